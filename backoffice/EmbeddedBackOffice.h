@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+// The back office the program runs against when no remote one is configured: it answers
+// every broker request (service + method decide, the route is kept as sent) from its own
+// SQLite database "backoffice.db" in the given folder, seeded once with a demo store.
+//
+// post() is safe to call from several threads at once.
+class EmbeddedBackOffice
+{
+public:
+    explicit EmbeddedBackOffice(const QString &dataDir);
+    ~EmbeddedBackOffice();
+
+    QString post(const QString &service, const QString &method, const QString &jsonParams,
+                 const QString &route);
+
+    // Lets go of the database file (it is opened again by the next request).
+    void close();
+    QString databasePath() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,39 @@
+#include "ActionURL.h"
+
+#include <QDir>
+#include <QSettings>
+
+// Defaults: the embedded back office has no web pages of its own, so the web addresses
+// point at the local documentation host name that an installation replaces.
+QString ActionURL::HOST = QStringLiteral("http://127.0.0.1:8080");
+QString ActionURL::IPHOST = QStringLiteral("http://127.0.0.1:8081");
+QString ActionURL::BS_URL = QStringLiteral("http://127.0.0.1:8080");
+QString ActionURL::PRODUCT_ACTION = QStringLiteral("http://127.0.0.1:8080/product/");
+QString ActionURL::PUSHMESSAGE_ACTION = QStringLiteral("Msg/PushWeChatMessage");
+QString ActionURL::SMSPUSHMESSAGE_ACTION = QStringLiteral("Msg/PushSmsMessage");
+QString ActionURL::UPDATESTOCK_ACTION = QStringLiteral("Product/UpdateStock");
+QString ActionURL::EDITPWD_ACTION = QStringLiteral("http://127.0.0.1:8080/api/user/editPassword");
+
+void ActionURL::load(const QString &homeDir)
+{
+    QSettings settings(QDir(homeDir).filePath(QStringLiteral("cashier.ini")), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("ActionURL"));
+    const struct { const char *key; QString *value; } entries[] = {
+        {"HOST", &HOST},
+        {"IPHOST", &IPHOST},
+        {"BS_URL", &BS_URL},
+        {"PRODUCT_ACTION", &PRODUCT_ACTION},
+        {"PUSHMESSAGE_ACTION", &PUSHMESSAGE_ACTION},
+        {"SMSPUSHMESSAGE_ACTION", &SMSPUSHMESSAGE_ACTION},
+        {"UPDATESTOCK_ACTION", &UPDATESTOCK_ACTION},
+        {"EDITPWD_ACTION", &EDITPWD_ACTION},
+    };
+    for (const auto &entry : entries) {
+        const QString key = QString::fromLatin1(entry.key);
+        if (settings.contains(key))
+            *entry.value = settings.value(key).toString();
+        else
+            settings.setValue(key, *entry.value);
+    }
+    settings.endGroup();
+}

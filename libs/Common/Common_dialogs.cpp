@@ -1,0 +1,54 @@
+#include "Common.h"
+
+#include "DialogDriver.h"
+#include "KolvarineAlert.h"
+#include "KolvarineConfirm.h"
+#include "LoadingForm.h"
+
+#include <QApplication>
+
+void Common::banner(int kind, const QString &text, QWidget *parent)
+{
+    DialogDriver::current()->banner(kind, text, parent);
+}
+
+int Common::alert(const QString &text)
+{
+    return DialogDriver::current()->alert(text);
+}
+
+int Common::confirm(const QString &text)
+{
+    return confirm(text, QStringLiteral("确 定"), QStringLiteral("取 消"));
+}
+
+int Common::confirm(const QString &text, const QString &yesText, const QString &noText)
+{
+    return DialogDriver::current()->confirm(text, yesText, noText) == 1 ? 1 : 0;
+}
+
+KolvarineConfirm *Common::confirm4class(const QString &text, const QString &okText, const QString &cancelText)
+{
+    auto *box = new KolvarineConfirm(text, okText, cancelText, QApplication::activeWindow());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    return box;
+}
+
+KolvarineAlert *Common::alert4class(const QString &text)
+{
+    auto *box = new KolvarineAlert(text, QApplication::activeWindow());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+    return box;
+}
+
+LoadingForm *Common::loadding(const QString &text)
+{
+    return new LoadingForm(text, QApplication::activeWindow());
+}
+
+void Common::OpenWeb(const QUrl &url)
+{
+    DialogDriver::current()->openWeb(url);
+}

@@ -1,0 +1,114 @@
+// Permissions and the store's data. The store's settings live in the back office; they
+// are asked for through the broker each time, so a change there (or a new login) is seen
+// at once without a cache to keep in step.
+#include "AppProperty.h"
+#include "Common.h"
+#include "StandInRoutes.h"
+#include "StringUtil.h"
+#include "UserLoginInfo.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+
+namespace {
+
+QString valueText(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'g', 15);
+    if (value.isBool())
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    return QString();
+}
+
+} // namespace
+
+bool Common::isPermByCode(const QString &code)
+{
+    if (AppProperty::IsAdmin)
+        return true;
+    for (const QJsonValue &perm : AppProperty::UserPerm) {
+        if (perm.isString() && perm.toString() == code)
+            return true;
+        if (perm.isObject() && perm.toObject().value(QStringLiteral("Code")).toString() == code)
+            return true;
+    }
+    return false;
+}
+
+QString Common::getSysConfigValueByCode(const QString &code)
+{
+    const QJsonObject reply = StandIn::post(
+        StandIn::SysConfig, {{QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId},
+                             {QStringLiteral("Code"), code}});
+    if (!ServerReply::isSuccess(reply))
+        return QString();
+    return valueText(reply.value(QStringLiteral("Data")));
+}
+
+QJsonObject Common::getPrintSet()
+{
+    const UserLoginInfo *user = AppProperty::userLoginInfo;
+    const QJsonObject reply = ServerReply::post(
+        QStringLiteral("WSPrint"), QStringLiteral("getSettingByUserIdAndType"),
+        {{QStringLiteral("ContactId"), user->ContactId},
+         {QStringLiteral("UserId"), user->UserId},
+         {QStringLiteral("ClientType"), 1}},
+        QStringLiteral("Print/GetSettingByUserIdAndType"));
+    if (!ServerReply::isSuccess(reply))
+        return QJsonObject();
+    const QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
+    if (!data.value(QStringLiteral("HasData")).toBool())
+        return QJsonObject();
+    return data.value(QStringLiteral("SettingData")).toObject();
+}
+
+QJsonObject Common::queryNoCodeProduct()
+{
+    const QJsonObject reply = StandIn::post(
+        StandIn::NoCodeProduct, {{QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}});
+    if (!ServerReply::isSuccess(reply))
+        return QJsonObject();
+    return reply.value(QStringLiteral("Data")).toObject();
+}
+
+void Common::queryNoCodeProduct(QJsonObject &product)
+{
+    product = queryNoCodeProduct();
+}
+
+void Common::updateScaleConfig()
+{
+    const QJsonObject reply = StandIn::post(
+        StandIn::ScaleConfig, {{QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}});
+    if (!ServerReply::isSuccess(reply))
+        return;
+    const QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
+    AppProperty::ScaleNO = data.value(QStringLiteral("ScaleNO")).toString();
+    AppProperty::RuleCode = data.value(QStringLiteral("RuleCode")).toString();
+    AppProperty::AmtPlace = data.value(QStringLiteral("AmtPlace")).toInt(AppProperty::AmtPlace);
+    AppProperty::CountPlace = data.value(QStringLiteral("CountPlace")).toInt(AppProperty::CountPlace);
+    AppProperty::isOpenScale = data.value(QStringLiteral("IsOpenScale")).toBool();
+}
+
+void Common::insertLogo(const QString &type, const QString &action, const QString &contactId,
+                        const QString &contactName, const QString &extra)
+{
+    StandIn::post(StandIn::InsertLogo,
+                  {{QStringLiteral("Type"), type},
+                   {QStringLiteral("Action"), action},
+                   {QStringLiteral("ContactId"), contactId},
+                   {QStringLiteral("ContactName"), contactName},
+                   {QStringLiteral("UserId"), AppProperty::userLoginInfo->UserId},
+                   {QStringLiteral("Extra"), extra},
+                   {QStringLiteral("CreateDate"),
+                    QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}});
+}
+
+bool Common::BarCodeBMP(const QString &, const QString &, const QString &)
+{
+    // Receipt barcodes arrive with the printing.
+    return false;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+class QWidget;
+
+// Where Common's message boxes go. The program uses the on-screen boxes; a test installs
+// its own driver to answer alerts and questions and to read every notice.
+class DialogDriver
+{
+public:
+    virtual ~DialogDriver() = default;
+    virtual void banner(int kind, const QString &text, QWidget *parent) = 0;
+    virtual int alert(const QString &text) = 0;
+    virtual int confirm(const QString &text, const QString &yesText, const QString &noText) = 0;
+    virtual void openWeb(const QUrl &url) = 0;
+
+    // The driver in force (never null). Passing nullptr puts the on-screen driver back.
+    static DialogDriver *current();
+    static void install(DialogDriver *driver);
+};

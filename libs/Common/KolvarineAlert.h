@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+
+// The message box behind Common::alert and Common::alert4class.
+class KolvarineAlert : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit KolvarineAlert(const QString &text, QWidget *parent = nullptr);
+
+signals:
+    void ok_sig();
+
+private:
+    QLabel *m_text;
+};

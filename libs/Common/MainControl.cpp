@@ -1,0 +1,78 @@
+#include "MainControl.h"
+
+#include "StringUtil.h"
+
+#include <QDebug>
+#include <QJsonObject>
+#include <QReadWriteLock>
+
+namespace {
+// The channel is chosen once at start, but a test may swap it between cases while no
+// request runs; the lock only guards the swap, never the request itself.
+QReadWriteLock channelLock;
+MainControl::Channel channel;
+std::function<bool()> reachable;
+std::function<void()> closeHook;
+
+QString failure(const QString &message)
+{
+    QJsonObject reply;
+    reply.insert(QStringLiteral("IsSuccess"), QStringLiteral("false"));
+    reply.insert(QStringLiteral("Message"), message);
+    return StringUtil::QJsonToQString(reply);
+}
+} // namespace
+
+MainControl::MainControl(QObject *parent) : QObject(parent) {}
+
+QString MainControl::Post(const QString &service, const QString &method, const QString &jsonParams,
+                          const QString &route)
+{
+    Channel current;
+    {
+        QReadLocker lock(&channelLock);
+        current = channel;
+    }
+    if (!current) {
+        qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "no back-office channel for" << route;
+        return failure(QStringLiteral("未连接后台服务"));
+    }
+    return current(service, method, jsonParams, route);
+}
+
+void MainControl::initTask()
+{
+    ++m_initTaskCount;
+}
+
+void MainControl::CloseLua()
+{
+    std::function<void()> hook;
+    {
+        QReadLocker lock(&channelLock);
+        hook = closeHook;
+    }
+    if (hook)
+        hook();
+}
+
+void MainControl::setChannel(Channel newChannel, std::function<bool()> isReachable)
+{
+    QWriteLocker lock(&channelLock);
+    channel = std::move(newChannel);
+    reachable = std::move(isReachable);
+}
+
+bool MainControl::channelReachable()
+{
+    QReadLocker lock(&channelLock);
+    if (!channel)
+        return false;
+    return reachable ? reachable() : true;
+}
+
+void MainControl::setCloseHook(std::function<void()> hook)
+{
+    QWriteLocker lock(&channelLock);
+    closeHook = std::move(hook);
+}

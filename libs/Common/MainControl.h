@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+// The request broker. Every business request is one synchronous call
+// Post(service, method, jsonParams, route) answered with the reply text.
+//
+// The broker itself only hands the four texts to the back-office channel chosen at start
+// (the embedded back office in the program, a scripted one in tests). Post may be called
+// from the GUI thread and a print thread at the same time; the channel must be safe for
+// that, the broker adds no lock of its own around it.
+class MainControl : public QObject
+{
+    Q_OBJECT
+public:
+    using Channel = std::function<QString(const QString &service, const QString &method,
+                                          const QString &jsonParams, const QString &route)>;
+
+    explicit MainControl(QObject *parent = nullptr);
+
+    QString Post(const QString &service, const QString &method, const QString &jsonParams,
+                 const QString &route);
+    void initTask();
+    void CloseLua();
+
+    // Chooses where requests go. Set before the first request; a broker without a channel
+    // answers every request with a failure envelope.
+    static void setChannel(Channel channel, std::function<bool()> reachable = {});
+    static bool channelReachable();
+    // Called by CloseLua so the channel can let go of the account-set data it holds.
+    static void setCloseHook(std::function<void()> hook);
+
+    int initTaskCount() const { return m_initTaskCount; }
+
+private:
+    int m_initTaskCount = 0;
+};

@@ -1,0 +1,6 @@
+#include "PrintCommon.h"
+
+QImage PrintCommon::ToGrayImage(const QImage &image) const
+{
+    return image.convertToFormat(QImage::Format_Grayscale8);
+}

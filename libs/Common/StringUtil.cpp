@@ -1,0 +1,89 @@
+#include "StringUtil.h"
+
+#include "AppProperty.h"
+#include "MainControl.h"
+#include "StandInRoutes.h"
+
+#include <QColor>
+#include <QGraphicsDropShadowEffect>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+QString StringUtil::QJsonToQString(const QJsonObject &obj)
+{
+    return QString::fromUtf8(QJsonDocument(obj).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject StringUtil::QStringToQJson(const QString &text)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return QJsonObject();
+    return doc.object();
+}
+
+QGraphicsDropShadowEffect *StringUtil::createQGDSE(int blur, const QString &colour, int offset)
+{
+    auto *effect = new QGraphicsDropShadowEffect;
+    effect->setBlurRadius(blur);
+    effect->setColor(QColor(colour));
+    effect->setOffset(0, offset / 2.0);
+    return effect;
+}
+
+QDateTime StringUtil::str2Data(const QString &text)
+{
+    const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    return date.isValid() ? QDateTime(date, QTime(0, 0)) : QDateTime();
+}
+
+QDateTime StringUtil::str2DateTime(const QString &text)
+{
+    const QString t = text.trimmed();
+    QDateTime dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (dt.isValid())
+        return dt;
+    if (t.contains(QLatin1Char('T'))) {
+        // Drop a fraction of a second and any zone suffix: the back office speaks local time.
+        QString local = t.left(19);
+        dt = QDateTime::fromString(local, QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+        if (dt.isValid())
+            return dt;
+    }
+    return QDateTime();
+}
+
+namespace ServerReply {
+
+bool isSuccess(const QJsonObject &reply)
+{
+    const QJsonValue v = reply.value(QStringLiteral("IsSuccess"));
+    return v.isString() && v.toString() == QLatin1String("true");
+}
+
+bool isBoolSuccess(const QJsonObject &reply)
+{
+    const QJsonValue v = reply.value(QStringLiteral("IsSuccess"));
+    return v.isBool() && v.toBool();
+}
+
+QJsonObject postText(const QString &service, const QString &method, const QString &params,
+                     const QString &route)
+{
+    return StringUtil::QStringToQJson(AppProperty::MainControlObj->Post(service, method, params, route));
+}
+
+QJsonObject post(const QString &service, const QString &method, const QJsonObject &params,
+                 const QString &route)
+{
+    return postText(service, method, StringUtil::QJsonToQString(params), route);
+}
+
+} // namespace ServerReply
+
+QJsonObject StandIn::post(const Request &request, const QJsonObject &params)
+{
+    return ServerReply::post(QString::fromLatin1(Service), QString::fromLatin1(request.method), params,
+                             QString::fromLatin1(request.route));
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QThread>
+
+// Fetches the store's data from the back office. Reports only through the AppProperty
+// synchronisation fields, which it updates on the GUI thread (queued), so that a reader
+// there always sees whole values. Every run ends at progress 100 with the running flag
+// cleared, whether it succeeded or not.
+class SynchronousData : public QThread
+{
+    Q_OBJECT
+public:
+    explicit SynchronousData(QObject *parent = nullptr);
+
+protected:
+    void run() override;
+};

@@ -1,0 +1,36 @@
+#include "UserLoginInfo.h"
+
+#include "APPConstants.h"
+
+QString UserLoginInfo::getAllDbName() const
+{
+    return QStringLiteral("ALL_DB_") + SOBId + APPConstants::DATA_BASE_VER + QStringLiteral(".db");
+}
+
+void UserLoginInfo::fillFromLoginData(const QJsonObject &data)
+{
+    auto text = [&data](const char *key) {
+        const QJsonValue v = data.value(QLatin1String(key));
+        return v.isDouble() ? QString::number(v.toDouble(), 'g', 15) : v.toString();
+    };
+    ContactId = text("ContactId");
+    ContactName = text("ContactName");
+    SOBId = text("SOBId");
+    SOBState = text("SOBState");
+    UserId = text("UserId");
+    DeviceId = text("DeviceId");
+    UserName = text("UserName");
+    UserLoginName = text("UserLoginName");
+    SobVersion = text("SobVersion");
+    ContactLogo = text("ContactLogo");
+    PayPicUrl = text("PayPicUrl");
+    Token = text("Token");
+    TokenHeader = text("TokenHeader");
+    ConsultantName = text("ConsultantName");
+    ConsultantTel = text("ConsultantTel");
+}
+
+void UserLoginInfo::clear()
+{
+    *this = UserLoginInfo();
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "BaseLogic.h"
+
+class GetClientPointAndPreAmtLogic : public BaseLogic
+{
+    Q_OBJECT
+public:
+    explicit GetClientPointAndPreAmtLogic(QObject *parent = nullptr);
+    void getClientInfo(const QJsonObject &request);   // {"ClientId"}
+
+signals:
+    // {"IsSuccess": bool, "Data": {"ClientInfo": {"totalpoints", "preamt", "receamt"}}}
+    void getClientInfoResult(QJsonObject reply);
+};

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Sets up, builds and starts the cashier on the embedded back office with its demo store.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+bash scripts/build.sh
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != "offscreen" ]; then
+  echo "No display found. Run it in a virtual display, for example:"
+  echo "  xvfb-run -a -s '-screen 0 1280x800x24' build/bin/cashier"
+  exit 1
+fi
+exec build/bin/cashier

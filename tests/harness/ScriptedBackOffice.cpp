@@ -1,0 +1,110 @@
+#include "ScriptedBackOffice.h"
+
+#include "MainControl.h"
+#include "StringUtil.h"
+
+#include <QJsonValue>
+#include <QMutexLocker>
+
+QJsonObject ScriptedBackOffice::Request::paramsObject() const
+{
+    return StringUtil::QStringToQJson(params);
+}
+
+ScriptedBackOffice::ScriptedBackOffice() = default;
+
+ScriptedBackOffice::~ScriptedBackOffice()
+{
+    MainControl::setChannel({});
+}
+
+void ScriptedBackOffice::install()
+{
+    MainControl::setChannel(
+        [this](const QString &s, const QString &m, const QString &p, const QString &r) {
+            return answer(s, m, p, r);
+        },
+        [this] {
+            QMutexLocker lock(&m_mutex);
+            return m_reachable;
+        });
+}
+
+void ScriptedBackOffice::setReachable(bool reachable)
+{
+    QMutexLocker lock(&m_mutex);
+    m_reachable = reachable;
+}
+
+void ScriptedBackOffice::on(const QString &method, const QJsonObject &reply)
+{
+    const QString text = StringUtil::QJsonToQString(reply);
+    onText(method, text);
+}
+
+void ScriptedBackOffice::onText(const QString &method, const QString &replyText)
+{
+    onCall(method, [replyText](const Request &) { return replyText; });
+}
+
+void ScriptedBackOffice::onCall(const QString &method, Answer answer)
+{
+    QMutexLocker lock(&m_mutex);
+    m_answers.insert(method, std::move(answer));
+}
+
+void ScriptedBackOffice::onSuccess(const QString &method, const QJsonValue &data)
+{
+    on(method, QJsonObject{{QStringLiteral("IsSuccess"), QStringLiteral("true")},
+                           {QStringLiteral("Data"), data},
+                           {QStringLiteral("Message"), QString()}});
+}
+
+void ScriptedBackOffice::onFailure(const QString &method, const QString &message)
+{
+    on(method, QJsonObject{{QStringLiteral("IsSuccess"), QStringLiteral("false")},
+                           {QStringLiteral("Message"), message}});
+}
+
+QList<ScriptedBackOffice::Request> ScriptedBackOffice::requests() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_requests;
+}
+
+QList<ScriptedBackOffice::Request> ScriptedBackOffice::requestsFor(const QString &method) const
+{
+    QList<Request> found;
+    for (const Request &r : requests())
+        if (r.method == method)
+            found << r;
+    return found;
+}
+
+int ScriptedBackOffice::count(const QString &method) const
+{
+    return requestsFor(method).size();
+}
+
+void ScriptedBackOffice::clearRequests()
+{
+    QMutexLocker lock(&m_mutex);
+    m_requests.clear();
+}
+
+QString ScriptedBackOffice::answer(const QString &service, const QString &method, const QString &params,
+                                   const QString &route)
+{
+    Request request{service, method, params, route, QThread::currentThread()};
+    Answer answer;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_requests << request;
+        answer = m_answers.value(method);
+    }
+    if (answer)
+        return answer(request);
+    return StringUtil::QJsonToQString(
+        QJsonObject{{QStringLiteral("IsSuccess"), QStringLiteral("false")},
+                    {QStringLiteral("Message"), QStringLiteral("unscripted request: ") + method}});
+}

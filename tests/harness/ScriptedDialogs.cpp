@@ -1,0 +1,48 @@
+#include "ScriptedDialogs.h"
+
+ScriptedDialogs::ScriptedDialogs()
+{
+    DialogDriver::install(this);
+}
+
+ScriptedDialogs::~ScriptedDialogs()
+{
+    DialogDriver::install(nullptr);
+}
+
+bool ScriptedDialogs::hasBanner(int kind, const QString &text) const
+{
+    return banners.contains(qMakePair(kind, text));
+}
+
+void ScriptedDialogs::clear()
+{
+    banners.clear();
+    alerts.clear();
+    confirms.clear();
+    openedUrls.clear();
+    m_alertAnswers.clear();
+    m_confirmAnswers.clear();
+}
+
+void ScriptedDialogs::banner(int kind, const QString &text, QWidget *)
+{
+    banners << qMakePair(kind, text);
+}
+
+int ScriptedDialogs::alert(const QString &text)
+{
+    alerts << text;
+    return m_alertAnswers.isEmpty() ? 1 : m_alertAnswers.dequeue();
+}
+
+int ScriptedDialogs::confirm(const QString &text, const QString &, const QString &)
+{
+    confirms << text;
+    return m_confirmAnswers.isEmpty() ? 1 : m_confirmAnswers.dequeue();
+}
+
+void ScriptedDialogs::openWeb(const QUrl &url)
+{
+    openedUrls << url;
+}

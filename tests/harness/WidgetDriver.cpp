@@ -1,0 +1,64 @@
+#include "WidgetDriver.h"
+
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <functional>
+
+namespace WidgetDriver {
+
+static bool clickButton(QAbstractButton *button)
+{
+    if (!button || !button->isEnabled())
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
+bool click(const QString &objectName)
+{
+    return clickButton(find<QAbstractButton>(objectName));
+}
+
+bool click(QWidget *root, const QString &objectName)
+{
+    return clickButton(findIn<QAbstractButton>(root, objectName));
+}
+
+static bool typeIntoEdit(QLineEdit *edit, const QString &text)
+{
+    if (!edit)
+        return false;
+    edit->setFocus();
+    edit->clear();
+    QTest::keyClicks(edit, text);
+    return true;
+}
+
+bool typeInto(const QString &objectName, const QString &text)
+{
+    return typeIntoEdit(find<QLineEdit>(objectName), text);
+}
+
+bool typeInto(QWidget *root, const QString &objectName, const QString &text)
+{
+    return typeIntoEdit(findIn<QLineEdit>(root, objectName), text);
+}
+
+bool waitFor(const std::function<bool()> &cond, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!cond()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+bool grab(QWidget *widget, const QString &pngPath)
+{
+    return widget && widget->grab().save(pngPath, "PNG");
+}
+
+} // namespace WidgetDriver
