@@ -6,6 +6,11 @@
 #include "SysDataDBHelper.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUuid>
 
 TestHome::TestHome()
 {
@@ -25,4 +30,36 @@ TestHome::~TestHome()
 QString TestHome::filePath(const QString &relative) const
 {
     return QDir(m_dir.path()).filePath(relative);
+}
+
+QString TestHome::createLoginDb(bool seedOnly) const
+{
+    const QString relative = seedOnly ? QStringLiteral("kolva_login_user/kolva_login_user.db")
+                                      : QStringLiteral("assets/kolva_login_user.db");
+    const QString path = filePath(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile schemaFile(QStringLiteral(LOGIN_DB_SCHEMA));
+    if (!schemaFile.open(QIODevice::ReadOnly))
+        return QString();
+    const QString schema = QString::fromUtf8(schemaFile.readAll());
+    const QString name = QStringLiteral("test-schema-") + QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (!db.open())
+            return QString();
+        QString statement;
+        for (const QString &line : schema.split(QLatin1Char('\n'))) {
+            if (line.trimmed().startsWith(QLatin1String("--")))
+                continue;
+            statement += line + QLatin1Char('\n');
+            if (line.trimmed().endsWith(QLatin1Char(';'))) {
+                QSqlQuery(db).exec(statement);
+                statement.clear();
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return path;
 }

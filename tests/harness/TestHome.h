@@ -15,6 +15,10 @@ public:
     QString path() const { return m_dir.path(); }
     QString filePath(const QString &relative) const;
     int restarts() const { return m_restarts; }
+    // Writes the login database the program ships (schema version 11) to
+    // assets/kolva_login_user.db, or, with seedOnly, only to the seed place
+    // kolva_login_user/kolva_login_user.db. Returns the path written.
+    QString createLoginDb(bool seedOnly = false) const;
 
 private:
     QTemporaryDir m_dir;
