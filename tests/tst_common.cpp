@@ -1,0 +1,303 @@
+#include "AppProperty.h"
+#include "Common.h"
+#include "Logger.h"
+#include "ScriptedBackOffice.h"
+#include "ScriptedDialogs.h"
+#include "StandInRoutes.h"
+#include "StringUtil.h"
+#include "TestHome.h"
+#include "UserLoginInfo.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QtTest>
+
+class TestCommon : public QObject
+{
+    Q_OBJECT
+private slots:
+    void fixedDecimals_data();
+    void fixedDecimals();
+    void complexRound_data();
+    void complexRound();
+    void unitMod_data();
+    void unitMod();
+    void validators_data();
+    void validators();
+    void inputRestrictions_data();
+    void inputRestrictions();
+    void highlightEscapesMarkup();
+    void backOfficeDates_data();
+    void backOfficeDates();
+    void permissions();
+    void storeSettingsComeFromTheBackOffice();
+    void scaleConfigKeepsValuesOnFailure();
+    void dialogsAreScriptable();
+    void loggerWritesDatedFilesAndErrorLogs();
+};
+
+void TestCommon::fixedDecimals_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("digits");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("two") << 12.5 << 2 << "12.50";
+    QTest::newRow("none") << 2.5 << 0 << "3";
+    QTest::newRow("three up") << 0.0005 << 3 << "0.001";
+    QTest::newRow("eight") << 1.0 / 3 << 8 << "0.33333333";
+    QTest::newRow("negative") << -1.25 << 1 << "-1.3";
+}
+
+void TestCommon::fixedDecimals()
+{
+    QFETCH(double, value);
+    QFETCH(int, digits);
+    QFETCH(QString, text);
+    QCOMPARE(Common::formatNumberByDigit(value, digits), text);
+}
+
+void TestCommon::complexRound_data()
+{
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("trailing zero") << "2.50" << "2.5";
+    QTest::newRow("whole") << "3.00" << "3";
+    QTest::newRow("no point") << "120" << "120";
+    QTest::newRow("zero") << "0.000" << "0";
+    QTest::newRow("negative zero") << "-0.00" << "0";
+}
+
+void TestCommon::complexRound()
+{
+    QFETCH(QString, in);
+    QFETCH(QString, out);
+    QCOMPARE(Common::complexRound(in), out);
+}
+
+void TestCommon::unitMod_data()
+{
+    QTest::addColumn<double>("stock");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("boxes and pieces") << 30.0 << "2箱6个";
+    QTest::newRow("whole boxes") << 24.0 << "2箱";
+    QTest::newRow("pieces only") << 5.0 << "5个";
+    QTest::newRow("fraction") << 30.5 << "2箱6.5个";
+    QTest::newRow("nothing") << 0.0 << "0个";
+    QTest::newRow("negative") << -14.0 << "-1箱2个";
+}
+
+void TestCommon::unitMod()
+{
+    QFETCH(double, stock);
+    QFETCH(QString, text);
+    QCOMPARE(Common::UnitMod(stock, 12, QStringLiteral("箱"), QStringLiteral("个")), text);
+}
+
+void TestCommon::validators_data()
+{
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("num digits") << "num" << "0123" << true;
+    QTest::newRow("num empty") << "num" << "" << false;
+    QTest::newRow("num decimal") << "num" << "1.5" << false;
+    QTest::newRow("num sign") << "num" << "-1" << false;
+    QTest::newRow("num1 decimal") << "num1" << "12.35" << true;
+    QTest::newRow("num1 typing point") << "num1" << "12." << true;
+    QTest::newRow("num1 leading point") << "num1" << ".5" << false;
+    QTest::newRow("num1 letters") << "num1" << "1e5" << false;
+    QTest::newRow("letter mix") << "numOrLetter" << "VIP0001a" << true;
+    QTest::newRow("letter space") << "numOrLetter" << "VIP 01" << false;
+    QTest::newRow("letter chinese") << "numOrLetter" << "会员01" << false;
+    QTest::newRow("money max") << "money" << "1000000000" << true;
+    QTest::newRow("money cents") << "money" << "999999999.99" << true;
+    QTest::newRow("money over") << "money" << "1000000000.01" << false;
+    QTest::newRow("money three decimals") << "money" << "1.005" << false;
+    QTest::newRow("money negative") << "money" << "-5" << false;
+    QTest::newRow("chinese inside") << "chinese" << "abc中" << true;
+    QTest::newRow("chinese none") << "chinese" << "abc123" << false;
+}
+
+void TestCommon::validators()
+{
+    QFETCH(QString, check);
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    bool result = false;
+    if (check == "num")
+        result = Common::validatorNum(text);
+    else if (check == "num1")
+        result = Common::validatorNum1(text);
+    else if (check == "numOrLetter")
+        result = Common::validatorNumOrLetter(text);
+    else if (check == "money")
+        result = Common::validatorMoney(text);
+    else if (check == "chinese")
+        result = Common::validatorChinese(text);
+    QCOMPARE(result, ok);
+}
+
+void TestCommon::inputRestrictions_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("price 6 digits") << "price" << 6 << "1234567" << "123456";
+    QTest::newRow("price two decimals") << "price" << 9 << "12.345" << "12.34";
+    QTest::newRow("price letters") << "price" << 9 << "1a2" << "12";
+    QTest::newRow("count decimals") << "count" << 9 << "1.23456" << "1.234";
+    QTest::newRow("rate") << "rate" << 0 << "10.5" << "10.";
+    QTest::newRow("rate below ten") << "rate" << 0 << "8.55" << "8.55";
+    QTest::newRow("cleared") << "clear" << 6 << "abc" << "abc";
+}
+
+void TestCommon::inputRestrictions()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, n);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    AppProperty::CountPlace = 3;
+    QLineEdit edit;
+    if (kind == "price")
+        Common::setLineEditInputNumber(&edit, n);
+    else if (kind == "count")
+        Common::setCountLineEditNumber(&edit, n);
+    else if (kind == "rate")
+        Common::setLineEditInputNumber2(&edit);
+    else {
+        Common::setLineEditInputNumber(&edit, n);
+        Common::clearLineEditValidator(&edit);
+    }
+    QTest::keyClicks(&edit, typed);
+    QCOMPARE(edit.text(), shown);
+}
+
+void TestCommon::highlightEscapesMarkup()
+{
+    const QString html = Common::HighLightWord(QStringLiteral("<b>Cola</b> cola"), QStringLiteral("COLA"));
+    QVERIFY(html.startsWith(QStringLiteral("&lt;b&gt;")));
+    QCOMPARE(html.count(QStringLiteral("<span")), 2);
+    QVERIFY(!html.contains(QStringLiteral("<b>")));
+    QCOMPARE(Common::HighLightWord(QStringLiteral("a&b"), QString()), QStringLiteral("a&amp;b"));
+}
+
+void TestCommon::backOfficeDates_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("T form") << "2026-12-01T08:05:09" << "2026-12-01 08:05:09";
+    QTest::newRow("T with fraction") << "2026-12-01T08:05:09.123" << "2026-12-01 08:05:09";
+    QTest::newRow("space form") << "2026-12-01 08:05:09" << "2026-12-01 08:05:09";
+    QTest::newRow("date only") << "2026-12-01" << "";
+    QTest::newRow("garbage") << "yesterday" << "";
+}
+
+void TestCommon::backOfficeDates()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    const QDateTime dt = StringUtil::str2DateTime(text);
+    if (expected.isEmpty())
+        QVERIFY(!dt.isValid());
+    else
+        QCOMPARE(dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), expected);
+    QCOMPARE(StringUtil::str2Data(QStringLiteral("2026-02-03 10:00")).date(), QDate(2026, 2, 3));
+}
+
+void TestCommon::permissions()
+{
+    TestHome home;
+    AppProperty::IsAdmin = false;
+    AppProperty::UserPerm = QJsonArray{AppProperty::Sale, AppProperty::QuerySale};
+    QVERIFY(Common::isPermByCode(AppProperty::Sale));
+    QVERIFY(!Common::isPermByCode(AppProperty::SaleReturn));
+    QVERIFY(!Common::isPermByCode(QString()));
+    AppProperty::IsAdmin = true;
+    QVERIFY(Common::isPermByCode(AppProperty::SaleReturn));
+}
+
+void TestCommon::storeSettingsComeFromTheBackOffice()
+{
+    TestHome home;
+    AppProperty::userLoginInfo->ContactId = QStringLiteral("C1");
+    ScriptedBackOffice office;
+    office.install();
+    office.onCall(QString::fromLatin1(StandIn::SysConfig.method), [](const ScriptedBackOffice::Request &r) {
+        const QJsonObject p = r.paramsObject();
+        const QJsonValue v = p.value("Code").toString() == "Fraction" ? QJsonValue(4) : QJsonValue("1");
+        return StringUtil::QJsonToQString({{"IsSuccess", "true"}, {"Data", v}});
+    });
+    QCOMPARE(Common::getSysConfigValueByCode(QStringLiteral("Fraction")), QStringLiteral("4"));
+    QCOMPARE(Common::getSysConfigValueByCode(QStringLiteral("IsAlipay")), QStringLiteral("1"));
+    QCOMPARE(office.requests().last().paramsObject().value("ContactId").toString(), QStringLiteral("C1"));
+
+    office.onFailure(QString::fromLatin1(StandIn::SysConfig.method), QStringLiteral("down"));
+    QCOMPARE(Common::getSysConfigValueByCode(QStringLiteral("Fraction")), QString());
+
+    office.onSuccess(QString::fromLatin1(StandIn::NoCodeProduct.method), QJsonObject{{"ProductId", "P0"}});
+    QCOMPARE(Common::queryNoCodeProduct().value("ProductId").toString(), QStringLiteral("P0"));
+    office.onText(QString::fromLatin1(StandIn::NoCodeProduct.method), QStringLiteral("not json"));
+    QVERIFY(Common::queryNoCodeProduct().isEmpty());
+
+    office.onSuccess(QStringLiteral("getSettingByUserIdAndType"),
+                     QJsonObject{{"HasData", false}, {"SettingData", QJsonObject{{"WidthType", 1}}}});
+    QVERIFY(Common::getPrintSet().isEmpty());
+    office.onSuccess(QStringLiteral("getSettingByUserIdAndType"),
+                     QJsonObject{{"HasData", true}, {"SettingData", QJsonObject{{"WidthType", 2}}}});
+    QCOMPARE(Common::getPrintSet().value("WidthType").toInt(), 2);
+}
+
+void TestCommon::scaleConfigKeepsValuesOnFailure()
+{
+    TestHome home;
+    ScriptedBackOffice office;
+    office.install();
+    const QString method = QString::fromLatin1(StandIn::ScaleConfig.method);
+    office.onSuccess(method, QJsonObject{{"ScaleNO", "28"}, {"RuleCode", "EEEEENNNNN"}, {"AmtPlace", 2},
+                                         {"CountPlace", 3}, {"IsOpenScale", true}});
+    Common::updateScaleConfig();
+    QCOMPARE(AppProperty::ScaleNO, QStringLiteral("28"));
+    QCOMPARE(AppProperty::RuleCode, QStringLiteral("EEEEENNNNN"));
+    QVERIFY(AppProperty::isOpenScale);
+    office.onFailure(method, QStringLiteral("down"));
+    Common::updateScaleConfig();
+    QCOMPARE(AppProperty::ScaleNO, QStringLiteral("28"));
+    QVERIFY(AppProperty::isOpenScale);
+}
+
+void TestCommon::dialogsAreScriptable()
+{
+    ScriptedDialogs dialogs;
+    dialogs.queueConfirmAnswer(0);
+    QCOMPARE(Common::confirm(QStringLiteral("继续吗?")), 0);
+    QCOMPARE(Common::confirm(QStringLiteral("再来?"), QStringLiteral("是"), QStringLiteral("否")), 1);
+    dialogs.queueConfirmAnswer(7); // anything but the first button reads as 0
+    QCOMPARE(Common::confirm(QStringLiteral("?")), 0);
+    QCOMPARE(Common::alert(QStringLiteral("好")), 1);
+    Common::banner(2, QStringLiteral("对不起，您无权进行该操作"));
+    QVERIFY(dialogs.hasBanner(2, QStringLiteral("对不起，您无权进行该操作")));
+    QCOMPARE(dialogs.confirms.size(), 3);
+    QCOMPARE(dialogs.alerts, QStringList{QStringLiteral("好")});
+}
+
+void TestCommon::loggerWritesDatedFilesAndErrorLogs()
+{
+    TestHome home;
+    const QMessageLogContext context;
+    Logger::outputMessage(QtDebugMsg, context, QStringLiteral("普通"));
+    Logger::outputMessage(QtCriticalMsg, context, QStringLiteral("坏了"));
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    QDir logs(home.filePath(QStringLiteral("logs")));
+    QVERIFY(logs.exists(day + QStringLiteral(".log")));
+    QVERIFY(logs.exists(day + QStringLiteral("_ERROR.log")));
+    QFile error(logs.filePath(day + QStringLiteral("_ERROR.log")));
+    QVERIFY(error.open(QIODevice::ReadOnly));
+    const QString content = QString::fromUtf8(error.readAll());
+    QVERIFY(content.contains(QStringLiteral("坏了")));
+    QVERIFY(!content.contains(QStringLiteral("普通")));
+}
+
+QTEST_MAIN(TestCommon)
+#include "tst_common.moc"
