@@ -1,0 +1,205 @@
+// From the press of the login button to the next window: the login request, its reply,
+// the local database checks, the account-set reset and the opening of the splash (after a
+// merchant-account login) or the selling window (after an employee login). Also the
+// logout of the remembered merchant account.
+#include "LoginForm.h"
+#include "ui_LoginForm.h"
+
+#include "APPConstants.h"
+#include "ActionURL.h"
+#include "AppProperty.h"
+#include "Common.h"
+#include "HttpClient.h"
+#include "LoginLogic.h"
+#include "PasswordHash.h"
+#include "ProcessControl.h"
+#include "Sale/Sale.h"
+#include "StringUtil.h"
+#include "SysInitTask.h"
+#include "UserLoginInfo.h"
+#include "loaddataform.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+
+namespace {
+
+// The address of the development test set-up: there the next window must not stay on
+// top of the debugger.
+const QString developmentHost = QStringLiteral("http://192.168.1.200:8081");
+
+QString busyButtonStyle()
+{
+    return QStringLiteral("border:0px groove gray;border-radius:5px;padding:2px 4px;"
+                          "background-color:#8894c4;color:#fff;font-size:18px;");
+}
+
+QString restoredButtonStyle()
+{
+    return QStringLiteral("border:0px groove gray;border-radius:5px;padding:2px 4px;"
+                          "background-color:#54ACF0;color:#fff;font-size:18px;");
+}
+
+} // namespace
+
+void LoginForm::login()
+{
+    if (loginBusy || !checkInput())
+        return;
+    qDebug() << "开始登录";
+
+    ui->login_btn->setEnabled(false);
+    ui->login_btn->setText(QStringLiteral("正在登录..."));
+    ui->login_btn->setStyleSheet(busyButtonStyle());
+    loginBusy = true;
+
+    if (loginType == 1)
+        checkIsDeleteDataBase();
+
+    auto *logic = new LoginLogic(this);
+    connect(logic, SIGNAL(loginHandler(QJsonObject *)), this, SLOT(login_handler1(QJsonObject *)));
+    logic->userLogin(ui->userName->text().trimmed(), ui->password->text().trimmed(), loginType,
+                     lastContactId, lastLoginName);
+    qDebug() << "正在登录";
+}
+
+void LoginForm::restoreLoginButton()
+{
+    ui->login_btn->setEnabled(true);
+    ui->login_btn->setText(QStringLiteral("登录"));
+    ui->login_btn->setStyleSheet(restoredButtonStyle());
+}
+
+void LoginForm::login_handler1(QJsonObject *login_data)
+{
+    const QJsonObject reply = login_data ? *login_data : QJsonObject();
+    // The reply may carry the password back in some set-ups; it never goes to the log.
+    QJsonObject logged = reply;
+    logged.remove(QStringLiteral("Password"));
+    qDebug() << StringUtil::QJsonToQString(logged);
+    loginBusy = false;
+
+    const QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
+    if (reply.value(QStringLiteral("IsSuccess")) == QJsonValue(true)) {
+        goMainWin(data);
+        return;
+    }
+    if (reply.contains(QStringLiteral("RequstState"))
+        && reply.value(QStringLiteral("RequstState")).toString() == QLatin1String("20140327")) {
+        goMainWin(data);
+        return;
+    }
+    QString message = reply.value(QStringLiteral("Message")).toString();
+    if (message.isEmpty())
+        message = QStringLiteral("服务端未知异常！");
+    Common::banner(2, message, this);
+    restoreLoginButton();
+}
+
+void LoginForm::goMainWin(QJsonObject data)
+{
+    qDebug() << "login loading MainForm";
+    data.insert(QStringLiteral("UserLoginName"), ui->userName->text().trimmed());
+    qDebug() << AppProperty::userLoginInfo->getAllDbName();
+
+    QString dbPath;
+    {
+        SysInitTask task;
+        dbPath = task.getDbFilePath();
+    }
+    qDebug() << "db_path" << dbPath;
+
+    if (QFile::exists(dbPath)) {
+        AppProperty::IS_FIRSTE_USER = 0;
+    } else {
+        AppProperty::IS_FIRSTE_USER = 1;
+        if (!HttpClient::getNetIsConnection()) {
+            Common::alert(QStringLiteral("您的账户当前没有数据，请于联网状态下登录并同步数据。"));
+            restoreLoginButton();
+            return;
+        }
+    }
+    {
+        SysInitTask task;
+        task.initEmptyDB();
+    }
+
+    AppProperty::IsAdmin = data.value(QStringLiteral("IsAdmin")).toBool(false);
+    if (!AppProperty::IsAdmin)
+        AppProperty::UserPerm = data.value(QStringLiteral("UserPerm")).toArray();
+
+    loadSobVersion();
+    const QString userVersion = AppProperty::userLoginInfo->getSobVersion();
+    qDebug() << userVersion << AppProperty::sobVersion;
+
+    bool wasReset = false;
+    if (userVersion.toInt() > AppProperty::sobVersion) {
+        wasReset = true;
+        const QString backupDir = AppProperty::HomeDir + QStringLiteral("/dbBackup");
+        QDir().mkpath(backupDir);
+        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmssddd"));
+        const QString source = accountSetDbPath();
+        const QString backup = backupDir + QStringLiteral("/ALL_DB_") + AppProperty::userLoginInfo->SOBId
+            + APPConstants::DATA_BASE_VER + QStringLiteral("_isreset_") + stamp + QStringLiteral(".db");
+        if (QFile::copy(source, backup) && QFile::remove(source))
+            qDebug() << "reset data success";
+        updateSobVersion();
+    }
+
+    if (loginType == 1) {
+        AppProperty::MainWin = new LoadDataForm(data, nullptr);
+        writeBossNameToFile(ui->userName->text());
+    } else {
+        if (wasReset) {
+            localDb.exeSQL(QStringLiteral("update sys_local_user set is_last_login=0"));
+            Common::alert(QStringLiteral("当前系统已重置，请重新登录"));
+            ProcessControl::restartApplication();
+            return;
+        }
+        const int sobState = AppProperty::userLoginInfo->SOBState.toInt();
+        if (sobState == 3) {
+            Common::alert(QStringLiteral("您当前账套状态为盘点状态,不能进行开单操作"));
+        } else if (sobState == 0) {
+            if (Common::confirm(QStringLiteral("您尚未开账，无法进行销售操作，请前往VelmoraWeb后台开账。"),
+                                QStringLiteral("去开帐"), QStringLiteral("先看看")) == 1)
+                Common::OpenWeb(QUrl(ActionURL::BS_URL + QStringLiteral("/VAdidir-webapp/")));
+        }
+        qDebug() << "当前帐户信息";
+        qDebug() << "ContactID: " << AppProperty::userLoginInfo->ContactId;
+        qDebug() << "UserID: " << AppProperty::userLoginInfo->UserId;
+
+        if (!CheckDB()) {
+            localDb.exeSQL(QStringLiteral("update sys_local_user set is_last_login=0"));
+            Common::alert(QStringLiteral("同步数据出现异常，请重新登录系统"));
+            ProcessControl::restartApplication();
+            return;
+        }
+        AppProperty::MainWin = new Sale(nullptr);
+    }
+
+    downloadContactLogo();
+    // What the lock screen and the password change compare with: a salted hash, never the
+    // password itself.
+    AppProperty::Password = PasswordHash::make(ui->password->text());
+
+    QWidget *next = AppProperty::MainWin;
+    if (ActionURL::IPHOST == developmentHost)
+        next->setWindowFlags(Qt::FramelessWindowHint);
+    else
+        next->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    next->show();
+    next->activateWindow();
+    close();
+}
+
+void LoginForm::on_btnLoginOut_clicked()
+{
+    if (Common::confirm(QStringLiteral("您确认要注销当前账户吗?")) != 1)
+        return;
+    localDb.exeSQL(QStringLiteral("update sys_local_user set is_last_login=0"));
+    qDebug() << "注销登录";
+    ProcessControl::restartApplication();
+}

@@ -1,0 +1,119 @@
+// What every new login window does besides the login: pruning old logs and barcode
+// pictures, the version check, and the usage row of this start with the upload of the
+// pending rows.
+#include "LoginForm.h"
+
+#include "AppProperty.h"
+#include "Common.h"
+#include "GetLocalHostInfo.h"
+#include "GetVersionLogic.h"
+#include "UploadDataStatisLog.h"
+#include "UsageLog.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+
+void LoginForm::cleanOldFiles()
+{
+    const QString logDir = AppProperty::HomeDir + QStringLiteral("/logs/");
+    const QStringList logs = QDir(logDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    int kept = 0;
+    for (int i = logs.size() - 1; i >= 0; --i) {
+        const QString &name = logs.at(i);
+        if (name.contains(QStringLiteral("ERROR")))
+            continue;
+        if (++kept > 7)
+            QFile::remove(logDir + name);
+    }
+
+    const QString tempDir = AppProperty::HomeDir + QStringLiteral("/temp/");
+    const QStringList temps = QDir(tempDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    int pictures = 0;
+    for (int i = temps.size() - 1; i >= 0; --i) {
+        const QString &name = temps.at(i);
+        if (!name.contains(QStringLiteral("barcode_")) || !name.contains(QStringLiteral(".bmp")))
+            continue;
+        if (++pictures > 3)
+            QFile::remove(tempDir + name);
+    }
+}
+
+void LoginForm::loadVersion()
+{
+    QDir().mkpath(AppProperty::HomeDir + QStringLiteral("/temp"));
+    if (versionLogic)
+        versionLogic->getVersion();
+}
+
+void LoginForm::checkVersionResult1(QJsonObject data)
+{
+    try {
+        if (!data.contains(QStringLiteral("IsSuccess")) || !data.value(QStringLiteral("IsSuccess")).toBool())
+            return;
+        const QJsonObject offer = data.value(QStringLiteral("Data")).toObject();
+        const int appState = offer.value(QStringLiteral("AppState")).toInt();
+        if (appState != 2 && appState != 3)
+            return;
+        if (Common::confirm(offer.value(QStringLiteral("AppDes")).toString()) == 1) {
+            // The update dialog that downloads and starts the installer is a window of its
+            // own that is not part of this program yet.
+            qDebug() << "update accepted" << offer.value(QStringLiteral("AppVers")).toString()
+                     << "forced" << (appState == 3);
+        } else if (appState == 3) {
+            QCoreApplication::quit();
+        }
+    } catch (const QString &error) {
+        qCritical() << error;
+    }
+}
+
+void LoginForm::initHostInfo()
+{
+    auto *hostInfo = new GetLocalHostInfo();
+    connect(hostInfo, SIGNAL(ipResult()), this, SLOT(slot_ipResult()));
+    hostInfo->getIpAdress();
+    hostInfo->getUserName();
+}
+
+void LoginForm::slot_ipResult()
+{
+    insertDataStatisticsLog(1, QString());
+    uploadDataStatisLog();
+}
+
+void LoginForm::uploadDataStatisLog()
+{
+    auto *upload = new UploadDataStatisLog();
+    connect(upload, SIGNAL(uploadDataStatisLogResult(QJsonObject)), this,
+            SLOT(slot_uploadDataStatisLog(QJsonObject)));
+    upload->uploadDataStatisLogExc();
+}
+
+void LoginForm::slot_uploadDataStatisLog(QJsonObject data)
+{
+    try {
+        if (!data.contains(QStringLiteral("IsSuccess")) || data.value(QStringLiteral("IsSuccess")) != QJsonValue(true))
+            return;
+        // The back office names the uploaded rows as an SQL list ("'id1','id2'"). Only the
+        // quoted IDs are taken from it, and each is bound.
+        QVariantList ids;
+        static const QRegularExpression quoted(QStringLiteral("'([^']*)'"));
+        auto it = quoted.globalMatch(data.value(QStringLiteral("Message")).toString());
+        while (it.hasNext())
+            ids << it.next().captured(1);
+        if (ids.isEmpty())
+            return;
+        QStringList marks;
+        for (int i = 0; i < ids.size(); ++i)
+            marks << QStringLiteral("?");
+        localDb.exeSQL(QStringLiteral("delete from DataStatisticsLog where ID in (")
+                           + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                       ids);
+    } catch (const QString &error) {
+        qCritical() << error;
+    }
+}
