@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 
@@ -8,6 +9,8 @@ class LogicDataDBHelper : public QObject
 {
     Q_OBJECT
 public:
+    // open: take a handle on the database now (only when its file exists; it is never
+    // created here). path: the database file; empty means the logged-in user's.
     LogicDataDBHelper(QObject *parent = nullptr, bool open = true, const QString &path = QString());
     ~LogicDataDBHelper() override;
 
@@ -17,4 +20,19 @@ public:
     static void cleanDB();
 
     static bool hasOffLineData;
+
+    QString path() const { return m_path; }
+    bool isOpen() const;
+
+    // The table that holds the synchronised store data, one row per part.
+    static QString snapshotTableSql();
+    // Replaces the stored snapshot in the database at path (created when missing) within
+    // one transaction. Safe on any thread; the handle is released before it returns.
+    static bool writeSnapshot(const QString &path, const QJsonObject &snapshot, QString *error);
+
+private:
+    void closeHandle();
+
+    QString m_path;
+    QString m_connection;
 };

@@ -1,0 +1,181 @@
+#include "LogicDataDBHelper.h"
+
+#include "APPConstants.h"
+#include "AppProperty.h"
+#include "UserLoginInfo.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QUuid>
+
+bool LogicDataDBHelper::hasOffLineData = false;
+
+namespace {
+
+QMutex &instancesMutex()
+{
+    static QMutex *mutex = new QMutex;
+    return *mutex;
+}
+
+QSet<LogicDataDBHelper *> &instances()
+{
+    static QSet<LogicDataDBHelper *> *set = new QSet<LogicDataDBHelper *>;
+    return *set;
+}
+
+QString uniqueName(const char *prefix)
+{
+    return QString::fromLatin1(prefix) + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString jsonText(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Double:
+        return QString::number(value.toDouble(), 'g', 17);
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+LogicDataDBHelper::LogicDataDBHelper(QObject *parent, bool open, const QString &path)
+    : QObject(parent), m_path(path.isEmpty() ? accountSetDbPath() : path)
+{
+    {
+        QMutexLocker lock(&instancesMutex());
+        instances().insert(this);
+    }
+    if (open && QFile::exists(m_path)) {
+        m_connection = uniqueName("account-set-");
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+        db.setDatabaseName(m_path);
+        if (!db.open()) {
+            qCritical() << "account-set database cannot be opened:" << m_path << db.lastError().text();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_connection);
+            m_connection.clear();
+        }
+    }
+}
+
+LogicDataDBHelper::~LogicDataDBHelper()
+{
+    {
+        QMutexLocker lock(&instancesMutex());
+        instances().remove(this);
+    }
+    closeHandle();
+}
+
+bool LogicDataDBHelper::isOpen() const
+{
+    return !m_connection.isEmpty();
+}
+
+void LogicDataDBHelper::closeHandle()
+{
+    if (m_connection.isEmpty())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+    m_connection.clear();
+}
+
+QString LogicDataDBHelper::accountSetDbPath()
+{
+    QString home = AppProperty::HomeDir;
+    if (home.isEmpty() && QCoreApplication::instance())
+        home = QCoreApplication::applicationDirPath();
+    return home + QStringLiteral("/assets/ALL_DB_") + AppProperty::userLoginInfo->SOBId
+           + APPConstants::DATA_BASE_VER + QStringLiteral(".db");
+}
+
+void LogicDataDBHelper::cleanDB()
+{
+    QList<LogicDataDBHelper *> open;
+    {
+        QMutexLocker lock(&instancesMutex());
+        open = instances().values();
+    }
+    for (LogicDataDBHelper *helper : open) {
+        // A handle belongs to the thread that opened it; let that thread close it.
+        if (helper->thread() == QThread::currentThread())
+            helper->closeHandle();
+        else
+            QMetaObject::invokeMethod(helper, [helper] { helper->closeHandle(); }, Qt::QueuedConnection);
+    }
+}
+
+QString LogicDataDBHelper::snapshotTableSql()
+{
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS sync_snapshot (name TEXT PRIMARY KEY, content TEXT)");
+}
+
+bool LogicDataDBHelper::writeSnapshot(const QString &path, const QJsonObject &snapshot, QString *errorText)
+{
+    QString dummy;
+    QString *error = errorText ? errorText : &dummy;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString name = uniqueName("account-set-sync-");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open()) {
+            *error = db.lastError().text();
+        } else {
+            QSqlQuery query(db);
+            ok = query.exec(snapshotTableSql()) && db.transaction();
+            if (ok) {
+                ok = query.exec(QStringLiteral("DELETE FROM sync_snapshot"));
+                for (auto it = snapshot.constBegin(); ok && it != snapshot.constEnd(); ++it) {
+                    ok = query.prepare(QStringLiteral("INSERT INTO sync_snapshot (name, content) VALUES (?, ?)"));
+                    if (!ok)
+                        break;
+                    query.addBindValue(it.key());
+                    query.addBindValue(jsonText(it.value()));
+                    ok = query.exec();
+                }
+                if (ok)
+                    ok = db.commit();
+                else
+                    db.rollback();
+            }
+            if (!ok && error->isEmpty())
+                *error = query.lastError().text();
+            query.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}

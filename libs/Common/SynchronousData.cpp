@@ -1,0 +1,96 @@
+#include "SynchronousData.h"
+
+#include "AppProperty.h"
+#include "LogicDataDBHelper.h"
+#include "StandInRoutes.h"
+#include "StringUtil.h"
+#include "UserLoginInfo.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QJsonValue>
+#include <functional>
+
+namespace {
+
+// The program reads the synchronisation fields on the GUI thread without a lock, so every
+// change is carried out there, in the order it was made. Without an application object
+// (nothing to read them either) the change is made on the spot.
+void publish(std::function<void()> change)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        change();
+        return;
+    }
+    QMetaObject::invokeMethod(app, std::move(change), Qt::QueuedConnection);
+}
+
+void progress(int value, const QString &text)
+{
+    publish([value, text] {
+        AppProperty::synchDataProcess = value;
+        AppProperty::syschDataProcessStr = text;
+    });
+}
+
+// The last change of a run, in one piece: a reader that sees 100 also sees the outcome.
+void finish(bool succeeded, const QString &text)
+{
+    publish([succeeded, text] {
+        AppProperty::syschDataProcessState = succeeded;
+        if (succeeded)
+            AppProperty::isAlreadySys = true;
+        AppProperty::syschDataProcessStr = text;
+        AppProperty::synchDataProcess = 100;
+        AppProperty::syschDataProcess = false;
+    });
+}
+
+} // namespace
+
+SynchronousData::SynchronousData(QObject *parent) : QThread(parent)
+{
+    // A new splash after a failed run must not end on the old run's 100.
+    publish([] {
+        AppProperty::synchDataProcess = 0;
+        AppProperty::syschDataProcessState = false;
+    });
+}
+
+void SynchronousData::run()
+{
+    publish([] {
+        AppProperty::syschDataProcess = true;
+        AppProperty::syschDataProcessState = false;
+        AppProperty::synchDataProcess = 0;
+        AppProperty::syschDataProcessStr = QStringLiteral("数据加载中...");
+    });
+
+    // The login fields are written on the GUI thread only at a login, which never runs
+    // while a synchronisation does.
+    const UserLoginInfo *user = AppProperty::userLoginInfo;
+    const QJsonObject params{{QStringLiteral("ContactId"), user->ContactId},
+                             {QStringLiteral("SOBId"), user->SOBId},
+                             {QStringLiteral("UserId"), user->UserId}};
+    const QString dbPath = LogicDataDBHelper::accountSetDbPath();
+
+    progress(10, QStringLiteral("正在同步商品数据..."));
+    const QJsonObject reply = StandIn::post(StandIn::SyncData, params);
+    const QJsonValue data = reply.value(QStringLiteral("Data"));
+    if (!ServerReply::isSuccess(reply) || !data.isObject()) {
+        qCritical() << "synchronisation refused:" << reply.value(QStringLiteral("Message")).toString();
+        finish(false, QStringLiteral("数据同步失败"));
+        return;
+    }
+
+    progress(50, QStringLiteral("正在同步会员数据..."));
+    progress(80, QStringLiteral("正在保存数据..."));
+    QString error;
+    if (!LogicDataDBHelper::writeSnapshot(dbPath, data.toObject(), &error)) {
+        qCritical() << "synchronised data cannot be saved:" << dbPath << error;
+        finish(false, QStringLiteral("数据保存失败"));
+        return;
+    }
+    finish(true, QStringLiteral("数据同步完成"));
+}

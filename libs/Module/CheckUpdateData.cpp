@@ -1,0 +1,20 @@
+#include "CheckUpdateData.h"
+
+#include "StandInRoutes.h"
+
+CheckUpdateData::CheckUpdateData(QObject *parent) : BaseLogic(parent) {}
+
+void CheckUpdateData::getCheckUpdateData(const QString &sobId, const QString &lastDownloadTime,
+                                         const QString &userId)
+{
+    later(
+        [=] {
+            const QJsonObject reply = send(StandIn::CheckUpdate, {{QStringLiteral("SOBId"), sobId},
+                                                                  {QStringLiteral("LastDownloadTime"), lastDownloadTime},
+                                                                  {QStringLiteral("UserId"), userId}});
+            // Only the two keys: a true "IsSuccess" starts a synchronisation at the caller.
+            return QJsonObject{{QStringLiteral("IsSuccess"), reply.value(QStringLiteral("IsSuccess")).toBool()},
+                               {QStringLiteral("Message"), reply.value(QStringLiteral("Message")).toString()}};
+        },
+        [this](const QJsonObject &answer) { emit checkUpdateDataResult(answer); });
+}

@@ -1,0 +1,126 @@
+#include "LoginLogic.h"
+
+#include "AppProperty.h"
+#include "HttpClient.h"
+#include "PasswordHash.h"
+#include "StandInRoutes.h"
+#include "StringUtil.h"
+#include "SysDataDBHelper.h"
+#include "UserLoginInfo.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QJsonValue>
+#include <QUuid>
+
+namespace {
+
+const char OfflineState[] = "20140327";
+
+// The name a stored login record is kept under: the account itself for a merchant login,
+// "account:workno" for one of its employees.
+QString storedName(const QString &user, int loginType, const QString &bossLoginName)
+{
+    return loginType == 1 ? user : bossLoginName + QLatin1Char(':') + user;
+}
+
+void applyLogin(const QJsonObject &data, int loginType, bool firstLogin)
+{
+    AppProperty::userLoginInfo->fillFromLoginData(data);
+    AppProperty::isLoginType = loginType;
+    AppProperty::isFirstLogin = firstLogin;
+    AppProperty::isDemoUser = false;
+    const QJsonValue keyboardId = data.value(QStringLiteral("OpenKeyboardId"));
+    AppProperty::OpenKeyboardId = keyboardId.isDouble() ? QString::number(keyboardId.toDouble(), 'g', 15)
+                                                        : keyboardId.toString();
+    const QJsonValue manyStores = data.value(QStringLiteral("IsManyStores"));
+    if (!manyStores.isUndefined() && !manyStores.isNull()) {
+        const QString edition = manyStores.isDouble() ? QString::number(manyStores.toInt())
+                                                      : manyStores.toString();
+        if (!edition.isEmpty())
+            AppProperty::saveEdition(AppProperty::HomeDir, edition);
+    }
+    AppProperty::userLoginInfo->setLoginStatus(true);
+}
+
+// The merchant account becomes the one whose employees log in next.
+void markLastLogin(SysDataDBHelper &db, const QString &login, const QJsonObject &data)
+{
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    db.exeSQL(QStringLiteral("update sys_local_user set is_last_login=0 where login_name is not ?"), {login});
+    const auto existing = db.query(QStringLiteral("select id from sys_local_user where login_name=? and isroot=1"),
+                                   {login});
+    const QString contactId = data.value(QStringLiteral("ContactId")).toString();
+    const QString userName = data.value(QStringLiteral("UserName")).toString();
+    if (existing.isEmpty()) {
+        db.exeSQL(QStringLiteral("insert into sys_local_user (id, contactid, login_name, user_name, isroot, "
+                                 "is_last_login, last_login_time) values (?, ?, ?, ?, 1, 1, ?)"),
+                  {QUuid::createUuid().toString(QUuid::WithoutBraces), contactId, login, userName, now});
+    } else {
+        db.exeSQL(QStringLiteral("update sys_local_user set contactid=?, user_name=?, is_last_login=1, "
+                                 "last_login_time=? where login_name=? and isroot=1"),
+                  {contactId, userName, now, login});
+    }
+}
+
+} // namespace
+
+LoginLogic::LoginLogic(QObject *parent) : BaseLogic(parent) {}
+
+void LoginLogic::userLogin(const QString &user, const QString &password, int loginType,
+                           const QString &contactId, const QString &bossLoginName)
+{
+    later(
+        [=]() -> QJsonObject {
+            const QString stored = storedName(user, loginType, bossLoginName);
+            SysDataDBHelper db;
+
+            if (!HttpClient::getNetIsConnection()) {
+                // Offline: only an account that logged in here before, with the same password.
+                const auto rows = db.query(
+                    QStringLiteral("select login_data, pwd_hash from sys_local_data where login_name=?"), {stored});
+                if (rows.isEmpty() || !PasswordHash::matches(password, rows.first().value(QStringLiteral("pwd_hash"))))
+                    return failure(offlineMessage());
+                const QJsonObject data = StringUtil::QStringToQJson(rows.first().value(QStringLiteral("login_data")));
+                if (data.isEmpty())
+                    return failure(offlineMessage());
+                // Not the first login: that one was online, when the record was stored.
+                applyLogin(data, loginType, false);
+                if (loginType == 1)
+                    markLastLogin(db, user, data);
+                return QJsonObject{{QStringLiteral("IsSuccess"), false},
+                                   {QStringLiteral("RequstState"), QString::fromLatin1(OfflineState)},
+                                   {QStringLiteral("Message"), QStringLiteral("当前网络不可用，已离线登录")},
+                                   {QStringLiteral("Data"), data}};
+            }
+
+            const QJsonObject params{{QStringLiteral("UserName"), user},
+                                     {QStringLiteral("Password"), password},
+                                     {QStringLiteral("LoginType"), loginType},
+                                     {QStringLiteral("ContactId"), contactId},
+                                     {QStringLiteral("BossLoginName"), bossLoginName}};
+            bool isObject = false;
+            const QJsonObject reply = postRaw(StandIn::Login, params, &isObject);
+            if (!isObject)
+                return failure(QString());
+            const QJsonValue dataValue = reply.value(QStringLiteral("Data"));
+            if (!(ServerReply::isSuccess(reply) || ServerReply::isBoolSuccess(reply)) || !dataValue.isObject())
+                return failure(reply.value(QStringLiteral("Message")).toString());
+
+            const QJsonObject data = dataValue.toObject();
+            applyLogin(data, loginType, data.value(QStringLiteral("IsFirstLogin")).toBool());
+            if (loginType == 1)
+                markLastLogin(db, user, data);
+            // The record, and a hash of the password, for an offline login later on.
+            db.exeSQL(QStringLiteral("insert or replace into sys_local_data (login_name, login_data, pwd_hash) "
+                                     "values (?, ?, ?)"),
+                      {stored, StringUtil::QJsonToQString(data), PasswordHash::make(password)});
+            return QJsonObject{{QStringLiteral("IsSuccess"), true},
+                               {QStringLiteral("Message"), reply.value(QStringLiteral("Message")).toString()},
+                               {QStringLiteral("Data"), data}};
+        },
+        [this](const QJsonObject &answer) {
+            m_reply = answer;
+            emit loginHandler(&m_reply);
+        });
+}
