@@ -1,0 +1,462 @@
+// The asynchronous request objects: one answer per request on the GUI thread, whatever the
+// back office does, and what each answer carries.
+#include "AppProperty.h"
+#include "CheckUpdateData.h"
+#include "CommonSendMsgLogic.h"
+#include "CouponOnline.h"
+#include "GetClientPointAndPreAmtLogic.h"
+#include "GetLocalHostInfo.h"
+#include "GetVersionLogic.h"
+#include "LoginLogic.h"
+#include "MainControl.h"
+#include "OnlinePayLogic.h"
+#include "ScriptedBackOffice.h"
+#include "StringUtil.h"
+#include "SysDataDBHelper.h"
+#include "TestHome.h"
+#include "UploadDataStatisLog.h"
+#include "UserLoginInfo.h"
+
+#include <QJsonArray>
+#include <QPointer>
+#include <QThread>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using Sink = std::function<void(const QJsonObject &)>;
+// Creates the request object, connects its answer to the sink and sends one request.
+using Sender = std::function<QObject *(const Sink &)>;
+
+struct Kind {
+    QString method;
+    Sender send;
+};
+
+QMap<QString, Kind> kinds()
+{
+    QMap<QString, Kind> k;
+    k["login"] = {"userLogin", [](const Sink &sink) {
+                      auto *o = new LoginLogic;
+                      QObject::connect(o, &LoginLogic::loginHandler, [sink](QJsonObject *r) { sink(*r); });
+                      o->userLogin("boss", "secret12", 1, QString(), QString());
+                      return o;
+                  }};
+    k["version"] = {"getVersion", [](const Sink &sink) {
+                        auto *o = new GetVersionLogic;
+                        QObject::connect(o, &GetVersionLogic::checkVersionResult, sink);
+                        o->getVersion();
+                        return o;
+                    }};
+    k["update check"] = {"checkUpdateData", [](const Sink &sink) {
+                             auto *o = new CheckUpdateData;
+                             QObject::connect(o, &CheckUpdateData::checkUpdateDataResult, sink);
+                             o->getCheckUpdateData("sob", "2024-01-01", "user");
+                             return o;
+                         }};
+    k["usage upload"] = {"uploadDataStatisLog", [](const Sink &sink) {
+                             auto *o = new UploadDataStatisLog;
+                             QObject::connect(o, &UploadDataStatisLog::uploadDataStatisLogResult, sink);
+                             o->uploadDataStatisLogExc();
+                             return o;
+                         }};
+    k["member points"] = {"getClientInfo", [](const Sink &sink) {
+                              auto *o = new GetClientPointAndPreAmtLogic;
+                              QObject::connect(o, &GetClientPointAndPreAmtLogic::getClientInfoResult, sink);
+                              o->getClientInfo({{"ClientId", "c1"}});
+                              return o;
+                          }};
+    k["online pay"] = {"onlinePay", [](const Sink &sink) {
+                           auto *o = new OnlinePayLogic;
+                           QObject::connect(o, &OnlinePayLogic::getOnlinePayResult, sink);
+                           o->getOnlinePay({{"TranName", "wxpayQrcode"}, {"money", 12.5}});
+                           return o;
+                       }};
+    const QList<QPair<QString, void (CouponOnline::*)(QJsonObject)>> coupons{
+        {"ticketQuery", &CouponOnline::ticketQuery},
+        {"ticketMate", &CouponOnline::ticketMate},
+        {"ticketUsed", &CouponOnline::ticketUsed},
+        {"ticketPrint", &CouponOnline::ticketPrint}};
+    for (const auto &c : coupons) {
+        auto call = c.second;
+        k["coupon " + c.first] = {c.first, [call](const Sink &sink) {
+                                      auto *o = new CouponOnline;
+                                      QObject::connect(o, &CouponOnline::ticketResult, sink);
+                                      (o->*call)({{"ContactId", "c"}, {"SOBId", "s"}});
+                                      return o;
+                                  }};
+    }
+    k["member notice"] = {"sendMsg", [](const Sink &sink) {
+                              auto *o = new CommonSendMsgLogic;
+                              QObject::connect(o, &CommonSendMsgLogic::sendResult, sink);
+                              o->sendMsg("push", {{"Type", 1}});
+                              return o;
+                          }};
+    return k;
+}
+
+void addUsageRow(const QString &id)
+{
+    SysDataDBHelper().exeSQL("insert into DataStatisticsLog (ID, BehaviorType, MacAddress, IP, CreateDate) "
+                             "values (?, 1, 'aa:bb', '10.0.0.2', '2024-01-01 10:00:00')",
+                             {id});
+}
+
+} // namespace
+
+class TestModuleRequests : public QObject
+{
+    Q_OBJECT
+private slots:
+    void oneAnswerWhateverHappens_data();
+    void oneAnswerWhateverHappens();
+    void nothingAfterDeletion();
+    void checkUpdateAnswers_data();
+    void checkUpdateAnswers();
+    void versionRequest();
+    void onlinePayReply_data();
+    void onlinePayReply();
+    void couponAndNoticeRepliesKeepData();
+    void usageUploadListsTheIds();
+    void usageUploadWithoutRows();
+    void hostInfoAnswersOnce();
+    void brokerFromTwoThreads();
+};
+
+void TestModuleRequests::oneAnswerWhateverHappens_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("scenario");
+    const QStringList scenarios{"failure", "unscripted", "not json", "offline"};
+    for (const QString &kind : kinds().keys())
+        for (const QString &scenario : scenarios)
+            QTest::newRow(qPrintable(kind + " / " + scenario)) << kind << scenario;
+}
+
+void TestModuleRequests::oneAnswerWhateverHappens()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, scenario);
+    TestHome home;
+    home.createLoginDb();
+    addUsageRow("row-1");
+    ScriptedBackOffice office;
+    office.install();
+    const Kind k = kinds().value(kind);
+    if (scenario == "failure")
+        office.onFailure(k.method, "refused here");
+    else if (scenario == "not json")
+        office.onText(k.method, "<html>502 Bad Gateway</html>");
+    else if (scenario == "offline")
+        office.setReachable(false);
+
+    QList<QJsonObject> answers;
+    QList<QThread *> threads;
+    std::unique_ptr<QObject> object(k.send([&](const QJsonObject &answer) {
+        answers << answer;
+        threads << QThread::currentThread();
+    }));
+    // Deferred: the caller has connected and returned before anything is sent.
+    QCOMPARE(answers.size(), 0);
+    QCOMPARE(office.count(k.method), 0);
+    QTRY_COMPARE(answers.size(), 1);
+    QTest::qWait(30);
+    QCOMPARE(answers.size(), 1);
+    QCOMPARE(threads.first(), qApp->thread());
+
+    const QJsonObject answer = answers.first();
+    QVERIFY2(answer.value("IsSuccess").isBool(), qPrintable(StringUtil::QJsonToQString(answer)));
+    QCOMPARE(answer.value("IsSuccess").toBool(), false);
+    QVERIFY(answer.value("Message").isString());
+    if (scenario == "failure" && kind != "login")
+        QCOMPARE(answer.value("Message").toString(), QString("refused here"));
+    if (scenario == "failure" && kind == "login")
+        QCOMPARE(answer.value("Message").toString(), QString("refused here"));
+
+    if (scenario == "offline") {
+        QCOMPARE(office.count(k.method), 0);
+    } else {
+        QCOMPARE(office.count(k.method), 1);
+        const auto request = office.requestsFor(k.method).first();
+        QCOMPARE(request.service, QString("WSModule"));
+        QCOMPARE(request.thread, qApp->thread());
+    }
+    if (kind == "online pay") {
+        QCOMPARE(answer.value("TranName").toString(), QString("wxpayQrcode"));
+        QCOMPARE(answer.value("state").toBool(), scenario == "failure" || scenario == "unscripted");
+    }
+    // A refused login leaves no trace of a logged-in user.
+    if (kind == "login") {
+        QVERIFY(!AppProperty::userLoginInfo->getLoginStatus());
+        QVERIFY(SysDataDBHelper().query("select * from sys_local_user").isEmpty());
+    }
+}
+
+void TestModuleRequests::nothingAfterDeletion()
+{
+    TestHome home;
+    ScriptedBackOffice office;
+    office.install();
+    office.onSuccess("getVersion", QJsonObject{{"AppState", 2}});
+    int answers = 0;
+    auto *version = new GetVersionLogic;
+    connect(version, &GetVersionLogic::checkVersionResult, [&] { ++answers; });
+    version->getVersion();
+    delete version;
+    QTest::qWait(50);
+    QCOMPARE(answers, 0);
+    QCOMPARE(office.count("getVersion"), 0);
+
+    // Two requests on one object: two answers, in order.
+    QStringList seen;
+    CheckUpdateData check;
+    connect(&check, &CheckUpdateData::checkUpdateDataResult,
+            [&](const QJsonObject &r) { seen << r.value("Message").toString(); });
+    office.onCall("checkUpdateData", [](const ScriptedBackOffice::Request &r) {
+        return StringUtil::QJsonToQString(
+            {{"IsSuccess", "true"}, {"Message", r.paramsObject().value("SOBId").toString()}});
+    });
+    check.getCheckUpdateData("first", "", "");
+    check.getCheckUpdateData("second", "", "");
+    QTRY_COMPARE(seen.size(), 2);
+    QCOMPARE(seen, QStringList({"first", "second"}));
+}
+
+void TestModuleRequests::checkUpdateAnswers_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("isSuccess");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("new data") << R"({"IsSuccess":"true","Message":"1"})" << true << "1";
+    QTest::newRow("reset") << R"({"IsSuccess":"true","Message":"4"})" << true << "4";
+    QTest::newRow("nothing new") << R"({"IsSuccess":"false","Message":""})" << false << "";
+    QTest::newRow("json true") << R"({"IsSuccess":true,"Message":"2"})" << true << "2";
+    QTest::newRow("odd text") << R"({"IsSuccess":"True","Message":"1"})" << false << "1";
+}
+
+void TestModuleRequests::checkUpdateAnswers()
+{
+    QFETCH(QString, reply);
+    QFETCH(bool, isSuccess);
+    QFETCH(QString, message);
+    TestHome home;
+    ScriptedBackOffice office;
+    office.install();
+    office.onText("checkUpdateData", reply);
+    CheckUpdateData check;
+    QSignalSpy spy(&check, &CheckUpdateData::checkUpdateDataResult);
+    check.getCheckUpdateData("sob-1", "2024-03-01", "user-1");
+    QTRY_COMPARE(spy.size(), 1);
+    const QJsonObject answer = spy.first().first().toJsonObject();
+    QCOMPARE(answer.value("IsSuccess"), QJsonValue(isSuccess));
+    QCOMPARE(answer.value("Message").toString(), message);
+    const QJsonObject params = office.requestsFor("checkUpdateData").first().paramsObject();
+    QCOMPARE(params, QJsonObject({{"SOBId", "sob-1"}, {"LastDownloadTime", "2024-03-01"}, {"UserId", "user-1"}}));
+    QCOMPARE(office.requestsFor("checkUpdateData").first().route, QString("Sync/CheckUpdateData"));
+}
+
+void TestModuleRequests::versionRequest()
+{
+    TestHome home;
+    ScriptedBackOffice office;
+    office.install();
+    const QJsonObject data{{"AppState", 3}, {"AppDes", "请更新"}, {"AppVers", "2.0.0"}, {"AppUrl", "http://x/setup.deb"}};
+    office.onSuccess("getVersion", data);
+    GetVersionLogic version;
+    QSignalSpy spy(&version, &GetVersionLogic::checkVersionResult);
+    version.getVersion();
+    QTRY_COMPARE(spy.size(), 1);
+    const QJsonObject answer = spy.first().first().toJsonObject();
+    QCOMPARE(answer.value("IsSuccess"), QJsonValue(true));
+    QCOMPARE(answer.value("Data").toObject(), data);
+    QVERIFY(office.requestsFor("getVersion").first().paramsObject().contains("Version"));
+}
+
+void TestModuleRequests::onlinePayReply_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("isSuccess");
+    QTest::addColumn<bool>("state");
+    QTest::addColumn<QString>("paystatus");
+    QTest::newRow("paid") << R"({"IsSuccess":"true","Message":"","Data":{"orderid":"o1","paystatus":"1"}})"
+                          << true << true << "1";
+    QTest::newRow("json bool") << R"({"IsSuccess":true,"Data":{"orderid":"o1","paystatus":"0"}})"
+                               << true << true << "0";
+    QTest::newRow("refused") << R"({"IsSuccess":"false","Message":"余额不足"})" << false << true << "";
+    QTest::newRow("other name back") << R"({"IsSuccess":"true","TranName":"alipayCancel","Data":{}})"
+                                     << true << true << "";
+    QTest::newRow("array") << R"([{"IsSuccess":"true"}])" << false << false << "";
+}
+
+void TestModuleRequests::onlinePayReply()
+{
+    QFETCH(QString, reply);
+    QFETCH(bool, isSuccess);
+    QFETCH(bool, state);
+    QFETCH(QString, paystatus);
+    TestHome home;
+    ScriptedBackOffice office;
+    office.install();
+    office.onText("onlinePay", reply);
+    OnlinePayLogic pay;
+    QSignalSpy spy(&pay, &OnlinePayLogic::getOnlinePayResult);
+    const QJsonObject request{{"TranName", "wxpayGetOrderDetails"}, {"orderid", "o1"}};
+    pay.getOnlinePay(request);
+    QTRY_COMPARE(spy.size(), 1);
+    const QJsonObject answer = spy.first().first().toJsonObject();
+    QCOMPARE(answer.value("TranName").toString(), QString("wxpayGetOrderDetails"));
+    QCOMPARE(answer.value("IsSuccess"), QJsonValue(isSuccess));
+    QCOMPARE(answer.value("state"), QJsonValue(state));
+    QVERIFY(answer.value("Data").isObject());
+    QCOMPARE(answer.value("Data").toObject().value("paystatus").toString(), paystatus);
+    QCOMPARE(office.requestsFor("onlinePay").first().paramsObject(), request);
+}
+
+void TestModuleRequests::couponAndNoticeRepliesKeepData()
+{
+    TestHome home;
+    ScriptedBackOffice office;
+    office.install();
+    const QJsonObject printData{{"cpCouponRecords", QJsonArray{QJsonObject{{"couponcode", "123"}}}}};
+    office.on("ticketPrint", {{"IsSuccess", true}, {"Data", printData}});
+    office.onSuccess("ticketQuery", QJsonObject{{"CouponState", 0}, {"Id", "k1"}});
+    office.onSuccess("sendMsg", QJsonObject{{"ProductInfo", QJsonObject{{"CurStockCount", 7}}}});
+
+    CouponOnline print, query;
+    QSignalSpy printSpy(&print, &CouponOnline::ticketResult);
+    QSignalSpy querySpy(&query, &CouponOnline::ticketResult);
+    print.ticketPrint({{"SaleAmt", 30.5}, {"ClientId", ""}});
+    query.ticketQuery({{"CouponNo", "12345678901"}});
+    CommonSendMsgLogic notice;
+    QSignalSpy noticeSpy(&notice, &CommonSendMsgLogic::sendResult);
+    notice.sendMsg("stock", {{"ProductId", "p1"}});
+    QTRY_COMPARE(printSpy.size() + querySpy.size() + noticeSpy.size(), 3);
+
+    const QJsonObject printed = printSpy.first().first().toJsonObject();
+    QCOMPARE(printed.value("IsSuccess"), QJsonValue(true));
+    QCOMPARE(printed.value("Data").toObject(), printData);
+    QCOMPARE(querySpy.first().first().toJsonObject().value("Data").toObject().value("Id").toString(), QString("k1"));
+    QCOMPARE(noticeSpy.first().first().toJsonObject().value("IsSuccess"), QJsonValue(true));
+    QCOMPARE(office.requestsFor("sendMsg").first().paramsObject(),
+             QJsonObject({{"Action", "stock"}, {"Data", QJsonObject{{"ProductId", "p1"}}}}));
+    QCOMPARE(office.requestsFor("ticketPrint").first().paramsObject().value("SaleAmt").toDouble(), 30.5);
+}
+
+void TestModuleRequests::usageUploadListsTheIds()
+{
+    TestHome home;
+    home.createLoginDb();
+    addUsageRow("a1b2");
+    addUsageRow("c3d4");
+    ScriptedBackOffice office;
+    office.install();
+    office.onSuccess("uploadDataStatisLog", QJsonValue());
+    UploadDataStatisLog upload;
+    QSignalSpy spy(&upload, &UploadDataStatisLog::uploadDataStatisLogResult);
+    upload.uploadDataStatisLogExc();
+    QTRY_COMPARE(spy.size(), 1);
+    const QJsonObject answer = spy.first().first().toJsonObject();
+    QCOMPARE(answer.value("IsSuccess"), QJsonValue(true));
+    const QString ids = answer.value("Message").toString();
+    QVERIFY(ids == "'a1b2','c3d4'" || ids == "'c3d4','a1b2'");
+
+    const QJsonArray rows = office.requestsFor("uploadDataStatisLog").first().paramsObject().value("Rows").toArray();
+    QCOMPARE(rows.size(), 2);
+    const QJsonObject row = rows.first().toObject();
+    QCOMPARE(row.value("BehaviorType"), QJsonValue(1));
+    QCOMPARE(row.value("IP").toString(), QString("10.0.0.2"));
+    QVERIFY(row.contains("CreateDate"));
+
+    // The caller's deletion with that list removes exactly the uploaded rows.
+    addUsageRow("later");
+    SysDataDBHelper db;
+    db.exeSQL("delete from DataStatisticsLog where ID in (" + ids + ")");
+    const auto left = db.query("select ID from DataStatisticsLog");
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left.first().value("ID"), QString("later"));
+}
+
+void TestModuleRequests::usageUploadWithoutRows()
+{
+    TestHome home;
+    home.createLoginDb();
+    ScriptedBackOffice office;
+    office.install();
+    office.onSuccess("uploadDataStatisLog", QJsonValue());
+    UploadDataStatisLog upload;
+    QSignalSpy spy(&upload, &UploadDataStatisLog::uploadDataStatisLogResult);
+    upload.uploadDataStatisLogExc();
+    QTRY_COMPARE(spy.size(), 1);
+    // Nothing to send: no request, and no list that would make an invalid deletion.
+    QCOMPARE(spy.first().first().toJsonObject().value("IsSuccess"), QJsonValue(false));
+    QCOMPARE(office.count("uploadDataStatisLog"), 0);
+}
+
+void TestModuleRequests::hostInfoAnswersOnce()
+{
+    TestHome home;
+    AppProperty::LocalHostIP = "unset";
+    GetLocalHostInfo info;
+    QSignalSpy spy(&info, &GetLocalHostInfo::ipResult);
+    info.getIpAdress();
+    info.getUserName();
+    QCOMPARE(spy.size(), 0);
+    QTRY_COMPARE(spy.size(), 1);
+    QTest::qWait(30);
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(AppProperty::LocalHostIP, GetLocalHostInfo::getLocalIPv4());
+    QVERIFY(!AppProperty::LocalHostIP.startsWith("127."));
+    QVERIFY(!GetLocalHostInfo::getSystemName().isEmpty());
+
+    // The getters work away from the GUI thread too.
+    QString fromWorker;
+    QThread *worker = QThread::create([&] {
+        fromWorker = GetLocalHostInfo::getSystemName() + "|" + GetLocalHostInfo::getMACAdress();
+    });
+    worker->start();
+    QVERIFY(worker->wait(5000));
+    delete worker;
+    QVERIFY(fromWorker.startsWith(GetLocalHostInfo::getSystemName() + "|"));
+}
+
+void TestModuleRequests::brokerFromTwoThreads()
+{
+    TestHome home;
+    ScriptedBackOffice office;
+    office.install();
+    office.onCall("echo", [](const ScriptedBackOffice::Request &r) {
+        return StringUtil::QJsonToQString(
+            {{"IsSuccess", "true"}, {"Data", r.paramsObject().value("n")}, {"Message", r.route}});
+    });
+    const int rounds = 300;
+    int workerWrong = 0;
+    QThread *worker = QThread::create([&] {
+        for (int i = 0; i < rounds; ++i) {
+            const QJsonObject reply = ServerReply::post("WSPrint", "echo", {{"n", 100000 + i}}, "worker");
+            if (reply.value("Data").toInt() != 100000 + i || reply.value("Message").toString() != "worker")
+                ++workerWrong;
+        }
+    });
+    worker->start();
+    int guiWrong = 0;
+    for (int i = 0; i < rounds; ++i) {
+        const QJsonObject reply = ServerReply::post("WSSale", "echo", {{"n", i}}, "gui");
+        if (reply.value("Data").toInt() != i || reply.value("Message").toString() != "gui")
+            ++guiWrong;
+    }
+    QVERIFY(worker->wait(20000));
+    QCOMPARE(guiWrong, 0);
+    QCOMPARE(workerWrong, 0);
+    QCOMPARE(office.count("echo"), 2 * rounds);
+    int fromWorker = 0;
+    for (const auto &r : office.requestsFor("echo"))
+        if (r.thread == worker)
+            ++fromWorker;
+    QCOMPARE(fromWorker, rounds);
+    delete worker;
+}
+
+QTEST_MAIN(TestModuleRequests)
+#include "tst_module_requests.moc"
