@@ -7,6 +7,7 @@
 
 namespace {
 std::function<void()> restartHook;
+std::function<void()> beforeRestart;
 QAtomicInt requests;
 }
 
@@ -18,12 +19,19 @@ void ProcessControl::restartApplication()
         return;
     }
     QCoreApplication::quit();
+    if (beforeRestart)
+        beforeRestart();
     QProcess::startDetached(QCoreApplication::applicationFilePath(), QStringList());
 }
 
 void ProcessControl::setRestartHook(std::function<void()> hook)
 {
     restartHook = std::move(hook);
+}
+
+void ProcessControl::setBeforeRestart(std::function<void()> action)
+{
+    beforeRestart = std::move(action);
 }
 
 int ProcessControl::restartRequests()

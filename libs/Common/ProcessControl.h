@@ -9,5 +9,8 @@ class ProcessControl
 public:
     static void restartApplication();
     static void setRestartHook(std::function<void()> hook);
+    // Runs right before the new copy is started (the program lets go of its
+    // single-instance guard there, so the copy is not turned away).
+    static void setBeforeRestart(std::function<void()> action);
     static int restartRequests();
 };

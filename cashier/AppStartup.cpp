@@ -1,0 +1,97 @@
+#include "AppStartup.h"
+
+#include "AppProperty.h"
+#include "EmbeddedBackOffice.h"
+#include "KeyBoard/KeyBoard.h"
+#include "MainControl.h"
+#include "SystemTray.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFont>
+#include <QNetworkCookieJar>
+#include <QTextCodec>
+#include <QTranslator>
+
+const QString fontFamily = QStringLiteral("\"微软雅黑\"");
+
+void initAppGlobals()
+{
+    AppProperty::HomeDir = QDir::fromNativeSeparators(QCoreApplication::applicationDirPath());
+    AppProperty::CookieJar = new QNetworkCookieJar;
+}
+
+void createKeyBoard()
+{
+    KeyBoard *keyBoard = new KeyBoard(nullptr);
+    AppProperty::KeyBoard = keyBoard;
+    keyBoard->setParent(AppProperty::LoginWin);
+    keyBoard->resize(1024, 315);
+    keyBoard->move(3, 450);
+}
+
+void createSystemTray()
+{
+    if (AppProperty::TrayIcon)
+        return;
+    SystemTray *tray = new SystemTray(nullptr);
+    AppProperty::TrayIcon = tray;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, tray, &QSystemTrayIcon::hide);
+    tray->setVisible(true);
+}
+
+std::unique_ptr<EmbeddedBackOffice> installEmbeddedBackOffice(const QString &dataDir)
+{
+    std::unique_ptr<EmbeddedBackOffice> office(new EmbeddedBackOffice(dataDir));
+    EmbeddedBackOffice *channel = office.get();
+    MainControl::setChannel([channel](const QString &service, const QString &method,
+                                      const QString &params, const QString &route) {
+        return channel->post(service, method, params, route);
+    });
+    return office;
+}
+
+// The locale code page is "cp936" (GBK): texts the program reads and writes in the local
+// 8-bit code page (the remembered account name, receipt bytes, fromLocal8Bit) are GBK.
+//
+// On Linux Qt 5 also turns every file name into bytes with the locale codec
+// (QFile::encodeName is QString::toLocal8Bit), while the file system stores UTF-8. GBK
+// and UTF-8 agree on ASCII, and every name the program makes under its home is ASCII,
+// so the one thing that can break is the home folder's own path. The codec is therefore
+// set only when that path comes out of GBK byte for byte as it does in UTF-8; otherwise
+// the UTF-8 locale codec stays (file names keep working, local texts are then UTF-8)
+// and the log says so.
+QString applyLocaleCodec(const QString &homeDir)
+{
+    QTextCodec *gbk = QTextCodec::codecForName("cp936");
+    if (!gbk) {
+        qWarning() << "cp936 codec not available; locale code page unchanged";
+        return QString::fromLatin1(QTextCodec::codecForLocale()->name());
+    }
+    const QByteArray utf8Path = homeDir.toUtf8();
+    if (gbk->fromUnicode(homeDir) == utf8Path) {
+        QTextCodec::setCodecForLocale(gbk);
+    } else {
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+        qWarning() << "home folder path is not plain ASCII; keeping UTF-8 as the locale code page"
+                   << homeDir;
+    }
+    return QString::fromLatin1(QTextCodec::codecForLocale()->name());
+}
+
+bool installQtTranslation(QTranslator &translator)
+{
+    if (!translator.load(QStringLiteral(":/trans/resource/trans/qt_zh_CN.qm"), QString(),
+                         QString(), QString()))
+        return false;
+    return QCoreApplication::installTranslator(&translator);
+}
+
+void installFontSubstitutes()
+{
+    const QStringList cjk{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
+                          QStringLiteral("Droid Sans Fallback")};
+    QFont::insertSubstitutions(QStringLiteral("微软雅黑"), cjk);
+    QFont::insertSubstitutions(QStringLiteral("宋体"), cjk);
+}

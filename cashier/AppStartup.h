@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class EmbeddedBackOffice;
+class QTranslator;
+
+// The font family text that style sheets put after a size in a "font:" declaration:
+// the family name between double quotes.
+extern const QString fontFamily;
+
+// Program-wide globals: AppProperty::HomeDir (the executable's folder, forward slashes)
+// and the cookie jar shared by the network code.
+void initAppGlobals();
+
+// The one on-screen keyboard, hidden, as a child of AppProperty::LoginWin at (3, 450),
+// 1024 x 315.
+void createKeyBoard();
+
+// The tray icon, once; it hides itself when the application is about to quit.
+void createSystemTray();
+
+// Makes the embedded back office, with its data in dataDir, the broker's channel. The
+// returned object must outlive every request.
+std::unique_ptr<EmbeddedBackOffice> installEmbeddedBackOffice(const QString &dataDir);
+
+// Applies the "cp936" locale code page when file names under homeDir survive it (see the
+// definition); returns the name of the locale codec in force afterwards.
+QString applyLocaleCodec(const QString &homeDir);
+
+// Loads and installs Qt's compiled-in Chinese translation; false when it is missing.
+bool installQtTranslation(QTranslator &translator);
+
+// Lets the family named in the style sheets render with a CJK font of this system.
+void installFontSubstitutes();

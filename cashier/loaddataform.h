@@ -1,0 +1,56 @@
+#pragma once
+
+#include "SysDataDBHelper.h"
+
+#include <QJsonObject>
+#include <QWidget>
+
+namespace Ui {
+class LoadDataForm;
+}
+class QGraphicsOpacityEffect;
+class QTimer;
+class SynchronousData;
+
+// The splash after a merchant-account login: runs the store's data synchronisation,
+// shows its progress and status, rotates three banners, and at the end hands over to a
+// new login window (employee login on success, account login with the failure message
+// otherwise). Offline, it hands back at once from inside the constructor.
+class LoadDataForm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // loginData (the login reply's "Data") is accepted and not used.
+    explicit LoadDataForm(QJsonObject loginData, QWidget *parent = nullptr);
+    ~LoadDataForm() override;
+
+    int currentPicture() const { return pictureIndex; }
+    float currentFadeOpacity() const { return fadeOpacity; }
+    SynchronousData *synchronisation() const { return syncThread; }
+
+private slots:
+    void timerUpProcess();
+    void timeUpTipWord();
+    void timerUpPic();
+    void timerPicFade();
+    void on_pb_minimize_clicked();
+
+private:
+    void initForm();
+    void startSynchronisation();
+    void handOver(int showSyncFailure);
+    QString bannerStyle(int index) const;
+
+    Ui::LoadDataForm *ui = nullptr;
+    SysDataDBHelper loginDb;
+    QTimer *processTimer = nullptr;
+    QTimer *tipTimer = nullptr;
+    QTimer *pictureTimer = nullptr;
+    QTimer *fadeTimer = nullptr;
+    SynchronousData *syncThread = nullptr;
+    int pictureIndex = 1;
+    float fadeOpacity = 0.3f;
+    QGraphicsOpacityEffect *opacityEffect = nullptr;
+    bool handedOver = false;
+};
