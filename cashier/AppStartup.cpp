@@ -29,6 +29,8 @@ void createKeyBoard()
     keyBoard->setParent(AppProperty::LoginWin);
     keyBoard->resize(1024, 315);
     keyBoard->move(3, 450);
+    // Hidden until the login window asks for it, also when its parent is shown.
+    keyBoard->hide();
 }
 
 void createSystemTray()
