@@ -52,8 +52,16 @@ bool isChainEdition()
 
 } // namespace
 
+// The window's pictures and sheets live in an object library; when that is linked through
+// a static archive nothing else would pull them in. (Outside any namespace, as the macro
+// declares the resource function.)
+static void initLoginResources()
+{
+    Q_INIT_RESOURCE(resources_login);
+}
+
 LoginForm::LoginForm(int showSyncFailure, QWidget *parent)
-    : QWidget(parent), ui(new Ui::LoginForm)
+    : QWidget(parent), ui((initLoginResources(), new Ui::LoginForm))
 {
     try {
         ui->setupUi(this);
@@ -213,7 +221,7 @@ bool LoginForm::checkInput()
         return refuse(ui->userName, label + QStringLiteral("格式不正确"));
     if (password.isEmpty())
         return refuse(ui->password, QStringLiteral("密码不允许为空！"));
-    if (!Validator::Validating(ui->password->text(), QRegExp(QStringLiteral("^.{6,20}$"))))
+    if (!Validator::Validating(password, QRegExp(QStringLiteral("^.{6,20}$"))))
         return refuse(ui->password, QStringLiteral("密码必须为6-20位字符！"));
     return true;
 }
