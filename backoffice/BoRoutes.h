@@ -1,0 +1,83 @@
+#pragma once
+
+#include "BoDatabase.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <vector>
+
+namespace bo {
+
+// What a handler answers; the dispatcher wraps it in the reply envelope in the form the
+// request's reader expects.
+struct Answer
+{
+    bool success = true;
+    QJsonValue data;          // left out of the reply when undefined
+    QString message;
+
+    static Answer ok(const QJsonValue &data = QJsonValue(QJsonValue::Undefined),
+                     const QString &message = QString())
+    {
+        return Answer{true, data, message};
+    }
+    static Answer fail(const QString &message)
+    {
+        return Answer{false, QJsonValue(QJsonValue::Undefined), message};
+    }
+};
+
+// Everything a handler may use for one request.
+struct Context
+{
+    Connection &db;
+    const QJsonObject &params;
+
+    QString text(const char *key) const;        // a text or a number given as text
+    bool has(const char *key) const { return params.contains(QLatin1String(key)); }
+};
+
+// How "IsSuccess" is written for a request's reader.
+enum class SuccessForm { Text, Boolean };
+
+using Handler = Answer (*)(Context &);
+
+struct Route
+{
+    const char *service;
+    const char *method;
+    Handler handler;
+    bool writes;          // runs under the write lock, inside one transaction
+    SuccessForm form;
+};
+
+// The requests each group answers (one file per group).
+void addLoginAndSyncRoutes(std::vector<Route> &table);
+void addProductRoutes(std::vector<Route> &table);
+void addMemberRoutes(std::vector<Route> &table);
+void addSaleRoutes(std::vector<Route> &table);
+void addPrintRoutes(std::vector<Route> &table);
+void addSettingRoutes(std::vector<Route> &table);
+
+// The service the companion libraries' own requests travel under.
+inline constexpr char StandInService[] = "WSModule";
+
+// Shared look-ups.
+Row storeRow(Connection &db, const QString &contactId);     // empty when unknown
+void markDataChanged(Connection &db, const QString &contactId);
+double number(const QVariant &value);
+
+// Store data several answers hand out (the synchronisation snapshot repeats them).
+QJsonObject settingValues(Connection &db, const QString &contactId);   // code -> value text
+QJsonObject settingIds(Connection &db, const QString &contactId);      // code -> row id
+QJsonObject scaleConfig(Connection &db, const QString &contactId);     // empty when unknown
+QJsonObject noCodeProduct(Connection &db, const QString &contactId);   // empty when unknown
+QJsonObject printSetting(Connection &db, const QString &contactId, const QString &userId,
+                         int clientType);                             // empty when none
+
+// The price rule (favour type and its values) of one product unit for a member (empty
+// member id: a guest), as the rule request and the barcode look-up hand it out.
+QJsonObject priceRule(Connection &db, const Row &unitRow, const QString &clientId);
+
+} // namespace bo

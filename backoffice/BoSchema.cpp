@@ -1,0 +1,167 @@
+// The back office's tables. Every store-scoped table carries the store id so that the
+// two demo stores (and any store added later) never see each other's rows.
+#include "BoSchema.h"
+
+#include <QStringList>
+
+namespace bo {
+
+namespace {
+
+const char *const Statements[] = {
+    "CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT)",
+    // Values of the back office itself (not of a store): the client version on offer.
+    "CREATE TABLE IF NOT EXISTS office_setting (key TEXT PRIMARY KEY, value TEXT)",
+
+    "CREATE TABLE IF NOT EXISTS store ("
+    " contact_id TEXT PRIMARY KEY, contact_name TEXT NOT NULL, contact_logo TEXT DEFAULT '',"
+    " pay_pic_url TEXT DEFAULT '', consultant_name TEXT DEFAULT '', consultant_tel TEXT DEFAULT '',"
+    " is_many_stores TEXT NOT NULL DEFAULT '0', is_open_micro INTEGER NOT NULL DEFAULT 0,"
+    " merchant_login TEXT NOT NULL UNIQUE)",
+    "CREATE TABLE IF NOT EXISTS account_set ("
+    " sob_id TEXT PRIMARY KEY, contact_id TEXT NOT NULL REFERENCES store(contact_id),"
+    " sob_state INTEGER NOT NULL DEFAULT 1, sob_version INTEGER NOT NULL DEFAULT 1,"
+    " data_changed_at TEXT, reset_at TEXT, last_download_time TEXT)",
+    "CREATE TABLE IF NOT EXISTS device ("
+    " device_id TEXT PRIMARY KEY, contact_id TEXT NOT NULL REFERENCES store(contact_id))",
+    // kind 1 = the merchant account (login name = the account), 2 = an employee (login name
+    // = work number).
+    "CREATE TABLE IF NOT EXISTS app_user ("
+    " user_id TEXT PRIMARY KEY, contact_id TEXT NOT NULL REFERENCES store(contact_id),"
+    " kind INTEGER NOT NULL, login_name TEXT NOT NULL, user_name TEXT DEFAULT '',"
+    " pwd_hash TEXT NOT NULL, is_admin INTEGER NOT NULL DEFAULT 0, perms TEXT DEFAULT '[]',"
+    " first_login INTEGER NOT NULL DEFAULT 1, UNIQUE(contact_id, kind, login_name))",
+
+    "CREATE TABLE IF NOT EXISTS sys_config ("
+    " id TEXT PRIMARY KEY, contact_id TEXT NOT NULL REFERENCES store(contact_id),"
+    " code TEXT NOT NULL, value TEXT NOT NULL DEFAULT '', UNIQUE(contact_id, code))",
+    "CREATE TABLE IF NOT EXISTS scale_config ("
+    " contact_id TEXT PRIMARY KEY REFERENCES store(contact_id), scale_no TEXT NOT NULL,"
+    " rule_code TEXT NOT NULL, amt_place INTEGER NOT NULL, count_place INTEGER NOT NULL,"
+    " is_open_scale INTEGER NOT NULL DEFAULT 0)",
+
+    "CREATE TABLE IF NOT EXISTS product_class ("
+    " class_id TEXT PRIMARY KEY, contact_id TEXT NOT NULL, parent_id TEXT,"
+    " class_name TEXT NOT NULL, sort_no INTEGER NOT NULL DEFAULT 0)",
+    "CREATE TABLE IF NOT EXISTS product ("
+    " contact_id TEXT NOT NULL, product_id TEXT NOT NULL, class_id TEXT,"
+    " product_name TEXT NOT NULL, product_state INTEGER NOT NULL DEFAULT 1,"
+    " is_allow_discount INTEGER NOT NULL DEFAULT 1, can_point INTEGER NOT NULL DEFAULT 1,"
+    " is_weighed INTEGER NOT NULL DEFAULT 0, is_no_code INTEGER NOT NULL DEFAULT 0,"
+    " cur_store_count REAL NOT NULL DEFAULT 0, PRIMARY KEY(contact_id, product_id))",
+    // client_price: the member price of the unit, NULL when it has none.
+    "CREATE TABLE IF NOT EXISTS product_unit ("
+    " contact_id TEXT NOT NULL, unit_id TEXT NOT NULL, product_id TEXT NOT NULL,"
+    " unit_name TEXT NOT NULL, bar_code TEXT NOT NULL DEFAULT '', sale_price REAL NOT NULL,"
+    " client_price REAL, unit_ratio REAL NOT NULL DEFAULT 0, is_main INTEGER NOT NULL,"
+    " sort_no INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(contact_id, unit_id),"
+    " FOREIGN KEY(contact_id, product_id) REFERENCES product(contact_id, product_id))",
+    "CREATE INDEX IF NOT EXISTS idx_unit_barcode ON product_unit(contact_id, bar_code)",
+    "CREATE INDEX IF NOT EXISTS idx_unit_product ON product_unit(contact_id, product_id)",
+    "CREATE INDEX IF NOT EXISTS idx_product_class ON product(contact_id, class_id)",
+
+    "CREATE TABLE IF NOT EXISTS member_rank ("
+    " rank_id TEXT PRIMARY KEY, contact_id TEXT NOT NULL, rank_name TEXT NOT NULL,"
+    " discount_rate REAL NOT NULL DEFAULT 100, is_default INTEGER NOT NULL DEFAULT 0)",
+    // The stored-value balance is pre_amt - rece_amt (negative: the member owes).
+    "CREATE TABLE IF NOT EXISTS client ("
+    " client_id TEXT PRIMARY KEY, contact_id TEXT NOT NULL, client_code TEXT NOT NULL,"
+    " client_name TEXT NOT NULL, client_tel TEXT DEFAULT '', rank_id TEXT,"
+    " discount_rate REAL NOT NULL DEFAULT 100, client_remark TEXT DEFAULT '',"
+    " client_birth TEXT DEFAULT '', birth_type INTEGER NOT NULL DEFAULT 0,"
+    " is_open_micro INTEGER NOT NULL DEFAULT 0, client_state INTEGER NOT NULL DEFAULT 1,"
+    " total_points REAL NOT NULL DEFAULT 0, pre_amt REAL NOT NULL DEFAULT 0,"
+    " rece_amt REAL NOT NULL DEFAULT 0, create_date TEXT, create_user_id TEXT)",
+    "CREATE INDEX IF NOT EXISTS idx_client_code ON client(contact_id, client_code)",
+    "CREATE INDEX IF NOT EXISTS idx_client_tel ON client(contact_id, client_tel)",
+
+    // Promotions: 1 special price, 3 time-limited discount, 4 gift, 5 full reduction.
+    "CREATE TABLE IF NOT EXISTS activity ("
+    " activity_id TEXT PRIMARY KEY, contact_id TEXT NOT NULL, activity_name TEXT NOT NULL,"
+    " activity_type INTEGER NOT NULL, discount_rate REAL NOT NULL DEFAULT 100,"
+    " full_amt REAL NOT NULL DEFAULT 0, dis_amt REAL NOT NULL DEFAULT 0,"
+    " is_double INTEGER NOT NULL DEFAULT 0, dis_type INTEGER NOT NULL DEFAULT 0,"
+    " is_bind_coupon INTEGER NOT NULL DEFAULT 0, coupon_desc TEXT DEFAULT '',"
+    " start_date TEXT NOT NULL, end_date TEXT NOT NULL, sort_no INTEGER NOT NULL DEFAULT 0)",
+    // unit_id NULL: every unit of the product takes part.
+    "CREATE TABLE IF NOT EXISTS activity_item ("
+    " activity_id TEXT NOT NULL REFERENCES activity(activity_id), contact_id TEXT NOT NULL,"
+    " product_id TEXT NOT NULL, unit_id TEXT, group_id TEXT DEFAULT '',"
+    " sale_count REAL NOT NULL DEFAULT 0, product_type INTEGER NOT NULL DEFAULT 0,"
+    " special_price REAL)",
+    "CREATE INDEX IF NOT EXISTS idx_activity_item ON activity_item(contact_id, product_id)",
+    "CREATE TABLE IF NOT EXISTS coupon ("
+    " coupon_id TEXT PRIMARY KEY, contact_id TEXT NOT NULL, coupon_code TEXT NOT NULL UNIQUE,"
+    " activity_id TEXT REFERENCES activity(activity_id), client_id TEXT DEFAULT '',"
+    " coupon_state INTEGER NOT NULL DEFAULT 0, start_date TEXT, end_date TEXT)",
+
+    "CREATE TABLE IF NOT EXISTS print_setting ("
+    " contact_id TEXT NOT NULL, user_id TEXT NOT NULL, client_type INTEGER NOT NULL,"
+    " now_print INTEGER NOT NULL DEFAULT 1, print_name TEXT DEFAULT '', print_ip TEXT DEFAULT '',"
+    " width_type INTEGER NOT NULL DEFAULT 1, top_title TEXT DEFAULT '', bottom_title TEXT DEFAULT '',"
+    " PRIMARY KEY(contact_id, user_id, client_type))",
+    // width_type in the template numbering: 1 = 80 mm, 2 = 58 mm.
+    "CREATE TABLE IF NOT EXISTS print_template ("
+    " contact_id TEXT NOT NULL, busi_type INTEGER NOT NULL, width_type INTEGER NOT NULL,"
+    " temp_content TEXT NOT NULL, top_title TEXT DEFAULT '', bottom_title TEXT DEFAULT '',"
+    " PRIMARY KEY(contact_id, busi_type, width_type))",
+
+    // What the counters post. The whole posted record is kept beside the columns the
+    // look-ups search by.
+    "CREATE TABLE IF NOT EXISTS user_shift ("
+    " shift_id TEXT PRIMARY KEY, contact_id TEXT NOT NULL, sob_id TEXT, user_id TEXT NOT NULL,"
+    " device_id TEXT NOT NULL, start_date TEXT NOT NULL, end_date TEXT,"
+    " total_cash_amt REAL, recharge_amt REAL)",
+    "CREATE INDEX IF NOT EXISTS idx_shift_user ON user_shift(user_id, device_id, end_date)",
+    "CREATE TABLE IF NOT EXISTS sale_bill ("
+    " sale_id TEXT PRIMARY KEY, contact_id TEXT NOT NULL, sob_id TEXT, sale_no TEXT NOT NULL,"
+    " user_id TEXT, device_id TEXT, client_id TEXT DEFAULT '', shift_id TEXT,"
+    " create_date TEXT NOT NULL, bill_state TEXT DEFAULT '', write_back INTEGER NOT NULL DEFAULT 0,"
+    " sale_amt REAL DEFAULT 0, fa_rece_amt REAL DEFAULT 0, bill_json TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS idx_sale_user ON sale_bill(user_id, device_id, create_date)",
+    "CREATE INDEX IF NOT EXISTS idx_sale_no ON sale_bill(contact_id, sale_no)",
+    "CREATE TABLE IF NOT EXISTS sale_line ("
+    " line_id TEXT PRIMARY KEY, sale_id TEXT NOT NULL REFERENCES sale_bill(sale_id),"
+    " line_no INTEGER NOT NULL, product_id TEXT, unit_id TEXT, bar_code TEXT,"
+    " sale_count REAL DEFAULT 0, no_return_count REAL DEFAULT 0, line_json TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS idx_sale_line ON sale_line(sale_id)",
+    "CREATE TABLE IF NOT EXISTS hang_bill ("
+    " hang_id TEXT PRIMARY KEY, contact_id TEXT NOT NULL, user_id TEXT, device_id TEXT,"
+    " create_date TEXT NOT NULL, bill_json TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS sale_return ("
+    " return_id TEXT PRIMARY KEY, contact_id TEXT NOT NULL, sob_id TEXT, return_no TEXT NOT NULL,"
+    " sale_id TEXT DEFAULT '', user_id TEXT, device_id TEXT, client_id TEXT DEFAULT '',"
+    " shift_id TEXT, create_date TEXT NOT NULL, return_amt REAL DEFAULT 0, return_json TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS return_line ("
+    " line_id TEXT PRIMARY KEY, return_id TEXT NOT NULL REFERENCES sale_return(return_id),"
+    " sale_line_id TEXT DEFAULT '', product_id TEXT, unit_id TEXT, return_count REAL DEFAULT 0,"
+    " line_json TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS client_receive ("
+    " receive_id TEXT PRIMARY KEY, receive_no TEXT NOT NULL, contact_id TEXT NOT NULL,"
+    " sob_id TEXT, client_id TEXT NOT NULL, amt_cur_receive REAL NOT NULL DEFAULT 0,"
+    " fav_amt REAL NOT NULL DEFAULT 0, top_up_type INTEGER NOT NULL DEFAULT 1, device_id TEXT,"
+    " create_user_id TEXT, shift_id TEXT, create_date TEXT NOT NULL, receive_json TEXT NOT NULL)",
+    // Running numbers of bills per store, kind and day.
+    "CREATE TABLE IF NOT EXISTS bill_counter ("
+    " contact_id TEXT NOT NULL, kind TEXT NOT NULL, day TEXT NOT NULL, last_no INTEGER NOT NULL,"
+    " PRIMARY KEY(contact_id, kind, day))",
+
+    "CREATE TABLE IF NOT EXISTS operation_log ("
+    " log_id TEXT PRIMARY KEY, type TEXT, action TEXT, contact_id TEXT, contact_name TEXT,"
+    " user_id TEXT, extra TEXT, create_date TEXT, received_at TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS usage_log ("
+    " log_id TEXT PRIMARY KEY, row_id TEXT, contact_id TEXT, row_json TEXT NOT NULL,"
+    " received_at TEXT NOT NULL)",
+};
+
+} // namespace
+
+void createSchema(Connection &db)
+{
+    for (const char *statement : Statements)
+        db.run(QString::fromLatin1(statement));
+    db.exec(QStringLiteral("INSERT OR IGNORE INTO meta(key, value) VALUES ('schema_version', ?)"),
+            {SchemaVersion});
+}
+
+} // namespace bo

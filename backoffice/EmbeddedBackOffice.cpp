@@ -1,0 +1,257 @@
+// Connections, locking and dispatch of the embedded back office.
+//
+// Each calling thread gets its own SQLite connection (a Qt SQL connection belongs to the
+// thread that opened it). The file runs in WAL mode, so look-ups on one thread never wait
+// for another; requests that write take one in-process mutex and run inside a single
+// transaction. close() waits for running requests, then drops every connection.
+#include "EmbeddedBackOffice.h"
+
+#include "BoDatabase.h"
+#include "BoRoutes.h"
+#include "BoSchema.h"
+
+#include <QAtomicInteger>
+#include <QDebug>
+#include <QDir>
+#include <QHash>
+#include <QJsonDocument>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QReadWriteLock>
+#include <QThread>
+#include <memory>
+
+namespace {
+
+QAtomicInteger<quint64> instanceCounter;
+
+QString key(const QString &service, const QString &method)
+{
+    return service + QLatin1Char('/') + method;
+}
+
+QString replyText(const QJsonObject &reply)
+{
+    return QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact));
+}
+
+QString failureText(const QString &message)
+{
+    return replyText(QJsonObject{{QStringLiteral("IsSuccess"), QStringLiteral("false")},
+                                 {QStringLiteral("Message"), message}});
+}
+
+} // namespace
+
+struct EmbeddedBackOffice::Impl
+{
+    QString path;
+    quint64 instance = 0;
+
+    // Requests hold it for reading; close() and the destructor for writing.
+    QReadWriteLock lifeLock;
+
+    QMutex connectionsMutex;
+    QHash<QThread *, std::shared_ptr<bo::Connection>> connections;
+    int generation = 0;
+    QObject threadWatch;   // context of the thread-finished hooks
+
+    QMutex writeMutex;
+    QHash<QString, bo::Route> routes;
+
+    bo::Connection &connection();
+    void dropConnection(QThread *thread);
+    void dropAll();
+    QString dispatch(const QString &service, const QString &method, const QString &jsonParams,
+                     const QString &route);
+};
+
+bo::Connection &EmbeddedBackOffice::Impl::connection()
+{
+    QThread *thread = QThread::currentThread();
+    QMutexLocker lock(&connectionsMutex);
+    auto it = connections.find(thread);
+    if (it != connections.end())
+        return **it;
+    const QString name = QStringLiteral("backoffice-%1-%2-%3")
+                             .arg(instance)
+                             .arg(generation)
+                             .arg(quintptr(thread), 0, 16);
+    auto created = std::make_shared<bo::Connection>(name, path);
+    connections.insert(thread, created);
+    // A thread that ends (a print job's thread, a test's worker) takes its connection
+    // with it; the hook runs on that thread just before it stops.
+    QObject::connect(thread, &QThread::finished, &threadWatch,
+                     [this, thread] { dropConnection(thread); }, Qt::DirectConnection);
+    return *created;
+}
+
+void EmbeddedBackOffice::Impl::dropConnection(QThread *thread)
+{
+    std::shared_ptr<bo::Connection> gone;
+    {
+        QMutexLocker lock(&connectionsMutex);
+        gone = connections.take(thread);
+    }
+    QObject::disconnect(thread, &QThread::finished, &threadWatch, nullptr);
+    // Destroyed outside the lock; removing a Qt SQL connection takes Qt's own lock.
+}
+
+void EmbeddedBackOffice::Impl::dropAll()
+{
+    QHash<QThread *, std::shared_ptr<bo::Connection>> gone;
+    {
+        QMutexLocker lock(&connectionsMutex);
+        gone.swap(connections);
+        ++generation;
+    }
+    for (auto it = gone.begin(); it != gone.end(); ++it)
+        QObject::disconnect(it.key(), &QThread::finished, &threadWatch, nullptr);
+    gone.clear();
+}
+
+QString EmbeddedBackOffice::Impl::dispatch(const QString &service, const QString &method,
+                                           const QString &jsonParams, const QString &route)
+{
+    const auto found = routes.constFind(key(service, method));
+    if (found == routes.constEnd())
+        return failureText(QStringLiteral("unknown request: %1/%2 (%3)").arg(service, method, route));
+    const bo::Route &entry = *found;
+
+    QJsonObject params;
+    if (!jsonParams.trimmed().isEmpty()) {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(jsonParams.toUtf8(), &error);
+        if (!doc.isObject())
+            return failureText(QStringLiteral("参数格式错误"));
+        params = doc.object();
+    }
+
+    bo::Answer answer;
+    {
+        QReadLocker life(&lifeLock);
+        bo::Connection &db = connection();
+        bo::Context context{db, params};
+        std::unique_ptr<QMutexLocker> writing;
+        try {
+            if (entry.writes) {
+                writing.reset(new QMutexLocker(&writeMutex));
+                db.begin();
+                answer = entry.handler(context);
+                if (answer.success)
+                    db.commit();
+                else
+                    db.rollback();
+            } else {
+                answer = entry.handler(context);
+            }
+        } catch (const bo::Refusal &refusal) {
+            if (entry.writes)
+                db.rollback();
+            answer = bo::Answer::fail(refusal.message);
+        } catch (const bo::DbFault &fault) {
+            if (entry.writes)
+                db.rollback();
+            qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "back-office fault in" << route
+                        << fault.what;
+            answer = bo::Answer::fail(QStringLiteral("后台数据处理失败"));
+        }
+    }
+
+    QJsonObject reply;
+    if (entry.form == bo::SuccessForm::Boolean)
+        reply.insert(QStringLiteral("IsSuccess"), answer.success);
+    else
+        reply.insert(QStringLiteral("IsSuccess"),
+                     answer.success ? QStringLiteral("true") : QStringLiteral("false"));
+    if (!answer.data.isUndefined())
+        reply.insert(QStringLiteral("Data"), answer.data);
+    reply.insert(QStringLiteral("Message"), answer.message);
+    return replyText(reply);
+}
+
+EmbeddedBackOffice::EmbeddedBackOffice(const QString &dataDir) : d(new Impl)
+{
+    QDir().mkpath(dataDir);
+    d->path = QDir(dataDir).filePath(QStringLiteral("backoffice.db"));
+    d->instance = ++instanceCounter;
+
+    std::vector<bo::Route> table;
+    bo::addLoginAndSyncRoutes(table);
+    bo::addProductRoutes(table);
+    bo::addMemberRoutes(table);
+    bo::addSaleRoutes(table);
+    bo::addPrintRoutes(table);
+    bo::addSettingRoutes(table);
+    for (const bo::Route &route : table)
+        d->routes.insert(key(QString::fromLatin1(route.service), QString::fromLatin1(route.method)),
+                         route);
+
+    // Schema and demo stores, once per file. Immediate transaction: a second back office
+    // opening the same file at the same moment waits and then finds the seed done.
+    QMutexLocker writing(&d->writeMutex);
+    bo::Connection &db = d->connection();
+    try {
+        db.run(QStringLiteral("PRAGMA journal_mode = WAL"));
+        db.begin();
+        bo::createSchema(db);
+        if (!bo::seedDemoStores(db))
+            throw bo::DbFault{QStringLiteral("demo seed not applied")};
+        db.commit();
+    } catch (const bo::DbFault &fault) {
+        db.rollback();
+        qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "back office not initialised" << fault.what;
+    }
+}
+
+EmbeddedBackOffice::~EmbeddedBackOffice()
+{
+    close();
+}
+
+QString EmbeddedBackOffice::post(const QString &service, const QString &method,
+                                 const QString &jsonParams, const QString &route)
+{
+    return d->dispatch(service, method, jsonParams, route);
+}
+
+void EmbeddedBackOffice::close()
+{
+    QWriteLocker life(&d->lifeLock);
+    d->dropAll();
+}
+
+QString EmbeddedBackOffice::databasePath() const
+{
+    return d->path;
+}
+
+namespace bo {
+
+QString Context::text(const char *key) const
+{
+    const QJsonValue v = params.value(QLatin1String(key));
+    if (v.isDouble())
+        return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+double number(const QVariant &value)
+{
+    return value.toDouble();
+}
+
+Row storeRow(Connection &db, const QString &contactId)
+{
+    if (contactId.isEmpty())
+        return Row();
+    return db.selectOne(QStringLiteral("SELECT * FROM store WHERE contact_id = ?"), {contactId});
+}
+
+void markDataChanged(Connection &db, const QString &contactId)
+{
+    db.exec(QStringLiteral("UPDATE account_set SET data_changed_at = ? WHERE contact_id = ?"),
+            {nowStampText(), contactId});
+}
+
+} // namespace bo

@@ -1,0 +1,242 @@
+// Logins, client versions, data-update checks, the synchronisation snapshot and the logs
+// the counters upload.
+#include "BoPassword.h"
+#include "BoRoutes.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUuid>
+
+namespace bo {
+
+namespace {
+
+QString t(const Row &row, const char *column)
+{
+    return row.value(QLatin1String(column)).toString();
+}
+
+QJsonArray permsOf(const Row &user)
+{
+    return QJsonDocument::fromJson(t(user, "perms").toUtf8()).array();
+}
+
+Answer userLogin(Context &c)
+{
+    const QString userName = c.text("UserName");
+    const QString password = c.text("Password");
+    const QString loginType = c.text("LoginType");
+    const QString notFound = QStringLiteral("账户不存在");
+
+    Row store;
+    Row user;
+    if (loginType == QLatin1String("1")) {
+        store = c.db.selectOne(QStringLiteral("SELECT * FROM store WHERE merchant_login = ?"), {userName});
+        if (!store.isEmpty())
+            user = c.db.selectOne(QStringLiteral("SELECT * FROM app_user WHERE contact_id = ? AND kind = 1"
+                                                 " AND login_name = ?"),
+                                  {t(store, "contact_id"), userName});
+    } else if (loginType == QLatin1String("2")) {
+        store = storeRow(c.db, c.text("ContactId"));
+        // The work number only means something inside the merchant's own store.
+        const QString boss = c.text("BossLoginName");
+        if (!store.isEmpty() && (boss.isEmpty() || boss == t(store, "merchant_login")))
+            user = c.db.selectOne(QStringLiteral("SELECT * FROM app_user WHERE contact_id = ? AND kind = 2"
+                                                 " AND login_name = ?"),
+                                  {t(store, "contact_id"), userName});
+    } else {
+        return Answer::fail(QStringLiteral("登录类型错误"));
+    }
+    if (userName.isEmpty() || user.isEmpty())
+        return Answer::fail(notFound);
+    if (!password::matches(password, t(user, "pwd_hash")))
+        return Answer::fail(QStringLiteral("用户名或密码错误"));
+
+    const QString contactId = t(store, "contact_id");
+    const Row sob = c.db.selectOne(QStringLiteral("SELECT * FROM account_set WHERE contact_id = ?"
+                                                  " ORDER BY sob_id LIMIT 1"),
+                                   {contactId});
+    const QVariant deviceId = c.db.scalar(
+        QStringLiteral("SELECT device_id FROM device WHERE contact_id = ? ORDER BY device_id LIMIT 1"),
+        {contactId});
+    const QVariant keyboardId = c.db.scalar(
+        QStringLiteral("SELECT id FROM sys_config WHERE contact_id = ? AND code = 'OpenKeyboard'"),
+        {contactId});
+
+    const bool employee = user.value(QStringLiteral("kind")).toInt() == 2;
+    const bool firstLogin = employee && user.value(QStringLiteral("first_login")).toInt() == 1;
+    if (firstLogin)
+        c.db.exec(QStringLiteral("UPDATE app_user SET first_login = 0 WHERE user_id = ?"),
+                  {t(user, "user_id")});
+
+    QJsonObject record;
+    record.insert(QStringLiteral("ContactId"), contactId);
+    record.insert(QStringLiteral("ContactName"), t(store, "contact_name"));
+    record.insert(QStringLiteral("SOBId"), t(sob, "sob_id"));
+    record.insert(QStringLiteral("SOBState"), t(sob, "sob_state"));
+    record.insert(QStringLiteral("UserId"), t(user, "user_id"));
+    record.insert(QStringLiteral("DeviceId"), deviceId.toString());
+    record.insert(QStringLiteral("UserName"), t(user, "user_name"));
+    record.insert(QStringLiteral("UserLoginName"),
+                  employee ? t(store, "merchant_login") + QLatin1Char(':') + userName : userName);
+    record.insert(QStringLiteral("SobVersion"), t(sob, "sob_version"));
+    record.insert(QStringLiteral("ContactLogo"), t(store, "contact_logo"));
+    record.insert(QStringLiteral("PayPicUrl"), t(store, "pay_pic_url"));
+    // A session token for the counter; the back office does not keep it.
+    record.insert(QStringLiteral("Token"), QUuid::createUuid().toString(QUuid::Id128));
+    record.insert(QStringLiteral("TokenHeader"), QStringLiteral("X-Auth-Token"));
+    record.insert(QStringLiteral("ConsultantName"), t(store, "consultant_name"));
+    record.insert(QStringLiteral("ConsultantTel"), t(store, "consultant_tel"));
+    record.insert(QStringLiteral("IsAdmin"), user.value(QStringLiteral("is_admin")).toInt() == 1);
+    record.insert(QStringLiteral("UserPerm"), permsOf(user));
+    record.insert(QStringLiteral("IsManyStores"), t(store, "is_many_stores"));
+    record.insert(QStringLiteral("IsFirstLogin"), firstLogin);
+    record.insert(QStringLiteral("OpenKeyboardId"), keyboardId.toString());
+    return Answer::ok(record);
+}
+
+QString officeSetting(Connection &db, const char *key)
+{
+    return db.scalar(QStringLiteral("SELECT value FROM office_setting WHERE key = ?"),
+                     {QString::fromLatin1(key)})
+        .toString();
+}
+
+Answer getVersion(Context &c)
+{
+    return Answer::ok(QJsonObject{{QStringLiteral("AppState"), officeSetting(c.db, "AppState").toInt()},
+                                  {QStringLiteral("AppDes"), officeSetting(c.db, "AppDes")},
+                                  {QStringLiteral("AppVers"), officeSetting(c.db, "AppVers")},
+                                  {QStringLiteral("AppUrl"), officeSetting(c.db, "AppUrl")}});
+}
+
+// Download times travel as "yyyy-MM-dd HH:mm:ss" or, before the first download, as a bare
+// date; change stamps carry milliseconds, so a change in the very second of a download
+// counts as newer (one synchronisation too many rather than one missed).
+Answer checkUpdateData(Context &c)
+{
+    const Row sob = c.db.selectOne(QStringLiteral("SELECT * FROM account_set WHERE sob_id = ?"),
+                                   {c.text("SOBId")});
+    if (sob.isEmpty())
+        return Answer::fail(QStringLiteral("账套不存在"));
+    QString since = c.text("LastDownloadTime").trimmed();
+    since.replace(QLatin1Char('T'), QLatin1Char(' '));
+    const QString resetAt = t(sob, "reset_at");
+    if (!resetAt.isEmpty() && resetAt > since)
+        return Answer::ok(QJsonValue(QJsonValue::Undefined), QStringLiteral("4"));
+    if (t(sob, "data_changed_at") > since)
+        return Answer::ok(QJsonValue(QJsonValue::Undefined), QStringLiteral("1"));
+    return Answer{false, QJsonValue(QJsonValue::Undefined), QStringLiteral("0")};
+}
+
+Answer syncData(Context &c)
+{
+    const QString contactId = c.text("ContactId");
+    const QString sobId = c.text("SOBId");
+    const QString userId = c.text("UserId");
+    const Row sob = c.db.selectOne(
+        QStringLiteral("SELECT * FROM account_set WHERE sob_id = ? AND contact_id = ?"), {sobId, contactId});
+    if (sob.isEmpty())
+        return Answer::fail(QStringLiteral("账套不存在"));
+    if (!c.db.scalar(QStringLiteral("SELECT 1 FROM app_user WHERE user_id = ? AND contact_id = ?"),
+                     {userId, contactId})
+             .isValid())
+        return Answer::fail(QStringLiteral("账户不存在"));
+
+    const QString downloadTime = nowText();
+    c.db.exec(QStringLiteral("UPDATE account_set SET last_download_time = ? WHERE sob_id = ?"),
+              {downloadTime, sobId});
+    QJsonObject snapshot;
+    snapshot.insert(QStringLiteral("ContactId"), contactId);
+    snapshot.insert(QStringLiteral("SOBId"), sobId);
+    snapshot.insert(QStringLiteral("DownloadTime"), downloadTime);
+    snapshot.insert(QStringLiteral("Settings"), settingValues(c.db, contactId));
+    snapshot.insert(QStringLiteral("SettingIds"), settingIds(c.db, contactId));
+    snapshot.insert(QStringLiteral("NoCodeProduct"), noCodeProduct(c.db, contactId));
+    snapshot.insert(QStringLiteral("ScaleConfig"), scaleConfig(c.db, contactId));
+    snapshot.insert(QStringLiteral("PrintSetting"), printSetting(c.db, contactId, userId, 1));
+    snapshot.insert(QStringLiteral("ProductCount"),
+                    c.db.scalar(QStringLiteral("SELECT count(*) FROM product WHERE contact_id = ?"
+                                               " AND is_no_code = 0"),
+                                {contactId})
+                        .toInt());
+    snapshot.insert(QStringLiteral("MemberCount"),
+                    c.db.scalar(QStringLiteral("SELECT count(*) FROM client WHERE contact_id = ?"),
+                                {contactId})
+                        .toInt());
+    return Answer::ok(snapshot);
+}
+
+Answer uploadDataStatisLog(Context &c)
+{
+    const QJsonValue rows = c.params.value(QStringLiteral("Rows"));
+    if (!rows.isArray())
+        return Answer::fail(QStringLiteral("参数格式错误"));
+    const QString received = nowText();
+    for (const QJsonValue &v : rows.toArray()) {
+        const QJsonObject row = v.toObject();
+        c.db.exec(QStringLiteral("INSERT INTO usage_log(log_id, row_id, contact_id, row_json, received_at)"
+                                 " VALUES (?, ?, ?, ?, ?)"),
+                  {newId(), row.value(QStringLiteral("ID")).toString(),
+                   row.value(QStringLiteral("ContactId")).toString(),
+                   QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Compact)), received});
+    }
+    return Answer::ok();
+}
+
+Answer insertLogo(Context &c)
+{
+    c.db.exec(QStringLiteral("INSERT INTO operation_log(log_id, type, action, contact_id, contact_name,"
+                             " user_id, extra, create_date, received_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+              {newId(), c.text("Type"), c.text("Action"), c.text("ContactId"), c.text("ContactName"),
+               c.text("UserId"), c.text("Extra"), c.text("CreateDate"), nowText()});
+    return Answer::ok();
+}
+
+// Asked without an account set: the counter talks to one store at a time, so the latest
+// download of any account set is this counter's.
+Answer getLastDownloadTime(Context &c)
+{
+    const QVariant last = c.db.scalar(QStringLiteral("SELECT max(last_download_time) FROM account_set"));
+    if (last.isNull() || last.toString().isEmpty())
+        return Answer::fail(QStringLiteral("尚未同步数据"));
+    return Answer::ok(last.toString());
+}
+
+Answer getSobStateAndVersion(Context &c)
+{
+    const Row sob = c.db.selectOne(QStringLiteral("SELECT * FROM account_set WHERE sob_id = ?"),
+                                   {c.text("SOBId")});
+    if (sob.isEmpty())
+        return Answer::fail(QStringLiteral("账套不存在"));
+    return Answer::ok(QJsonObject{{QStringLiteral("SOBState"), sob.value(QStringLiteral("sob_state")).toInt()},
+                                  {QStringLiteral("Ext1"), sob.value(QStringLiteral("sob_version")).toInt()}});
+}
+
+// The counter's "clear your local business data". This back office holds the store's own
+// data, which must survive a stocktaking exit; what the counter loses is its downloaded
+// copy, so the download bookkeeping is dropped and the next update check asks for a full
+// synchronisation.
+Answer clearDB(Context &c)
+{
+    c.db.exec(QStringLiteral("UPDATE account_set SET last_download_time = NULL, data_changed_at = ?"),
+              {nowStampText()});
+    return Answer::ok();
+}
+
+} // namespace
+
+void addLoginAndSyncRoutes(std::vector<Route> &table)
+{
+    table.insert(table.end(), {Route{StandInService, "userLogin", userLogin, true, SuccessForm::Text},
+        Route{StandInService, "getVersion", getVersion, false, SuccessForm::Text},
+        Route{StandInService, "checkUpdateData", checkUpdateData, false, SuccessForm::Text},
+        Route{StandInService, "syncData", syncData, true, SuccessForm::Text},
+        Route{StandInService, "uploadDataStatisLog", uploadDataStatisLog, true, SuccessForm::Text},
+        Route{StandInService, "insertLogo", insertLogo, true, SuccessForm::Text},
+        Route{"WSCommon", "getLastDownloadTime", getLastDownloadTime, false, SuccessForm::Text},
+        Route{"WSCommon", "getSobStateAndVersion", getSobStateAndVersion, false, SuccessForm::Text},
+        Route{"WSLuaDB", "clearDB", clearDB, true, SuccessForm::Text}});
+}
+
+} // namespace bo

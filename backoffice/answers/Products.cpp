@@ -1,0 +1,173 @@
+// Products: the barcode look-up, the store's no-code product and the price rules.
+#include "BoRoutes.h"
+
+#include <QJsonArray>
+
+namespace bo {
+
+namespace {
+
+constexpr char ZeroId[] = "00000000-0000-0000-0000-000000000000";
+
+// One product unit with its product and its main unit, as every product answer reads it.
+const QString UnitSelect = QStringLiteral(
+    "SELECT p.contact_id, p.product_id, p.product_name, p.cur_store_count, p.can_point,"
+    " p.is_allow_discount, p.product_state, u.unit_id, u.unit_name, u.bar_code, u.sale_price,"
+    " u.client_price, u.unit_ratio, u.is_main, m.unit_id AS main_unit_id, m.unit_name AS main_unit_name"
+    " FROM product_unit u"
+    " JOIN product p ON p.contact_id = u.contact_id AND p.product_id = u.product_id"
+    " JOIN product_unit m ON m.contact_id = u.contact_id AND m.product_id = u.product_id AND m.is_main = 1");
+
+QJsonObject productRecord(const Row &row)
+{
+    const bool isMain = row.value(QStringLiteral("is_main")).toInt() == 1;
+    const QString mainName = isMain ? QString() : row.value(QStringLiteral("main_unit_name")).toString();
+    QJsonObject record;
+    record.insert(QStringLiteral("ProductId"), row.value(QStringLiteral("product_id")).toString());
+    record.insert(QStringLiteral("UnitId"), row.value(QStringLiteral("unit_id")).toString());
+    record.insert(QStringLiteral("BarCode"), row.value(QStringLiteral("bar_code")).toString());
+    record.insert(QStringLiteral("ProductName"), row.value(QStringLiteral("product_name")).toString());
+    record.insert(QStringLiteral("UnitName"), row.value(QStringLiteral("unit_name")).toString());
+    // The selling window and the return window name the main unit differently.
+    record.insert(QStringLiteral("MainUnitName"), mainName);
+    record.insert(QStringLiteral("UnitMainName"), mainName);
+    record.insert(QStringLiteral("MainUnitId"), row.value(QStringLiteral("main_unit_id")).toString());
+    record.insert(QStringLiteral("UnitRatio"), number(row.value(QStringLiteral("unit_ratio"))));
+    record.insert(QStringLiteral("ProductSalePrice"), number(row.value(QStringLiteral("sale_price"))));
+    record.insert(QStringLiteral("CurStoreCount"), number(row.value(QStringLiteral("cur_store_count"))));
+    record.insert(QStringLiteral("CanPoint"), row.value(QStringLiteral("can_point")).toInt() == 1);
+    record.insert(QStringLiteral("IsAllowDiscount"), row.value(QStringLiteral("is_allow_discount")).toInt() == 1);
+    return record;
+}
+
+Answer queryProductByBarCode(Context &c)
+{
+    const QString contactId = c.text("ContactId");
+    if (storeRow(c.db, contactId).isEmpty())
+        return Answer::fail(QStringLiteral("门店不存在"));
+    const QString barCode = c.text("BarCode").trimmed();
+    QJsonArray rows;
+    if (barCode.isEmpty())
+        return Answer::ok(rows);
+    const QString clientId = c.text("ClientId");
+    const Rows found = c.db.select(UnitSelect + QStringLiteral(
+        " WHERE u.contact_id = ? AND u.bar_code = ? AND p.product_state = 1 AND p.is_no_code = 0"
+        " ORDER BY p.product_name, u.sort_no"),
+        {contactId, barCode});
+    for (const Row &row : found) {
+        QJsonObject record = productRecord(row);
+        const QJsonObject rule = priceRule(c.db, row, clientId);
+        record.insert(QStringLiteral("DiscountObj"), rule);
+        record.insert(QStringLiteral("DiscountRate"), 100);
+        // The return window reads the favour at the top of the row.
+        record.insert(QStringLiteral("Type"), rule.value(QStringLiteral("Type")));
+        record.insert(QStringLiteral("ProductPrice"), rule.value(QStringLiteral("ProductPrice")));
+        rows.append(record);
+    }
+    return Answer::ok(rows);
+}
+
+Answer queryNoCodeProduct(Context &c)
+{
+    const QJsonObject product = noCodeProduct(c.db, c.text("ContactId"));
+    if (product.isEmpty())
+        return Answer::fail(QStringLiteral("未找到无码商品"));
+    return Answer::ok(product);
+}
+
+} // namespace
+
+QJsonObject noCodeProduct(Connection &db, const QString &contactId)
+{
+    const Row row = db.selectOne(UnitSelect + QStringLiteral(
+        " WHERE p.contact_id = ? AND p.is_no_code = 1 AND u.is_main = 1 LIMIT 1"), {contactId});
+    if (row.isEmpty())
+        return QJsonObject();
+    return productRecord(row);
+}
+
+QJsonObject priceRule(Connection &db, const Row &unit, const QString &clientId)
+{
+    const QString contactId = unit.value(QStringLiteral("contact_id")).toString();
+    const QVariant clientPrice = unit.value(QStringLiteral("client_price"));
+    const bool hasClientPrice = !clientPrice.isNull();
+
+    QJsonObject rule;
+    rule.insert(QStringLiteral("Type"), 2);
+    rule.insert(QStringLiteral("DiscountRate"), 100);
+    rule.insert(QStringLiteral("ProductPrice"), 0);
+    rule.insert(QStringLiteral("IsAllowDiscount"), unit.value(QStringLiteral("is_allow_discount")).toInt() == 1);
+    rule.insert(QStringLiteral("ActivityId"), QString());
+    rule.insert(QStringLiteral("isBindCoupon"), false);
+    rule.insert(QStringLiteral("isHaveClientPrice"), hasClientPrice ? 1 : 0);
+    rule.insert(QStringLiteral("ClientPrice"), hasClientPrice ? clientPrice.toDouble() : 0.0);
+    rule.insert(QStringLiteral("ActivityIsEffect"), 0);
+    rule.insert(QStringLiteral("ProductType"), 0);
+    rule.insert(QStringLiteral("DisType"), 0);
+    rule.insert(QStringLiteral("FullAmt"), 0);
+    rule.insert(QStringLiteral("DisAmt"), 0);
+    rule.insert(QStringLiteral("IsDouble"), 0);
+    if (unit.value(QStringLiteral("product_id")).toString() == QLatin1String(ZeroId))
+        return rule;
+
+    const QString now = nowText();
+    const Row activity = db.selectOne(
+        QStringLiteral("SELECT a.*, i.special_price, i.product_type FROM activity_item i"
+                       " JOIN activity a ON a.activity_id = i.activity_id"
+                       " WHERE i.contact_id = ? AND i.product_id = ? AND (i.unit_id IS NULL OR i.unit_id = ?)"
+                       " AND a.start_date <= ? AND a.end_date >= ? ORDER BY a.sort_no LIMIT 1"),
+        {contactId, unit.value(QStringLiteral("product_id")), unit.value(QStringLiteral("unit_id")), now, now});
+    if (!activity.isEmpty()) {
+        const int type = activity.value(QStringLiteral("activity_type")).toInt();
+        rule.insert(QStringLiteral("Type"), type);
+        rule.insert(QStringLiteral("ActivityId"), activity.value(QStringLiteral("activity_id")).toString());
+        rule.insert(QStringLiteral("isBindCoupon"), activity.value(QStringLiteral("is_bind_coupon")).toInt() == 1);
+        rule.insert(QStringLiteral("ActivityIsEffect"), 1);
+        switch (type) {
+        case 1:
+            rule.insert(QStringLiteral("ProductPrice"), number(activity.value(QStringLiteral("special_price"))));
+            break;
+        case 3:
+            rule.insert(QStringLiteral("DiscountRate"), number(activity.value(QStringLiteral("discount_rate"))));
+            break;
+        case 4:
+            rule.insert(QStringLiteral("ProductType"), activity.value(QStringLiteral("product_type")).toInt());
+            break;
+        case 5:
+            rule.insert(QStringLiteral("DisType"), activity.value(QStringLiteral("dis_type")).toInt());
+            rule.insert(QStringLiteral("FullAmt"), number(activity.value(QStringLiteral("full_amt"))));
+            rule.insert(QStringLiteral("DisAmt"), number(activity.value(QStringLiteral("dis_amt"))));
+            rule.insert(QStringLiteral("IsDouble"), activity.value(QStringLiteral("is_double")).toInt());
+            break;
+        default:
+            break;
+        }
+        return rule;
+    }
+    // A member price is announced to guests too; the counter applies it only with a member.
+    if (hasClientPrice) {
+        rule.insert(QStringLiteral("Type"), 6);
+        rule.insert(QStringLiteral("ProductPrice"), clientPrice.toDouble());
+        return rule;
+    }
+    if (!clientId.isEmpty()) {
+        const Row member = db.selectOne(
+            QStringLiteral("SELECT discount_rate FROM client WHERE client_id = ? AND contact_id = ?"
+                           " AND client_state = 1"),
+            {clientId, contactId});
+        const double rate = member.isEmpty() ? 100 : number(member.value(QStringLiteral("discount_rate")));
+        if (rate > 0 && rate < 100) {
+            rule.insert(QStringLiteral("Type"), 7);
+            rule.insert(QStringLiteral("DiscountRate"), rate);
+        }
+    }
+    return rule;
+}
+
+void addProductRoutes(std::vector<Route> &table)
+{
+    table.insert(table.end(), {Route{"WSProduct", "queryProductByBarCode", queryProductByBarCode, false, SuccessForm::Text},
+        Route{StandInService, "queryNoCodeProduct", queryNoCodeProduct, false, SuccessForm::Text}});
+}
+
+} // namespace bo
