@@ -11,6 +11,7 @@
 #include "UserLoginInfo.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QSemaphore>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -89,6 +90,7 @@ void TestModuleThreads::synchronisationEnds_data()
     QTest::newRow("not json") << "Service Unavailable" << false;
     QTest::newRow("data not an object") << R"({"IsSuccess":"true","Data":"x"})" << false;
     QTest::newRow("unscripted") << QString() << false;
+    QTest::newRow("offline") << "offline" << false;
 }
 
 void TestModuleThreads::synchronisationEnds()
@@ -104,6 +106,11 @@ void TestModuleThreads::synchronisationEnds()
     office.install();
     QSemaphore release;
     QThread *answeredOn = nullptr;
+    const bool offline = reply == "offline";
+    if (offline) {
+        office.setReachable(false);
+        reply.clear();
+    }
     if (!reply.isEmpty()) {
         office.onCall("syncData", [&](const ScriptedBackOffice::Request &r) {
             answeredOn = r.thread;
@@ -128,8 +135,11 @@ void TestModuleThreads::synchronisationEnds()
     QCOMPARE(AppProperty::isAlreadySys, succeeds);
     if (!reply.isEmpty())
         QVERIFY(answeredOn == &sync);
-    const auto params = office.requestsFor("syncData").first().paramsObject();
-    QCOMPARE(params, QJsonObject({{"ContactId", "contact-7"}, {"SOBId", "sob-7"}, {"UserId", "user-7"}}));
+    QCOMPARE(office.count("syncData"), offline ? 0 : 1);
+    if (!offline) {
+        const auto params = office.requestsFor("syncData").first().paramsObject();
+        QCOMPARE(params, QJsonObject({{"ContactId", "contact-7"}, {"SOBId", "sob-7"}, {"UserId", "user-7"}}));
+    }
 
     // What the GUI thread saw: progress never going back, a text with every value, and
     // 100 only together with the outcome and the end of the run.
@@ -223,12 +233,25 @@ void TestModuleThreads::downloadsToExactlyThePath()
     QTRY_COMPARE(completed.size(), 1);
     QCOMPARE(failed.size(), 0);
     QCOMPARE(completed.first().first().toString(), target);
+    QTRY_VERIFY(receivedOn != nullptr);   // the spy counts on the emitting thread, the slot runs queued
     QCOMPARE(receivedOn, qApp->thread());
     QFile out(target);
     QVERIFY(out.open(QIODevice::ReadOnly));
     QCOMPARE(out.readAll(), payload);
     download->wait();
     delete download;
+
+    // The logo download deletes the thread from its Completed signal, which may arrive
+    // before run() has returned.
+    for (int i = 0; i < 5; ++i) {
+        auto *again = new FileDownlader;
+        QPointer<FileDownlader> watch(again);
+        connect(again, SIGNAL(Completed(QString)), again, SLOT(deleteLater()));
+        again->setUrl(QUrl::fromLocalFile(source).toString());
+        again->setLocalPath(home.filePath(QString("assets/again_%1").arg(i)));
+        again->start();
+        QTRY_VERIFY(watch.isNull());
+    }
 }
 
 void TestModuleThreads::downloadFailureIsReported_data()

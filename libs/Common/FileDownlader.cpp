@@ -13,6 +13,11 @@
 
 FileDownlader::FileDownlader(QObject *parent) : QThread(parent) {}
 
+FileDownlader::~FileDownlader()
+{
+    wait();
+}
+
 void FileDownlader::setUrl(const QString &url)
 {
     m_url = url;

@@ -10,6 +10,9 @@ class FileDownlader : public QThread
     Q_OBJECT
 public:
     explicit FileDownlader(QObject *parent = nullptr);
+    // A receiver may delete the thread from its Completed slot, which can arrive before
+    // run() has quite returned.
+    ~FileDownlader() override;
     void setUrl(const QString &url);
     void setLocalPath(const QString &path);
 

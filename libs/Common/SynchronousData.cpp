@@ -1,6 +1,7 @@
 #include "SynchronousData.h"
 
 #include "AppProperty.h"
+#include "HttpClient.h"
 #include "LogicDataDBHelper.h"
 #include "StandInRoutes.h"
 #include "StringUtil.h"
@@ -34,7 +35,7 @@ void progress(int value, const QString &text)
     });
 }
 
-// The last change of a run, in one piece: a reader that sees 100 also sees the outcome.
+// The last change of a run, all at once: a reader that sees 100 also sees the outcome.
 void finish(bool succeeded, const QString &text)
 {
     publish([succeeded, text] {
@@ -58,6 +59,11 @@ SynchronousData::SynchronousData(QObject *parent) : QThread(parent)
     });
 }
 
+SynchronousData::~SynchronousData()
+{
+    wait();
+}
+
 void SynchronousData::run()
 {
     publish([] {
@@ -74,6 +80,11 @@ void SynchronousData::run()
                              {QStringLiteral("SOBId"), user->SOBId},
                              {QStringLiteral("UserId"), user->UserId}};
     const QString dbPath = LogicDataDBHelper::accountSetDbPath();
+
+    if (!HttpClient::getNetIsConnection()) {
+        finish(false, QStringLiteral("网络连接失败，数据同步失败"));
+        return;
+    }
 
     progress(10, QStringLiteral("正在同步商品数据..."));
     const QJsonObject reply = StandIn::post(StandIn::SyncData, params);

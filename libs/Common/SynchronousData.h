@@ -11,6 +11,8 @@ class SynchronousData : public QThread
     Q_OBJECT
 public:
     explicit SynchronousData(QObject *parent = nullptr);
+    // Waits for a run still going: a running QThread must not be destroyed.
+    ~SynchronousData() override;
 
 protected:
     void run() override;

@@ -93,7 +93,7 @@ QString currentConnection()
     // Opening a missing file would leave an empty database where the login window is
     // about to copy the shipped one.
     if (!QFile::exists(path)) {
-        qWarning() << "login database missing:" << path;
+        qCritical() << "login database missing:" << path;
         return QString();
     }
 
