@@ -1,0 +1,87 @@
+// The request objects and the synchronisation against the real embedded back office: the
+// account login, the store data download and the employee login after it.
+#include "AppProperty.h"
+#include "CheckUpdateData.h"
+#include "EmbeddedOffice.h"
+#include "LoginLogic.h"
+#include "StringUtil.h"
+#include "SynchronousData.h"
+#include "SysDataDBHelper.h"
+#include "SysInitTask.h"
+#include "TestHome.h"
+#include "UserLoginInfo.h"
+
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+QJsonObject login(const QString &user, const QString &password, int type, const QString &contactId,
+                  const QString &boss)
+{
+    LoginLogic logic;
+    QJsonObject answer;
+    bool answered = false;
+    QObject::connect(&logic, &LoginLogic::loginHandler, [&](QJsonObject *reply) {
+        answer = *reply;
+        answered = true;
+    });
+    logic.userLogin(user, password, type, contactId, boss);
+    QTest::qWaitFor([&] { return answered; }, 10000);
+    return answer;
+}
+
+} // namespace
+
+class TestModuleEmbedded : public QObject
+{
+    Q_OBJECT
+private slots:
+    void accountLoginSynchroniseThenEmployeeLogin();
+};
+
+void TestModuleEmbedded::accountLoginSynchroniseThenEmployeeLogin()
+{
+    TestHome home;
+    home.createLoginDb();
+    EmbeddedOffice office(home.filePath("office"));
+
+    QCOMPARE(login("store001", "wrong-pass", 1, {}, {}).value("IsSuccess"), QJsonValue(false));
+
+    const QJsonObject merchant = login("store001", "888888", 1, {}, {});
+    QVERIFY2(merchant.value("IsSuccess").toBool(), qPrintable(StringUtil::QJsonToQString(merchant)));
+    const QString contactId = AppProperty::userLoginInfo->ContactId;
+    QVERIFY(!contactId.isEmpty());
+    QVERIFY(!AppProperty::userLoginInfo->SOBId.isEmpty());
+    SysDataDBHelper db;
+    const auto marked = db.query("select * from  sys_local_user where isroot=1 and is_last_login=1");
+    QCOMPARE(marked.size(), 1);
+    QCOMPARE(marked.first().value("login_name"), QString("store001"));
+
+    // The login window creates the account-set database, the splash synchronises into it.
+    SysInitTask().initEmptyDB();
+    SynchronousData sync;
+    sync.start(QThread::InheritPriority);
+    QVERIFY(sync.wait(20000));
+    QTRY_VERIFY(AppProperty::synchDataProcess == 100 && !AppProperty::syschDataProcess);
+    QVERIFY(AppProperty::syschDataProcessState);
+    QVERIFY(AppProperty::isAlreadySys);
+    QVERIFY(QFile::exists(SysInitTask().getDbFilePath()));
+
+    const QJsonObject employee = login("1001", "583027", 2, contactId, "store001");
+    QVERIFY2(employee.value("IsSuccess").toBool(), qPrintable(StringUtil::QJsonToQString(employee)));
+    QCOMPARE(AppProperty::userLoginInfo->UserLoginName, QString("store001:1001"));
+    QCOMPARE(AppProperty::isLoginType, 2);
+    // The merchant account stays the one its employees log in under.
+    QCOMPARE(db.query("select login_name from sys_local_user where is_last_login=1").value(0).value("login_name"),
+             QString("store001"));
+
+    CheckUpdateData check;
+    QSignalSpy spy(&check, &CheckUpdateData::checkUpdateDataResult);
+    check.getCheckUpdateData(AppProperty::userLoginInfo->SOBId, "2000-01-01", AppProperty::userLoginInfo->UserId);
+    QTRY_COMPARE(spy.size(), 1);
+    QVERIFY(spy.first().first().toJsonObject().value("IsSuccess").isBool());
+}
+
+QTEST_MAIN(TestModuleEmbedded)
+#include "tst_module_embedded.moc"
