@@ -1,0 +1,295 @@
+// The data-synchronisation splash: the progress bar, the hand-over to a new login window
+// after a successful or failed synchronisation and when offline, the banner rotation with
+// its fade, and the minimise button.
+#include "AppProperty.h"
+#include "AppStartup.h"
+#include "LoginForm.h"
+#include "ScriptedBackOffice.h"
+#include "ScriptedDialogs.h"
+#include "SynchronousData.h"
+#include "SysDataDBHelper.h"
+#include "TestHome.h"
+#include "UserLoginInfo.h"
+#include "WidgetDriver.h"
+#include "loaddataform.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPointer>
+#include <QSemaphore>
+#include <QTimer>
+#include <QtTest>
+
+class TestSplash : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void progressFill_data();
+    void progressFill();
+    void handOverAfterSynchronisation_data();
+    void handOverAfterSynchronisation();
+    void offlineHandsBackAtOnce();
+    void bannerRotationAndFade_data();
+    void bannerRotationAndFade();
+    void minimiseKeepsPolling();
+};
+
+namespace {
+
+const QString failureMessage = QStringLiteral("网络异常，数据同步失败，请于联网状态下重新登录同步数据。");
+
+// A login database with one merchant account marked as logged in last, as the login
+// library leaves it after a merchant-account login.
+void markMerchantLoggedIn()
+{
+    SysDataDBHelper db;
+    db.exeSQL(QStringLiteral("insert into sys_local_user (id,contactid,login_name,isroot,is_last_login) "
+                             "values (?,?,?,1,1)"),
+              {QStringLiteral("u1"), QStringLiteral("c-1"), QStringLiteral("store001")});
+    db.exeSQL(QStringLiteral("insert into sys_local_data (login_name,login_data) values (?,?)"),
+              {QStringLiteral("store001"), QStringLiteral("{\"ContactName\":\"一号店\"}")});
+}
+
+QString lastLoginMarks()
+{
+    SysDataDBHelper db;
+    const QList<SysDataDBHelper::Row> rows = db.query(QStringLiteral("select is_last_login from sys_local_user"));
+    QStringList marks;
+    for (const SysDataDBHelper::Row &row : rows)
+        marks << row.value(QStringLiteral("is_last_login"));
+    return marks.join(QLatin1Char(','));
+}
+
+QList<QTimer *> activeTimers(QObject *splash, int interval)
+{
+    QList<QTimer *> found;
+    for (QTimer *timer : splash->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
+        if (timer->isActive() && timer->interval() == interval)
+            found << timer;
+    return found;
+}
+
+} // namespace
+
+// Every case runs with a login window (holding the keyboard) as main() leaves it, and a
+// back office whose synchronisation waits until the case lets it go.
+struct Fixture {
+    TestHome home;
+    ScriptedBackOffice office;
+    ScriptedDialogs dialogs;
+    QSemaphore syncGate;
+    QList<SynchronousData *> threads;
+    QPointer<LoginForm> firstLogin;
+};
+static Fixture *fx = nullptr;
+
+void TestSplash::init()
+{
+    fx = new Fixture;
+    fx->home.createLoginDb();
+    fx->office.install();
+    AppProperty::userLoginInfo->SOBId = QStringLiteral("sob-1");
+    fx->office.onCall(QStringLiteral("syncData"), [](const ScriptedBackOffice::Request &) {
+        fx->syncGate.acquire();
+        return QStringLiteral("{\"IsSuccess\":\"false\",\"Message\":\"held\"}");
+    });
+    fx->firstLogin = new LoginForm(0, nullptr);
+    AppProperty::LoginWin = fx->firstLogin;
+    createKeyBoard();
+}
+
+void TestSplash::cleanup()
+{
+    fx->syncGate.release(100);
+    for (SynchronousData *thread : fx->threads) {
+        thread->wait(5000);
+        delete thread;
+    }
+    QCoreApplication::processEvents();
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        windows << top;
+    for (const QPointer<QWidget> &window : windows)
+        delete window.data();
+    QCoreApplication::processEvents();
+    delete fx;
+    fx = nullptr;
+}
+
+// Makes a splash as the login flow does and waits until its synchronisation is under way.
+static LoadDataForm *startSplash()
+{
+    LoadDataForm *splash = new LoadDataForm(QJsonObject(), nullptr);
+    if (splash->synchronisation())
+        fx->threads << splash->synchronisation();
+    AppProperty::MainWin = splash;
+    splash->show();
+    return splash;
+}
+
+void TestSplash::progressFill_data()
+{
+    QTest::addColumn<int>("progress");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("0") << 0 << 0 << false;
+    QTest::newRow("50") << 50 << 346 << false;
+    QTest::newRow("99") << 99 << 685 << false;
+    QTest::newRow("100") << 100 << 692 << true;
+    QTest::newRow("above 100") << 130 << 899 << true;
+}
+
+void TestSplash::progressFill()
+{
+    QFETCH(int, progress);
+    QFETCH(int, width);
+    QFETCH(bool, ends);
+    QPointer<LoadDataForm> splash = startSplash();
+    QVERIFY(WidgetDriver::waitFor([] { return AppProperty::synchDataProcess == 10; }));
+    QVERIFY(splash->synchronisation()->isRunning());
+
+    AppProperty::synchDataProcess = progress;
+    AppProperty::syschDataProcessState = true;
+    AppProperty::syschDataProcessStr = QStringLiteral("正在同步商品数据...");
+    QMetaObject::invokeMethod(splash, "timerUpProcess");
+    QMetaObject::invokeMethod(splash, "timeUpTipWord");
+    QLabel *fill = splash->findChild<QLabel *>(QStringLiteral("lbl_pro_jd"));
+    QCOMPARE(fill->geometry(), QRect(166, 40, width, 10));
+    QCOMPARE(splash->findChild<QLabel *>(QStringLiteral("lbl_pro_tip"))->text(),
+             QStringLiteral("正在同步商品数据..."));
+
+    if (!ends) {
+        QCOMPARE(activeTimers(splash, 200).size(), 2);
+        QCOMPARE(AppProperty::LoginWin, static_cast<QWidget *>(fx->firstLogin));
+        return;
+    }
+    // The same tick stops everything and hands over to a new login window.
+    QCOMPARE(activeTimers(splash, 200).size(), 0);
+    QCOMPARE(activeTimers(splash, 4000).size(), 0);
+    QVERIFY(AppProperty::LoginWin != fx->firstLogin);
+    QVERIFY(qobject_cast<LoginForm *>(AppProperty::LoginWin));
+    QCOMPARE(AppProperty::KeyBoard->parentWidget(), AppProperty::LoginWin);
+    QVERIFY(AppProperty::LoginWin->isVisible());
+    QVERIFY(WidgetDriver::waitFor([&] { return splash.isNull(); }));
+    QCOMPARE(AppProperty::MainWin, static_cast<QWidget *>(nullptr));
+}
+
+void TestSplash::handOverAfterSynchronisation_data()
+{
+    QTest::addColumn<bool>("succeeds");
+    QTest::addColumn<int>("loginType");
+    QTest::addColumn<QString>("marks");
+    QTest::addColumn<QStringList>("alerts");
+    QTest::newRow("success: employee login") << true << 2 << QStringLiteral("1") << QStringList();
+    QTest::newRow("failure: account login with the message")
+        << false << 1 << QStringLiteral("0") << QStringList{failureMessage};
+}
+
+void TestSplash::handOverAfterSynchronisation()
+{
+    QFETCH(bool, succeeds);
+    QFETCH(int, loginType);
+    QFETCH(QString, marks);
+    QFETCH(QStringList, alerts);
+    markMerchantLoggedIn();
+    // This time the back office answers at once; the real synchronisation thread runs.
+    if (succeeds)
+        fx->office.onSuccess(QStringLiteral("syncData"), QJsonObject());
+    else
+        fx->office.onFailure(QStringLiteral("syncData"), QStringLiteral("服务不可用"));
+
+    QPointer<LoadDataForm> splash = startSplash();
+    QVERIFY(WidgetDriver::waitFor([&] { return splash.isNull(); }, 5000));
+    QCOMPARE(AppProperty::synchDataProcess, 100);
+    LoginForm *next = qobject_cast<LoginForm *>(AppProperty::LoginWin);
+    QVERIFY(next && next != fx->firstLogin);
+    QCOMPARE(next->currentLoginType(), loginType);
+    QCOMPARE(lastLoginMarks(), marks);
+    QVERIFY(next->isVisible());
+    QCOMPARE(AppProperty::KeyBoard->parentWidget(), next);
+    QVERIFY(!AppProperty::KeyBoard->isVisible());
+    // The failure message comes 300 ms after the window is built.
+    QTest::qWait(500);
+    QCOMPARE(fx->dialogs.alerts, alerts);
+}
+
+void TestSplash::offlineHandsBackAtOnce()
+{
+    fx->office.setReachable(false);
+    QPointer<LoadDataForm> splash = startSplash();
+    QCOMPARE(fx->dialogs.alerts, QStringList{QStringLiteral("网络链接出现问题，系统将切换到离线状态。")});
+    QVERIFY(!splash->synchronisation()->isRunning());
+    QCOMPARE(activeTimers(splash, 200).size(), 0);
+    QVERIFY(AppProperty::LoginWin != fx->firstLogin);
+    QCOMPARE(qobject_cast<LoginForm *>(AppProperty::LoginWin)->currentLoginType(), 1);
+    QVERIFY(AppProperty::LoginWin->isVisible());
+    // Shown by the login flow, gone once control is back in the event loop.
+    QVERIFY(WidgetDriver::waitFor([&] { return splash.isNull(); }, 1000));
+    QCOMPARE(AppProperty::MainWin, static_cast<QWidget *>(nullptr));
+    QCOMPARE(fx->office.count(QStringLiteral("syncData")), 0);
+}
+
+void TestSplash::bannerRotationAndFade_data()
+{
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("single store") << QStringLiteral("0") << QStringLiteral("banner/loadbg");
+    QTest::newRow("chain store") << QStringLiteral("1") << QStringLiteral("banner/chain_loadbg");
+}
+
+void TestSplash::bannerRotationAndFade()
+{
+    QFETCH(QString, edition);
+    QFETCH(QString, prefix);
+    AppProperty::IsManyStores = edition;
+    QPointer<LoadDataForm> splash = startSplash();
+    QWidget *banner = splash->findChild<QWidget *>(QStringLiteral("widget_pic"));
+    const QString active = QStringLiteral("load1.png");
+    auto dots = [&] {
+        QString d;
+        for (const char *name : {"lbl_pic1", "lbl_pic2", "lbl_pic3"})
+            d += splash->findChild<QLabel *>(QLatin1String(name))->styleSheet().contains(active) ? '*' : '.';
+        return d;
+    };
+    QVERIFY(banner->styleSheet().contains(prefix + QStringLiteral("1.jpg")));
+    QCOMPARE(dots(), QStringLiteral("*.."));
+    QCOMPARE(banner->graphicsEffect(), static_cast<QGraphicsEffect *>(nullptr));
+    QCOMPARE(activeTimers(splash, 4000).size(), 1);
+
+    const QList<QPair<int, QString>> expected{{2, QStringLiteral(".*.")}, {3, QStringLiteral("..*")},
+                                              {1, QStringLiteral("*..")}, {2, QStringLiteral(".*.")}};
+    for (const auto &step : expected) {
+        QMetaObject::invokeMethod(splash, "timerUpPic");
+        QCOMPARE(splash->currentPicture(), step.first);
+        QVERIFY(banner->styleSheet().contains(prefix + QString::number(step.first) + QStringLiteral(".jpg")));
+        QCOMPARE(dots(), step.second);
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(banner->graphicsEffect());
+        QVERIFY(effect);
+        QCOMPARE(effect->opacity(), 0.5);
+        // The fade timer runs beside the progress and status timers.
+        QCOMPARE(activeTimers(splash, 200).size(), 3);
+        QList<double> shown;
+        for (int tick = 0; tick < 6; ++tick) {
+            QMetaObject::invokeMethod(splash, "timerPicFade");
+            shown << qRound(effect->opacity() * 10) / 10.0;
+        }
+        QCOMPARE(shown, (QList<double>{0.5, 0.6, 0.7, 0.8, 0.9, 0.9}));
+        QCOMPARE(activeTimers(splash, 200).size(), 2);
+    }
+}
+
+void TestSplash::minimiseKeepsPolling()
+{
+    QPointer<LoadDataForm> splash = startSplash();
+    QVERIFY(QTest::qWaitForWindowExposed(splash));
+    QVERIFY(WidgetDriver::click(splash, QStringLiteral("pb_minimize")));
+    QVERIFY(WidgetDriver::waitFor([&] { return splash->isMinimized(); }, 1000));
+    QCOMPARE(activeTimers(splash, 200).size(), 2);
+    QVERIFY(splash->synchronisation()->isRunning());
+}
+
+QTEST_MAIN(TestSplash)
+#include "tst_splash.moc"
