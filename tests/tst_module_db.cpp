@@ -189,6 +189,20 @@ void TestModuleDb::threadEndReleasesItsConnection()
     QVERIFY(worker->wait(5000));
     delete worker;
     QCOMPARE(QSqlDatabase::connectionNames(), before);
+
+    // A thread object started again for every job (as the print thread is) reads the
+    // current file each time and holds nothing between jobs.
+    struct Job : QThread {
+        QString version;
+        void run() override { version = SysDataDBHelper().query("select vertion from databasevertion").value(0).value("vertion"); }
+    } job;
+    for (int round = 0; round < 3; ++round) {
+        SysDataDBHelper().exeSQL("update databasevertion set vertion = ?", {20 + round});
+        job.start();
+        QVERIFY(job.wait(5000));
+        QCOMPARE(job.version, QString::number(20 + round));
+        QCOMPARE(QSqlDatabase::connectionNames().size(), before.size() + 1);   // only the GUI thread's
+    }
 }
 
 void TestModuleDb::initEmptyDbCreatesAccountSetOnce()

@@ -62,7 +62,6 @@ void releaseThread(QThread *thread)
     {
         QMutexLocker lock(&r.mutex);
         name = r.connections.take(thread).name;
-        r.watched.remove(thread);
     }
     dropConnection(name);
 }
@@ -123,8 +122,17 @@ QString currentConnection()
         r.connections.insert(thread, Connection{name, path, generation});
     }
     QCoreApplication *app = QCoreApplication::instance();
-    if (watch && (!app || thread != app->thread()))
+    if (watch && (!app || thread != app->thread())) {
+        // Once per thread object: a thread that is started again (the print thread is
+        // reused for every job) keeps the one hook. finished runs on the ending thread
+        // itself, where its connection may be closed.
         QObject::connect(thread, &QThread::finished, [thread] { releaseThread(thread); });
+        QObject::connect(thread, &QObject::destroyed, [thread] {
+            Registry &reg = registry();
+            QMutexLocker lock(&reg.mutex);
+            reg.watched.remove(thread);
+        });
+    }
     return name;
 }
 
