@@ -1,0 +1,117 @@
+// The first stretch of the main road, against the embedded back office, driven through
+// the real windows by object name: merchant login, the splash up to 100, the employee
+// login (a wrong password first), and the selling window.
+#include "AppProperty.h"
+#include "AppStartup.h"
+#include "EmbeddedOffice.h"
+#include "LoginForm.h"
+#include "Sale/Sale.h"
+#include "ScriptedDialogs.h"
+#include "TestHome.h"
+#include "WidgetDriver.h"
+#include "loaddataform.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+// Keeps the widest width a widget was ever given.
+class WidthWatch : public QObject
+{
+public:
+    int widest = -1;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            widest = qMax(widest, static_cast<QResizeEvent *>(event)->size().width());
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+class TestE2eLogin : public QObject
+{
+    Q_OBJECT
+private slots:
+    void merchantThenEmployeeReachesSale();
+};
+
+void TestE2eLogin::merchantThenEmployeeReachesSale()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath(QStringLiteral("office")));
+    // A first start: only the seed is installed.
+    home.createLoginDb(true);
+
+    AppProperty::LoginWin = new LoginForm(0, nullptr);
+    createKeyBoard();
+    AppProperty::LoginWin->show();
+    QPointer<LoginForm> accountWindow = qobject_cast<LoginForm *>(AppProperty::LoginWin);
+    QCOMPARE(accountWindow->currentLoginType(), 1);
+
+    // Merchant login.
+    QVERIFY(WidgetDriver::typeInto(accountWindow, QStringLiteral("userName"), QStringLiteral("store001")));
+    QVERIFY(WidgetDriver::typeInto(accountWindow, QStringLiteral("password"), QStringLiteral("888888")));
+    QVERIFY(WidgetDriver::click(accountWindow, QStringLiteral("login_btn")));
+
+    QVERIFY(WidgetDriver::waitFor([] { return qobject_cast<LoadDataForm *>(AppProperty::MainWin) != nullptr; }));
+    QPointer<QWidget> splash = AppProperty::MainWin;
+    QVERIFY(splash->isVisible());
+    QVERIFY(accountWindow->isHidden());
+    WidthWatch progress;
+    QLabel *fill = WidgetDriver::findIn<QLabel>(splash, QStringLiteral("lbl_pro_jd"));
+    QVERIFY(fill);
+    fill->installEventFilter(&progress);
+
+    // The splash runs to 100 and hands over to a new login window for the employee.
+    QVERIFY(WidgetDriver::waitFor([&] { return AppProperty::LoginWin != accountWindow.data(); }, 15000));
+    QVERIFY(WidgetDriver::waitFor([&] { return splash.isNull(); }));
+    QCOMPARE(AppProperty::synchDataProcess, 100);
+    QVERIFY(AppProperty::syschDataProcessState);
+    QCOMPARE(progress.widest, 692);
+    auto *employeeWindow = qobject_cast<LoginForm *>(AppProperty::LoginWin);
+    QVERIFY(employeeWindow);
+    QVERIFY(employeeWindow->isVisible());
+    QCOMPARE(employeeWindow->currentLoginType(), 2);
+    QCOMPARE(AppProperty::KeyBoard->parentWidget(), employeeWindow);
+    QVERIFY(!WidgetDriver::findIn<QLabel>(employeeWindow, QStringLiteral("lblcontactname"))->text().isEmpty());
+    QVERIFY(dialogs.alerts.isEmpty());
+
+    // A wrong password: the back office's message, and the button can be pressed again.
+    auto *button = WidgetDriver::findIn<QPushButton>(employeeWindow, QStringLiteral("login_btn"));
+    QVERIFY(WidgetDriver::typeInto(employeeWindow, QStringLiteral("userName"), QStringLiteral("1001")));
+    QVERIFY(WidgetDriver::typeInto(employeeWindow, QStringLiteral("password"), QStringLiteral("000000")));
+    QVERIFY(WidgetDriver::click(employeeWindow, QStringLiteral("login_btn")));
+    QVERIFY(WidgetDriver::waitFor([&] { return !employeeWindow->isLoginBusy(); }));
+    QVERIFY(dialogs.hasBanner(2, QStringLiteral("用户名或密码错误")));
+    QVERIFY(button->isEnabled());
+    QCOMPARE(button->text(), QStringLiteral("登录"));
+    QVERIFY(employeeWindow->isVisible());
+
+    // The right one opens the selling window and hides the login window.
+    QVERIFY(WidgetDriver::typeInto(employeeWindow, QStringLiteral("password"), QStringLiteral("583027")));
+    QVERIFY(WidgetDriver::click(employeeWindow, QStringLiteral("login_btn")));
+    QVERIFY(WidgetDriver::waitFor([] { return qobject_cast<Sale *>(AppProperty::MainWin) != nullptr; }));
+    QVERIFY(AppProperty::MainWin->isVisible());
+    QVERIFY(employeeWindow->isHidden());
+    QVERIFY(WidgetDriver::findIn<QLineEdit>(AppProperty::MainWin, QStringLiteral("scanBarcode")));
+    QCOMPARE(home.restarts(), 0);
+
+    AppProperty::KeyBoard->setParent(nullptr);
+    delete AppProperty::KeyBoard;
+    AppProperty::KeyBoard = nullptr;
+    delete AppProperty::MainWin;
+    AppProperty::MainWin = nullptr;
+    delete employeeWindow;
+    delete accountWindow.data();
+    AppProperty::LoginWin = nullptr;
+}
+
+QTEST_MAIN(TestE2eLogin)
+#include "tst_e2e_login.moc"
