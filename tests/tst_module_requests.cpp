@@ -170,9 +170,7 @@ void TestModuleRequests::oneAnswerWhateverHappens()
     QVERIFY2(answer.value("IsSuccess").isBool(), qPrintable(StringUtil::QJsonToQString(answer)));
     QCOMPARE(answer.value("IsSuccess").toBool(), false);
     QVERIFY(answer.value("Message").isString());
-    if (scenario == "failure" && kind != "login")
-        QCOMPARE(answer.value("Message").toString(), QString("refused here"));
-    if (scenario == "failure" && kind == "login")
+    if (scenario == "failure")
         QCOMPARE(answer.value("Message").toString(), QString("refused here"));
 
     if (scenario == "offline") {
