@@ -155,6 +155,11 @@ QString EmbeddedBackOffice::Impl::dispatch(const QString &service, const QString
             qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "back-office fault in" << route
                         << fault.what;
             answer = bo::Answer::fail(QStringLiteral("后台数据处理失败"));
+        } catch (...) {
+            // Whatever else escapes must not leave a transaction open for the next writer.
+            if (entry.writes)
+                db.rollback();
+            throw;
         }
     }
 

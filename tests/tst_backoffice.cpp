@@ -136,6 +136,7 @@ private slots:
     void successForms();
 
     void storeValuesForTheLibraries();
+    void memberByIdOnBothRoutes();
     void postedSettingsSeenLater();
     void printSettingsMerge();
     void syncAndUpdateCheck_data();
@@ -298,10 +299,10 @@ void TestBackOffice::barcodeLookUp_data()
     QTest::newRow("scale product code") << "00321" << 0 << 1 << "红富士苹果" << "千克" << "" << 0.0 << 9.8;
     QTest::newRow("other store, same catalogue") << "6901234567892" << 1 << 1 << "可乐 550ml" << "瓶" << ""
                                                  << 1.0 << 3.0;
-    QTest::newRow("blanks around the code") << " 6902345678904 " << 0 << 1 << "矿泉水 550ml" << "瓶" << ""
+    QTest::newRow("blanks around the code") << " 6902345678903 " << 0 << 1 << "矿泉水 550ml" << "瓶" << ""
                                             << 1.0 << 2.0;
     QTest::newRow("unknown code") << "6900000000000" << 0 << 0 << "" << "" << "" << 0.0 << 0.0;
-    QTest::newRow("disabled product") << "6909012345672" << 0 << 0 << "" << "" << "" << 0.0 << 0.0;
+    QTest::newRow("disabled product") << "6909012345670" << 0 << 0 << "" << "" << "" << 0.0 << 0.0;
     QTest::newRow("empty code is not the no-code product") << "" << 0 << 0 << "" << "" << "" << 0.0 << 0.0;
     QTest::newRow("part of a code") << "690123" << 0 << 0 << "" << "" << "" << 0.0 << 0.0;
 }
@@ -343,13 +344,13 @@ void TestBackOffice::priceRuleInLookUp_data()
     QTest::addColumn<double>("productPrice");
     QTest::addColumn<bool>("bindCoupon");
 
-    QTest::newRow("no favour, guest") << "6906789012346" << false << 2 << 100.0 << 0.0 << false;
-    QTest::newRow("member discount of the member's rank") << "6906789012346" << true << 7 << 88.0 << 0.0 << false;
+    QTest::newRow("no favour, guest") << "6906789012347" << false << 2 << 100.0 << 0.0 << false;
+    QTest::newRow("member discount of the member's rank") << "6906789012347" << true << 7 << 88.0 << 0.0 << false;
     QTest::newRow("member price, guest too") << "00410" << false << 6 << 100.0 << 29.9 << false;
-    QTest::newRow("special price") << "6903456789013" << true << 1 << 100.0 << 2.5 << false;
+    QTest::newRow("special price") << "6903456789014" << true << 1 << 100.0 << 2.5 << false;
     QTest::newRow("time-limited discount") << "6904567890125" << false << 3 << 90.0 << 0.0 << false;
-    QTest::newRow("coupon-bound discount") << "6905678901234" << false << 3 << 80.0 << 0.0 << true;
-    QTest::newRow("gift activity") << "6902345678911" << false << 4 << 100.0 << 0.0 << false;
+    QTest::newRow("coupon-bound discount") << "6905678901236" << false << 3 << 80.0 << 0.0 << true;
+    QTest::newRow("gift activity") << "6902345678910" << false << 4 << 100.0 << 0.0 << false;
     QTest::newRow("full reduction") << "6907890123458" << false << 5 << 100.0 << 0.0 << false;
 }
 
@@ -586,6 +587,34 @@ void TestBackOffice::storeValuesForTheLibraries()
     FilePeek peek(m_office->office().databasePath());
     QCOMPARE(peek.value("SELECT count(*) FROM usage_log").toInt(), 2);
     QCOMPARE(peek.value("SELECT action FROM operation_log").toString(), QStringLiteral("登录"));
+}
+
+void TestBackOffice::memberByIdOnBothRoutes()
+{
+    const QJsonObject owing = merchant(0).value("Members").toArray().at(1).toObject();
+    const QJsonObject params{{"ClientId", owing.value("ClientId")}, {"ContactId", contactOf(0)}};
+    const QString upper = AppProperty::MainControlObj->Post("WSClient", "getClientInfoByClientId",
+                                                            StringUtil::QJsonToQString(params),
+                                                            "Client/GetClientInfoByClientId");
+    const QString lower = AppProperty::MainControlObj->Post("WSClient", "getClientInfoByClientId",
+                                                            StringUtil::QJsonToQString(params),
+                                                            "Client/getClientInfoByClientId");
+    QCOMPARE(lower, upper);
+    const QJsonObject reply = StringUtil::QStringToQJson(upper);
+    QVERIFY(textSuccess(reply));
+    const QJsonObject member = reply.value("Data").toArray().first().toObject();
+    QCOMPARE(member.value("ClientCode"), owing.value("ClientCode"));
+    QCOMPARE(member.value("RankName").toString(), QStringLiteral("普通会员"));
+    QCOMPARE(member.value("DiscountRate").toDouble(), 100.0);
+    // Paid in 20, owes 50: a balance of -30 reads as 30 owed.
+    QCOMPARE(member.value("PreAmt").toDouble(), -30.0);
+    QCOMPARE(member.value("ReceivablesAmt").toDouble(), 30.0);
+    QCOMPARE(member.value("BalanceAmt").toDouble(), 0.0);
+
+    // A member belongs to one store.
+    QVERIFY(!textSuccess(ask("WSClient", "getClientInfoByClientId",
+                             {{"ClientId", owing.value("ClientId")}, {"ContactId", contactOf(1)}},
+                             "Client/getClientInfoByClientId")));
 }
 
 void TestBackOffice::postedSettingsSeenLater()
