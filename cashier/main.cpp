@@ -21,8 +21,9 @@
 #ifdef CASHIER_TEST_HOOKS
 // Only in the test build of the program (cashier_testbuild): start-up hooks read from the
 // environment, for the tests that run the program as a real process.
-//   CASHIER_TEST_MARK=<dir>          writes <pid>.started once the login window is up
-//                                    and <pid>.ended when main returns
+//   CASHIER_TEST_MARK=<dir>          writes <pid>.started once the login window is up,
+//                                    <pid>.ended when main returns and, in the crash
+//                                    reporter, <pid>.reported once the box is answered
 //   CASHIER_TEST_QUIT_AFTER_MS=<n>   quits the event loop after n ms
 //   CASHIER_TEST_RESTART_AFTER_MS=<n> restarts the program after n ms (once)
 //   CASHIER_TEST_CRASH=segv|abort    crashes after CASHIER_TEST_CRASH_AFTER_MS (300 ms)
@@ -158,7 +159,11 @@ int main(int argc, char *argv[])
 #ifdef CASHIER_TEST_HOOKS
         TestHooks::answerCrashBox();
 #endif
-        return CrashHook::runReport(crashDump);
+        const int reported = CrashHook::runReport(crashDump);
+#ifdef CASHIER_TEST_HOOKS
+        TestHooks::mark("reported");
+#endif
+        return reported;
     }
 
     fputs(QStringLiteral("开始启动！").toLocal8Bit().constData(), stdout);

@@ -1,0 +1,137 @@
+// The crash hook with real crashing processes of the program: one dump file per crash in
+// "Dump" beside the executable, never over an existing one, the usage row of type 3
+// naming it, and the restart box (Ok starts a new copy, Cancel only ends).
+#include "ProcessHome.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+class TestCrash : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void crashWritesDumpRowAndBox_data();
+    void crashWritesDumpRowAndBox();
+    void existingDumpNameIsNotOverwritten();
+};
+
+namespace {
+
+QStringList dumpFiles(const ProcessHome &home)
+{
+    return QDir(home.filePath(QStringLiteral("Dump"))).entryList(QDir::Files, QDir::Name);
+}
+
+// Usage rows of type 3 as "file name|contact id".
+QStringList crashRows(const ProcessHome &home)
+{
+    QStringList rows;
+    const QString name = QStringLiteral("crash-rows");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(home.filePath(QStringLiteral("assets/kolva_login_user.db")));
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.exec(QStringLiteral("select CrashFileName, ContactId from DataStatisticsLog where BehaviorType=3"));
+            while (query.next())
+                rows << query.value(0).toString() + QLatin1Char('|') + query.value(1).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
+
+const QString zeroId = QStringLiteral("00000000-0000-0000-0000-000000000000");
+
+} // namespace
+
+void TestCrash::crashWritesDumpRowAndBox_data()
+{
+    QTest::addColumn<QString>("crash");
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("segmentation fault, Ok restarts") << "segv" << int(SIGSEGV) << "ok";
+    QTest::newRow("abort, Cancel ends") << "abort" << int(SIGABRT) << "cancel";
+}
+
+void TestCrash::crashWritesDumpRowAndBox()
+{
+    QFETCH(QString, crash);
+    QFETCH(int, signalNumber);
+    QFETCH(QString, answer);
+    ProcessHome home;
+    QVERIFY(home.isValid());
+    // Late enough for the login window's own start-up rows to have gone out.
+    QProcess *process = home.start({QStringLiteral("CASHIER_TEST_CRASH=") + crash,
+                                    QStringLiteral("CASHIER_TEST_CRASH_AFTER_MS=1500"),
+                                    QStringLiteral("CASHIER_TEST_CRASH_ANSWER=") + answer,
+                                    QStringLiteral("CASHIER_TEST_QUIT_AFTER_MS=2500")});
+    const qint64 crashedPid = process->processId();
+    QVERIFY(process->waitForFinished(15000));
+    QCOMPARE(process->exitStatus(), QProcess::CrashExit);
+    QVERIFY(!home.pids(QStringLiteral("ended")).contains(crashedPid));
+
+    // The reporter has written the row and answered the box.
+    QVERIFY(home.waitForMarks(QStringLiteral("reported"), 1));
+    const QStringList dumps = dumpFiles(home);
+    QCOMPARE(dumps.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{14}\\.dmp$")).match(dumps.first()).hasMatch(),
+             qPrintable(dumps.first()));
+    const QDateTime stamp = QDateTime::fromString(dumps.first().left(14), QStringLiteral("yyyyMMddHHmmss"));
+    QVERIFY(qAbs(stamp.secsTo(QDateTime::currentDateTime())) < 60);
+    QFile dump(home.filePath(QStringLiteral("Dump/") + dumps.first()));
+    QVERIFY(dump.open(QIODevice::ReadOnly));
+    const QByteArray content = dump.readAll();
+    QVERIFY2(content.startsWith("signal " + QByteArray::number(signalNumber) + '\n'), content.left(40).constData());
+    QVERIFY(content.count('\n') > 2);
+
+    if (answer == QLatin1String("ok")) {
+        // A new copy starts (without the crash) and runs until it quits on its own.
+        QVERIFY(home.waitForMarks(QStringLiteral("started"), 2));
+        QVERIFY(home.waitForMarks(QStringLiteral("ended"), 1));
+    } else {
+        QCOMPARE(crashRows(home), QStringList{dumps.first() + QLatin1Char('|') + zeroId});
+        QTest::qWait(1500);
+        QCOMPARE(home.pids(QStringLiteral("started")).size(), 1);
+    }
+}
+
+void TestCrash::existingDumpNameIsNotOverwritten()
+{
+    ProcessHome home;
+    QVERIFY(home.isValid());
+    // Names for every second the crash could fall in are already taken.
+    QDir().mkpath(home.filePath(QStringLiteral("Dump")));
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int s = 0; s < 20; ++s) {
+        QFile taken(home.filePath(QStringLiteral("Dump/%1.dmp")
+                                      .arg(now.addSecs(s).toString(QStringLiteral("yyyyMMddHHmmss")))));
+        QVERIFY(taken.open(QIODevice::WriteOnly));
+        taken.write("earlier crash\n");
+    }
+    QProcess *process = home.start({QStringLiteral("CASHIER_TEST_CRASH=segv"),
+                                    QStringLiteral("CASHIER_TEST_CRASH_ANSWER=cancel")});
+    QVERIFY(process->waitForFinished(15000));
+    QCOMPARE(process->exitStatus(), QProcess::CrashExit);
+    QVERIFY(home.waitForMarks(QStringLiteral("reported"), 1));
+
+    const QStringList dumps = dumpFiles(home);
+    QCOMPARE(dumps.size(), 20);
+    for (const QString &name : dumps) {
+        QFile file(home.filePath(QStringLiteral("Dump/") + name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("earlier crash\n"));
+    }
+    // The row and the box come all the same.
+    const QStringList rows = crashRows(home);
+    QCOMPARE(rows.size(), 1);
+    QVERIFY(dumps.contains(rows.first().section(QLatin1Char('|'), 0, 0)));
+}
+
+QTEST_MAIN(TestCrash)
+#include "tst_crash.moc"
