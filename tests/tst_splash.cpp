@@ -35,6 +35,8 @@ private slots:
     void bannerRotationAndFade_data();
     void bannerRotationAndFade();
     void minimiseKeepsPolling();
+    void screenshots_data();
+    void screenshots();
 };
 
 namespace {
@@ -289,6 +291,34 @@ void TestSplash::minimiseKeepsPolling()
     QVERIFY(WidgetDriver::waitFor([&] { return splash->isMinimized(); }, 1000));
     QCOMPARE(activeTimers(splash, 200).size(), 2);
     QVERIFY(splash->synchronisation()->isRunning());
+}
+
+void TestSplash::screenshots_data()
+{
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("single store") << QStringLiteral("0") << QStringLiteral("splash_single.png");
+    QTest::newRow("chain store") << QStringLiteral("1") << QStringLiteral("splash_chain.png");
+}
+
+// Pictures of the splash halfway through, for a person to look at: only when
+// CASHIER_SHOTS_DIR names a folder (run under a real display, e.g. xvfb-run).
+void TestSplash::screenshots()
+{
+    QFETCH(QString, edition);
+    QFETCH(QString, file);
+    const QString folder = qEnvironmentVariable("CASHIER_SHOTS_DIR");
+    if (folder.isEmpty())
+        QSKIP("CASHIER_SHOTS_DIR not set");
+    AppProperty::IsManyStores = edition;
+    QPointer<LoadDataForm> splash = startSplash();
+    QVERIFY(QTest::qWaitForWindowExposed(splash));
+    QVERIFY(WidgetDriver::waitFor([] { return AppProperty::synchDataProcess == 10; }));
+    AppProperty::synchDataProcess = 46;
+    QMetaObject::invokeMethod(splash, "timerUpProcess");
+    QMetaObject::invokeMethod(splash, "timeUpTipWord");
+    QTest::qWait(300);
+    QVERIFY(WidgetDriver::grab(splash, QDir(folder).filePath(file)));
 }
 
 QTEST_MAIN(TestSplash)
