@@ -76,9 +76,13 @@ void LoginForm::restoreLoginButton()
 void LoginForm::login_handler1(QJsonObject *login_data)
 {
     const QJsonObject reply = login_data ? *login_data : QJsonObject();
-    // The reply may carry the password back in some set-ups; it never goes to the log.
+    // The session token of the login record is a secret: it never goes to the log.
     QJsonObject logged = reply;
-    logged.remove(QStringLiteral("Password"));
+    QJsonObject loggedData = logged.value(QStringLiteral("Data")).toObject();
+    if (loggedData.contains(QStringLiteral("Token"))) {
+        loggedData.insert(QStringLiteral("Token"), QStringLiteral("***"));
+        logged.insert(QStringLiteral("Data"), loggedData);
+    }
     qDebug() << StringUtil::QJsonToQString(logged);
     loginBusy = false;
 

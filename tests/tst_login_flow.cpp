@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -113,6 +114,7 @@ class TestLoginFlow : public QObject
 private slots:
     void loginReplies_data();
     void loginReplies();
+    void sessionTokenIsNotLogged();
     void resetBackup_data();
     void resetBackup();
     void employeeLoginOpensSale();
@@ -171,6 +173,34 @@ void TestLoginFlow::loginReplies()
         QVERIFY(counter.dialogs.hasBanner(2, banner));
     }
     QVERIFY(AppProperty::MainWin == nullptr);
+}
+
+QStringList capturedMessages;
+void captureMessage(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    capturedMessages << text;
+}
+
+void TestLoginFlow::sessionTokenIsNotLogged()
+{
+    Counter counter(false);
+    counter.office.setReachable(false);
+    LoginForm form(0, nullptr);
+    fill(form, QStringLiteral("store001"), QStringLiteral("888888"));
+    QJsonObject reply{{"IsSuccess", false},
+                      {"Message", "x"},
+                      {"Data", QJsonObject{{"ContactId", "c1"}, {"Token", "tok-secret-4711"}}}};
+    capturedMessages.clear();
+    // Debug lines are switched off under ctest; switch them on for this one call.
+    QLoggingCategory::CategoryFilter previousFilter = QLoggingCategory::installFilter(
+        [](QLoggingCategory *category) { category->setEnabled(QtDebugMsg, true); });
+    QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    form.login_handler1(&reply);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::installFilter(previousFilter);
+    QVERIFY(!capturedMessages.isEmpty());
+    QVERIFY(!capturedMessages.join(QLatin1Char('\n')).contains(QStringLiteral("tok-secret-4711")));
+    QVERIFY(capturedMessages.join(QLatin1Char('\n')).contains(QStringLiteral("c1")));
 }
 
 void TestLoginFlow::resetBackup_data()
