@@ -145,6 +145,7 @@ private slots:
     void shiftStaysOpenAcrossRestarts();
 
     void twoThreadsAtOnce();
+    void endedThreadsLeaveNoConnection();
     void closeReleasesTheFile();
 
 private:
@@ -853,6 +854,33 @@ void TestBackOffice::twoThreadsAtOnce()
     QCOMPARE(peek.value("SELECT count(*) FROM operation_log WHERE action = 'worker'").toInt(), 300);
     QCOMPARE(peek.value("SELECT print_name FROM print_setting WHERE user_id = '" + userId + "'").toString(),
              QStringLiteral("299"));
+}
+
+void TestBackOffice::endedThreadsLeaveNoConnection()
+{
+    auto officeConnections = [] {
+        int n = 0;
+        for (const QString &name : QSqlDatabase::connectionNames())
+            n += name.startsWith(QLatin1String("backoffice-")) ? 1 : 0;
+        return n;
+    };
+    QVERIFY(textSuccess(logIn("store001", "888888", 1)));
+    const int before = officeConnections();
+    // One thread object run once per job, like a window's print thread.
+    struct Job : QThread
+    {
+        int answered = 0;
+        void run() override
+        {
+            answered += lookUp("6901234567892", contactOf(0)).value("Data").toArray().size();
+        }
+    } job;
+    for (int run = 0; run < 5; ++run) {
+        job.start();
+        QVERIFY(job.wait(10000));
+        QCOMPARE(officeConnections(), before);
+    }
+    QCOMPARE(job.answered, 5);
 }
 
 void TestBackOffice::closeReleasesTheFile()
