@@ -94,6 +94,7 @@ private:
     void setFieldStyle(QLineEdit *field, bool error);
     void restoreLoginButton();
     QString accountSetDbPath() const;
+    static bool liesInsideAssets(const QString &path);
 
     Ui::LoginForm *ui = nullptr;
     bool loginBusy = false;

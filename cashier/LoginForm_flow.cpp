@@ -148,7 +148,9 @@ void LoginForm::goMainWin(QJsonObject data)
         const QString source = accountSetDbPath();
         const QString backup = backupDir + QStringLiteral("/ALL_DB_") + AppProperty::userLoginInfo->SOBId
             + APPConstants::DATA_BASE_VER + QStringLiteral("_isreset_") + stamp + QStringLiteral(".db");
-        if (QFile::copy(source, backup) && QFile::remove(source))
+        // The account set's id comes from the back office; the file it names is only
+        // moved when it really is a database in "assets".
+        if (liesInsideAssets(source) && QFile::copy(source, backup) && QFile::remove(source))
             qDebug() << "reset data success";
         updateSobVersion();
     }

@@ -23,9 +23,12 @@ QString freshId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-// The only place a clean-up instruction may delete from: the home folder's "assets".
-// The path is resolved (links and "..") before it is compared, so a row cannot reach out.
-bool liesInsideAssets(const QString &path)
+} // namespace
+
+// The only place the login window deletes databases from: the home folder's "assets". The
+// path is resolved (links and "..") before it is compared, so neither a clean-up row nor
+// an account-set id from the back office can reach out of it.
+bool LoginForm::liesInsideAssets(const QString &path)
 {
     const QString assets = QFileInfo(AppProperty::HomeDir + QStringLiteral("/assets")).canonicalFilePath();
     const QString target = QFileInfo(path).canonicalFilePath();
@@ -33,8 +36,6 @@ bool liesInsideAssets(const QString &path)
         return false;
     return target.startsWith(assets + QLatin1Char('/'));
 }
-
-} // namespace
 
 bool LoginForm::judgeUserDbIsExist()
 {

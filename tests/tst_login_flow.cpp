@@ -117,6 +117,7 @@ private slots:
     void sessionTokenIsNotLogged();
     void resetBackup_data();
     void resetBackup();
+    void resetKeepsFilesOutsideAssets();
     void employeeLoginOpensSale();
     void accountSetStates_data();
     void accountSetStates();
@@ -257,6 +258,32 @@ void TestLoginFlow::resetBackup()
         QVERIFY(remembered.open(QIODevice::ReadOnly));
         QCOMPARE(remembered.readAll().trimmed(), QByteArray("store001"));
     }
+}
+
+void TestLoginFlow::resetKeepsFilesOutsideAssets()
+{
+    Counter counter(true);
+    counter.storeVersion(4);
+    // An account-set id that climbs out of "assets" names a file of the home folder.
+    AppProperty::userLoginInfo->SOBId = QStringLiteral("/../../victim");
+    QDir().mkpath(counter.home.filePath(QStringLiteral("assets/ALL_DB_")));
+    QDir().mkpath(counter.home.filePath(QStringLiteral("dbBackup/ALL_DB_")));
+    const QString victim = counter.home.filePath(QStringLiteral("victim") + APPConstants::DATA_BASE_VER
+                                                 + QStringLiteral(".db"));
+    {
+        QFile f(victim);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    LoginForm form(0, nullptr);
+    fill(form, QStringLiteral("1001"), QStringLiteral("583027"));
+
+    form.goMainWin(QJsonObject());
+
+    QVERIFY(QFile::exists(victim));
+    QVERIFY(counter.backups().isEmpty());
+    // The reset itself still happens: new version stored, restart into account login.
+    QCOMPARE(counter.storedVersion(), 5);
+    QCOMPARE(counter.home.restarts(), 1);
 }
 
 void TestLoginFlow::employeeLoginOpensSale()
