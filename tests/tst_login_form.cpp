@@ -1,6 +1,7 @@
 // The login window as the cashier meets it: modes and editions, input checks, the
 // remembered account name, keys, dragging, the on-screen keyboard, closing, and the
 // start-up housekeeping (pruning, version offer, usage upload).
+#include "ActionURL.h"
 #include "AppProperty.h"
 #include "KeyBoard/KeyBoard.h"
 #include "LoginForm.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -78,6 +80,7 @@ private slots:
     void dragOnlyFromTitleBar();
     void keyboardFromFields();
     void closeAsksFirst();
+    void storeLogo();
     void pruning();
     void versionOffer_data();
     void versionOffer();
@@ -294,16 +297,19 @@ void TestLoginForm::rememberedNameInLocaleCodePage()
 
 void TestLoginForm::returnKey_data()
 {
+    QTest::addColumn<bool>("employee");
     QTest::addColumn<QString>("focus");
     QTest::addColumn<QString>("confirm");
     QTest::addColumn<int>("urls");
     QTest::addColumn<int>("requests");
-    QTest::newRow("logout button") << "btnLoginOut" << "您确认要注销当前账户吗?" << 0 << 0;
-    QTest::newRow("password field") << "password" << "" << 0 << 1;
+    QTest::newRow("logout button") << true << "btnLoginOut" << "您确认要注销当前账户吗?" << 0 << 0;
+    QTest::newRow("password field") << true << "password" << "" << 0 << 1;
+    QTest::newRow("forgot password") << false << "resetPwd" << "" << 1 << 0;
 }
 
 void TestLoginForm::returnKey()
 {
+    QFETCH(bool, employee);
     QFETCH(QString, focus);
     QFETCH(QString, confirm);
     QFETCH(int, urls);
@@ -314,7 +320,9 @@ void TestLoginForm::returnKey()
     ScriptedBackOffice office;
     office.install();
     office.onFailure(QStringLiteral("userLogin"), QStringLiteral("密码错误"));
-    markMerchant(home.createLoginDb(), QStringLiteral("一号店"));
+    const QString db = home.createLoginDb();
+    if (employee)
+        markMerchant(db, QStringLiteral("一号店"));
     LoginForm form(0, nullptr);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -329,6 +337,9 @@ void TestLoginForm::returnKey()
     QTest::qWait(100);
     QCOMPARE(dialogs.confirms, confirm.isEmpty() ? QStringList() : QStringList{confirm});
     QCOMPARE(dialogs.openedUrls.size(), urls);
+    if (urls)
+        QCOMPARE(dialogs.openedUrls.first(),
+                 QUrl(ActionURL::BS_URL + QStringLiteral("/VAdidir-webapp/userbehavior/forgotPassword.htm")));
     QCOMPARE(office.count(QStringLiteral("userLogin")), requests);
     QCOMPARE(home.restarts(), 0);
 }
@@ -416,6 +427,42 @@ void TestLoginForm::closeAsksFirst()
     QCOMPARE(dialogs.confirms, QStringList{QStringLiteral("确定要退出系统吗？")});
     dialogs.queueConfirmAnswer(1);
     QVERIFY(quitsTheProgram([close] { close->click(); }));
+}
+
+void TestLoginForm::storeLogo()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    ScriptedBackOffice office;
+    office.install();
+    markMerchant(home.createLoginDb(), QStringLiteral("一号店"));
+    QImage picture(24, 24, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(home.filePath(QStringLiteral("assets/c1_logo.png")), "PNG"));
+
+    // Employee mode shows the store's converted logo at once.
+    LoginForm form(0, nullptr);
+    auto *icon = form.findChild<QLabel *>(QStringLiteral("lblicon"));
+    QVERIFY(icon->styleSheet().contains(home.filePath(QStringLiteral("assets/c1_logo.png"))));
+
+    // A finished download (saved without suffix) becomes a PNG and replaces the logo.
+    const QString download = home.filePath(QStringLiteral("assets/c2_logo"));
+    QVERIFY(picture.save(download, "JPG"));
+    QVERIFY(QMetaObject::invokeMethod(&form, "resetHeadImage", Q_ARG(QString, download)));
+    QVERIFY(!QFile::exists(download));
+    QVERIFY(QImage(download + QStringLiteral(".png")).size() == QSize(24, 24));
+    QCOMPARE(icon->styleSheet(), QStringLiteral("background:url('file:///") + download + QStringLiteral(".png')"));
+
+    // A download that is no picture keeps its file and shows the default logo.
+    const QString broken = home.filePath(QStringLiteral("assets/c3_logo"));
+    {
+        QFile f(broken);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+    }
+    QVERIFY(QMetaObject::invokeMethod(&form, "resetHeadImage", Q_ARG(QString, broken)));
+    QVERIFY(QFile::exists(broken));
+    QVERIFY(icon->styleSheet().contains(home.filePath(QStringLiteral("assets/default_logo.png"))));
 }
 
 void TestLoginForm::pruning()
