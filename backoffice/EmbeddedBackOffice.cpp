@@ -51,10 +51,16 @@ struct EmbeddedBackOffice::Impl
     // Requests hold it for reading; close() and the destructor for writing.
     QReadWriteLock lifeLock;
 
+    struct PerThread
+    {
+        std::shared_ptr<bo::Connection> connection;
+        QMetaObject::Connection finishedHook;
+        QMetaObject::Connection destroyedHook;
+    };
     QMutex connectionsMutex;
-    QHash<QThread *, std::shared_ptr<bo::Connection>> connections;
+    QHash<QThread *, PerThread> connections;
     int generation = 0;
-    QObject threadWatch;   // context of the thread-finished hooks
+    QObject threadWatch;   // context of the thread hooks
 
     QMutex writeMutex;
     QHash<QString, bo::Route> routes;
@@ -72,41 +78,51 @@ bo::Connection &EmbeddedBackOffice::Impl::connection()
     QMutexLocker lock(&connectionsMutex);
     auto it = connections.find(thread);
     if (it != connections.end())
-        return **it;
+        return *it->connection;
     const QString name = QStringLiteral("backoffice-%1-%2-%3")
                              .arg(instance)
                              .arg(generation)
                              .arg(quintptr(thread), 0, 16);
-    auto created = std::make_shared<bo::Connection>(name, path);
-    connections.insert(thread, created);
+    PerThread entry;
+    entry.connection = std::make_shared<bo::Connection>(name, path);
     // A thread that ends (a print job's thread, a test's worker) takes its connection
-    // with it; the hook runs on that thread just before it stops.
-    QObject::connect(thread, &QThread::finished, &threadWatch,
-                     [this, thread] { dropConnection(thread); }, Qt::DirectConnection);
-    return *created;
+    // with it, and a thread object run again gets a fresh one. The entry also goes with
+    // its thread object, so no entry ever names a thread object that no longer exists.
+    entry.finishedHook = QObject::connect(thread, &QThread::finished, &threadWatch,
+                                          [this, thread] { dropConnection(thread); }, Qt::DirectConnection);
+    entry.destroyedHook = QObject::connect(thread, &QObject::destroyed, &threadWatch,
+                                           [this, thread] { dropConnection(thread); }, Qt::DirectConnection);
+    bo::Connection &created = *entry.connection;
+    connections.insert(thread, entry);
+    return created;
 }
 
 void EmbeddedBackOffice::Impl::dropConnection(QThread *thread)
 {
-    std::shared_ptr<bo::Connection> gone;
+    PerThread gone;
     {
         QMutexLocker lock(&connectionsMutex);
         gone = connections.take(thread);
     }
-    QObject::disconnect(thread, &QThread::finished, &threadWatch, nullptr);
-    // Destroyed outside the lock; removing a Qt SQL connection takes Qt's own lock.
+    // By handle: the thread object may be half destroyed already.
+    QObject::disconnect(gone.finishedHook);
+    QObject::disconnect(gone.destroyedHook);
+    // The connection is destroyed here, outside the lock (removing a Qt SQL connection
+    // takes Qt's own lock).
 }
 
 void EmbeddedBackOffice::Impl::dropAll()
 {
-    QHash<QThread *, std::shared_ptr<bo::Connection>> gone;
+    QHash<QThread *, PerThread> gone;
     {
         QMutexLocker lock(&connectionsMutex);
         gone.swap(connections);
         ++generation;
     }
-    for (auto it = gone.begin(); it != gone.end(); ++it)
-        QObject::disconnect(it.key(), &QThread::finished, &threadWatch, nullptr);
+    for (const PerThread &entry : qAsConst(gone)) {
+        QObject::disconnect(entry.finishedHook);
+        QObject::disconnect(entry.destroyedHook);
+    }
     gone.clear();
 }
 

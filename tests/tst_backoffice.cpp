@@ -14,6 +14,7 @@
 #include <QUuid>
 #include <QtTest>
 #include <atomic>
+#include <thread>
 #include <memory>
 
 namespace {
@@ -881,6 +882,15 @@ void TestBackOffice::endedThreadsLeaveNoConnection()
         QCOMPARE(officeConnections(), before);
     }
     QCOMPARE(job.answered, 5);
+
+    // A thread the program did not start through Qt.
+    int plainAnswered = 0;
+    std::thread plain([&] {
+        plainAnswered = lookUp("6901234567892", contactOf(0)).value("Data").toArray().size();
+    });
+    plain.join();
+    QCOMPARE(plainAnswered, 1);
+    QCOMPARE(officeConnections(), before);
 }
 
 void TestBackOffice::closeReleasesTheFile()
