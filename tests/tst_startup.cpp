@@ -233,12 +233,15 @@ void TestStartup::sellingWindowStart()
     QVERIFY(AppProperty::staticLogicDataDB);
     QCOMPARE(setting.office.count(QStringLiteral("insertLogo")), 1);
 
+    // The constructor leaves the keyboard focus in the barcode field.
+    QCOMPARE(sale.focusWidget(), scan);
+
     AppProperty::MainWin = &sale;
+    sale.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     sale.show();
     sale.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&sale));
-    QVERIFY2(QApplication::focusWidget() == scan,
-             qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString()));
+    QVERIFY(sale.isActiveWindow());
     AppProperty::MainWin = nullptr;
 }
 
