@@ -1,4 +1,4 @@
-// Start-up pieces of the program: the usage-log row, the keyboard and tray created at
+// What the program sets up at start: the usage-log row, the keyboard and tray created at
 // start, the locale code page decision with a remembered Chinese account name, the
 // compiled-in Qt translation, and the start of the selling window.
 #include "AppProperty.h"
