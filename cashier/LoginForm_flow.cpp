@@ -27,10 +27,6 @@
 
 namespace {
 
-// The address of the development test set-up: there the next window must not stay on
-// top of the debugger.
-const QString developmentHost = QStringLiteral("http://192.168.1.200:8081");
-
 QString busyButtonStyle()
 {
     return QStringLiteral("border:0px groove gray;border-radius:5px;padding:2px 4px;"
@@ -192,7 +188,7 @@ void LoginForm::goMainWin(QJsonObject data)
     AppProperty::Password = PasswordHash::make(ui->password->text());
 
     QWidget *next = AppProperty::MainWin;
-    if (ActionURL::IPHOST == developmentHost)
+    if (!ActionURL::DEVELOPMENT_HOST.isEmpty() && ActionURL::IPHOST == ActionURL::DEVELOPMENT_HOST)
         next->setWindowFlags(Qt::FramelessWindowHint);
     else
         next->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);

@@ -13,6 +13,7 @@ QString ActionURL::PUSHMESSAGE_ACTION = QStringLiteral("Msg/PushWeChatMessage");
 QString ActionURL::SMSPUSHMESSAGE_ACTION = QStringLiteral("Msg/PushSmsMessage");
 QString ActionURL::UPDATESTOCK_ACTION = QStringLiteral("Product/UpdateStock");
 QString ActionURL::EDITPWD_ACTION = QStringLiteral("http://127.0.0.1:8080/api/user/editPassword");
+QString ActionURL::DEVELOPMENT_HOST;
 
 void ActionURL::load(const QString &homeDir)
 {
@@ -27,6 +28,7 @@ void ActionURL::load(const QString &homeDir)
         {"SMSPUSHMESSAGE_ACTION", &SMSPUSHMESSAGE_ACTION},
         {"UPDATESTOCK_ACTION", &UPDATESTOCK_ACTION},
         {"EDITPWD_ACTION", &EDITPWD_ACTION},
+        {"DEVELOPMENT_HOST", &DEVELOPMENT_HOST},
     };
     for (const auto &entry : entries) {
         const QString key = QString::fromLatin1(entry.key);

@@ -15,6 +15,9 @@ public:
     static QString SMSPUSHMESSAGE_ACTION;
     static QString UPDATESTOCK_ACTION;
     static QString EDITPWD_ACTION;
+    // The development test set-up's address: when IPHOST names it, the main window does not
+    // stay on top (of the debugger). Empty = no such set-up.
+    static QString DEVELOPMENT_HOST;
 
     // Reads the addresses from the settings file in the given folder (creating the file
     // with the defaults when it is missing).
