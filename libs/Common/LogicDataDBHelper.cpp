@@ -1,5 +1,7 @@
 #include "LogicDataDBHelper.h"
 
+#include "SqlConnection.h"
+
 #include "APPConstants.h"
 #include "AppProperty.h"
 #include "UserLoginInfo.h"
@@ -98,14 +100,7 @@ bool LogicDataDBHelper::isOpen() const
 
 void LogicDataDBHelper::closeHandle()
 {
-    if (m_connection.isEmpty())
-        return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-        if (db.isValid())
-            db.close();
-    }
-    QSqlDatabase::removeDatabase(m_connection);
+    dropSqlConnection(m_connection);
     m_connection.clear();
 }
 

@@ -1,5 +1,6 @@
 #include "SysDataDBHelper.h"
 
+#include "SqlConnection.h"
 #include "AppProperty.h"
 
 #include <QCoreApplication>
@@ -43,18 +44,6 @@ Registry &registry()
     return *instance;
 }
 
-void dropConnection(const QString &name)
-{
-    if (name.isEmpty())
-        return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isValid())
-            db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-}
-
 void releaseThread(QThread *thread)
 {
     Registry &r = registry();
@@ -63,7 +52,7 @@ void releaseThread(QThread *thread)
         QMutexLocker lock(&r.mutex);
         name = r.connections.take(thread).name;
     }
-    dropConnection(name);
+    dropSqlConnection(name);
 }
 
 // The name of this thread's open connection, opened when needed; empty when the file
@@ -87,7 +76,7 @@ QString currentConnection()
         }
         generation = r.generation;
     }
-    dropConnection(stale);
+    dropSqlConnection(stale);
 
     // Opening a missing file would leave an empty database where the login window is
     // about to copy the shipped one.
@@ -213,7 +202,7 @@ void SysDataDBHelper::cleanDB()
         QMutexLocker lock(&r.mutex);
         name = r.connections.take(thread).name;
     }
-    dropConnection(name);
+    dropSqlConnection(name);
 }
 
 QString SysDataDBHelper::databasePath()
