@@ -91,10 +91,13 @@ public:
         QSqlDatabase::database(m_name).close();
         QSqlDatabase::removeDatabase(m_name);
     }
-    QVariant value(const QString &sql)
+    QVariant value(const QString &sql, const QVariantList &values = {})
     {
         QSqlQuery q(QSqlDatabase::database(m_name));
-        q.exec(sql);
+        q.prepare(sql);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        q.exec();
         return q.next() ? q.value(0) : QVariant();
     }
     bool exec(const QString &sql, const QVariantList &values = {})
@@ -853,7 +856,7 @@ void TestBackOffice::twoThreadsAtOnce()
     QCOMPARE(workerDone.load(), 300);
     FilePeek peek(m_office->office().databasePath());
     QCOMPARE(peek.value("SELECT count(*) FROM operation_log WHERE action = 'worker'").toInt(), 300);
-    QCOMPARE(peek.value("SELECT print_name FROM print_setting WHERE user_id = '" + userId + "'").toString(),
+    QCOMPARE(peek.value("SELECT print_name FROM print_setting WHERE user_id = ?", {userId}).toString(),
              QStringLiteral("299"));
 }
 

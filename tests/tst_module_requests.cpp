@@ -20,6 +20,7 @@
 #include <QJsonArray>
 #include <QPointer>
 #include <QThread>
+#include <QRegularExpression>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -370,7 +371,9 @@ void TestModuleRequests::usageUploadListsTheIds()
     // The caller's deletion with that list removes exactly the uploaded rows.
     addUsageRow("later");
     SysDataDBHelper db;
-    db.exeSQL("delete from DataStatisticsLog where ID in (" + ids + ")");
+    const QRegularExpression quoted(QStringLiteral("'([^']*)'"));
+    for (auto it = quoted.globalMatch(ids); it.hasNext();)
+        QVERIFY(db.exeSQL("delete from DataStatisticsLog where ID = ?", {it.next().captured(1)}));
     const auto left = db.query("select ID from DataStatisticsLog");
     QCOMPARE(left.size(), 1);
     QCOMPARE(left.first().value("ID"), QString("later"));
