@@ -6,6 +6,7 @@
 #include "LoginForm.h"
 #include "PasswordHash.h"
 #include "Sale/Sale.h"
+#include "LoginCounter.h"
 #include "ScriptedBackOffice.h"
 #include "ScriptedDialogs.h"
 #include "TestHome.h"
@@ -43,20 +44,13 @@ QVariant scalar(const QString &dbPath, const QString &sql)
 
 // A home with the login database; with employee, the merchant account "store001" of store
 // "c1" is marked as last logged in, so the window opens for the employee login.
-struct Counter {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    ScriptedBackOffice office;
-    QString db;
-
+struct Counter : LoginCounter {
     explicit Counter(bool employee)
     {
-        office.install();
-        db = home.createLoginDb();
         if (employee) {
-            scalar(db, QStringLiteral("insert into sys_local_user(id,contactid,login_name,isroot,is_last_login) "
+            scalar(loginDb, QStringLiteral("insert into sys_local_user(id,contactid,login_name,isroot,is_last_login) "
                                       "values('u','c1','store001',1,1)"));
-            scalar(db, QStringLiteral("insert into sys_local_data(login_name,login_data) "
+            scalar(loginDb, QStringLiteral("insert into sys_local_data(login_name,login_data) "
                                       "values('store001','{\"ContactName\":\"一号店\"}')"));
         }
         UserLoginInfo &user = *AppProperty::userLoginInfo;
@@ -84,15 +78,15 @@ struct Counter {
     }
     void storeVersion(int version) const
     {
-        scalar(db, QStringLiteral("insert into ruv_SobVersion values('c1',%1)").arg(version));
+        scalar(loginDb, QStringLiteral("insert into ruv_SobVersion values('c1',%1)").arg(version));
     }
     int storedVersion() const
     {
-        return scalar(db, QStringLiteral("select sobversion from ruv_SobVersion where contactid='c1'")).toInt();
+        return scalar(loginDb, QStringLiteral("select sobversion from ruv_SobVersion where contactid='c1'")).toInt();
     }
     int lastLoginMark() const
     {
-        return scalar(db, QStringLiteral("select is_last_login from sys_local_user")).toInt();
+        return scalar(loginDb, QStringLiteral("select is_last_login from sys_local_user")).toInt();
     }
     QStringList backups() const
     {

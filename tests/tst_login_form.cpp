@@ -5,6 +5,7 @@
 #include "AppProperty.h"
 #include "KeyBoard/KeyBoard.h"
 #include "LoginForm.h"
+#include "LoginCounter.h"
 #include "ScriptedBackOffice.h"
 #include "ScriptedDialogs.h"
 #include "TestHome.h"
@@ -90,11 +91,8 @@ private slots:
 
 void TestLoginForm::accountMode()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    ScriptedBackOffice office;
-    office.install();
-    home.createLoginDb();
+    LoginCounter counter;
+    auto &[home, dialogs, office, loginDb] = counter;
     QFile f(home.filePath(QStringLiteral("rememberlastname.ruv")));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("store001\n");
@@ -120,11 +118,9 @@ void TestLoginForm::accountMode()
 
 void TestLoginForm::employeeMode()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    ScriptedBackOffice office;
-    office.install();
-    markMerchant(home.createLoginDb(), QStringLiteral("一号店"));
+    LoginCounter counter;
+    auto &[home, dialogs, office, loginDb] = counter;
+    markMerchant(loginDb, QStringLiteral("一号店"));
 
     LoginForm form(0, nullptr);
     auto *user = form.findChild<QLineEdit *>(QStringLiteral("userName"));
@@ -157,11 +153,8 @@ void TestLoginForm::editionSheets()
     QFETCH(QString, isManyStores);
     QFETCH(QString, buttonColour);
     QFETCH(QString, header);
-    TestHome home;
-    ScriptedDialogs dialogs;
-    ScriptedBackOffice office;
-    office.install();
-    home.createLoginDb();
+    LoginCounter counter;
+    auto &[home, dialogs, office, loginDb] = counter;
     AppProperty::IsManyStores = isManyStores;
     LoginForm form(0, nullptr);
     QVERIFY(form.styleSheet().contains(buttonColour));
@@ -171,11 +164,8 @@ void TestLoginForm::editionSheets()
 
 void TestLoginForm::syncFailureMessage()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    ScriptedBackOffice office;
-    office.install();
-    home.createLoginDb();
+    LoginCounter counter;
+    auto &[home, dialogs, office, loginDb] = counter;
     {
         LoginForm plain(0, nullptr);
         QTest::qWait(400);
@@ -217,11 +207,8 @@ void TestLoginForm::inputChecks()
     QFETCH(QString, password);
     QFETCH(QString, field);
     QFETCH(QString, tip);
-    TestHome home;
-    ScriptedDialogs dialogs;
-    ScriptedBackOffice office;
-    office.install();
-    const QString db = home.createLoginDb();
+    LoginCounter counter;
+    auto &[home, dialogs, office, db] = counter;
     if (employee)
         markMerchant(db, QStringLiteral("一号店"));
     LoginForm form(0, nullptr);
@@ -245,11 +232,8 @@ void TestLoginForm::inputChecks()
 
 void TestLoginForm::typingUserNameEmptiesPassword()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    ScriptedBackOffice office;
-    office.install();
-    home.createLoginDb();
+    LoginCounter counter;
+    auto &[home, dialogs, office, loginDb] = counter;
     LoginForm form(0, nullptr);
     auto *user = form.findChild<QLineEdit *>(QStringLiteral("userName"));
     auto *password = form.findChild<QLineEdit *>(QStringLiteral("password"));
@@ -269,11 +253,8 @@ void TestLoginForm::typingUserNameEmptiesPassword()
 
 void TestLoginForm::rememberedNameInLocaleCodePage()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    ScriptedBackOffice office;
-    office.install();
-    home.createLoginDb();
+    LoginCounter counter;
+    auto &[home, dialogs, office, loginDb] = counter;
     QTextCodec *before = QTextCodec::codecForLocale();
     QTextCodec *gbk = QTextCodec::codecForName("cp936");
     QVERIFY(gbk);
@@ -356,11 +337,8 @@ void TestLoginForm::dragOnlyFromTitleBar()
 {
     QFETCH(int, y);
     QFETCH(bool, moves);
-    TestHome home;
-    ScriptedDialogs dialogs;
-    ScriptedBackOffice office;
-    office.install();
-    home.createLoginDb();
+    LoginCounter counter;
+    auto &[home, dialogs, office, loginDb] = counter;
     LoginForm form(0, nullptr);
     form.move(10, 20);
     const QPoint start = form.pos();
@@ -378,11 +356,8 @@ void TestLoginForm::dragOnlyFromTitleBar()
 
 void TestLoginForm::keyboardFromFields()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    ScriptedBackOffice office;
-    office.install();
-    home.createLoginDb();
+    LoginCounter counter;
+    auto &[home, dialogs, office, loginDb] = counter;
     LoginForm form(0, nullptr);
     auto *keyboard = new KeyBoard();
     AppProperty::KeyBoard = keyboard;
@@ -415,11 +390,8 @@ void TestLoginForm::keyboardFromFields()
 
 void TestLoginForm::closeAsksFirst()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    ScriptedBackOffice office;
-    office.install();
-    home.createLoginDb();
+    LoginCounter counter;
+    auto &[home, dialogs, office, loginDb] = counter;
     LoginForm form(0, nullptr);
     auto *close = form.findChild<QPushButton *>(QStringLiteral("closebtn"));
     dialogs.queueConfirmAnswer(0);
@@ -431,11 +403,9 @@ void TestLoginForm::closeAsksFirst()
 
 void TestLoginForm::storeLogo()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    ScriptedBackOffice office;
-    office.install();
-    markMerchant(home.createLoginDb(), QStringLiteral("一号店"));
+    LoginCounter counter;
+    auto &[home, dialogs, office, loginDb] = counter;
+    markMerchant(loginDb, QStringLiteral("一号店"));
     QImage picture(24, 24, QImage::Format_RGB32);
     picture.fill(Qt::red);
     QVERIFY(picture.save(home.filePath(QStringLiteral("assets/c1_logo.png")), "PNG"));
@@ -467,11 +437,8 @@ void TestLoginForm::storeLogo()
 
 void TestLoginForm::pruning()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    ScriptedBackOffice office;
-    office.install();
-    home.createLoginDb();
+    LoginCounter counter;
+    auto &[home, dialogs, office, loginDb] = counter;
     QDir homeDir(home.path());
     homeDir.mkpath(QStringLiteral("logs"));
     homeDir.mkpath(QStringLiteral("temp"));
@@ -539,11 +506,8 @@ void TestLoginForm::versionOffer()
     QFETCH(int, answer);
     QFETCH(bool, asked);
     QFETCH(bool, quits);
-    TestHome home;
-    ScriptedDialogs dialogs;
-    ScriptedBackOffice office;
-    office.install();
-    home.createLoginDb();
+    LoginCounter counter;
+    auto &[home, dialogs, office, loginDb] = counter;
     LoginForm form(0, nullptr);
     QTest::qWait(400);   // let the window's own version request pass
     dialogs.clear();
@@ -574,11 +538,8 @@ void TestLoginForm::uploadDeletesConfirmedRows()
     QFETCH(QJsonValue, success);
     QFETCH(QString, message);
     QFETCH(QStringList, left);
-    TestHome home;
-    ScriptedDialogs dialogs;
-    ScriptedBackOffice office;
-    office.install();
-    const QString path = home.createLoginDb();
+    LoginCounter counter;
+    auto &[home, dialogs, office, path] = counter;
     LoginForm form(0, nullptr);
     QTest::qWait(100);
     const QString name = QUuid::createUuid().toString();

@@ -2,6 +2,7 @@
 // ladder, the remembered merchant account, clean-up instructions and account-set versions.
 #include "AppProperty.h"
 #include "LoginForm.h"
+#include "LoginCounter.h"
 #include "ScriptedBackOffice.h"
 #include "ScriptedDialogs.h"
 #include "TestHome.h"
@@ -225,11 +226,8 @@ void TestLoginLocalDb::loginTypeFromStoredMarks()
     QFETCH(QString, contactName);
     QFETCH(QString, userField);
 
-    TestHome home;
-    ScriptedDialogs dialogs;
-    ScriptedBackOffice office;
-    office.install();
-    const QString path = home.createLoginDb();
+    LoginCounter counter;
+    auto &[home, dialogs, office, path] = counter;
     {
         Db db(path);
         for (const QString &row : users.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
@@ -260,11 +258,8 @@ void TestLoginLocalDb::loginTypeFromStoredMarks()
 
 void TestLoginLocalDb::pendingCleanUpRows()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    ScriptedBackOffice office;
-    office.install();
-    const QString path = home.createLoginDb();
+    LoginCounter counter;
+    auto &[home, dialogs, office, path] = counter;
     auto makeFile = [&](const QString &relative) {
         const QString p = home.filePath(relative);
         QDir().mkpath(QFileInfo(p).absolutePath());
@@ -339,11 +334,8 @@ void TestLoginLocalDb::employeeLoginLeavesCleanUpRows()
 
 void TestLoginLocalDb::accountSetVersion()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    ScriptedBackOffice office;
-    office.install();
-    const QString path = home.createLoginDb();
+    LoginCounter counter;
+    auto &[home, dialogs, office, path] = counter;
     LoginForm form(0, nullptr);
     UserLoginInfo &user = *AppProperty::userLoginInfo;
 

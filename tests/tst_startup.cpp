@@ -5,6 +5,7 @@
 #include "AppStartup.h"
 #include "LoginForm.h"
 #include "Sale/Sale.h"
+#include "LoginCounter.h"
 #include "ScriptedBackOffice.h"
 #include "ScriptedDialogs.h"
 #include "SysDataDBHelper.h"
@@ -51,18 +52,6 @@ QList<SysDataDBHelper::Row> usageRows()
     SysDataDBHelper db;
     return db.query(QStringLiteral("select * from DataStatisticsLog order by CreateDate"));
 }
-
-// The login window and the keyboard need a back office and answered message boxes.
-struct LoginSetting {
-    TestHome home;
-    ScriptedBackOffice office;
-    ScriptedDialogs dialogs;
-    LoginSetting()
-    {
-        home.createLoginDb();
-        office.install();
-    }
-};
 
 } // namespace
 
@@ -126,7 +115,7 @@ void TestStartup::usageRowsOfOneSecondDiffer()
 
 void TestStartup::keyboardAndTrayAtStart()
 {
-    LoginSetting setting;
+    LoginCounter setting;
     LoginForm *login = new LoginForm(0, nullptr);
     AppProperty::LoginWin = login;
     createKeyBoard();
@@ -181,7 +170,7 @@ void TestStartup::localeCodec()
 
 void TestStartup::rememberedChineseAccountName()
 {
-    LoginSetting setting;
+    LoginCounter setting;
     QTextCodec *previous = QTextCodec::codecForLocale();
     QCOMPARE(applyLocaleCodec(setting.home.path()), QStringLiteral("GBK"));
     const QString name = QStringLiteral("张记便利店");
@@ -216,7 +205,7 @@ void TestStartup::qtTranslationAndFonts()
 
 void TestStartup::sellingWindowStart()
 {
-    LoginSetting setting;
+    LoginCounter setting;
     AppProperty::AppTitle = QStringLiteral("收银台");
     AppProperty::userLoginInfo->ContactId = QStringLiteral("c-1");
     AppProperty::userLoginInfo->ContactName = QStringLiteral("一号店");
