@@ -20,6 +20,17 @@ void initAppGlobals()
 {
     AppProperty::HomeDir = QDir::fromNativeSeparators(QCoreApplication::applicationDirPath());
     AppProperty::CookieJar = new QNetworkCookieJar;
+    createProgramFolders(AppProperty::HomeDir);
+}
+
+void createProgramFolders(const QString &homeDir)
+{
+    // A home whose folders were deleted (to start afresh) must still take the login
+    // database's working copy, the logs and the crash dumps.
+    for (const char *folder : {"assets", "logs", "Dump"}) {
+        if (!QDir().mkpath(homeDir + QLatin1Char('/') + QLatin1String(folder)))
+            qWarning() << "cannot create the program folder" << folder << "in" << homeDir;
+    }
 }
 
 void createKeyBoard()

@@ -15,6 +15,10 @@ extern const QString fontFamily;
 // and the cookie jar shared by the network code.
 void initAppGlobals();
 
+// The folders the program writes into (assets, logs, Dump), made when missing; called by
+// initAppGlobals before the login window copies its database into assets.
+void createProgramFolders(const QString &homeDir);
+
 // The one on-screen keyboard, hidden, as a child of AppProperty::LoginWin at (3, 450),
 // 1024 x 315.
 void createKeyBoard();
