@@ -4,6 +4,7 @@
 #include "EmbeddedBackOffice.h"
 #include "KeyBoard/KeyBoard.h"
 #include "MainControl.h"
+#include "Popup.h"
 #include "SystemTray.h"
 
 #include <QCoreApplication>
@@ -37,7 +38,7 @@ void createKeyBoard()
 {
     KeyBoard *keyBoard = new KeyBoard(nullptr);
     AppProperty::KeyBoard = keyBoard;
-    keyBoard->setParent(AppProperty::LoginWin);
+    Popup::hostKeyBoard(AppProperty::LoginWin);
     keyBoard->resize(1024, 315);
     keyBoard->move(3, 450);
     // Hidden until the login window asks for it, also when its parent is shown.

@@ -6,9 +6,11 @@
 #include "ActionURL.h"
 #include "AppProperty.h"
 #include "Common.h"
+#include "Edition.h"
 #include "FileDownlader.h"
 #include "GetVersionLogic.h"
 #include "HttpClient.h"
+#include "Popup.h"
 #include "UserLoginInfo.h"
 #include "Validator.h"
 
@@ -45,11 +47,6 @@ QString errorFieldStyle()
         + QStringLiteral(";border-bottom:1px solid #F00;color:#F00;");
 }
 
-bool isChainEdition()
-{
-    return AppProperty::IsManyStores.toInt() == 1;
-}
-
 } // namespace
 
 // The window's pictures and sheets live in an object library; when that is linked through
@@ -65,6 +62,7 @@ LoginForm::LoginForm(int showSyncFailure, QWidget *parent)
 {
     try {
         ui->setupUi(this);
+        idleLoginText = ui->login_btn->text();
         loginBusy = false;
         loginType = 1;
         lastContactId.clear();
@@ -109,7 +107,7 @@ LoginForm::~LoginForm()
 
 void LoginForm::initUi(int type)
 {
-    const bool chain = isChainEdition();
+    const bool chain = Edition::isChain();
     if (chain) {
         ui->topwidget->setStyleSheet(QStringLiteral("#topwidget{background:#3e4852}"));
         ui->titlelabel->setStyleSheet(
@@ -178,17 +176,8 @@ void LoginForm::initUi(int type)
         ui->btnLoginOut->hide();
     }
 
-    QFile sheet(chain ? QStringLiteral(":/chainres/resource/chainres/C_login.qss")
-                      : QStringLiteral(":/free/resource/freeres/F_login.qss"));
-    QString styleSheet;
-    if (sheet.open(QFile::ReadOnly)) {
-        styleSheet = QString::fromUtf8(sheet.readAll());
-        sheet.close();
-    } else {
-        Common::alert(QStringLiteral("登录界面样式表载入失败，软件关闭"));
-        QCoreApplication::quit();
-    }
-    setStyleSheet(styleSheet);
+    setStyleSheet(Popup::editionStyleSheet(QStringLiteral("login"),
+                                           QStringLiteral("登录界面样式表载入失败，软件关闭")));
 
     if (ui->userName->text().isEmpty())
         ui->userName->setFocus(Qt::OtherFocusReason);
@@ -307,8 +296,7 @@ void LoginForm::resetHeadImage(QString path)
 
 void LoginForm::on_showKeyBoard_clicked()
 {
-    if (AppProperty::KeyBoard)
-        AppProperty::KeyBoard->show();
+    Popup::borrowKeyBoard(this);
     ui->showKeyBoard->hide();
 }
 
@@ -316,8 +304,7 @@ bool LoginForm::eventFilter(QObject *watched, QEvent *event)
 {
     if ((watched == ui->userName || watched == ui->password)
         && event->type() == QEvent::MouseButtonPress) {
-        if (AppProperty::KeyBoard)
-            AppProperty::KeyBoard->show();
+        Popup::borrowKeyBoard(this);
         ui->showKeyBoard->hide();
     }
     return QWidget::eventFilter(watched, event);

@@ -93,7 +93,6 @@ private:
     void initUi(int type);
     void setFieldStyle(QLineEdit *field, bool error);
     void restoreLoginButton();
-    QString accountSetDbPath() const;
     static bool liesInsideAssets(const QString &path);
 
     Ui::LoginForm *ui = nullptr;
@@ -102,6 +101,7 @@ private:
     QPoint dragOffset;
     int showSyncFailure = 0;
     int loginType = 1;
+    QString idleLoginText;
     QString lastContactId;
     QString lastLoginName;
     QString lastContactName;

@@ -10,7 +10,9 @@
 #include "AppProperty.h"
 #include "Common.h"
 #include "HttpClient.h"
+#include "LogicDataDBHelper.h"
 #include "LoginLogic.h"
+#include "LoginMark.h"
 #include "PasswordHash.h"
 #include "ProcessControl.h"
 #include "Sale/Sale.h"
@@ -23,6 +25,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 
 namespace {
@@ -65,7 +68,8 @@ void LoginForm::login()
 void LoginForm::restoreLoginButton()
 {
     ui->login_btn->setEnabled(true);
-    ui->login_btn->setText(QStringLiteral("登录"));
+    // The caption the form gave it ("登   录"), so a failed login does not change the button.
+    ui->login_btn->setText(idleLoginText);
     ui->login_btn->setStyleSheet(restoredButtonStyle());
 }
 
@@ -83,7 +87,7 @@ void LoginForm::login_handler1(QJsonObject *login_data)
     loginBusy = false;
 
     const QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
-    if (reply.value(QStringLiteral("IsSuccess")) == QJsonValue(true)) {
+    if (ServerReply::isBoolSuccess(reply)) {
         goMainWin(data);
         return;
     }
@@ -141,9 +145,9 @@ void LoginForm::goMainWin(QJsonObject data)
         const QString backupDir = AppProperty::HomeDir + QStringLiteral("/dbBackup");
         QDir().mkpath(backupDir);
         const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmssddd"));
-        const QString source = accountSetDbPath();
-        const QString backup = backupDir + QStringLiteral("/ALL_DB_") + AppProperty::userLoginInfo->SOBId
-            + APPConstants::DATA_BASE_VER + QStringLiteral("_isreset_") + stamp + QStringLiteral(".db");
+        const QString source = LogicDataDBHelper::accountSetDbPath();
+        const QString backup = backupDir + QLatin1Char('/') + QFileInfo(source).completeBaseName()
+            + QStringLiteral("_isreset_") + stamp + QStringLiteral(".db");
         // The account set's id comes from the back office; the file it names is only
         // moved when it really is a database in "assets".
         if (liesInsideAssets(source) && QFile::copy(source, backup) && QFile::remove(source))
@@ -156,7 +160,7 @@ void LoginForm::goMainWin(QJsonObject data)
         writeBossNameToFile(ui->userName->text());
     } else {
         if (wasReset) {
-            localDb.exeSQL(QStringLiteral("update sys_local_user set is_last_login=0"));
+            clearLastLoginMark();
             Common::alert(QStringLiteral("当前系统已重置，请重新登录"));
             ProcessControl::restartApplication();
             return;
@@ -174,7 +178,7 @@ void LoginForm::goMainWin(QJsonObject data)
         qDebug() << "UserID: " << AppProperty::userLoginInfo->UserId;
 
         if (!CheckDB()) {
-            localDb.exeSQL(QStringLiteral("update sys_local_user set is_last_login=0"));
+            clearLastLoginMark();
             Common::alert(QStringLiteral("同步数据出现异常，请重新登录系统"));
             ProcessControl::restartApplication();
             return;
@@ -201,7 +205,7 @@ void LoginForm::on_btnLoginOut_clicked()
 {
     if (Common::confirm(QStringLiteral("您确认要注销当前账户吗?")) != 1)
         return;
-    localDb.exeSQL(QStringLiteral("update sys_local_user set is_last_login=0"));
+    clearLastLoginMark();
     qDebug() << "注销登录";
     ProcessControl::restartApplication();
 }

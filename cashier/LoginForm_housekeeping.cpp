@@ -7,6 +7,7 @@
 #include "Common.h"
 #include "GetLocalHostInfo.h"
 #include "GetVersionLogic.h"
+#include "StringUtil.h"
 #include "UploadDataStatisLog.h"
 #include "UsageLog.h"
 
@@ -52,7 +53,7 @@ void LoginForm::loadVersion()
 void LoginForm::checkVersionResult1(QJsonObject data)
 {
     try {
-        if (!data.contains(QStringLiteral("IsSuccess")) || !data.value(QStringLiteral("IsSuccess")).toBool())
+        if (!ServerReply::isBoolSuccess(data))
             return;
         const QJsonObject offer = data.value(QStringLiteral("Data")).toObject();
         const int appState = offer.value(QStringLiteral("AppState")).toInt();
@@ -96,7 +97,7 @@ void LoginForm::uploadDataStatisLog()
 void LoginForm::slot_uploadDataStatisLog(QJsonObject data)
 {
     try {
-        if (!data.contains(QStringLiteral("IsSuccess")) || data.value(QStringLiteral("IsSuccess")) != QJsonValue(true))
+        if (!ServerReply::isBoolSuccess(data))
             return;
         // The back office names the uploaded rows as an SQL list ("'id1','id2'"). Only the
         // quoted IDs are taken from it, and each is bound.

@@ -6,6 +6,8 @@
 #include "ui_LoginForm.h"
 
 #include "APPConstants.h"
+#include "LogicDataDBHelper.h"
+#include "LoginMark.h"
 #include "AppProperty.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
@@ -79,7 +81,7 @@ void LoginForm::updateDatabaseVertion()
         if (version == 11)
             return;
 
-        localDb.exeSQL(QStringLiteral("update sys_local_user set is_last_login=0"));
+        clearLastLoginMark();
         switch (version) {
         case 7:
             localDb.exeSQL(QStringLiteral(
@@ -195,15 +197,9 @@ void LoginForm::updateSobVersion()
                    {AppProperty::userLoginInfo->getSobVersion(), AppProperty::userLoginInfo->ContactId});
 }
 
-QString LoginForm::accountSetDbPath() const
-{
-    return AppProperty::HomeDir + QStringLiteral("/assets/ALL_DB_") + AppProperty::userLoginInfo->SOBId
-        + APPConstants::DATA_BASE_VER + QStringLiteral(".db");
-}
-
 bool LoginForm::CheckDB()
 {
-    const QString path = accountSetDbPath();
+    const QString path = LogicDataDBHelper::accountSetDbPath();
     qDebug() << path;
     return QFile::exists(path);
 }

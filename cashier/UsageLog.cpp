@@ -2,6 +2,7 @@
 
 #include "APPConstants.h"
 #include "AppProperty.h"
+#include "Edition.h"
 #include "GetLocalHostInfo.h"
 #include "SysDataDBHelper.h"
 #include "UserLoginInfo.h"
@@ -34,7 +35,7 @@ void insertDataStatisticsLog(int behaviorType, const QString &crashFileName)
         AppProperty::LocalHostIP,
         AppProperty::LocalHostIPAddress,
         AppProperty::localHostOperator,
-        AppProperty::IsManyStores,
+        Edition::isChain() ? QStringLiteral("1") : QStringLiteral("0"),
         APPConstants::Version,
         AppProperty::ChannelName,
         GetLocalHostInfo::getSystemName(),

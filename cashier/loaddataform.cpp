@@ -3,9 +3,12 @@
 
 #include "AppProperty.h"
 #include "Common.h"
+#include "Edition.h"
 #include "HttpClient.h"
 #include "LogicDataDBHelper.h"
 #include "LoginForm.h"
+#include "LoginMark.h"
+#include "Popup.h"
 #include "SynchronousData.h"
 
 #include <QApplication>
@@ -94,7 +97,7 @@ void LoadDataForm::startSynchronisation()
 
 QString LoadDataForm::bannerStyle(int index) const
 {
-    const bool chain = AppProperty::IsManyStores == QLatin1String("1");
+    const bool chain = Edition::isChain();
     return QStringLiteral("background-image: url(:/images/resource/images/banner/%1loadbg%2.jpg);")
         .arg(chain ? QStringLiteral("chain_") : QString())
         .arg(index);
@@ -118,7 +121,7 @@ void LoadDataForm::timerUpProcess()
     if (AppProperty::syschDataProcessState) {
         handOver(0);
     } else {
-        loginDb.exeSQL(QStringLiteral("update sys_local_user set is_last_login = 0"));
+        clearLastLoginMark();
         handOver(1);
     }
 }
@@ -130,8 +133,7 @@ void LoadDataForm::handOver(int showSyncFailure)
     handedOver = true;
     LoginForm *login = new LoginForm(showSyncFailure, nullptr);
     AppProperty::LoginWin = login;
-    if (AppProperty::KeyBoard)
-        AppProperty::KeyBoard->setParent(login);
+    Popup::hostKeyBoard(login);
     login->show();
     deleteLater();
 }

@@ -43,7 +43,6 @@ private:
     QString bannerStyle(int index) const;
 
     Ui::LoadDataForm *ui = nullptr;
-    SysDataDBHelper loginDb;
     QTimer *processTimer = nullptr;
     QTimer *tipTimer = nullptr;
     QTimer *pictureTimer = nullptr;

@@ -91,7 +91,7 @@ void TestE2eLogin::merchantThenEmployeeReachesSale()
     QVERIFY(WidgetDriver::waitFor([&] { return !employeeWindow->isLoginBusy(); }));
     QVERIFY(dialogs.hasBanner(2, QStringLiteral("用户名或密码错误")));
     QVERIFY(button->isEnabled());
-    QCOMPARE(button->text(), QStringLiteral("登录"));
+    QCOMPARE(button->text(), QStringLiteral("登   录"));
     QVERIFY(employeeWindow->isVisible());
 
     // The right one opens the selling window and hides the login window.

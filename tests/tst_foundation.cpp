@@ -21,14 +21,19 @@ void TestFoundation::replyEnvelope_data()
     QTest::addColumn<QString>("reply");
     QTest::addColumn<bool>("textSuccess");
     QTest::addColumn<bool>("boolSuccess");
-    QTest::newRow("text true") << "{\"IsSuccess\":\"true\",\"Data\":1}" << true << false;
-    QTest::newRow("json true") << "{\"IsSuccess\":true}" << false << true;
-    QTest::newRow("text false") << "{\"IsSuccess\":\"false\"}" << false << false;
-    QTest::newRow("missing key") << "{\"Data\":{}}" << false << false;
-    QTest::newRow("text True") << "{\"IsSuccess\":\"True\"}" << false << false;
-    QTest::newRow("array reply") << "[{\"IsSuccess\":\"true\"}]" << false << false;
-    QTest::newRow("not json") << "<html>502</html>" << false << false;
-    QTest::newRow("empty") << "" << false << false;
+    QTest::addColumn<bool>("eitherSuccess");
+    QTest::addColumn<bool>("notFalse");
+    QTest::newRow("text true") << "{\"IsSuccess\":\"true\",\"Data\":1}" << true << false << true << true;
+    QTest::newRow("json true") << "{\"IsSuccess\":true}" << false << true << true << true;
+    QTest::newRow("text false") << "{\"IsSuccess\":\"false\"}" << false << false << false << false;
+    QTest::newRow("json false") << "{\"IsSuccess\":false}" << false << false << false << true;
+    QTest::newRow("missing key") << "{\"Data\":{}}" << false << false << false << true;
+    QTest::newRow("empty text") << "{\"IsSuccess\":\"\"}" << false << false << false << true;
+    QTest::newRow("text True") << "{\"IsSuccess\":\"True\"}" << false << false << false << true;
+    QTest::newRow("number 1") << "{\"IsSuccess\":1}" << false << false << false << true;
+    QTest::newRow("array reply") << "[{\"IsSuccess\":\"true\"}]" << false << false << false << true;
+    QTest::newRow("not json") << "<html>502</html>" << false << false << false << true;
+    QTest::newRow("empty") << "" << false << false << false << true;
 }
 
 void TestFoundation::replyEnvelope()
@@ -36,6 +41,8 @@ void TestFoundation::replyEnvelope()
     QFETCH(QString, reply);
     QFETCH(bool, textSuccess);
     QFETCH(bool, boolSuccess);
+    QFETCH(bool, eitherSuccess);
+    QFETCH(bool, notFalse);
     ScriptedBackOffice office;
     office.install();
     office.onText(QStringLiteral("m"), reply);
@@ -43,6 +50,8 @@ void TestFoundation::replyEnvelope()
                                                   QStringLiteral("R/m"));
     QCOMPARE(ServerReply::isSuccess(obj), textSuccess);
     QCOMPARE(ServerReply::isBoolSuccess(obj), boolSuccess);
+    QCOMPARE(ServerReply::isTextOrBoolSuccess(obj), eitherSuccess);
+    QCOMPARE(ServerReply::isNotFalse(obj), notFalse);
 }
 
 void TestFoundation::moneyText_data()

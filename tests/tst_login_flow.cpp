@@ -155,7 +155,7 @@ void TestLoginFlow::loginReplies()
 
     QVERIFY(!form.isLoginBusy());
     QVERIFY(button->isEnabled());
-    QCOMPARE(button->text(), QStringLiteral("登录"));
+    QCOMPARE(button->text(), QStringLiteral("登   录"));
     QVERIFY(button->styleSheet().contains(QStringLiteral("background-color:#54ACF0")));
     if (goesOn) {
         QCOMPARE(counter.dialogs.alerts,
@@ -377,7 +377,7 @@ void TestLoginFlow::onePressOneRequest()
     QCOMPARE(sent.value(QStringLiteral("BossLoginName")).toString(), QStringLiteral("store001"));
     QVERIFY(counter.dialogs.hasBanner(2, QStringLiteral("密码错误")));
     QVERIFY(button->isEnabled());
-    QCOMPARE(button->text(), QStringLiteral("登录"));
+    QCOMPARE(button->text(), QStringLiteral("登   录"));
 }
 
 void TestLoginFlow::logout_data()

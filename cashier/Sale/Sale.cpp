@@ -4,6 +4,7 @@
 #include "AppProperty.h"
 #include "CheckUpdateData.h"
 #include "Common.h"
+#include "Edition.h"
 #include "GetClientPointAndPreAmtLogic.h"
 #include "LogicDataDBHelper.h"
 #include "RealTimeUpdateSocket.h"
@@ -35,7 +36,7 @@ Sale::Sale(QWidget *parent)
     isMemberStore = true;
 
     setWindowTitle(AppProperty::AppTitle);
-    if (AppProperty::IsManyStores == QLatin1String("1"))
+    if (Edition::isChain())
         ui->vertionName->setText(AppProperty::AppTitle);
 
     const UserLoginInfo *user = AppProperty::userLoginInfo;

@@ -109,8 +109,7 @@ QString LogicDataDBHelper::accountSetDbPath()
     QString home = AppProperty::HomeDir;
     if (home.isEmpty() && QCoreApplication::instance())
         home = QCoreApplication::applicationDirPath();
-    return home + QStringLiteral("/assets/ALL_DB_") + AppProperty::userLoginInfo->SOBId
-           + APPConstants::DATA_BASE_VER + QStringLiteral(".db");
+    return home + QStringLiteral("/assets/") + AppProperty::userLoginInfo->getAllDbName();
 }
 
 void LogicDataDBHelper::cleanDB()

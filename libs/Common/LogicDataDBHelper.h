@@ -14,7 +14,9 @@ public:
     LogicDataDBHelper(QObject *parent = nullptr, bool open = true, const QString &path = QString());
     ~LogicDataDBHelper() override;
 
-    // The account-set database path of the logged-in user.
+    // The account-set database path of the logged-in user: HomeDir + "/assets/" +
+    // UserLoginInfo::getAllDbName(). The one place that spells it; SysInitTask and the
+    // login window ask here.
     static QString accountSetDbPath();
     // Releases every handle on the account-set database, so the file can be copied or deleted.
     static void cleanDB();

@@ -68,6 +68,17 @@ bool isBoolSuccess(const QJsonObject &reply)
     return v.isBool() && v.toBool();
 }
 
+bool isTextOrBoolSuccess(const QJsonObject &reply)
+{
+    return isSuccess(reply) || isBoolSuccess(reply);
+}
+
+bool isNotFalse(const QJsonObject &reply)
+{
+    const QJsonValue v = reply.value(QStringLiteral("IsSuccess"));
+    return !(v.isString() && v.toString() == QLatin1String("false"));
+}
+
 QJsonObject postText(const QString &service, const QString &method, const QString &params,
                      const QString &route)
 {

@@ -21,12 +21,18 @@ public:
     static QDateTime str2DateTime(const QString &text);
 };
 
-// The back office's reply envelope: "IsSuccess", "Data", "Message".
+// The back office's reply envelope: "IsSuccess", "Data", "Message". Every success test in
+// the program goes through one of these, never through reading "IsSuccess" by hand:
+//   isSuccess        almost every broker request: exactly the text "true";
+//   isBoolSuccess    the few requests that answer a JSON boolean, and every answer of a
+//                    request object (LoginLogic, CheckUpdateData, ...): JSON true;
+//   isTextOrBoolSuccess  the request objects' own reading of the broker: either form;
+//   isNotFalse       "saveSysConfig": only the text "false" is a failure.
 namespace ServerReply {
-// Success of almost every broker request: "IsSuccess" is exactly the text "true".
 bool isSuccess(const QJsonObject &reply);
-// Success of the few requests (and the request objects) that answer a JSON boolean.
 bool isBoolSuccess(const QJsonObject &reply);
+bool isTextOrBoolSuccess(const QJsonObject &reply);
+bool isNotFalse(const QJsonObject &reply);
 // Post + parse in one call.
 QJsonObject post(const QString &service, const QString &method, const QJsonObject &params,
                  const QString &route);

@@ -66,8 +66,7 @@ QJsonObject BaseLogic::postRaw(const StandIn::Request &request, const QJsonObjec
 QJsonObject BaseLogic::converted(const QJsonObject &reply)
 {
     QJsonObject answer = reply;
-    answer.insert(QStringLiteral("IsSuccess"),
-                  ServerReply::isSuccess(reply) || ServerReply::isBoolSuccess(reply));
+    answer.insert(QStringLiteral("IsSuccess"), ServerReply::isTextOrBoolSuccess(reply));
     answer.insert(QStringLiteral("Message"), reply.value(QStringLiteral("Message")).toString());
     return answer;
 }

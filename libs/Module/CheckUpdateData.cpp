@@ -1,6 +1,7 @@
 #include "CheckUpdateData.h"
 
 #include "StandInRoutes.h"
+#include "StringUtil.h"
 
 CheckUpdateData::CheckUpdateData(QObject *parent) : BaseLogic(parent) {}
 
@@ -13,7 +14,7 @@ void CheckUpdateData::getCheckUpdateData(const QString &sobId, const QString &la
                                                                   {QStringLiteral("LastDownloadTime"), lastDownloadTime},
                                                                   {QStringLiteral("UserId"), userId}});
             // Only the two keys: a true "IsSuccess" starts a synchronisation at the caller.
-            return QJsonObject{{QStringLiteral("IsSuccess"), reply.value(QStringLiteral("IsSuccess")).toBool()},
+            return QJsonObject{{QStringLiteral("IsSuccess"), ServerReply::isBoolSuccess(reply)},
                                {QStringLiteral("Message"), reply.value(QStringLiteral("Message")).toString()}};
         },
         [this](const QJsonObject &answer) { emit checkUpdateDataResult(answer); });

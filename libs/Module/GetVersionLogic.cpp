@@ -2,6 +2,7 @@
 
 #include "APPConstants.h"
 #include "StandInRoutes.h"
+#include "StringUtil.h"
 
 GetVersionLogic::GetVersionLogic(QObject *parent) : BaseLogic(parent) {}
 
@@ -11,7 +12,7 @@ void GetVersionLogic::getVersion()
         [] {
             const QJsonObject reply =
                 send(StandIn::GetVersion, {{QStringLiteral("Version"), APPConstants::Version}});
-            QJsonObject answer{{QStringLiteral("IsSuccess"), reply.value(QStringLiteral("IsSuccess")).toBool()},
+            QJsonObject answer{{QStringLiteral("IsSuccess"), ServerReply::isBoolSuccess(reply)},
                                {QStringLiteral("Message"), reply.value(QStringLiteral("Message")).toString()}};
             answer.insert(QStringLiteral("Data"), reply.value(QStringLiteral("Data")).toObject());
             return answer;

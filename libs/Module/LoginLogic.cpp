@@ -104,7 +104,7 @@ void LoginLogic::userLogin(const QString &user, const QString &password, int log
             if (!isObject)
                 return failure(QString());
             const QJsonValue dataValue = reply.value(QStringLiteral("Data"));
-            if (!(ServerReply::isSuccess(reply) || ServerReply::isBoolSuccess(reply)) || !dataValue.isObject())
+            if (!ServerReply::isTextOrBoolSuccess(reply) || !dataValue.isObject())
                 return failure(reply.value(QStringLiteral("Message")).toString());
 
             const QJsonObject data = dataValue.toObject();

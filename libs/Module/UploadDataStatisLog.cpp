@@ -1,6 +1,7 @@
 #include "UploadDataStatisLog.h"
 
 #include "StandInRoutes.h"
+#include "StringUtil.h"
 #include "SysDataDBHelper.h"
 
 #include <QJsonArray>
@@ -33,7 +34,7 @@ void UploadDataStatisLog::uploadDataStatisLogExc()
                 ids << QLatin1Char('\'') + id + QLatin1Char('\'');
             }
             const QJsonObject reply = send(StandIn::UploadLog, {{QStringLiteral("Rows"), uploaded}});
-            if (!reply.value(QStringLiteral("IsSuccess")).toBool())
+            if (!ServerReply::isBoolSuccess(reply))
                 return reply;
             return QJsonObject{{QStringLiteral("IsSuccess"), true},
                                {QStringLiteral("Message"), ids.join(QLatin1Char(','))}};

@@ -6,6 +6,7 @@
 //   bench_backoffice [look-ups, default 20000]
 #include "EmbeddedBackOffice.h"
 #include "MainControl.h"
+#include "StringUtil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -94,7 +95,7 @@ Figures lookUps(MainControl &broker, const QStringList &codes, int count, quint3
         const QJsonObject answer = QJsonDocument::fromJson(reply.toUtf8()).object();
         times.push_back(timer.nsecsElapsed());
         const int rows = answer.value(QStringLiteral("Data")).toArray().size();
-        if (answer.value(QStringLiteral("IsSuccess")).toString() != QLatin1String("true") || rows != (unknown ? 0 : 1))
+        if (!ServerReply::isSuccess(answer) || rows != (unknown ? 0 : 1))
             ++figures.failures;
     }
     std::sort(times.begin(), times.end());

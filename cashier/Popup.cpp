@@ -1,0 +1,138 @@
+#include "Popup.h"
+
+#include "AppProperty.h"
+#include "Common.h"
+#include "Edition.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+
+namespace {
+
+const char GuardName[] = "keyBoardGuard";
+
+// A child of every window that holds the keyboard. Children go before their parent, and
+// this one was made before the keyboard became a child, so it goes first and can still
+// take the keyboard off a window that is being deleted.
+class KeyBoardGuard : public QObject
+{
+public:
+    explicit KeyBoardGuard(QWidget *host) : QObject(host), m_host(host)
+    {
+        setObjectName(QLatin1String(GuardName));
+    }
+    ~KeyBoardGuard() override
+    {
+        QWidget *keyBoard = AppProperty::KeyBoard;
+        if (keyBoard && keyBoard->parentWidget() == m_host)
+            keyBoard->setParent(nullptr);
+    }
+
+private:
+    QWidget *m_host;
+};
+
+bool holds(QWidget *host, QWidget *keyBoard)
+{
+    for (QWidget *w = keyBoard->parentWidget(); w; w = w->parentWidget())
+        if (w == host)
+            return true;
+    return false;
+}
+
+} // namespace
+
+namespace Popup {
+
+QString editionStyleSheet(const QString &name, const QString &failureMessage)
+{
+    QFile sheet(Edition::styleSheetPath(name));
+    if (sheet.open(QFile::ReadOnly))
+        return QString::fromUtf8(sheet.readAll());
+    qCritical() << Q_FUNC_INFO << "style sheet cannot be read:" << sheet.fileName();
+    if (!failureMessage.isEmpty()) {
+        Common::alert(failureMessage);
+        QCoreApplication::quit();
+    }
+    return QString();
+}
+
+void placeOverMainWin(QWidget *popup, QLayout *outerLayout)
+{
+    QWidget *mainWin = AppProperty::MainWin;
+    if (!popup || !mainWin || popup == mainWin)
+        return;
+    if (popup->parentWidget() != mainWin)
+        popup->setParent(mainWin);
+    if (AppProperty::maxMinValue == 1) {
+        popup->resize(mainWin->size());
+        if (outerLayout && popup->layout() != outerLayout) {
+            delete popup->layout();
+            popup->setLayout(outerLayout);
+        }
+    }
+    popup->move(qMax(0, (mainWin->width() - popup->width()) / 2),
+                qMax(0, (mainWin->height() - popup->height()) / 2));
+    popup->raise();
+}
+
+void hostKeyBoard(QWidget *host)
+{
+    QWidget *keyBoard = AppProperty::KeyBoard;
+    if (!host || !keyBoard)
+        return;
+    const bool guarded = host->findChild<KeyBoardGuard *>(QLatin1String(GuardName), Qt::FindDirectChildrenOnly);
+    if (!guarded)
+        new KeyBoardGuard(host);
+    if (keyBoard->parentWidget() == host && guarded)
+        return;
+    // Also when host holds it already: it must come after the guard among the children.
+    const QRect place = keyBoard->geometry();
+    const bool shown = keyBoard->parentWidget() == host && !keyBoard->isHidden();
+    keyBoard->setParent(nullptr);
+    keyBoard->setParent(host);
+    keyBoard->setGeometry(place);
+    if (shown)
+        keyBoard->show();
+}
+
+void borrowKeyBoard(QWidget *host)
+{
+    QWidget *keyBoard = AppProperty::KeyBoard;
+    if (!host || !keyBoard)
+        return;
+    hostKeyBoard(host);
+    keyBoard->show();
+    keyBoard->raise();
+    if (auto *button = host->findChild<QPushButton *>(QStringLiteral("showKeyBoard")))
+        button->hide();
+}
+
+void returnKeyBoard(QWidget *host)
+{
+    QWidget *keyBoard = AppProperty::KeyBoard;
+    if (host && keyBoard && holds(host, keyBoard))
+        keyBoard->setParent(nullptr);
+}
+
+void closeToScanBarcode(QWidget *popup)
+{
+    if (!popup)
+        return;
+    returnKeyBoard(popup);
+    if (QWidget *mainWin = AppProperty::MainWin) {
+        // The selling window's own field comes first: a popup's search box may carry the
+        // same name.
+        if (auto *scan = mainWin->findChild<QLineEdit *>(QStringLiteral("scanBarcode")))
+            scan->setFocus(Qt::OtherFocusReason);
+    }
+    popup->deleteLater();
+}
+
+} // namespace Popup

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+class QLayout;
+class QWidget;
+
+// What every window laid over the selling window (and the login windows) does the same
+// way: its edition sheet, its place over AppProperty::MainWin, borrowing the one shared
+// on-screen keyboard and giving it back, and closing back to the scan field.
+//
+// A new popup uses it like this:
+//
+//   MemberPicker::MemberPicker(QWidget *parent) : QWidget(parent), ui(new Ui::MemberPicker)
+//   {
+//       ui->setupUi(this);
+//       // C_popup.qss or F_popup.qss; an unreadable sheet shows the message and quits.
+//       const QString sheet = Popup::editionStyleSheet("popup", "打开样式表失败，软件将关闭");
+//       ui->TitleWidget->setStyleSheet(sheet);
+//       // Child of the selling window; fills it (taking "mainLayout") while it is maximised.
+//       Popup::placeOverMainWin(this, ui->mainLayout);
+//   }
+//   void MemberPicker::on_showKeyBoard_clicked() { Popup::borrowKeyBoard(this); }
+//   void MemberPicker::on_btnback_clicked() { Popup::closeToScanBarcode(this); }
+//
+// The keyboard is never deleted with a window that borrowed it: a window that goes without
+// giving it back has it taken off first.
+namespace Popup {
+
+// The text of the edition's sheet "<name>.qss" (see Edition::styleSheetPath). When it cannot
+// be read the text is empty; with a failureMessage the cashier is told so and the
+// application is asked to quit (the caller goes on with the empty sheet).
+QString editionStyleSheet(const QString &name, const QString &failureMessage = QString());
+
+// Makes popup a child of AppProperty::MainWin, centred over it (a 1024 x 768 window covers
+// it). While the selling window is maximised (AppProperty::maxMinValue 1) the popup takes
+// the selling window's size and, when given, outerLayout becomes its own layout so that
+// its contents stretch. Without a selling window the popup is left where it is.
+void placeOverMainWin(QWidget *popup, QLayout *outerLayout = nullptr);
+
+// Makes host the parent of the shared keyboard without showing it (the keyboard keeps its
+// position and size in the new parent).
+void hostKeyBoard(QWidget *host);
+// hostKeyBoard, then shows and raises the keyboard and hides host's "showKeyBoard" button.
+void borrowKeyBoard(QWidget *host);
+// Takes the keyboard off host (setParent(nullptr), which hides it) when host, or one of
+// its children, holds it.
+void returnKeyBoard(QWidget *host);
+
+// Gives the keyboard back, puts the focus on the selling window's "scanBarcode" field and
+// deletes popup later.
+void closeToScanBarcode(QWidget *popup);
+
+} // namespace Popup

@@ -1,0 +1,242 @@
+// The shared ways of the windows: the one edition check (also for "01"), the edition
+// sheet, placing a popup over the selling window, and lending the one on-screen keyboard
+// so that it never goes down with a window that held it.
+#include "AppProperty.h"
+#include "AppStartup.h"
+#include "Edition.h"
+#include "LoginForm.h"
+#include "Popup.h"
+#include "ScriptedBackOffice.h"
+#include "ScriptedDialogs.h"
+#include "TestHome.h"
+#include "loaddataform.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+class TestPopup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void editionCheck_data();
+    void editionCheck();
+    void windowsFollowTheOneEditionCheck_data();
+    void windowsFollowTheOneEditionCheck();
+    void unreadableSheet();
+    void placedOverTheSellingWindow_data();
+    void placedOverTheSellingWindow();
+    void keyBoardLentAndGivenBack();
+    void keyBoardOutlivesItsHost();
+    void closeToScanBarcode();
+};
+
+namespace {
+
+QString resourceText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QFile::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+void TestPopup::cleanup()
+{
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        windows << top;
+    for (const QPointer<QWidget> &window : windows)
+        delete window.data();
+    AppProperty::resetToDefaults();
+}
+
+void TestPopup::editionCheck_data()
+{
+    QTest::addColumn<QString>("isManyStores");
+    QTest::addColumn<bool>("chain");
+    QTest::newRow("1") << "1" << true;
+    QTest::newRow("01") << "01" << true;
+    QTest::newRow("padded") << " 1" << true;
+    QTest::newRow("0") << "0" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("2") << "2" << false;
+}
+
+void TestPopup::editionCheck()
+{
+    QFETCH(QString, isManyStores);
+    QFETCH(bool, chain);
+    AppProperty::IsManyStores = isManyStores;
+    QCOMPARE(Edition::isChain(), chain);
+    QCOMPARE(Edition::styleSheetPath(QStringLiteral("popup")),
+             chain ? QStringLiteral(":/chainres/resource/chainres/C_popup.qss")
+                   : QStringLiteral(":/free/resource/freeres/F_popup.qss"));
+}
+
+void TestPopup::windowsFollowTheOneEditionCheck_data()
+{
+    QTest::addColumn<QString>("isManyStores");
+    QTest::addColumn<bool>("chain");
+    QTest::newRow("01") << "01" << true;
+    QTest::newRow("1") << "1" << true;
+    QTest::newRow("0") << "0" << false;
+}
+
+// The login window and the splash used to disagree on "01"; now both follow Edition.
+void TestPopup::windowsFollowTheOneEditionCheck()
+{
+    QFETCH(QString, isManyStores);
+    QFETCH(bool, chain);
+    TestHome home;
+    home.createLoginDb();
+    ScriptedBackOffice office;
+    office.install();
+    office.setReachable(false);   // the splash hands back at once
+    ScriptedDialogs dialogs;
+    AppProperty::IsManyStores = isManyStores;
+
+    LoginForm login(0, nullptr);
+    QCOMPARE(login.styleSheet(), resourceText(chain ? QStringLiteral(":/chainres/resource/chainres/C_login.qss")
+                                                    : QStringLiteral(":/free/resource/freeres/F_login.qss")));
+
+    LoadDataForm *splash = new LoadDataForm(QJsonObject(), nullptr);
+    auto *banner = splash->findChild<QWidget *>(QStringLiteral("widget_pic"));
+    QVERIFY(banner);
+    QCOMPARE(banner->styleSheet().contains(QStringLiteral("chain_loadbg1.jpg")), chain);
+    delete splash;
+}
+
+void TestPopup::unreadableSheet()
+{
+    ScriptedDialogs dialogs;
+    QCOMPARE(Popup::editionStyleSheet(QStringLiteral("noSuchWindow")), QString());
+    QVERIFY(dialogs.alerts.isEmpty());
+    QCOMPARE(Popup::editionStyleSheet(QStringLiteral("noSuchWindow"), QStringLiteral("打开样式表失败，软件将关闭")),
+             QString());
+    QCOMPARE(dialogs.alerts, QStringList{QStringLiteral("打开样式表失败，软件将关闭")});
+    QVERIFY(!Popup::editionStyleSheet(QStringLiteral("login")).isEmpty());
+}
+
+void TestPopup::placedOverTheSellingWindow_data()
+{
+    QTest::addColumn<int>("maxMinValue");
+    QTest::addColumn<QSize>("mainSize");
+    QTest::addColumn<QRect>("placed");
+    QTest::addColumn<bool>("takesLayout");
+    QTest::newRow("normal, dialog centred") << 0 << QSize(1024, 768) << QRect(312, 234, 400, 300) << false;
+    QTest::newRow("maximised, fills") << 1 << QSize(1280, 800) << QRect(0, 0, 1280, 800) << true;
+}
+
+void TestPopup::placedOverTheSellingWindow()
+{
+    QFETCH(int, maxMinValue);
+    QFETCH(QSize, mainSize);
+    QFETCH(QRect, placed);
+    QFETCH(bool, takesLayout);
+    QWidget mainWin;
+    mainWin.resize(mainSize);
+    AppProperty::MainWin = &mainWin;
+    AppProperty::maxMinValue = maxMinValue;
+
+    auto *popup = new QWidget;
+    popup->resize(400, 300);
+    auto *content = new QWidget(popup);
+    auto *outer = new QVBoxLayout(content);
+    outer->addWidget(new QLineEdit);
+    Popup::placeOverMainWin(popup, outer);
+
+    QCOMPARE(popup->parentWidget(), &mainWin);
+    QCOMPARE(popup->geometry(), placed);
+    QCOMPARE(popup->layout() == outer, takesLayout);
+    AppProperty::MainWin = nullptr;
+}
+
+void TestPopup::keyBoardLentAndGivenBack()
+{
+    QWidget host;
+    auto *showButton = new QPushButton(&host);
+    showButton->setObjectName(QStringLiteral("showKeyBoard"));
+    auto *keyBoard = new QWidget;
+    keyBoard->setGeometry(3, 450, 1024, 315);
+    AppProperty::KeyBoard = keyBoard;
+    host.show();
+
+    Popup::borrowKeyBoard(&host);
+    QCOMPARE(keyBoard->parentWidget(), &host);
+    QVERIFY(keyBoard->isVisible());
+    QCOMPARE(keyBoard->geometry(), QRect(3, 450, 1024, 315));
+    QVERIFY(showButton->isHidden());
+
+    Popup::returnKeyBoard(&host);
+    QCOMPARE(keyBoard->parentWidget(), nullptr);
+    QVERIFY(keyBoard->isHidden());
+    delete keyBoard;
+}
+
+// A login window replaced by the splash or the selling window may be deleted while it is
+// still the keyboard's parent; the keyboard must not go with it.
+void TestPopup::keyBoardOutlivesItsHost()
+{
+    TestHome home;
+    home.createLoginDb();
+    ScriptedBackOffice office;
+    office.install();
+    ScriptedDialogs dialogs;
+    auto *login = new LoginForm(0, nullptr);
+    AppProperty::LoginWin = login;
+    createKeyBoard();
+    QPointer<QWidget> keyBoard = AppProperty::KeyBoard;
+    QCOMPARE(keyBoard->parentWidget(), login);
+    QTest::mouseClick(login->findChild<QLineEdit *>(QStringLiteral("userName")), Qt::LeftButton);
+    login->show();
+    QVERIFY(keyBoard->isVisibleTo(login));
+
+    delete login;
+    QVERIFY(keyBoard);
+    QCOMPARE(keyBoard->parentWidget(), nullptr);
+
+    // Also a window that held it already before it was lent through the helper.
+    QWidget *second = new QWidget;
+    keyBoard->setParent(second);
+    Popup::hostKeyBoard(second);
+    delete second;
+    QVERIFY(keyBoard);
+    delete keyBoard.data();
+}
+
+void TestPopup::closeToScanBarcode()
+{
+    QWidget mainWin;
+    mainWin.resize(1024, 768);
+    auto *scan = new QLineEdit(&mainWin);
+    scan->setObjectName(QStringLiteral("scanBarcode"));
+    auto *other = new QLineEdit(&mainWin);
+    AppProperty::MainWin = &mainWin;
+    QPointer<QWidget> popup = new QWidget;
+    Popup::placeOverMainWin(popup);
+    // The popup's own search box of the same name comes after the selling window's field.
+    auto *ownScan = new QLineEdit(popup);
+    ownScan->setObjectName(QStringLiteral("scanBarcode"));
+    auto *keyBoard = new QWidget;
+    AppProperty::KeyBoard = keyBoard;
+    mainWin.show();
+    QVERIFY(QTest::qWaitForWindowActive(&mainWin));
+    other->setFocus();
+    Popup::borrowKeyBoard(popup);
+
+    Popup::closeToScanBarcode(popup);
+    QCOMPARE(keyBoard->parentWidget(), nullptr);
+    QTRY_VERIFY(popup.isNull());
+    QTRY_VERIFY(scan->hasFocus());
+    AppProperty::MainWin = nullptr;
+    delete keyBoard;
+}
+
+QTEST_MAIN(TestPopup)
+#include "tst_popup.moc"
