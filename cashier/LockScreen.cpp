@@ -4,6 +4,7 @@
 #include "AppProperty.h"
 #include "Common.h"
 #include "PasswordHash.h"
+#include "Popup.h"
 
 #include <QDebug>
 #include <QKeyEvent>
@@ -40,8 +41,7 @@ bool LockScreen::passwordMatches(const QString &typed)
 void LockScreen::unlockNow()
 {
     // The shared keyboard is detached (and so hidden) first: it outlives the overlay.
-    if (AppProperty::KeyBoard)
-        AppProperty::KeyBoard->setParent(nullptr);
+    Popup::returnKeyBoard(this);
     deleteLater();
 }
 
@@ -66,12 +66,7 @@ void LockScreen::on_unlock_clicked()
 
 void LockScreen::on_showKeyBoard_clicked()
 {
-    if (!AppProperty::KeyBoard)
-        return;
-    AppProperty::KeyBoard->setParent(this);
-    AppProperty::KeyBoard->show();
-    AppProperty::KeyBoard->raise();
-    ui->showKeyBoard->hide();
+    Popup::borrowKeyBoard(this);
 }
 
 bool LockScreen::eventFilter(QObject *watched, QEvent *event)

@@ -2,6 +2,7 @@
 #include "ui_SobStateAlert.h"
 
 #include "AppProperty.h"
+#include "Edition.h"
 #include "MainControl.h"
 #include "ProcessControl.h"
 #include "StringUtil.h"
@@ -17,7 +18,7 @@ SobStateAlert::SobStateAlert(QWidget *parent) : QDialog(parent), ui(new Ui::SobS
     connect(ui->confirm_btn, &QPushButton::clicked, this, &SobStateAlert::closeAll);
     connect(ui->close_dialog, &QPushButton::clicked, this, &SobStateAlert::closeAll);
 
-    const bool chain = AppProperty::IsManyStores == QLatin1String("1");
+    const bool chain = Edition::isChain();
     if (chain) {
         ui->tipArea->setStyleSheet(QStringLiteral("#tipArea{background-color:#23c499;border-radius:5px;}"));
         ui->close_dialog->setStyleSheet(QStringLiteral(

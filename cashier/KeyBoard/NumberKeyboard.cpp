@@ -5,6 +5,7 @@
 #include "Common.h"
 #include "KeyBoard/KeyInjector.h"
 #include "MainControl.h"
+#include "Popup.h"
 #include "StringUtil.h"
 
 #include <QCoreApplication>
@@ -108,16 +109,10 @@ void NumberKeyboard::loadStyleSheet()
         file.close();
     }
 
-    file.setFileName(AppProperty::IsManyStores == QLatin1String("1")
-                         ? QStringLiteral(":/chainres/resource/chainres/C_keyboard.qss")
-                         : QStringLiteral(":/free/resource/freeres/F_keyboard.qss"));
-    if (!file.open(QFile::ReadOnly)) {
-        Common::alert(QStringLiteral("打开样式表失败，软件将关闭"));
-        QCoreApplication::quit();
+    const QString sheet = Popup::editionStyleSheet(QStringLiteral("keyboard"),
+                                                   QStringLiteral("打开样式表失败，软件将关闭"));
+    if (sheet.isEmpty())
         return;
-    }
-    const QString sheet = QString::fromUtf8(file.readAll());
-    file.close();
     for (QWidget *w : {static_cast<QWidget *>(ui->TitleWidget1), static_cast<QWidget *>(ui->TitleWidget2),
                        static_cast<QWidget *>(ui->close), static_cast<QWidget *>(ui->NumberLineEdit),
                        static_cast<QWidget *>(ui->btn_cancel)})
