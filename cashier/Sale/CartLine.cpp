@@ -1,0 +1,161 @@
+#include "CartLine.h"
+
+#include "CartMath.h"
+#include "Common.h"
+
+#include <QLocale>
+
+namespace CartLine {
+
+namespace {
+
+QString shortest(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+double num(const QJsonObject &line, const char *key)
+{
+    return line.value(QLatin1String(key)).toDouble();
+}
+
+QString text(const QJsonObject &line, const char *key)
+{
+    return line.value(QLatin1String(key)).toString();
+}
+
+int integer(const QJsonObject &line, const char *key)
+{
+    return line.value(QLatin1String(key)).toInt();
+}
+
+bool flag(const QJsonObject &line, const char *key)
+{
+    return line.value(QLatin1String(key)).toBool(false);
+}
+
+} // namespace
+
+Written cells(const QJsonObject &input, int row, const QString &clientId, double memberRate, int countPlace)
+{
+    QJsonObject line = input;
+    Written out;
+    QVector<QString> &c = out.cells;
+    c.resize(CartMath::Col::Total);
+
+    c[34] = text(line, "MainUnitName");
+    c[35] = text(line, "UnitName");
+    c[36] = shortest(num(line, "UnitRatio"));
+    c[0] = QString::number(row + 1);
+    c[1] = text(line, "BarCode");
+    c[2] = text(line, "ProductName");
+    c[3] = text(line, "UnitName");
+    c[4] = Common::formatNumberByDigit(num(line, "Count"), countPlace);
+    c[5] = Common::formatNumber(num(line, "ProductSalePrice"));
+
+    double discount = 100.0;
+    QString remark;
+    if (flag(line, "isBindCoupon")) {
+        // The activity's price, rate and remark wait here until the coupon is applied.
+        c[19] = Common::formatNumber(num(line, "ProductSalePrice"));
+        c[20] = Common::formatNumber(num(line, "DiscountRate"));
+        c[21] = text(line, "ProductRemark");
+        if (!clientId.isEmpty()) {
+            if (integer(line, "isHaveClientPrice") == 1) {
+                line.insert(QStringLiteral("AfterDicountPrice"), line.value(QStringLiteral("ClientPrice")));
+                remark = QStringLiteral("【会员价】");
+                const double price = num(line, "ProductSalePrice");
+                discount = price == 0.0
+                               ? 100.0
+                               : Common::formatNumber(num(line, "ClientPrice") / price * 100.0).toDouble();
+            } else if (memberRate != 100.0 && flag(line, "IsAllowDiscount")) {
+                remark = QStringLiteral("【会员折扣】");
+                discount = memberRate;
+            }
+        }
+    } else {
+        discount = num(line, "DiscountRate");
+        remark = text(line, "ProductRemark");
+    }
+
+    c[6] = Common::formatNumberByDigit(discount, 2);
+    const QJsonValue after = line.value(QStringLiteral("AfterDicountPrice"));
+    if (!after.isUndefined() && !after.isNull())
+        c[7] = Common::formatNumber(after.toDouble());
+    else
+        c[7] = Common::formatNumber(num(line, "ProductSalePrice") * discount / 100.0);
+    out.afterPrice = c[7].toDouble();
+    c[8] = Common::formatNumber(out.afterPrice * num(line, "Count"));
+    c[9] = remark;
+
+    c[10] = text(line, "ProductId");
+    c[11] = text(line, "UnitId");
+    c[12] = flag(line, "CanPoint") ? QStringLiteral("1") : QStringLiteral("0");
+    c[13] = shortest(num(line, "CurStoreCount"));
+    c[14] = flag(line, "IsAllowDiscount") ? QStringLiteral("1") : QStringLiteral("0");
+    c[15] = Common::formatNumberByDigit(num(line, "DiscountRate"), 2);
+    c[16] = text(line, "ActivityGroup");
+    c[17] = integer(line, "ProductType") == 2 ? text(line, "ActivityId") : QString();
+    c[18] = QString::number(integer(line, "ActivityPriceType"));
+    c[22] = Common::formatNumber(num(line, "FullAmt"));
+    c[23] = Common::formatNumber(num(line, "DisAmt"));
+    c[24] = shortest(num(line, "FavType"));
+    c[25] = Common::formatNumberByDigit(num(line, "ActivityDiscountRate"), 2);
+    c[26] = Common::formatNumber(num(line, "ClientPrice"));
+    c[27] = text(line, "CouponId");
+    c[28] = integer(line, "FavType") == 4 ? QString() : text(line, "ActivityId");
+    c[29] = QString::number(integer(line, "IsDouble"));
+    c[30] = QString::number(integer(line, "isHaveClientPrice"));
+    c[31] = QString::number(integer(line, "ActivityIsEffect"));
+    c[32] = QString::number(integer(line, "isMeetActivity"));
+    return out;
+}
+
+QString problem(const QString &countText, const QString &discountText, const QString &afterPriceText)
+{
+    if (countText.isEmpty())
+        return QStringLiteral("数量不能为空");
+    if (discountText.isEmpty())
+        return QStringLiteral("折扣不能为空");
+    if (afterPriceText.isEmpty())
+        return QStringLiteral("折后单价不能为空");
+    const double count = countText.toDouble();
+    if (!(count > 0.0) || count > 1000000000.0)
+        return QStringLiteral("数量必须大于0小于10亿");
+    return QString();
+}
+
+Recalculated recalculate(int column, double q, double p, double a, double d)
+{
+    Recalculated r;
+    if (column == 7 && p != 0.0) {
+        r.discountChanged = true;
+        r.discount = Common::formatNumber(a / p * 100.0);
+    } else if (column == 6) {
+        a = d * p / 100.0;
+        r.afterPriceChanged = true;
+        r.afterPrice = Common::formatNumber(a);
+    }
+    r.amount = Common::formatNumber(a * q);
+    return r;
+}
+
+QString markedRemark(const QString &remark, double listPrice, double afterPrice, double discount,
+                     double memberRate)
+{
+    const QString mark = QStringLiteral("【有改动】");
+    if (discount == 0.0)
+        return remark;
+    if (listPrice == afterPrice) {
+        QString cleaned = remark;
+        cleaned.remove(mark);
+        return cleaned;
+    }
+    if (remark.contains(mark) || remark.contains(QStringLiteral("【赠品】")))
+        return remark;
+    if (memberRate > 0.0 && discount == memberRate)
+        return remark;
+    return remark + mark;
+}
+
+} // namespace CartLine

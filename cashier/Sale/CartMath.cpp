@@ -1,0 +1,167 @@
+#include "CartMath.h"
+
+#include "Common.h"
+
+#include <QAbstractItemModel>
+#include <cmath>
+
+namespace CartMath {
+
+QString cellText(const QAbstractItemModel &cart, int row, int column)
+{
+    return cart.data(cart.index(row, column)).toString();
+}
+
+double cellNumber(const QAbstractItemModel &cart, int row, int column)
+{
+    return cellText(cart, row, column).toDouble();
+}
+
+namespace {
+
+// The line's quantity in the product's main unit.
+double mainUnitQuantity(const QAbstractItemModel &cart, int row)
+{
+    const double count = cellNumber(cart, row, Col::Count);
+    if (cellText(cart, row, Col::MainUnitName).isEmpty())
+        return count;
+    return count * cellNumber(cart, row, Col::UnitRatio);
+}
+
+int lines(const QAbstractItemModel &cart, int lineCount)
+{
+    return qBound(0, lineCount, cart.rowCount());
+}
+
+} // namespace
+
+QMap<QString, double> unitCountInCart(const QAbstractItemModel &cart, int lineCount)
+{
+    QMap<QString, double> sums;
+    for (int row = 0; row < lines(cart, lineCount); ++row) {
+        if (!(cellNumber(cart, row, Col::UnitRatio) > 0.0))
+            continue;
+        sums[cellText(cart, row, Col::ProductId)] += mainUnitQuantity(cart, row);
+    }
+    return sums;
+}
+
+double productCountInCart(const QAbstractItemModel &cart, int lineCount, const QString &productId)
+{
+    double sum = 0.0;
+    for (int row = 0; row < lines(cart, lineCount); ++row)
+        if (cellText(cart, row, Col::ProductId) == productId)
+            sum += mainUnitQuantity(cart, row);
+    return sum;
+}
+
+int mergeRow(const QAbstractItemModel &cart, int lineCount, const QString &productId, const QString &barCode)
+{
+    int found = -1;
+    for (int row = 0; row < lines(cart, lineCount); ++row)
+        if (cellText(cart, row, Col::ProductId) == productId && cellText(cart, row, Col::BarCode) == barCode)
+            found = row;
+    return found;
+}
+
+StockCheck checkStock(const QJsonObject &product, const QMap<QString, double> &inCart, double cartQuantity,
+                      bool merging)
+{
+    const double ratio = product.value(QStringLiteral("UnitRatio")).toDouble();
+    const bool scale = product.value(QStringLiteral("isScaleProduct")).toBool(false);
+    const double weight = product.value(QStringLiteral("ProductWeight")).toDouble();
+    const double stock = product.value(QStringLiteral("CurStoreCount")).toDouble();
+    const double held = inCart.value(product.value(QStringLiteral("ProductId")).toString(), 0.0);
+
+    StockCheck check;
+    check.need = ratio > 0.0 ? ratio : 1.0;
+    if (scale)
+        check.need = weight;
+    if (merging)
+        check.need += cartQuantity;
+    if (ratio == 0.0)
+        check.remaining = stock - check.need;
+    else if (product.value(QStringLiteral("MainUnitName")).toString().isEmpty())
+        check.remaining = stock - 1.0 - held;
+    else
+        check.remaining = stock - ratio - held;
+    check.added = scale ? weight : 1.0;
+    return check;
+}
+
+Totals sumLines(const QAbstractItemModel &cart, int lineCount)
+{
+    Totals totals;
+    for (int row = 0; row < lines(cart, lineCount); ++row) {
+        totals.amount += cellNumber(cart, row, Col::Amount);
+        totals.count += cellNumber(cart, row, Col::Count);
+    }
+    return totals;
+}
+
+double amountDue(double base, int mode, const QString &input)
+{
+    if (input.isEmpty())
+        return base;
+    const double value = input.toDouble();
+    if (mode == 0)
+        return base * value / 100.0;
+    return base - value;
+}
+
+bool discountExceedsTotal(double base, int mode, const QString &input)
+{
+    return mode == 1 && input.toDouble() > base;
+}
+
+QString pointsText(const QAbstractItemModel &cart, int lineCount, int mode, const QString &input,
+                   double totalAmount, double pointRule)
+{
+    double pointable = 0.0;
+    double share = 0.0;
+    for (int row = 0; row < lines(cart, lineCount); ++row) {
+        if (cellText(cart, row, Col::CanPoint) != QLatin1String("1"))
+            continue;
+        pointable += cellNumber(cart, row, Col::Amount);
+        share += cellNumber(cart, row, Col::FullProporAmt);
+    }
+    if (share > 0.0)
+        pointable -= share;
+
+    double discounted = 0.0;
+    if (mode == 0) {
+        const double rate = input.isEmpty() ? 100.0 : input.toDouble();
+        discounted = pointable * rate / 100.0;
+    } else {
+        const double off = input.toDouble();
+        const double base = share > 0.0 ? totalAmount - share : totalAmount;
+        discounted = base > 0.0 ? pointable - pointable * off / base : 0.0;
+    }
+    if (!(pointRule > 0.0))
+        return QStringLiteral("0");
+    return Common::formatNumberByDigit(std::floor(discounted / pointRule), 0);
+}
+
+QJsonObject noCodeRecord(const QString &amountText, double memberRate, const QString &noCodeProductId,
+                         bool canPoint, double pointRule)
+{
+    QJsonObject record;
+    record.insert(QStringLiteral("BarCode"), QString());
+    record.insert(QStringLiteral("ProductName"), QStringLiteral("无码收银"));
+    record.insert(QStringLiteral("Count"), 1);
+    record.insert(QStringLiteral("ProductSalePrice"), amountText.toDouble());
+    record.insert(QStringLiteral("ProductRemark"), QString());
+    record.insert(QStringLiteral("DiscountRate"), memberRate);
+    if (memberRate != 100.0)
+        record.insert(QStringLiteral("ProductRemark"), QStringLiteral("【会员折扣】"));
+    record.insert(QStringLiteral("ProductId"), noCodeProductId);
+    record.insert(QStringLiteral("UnitId"), QStringLiteral("00000000-0000-0000-0000-000000000000"));
+    record.insert(QStringLiteral("CanPoint"), canPoint);
+    record.insert(QStringLiteral("PointRule"), canPoint ? pointRule : 0.0);
+    record.insert(QStringLiteral("IsAllowDiscount"), true);
+    // A number, so the cart's stock column reads -1: the no-code line has no stock to warn about.
+    record.insert(QStringLiteral("CurStoreCount"), -1);
+    return record;
+}
+
+} // namespace CartMath

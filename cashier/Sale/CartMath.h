@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+
+class QAbstractItemModel;
+
+// Arithmetic over the cart that needs no window: quantity sums in main units, the stock
+// decision of a scan, the bill's totals, amount due and points. Cart cells hold texts;
+// every figure here is the number those texts read back as (0 when a text is no number).
+namespace CartMath {
+
+// Cart columns read here (the cart model's fixed layout).
+namespace Col {
+constexpr int BarCode = 1;
+constexpr int Count = 4;
+constexpr int SalePrice = 5;
+constexpr int Discount = 6;
+constexpr int AfterPrice = 7;
+constexpr int Amount = 8;
+constexpr int Remark = 9;
+constexpr int ProductId = 10;
+constexpr int UnitId = 11;
+constexpr int CanPoint = 12;
+constexpr int CurStoreCount = 13;
+constexpr int IsAllowDiscount = 14;
+constexpr int FavType = 24;
+constexpr int FullProporAmt = 33;
+constexpr int MainUnitName = 34;
+constexpr int UnitRatio = 36;
+constexpr int Total = 37;
+} // namespace Col
+
+QString cellText(const QAbstractItemModel &cart, int row, int column);
+double cellNumber(const QAbstractItemModel &cart, int row, int column);
+
+// Quantity of each product in main units over the lines that carry a unit ratio above 0
+// (a line in a second unit counts its quantity times the ratio).
+QMap<QString, double> unitCountInCart(const QAbstractItemModel &cart, int lineCount);
+// Quantity of one product in main units over all its lines.
+double productCountInCart(const QAbstractItemModel &cart, int lineCount, const QString &productId);
+
+// The line a scanned product joins: same product and same barcode; the last one wins; -1.
+int mergeRow(const QAbstractItemModel &cart, int lineCount, const QString &productId, const QString &barCode);
+
+struct StockCheck
+{
+    double added = 0.0;      // quantity the scan adds: the label's weight, else 1
+    double need = 0.0;
+    double remaining = 0.0;
+    bool shortOfStock() const { return remaining < 0.0; }
+};
+
+// Whether the cart may take one more of the product (a scale row: its weight). inCart is
+// unitCountInCart, cartQuantity productCountInCart of the product; merging: the product
+// joins an existing line.
+StockCheck checkStock(const QJsonObject &product, const QMap<QString, double> &inCart, double cartQuantity,
+                      bool merging);
+
+struct Totals
+{
+    double amount = 0.0;     // sum of the line amounts
+    double count = 0.0;      // sum of the quantities
+};
+Totals sumLines(const QAbstractItemModel &cart, int lineCount);
+
+// The amount due after the whole-bill discount. base: the total less the whole-bill full
+// reduction; mode 0: input is a rate in percent, 1: an amount; an empty input takes nothing off.
+double amountDue(double base, int mode, const QString &input);
+// In amount mode, an input above base (the cashier is warned, the figure stands).
+bool discountExceedsTotal(double base, int mode, const QString &input);
+
+// The bill's points as the label shows them ("0" without a positive point rule): the
+// point-earning lines' amounts less their full-reduction shares, discounted like the
+// bill, divided by the amount per point and cut to whole points. totalAmount is the
+// total as the screen shows it.
+QString pointsText(const QAbstractItemModel &cart, int lineCount, int mode, const QString &input,
+                   double totalAmount, double pointRule);
+
+// The cart line of a typed amount for goods without a barcode.
+QJsonObject noCodeRecord(const QString &amountText, double memberRate, const QString &noCodeProductId,
+                         bool canPoint, double pointRule);
+
+} // namespace CartMath

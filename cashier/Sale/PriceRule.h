@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+// The favour a product enters the cart with: which price rule the back office grants it,
+// the price and rate the line starts at, its remark tag, and the member's rate folded on
+// top where the store allows it.
+namespace PriceRule {
+
+// What the selling window knows of the bill when a product is priced.
+struct Context
+{
+    QString clientId;            // member on the bill; empty for a guest
+    double memberRate = 100.0;   // the member's discount rate in percent
+    int allowMemberFold = 0;     // store setting "IsAllowMemberFold"
+    QString contactId;           // the store, sent with the rule request
+};
+
+// The whole-bill full-reduction rule; the last full-reduction product added decides it.
+struct BillFullReduce
+{
+    int type = 0;
+    double fullAmt = 0.0;
+    double disAmt = 0.0;
+    double isDouble = 0.0;
+};
+
+// The rule request's parameters as text, keys in the order the back office reads them:
+// "ProductId", "ClientId", "ContactId", "BarCode", "UnitId".
+QString requestParams(const QJsonObject &product, const Context &context);
+
+// Steps without a request: reads "DiscountObj" of the product (an absent or non-object
+// rule is "no favour") and writes the favour keys. A rate the record does not carry reads
+// 100, so an unknown favour type never makes a line free.
+QJsonObject apply(QJsonObject product, const Context &context, BillFullReduce *bill);
+
+struct Outcome
+{
+    QJsonObject product;   // priced; on failure only "QueryClientIsSuccess" = 1 was added
+    bool failed = false;
+    QString message;       // the reply's "Message" on failure
+};
+
+// The whole rule: with "QueryType" 2 asks the back office first ("queryProductDiscountNew";
+// success only on the text "true") and keeps its "Data" under "DiscountObj"; any other
+// query type prices from the rule the look-up row already carries.
+Outcome resolve(QJsonObject product, const Context &context, BillFullReduce *bill);
+
+} // namespace PriceRule

@@ -1,0 +1,261 @@
+// The favour a product enters the cart with: the rule table over favour type, guest or
+// member, member fold and "IsAllowDiscount", and the rule request.
+#include "AppProperty.h"
+#include "Sale/PriceRule.h"
+#include "ScriptedBackOffice.h"
+
+#include <QJsonDocument>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(QJsonObject)
+
+class TestPriceRule : public QObject
+{
+    Q_OBJECT
+private slots:
+    void ruleTable_data();
+    void ruleTable();
+    void copiedActivityKeys();
+    void wholeBillFullReduction();
+    void requestOnlyForQueryType2();
+    void failedRequestDropsTheProduct_data();
+    void failedRequestDropsTheProduct();
+};
+
+namespace {
+
+const QString Member = QStringLiteral("member-1");
+
+QJsonObject product(double salePrice, const QJsonValue &rule, const QString &remark = QString())
+{
+    QJsonObject p{{"ProductId", "p1"}, {"BarCode", "6901234567892"}, {"UnitId", "u1"},
+                  {"ProductSalePrice", salePrice}, {"ProductRemark", remark}, {"QueryType", 1}};
+    if (!rule.isUndefined())
+        p.insert("DiscountObj", rule);
+    return p;
+}
+
+QJsonObject rule(int type, double rate = 100, double price = 0, bool allowDiscount = true)
+{
+    return QJsonObject{{"Type", type}, {"DiscountRate", rate}, {"ProductPrice", price},
+                       {"IsAllowDiscount", allowDiscount}, {"ActivityId", "act-1"}, {"isBindCoupon", false},
+                       {"isHaveClientPrice", 0}, {"ClientPrice", 0}, {"ActivityIsEffect", 1},
+                       {"ProductType", 1}, {"DisType", 1}, {"FullAmt", 30}, {"DisAmt", 5}, {"IsDouble", 0}};
+}
+
+} // namespace
+
+void TestPriceRule::ruleTable_data()
+{
+    QTest::addColumn<QJsonObject>("input");
+    QTest::addColumn<QString>("clientId");
+    QTest::addColumn<double>("memberRate");
+    QTest::addColumn<int>("fold");
+    QTest::addColumn<QVariant>("favType");          // invalid: not written
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<double>("activityRate");
+    QTest::addColumn<QVariant>("afterPrice");       // invalid: not written
+    QTest::addColumn<QString>("remark");
+    QTest::addColumn<bool>("allowDiscount");
+
+    const QVariant none;
+    QTest::newRow("0 none") << product(20, rule(0)) << "" << 100.0 << 1 << QVariant(0) << 100.0 << 100.0 << none
+                            << "" << true;
+    QTest::newRow("2 flags only") << product(20, rule(2, 100, 0, false)) << Member << 90.0 << 1 << QVariant(2)
+                                  << 100.0 << 100.0 << none << "" << false;
+    QTest::newRow("1 special") << product(20, rule(1, 100, 15)) << "" << 100.0 << 1 << QVariant(1) << 75.0 << 75.0
+                               << QVariant(15.0) << "【特价】" << true;
+    QTest::newRow("1 special, rate as money text") << product(3, rule(1, 100, 2.5)) << "" << 100.0 << 1
+                                                   << QVariant(1) << 83.33 << 83.33 << QVariant(2.5) << "【特价】"
+                                                   << true;
+    QTest::newRow("1 special, sale price 0") << product(0, rule(1, 100, 15)) << "" << 100.0 << 1 << QVariant(1)
+                                             << 100.0 << 100.0 << QVariant(15.0) << "【特价】" << true;
+    QTest::newRow("1 special, member never folded") << product(20, rule(1, 100, 15)) << Member << 90.0 << 1
+                                                    << QVariant(1) << 75.0 << 75.0 << QVariant(15.0) << "【特价】"
+                                                    << true;
+    QTest::newRow("3 guest") << product(20, rule(3, 80)) << "" << 100.0 << 1 << QVariant(3) << 80.0 << 80.0 << none
+                             << "【限时折扣】" << true;
+    QTest::newRow("3 member 90, folded") << product(20, rule(3, 80)) << Member << 90.0 << 1 << QVariant(3) << 72.0
+                                         << 80.0 << none << "【会员折扣90.00%】【限时折扣80.00%】" << true;
+    QTest::newRow("3 member 100, folded") << product(20, rule(3, 80)) << Member << 100.0 << 1 << QVariant(3) << 80.0
+                                          << 80.0 << none << "【限时折扣】" << true;
+    QTest::newRow("3 member, fold off") << product(20, rule(3, 80)) << Member << 90.0 << 0 << QVariant(3) << 80.0
+                                        << 80.0 << none << "【限时折扣】" << true;
+    QTest::newRow("3 member, no further discount") << product(20, rule(3, 80, 0, false)) << Member << 90.0 << 1
+                                                   << QVariant(3) << 80.0 << 80.0 << none << "【限时折扣】" << false;
+    QTest::newRow("4 gift, member folded") << product(20, rule(4)) << Member << 90.0 << 1 << QVariant(4) << 90.0
+                                           << 100.0 << none << "【会员折扣】" << true;
+    QTest::newRow("4 gift, guest") << product(20, rule(4)) << "" << 90.0 << 1 << QVariant(4) << 100.0 << 100.0
+                                   << none << "" << true;
+    QTest::newRow("5 full reduction, member folded") << product(20, rule(5)) << Member << 90.0 << 1 << QVariant(5)
+                                                     << 90.0 << 100.0 << none << "【会员折扣】" << true;
+    QTest::newRow("5 long own remark, member folded") << product(20, rule(5), "【满减活动】") << Member << 90.0 << 1
+                                                      << QVariant(5) << 90.0 << 100.0 << none
+                                                      << "【会员折扣90.00%】【限时折扣100.00%】" << true;
+    QTest::newRow("6 member price, guest") << product(3, rule(6, 100, 2.8)) << "" << 100.0 << 1 << QVariant(6)
+                                           << 100.0 << 100.0 << none << "" << true;
+    QTest::newRow("6 member price, member") << product(3, rule(6, 100, 2.8)) << Member << 90.0 << 1 << QVariant(6)
+                                            << 93.33 << 93.33 << QVariant(2.8) << "【会员价】" << true;
+    QTest::newRow("6 member price, sale price 0") << product(0, rule(6, 100, 2.8)) << Member << 90.0 << 1
+                                                  << QVariant(6) << 100.0 << 100.0 << QVariant(2.8) << "【会员价】"
+                                                  << true;
+    QTest::newRow("7 member discount, never folded") << product(20, rule(7, 88)) << Member << 90.0 << 1
+                                                     << QVariant(7) << 88.0 << 88.0 << none << "【会员折扣】" << true;
+    QJsonObject ownRate = product(20, rule(8));
+    ownRate.insert("DiscountRate", 95);
+    QTest::newRow("8 unknown, own rate") << ownRate << Member << 90.0 << 1 << none << 95.0 << 95.0 << none << ""
+                                         << false;
+    QTest::newRow("8 unknown, no own rate") << product(20, rule(8)) << Member << 90.0 << 1 << none << 100.0
+                                            << 100.0 << none << "" << false;
+    QTest::newRow("no rule") << product(20, QJsonValue(QJsonValue::Undefined)) << "" << 100.0 << 1 << QVariant(0)
+                             << 100.0 << 100.0 << none << "" << false;
+    QTest::newRow("rule not an object") << product(20, QJsonValue("x")) << "" << 100.0 << 1 << QVariant(0)
+                                        << 100.0 << 100.0 << none << "" << false;
+}
+
+void TestPriceRule::ruleTable()
+{
+    QFETCH(QJsonObject, input);
+    QFETCH(QString, clientId);
+    QFETCH(double, memberRate);
+    QFETCH(int, fold);
+    QFETCH(QVariant, favType);
+    QFETCH(double, rate);
+    QFETCH(double, activityRate);
+    QFETCH(QVariant, afterPrice);
+    QFETCH(QString, remark);
+    QFETCH(bool, allowDiscount);
+
+    PriceRule::Context context{clientId, memberRate, fold, "store"};
+    PriceRule::BillFullReduce bill;
+    const QJsonObject out = PriceRule::apply(input, context, &bill);
+
+    QCOMPARE(out.contains("FavType"), favType.isValid());
+    if (favType.isValid())
+        QCOMPARE(out.value("FavType").toInt(), favType.toInt());
+    QCOMPARE(out.value("DiscountRate").toDouble(), rate);
+    QCOMPARE(out.value("ActivityDiscountRate").toDouble(), activityRate);
+    QCOMPARE(out.contains("AfterDicountPrice"), afterPrice.isValid());
+    if (afterPrice.isValid())
+        QCOMPARE(out.value("AfterDicountPrice").toDouble(), afterPrice.toDouble());
+    QCOMPARE(out.value("ProductRemark").toString(), remark);
+    QCOMPARE(out.value("IsAllowDiscount").toBool(), allowDiscount);
+    QVERIFY(!out.contains("QueryClientIsSuccess"));
+}
+
+void TestPriceRule::copiedActivityKeys()
+{
+    const PriceRule::Context guest{QString(), 100, 1, "store"};
+    QJsonObject gift = rule(4);
+    gift.insert("ProductType", 2);
+    gift.insert("isBindCoupon", true);
+    QJsonObject out = PriceRule::apply(product(20, gift), guest, nullptr);
+    QCOMPARE(out.value("ActivityId").toString(), QString("act-1"));
+    QCOMPARE(out.value("ProductType").toInt(), 2);
+    QCOMPARE(out.value("isBindCoupon").toBool(), true);
+    QCOMPARE(out.value("ActivityIsEffect").toInt(), 1);
+    QCOMPARE(out.value("isMeetActivity").toInt(), 1);
+    QVERIFY(!out.contains("FullAmt"));
+
+    out = PriceRule::apply(product(20, rule(5)), guest, nullptr);
+    QCOMPARE(out.value("FullAmt").toDouble(), 30.0);
+    QCOMPARE(out.value("DisAmt").toDouble(), 5.0);
+    QVERIFY(out.value("IsDouble").isDouble());
+    QCOMPARE(out.value("isMeetActivity").toInt(), 0);
+    QVERIFY(!out.contains("ProductType"));
+
+    // A member price is announced for a guest too, without changing the price.
+    QJsonObject memberPrice = rule(6, 100, 2.8);
+    out = PriceRule::apply(product(3, memberPrice), guest, nullptr);
+    QCOMPARE(out.value("isHaveClientPrice").toInt(), 1);
+    QCOMPARE(out.value("ClientPrice").toDouble(), 2.8);
+
+    // Special price and "none" copy no activity keys.
+    out = PriceRule::apply(product(20, rule(1, 100, 15)), guest, nullptr);
+    QVERIFY(!out.contains("ActivityId"));
+    QVERIFY(!out.contains("isMeetActivity"));
+}
+
+void TestPriceRule::wholeBillFullReduction()
+{
+    const PriceRule::Context guest{QString(), 100, 0, "store"};
+    PriceRule::BillFullReduce bill;
+    QJsonObject wholeBill = rule(5);
+    wholeBill.insert("DisType", 2);
+    wholeBill.insert("FullAmt", 100);
+    wholeBill.insert("DisAmt", 10);
+    wholeBill.insert("IsDouble", 3);
+    PriceRule::apply(product(20, wholeBill), guest, &bill);
+    QCOMPARE(bill.type, 2);
+    QCOMPARE(bill.fullAmt, 100.0);
+    QCOMPARE(bill.disAmt, 10.0);
+    QCOMPARE(bill.isDouble, 1.0);
+
+    // A per-activity reduction changes only the type; the amounts stay.
+    PriceRule::apply(product(20, rule(5)), guest, &bill);
+    QCOMPARE(bill.type, 1);
+    QCOMPARE(bill.fullAmt, 100.0);
+    QCOMPARE(bill.disAmt, 10.0);
+
+    // Other favours leave the bill's rule alone.
+    PriceRule::apply(product(20, rule(3, 80)), guest, &bill);
+    QCOMPARE(bill.type, 1);
+}
+
+void TestPriceRule::requestOnlyForQueryType2()
+{
+    ScriptedBackOffice office;
+    office.install();
+    office.onSuccess("queryProductDiscountNew", rule(3, 80));
+    const PriceRule::Context member{Member, 90, 1, "store-1"};
+
+    // The look-up's own rule: nothing is posted.
+    PriceRule::Outcome outcome = PriceRule::resolve(product(20, rule(1, 100, 15)), member, nullptr);
+    QVERIFY(!outcome.failed);
+    QCOMPARE(office.requests().size(), 0);
+    QCOMPARE(outcome.product.value("FavType").toInt(), 1);
+
+    QJsonObject picked = product(20, QJsonValue(QJsonValue::Undefined));
+    picked.insert("QueryType", 2);
+    outcome = PriceRule::resolve(picked, member, nullptr);
+    QVERIFY(!outcome.failed);
+    QCOMPARE(office.requests().size(), 1);
+    const ScriptedBackOffice::Request sent = office.requests().at(0);
+    QCOMPARE(sent.service, QString("WSProduct"));
+    QCOMPARE(sent.method, QString("queryProductDiscountNew"));
+    QCOMPARE(sent.route, QString("Product/QueryProductDiscount"));
+    QCOMPARE(sent.params, QString(R"({"ProductId":"p1","ClientId":"member-1","ContactId":"store-1",)"
+                                  R"("BarCode":"6901234567892","UnitId":"u1"})"));
+    QCOMPARE(outcome.product.value("DiscountObj").toObject(), rule(3, 80));
+    QCOMPARE(outcome.product.value("FavType").toInt(), 3);
+    QCOMPARE(outcome.product.value("DiscountRate").toDouble(), 72.0);
+}
+
+void TestPriceRule::failedRequestDropsTheProduct_data()
+{
+    QTest::addColumn<QString>("replyText");
+    QTest::newRow("refused") << R"({"IsSuccess":"false","Message":"无此商品"})";
+    QTest::newRow("JSON true") << R"({"IsSuccess":true,"Data":{"Type":1},"Message":"无此商品"})";
+    QTest::newRow("not JSON") << "<html>502</html>";
+    QTest::newRow("empty") << "";
+}
+
+void TestPriceRule::failedRequestDropsTheProduct()
+{
+    QFETCH(QString, replyText);
+    ScriptedBackOffice office;
+    office.install();
+    office.onText("queryProductDiscountNew", replyText);
+    QJsonObject picked = product(20, QJsonValue(QJsonValue::Undefined));
+    picked.insert("QueryType", 2);
+    PriceRule::BillFullReduce bill;
+    const PriceRule::Outcome outcome = PriceRule::resolve(picked, {QString(), 100, 0, "s"}, &bill);
+    QVERIFY(outcome.failed);
+    QCOMPARE(outcome.product.value("QueryClientIsSuccess").toInt(), 1);
+    QVERIFY(!outcome.product.contains("FavType"));
+    QVERIFY(!outcome.product.contains("DiscountObj"));
+    QCOMPARE(outcome.message, replyText.contains("无此商品") ? QString("无此商品") : QString());
+}
+
+QTEST_GUILESS_MAIN(TestPriceRule)
+#include "tst_price_rule.moc"
