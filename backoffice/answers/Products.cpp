@@ -40,6 +40,19 @@ QJsonObject productRecord(const Row &row)
     return record;
 }
 
+// A text searched inside names: % and _ and the escape character itself stand for themselves.
+QString likeContaining(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+// Every unit of every product that carries the code (several products may share one; a
+// weighed product carries the five-character code its scale labels print); when no code
+// matches, the products whose name contains the text.
 Answer queryProductByBarCode(Context &c)
 {
     const QString contactId = c.text("ContactId");
@@ -50,10 +63,14 @@ Answer queryProductByBarCode(Context &c)
     if (barCode.isEmpty())
         return Answer::ok(rows);
     const QString clientId = c.text("ClientId");
-    const Rows found = c.db.select(UnitSelect + QStringLiteral(
-        " WHERE u.contact_id = ? AND u.bar_code = ? AND p.product_state = 1 AND p.is_no_code = 0"
-        " ORDER BY p.product_name, u.sort_no"),
-        {contactId, barCode});
+    const QString sellable = QStringLiteral(" AND p.product_state = 1 AND p.is_no_code = 0");
+    Rows found = c.db.select(UnitSelect + QStringLiteral(" WHERE u.contact_id = ? AND u.bar_code = ?") + sellable
+                                 + QStringLiteral(" ORDER BY p.product_name, u.sort_no"),
+                             {contactId, barCode});
+    if (found.isEmpty())
+        found = c.db.select(UnitSelect + QStringLiteral(" WHERE u.contact_id = ? AND p.product_name LIKE ? ESCAPE '\\'")
+                                + sellable + QStringLiteral(" ORDER BY p.product_name, u.sort_no"),
+                            {contactId, likeContaining(barCode)});
     for (const Row &row : found) {
         QJsonObject record = productRecord(row);
         const QJsonObject rule = priceRule(c.db, row, clientId);
@@ -65,6 +82,31 @@ Answer queryProductByBarCode(Context &c)
         rows.append(record);
     }
     return Answer::ok(rows);
+}
+
+// One product unit of the store, by its ids.
+Row unitRow(Context &c)
+{
+    return c.db.selectOne(UnitSelect + QStringLiteral(" WHERE u.contact_id = ? AND u.product_id = ? AND u.unit_id = ?"),
+                          {c.text("ContactId"), c.text("ProductId"), c.text("UnitId")});
+}
+
+// The price rule of one product unit for the member on the bill (a guest: no member).
+Answer queryProductDiscountNew(Context &c)
+{
+    const Row unit = unitRow(c);
+    if (unit.isEmpty())
+        return Answer::fail(QStringLiteral("商品不存在"));
+    return Answer::ok(priceRule(c.db, unit, c.text("ClientId")));
+}
+
+// Whether the product earns member points, as a JSON boolean.
+Answer queryProductCanPointMain(Context &c)
+{
+    const Row unit = unitRow(c);
+    if (unit.isEmpty())
+        return Answer::fail(QStringLiteral("商品不存在"));
+    return Answer::ok(unit.value(QStringLiteral("can_point")).toInt() == 1);
 }
 
 Answer queryNoCodeProduct(Context &c)
@@ -167,6 +209,8 @@ QJsonObject priceRule(Connection &db, const Row &unit, const QString &clientId)
 void addProductRoutes(std::vector<Route> &table)
 {
     table.insert(table.end(), {Route{"WSProduct", "queryProductByBarCode", queryProductByBarCode, false, SuccessForm::Text},
+        Route{"WSProduct", "queryProductDiscountNew", queryProductDiscountNew, false, SuccessForm::Text},
+        Route{"WSProduct", "queryProductCanPointMain", queryProductCanPointMain, false, SuccessForm::Text},
         Route{StandInService, "queryNoCodeProduct", queryNoCodeProduct, false, SuccessForm::Text}});
 }
 
