@@ -17,7 +17,7 @@ namespace {
 // A cart of the model's width with the given number of blank filler rows.
 struct Cart
 {
-    QStandardItemModel model{0, Col::Total};
+    QStandardItemModel model{0, Col::ColumnCount};
     int lines = 0;
 
     // Writes the cells a test cares about into the next line.
@@ -37,7 +37,7 @@ struct Cart
     }
     void addAmount(const QString &amount, bool canPoint, const QString &share = QString())
     {
-        add({{Col::Amount, amount}, {Col::Count, "1"}, {Col::CanPoint, canPoint ? "1" : "0"},
+        add({{Col::Subtotal, amount}, {Col::Count, "1"}, {Col::CanPoint, canPoint ? "1" : "0"},
              {Col::FullProporAmt, share}});
     }
 };
@@ -154,9 +154,9 @@ void TestCartMath::stock()
 void TestCartMath::totalsStopAtTheLines()
 {
     Cart cart;
-    cart.add({{Col::Amount, "30.00"}, {Col::Count, "1.500"}});
-    cart.add({{Col::Amount, "20.00"}, {Col::Count, "2.000"}});
-    cart.add({{Col::Amount, "99.00"}, {Col::Count, "9"}});   // beyond the line count
+    cart.add({{Col::Subtotal, "30.00"}, {Col::Count, "1.500"}});
+    cart.add({{Col::Subtotal, "20.00"}, {Col::Count, "2.000"}});
+    cart.add({{Col::Subtotal, "99.00"}, {Col::Count, "9"}});   // beyond the line count
     const CartMath::Totals totals = CartMath::sumLines(cart.model, 2);
     QCOMPARE(totals.amount, 50.0);
     QCOMPARE(totals.count, 3.5);
@@ -311,7 +311,7 @@ void TestCartMath::lineCells()
     QFETCH(QStringList, shown);
     QFETCH(QStringList, kept);
     const CartLine::Written written = CartLine::cells(line, 4, clientId, memberRate, 3);
-    QCOMPARE(written.cells.size(), Col::Total);
+    QCOMPARE(written.cells.size(), Col::ColumnCount);
     QCOMPARE(written.cells.at(0), QString("5"));
     QCOMPARE(QStringList(written.cells.mid(4, 6).toList()), shown);
     QCOMPARE(QStringList(written.cells.mid(19, 3).toList()), kept);

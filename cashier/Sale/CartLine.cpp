@@ -9,6 +9,8 @@ namespace CartLine {
 
 namespace {
 
+namespace C = CartModelColumns;
+
 QString shortest(double value)
 {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
@@ -41,25 +43,25 @@ Written cells(const QJsonObject &input, int row, const QString &clientId, double
     QJsonObject line = input;
     Written out;
     QVector<QString> &c = out.cells;
-    c.resize(CartMath::Col::Total);
+    c.resize(CartMath::Col::ColumnCount);
 
-    c[34] = text(line, "MainUnitName");
-    c[35] = text(line, "UnitName");
-    c[36] = shortest(num(line, "UnitRatio"));
-    c[0] = QString::number(row + 1);
-    c[1] = text(line, "BarCode");
-    c[2] = text(line, "ProductName");
-    c[3] = text(line, "UnitName");
-    c[4] = Common::formatNumberByDigit(num(line, "Count"), countPlace);
-    c[5] = Common::formatNumber(num(line, "ProductSalePrice"));
+    c[C::MainUnitName] = text(line, "MainUnitName");
+    c[C::UnitName] = text(line, "UnitName");
+    c[C::UnitRatio] = shortest(num(line, "UnitRatio"));
+    c[C::RowNumber] = QString::number(row + 1);
+    c[C::BarCode] = text(line, "BarCode");
+    c[C::ProductName] = text(line, "ProductName");
+    c[C::Unit] = text(line, "UnitName");
+    c[C::Count] = Common::formatNumberByDigit(num(line, "Count"), countPlace);
+    c[C::Price] = Common::formatNumber(num(line, "ProductSalePrice"));
 
     double discount = 100.0;
     QString remark;
     if (flag(line, "isBindCoupon")) {
         // The activity's price, rate and remark wait here until the coupon is applied.
-        c[19] = Common::formatNumber(num(line, "ProductSalePrice"));
-        c[20] = Common::formatNumber(num(line, "DiscountRate"));
-        c[21] = text(line, "ProductRemark");
+        c[C::HidePrice] = Common::formatNumber(num(line, "ProductSalePrice"));
+        c[C::HideDiscountRate] = Common::formatNumber(num(line, "DiscountRate"));
+        c[C::HideRemark] = text(line, "ProductRemark");
         if (!clientId.isEmpty()) {
             if (integer(line, "isHaveClientPrice") == 1) {
                 line.insert(QStringLiteral("AfterDicountPrice"), line.value(QStringLiteral("ClientPrice")));
@@ -78,36 +80,36 @@ Written cells(const QJsonObject &input, int row, const QString &clientId, double
         remark = text(line, "ProductRemark");
     }
 
-    c[6] = Common::formatNumberByDigit(discount, 2);
+    c[C::Discount] = Common::formatNumberByDigit(discount, 2);
     const QJsonValue after = line.value(QStringLiteral("AfterDicountPrice"));
     if (!after.isUndefined() && !after.isNull())
-        c[7] = Common::formatNumber(after.toDouble());
+        c[C::AfterDiscountPrice] = Common::formatNumber(after.toDouble());
     else
-        c[7] = Common::formatNumber(num(line, "ProductSalePrice") * discount / 100.0);
-    out.afterPrice = c[7].toDouble();
-    c[8] = Common::formatNumber(out.afterPrice * num(line, "Count"));
-    c[9] = remark;
+        c[C::AfterDiscountPrice] = Common::formatNumber(num(line, "ProductSalePrice") * discount / 100.0);
+    out.afterPrice = c[C::AfterDiscountPrice].toDouble();
+    c[C::Subtotal] = Common::formatNumber(out.afterPrice * num(line, "Count"));
+    c[C::Remark] = remark;
 
-    c[10] = text(line, "ProductId");
-    c[11] = text(line, "UnitId");
-    c[12] = flag(line, "CanPoint") ? QStringLiteral("1") : QStringLiteral("0");
-    c[13] = shortest(num(line, "CurStoreCount"));
-    c[14] = flag(line, "IsAllowDiscount") ? QStringLiteral("1") : QStringLiteral("0");
-    c[15] = Common::formatNumberByDigit(num(line, "DiscountRate"), 2);
-    c[16] = text(line, "ActivityGroup");
-    c[17] = integer(line, "ProductType") == 2 ? text(line, "ActivityId") : QString();
-    c[18] = QString::number(integer(line, "ActivityPriceType"));
-    c[22] = Common::formatNumber(num(line, "FullAmt"));
-    c[23] = Common::formatNumber(num(line, "DisAmt"));
-    c[24] = shortest(num(line, "FavType"));
-    c[25] = Common::formatNumberByDigit(num(line, "ActivityDiscountRate"), 2);
-    c[26] = Common::formatNumber(num(line, "ClientPrice"));
-    c[27] = text(line, "CouponId");
-    c[28] = integer(line, "FavType") == 4 ? QString() : text(line, "ActivityId");
-    c[29] = QString::number(integer(line, "IsDouble"));
-    c[30] = QString::number(integer(line, "isHaveClientPrice"));
-    c[31] = QString::number(integer(line, "ActivityIsEffect"));
-    c[32] = QString::number(integer(line, "isMeetActivity"));
+    c[C::ProductId] = text(line, "ProductId");
+    c[C::UnitId] = text(line, "UnitId");
+    c[C::CanPoint] = flag(line, "CanPoint") ? QStringLiteral("1") : QStringLiteral("0");
+    c[C::CurStoreCount] = shortest(num(line, "CurStoreCount"));
+    c[C::IsAllowDiscount] = flag(line, "IsAllowDiscount") ? QStringLiteral("1") : QStringLiteral("0");
+    c[C::InitDiscount] = Common::formatNumberByDigit(num(line, "DiscountRate"), 2);
+    c[C::ActivityGroup] = text(line, "ActivityGroup");
+    c[C::ActivityId] = integer(line, "ProductType") == 2 ? text(line, "ActivityId") : QString();
+    c[C::ActivityPriceType] = QString::number(integer(line, "ActivityPriceType"));
+    c[C::FullAmt] = Common::formatNumber(num(line, "FullAmt"));
+    c[C::DisAmt] = Common::formatNumber(num(line, "DisAmt"));
+    c[C::FavType] = shortest(num(line, "FavType"));
+    c[C::ActivityDiscountRate] = Common::formatNumberByDigit(num(line, "ActivityDiscountRate"), 2);
+    c[C::ClientPrice] = Common::formatNumber(num(line, "ClientPrice"));
+    c[C::CouponId] = text(line, "CouponId");
+    c[C::RelateActivityId] = integer(line, "FavType") == 4 ? QString() : text(line, "ActivityId");
+    c[C::FcrIsDouble] = QString::number(integer(line, "IsDouble"));
+    c[C::IsHaveClientPrice] = QString::number(integer(line, "isHaveClientPrice"));
+    c[C::ActivityIsEffect] = QString::number(integer(line, "ActivityIsEffect"));
+    c[C::IsMeetActivity] = QString::number(integer(line, "isMeetActivity"));
     return out;
 }
 

@@ -93,7 +93,7 @@ Totals sumLines(const QAbstractItemModel &cart, int lineCount)
 {
     Totals totals;
     for (int row = 0; row < lines(cart, lineCount); ++row) {
-        totals.amount += cellNumber(cart, row, Col::Amount);
+        totals.amount += cellNumber(cart, row, Col::Subtotal);
         totals.count += cellNumber(cart, row, Col::Count);
     }
     return totals;
@@ -122,7 +122,7 @@ QString pointsText(const QAbstractItemModel &cart, int lineCount, int mode, cons
     for (int row = 0; row < lines(cart, lineCount); ++row) {
         if (cellText(cart, row, Col::CanPoint) != QLatin1String("1"))
             continue;
-        pointable += cellNumber(cart, row, Col::Amount);
+        pointable += cellNumber(cart, row, Col::Subtotal);
         share += cellNumber(cart, row, Col::FullProporAmt);
     }
     if (share > 0.0)

@@ -4,6 +4,8 @@
 #include <QMap>
 #include <QString>
 
+#include "TableModelFactory.h"
+
 class QAbstractItemModel;
 
 // Arithmetic over the cart that needs no window: quantity sums in main units, the stock
@@ -11,26 +13,7 @@ class QAbstractItemModel;
 // every figure here is the number those texts read back as (0 when a text is no number).
 namespace CartMath {
 
-// Cart columns read here (the cart model's fixed layout).
-namespace Col {
-constexpr int BarCode = 1;
-constexpr int Count = 4;
-constexpr int SalePrice = 5;
-constexpr int Discount = 6;
-constexpr int AfterPrice = 7;
-constexpr int Amount = 8;
-constexpr int Remark = 9;
-constexpr int ProductId = 10;
-constexpr int UnitId = 11;
-constexpr int CanPoint = 12;
-constexpr int CurStoreCount = 13;
-constexpr int IsAllowDiscount = 14;
-constexpr int FavType = 24;
-constexpr int FullProporAmt = 33;
-constexpr int MainUnitName = 34;
-constexpr int UnitRatio = 36;
-constexpr int Total = 37;
-} // namespace Col
+namespace Col = CartModelColumns;
 
 QString cellText(const QAbstractItemModel &cart, int row, int column);
 double cellNumber(const QAbstractItemModel &cart, int row, int column);
