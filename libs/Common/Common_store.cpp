@@ -106,9 +106,3 @@ void Common::insertLogo(const QString &type, const QString &action, const QStrin
                    {QStringLiteral("CreateDate"),
                     QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}});
 }
-
-bool Common::BarCodeBMP(const QString &, const QString &, const QString &)
-{
-    // Receipt barcodes arrive with the printing.
-    return false;
-}
