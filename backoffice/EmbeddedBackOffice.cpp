@@ -6,6 +6,7 @@
 // transaction. close() waits for running requests, then drops every connection.
 #include "EmbeddedBackOffice.h"
 
+#include "BoCatalogue.h"
 #include "BoDatabase.h"
 #include "BoRoutes.h"
 #include "BoSchema.h"
@@ -129,6 +130,13 @@ void EmbeddedBackOffice::Impl::dropAll()
 QString EmbeddedBackOffice::Impl::dispatch(const QString &service, const QString &method,
                                            const QString &jsonParams, const QString &route)
 {
+    // Service, method and route must name one request the program sends: a misspelt
+    // text is refused with what was wrong, never answered by a near match.
+    const QString wrong = bo::checkRequest(service, method, route);
+    if (!wrong.isEmpty()) {
+        qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "refused:" << wrong;
+        return failureText(wrong);
+    }
     const auto found = routes.constFind(key(service, method));
     if (found == routes.constEnd())
         return failureText(QStringLiteral("unknown request: %1/%2 (%3)").arg(service, method, route));

@@ -4,7 +4,8 @@
 #include <memory>
 
 // The back office the program runs against when no remote one is configured: it answers
-// every broker request (service + method decide, the route is kept as sent) from its own
+// every broker request (service, method and route must match a known request, see
+// BoCatalogue.h; service + method choose the answer) from its own
 // SQLite database "backoffice.db" in the given folder, seeded once with a demo store.
 //
 // post() is safe to call from several threads at once.

@@ -1,7 +1,10 @@
 // The embedded back office, asked through the broker exactly as the program asks it.
 #include "AppProperty.h"
+#include "BoCatalogue.h"
 #include "EmbeddedOffice.h"
 #include "MainControl.h"
+#include "ScriptedBackOffice.h"
+#include "StandInRoutes.h"
 #include "StringUtil.h"
 #include "TestHome.h"
 
@@ -15,6 +18,7 @@
 #include <QtTest>
 #include <atomic>
 #include <thread>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -136,6 +140,7 @@ private slots:
     void seededOnce();
     void unknownRequestNamesIt_data();
     void unknownRequestNamesIt();
+    void libraryRequestsAreKnown();
     void successForms_data();
     void successForms();
 
@@ -463,22 +468,71 @@ void TestBackOffice::unknownRequestNamesIt_data()
     QTest::addColumn<QString>("service");
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("route");
-    QTest::newRow("unknown method") << "WSSale" << "noSuchThing" << "Sale/NoSuchThing";
-    QTest::newRow("known method, other service") << "WSClient" << "queryProductByBarCode"
-                                                 << "Product/QueryProductByBarCode";
-    QTest::newRow("method spelled in another case") << "WSProduct" << "QueryProductByBarCode"
-                                                    << "Product/QueryProductByBarCode";
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown method") << "WSSale" << "noSuchThing" << "Sale/NoSuchThing"
+                                    << "unknown request: WSSale/noSuchThing (Sale/NoSuchThing)";
+    QTest::newRow("method spelled in another case")
+        << "WSProduct" << "QueryProductByBarCode" << "Product/QueryProductByBarCode"
+        << "unknown request: WSProduct/QueryProductByBarCode (Product/QueryProductByBarCode)";
+    QTest::newRow("known method, other service")
+        << "WSClient" << "queryProductByBarCode" << "Product/QueryProductByBarCode"
+        << "wrong service WSClient for queryProductByBarCode (expected WSProduct), route Product/QueryProductByBarCode";
+    QTest::newRow("misspelt route") << "WSProduct" << "queryProductByBarCode" << "Product/QueryProductByBarcode"
+                                    << "wrong route Product/QueryProductByBarcode for WSProduct/queryProductByBarCode "
+                                       "(expected Product/QueryProductByBarCode)";
+    QTest::newRow("route of a sibling method") << "WSCommon" << "getLastDownloadTime" << "Sale/getSobStateAndVersion"
+                                               << "wrong route Sale/getSobStateAndVersion for WSCommon/getLastDownloadTime "
+                                                  "(expected Sale/getLastDownloadTime)";
+    QTest::newRow("two spellings, neither")
+        << "WSClient" << "getClientInfoByClientId" << "Client/GetClientInfoByClientID"
+        << "wrong route Client/GetClientInfoByClientID for WSClient/getClientInfoByClientId "
+           "(expected Client/GetClientInfoByClientId or Client/getClientInfoByClientId)";
+    QTest::newRow("library request, program service")
+        << "WSCommon" << "getSysConfig" << "Config/GetSysConfig"
+        << "wrong service WSCommon for getSysConfig (expected WSModule), route Config/GetSysConfig";
 }
 
+// Both stand-ins refuse the same way, so a misspelling fails in tests as in the program.
 void TestBackOffice::unknownRequestNamesIt()
 {
     QFETCH(QString, service);
     QFETCH(QString, method);
     QFETCH(QString, route);
+    QFETCH(QString, message);
     const QJsonObject reply = ask(service, method, {{"ContactId", contactOf(0)}}, route);
     QCOMPARE(reply.value("IsSuccess"), QJsonValue(QStringLiteral("false")));
-    QCOMPARE(reply.value("Message").toString(),
-             QStringLiteral("unknown request: %1/%2 (%3)").arg(service, method, route));
+    QCOMPARE(reply.value("Message").toString(), message);
+
+    ScriptedBackOffice scripted;
+    scripted.install();
+    scripted.onSuccess(method, QJsonObject());
+    const QJsonObject scriptedReply = ServerReply::post(service, method, {}, route);
+    QVERIFY(!ServerReply::isSuccess(scriptedReply));
+    QCOMPARE(scriptedReply.value("Message").toString(), message);
+    QCOMPARE(scripted.refusals(), QStringList{message});
+    // The same request spelt right is answered.
+    const auto known = std::find_if(bo::catalogue().begin(), bo::catalogue().end(), [&](const bo::KnownRequest &k) {
+        return method == QLatin1String(k.method);
+    });
+    if (known != bo::catalogue().end())
+        QVERIFY(ServerReply::isSuccess(ServerReply::post(known->service, known->method, {}, known->route)));
+}
+
+// The companion libraries spell their requests in StandInRoutes.h; the stand-ins know
+// them from the catalogue. The two lists must agree, or every library request is refused.
+void TestBackOffice::libraryRequestsAreKnown()
+{
+    const StandIn::Request all[] = {StandIn::Login, StandIn::GetVersion, StandIn::CheckUpdate, StandIn::SyncData,
+                                    StandIn::UploadLog, StandIn::ClientPoint, StandIn::OnlinePay,
+                                    StandIn::TicketQuery, StandIn::TicketMate, StandIn::TicketUsed,
+                                    StandIn::TicketPrint, StandIn::SendMsg, StandIn::SysConfig,
+                                    StandIn::NoCodeProduct, StandIn::ScaleConfig, StandIn::InsertLogo,
+                                    StandIn::EditPassword};
+    for (const StandIn::Request &request : all)
+        QVERIFY2(bo::checkRequest(QString::fromLatin1(StandIn::Service), QString::fromLatin1(request.method),
+                                  QString::fromLatin1(request.route))
+                     .isEmpty(),
+                 request.route);
 }
 
 void TestBackOffice::successForms_data()

@@ -45,7 +45,8 @@ void TestFoundation::replyEnvelope()
     QFETCH(bool, notFalse);
     ScriptedBackOffice office;
     office.install();
-    office.onText(QStringLiteral("m"), reply);
+    office.onRequest(QStringLiteral("S"), QStringLiteral("m"), QStringLiteral("R/m"),
+                     [reply](const ScriptedBackOffice::Request &) { return reply; });
     const QJsonObject obj = ServerReply::postText(QStringLiteral("S"), QStringLiteral("m"), QString(),
                                                   QStringLiteral("R/m"));
     QCOMPARE(ServerReply::isSuccess(obj), textSuccess);

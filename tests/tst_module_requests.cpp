@@ -427,10 +427,12 @@ void TestModuleRequests::brokerFromTwoThreads()
     TestHome home;
     ScriptedBackOffice office;
     office.install();
-    office.onCall("echo", [](const ScriptedBackOffice::Request &r) {
+    const auto echo = [](const ScriptedBackOffice::Request &r) {
         return StringUtil::QJsonToQString(
             {{"IsSuccess", "true"}, {"Data", r.paramsObject().value("n")}, {"Message", r.route}});
-    });
+    };
+    office.onRequest("WSPrint", "echo", "worker", echo);
+    office.onRequest("WSSale", "echo", "gui", echo);
     const int rounds = 300;
     int workerWrong = 0;
     QThread *worker = QThread::create([&] {

@@ -1,5 +1,6 @@
 #include "ScriptedBackOffice.h"
 
+#include "BoCatalogue.h"
 #include "MainControl.h"
 #include "StringUtil.h"
 
@@ -66,6 +67,19 @@ void ScriptedBackOffice::onFailure(const QString &method, const QString &message
                            {QStringLiteral("Message"), message}});
 }
 
+void ScriptedBackOffice::onRequest(const QString &service, const QString &method, const QString &route,
+                                   Answer answer)
+{
+    QMutexLocker lock(&m_mutex);
+    m_ownRequests.insert(service + QLatin1Char('\n') + method + QLatin1Char('\n') + route, std::move(answer));
+}
+
+QStringList ScriptedBackOffice::refusals() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_refusals;
+}
+
 QList<ScriptedBackOffice::Request> ScriptedBackOffice::requests() const
 {
     QMutexLocker lock(&m_mutex);
@@ -97,10 +111,23 @@ QString ScriptedBackOffice::answer(const QString &service, const QString &method
 {
     Request request{service, method, params, route, QThread::currentThread()};
     Answer answer;
+    QString wrong;
     {
         QMutexLocker lock(&m_mutex);
         m_requests << request;
-        answer = m_answers.value(method);
+        answer = m_ownRequests.value(service + QLatin1Char('\n') + method + QLatin1Char('\n') + route);
+        if (!answer) {
+            wrong = bo::checkRequest(service, method, route);
+            if (wrong.isEmpty())
+                answer = m_answers.value(method);
+            else
+                m_refusals << wrong;
+        }
+    }
+    if (!wrong.isEmpty()) {
+        qCritical().noquote() << "scripted back office refused:" << wrong;
+        return StringUtil::QJsonToQString(QJsonObject{{QStringLiteral("IsSuccess"), QStringLiteral("false")},
+                                                      {QStringLiteral("Message"), wrong}});
     }
     if (answer)
         return answer(request);

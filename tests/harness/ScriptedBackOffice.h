@@ -5,11 +5,17 @@
 #include <QMap>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <functional>
 
 // A back office for tests: answers from a table keyed by method name and records every
 // request it receives (also from other threads). Install it as the broker's channel.
+//
+// Like the embedded back office it checks service, method and route against the list of
+// known requests (BoCatalogue.h): a request with a misspelt service or route is refused
+// with a failure naming what was wrong, and kept in refusals(). A test that needs a
+// request of its own (outside that list) scripts it with its three texts: onRequest.
 class ScriptedBackOffice
 {
 public:
@@ -36,6 +42,11 @@ public:
     // {"IsSuccess":"true","Data":data}
     void onSuccess(const QString &method, const QJsonValue &data);
     void onFailure(const QString &method, const QString &message);
+    // A request outside the known list, answered only when all three texts match.
+    void onRequest(const QString &service, const QString &method, const QString &route, Answer answer);
+
+    // The refusal messages, one per refused request.
+    QStringList refusals() const;
 
     QList<Request> requests() const;
     QList<Request> requestsFor(const QString &method) const;
@@ -48,6 +59,8 @@ public:
 private:
     mutable QMutex m_mutex;
     QMap<QString, Answer> m_answers;
+    QMap<QString, Answer> m_ownRequests;   // keyed by service + method + route
+    QStringList m_refusals;
     QList<Request> m_requests;
     bool m_reachable = true;
 };
