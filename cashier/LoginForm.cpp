@@ -139,7 +139,7 @@ void LoginForm::initUi(int type)
     fadeIn->start(QAbstractAnimation::DeleteWhenStopped);
 
     QDesktopWidget *desktop = QApplication::desktop();
-    if (desktop->screenCount() > 1) {
+    if (QGuiApplication::screens().size() > 1) {
         const QRect screen0 = QGuiApplication::screens().value(0)->geometry();
         move((screen0.width() - width()) / 2, (screen0.height() - height()) / 2);
     } else {

@@ -233,7 +233,7 @@ void TestLoginForm::inputChecks()
 void TestLoginForm::typingUserNameEmptiesPassword()
 {
     LoginCounter counter;
-    auto &[home, dialogs, office, loginDb] = counter;
+    [[maybe_unused]] auto &[home, dialogs, office, loginDb] = counter;
     LoginForm form(0, nullptr);
     auto *user = form.findChild<QLineEdit *>(QStringLiteral("userName"));
     auto *password = form.findChild<QLineEdit *>(QStringLiteral("password"));
@@ -338,7 +338,7 @@ void TestLoginForm::dragOnlyFromTitleBar()
     QFETCH(int, y);
     QFETCH(bool, moves);
     LoginCounter counter;
-    auto &[home, dialogs, office, loginDb] = counter;
+    [[maybe_unused]] auto &[home, dialogs, office, loginDb] = counter;
     LoginForm form(0, nullptr);
     form.move(10, 20);
     const QPoint start = form.pos();
@@ -357,7 +357,7 @@ void TestLoginForm::dragOnlyFromTitleBar()
 void TestLoginForm::keyboardFromFields()
 {
     LoginCounter counter;
-    auto &[home, dialogs, office, loginDb] = counter;
+    [[maybe_unused]] auto &[home, dialogs, office, loginDb] = counter;
     LoginForm form(0, nullptr);
     auto *keyboard = new KeyBoard();
     AppProperty::KeyBoard = keyboard;
@@ -549,8 +549,8 @@ void TestLoginForm::uploadDeletesConfirmedRows()
         QVERIFY(db.open());
         QSqlQuery q(db);
         q.exec(QStringLiteral("delete from DataStatisticsLog"));
-        for (const QString &id : {"id1", "id2", "id3"})
-            QVERIFY(q.exec(QStringLiteral("insert into DataStatisticsLog(ID,BehaviorType) values('%1',1)").arg(id)));
+        for (const char *id : {"id1", "id2", "id3"})
+            QVERIFY(q.exec(QStringLiteral("insert into DataStatisticsLog(ID,BehaviorType) values('%1',1)").arg(QLatin1String(id))));
 
         QJsonObject reply{{"Message", message}};
         reply.insert(QStringLiteral("IsSuccess"), success);

@@ -27,7 +27,8 @@ QJsonObject login(const QString &user, const QString &password, int type, const 
         answered = true;
     });
     logic.userLogin(user, password, type, contactId, boss);
-    QTest::qWaitFor([&] { return answered; }, 10000);
+    // The caller tells a missing answer from the one returned.
+    (void)QTest::qWaitFor([&] { return answered; }, 10000);
     return answer;
 }
 

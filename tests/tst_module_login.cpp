@@ -49,7 +49,8 @@ QJsonObject login(const QString &user, const QString &password, int type, const 
         ++count;
     });
     logic.userLogin(user, password, type, contactId, boss);
-    QTest::qWaitFor([&] { return count > 0; }, 5000);
+    // The caller tells a missing answer from the one returned.
+    (void)QTest::qWaitFor([&] { return count > 0; }, 5000);
     QTest::qWait(10);
     return count == 1 ? answer : QJsonObject{{"count", count}};
 }
