@@ -12,8 +12,10 @@
 #include "BoSchema.h"
 
 #include <QAtomicInteger>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QJsonDocument>
 #include <QMutex>
@@ -199,11 +201,31 @@ QString EmbeddedBackOffice::Impl::dispatch(const QString &service, const QString
     return replyText(reply);
 }
 
-EmbeddedBackOffice::EmbeddedBackOffice(const QString &dataDir) : d(new Impl)
+namespace {
+
+// A copy under a name of its own, then renamed into place: a second back office starting
+// at the same moment finds either no file or the whole seed, never half of it.
+void copySeed(const QString &seedFile, const QString &path)
+{
+    if (seedFile.isEmpty() || QFile::exists(path) || !QFile::exists(seedFile))
+        return;
+    const QString partial = path + QStringLiteral(".seed-%1").arg(QCoreApplication::applicationPid());
+    QFile::remove(partial);
+    if (!QFile::copy(seedFile, partial) || !QFile::rename(partial, path)) {
+        QFile::remove(partial);
+        qWarning() << Q_FUNC_INFO << "seed database not copied; creating the demo stores" << seedFile;
+    }
+}
+
+} // namespace
+
+EmbeddedBackOffice::EmbeddedBackOffice(const QString &dataDir, const QString &seedFile)
+    : d(new Impl)
 {
     QDir().mkpath(dataDir);
     d->path = QDir(dataDir).filePath(QStringLiteral("backoffice.db"));
     d->instance = ++instanceCounter;
+    copySeed(seedFile, d->path);
 
     std::vector<bo::Route> table;
     bo::addLoginAndSyncRoutes(table);

@@ -12,7 +12,10 @@
 class EmbeddedBackOffice
 {
 public:
-    explicit EmbeddedBackOffice(const QString &dataDir);
+    // When the folder has no database yet and seedFile names one (a copy of a freshly
+    // seeded database, built with the program), the new database starts as a copy of it;
+    // otherwise the demo stores are created here.
+    explicit EmbeddedBackOffice(const QString &dataDir, const QString &seedFile = QString());
     ~EmbeddedBackOffice();
 
     QString post(const QString &service, const QString &method, const QString &jsonParams,

@@ -57,7 +57,10 @@ void createSystemTray()
 
 std::unique_ptr<EmbeddedBackOffice> installEmbeddedBackOffice(const QString &dataDir)
 {
-    std::unique_ptr<EmbeddedBackOffice> office(new EmbeddedBackOffice(dataDir));
+    // The seed database is built with the program and lies beside the executable.
+    const QString seed =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("backoffice_seed.db"));
+    std::unique_ptr<EmbeddedBackOffice> office(new EmbeddedBackOffice(dataDir, seed));
     EmbeddedBackOffice *channel = office.get();
     MainControl::setChannel([channel](const QString &service, const QString &method,
                                       const QString &params, const QString &route) {

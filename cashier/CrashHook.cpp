@@ -1,6 +1,7 @@
 #include "CrashHook.h"
 
 #include "AppProperty.h"
+#include "GetLocalHostInfo.h"
 #include "ProcessControl.h"
 #include "UsageLog.h"
 #include "UserLoginInfo.h"
@@ -286,6 +287,11 @@ int runReport(const QString &dumpName)
     user->ContactId = qEnvironmentVariable(contactVariable);
     user->SOBId = qEnvironmentVariable(sobVariable);
     user->UserId = qEnvironmentVariable(userVariable);
+    // The row describes the machine like every other usage row does; the failed process
+    // cannot hand that over, so it is looked up here.
+    GetLocalHostInfo hostInfo;
+    hostInfo.getIpAdress();
+    hostInfo.getUserName();
     qDebug() << "crash!" << dumpName;
     insertDataStatisticsLog(3, dumpName);
 

@@ -26,15 +26,18 @@
 //                                    reporter, <pid>.reported once the box is answered
 //   CASHIER_TEST_QUIT_AFTER_MS=<n>   quits the event loop after n ms
 //   CASHIER_TEST_RESTART_AFTER_MS=<n> restarts the program after n ms (once)
-//   CASHIER_TEST_CRASH=segv|abort    crashes after CASHIER_TEST_CRASH_AFTER_MS (300 ms)
+//   CASHIER_TEST_CRASH=segv|abort|overflow-worker  crashes after CASHIER_TEST_CRASH_AFTER_MS
+//                                    (300 ms); overflow-worker: a stack overflow in a thread
 //   CASHIER_TEST_CRASH_ANSWER=ok|cancel  answers the crash reporter's box
 #include "ProcessControl.h"
 #include <QAbstractButton>
 #include <QFile>
 #include <QMessageBox>
 #include <QTimer>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 #include <unistd.h>
 
 namespace TestHooks {
@@ -74,10 +77,26 @@ void answerCrashBox()
     poll->start(100);
 }
 
+// Deep enough to run out of any thread's stack; the addition after the call keeps it from
+// becoming a loop.
+int overflowStack(int depth)
+{
+    volatile char frame[4096];
+    frame[depth % 4096] = static_cast<char>(depth);
+    if (depth == INT_MAX)
+        return 0;
+    return overflowStack(depth + 1) + frame[0];
+}
+
 void crashNow(const QString &how)
 {
     if (how == QLatin1String("abort"))
         std::abort();
+    if (how == QLatin1String("overflow-worker")) {
+        std::thread worker([] { overflowStack(0); });
+        worker.join();
+        return;
+    }
     volatile int *volatile nowhere = nullptr;
     *nowhere = 1;
 }

@@ -7,7 +7,7 @@ PACKAGES=(
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5serialport5-dev
   qtmultimedia5-dev libqt5multimedia5-plugins
   qttranslations5-l10n fonts-noto-cjk
-  libcups2-dev sqlite3 zbar-tools
+  libcups2-dev sqlite3 zbar-tools libxtst-dev
   xvfb xauth
 )
 

@@ -37,6 +37,8 @@ public:
             QFile::copy(source, exe);
         for (const QString &lib : bin.entryList({QStringLiteral("lib*.so*")}, QDir::Files))
             QFile::link(bin.filePath(lib), home.filePath(lib));
+        QFile::link(bin.filePath(QStringLiteral("backoffice_seed.db")),
+                    home.filePath(QStringLiteral("backoffice_seed.db")));
         home.mkpath(QStringLiteral("kolva_login_user"));
         home.mkpath(QStringLiteral("assets"));
         home.mkpath(QStringLiteral("marks"));

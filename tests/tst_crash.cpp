@@ -1,12 +1,15 @@
 // The crash hook with real crashing processes of the program: one dump file per crash in
 // "Dump" beside the executable, never over an existing one, the usage row of type 3
 // naming it, and the restart box (Ok starts a new copy, Cancel only ends).
+#include "AppProperty.h"
+#include "GetLocalHostInfo.h"
 #include "ProcessHome.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtTest>
 
 class TestCrash : public QObject
@@ -26,8 +29,9 @@ QStringList dumpFiles(const ProcessHome &home)
     return QDir(home.filePath(QStringLiteral("Dump"))).entryList(QDir::Files, QDir::Name);
 }
 
-// Usage rows of type 3 as "file name|contact id".
-QStringList crashRows(const ProcessHome &home)
+// Usage rows of type 3 as "file name|contact id", or with the given columns.
+QStringList crashRows(const ProcessHome &home,
+                      const QString &columns = QStringLiteral("CrashFileName, ContactId"))
 {
     QStringList rows;
     const QString name = QStringLiteral("crash-rows");
@@ -36,9 +40,13 @@ QStringList crashRows(const ProcessHome &home)
         db.setDatabaseName(home.filePath(QStringLiteral("assets/kolva_login_user.db")));
         if (db.open()) {
             QSqlQuery query(db);
-            query.exec(QStringLiteral("select CrashFileName, ContactId from DataStatisticsLog where BehaviorType=3"));
-            while (query.next())
-                rows << query.value(0).toString() + QLatin1Char('|') + query.value(1).toString();
+            query.exec(QStringLiteral("select %1 from DataStatisticsLog where BehaviorType=3").arg(columns));
+            while (query.next()) {
+                QStringList values;
+                for (int i = 0; i < query.record().count(); ++i)
+                    values << query.value(i).toString();
+                rows << values.join(QLatin1Char('|'));
+            }
         }
         db.close();
     }
@@ -57,6 +65,9 @@ void TestCrash::crashWritesDumpRowAndBox_data()
     QTest::addColumn<QString>("answer");
     QTest::newRow("segmentation fault, Ok restarts") << "segv" << int(SIGSEGV) << "ok";
     QTest::newRow("abort, Cancel ends") << "abort" << int(SIGABRT) << "cancel";
+    // The thread's own stack is used up; only a signal stack of its own lets the hook run.
+    QTest::newRow("stack overflow in a worker thread, Cancel ends")
+        << "overflow-worker" << int(SIGSEGV) << "cancel";
 }
 
 void TestCrash::crashWritesDumpRowAndBox()
@@ -96,6 +107,15 @@ void TestCrash::crashWritesDumpRowAndBox()
         QVERIFY(home.waitForMarks(QStringLiteral("ended"), 1));
     } else {
         QCOMPARE(crashRows(home), QStringList{dumps.first() + QLatin1Char('|') + zeroId});
+        // The machine is described as in every other usage row.
+        GetLocalHostInfo hostInfo;
+        hostInfo.getIpAdress();
+        hostInfo.getUserName();
+        const QStringList host{AppProperty::LocalHostIP, AppProperty::LocalHostIPAddress,
+                               AppProperty::localHostOperator, GetLocalHostInfo::getMACAdress()};
+        QCOMPARE(crashRows(home, QStringLiteral("IP, IpAddress, IpOperator, MacAddress")),
+                 QStringList{host.join(QLatin1Char('|'))});
+        QVERIFY(!AppProperty::LocalHostIPAddress.isEmpty());
         QTest::qWait(1500);
         QCOMPARE(home.pids(QStringLiteral("started")).size(), 1);
     }

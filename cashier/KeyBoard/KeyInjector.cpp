@@ -1,5 +1,7 @@
 #include "KeyBoard/KeyInjector.h"
 
+#include "KeyBoard/XTestKeys.h"
+
 #include <QApplication>
 #include <QHash>
 #include <QKeyEvent>
@@ -181,11 +183,21 @@ KeyInjector::Stroke asDelivered(int vk, KeyInjector::Stroke stroke)
 
 } // namespace
 
+bool KeyInjector::usesXTest()
+{
+    return XTestKeys::available();
+}
+
 void KeyInjector::keyDown(int vk)
 {
     State &s = state();
     if (translate(vk, false, false, false).key == 0)
         return;
+    if (usesXTest()) {
+        if (XTestKeys::send(vk, true))
+            s.down.insert(vk, Stroke());
+        return;
+    }
     if (vk == VkShift)
         s.shift = true;
     else if (vk == VkControl)
@@ -203,6 +215,11 @@ void KeyInjector::keyUp(int vk)
     State &s = state();
     if (translate(vk, false, false, false).key == 0)
         return;
+    if (usesXTest()) {
+        s.down.remove(vk);
+        XTestKeys::send(vk, false);
+        return;
+    }
     if (vk == VkShift)
         s.shift = false;
     else if (vk == VkControl)
@@ -229,17 +246,29 @@ void KeyInjector::sendShifted(int vk)
 
 bool KeyInjector::capsLock()
 {
+    if (usesXTest())
+        return XTestKeys::capsLock();
     return state().caps;
 }
 
 void KeyInjector::toggleCapsLock()
 {
+    if (usesXTest()) {
+        XTestKeys::send(VkCapital, true);
+        XTestKeys::send(VkCapital, false);
+        return;
+    }
     state().caps = !state().caps;
 }
 
 void KeyInjector::reset()
 {
     State &s = state();
+    if (usesXTest()) {
+        // Nothing stays held on the X keyboard.
+        for (auto it = s.down.cbegin(); it != s.down.cend(); ++it)
+            XTestKeys::send(it.key(), false);
+    }
     s.shift = s.control = s.caps = false;
     s.down.clear();
     s.pending.clear();

@@ -7,11 +7,15 @@
 // the on-screen keys carry in "keyboardCode") is delivered, press and release, to the
 // widget that has the keyboard focus, as a hardware keyboard with a US layout would deliver
 // it: Qt key, modifiers and text. A QLineEdit with a validator therefore reacts exactly as
-// to typing. The held Shift and Ctrl keys and Caps Lock are the program's own state.
+// to typing.
 //
-// The strokes take effect on the key state at once and reach the focused widget at the next
-// pass of the event loop, after the touch key's own handler has returned; the receiver is
-// looked up at that moment.
+// On X11 the strokes go to the X server through XTest (see XTestKeys): they come back as
+// the keyboard's own, so an input method sees them, Shift, Ctrl and Caps Lock are the X
+// keyboard's state, and a hardware Caps Lock shows in capsLock(). Elsewhere (offscreen,
+// other platforms) they are posted as Qt key events: the held Shift and Ctrl keys and Caps
+// Lock are then the program's own state, the strokes take effect on it at once and reach
+// the focused widget at the next pass of the event loop, after the touch key's own handler
+// has returned; the receiver is looked up at that moment.
 class KeyInjector
 {
 public:
@@ -48,6 +52,9 @@ public:
     static void keyDown(int vk);
     static void keyUp(int vk);
 
+    // Whether the strokes go through the X server (XTest) rather than as posted events.
+    static bool usesXTest();
+
     static bool capsLock();
     static void toggleCapsLock();
 
@@ -55,6 +62,7 @@ public:
     // besides those of the state itself: the keypad flag and the pressed modifier key).
     static Stroke translate(int vk, bool shift, bool control, bool capsLock);
 
-    // Forgets held keys and Caps Lock and drops strokes not yet delivered (tests).
+    // Forgets held keys and Caps Lock and drops strokes not yet delivered; through XTest,
+    // releases the keys still held (tests).
     static void reset();
 };
