@@ -125,6 +125,15 @@ const char *const Statements[] = {
     " line_no INTEGER NOT NULL, product_id TEXT, unit_id TEXT, bar_code TEXT,"
     " sale_count REAL DEFAULT 0, no_return_count REAL DEFAULT 0, line_json TEXT NOT NULL)",
     "CREATE INDEX IF NOT EXISTS idx_sale_line ON sale_line(sale_id)",
+    // The counter's own key of a bill (made at its first save attempt): a bill posted again
+    // after a lost reply finds the bill stored the first time.
+    "CREATE TABLE IF NOT EXISTS sale_client_key ("
+    " contact_id TEXT NOT NULL, client_key TEXT NOT NULL, sale_id TEXT NOT NULL,"
+    " PRIMARY KEY(contact_id, client_key))",
+    // Member notices handed over for delivery (WeChat push, text message).
+    "CREATE TABLE IF NOT EXISTS member_notice ("
+    " notice_id TEXT PRIMARY KEY, action TEXT NOT NULL, type INTEGER, client_id TEXT DEFAULT '',"
+    " data_json TEXT NOT NULL, received_at TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS hang_bill ("
     " hang_id TEXT PRIMARY KEY, contact_id TEXT NOT NULL, user_id TEXT, device_id TEXT,"
     " create_date TEXT NOT NULL, bill_json TEXT NOT NULL)",

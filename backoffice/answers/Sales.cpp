@@ -1,5 +1,12 @@
-// Shifts and bills.
+// Shifts and bills, and what follows a sale: the coupons it used and earned, the member
+// notices.
 #include "BoRoutes.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
 
 namespace bo {
 
@@ -33,11 +40,307 @@ Answer startUserShiftInfo(Context &c)
     return Answer::ok(shiftId);
 }
 
+QString compact(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject parsed(const QVariant &text)
+{
+    return QJsonDocument::fromJson(text.toString().toUtf8()).object();
+}
+
+double amount(const QJsonObject &bill, const char *key)
+{
+    const QJsonValue v = bill.value(QLatin1String(key));
+    return v.isString() ? v.toString().toDouble() : v.toDouble();
+}
+
+QString textOf(const QJsonValue &v)
+{
+    return v.isDouble() ? QString::number(v.toDouble(), 'g', 15) : v.toString();
+}
+
+// The tender accounts of a store, one per tender digit of "payType".
+struct TenderAccount
+{
+    QChar digit;
+    const char *key;
+    const char *suffix;
+};
+const TenderAccount TenderAccounts[] = {
+    {QLatin1Char('1'), "CashAccountId", "cash"},
+    {QLatin1Char('2'), "BankAccountId", "bank"},
+    {QLatin1Char('3'), "PreAccountId", "prepaid"},
+    {QLatin1Char('4'), "AlipayAccountId", "alipay"},
+    {QLatin1Char('5'), "WeChatAccountId", "wechat"},
+};
+
+// The login period a bill belongs to: the open one of its cashier on its device, else the
+// latest one (a bill kept by the counter and posted after the handover still belongs to
+// the period it was sold in).
+QString periodOf(Connection &db, const QString &userId, const QString &deviceId)
+{
+    const QVariant open = db.scalar(
+        QStringLiteral("SELECT shift_id FROM user_shift WHERE user_id = ? AND device_id = ?"
+                       " AND end_date IS NULL ORDER BY start_date DESC LIMIT 1"),
+        {userId, deviceId});
+    if (open.isValid())
+        return open.toString();
+    return db.scalar(QStringLiteral("SELECT shift_id FROM user_shift WHERE user_id = ? AND device_id = ?"
+                                    " ORDER BY start_date DESC LIMIT 1"),
+                     {userId, deviceId})
+        .toString();
+}
+
+QJsonObject saleAnswer(const QJsonObject &stored)
+{
+    return QJsonObject{{QStringLiteral("SaleId"), stored.value(QStringLiteral("SaleId"))},
+                       {QStringLiteral("SaleNo"), stored.value(QStringLiteral("SaleNo"))},
+                       {QStringLiteral("CreateDate"), stored.value(QStringLiteral("CreateDate"))}};
+}
+
+// Stores a settled bill. A bill carrying the counter's "ClientBillKey" is stored once per
+// store and key: a repeat (the counter lost the first reply, or posts a kept bill again)
+// is answered with the stored bill.
+Answer addSale(Context &c)
+{
+    const QString contactId = c.text("ContactId");
+    const QString userId = c.text("UserId");
+    const QString deviceId = c.text("DeviceId");
+    if (storeRow(c.db, contactId).isEmpty())
+        return Answer::fail(QStringLiteral("门店不存在"));
+    if (!c.db.scalar(QStringLiteral("SELECT 1 FROM app_user WHERE user_id = ? AND contact_id = ?"),
+                     {userId, contactId})
+             .isValid())
+        return Answer::fail(QStringLiteral("账户不存在"));
+    if (!c.db.scalar(QStringLiteral("SELECT 1 FROM device WHERE device_id = ? AND contact_id = ?"),
+                     {deviceId, contactId})
+             .isValid())
+        return Answer::fail(QStringLiteral("设备不存在"));
+
+    const QString clientKey = c.text("ClientBillKey").trimmed();
+    if (!clientKey.isEmpty()) {
+        const QVariant known = c.db.scalar(
+            QStringLiteral("SELECT b.bill_json FROM sale_client_key k JOIN sale_bill b ON b.sale_id = k.sale_id"
+                           " WHERE k.contact_id = ? AND k.client_key = ?"),
+            {contactId, clientKey});
+        if (known.isValid())
+            return Answer::ok(saleAnswer(parsed(known)));
+    }
+
+    const QJsonArray lines = c.params.value(QStringLiteral("ProductList")).toArray();
+    if (lines.isEmpty())
+        return Answer::fail(QStringLiteral("销售单没有商品"));
+    const QString shiftId = periodOf(c.db, userId, deviceId);
+    if (shiftId.isEmpty())
+        return Answer::fail(QStringLiteral("没有登录期间，请重新登录"));
+
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString day = now.toString(QStringLiteral("yyyyMMdd"));
+    const int last = c.db.scalar(QStringLiteral("SELECT last_no FROM bill_counter WHERE contact_id = ?"
+                                                " AND kind = 'sale' AND day = ?"),
+                                 {contactId, day})
+                         .toInt();
+    const int saleNumber = last + 1;
+    c.db.exec(QStringLiteral("INSERT OR REPLACE INTO bill_counter(contact_id, kind, day, last_no)"
+                             " VALUES (?, 'sale', ?, ?)"),
+              {contactId, day, saleNumber});
+
+    QJsonObject bill = c.params;
+    const QString saleId = newId();
+    const QString saleNo = QStringLiteral("XS%1%2").arg(day).arg(saleNumber, 4, 10, QLatin1Char('0'));
+    const QString createDate = now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    bill.insert(QStringLiteral("SaleId"), saleId);
+    bill.insert(QStringLiteral("SaleNo"), saleNo);
+    bill.insert(QStringLiteral("CreateDate"), createDate);
+    const QString payType = c.text("payType");
+    for (const TenderAccount &account : TenderAccounts) {
+        const QString id = payType.contains(account.digit)
+            ? contactId + QLatin1Char('-') + QLatin1String(account.suffix)
+            : QString();
+        bill.insert(QLatin1String(account.key), id);
+    }
+
+    QJsonArray storedLines;
+    for (const QJsonValue &entry : lines) {
+        QJsonObject line = entry.toObject();
+        line.insert(QStringLiteral("NoReturnCount"), amount(line, "SaleCount"));
+        storedLines.append(line);
+    }
+    bill.insert(QStringLiteral("ProductList"), storedLines);
+
+    const QString clientId = c.text("ClientId").trimmed();
+    if (!clientId.isEmpty()) {
+        // Stored value spent comes off what was paid in; what is left unpaid is owed.
+        const double shortfall = amount(bill, "FAReceAmt") - amount(bill, "ReceAmt");
+        const int changed = c.db.exec(
+            QStringLiteral("UPDATE client SET total_points = total_points + ?, pre_amt = pre_amt - ?,"
+                           " rece_amt = rece_amt + ? WHERE client_id = ? AND contact_id = ?"),
+            {amount(bill, "TotalPoints"), amount(bill, "PreAmt"), shortfall > 0 ? shortfall : 0.0,
+             clientId, contactId});
+        if (changed == 0)
+            return Answer::fail(QStringLiteral("会员不存在"));
+    }
+
+    c.db.exec(QStringLiteral("INSERT INTO sale_bill(sale_id, contact_id, sob_id, sale_no, user_id, device_id,"
+                             " client_id, shift_id, create_date, sale_amt, fa_rece_amt, bill_json)"
+                             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+              {saleId, contactId, c.text("SOBId"), saleNo, userId, deviceId, clientId, shiftId, createDate,
+               amount(bill, "SaleAmt"), amount(bill, "FAReceAmt"), compact(bill)});
+    for (int i = 0; i < storedLines.size(); ++i) {
+        const QJsonObject line = storedLines.at(i).toObject();
+        const double count = amount(line, "SaleCount");
+        const QString productId = textOf(line.value(QStringLiteral("ProductId")));
+        const QString unitId = textOf(line.value(QStringLiteral("UnitId")));
+        c.db.exec(QStringLiteral("INSERT INTO sale_line(line_id, sale_id, line_no, product_id, unit_id, bar_code,"
+                                 " sale_count, no_return_count, line_json) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {newId(), saleId, i + 1, productId, unitId, textOf(line.value(QStringLiteral("BarCode"))),
+                   count, count, compact(line)});
+        // Stock is kept in the main unit; a line in a second unit counts its ratio.
+        const Row unit = c.db.selectOne(QStringLiteral("SELECT is_main, unit_ratio FROM product_unit"
+                                                       " WHERE contact_id = ? AND unit_id = ?"),
+                                        {contactId, unitId});
+        const double ratio = number(unit.value(QStringLiteral("unit_ratio")));
+        const double factor = (!unit.isEmpty() && unit.value(QStringLiteral("is_main")).toInt() == 0 && ratio > 0)
+            ? ratio : 1.0;
+        c.db.exec(QStringLiteral("UPDATE product SET cur_store_count = cur_store_count - ?"
+                                 " WHERE contact_id = ? AND product_id = ?"),
+                  {count * factor, contactId, productId});
+    }
+    if (!clientKey.isEmpty())
+        c.db.exec(QStringLiteral("INSERT INTO sale_client_key(contact_id, client_key, sale_id) VALUES (?, ?, ?)"),
+                  {contactId, clientKey, saleId});
+    return Answer::ok(saleAnswer(bill));
+}
+
+// This cashier's last bill on this device in the open login period, with what the
+// reprint and the receipt read.
+Answer getLastSaleDetail(Context &c)
+{
+    const QString contactId = c.text("ContactId");
+    const QVariant shiftId = c.db.scalar(
+        QStringLiteral("SELECT shift_id FROM user_shift WHERE user_id = ? AND device_id = ?"
+                       " AND contact_id = ? AND end_date IS NULL ORDER BY start_date DESC LIMIT 1"),
+        {c.text("UserId"), c.text("DeviceId"), contactId});
+    if (!shiftId.isValid())
+        return Answer::fail(QStringLiteral("登录后还没有销售单"));
+    const Row row = c.db.selectOne(
+        QStringLiteral("SELECT bill_json FROM sale_bill WHERE shift_id = ? AND user_id = ? AND device_id = ?"
+                       " AND contact_id = ? ORDER BY rowid DESC LIMIT 1"),
+        {shiftId, c.text("UserId"), c.text("DeviceId"), contactId});
+    if (row.isEmpty())
+        return Answer::fail(QStringLiteral("登录后还没有销售单"));
+    const QJsonObject bill = parsed(row.value(QStringLiteral("bill_json")));
+
+    QJsonObject data;
+    for (const char *key : {"SaleId", "SaleNo", "ClientId", "ClientName", "CreateDate", "payType",
+                            "CashAccountId", "BankAccountId", "PreAccountId", "AlipayAccountId",
+                            "WeChatAccountId"})
+        data.insert(QLatin1String(key), textOf(bill.value(QLatin1String(key))));
+    for (const char *key : {"SaleAmt", "DiscountAmt", "FAReceAmt", "ReceAmt", "FractionAmt", "CashAmt",
+                            "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt", "GivechangeAmt",
+                            "RemainPreAmt", "RemainArrears", "ProductCount", "FullReduAmt"})
+        data.insert(QLatin1String(key), amount(bill, key));
+    data.insert(QStringLiteral("DiscountRate"),
+                bill.contains(QStringLiteral("DiscountRate")) ? amount(bill, "DiscountRate") : 100.0);
+    if (bill.contains(QStringLiteral("FavAmt")))
+        data.insert(QStringLiteral("FavAmt"), textOf(bill.value(QStringLiteral("FavAmt"))));
+    data.insert(QStringLiteral("Points"), amount(bill, "TotalPoints"));
+    data.insert(QStringLiteral("ProductList"), bill.value(QStringLiteral("ProductList")).toArray());
+
+    // The member as now: code, points and balance (negative: owed).
+    const QString clientId = textOf(bill.value(QStringLiteral("ClientId")));
+    const Row member = clientId.isEmpty() ? Row()
+        : c.db.selectOne(QStringLiteral("SELECT client_code, total_points, pre_amt, rece_amt FROM client"
+                                        " WHERE client_id = ?"),
+                         {clientId});
+    data.insert(QStringLiteral("ClientCode"), member.value(QStringLiteral("client_code")).toString());
+    data.insert(QStringLiteral("TotalPoints"), number(member.value(QStringLiteral("total_points"))));
+    data.insert(QStringLiteral("Balance"), number(member.value(QStringLiteral("pre_amt")))
+                                               - number(member.value(QStringLiteral("rece_amt"))));
+    return Answer::ok(data);
+}
+
+// Marks the coupons a settled bill used.
+Answer ticketUsed(Context &c)
+{
+    const QJsonArray list = c.params.value(QStringLiteral("CouponIdList")).toArray();
+    for (const QJsonValue &entry : list)
+        c.db.exec(QStringLiteral("UPDATE coupon SET coupon_state = 3 WHERE coupon_id = ?"),
+                  {textOf(entry.toObject().value(QStringLiteral("CouponId")))});
+    return Answer::ok(QJsonValue(list.size()));
+}
+
+qint64 epochMs(const QString &dateText)
+{
+    QDateTime t = QDateTime::fromString(dateText, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!t.isValid())
+        t = QDateTime(QDate::fromString(dateText.left(10), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+    return t.isValid() ? t.toMSecsSinceEpoch() : 0;
+}
+
+// The coupons a sale earns: one of each running coupon activity of the store whose
+// threshold the sale reaches (activities without a threshold hand out no coupon at the
+// counter). Each is issued to the bill's member, or unbound for a guest.
+Answer ticketPrint(Context &c)
+{
+    const QString contactId = c.text("ContactId");
+    const double saleAmt = c.params.value(QStringLiteral("SaleAmt")).toDouble();
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const Rows activities = c.db.select(
+        QStringLiteral("SELECT activity_id, activity_name, coupon_desc, start_date, end_date FROM activity"
+                       " WHERE contact_id = ? AND is_bind_coupon = 1 AND full_amt > 0 AND full_amt <= ?"
+                       " AND substr(start_date, 1, 10) <= ? AND substr(end_date, 1, 10) >= ?"
+                       " ORDER BY sort_no, activity_id"),
+        {contactId, saleAmt, today, today});
+    QJsonArray records;
+    for (const Row &activity : activities) {
+        // Eleven digits, as the coupon dialog takes them.
+        QString code;
+        do {
+            code = QString::number(Q_UINT64_C(10000000000) + QRandomGenerator::global()->generate64() % Q_UINT64_C(90000000000));
+        } while (c.db.scalar(QStringLiteral("SELECT 1 FROM coupon WHERE coupon_code = ?"), {code}).isValid());
+        const QString start = activity.value(QStringLiteral("start_date")).toString();
+        const QString end = activity.value(QStringLiteral("end_date")).toString();
+        c.db.exec(QStringLiteral("INSERT INTO coupon(coupon_id, contact_id, coupon_code, activity_id, client_id,"
+                                 " coupon_state, start_date, end_date) VALUES (?, ?, ?, ?, ?, 0, ?, ?)"),
+                  {newId(), contactId, code, activity.value(QStringLiteral("activity_id")), c.text("ClientId"),
+                   start, end});
+        records.append(QJsonObject{
+            {QStringLiteral("activityname"), activity.value(QStringLiteral("activity_name")).toString()},
+            {QStringLiteral("startdate"), double(epochMs(start))},
+            {QStringLiteral("enddate"), double(epochMs(end))},
+            {QStringLiteral("couponcode"), code},
+            {QStringLiteral("coupondesc"), activity.value(QStringLiteral("coupon_desc")).toString()}});
+    }
+    return Answer::ok(QJsonObject{{QStringLiteral("cpCouponRecords"), records}});
+}
+
+// Member notices: kept for delivery and acknowledged.
+Answer sendMsg(Context &c)
+{
+    const QJsonObject data = c.params.value(QStringLiteral("Data")).toObject();
+    const QString action = c.text("Action");
+    if (action.isEmpty())
+        return Answer::fail(QStringLiteral("缺少消息类型"));
+    c.db.exec(QStringLiteral("INSERT INTO member_notice(notice_id, action, type, client_id, data_json, received_at)"
+                             " VALUES (?, ?, ?, ?, ?, ?)"),
+              {newId(), action, data.value(QStringLiteral("Type")).toInt(),
+               textOf(data.value(QStringLiteral("ClientId"))), compact(data), nowStampText()});
+    return Answer::ok();
+}
+
 } // namespace
 
 void addSaleRoutes(std::vector<Route> &table)
 {
-    table.insert(table.end(), {Route{"WSSale", "startUserShiftInfo", startUserShiftInfo, true, SuccessForm::Text}});
+    table.insert(table.end(), {Route{"WSSale", "startUserShiftInfo", startUserShiftInfo, true, SuccessForm::Text},
+        Route{"WSSale", "addSale", addSale, true, SuccessForm::Text},
+        Route{"WSSale", "getLastSaleDetail", getLastSaleDetail, false, SuccessForm::Text},
+        Route{StandInService, "ticketUsed", ticketUsed, true, SuccessForm::Text},
+        Route{StandInService, "ticketPrint", ticketPrint, true, SuccessForm::Text},
+        Route{StandInService, "sendMsg", sendMsg, true, SuccessForm::Text}});
 }
 
 } // namespace bo
