@@ -204,15 +204,26 @@ QString EmbeddedBackOffice::Impl::dispatch(const QString &service, const QString
 namespace {
 
 // A copy under a name of its own, then renamed into place: a second back office starting
-// at the same moment finds either no file or the whole seed, never half of it.
+// at the same moment finds either no file or the whole seed, never half of it. The copy is
+// not flushed to the disk (QFile::copy would be): the data is the demo stores, which the
+// seed file still holds, and waiting for the disk would delay the first login window
+// noticeably on a busy machine.
 void copySeed(const QString &seedFile, const QString &path)
 {
-    if (seedFile.isEmpty() || QFile::exists(path) || !QFile::exists(seedFile))
+    if (seedFile.isEmpty() || QFile::exists(path))
         return;
-    const QString partial = path + QStringLiteral(".seed-%1").arg(QCoreApplication::applicationPid());
-    QFile::remove(partial);
-    if (!QFile::copy(seedFile, partial) || !QFile::rename(partial, path)) {
-        QFile::remove(partial);
+    QFile source(seedFile);
+    if (!source.open(QIODevice::ReadOnly))
+        return;
+    const QString partialPath =
+        path + QStringLiteral(".seed-%1").arg(QCoreApplication::applicationPid());
+    QFile partial(partialPath);
+    const QByteArray bytes = source.readAll();
+    const bool copied = partial.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                        && partial.write(bytes) == bytes.size() && partial.flush();
+    partial.close();
+    if (!copied || bytes.isEmpty() || !QFile::rename(partialPath, path)) {
+        QFile::remove(partialPath);
         qWarning() << Q_FUNC_INFO << "seed database not copied; creating the demo stores" << seedFile;
     }
 }

@@ -45,12 +45,21 @@ bool LoginForm::judgeUserDbIsExist()
     if (QFile::exists(workingCopy))
         return true;
     const QString seed = AppProperty::HomeDir + QStringLiteral("/kolva_login_user/kolva_login_user.db");
-    if (!QFile::copy(seed, workingCopy))
+    // A plain copy: QFile::copy also waits for the disk to confirm, which delays the first
+    // login window; until the first login the copy holds nothing the seed does not.
+    QFile source(seed);
+    QFile target(workingCopy);
+    const QByteArray bytes = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
+    if (bytes.isEmpty() || !target.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+        || target.write(bytes) != bytes.size() || !target.flush()) {
         qCritical() << "拷贝kolva_login_user.db异常！请联系管理员！";
-    else
-        // The seed is installed read-only; the working copy is written from now on.
-        QFile::setPermissions(workingCopy, QFile::permissions(workingCopy) | QFile::WriteOwner
-                                               | QFile::ReadOwner);
+        // Half a copy would pass for the database at the next start.
+        if (target.isOpen())
+            target.remove();
+    } else {
+        // The working copy is written from now on, whatever rights the installed seed has.
+        target.setPermissions(target.permissions() | QFile::WriteOwner | QFile::ReadOwner);
+    }
     return false;
 }
 

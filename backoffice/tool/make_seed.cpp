@@ -61,6 +61,21 @@ int main(int argc, char *argv[])
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("seed"));
+    // Already in the journal mode the back office runs in, so that opening the copy does
+    // not rewrite it first.
+    if (ok) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("wal"));
+        db.setDatabaseName(partial);
+        QSqlQuery query(db);
+        ok = db.open() && query.exec(QStringLiteral("PRAGMA journal_mode = WAL")) && query.next()
+             && query.value(0).toString() == QLatin1String("wal");
+        if (!ok)
+            err << "cannot switch the seed to WAL: " << query.lastError().text() << '\n';
+        query.finish();
+        query = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("wal"));
     if (!ok)
         return 1;
     QFile::remove(output);

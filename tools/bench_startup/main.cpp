@@ -29,6 +29,7 @@
 #include <fstream>
 #include <signal.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/select.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -70,23 +71,32 @@ long windowPid(Display *display, Window window)
     return pid;
 }
 
-void stopProcess(pid_t pid)
+// Kills the program; returns the processor time (user and system) it had used, in ms.
+double stopProcess(pid_t pid)
 {
     kill(-pid, SIGKILL);
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage = {};
+    wait4(pid, &status, 0, &usage);
+    return usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3
+           + usage.ru_stime.tv_sec * 1e3 + usage.ru_stime.tv_usec / 1e3;
 }
 
-// Milliseconds from fork to the first mapped window of the program, or a negative value
-// when it ended or showed nothing within the limit.
-double timeToWindow(Display *display, const std::string &program, const std::string &dir)
+struct Run {
+    double wallMs = -1;   // fork to window mapped; negative: no window came
+    double cpuMs = -1;    // processor time the program used until then
+};
+
+// Time from fork to the first mapped window of the program, and the processor time it
+// used meanwhile (which a busy machine inflates far less than the time on the clock).
+Run timeToWindow(Display *display, const std::string &program, const std::string &dir)
 {
     XSync(display, True);   // drop events of earlier runs
     const double start = nowMs();
     const pid_t pid = fork();
     if (pid < 0) {
         perror("fork");
-        return -1;
+        return Run();
     }
     if (pid == 0) {
         setsid();
@@ -112,20 +122,21 @@ double timeToWindow(Display *display, const std::string &program, const std::str
             if (event.type != MapNotify || event.xmap.override_redirect)
                 continue;
             if (windowPid(display, event.xmap.window) == pid) {
-                const double elapsed = nowMs() - start;
-                stopProcess(pid);
-                return elapsed;
+                Run run;
+                run.wallMs = nowMs() - start;
+                run.cpuMs = stopProcess(pid);
+                return run;
             }
         }
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) {
             fprintf(stderr, "%s ended before showing a window (status %d)\n", program.c_str(), status);
-            return -1;
+            return Run();
         }
         if (nowMs() - start > 30000) {
             fprintf(stderr, "%s showed no window within 30 s\n", program.c_str());
             stopProcess(pid);
-            return -1;
+            return Run();
         }
         fd_set readable;
         FD_ZERO(&readable);
@@ -201,16 +212,26 @@ void makeFirstStart(const fs::path &home)
 }
 
 struct Figures {
-    std::vector<double> ms;
-    double median() const
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    void add(const Run &run)
     {
-        std::vector<double> v = ms;
-        std::sort(v.begin(), v.end());
-        const size_t n = v.size();
-        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+        wall.push_back(run.wallMs);
+        cpu.push_back(run.cpuMs);
     }
-    double min() const { return *std::min_element(ms.begin(), ms.end()); }
 };
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double fastest(const std::vector<double> &v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
 
 } // namespace
 
@@ -252,19 +273,19 @@ int main(int argc, char *argv[])
 
     // Warm-up: the system's caches, and the existing data of the one copy.
     timeToWindow(display, bare, temp.string());
-    const bool warm = timeToWindow(display, existingExe, existing.string()) > 0;
+    const bool warm = timeToWindow(display, existingExe, existing.string()).wallMs > 0;
 
     Figures bareRuns, existingRuns, firstRuns;
     bool failed = !warm;
     for (int r = 0; r < rounds && !failed; ++r) {
-        const double b = timeToWindow(display, bare, temp.string());
-        const double e = timeToWindow(display, existingExe, existing.string());
+        const Run b = timeToWindow(display, bare, temp.string());
+        const Run e = timeToWindow(display, existingExe, existing.string());
         makeFirstStart(first);
-        const double f = timeToWindow(display, firstExe, first.string());
-        failed = b < 0 || e < 0 || f < 0;
-        bareRuns.ms.push_back(b);
-        existingRuns.ms.push_back(e);
-        firstRuns.ms.push_back(f);
+        const Run f = timeToWindow(display, firstExe, first.string());
+        failed = b.wallMs < 0 || e.wallMs < 0 || f.wallMs < 0;
+        bareRuns.add(b);
+        existingRuns.add(e);
+        firstRuns.add(f);
     }
 
     XCloseDisplay(display);
@@ -278,11 +299,17 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // The fastest run shows what a start costs when nothing else gets in the way; the
+    // median, what it costs on this machine as it was during the run.
     printf("fork to window mapped, %d rounds, display %s\n\n", rounds, getenv("DISPLAY"));
-    printf("%-32s %10s %10s %14s\n", "", "median", "fastest", "median ratio");
-    const double base = bareRuns.median();
-    auto line = [base](const char *what, const Figures &f) {
-        printf("%-32s %7.1f ms %7.1f ms %13.2fx\n", what, f.median(), f.min(), f.median() / base);
+    printf("%-28s %21s %21s %21s\n", "", "median to window", "fastest to window", "median processor");
+    const double baseMedian = median(bareRuns.wall);
+    const double baseFastest = fastest(bareRuns.wall);
+    const double baseCpu = median(bareRuns.cpu);
+    auto line = [=](const char *what, const Figures &f) {
+        printf("%-28s %9.1f ms (%5.2fx) %9.1f ms (%5.2fx) %9.1f ms (%5.2fx)\n", what,
+               median(f.wall), median(f.wall) / baseMedian, fastest(f.wall),
+               fastest(f.wall) / baseFastest, median(f.cpu), median(f.cpu) / baseCpu);
     };
     line("bare Qt widgets window", bareRuns);
     line("login window, existing data", existingRuns);
