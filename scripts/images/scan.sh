@@ -23,3 +23,18 @@ lens() { # colour, output
 }
 lens "#8a96a3" "$out/productSearch.png"
 lens "#337cc9" "$out/productSearchHover.png"
+
+# Whole-bill discount switch (107 x 41) in its two modes: the caption of the mode the field
+# takes ("整单折扣" a rate, "整单优惠" an amount) with two arrows that say "switch".
+font=Noto-Sans-CJK-SC
+mkdir -p "$out/chain"
+switch() { # colour, caption, output
+  convert -size 107x41 xc:none -fill "$1" -font "$font" -pointsize 14 -gravity west \
+    -annotate +10+0 "$2" \
+    -stroke "$1" -strokewidth 1.5 -fill none \
+    -draw "line 82,16 98,16" -draw "polyline 94,12 98,16 94,20" \
+    -draw "line 98,25 82,25" -draw "polyline 86,21 82,25 86,29" "$3"
+}
+switch "#58a6f3" "整单优惠" "$out/billDiscountAmt.png"
+switch "#23c499" "整单折扣" "$out/chain/CdiscountRATE.png"
+switch "#23c499" "整单优惠" "$out/chain/CdiscountAMT.png"
