@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace PrintFixture;
@@ -105,6 +106,7 @@ private slots:
     void usbFileGetsTheWholeJob();
     void parallelNeedsOnePortOnly();
     void unopenableUsbFallsThroughToCups();
+    void offlineUsbPrinterTimesOut();
     void noPrinterAnywhere();
     void cupsGetsWholeByteArrays();
     void failedCupsJobIsReported();
@@ -189,6 +191,32 @@ void TestPrintTransports::unopenableUsbFallsThroughToCups()
     QCOMPARE(kinds(m_spooler->jobs()), (QStringList{"text", "cut", "kick"}));
     QCOMPARE(m_spooler->jobs().first().printer, QString("Receipt"));
     QCOMPARE(noPrinter.count(), 0);
+}
+
+void TestPrintTransports::offlineUsbPrinterTimesOut()
+{
+    // A printer that takes nothing: a pipe whose reader never reads, filled up.
+    const QByteArray fifo = QFile::encodeName(m_home->filePath("offline-lp0"));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+    const int filler = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0 && filler >= 0);
+    const QByteArray block(4096, 'x');
+    while (::write(filler, block.constData(), size_t(block.size())) > 0) {
+    }
+    m_spooler->defaultName = "Receipt";
+    setPrinters({QString::fromLocal8Bit(fifo)}, {}, {});
+    Print print;
+    QElapsedTimer timer;
+    timer.start();
+    print.setPrintType(2);
+    print.start();
+    QVERIFY(print.wait(10000));
+    // The greeting's three bytes get 100 ms each plus 100 ms, then the spooler takes the kick.
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(kinds(m_spooler->jobs()), QStringList{"kick"});
+    ::close(filler);
+    ::close(reader);
 }
 
 void TestPrintTransports::noPrinterAnywhere()
