@@ -191,6 +191,9 @@ void TestPrintTransports::unopenableUsbFallsThroughToCups()
     QCOMPARE(kinds(m_spooler->jobs()), (QStringList{"text", "cut", "kick"}));
     QCOMPARE(m_spooler->jobs().first().printer, QString("Receipt"));
     QCOMPARE(noPrinter.count(), 0);
+    // The template was asked for by the print thread, not the window's.
+    QCOMPARE(m_office->requestsFor("getPrintTemplate").size(), 1);
+    QCOMPARE(m_office->requestsFor("getPrintTemplate").first().thread, static_cast<QThread *>(&print));
 }
 
 void TestPrintTransports::offlineUsbPrinterTimesOut()
