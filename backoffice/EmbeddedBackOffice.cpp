@@ -50,6 +50,7 @@ struct EmbeddedBackOffice::Impl
 {
     QString path;
     quint64 instance = 0;
+    QAtomicInteger<int> reachable = 1;
 
     // Requests hold it for reading; close() and the destructor for writing.
     QReadWriteLock lifeLock;
@@ -274,7 +275,19 @@ EmbeddedBackOffice::~EmbeddedBackOffice()
 QString EmbeddedBackOffice::post(const QString &service, const QString &method,
                                  const QString &jsonParams, const QString &route)
 {
+    if (!d->reachable.loadAcquire())
+        return failureText(QStringLiteral("网络连接失败，请检查网络"));
     return d->dispatch(service, method, jsonParams, route);
+}
+
+void EmbeddedBackOffice::setReachable(bool reachable)
+{
+    d->reachable.storeRelease(reachable ? 1 : 0);
+}
+
+bool EmbeddedBackOffice::isReachable() const
+{
+    return d->reachable.loadAcquire() != 0;
 }
 
 void EmbeddedBackOffice::close()

@@ -21,6 +21,12 @@ public:
     QString post(const QString &service, const QString &method, const QString &jsonParams,
                  const QString &route);
 
+    // A back office that cannot be reached answers every request with a failure, as a
+    // counter whose network is down sees it, and the broker's network check reports it
+    // (set by the installation setting [BackOffice] Offline=true, or by a test).
+    void setReachable(bool reachable);
+    bool isReachable() const;
+
     // Lets go of the database file (it is opened again by the next request).
     void close();
     QString databasePath() const;

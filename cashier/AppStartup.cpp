@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFont>
 #include <QNetworkCookieJar>
+#include <QSettings>
 #include <QTextCodec>
 #include <QTranslator>
 
@@ -61,11 +62,18 @@ std::unique_ptr<EmbeddedBackOffice> installEmbeddedBackOffice(const QString &dat
     const QString seed =
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("backoffice_seed.db"));
     std::unique_ptr<EmbeddedBackOffice> office(new EmbeddedBackOffice(dataDir, seed));
+    // A counter can be run as if its network were down, to try the offline paths.
+    QSettings settings(QDir(dataDir).filePath(QStringLiteral("cashier.ini")), QSettings::IniFormat);
+    if (settings.value(QStringLiteral("BackOffice/Offline"), false).toBool()) {
+        qDebug() << "back office set unreachable by [BackOffice] Offline";
+        office->setReachable(false);
+    }
     EmbeddedBackOffice *channel = office.get();
-    MainControl::setChannel([channel](const QString &service, const QString &method,
-                                      const QString &params, const QString &route) {
-        return channel->post(service, method, params, route);
-    });
+    MainControl::setChannel(
+        [channel](const QString &service, const QString &method, const QString &params, const QString &route) {
+            return channel->post(service, method, params, route);
+        },
+        [channel] { return channel->isReachable(); });
     return office;
 }
 

@@ -1,4 +1,5 @@
 #include "AppProperty.h"
+#include "LogicDataDBHelper.h"
 #include "Common.h"
 #include "Logger.h"
 #include "ScriptedBackOffice.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QFile>
 #include <QtTest>
 
 class TestCommon : public QObject
@@ -30,7 +32,7 @@ private slots:
     void backOfficeDates_data();
     void backOfficeDates();
     void permissions();
-    void storeSettingsComeFromTheBackOffice();
+    void storeSettingsComeFromTheSynchronisedData();
     void scaleConfigKeepsValuesOnFailure();
     void dialogsAreScriptable();
     void loggerWritesDatedFilesAndErrorLogs();
@@ -218,22 +220,31 @@ void TestCommon::permissions()
     QVERIFY(Common::isPermByCode(AppProperty::SaleReturn));
 }
 
-void TestCommon::storeSettingsComeFromTheBackOffice()
+void TestCommon::storeSettingsComeFromTheSynchronisedData()
 {
     TestHome home;
     AppProperty::userLoginInfo->ContactId = QStringLiteral("C1");
+    AppProperty::userLoginInfo->SOBId = QStringLiteral("S1");
     ScriptedBackOffice office;
     office.install();
-    office.onCall(QString::fromLatin1(StandIn::SysConfig.method), [](const ScriptedBackOffice::Request &r) {
-        const QJsonObject p = r.paramsObject();
-        const QJsonValue v = p.value("Code").toString() == "Fraction" ? QJsonValue(4) : QJsonValue("1");
-        return StringUtil::QJsonToQString({{"IsSuccess", "true"}, {"Data", v}});
-    });
+
+    // The store's settings are read from the synchronised data, never asked for per call:
+    // nothing before the first synchronisation, then the snapshot's values, and a new
+    // snapshot is seen at once.
+    QCOMPARE(Common::getSysConfigValueByCode(QStringLiteral("Fraction")), QString());
+    const QString dbPath = LogicDataDBHelper::accountSetDbPath();
+    QVERIFY(LogicDataDBHelper::writeSnapshot(
+        dbPath, {{"Settings", QJsonObject{{"Fraction", "4"}, {"IsAlipay", "1"}, {"PointRule", "2.5"}}}}, nullptr));
     QCOMPARE(Common::getSysConfigValueByCode(QStringLiteral("Fraction")), QStringLiteral("4"));
     QCOMPARE(Common::getSysConfigValueByCode(QStringLiteral("IsAlipay")), QStringLiteral("1"));
-    QCOMPARE(office.requests().last().paramsObject().value("ContactId").toString(), QStringLiteral("C1"));
-
-    office.onFailure(QString::fromLatin1(StandIn::SysConfig.method), QStringLiteral("down"));
+    QCOMPARE(Common::getSysConfigValueByCode(QStringLiteral("PointRule")), QStringLiteral("2.5"));
+    QCOMPARE(Common::getSysConfigValueByCode(QStringLiteral("IsWXpay")), QString());
+    QVERIFY(LogicDataDBHelper::writeSnapshot(dbPath, {{"Settings", QJsonObject{{"Fraction", "2"}}}}, nullptr));
+    QCOMPARE(Common::getSysConfigValueByCode(QStringLiteral("Fraction")), QStringLiteral("2"));
+    QCOMPARE(office.requests().size(), 0);
+    // Released for a copy or a delete: the file can go, and the value goes with it.
+    LogicDataDBHelper::cleanDB();
+    QVERIFY(QFile::remove(dbPath));
     QCOMPARE(Common::getSysConfigValueByCode(QStringLiteral("Fraction")), QString());
 
     office.onSuccess(QString::fromLatin1(StandIn::NoCodeProduct.method), QJsonObject{{"ProductId", "P0"}});

@@ -1,8 +1,9 @@
-// Permissions and the store's data. The store's settings live in the back office; they
-// are asked for through the broker each time, so a change there (or a new login) is seen
-// at once without a cache to keep in step.
+// Permissions and the store's data. The store's settings come with the synchronised data
+// in the account-set database (read there, without a request per call: they are asked for
+// on every rounding and timer tick, also offline); the rest is asked of the back office.
 #include "AppProperty.h"
 #include "Common.h"
+#include "LogicDataDBHelper.h"
 #include "StandInRoutes.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
@@ -40,12 +41,8 @@ bool Common::isPermByCode(const QString &code)
 
 QString Common::getSysConfigValueByCode(const QString &code)
 {
-    const QJsonObject reply = StandIn::post(
-        StandIn::SysConfig, {{QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId},
-                             {QStringLiteral("Code"), code}});
-    if (!ServerReply::isSuccess(reply))
-        return QString();
-    return valueText(reply.value(QStringLiteral("Data")));
+    // Before the first synchronisation there is no value: it reads as 0 everywhere.
+    return valueText(LogicDataDBHelper::snapshotPart(QStringLiteral("Settings")).toObject().value(code));
 }
 
 QJsonObject Common::getPrintSet()

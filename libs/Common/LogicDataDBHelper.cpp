@@ -27,6 +27,8 @@ bool LogicDataDBHelper::hasOffLineData = false;
 
 namespace {
 
+void forgetSnapshot();
+
 QMutex &instancesMutex()
 {
     static QMutex *mutex = new QMutex;
@@ -114,6 +116,7 @@ QString LogicDataDBHelper::accountSetDbPath()
 
 void LogicDataDBHelper::cleanDB()
 {
+    forgetSnapshot();
     QList<LogicDataDBHelper *> open;
     {
         QMutexLocker lock(&instancesMutex());
@@ -126,6 +129,84 @@ void LogicDataDBHelper::cleanDB()
         else
             QMetaObject::invokeMethod(helper, [helper] { helper->closeHandle(); }, Qt::QueuedConnection);
     }
+}
+
+namespace {
+
+// The parts of the last snapshot read, for the file they were read from. Dropped whenever
+// the file may have changed under them.
+struct SnapshotCache
+{
+    QMutex mutex;
+    QString path;
+    bool loaded = false;
+    QJsonObject parts;
+};
+
+SnapshotCache &snapshotCache()
+{
+    static SnapshotCache *cache = new SnapshotCache;
+    return *cache;
+}
+
+void forgetSnapshot()
+{
+    SnapshotCache &cache = snapshotCache();
+    QMutexLocker lock(&cache.mutex);
+    cache.loaded = false;
+    cache.parts = QJsonObject();
+}
+
+QJsonValue partValue(const QString &content)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(content.toUtf8());
+    if (doc.isObject())
+        return doc.object();
+    if (doc.isArray())
+        return doc.array();
+    return content;
+}
+
+QJsonObject readSnapshot(const QString &path)
+{
+    QJsonObject parts;
+    if (!QFile::exists(path))
+        return parts;
+    const QString name = uniqueName("account-set-read-");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(QStringLiteral("SELECT name, content FROM sync_snapshot"))) {
+                while (query.next())
+                    parts.insert(query.value(0).toString(), partValue(query.value(1).toString()));
+            }
+            query.finish();
+            db.close();
+        } else {
+            qCritical() << "account-set database cannot be read:" << path << db.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return parts;
+}
+
+} // namespace
+
+QJsonValue LogicDataDBHelper::snapshotPart(const QString &name)
+{
+    const QString path = accountSetDbPath();
+    SnapshotCache &cache = snapshotCache();
+    QMutexLocker lock(&cache.mutex);
+    if (!cache.loaded || cache.path != path) {
+        cache.parts = readSnapshot(path);
+        cache.path = path;
+        // An empty read (no file yet, no synchronisation yet) is tried again next time.
+        cache.loaded = !cache.parts.isEmpty();
+    }
+    return cache.parts.value(name);
 }
 
 QString LogicDataDBHelper::snapshotTableSql()
@@ -171,5 +252,6 @@ bool LogicDataDBHelper::writeSnapshot(const QString &path, const QJsonObject &sn
         }
     }
     QSqlDatabase::removeDatabase(name);
+    forgetSnapshot();
     return ok;
 }

@@ -31,6 +31,10 @@ public:
     // Replaces the stored snapshot in the database at path (created when missing) within
     // one transaction. Safe on any thread; the handle is released before it returns.
     static bool writeSnapshot(const QString &path, const QJsonObject &snapshot, QString *error);
+    // One part of the snapshot in the logged-in user's account-set database ("Settings",
+    // "NoCodeProduct", ...); undefined when there is none. Read once per snapshot and kept
+    // (a new snapshot or cleanDB drops it); the file is not held open. Safe on any thread.
+    static QJsonValue snapshotPart(const QString &name);
 
 private:
     void closeHandle();
