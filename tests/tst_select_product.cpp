@@ -83,11 +83,7 @@ void TestSelectProduct::init()
     m_negative = QStringLiteral("0");
     AppProperty::IsManyStores = QStringLiteral("0");
     AppProperty::userLoginInfo->ContactId = QStringLiteral("store-1");
-    m_office->onCall("getSysConfig", [this](const ScriptedBackOffice::Request &r) {
-        const QString code = r.paramsObject().value("Code").toString();
-        return StringUtil::QJsonToQString(QJsonObject{
-            {"IsSuccess", "true"}, {"Data", code == "IsAllowNegativeInventory" ? m_negative : QString()}});
-    });
+    m_home->setStoreSettings({{"IsAllowNegativeInventory", m_negative}});
     m_office->onSuccess("queryProductCanPointMain", true);
 
     // The selling window as far as the picker knows it: the main window with its scan field.
@@ -195,6 +191,7 @@ void TestSelectProduct::greyRowsWithoutStock()
 void TestSelectProduct::negativeStockAllowed()
 {
     m_negative = QStringLiteral("1");
+    m_home->setStoreSettings({{"IsAllowNegativeInventory", m_negative}});
     SelectProduct *picker = open({product("a", "纸杯 大号", 0)});
     QSignalSpy picked(picker, &SelectProduct::sendProductInfo);
     QVERIFY(model(picker)->item(0, 0)->foreground().color() != QColor(178, 178, 178));

@@ -63,3 +63,11 @@ QString TestHome::createLoginDb(bool seedOnly) const
     QSqlDatabase::removeDatabase(name);
     return path;
 }
+
+void TestHome::setStoreSettings(const QJsonObject &settings) const
+{
+    QString error;
+    if (!LogicDataDBHelper::writeSnapshot(LogicDataDBHelper::accountSetDbPath(),
+                                          {{QStringLiteral("Settings"), settings}}, &error))
+        qFatal("store settings not written: %s", qPrintable(error));
+}

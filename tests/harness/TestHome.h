@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -19,6 +20,9 @@ public:
     // assets/kolva_login_user.db, or, with seedOnly, only to the seed place
     // kolva_login_user/kolva_login_user.db. Returns the path written.
     QString createLoginDb(bool seedOnly = false) const;
+    // The store's settings (code -> value text) as a synchronisation leaves them in the
+    // logged-in user's account-set database, where Common::getSysConfigValueByCode reads.
+    void setStoreSettings(const QJsonObject &settings) const;
 
 private:
     QTemporaryDir m_dir;
