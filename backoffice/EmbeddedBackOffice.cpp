@@ -22,6 +22,8 @@
 #include <QMutexLocker>
 #include <QReadWriteLock>
 #include <QThread>
+#include <QWaitCondition>
+#include <QDeadlineTimer>
 #include <memory>
 
 namespace {
@@ -68,6 +70,15 @@ struct EmbeddedBackOffice::Impl
 
     QMutex writeMutex;
     QHash<QString, bo::Route> routes;
+
+    // The test switch for a slow back office: every answer waits this long first. The
+    // wait ends early when the back office is destroyed.
+    QAtomicInt answerDelay = 0;
+    QMutex delayMutex;
+    QWaitCondition delayWake;
+    bool ending = false;
+
+    void delayAnswer();
 
     bo::Connection &connection();
     void dropConnection(QThread *thread);
@@ -130,6 +141,17 @@ void EmbeddedBackOffice::Impl::dropAll()
     gone.clear();
 }
 
+void EmbeddedBackOffice::Impl::delayAnswer()
+{
+    const int delay = answerDelay.loadAcquire();
+    if (delay <= 0)
+        return;
+    QDeadlineTimer deadline(delay);
+    QMutexLocker lock(&delayMutex);
+    while (!ending && !deadline.hasExpired())
+        delayWake.wait(&delayMutex, deadline);
+}
+
 QString EmbeddedBackOffice::Impl::dispatch(const QString &service, const QString &method,
                                            const QString &jsonParams, const QString &route)
 {
@@ -157,6 +179,7 @@ QString EmbeddedBackOffice::Impl::dispatch(const QString &service, const QString
     bo::Answer answer;
     {
         QReadLocker life(&lifeLock);
+        delayAnswer();
         bo::Connection &db = connection();
         bo::Context context{db, params};
         std::unique_ptr<QMutexLocker> writing;
@@ -269,7 +292,17 @@ EmbeddedBackOffice::EmbeddedBackOffice(const QString &dataDir, const QString &se
 
 EmbeddedBackOffice::~EmbeddedBackOffice()
 {
+    {
+        QMutexLocker lock(&d->delayMutex);
+        d->ending = true;
+        d->delayWake.wakeAll();
+    }
     close();
+}
+
+void EmbeddedBackOffice::setAnswerDelay(int msecs)
+{
+    d->answerDelay.storeRelease(qMax(0, msecs));
 }
 
 QString EmbeddedBackOffice::post(const QString &service, const QString &method,

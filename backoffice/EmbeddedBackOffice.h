@@ -27,6 +27,10 @@ public:
     void setReachable(bool reachable);
     bool isReachable() const;
 
+    // Test switch: every answer from now on comes msecs late (0: at once), as from a slow
+    // or distant back office.
+    void setAnswerDelay(int msecs);
+
     // Lets go of the database file (it is opened again by the next request).
     void close();
     QString databasePath() const;

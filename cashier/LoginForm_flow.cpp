@@ -149,8 +149,12 @@ void LoginForm::goMainWin(QJsonObject data)
         const QString backup = backupDir + QLatin1Char('/') + QFileInfo(source).completeBaseName()
             + QStringLiteral("_isreset_") + stamp + QStringLiteral(".db");
         // The account set's id comes from the back office; the file it names is only
-        // moved when it really is a database in "assets".
-        if (liesInsideAssets(source) && QFile::copy(source, backup) && QFile::remove(source))
+        // moved when it really is a database in "assets". It is copied only once nothing
+        // holds it any more, so the backup is never a half-written file.
+        const bool released = LogicDataDBHelper::cleanDB();
+        if (!released)
+            qCritical() << "account-set database still in use; no backup made" << source;
+        if (released && liesInsideAssets(source) && QFile::copy(source, backup) && QFile::remove(source))
             qDebug() << "reset data success";
         updateSobVersion();
     }

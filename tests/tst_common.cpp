@@ -1,6 +1,7 @@
 #include "AppProperty.h"
 #include "LogicDataDBHelper.h"
 #include "Common.h"
+#include "DialogDriver.h"
 #include "Logger.h"
 #include "ScriptedBackOffice.h"
 #include "ScriptedDialogs.h"
@@ -9,7 +10,11 @@
 #include "TestHome.h"
 #include "UserLoginInfo.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QPointer>
+#include <QTimer>
 #include <QLineEdit>
 #include <QFile>
 #include <QtTest>
@@ -35,6 +40,8 @@ private slots:
     void storeSettingsComeFromTheSynchronisedData();
     void scaleConfigKeepsValuesOnFailure();
     void dialogsAreScriptable();
+    void boxesBelongToTheProgramWindow_data();
+    void boxesBelongToTheProgramWindow();
     void loggerWritesDatedFilesAndErrorLogs();
 };
 
@@ -291,6 +298,61 @@ void TestCommon::dialogsAreScriptable()
     QVERIFY(dialogs.hasBanner(2, QStringLiteral("对不起，您无权进行该操作")));
     QCOMPARE(dialogs.confirms.size(), 3);
     QCOMPARE(dialogs.alerts, QStringList{QStringLiteral("好")});
+}
+
+void TestCommon::boxesBelongToTheProgramWindow_data()
+{
+    QTest::addColumn<bool>("sellingWindowShown");
+    QTest::addColumn<bool>("question");
+    QTest::newRow("login window only, alert") << false << false;
+    QTest::newRow("login window only, question") << false << true;
+    QTest::newRow("selling window over the hidden login, alert") << true << false;
+    QTest::newRow("selling window over the hidden login, question") << true << true;
+}
+
+void TestCommon::boxesBelongToTheProgramWindow()
+{
+    // The boxes a cashier sees, with no window active (focus in another program, or the
+    // box raised by a timer): they belong to the selling window when it is up, else to the
+    // login window, and stay above the till's stay-on-top window.
+    QFETCH(bool, sellingWindowShown);
+    QFETCH(bool, question);
+    TestHome home;
+    DialogDriver::install(nullptr);
+    QWidget login;
+    AppProperty::LoginWin = &login;
+    QWidget selling(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    if (sellingWindowShown) {
+        AppProperty::MainWin = &selling;
+        selling.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&selling));
+    }
+    QApplication::setActiveWindow(nullptr);
+    QWidget *const expected = sellingWindowShown ? &selling : &login;
+
+    QPointer<QWidget> seenParent;
+    Qt::WindowFlags seenFlags;
+    bool seen = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!box || seen)
+            return;
+        seen = true;
+        seenParent = box->parentWidget();
+        seenFlags = box->windowFlags();
+        box->reject();
+    });
+    poll.start(20);
+    if (question)
+        Common::confirm(QStringLiteral("您确认要注销当前账户吗?"));
+    else
+        Common::alert(QStringLiteral("当前系统已重置，请重新登录"));
+    QVERIFY(seen);
+    QCOMPARE(seenParent.data(), expected);
+    QVERIFY(seenFlags & Qt::WindowStaysOnTopHint);
+    AppProperty::MainWin = nullptr;
+    AppProperty::LoginWin = nullptr;
 }
 
 void TestCommon::loggerWritesDatedFilesAndErrorLogs()

@@ -3,6 +3,7 @@
 #include "APPConstants.h"
 #include "ActionURL.h"
 #include "AppProperty.h"
+#include "LogicDataDBHelper.h"
 #include "LoginForm.h"
 #include "PasswordHash.h"
 #include "Sale/Sale.h"
@@ -21,6 +22,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUuid>
+#include <QThread>
+#include <atomic>
+#include <memory>
 #include <QtTest>
 
 namespace {
@@ -216,8 +220,22 @@ void TestLoginFlow::resetBackup()
     LoginForm form(0, nullptr);
     QCOMPARE(form.currentLoginType(), employee ? 2 : 1);
     fill(form, employee ? QStringLiteral("1001") : QStringLiteral("store001"), QStringLiteral("888888"));
+    // A thread still finishing its write into the database: the backup waits for it.
+    std::atomic<bool> holding{false};
+    const QString businessDb = counter.businessDb();
+    std::unique_ptr<QThread> writer(QThread::create([&holding, businessDb] {
+        LogicDataDBHelper::Hold hold;
+        holding = true;
+        QThread::msleep(300);
+        QFile file(businessDb);
+        if (file.open(QIODevice::Append))
+            file.write(" and the rest");
+    }));
+    writer->start();
+    QTRY_VERIFY(holding);
 
     form.goMainWin(QJsonObject());
+    QVERIFY(writer->wait(5000));
 
     QVERIFY(!QFile::exists(counter.businessDb()));
     const QStringList backups = counter.backups();
@@ -230,7 +248,7 @@ void TestLoginFlow::resetBackup()
                 .match(backups.first().mid(prefix.size()).chopped(3)).hasMatch());
     QFile backup(counter.home.filePath(QStringLiteral("dbBackup/") + backups.first()));
     QVERIFY(backup.open(QIODevice::ReadOnly));
-    QCOMPARE(backup.readAll(), QByteArray("old data"));
+    QCOMPARE(backup.readAll(), QByteArray("old data and the rest"));
     QCOMPARE(counter.storedVersion(), 5);
 
     if (employee) {

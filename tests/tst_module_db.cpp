@@ -7,6 +7,7 @@
 #include "TestHome.h"
 #include "UserLoginInfo.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -29,6 +30,7 @@ private slots:
     void threadEndReleasesItsConnection();
     void initEmptyDbCreatesAccountSetOnce();
     void accountSetHelperReleasesOnCleanDb();
+    void cleanDbWaitsForEveryThread();
     void passwordHash_data();
     void passwordHash();
     void passwordHashIsSalted();
@@ -249,6 +251,59 @@ void TestModuleDb::accountSetHelperReleasesOnCleanDb()
     LogicDataDBHelper::cleanDB();
     QVERIFY(!helper.isOpen());
     QVERIFY(QFile::remove(LogicDataDBHelper::accountSetDbPath()));
+}
+
+void TestModuleDb::cleanDbWaitsForEveryThread()
+{
+    TestHome home;
+    AppProperty::userLoginInfo->SOBId = "s2";
+    SysInitTask().initEmptyDB();
+
+    // A handle opened on another thread (with its own event loop), and a writer that
+    // holds the file for a while, as a synchronisation saving its data does.
+    QThread owner;
+    owner.start();
+    QObject *onOwner = new QObject;
+    onOwner->moveToThread(&owner);
+    LogicDataDBHelper *remote = nullptr;
+    QMetaObject::invokeMethod(
+        onOwner, [&] { remote = new LogicDataDBHelper(nullptr, true, QString()); },
+        Qt::BlockingQueuedConnection);
+    QVERIFY(remote && remote->isOpen());
+    std::atomic<bool> writerHolds{false};
+    std::atomic<bool> writerDone{false};
+    QThread *writer = QThread::create([&] {
+        LogicDataDBHelper::Hold hold;
+        writerHolds = true;
+        QThread::msleep(400);
+        writerDone = true;
+    });
+    writer->start();
+    QTRY_VERIFY(writerHolds);
+
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(LogicDataDBHelper::cleanDB());
+    // Returned only once both let go: the file can be copied now.
+    QVERIFY(writerDone);
+    QVERIFY(!remote->isOpen());
+    QVERIFY(clock.elapsed() >= 300);
+
+    // A holder that never lets go: the wait is bounded and says so.
+    {
+        LogicDataDBHelper::Hold stuck;
+        QThread *other = QThread::create([] { QVERIFY(!LogicDataDBHelper::cleanDB(200)); });
+        other->start();
+        QVERIFY(other->wait(5000));
+        delete other;
+    }
+
+    writer->wait();
+    delete writer;
+    QMetaObject::invokeMethod(onOwner, [&] { delete remote; }, Qt::BlockingQueuedConnection);
+    onOwner->deleteLater();
+    owner.quit();
+    owner.wait();
 }
 
 void TestModuleDb::passwordHash_data()

@@ -3,6 +3,7 @@
 #include "AppProperty.h"
 #include "CheckUpdateData.h"
 #include "EmbeddedOffice.h"
+#include "GetVersionLogic.h"
 #include "LoginLogic.h"
 #include "StringUtil.h"
 #include "SynchronousData.h"
@@ -11,7 +12,10 @@
 #include "TestHome.h"
 #include "UserLoginInfo.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
+#include <QWidget>
 #include <QtTest>
 
 namespace {
@@ -39,7 +43,23 @@ class TestModuleEmbedded : public QObject
     Q_OBJECT
 private slots:
     void accountLoginSynchroniseThenEmployeeLogin();
+    void slowBackOfficeLeavesTheWindowAlive();
+    void deletedWhileWaitingGetsNothing();
 };
+
+namespace {
+
+// A window that counts how often it is painted.
+class PaintCounter : public QWidget
+{
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override { ++paints; }
+};
+
+} // namespace
 
 void TestModuleEmbedded::accountLoginSynchroniseThenEmployeeLogin()
 {
@@ -82,6 +102,61 @@ void TestModuleEmbedded::accountLoginSynchroniseThenEmployeeLogin()
     check.getCheckUpdateData(AppProperty::userLoginInfo->SOBId, "2000-01-01", AppProperty::userLoginInfo->UserId);
     QTRY_COMPARE(spy.size(), 1);
     QVERIFY(spy.first().first().toJsonObject().value("IsSuccess").isBool());
+}
+
+void TestModuleEmbedded::slowBackOfficeLeavesTheWindowAlive()
+{
+    // A back office that takes 2 s to answer: while the version request waits, the window
+    // keeps painting and its timers keep firing; the answer still arrives, on the GUI thread.
+    TestHome home;
+    home.createLoginDb();
+    EmbeddedOffice office(home.filePath("office"));
+    office.office().setAnswerDelay(2000);
+
+    PaintCounter window;
+    window.resize(200, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        window.update();
+    });
+    timer.start(50);
+
+    GetVersionLogic version;
+    QThread *answeredOn = nullptr;
+    connect(&version, &GetVersionLogic::checkVersionResult, [&] { answeredOn = QThread::currentThread(); });
+    QElapsedTimer clock;
+    clock.start();
+    version.getVersion();
+    // Half-way through the wait the event loop has been running all along.
+    QTest::qWait(1000);
+    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    QVERIFY2(window.paints >= 10, qPrintable(QString::number(window.paints)));
+    QVERIFY(answeredOn == nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(answeredOn != nullptr, 10000);
+    QCOMPARE(answeredOn, qApp->thread());
+    QVERIFY(clock.elapsed() >= 1900);
+    QVERIFY2(ticks >= 20, qPrintable(QString::number(ticks)));
+}
+
+void TestModuleEmbedded::deletedWhileWaitingGetsNothing()
+{
+    TestHome home;
+    home.createLoginDb();
+    EmbeddedOffice office(home.filePath("office"));
+    office.office().setAnswerDelay(500);
+    int answers = 0;
+    auto *version = new GetVersionLogic;
+    connect(version, &GetVersionLogic::checkVersionResult, [&] { ++answers; });
+    version->getVersion();
+    QTest::qWait(100);   // the request is at the back office now
+    delete version;
+    QVERIFY(BaseLogic::waitForRequests(5000));
+    QTest::qWait(50);
+    QCOMPARE(answers, 0);
 }
 
 QTEST_MAIN(TestModuleEmbedded)

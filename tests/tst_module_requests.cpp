@@ -180,7 +180,8 @@ void TestModuleRequests::oneAnswerWhateverHappens()
         QCOMPARE(office.count(k.method), 1);
         const auto request = office.requestsFor(k.method).first();
         QCOMPARE(request.service, QString("WSModule"));
-        QCOMPARE(request.thread, qApp->thread());
+        // Sent from a worker, so a slow back office never holds up the window.
+        QVERIFY(request.thread != qApp->thread());
     }
     if (kind == "online pay") {
         QCOMPARE(answer.value("TranName").toString(), QString("wxpayQrcode"));

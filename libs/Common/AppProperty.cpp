@@ -6,78 +6,76 @@
 #include "ActionURL.h"
 
 #include <QDir>
+#include <QSystemTrayIcon>
 #include <QSettings>
 #include <Qt>
 
-QWidget *AppProperty::LoginWin = nullptr;
-QWidget *AppProperty::MainWin = nullptr;
-QWidget *AppProperty::KeyBoard = nullptr;
-QWidget *AppProperty::AboutWin = nullptr;
-QWidget *AppProperty::GoodsNotice = nullptr;
-QSystemTrayIcon *AppProperty::TrayIcon = nullptr;
+namespace {
+// The one place the values live; every field of AppProperty names a member of it.
+AppProperty::Values values;
+} // namespace
 
 MainControl *AppProperty::MainControlObj = new MainControl;
 UserLoginInfo *AppProperty::userLoginInfo = new UserLoginInfo;
 QNetworkCookieJar *AppProperty::CookieJar = nullptr;
-LogicDataDBHelper *AppProperty::staticLogicDataDB = nullptr;
 
+QPointer<QWidget> &AppProperty::LoginWin = values.LoginWin;
+QPointer<QWidget> &AppProperty::MainWin = values.MainWin;
+QPointer<QWidget> &AppProperty::KeyBoard = values.KeyBoard;
+QPointer<QWidget> &AppProperty::AboutWin = values.AboutWin;
+QPointer<QWidget> &AppProperty::GoodsNotice = values.GoodsNotice;
+QPointer<QSystemTrayIcon> &AppProperty::TrayIcon = values.TrayIcon;
+LogicDataDBHelper *&AppProperty::staticLogicDataDB = values.staticLogicDataDB;
 QString AppProperty::HomeDir;
-QString AppProperty::AppTitle = QStringLiteral("收银系统");
-QString AppProperty::AppIcon = QStringLiteral(":/images/resource/images/logo.png");
-QString AppProperty::SharedMemoryKey = QStringLiteral("kolvarine-cashier-single-instance");
-QString AppProperty::ChannelName = QStringLiteral("linux");
-QString AppProperty::IsManyStores = QStringLiteral("0");
-
-int AppProperty::isLoginType = 0;
-bool AppProperty::isFirstLogin = false;
-bool AppProperty::isDemoUser = false;
-bool AppProperty::IsAdmin = false;
-QJsonArray AppProperty::UserPerm;
-QString AppProperty::Password;
-int AppProperty::IS_FIRSTE_USER = 0;
-int AppProperty::sobVersion = 0;
-
-QString AppProperty::Sale = QStringLiteral("Sale");
-QString AppProperty::SaleReturn = QStringLiteral("SaleReturn");
-QString AppProperty::QuerySale = QStringLiteral("QuerySale");
-QString AppProperty::QueryProduct = QStringLiteral("QueryProduct");
-QString AppProperty::GoodsConfirm = QStringLiteral("GoodsConfirm");
-QString AppProperty::AddClient = QStringLiteral("AddClient");
-QString AppProperty::BillDiscount = QStringLiteral("BillDiscount");
-QString AppProperty::ModProductPrice = QStringLiteral("ModProductPrice");
-
-int AppProperty::PriceDecimalDigits = 2;
-int AppProperty::isOpenAlipay = 0;
-int AppProperty::isOpenWeChatPay = 0;
-int AppProperty::contactAlipayType = 0;
-bool AppProperty::isOpenMicro = false;
-int AppProperty::defaultOpenNumberKeyBpard = 0;
-QString AppProperty::OpenKeyboardId;
-
-bool AppProperty::isOpenScale = false;
-QString AppProperty::ScaleNO;
-QString AppProperty::RuleCode;
-int AppProperty::AmtPlace = 2;
-int AppProperty::CountPlace = 3;
-
-int AppProperty::synchDataProcess = 0;
-QString AppProperty::syschDataProcessStr;
-bool AppProperty::syschDataProcessState = false;
-bool AppProperty::syschDataProcess = false;
-bool AppProperty::isAlreadySys = false;
-
-int AppProperty::maxMinValue = 0;
-bool AppProperty::HasGoodsNoticeTip = false;
-int AppProperty::screenCount = 1;
-int AppProperty::ADtype = 1;
-QString AppProperty::QStr_picURL;
-QString AppProperty::QStr_movURL;
-QVector<QJsonObject> AppProperty::TICKETLIST;
-QVector<AppProperty::ShortCutKey> AppProperty::mykey = AppProperty::defaultShortCutKeys();
-
-QString AppProperty::LocalHostIP;
-QString AppProperty::LocalHostIPAddress;
-QString AppProperty::localHostOperator;
+QString &AppProperty::AppTitle = values.AppTitle;
+QString &AppProperty::AppIcon = values.AppIcon;
+QString &AppProperty::SharedMemoryKey = values.SharedMemoryKey;
+QString &AppProperty::ChannelName = values.ChannelName;
+QString &AppProperty::IsManyStores = values.IsManyStores;
+int &AppProperty::isLoginType = values.isLoginType;
+bool &AppProperty::isFirstLogin = values.isFirstLogin;
+bool &AppProperty::isDemoUser = values.isDemoUser;
+bool &AppProperty::IsAdmin = values.IsAdmin;
+QJsonArray &AppProperty::UserPerm = values.UserPerm;
+QString &AppProperty::Password = values.Password;
+int &AppProperty::IS_FIRSTE_USER = values.IS_FIRSTE_USER;
+int &AppProperty::sobVersion = values.sobVersion;
+QString &AppProperty::Sale = values.Sale;
+QString &AppProperty::SaleReturn = values.SaleReturn;
+QString &AppProperty::QuerySale = values.QuerySale;
+QString &AppProperty::QueryProduct = values.QueryProduct;
+QString &AppProperty::GoodsConfirm = values.GoodsConfirm;
+QString &AppProperty::AddClient = values.AddClient;
+QString &AppProperty::BillDiscount = values.BillDiscount;
+QString &AppProperty::ModProductPrice = values.ModProductPrice;
+int &AppProperty::PriceDecimalDigits = values.PriceDecimalDigits;
+int &AppProperty::isOpenAlipay = values.isOpenAlipay;
+int &AppProperty::isOpenWeChatPay = values.isOpenWeChatPay;
+int &AppProperty::contactAlipayType = values.contactAlipayType;
+bool &AppProperty::isOpenMicro = values.isOpenMicro;
+int &AppProperty::defaultOpenNumberKeyBpard = values.defaultOpenNumberKeyBpard;
+QString &AppProperty::OpenKeyboardId = values.OpenKeyboardId;
+bool &AppProperty::isOpenScale = values.isOpenScale;
+QString &AppProperty::ScaleNO = values.ScaleNO;
+QString &AppProperty::RuleCode = values.RuleCode;
+int &AppProperty::AmtPlace = values.AmtPlace;
+int &AppProperty::CountPlace = values.CountPlace;
+int &AppProperty::synchDataProcess = values.synchDataProcess;
+QString &AppProperty::syschDataProcessStr = values.syschDataProcessStr;
+bool &AppProperty::syschDataProcessState = values.syschDataProcessState;
+bool &AppProperty::syschDataProcess = values.syschDataProcess;
+bool &AppProperty::isAlreadySys = values.isAlreadySys;
+int &AppProperty::maxMinValue = values.maxMinValue;
+bool &AppProperty::HasGoodsNoticeTip = values.HasGoodsNoticeTip;
+int &AppProperty::screenCount = values.screenCount;
+int &AppProperty::ADtype = values.ADtype;
+QString &AppProperty::QStr_picURL = values.QStr_picURL;
+QString &AppProperty::QStr_movURL = values.QStr_movURL;
+QVector<QJsonObject> &AppProperty::TICKETLIST = values.TICKETLIST;
+QVector<AppProperty::ShortCutKey> &AppProperty::mykey = values.mykey;
+QString &AppProperty::LocalHostIP = values.LocalHostIP;
+QString &AppProperty::LocalHostIPAddress = values.LocalHostIPAddress;
+QString &AppProperty::localHostOperator = values.localHostOperator;
 
 QVector<AppProperty::ShortCutKey> AppProperty::defaultShortCutKeys()
 {
@@ -110,37 +108,8 @@ QVector<AppProperty::ShortCutKey> AppProperty::defaultShortCutKeys()
 
 void AppProperty::resetToDefaults()
 {
-    LoginWin = MainWin = KeyBoard = AboutWin = GoodsNotice = nullptr;
-    TrayIcon = nullptr;
+    values = Values();
     userLoginInfo->clear();
-    isLoginType = 0;
-    isFirstLogin = isDemoUser = IsAdmin = false;
-    UserPerm = QJsonArray();
-    Password.clear();
-    IS_FIRSTE_USER = 0;
-    sobVersion = 0;
-    IsManyStores = QStringLiteral("0");
-    PriceDecimalDigits = 2;
-    isOpenAlipay = isOpenWeChatPay = contactAlipayType = 0;
-    isOpenMicro = false;
-    defaultOpenNumberKeyBpard = 0;
-    OpenKeyboardId.clear();
-    isOpenScale = false;
-    ScaleNO.clear();
-    RuleCode.clear();
-    AmtPlace = 2;
-    CountPlace = 3;
-    synchDataProcess = 0;
-    syschDataProcessStr.clear();
-    syschDataProcessState = syschDataProcess = isAlreadySys = false;
-    maxMinValue = 0;
-    HasGoodsNoticeTip = false;
-    screenCount = 1;
-    ADtype = 1;
-    QStr_picURL.clear();
-    QStr_movURL.clear();
-    TICKETLIST.clear();
-    mykey = defaultShortCutKeys();
 }
 
 static QString settingsPath(const QString &homeDir)

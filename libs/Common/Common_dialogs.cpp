@@ -29,14 +29,14 @@ int Common::confirm(const QString &text, const QString &yesText, const QString &
 
 KolvarineConfirm *Common::confirm4class(const QString &text, const QString &okText, const QString &cancelText)
 {
-    auto *box = new KolvarineConfirm(text, okText, cancelText, QApplication::activeWindow());
+    auto *box = new KolvarineConfirm(text, okText, cancelText, DialogDriver::boxParent());
     box->setAttribute(Qt::WA_DeleteOnClose);
     return box;
 }
 
 KolvarineAlert *Common::alert4class(const QString &text)
 {
-    auto *box = new KolvarineAlert(text, QApplication::activeWindow());
+    auto *box = new KolvarineAlert(text, DialogDriver::boxParent());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
@@ -45,7 +45,7 @@ KolvarineAlert *Common::alert4class(const QString &text)
 
 LoadingForm *Common::loadding(const QString &text)
 {
-    return new LoadingForm(text, QApplication::activeWindow());
+    return new LoadingForm(text, DialogDriver::boxParent());
 }
 
 void Common::OpenWeb(const QUrl &url)

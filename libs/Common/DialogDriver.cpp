@@ -1,5 +1,6 @@
 #include "DialogDriver.h"
 
+#include "AppProperty.h"
 #include "BannerWidget.h"
 #include "KolvarineAlert.h"
 #include "KolvarineConfirm.h"
@@ -17,18 +18,18 @@ class ScreenDialogDriver : public DialogDriver
 public:
     void banner(int kind, const QString &text, QWidget *parent) override
     {
-        BannerWidget::showNotice(kind, text, parent ? parent : QApplication::activeWindow());
+        BannerWidget::showNotice(kind, text, parent ? parent : boxParent());
     }
 
     int alert(const QString &text) override
     {
-        KolvarineAlert box(text, QApplication::activeWindow());
+        KolvarineAlert box(text, boxParent());
         return box.exec() == QDialog::Accepted ? 1 : 0;
     }
 
     int confirm(const QString &text, const QString &yesText, const QString &noText) override
     {
-        KolvarineConfirm box(text, yesText, noText, QApplication::activeWindow());
+        KolvarineConfirm box(text, yesText, noText, boxParent());
         return box.exec() == QDialog::Accepted ? 1 : 0;
     }
 
@@ -43,6 +44,20 @@ DialogDriver *installed = nullptr;
 DialogDriver *DialogDriver::current()
 {
     return installed ? installed : &screenDriver;
+}
+
+QWidget *DialogDriver::boxParent()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    QWidget *const candidates[] = {AppProperty::MainWin, AppProperty::LoginWin};
+    for (QWidget *window : candidates)
+        if (window && window->isVisible())
+            return window;
+    for (QWidget *window : candidates)
+        if (window)
+            return window;
+    return nullptr;
 }
 
 void DialogDriver::install(DialogDriver *driver)

@@ -19,4 +19,9 @@ public:
     // The driver in force (never null). Passing nullptr puts the on-screen driver back.
     static DialogDriver *current();
     static void install(DialogDriver *driver);
+
+    // The window a box belongs to: the active window, or else the program's main window
+    // (the selling window, the splash) or its login window, shown ones first. A box with
+    // no owner could open behind the till or on another screen.
+    static QWidget *boxParent();
 };

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 KolvarineAlert::KolvarineAlert(const QString &text, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("KolvarineAlert"));
     setModal(true);

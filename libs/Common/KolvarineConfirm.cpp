@@ -7,7 +7,7 @@
 
 KolvarineConfirm::KolvarineConfirm(const QString &text, const QString &okText, const QString &cancelText,
                                    QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("KolvarineConfirm"));
     setMinimumSize(380, 190);

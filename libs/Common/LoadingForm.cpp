@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 LoadingForm::LoadingForm(const QString &text, QWidget *parent)
-    : QWidget(parent, parent ? Qt::Widget : Qt::Tool | Qt::FramelessWindowHint)
+    : QWidget(parent, parent ? Qt::Widget : Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("LoadingForm"));
     setAttribute(Qt::WA_StyledBackground);

@@ -16,6 +16,8 @@
 #include <QJsonDocument>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QDeadlineTimer>
+#include <QWaitCondition>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -39,6 +41,19 @@ QSet<LogicDataDBHelper *> &instances()
 {
     static QSet<LogicDataDBHelper *> *set = new QSet<LogicDataDBHelper *>;
     return *set;
+}
+
+// How many handles and writers have the account-set database open right now.
+struct Holders {
+    QMutex mutex;
+    QWaitCondition released;
+    int count = 0;
+};
+
+Holders &holders()
+{
+    static Holders *h = new Holders;
+    return *h;
 }
 
 QString uniqueName(const char *prefix)
@@ -74,6 +89,7 @@ LogicDataDBHelper::LogicDataDBHelper(QObject *parent, bool open, const QString &
         instances().insert(this);
     }
     if (open && QFile::exists(m_path)) {
+        m_hold.reset(new Hold);
         m_connection = uniqueName("account-set-");
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
         db.setDatabaseName(m_path);
@@ -82,6 +98,7 @@ LogicDataDBHelper::LogicDataDBHelper(QObject *parent, bool open, const QString &
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_connection);
             m_connection.clear();
+            m_hold.reset();
         }
     }
 }
@@ -104,6 +121,20 @@ void LogicDataDBHelper::closeHandle()
 {
     dropSqlConnection(m_connection);
     m_connection.clear();
+    m_hold.reset();
+}
+
+LogicDataDBHelper::Hold::Hold()
+{
+    QMutexLocker lock(&holders().mutex);
+    ++holders().count;
+}
+
+LogicDataDBHelper::Hold::~Hold()
+{
+    QMutexLocker lock(&holders().mutex);
+    --holders().count;
+    holders().released.wakeAll();
 }
 
 QString LogicDataDBHelper::accountSetDbPath()
@@ -114,7 +145,7 @@ QString LogicDataDBHelper::accountSetDbPath()
     return home + QStringLiteral("/assets/") + AppProperty::userLoginInfo->getAllDbName();
 }
 
-void LogicDataDBHelper::cleanDB()
+bool LogicDataDBHelper::cleanDB(int msecs)
 {
     forgetSnapshot();
     QList<LogicDataDBHelper *> open;
@@ -129,6 +160,18 @@ void LogicDataDBHelper::cleanDB()
         else
             QMetaObject::invokeMethod(helper, [helper] { helper->closeHandle(); }, Qt::QueuedConnection);
     }
+
+    // Copying the file while a thread still writes into it would give a torn copy.
+    QDeadlineTimer deadline(msecs);
+    Holders &h = holders();
+    QMutexLocker lock(&h.mutex);
+    while (h.count > 0) {
+        if (!h.released.wait(&h.mutex, deadline)) {
+            qCritical() << "account-set database still held by" << h.count << "after" << msecs << "ms";
+            return false;
+        }
+    }
+    return true;
 }
 
 namespace {
@@ -220,6 +263,7 @@ bool LogicDataDBHelper::writeSnapshot(const QString &path, const QJsonObject &sn
     QString *error = errorText ? errorText : &dummy;
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QString name = uniqueName("account-set-sync-");
+    const Hold hold;
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);

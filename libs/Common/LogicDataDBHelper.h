@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <memory>
 
 // Access to the account-set database ("ALL_DB_" + SOBId + DATA_BASE_VER + ".db").
 class LogicDataDBHelper : public QObject
@@ -18,8 +19,22 @@ public:
     // UserLoginInfo::getAllDbName(). The one place that spells it; SysInitTask and the
     // login window ask here.
     static QString accountSetDbPath();
-    // Releases every handle on the account-set database, so the file can be copied or deleted.
-    static void cleanDB();
+    // Releases every handle on the account-set database, so the file can be copied or
+    // deleted: handles of this thread at once, those of other threads by asking their
+    // thread, and then it waits (at most msecs) until no thread holds the file any more,
+    // a synchronisation writing into it included. False when the wait ran out.
+    static bool cleanDB(int msecs = 30000);
+
+    // Held by whatever has the account-set database open (a handle, a snapshot write, the
+    // creation of an empty database); cleanDB waits until none is left.
+    class Hold
+    {
+    public:
+        Hold();
+        ~Hold();
+        Hold(const Hold &) = delete;
+        Hold &operator=(const Hold &) = delete;
+    };
 
     static bool hasOffLineData;
 
@@ -41,4 +56,5 @@ private:
 
     QString m_path;
     QString m_connection;
+    std::unique_ptr<Hold> m_hold;
 };

@@ -9,31 +9,120 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QPointer>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QThread>
+#include <QThreadPool>
+#include <deque>
 #include <exception>
 
-BaseLogic::BaseLogic(QObject *parent) : QObject(parent) {}
+// The requests of one object, run one at a time on the pool. The worker reaches the
+// object only through owner, under the mutex, and the destructor clears owner under the
+// same mutex: an answer is either posted before the object starts dying (and then
+// dropped with its other posted events) or not at all.
+struct BaseLogic::Queue
+{
+    struct Job {
+        std::function<QJsonObject()> work;
+        std::function<void(const QJsonObject &)> deliver;
+        QString name;
+    };
+
+    QMutex mutex;
+    BaseLogic *owner = nullptr;
+    std::deque<Job> jobs;
+    bool running = false;
+
+    static void drain(const std::shared_ptr<Queue> &queue);
+};
+
+namespace {
+
+QJsonObject runGuarded(const std::function<QJsonObject()> &work, const QString &name)
+{
+    try {
+        return work();
+    } catch (const std::exception &e) {
+        qCritical() << name << "request failed:" << e.what();
+    } catch (...) {
+        qCritical() << name << "request failed";
+    }
+    return QJsonObject{{QStringLiteral("IsSuccess"), false},
+                       {QStringLiteral("Message"), QStringLiteral("请求处理异常")}};
+}
+
+} // namespace
+
+void BaseLogic::Queue::drain(const std::shared_ptr<Queue> &queue)
+{
+    for (;;) {
+        Job job;
+        {
+            QMutexLocker lock(&queue->mutex);
+            if (queue->jobs.empty() || !queue->owner) {
+                queue->jobs.clear();
+                queue->running = false;
+                return;
+            }
+            job = std::move(queue->jobs.front());
+            queue->jobs.pop_front();
+        }
+        const QJsonObject answer = runGuarded(job.work, job.name);
+        QMutexLocker lock(&queue->mutex);
+        if (BaseLogic *owner = queue->owner) {
+            QMetaObject::invokeMethod(
+                owner, [deliver = std::move(job.deliver), answer] { deliver(answer); },
+                Qt::QueuedConnection);
+        }
+    }
+}
+
+BaseLogic::BaseLogic(QObject *parent) : QObject(parent), m_queue(std::make_shared<Queue>())
+{
+    m_queue->owner = this;
+}
+
+BaseLogic::~BaseLogic()
+{
+    QMutexLocker lock(&m_queue->mutex);
+    m_queue->owner = nullptr;
+    m_queue->jobs.clear();
+}
+
+QThreadPool *BaseLogic::requestPool()
+{
+    // Never destroyed: the program waits for it (waitForRequests) before it ends, and a
+    // pool torn down with the statics would wait there again, without a bound.
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(qMax(4, QThread::idealThreadCount()));
+        p->setExpiryTimeout(10000);
+        return p;
+    }();
+    return pool;
+}
+
+bool BaseLogic::waitForRequests(int msecs)
+{
+    return requestPool()->waitForDone(msecs);
+}
 
 void BaseLogic::later(std::function<QJsonObject()> work, std::function<void(const QJsonObject &)> deliver)
 {
-    // Queued with this object as context: a request made just before the object is
-    // deleted is dropped with it instead of answering into a dead receiver.
+    // First back to the caller's event loop, with this object as context: the caller
+    // connects its slots after the call, and a request made just before the object is
+    // deleted is dropped with it, never sent.
     QMetaObject::invokeMethod(
         this,
-        [this, work = std::move(work), deliver = std::move(deliver)] {
-            QPointer<BaseLogic> alive(this);
-            QJsonObject answer;
-            try {
-                answer = work();
-            } catch (const std::exception &e) {
-                qCritical() << metaObject()->className() << "request failed:" << e.what();
-                answer = failure(QStringLiteral("请求处理异常"));
-            } catch (...) {
-                qCritical() << metaObject()->className() << "request failed";
-                answer = failure(QStringLiteral("请求处理异常"));
-            }
-            if (alive)
-                deliver(answer);
+        [this, work = std::move(work), deliver = std::move(deliver)]() mutable {
+            const std::shared_ptr<Queue> queue = m_queue;
+            QMutexLocker lock(&queue->mutex);
+            queue->jobs.push_back({std::move(work), std::move(deliver),
+                                   QString::fromLatin1(metaObject()->className())});
+            if (queue->running)
+                return;
+            queue->running = true;
+            requestPool()->start([queue] { Queue::drain(queue); });
         },
         Qt::QueuedConnection);
 }

@@ -12,6 +12,7 @@
 #include <QDebug>
 #include <QJsonValue>
 #include <QUuid>
+#include <memory>
 
 namespace {
 
@@ -70,6 +71,14 @@ LoginLogic::LoginLogic(QObject *parent) : BaseLogic(parent) {}
 void LoginLogic::userLogin(const QString &user, const QString &password, int loginType,
                            const QString &contactId, const QString &bossLoginName)
 {
+    // What the worker found, for the GUI-thread half: the program-wide login state is
+    // written there, right before the answer, never from the worker.
+    struct Accepted {
+        QJsonObject data;
+        bool firstLogin = false;
+        bool accepted = false;
+    };
+    const auto accepted = std::make_shared<Accepted>();
     later(
         [=]() -> QJsonObject {
             const QString stored = storedName(user, loginType, bossLoginName);
@@ -85,7 +94,7 @@ void LoginLogic::userLogin(const QString &user, const QString &password, int log
                 if (data.isEmpty())
                     return failure(offlineMessage());
                 // Not the first login: that one was online, when the record was stored.
-                applyLogin(data, loginType, false);
+                *accepted = {data, false, true};
                 if (loginType == 1)
                     markLastLogin(db, user, data);
                 return QJsonObject{{QStringLiteral("IsSuccess"), false},
@@ -108,7 +117,7 @@ void LoginLogic::userLogin(const QString &user, const QString &password, int log
                 return failure(reply.value(QStringLiteral("Message")).toString());
 
             const QJsonObject data = dataValue.toObject();
-            applyLogin(data, loginType, data.value(QStringLiteral("IsFirstLogin")).toBool());
+            *accepted = {data, data.value(QStringLiteral("IsFirstLogin")).toBool(), true};
             if (loginType == 1)
                 markLastLogin(db, user, data);
             // The record, and a hash of the password, for an offline login later on.
@@ -119,7 +128,9 @@ void LoginLogic::userLogin(const QString &user, const QString &password, int log
                                {QStringLiteral("Message"), reply.value(QStringLiteral("Message")).toString()},
                                {QStringLiteral("Data"), data}};
         },
-        [this](const QJsonObject &answer) {
+        [this, accepted, loginType](const QJsonObject &answer) {
+            if (accepted->accepted)
+                applyLogin(accepted->data, loginType, accepted->firstLogin);
             m_reply = answer;
             emit loginHandler(&m_reply);
         });

@@ -25,6 +25,7 @@ void SysInitTask::initEmptyDB()
         return;
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QString name = QStringLiteral("account-set-init-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const LogicDataDBHelper::Hold hold;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
