@@ -7,9 +7,11 @@
 #include <QReadWriteLock>
 
 namespace {
-// The channel is chosen once at start, but a test may swap it between cases while no
-// request runs; the lock only guards the swap, never the request itself.
-QReadWriteLock channelLock;
+// Requests hold the lock for reading while they are in the channel; replacing or clearing
+// the channel takes it for writing and so waits until no request is inside the old one.
+// After setChannel returns, the old channel (and whatever it points at) can go.
+// Recursive: a channel may itself ask the broker.
+QReadWriteLock channelLock(QReadWriteLock::Recursive);
 MainControl::Channel channel;
 std::function<bool()> reachable;
 std::function<void()> closeHook;
@@ -28,16 +30,12 @@ MainControl::MainControl(QObject *parent) : QObject(parent) {}
 QString MainControl::Post(const QString &service, const QString &method, const QString &jsonParams,
                           const QString &route)
 {
-    Channel current;
-    {
-        QReadLocker lock(&channelLock);
-        current = channel;
-    }
-    if (!current) {
+    QReadLocker lock(&channelLock);
+    if (!channel) {
         qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "no back-office channel for" << route;
         return failure(QStringLiteral("未连接后台服务"));
     }
-    return current(service, method, jsonParams, route);
+    return channel(service, method, jsonParams, route);
 }
 
 void MainControl::initTask()

@@ -9,8 +9,8 @@
 //
 // The broker itself only hands the four texts to the back-office channel chosen at start
 // (the embedded back office in the program, a scripted one in tests). Post may be called
-// from the GUI thread and a print thread at the same time; the channel must be safe for
-// that, the broker adds no lock of its own around it.
+// from the GUI thread and worker threads at the same time; the channel must be safe for
+// that (the broker's own lock only keeps the channel from being swapped under a request).
 class MainControl : public QObject
 {
     Q_OBJECT
@@ -26,7 +26,8 @@ public:
     void CloseLua();
 
     // Chooses where requests go. Set before the first request; a broker without a channel
-    // answers every request with a failure envelope.
+    // answers every request with a failure envelope. Returns only once no request is
+    // inside the channel it replaces, so the old channel's back office may go right after.
     static void setChannel(Channel channel, std::function<bool()> reachable = {});
     static bool channelReachable();
     // Called by CloseLua so the channel can let go of the account-set data it holds.

@@ -1,6 +1,7 @@
 #include "TestHome.h"
 
 #include "AppProperty.h"
+#include "BaseLogic.h"
 #include "LogicDataDBHelper.h"
 #include "ProcessControl.h"
 #include "SysDataDBHelper.h"
@@ -22,6 +23,9 @@ TestHome::TestHome()
 
 TestHome::~TestHome()
 {
+    // Requests still under way (a window's start-up requests) end before the folder and
+    // the back office they use go.
+    BaseLogic::waitForRequests(10000);
     ProcessControl::setRestartHook({});
     SysDataDBHelper::cleanDB();
     LogicDataDBHelper::cleanDB();
