@@ -6,6 +6,10 @@
 #include "MainControl.h"
 #include "Popup.h"
 #include "SystemTray.h"
+#include "BaseLogic.h"
+#include "WorkerThreads.h"
+
+#include <QDeadlineTimer>
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -54,6 +58,17 @@ void createSystemTray()
     AppProperty::TrayIcon = tray;
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, tray, &QSystemTrayIcon::hide);
     tray->setVisible(true);
+}
+
+bool endBackgroundWork(int msecs)
+{
+    const QDeadlineTimer deadline(msecs);
+    MainControl::setChannel({});
+    bool ended = WorkerThreads::stopAll(int(qMax<qint64>(0, deadline.remainingTime())));
+    ended = BaseLogic::waitForRequests(int(qMax<qint64>(0, deadline.remainingTime()))) && ended;
+    if (!ended)
+        qCritical() << "background work still running as the program ends";
+    return ended;
 }
 
 std::unique_ptr<EmbeddedBackOffice> installEmbeddedBackOffice(const QString &dataDir)

@@ -26,6 +26,12 @@ void createKeyBoard();
 // The tray icon, once; it hides itself when the application is about to quit.
 void createSystemTray();
 
+// What the program does when it is about to end (quit, restart, logout): no request
+// reaches the back office any more (those inside it are waited for), the synchronisation
+// and download threads are asked to stop and joined, the request workers finish, all
+// within msecs. True when everything ended in time.
+bool endBackgroundWork(int msecs);
+
 // Makes the embedded back office, with its data in dataDir, the broker's channel. The
 // returned object must outlive every request.
 std::unique_ptr<EmbeddedBackOffice> installEmbeddedBackOffice(const QString &dataDir);

@@ -72,7 +72,7 @@ LoginForm::LoginForm(int showSyncFailure, QWidget *parent)
         this->showSyncFailure = showSyncFailure;
 
         cleanOldFiles();
-        versionLogic = new GetVersionLogic();
+        versionLogic = new GetVersionLogic(this);
         loginType = loadLastLoginUser();
         initUi(loginType);
 
@@ -271,7 +271,9 @@ void LoginForm::downloadContactLogo()
     downloader->setUrl(url);
     downloader->setLocalPath(AppProperty::HomeDir + QStringLiteral("/assets/")
                              + AppProperty::userLoginInfo->getContactId() + QStringLiteral("_logo"));
-    connect(downloader, SIGNAL(Completed(QString)), downloader, SLOT(deleteLater()));
+    // Owned by no window (deleting one must not wait for a download); it goes when it
+    // has ended, whichever way.
+    connect(downloader, &QThread::finished, downloader, &QObject::deleteLater);
     connect(downloader, SIGNAL(Completed(QString)), this, SLOT(resetHeadImage(QString)));
     downloader->start();
 }

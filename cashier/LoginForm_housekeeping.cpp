@@ -74,7 +74,7 @@ void LoginForm::checkVersionResult1(QJsonObject data)
 
 void LoginForm::initHostInfo()
 {
-    auto *hostInfo = new GetLocalHostInfo();
+    auto *hostInfo = new GetLocalHostInfo(this);
     connect(hostInfo, SIGNAL(ipResult()), this, SLOT(slot_ipResult()));
     hostInfo->getIpAdress();
     hostInfo->getUserName();
@@ -88,7 +88,8 @@ void LoginForm::slot_ipResult()
 
 void LoginForm::uploadDataStatisLog()
 {
-    auto *upload = new UploadDataStatisLog();
+    auto *upload = new UploadDataStatisLog(this);
+    connect(upload, &UploadDataStatisLog::uploadDataStatisLogResult, upload, &QObject::deleteLater);
     connect(upload, SIGNAL(uploadDataStatisLogResult(QJsonObject)), this,
             SLOT(slot_uploadDataStatisLog(QJsonObject)));
     upload->uploadDataStatisLogExc();

@@ -34,7 +34,10 @@ LoadDataForm::LoadDataForm(QJsonObject loginData, QWidget *parent)
     tipTimer = new QTimer(this);
     pictureTimer = new QTimer(this);
     fadeTimer = new QTimer(this);
+    // Not owned by the splash, which hands over and goes as soon as the progress reads
+    // 100: the thread deletes itself once its run has ended.
     syncThread = new SynchronousData;
+    connect(syncThread, &QThread::finished, syncThread, &QObject::deleteLater);
     pictureIndex = 1;
     fadeOpacity = 0.3f;
     opacityEffect = new QGraphicsOpacityEffect;
@@ -57,10 +60,6 @@ LoadDataForm::~LoadDataForm()
     if (ui->widget_pic->graphicsEffect() != opacityEffect)
         delete opacityEffect;
     delete ui;
-    // The tray reads MainWin until the selling window replaces it: never leave it naming
-    // a window that is gone.
-    if (AppProperty::MainWin == this)
-        AppProperty::MainWin = nullptr;
 }
 
 void LoadDataForm::initForm()
@@ -131,10 +130,15 @@ void LoadDataForm::handOver(int showSyncFailure)
     if (handedOver)
         return;
     handedOver = true;
+    QPointer<QWidget> replaced = AppProperty::LoginWin;
     LoginForm *login = new LoginForm(showSyncFailure, nullptr);
     AppProperty::LoginWin = login;
     Popup::hostKeyBoard(login);
     login->show();
+    // The login window of the merchant login, hidden since, is replaced for good (the
+    // keyboard has just moved out of it).
+    if (replaced && replaced != login)
+        replaced->deleteLater();
     deleteLater();
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "SynchronousData.h"
 #include "SysDataDBHelper.h"
+
+#include <QPointer>
 
 #include <QJsonObject>
 #include <QWidget>
@@ -10,7 +13,6 @@ class LoadDataForm;
 }
 class QGraphicsOpacityEffect;
 class QTimer;
-class SynchronousData;
 
 // The splash after a merchant-account login: runs the store's data synchronisation,
 // shows its progress and status, rotates three banners, and at the end hands over to a
@@ -47,7 +49,7 @@ private:
     QTimer *tipTimer = nullptr;
     QTimer *pictureTimer = nullptr;
     QTimer *fadeTimer = nullptr;
-    SynchronousData *syncThread = nullptr;
+    QPointer<SynchronousData> syncThread;
     int pictureIndex = 1;
     float fadeOpacity = 0.3f;
     QGraphicsOpacityEffect *opacityEffect = nullptr;

@@ -4,7 +4,7 @@
 // processes: a copy of the executable beside links to the shared libraries it loads from
 // its own folder, the seed login database, an empty "assets" and a cashier.ini with a
 // single-instance key of its own. The program marks its starts and ends in "marks" (see
-// the test hooks in main.cpp). Test-only; included by the process tests.
+// the test hooks in cashier/testbuild/TestHooks.cpp). Test-only; included by the process tests.
 
 #include "SingleInstance.h"
 

@@ -9,9 +9,16 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
+#include <QTimer>
 #include <QUrl>
 
-FileDownlader::FileDownlader(QObject *parent) : QThread(parent) {}
+#include "WorkerThreads.h"
+
+FileDownlader::FileDownlader(QObject *parent) : QThread(parent)
+{
+    // Stopped and joined when the program ends.
+    WorkerThreads::track(this);
+}
 
 FileDownlader::~FileDownlader()
 {
@@ -67,8 +74,16 @@ void FileDownlader::run()
         emit downloadProgressing(ulong(qMax<qint64>(received, 0)), ulong(qMax<qint64>(total, 0)));
     });
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // Asked to stop (the program ends): the transfer is abandoned, nothing is kept.
+    QTimer stopCheck;
+    connect(&stopCheck, &QTimer::timeout, &loop, [this, reply] {
+        if (isInterruptionRequested())
+            reply->abort();
+    });
+    stopCheck.start(50);
     if (!reply->isFinished())
         loop.exec();
+    stopCheck.stop();
 
     const QByteArray rest = reply->readAll();
     if (!writeFailed && file.write(rest) != rest.size())

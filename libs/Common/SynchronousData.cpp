@@ -6,6 +6,7 @@
 #include "StandInRoutes.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
+#include "WorkerThreads.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -52,6 +53,8 @@ void finish(bool succeeded, const QString &text)
 
 SynchronousData::SynchronousData(QObject *parent) : QThread(parent)
 {
+    // Stopped and joined when the program ends, before the back office goes.
+    WorkerThreads::track(this);
     // A new splash after a failed run must not end on the old run's 100.
     publish([] {
         AppProperty::synchDataProcess = 0;
@@ -81,7 +84,7 @@ void SynchronousData::run()
                              {QStringLiteral("UserId"), user->UserId}};
     const QString dbPath = LogicDataDBHelper::accountSetDbPath();
 
-    if (!HttpClient::getNetIsConnection()) {
+    if (!HttpClient::getNetIsConnection() || isInterruptionRequested()) {
         finish(false, QStringLiteral("网络连接失败，数据同步失败"));
         return;
     }
@@ -91,6 +94,13 @@ void SynchronousData::run()
     const QJsonValue data = reply.value(QStringLiteral("Data"));
     if (!ServerReply::isSuccess(reply) || !data.isObject()) {
         qCritical() << "synchronisation refused:" << reply.value(QStringLiteral("Message")).toString();
+        finish(false, QStringLiteral("数据同步失败"));
+        return;
+    }
+
+    // The program is ending (a restart, a logout): nothing more is written.
+    if (isInterruptionRequested()) {
+        qWarning() << "synchronisation stopped: the program is ending";
         finish(false, QStringLiteral("数据同步失败"));
         return;
     }

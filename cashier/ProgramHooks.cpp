@@ -1,0 +1,7 @@
+#include "ProgramHooks.h"
+
+ProgramHooks &ProgramHooks::instance()
+{
+    static ProgramHooks hooks;
+    return hooks;
+}
