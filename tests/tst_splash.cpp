@@ -83,7 +83,7 @@ struct Fixture {
     ScriptedBackOffice office;
     ScriptedDialogs dialogs;
     QSemaphore syncGate;
-    QList<SynchronousData *> threads;
+    QList<QPointer<SynchronousData>> threads;   // each deletes itself once ended
     QPointer<LoginForm> firstLogin;
 };
 static Fixture *fx = nullptr;
@@ -106,10 +106,9 @@ void TestSplash::init()
 void TestSplash::cleanup()
 {
     fx->syncGate.release(100);
-    for (SynchronousData *thread : fx->threads) {
-        thread->wait(5000);
-        delete thread;
-    }
+    for (const QPointer<SynchronousData> &thread : fx->threads)
+        if (thread)
+            thread->wait(5000);
     QCoreApplication::processEvents();
     QList<QPointer<QWidget>> windows;
     for (QWidget *top : QApplication::topLevelWidgets())
