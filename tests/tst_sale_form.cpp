@@ -426,6 +426,7 @@ void TestSaleForm::storeSettings()
     counter.settings[QStringLiteral("PriceDecimalDigits")] = priceDigits;
     counter.settings[QStringLiteral("OpenKeyboard")] = QStringLiteral("1");
     counter.settings[QStringLiteral("IsAlipay")] = QStringLiteral("x");
+    counter.writeStoreData();
     AppProperty::userLoginInfo->ContactName = storeName;
     AppProperty::defaultOpenNumberKeyBpard = 0;
     Sale sale;

@@ -90,7 +90,8 @@ switch() { # colour, output
     -draw "line 98,25 82,25" -draw "polyline 86,21 82,25 86,29" "$2"
 }
 switch "#58a6f3" "$out/billDiscount.png"
-switch "#23c499" "$out/CdiscountRATE.png"
+# The chain-store twin (chain/CdiscountRATE.png) is drawn with the discount switch's amount
+# pictures.
 
 # Keypad button beside the inputs (24 x 16 keyboard).
 convert -size 24x18 xc:none -stroke "#8a96a3" -strokewidth 1.5 -fill none \

@@ -7,6 +7,7 @@
 #include "UserLoginInfo.h"
 
 #include "KeyBoard/ShortCutKeyTable.h"
+#include "LogicDataDBHelper.h"
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -17,9 +18,10 @@
 #include <QRect>
 
 // A counter right after an employee login, as the selling window finds it: the login
-// record filled, the login database in place, and a scripted back office that answers
-// every request the window sends at start (store settings from a table the test may
-// change). The desktop is 1920 x 1080 whatever the platform's own screen is.
+// record filled, the login database in place, the store's data as the synchronisation
+// left it (settings from a table the test may change, then writeStoreData), and a
+// scripted back office that answers every request the window sends at start. The desktop
+// is 1920 x 1080 whatever the platform's own screen is.
 struct SaleCounter : LoginCounter {
     QMap<QString, QString> settings{{QStringLiteral("PointRule"), QStringLiteral("10")},
                                     {QStringLiteral("IsAllowMemberFold"), QStringLiteral("1")},
@@ -47,23 +49,38 @@ struct SaleCounter : LoginCounter {
         SaleRules::setDesktopGeometryForTests([] { return QRect(0, 0, 1920, 1080); });
 
         seedStoreRows();
+        writeStoreData();
         office.onSuccess(QStringLiteral("startUserShiftInfo"), QStringLiteral("shift-1"));
         office.onSuccess(QStringLiteral("insertLogo"), QJsonValue());
         office.onSuccess(QStringLiteral("getLastDownloadTime"),
                          QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 08:00:00"));
         setSobState(1, 3);
-        office.onSuccess(QStringLiteral("queryNoCodeProduct"),
-                         QJsonObject{{QStringLiteral("ProductId"), QStringLiteral("p-nocode")}});
         office.onSuccess(QStringLiteral("getScaleConfig"), QJsonObject());
         office.on(QStringLiteral("checkUpdateData"),
                   QJsonObject{{QStringLiteral("IsSuccess"), false}, {QStringLiteral("Message"), QString()}});
-        office.onCall(QStringLiteral("getSysConfig"), [this](const ScriptedBackOffice::Request &request) {
-            const QString code = request.paramsObject().value(QStringLiteral("Code")).toString();
-            return StringUtil::QJsonToQString(QJsonObject{{QStringLiteral("IsSuccess"), QStringLiteral("true")},
-                                                          {QStringLiteral("Data"), settings.value(code)}});
-        });
     }
     ~SaleCounter() { SaleRules::setDesktopGeometryForTests({}); }
+
+    QJsonObject noCodeProduct{{QStringLiteral("ProductId"), QStringLiteral("p-nocode")}};
+
+    // The synchronised store data in the account-set database: settings and the no-code
+    // product.
+    void writeStoreData()
+    {
+        QJsonObject settingValues;
+        for (auto it = settings.cbegin(); it != settings.cend(); ++it)
+            settingValues.insert(it.key(), it.value());
+        QString error;
+        LogicDataDBHelper::writeSnapshot(LogicDataDBHelper::accountSetDbPath(),
+                                         {{QStringLiteral("Settings"), settingValues},
+                                          {QStringLiteral("NoCodeProduct"), noCodeProduct}},
+                                         &error);
+    }
+    void setNoCodeProduct(const QJsonObject &product)
+    {
+        noCodeProduct = product;
+        writeStoreData();
+    }
 
     // The store's rows as a second login finds them (the 22 default keys and the picture
     // folder), written in one transaction: a first login writes them one by one.
