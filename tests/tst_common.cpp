@@ -254,10 +254,14 @@ void TestCommon::storeSettingsComeFromTheSynchronisedData()
     QVERIFY(QFile::remove(dbPath));
     QCOMPARE(Common::getSysConfigValueByCode(QStringLiteral("Fraction")), QString());
 
-    office.onSuccess(QString::fromLatin1(StandIn::NoCodeProduct.method), QJsonObject{{"ProductId", "P0"}});
-    QCOMPARE(Common::queryNoCodeProduct().value("ProductId").toString(), QStringLiteral("P0"));
-    office.onText(QString::fromLatin1(StandIn::NoCodeProduct.method), QStringLiteral("not json"));
+    // The no-code product too comes from the synchronised data, so an unreachable back
+    // office is no missing product.
     QVERIFY(Common::queryNoCodeProduct().isEmpty());
+    QVERIFY(LogicDataDBHelper::writeSnapshot(dbPath, {{"NoCodeProduct", QJsonObject{{"ProductId", "P0"}}}}, nullptr));
+    office.setReachable(false);
+    QCOMPARE(Common::queryNoCodeProduct().value("ProductId").toString(), QStringLiteral("P0"));
+    office.setReachable(true);
+    QCOMPARE(office.requests().size(), 0);
 
     office.onSuccess(QStringLiteral("getSettingByUserIdAndType"),
                      QJsonObject{{"HasData", false}, {"SettingData", QJsonObject{{"WidthType", 1}}}});

@@ -209,6 +209,7 @@ void TestStartup::sellingWindowStart()
     AppProperty::AppTitle = QStringLiteral("收银台");
     AppProperty::userLoginInfo->ContactId = QStringLiteral("c-1");
     AppProperty::userLoginInfo->ContactName = QStringLiteral("一号店");
+    AppProperty::userLoginInfo->SOBState = QStringLiteral("1");
     setting.office.onSuccess(QStringLiteral("insertLogo"), QJsonValue());
 
     Sale sale(nullptr);

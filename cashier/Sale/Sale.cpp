@@ -1,3 +1,5 @@
+// Construction of the selling window, its working state and the selling controls that
+// follow the account-set state.
 #include "Sale/Sale.h"
 #include "ui_Sale.h"
 
@@ -6,50 +8,283 @@
 #include "Common.h"
 #include "Edition.h"
 #include "GetClientPointAndPreAmtLogic.h"
+#include "KeyBoard/NumberKeyboard.h"
 #include "LogicDataDBHelper.h"
+#include "MainControl.h"
 #include "RealTimeUpdateSocket.h"
+#include "Sale/SaleRules.h"
+#include "Sale/TableModelFactory.h"
+#include "StringUtil.h"
 #include "SynchronousData.h"
 #include "UserLoginInfo.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+#include <exception>
+
+namespace {
+
+// Store settings are texts; a missing or non-numeric one reads as 0.
+double settingNumber(const char *code)
+{
+    return Common::getSysConfigValueByCode(QLatin1String(code)).trimmed().toDouble();
+}
+
+int settingInt(const char *code)
+{
+    return static_cast<int>(settingNumber(code));
+}
+
+} // namespace
 
 Sale::Sale(QWidget *parent)
-    : QWidget(parent), ui(new Ui::Sale), restorePos(-1, -1)
+    : QWidget(parent), ui(new Ui::Sale), dragOffset(0, 0), maximisedSize(-1, -1)
 {
     ui->setupUi(this);
     otherScreenShown = false;
     resetPending = false;
     hasSecondScreen = QGuiApplication::screens().size() > 1;
-
+    loadStyleSheet();
+    modelFactory = new TableModelFactory;
     qDebug() << "版本: " << AppProperty::IsManyStores;
 
     AppProperty::staticLogicDataDB = new LogicDataDBHelper(nullptr, true, QString());
     shortCutsFormOpen = false;
 
-    synchronousData = new SynchronousData;
-    realTimeUpdateSocket = new RealTimeUpdateSocket;
+    // The helpers live exactly as long as the window: the synchronisation thread waits for a
+    // run in progress when it goes.
+    synchronousData = new SynchronousData(this);
+    realTimeUpdateSocket = new RealTimeUpdateSocket(this);
+    numberKeyboard = new NumberKeyboard(this);
     updateCheckBusy = false;
     noticeCheckBusy = false;
-    checkUpdateData = new CheckUpdateData(nullptr);
+    checkUpdateData = new CheckUpdateData(this);
     isMemberStore = true;
 
     setWindowTitle(AppProperty::AppTitle);
-    if (Edition::isChain())
-        ui->vertionName->setText(AppProperty::AppTitle);
+    if (AppProperty::userLoginInfo->SOBState.trimmed().toInt() != 1)
+        disableSaleControls();
+
+    InitDevice();
+    initData();
+    initTableView();
+    saleModel = ui->selectedProduct->model();
+    initConnect();
+    initTimer();
 
     const UserLoginInfo *user = AppProperty::userLoginInfo;
-    ui->pbCompanyName->setText(user->ContactName);
-    Common::insertLogo(QStringLiteral("1"), QStringLiteral("登录"), user->ContactId,
-                       user->ContactName, QString());
-
+    Common::insertLogo(QStringLiteral("1"), QStringLiteral("登录"), user->ContactId, user->ContactName,
+                       QString());
+    resetPanels();
+    config();
     ui->scanBarcode->setFocus(Qt::OtherFocusReason);
+    QTimer::singleShot(1000, this, &Sale::slot_FunCheckNocash);
 
-    clientPointLogic = new GetClientPointAndPreAmtLogic(nullptr);
+    clientPointLogic = new GetClientPointAndPreAmtLogic(this);
 }
 
 Sale::~Sale()
 {
     delete ui;
+    delete modelFactory;
+}
+
+void Sale::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The employee login gives the window its flags after construction, which takes the
+    // focus out of it; when the window is activated the focus then falls on the first
+    // widget of the focus chain (the cart). The cashier scans first: give it back once.
+    if (!shownOnce && !event->spontaneous()) {
+        shownOnce = true;
+        ui->scanBarcode->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void Sale::initData()
+{
+    ui->clientWarn->hide();
+    ui->lbl_weixin->hide();
+    ui->checkoutButton->setStyleSheet(QStringLiteral("background-color:transparent;"));
+    ui->lblfcrshow->hide();
+
+    rowCount = 0;
+    clientId.clear();
+    memberDiscountRate = 100.0;
+    billDiscountMode = 0;
+    billFullReduceType = 0;
+    fullReduceAmt = 0.0;
+    billDisAmt = 0.0;
+    billFullAmt = 0.0;
+    billIsDouble = 0.0;
+
+    desktop = QApplication::desktop();
+    pointRule = settingNumber("PointRule");
+    allowMemberFold = settingInt("IsAllowMemberFold");
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
+
+    const int priceDigits = settingInt("PriceDecimalDigits");
+    if (priceDigits >= 1)
+        AppProperty::PriceDecimalDigits = priceDigits;
+
+    Common::setLineEditInputNumber(ui->noCodeCash, 6);
+    Common::setCountLineEditNumber(ui->discountRateOrAmt, 4);
+
+    ui->pbCompanyName->setText(SaleRules::wrapStoreName(AppProperty::userLoginInfo->ContactName));
+    ui->pbCompanyName->adjustSize();
+
+    const int openKeyboard = settingInt("OpenKeyboard");
+    if (openKeyboard >= 1)
+        AppProperty::defaultOpenNumberKeyBpard = openKeyboard;
+
+    ui->scanBarcode->installEventFilter(this);
+    ui->scanClient->installEventFilter(this);
+    ui->noCodeCash->installEventFilter(this);
+    ui->discountRateOrAmt->installEventFilter(this);
+    ui->selectedProduct->installEventFilter(this);
+    ui->checkOutAmtArea->installEventFilter(this);
+
+    lockScreenOpen = false;
+    currentRow = -1;
+    previousRow = -1;
+    hasHungBill = false;
+    allowNegativeInventory = settingInt("IsAllowNegativeInventory");
+    defaultProductEditSelect = 0;
+    setWindowTitle(AppProperty::AppTitle);
+    lastNoticeQueryTime.clear();
+
+    if (Edition::isChain())
+        ui->vertionName->setText(AppProperty::AppTitle);
+
+    ui->deleteSelectBtn->setEnabled(false);
+    ui->deleteSelectBtn->setStyleSheet(QStringLiteral(
+        "background: #ccc;color:#fff;border-radius: 3px;padding-left: 10px;padding-right: 10px;font-size:14px;"));
+    dragging = false;
+
+    ui->selectedProduct->verticalHeader()->setDefaultSectionSize(40);
+    ui->selectedProduct->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui->quDanRemind->hide();
+    ui->selectedProduct->setSelectionMode(QAbstractItemView::SingleSelection);
+    ui->fareceAmt->setText(QString::number(0.0, 'f', AppProperty::PriceDecimalDigits));
+
+    AppProperty::isOpenAlipay = settingInt("IsAlipay");
+    AppProperty::isOpenWeChatPay = settingInt("IsWXpay");
+    AppProperty::contactAlipayType = settingInt("AlipayType");
+    AppProperty::PriceDecimalDigits = settingInt("PriceDecimalDigits");
+
+    Common::updateScaleConfig();
+}
+
+void Sale::InitDevice()
+{
+    AppProperty::MainControlObj->initTask();
+    if (AppProperty::isLoginType != 2)
+        return;
+    try {
+        const UserLoginInfo *user = AppProperty::userLoginInfo;
+        const QJsonObject params{{QStringLiteral("UserId"), user->UserId},
+                                 {QStringLiteral("DeviceId"), user->DeviceId},
+                                 {QStringLiteral("ContactId"), user->ContactId},
+                                 {QStringLiteral("SOBId"), user->SOBId},
+                                 {QStringLiteral("Type"), 2}};
+        const QJsonObject reply = ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("startUserShiftInfo"),
+                                                    params, QStringLiteral("Sale/AddUserShiftInfo"));
+        if (!ServerReply::isSuccess(reply))
+            qDebug() << reply.value(QStringLiteral("Message")).toString();
+    } catch (const std::exception &error) {
+        // Opening the shift never stops the start of the till.
+        qDebug() << error.what();
+    }
+}
+
+void Sale::initConnect()
+{
+    connect(checkUpdateData, &CheckUpdateData::checkUpdateDataResult, this, &Sale::checkUpdateDataResult1);
+}
+
+void Sale::disableSaleControls()
+{
+    const QList<QWidget *> controls{ui->saleReturn,    ui->guaDan,          ui->quDan,
+                                    ui->userShift,     ui->printLast,       ui->checkoutButton,
+                                    ui->scanBarcode,   ui->noCodeCash,      ui->scanClient,
+                                    ui->discountRateOrAmt, ui->ScanProduct_Key, ui->NoCodeCash_Key,
+                                    ui->Client_Key,    ui->Discount_Key,    ui->checkOutAmtArea,
+                                    ui->selectedProduct};
+    for (QWidget *control : controls)
+        control->setEnabled(false);
+
+    if (Edition::isChain()) {
+        const QString sheet = QStringLiteral(
+            "background: url(:/images/resource/images/%1) center no-repeat #d7d7d7%2;border: 0px;color:#3e4852;");
+        ui->saleReturn->setStyleSheet(sheet.arg(QStringLiteral("returnGoods.png"), QStringLiteral(" ")));
+        ui->guaDan->setStyleSheet(sheet.arg(QStringLiteral("guaDan.png"), QString()));
+        ui->quDan->setStyleSheet(sheet.arg(QStringLiteral("quDan.png"), QString()));
+        ui->userShift->setStyleSheet(sheet.arg(QStringLiteral("jiaoBan.png"), QString()));
+    } else {
+        const QString sheet = QStringLiteral(
+            "background: url(:/images/resource/images/%1) center no-repeat #337cc9%2;border: 0px;color:#73b1f3;");
+        ui->saleReturn->setStyleSheet(sheet.arg(QStringLiteral("saleReturnGray.png"), QStringLiteral(" ")));
+        ui->guaDan->setStyleSheet(sheet.arg(QStringLiteral("guaDanGray.png"), QString()));
+        ui->quDan->setStyleSheet(sheet.arg(QStringLiteral("quDanGray.png"), QString()));
+        ui->userShift->setStyleSheet(sheet.arg(QStringLiteral("jiaoBanGray.png"), QString()));
+    }
+    ui->printLast->setStyleSheet(QStringLiteral(
+        "background: #eee;color:#fff;border-radius: 4px;padding-left: 10px;padding-right: 10px;"
+        "font-size:14px;font-family:'微软雅黑','宋体';"));
+    ui->checkOutAmtArea->setStyleSheet(QStringLiteral("background:#eee;border-radius:5px;"));
+}
+
+void Sale::enableSaleControls()
+{
+    const QList<QWidget *> controls{ui->saleReturn,    ui->guaDan,          ui->quDan,
+                                    ui->userShift,     ui->printLast,       ui->checkoutButton,
+                                    ui->scanBarcode,   ui->noCodeCash,      ui->scanClient,
+                                    ui->discountRateOrAmt, ui->ScanProduct_Key, ui->NoCodeCash_Key,
+                                    ui->Client_Key,    ui->Discount_Key,    ui->checkOutAmtArea,
+                                    ui->selectedProduct};
+    for (QWidget *control : controls)
+        control->setEnabled(true);
+
+    const bool chain = Edition::isChain();
+    const QString colour = chain ? QStringLiteral("#3e4852") : QStringLiteral("#337cc9");
+    const QString hover = chain ? QStringLiteral("stop:0 rgba(120,140,160,255), stop:0.5 rgba(62,72,82,255)")
+                                : QStringLiteral("stop:0 rgba(10,108,206,255), stop:1 rgba(0,135,239,255)");
+    const QString sheet = QStringLiteral(
+        "#%1{background: url(:/images/resource/images/%2) center no-repeat %3;border: 0px;color:#fff;}"
+        "#%1:hover{background: url(:/images/resource/images/%2) center no-repeat "
+        "qlineargradient(spread:pad, x1:1, y1:1, x2:1, y2:0, %4);}");
+    ui->saleReturn->setStyleSheet(sheet.arg(QStringLiteral("saleReturn"), QStringLiteral("returnGoods.png"), colour, hover));
+    ui->guaDan->setStyleSheet(sheet.arg(QStringLiteral("guaDan"), QStringLiteral("guaDan.png"), colour, hover));
+    ui->quDan->setStyleSheet(sheet.arg(QStringLiteral("quDan"), QStringLiteral("quDan.png"), colour, hover));
+    ui->userShift->setStyleSheet(sheet.arg(QStringLiteral("userShift"), QStringLiteral("jiaoBan.png"), colour, hover));
+    ui->printLast->setStyleSheet(QStringLiteral(
+        "#printLast{background:#23c499;border-radius:4px;padding-left:10px;padding-right:10px;padding-bottom:3px;"
+        "color:#FFFFFF;font-size:14px;font-family:'微软雅黑','宋体';}"
+        "#printLast:hover{background:#239499;color:#EEE;}"));
+    ui->checkOutAmtArea->setStyleSheet(QStringLiteral("#checkOutAmtArea{background:#f1495b;border-radius:5px;}"));
+}
+
+void Sale::slot_closeTimer()
+{
+    for (QTimer *timer : {synchTimer, checkUpdateTimer, sobStateTimer, resetCheckTimer})
+        if (timer)
+            timer->stop();
+    if (!Edition::isChain() && otherScreenTimer)
+        otherScreenTimer->stop();
+    if (goodsNoticeTimer)
+        goodsNoticeTimer->stop();
+}
+
+void Sale::slot_ShiftSuccess()
+{
+    if (AppProperty::isDemoUser)
+        return;
+    for (QTimer *timer : {goodsNoticeTimer, synchTimer, checkUpdateTimer})
+        if (timer && timer->isActive())
+            timer->stop();
 }

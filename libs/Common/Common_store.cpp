@@ -64,11 +64,10 @@ QJsonObject Common::getPrintSet()
 
 QJsonObject Common::queryNoCodeProduct()
 {
-    const QJsonObject reply = StandIn::post(
-        StandIn::NoCodeProduct, {{QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}});
-    if (!ServerReply::isSuccess(reply))
-        return QJsonObject();
-    return reply.value(QStringLiteral("Data")).toObject();
+    // From the store's data the synchronisation stored, not from the back office: a network
+    // that drops after the login is no missing product (an empty answer makes the selling
+    // window delete the account-set data and log the cashier out).
+    return LogicDataDBHelper::snapshotPart(QStringLiteral("NoCodeProduct")).toObject();
 }
 
 void Common::queryNoCodeProduct(QJsonObject &product)

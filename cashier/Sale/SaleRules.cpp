@@ -1,0 +1,86 @@
+#include "Sale/SaleRules.h"
+
+#include "AppProperty.h"
+#include "KeyBoard/ShortCutKeyTable.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+#include <cmath>
+
+namespace SaleRules {
+
+namespace {
+std::function<QRect()> &desktopOverride()
+{
+    static std::function<QRect()> geometry;
+    return geometry;
+}
+} // namespace
+
+QString wrapStoreName(const QString &name)
+{
+    if (name.size() <= 20)
+        return name;
+    return name.left(14) + QLatin1Char('\n') + name.mid(14);
+}
+
+int systemDateOffsetDays(const QDate &serverDate, const QDate &localDate)
+{
+    return static_cast<int>(serverDate.daysTo(localDate));
+}
+
+bool systemDateOutOfRange(int days)
+{
+    return days < -1 || days > 30;
+}
+
+QVector<int> cartColumnWidths(double width, bool chainEdition)
+{
+    static const double single[10] = {0.04, 0.12, 0.18, 0.06, 0.06, 0.10, 0.06, 0.10, 0.12, 0.16};
+    static const double chain[10] = {0.04, 0.12, 0.20, -1, 0.08, 0.10, 0.06, 0.10, 0.12, 0.18};
+    const double *shares = chainEdition ? chain : single;
+    QVector<int> widths;
+    for (int column = 0; column < 10; ++column)
+        // Whole pixels, truncated toward zero; the nudge keeps a share that is not exact in
+        // binary (0.1 x 1030 = 103) from landing a pixel short.
+        widths << (shares[column] < 0 ? -1 : static_cast<int>(shares[column] * width + 1e-9));
+    return widths;
+}
+
+int fillerRowsToAppend(int tableHeight, int desktopHeight, int windowHeight, int cartRowCount)
+{
+    const int height = tableHeight + desktopHeight - windowHeight;
+    const int rows = static_cast<int>(std::ceil(height / 41.0));
+    if (rows <= cartRowCount)
+        return 0;
+    return cartRowCount >= 10 ? rows - cartRowCount + 1 : rows - 9;
+}
+
+QString checkoutKeyCaption(const QString &keyName)
+{
+    return QStringLiteral("(%1)").arg(ShortCutKeyTable::displayName(keyName));
+}
+
+int checkoutKeyX(int captionWidth)
+{
+    return 50 - captionWidth / 2;
+}
+
+QRect desktopGeometry(const QWidget *window)
+{
+    if (desktopOverride())
+        return desktopOverride()();
+    QScreen *screen = window && window->windowHandle() ? window->windowHandle()->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+}
+
+void setDesktopGeometryForTests(std::function<QRect()> geometry)
+{
+    desktopOverride() = std::move(geometry);
+}
+
+} // namespace SaleRules

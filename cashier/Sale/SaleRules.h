@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDate>
+#include <QRect>
+#include <QString>
+#include <QVector>
+#include <functional>
+
+class QWidget;
+
+// The selling window's arithmetic, as plain functions: the window's members call these,
+// and tests reach them without building a window.
+namespace SaleRules {
+
+// The store name on the title bar: a name of more than 20 characters is broken after its
+// 14th character.
+QString wrapStoreName(const QString &name);
+
+// Days from the back office's date to the machine's (positive when the machine is ahead),
+// and whether that is far enough off to warn the cashier.
+int systemDateOffsetDays(const QDate &serverDate, const QDate &localDate);
+bool systemDateOutOfRange(int days);
+
+// Widths of the cart's shown columns 0 to 9 for a table width; -1 marks a hidden column.
+QVector<int> cartColumnWidths(double width, bool chainEdition);
+
+// Blank rows to append before maximising so the grid fills the taller table; 0 when the
+// cart already has enough rows.
+int fillerRowsToAppend(int tableHeight, int desktopHeight, int windowHeight, int cartRowCount);
+
+// The checkout key's caption under "结算" and its x so that it stays centred at x 50.
+QString checkoutKeyCaption(const QString &keyName);
+int checkoutKeyX(int captionWidth);
+
+// The screen the window is maximised to. Tests set a fixed desktop (the offscreen
+// platform has a small screen of its own).
+QRect desktopGeometry(const QWidget *window);
+void setDesktopGeometryForTests(std::function<QRect()> geometry);
+
+} // namespace SaleRules

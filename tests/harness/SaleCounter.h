@@ -1,0 +1,121 @@
+#pragma once
+
+#include "AppProperty.h"
+#include "LoginCounter.h"
+#include "Sale/SaleRules.h"
+#include "StringUtil.h"
+#include "UserLoginInfo.h"
+
+#include "KeyBoard/ShortCutKeyTable.h"
+#include "LogicDataDBHelper.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QJsonObject>
+#include <QMap>
+#include <QRect>
+
+// A counter right after an employee login, as the selling window finds it: the login
+// record filled, the login database in place, the store's data as the synchronisation
+// left it (settings from a table the test may change, then writeStoreData), and a
+// scripted back office that answers every request the window sends at start. The desktop
+// is 1920 x 1080 whatever the platform's own screen is.
+struct SaleCounter : LoginCounter {
+    QMap<QString, QString> settings{{QStringLiteral("PointRule"), QStringLiteral("10")},
+                                    {QStringLiteral("IsAllowMemberFold"), QStringLiteral("1")},
+                                    {QStringLiteral("PriceDecimalDigits"), QStringLiteral("2")},
+                                    {QStringLiteral("OpenKeyboard"), QStringLiteral("0")},
+                                    {QStringLiteral("IsAllowNegativeInventory"), QStringLiteral("0")},
+                                    {QStringLiteral("IsAlipay"), QStringLiteral("1")},
+                                    {QStringLiteral("IsWXpay"), QStringLiteral("1")},
+                                    {QStringLiteral("AlipayType"), QStringLiteral("1")},
+                                    {QStringLiteral("IsMemberStore"), QStringLiteral("1")}};
+
+    explicit SaleCounter(const QString &isManyStores = QStringLiteral("0"), const QString &sobState = QStringLiteral("1"))
+    {
+        AppProperty::IsManyStores = isManyStores;
+        AppProperty::AppTitle = QStringLiteral("收银台");
+        AppProperty::isLoginType = 2;
+        AppProperty::sobVersion = 3;
+        UserLoginInfo *user = AppProperty::userLoginInfo;
+        user->ContactId = QStringLiteral("c-1");
+        user->ContactName = QStringLiteral("一号店");
+        user->UserId = QStringLiteral("u-1");
+        user->DeviceId = QStringLiteral("d-1");
+        user->SOBId = QStringLiteral("s-1");
+        user->SOBState = sobState;
+        SaleRules::setDesktopGeometryForTests([] { return QRect(0, 0, 1920, 1080); });
+
+        seedStoreRows();
+        writeStoreData();
+        office.onSuccess(QStringLiteral("startUserShiftInfo"), QStringLiteral("shift-1"));
+        office.onSuccess(QStringLiteral("insertLogo"), QJsonValue());
+        office.onSuccess(QStringLiteral("getLastDownloadTime"),
+                         QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 08:00:00"));
+        setSobState(1, 3);
+        office.onSuccess(QStringLiteral("getScaleConfig"), QJsonObject());
+        office.on(QStringLiteral("checkUpdateData"),
+                  QJsonObject{{QStringLiteral("IsSuccess"), false}, {QStringLiteral("Message"), QString()}});
+    }
+    ~SaleCounter() { SaleRules::setDesktopGeometryForTests({}); }
+
+    QJsonObject noCodeProduct{{QStringLiteral("ProductId"), QStringLiteral("p-nocode")}};
+
+    // The synchronised store data in the account-set database: settings and the no-code
+    // product.
+    void writeStoreData()
+    {
+        QJsonObject settingValues;
+        for (auto it = settings.cbegin(); it != settings.cend(); ++it)
+            settingValues.insert(it.key(), it.value());
+        QString error;
+        LogicDataDBHelper::writeSnapshot(LogicDataDBHelper::accountSetDbPath(),
+                                         {{QStringLiteral("Settings"), settingValues},
+                                          {QStringLiteral("NoCodeProduct"), noCodeProduct}},
+                                         &error);
+    }
+    void setNoCodeProduct(const QJsonObject &product)
+    {
+        noCodeProduct = product;
+        writeStoreData();
+    }
+
+    // The store's rows as a second login finds them (the 22 default keys and the picture
+    // folder), written in one transaction: a first login writes them one by one.
+    void seedStoreRows()
+    {
+        const QString name = QStringLiteral("sale-counter-") + QUuid::createUuid().toString();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(loginDb);
+            if (db.open()) {
+                db.transaction();
+                QSqlQuery insert(db);
+                insert.prepare(QStringLiteral("insert into z_ProductState values(?,?,?,?)"));
+                const QVector<AppProperty::ShortCutKey> keys = ShortCutKeyTable::defaults();
+                for (int index = 0; index < keys.size(); ++index) {
+                    insert.addBindValue(QStringLiteral("c-1"));
+                    insert.addBindValue(QStringLiteral("CustomKey"));
+                    insert.addBindValue(index);
+                    insert.addBindValue(ShortCutKeyTable::rowText(keys[index]));
+                    insert.exec();
+                }
+                insert.addBindValue(QStringLiteral("c-1"));
+                insert.addBindValue(QStringLiteral("adpath"));
+                insert.addBindValue(1);
+                insert.addBindValue(AppProperty::HomeDir + QStringLiteral("/AD/pic"));
+                insert.exec();
+                db.commit();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    void setSobState(int state, int version)
+    {
+        office.onSuccess(QStringLiteral("getSobStateAndVersion"),
+                         QJsonObject{{QStringLiteral("SOBState"), state}, {QStringLiteral("Ext1"), version}});
+    }
+};
