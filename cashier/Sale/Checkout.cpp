@@ -1,0 +1,432 @@
+// The settlement dialog: construction from the request, the amount due and its rounding,
+// totals and change, and the confirmation that ends in the payment record.
+#include "Sale/Checkout.h"
+#include "ui_Checkout.h"
+
+#include "AppProperty.h"
+#include "Common.h"
+#include "CouponOnline.h"
+#include "HttpClient.h"
+#include "Sale/CheckoutMath.h"
+#include "UserLoginInfo.h"
+
+#include <QGridLayout>
+#include <QVBoxLayout>
+#include <QtDebug>
+
+using namespace CheckoutMath;
+
+// The pictures and sheets of the dialog are compiled in; naming the resource here links it
+// wherever the dialog is, also from a static archive.
+static void initCheckoutResources()
+{
+    static const bool done = [] { Q_INIT_RESOURCE(resources_checkout); return true; }();
+    Q_UNUSED(done)
+}
+
+Checkout::Checkout(QJsonObject saleData, QWidget *parent)
+    : QWidget(parent), ui(new Ui::Checkout)
+{
+    initCheckoutResources();
+    ui->setupUi(this);
+    setAttribute(Qt::WA_StyledBackground, true);
+    const QString checkoutKey = AppProperty::mykey.size() > 9 ? AppProperty::mykey.at(9).name : QString();
+    ui->pushButton_cash_checkout->setText(QStringLiteral("结算\n(") + checkoutKey + QStringLiteral(")"));
+
+    activityIdList = activityIds(saleData.value(QStringLiteral("activityIds")).toString());
+    initGeometry(parent);
+    initButtonStyles();
+    loadStyleSheet();
+
+    cashTyped = 0;
+    settling = false;
+    groupPay = false;
+    cashSelected = bankSelected = valueCardSelected = alipaySelected = weChatSelected = false;
+    couponDialog = nullptr;
+    initialised = false;
+    clientId.clear();
+    isOpenWeChat = saleData.value(QStringLiteral("IsOpenWeChat")).toString();
+
+    AppProperty::isOpenAlipay = Common::getSysConfigValueByCode(QStringLiteral("IsAlipay")).toInt();
+    AppProperty::isOpenWeChatPay = Common::getSysConfigValueByCode(QStringLiteral("IsWXpay")).toInt();
+    AppProperty::contactAlipayType = Common::getSysConfigValueByCode(QStringLiteral("AlipayType")).toInt();
+    InitValuePb();
+    fraction = effectiveFraction(Common::getSysConfigValueByCode(QStringLiteral("Fraction")).toInt());
+    initOnlinePayButtons();
+    isMemberStore = Common::getSysConfigValueByCode(QStringLiteral("IsMemberStore")).toInt();
+    if (isMemberStore != 1) {
+        ui->pb_ValueCard->setText(QStringLiteral("储值卡"));
+        ui->pb_ValueCard->setStyleSheet(QStringLiteral(
+            "QPushButton{color:white;font:16px \"微软雅黑\",\"宋体\",\"Noto Sans CJK SC\";background:#d7d7d7;"
+            "border:0px;border-bottom-left-radius:6px;border-bottom-right-radius:6px;}"));
+    }
+    usableBalance = 0;
+    allowMemberArrears = Common::getSysConfigValueByCode(QStringLiteral("IsAllowMemberOW")).toInt();
+
+    initHelpers();
+    initFromSaleData(saleData);
+
+    ui->txPayType1->installEventFilter(this);
+    ui->txPayType2->installEventFilter(this);
+    initialised = true;
+
+    if (AppProperty::maxMinValue == 1 && parent) {
+        resize(parent->size());
+        initGeometry(parent);
+    }
+    if (isChain())
+        buildChainTenderPanel();
+    ui->openGroupPay->setStyleSheet(groupPay ? groupPayStyleOn : groupPayStyleOff);
+}
+
+Checkout::~Checkout()
+{
+    delete ui;
+    delete couponUsedRequest;
+    delete couponPrintRequest;
+}
+
+bool Checkout::isChain() const
+{
+    return AppProperty::IsManyStores == QLatin1String("1");
+}
+
+void Checkout::initGeometry(QWidget *parent)
+{
+    const QSize area = parent ? parent->size() : QSize(1024, 768);
+    resize(area);
+    ui->MainWidget->resize(area);
+    ui->TitleWidget->setGeometry(0, 0, area.width(), 100);
+    ui->exit_checkout->move(area.width() - 74, ui->exit_checkout->y());
+    ui->panel->setGeometry(0, 100, area.width(), area.height() - 100);
+    QWidget *box = ui->constWidget01;
+    box->move((area.width() - box->width()) / 2, (area.height() - 100 - box->height()) / 2);
+    ui->coupon->setGeometry(0, box->y() + 10, box->x() - 11, ui->coupon->height());
+    const int margin = (area.width() - box->width()) / 2;
+    ui->groupWidget->setGeometry(box->x() + box->width(), box->y() + 20, margin, ui->groupWidget->height());
+    ui->openGroupPay->move((margin - ui->openGroupPay->width()) / 2, 0);
+}
+
+void Checkout::initHelpers()
+{
+    couponUsedRequest = new CouponOnline;
+    couponPrintRequest = new CouponOnline;
+    connect(couponUsedRequest, &CouponOnline::ticketResult, this, &Checkout::slot_use);
+    connect(couponPrintRequest, &CouponOnline::ticketResult, this, &Checkout::slot_print);
+
+    keypadButtons = {ui->pushButton_cash_0, ui->pushButton_cash_1, ui->pushButton_cash_2,
+                     ui->pushButton_cash_3, ui->pushButton_cash_4, ui->pushButton_cash_5,
+                     ui->pushButton_cash_6, ui->pushButton_cash_7, ui->pushButton_cash_8,
+                     ui->pushButton_cash_9, ui->pushButton_cash_point, ui->pushButton_cash_00,
+                     ui->pushButton_cash_50, ui->pushButton_cash_100, ui->pushButton_cash_200,
+                     ui->pushButton_cash_300, ui->pushButton_cash_delete, ui->pushButton_cash_checkout};
+    const int codes[] = {96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 110, 1001, 1002, 1003, 1004, 1005, 8, 32};
+    for (int i = 0; i < keypadButtons.size(); ++i) {
+        auto *key = static_cast<QPushButton *>(keypadButtons.at(i));
+        key->setProperty("keyboardCode", codes[i]);
+        key->setFocusPolicy(Qt::NoFocus);
+        keyPressMapper.setMapping(key, key);
+        keyReleaseMapper.setMapping(key, key);
+        connect(key, &QPushButton::pressed, &keyPressMapper, QOverload<>::of(&QSignalMapper::map));
+        connect(key, &QPushButton::released, &keyReleaseMapper, QOverload<>::of(&QSignalMapper::map));
+    }
+    connect(&keyPressMapper, &QSignalMapper::mappedWidget, this, &Checkout::buttonPressed);
+    connect(&keyReleaseMapper, &QSignalMapper::mappedWidget, this, &Checkout::buttonReleased);
+    for (QWidget *w : {static_cast<QWidget *>(ui->exit_checkout), static_cast<QWidget *>(ui->openPrint),
+                       static_cast<QWidget *>(ui->openGroupPay)})
+        w->setFocusPolicy(Qt::NoFocus);
+
+    Common::setLineEditInputNumber(ui->txPayType2, 9);
+    Common::setLineEditInputNumber(ui->txPayType1, 9);
+    printSet = Common::getPrintSet();
+    printAfterCheckout = printSet.isEmpty()
+        || printSet.value(QStringLiteral("NowPrint")).toVariant().toInt() == 2;
+    on_openPrint_clicked();   // so printing starts on exactly when "NowPrint" is 1
+}
+
+void Checkout::initFromSaleData(const QJsonObject &request)
+{
+    if (!request.value(QStringLiteral("ClientId")).toString().trimmed().isEmpty()) {
+        memberBalance = readNumber(request.value(QStringLiteral("Balance")).toString());
+        usableBalance = memberBalance < 0 ? 0.0 : memberBalance;
+    }
+    billType = request.value(QStringLiteral("BillType")).toInt();
+    setReceivable(request.value(QStringLiteral("FAReceAmt")).toString());
+    receivable = readNumber(ui->FAReceAmt->text());
+    clientId = request.value(QStringLiteral("ClientId")).toString();
+    clientCode = request.value(QStringLiteral("ClientCode")).toString();
+    clientName = request.value(QStringLiteral("ClientName")).toString();
+    if (!clientId.trimmed().isEmpty())
+        hasMember = true;
+    cutRowRules();
+    initDefaultPayType();
+    makeRowRules();
+}
+
+// The default tender. Stored value is not offered yet, so every bill starts in cash alone.
+void Checkout::initDefaultPayType()
+{
+    setRow(ui->txPayType1, amountDue());
+    ui->txPayType1Title->setText(tenderTitle(Cash));
+    showPayRow1();
+    hidePayRow2();
+    chooseTender(Cash, true);
+    keepTender(Cash);
+    ui->txPayType1->setFocus(Qt::OtherFocusReason);
+    ui->txPayType1->selectAll();
+    updateAmountArea();
+    calTotalAndChangeAmt(ui->txPayType1->text());
+}
+
+void Checkout::buildChainTenderPanel()
+{
+    auto *stack = new QWidget(ui->PayWayWidget);
+    stack->setObjectName(QStringLiteral("chainPayPanel"));
+    stack->setGeometry(0, 15, 230, 267);
+    stack->setStyleSheet(QStringLiteral("#chainPayPanel{border-radius:6px;background:#C4DBEC;}"));
+    stack->setAttribute(Qt::WA_StyledBackground, true);
+    auto *column = new QVBoxLayout(stack);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(8);
+    for (QPushButton *b : {ui->cashShortCut, ui->bankShortCut, ui->openGroupPay, ui->pb_ValueCard}) {
+        b->setMinimumHeight(54);
+        column->addWidget(b);
+    }
+    ui->pb_ValueCard->hide();
+    ui->groupWidget->hide();
+    // The grid and its widget go, and the two mobile buttons with them.
+    delete ui->constWidget07;
+    ui->constWidget07 = nullptr;
+    ui->PayLayout = nullptr;
+    ui->pb_alipay = nullptr;
+    ui->pb_wechatpay = nullptr;
+    ui->bankShortCut->setText(QStringLiteral("               银联卡"));
+    ui->openGroupPay->setText(QStringLiteral("                  组合支付"));
+    stack->show();
+    qDebug() << "连锁版，支付按钮布局重制";
+}
+
+void Checkout::setReceivable(const QString &amountText)
+{
+    const Rounded r = roundReceivable(amountText, fraction);
+    fractionAmt = r.fractionAmt;
+    ui->FAReceAmt->setText(r.shown);
+}
+
+double Checkout::amountDue() const
+{
+    return readNumber(ui->FAReceAmt->text());
+}
+
+double Checkout::row1() const
+{
+    return readNumber(ui->txPayType1->text());
+}
+
+double Checkout::row2() const
+{
+    return readNumber(ui->txPayType2->text());
+}
+
+void Checkout::calTotalAndChangeAmt(QString)
+{
+    const Totals t = totals(row1(), row2(), amountDue());
+    ui->GivechangeAmt->setText(Common::formatNumber(t.change));
+    ui->ReceAmt->setText(Common::formatNumber(t.total));
+}
+
+bool Checkout::checkOverpay()
+{
+    if (!overpayAsks(row1(), row2(), amountDue()))
+        return true;
+    if (Common::confirm(QStringLiteral("【提醒内容】收款金额超出总金额过多，请检查后继续收银"),
+                        QStringLiteral("直接收银"), QStringLiteral("我要检查")) == 1)
+        return true;
+    ui->txPayType1->selectAll();
+    ui->txPayType1->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+void Checkout::focusPayInput(const QString &title)
+{
+    QLineEdit *field = nullptr;
+    if (!title.isEmpty())
+        field = ui->txPayType1Title->text() == title ? ui->txPayType1 : ui->txPayType2;
+    else
+        field = row1Hidden() ? ui->txPayType2 : ui->txPayType1;
+    field->selectAll();
+    field->setFocus(Qt::OtherFocusReason);
+}
+
+void Checkout::focusAmountField(bool preferRow2)
+{
+    QLineEdit *field = preferRow2 ? (row2Hidden() ? ui->txPayType1 : ui->txPayType2)
+                                  : (row1Hidden() ? ui->txPayType2 : ui->txPayType1);
+    field->selectAll();
+    field->setFocus(Qt::OtherFocusReason);
+}
+
+QList<QJsonObject> Checkout::selectedCoupons() const
+{
+    return CheckoutMath::selectedCoupons(AppProperty::TICKETLIST);
+}
+
+void Checkout::saveFailed()
+{
+    settled = false;
+    settling = false;
+    raise();
+    activateWindow();
+    focusPayInput(QString());
+}
+
+void Checkout::confirmCheckout()
+{
+    if (settled)
+        return;   // the record is out; only a failed save opens the dialog again
+    if (amountDue() < 0) {
+        Common::banner(2, QStringLiteral("【提醒内容】总额小于0，不允许结算。"), this);
+        return;
+    }
+    if (settling) {
+        Common::banner(2, QStringLiteral("正在结算..."), this);
+        focusAmountField(false);
+        return;
+    }
+    settling = true;
+
+    const bool needsNetwork = valueCardSelected || (alipaySelected && AppProperty::contactAlipayType != 3)
+        || weChatSelected;
+    if (needsNetwork && !HttpClient::getNetIsConnection()) {
+        Common::alert(valueCardSelected
+                          ? QStringLiteral("为保证储值卡内余额的准确性，使用储值卡结算必须在联网环境下操作。")
+                          : QStringLiteral("使用移动支付结算必须在联网环境下操作。"));
+        ui->txPayType1->setFocus(Qt::OtherFocusReason);
+        settling = false;
+        return;
+    }
+    if (!checkOverpay()) {
+        settling = false;
+        return;
+    }
+    cutRowRules();
+    if (ui->txPayType1->text().isEmpty())
+        ui->txPayType1->setText(QStringLiteral("0"));
+    if (ui->txPayType2->text().isEmpty())
+        ui->txPayType2->setText(QStringLiteral("0"));
+    makeRowRules();
+
+    const double due = amountDue();
+    const double paid = readNumber(ui->ReceAmt->text());
+    if (due > paid) {
+        if (allowMemberArrears != 0 && !clientId.isEmpty()) {
+            const double cardRest = usableBalance - (valueCardSelected ? row1() : 0.0);
+            if (cardRest > 0) {
+                Common::banner(2, QStringLiteral("【提醒内容】储值卡有余额，不允许欠款结算"), this);
+                settling = false;
+                focusAmountField(true);
+                return;
+            }
+            const int answer = Common::confirm(arrearsQuestion(due - paid), QStringLiteral("继续结算"),
+                                               QStringLiteral("取消"));
+            if (answer != 1) {
+                settling = false;
+                if (answer == 0)
+                    focusAmountField(true);
+                return;
+            }
+        } else {
+            Common::banner(2, QStringLiteral("【提醒内容】实付金额小于应付金额，不允许结算。"), this);
+            settling = false;
+            focusAmountField(true);
+            return;
+        }
+    }
+
+    const bool mobile = (alipaySelected && readNumber((ui->txPayType1Title->text() == tenderTitle(Alipay)
+                                                           ? ui->txPayType1 : ui->txPayType2)->text()) > 0)
+        || (weChatSelected && readNumber((ui->txPayType1Title->text() == tenderTitle(WeChatPay)
+                                              ? ui->txPayType1 : ui->txPayType2)->text()) > 0);
+    if (mobile) {
+        // Mobile payments are not offered yet; their tenders cannot be chosen.
+        settling = false;
+        notAvailable(QStringLiteral("移动支付"));
+        return;
+    }
+    if (HttpClient::getNetIsConnection())
+        finishCheckout();
+    else
+        CheckOutByNoNet(QJsonArray());
+}
+
+void Checkout::finishCheckout()
+{
+    if (!isChain()) {
+        QJsonArray used;
+        for (const QJsonObject &coupon : selectedCoupons())
+            used.append(coupon);
+        couponUsedRequest->ticketUsed(QJsonObject{{QStringLiteral("CouponIdList"), used}});
+        const UserLoginInfo *user = AppProperty::userLoginInfo;
+        couponPrintRequest->ticketPrint(QJsonObject{
+            {QStringLiteral("ContactId"), user ? user->getContactId() : QString()},
+            {QStringLiteral("SOBId"), user ? user->getSobId() : QString()},
+            {QStringLiteral("UserId"), user ? user->getUserId() : QString()},
+            {QStringLiteral("ClientId"), clientId},
+            {QStringLiteral("SaleAmt"), amountDue()}});
+        return;   // settling stays set until the coupon receipts arrive (slot_print)
+    }
+    const QJsonObject record = buildRecord();
+    focusSaleScanBarcode();
+    emitRecord(record);
+}
+
+QJsonObject Checkout::buildRecord() const
+{
+    PaymentInputs in;
+    in.cash = cashSelected;
+    in.bank = bankSelected;
+    in.valueCard = valueCardSelected;
+    in.alipay = alipaySelected;
+    in.weChat = weChatSelected;
+    in.title1 = ui->txPayType1Title->text();
+    in.title2 = ui->txPayType2Title->text();
+    in.row1 = row1();
+    in.row2 = row2();
+    in.due = amountDue();
+    in.total = readNumber(ui->ReceAmt->text());
+    in.change = readNumber(ui->GivechangeAmt->text());
+    in.fractionAmt = fractionAmt;
+    in.usableBalance = usableBalance;
+    in.memberBalance = memberBalance;
+    in.isPrint = printAfterCheckout;
+    in.printSet = printSet;
+    return paymentRecord(in);
+}
+
+void Checkout::CheckOutByNoNet(QJsonArray couponPrints)
+{
+    QJsonObject record = buildRecord();
+    qDebug() << "Checkout record:" << record;
+    record.insert(QStringLiteral("Coupon"), couponPrints);
+    focusSaleScanBarcode();
+    emitRecord(record);
+}
+
+void Checkout::emitRecord(const QJsonObject &record)
+{
+    settled = true;
+    emit checkoutAmt(record);
+    settling = false;
+}
+
+void Checkout::slot_print(QJsonObject reply)
+{
+    const QJsonArray receipts = couponPrintRecords(reply, printSet);
+    qDebug() << "Checkout coupon receipts:" << receipts.size();
+    CheckOutByNoNet(receipts);
+}
+
+void Checkout::slot_use(QJsonObject reply)
+{
+    qDebug() << "Checkout slot_use: " << reply;
+}

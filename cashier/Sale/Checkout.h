@@ -1,0 +1,181 @@
+#pragma once
+
+#include "SysDataDBHelper.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QSignalMapper>
+#include <QStringList>
+#include <QWidget>
+
+namespace Ui {
+class Checkout;
+}
+class CouponOnline;
+class QLineEdit;
+class QLabel;
+
+// The settlement dialog, laid over the selling window. It shows the amount due rounded by
+// the store setting "Fraction", takes one tender, or two in combined pay, in its two rows,
+// shows the total and the change and, once confirmed, emits the payment record through
+// checkoutAmt. The selling window deletes it when the bill is saved; Esc and the exit button
+// leave it without settling.
+//
+// Cash and bank card are built; stored value, the mobile tenders and the coupon dialog answer
+// with a notice that they are not available yet and change no tender. The arithmetic lives in
+// CheckoutMath.
+//
+// Split by concern: Checkout.cpp (construction, amount due, totals, confirmation and the
+// record), Checkout_tenders.cpp (tender buttons and the row rules), Checkout_keys.cpp (keys,
+// keypad, looks, leaving).
+class Checkout : public QWidget
+{
+    Q_OBJECT
+
+public:
+    Checkout(QJsonObject saleData, QWidget *parent);
+    ~Checkout() override;
+
+    // The amount-due text rounded by the store's mode and shown.
+    void setReceivable(const QString &amountText);
+    // Asks about an over-payment of 100 or more; false when the cashier wants to check.
+    bool checkOverpay();
+    // Selects and focuses the row titled title (row 2 when none is), or with an empty title
+    // row 1 unless it is hidden.
+    void focusPayInput(const QString &title);
+    // The coupons chosen for the bill, as the used-coupon request lists them.
+    QList<QJsonObject> selectedCoupons() const;
+
+    // The selling window calls this when the bill it was handed could not be saved: the
+    // dialog takes confirmations again and the cashier's focus goes back into it.
+    void saveFailed();
+
+    double fractionAmount() const { return fractionAmt; }
+    bool isSettling() const { return settling; }
+
+signals:
+    void checkoutAmt(QJsonObject payment);
+    void chooseClientSig(QJsonObject *member);
+    void topUpSig(QJsonObject result);
+    void signal_toSale(int type, QJsonObject data);
+    void signal_bindCoupon(QJsonArray changes);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private slots:
+    void buttonPressed(QWidget *w);
+    void buttonReleased(QWidget *w);
+    void on_openPrint_clicked();
+    void on_exit_checkout_clicked();
+    void calTotalAndChangeAmt(QString unused = QString());
+    void on_cashShortCut_clicked();
+    void on_bankShortCut_clicked();
+    void on_openGroupPay_clicked();
+    void on_pb_ValueCard_clicked();
+    void on_txPayType1_textChanged(QString text);
+    void on_txPayType2_textChanged(QString text);
+    void on_pb_alipay_clicked();
+    void on_pb_wechatpay_clicked();
+    void on_coupon_clicked();
+    void slot_print(QJsonObject reply);
+    void slot_use(QJsonObject reply);
+
+private:
+    friend class CheckoutProbe;   // tests read the tender state
+
+    // ---- construction (Checkout.cpp) ----
+    void initFromSaleData(const QJsonObject &request);
+    void initHelpers();
+    void initGeometry(QWidget *parent);
+    void initDefaultPayType();
+    void buildChainTenderPanel();
+    // ---- confirmation (Checkout.cpp) ----
+    void confirmCheckout();
+    void finishCheckout();
+    void CheckOutByNoNet(QJsonArray couponPrints);
+    QJsonObject buildRecord() const;
+    void emitRecord(const QJsonObject &record);
+    void focusAmountField(bool preferRow2);
+    // ---- tenders (Checkout_tenders.cpp) ----
+    void addTenderToFreeRow(int tenderKind);
+    void replaceSecondTender(int tenderKind);
+    void switchMobileTender(int tenderKind);
+    void leaveGroupPay();
+    void removeTender(int tenderKind);
+    void clearPayTypes();
+    void swapPayRows();
+    void applyOrderRule();
+    void fillRows();
+    void chooseTender(int tenderKind, bool chosen);
+    bool tenderChosen(int tenderKind) const;
+    void keepTender(int tenderKind);
+    void hidePayRow1();
+    void hidePayRow2();
+    void showPayRow1();
+    void showPayRow2();
+    void updateAmountArea();
+    void setRow(QLineEdit *field, double value);
+    void cutRowRules();
+    void makeRowRules();
+    bool row1Hidden() const;
+    bool row2Hidden() const;
+    double row1() const;
+    double row2() const;
+    double amountDue() const;
+    void notAvailable(const QString &what);
+    // ---- keys and looks (Checkout_keys.cpp) ----
+    void keyBoardAmt(int amount);
+    void focusSaleScanBarcode();
+    void leaveDialog();
+    void initButtonStyles();
+    void loadStyleSheet();
+    void initOnlinePayButtons();
+    void InitValuePb();
+    void setTenderLook(int tenderKind, bool on);
+    bool isChain() const;
+
+    Ui::Checkout *ui = nullptr;
+    QStringList activityIdList;
+    CouponOnline *couponUsedRequest = nullptr;
+    CouponOnline *couponPrintRequest = nullptr;
+    SysDataDBHelper localDb;
+    QSignalMapper keyPressMapper;
+    QSignalMapper keyReleaseMapper;
+    QList<QWidget *> keypadButtons;
+    QLineEdit *quickAmountEdit = nullptr;
+    int fraction = 1;
+    int isMemberStore = 0;
+    double usableBalance = 0;
+    double memberBalance = 0;
+    bool hasMember = false;
+    double receivable = 0;
+    double fractionAmt = 0;
+    QString isOpenWeChat;
+    int shortBalanceAnswered = 0;
+    QJsonObject printSet;
+    bool printAfterCheckout = false;
+    int billType = 1;
+    int allowMemberArrears = 0;
+    bool initialised = false;
+    QString cashStyleOff, cashStyleOn, bankStyleOff, bankStyleOn, valueCardStyleOff, valueCardStyleOn;
+    QString alipayStyleOff, alipayStyleOn, weChatStyleOff, weChatStyleOn;
+    QString groupPayStyleOn, groupPayStyleOff;
+    QString printStyleOn, printStyleOff;
+    QString clientId, clientName, clientCode;
+    bool cashSelected = false, bankSelected = false, valueCardSelected = false;
+    bool alipaySelected = false, weChatSelected = false;
+    double cashTyped = 0;
+    bool settling = false;
+    bool groupPay = false;
+    int keptTenderKind = 1;
+    QString keptTenderTitle;
+    QWidget *couponDialog = nullptr;
+    // A record was emitted and the selling window has not reported a failed save: no
+    // further confirmation until it does (one confirmation, one bill).
+    bool settled = false;
+    int rule1Cut = 0;   // the input rule of row 1 is cut while above 0
+    int rule2Cut = 0;
+};

@@ -1,0 +1,208 @@
+#include "Sale/CheckoutMath.h"
+
+#include "Common.h"
+
+#include <QDateTime>
+#include <QtGlobal>
+
+namespace CheckoutMath {
+
+QString tenderTitle(int kind)
+{
+    switch (kind) {
+    case Cash: return QStringLiteral("现金");
+    case BankCard: return QStringLiteral("银联卡");
+    case ValueCard: return QStringLiteral("储值卡");
+    case Alipay: return QStringLiteral("支付宝");
+    case WeChatPay: return QStringLiteral("微信");
+    default: return QString();
+    }
+}
+
+int tenderOfTitle(const QString &title)
+{
+    for (int kind = Cash; kind <= WeChatPay; ++kind)
+        if (title == tenderTitle(kind))
+            return kind;
+    return 0;
+}
+
+double readNumber(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? value : 0.0;
+}
+
+double money(double value)
+{
+    return Common::formatNumber(value).toDouble();
+}
+
+int effectiveFraction(int setting)
+{
+    return setting == -1 ? 1 : setting;
+}
+
+Rounded roundReceivable(const QString &amountText, int fraction)
+{
+    Rounded r;
+    const double value = readNumber(amountText);
+    switch (fraction) {
+    case 1:
+        r.text = amountText;
+        break;
+    case 2:
+    case 3: {
+        // Cut after the point (mode 2) or after its first decimal (mode 3); a text without
+        // a point is whole already.
+        const int point = amountText.indexOf(QLatin1Char('.'));
+        r.text = point < 0 ? amountText : amountText.left(point + fraction - 1);
+        break;
+    }
+    case 4:
+        r.text = QString::number(qRound(value));
+        break;
+    case 5:
+        r.text = QString::number(value, 'f', 1);
+        break;
+    default:
+        r.text = QString::number(value, 'g', 6);
+        break;
+    }
+    r.rounded = readNumber(r.text);
+    r.fractionAmt = r.rounded - value;
+    r.shown = Common::formatNumber(r.rounded);
+    return r;
+}
+
+Totals totals(double row1, double row2, double due)
+{
+    Totals t;
+    t.total = row1 + row2;
+    t.change = money(t.total - due);
+    return t;
+}
+
+bool overpayAsks(double row1, double row2, double due)
+{
+    // At money precision: 186.50 against 86.50 is exactly 100 over, whatever the binary
+    // fractions of the three amounts make of it.
+    return money(row1 + row2 - due) >= OverpayLimit;
+}
+
+QString arrearsQuestion(double shortfall)
+{
+    return QStringLiteral("欠款￥") + Common::formatNumber(shortfall) + QStringLiteral("，确认结算吗？");
+}
+
+QString payTypeDigits(bool cash, bool bank, bool valueCard, bool alipay, bool weChat)
+{
+    QString digits;
+    if (valueCard)
+        digits += QLatin1Char('3');
+    if (cash)
+        digits += QLatin1Char('1');
+    if (bank)
+        digits += QLatin1Char('2');
+    if (alipay)
+        digits += QLatin1Char('4');
+    if (weChat)
+        digits += QLatin1Char('5');
+    return digits;
+}
+
+QJsonObject paymentRecord(const PaymentInputs &in)
+{
+    const auto rowOf = [&in](int kind) {
+        return in.title1 == tenderTitle(kind) ? in.row1 : in.row2;
+    };
+    QJsonObject record;
+    record.insert(QStringLiteral("payType"),
+                  payTypeDigits(in.cash, in.bank, in.valueCard, in.alipay, in.weChat));
+    if (in.valueCard) {
+        // The stored-value card always takes row 1.
+        record.insert(QStringLiteral("PreAmt"), in.row1);
+        record.insert(QStringLiteral("RemainPreAmt"), money(in.usableBalance - in.row1));
+    }
+    double arrears = in.due - in.total;
+    if (in.memberBalance < 0)
+        arrears -= in.memberBalance;   // the member's earlier debt
+    record.insert(QStringLiteral("RemainArrears"), money(arrears));
+    double cash = 0;
+    if (in.cash) {
+        cash = in.valueCard ? in.row2 : in.row1;
+        if (in.change > 0)
+            cash -= in.change;
+    }
+    record.insert(QStringLiteral("CashAmt"), money(cash));
+    record.insert(QStringLiteral("BankAmt"), in.bank ? rowOf(BankCard) : 0.0);
+    record.insert(QStringLiteral("AlipayAmt"), in.alipay ? rowOf(Alipay) : 0.0);
+    record.insert(QStringLiteral("WeChatPayAmt"), in.weChat ? rowOf(WeChatPay) : 0.0);
+    record.insert(QStringLiteral("GivechangeAmt"), in.change);
+    record.insert(QStringLiteral("FractionAmt"), in.fractionAmt);
+    record.insert(QStringLiteral("FAReceAmt"), in.due);
+    record.insert(QStringLiteral("IsPrint"), in.isPrint);
+    record.insert(QStringLiteral("PrintSet"), in.printSet);
+    record.insert(QStringLiteral("ReceAmt"), money(in.change > 0 ? in.total - in.change : in.total));
+    return record;
+}
+
+QString epochDate(double milliseconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(milliseconds))
+        .toLocalTime()
+        .date()
+        .toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QJsonArray couponPrintRecords(const QJsonObject &reply, const QJsonObject &printSet)
+{
+    QJsonArray receipts;
+    if (reply.value(QStringLiteral("IsSuccess")) != QJsonValue(true))
+        return receipts;
+    const QJsonArray earned = reply.value(QStringLiteral("Data")).toObject()
+                                  .value(QStringLiteral("cpCouponRecords")).toArray();
+    for (const QJsonValue &entry : earned) {
+        const QJsonObject coupon = entry.toObject();
+        QJsonObject receipt;
+        receipt.insert(QStringLiteral("BillType"), 4);
+        receipt.insert(QStringLiteral("ActivityName"), coupon.value(QStringLiteral("activityname")).toString());
+        receipt.insert(QStringLiteral("BeginDate"), epochDate(coupon.value(QStringLiteral("startdate")).toDouble()));
+        receipt.insert(QStringLiteral("EndDate"), epochDate(coupon.value(QStringLiteral("enddate")).toDouble()));
+        receipt.insert(QStringLiteral("CouponCode"), coupon.value(QStringLiteral("couponcode")).toString());
+        receipt.insert(QStringLiteral("CouponDesc"), coupon.value(QStringLiteral("coupondesc")).toString());
+        receipt.insert(QStringLiteral("PrintSet"), printSet);
+        receipts.append(receipt);
+    }
+    return receipts;
+}
+
+QList<QJsonObject> selectedCoupons(const QVector<QJsonObject> &cards)
+{
+    QList<QJsonObject> chosen;
+    for (const QJsonObject &card : cards) {
+        if (card.value(QStringLiteral("chose")) != QJsonValue(true))
+            continue;
+        const QJsonValue id = card.value(QStringLiteral("CouponId"));
+        chosen.append(QJsonObject{{QStringLiteral("CouponId"),
+                                   id.isDouble() ? QString::number(id.toDouble(), 'g', 15) : id.toString()}});
+    }
+    return chosen;
+}
+
+QStringList activityIds(const QString &text)
+{
+    QStringList ids = text.split(QLatin1Char(','));
+    ids.removeLast();   // what follows the last comma (all of it without one)
+    return ids;
+}
+
+QString quickAmount(const QString &fieldText, int amount)
+{
+    bool whole = false;
+    const qlonglong value = fieldText.trimmed().toLongLong(&whole);
+    return QString::number((whole ? value : 0) + amount);
+}
+
+} // namespace CheckoutMath

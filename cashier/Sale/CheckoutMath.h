@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// The settlement dialog's arithmetic, as plain functions: the rounding of the amount due,
+// the totals and change, the over-payment threshold, the payment record, the coupon
+// receipts and the quick amounts. The dialog calls these with what its fields and labels
+// show; tests call them without a window.
+namespace CheckoutMath {
+
+// Tender kinds; their digits make up "payType" and their titles name them in a row.
+enum TenderKind { Cash = 1, BankCard = 2, ValueCard = 3, Alipay = 4, WeChatPay = 5 };
+QString tenderTitle(int kind);
+// The kind a row title names; 0 for anything else.
+int tenderOfTitle(const QString &title);
+
+// A text read as a number; 0 when it is none.
+double readNumber(const QString &text);
+// Money-rounded: through the money text and back.
+double money(double value);
+
+// The store setting "Fraction" as the dialog keeps it (-1 behaves as 1).
+int effectiveFraction(int setting);
+
+struct Rounded {
+    QString text;          // the rounded amount text, before money formatting
+    double rounded = 0;    // that text read as a number
+    double fractionAmt = 0;// rounded minus the amount as given
+    QString shown;         // what the amount-due label shows
+};
+// The amount due rounded by the store's mode: 1 as given, 2 whole units cut, 3 one decimal
+// cut, 4 whole units rounded half up, 5 one decimal rounded, anything else six significant
+// digits.
+Rounded roundReceivable(const QString &amountText, int fraction);
+
+struct Totals {
+    double total = 0;      // both rows
+    double change = 0;     // total - due at money precision; negative when short
+};
+Totals totals(double row1, double row2, double due);
+// Paying this much over the amount due asks whether to go on (100 or more).
+bool overpayAsks(double row1, double row2, double due);
+constexpr double OverpayLimit = 100.0;
+
+// The arrears question for a shortfall.
+QString arrearsQuestion(double shortfall);
+
+// Everything the payment record is made from, as the dialog shows it.
+struct PaymentInputs {
+    bool cash = false, bank = false, valueCard = false, alipay = false, weChat = false;
+    QString title1, title2;     // row titles
+    double row1 = 0, row2 = 0;  // row amounts
+    double due = 0;             // amount-due label
+    double total = 0;           // total label
+    double change = 0;          // change label
+    double fractionAmt = 0;
+    double usableBalance = 0;
+    double memberBalance = 0;
+    bool isPrint = false;
+    QJsonObject printSet;
+};
+// "payType": the chosen tenders' digits in the order 3, 1, 2, 4, 5.
+QString payTypeDigits(bool cash, bool bank, bool valueCard, bool alipay, bool weChat);
+// The record without "Coupon" (the chain edition's record, and the single-store record
+// before its coupon receipts are added).
+QJsonObject paymentRecord(const PaymentInputs &in);
+
+// "yyyy-MM-dd" of a time in milliseconds since the epoch, in local time (cut to whole ms).
+QString epochDate(double milliseconds);
+// The coupon receipts of a coupon-receipt reply: one per earned coupon, in order; none
+// unless "IsSuccess" is the JSON true.
+QJsonArray couponPrintRecords(const QJsonObject &reply, const QJsonObject &printSet);
+// {"CouponId"} of every chosen coupon card, in the cards' order.
+QList<QJsonObject> selectedCoupons(const QVector<QJsonObject> &cards);
+
+// The activity ids of a request text: each id followed by ","; the rest after the last
+// comma is ignored.
+QStringList activityIds(const QString &text);
+
+// A quick amount added to a field's text: the text read as a whole number (0 when it is
+// not one) plus the amount, written as a whole number.
+QString quickAmount(const QString &fieldText, int amount);
+
+} // namespace CheckoutMath

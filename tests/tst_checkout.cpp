@@ -1,0 +1,934 @@
+// The settlement dialog: rounding of the amount due, totals, change and over-payment, the
+// payment record, tender rows and keys, the ways not offered yet, one record per
+// confirmation, coupon receipts; and pictures of the dialog for a person to look at.
+#include "AppProperty.h"
+#include "Common.h"
+#include "KeyBoard/KeyInjector.h"
+#include "Sale/Checkout.h"
+#include "Sale/CheckoutMath.h"
+#include "ScriptedBackOffice.h"
+#include "ScriptedDialogs.h"
+#include "TestHome.h"
+#include "UserLoginInfo.h"
+#include "WidgetDriver.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+#include <ctime>
+#include <memory>
+
+using namespace CheckoutMath;
+
+class CheckoutProbe
+{
+public:
+    static QString tenders(const Checkout *c)
+    {
+        return payTypeDigits(c->cashSelected, c->bankSelected, c->valueCardSelected, c->alipaySelected,
+                             c->weChatSelected);
+    }
+    static bool groupPay(const Checkout *c) { return c->groupPay; }
+    static double cashTyped(const Checkout *c) { return c->cashTyped; }
+    static bool printing(const Checkout *c) { return c->printAfterCheckout; }
+    static QStringList activities(const Checkout *c) { return c->activityIdList; }
+    static double usable(const Checkout *c) { return c->usableBalance; }
+    static double member(const Checkout *c) { return c->memberBalance; }
+};
+
+namespace {
+
+QString field(Checkout *c, const char *name)
+{
+    if (auto *edit = c->findChild<QLineEdit *>(QLatin1String(name)))
+        return edit->text();
+    return c->findChild<QLabel *>(QLatin1String(name))->text();
+}
+
+bool shown(Checkout *c, const char *name)
+{
+    return !c->findChild<QWidget *>(QLatin1String(name))->isHidden();
+}
+
+QLineEdit *edit(Checkout *c, const char *name)
+{
+    return c->findChild<QLineEdit *>(QLatin1String(name));
+}
+
+// Types an amount into a row as the cashier does: select all, type.
+void typeAmount(Checkout *c, const char *name, const QString &text)
+{
+    QLineEdit *e = edit(c, name);
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QTest::keyClicks(e, text);
+}
+
+void press(Checkout *c, Qt::Key key)
+{
+    QTest::keyClick(c, key);
+}
+
+void releaseKey(Checkout *c, const char *name)
+{
+    auto *b = c->findChild<QPushButton *>(QLatin1String(name));
+    emit b->released();
+}
+
+} // namespace
+
+class TestCheckout : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void roundingTable_data();
+    void roundingTable();
+    void totalsChangeAndOverpay_data();
+    void totalsChangeAndOverpay();
+    void overpayQuestionAtTheBoundary_data();
+    void overpayQuestionAtTheBoundary();
+    void requestReading();
+
+    void recordCashWithChange();
+    void recordCombinedAndBank_data();
+    void recordCombinedAndBank();
+    void recordPlainCases_data();
+    void recordPlainCases();
+    void shortPaymentAndArrears_data();
+    void shortPaymentAndArrears();
+    void negativeAmountDueRefused();
+    void printFlag_data();
+    void printFlag();
+    void endings_data();
+    void endings();
+
+    void tenderRows();
+    void keysAndKeypad();
+    void notAvailableWays_data();
+    void notAvailableWays();
+    void leaving_data();
+    void leaving();
+    void oneConfirmationOneRecord_data();
+    void oneConfirmationOneRecord();
+
+    void couponReceipts();
+    void couponDatesInLocalTime();
+    void selectedCouponsAndActivityIds();
+
+    void screenshots();
+
+private:
+    Checkout *open(const QString &amount, const QJsonObject &extra = QJsonObject());
+    QJsonObject lastRecord(QSignalSpy &spy) { return spy.last().at(0).toJsonObject(); }
+
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<ScriptedBackOffice> m_office;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<QWidget> m_host;
+    QMap<QString, QString> m_settings;
+    QJsonObject m_printSetting;
+    QJsonArray m_earned;
+};
+
+void TestCheckout::init()
+{
+    m_home.reset(new TestHome);
+    m_office.reset(new ScriptedBackOffice);
+    m_office->install();
+    m_dialogs.reset(new ScriptedDialogs);
+    AppProperty::IsManyStores = QStringLiteral("0");
+    AppProperty::userLoginInfo->ContactId = QStringLiteral("store-1");
+    AppProperty::userLoginInfo->UserId = QStringLiteral("user-1");
+    AppProperty::userLoginInfo->SOBId = QStringLiteral("sob-1");
+    m_settings = {{"IsAlipay", "1"}, {"IsWXpay", "1"}, {"AlipayType", "1"}, {"Fraction", "1"},
+                  {"IsMemberStore", "1"}, {"IsAllowMemberOW", "1"}};
+    m_printSetting = QJsonObject{{"NowPrint", 1}, {"PrintName", ""}, {"WidthType", 1}};
+    m_earned = QJsonArray();
+    m_office->onCall("getSettingByUserIdAndType", [this](const ScriptedBackOffice::Request &) {
+        const QJsonObject data{{"HasData", !m_printSetting.isEmpty()}, {"SettingData", m_printSetting}};
+        return QString::fromUtf8(QJsonDocument(QJsonObject{{"IsSuccess", "true"}, {"Data", data}}).toJson());
+    });
+    m_office->onSuccess("ticketUsed", QJsonValue(0));
+    m_office->onCall("ticketPrint", [this](const ScriptedBackOffice::Request &) {
+        const QJsonObject data{{"cpCouponRecords", m_earned}};
+        return QString::fromUtf8(QJsonDocument(QJsonObject{{"IsSuccess", "true"}, {"Data", data}}).toJson());
+    });
+    m_host.reset(new QWidget);
+    m_host->resize(1024, 768);
+    auto *scan = new QLineEdit(m_host.get());
+    scan->setObjectName("scanBarcode");
+    AppProperty::MainWin = m_host.get();
+    m_host->show();
+    QApplication::setActiveWindow(m_host.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
+}
+
+void TestCheckout::cleanup()
+{
+    AppProperty::MainWin = nullptr;
+    m_host.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_dialogs.reset();
+    m_office.reset();
+    KeyInjector::reset();
+    AppProperty::TICKETLIST.clear();
+    m_home.reset();
+}
+
+Checkout *TestCheckout::open(const QString &amount, const QJsonObject &extra)
+{
+    QJsonObject request{{"activityIds", ""}, {"IsOpenWeChat", "0"}, {"ClientId", ""}, {"Balance", "0"},
+                        {"FAReceAmt", amount}, {"BillType", 1}, {"ClientCode", ""}, {"ClientName", ""}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        request.insert(it.key(), it.value());
+    QJsonObject settings;
+    for (auto it = m_settings.constBegin(); it != m_settings.constEnd(); ++it)
+        settings.insert(it.key(), it.value());
+    m_home->setStoreSettings(settings);
+    auto *c = new Checkout(request, m_host.get());
+    c->show();
+    c->findChild<QLineEdit *>("txPayType1")->setFocus();
+    return c;
+}
+
+// ---- amount due, totals, change ----
+
+void TestCheckout::roundingTable_data()
+{
+    QTest::addColumn<int>("fraction");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<double>("fractionAmt");
+
+    const struct { int f; const char *text; const char *shown; double amt; } rows[] = {
+        {1, "25.37", "25.37", 0}, {1, "25", "25.00", 0}, {1, "-2.5", "-2.50", 0},
+        {1, "1234567.89", "1234567.89", 0},
+        {2, "25.37", "25.00", -0.37}, {2, "25", "25.00", 0}, {2, "25.5", "25.00", -0.5},
+        {2, "-2.5", "-2.00", 0.5}, {2, "1234567.89", "1234567.00", -0.89},
+        {3, "25.37", "25.30", -0.07}, {3, "25", "25.00", 0}, {3, "25.5", "25.50", 0},
+        {3, "-2.5", "-2.50", 0}, {3, "1234567.89", "1234567.80", -0.09},
+        {4, "25.37", "25.00", -0.37}, {4, "25", "25.00", 0}, {4, "25.5", "26.00", 0.5},
+        {4, "-2.5", "-2.00", 0.5}, {4, "1234567.89", "1234568.00", 0.11},
+        {5, "25.37", "25.40", 0.03}, {5, "25", "25.00", 0}, {5, "25.5", "25.50", 0},
+        {5, "-2.5", "-2.50", 0}, {5, "1234567.89", "1234567.90", 0.01},
+        {0, "25.37", "25.37", 0}, {0, "25", "25.00", 0}, {0, "-2.5", "-2.50", 0},
+        {0, "1234567.89", "1234570.00", 2.11},
+        {7, "25.37", "25.37", 0}, {7, "1234567.89", "1234570.00", 2.11},
+        {-1, "25.37", "25.37", 0}, {-1, "25.5", "25.50", 0}, {-1, "1234567.89", "1234567.89", 0},
+    };
+    for (const auto &r : rows)
+        QTest::addRow("mode %d, %s", r.f, r.text) << r.f << QString::fromLatin1(r.text)
+                                                   << QString::fromLatin1(r.shown) << r.amt;
+}
+
+void TestCheckout::roundingTable()
+{
+    QFETCH(int, fraction);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QFETCH(double, fractionAmt);
+    const Rounded r = roundReceivable(text, effectiveFraction(fraction));
+    QCOMPARE(r.shown, shown);
+    QVERIFY2(qAbs(r.fractionAmt - fractionAmt) < 1e-6, qPrintable(QString::number(r.fractionAmt, 'g', 17)));
+    // The dialog shows the same and keeps the same rounding amount.
+    m_settings["Fraction"] = QString::number(fraction);
+    Checkout *c = open(text);
+    QCOMPARE(field(c, "FAReceAmt"), shown);
+    QVERIFY(qAbs(c->fractionAmount() - fractionAmt) < 1e-6);
+    QCOMPARE(field(c, "txPayType1"), shown);   // cash alone takes the amount due
+}
+
+void TestCheckout::totalsChangeAndOverpay_data()
+{
+    QTest::addColumn<double>("row1");
+    QTest::addColumn<double>("row2");
+    QTest::addColumn<double>("due");
+    QTest::addColumn<double>("total");
+    QTest::addColumn<double>("change");
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("exact") << 86.5 << 0.0 << 86.5 << 86.5 << 0.0 << false;
+    QTest::newRow("change") << 100.0 << 0.0 << 86.5 << 100.0 << 13.5 << false;
+    QTest::newRow("short") << 50.0 << 30.0 << 86.5 << 80.0 << -6.5 << false;
+    QTest::newRow("100 over asks") << 186.5 << 0.0 << 86.5 << 186.5 << 100.0 << true;
+    QTest::newRow("99.99 over does not") << 186.49 << 0.0 << 86.5 << 186.49 << 99.99 << false;
+    QTest::newRow("100 over in two rows") << 100.0 << 50.2 << 50.2 << 150.2 << 100.0 << true;
+    QTest::newRow("binary fractions") << 100.1 << 0.0 << 0.1 << 100.1 << 100.0 << true;
+    QTest::newRow("change to a cent") << 20.3 << 0.0 << 20.1 << 20.3 << 0.2 << false;
+}
+
+void TestCheckout::totalsChangeAndOverpay()
+{
+    QFETCH(double, row1);
+    QFETCH(double, row2);
+    QFETCH(double, due);
+    QFETCH(double, total);
+    QFETCH(double, change);
+    QFETCH(bool, asks);
+    const Totals t = totals(row1, row2, due);
+    QCOMPARE(t.total, total);
+    QCOMPARE(t.change, change);
+    QCOMPARE(overpayAsks(row1, row2, due), asks);
+}
+
+void TestCheckout::overpayQuestionAtTheBoundary_data()
+{
+    QTest::addColumn<QString>("paid");
+    QTest::addColumn<int>("answer");     // to the question, when asked
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("settled");
+    QTest::newRow("100 over, go on") << "186.50" << 1 << true << true;
+    QTest::newRow("100 over, check") << "186.50" << 0 << true << false;
+    QTest::newRow("99.99 over") << "186.49" << 0 << false << true;
+}
+
+void TestCheckout::overpayQuestionAtTheBoundary()
+{
+    QFETCH(QString, paid);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, settled);
+    m_office->setReachable(false);   // offline: the record follows at once
+    Checkout *c = open("86.50");
+    QSignalSpy spy(c, &Checkout::checkoutAmt);
+    typeAmount(c, "txPayType1", paid);
+    QCOMPARE(field(c, "GivechangeAmt"), Common::formatNumber(paid.toDouble() - 86.5));
+    m_dialogs->queueConfirmAnswer(answer);
+    press(c, Qt::Key_Return);
+    QCOMPARE(m_dialogs->confirms.contains(QStringLiteral("【提醒内容】收款金额超出总金额过多，请检查后继续收银")), asked);
+    QCOMPARE(spy.count(), settled ? 1 : 0);
+    if (!settled) {
+        QVERIFY(edit(c, "txPayType1")->hasFocus());
+        QCOMPARE(edit(c, "txPayType1")->selectedText(), edit(c, "txPayType1")->text());
+        QVERIFY(!c->isSettling());
+    }
+}
+
+void TestCheckout::requestReading()
+{
+    Checkout *c = open("50", {{"activityIds", "a1,b2,"}, {"ClientId", "m1"}, {"Balance", "-30"}});
+    QCOMPARE(CheckoutProbe::activities(c), QStringList({"a1", "b2"}));
+    QCOMPARE(CheckoutProbe::usable(c), 0.0);
+    QCOMPARE(CheckoutProbe::member(c), -30.0);
+    // Cash alone, whatever the member's balance: stored value is not offered yet.
+    QCOMPARE(CheckoutProbe::tenders(c), QStringLiteral("1"));
+    QVERIFY(shown(c, "txPayType1") && !shown(c, "txPayType2") && !shown(c, "ReceAmt"));
+    QCOMPARE(field(c, "txPayType1Title"), QStringLiteral("现金"));
+    QCOMPARE(field(c, "GivechangeAmt"), QStringLiteral("0.00"));
+    Checkout *rich = open("50", {{"activityIds", "a1,b2"}, {"ClientId", "m2"}, {"Balance", "80"}});
+    QCOMPARE(CheckoutProbe::activities(rich), QStringList({"a1"}));
+    QCOMPARE(CheckoutProbe::usable(rich), 80.0);
+    QCOMPARE(CheckoutProbe::tenders(rich), QStringLiteral("1"));
+    // The checkout key's name is on the keypad's checkout button.
+    QCOMPARE(c->findChild<QPushButton *>("pushButton_cash_checkout")->text(),
+             QStringLiteral("结算\n(") + AppProperty::mykey.at(9).name + ")");
+}
+
+// ---- the payment record ----
+
+void TestCheckout::recordCashWithChange()
+{
+    Checkout *c = open("86.50");
+    QSignalSpy spy(c, &Checkout::checkoutAmt);
+    typeAmount(c, "txPayType1", "100");
+    press(c, Qt::Key_Return);
+    // Single store, online: the coupons are marked used and the coupon receipts asked first.
+    QTRY_COMPARE(spy.count(), 1);
+    const QJsonObject r = lastRecord(spy);
+    QCOMPARE(r.value("payType").toString(), QStringLiteral("1"));
+    QCOMPARE(r.value("CashAmt").toDouble(), 86.5);
+    QCOMPARE(r.value("GivechangeAmt").toDouble(), 13.5);
+    QCOMPARE(r.value("ReceAmt").toDouble(), 86.5);
+    QCOMPARE(r.value("RemainArrears").toDouble(), -13.5);
+    QCOMPARE(r.value("FAReceAmt").toDouble(), 86.5);
+    QCOMPARE(r.value("BankAmt").toDouble(), 0.0);
+    QCOMPARE(r.value("AlipayAmt").toDouble(), 0.0);
+    QCOMPARE(r.value("WeChatPayAmt").toDouble(), 0.0);
+    QCOMPARE(r.value("FractionAmt").toDouble(), 0.0);
+    QVERIFY(!r.contains("PreAmt") && !r.contains("RemainPreAmt"));
+    QCOMPARE(r.value("IsPrint").toBool(), true);
+    QCOMPARE(r.value("PrintSet").toObject(), m_printSetting);
+    QCOMPARE(r.value("Coupon").toArray(), QJsonArray());
+    QCOMPARE(m_office->count("ticketUsed"), 1);
+    QCOMPARE(m_office->requestsFor("ticketUsed").at(0).paramsObject().value("CouponIdList").toArray(), QJsonArray());
+    const QJsonObject print = m_office->requestsFor("ticketPrint").at(0).paramsObject();
+    QCOMPARE(print.value("SaleAmt").toDouble(), 86.5);
+    QCOMPARE(print.value("ContactId").toString(), QStringLiteral("store-1"));
+    QCOMPARE(print.value("ClientId").toString(), QString());
+    QVERIFY(m_host->findChild<QLineEdit *>("scanBarcode")->hasFocus());
+}
+
+void TestCheckout::recordCombinedAndBank_data()
+{
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("payType");
+    QTest::addColumn<double>("cash");
+    QTest::addColumn<double>("bank");
+    QTest::addColumn<double>("change");
+    for (const char *edition : {"0", "1"}) {
+        QTest::addRow("bank alone, edition %s", edition) << edition << "bank" << "2" << 0.0 << 50.5 << 0.0;
+        QTest::addRow("cash 20 and bank, edition %s", edition) << edition << "cash+bank" << "12" << 20.0 << 30.5 << 0.0;
+    }
+}
+
+void TestCheckout::recordCombinedAndBank()
+{
+    QFETCH(QString, edition);
+    QFETCH(QString, how);
+    QFETCH(QString, payType);
+    QFETCH(double, cash);
+    QFETCH(double, bank);
+    QFETCH(double, change);
+    AppProperty::IsManyStores = edition;
+    Checkout *c = open("50.50");
+    QSignalSpy spy(c, &Checkout::checkoutAmt);
+    if (how == "bank") {
+        press(c, Qt::Key_F2);
+    } else {
+        press(c, Qt::Key_F4);
+        if (edition == "0")
+            press(c, Qt::Key_F2);
+        typeAmount(c, "txPayType1", "20");
+        QCOMPARE(field(c, "txPayType2"), QStringLiteral("30.50"));
+    }
+    press(c, Qt::Key_Return);
+    QTRY_COMPARE(spy.count(), 1);
+    const QJsonObject r = lastRecord(spy);
+    QCOMPARE(r.value("payType").toString(), payType);
+    QCOMPARE(r.value("CashAmt").toDouble(), cash);
+    QCOMPARE(r.value("BankAmt").toDouble(), bank);
+    QCOMPARE(r.value("GivechangeAmt").toDouble(), change);
+    QCOMPARE(r.value("ReceAmt").toDouble(), 50.5);
+    // The chain edition emits at once, without coupon receipts and without coupon requests.
+    QCOMPARE(r.contains("Coupon"), edition == "0");
+    QCOMPARE(m_office->count("ticketPrint"), edition == "0" ? 1 : 0);
+}
+
+void TestCheckout::recordPlainCases_data()
+{
+    QTest::addColumn<QString>("tenders");       // c b v a w
+    QTest::addColumn<QString>("title1");
+    QTest::addColumn<double>("row1");
+    QTest::addColumn<QString>("title2");
+    QTest::addColumn<double>("row2");
+    QTest::addColumn<double>("due");
+    QTest::addColumn<double>("balance");        // the member's balance as received
+    QTest::addColumn<QString>("expect");        // key=value;...
+
+    QTest::newRow("cash 100 for 86.50") << "c" << "现金" << 100.0 << "" << 0.0 << 86.5 << 0.0
+                                        << "payType=1;CashAmt=86.5;GivechangeAmt=13.5;ReceAmt=86.5;RemainArrears=-13.5";
+    QTest::newRow("stored value 30 of 50 with cash 20") << "cv" << "储值卡" << 30.0 << "现金" << 20.0 << 50.0 << 50.0
+                                        << "payType=31;PreAmt=30;RemainPreAmt=20;CashAmt=20;ReceAmt=50;RemainArrears=0";
+    QTest::newRow("owing 30, pays 80 of 100") << "c" << "现金" << 80.0 << "" << 0.0 << 100.0 << -30.0
+                                        << "payType=1;CashAmt=80;RemainArrears=50;ReceAmt=80;GivechangeAmt=-20";
+    QTest::newRow("bank in row 1 next to alipay") << "ba" << "银联卡" << 10.0 << "支付宝" << 40.0 << 50.0 << 0.0
+                                        << "payType=24;BankAmt=10;AlipayAmt=40;CashAmt=0";
+    QTest::newRow("cash and wechat") << "cw" << "现金" << 10.0 << "微信" << 40.0 << 50.0 << 0.0
+                                        << "payType=15;CashAmt=10;WeChatPayAmt=40";
+    QTest::newRow("no tender") << "" << "现金" << 0.0 << "" << 0.0 << 0.0 << 0.0 << "payType=";
+}
+
+void TestCheckout::recordPlainCases()
+{
+    QFETCH(QString, tenders);
+    QFETCH(QString, title1);
+    QFETCH(double, row1);
+    QFETCH(QString, title2);
+    QFETCH(double, row2);
+    QFETCH(double, due);
+    QFETCH(double, balance);
+    QFETCH(QString, expect);
+    PaymentInputs in;
+    in.cash = tenders.contains('c');
+    in.bank = tenders.contains('b');
+    in.valueCard = tenders.contains('v');
+    in.alipay = tenders.contains('a');
+    in.weChat = tenders.contains('w');
+    in.title1 = title1;
+    in.title2 = title2;
+    in.row1 = row1;
+    in.row2 = row2;
+    in.due = due;
+    const Totals t = totals(row1, row2, due);
+    in.total = t.total;
+    in.change = t.change;
+    in.memberBalance = balance;
+    in.usableBalance = balance < 0 ? 0 : balance;
+    const QJsonObject r = paymentRecord(in);
+    for (const QString &pair : expect.split(';')) {
+        const QString key = pair.section('=', 0, 0);
+        const QString value = pair.section('=', 1);
+        if (key == "payType")
+            QCOMPARE(r.value(key).toString(), value);
+        else
+            QVERIFY2(qAbs(r.value(key).toDouble() - value.toDouble()) < 1e-9,
+                     qPrintable(key + " " + QString::number(r.value(key).toDouble())));
+    }
+}
+
+void TestCheckout::shortPaymentAndArrears_data()
+{
+    QTest::addColumn<QString>("clientId");
+    QTest::addColumn<QString>("balance");
+    QTest::addColumn<QString>("allowArrears");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("notice");      // kind-2 banner, empty when none
+    QTest::addColumn<QString>("question");    // empty when none
+    QTest::addColumn<double>("remainArrears");// -1 when no record
+
+    const QString refused = QStringLiteral("【提醒内容】实付金额小于应付金额，不允许结算。");
+    QTest::newRow("guest") << "" << "0" << "1" << 1 << refused << "" << -1.0;
+    QTest::newRow("member, arrears not allowed") << "m1" << "-30" << "0" << 1 << refused << "" << -1.0;
+    QTest::newRow("owing member, go on") << "m1" << "-30" << "1" << 1 << "" << "欠款￥20.00，确认结算吗？" << 50.0;
+    QTest::newRow("owing member, cancel") << "m1" << "-30" << "1" << 0 << "" << "欠款￥20.00，确认结算吗？" << -1.0;
+    QTest::newRow("member with balance 0") << "m1" << "0" << "1" << 1 << "" << "欠款￥20.00，确认结算吗？" << 20.0;
+    QTest::newRow("balance left on the card") << "m1" << "50" << "1" << 1
+                                              << QStringLiteral("【提醒内容】储值卡有余额，不允许欠款结算") << "" << -1.0;
+}
+
+void TestCheckout::shortPaymentAndArrears()
+{
+    QFETCH(QString, clientId);
+    QFETCH(QString, balance);
+    QFETCH(QString, allowArrears);
+    QFETCH(int, answer);
+    QFETCH(QString, notice);
+    QFETCH(QString, question);
+    QFETCH(double, remainArrears);
+    m_settings["IsAllowMemberOW"] = allowArrears;
+    m_office->setReachable(false);
+    Checkout *c = open("100", {{"ClientId", clientId}, {"Balance", balance}});
+    QSignalSpy spy(c, &Checkout::checkoutAmt);
+    typeAmount(c, "txPayType1", "80");
+    m_dialogs->queueConfirmAnswer(answer);
+    press(c, Qt::Key_Return);
+    QCOMPARE(m_dialogs->hasBanner(2, notice), !notice.isEmpty());
+    QCOMPARE(m_dialogs->confirms, question.isEmpty() ? QStringList() : QStringList{question});
+    if (remainArrears < 0) {
+        QCOMPARE(spy.count(), 0);
+        QVERIFY(!c->isSettling());
+        QVERIFY(edit(c, "txPayType1")->hasFocus());
+        QCOMPARE(field(c, "txPayType1"), QStringLiteral("80"));   // amounts as they were
+    } else {
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(lastRecord(spy).value("RemainArrears").toDouble(), remainArrears);
+        QCOMPARE(lastRecord(spy).value("Coupon").toArray(), QJsonArray());   // offline
+        QCOMPARE(m_office->count("ticketPrint"), 0);
+    }
+}
+
+void TestCheckout::negativeAmountDueRefused()
+{
+    Checkout *c = open("-0.01");
+    QSignalSpy spy(c, &Checkout::checkoutAmt);
+    press(c, Qt::Key_Return);
+    QVERIFY(m_dialogs->hasBanner(2, QStringLiteral("【提醒内容】总额小于0，不允许结算。")));
+    QCOMPARE(spy.count(), 0);
+    QVERIFY(!c->isSettling());
+}
+
+void TestCheckout::printFlag_data()
+{
+    QTest::addColumn<int>("nowPrint");    // 0: no print settings at all
+    QTest::addColumn<bool>("printing");
+    QTest::newRow("print after settling") << 1 << true;
+    QTest::newRow("do not print") << 2 << false;
+    QTest::newRow("no settings") << 0 << false;
+}
+
+void TestCheckout::printFlag()
+{
+    QFETCH(int, nowPrint);
+    QFETCH(bool, printing);
+    m_printSetting = nowPrint == 0 ? QJsonObject() : QJsonObject{{"NowPrint", nowPrint}, {"WidthType", 2}};
+    m_office->setReachable(false);
+    Checkout *c = open("10");
+    QCOMPARE(CheckoutProbe::printing(c), printing);
+    QSignalSpy spy(c, &Checkout::checkoutAmt);
+    QTest::mouseClick(c->findChild<QPushButton *>("openPrint"), Qt::LeftButton);
+    QCOMPARE(CheckoutProbe::printing(c), !printing);
+    QTest::mouseClick(c->findChild<QPushButton *>("openPrint"), Qt::LeftButton);
+    press(c, Qt::Key_Return);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(lastRecord(spy).value("IsPrint").toBool(), printing);
+    QCOMPARE(lastRecord(spy).value("PrintSet").toObject(), m_printSetting);
+}
+
+void TestCheckout::endings_data()
+{
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<QString>("ticketReply");   // text of the coupon-receipt reply
+    QTest::addColumn<int>("receipts");
+    QTest::newRow("offline") << false << "" << 0;
+    QTest::newRow("two coupons earned") << true
+        << R"({"IsSuccess":"true","Data":{"cpCouponRecords":[{"activityname":"满100送券","startdate":1767225600000,"enddate":1798761599000,"couponcode":"31000000009","coupondesc":"下次满50减5"},{"activityname":"第二券","startdate":0,"couponcode":"31000000010"}]}})"
+        << 2;
+    QTest::newRow("reply failed") << true << R"({"IsSuccess":"false","Message":"忙"})" << 0;
+    QTest::newRow("reply unreadable") << true << "oops" << 0;
+}
+
+void TestCheckout::endings()
+{
+    QFETCH(bool, online);
+    QFETCH(QString, ticketReply);
+    QFETCH(int, receipts);
+    m_office->setReachable(online);
+    if (!ticketReply.isEmpty())
+        m_office->onText("ticketPrint", ticketReply);
+    AppProperty::TICKETLIST = {QJsonObject{{"CouponId", "c1"}, {"chose", true}},
+                               QJsonObject{{"CouponId", "c2"}, {"chose", false}},
+                               QJsonObject{{"CouponId", "c3"}, {"chose", true}}};
+    Checkout *c = open("120");
+    QSignalSpy spy(c, &Checkout::checkoutAmt);
+    press(c, Qt::Key_Return);
+    QTRY_COMPARE(spy.count(), 1);
+    const QJsonArray coupons = lastRecord(spy).value("Coupon").toArray();
+    QCOMPARE(coupons.size(), receipts);
+    QCOMPARE(m_office->count("ticketUsed"), online ? 1 : 0);
+    if (online) {
+        QCOMPARE(m_office->requestsFor("ticketUsed").at(0).paramsObject().value("CouponIdList").toArray(),
+                 QJsonArray({QJsonObject{{"CouponId", "c1"}}, QJsonObject{{"CouponId", "c3"}}}));
+    }
+    if (receipts == 2) {
+        QCOMPARE(coupons.at(0).toObject().value("ActivityName").toString(), QStringLiteral("满100送券"));
+        QCOMPARE(coupons.at(1).toObject().value("CouponCode").toString(), QStringLiteral("31000000010"));
+        QCOMPARE(coupons.at(1).toObject().value("CouponDesc").toString(), QString());
+        for (const QJsonValue &v : coupons) {
+            QCOMPARE(v.toObject().value("BillType").toInt(), 4);
+            QCOMPARE(v.toObject().value("PrintSet").toObject(), m_printSetting);
+        }
+        QCOMPARE(coupons.at(1).toObject().value("BeginDate").toString(),
+                 QDateTime::fromMSecsSinceEpoch(0).date().toString("yyyy-MM-dd"));
+    }
+}
+
+// ---- tender rows and keys ----
+
+void TestCheckout::tenderRows()
+{
+    Checkout *c = open("50");
+    // Cash typed, bank card, cash again: the typed cash comes back.
+    typeAmount(c, "txPayType1", "37.50");
+    QCOMPARE(CheckoutProbe::cashTyped(c), 37.5);
+    press(c, Qt::Key_F2);
+    QCOMPARE(CheckoutProbe::tenders(c), QStringLiteral("2"));
+    QVERIFY(!shown(c, "txPayType1") && shown(c, "txPayType2"));
+    QCOMPARE(field(c, "txPayType2"), QStringLiteral("50.00"));
+    QVERIFY(edit(c, "txPayType2")->hasFocus());
+    // 60 typed into the single bank-card row goes back to the amount due.
+    typeAmount(c, "txPayType2", "60");
+    QCOMPARE(field(c, "txPayType2"), QStringLiteral("50.00"));
+    press(c, Qt::Key_F1);
+    QCOMPARE(CheckoutProbe::tenders(c), QStringLiteral("1"));
+    QCOMPARE(field(c, "txPayType1"), QStringLiteral("37.50"));
+    QCOMPARE(field(c, "GivechangeAmt"), QStringLiteral("-12.50"));
+    QVERIFY(!shown(c, "ReceAmt"));
+
+    // Combined pay from single cash, adding the bank card: cash row 1, bank row 2.
+    press(c, Qt::Key_F4);
+    QVERIFY(CheckoutProbe::groupPay(c));
+    press(c, Qt::Key_F2);
+    QCOMPARE(field(c, "txPayType1Title"), QStringLiteral("现金"));
+    QCOMPARE(field(c, "txPayType2Title"), QStringLiteral("银联卡"));
+    QCOMPARE(field(c, "txPayType1"), QStringLiteral("37.50"));
+    QCOMPARE(field(c, "txPayType2"), QStringLiteral("12.50"));
+    QVERIFY(shown(c, "ReceAmt"));
+    QCOMPARE(field(c, "ReceAmt"), QStringLiteral("50.00"));
+    QCOMPARE(CheckoutProbe::tenders(c), QStringLiteral("12"));
+    // Typing cash fills the bank row with the rest.
+    typeAmount(c, "txPayType1", "20");
+    QCOMPARE(field(c, "txPayType2"), QStringLiteral("30.00"));
+    // Dropping cash leaves the bank card with the whole amount.
+    press(c, Qt::Key_F1);
+    QCOMPARE(CheckoutProbe::tenders(c), QStringLiteral("2"));
+    QVERIFY(!shown(c, "txPayType1") && shown(c, "txPayType2"));
+    QCOMPARE(field(c, "txPayType2"), QStringLiteral("50.00"));
+    // The only tender of a combined pay cannot be dropped.
+    press(c, Qt::Key_F2);
+    QVERIFY(m_dialogs->hasBanner(2, QStringLiteral("【提醒内容】必须选择一种支付方式！")));
+    QCOMPARE(CheckoutProbe::tenders(c), QStringLiteral("2"));
+    // Adding cash to the bank card: again cash in row 1, bank card in row 2.
+    press(c, Qt::Key_F1);
+    QCOMPARE(field(c, "txPayType1Title"), QStringLiteral("现金"));
+    QCOMPARE(field(c, "txPayType2Title"), QStringLiteral("银联卡"));
+    QCOMPARE(CheckoutProbe::tenders(c), QStringLiteral("12"));
+    // Combined pay off: the tender of row 1 stays alone with the whole amount.
+    press(c, Qt::Key_F4);
+    QVERIFY(!CheckoutProbe::groupPay(c));
+    QCOMPARE(CheckoutProbe::tenders(c), QStringLiteral("1"));
+    QVERIFY(shown(c, "txPayType1") && !shown(c, "txPayType2"));
+    QCOMPARE(field(c, "txPayType1"), QStringLiteral("50.00"));
+
+    // The chain edition's combined pay chooses cash and bank card at once.
+    AppProperty::IsManyStores = "1";
+    Checkout *chain = open("80");
+    typeAmount(chain, "txPayType1", "30");
+    press(chain, Qt::Key_F3);   // F3 is combined pay there
+    QVERIFY(CheckoutProbe::groupPay(chain));
+    QCOMPARE(CheckoutProbe::tenders(chain), QStringLiteral("12"));
+    QCOMPARE(field(chain, "txPayType1"), QStringLiteral("30.00"));
+    QCOMPARE(field(chain, "txPayType2"), QStringLiteral("50.00"));
+    QVERIFY(!chain->findChild<QWidget *>("pb_alipay"));
+    QVERIFY(!chain->findChild<QWidget *>("constWidget07"));
+    QVERIFY(chain->findChild<QWidget *>("coupon")->isHidden());
+}
+
+void TestCheckout::keysAndKeypad()
+{
+    Checkout *c = open("50");
+    QLineEdit *row1 = edit(c, "txPayType1");
+    // Tab goes to the other row, its text selected, and back.
+    press(c, Qt::Key_F4);
+    press(c, Qt::Key_F2);
+    row1->setFocus();
+    QTest::keyClick(row1, Qt::Key_Tab);
+    QVERIFY(edit(c, "txPayType2")->hasFocus());
+    QCOMPARE(edit(c, "txPayType2")->selectedText(), field(c, "txPayType2"));
+    QTest::keyClick(edit(c, "txPayType2"), Qt::Key_Tab);
+    QVERIFY(row1->hasFocus());
+
+    // Quick amounts add to a whole number, and start from 0 on decimals.
+    row1->setFocus();
+    row1->setText("20");
+    releaseKey(c, "pushButton_cash_50");
+    QCOMPARE(row1->text(), QStringLiteral("70"));
+    row1->setText("12.50");
+    releaseKey(c, "pushButton_cash_50");
+    QCOMPARE(row1->text(), QStringLiteral("50"));
+    releaseKey(c, "pushButton_cash_300");
+    QCOMPARE(row1->text(), QStringLiteral("350"));
+    // With the focus outside the rows a quick amount does nothing.
+    m_host->findChild<QLineEdit *>("scanBarcode")->setFocus();
+    releaseKey(c, "pushButton_cash_100");
+    QCOMPARE(m_host->findChild<QLineEdit *>("scanBarcode")->text(), QString());
+
+    // Digits, point, "00" and backspace are typed into the focused row.
+    row1->setFocus();
+    row1->setText("1");
+    row1->end(false);
+    releaseKey(c, "pushButton_cash_00");
+    QTRY_COMPARE(row1->text(), QStringLiteral("100"));
+    row1->clear();
+    for (const char *key : {"pushButton_cash_1", "pushButton_cash_2", "pushButton_cash_point",
+                            "pushButton_cash_5", "pushButton_cash_9", "pushButton_cash_delete"})
+        releaseKey(c, key);
+    QTRY_COMPARE(row1->text(), QStringLiteral("12.5"));
+    QVERIFY(row1->hasFocus());
+    QCOMPARE(c->findChild<QPushButton *>("pushButton_cash_7")->property("keyboardCode").toInt(), 103);
+    QCOMPARE(c->findChild<QPushButton *>("pushButton_cash_7")->focusPolicy(), Qt::NoFocus);
+}
+
+void TestCheckout::notAvailableWays_data()
+{
+    QTest::addColumn<QString>("button");     // empty: the F3 key
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("stored value") << "pb_ValueCard" << QStringLiteral("储值卡支付暂未开放");
+    QTest::newRow("F3") << "" << QStringLiteral("储值卡支付暂未开放");
+    QTest::newRow("alipay") << "pb_alipay" << QStringLiteral("支付宝支付暂未开放");
+    QTest::newRow("wechat") << "pb_wechatpay" << QStringLiteral("微信支付暂未开放");
+    QTest::newRow("coupons") << "coupon" << QStringLiteral("活动券暂未开放");
+}
+
+void TestCheckout::notAvailableWays()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, notice);
+    Checkout *c = open("50");
+    typeAmount(c, "txPayType1", "60");
+    if (button.isEmpty())
+        press(c, Qt::Key_F3);
+    else
+        QTest::mouseClick(c->findChild<QPushButton *>(button), Qt::LeftButton);
+    QCOMPARE(m_dialogs->banners, (QList<QPair<int, QString>>{{2, notice}}));
+    QCOMPARE(CheckoutProbe::tenders(c), QStringLiteral("1"));
+    QCOMPARE(field(c, "txPayType1"), QStringLiteral("60"));
+    QVERIFY(!CheckoutProbe::groupPay(c));
+    QVERIFY(edit(c, "txPayType1")->hasFocus());
+}
+
+void TestCheckout::leaving_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::addColumn<bool>("overSale");
+    QTest::newRow("Esc over the selling window") << true << true;
+    QTest::newRow("exit button") << false << true;
+    QTest::newRow("Esc over another window") << true << false;
+}
+
+void TestCheckout::leaving()
+{
+    QFETCH(bool, escape);
+    QFETCH(bool, overSale);
+    if (!overSale) {
+        AppProperty::MainWin = nullptr;
+        auto *other = new QLineEdit(m_host.get());
+        other->setObjectName("scanBarcodeOrBillNo");
+        other->show();
+    }
+    QPointer<Checkout> c = open("50");
+    QSignalSpy spy(c.data(), &Checkout::signal_toSale);
+    if (escape)
+        press(c, Qt::Key_Escape);
+    else
+        QTest::mouseClick(c->findChild<QPushButton *>("exit_checkout"), Qt::LeftButton);
+    QCOMPARE(spy.count(), overSale ? 1 : 0);
+    if (overSale) {
+        QCOMPARE(spy.at(0).at(0).toInt(), 13);
+        QVERIFY(m_host->findChild<QLineEdit *>("scanBarcode")->hasFocus());
+    } else {
+        QVERIFY(m_host->findChild<QLineEdit *>("scanBarcodeOrBillNo")->hasFocus());
+    }
+    QTRY_VERIFY(c.isNull());
+}
+
+// ---- one confirmation, one record ----
+
+void TestCheckout::oneConfirmationOneRecord_data()
+{
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<QString>("how");
+    for (const char *edition : {"0", "1"})
+        for (bool online : {true, false})
+            for (const char *how : {"Return twice", "Space in a field", "keypad twice", "Enter then keypad"})
+                QTest::addRow("edition %s, %s, %s", edition, online ? "online" : "offline", how)
+                    << edition << online << how;
+}
+
+void TestCheckout::oneConfirmationOneRecord()
+{
+    QFETCH(QString, edition);
+    QFETCH(bool, online);
+    QFETCH(QString, how);
+    AppProperty::IsManyStores = edition;
+    m_office->setReachable(online);
+    Checkout *c = open("30");
+    QSignalSpy spy(c, &Checkout::checkoutAmt);
+    QLineEdit *row1 = edit(c, "txPayType1");
+    row1->setFocus();
+    if (how == "Return twice") {
+        QTest::keyClick(row1, Qt::Key_Return);
+        QTest::keyClick(row1, Qt::Key_Return);
+    } else if (how == "Space in a field") {
+        QTest::keyClick(row1, Qt::Key_Space);   // filter and dialog both see it
+        QTest::keyClick(row1, Qt::Key_Space);
+    } else if (how == "keypad twice") {
+        releaseKey(c, "pushButton_cash_checkout");
+        releaseKey(c, "pushButton_cash_checkout");
+    } else {
+        QTest::keyClick(row1, Qt::Key_Enter);
+        releaseKey(c, "pushButton_cash_checkout");
+    }
+    QTRY_COMPARE(spy.count(), 1);
+    QTest::qWait(50);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(m_office->count("ticketPrint"), edition == "0" && online ? 1 : 0);
+    QCOMPARE(field(c, "txPayType1"), QStringLiteral("30.00"));   // a Space typed nothing
+
+    // The selling window could not save the bill: the dialog takes the cashier back, and the
+    // next confirmation makes the next attempt.
+    c->saveFailed();
+    QVERIFY(row1->hasFocus());
+    QTest::keyClick(row1, Qt::Key_Return);
+    QTRY_COMPARE(spy.count(), 2);
+    QTest::keyClick(row1, Qt::Key_Return);
+    QTest::qWait(50);
+    QCOMPARE(spy.count(), 2);
+}
+
+// ---- coupons ----
+
+void TestCheckout::couponReceipts()
+{
+    const QJsonObject printSet{{"NowPrint", 1}, {"WidthType", 2}};
+    const QJsonObject data{{"cpCouponRecords", QJsonArray{
+        QJsonObject{{"activityname", "A"}, {"startdate", 1767225600000.0}, {"enddate", 1767225600000.0},
+                    {"couponcode", "1"}, {"coupondesc", "d"}},
+        QJsonObject{{"activityname", "B"}}}}};
+    const QJsonArray two = couponPrintRecords(QJsonObject{{"IsSuccess", true}, {"Data", data}}, printSet);
+    QCOMPARE(two.size(), 2);
+    QCOMPARE(two.at(0).toObject().keys(),
+             QStringList({"ActivityName", "BeginDate", "BillType", "CouponCode", "CouponDesc", "EndDate", "PrintSet"}));
+    QCOMPARE(two.at(0).toObject().value("ActivityName").toString(), QStringLiteral("A"));
+    QCOMPARE(two.at(1).toObject().value("ActivityName").toString(), QStringLiteral("B"));
+    QCOMPARE(two.at(1).toObject().value("PrintSet").toObject(), printSet);
+    // Only the JSON true counts.
+    QCOMPARE(couponPrintRecords(QJsonObject{{"IsSuccess", "true"}, {"Data", data}}, printSet).size(), 0);
+    QCOMPARE(couponPrintRecords(QJsonObject{{"IsSuccess", true}}, printSet).size(), 0);
+}
+
+void TestCheckout::couponDatesInLocalTime()
+{
+    // 2026-01-01 16:00 UTC
+    const double ms = 1767283200000.0;
+    const QByteArray saved = qgetenv("TZ");
+    qputenv("TZ", "Asia/Shanghai");
+    tzset();
+    QCOMPARE(epochDate(ms), QStringLiteral("2026-01-02"));
+    qputenv("TZ", "UTC");
+    tzset();
+    QCOMPARE(epochDate(ms), QStringLiteral("2026-01-01"));
+    QCOMPARE(epochDate(ms + 0.9), QStringLiteral("2026-01-01"));
+    if (saved.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", saved);
+    tzset();
+}
+
+void TestCheckout::selectedCouponsAndActivityIds()
+{
+    AppProperty::TICKETLIST = {QJsonObject{{"CouponId", "x"}, {"chose", "true"}},
+                               QJsonObject{{"CouponId", "y"}, {"chose", true}},
+                               QJsonObject{{"CouponId", 42}, {"chose", true}}};
+    QCOMPARE(selectedCoupons(AppProperty::TICKETLIST),
+             (QList<QJsonObject>{QJsonObject{{"CouponId", "y"}}, QJsonObject{{"CouponId", "42"}}}));
+    QCOMPARE(selectedCoupons({}), QList<QJsonObject>());
+    QCOMPARE(activityIds("a,b,"), QStringList({"a", "b"}));
+    QCOMPARE(activityIds("a,b"), QStringList({"a"}));
+    QCOMPARE(activityIds(""), QStringList());
+    QCOMPARE(quickAmount("abc", 100), QStringLiteral("100"));
+}
+
+// ---- pictures ----
+
+void TestCheckout::screenshots()
+{
+    const QString dir = qEnvironmentVariable("CASHIER_SHOTS_DIR");
+    if (dir.isEmpty())
+        QSKIP("set CASHIER_SHOTS_DIR to write the pictures");
+    QDir().mkpath(dir);
+    m_dialogs.reset();   // the real notices
+    Checkout *cash = open("86.50");
+    typeAmount(cash, "txPayType1", "100");
+    QVERIFY(cash->findChild<QPushButton *>("cashShortCut")->height() >= 60);
+    QVERIFY(WidgetDriver::grab(cash, dir + "/checkout_cash.png"));
+    press(cash, Qt::Key_F4);
+    press(cash, Qt::Key_F2);
+    typeAmount(cash, "txPayType1", "50");
+    QVERIFY(WidgetDriver::grab(cash, dir + "/checkout_cash_bank.png"));
+    press(cash, Qt::Key_Escape);
+    m_settings["IsWXpay"] = "0";
+    Checkout *notice = open("25.37");
+    QTest::mouseClick(notice->findChild<QPushButton *>("pb_alipay"), Qt::LeftButton);
+    QTest::qWait(100);
+    QVERIFY(WidgetDriver::grab(notice, dir + "/checkout_not_available.png"));
+    press(notice, Qt::Key_Escape);
+    AppProperty::IsManyStores = "1";
+    Checkout *chain = open("128.80");
+    QVERIFY(WidgetDriver::grab(chain, dir + "/checkout_chain.png"));
+    press(chain, Qt::Key_F4);
+    QVERIFY(WidgetDriver::grab(chain, dir + "/checkout_chain_combined.png"));
+}
+
+QTEST_MAIN(TestCheckout)
+#include "tst_checkout.moc"
