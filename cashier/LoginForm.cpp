@@ -255,6 +255,9 @@ QString LoginForm::readBossNameFromFile()
 
 void LoginForm::showContactLogo(const QString &contactId)
 {
+    // The id comes from the local login database; it names a file only when it is an id.
+    if (!UserLoginInfo::isFileNameId(contactId))
+        return;
     const QString path = AppProperty::HomeDir + QStringLiteral("/assets/") + contactId
         + QStringLiteral("_logo.png");
     if (QFile::exists(path))
@@ -289,8 +292,9 @@ void LoginForm::resetHeadImage(QString path)
         path = path + QStringLiteral(".png");
         if (!QFile::exists(path))
             path = AppProperty::HomeDir + QStringLiteral("/assets/default_logo.png");
-        ui->lblicon->setStyleSheet(QStringLiteral("background:url('file:///") + path
-                                   + QStringLiteral("')"));
+        // A plain absolute path: a "file:///" prefix before a path that starts with "/"
+        // makes a URL the style sheet cannot load, and the logo would never be drawn.
+        ui->lblicon->setStyleSheet(QStringLiteral("background:url('") + path + QStringLiteral("')"));
     } catch (const QString &error) {
         qCritical() << "LOGO加载异常!原因：" + error;
     }

@@ -410,18 +410,31 @@ void TestLoginForm::storeLogo()
     picture.fill(Qt::red);
     QVERIFY(picture.save(home.filePath(QStringLiteral("assets/c1_logo.png")), "PNG"));
 
+    // What the cashier sees: the colour in the middle of the logo as drawn.
+    auto drawn = [](QLabel *icon) {
+        return icon->grab().toImage().pixelColor(icon->width() / 2, icon->height() / 2);
+    };
+    auto isColour = [](const QColor &c, const QColor &want) {
+        return qAbs(c.red() - want.red()) < 40 && qAbs(c.green() - want.green()) < 40
+               && qAbs(c.blue() - want.blue()) < 40;
+    };
+
     // Employee mode shows the store's converted logo at once.
     LoginForm form(0, nullptr);
+    form.show();
     auto *icon = form.findChild<QLabel *>(QStringLiteral("lblicon"));
-    QVERIFY(icon->styleSheet().contains(home.filePath(QStringLiteral("assets/c1_logo.png"))));
+    QVERIFY(icon->isVisible());
+    QVERIFY2(isColour(drawn(icon), Qt::red), qPrintable(drawn(icon).name()));
 
     // A finished download (saved without suffix) becomes a PNG and replaces the logo.
+    QImage blue(24, 24, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
     const QString download = home.filePath(QStringLiteral("assets/c2_logo"));
-    QVERIFY(picture.save(download, "JPG"));
+    QVERIFY(blue.save(download, "JPG"));
     QVERIFY(QMetaObject::invokeMethod(&form, "resetHeadImage", Q_ARG(QString, download)));
     QVERIFY(!QFile::exists(download));
     QVERIFY(QImage(download + QStringLiteral(".png")).size() == QSize(24, 24));
-    QCOMPARE(icon->styleSheet(), QStringLiteral("background:url('file:///") + download + QStringLiteral(".png')"));
+    QVERIFY2(isColour(drawn(icon), Qt::blue), qPrintable(drawn(icon).name()));
 
     // A download that is no picture keeps its file and shows the default logo.
     const QString broken = home.filePath(QStringLiteral("assets/c3_logo"));

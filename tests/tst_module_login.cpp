@@ -67,6 +67,8 @@ private slots:
     void offlineLogin_data();
     void offlineLogin();
     void onlineFailureKeepsStoredRecord();
+    void idsThatNameFiles_data();
+    void idsThatNameFiles();
 };
 
 void TestModuleLogin::merchantLoginMarksTheAccount()
@@ -244,6 +246,62 @@ void TestModuleLogin::onlineFailureKeepsStoredRecord()
     office.onSuccess("userLogin", QJsonValue("not a record"));
     const QJsonObject broken = login("boss", "secret12", 1);
     QCOMPARE(broken.value("IsSuccess"), QJsonValue(false));
+}
+
+void TestModuleLogin::idsThatNameFiles_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("GUID") << "SOBId" << QJsonValue("5b0c7a52-1f3e-4c1b-9d7a-3e0f2a6b1c01") << true;
+    QTest::newRow("plain") << "ContactId" << QJsonValue("contact-1") << true;
+    QTest::newRow("account set up the tree") << "SOBId" << QJsonValue("../../etc/x") << false;
+    QTest::newRow("store logo in another folder") << "ContactId" << QJsonValue("/tmp/x") << false;
+    QTest::newRow("dot") << "SOBId" << QJsonValue("a.b") << false;
+    QTest::newRow("blank") << "ContactId" << QJsonValue("a b") << false;
+    QTest::newRow("missing") << "SOBId" << QJsonValue(QJsonValue::Undefined) << false;
+    QTest::newRow("empty") << "ContactId" << QJsonValue("") << false;
+    QTest::newRow("number") << "SOBId" << QJsonValue(12) << false;
+}
+
+// Ids that become file names are checked before the login keeps or writes anything, online
+// and when an old stored record is used offline.
+void TestModuleLogin::idsThatNameFiles()
+{
+    QFETCH(QString, key);
+    QFETCH(QJsonValue, value);
+    QFETCH(bool, accepted);
+    TestHome home;
+    home.createLoginDb();
+    ScriptedBackOffice office;
+    office.install();
+    QJsonObject record = merchantRecord();
+    if (value.isUndefined())
+        record.remove(key);
+    else
+        record.insert(key, value);
+    office.onSuccess("userLogin", record);
+
+    const QJsonObject answer = login("boss", "secret12", 1);
+    SysDataDBHelper db;
+    QCOMPARE(answer.value("IsSuccess").toBool(), accepted);
+    QCOMPARE(db.query("select * from sys_local_user").size(), accepted ? 1 : 0);
+    QCOMPARE(db.query("select * from sys_local_data").size(), accepted ? 1 : 0);
+    QCOMPARE(AppProperty::userLoginInfo->getLoginStatus(), accepted);
+    if (accepted)
+        return;
+    QVERIFY(answer.value("Message").toString().contains(key));
+    QVERIFY(AppProperty::userLoginInfo->SOBId.isEmpty());
+    QVERIFY(AppProperty::userLoginInfo->ContactId.isEmpty());
+
+    // A record stored before the check came in is not used offline either.
+    db.exeSQL("insert into sys_local_data (login_name, login_data, pwd_hash) values (?, ?, ?)",
+              {"boss", StringUtil::QJsonToQString(record), PasswordHash::make("secret12")});
+    office.setReachable(false);
+    const QJsonObject offline = login("boss", "secret12", 1);
+    QVERIFY(!offline.contains("RequstState"));
+    QVERIFY(offline.value("Message").toString().contains(key));
+    QCOMPARE(db.query("select * from sys_local_user").size(), 0);
 }
 
 QTEST_MAIN(TestModuleLogin)

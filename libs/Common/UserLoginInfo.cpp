@@ -2,6 +2,8 @@
 
 #include "APPConstants.h"
 
+#include <QRegularExpression>
+
 QString UserLoginInfo::getAllDbName() const
 {
     return QStringLiteral("ALL_DB_") + SOBId + APPConstants::DATA_BASE_VER + QStringLiteral(".db");
@@ -33,4 +35,21 @@ void UserLoginInfo::fillFromLoginData(const QJsonObject &data)
 void UserLoginInfo::clear()
 {
     *this = UserLoginInfo();
+}
+
+bool UserLoginInfo::isFileNameId(const QString &id)
+{
+    static const QRegularExpression guidLike(QStringLiteral("^[A-Za-z0-9-]+$"));
+    return guidLike.match(id).hasMatch();
+}
+
+QStringList UserLoginInfo::badFileNameIds(const QJsonObject &data)
+{
+    QStringList bad;
+    for (const char *key : {"SOBId", "ContactId"}) {
+        const QJsonValue value = data.value(QLatin1String(key));
+        if (!value.isString() || !isFileNameId(value.toString()))
+            bad << QLatin1String(key);
+    }
+    return bad;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 // The logged-in user. Exists, empty, from program start; the login fills it.
 class UserLoginInfo
@@ -39,4 +40,11 @@ public:
     // Fills the record from a login reply's "Data" object (keys as the back office sends).
     void fillFromLoginData(const QJsonObject &data);
     void clear();
+
+    // The ids of a login record that become file names (the account-set database
+    // "ALL_DB_<SOBId>...", the store logo "<ContactId>_logo.png"): required, and only
+    // letters, digits and "-" as in a GUID, so that no record can name a file elsewhere.
+    static bool isFileNameId(const QString &id);
+    // The keys of data whose ids fail isFileNameId; empty when the record is usable.
+    static QStringList badFileNameIds(const QJsonObject &data);
 };

@@ -18,6 +18,13 @@ namespace {
 
 const char OfflineState[] = "20140327";
 
+QString badIdsMessage(const QJsonObject &data)
+{
+    const QStringList bad = UserLoginInfo::badFileNameIds(data);
+    qCritical() << "login record refused, unusable ids:" << bad;
+    return QStringLiteral("登录信息异常（%1无效），请联系客服").arg(bad.join(QStringLiteral("、")));
+}
+
 // The name a stored login record is kept under: the account itself for a merchant login,
 // "account:workno" for one of its employees.
 QString storedName(const QString &user, int loginType, const QString &bossLoginName)
@@ -93,6 +100,8 @@ void LoginLogic::userLogin(const QString &user, const QString &password, int log
                 const QJsonObject data = StringUtil::QStringToQJson(rows.first().value(QStringLiteral("login_data")));
                 if (data.isEmpty())
                     return failure(offlineMessage());
+                if (!UserLoginInfo::badFileNameIds(data).isEmpty())
+                    return failure(badIdsMessage(data));
                 // Not the first login: that one was online, when the record was stored.
                 *accepted = {data, false, true};
                 if (loginType == 1)
@@ -117,6 +126,9 @@ void LoginLogic::userLogin(const QString &user, const QString &password, int log
                 return failure(reply.value(QStringLiteral("Message")).toString());
 
             const QJsonObject data = dataValue.toObject();
+            // Checked before anything is kept or written: these ids name files.
+            if (!UserLoginInfo::badFileNameIds(data).isEmpty())
+                return failure(badIdsMessage(data));
             *accepted = {data, data.value(QStringLiteral("IsFirstLogin")).toBool(), true};
             if (loginType == 1)
                 markLastLogin(db, user, data);
