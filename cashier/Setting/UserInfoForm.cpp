@@ -3,6 +3,7 @@
 
 #include "AppProperty.h"
 #include "Common.h"
+#include "Edition.h"
 #include "PageAncestors.h"
 #include "ProcessControl.h"
 #include "Shift/UserShift.h"
@@ -48,7 +49,7 @@ UserInfoForm::UserInfoForm(QWidget *parent) : QWidget(parent), ui(new Ui::UserIn
     }
     ui->lblContactName->setText(login->ContactName);
 
-    if (AppProperty::IsManyStores == QLatin1String("1")) {
+    if (Edition::isChain()) {
         for (QPushButton *button : {ui->pbLoginOut, ui->pbjiaoban, ui->pb_updatepwd})
             button->setStyleSheet(QString::fromUtf8(AccentButtonStyle));
     }
