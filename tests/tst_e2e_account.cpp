@@ -144,7 +144,7 @@ void TestE2eAccount::passwordChangeLockAndStocktaking()
     // The stocktaking notice: one "clearDB", a restart, the last-login mark kept.
     QCOMPARE(lastLoginMarks(), 1);
     const QString before = office.office().post(QStringLiteral("WSCommon"), QStringLiteral("getLastDownloadTime"),
-                                                QStringLiteral("{}"), QStringLiteral("Sale/GetLastDownloadTime"));
+                                                QStringLiteral("{}"), QStringLiteral("Sale/getLastDownloadTime"));
     QVERIFY(before.contains(QStringLiteral("\"IsSuccess\":\"true\"")));
     auto *notice = new SobStateAlert(sale);
     notice->setWindowModality(Qt::WindowModal);
@@ -155,7 +155,7 @@ void TestE2eAccount::passwordChangeLockAndStocktaking()
     QCOMPARE(lastLoginMarks(), 1);
     // The counter's downloaded copy is forgotten: the next start synchronises afresh.
     const QString after = office.office().post(QStringLiteral("WSCommon"), QStringLiteral("getLastDownloadTime"),
-                                               QStringLiteral("{}"), QStringLiteral("Sale/GetLastDownloadTime"));
+                                               QStringLiteral("{}"), QStringLiteral("Sale/getLastDownloadTime"));
     QVERIFY2(after.contains(QStringLiteral("\"IsSuccess\":\"false\"")), qPrintable(after));
     delete notice;
 
