@@ -58,7 +58,11 @@ void createSystemTray()
     SystemTray *tray = new SystemTray(nullptr);
     AppProperty::TrayIcon = tray;
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, tray, &QSystemTrayIcon::hide);
-    tray->setVisible(true);
+    // A desktop without a notification area gets no icon; the tray object stays, silent.
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        tray->setVisible(true);
+    else
+        qDebug() << "no system tray on this desktop; running without a tray icon";
 }
 
 std::unique_ptr<EmbeddedBackOffice> installEmbeddedBackOffice(const QString &dataDir)
