@@ -1,5 +1,6 @@
 // The tray menu with its About window, and the login window's first-login hint.
 #include "AboutForm.h"
+#include "ActionURL.h"
 #include "AppProperty.h"
 #include "AppStartup.h"
 #include "FirstLoginTipForm.h"
