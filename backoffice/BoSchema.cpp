@@ -155,6 +155,9 @@ const char *const Statements[] = {
     " contact_id TEXT NOT NULL, kind TEXT NOT NULL, day TEXT NOT NULL, last_no INTEGER NOT NULL,"
     " PRIMARY KEY(contact_id, kind, day))",
 
+    // The session tokens handed out at login; the password change must carry its user's.
+    "CREATE TABLE IF NOT EXISTS session_token ("
+    " token TEXT PRIMARY KEY, user_id TEXT NOT NULL, issued_at TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS operation_log ("
     " log_id TEXT PRIMARY KEY, type TEXT, action TEXT, contact_id TEXT, contact_name TEXT,"
     " user_id TEXT, extra TEXT, create_date TEXT, received_at TEXT NOT NULL)",

@@ -1,7 +1,11 @@
 #include "AppStartup.h"
 
+#include "ActionURL.h"
 #include "AppProperty.h"
 #include "EmbeddedBackOffice.h"
+#include "HttpClient.h"
+#include "StandInRoutes.h"
+#include "StringUtil.h"
 #include "KeyBoard/KeyBoard.h"
 #include "MainControl.h"
 #include "Popup.h"
@@ -15,6 +19,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFont>
+#include <QJsonDocument>
 #include <QNetworkCookieJar>
 #include <QSettings>
 #include <QTextCodec>
@@ -57,7 +62,11 @@ void createSystemTray()
     SystemTray *tray = new SystemTray(nullptr);
     AppProperty::TrayIcon = tray;
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, tray, &QSystemTrayIcon::hide);
-    tray->setVisible(true);
+    // A desktop without a notification area gets no icon; the tray object stays, silent.
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        tray->setVisible(true);
+    else
+        qDebug() << "no system tray on this desktop; running without a tray icon";
 }
 
 bool endBackgroundWork(int msecs)
@@ -89,7 +98,33 @@ std::unique_ptr<EmbeddedBackOffice> installEmbeddedBackOffice(const QString &dat
             return channel->post(service, method, params, route);
         },
         [channel] { return channel->isReachable(); });
+    installPasswordHandOver();
     return office;
+}
+
+void installPasswordHandOver()
+{
+    // In-process: the request never leaves the program, so no port is opened. What the
+    // password address would receive (the body's fields and the header lines) is posted
+    // through the broker to the back office, whose reply text comes back as the body.
+    HttpClient::setHandOver(ActionURL::EDITPWD_ACTION, [](const QString &headers, const QByteArray &body) {
+        if (!MainControl::channelReachable()) {
+            HttpClient::strErrors = QStringLiteral("back office not reachable");
+            return QJsonObject{{QStringLiteral("state"), false}, {QStringLiteral("message"), QString()}};
+        }
+        QJsonObject params = QJsonDocument::fromJson(body).object();
+        QJsonObject headerFields;
+        for (const QString &line : headers.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+            const int colon = line.indexOf(QLatin1Char(':'));
+            if (colon > 0)
+                headerFields.insert(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
+        }
+        params.insert(QStringLiteral("Headers"), headerFields);
+        const QString reply = AppProperty::MainControlObj->Post(
+            QString::fromLatin1(StandIn::Service), QString::fromLatin1(StandIn::EditPassword.method),
+            StringUtil::QJsonToQString(params), QString::fromLatin1(StandIn::EditPassword.route));
+        return QJsonObject{{QStringLiteral("state"), true}, {QStringLiteral("message"), reply}};
+    });
 }
 
 // The locale code page is "cp936" (GBK): texts the program reads and writes in the local

@@ -36,6 +36,10 @@ bool endBackgroundWork(int msecs);
 // returned object must outlive every request.
 std::unique_ptr<EmbeddedBackOffice> installEmbeddedBackOffice(const QString &dataDir);
 
+// Answers the password-change address inside the program, through the broker (the demo
+// runs without a web back office). installEmbeddedBackOffice calls it.
+void installPasswordHandOver();
+
 // Applies the "cp936" locale code page when file names under homeDir survive it (see the
 // definition); returns the name of the locale codec in force afterwards.
 QString applyLocaleCodec(const QString &homeDir);

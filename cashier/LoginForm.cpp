@@ -7,6 +7,7 @@
 #include "AppProperty.h"
 #include "Common.h"
 #include "Edition.h"
+#include "FirstLoginTipForm.h"
 #include "FileDownlader.h"
 #include "GetVersionLogic.h"
 #include "HttpClient.h"
@@ -335,8 +336,9 @@ void LoginForm::openGetPwd()
 
 void LoginForm::on_pbFirstLogin_clicked()
 {
-    // The first-login hint is a window of its own that is not part of this program yet.
-    qDebug() << "首次登录提示尚未提供";
+    auto *hint = new FirstLoginTipForm(this);
+    hint->show();
+    hint->raise();
 }
 
 void LoginForm::loadLoginMsg()

@@ -4,6 +4,7 @@
 #include "LoginForm.h"
 
 #include "AppProperty.h"
+#include "CheckVersionForm.h"
 #include "Common.h"
 #include "GetLocalHostInfo.h"
 #include "GetVersionLogic.h"
@@ -55,18 +56,8 @@ void LoginForm::checkVersionResult1(QJsonObject data)
     try {
         if (!ServerReply::isBoolSuccess(data))
             return;
-        const QJsonObject offer = data.value(QStringLiteral("Data")).toObject();
-        const int appState = offer.value(QStringLiteral("AppState")).toInt();
-        if (appState != 2 && appState != 3)
-            return;
-        if (Common::confirm(offer.value(QStringLiteral("AppDes")).toString()) == 1) {
-            // The update dialog that downloads and starts the installer is a window of its
-            // own that is not part of this program yet.
-            qDebug() << "update accepted" << offer.value(QStringLiteral("AppVers")).toString()
-                     << "forced" << (appState == 3);
-        } else if (appState == 3) {
-            QCoreApplication::quit();
-        }
+        // Only the about page reports "no newer version"; the login window stays silent.
+        offerVersionUpdate(this, data.value(QStringLiteral("Data")).toObject());
     } catch (const QString &error) {
         qCritical() << error;
     }

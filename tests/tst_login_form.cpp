@@ -3,6 +3,7 @@
 // start-up housekeeping (pruning, version offer, usage upload).
 #include "ActionURL.h"
 #include "AppProperty.h"
+#include "CheckVersionForm.h"
 #include "KeyBoard/KeyBoard.h"
 #include "LoginForm.h"
 #include "LoginCounter.h"
@@ -56,7 +57,11 @@ QString tipOf(QWidget *form, const QString &field)
 bool quitsTheProgram(const std::function<void()> &call)
 {
     QTimer::singleShot(0, call);
-    QTimer::singleShot(300, [] { QCoreApplication::exit(7); });
+    // A timer of its own: one left pending after a quit would end the next loop early.
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    limit.start(300);
     return QCoreApplication::exec() == 0;
 }
 
@@ -493,24 +498,28 @@ void TestLoginForm::versionOffer_data()
     QTest::addColumn<QJsonObject>("reply");
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("asked");
+    QTest::addColumn<int>("dialog");    // 0 none, 1 optional update, 2 forced update
     QTest::addColumn<bool>("quits");
 
+    // The installer address leads nowhere: an accepted offer's download fails at once,
+    // which ends a forced update and leaves an optional one behind without a word.
     auto offer = [](const QJsonValue &state) {
         return QJsonObject{{"IsSuccess", true},
                            {"Data", QJsonObject{{"AppState", state}, {"AppDes", "发现新版本，是否更新？"},
-                                                {"AppVers", "2.0.0"}, {"AppUrl", "http://x/setup.exe"}}}};
+                                                {"AppVers", "2.0.0"}, {"AppUrl", "file:///nowhere/setup.run"}}}};
     };
-    QTest::newRow("forced, declined") << offer(3) << 0 << true << true;
-    QTest::newRow("forced, accepted") << offer(3) << 1 << true << false;
-    QTest::newRow("optional, declined") << offer(2) << 0 << true << false;
-    QTest::newRow("no update") << offer(1) << 0 << false << false;
-    QTest::newRow("state as text") << offer(QStringLiteral("3")) << 0 << false << false;
+    QTest::newRow("forced, declined") << offer(3) << 0 << true << 0 << true;
+    QTest::newRow("forced, accepted") << offer(3) << 1 << true << 2 << true;
+    QTest::newRow("optional, accepted") << offer(2) << 1 << true << 1 << false;
+    QTest::newRow("optional, declined") << offer(2) << 0 << true << 0 << false;
+    QTest::newRow("no update") << offer(1) << 0 << false << 0 << false;
+    QTest::newRow("state as text") << offer(QStringLiteral("3")) << 0 << false << 0 << false;
     QJsonObject textSuccess = offer(3);
     textSuccess["IsSuccess"] = QStringLiteral("true");
-    QTest::newRow("success as text") << textSuccess << 0 << false << false;
+    QTest::newRow("success as text") << textSuccess << 0 << false << 0 << false;
     QJsonObject failed = offer(3);
     failed["IsSuccess"] = false;
-    QTest::newRow("failed") << failed << 0 << false << false;
+    QTest::newRow("failed") << failed << 0 << false << 0 << false;
 }
 
 void TestLoginForm::versionOffer()
@@ -518,17 +527,29 @@ void TestLoginForm::versionOffer()
     QFETCH(QJsonObject, reply);
     QFETCH(int, answer);
     QFETCH(bool, asked);
+    QFETCH(int, dialog);
     QFETCH(bool, quits);
     LoginCounter counter;
     auto &[home, dialogs, office, loginDb] = counter;
     LoginForm form(0, nullptr);
+    // Shown, as in the program: closing the update dialog is then not closing the last window.
+    form.show();
     QTest::qWait(400);   // let the window's own version request pass
     dialogs.clear();
     dialogs.queueConfirmAnswer(answer);
+    int seen = 0;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+        if (auto *update = form.findChild<CheckVersionForm *>())
+            seen = update->forced ? 2 : 1;
+    });
+    watch.start(0);
     const bool quit = quitsTheProgram(
         [&form, reply] { QMetaObject::invokeMethod(&form, "checkVersionResult1", Q_ARG(QJsonObject, reply)); });
+    watch.stop();
     QCOMPARE(quit, quits);
     QCOMPARE(dialogs.confirms, asked ? QStringList{QStringLiteral("发现新版本，是否更新？")} : QStringList());
+    QCOMPARE(seen, dialog);
 }
 
 void TestLoginForm::uploadDeletesConfirmedRows_data()

@@ -168,8 +168,15 @@ void TestModuleRequests::oneAnswerWhateverHappens()
     QCOMPARE(threads.first(), qApp->thread());
 
     const QJsonObject answer = answers.first();
-    QVERIFY2(answer.value("IsSuccess").isBool(), qPrintable(StringUtil::QJsonToQString(answer)));
-    QCOMPARE(answer.value("IsSuccess").toBool(), false);
+    // The version answer tells a failed exchange (no "IsSuccess" at all) from a refusal:
+    // the about page words the two differently.
+    const bool exchangeFailed = scenario == "not json" || scenario == "offline";
+    if (kind == "version" && exchangeFailed) {
+        QVERIFY2(!answer.contains("IsSuccess"), qPrintable(StringUtil::QJsonToQString(answer)));
+    } else {
+        QVERIFY2(answer.value("IsSuccess").isBool(), qPrintable(StringUtil::QJsonToQString(answer)));
+        QCOMPARE(answer.value("IsSuccess").toBool(), false);
+    }
     QVERIFY(answer.value("Message").isString());
     if (scenario == "failure")
         QCOMPARE(answer.value("Message").toString(), QString("refused here"));

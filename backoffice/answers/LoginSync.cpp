@@ -82,8 +82,11 @@ Answer userLogin(Context &c)
     record.insert(QStringLiteral("SobVersion"), t(sob, "sob_version"));
     record.insert(QStringLiteral("ContactLogo"), t(store, "contact_logo"));
     record.insert(QStringLiteral("PayPicUrl"), t(store, "pay_pic_url"));
-    // A session token for the counter; the back office does not keep it.
-    record.insert(QStringLiteral("Token"), QUuid::createUuid().toString(QUuid::Id128));
+    // A session token for the counter, kept to recognise its password change.
+    const QString token = QUuid::createUuid().toString(QUuid::Id128);
+    c.db.exec(QStringLiteral("INSERT INTO session_token(token, user_id, issued_at) VALUES (?, ?, ?)"),
+              {token, t(user, "user_id"), nowText()});
+    record.insert(QStringLiteral("Token"), token);
     record.insert(QStringLiteral("TokenHeader"), QStringLiteral("X-Auth-Token"));
     record.insert(QStringLiteral("ConsultantName"), t(store, "consultant_name"));
     record.insert(QStringLiteral("ConsultantTel"), t(store, "consultant_tel"));
@@ -107,7 +110,39 @@ Answer getVersion(Context &c)
     return Answer::ok(QJsonObject{{QStringLiteral("AppState"), officeSetting(c.db, "AppState").toInt()},
                                   {QStringLiteral("AppDes"), officeSetting(c.db, "AppDes")},
                                   {QStringLiteral("AppVers"), officeSetting(c.db, "AppVers")},
-                                  {QStringLiteral("AppUrl"), officeSetting(c.db, "AppUrl")}});
+                                  {QStringLiteral("AppUrl"), officeSetting(c.db, "AppUrl")},
+                                  {QStringLiteral("AppSha256"), officeSetting(c.db, "AppSha256")}});
+}
+
+// A user's password change, sent on the user's behalf with the token of the user's login
+// (in "Headers" under the name the login handed out). The old password must be right; the
+// new one replaces it as a fresh salted hash.
+Answer editPassword(Context &c)
+{
+    const QString userId = c.text("UserId");
+    const QString oldPassword = c.text("UserPassword");
+    const QString newPassword = c.text("NewUserPassword");
+    QString token;
+    const QJsonObject headers = c.params.value(QStringLiteral("Headers")).toObject();
+    for (auto it = headers.begin(); it != headers.end(); ++it)
+        if (it.key().compare(QLatin1String("X-Auth-Token"), Qt::CaseInsensitive) == 0)
+            token = it.value().toString();
+
+    const Row user = c.db.selectOne(QStringLiteral("SELECT * FROM app_user WHERE user_id = ?"), {userId});
+    if (userId.isEmpty() || user.isEmpty())
+        return Answer::fail(QStringLiteral("账户不存在"));
+    if (token.isEmpty()
+        || !c.db.scalar(QStringLiteral("SELECT 1 FROM session_token WHERE token = ? AND user_id = ?"),
+                        {token, userId})
+                .isValid())
+        return Answer::fail(QStringLiteral("登录已失效，请重新登录"));
+    if (!password::matches(oldPassword, t(user, "pwd_hash")))
+        return Answer::fail(QStringLiteral("原密码错误"));
+    if (newPassword.size() < 6 || newPassword.size() > 20 || newPassword.contains(QLatin1Char(' ')))
+        return Answer::fail(QStringLiteral("新密码长度必须为6~20个字符，且不含空格"));
+    c.db.exec(QStringLiteral("UPDATE app_user SET pwd_hash = ? WHERE user_id = ?"),
+              {password::hash(newPassword), userId});
+    return Answer::ok(QJsonValue(QJsonValue::Undefined), QStringLiteral("密码修改成功"));
 }
 
 // Download times travel as "yyyy-MM-dd HH:mm:ss" or, before the first download, as a bare
@@ -234,6 +269,7 @@ void addLoginAndSyncRoutes(std::vector<Route> &table)
         Route{StandInService, "syncData", syncData, true, SuccessForm::Text},
         Route{StandInService, "uploadDataStatisLog", uploadDataStatisLog, true, SuccessForm::Text},
         Route{StandInService, "insertLogo", insertLogo, true, SuccessForm::Text},
+        Route{StandInService, "editPassword", editPassword, true, SuccessForm::Boolean},
         Route{"WSCommon", "getLastDownloadTime", getLastDownloadTime, false, SuccessForm::Text},
         Route{"WSCommon", "getSobStateAndVersion", getSobStateAndVersion, false, SuccessForm::Text},
         Route{"WSLuaDB", "clearDB", clearDB, true, SuccessForm::Text}});

@@ -32,6 +32,8 @@ QString &AppProperty::AppIcon = values.AppIcon;
 QString &AppProperty::SharedMemoryKey = values.SharedMemoryKey;
 QString &AppProperty::ChannelName = values.ChannelName;
 QString &AppProperty::IsManyStores = values.IsManyStores;
+QString &AppProperty::FirstLoginWorkNo = values.FirstLoginWorkNo;
+QString &AppProperty::FirstLoginPassword = values.FirstLoginPassword;
 int &AppProperty::isLoginType = values.isLoginType;
 bool &AppProperty::isFirstLogin = values.isFirstLogin;
 bool &AppProperty::isDemoUser = values.isDemoUser;
@@ -126,6 +128,8 @@ void AppProperty::loadSettings(const QString &homeDir)
     IsManyStores = settings.value(QStringLiteral("IsManyStores"), IsManyStores).toString();
     SharedMemoryKey = settings.value(QStringLiteral("SharedMemoryKey"), SharedMemoryKey).toString();
     ChannelName = settings.value(QStringLiteral("ChannelName"), ChannelName).toString();
+    FirstLoginWorkNo = settings.value(QStringLiteral("FirstLoginWorkNo"), FirstLoginWorkNo).toString();
+    FirstLoginPassword = settings.value(QStringLiteral("FirstLoginPassword"), FirstLoginPassword).toString();
     settings.endGroup();
     ActionURL::load(homeDir);
 }

@@ -47,6 +47,8 @@ public:
         QString SharedMemoryKey = QStringLiteral("kolvarine-cashier-single-instance");
         QString ChannelName = QStringLiteral("linux");
         QString IsManyStores = QStringLiteral("0");        // "1" chain-store edition, "0" single-store edition
+        QString FirstLoginWorkNo = QStringLiteral("1001");
+        QString FirstLoginPassword = QStringLiteral("583027");
 
         // Login and user
         int isLoginType = 0;             // 1 merchant account, 2 employee
@@ -129,6 +131,9 @@ public:
     static QString &SharedMemoryKey;
     static QString &ChannelName;
     static QString &IsManyStores;        // "1" chain-store edition, "0" single-store edition
+    // What the first-login hint tells a new store: its first work number and initial password.
+    static QString &FirstLoginWorkNo;
+    static QString &FirstLoginPassword;
 
     // Login and user
     static int &isLoginType;             // 1 merchant account, 2 employee
@@ -193,7 +198,8 @@ public:
     // Puts the first values back (used at start-up and by tests between cases).
     static void resetToDefaults();
     // Reads the installation's settings ("cashier.ini" in homeDir, group [App]: AppTitle,
-    // IsManyStores, SharedMemoryKey, ChannelName) and the ActionURL addresses.
+    // IsManyStores, SharedMemoryKey, ChannelName, FirstLoginWorkNo, FirstLoginPassword) and
+    // the ActionURL addresses.
     static void loadSettings(const QString &homeDir);
     // Remembers the edition of the account that logged in, for the next start's windows.
     static void saveEdition(const QString &homeDir, const QString &isManyStores);

@@ -4,6 +4,8 @@
 #include "MainControl.h"
 
 #include <QEventLoop>
+#include <QMap>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -11,6 +13,20 @@
 #include <QUrl>
 
 QString HttpClient::strErrors;
+
+namespace {
+QMutex handOverMutex;
+QMap<QString, HttpClient::HandOver> handOvers;
+} // namespace
+
+void HttpClient::setHandOver(const QString &url, HandOver handler)
+{
+    QMutexLocker lock(&handOverMutex);
+    if (handler)
+        handOvers.insert(url, std::move(handler));
+    else
+        handOvers.remove(url);
+}
 
 bool HttpClient::getNetIsConnection()
 {
@@ -20,6 +36,14 @@ bool HttpClient::getNetIsConnection()
 QJsonObject HttpClient::HttpRequest(const QString &url, const QString &headers, const QByteArray &body,
                                     const QString &)
 {
+    HandOver handOver;
+    {
+        QMutexLocker lock(&handOverMutex);
+        handOver = handOvers.value(url);
+    }
+    if (handOver)
+        return handOver(headers, body);
+
     // A manager of its own: the call may come from any thread, and it blocks in a local loop.
     QNetworkAccessManager manager;
     QNetworkRequest request{QUrl(url)};

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
+#include <functional>
 
 // Direct HTTP requests (outside the broker) and the network check.
 class HttpClient
@@ -15,4 +16,10 @@ public:
     static QJsonObject HttpRequest(const QString &url, const QString &headers,
                                    const QByteArray &body, const QString &extra);
     static QString strErrors;   // last transport error text
+
+    // An address answered inside the program instead of over the network (the demo's
+    // embedded back office takes the password change this way). The handler gets what the
+    // request would carry and answers as HttpRequest does; an empty handler removes it.
+    using HandOver = std::function<QJsonObject(const QString &headers, const QByteArray &body)>;
+    static void setHandOver(const QString &url, HandOver handler);
 };

@@ -9,6 +9,7 @@ namespace {
 std::function<void()> restartHook;
 std::function<void()> beforeRestart;
 QAtomicInt requests;
+std::function<bool(const QString &, const QStringList &)> installerHook;
 }
 
 void ProcessControl::restartApplication()
@@ -37,4 +38,18 @@ void ProcessControl::setBeforeRestart(std::function<void()> action)
 int ProcessControl::restartRequests()
 {
     return requests.loadAcquire();
+}
+
+bool ProcessControl::startInstaller(const QString &program, const QStringList &arguments)
+{
+    if (installerHook)
+        return installerHook(program, arguments);
+    if (beforeRestart)
+        beforeRestart();
+    return QProcess::startDetached(program, arguments);
+}
+
+void ProcessControl::setInstallerHook(std::function<bool(const QString &, const QStringList &)> hook)
+{
+    installerHook = std::move(hook);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
 #include <functional>
 
 // Restarting the program: quit the event loop, then start a detached copy of the
@@ -13,4 +15,10 @@ public:
     // single-instance guard there, so the copy is not turned away).
     static void setBeforeRestart(std::function<void()> action);
     static int restartRequests();
+
+    // Starts a downloaded installer detached (program and arguments as a list; nothing
+    // waits for it) after letting go of the single-instance guard, so that an installer
+    // that starts the program again is not turned away. False when it could not start.
+    static bool startInstaller(const QString &program, const QStringList &arguments);
+    static void setInstallerHook(std::function<bool(const QString &, const QStringList &)> hook);
 };

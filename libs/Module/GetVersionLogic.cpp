@@ -1,6 +1,7 @@
 #include "GetVersionLogic.h"
 
 #include "APPConstants.h"
+#include "HttpClient.h"
 #include "StandInRoutes.h"
 #include "StringUtil.h"
 
@@ -10,10 +11,16 @@ void GetVersionLogic::getVersion()
 {
     later(
         [] {
+            // A failed exchange (no connection, or no readable reply) answers without
+            // "IsSuccess"; a reply of the back office answers it as a JSON boolean.
+            if (!HttpClient::getNetIsConnection())
+                return QJsonObject{{QStringLiteral("Message"), offlineMessage()}};
+            bool isObject = false;
             const QJsonObject reply =
-                send(StandIn::GetVersion, {{QStringLiteral("Version"), APPConstants::Version}});
-            QJsonObject answer{{QStringLiteral("IsSuccess"), ServerReply::isBoolSuccess(reply)},
-                               {QStringLiteral("Message"), reply.value(QStringLiteral("Message")).toString()}};
+                postRaw(StandIn::GetVersion, {{QStringLiteral("Version"), APPConstants::Version}}, &isObject);
+            if (!isObject)
+                return QJsonObject{{QStringLiteral("Message"), QString()}};
+            QJsonObject answer = converted(reply);
             answer.insert(QStringLiteral("Data"), reply.value(QStringLiteral("Data")).toObject());
             return answer;
         },
