@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SysDataDBHelper.h"
+#include "TestSeam.h"
 
 #include <QJsonObject>
 #include <QPoint>
@@ -57,11 +58,6 @@ public:
     void initHostInfo();
     void uploadDataStatisLog();
 
-    int currentLoginType() const { return loginType; }
-    bool isLoginBusy() const { return loginBusy; }
-    QString rememberedContactId() const { return lastContactId; }
-    QString rememberedLoginName() const { return lastLoginName; }
-    QString rememberedContactName() const { return lastContactName; }
 
 public slots:
     void login_handler1(QJsonObject *login_data);
@@ -90,6 +86,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    template <typename>
+    friend struct TestSeam;
+
     void initUi(int type);
     void setFieldStyle(QLineEdit *field, bool error);
     void restoreLoginButton();

@@ -2,6 +2,7 @@
 
 #include "SynchronousData.h"
 #include "SysDataDBHelper.h"
+#include "TestSeam.h"
 
 #include <QPointer>
 
@@ -27,9 +28,6 @@ public:
     explicit LoadDataForm(QJsonObject loginData, QWidget *parent = nullptr);
     ~LoadDataForm() override;
 
-    int currentPicture() const { return pictureIndex; }
-    float currentFadeOpacity() const { return fadeOpacity; }
-    SynchronousData *synchronisation() const { return syncThread; }
 
 private slots:
     void timerUpProcess();
@@ -39,6 +37,9 @@ private slots:
     void on_pb_minimize_clicked();
 
 private:
+    template <typename>
+    friend struct TestSeam;
+
     void initForm();
     void startSynchronisation();
     void handOver(int showSyncFailure);

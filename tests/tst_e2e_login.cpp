@@ -7,6 +7,7 @@
 #include "LoginForm.h"
 #include "Sale/Sale.h"
 #include "ScriptedDialogs.h"
+#include "Seams.h"
 #include "TestHome.h"
 #include "WidgetDriver.h"
 #include "loaddataform.h"
@@ -53,7 +54,7 @@ void TestE2eLogin::merchantThenEmployeeReachesSale()
     createKeyBoard();
     AppProperty::LoginWin->show();
     QPointer<LoginForm> accountWindow = qobject_cast<LoginForm *>(AppProperty::LoginWin);
-    QCOMPARE(accountWindow->currentLoginType(), 1);
+    QCOMPARE(TestSeam<LoginForm>::currentLoginType(*accountWindow), 1);
 
     // Merchant login.
     QVERIFY(WidgetDriver::typeInto(accountWindow, QStringLiteral("userName"), QStringLiteral("store001")));
@@ -78,7 +79,7 @@ void TestE2eLogin::merchantThenEmployeeReachesSale()
     auto *employeeWindow = qobject_cast<LoginForm *>(AppProperty::LoginWin);
     QVERIFY(employeeWindow);
     QVERIFY(employeeWindow->isVisible());
-    QCOMPARE(employeeWindow->currentLoginType(), 2);
+    QCOMPARE(TestSeam<LoginForm>::currentLoginType(*employeeWindow), 2);
     QCOMPARE(AppProperty::KeyBoard->parentWidget(), employeeWindow);
     QVERIFY(!WidgetDriver::findIn<QLabel>(employeeWindow, QStringLiteral("lblcontactname"))->text().isEmpty());
     QVERIFY(dialogs.alerts.isEmpty());
@@ -88,7 +89,7 @@ void TestE2eLogin::merchantThenEmployeeReachesSale()
     QVERIFY(WidgetDriver::typeInto(employeeWindow, QStringLiteral("userName"), QStringLiteral("1001")));
     QVERIFY(WidgetDriver::typeInto(employeeWindow, QStringLiteral("password"), QStringLiteral("000000")));
     QVERIFY(WidgetDriver::click(employeeWindow, QStringLiteral("login_btn")));
-    QVERIFY(WidgetDriver::waitFor([&] { return !employeeWindow->isLoginBusy(); }));
+    QVERIFY(WidgetDriver::waitFor([&] { return !TestSeam<LoginForm>::isLoginBusy(*employeeWindow); }));
     QVERIFY(dialogs.hasBanner(2, QStringLiteral("用户名或密码错误")));
     QVERIFY(button->isEnabled());
     QCOMPARE(button->text(), QStringLiteral("登   录"));

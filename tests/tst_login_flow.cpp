@@ -9,6 +9,7 @@
 #include "Sale/Sale.h"
 #include "LoginCounter.h"
 #include "ScriptedBackOffice.h"
+#include "Seams.h"
 #include "ScriptedDialogs.h"
 #include "TestHome.h"
 #include "UserLoginInfo.h"
@@ -157,7 +158,7 @@ void TestLoginFlow::loginReplies()
     QJsonObject object = QJsonDocument::fromJson(reply.toUtf8()).object();
     form.login_handler1(&object);
 
-    QVERIFY(!form.isLoginBusy());
+    QVERIFY(!TestSeam<LoginForm>::isLoginBusy(form));
     QVERIFY(button->isEnabled());
     QCOMPARE(button->text(), QStringLiteral("登   录"));
     QVERIFY(button->styleSheet().contains(QStringLiteral("background-color:#54ACF0")));
@@ -218,7 +219,7 @@ void TestLoginFlow::resetBackup()
     // Offline: the splash of a merchant login then hands back at once.
     counter.office.setReachable(false);
     LoginForm form(0, nullptr);
-    QCOMPARE(form.currentLoginType(), employee ? 2 : 1);
+    QCOMPARE(TestSeam<LoginForm>::currentLoginType(form), employee ? 2 : 1);
     fill(form, employee ? QStringLiteral("1001") : QStringLiteral("store001"), QStringLiteral("888888"));
     // A thread still finishing its write into the database: the backup waits for it.
     std::atomic<bool> holding{false};
@@ -379,7 +380,7 @@ void TestLoginFlow::onePressOneRequest()
     auto *button = form.findChild<QPushButton *>(QStringLiteral("login_btn"));
 
     QTest::mouseClick(button, Qt::LeftButton);
-    QVERIFY(form.isLoginBusy());
+    QVERIFY(TestSeam<LoginForm>::isLoginBusy(form));
     QVERIFY(!button->isEnabled());
     QCOMPARE(button->text(), QStringLiteral("正在登录..."));
     QVERIFY(button->styleSheet().contains(QStringLiteral("background-color:#8894c4")));
@@ -387,7 +388,7 @@ void TestLoginFlow::onePressOneRequest()
     QTest::keyClick(&form, Qt::Key_Return);
     QTest::keyClick(&form, Qt::Key_Enter);
 
-    QTRY_VERIFY(!form.isLoginBusy());
+    QTRY_VERIFY(!TestSeam<LoginForm>::isLoginBusy(form));
     QCOMPARE(counter.office.count(QStringLiteral("userLogin")), 1);
     const QJsonObject sent = counter.office.requestsFor(QStringLiteral("userLogin")).first().paramsObject();
     QCOMPARE(sent.value(QStringLiteral("UserName")).toString(), QStringLiteral("1001"));

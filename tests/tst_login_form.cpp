@@ -8,6 +8,7 @@
 #include "LoginForm.h"
 #include "LoginCounter.h"
 #include "ScriptedBackOffice.h"
+#include "Seams.h"
 #include "ScriptedDialogs.h"
 #include "TestHome.h"
 #include "WidgetDriver.h"
@@ -105,7 +106,7 @@ void TestLoginForm::accountMode()
 
     LoginForm form(0, nullptr);
     auto *user = form.findChild<QLineEdit *>(QStringLiteral("userName"));
-    QCOMPARE(form.currentLoginType(), 1);
+    QCOMPARE(TestSeam<LoginForm>::currentLoginType(form), 1);
     QCOMPARE(user->text(), QStringLiteral("store001"));
     QCOMPARE(user->placeholderText(), QStringLiteral("填写帐号"));
     QCOMPARE(user->maxLength(), 100);
@@ -129,7 +130,7 @@ void TestLoginForm::employeeMode()
 
     LoginForm form(0, nullptr);
     auto *user = form.findChild<QLineEdit *>(QStringLiteral("userName"));
-    QCOMPARE(form.currentLoginType(), 2);
+    QCOMPARE(TestSeam<LoginForm>::currentLoginType(form), 2);
     QCOMPARE(form.findChild<QLabel *>(QStringLiteral("lbllogintitle"))->text(), QStringLiteral("员工登录"));
     QCOMPARE(form.findChild<QLabel *>(QStringLiteral("lblcontactname"))->text(), QStringLiteral("一号店"));
     QCOMPARE(user->placeholderText(), QStringLiteral("填写工号"));
@@ -179,7 +180,7 @@ void TestLoginForm::syncFailureMessage()
     LoginForm failed(1, nullptr);
     QVERIFY(dialogs.alerts.isEmpty());
     QTRY_COMPARE(dialogs.alerts, QStringList{QStringLiteral("网络异常，数据同步失败，请于联网状态下重新登录同步数据。")});
-    QCOMPARE(failed.currentLoginType(), 1);
+    QCOMPARE(TestSeam<LoginForm>::currentLoginType(failed), 1);
 }
 
 void TestLoginForm::inputChecks_data()
@@ -232,7 +233,7 @@ void TestLoginForm::inputChecks()
     QVERIFY(QMetaObject::invokeMethod(&form, "login"));
     QTest::qWait(50);
     QCOMPARE(office.count(QStringLiteral("userLogin")), 0);
-    QVERIFY(!form.isLoginBusy());
+    QVERIFY(!TestSeam<LoginForm>::isLoginBusy(form));
 }
 
 void TestLoginForm::typingUserNameEmptiesPassword()

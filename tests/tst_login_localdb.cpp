@@ -4,6 +4,7 @@
 #include "LoginForm.h"
 #include "LoginCounter.h"
 #include "ScriptedBackOffice.h"
+#include "Seams.h"
 #include "ScriptedDialogs.h"
 #include "TestHome.h"
 #include "UserLoginInfo.h"
@@ -115,7 +116,7 @@ void TestLoginLocalDb::firstStartCopiesTheSeed()
 
     LoginForm form(0, nullptr);
     QVERIFY(QFile::exists(working));
-    QCOMPARE(form.currentLoginType(), 1);
+    QCOMPARE(TestSeam<LoginForm>::currentLoginType(form), 1);
     Db db(working);
     QCOMPARE(db.value(QStringLiteral("select vertion from databasevertion")).toInt(), 11);
     // The copy is a working file: the window writes to it.
@@ -187,7 +188,7 @@ void TestLoginLocalDb::schemaLadder()
     if (db.hasTable(QStringLiteral("z_ProductState")))
         QCOMPARE(db.columns(QStringLiteral("z_ProductState")).contains(QStringLiteral("content")), contentColumn);
     QCOMPARE(db.value(QStringLiteral("select is_last_login from sys_local_user")).toInt(), markSurvives ? 1 : 0);
-    QCOMPARE(form.currentLoginType(), markSurvives ? 2 : 1);
+    QCOMPARE(TestSeam<LoginForm>::currentLoginType(form), markSurvives ? 2 : 1);
     QCOMPARE(db.value(QStringLiteral("select count(*) from sys_demodata where "
                                      "id='7a7a03d7-ba0a-4e1e-a901-17fa4d7ed19e' and username='liansuo_1:1001' "
                                      "and login_data like '%连锁子门店1%'")).toInt(),
@@ -247,11 +248,11 @@ void TestLoginLocalDb::loginTypeFromStoredMarks()
     }
 
     LoginForm form(0, nullptr);
-    QCOMPARE(form.currentLoginType(), type);
-    QCOMPARE(form.rememberedContactName(), contactName);
+    QCOMPARE(TestSeam<LoginForm>::currentLoginType(form), type);
+    QCOMPARE(TestSeam<LoginForm>::rememberedContactName(form), contactName);
     if (type == 2) {
-        QCOMPARE(form.rememberedContactId(), QStringLiteral("c1"));
-        QCOMPARE(form.rememberedLoginName(), QStringLiteral("store001"));
+        QCOMPARE(TestSeam<LoginForm>::rememberedContactId(form), QStringLiteral("c1"));
+        QCOMPARE(TestSeam<LoginForm>::rememberedLoginName(form), QStringLiteral("store001"));
     }
     QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("userName"))->text(), userField);
 }
@@ -321,11 +322,11 @@ void TestLoginLocalDb::employeeLoginLeavesCleanUpRows()
         db.exec(QStringLiteral("insert into ruv_CacheTag values('c1','ISCLEARLOCALDATA',1,?)"), {file});
     }
     LoginForm form(0, nullptr);
-    QCOMPARE(form.currentLoginType(), 2);
+    QCOMPARE(TestSeam<LoginForm>::currentLoginType(form), 2);
     form.findChild<QLineEdit *>(QStringLiteral("userName"))->setText(QStringLiteral("1001"));
     form.findChild<QLineEdit *>(QStringLiteral("password"))->setText(QStringLiteral("123456"));
     QVERIFY(QMetaObject::invokeMethod(&form, "login"));
-    QTRY_VERIFY(!form.isLoginBusy());
+    QTRY_VERIFY(!TestSeam<LoginForm>::isLoginBusy(form));
     QCOMPARE(office.count(QStringLiteral("userLogin")), 1);
     QVERIFY(QFile::exists(file));
     Db db(path);

@@ -13,6 +13,7 @@
 #include "LoginMark.h"
 #include "MainControl.h"
 #include "ScriptedBackOffice.h"
+#include "Seams.h"
 #include "ScriptedDialogs.h"
 #include "StringUtil.h"
 #include "TestHome.h"
@@ -130,7 +131,7 @@ void TestOffline::offlineLoginAndSplashThroughTheWindows()
     QVERIFY(WidgetDriver::click(account, QStringLiteral("login_btn")));
     QVERIFY(WidgetDriver::waitFor([&] {
         auto *next = qobject_cast<LoginForm *>(AppProperty::LoginWin);
-        return next && next != account.data() && next->currentLoginType() == 2;
+        return next && next != account.data() && TestSeam<LoginForm>::currentLoginType(*next) == 2;
     }, 15000));
     QVERIFY(AppProperty::syschDataProcessState);
 
@@ -149,13 +150,13 @@ void TestOffline::offlineLoginAndSplashThroughTheWindows()
     createKeyBoard();
     AppProperty::LoginWin->show();
     account = qobject_cast<LoginForm *>(AppProperty::LoginWin);
-    QCOMPARE(account->currentLoginType(), 1);
+    QCOMPARE(TestSeam<LoginForm>::currentLoginType(*account), 1);
 
     // A wrong password is refused offline too.
     QVERIFY(WidgetDriver::typeInto(account, QStringLiteral("userName"), QStringLiteral("store001")));
     QVERIFY(WidgetDriver::typeInto(account, QStringLiteral("password"), QStringLiteral("000000")));
     QVERIFY(WidgetDriver::click(account, QStringLiteral("login_btn")));
-    QVERIFY(WidgetDriver::waitFor([&] { return !account->isLoginBusy(); }));
+    QVERIFY(WidgetDriver::waitFor([&] { return !TestSeam<LoginForm>::isLoginBusy(*account); }));
     QVERIFY(dialogs.hasBanner(2, offlineText));
     QCOMPARE(AppProperty::LoginWin, account.data());
 
@@ -169,8 +170,8 @@ void TestOffline::offlineLoginAndSplashThroughTheWindows()
     }));
     QVERIFY(dialogs.alerts.contains(QStringLiteral("网络链接出现问题，系统将切换到离线状态。")));
     auto *employee = qobject_cast<LoginForm *>(AppProperty::LoginWin);
-    QCOMPARE(employee->currentLoginType(), 2);
-    QCOMPARE(employee->rememberedLoginName(), QStringLiteral("store001"));
+    QCOMPARE(TestSeam<LoginForm>::currentLoginType(*employee), 2);
+    QCOMPARE(TestSeam<LoginForm>::rememberedLoginName(*employee), QStringLiteral("store001"));
 }
 
 QTEST_MAIN(TestOffline)

@@ -5,6 +5,7 @@
 #include "AppStartup.h"
 #include "LoginForm.h"
 #include "ScriptedBackOffice.h"
+#include "Seams.h"
 #include "ScriptedDialogs.h"
 #include "SynchronousData.h"
 #include "SysDataDBHelper.h"
@@ -124,8 +125,8 @@ void TestSplash::cleanup()
 static LoadDataForm *startSplash()
 {
     LoadDataForm *splash = new LoadDataForm(QJsonObject(), nullptr);
-    if (splash->synchronisation())
-        fx->threads << splash->synchronisation();
+    if (TestSeam<LoadDataForm>::synchronisation(*splash))
+        fx->threads << TestSeam<LoadDataForm>::synchronisation(*splash);
     AppProperty::MainWin = splash;
     splash->show();
     return splash;
@@ -150,7 +151,7 @@ void TestSplash::progressFill()
     QFETCH(bool, ends);
     QPointer<LoadDataForm> splash = startSplash();
     QVERIFY(WidgetDriver::waitFor([] { return AppProperty::synchDataProcess == 10; }));
-    QVERIFY(splash->synchronisation()->isRunning());
+    QVERIFY(TestSeam<LoadDataForm>::synchronisation(*splash)->isRunning());
 
     AppProperty::synchDataProcess = progress;
     AppProperty::syschDataProcessState = true;
@@ -207,7 +208,7 @@ void TestSplash::handOverAfterSynchronisation()
     QCOMPARE(AppProperty::synchDataProcess, 100);
     LoginForm *next = qobject_cast<LoginForm *>(AppProperty::LoginWin);
     QVERIFY(next && next != fx->firstLogin);
-    QCOMPARE(next->currentLoginType(), loginType);
+    QCOMPARE(TestSeam<LoginForm>::currentLoginType(*next), loginType);
     QCOMPARE(lastLoginMarks(), marks);
     QVERIFY(next->isVisible());
     QCOMPARE(AppProperty::KeyBoard->parentWidget(), next);
@@ -222,10 +223,10 @@ void TestSplash::offlineHandsBackAtOnce()
     fx->office.setReachable(false);
     QPointer<LoadDataForm> splash = startSplash();
     QCOMPARE(fx->dialogs.alerts, QStringList{QStringLiteral("网络链接出现问题，系统将切换到离线状态。")});
-    QVERIFY(!splash->synchronisation()->isRunning());
+    QVERIFY(!TestSeam<LoadDataForm>::synchronisation(*splash)->isRunning());
     QCOMPARE(activeTimers(splash, 200).size(), 0);
     QVERIFY(AppProperty::LoginWin != fx->firstLogin);
-    QCOMPARE(qobject_cast<LoginForm *>(AppProperty::LoginWin)->currentLoginType(), 1);
+    QCOMPARE(TestSeam<LoginForm>::currentLoginType(*qobject_cast<LoginForm *>(AppProperty::LoginWin)), 1);
     QVERIFY(AppProperty::LoginWin->isVisible());
     // Shown by the login flow, gone once control is back in the event loop.
     QVERIFY(WidgetDriver::waitFor([&] { return splash.isNull(); }, 1000));
@@ -264,7 +265,7 @@ void TestSplash::bannerRotationAndFade()
                                               {1, QStringLiteral("*..")}, {2, QStringLiteral(".*.")}};
     for (const auto &step : expected) {
         QMetaObject::invokeMethod(splash, "timerUpPic");
-        QCOMPARE(splash->currentPicture(), step.first);
+        QCOMPARE(TestSeam<LoadDataForm>::currentPicture(*splash), step.first);
         QVERIFY(banner->styleSheet().contains(prefix + QString::number(step.first) + QStringLiteral(".jpg")));
         QCOMPARE(dots(), step.second);
         auto *effect = qobject_cast<QGraphicsOpacityEffect *>(banner->graphicsEffect());
@@ -289,7 +290,7 @@ void TestSplash::minimiseKeepsPolling()
     QVERIFY(WidgetDriver::click(splash, QStringLiteral("pb_minimize")));
     QVERIFY(WidgetDriver::waitFor([&] { return splash->isMinimized(); }, 1000));
     QCOMPARE(activeTimers(splash, 200).size(), 2);
-    QVERIFY(splash->synchronisation()->isRunning());
+    QVERIFY(TestSeam<LoadDataForm>::synchronisation(*splash)->isRunning());
 }
 
 void TestSplash::screenshots_data()

@@ -40,7 +40,7 @@ QString MainControl::Post(const QString &service, const QString &method, const Q
 
 void MainControl::initTask()
 {
-    ++m_initTaskCount;
+    // The channel is chosen at start (setChannel); there is nothing more to prepare.
 }
 
 void MainControl::CloseLua()

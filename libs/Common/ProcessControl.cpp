@@ -1,6 +1,5 @@
 #include "ProcessControl.h"
 
-#include <QAtomicInt>
 #include <QCoreApplication>
 #include <QProcess>
 #include <QStringList>
@@ -8,13 +7,11 @@
 namespace {
 std::function<void()> restartHook;
 std::function<void()> beforeRestart;
-QAtomicInt requests;
 std::function<bool(const QString &, const QStringList &)> installerHook;
 }
 
 void ProcessControl::restartApplication()
 {
-    requests.fetchAndAddOrdered(1);
     if (restartHook) {
         restartHook();
         return;
@@ -33,11 +30,6 @@ void ProcessControl::setRestartHook(std::function<void()> hook)
 void ProcessControl::setBeforeRestart(std::function<void()> action)
 {
     beforeRestart = std::move(action);
-}
-
-int ProcessControl::restartRequests()
-{
-    return requests.loadAcquire();
 }
 
 bool ProcessControl::startInstaller(const QString &program, const QStringList &arguments)

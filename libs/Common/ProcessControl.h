@@ -14,7 +14,6 @@ public:
     // Runs right before the new copy is started (the program lets go of its
     // single-instance guard there, so the copy is not turned away).
     static void setBeforeRestart(std::function<void()> action);
-    static int restartRequests();
 
     // Starts a downloaded installer detached (program and arguments as a list; nothing
     // waits for it) after letting go of the single-instance guard, so that an installer
