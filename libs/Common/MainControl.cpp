@@ -40,7 +40,7 @@ QString MainControl::Post(const QString &service, const QString &method, const Q
 
 void MainControl::initTask()
 {
-    // The channel is chosen at start (setChannel); there is nothing more to prepare.
+    ++m_initTaskCount;
 }
 
 void MainControl::CloseLua()

@@ -32,4 +32,9 @@ public:
     static bool channelReachable();
     // Called by CloseLua so the channel can let go of the account-set data it holds.
     static void setCloseHook(std::function<void()> hook);
+
+    int initTaskCount() const { return m_initTaskCount; }
+
+private:
+    int m_initTaskCount = 0;
 };
