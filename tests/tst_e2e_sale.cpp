@@ -1,0 +1,127 @@
+// The main road up to the selling window, against the embedded back office and through
+// the real windows: merchant login, the splash, the employee login, and the selling window
+// as the cashier meets it (focus in the barcode field, one open shift, one "登录" in the
+// operation log); then the window runs 12 s of its polling with every request answered and
+// no box shown.
+#include "AppProperty.h"
+#include "AppStartup.h"
+#include "EmbeddedOffice.h"
+#include "LoginForm.h"
+#include "MainControl.h"
+#include "Sale/Sale.h"
+#include "ScriptedDialogs.h"
+#include "StringUtil.h"
+#include "TestHome.h"
+#include "WidgetDriver.h"
+#include "loaddataform.h"
+
+#include <QLineEdit>
+#include <QMutex>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QtTest>
+
+class TestE2eSale : public QObject
+{
+    Q_OBJECT
+private slots:
+    void employeeLoginOpensSellingWindow();
+};
+
+namespace {
+
+int backOfficeCount(const QString &dbPath, const QString &sql)
+{
+    const QString name = QStringLiteral("e2e-sale-") + QUuid::createUuid().toString();
+    int count = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(dbPath);
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(sql) && query.next())
+                count = query.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return count;
+}
+
+} // namespace
+
+void TestE2eSale::employeeLoginOpensSellingWindow()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath(QStringLiteral("office")));
+    // Every reply the program gets, to find a request the back office does not know.
+    QMutex mutex;
+    QStringList refused;
+    EmbeddedBackOffice *backOffice = &office.office();
+    MainControl::setChannel(
+        [&, backOffice](const QString &s, const QString &m, const QString &p, const QString &r) {
+            const QString reply = backOffice->post(s, m, p, r);
+            const QJsonObject parsed = StringUtil::QStringToQJson(reply);
+            const QString message = parsed.value(QStringLiteral("Message")).toString();
+            if (message.contains(QStringLiteral("unknown request")) || parsed.isEmpty()) {
+                QMutexLocker lock(&mutex);
+                refused << s + QLatin1Char('/') + m + QLatin1Char(' ') + r + QLatin1Char(' ') + message;
+            }
+            return reply;
+        },
+        [backOffice] { return backOffice->isReachable(); });
+    home.createLoginDb(true);
+
+    AppProperty::LoginWin = new LoginForm(0, nullptr);
+    createKeyBoard();
+    AppProperty::LoginWin->show();
+    QPointer<LoginForm> accountWindow = qobject_cast<LoginForm *>(AppProperty::LoginWin.data());
+    QVERIFY(WidgetDriver::typeInto(accountWindow, QStringLiteral("userName"), QStringLiteral("store001")));
+    QVERIFY(WidgetDriver::typeInto(accountWindow, QStringLiteral("password"), QStringLiteral("888888")));
+    QVERIFY(WidgetDriver::click(accountWindow, QStringLiteral("login_btn")));
+    QVERIFY(WidgetDriver::waitFor([&] { return AppProperty::LoginWin && AppProperty::LoginWin != accountWindow.data(); },
+                                  15000));
+    auto *employeeWindow = qobject_cast<LoginForm *>(AppProperty::LoginWin.data());
+    QVERIFY(employeeWindow);
+    QVERIFY(WidgetDriver::waitFor([&] { return employeeWindow->isVisible(); }));
+
+    QVERIFY(WidgetDriver::typeInto(employeeWindow, QStringLiteral("userName"), QStringLiteral("1001")));
+    QVERIFY(WidgetDriver::typeInto(employeeWindow, QStringLiteral("password"), QStringLiteral("583027")));
+    QVERIFY(WidgetDriver::click(employeeWindow, QStringLiteral("login_btn")));
+    QVERIFY(WidgetDriver::waitFor([] { return qobject_cast<Sale *>(AppProperty::MainWin.data()) != nullptr; }));
+    QWidget *sale = AppProperty::MainWin;
+    QVERIFY(QTest::qWaitForWindowActive(sale));
+
+    // The cashier scans at once.
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QCOMPARE(focus->objectName(), QStringLiteral("scanBarcode"));
+    QTest::keyClicks(focus, QStringLiteral("69"));
+    QCOMPARE(WidgetDriver::findIn<QLineEdit>(sale, QStringLiteral("scanBarcode"))->text(), QStringLiteral("69"));
+
+    const QString dbPath = backOffice->databasePath();
+    QCOMPARE(backOfficeCount(dbPath, QStringLiteral("SELECT count(*) FROM user_shift WHERE end_date IS NULL")), 1);
+    QCOMPARE(backOfficeCount(dbPath, QStringLiteral("SELECT count(*) FROM operation_log WHERE action = '登录'")), 1);
+
+    // 12 s of the window's timers (update check, state poll, reset check, the no-code check).
+    QTest::qWait(12000);
+    QCOMPARE(refused, QStringList());
+    QVERIFY2(dialogs.alerts.isEmpty(), qPrintable(dialogs.alerts.join(QLatin1Char('|'))));
+    QCOMPARE(dialogs.confirms, QStringList());
+    QCOMPARE(home.restarts(), 0);
+    QCOMPARE(AppProperty::MainWin.data(), sale);
+    QVERIFY(sale->isVisible());
+
+    if (AppProperty::KeyBoard) {
+        AppProperty::KeyBoard->setParent(nullptr);
+        delete AppProperty::KeyBoard.data();
+    }
+    delete sale;
+    delete employeeWindow;
+    delete accountWindow.data();
+}
+
+QTEST_MAIN(TestE2eSale)
+#include "tst_e2e_sale.moc"
