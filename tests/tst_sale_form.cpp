@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QtTest>
+#include <QImage>
 #include <algorithm>
 #include <memory>
 
@@ -225,9 +226,9 @@ void TestSaleForm::placesAndTexts()
     QCOMPARE(child(&sale, "lbl_weixin")->toolTip(), QStringLiteral("微信会员"));
     QCOMPARE(child(&sale, "goodsNotice")->property("SaleId"), QVariant(QString()));
     QCOMPARE(child(&sale, "quDan")->property("SaleId"), QVariant(QString()));
-    QVERIFY(!child<QLabel>(&sale, "quDanRemind")->pixmap()->isNull());
-    QVERIFY(!child<QLabel>(&sale, "clientWarn")->pixmap()->isNull());
-    QVERIFY(!child<QLabel>(&sale, "lbl_weixin")->pixmap()->isNull());
+    QVERIFY(!child<QLabel>(&sale, "quDanRemind")->pixmap(Qt::ReturnByValue).isNull());
+    QVERIFY(!child<QLabel>(&sale, "clientWarn")->pixmap(Qt::ReturnByValue).isNull());
+    QVERIFY(!child<QLabel>(&sale, "lbl_weixin")->pixmap(Qt::ReturnByValue).isNull());
     QCOMPARE(child(&sale, "shortcutArea")->minimumSize(), QSize(658, 99));
     QCOMPARE(child(&sale, "top1")->minimumSize(), QSize(118, 99));
     QCOMPARE(child(&sale, "top5")->size(), QSize(245, 99));
@@ -278,6 +279,10 @@ void TestSaleForm::checkoutButtonCoversAmountArea()
     }
     for (const QPoint &corner : {QPoint(1, 1), QPoint(area->width() - 2, area->height() - 2)})
         QCOMPARE(area->childAt(corner), button);
+    // The button lies over the amount: it must let the area's colour through, not paint a bevel.
+    const QImage shot = sale.grab().toImage();
+    const QColor seen = shot.pixelColor(area->mapTo(&sale, QPoint(area->width() - 4, area->height() / 2)));
+    QVERIFY2(qGray(seen.rgb()) > 100, qPrintable(seen.name()));
 }
 
 void TestSaleForm::styleSheetsAndPictures_data()

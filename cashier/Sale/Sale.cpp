@@ -110,7 +110,9 @@ void Sale::initData()
 {
     ui->clientWarn->hide();
     ui->lbl_weixin->hide();
-    ui->checkoutButton->setStyleSheet(QStringLiteral("background-color:transparent;"));
+    // Without "border:none" the style sheet leaves the bevel to the platform style, which on
+    // Linux fills the whole transparent button black over the amount and its caption.
+    ui->checkoutButton->setStyleSheet(QStringLiteral("background-color:transparent;border:none;"));
     ui->lblfcrshow->hide();
 
     rowCount = 0;
