@@ -1,4 +1,5 @@
 // The embedded back office, asked through the broker exactly as the program asks it.
+#include "FilePeek.h"
 #include "AppProperty.h"
 #include "BoCatalogue.h"
 #include "EmbeddedOffice.h"
@@ -77,45 +78,6 @@ QString sobOf(int index)
 {
     return merchant(index).value(QStringLiteral("AccountSet")).toObject().value(QStringLiteral("SOBId")).toString();
 }
-
-// Looks into the back office's file the way a support person would.
-class FilePeek
-{
-public:
-    explicit FilePeek(const QString &path)
-        : m_name(QStringLiteral("peek-") + QUuid::createUuid().toString())
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        db.open();
-    }
-    ~FilePeek()
-    {
-        QSqlDatabase::database(m_name).close();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    QVariant value(const QString &sql, const QVariantList &values = {})
-    {
-        QSqlQuery q(QSqlDatabase::database(m_name));
-        q.prepare(sql);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        q.exec();
-        return q.next() ? q.value(0) : QVariant();
-    }
-    bool exec(const QString &sql, const QVariantList &values = {})
-    {
-        QSqlQuery q(QSqlDatabase::database(m_name));
-        q.prepare(sql);
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values.at(i));
-        return q.exec();
-    }
-
-private:
-    QString m_name;
-};
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // Saving a settled bill: the back office's sale answers (store, idempotent key, last bill,
 // coupons used and earned, member notices) and the counter's store of bills not yet saved.
+#include "FilePeek.h"
 #include "AppProperty.h"
 #include "EmbeddedOffice.h"
 #include "MainControl.h"
@@ -94,43 +95,6 @@ QJsonObject addSale(const QJsonObject &b)
     return ask("WSSale", "addSale", b, "Sale/AddSale");
 }
 
-class Peek
-{
-public:
-    explicit Peek(const QString &path) : m_name(QUuid::createUuid().toString())
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", m_name);
-        db.setDatabaseName(path);
-        db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
-        db.open();
-    }
-    ~Peek()
-    {
-        QSqlDatabase::database(m_name).close();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    QVariant value(const QString &sql, const QVariantList &values = {})
-    {
-        QSqlQuery q(QSqlDatabase::database(m_name));
-        q.prepare(sql);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        q.exec();
-        return q.next() ? q.value(0) : QVariant();
-    }
-    bool exec(const QString &sql, const QVariantList &values = {})
-    {
-        QSqlQuery q(QSqlDatabase::database(m_name));
-        q.prepare(sql);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        return q.exec();
-    }
-
-private:
-    QString m_name;
-};
-
 } // namespace
 
 class TestSaleSaving : public QObject
@@ -193,7 +157,7 @@ void TestSaleSaving::saleStoredWithNumbersDateAndAccounts()
     QVERIFY(data.value("CreateDate").toString().contains('T'));
     QVERIFY(!data.value("SaleId").toString().isEmpty());
 
-    Peek peek(dbPath());
+    FilePeek peek(dbPath());
     const QJsonObject stored = QJsonDocument::fromJson(
         peek.value("SELECT bill_json FROM sale_bill WHERE sale_id = ?", {data.value("SaleId").toString()})
             .toString().toUtf8()).object();
@@ -216,7 +180,7 @@ void TestSaleSaving::saleStoredWithNumbersDateAndAccounts()
 void TestSaleSaving::saleLowersStockInTheMainUnit()
 {
     QVERIFY(startPeriod());
-    Peek peek(dbPath());
+    FilePeek peek(dbPath());
     const QString productId = peek.value("SELECT product_id FROM product_unit WHERE bar_code = '6901234567892'").toString();
     const QString bottle = peek.value("SELECT unit_id FROM product_unit WHERE bar_code = '6901234567892'").toString();
     const QString box = peek.value("SELECT unit_id FROM product_unit WHERE bar_code = '6901234567809'").toString();
@@ -255,7 +219,7 @@ void TestSaleSaving::memberPointsBalanceAndShortfall()
     QFETCH(double, balanceAfter);
     QFETCH(double, pointsAdded);
     QVERIFY(startPeriod());
-    Peek peek(dbPath());
+    FilePeek peek(dbPath());
     const double points = peek.value("SELECT total_points FROM client WHERE client_id = ?", {clientId}).toDouble();
     QJsonObject b = bill(clientId);
     b["PreAmt"] = preAmt;
@@ -298,7 +262,7 @@ void TestSaleSaving::refusals()
     const QJsonObject reply = addSale(b);
     QCOMPARE(reply.value("IsSuccess").toString(), QStringLiteral("false"));
     QCOMPARE(reply.value("Message").toString(), message);
-    Peek peek(dbPath());
+    FilePeek peek(dbPath());
     QCOMPARE(peek.value("SELECT COUNT(*) FROM sale_bill").toInt(), 0);
     QCOMPARE(peek.value("SELECT COUNT(*) FROM sale_client_key").toInt(), 0);
     QCOMPARE(peek.value("SELECT COUNT(*) FROM bill_counter").toInt(), 0);
@@ -315,7 +279,7 @@ void TestSaleSaving::repeatedKeyStoresOneBill()
     QCOMPARE(again.value("Data"), first.value("Data"));
     // Another bill, another key; no key at all stores every time.
     QVERIFY(textSuccess(addSale(bill(MemberRich, "bill-B"))));
-    Peek peek(dbPath());
+    FilePeek peek(dbPath());
     QCOMPARE(peek.value("SELECT COUNT(*) FROM sale_bill").toInt(), 2);
     QCOMPARE(peek.value("SELECT total_points FROM client WHERE client_id = ?", {MemberRich}).toDouble(),
              1280.0 + 6.0);
@@ -384,7 +348,7 @@ void TestSaleSaving::lastSaleNeedsASaleInTheOpenPeriod()
              QStringLiteral("false"));
     QVERIFY(textSuccess(addSale(bill())));
     // After the handover the next period starts without a last bill.
-    Peek peek(dbPath());
+    FilePeek peek(dbPath());
     QVERIFY(peek.exec("UPDATE user_shift SET end_date = '2026-01-01 00:00:00'"));
     QCOMPARE(ask("WSSale", "getLastSaleDetail", identity(), "Sale/GetLastSaleDetail").value("IsSuccess").toString(),
              QStringLiteral("false"));
@@ -398,7 +362,7 @@ void TestSaleSaving::lastSaleNeedsASaleInTheOpenPeriod()
 
 void TestSaleSaving::couponsUsedAndEarned()
 {
-    Peek peek(dbPath());
+    FilePeek peek(dbPath());
     const QJsonObject used = ask("WSModule", "ticketUsed",
                                  {{"CouponIdList", QJsonArray{QJsonObject{{"CouponId", "f0c3a8e1-4b2d-4c7a-9e5f-2d1b8a6c0e01"}}}}},
                                  "Coupon/TicketUsed");
@@ -439,7 +403,7 @@ void TestSaleSaving::noticesKept()
     const QJsonObject data{{"Type", 3}, {"ClientId", ""}, {"Amt", 39.0}};
     QVERIFY(textSuccess(ask("WSModule", "sendMsg", {{"Action", "SmsPushMessage"}, {"Data", data}}, "Msg/SendMsg")));
     QVERIFY(!textSuccess(ask("WSModule", "sendMsg", {{"Data", data}}, "Msg/SendMsg")));
-    Peek peek(dbPath());
+    FilePeek peek(dbPath());
     QCOMPARE(peek.value("SELECT COUNT(*) FROM member_notice").toInt(), 1);
     QCOMPARE(peek.value("SELECT type FROM member_notice").toInt(), 3);
 }
@@ -512,7 +476,7 @@ void TestSaleSaving::pendingBillSurvivesFailedPosts()
     QCOMPARE(outcome.sent, 1);
     QCOMPARE(outcome.waiting, 0);
     QCOMPARE(store.count(), 0);
-    Peek peek(dbPath());
+    FilePeek peek(dbPath());
     QCOMPARE(peek.value("SELECT COUNT(*) FROM sale_bill").toInt(), 1);
     QCOMPARE(peek.value("SELECT total_points FROM client WHERE client_id = ?", {MemberRich}).toDouble(), 1283.0);
 }
@@ -564,7 +528,7 @@ void TestSaleSaving::pendingSurvivesAKilledProcess()
     QCOMPARE(store.pending().at(0).value("ClientBillKey").toString(), key);
     QCOMPARE(store.postPending().sent, 1);
     QCOMPARE(store.postPending().sent, 0);
-    Peek peek(dbPath());
+    FilePeek peek(dbPath());
     QCOMPARE(peek.value("SELECT COUNT(*) FROM sale_bill").toInt(), 1);
 }
 
