@@ -402,6 +402,15 @@ void TestSaleForm::closedAccountSet()
     else
         QVERIFY(returnSheet.contains(QStringLiteral("saleReturnGray.png) center no-repeat #337cc9")));
     QCOMPARE(child(&sale, "checkOutAmtArea")->styleSheet(), QStringLiteral("background:#eee;border-radius:5px;"));
+
+    // A picture for a person to look at, when a shots folder is given.
+    const QString shots = qEnvironmentVariable("CASHIER_SHOTS_DIR");
+    if (!shots.isEmpty()) {
+        sale.resize(1024, 768);
+        sale.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sale));
+        QVERIFY(sale.grab().save(QStringLiteral("%1/sale_closed_edition%2_state%3.png").arg(shots, edition, state)));
+    }
 }
 
 void TestSaleForm::storeSettings_data()
