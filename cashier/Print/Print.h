@@ -74,6 +74,7 @@ public:
     static QString formatPercent(double v);
 
     void fillSaleTemplate();
+    void fillTitlesAndCashier();
     void fillSaleHeader();
     void fillSaleReturnTemplate();
     void fillSaleReturnHeader();

@@ -72,14 +72,20 @@ void Print::fillSaleReturnHeader()
     fillMemberAndTotals(Receipt::SaleReturn);
 }
 
-void Print::fillMemberAndTotals(Receipt kind)
+// Every receipt kind carries the store's titles and the cashier who printed it.
+void Print::fillTitlesAndCashier()
 {
-    const bool sale = kind == Receipt::Sale;
-    const QJsonObject &bill = currentBill;
     replaceField(QStringLiteral("#{小票标题}"), printSet.value(QStringLiteral("TopTitle")).toString());
     replaceField(QStringLiteral("#{小票底部欢迎词}"), printSet.value(QStringLiteral("BottomTitle")).toString());
     replaceField(QStringLiteral("#{收银员姓名}"), AppProperty::userLoginInfo->getUserName());
     replaceField(QStringLiteral("#{收银员工号}"), cashierWorkNo());
+}
+
+void Print::fillMemberAndTotals(Receipt kind)
+{
+    const bool sale = kind == Receipt::Sale;
+    const QJsonObject &bill = currentBill;
+    fillTitlesAndCashier();
     replaceField(QStringLiteral("#{单号}"), text(bill, sale ? "SaleNo" : "ReturnNo"));
     const QString created = text(bill, "CreateDate");
     replaceField(QStringLiteral("#{下单时间}"), dateText(created, QStringLiteral("HH:mm:ss")));
@@ -229,10 +235,7 @@ void Print::fillClientPayHeader()
 {
     const QJsonObject &bill = currentBill;
     replaceField(QStringLiteral("#{商户名称}"), AppProperty::userLoginInfo->ContactName);
-    replaceField(QStringLiteral("#{小票标题}"), printSet.value(QStringLiteral("TopTitle")).toString());
-    replaceField(QStringLiteral("#{小票底部欢迎词}"), printSet.value(QStringLiteral("BottomTitle")).toString());
-    replaceField(QStringLiteral("#{收银员姓名}"), AppProperty::userLoginInfo->getUserName());
-    replaceField(QStringLiteral("#{收银员工号}"), cashierWorkNo());
+    fillTitlesAndCashier();
     replaceField(QStringLiteral("#{单号}"), text(bill, "ReceiveNo"));
     const QString created = text(bill, "CreateDate");
     replaceField(QStringLiteral("#{下单时间}"), dateText(created, QStringLiteral("HH:mm:ss")));
@@ -264,10 +267,7 @@ void Print::fillCouponHeader()
 {
     const QJsonObject &bill = currentBill;
     replaceField(QStringLiteral("#{商户名称}"), AppProperty::userLoginInfo->ContactName);
-    replaceField(QStringLiteral("#{小票标题}"), printSet.value(QStringLiteral("TopTitle")).toString());
-    replaceField(QStringLiteral("#{小票底部欢迎词}"), printSet.value(QStringLiteral("BottomTitle")).toString());
-    replaceField(QStringLiteral("#{收银员姓名}"), AppProperty::userLoginInfo->getUserName());
-    replaceField(QStringLiteral("#{收银员工号}"), cashierWorkNo());
+    fillTitlesAndCashier();
     replaceField(QStringLiteral("#{促销活动名称}"), text(bill, "ActivityName"));
     replaceField(QStringLiteral("#{开始时间}"), text(bill, "BeginDate"));
     replaceField(QStringLiteral("#{结束时间}"), text(bill, "EndDate"));
@@ -285,10 +285,7 @@ void Print::fillShiftTemplate()
 void Print::fillShiftHeader()
 {
     const QJsonObject &bill = currentBill;
-    replaceField(QStringLiteral("#{小票标题}"), printSet.value(QStringLiteral("TopTitle")).toString());
-    replaceField(QStringLiteral("#{小票底部欢迎词}"), printSet.value(QStringLiteral("BottomTitle")).toString());
-    replaceField(QStringLiteral("#{收银员工号}"), cashierWorkNo());
-    replaceField(QStringLiteral("#{收银员姓名}"), AppProperty::userLoginInfo->getUserName());
+    fillTitlesAndCashier();
     const QString period = QStringLiteral("MM-dd hh:mm");
     replaceField(QStringLiteral("#{交班时间}"), dateText(text(bill, "Begin"), period) + QStringLiteral("至")
                                                  + dateText(text(bill, "End"), period));

@@ -209,16 +209,21 @@ void Sale::initConnect()
     connect(checkUpdateData, &CheckUpdateData::checkUpdateDataResult, this, &Sale::checkUpdateDataResult1);
 }
 
+// The controls that sell: grey while the account set is not open.
+void Sale::setSaleControlsEnabled(bool enabled)
+{
+    const std::initializer_list<QWidget *> controls{
+        ui->saleReturn,  ui->guaDan,         ui->quDan,          ui->userShift,         ui->printLast,
+        ui->checkoutButton, ui->scanBarcode, ui->noCodeCash,     ui->scanClient,        ui->discountRateOrAmt,
+        ui->ScanProduct_Key, ui->NoCodeCash_Key, ui->Client_Key, ui->Discount_Key,      ui->checkOutAmtArea,
+        ui->selectedProduct};
+    for (QWidget *control : controls)
+        control->setEnabled(enabled);
+}
+
 void Sale::disableSaleControls()
 {
-    const QList<QWidget *> controls{ui->saleReturn,    ui->guaDan,          ui->quDan,
-                                    ui->userShift,     ui->printLast,       ui->checkoutButton,
-                                    ui->scanBarcode,   ui->noCodeCash,      ui->scanClient,
-                                    ui->discountRateOrAmt, ui->ScanProduct_Key, ui->NoCodeCash_Key,
-                                    ui->Client_Key,    ui->Discount_Key,    ui->checkOutAmtArea,
-                                    ui->selectedProduct};
-    for (QWidget *control : controls)
-        control->setEnabled(false);
+    setSaleControlsEnabled(false);
 
     if (Edition::isChain()) {
         const QString sheet = QStringLiteral(
@@ -243,14 +248,7 @@ void Sale::disableSaleControls()
 
 void Sale::enableSaleControls()
 {
-    const QList<QWidget *> controls{ui->saleReturn,    ui->guaDan,          ui->quDan,
-                                    ui->userShift,     ui->printLast,       ui->checkoutButton,
-                                    ui->scanBarcode,   ui->noCodeCash,      ui->scanClient,
-                                    ui->discountRateOrAmt, ui->ScanProduct_Key, ui->NoCodeCash_Key,
-                                    ui->Client_Key,    ui->Discount_Key,    ui->checkOutAmtArea,
-                                    ui->selectedProduct};
-    for (QWidget *control : controls)
-        control->setEnabled(true);
+    setSaleControlsEnabled(true);
 
     const bool chain = Edition::isChain();
     const QString colour = chain ? QStringLiteral("#3e4852") : QStringLiteral("#337cc9");

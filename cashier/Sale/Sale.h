@@ -66,6 +66,7 @@ private:
     void loadStyleSheet();
     void disableSaleControls();
     void enableSaleControls();
+    void setSaleControlsEnabled(bool enabled);
     void InitDevice();
     void initData();
     void initTableView();
