@@ -354,15 +354,13 @@ void TestUpdate::endToEnd()
 
     auto *login = new LoginForm(0, nullptr);
     login->show();
-    CheckVersionForm *dialog = nullptr;
-    QVERIFY(WidgetDriver::waitFor([&] { return (dialog = login->findChild<CheckVersionForm *>()) != nullptr; }));
-    QCOMPARE(dialogs.confirms, QStringList{QStringLiteral("发现新版本 demo-1，是否更新？")});
-    QVERIFY(!dialog->forced);
     const QString installed = home.filePath(QStringLiteral("version/demo-1/setup.run"));
-    QCOMPARE(dialog->installerPath, installed);
 
     if (tampered) {
+        // A local download can fail its check and close the dialog before the next poll
+        // sees it: the offer and the alert are what the cashier meets.
         QVERIFY(WidgetDriver::waitFor([&] { return !dialogs.alerts.isEmpty(); }));
+        QCOMPARE(dialogs.confirms, QStringList{QStringLiteral("发现新版本 demo-1，是否更新？")});
         QVERIFY(!QFile::exists(installed));
         QVERIFY(!WidgetDriver::click(QStringLiteral("btnInstall")));
         QTest::qWait(100);
@@ -373,6 +371,11 @@ void TestUpdate::endToEnd()
         delete login;
         return;
     }
+    CheckVersionForm *dialog = nullptr;
+    QVERIFY(WidgetDriver::waitFor([&] { return (dialog = login->findChild<CheckVersionForm *>()) != nullptr; }));
+    QCOMPARE(dialogs.confirms, QStringList{QStringLiteral("发现新版本 demo-1，是否更新？")});
+    QVERIFY(!dialog->forced);
+    QCOMPARE(dialog->installerPath, installed);
     QVERIFY(WidgetDriver::waitFor([&] {
         auto *install = WidgetDriver::find<QPushButton>(QStringLiteral("btnInstall"));
         return install && install->isEnabled();
