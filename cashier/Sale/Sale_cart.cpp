@@ -292,6 +292,8 @@ void Sale::clearSaleData()
     couponGiftActivityIds.clear();
     metGiftActivityIds.clear();
     afterPriceByBarCode.clear();
+    // A new bill in the cart is a new bill to the back office.
+    billClientKey.clear();
     APPConstants::isOrdering = false;
 }
 
