@@ -218,7 +218,7 @@ void Sale::initConnect()
     connect(checkUpdateData, &CheckUpdateData::checkUpdateDataResult, this, &Sale::checkUpdateDataResult1);
     connect(numberKeyboard, &NumberKeyboard::inputMessage, this, &Sale::dealNumberBoardInput);
     connect(print, &Print::noPrinter, this, &Sale::slot_noprint);
-    connectRecalculation();
+    connect(saleModel, &QAbstractItemModel::dataChanged, this, &Sale::tableDataChanged);
     connect(ui->discountRateOrAmt, &QLineEdit::textChanged, this, &Sale::discountChange);
     // Only the cashier's own keystrokes, not the window's writes, start a new code.
     connect(ui->scanBarcode, &QLineEdit::textEdited, this, [this](const QString &text) { startNextScanCode(text); });

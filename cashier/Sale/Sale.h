@@ -159,7 +159,6 @@ private:
     void calcIntegral();
     void clearSaleData();
     void setDeleteBtnEnabled(bool enabled);
-    void connectRecalculation();
 
     // Settling (Sale_checkout.cpp).
     // The member's balance as the checkout is given it: negative when the member owes.
@@ -173,21 +172,6 @@ private:
     void recalcActivityPrice();
     void applyActivities();
     void showFullReduceInfo();
-
-    // Cuts the cart's line recalculation for as long as it lives, and puts back the
-    // connection it found: nested writers never reconnect early, no exit leaves it off.
-    class RecalculationPause
-    {
-    public:
-        explicit RecalculationPause(Sale *sale);
-        ~RecalculationPause();
-        RecalculationPause(const RecalculationPause &) = delete;
-        RecalculationPause &operator=(const RecalculationPause &) = delete;
-
-    private:
-        Sale *sale;
-        bool wasConnected;
-    };
 
     QPointer<QWidget> sobStateAlert;
     Ui::Sale *ui = nullptr;
@@ -254,8 +238,6 @@ private:
     bool sobVersionAlertOpen = false;
     // The focus goes to the barcode field the first time the window is shown.
     bool shownOnce = false;
-    // The cart model's dataChanged to tableDataChanged, while connected.
-    QMetaObject::Connection recalculation;
     // The code Return took last, while the field may still show it.
     QString takenScanCode;
     // The whole-bill discount as it last stood: a rate above 100 goes back to it.
