@@ -59,6 +59,8 @@ void addMemberRoutes(std::vector<Route> &table);
 void addSaleRoutes(std::vector<Route> &table);
 void addPrintRoutes(std::vector<Route> &table);
 void addSettingRoutes(std::vector<Route> &table);
+void addProductQueryRoutes(std::vector<Route> &table);
+void addHangUpRoutes(std::vector<Route> &table);
 
 // The service the companion libraries' own requests travel under.
 inline constexpr char StandInService[] = "WSModule";
@@ -79,5 +81,9 @@ QJsonObject printSetting(Connection &db, const QString &contactId, const QString
 // The price rule (favour type and its values) of one product unit for a member (empty
 // member id: a guest), as the rule request and the barcode look-up hand it out.
 QJsonObject priceRule(Connection &db, const Row &unitRow, const QString &clientId);
+// One product unit as the barcode look-up hands it out, its price rule for the member under
+// "DiscountObj"; empty when the store has no such unit.
+QJsonObject productUnitRecord(Connection &db, const QString &contactId, const QString &productId,
+                              const QString &unitId, const QString &clientId);
 
 } // namespace bo

@@ -269,6 +269,8 @@ EmbeddedBackOffice::EmbeddedBackOffice(const QString &dataDir, const QString &se
     bo::addSaleRoutes(table);
     bo::addPrintRoutes(table);
     bo::addSettingRoutes(table);
+    bo::addProductQueryRoutes(table);
+    bo::addHangUpRoutes(table);
     for (const bo::Route &route : table)
         d->routes.insert(key(QString::fromLatin1(route.service), QString::fromLatin1(route.method)),
                          route);

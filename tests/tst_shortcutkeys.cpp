@@ -1,5 +1,6 @@
 #include "AppProperty.h"
 #include "KeyBoard/ShortCutKeyTable.h"
+#include "Sale/SaleRules.h"
 #include "SysDataDBHelper.h"
 #include "TestHome.h"
 #include "UserLoginInfo.h"
@@ -86,6 +87,9 @@ private slots:
     void displayName();
     void matching_data();
     void matching();
+    void reboundKeysAreReadAtEachPress();
+    void resetReplacesTheStoresRows_data();
+    void resetReplacesTheStoresRows();
     void load_data();
     void load();
     void storingSingleRows();
@@ -263,6 +267,62 @@ void TestShortCutKeys::matching()
         QCOMPARE(ShortCutKeyTable::matches(AppProperty::mykey.at(i), key,
                                            Qt::KeyboardModifiers(modifiers)),
                  fired.contains(i));
+}
+
+// The dispatcher asks at every press: what the settings page changed in between counts at
+// once, and several entries on one combination all fire, lower index first.
+void TestShortCutKeys::reboundKeysAreReadAtEachPress()
+{
+    AppProperty::resetToDefaults();
+    const auto none = Qt::KeyboardModifiers();
+    QCOMPARE(ShortCutKeyTable::firedEntries(Qt::Key_F8, none), QList<int>{16});
+
+    AppProperty::mykey[16] = {0, Qt::Key_F10, QStringLiteral("F10")};
+    QCOMPARE(ShortCutKeyTable::firedEntries(Qt::Key_F8, none), QList<int>{});
+    QCOMPARE(ShortCutKeyTable::firedEntries(Qt::Key_F10, none), QList<int>{16});
+
+    AppProperty::mykey[3] = {0, Qt::Key_F10, QStringLiteral("F10")};
+    QCOMPARE(ShortCutKeyTable::firedEntries(Qt::Key_F10, none), (QList<int>{3, 16}));
+    QCOMPARE(ShortCutKeyTable::firedEntries(Qt::Key_F10, Qt::ControlModifier), QList<int>{});
+    QCOMPARE(ShortCutKeyTable::firedEntries(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier), QList<int>{});
+    AppProperty::resetToDefaults();
+}
+
+void TestShortCutKeys::resetReplacesTheStoresRows_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::newRow("21 rows") << 21;
+    QTest::newRow("23 rows") << 23;
+    QTest::newRow("none") << 0;
+}
+
+// The selling window resets a store whose row count is not 22: afterwards the table and
+// the store's rows agree, 22 of them numbered 0 to 21, and the checkout caption names the
+// space key.
+void TestShortCutKeys::resetReplacesTheStoresRows()
+{
+    QFETCH(int, stored);
+    TestHome home;
+    QVERIFY(!home.createLoginDb().isEmpty());
+    AppProperty::userLoginInfo->ContactId = kStore;
+    Rows rows;
+    for (int i = 0; i < stored; ++i)
+        rows << qMakePair(i % 22, QStringLiteral("name:F11/modifier:0/key:16777274"));
+    storeRows(kStore, rows);
+    storeRows(QStringLiteral("store-2"), {{0, QStringLiteral("name:F11/modifier:0/key:16777274")}});
+    for (auto &e : AppProperty::mykey)
+        e = {0, 0, QStringLiteral("prev")};
+
+    SysDataDBHelper db;
+    ShortCutKeyTable::resetToDefaults(db);
+    QCOMPARE(tableTexts(), defaultTexts());
+    QCOMPARE(storedRows(kStore), asStored(defaultRows()));
+    QCOMPARE(storedRows(kStore).at(9), QStringLiteral("9 name:空格键/modifier:0/key:32"));
+    QCOMPARE(storedRows(QStringLiteral("store-2")).size(), 1);
+    QCOMPARE(SaleRules::checkoutKeyCaption(AppProperty::mykey.at(ShortCutKeyTable::CheckoutEntry).name),
+             QStringLiteral("(空格键)"));
+    QCOMPARE(AppProperty::mykey.at(ShortCutKeyTable::LockScreenEntry).name, QStringLiteral("Ctrl+L"));
+    QCOMPARE(AppProperty::mykey.at(ShortCutKeyTable::CashDrawerEntry).name, QStringLiteral("Ctrl+Q"));
 }
 
 void TestShortCutKeys::load_data()

@@ -128,6 +128,18 @@ QJsonObject noCodeProduct(Connection &db, const QString &contactId)
     return productRecord(row);
 }
 
+QJsonObject productUnitRecord(Connection &db, const QString &contactId, const QString &productId,
+                              const QString &unitId, const QString &clientId)
+{
+    const Row row = db.selectOne(UnitSelect + QStringLiteral(" WHERE u.contact_id = ? AND u.product_id = ? AND u.unit_id = ?"),
+                                 {contactId, productId, unitId});
+    if (row.isEmpty())
+        return QJsonObject();
+    QJsonObject record = productRecord(row);
+    record.insert(QStringLiteral("DiscountObj"), priceRule(db, row, clientId));
+    return record;
+}
+
 QJsonObject priceRule(Connection &db, const Row &unit, const QString &clientId)
 {
     const QString contactId = unit.value(QStringLiteral("contact_id")).toString();

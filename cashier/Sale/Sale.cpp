@@ -22,6 +22,7 @@
 #include <QDebug>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
@@ -207,6 +208,11 @@ void Sale::InitDevice()
 void Sale::initConnect()
 {
     connect(checkUpdateData, &CheckUpdateData::checkUpdateDataResult, this, &Sale::checkUpdateDataResult1);
+    connect(numberKeyboard, &NumberKeyboard::inputMessage, this, &Sale::dealNumberBoardInput);
+    connectRecalculation();
+    connect(ui->discountRateOrAmt, &QLineEdit::textChanged, this, &Sale::discountChange);
+    // Only the cashier's own keystrokes, not the window's writes, start a new code.
+    connect(ui->scanBarcode, &QLineEdit::textEdited, this, [this](const QString &text) { startNextScanCode(text); });
 }
 
 // The controls that sell: grey while the account set is not open.

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "SysDataDBHelper.h"
+#include "TestSeam.h"
 
 #include <QJsonObject>
+#include <QMap>
+#include <QModelIndex>
 #include <QPoint>
 #include <QPointer>
 #include <QSize>
@@ -15,8 +18,10 @@ class Sale;
 class CheckUpdateData;
 class GetClientPointAndPreAmtLogic;
 class NumberKeyboard;
+class QLineEdit;
 class QAbstractItemModel;
 class QDesktopWidget;
+class QStandardItemModel;
 class QTimer;
 class RealTimeUpdateSocket;
 class SynchronousData;
@@ -30,8 +35,11 @@ class TableModelFactory;
 // The class is split over several sources by concern: Sale.cpp (construction, state,
 // selling controls), Sale_form.cpp (styles, panels, cart table, maximise and drag),
 // Sale_polling.cpp (timers and back-office polling), Sale_config.cpp (per-store
-// configuration and the no-code product check). The arithmetic the members use lives in
-// SaleRules.h, where tests reach it without a window.
+// configuration and the no-code product check), Sale_scan.cpp (barcode entry, product
+// look-up and adding to the cart), Sale_cart.cpp (cart lines, their recalculation, the
+// bill's totals and whole-bill discount). The arithmetic the members use lives in plain
+// functions (SaleRules.h, ScaleCode.h, PriceRule.h, CartLine.h, CartMath.h), where tests
+// reach it without a window.
 class Sale : public QWidget
 {
     Q_OBJECT
@@ -39,6 +47,10 @@ class Sale : public QWidget
 public:
     explicit Sale(QWidget *parent = nullptr);
     ~Sale() override;
+
+signals:
+    // One customer-display message for the sale screen of the second monitor.
+    void signal_infoToScreen(QJsonObject);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -60,6 +72,27 @@ private slots:
     void slot_checkIsReset();
     void slot_closeTimer();
     void slot_ShiftSuccess();
+
+    // Barcode entry and adding to the cart (Sale_scan.cpp).
+    void on_scanBarcode_returnPressed();
+    void dealNumberBoardInput(QString text);
+    void slot_ProFromScaleWin(QString data);
+    void confirmSelectProduct(QJsonObject product);
+    void on_noCodeCash_returnPressed();
+    void on_scanClient_returnPressed();
+    void on_scanBarcode_textChanged(QString text);
+    void noProductTip();
+    void threeButtonCancel();
+    void on_ScanProduct_Key_clicked();
+    void on_NoCodeCash_Key_clicked();
+    void on_Discount_Key_clicked();
+    void on_Client_Key_clicked();
+    void makeInfo(int type, QJsonObject data);
+
+    // The cart, its totals and the whole-bill discount (Sale_cart.cpp).
+    void tableDataChanged(QModelIndex topLeft, QModelIndex bottomRight);
+    void discountChange(QString text);
+    void on_billDiscount_clicked();
 
 private:
     // Construction steps, in the order the constructor runs them.
@@ -89,6 +122,53 @@ private:
 
     void NoCashProductFailed();
 
+    // Barcode entry (Sale_scan.cpp).
+    QString lookUpProduct(const QString &code) const;
+    void fillData(QString reply);
+    static QString filterScaleProduct(QString reply, QJsonObject decoded);
+    bool queryProductCanPoint(QString productId, QString unitId);
+    QJsonObject queryDicountObj(QJsonObject product);
+    QJsonObject queryProductGift(QJsonObject product);
+    void openKeypad(QLineEdit *target, const QString &title);
+    // The keystroke after a code was taken by Return starts the next code.
+    void startNextScanCode(const QString &edited);
+
+    // The cart (Sale_cart.cpp).
+    QStandardItemModel *cartModel() const;
+    QString cellText(int row, int column) const;
+    void setCellText(int row, int column, const QString &text);
+    void organizeData(QJsonObject line);
+    QMap<QString, double> getUnitCount();
+    double getProductCountInCart(QString productId);
+    void resetRowNumber();
+    void selectTableRow(int removedRow, int current, int step);
+    bool checkRowData(int row);
+    void refreshTotal();
+    void calcIntegral();
+    void clearSaleData();
+    void setDeleteBtnEnabled(bool enabled);
+    void connectRecalculation();
+
+    // Promotions: the gift record, re-pricing, the gift pass and the full reduction.
+    void recalcActivityPrice();
+    void applyActivities();
+    void showFullReduceInfo();
+
+    // Cuts the cart's line recalculation for as long as it lives, and puts back the
+    // connection it found: nested writers never reconnect early, no exit leaves it off.
+    class RecalculationPause
+    {
+    public:
+        explicit RecalculationPause(Sale *sale);
+        ~RecalculationPause();
+        RecalculationPause(const RecalculationPause &) = delete;
+        RecalculationPause &operator=(const RecalculationPause &) = delete;
+
+    private:
+        Sale *sale;
+        bool wasConnected;
+    };
+
     QPointer<QWidget> sobStateAlert;
     Ui::Sale *ui = nullptr;
     QDesktopWidget *desktop = nullptr;
@@ -99,6 +179,8 @@ private:
     QString clientId;
     int billDiscountMode = 0;
     NumberKeyboard *numberKeyboard = nullptr;
+    // The field the keypad was opened for; its confirmed text goes there.
+    QPointer<QLineEdit> keypadTarget;
     bool dragging = false;
     QPoint dragOffset;
     QAbstractItemModel *saleModel = nullptr;
@@ -129,6 +211,11 @@ private:
     bool otherScreenShown = false;
     bool hasSecondScreen = false;
     SysDataDBHelper sysDb;
+    // Promotion state: the after-discount price last written per barcode, and the gift
+    // activities a coupon brought in and those the cart meets (comma-terminated ids).
+    QMap<QString, double> afterPriceByBarCode;
+    QString couponGiftActivityIds;
+    QString metGiftActivityIds;
     // Whole-bill full reduction of the bill in progress.
     int billFullReduceType = 0;
     double billFullAmt = 0.0;
@@ -143,4 +230,13 @@ private:
     bool sobVersionAlertOpen = false;
     // The focus goes to the barcode field the first time the window is shown.
     bool shownOnce = false;
+    // The cart model's dataChanged to tableDataChanged, while connected.
+    QMetaObject::Connection recalculation;
+    // The code Return took last, while the field may still show it.
+    QString takenScanCode;
+    // The whole-bill discount as it last stood: a rate above 100 goes back to it.
+    QString lastDiscountText;
+
+    template <typename>
+    friend struct TestSeam;
 };

@@ -1,0 +1,305 @@
+// The cart: writing a line, quantity sums in main units, the recalculation of an edited
+// line and its checks, the bill's totals, whole-bill discount and points, and clearing.
+// The arithmetic is CartLine's and CartMath's; these members read and write the cells.
+#include "Sale/Sale.h"
+#include "ui_Sale.h"
+
+#include "APPConstants.h"
+#include "AppProperty.h"
+#include "Common.h"
+#include "Edition.h"
+#include "Sale/CartLine.h"
+#include "Sale/CartMath.h"
+
+#include <QDebug>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
+
+namespace C = CartModelColumns;
+
+namespace {
+
+const char DeleteDisabledStyle[] =
+    "background: #ccc;color:#fff;border-radius: 3px;padding-left: 10px;padding-right: 10px;font-size:14px;";
+
+QString deleteEnabledStyle()
+{
+    const bool chain = Edition::isChain();
+    return QStringLiteral("QPushButton {background: %1;border-radius: 3px;padding-left: 10px;padding-right: 10px;"
+                          "padding-bottom:3px;color:#FFFFFF;font-size:14px;}QPushButton:hover  { background-color: "
+                          "%2;color: #EEE;color: #EEE; }")
+        .arg(chain ? QStringLiteral("#23c499") : QStringLiteral("#4fa4ea"),
+             chain ? QStringLiteral("#239499") : QStringLiteral("#327cc9"));
+}
+
+// Cells written centred (the others keep the default alignment).
+bool centred(int column)
+{
+    return column == C::RowNumber || column == C::BarCode || (column >= C::Unit && column <= C::Subtotal);
+}
+
+} // namespace
+
+Sale::RecalculationPause::RecalculationPause(Sale *owner) : sale(owner), wasConnected(bool(owner->recalculation))
+{
+    if (wasConnected) {
+        QObject::disconnect(sale->recalculation);
+        sale->recalculation = QMetaObject::Connection();
+    }
+}
+
+Sale::RecalculationPause::~RecalculationPause()
+{
+    if (wasConnected)
+        sale->connectRecalculation();
+}
+
+void Sale::connectRecalculation()
+{
+    if (!recalculation)
+        recalculation = connect(saleModel, &QAbstractItemModel::dataChanged, this, &Sale::tableDataChanged);
+}
+
+QStandardItemModel *Sale::cartModel() const
+{
+    return qobject_cast<QStandardItemModel *>(saleModel);
+}
+
+QString Sale::cellText(int row, int column) const
+{
+    return CartMath::cellText(*saleModel, row, column);
+}
+
+void Sale::setCellText(int row, int column, const QString &text)
+{
+    QStandardItemModel *model = cartModel();
+    if (QStandardItem *item = model->item(row, column)) {
+        item->setText(text);
+        return;
+    }
+    auto *item = new QStandardItem(text);
+    if (centred(column))
+        item->setTextAlignment(Qt::AlignCenter);
+    model->setItem(row, column, item);
+}
+
+void Sale::organizeData(QJsonObject line)
+{
+    qDebug() << "销售界面，表格插入数据：" << line;
+    QStandardItemModel *model = cartModel();
+    const int row =
+        line.contains(QStringLiteral("InsertRow")) ? line.value(QStringLiteral("InsertRow")).toInt() : rowCount;
+    while (model->rowCount() <= row)
+        model->insertRow(model->rowCount());
+    const CartLine::Written written = CartLine::cells(line, row, clientId, memberDiscountRate, AppProperty::CountPlace);
+
+    // Fresh items throughout. The amount (column 8) is emptied first and written after the
+    // figures it follows from: the recalculation skips a row without an amount, so it never
+    // runs on a half-written line.
+    const auto put = [&](int column) {
+        auto *item = new QStandardItem(written.cells.at(column));
+        if (centred(column))
+            item->setTextAlignment(Qt::AlignCenter);
+        model->setItem(row, column, item);
+    };
+    model->setItem(row, C::Subtotal, new QStandardItem);
+    for (int column : {int(C::MainUnitName), int(C::UnitName), int(C::UnitRatio)})
+        put(column);
+    for (int column = C::RowNumber; column <= C::AfterDiscountPrice; ++column)
+        put(column);
+    put(C::Subtotal);
+    put(C::Remark);
+    for (int column = C::ProductId; column <= C::FullProporAmt; ++column)
+        put(column);
+
+    afterPriceByBarCode.insert(line.value(QStringLiteral("BarCode")).toString(), written.afterPrice);
+    ui->selectedProduct->setCurrentIndex(model->index(rowCount, 0));
+    setDeleteBtnEnabled(true);
+    ++rowCount;
+    refreshTotal();
+}
+
+QMap<QString, double> Sale::getUnitCount()
+{
+    qDebug() << "Sale::getUnitCount=" << rowCount;
+    const QMap<QString, double> sums = CartMath::unitCountInCart(*saleModel, rowCount);
+    qDebug() << sums;
+    return sums;
+}
+
+double Sale::getProductCountInCart(QString productId)
+{
+    return CartMath::productCountInCart(*saleModel, rowCount, productId);
+}
+
+void Sale::resetRowNumber()
+{
+    for (int row = 0; row < rowCount; ++row)
+        setCellText(row, C::RowNumber, QString::number(row + 1));
+}
+
+void Sale::selectTableRow(int removedRow, int current, int step)
+{
+    if (current >= removedRow)
+        ui->selectedProduct->setCurrentIndex(saleModel->index(current + step, 0));
+}
+
+void Sale::setDeleteBtnEnabled(bool enabled)
+{
+    ui->deleteSelectBtn->setEnabled(enabled);
+    ui->deleteSelectBtn->setStyleSheet(enabled ? deleteEnabledStyle() : QLatin1String(DeleteDisabledStyle));
+}
+
+void Sale::tableDataChanged(QModelIndex topLeft, QModelIndex)
+{
+    const int r = topLeft.row();
+    const int c = topLeft.column();
+    if (cellText(r, C::Subtotal).isEmpty() || r > rowCount
+        || (c != C::Count && c != C::Discount && c != C::AfterDiscountPrice))
+        return;
+    // Its own writes must not come back here.
+    const RecalculationPause pause(this);
+    const double q = cellText(r, C::Count).toDouble();
+    const double p = cellText(r, C::Price).toDouble();
+    const double a = cellText(r, C::AfterDiscountPrice).toDouble();
+    const double d = cellText(r, C::Discount).toDouble();
+    if (!checkRowData(r))
+        return;
+
+    const CartLine::Recalculated changed = CartLine::recalculate(c, q, p, a, d);
+    if (changed.discountChanged)
+        setCellText(r, C::Discount, changed.discount);
+    if (changed.afterPriceChanged && r < rowCount)
+        setCellText(r, C::AfterDiscountPrice, changed.afterPrice);
+    setCellText(r, C::Subtotal, changed.amount);
+    refreshTotal();
+
+    if (r != rowCount) {
+        const QString remark = cellText(r, C::Remark);
+        const QString marked = CartLine::markedRemark(remark, cellText(r, C::Price).toDouble(),
+                                                      cellText(r, C::AfterDiscountPrice).toDouble(),
+                                                      cellText(r, C::Discount).toDouble(), memberDiscountRate);
+        if (marked != remark)
+            setCellText(r, C::Remark, marked);
+    }
+    if (c == C::Count && r != rowCount) {
+        const double stock = cellText(r, C::CurStoreCount).toDouble();
+        if (stock < q && stock != -1.0) {
+            allowNegativeInventory =
+                Common::getSysConfigValueByCode(QStringLiteral("IsAllowNegativeInventory")).trimmed().toInt();
+            if (allowNegativeInventory == 0)
+                Common::banner(2, QStringLiteral("库存不足，您可至后台开启负库存销售"), this);
+            threeButtonCancel();
+        }
+    }
+}
+
+bool Sale::checkRowData(int row)
+{
+    const QString problem =
+        CartLine::problem(cellText(row, C::Count), cellText(row, C::Discount), cellText(row, C::AfterDiscountPrice));
+    if (problem.isEmpty())
+        return true;
+    Common::banner(2, problem, this);
+    ui->scanBarcode->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+void Sale::refreshTotal()
+{
+    const CartMath::Totals totals = CartMath::sumLines(*saleModel, rowCount);
+    ui->totalAmt->setText(Common::formatNumber(totals.amount));
+    ui->totalCount->setText(Common::formatNumberByDigit(totals.count, AppProperty::CountPlace));
+    showFullReduceInfo();
+    ui->fareceAmt->setText(Common::formatNumber(totals.amount - fullReduceAmt));
+    if (rowCount > 0)
+        calcIntegral();
+    discountChange(ui->discountRateOrAmt->text());
+}
+
+void Sale::discountChange(QString text)
+{
+    // A rate above 100 would charge more than the total. It never stands, typed or written
+    // by the keypad: the field goes back to the rate it held.
+    if (billDiscountMode == 0 && text.toDouble() > 100.0) {
+        const QSignalBlocker quiet(ui->discountRateOrAmt);
+        ui->discountRateOrAmt->setText(lastDiscountText);
+        text = lastDiscountText;
+    }
+    lastDiscountText = text;
+
+    const double base = ui->totalAmt->text().toDouble() - fullReduceAmt;
+    if (CartMath::discountExceedsTotal(base, billDiscountMode, text)) {
+        Common::banner(2, QStringLiteral("优惠金额不能大于总计金额"), this);
+        ui->discountRateOrAmt->setFocus(Qt::OtherFocusReason);
+    }
+    makeInfo(12, QJsonObject{{QStringLiteral("distype"), billDiscountMode}, {QStringLiteral("num"), text.toDouble()}});
+    ui->fareceAmt->setText(
+        QString::number(CartMath::amountDue(base, billDiscountMode, text), 'f', AppProperty::PriceDecimalDigits));
+    if (rowCount > 0)
+        calcIntegral();
+}
+
+void Sale::calcIntegral()
+{
+    if (clientId.isEmpty())
+        return;
+    ui->integral->setText(CartMath::pointsText(*saleModel, rowCount, billDiscountMode, ui->discountRateOrAmt->text(),
+                                               ui->totalAmt->text().toDouble(), pointRule));
+}
+
+void Sale::on_billDiscount_clicked()
+{
+    const bool chain = Edition::isChain();
+    const QString sheet =
+        chain ? QStringLiteral("border: 1px solid #dbdbdb;border-right:0px;border-top-left-radius: 5px; "
+                               "border-bottom-left-radius: 5px; background: url(:/images/resource/images/chain/%1) "
+                               "center no-repeat #FFF;")
+              : QStringLiteral("border: 1px solid #d7d7d7;border-right:0px;border-top-left-radius: 5px; "
+                               "border-bottom-left-radius: 5px; background: url(:/images/resource/images/%1) center "
+                               "no-repeat #FFF;");
+    if (billDiscountMode == 1) {
+        billDiscountMode = 0;
+        ui->billDiscount->setStyleSheet(
+            sheet.arg(chain ? QStringLiteral("CdiscountRATE.png") : QStringLiteral("billDiscount.png")));
+        Common::setCountLineEditNumber(ui->discountRateOrAmt, 4);
+        ui->discountChar->clear();
+        ui->discountRateOrAmt->setPlaceholderText(QStringLiteral("100"));
+    } else {
+        billDiscountMode = 1;
+        ui->billDiscount->setStyleSheet(
+            sheet.arg(chain ? QStringLiteral("CdiscountAMT.png") : QStringLiteral("billDiscountAmt.png")));
+        Common::setLineEditInputNumber(ui->discountRateOrAmt, 9);
+        ui->discountChar->setText(QStringLiteral("元"));
+        ui->discountRateOrAmt->setPlaceholderText(QStringLiteral("输入整单优惠"));
+    }
+    ui->discountRateOrAmt->clear();
+    ui->discountRateOrAmt->setFocus(Qt::OtherFocusReason);
+}
+
+void Sale::clearSaleData()
+{
+    makeInfo(4, QJsonObject());
+    AppProperty::TICKETLIST.clear();
+    ui->discountRateOrAmt->clear();
+    QStandardItemModel *model = cartModel();
+    const int lines = rowCount;
+    model->removeRows(0, lines);
+    model->insertRows(0, lines);
+    rowCount = 0;
+    refreshTotal();
+    setDeleteBtnEnabled(false);
+    couponGiftActivityIds.clear();
+    metGiftActivityIds.clear();
+    afterPriceByBarCode.clear();
+    APPConstants::isOrdering = false;
+}
+
+// Promotions come with their own work; until then a scan passes through them unchanged.
+void Sale::recalcActivityPrice() {}
+void Sale::applyActivities() {}
+QJsonObject Sale::queryProductGift(QJsonObject product)
+{
+    return product;
+}
+void Sale::showFullReduceInfo() {}

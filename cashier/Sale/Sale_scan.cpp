@@ -1,0 +1,360 @@
+// Barcode entry: the look-up of a scanned or typed code (label-scale codes decoded in the
+// single-store edition), the routing of its answer to the cart, the product picker or the
+// duplicate-code chooser, adding a product to the cart with its stock test, price rule and
+// points flag, the no-code line, the keypad and the scan field's helpers.
+#include "Sale/Sale.h"
+#include "ui_Sale.h"
+
+#include "APPConstants.h"
+#include "AppProperty.h"
+#include "Common.h"
+#include "Edition.h"
+#include "KeyBoard/NumberKeyboard.h"
+#include "MainControl.h"
+#include "Product/SelectProduct.h"
+#include "Sale/CartMath.h"
+#include "Sale/EleScale.h"
+#include "Sale/PriceRule.h"
+#include "Sale/ScaleCode.h"
+#include "StringUtil.h"
+#include "UserLoginInfo.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTimer>
+
+namespace C = CartModelColumns;
+
+namespace {
+
+const char NoStock[] = "库存不足，您可至后台开启负库存销售";
+
+QJsonArray rowsOf(const QJsonObject &reply)
+{
+    return reply.value(QStringLiteral("Data")).toArray();
+}
+
+bool anyInStock(const QJsonArray &rows)
+{
+    for (const QJsonValue &row : rows)
+        if (row.toObject().value(QStringLiteral("CurStoreCount")).toDouble() > 0.0)
+            return true;
+    return false;
+}
+
+double settingNumber(const char *code)
+{
+    return Common::getSysConfigValueByCode(QLatin1String(code)).trimmed().toDouble();
+}
+
+} // namespace
+
+QString Sale::lookUpProduct(const QString &code) const
+{
+    const QJsonObject params{{QStringLiteral("BarCode"), code},
+                             {QStringLiteral("ClientId"), clientId},
+                             {QStringLiteral("Type"), QStringLiteral("1")},
+                             {QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}};
+    return AppProperty::MainControlObj->Post(QStringLiteral("WSProduct"), QStringLiteral("queryProductByBarCode"),
+                                             StringUtil::QJsonToQString(params),
+                                             QStringLiteral("Product/QueryProductByBarCode"));
+}
+
+void Sale::on_scanBarcode_returnPressed()
+{
+    const QString raw = ui->scanBarcode->text();
+    if (raw.isEmpty()) {
+        if (rowCount > 0)
+            ui->discountRateOrAmt->setFocus(Qt::OtherFocusReason);
+        else
+            ui->scanClient->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // The field keeps the code for a moment; a scanner's next code must not be typed onto it.
+    takenScanCode = raw;
+
+    Common::updateScaleConfig();
+    const QString code = raw.trimmed();
+    if (Edition::isChain() || !AppProperty::isOpenScale) {
+        fillData(lookUpProduct(code));
+        return;
+    }
+
+    const QJsonObject decoded = EleScale::getWEN(raw);
+    const bool isScale = decoded.value(QStringLiteral("isScaleProduct")).toBool();
+    QJsonObject byBarCode = StringUtil::QStringToQJson(lookUpProduct(code));
+    pointRule = settingNumber("PointRule");
+    const QString byProductCode =
+        lookUpProduct(isScale ? decoded.value(QStringLiteral("ProductCode")).toString() : code);
+    QJsonObject byLabel = StringUtil::QStringToQJson(filterScaleProduct(byProductCode, decoded));
+
+    // Every row of both answers learns whether it earns points.
+    for (QJsonObject *reply : {&byBarCode, &byLabel}) {
+        QJsonArray rows = rowsOf(*reply);
+        if (rows.isEmpty())
+            continue;
+        for (int i = 0; i < rows.size(); ++i) {
+            QJsonObject row = rows.at(i).toObject();
+            row.insert(QStringLiteral("CanPoint"),
+                       queryProductCanPoint(row.value(QStringLiteral("ProductId")).toString(),
+                                            row.value(QStringLiteral("UnitId")).toString()));
+            rows.replace(i, row);
+        }
+        reply->insert(QStringLiteral("Data"), rows);
+    }
+
+    const QJsonArray plainRows = rowsOf(byBarCode);
+    const QJsonArray labelRows = rowsOf(byLabel);
+    if (allowNegativeInventory == 0 && (!plainRows.isEmpty() || !labelRows.isEmpty())
+        && !anyInStock(plainRows) && !anyInStock(labelRows)) {
+        Common::banner(2, QString::fromUtf8(NoStock), this);
+        ui->scanBarcode->clear();
+        ui->scanBarcode->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+
+    if (!plainRows.isEmpty() && !labelRows.isEmpty()) {
+        // The whole code is also the plain barcode of a product: the cashier chooses.
+        QJsonArray candidates = plainRows;
+        candidates.append(labelRows.at(0));
+        QJsonObject choice = byBarCode;
+        choice.insert(QStringLiteral("Data"), candidates);
+        auto *chooser = new EleScale(choice, this);
+        chooser->show();
+        chooser->setFocus(Qt::OtherFocusReason);
+        connect(chooser, &EleScale::signal_fromEleScale, this, &Sale::slot_ProFromScaleWin);
+        connect(chooser, &EleScale::signal_fromEleScale, ui->scanBarcode,
+                [this] { ui->scanBarcode->setFocus(Qt::OtherFocusReason); });
+        connect(chooser, &EleScale::signal_fromEleScale, chooser, &QObject::deleteLater);
+        connect(chooser, &EleScale::signal_close, ui->scanBarcode, &QLineEdit::clear);
+        connect(chooser, &EleScale::signal_close, ui->scanBarcode,
+                [this] { ui->scanBarcode->setFocus(Qt::OtherFocusReason); });
+        return;
+    }
+    fillData(StringUtil::QJsonToQString(isScale ? byLabel : byBarCode));
+}
+
+void Sale::fillData(QString reply)
+{
+    const QString started = ui->scanBarcode->text();
+    const QJsonObject answer = StringUtil::QStringToQJson(reply);
+    if (!ServerReply::isSuccess(answer)) {
+        Common::banner(3, QStringLiteral("获取商品信息失败"), this);
+        qDebug() << "获取商品信息失败" << answer.value(QStringLiteral("Message")).toString() << Q_FUNC_INFO
+                 << __FILE__ << __LINE__;
+        ui->scanBarcode->setFocus(Qt::OtherFocusReason);
+    } else {
+        QJsonArray rows = rowsOf(answer);
+        if (rows.isEmpty()) {
+            ui->scanBarcode->clear();
+            Common::alert(QStringLiteral("未找到匹配商品"));
+            ui->scanBarcode->setFocus(Qt::OtherFocusReason);
+        } else if (rows.size() == 1) {
+            QJsonObject product = rows.at(0).toObject();
+            product.insert(QStringLiteral("ProductRemark"), QString());
+            product.insert(QStringLiteral("QueryType"),
+                           product.value(QStringLiteral("isScaleProduct")).toBool(false) ? 2 : 1);
+            confirmSelectProduct(product);
+        } else {
+            auto *picker = new SelectProduct(&rows, clientId, ui->scanBarcode->text(), QStringLiteral("sale"), this);
+            picker->setFocus(Qt::OtherFocusReason);
+            picker->show();
+            connect(picker, &SelectProduct::sendProductInfo, this, &Sale::confirmSelectProduct);
+            if (auto *table = picker->findChild<QTableView *>(QStringLiteral("productTableView")))
+                table->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    // The field empties a moment later, unless the cashier has already started the next code.
+    QTimer::singleShot(500, this, [this, started] {
+        if (ui->scanBarcode->text() == started)
+            noProductTip();
+    });
+}
+
+void Sale::slot_ProFromScaleWin(QString data)
+{
+    fillData(data);
+}
+
+void Sale::startNextScanCode(const QString &edited)
+{
+    if (takenScanCode.isEmpty())
+        return;
+    const QString taken = takenScanCode;
+    takenScanCode.clear();
+    // What was typed onto the code still shown is the first of the next one.
+    if (edited.size() > taken.size() && edited.startsWith(taken))
+        ui->scanBarcode->setText(edited.mid(taken.size()));
+}
+
+void Sale::dealNumberBoardInput(QString text)
+{
+    QLineEdit *target = keypadTarget.data();
+    if (!target)
+        return;
+    target->setText(text);
+    if (target == ui->scanBarcode)
+        on_scanBarcode_returnPressed();
+    else if (target == ui->noCodeCash)
+        on_noCodeCash_returnPressed();
+    else if (target == ui->scanClient)
+        on_scanClient_returnPressed();
+}
+
+void Sale::openKeypad(QLineEdit *target, const QString &title)
+{
+    numberKeyboard->resizeToParent(this);
+    numberKeyboard->show();
+    numberKeyboard->raise();
+    if (auto *entry = numberKeyboard->findChild<QLineEdit *>(QStringLiteral("NumberLineEdit"))) {
+        if (target == ui->noCodeCash)
+            Common::setLineEditInputNumber(entry, 6);
+        else if (target == ui->discountRateOrAmt && billDiscountMode == 0)
+            Common::setCountLineEditNumber(entry, 4);
+        else if (target == ui->discountRateOrAmt)
+            Common::setLineEditInputNumber(entry, 9);
+        entry->setFocus(Qt::OtherFocusReason);
+    }
+    keypadTarget = target;
+    numberKeyboard->setTitle(title);
+}
+
+void Sale::on_ScanProduct_Key_clicked()
+{
+    openKeypad(ui->scanBarcode, QStringLiteral("扫描商品"));
+}
+
+void Sale::on_NoCodeCash_Key_clicked()
+{
+    openKeypad(ui->noCodeCash, QStringLiteral("无码收银"));
+}
+
+void Sale::on_Discount_Key_clicked()
+{
+    openKeypad(ui->discountRateOrAmt, QStringLiteral("折扣"));
+}
+
+void Sale::on_Client_Key_clicked()
+{
+    openKeypad(ui->scanClient, QStringLiteral("扫描会员"));
+}
+
+void Sale::confirmSelectProduct(QJsonObject product)
+{
+    QStandardItemModel *cart = cartModel();
+    const QString productId = product.value(QStringLiteral("ProductId")).toString();
+    const QMap<QString, double> inCart = getUnitCount();
+    const int merged =
+        CartMath::mergeRow(*cart, rowCount, productId, product.value(QStringLiteral("BarCode")).toString());
+    double existing = 0.0;
+    if (merged >= 0) {
+        existing = CartMath::cellNumber(*cart, merged, C::Count);
+        product.insert(QStringLiteral("FavType"), CartMath::cellText(*cart, merged, C::FavType).toInt());
+    }
+    const CartMath::StockCheck stock =
+        CartMath::checkStock(product, inCart, getProductCountInCart(productId), merged >= 0);
+    if (stock.shortOfStock()) {
+        allowNegativeInventory = static_cast<int>(settingNumber("IsAllowNegativeInventory"));
+        if (allowNegativeInventory == 0) {
+            Common::banner(2, QString::fromUtf8(NoStock), this);
+            ui->scanBarcode->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    ui->scanBarcode->setFocus(Qt::OtherFocusReason);
+
+    if (merged >= 0) {
+        // The cart's change notice recalculates the line (tableDataChanged).
+        setCellText(merged, C::Count, Common::formatNumberByDigit(existing + stock.added, AppProperty::CountPlace));
+        recalcActivityPrice();
+        ui->selectedProduct->setCurrentIndex(cart->index(merged, 0));
+    } else {
+        product = queryDicountObj(product);
+        if (product.value(QStringLiteral("QueryClientIsSuccess")).toInt() == 1)
+            return;
+        product.insert(QStringLiteral("Count"), stock.added);
+        if (product.value(QStringLiteral("FavType")).toInt() == 4)
+            product = queryProductGift(product);
+        organizeData(product);
+        recalcActivityPrice();
+    }
+    if (product.value(QStringLiteral("FavType")).toInt() == 4)
+        applyActivities();
+    makeInfo(1, product);
+    ui->scanBarcode->setFocus(Qt::OtherFocusReason);
+    APPConstants::isOrdering = true;
+}
+
+QJsonObject Sale::queryDicountObj(QJsonObject product)
+{
+    PriceRule::BillFullReduce bill{billFullReduceType, billFullAmt, billDisAmt, billIsDouble};
+    const PriceRule::Outcome outcome = PriceRule::resolve(
+        product, {clientId, memberDiscountRate, allowMemberFold, AppProperty::userLoginInfo->ContactId}, &bill);
+    if (outcome.failed) {
+        Common::banner(3, QStringLiteral("查询商品折扣失败"), this);
+        qDebug() << "查询商品折扣失败，原因：" << outcome.message << Q_FUNC_INFO << __FILE__ << __LINE__;
+        ui->scanBarcode->setFocus(Qt::OtherFocusReason);
+        return outcome.product;
+    }
+    billFullReduceType = bill.type;
+    billFullAmt = bill.fullAmt;
+    billDisAmt = bill.disAmt;
+    billIsDouble = bill.isDouble;
+    return outcome.product;
+}
+
+bool Sale::queryProductCanPoint(QString productId, QString unitId)
+{
+    const QJsonObject reply =
+        ServerReply::post(QStringLiteral("WSProduct"), QStringLiteral("queryProductCanPointMain"),
+                          {{QStringLiteral("ProductId"), productId},
+                           {QStringLiteral("UnitId"), unitId},
+                           {QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}},
+                          QStringLiteral("Product/QueryProduct"));
+    return ServerReply::isSuccess(reply) && reply.value(QStringLiteral("Data")) == QJsonValue(true);
+}
+
+QString Sale::filterScaleProduct(QString reply, QJsonObject decoded)
+{
+    return ScaleCode::filterReply(reply, decoded, AppProperty::CountPlace);
+}
+
+void Sale::on_noCodeCash_returnPressed()
+{
+    const QString amount = ui->noCodeCash->text();
+    if (amount.isEmpty())
+        return;
+    const bool canPoint = static_cast<int>(settingNumber("IsAllowPointNoCode")) == 1;
+    if (canPoint)
+        pointRule = settingNumber("PointRule");
+    const QJsonObject record =
+        CartMath::noCodeRecord(amount, memberDiscountRate, noCodeProductId, canPoint, canPoint ? pointRule : 0.0);
+    makeInfo(1, record);
+    organizeData(record);
+    ui->noCodeCash->clear();
+    APPConstants::isOrdering = true;
+}
+
+void Sale::on_scanBarcode_textChanged(QString text)
+{
+    if (text.endsWith(QLatin1Char(' ')))
+        ui->scanBarcode->setText(text.trimmed());
+}
+
+void Sale::noProductTip()
+{
+    ui->scanBarcode->setText(QString());
+}
+
+void Sale::threeButtonCancel()
+{
+    ui->scanBarcode->setFocus(Qt::OtherFocusReason);
+}
+
+// The member look-up and the customer display come with their own work; until then a scan
+// passes through them unchanged.
+void Sale::on_scanClient_returnPressed() {}
+void Sale::makeInfo(int, QJsonObject) {}
