@@ -450,7 +450,6 @@ void TestSaleSaving::pendingBillSurvivesFailedPosts()
     const QString key = PendingBills::newClientKey();
     const QJsonObject b = bill(MemberRich, key);
     PendingBills store;
-    QVERIFY(store.keep(b));
     {
         ScriptedBackOffice scripted;
         scripted.install();
@@ -459,9 +458,12 @@ void TestSaleSaving::pendingBillSurvivesFailedPosts()
                 throw QStringLiteral("connection reset");
             return reply;
         });
+        // The save attempt keeps the bill before it posts it, and keeps it on a failure.
         QJsonObject answer;
-        QVERIFY(!PendingBills::postBill(b, &answer));
+        QVERIFY(!store.save(b, &answer));
         QCOMPARE(scripted.count("addSale"), 1);
+        QCOMPARE(scripted.requestsFor("addSale").at(0).paramsObject().value("ClientBillKey").toString(), key);
+        QCOMPARE(store.pending(), QList<QJsonObject>{b});
         const PendingBills::Outcome outcome = store.postPending();
         QCOMPARE(outcome.sent, 0);
         QCOMPARE(outcome.waiting, 1);
@@ -472,6 +474,11 @@ void TestSaleSaving::pendingBillSurvivesFailedPosts()
     m_office.reset(new EmbeddedOffice(m_home->path()));
     QVERIFY(startPeriod());
     QVERIFY(PendingBills::postBill(b));
+    // The retry of the same bill: saved once, no longer kept.
+    QJsonObject again;
+    QVERIFY(store.save(b, &again));
+    QCOMPARE(store.count(), 0);
+    QVERIFY(store.keep(b));
     const PendingBills::Outcome outcome = store.postPending();
     QCOMPARE(outcome.sent, 1);
     QCOMPARE(outcome.waiting, 0);

@@ -162,6 +162,17 @@ bool PendingBills::postBill(const QJsonObject &bill, QJsonObject *reply)
     return ServerReply::isSuccess(answer);
 }
 
+bool PendingBills::save(const QJsonObject &bill, QJsonObject *reply)
+{
+    if (!keep(bill))
+        qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "bill not kept before posting"
+                    << bill.value(keyName()).toString();
+    if (!postBill(bill, reply))
+        return false;
+    remove(billKey(bill));
+    return true;
+}
+
 PendingBills::Outcome PendingBills::postPending()
 {
     Outcome outcome;

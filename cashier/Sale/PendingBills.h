@@ -51,6 +51,12 @@ public:
     // The cashier's notice of an outcome; empty when nothing was sent and nothing waits.
     static QString outcomeText(const Outcome &outcome);
 
+    // One save attempt of a completed bill: kept here first, posted, and forgotten once the
+    // back office confirmed it. A bill that cannot be kept (no key, file unwritable) is still
+    // posted. True only when "Sale/AddSale" answered "IsSuccess" with the text "true"; the
+    // reply is handed back when asked for.
+    bool save(const QJsonObject &bill, QJsonObject *reply = nullptr);
+
     // One "Sale/AddSale" post of a bill; true only when "IsSuccess" is the text "true". A
     // broker that throws counts as a failure. The reply is handed back when asked for.
     static bool postBill(const QJsonObject &bill, QJsonObject *reply = nullptr);

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+// The sale receipts the selling window hands to its receipt thread: the receipt of a bill
+// just saved (with the coupon receipts the checkout brought), and the receipt of the
+// cashier's last bill printed again from the back office's copy. Plain functions; the window
+// posts, prints and shows the notices.
+namespace SaleReceipt {
+
+// The receipt's "isOpenClientPayVal": the store setting "IsMemberStore" as a number; 0 in the
+// chain-store edition.
+int memberStoreFlag();
+
+// The receipt job of a saved bill: the bill itself with the receipt keys ("BillType" 1,
+// "IsFraction" 1, the payment's print settings).
+QJsonObject saleReceipt(const QJsonObject &savedBill, const QJsonObject &payment, int isOpenClientPayVal);
+
+// One job for the receipt thread: setPrintType(type), setPrintData(bills), start().
+struct Job
+{
+    int type = 2;          // 1 print the bills, 2 only open the cash drawer
+    QJsonArray bills;
+};
+// What a saved sale prints: its receipt when the checkout asked for printing and has print
+// settings, followed by the coupon receipts the payment carries; with neither, the drawer
+// only.
+Job saleJob(const QJsonObject &savedBill, const QJsonObject &payment, int isOpenClientPayVal);
+
+// ---- reprint of the last bill ----
+
+// The request parameters of "Sale/GetLastSaleDetail" for the logged-in user on this device.
+QJsonObject lastSaleRequest();
+// Posts that request; the reply as read.
+QJsonObject askLastSale();
+
+// "payType" of a bill the back office kept: the tender digits of the accounts it names, bank
+// card, stored value, Alipay, WeChat Pay, then cash (cash also when no account is named).
+QString payTypeOfAccounts(const QJsonObject &data);
+
+// The member's balance of a kept bill as the receipt shows it: a negative balance prints as
+// a debt.
+struct Balance
+{
+    QJsonValue balance;
+    QJsonValue arrears;
+};
+Balance balanceOf(double backOfficeBalance);
+
+struct ReprintContext
+{
+    QString deviceId;
+    QString userId;
+    QJsonObject printSet;
+    int isOpenClientPayVal = 0;
+};
+// The context of the logged-in user: ids, stored print settings, store setting.
+ReprintContext reprintContext();
+
+// The receipt job of a "Sale/GetLastSaleDetail" reply, false (job untouched) unless its
+// "IsSuccess" is the text "true".
+bool reprintReceipt(const QJsonObject &reply, const ReprintContext &context, QJsonObject *receipt);
+
+} // namespace SaleReceipt

@@ -1,0 +1,577 @@
+// The sale bill built from the cart: header and lines, the whole-bill discount and full
+// reduction spread over the lines (also over thousands of random carts), the payment keys
+// and what the save reply adds.
+#include "AppProperty.h"
+#include "Common.h"
+#include "Sale/CartLine.h"
+#include "Sale/CartMath.h"
+#include "Sale/CheckoutMath.h"
+#include "Sale/SaleBill.h"
+#include "Sale/TableModelFactory.h"
+#include "TestHome.h"
+#include "UserLoginInfo.h"
+
+#include <QJsonArray>
+#include <QRandomGenerator>
+#include <QStandardItemModel>
+#include <QtTest>
+#include <cmath>
+#include <memory>
+
+namespace Col = CartModelColumns;
+
+namespace {
+
+// One cart line as the product entry hands it to the cart.
+struct Line
+{
+    double price = 0;
+    double count = 1;
+    double rate = 100;
+    QString barCode = QStringLiteral("6901234567892");
+    QString name = QStringLiteral("可乐");
+    bool canPoint = true;
+    double unitRatio = 0;
+    QString unitName = QStringLiteral("瓶");
+    QString activityId;
+    int activityIsEffect = 0;
+    QString fullShare;     // the line's share of a full reduction; empty: none
+    QString productId = QStringLiteral("P-1");
+};
+
+// A cart model as the selling window has it, its lines written as the window writes them.
+class Cart
+{
+public:
+    explicit Cart(int rows = 0) { m_model = m_factory.createSaleModel(qMax(rows, 1), Col::ColumnCount, &m_owner); }
+
+    void set(const QVector<Line> &lines)
+    {
+        if (m_model->rowCount() < lines.size())
+            m_model->setRowCount(lines.size());
+        for (int row = 0; row < lines.size(); ++row) {
+            const Line &l = lines.at(row);
+            const QJsonObject record{{"BarCode", l.barCode},           {"ProductName", l.name},
+                                     {"Count", l.count},               {"ProductSalePrice", l.price},
+                                     {"DiscountRate", l.rate},         {"ProductId", l.productId},
+                                     {"UnitId", "U-" + l.productId},   {"CanPoint", l.canPoint},
+                                     {"UnitRatio", l.unitRatio},       {"UnitName", l.unitName},
+                                     {"ActivityId", l.activityId},     {"ActivityIsEffect", l.activityIsEffect},
+                                     {"IsAllowDiscount", true},        {"ProductType", 1}};
+            QVector<QString> cells = CartLine::cells(record, row, QString(), 100, 3).cells;
+            cells[Col::FullProporAmt] = l.fullShare;
+            for (int column = 0; column < Col::ColumnCount; ++column)
+                m_model->setData(m_model->index(row, column), cells.at(column));
+        }
+        m_lines = lines.size();
+    }
+
+    // The inputs the window would hand over for this cart.
+    SaleBill::Inputs inputs(int mode, const QString &discount, double fullReduce = 0) const
+    {
+        SaleBill::Inputs in;
+        in.cart = m_model;
+        in.lineCount = m_lines;
+        const double total = CartMath::sumLines(*m_model, m_lines).amount;
+        in.totalText = Common::formatNumber(total);
+        in.discountText = discount;
+        in.discountMode = mode;
+        in.pointsText = QStringLiteral("7");
+        in.fullReduceTotal = fullReduce;
+        in.amountDueText =
+            Common::formatNumber(CartMath::amountDue(in.totalText.toDouble() - fullReduce, mode, discount));
+        in.clientId = QStringLiteral("m-1");
+        in.clientName = QStringLiteral("王五");
+        in.pointRule = 10;
+        in.contactId = QStringLiteral("store-1");
+        in.sobId = QStringLiteral("sob-1");
+        in.userId = QStringLiteral("user-1");
+        in.deviceId = QStringLiteral("dev-1");
+        return in;
+    }
+
+    QStandardItemModel *model() const { return m_model; }
+
+private:
+    QObject m_owner;
+    TableModelFactory m_factory;
+    QStandardItemModel *m_model = nullptr;
+    int m_lines = 0;
+};
+
+QJsonArray linesOf(const QJsonObject &bill)
+{
+    return bill.value("ProductList").toArray();
+}
+
+double sumAfter(const QJsonObject &bill)
+{
+    double sum = 0;
+    for (const QJsonValue &v : linesOf(bill))
+        sum += v.toObject().value("AfterAmt").toDouble();
+    return sum;
+}
+
+Line item(double price, double count = 1)
+{
+    Line l;
+    l.price = price;
+    l.count = count;
+    return l;
+}
+
+} // namespace
+
+class TestSaleBill : public QObject
+{
+    Q_OBJECT
+private slots:
+    void headerAndLineKeys();
+    void discountKeys_data();
+    void discountKeys();
+    void remainderLine_data();
+    void remainderLine();
+    void lineFields();
+    void effectActivities();
+    void zeroTotalGivesNoShares();
+    void emptyCart();
+    void rateDiscountAfterFullReduction();
+    void linesAddUpOverRandomCarts();
+
+    void paymentKeys();
+    void memberFigures_data();
+    void memberFigures();
+    void saveReplyKeys();
+    void loginInputs();
+};
+
+void TestSaleBill::headerAndLineKeys()
+{
+    Cart cart;
+    Line a = item(12.5, 2);
+    a.rate = 80;
+    Line b = item(3, 1.5);
+    cart.set({a, b});
+    const SaleBill::Built built = SaleBill::build(cart.inputs(0, QStringLiteral("90")));
+    const QJsonObject bill = built.bill;
+    QCOMPARE(bill.value("Type").toInt(), 2);
+    QCOMPARE(bill.value("ContactId").toString(), QStringLiteral("store-1"));
+    QCOMPARE(bill.value("SOBId").toString(), QStringLiteral("sob-1"));
+    QCOMPARE(bill.value("ClientId").toString(), QStringLiteral("m-1"));
+    QCOMPARE(bill.value("ClientName").toString(), QStringLiteral("王五"));
+    QCOMPARE(bill.value("CreateUserId").toString(), QStringLiteral("user-1"));
+    QCOMPARE(bill.value("UserId").toString(), QStringLiteral("user-1"));
+    QCOMPARE(bill.value("DeviceId").toString(), QStringLiteral("dev-1"));
+    QCOMPARE(bill.value("OtherFee").toDouble(), 0.0);
+    QCOMPARE(bill.value("SaleRemark").toString(), QString());
+    QCOMPARE(bill.value("SaleAmt").toDouble(), 24.5);           // 20 + 4.5
+    QCOMPARE(bill.value("RavAmt").toDouble(), 90.0);
+    QCOMPARE(bill.value("TotalPoints").toDouble(), 7.0);
+    QCOMPARE(bill.value("DiscountRate").toDouble(), 90.0);
+    QVERIFY(!bill.contains("FavAmt"));
+    QCOMPARE(bill.value("DiscountAmt").toDouble(), 24.5 * 0.9);
+    // Against list prices: 25 + 4.5 listed, 22.05 due.
+    QCOMPARE(bill.value("DisAmt").toDouble(), 7.45);
+    QCOMPARE(bill.value("EffectActivityIdList").toString(), QString());
+    QCOMPARE(built.discountText, QStringLiteral("90"));
+
+    const QJsonObject first = linesOf(bill).at(0).toObject();
+    QCOMPARE(first.value("ProductId").toString(), QStringLiteral("P-1"));
+    QCOMPARE(first.value("UnitId").toString(), QStringLiteral("U-P-1"));
+    QCOMPARE(first.value("ProductName").toString(), QStringLiteral("可乐"));
+    QCOMPARE(first.value("BarCode").toString(), QStringLiteral("6901234567892"));
+    QCOMPARE(first.value("SalePrice").toDouble(), 12.5);
+    QCOMPARE(first.value("SaleCount").toDouble(), 2.0);
+    QCOMPARE(first.value("DiscountPrice").toDouble(), 10.0);
+    QCOMPARE(first.value("DiscountRate").toDouble(), 80.0);
+    QCOMPARE(first.value("SaleAmt").toDouble(), 20.0);
+    QCOMPARE(first.value("PointRule").toDouble(), 10.0);
+    QCOMPARE(first.value("FavType").toString(), QStringLiteral("0"));
+    // 20 less its share 2.45 × 20 / 24.5 = 2: 18, and the remainder lands here (the larger line).
+    QCOMPARE(first.value("AfterPrice").toDouble(), 9.0);
+    QCOMPARE(first.value("AfterAmt").toDouble(), 18.0);
+    QCOMPARE(first.value("DiscountAmt").toDouble(), 7.0);      // (12.5 - 9) × 2
+    const QJsonObject second = linesOf(bill).at(1).toObject();
+    QCOMPARE(second.value("AfterPrice").toDouble(), 2.7);       // (4.5 - 0.45) / 1.5
+    QCOMPARE(second.value("AfterAmt").toDouble(), 4.05);
+    QCOMPARE(second.value("DiscountAmt").toDouble(), 0.45);
+    QCOMPARE(built.remainderLine, 0);
+}
+
+void TestSaleBill::discountKeys_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("fieldAfter");
+    QTest::addColumn<QJsonValue>("favAmt");         // undefined: absent
+    QTest::addColumn<QJsonValue>("discountRate");   // undefined: absent
+    QTest::addColumn<double>("discountAmt");
+    QTest::addColumn<double>("ravAmt");
+    QTest::newRow("rate empty") << 0 << "" << "100" << QJsonValue(QJsonValue::Undefined) << QJsonValue(100) << 50.0 << 100.0;
+    QTest::newRow("rate 0") << 0 << "0" << "100" << QJsonValue(QJsonValue::Undefined) << QJsonValue(100) << 50.0 << 100.0;
+    QTest::newRow("rate not a number") << 0 << "abc" << "100" << QJsonValue(QJsonValue::Undefined) << QJsonValue(100) << 50.0 << 100.0;
+    QTest::newRow("rate 85.5") << 0 << "85.5" << "85.5" << QJsonValue(QJsonValue::Undefined) << QJsonValue(85.5) << 42.75 << 85.5;
+    QTest::newRow("amount 0") << 1 << "0" << "0" << QJsonValue(QJsonValue::Undefined) << QJsonValue(100) << 50.0 << 0.0;
+    QTest::newRow("amount empty") << 1 << "" << "" << QJsonValue(QJsonValue::Undefined) << QJsonValue(100) << 50.0 << 0.0;
+    QTest::newRow("amount 5") << 1 << "5" << "5" << QJsonValue("5.00") << QJsonValue(QJsonValue::Undefined) << 45.0 << 5.0;
+    QTest::newRow("amount 0.004 shows as none") << 1 << "0.004" << "0.004" << QJsonValue(QJsonValue::Undefined)
+                                                << QJsonValue(100) << 49.996 << 0.004;
+}
+
+void TestSaleBill::discountKeys()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, input);
+    QFETCH(QString, fieldAfter);
+    QFETCH(QJsonValue, favAmt);
+    QFETCH(QJsonValue, discountRate);
+    QFETCH(double, discountAmt);
+    QFETCH(double, ravAmt);
+    Cart cart;
+    cart.set({item(30), item(20)});
+    const SaleBill::Built built = SaleBill::build(cart.inputs(mode, input));
+    QCOMPARE(built.discountText, fieldAfter);
+    QCOMPARE(built.bill.value("FavAmt"), favAmt);
+    QCOMPARE(built.bill.value("DiscountRate"), discountRate);
+    QCOMPARE(built.bill.value("DiscountAmt").toDouble(), discountAmt);
+    QCOMPARE(built.bill.value("RavAmt").toDouble(), ravAmt);
+    QVERIFY(qAbs(sumAfter(built.bill) - discountAmt) <= 0.005);
+}
+
+void TestSaleBill::remainderLine_data()
+{
+    QTest::addColumn<QVector<double>>("prices");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QVector<double>>("afterAmts");
+    // One line: 10 at 33.33 % is 3.333; the line alone takes it, rounded.
+    QTest::newRow("one line") << QVector<double>{10} << "33.33" << 0 << QVector<double>{3.33};
+    // Equal largest lines: the first of them takes the remainder. 10.99 at 90 % is 9.891;
+    // the lines round to 0.90 + 3 × 3.00 = 9.90.
+    QTest::newRow("tie, first wins") << QVector<double>{1, 3.33, 3.33, 3.33} << "90" << 1
+                                     << QVector<double>{0.9, 2.99, 3.0, 3.0};
+    QTest::newRow("largest last") << QVector<double>{1.01, 1.01, 7.77} << "33" << 2
+                                  << QVector<double>{0.33, 0.33, 2.57};
+}
+
+void TestSaleBill::remainderLine()
+{
+    QFETCH(QVector<double>, prices);
+    QFETCH(QString, rate);
+    QFETCH(int, line);
+    QFETCH(QVector<double>, afterAmts);
+    Cart cart;
+    QVector<Line> lines;
+    for (double p : prices)
+        lines.append(item(p));
+    cart.set(lines);
+    const SaleBill::Built built = SaleBill::build(cart.inputs(0, rate));
+    QCOMPARE(built.remainderLine, line);
+    const QJsonArray got = linesOf(built.bill);
+    QCOMPARE(got.size(), afterAmts.size());
+    for (int i = 0; i < afterAmts.size(); ++i)
+        QCOMPARE(got.at(i).toObject().value("AfterAmt").toDouble(), afterAmts.at(i));
+    const double expected = Common::formatNumber(built.bill.value("DiscountAmt").toDouble()).toDouble();
+    QCOMPARE(Common::formatNumber(sumAfter(built.bill)).toDouble(), expected);
+    // The line that took the remainder keeps its price and favour in step with its amount.
+    const QJsonObject taker = got.at(line).toObject();
+    QCOMPARE(taker.value("AfterPrice").toDouble(),
+             Common::formatNumber(taker.value("AfterAmt").toDouble() / taker.value("SaleCount").toDouble()).toDouble());
+    QCOMPARE(taker.value("DiscountAmt").toDouble(),
+             Common::formatNumber((taker.value("SalePrice").toDouble() - taker.value("AfterPrice").toDouble())
+                                  * taker.value("SaleCount").toDouble()).toDouble());
+}
+
+void TestSaleBill::lineFields()
+{
+    Cart cart;
+    Line noCode = item(8);
+    noCode.barCode = QStringLiteral("   ");
+    noCode.canPoint = false;
+    Line box = item(36);
+    box.unitRatio = 12;
+    box.unitName = QStringLiteral("箱");
+    Line plain = item(2);
+    plain.unitRatio = 0;
+    cart.set({noCode, box, plain});
+    const QJsonArray lines = linesOf(SaleBill::build(cart.inputs(0, QString())).bill);
+    QCOMPARE(lines.at(0).toObject().value("BarCode").toString(), QStringLiteral("无码收银"));
+    QCOMPARE(lines.at(0).toObject().value("PointRule"), QJsonValue(0));
+    QCOMPARE(lines.at(1).toObject().value("UnitName1").toString(), QStringLiteral("箱"));
+    QCOMPARE(lines.at(1).toObject().value("PointRule").toDouble(), 10.0);
+    QCOMPARE(lines.at(2).toObject().value("UnitName1").toString(), QString());
+    QCOMPARE(lines.at(2).toObject().value("BarCode").toString(), QStringLiteral("6901234567892"));
+}
+
+void TestSaleBill::effectActivities()
+{
+    Cart cart;
+    const struct { const char *id; int effect; } rows[] = {
+        {"act-a", 1}, {"act-a", 1}, {"act-c", 0}, {"act-b", 1}, {"  ", 1}, {"", 1}, {"ct-b", 1}};
+    QVector<Line> lines;
+    for (const auto &r : rows) {
+        Line l = item(5);
+        l.activityId = QString::fromLatin1(r.id);
+        l.activityIsEffect = r.effect;
+        lines.append(l);
+    }
+    cart.set(lines);
+    // Each id once in line order; an id that is only part of another is its own activity.
+    QCOMPARE(SaleBill::build(cart.inputs(0, QString())).bill.value("EffectActivityIdList").toString(),
+             QStringLiteral("act-a,act-b,ct-b,"));
+}
+
+void TestSaleBill::zeroTotalGivesNoShares()
+{
+    Cart cart;
+    Line gift = item(4);
+    gift.rate = 0;
+    cart.set({gift, gift});
+    const SaleBill::Built built = SaleBill::build(cart.inputs(0, QStringLiteral("80")));
+    QCOMPARE(built.bill.value("SaleAmt").toDouble(), 0.0);
+    for (const QJsonValue &v : linesOf(built.bill)) {
+        QCOMPARE(v.toObject().value("AfterAmt").toDouble(), 0.0);
+        QCOMPARE(v.toObject().value("DiscountAmt").toDouble(), 4.0);
+    }
+}
+
+void TestSaleBill::emptyCart()
+{
+    Cart cart(12);
+    SaleBill::Inputs in = cart.inputs(0, QString());
+    in.lineCount = 0;
+    const SaleBill::Built built = SaleBill::build(in);
+    QVERIFY(built.bill.value("ProductList").isArray());
+    QCOMPARE(linesOf(built.bill).size(), 0);
+    QCOMPARE(built.remainderLine, -1);
+    QCOMPARE(built.bill.value("EffectActivityIdList").toString(), QString());
+    in.cart = nullptr;
+    in.lineCount = 3;
+    QCOMPARE(linesOf(SaleBill::build(in).bill).size(), 0);
+}
+
+// The rate applies to the total after the full reduction, as the amount due does: the lines
+// add up to what the customer pays.
+void TestSaleBill::rateDiscountAfterFullReduction()
+{
+    Cart cart;
+    Line a = item(60);
+    a.fullShare = QStringLiteral("6.00");
+    Line b = item(40);
+    b.fullShare = QStringLiteral("4.00");
+    cart.set({a, b});
+    const SaleBill::Inputs in = cart.inputs(0, QStringLiteral("80"), 10);
+    QCOMPARE(in.amountDueText, QStringLiteral("72.00"));
+    const QJsonObject bill = SaleBill::build(in).bill;
+    QCOMPARE(sumAfter(bill), 72.0);
+    QCOMPARE(bill.value("DiscountAmt").toDouble(), 82.0);
+    QCOMPARE(linesOf(bill).at(0).toObject().value("AfterAmt").toDouble(), 43.2);
+    QCOMPARE(linesOf(bill).at(1).toObject().value("AfterAmt").toDouble(), 28.8);
+    QCOMPARE(bill.value("DisAmt").toDouble(), 28.0);
+    // An amount comes off the same figure.
+    const QJsonObject byAmount = SaleBill::build(cart.inputs(1, QStringLiteral("15"), 10)).bill;
+    QCOMPARE(sumAfter(byAmount), 75.0);
+    QCOMPARE(byAmount.value("FavAmt").toString(), QStringLiteral("15.00"));
+}
+
+// Over many random carts: rate and amount discounts, fractional counts, full-reduction
+// shares that need not add up to the reduction, equal lines.
+void TestSaleBill::linesAddUpOverRandomCarts()
+{
+    QRandomGenerator random(20261212);
+    Cart cart(16);
+    const int carts = 4000;
+    int withFull = 0, amountMode = 0, fractional = 0, ties = 0;
+    for (int n = 0; n < carts; ++n) {
+        const int lineCount = 1 + random.bounded(10);
+        QVector<Line> lines;
+        for (int i = 0; i < lineCount; ++i) {
+            if (i > 0 && random.bounded(8) == 0) {
+                lines.append(lines.at(random.bounded(i)));   // an equal line
+                ++ties;
+                continue;
+            }
+            Line l;
+            l.price = random.bounded(1, 100000) / 100.0;
+            if (random.bounded(3) == 0) {
+                l.count = random.bounded(1, 20000) / 1000.0;
+                ++fractional;
+            } else {
+                l.count = 1 + random.bounded(12);
+            }
+            const int discount = random.bounded(4);
+            l.rate = discount == 0 ? random.bounded(1, 10000) / 100.0 : 100;
+            l.canPoint = random.bounded(2) == 0;
+            lines.append(l);
+        }
+        cart.set(lines);   // writes the subtotals, so the total below is the cart's
+
+        double total = CartMath::sumLines(*cart.model(), lineCount).amount;
+        total = Common::formatNumber(total).toDouble();
+        double fullReduce = 0;
+        if (total > 0 && random.bounded(3) == 0) {
+            ++withFull;
+            fullReduce = Common::formatNumber(total * random.bounded(1, 50) / 100.0).toDouble();
+            // Shares in proportion, each rounded on its own.
+            for (int i = 0; i < lineCount; ++i) {
+                const double subtotal = cart.model()->index(i, Col::Subtotal).data().toString().toDouble();
+                lines[i].fullShare = Common::formatNumber(fullReduce * subtotal / total);
+            }
+            cart.set(lines);
+        }
+        const int mode = random.bounded(2);
+        QString input;
+        const int kind = random.bounded(5);
+        if (mode == 0) {
+            input = kind == 0 ? QString() : kind == 1 ? QStringLiteral("0")
+                                                      : QString::number(random.bounded(1, 10001) / 100.0);
+        } else {
+            ++amountMode;
+            const int most = int(std::floor((total - fullReduce) * 100));
+            input = kind == 0 ? QString() : kind == 1 ? QStringLiteral("0")
+                                                      : QString::number(random.bounded(0, qMax(1, most + 1)) / 100.0);
+        }
+
+        const SaleBill::Inputs in = cart.inputs(mode, input, fullReduce);
+        const SaleBill::Built built = SaleBill::build(in);
+        const QJsonObject &bill = built.bill;
+        const double after = sumAfter(bill);
+        const double target = bill.value("DiscountAmt").toDouble() - fullReduce;
+        const QString where = QStringLiteral("cart %1: sum %2, target %3, mode %4, input '%5', full %6")
+                                  .arg(n).arg(after, 0, 'f', 6).arg(target, 0, 'f', 6).arg(mode).arg(input)
+                                  .arg(fullReduce);
+        QVERIFY2(qAbs(after - target) <= 0.005 + 1e-9, qPrintable(where));
+        // ... which is the amount due the window shows for the same cart and field.
+        const double due = CartMath::amountDue(in.totalText.toDouble() - fullReduce, mode, built.discountText);
+        QVERIFY2(qAbs(after - due) <= 0.005 + 1e-9, qPrintable(where));
+        QVERIFY2(bill.contains("FavAmt") != bill.contains("DiscountRate"), qPrintable(where));
+        QCOMPARE(linesOf(bill).size(), lineCount);
+        for (const QJsonValue &v : linesOf(bill)) {
+            const double amt = v.toObject().value("AfterAmt").toDouble();
+            QVERIFY2(Common::formatNumber(amt).toDouble() == amt, qPrintable(where));
+        }
+    }
+    // The random carts did reach every kind of case.
+    QVERIFY(withFull > carts / 5 && amountMode > carts / 3 && fractional > carts && ties > carts / 4);
+}
+
+void TestSaleBill::paymentKeys()
+{
+    const QJsonObject bill{{"Type", 2}, {"ContactId", "old"}};
+    const QJsonObject payment{{"FAReceAmt", 86.5},  {"ReceAmt", 86.5},     {"CashAmt", 56.5},
+                              {"BankAmt", 30.0},    {"WeChatPayAmt", 0.0}, {"GivechangeAmt", 13.5},
+                              {"FractionAmt", -0.123456789}, {"payType", "12"}, {"RemainArrears", -13.5},
+                              {"IsPrint", true}};
+    const QJsonObject posted =
+        SaleBill::withPayment(bill, payment, QStringLiteral("3.500"), 10.0, QStringLiteral("store-1"),
+                              QStringLiteral("key-1"));
+    QCOMPARE(posted.value("Type").toInt(), 2);
+    QCOMPARE(posted.value("FAReceAmt").toDouble(), 86.5);
+    QCOMPARE(posted.value("ReceAmt").toDouble(), 86.5);
+    QCOMPARE(posted.value("CashAmt").toDouble(), 56.5);
+    QCOMPARE(posted.value("BankAmt").toDouble(), 30.0);
+    QCOMPARE(posted.value("GivechangeAmt").toDouble(), 13.5);
+    for (const char *missing : {"PreAmt", "AlipayAmt", "RemainPreAmt"})
+        QCOMPARE(posted.value(QLatin1String(missing)), QJsonValue(0.0));
+    QCOMPARE(posted.value("WeChatAmt"), QJsonValue(0.0));
+    QVERIFY(!posted.contains("WeChatPayAmt") && !posted.contains("RemainArrears") && !posted.contains("IsPrint"));
+    QCOMPARE(posted.value("FractionAmt").toDouble(), -0.12345679);
+    QCOMPARE(posted.value("ContactId").toString(), QStringLiteral("store-1"));
+    QCOMPARE(posted.value("payType").toString(), QStringLiteral("12"));
+    QCOMPARE(posted.value("ProductCount").toDouble(), 3.5);
+    QCOMPARE(posted.value("FullReduAmt").toDouble(), 10.0);
+    QCOMPARE(posted.value("ClientBillKey").toString(), QStringLiteral("key-1"));
+}
+
+void TestSaleBill::memberFigures_data()
+{
+    QTest::addColumn<QJsonObject>("payment");
+    QTest::addColumn<double>("memberBalance");
+    QTest::addColumn<double>("balance");
+    QTest::addColumn<double>("arrears");
+
+    using namespace CheckoutMath;
+    const auto record = [](bool card, double row1, double row2, double due, double usable, double member) {
+        PaymentInputs in;
+        in.valueCard = card;
+        in.cash = true;
+        in.title1 = card ? QStringLiteral("储值卡") : QStringLiteral("现金");
+        in.title2 = QStringLiteral("现金");
+        in.row1 = row1;
+        in.row2 = row2;
+        in.due = due;
+        const Totals t = totals(row1, card ? row2 : 0, due);
+        in.total = t.total;
+        in.change = t.change;
+        in.usableBalance = usable;
+        in.memberBalance = member;
+        return paymentRecord(in);
+    };
+    QTest::newRow("stored value leaves 30") << record(true, 20, 0, 20, 50, 50) << 50.0 << 30.0 << 0.0;
+    QTest::newRow("stored value emptied, 12 owed") << QJsonObject{{"payType", "31"}, {"RemainPreAmt", 0},
+                                                                  {"RemainArrears", 12}, {"GivechangeAmt", -12}}
+                                                   << 20.0 << 0.0 << 12.0;
+    QTest::newRow("guest, cash with change") << record(false, 100, 0, 86.5, 0, 0) << 0.0 << 0.0 << 0.0;
+    QTest::newRow("guest, exact cash") << record(false, 86.5, 0, 86.5, 0, 0) << 0.0 << 0.0 << 0.0;
+    // Cash only: the card was not touched.
+    QTest::newRow("member with 500, cash") << record(false, 100, 0, 86.5, 500, 500) << 500.0 << 500.0 << 0.0;
+    // The change goes back: the earlier debt of 30 stands.
+    QTest::newRow("member owing 30, cash with change") << record(false, 100, 0, 86.5, 0, -30) << -30.0 << 0.0
+                                                       << 30.0;
+    QTest::newRow("member owing 30, pays 80 of 100") << record(false, 80, 0, 100, 0, -30) << -30.0 << 0.0 << 50.0;
+    QTest::newRow("member at 0, pays 80 of 100") << record(false, 80, 0, 100, 0, 0) << 0.0 << 0.0 << 20.0;
+}
+
+void TestSaleBill::memberFigures()
+{
+    QFETCH(QJsonObject, payment);
+    QFETCH(double, memberBalance);
+    QFETCH(double, balance);
+    QFETCH(double, arrears);
+    const SaleBill::MemberFigures f = SaleBill::memberFigures(payment, memberBalance);
+    QCOMPARE(f.balance, balance);
+    QCOMPARE(f.arrears, arrears);
+    const QJsonObject saved = SaleBill::withSaveReply(QJsonObject(), QJsonObject(), payment, memberBalance,
+                                                      "3", "40", "VIP01");
+    QCOMPARE(saved.value("ClientBalance").toDouble(), balance);
+    QCOMPARE(saved.value("ClientArrears").toDouble(), arrears);
+}
+
+void TestSaleBill::saveReplyKeys()
+{
+    const QJsonObject posted{{"Type", 2}, {"TotalPoints", 9}, {"ClientId", "m-1"}};
+    const QJsonObject reply{{"IsSuccess", "true"},
+                            {"Data", QJsonObject{{"SaleId", "s-1"}, {"SaleNo", "XS202612120001"},
+                                                 {"CreateDate", "2026-12-12T18:30:05"}}}};
+    const QJsonObject payment{{"RemainPreAmt", 30.0}, {"RemainArrears", 0.0}, {"payType", "3"}};
+    const QJsonObject saved = SaleBill::withSaveReply(posted, reply, payment, 50.0, "4", "120", "VIP01");
+    QCOMPARE(saved.value("Type").toInt(), 2);
+    QCOMPARE(saved.value("TotalPoints").toDouble(), 4.0);
+    QCOMPARE(saved.value("AllIntegral").toDouble(), 124.0);
+    QCOMPARE(saved.value("ClientCode").toString(), QStringLiteral("VIP01"));
+    QCOMPARE(saved.value("SaleNo").toString(), QStringLiteral("XS202612120001"));
+    QCOMPARE(saved.value("CreateDate").toString(), QStringLiteral("2026-12-12T18:30:05"));
+    QCOMPARE(saved.value("ClientBalance").toDouble(), 30.0);
+    QCOMPARE(saved.value("ClientArrears"), QJsonValue(0));
+    // A guest: no points before the sale, nothing on the card.
+    const QJsonObject guest = SaleBill::withSaveReply(posted, reply, QJsonObject{{"RemainArrears", 0.0}}, 0.0,
+                                                      "", "", "");
+    QCOMPARE(guest.value("AllIntegral").toDouble(), 0.0);
+    QCOMPARE(guest.value("ClientBalance"), QJsonValue(0));
+}
+
+void TestSaleBill::loginInputs()
+{
+    TestHome home;
+    AppProperty::userLoginInfo->ContactId = "c";
+    AppProperty::userLoginInfo->SOBId = "s";
+    AppProperty::userLoginInfo->UserId = "u";
+    AppProperty::userLoginInfo->DeviceId = "d";
+    home.setStoreSettings(QJsonObject{{"PointRule", "12.5"}});
+    const SaleBill::Inputs in = SaleBill::inputsFromLogin();
+    QCOMPARE(QStringList({in.contactId, in.sobId, in.userId, in.deviceId}), QStringList({"c", "s", "u", "d"}));
+    QCOMPARE(SaleBill::storePointRule(), 12.5);
+}
+
+QTEST_MAIN(TestSaleBill)
+#include "tst_sale_bill.moc"
