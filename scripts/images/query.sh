@@ -57,3 +57,10 @@ back() { # output
     -stroke none -fill white -font "$font" -pointsize 14 -gravity north -annotate +0+62 "返回" "$1"
 }
 back "$out/queryBack.png"
+
+# 44 x 32 backspace key of the cart-line editor's keypad: the delete mark in dark grey, for
+# its white key.
+convert -size 44x32 xc:none -stroke "#434350" -strokewidth 2.5 -fill none \
+  -draw "polygon 3,16 13,4 41,4 41,28 13,28" \
+  -draw "line 20,10 32,22" -draw "line 32,10 20,22" \
+  "$out/editDelete.png"
