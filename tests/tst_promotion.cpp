@@ -1,0 +1,453 @@
+// The store's promotions on a cart without a window: gift activities (splits, merges,
+// shared products, coupon-tied ones), member pricing under each fold setting, full
+// reductions per activity and for the whole bill, and the coupon swap.
+#include "PromotionFixture.h"
+#include "ScriptedBackOffice.h"
+
+#include <QStandardItemModel>
+#include <QtTest>
+
+using namespace PromotionFixture;
+
+class TestPromotion : public QObject
+{
+    Q_OBJECT
+private slots:
+    void table_data();
+    void table();
+    void giftReply_data();
+    void giftReply();
+    void giftRecordKeptPerBarCode();
+    void discountFieldParkedWhileRunning();
+    void idListsMatchWholeIds();
+    void clearingDropsTheWholeBillRule();
+    void modelFollowsSplitsAndMerges();
+};
+
+namespace {
+
+struct Case
+{
+    const char *name;
+    QStringList steps;
+    QString member;     // "" guest, else "rate"
+    int fold;
+    QStringList lines;
+    QString totals;     // "totalAmt|fareceAmt|label"
+};
+
+} // namespace
+
+void TestPromotion::table_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<int>("fold");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("totals");
+
+    const auto scans = [](const QString &barCode, int times) {
+        QStringList steps;
+        for (int i = 0; i < times; ++i)
+            steps << "scan " + barCode;
+        return steps;
+    };
+    const QVector<Case> cases{
+        // name, steps, member rate ("" a guest), fold setting; the lines as
+        // "barcode|quantity|c7|c8|c9|c18|c28|c31|c32|c33"; "totalAmt|fareceAmt|lblfcrshow".
+        {"b2g1 x2", scans("1001", 2), "", 0,
+            {"1001|2.000|10.00|20.00||||0|0|"},
+            "20.00|20.00|"},
+        {"b2g1 x3", scans("1001", 3), "", 0,
+            {"1001|2.000|10.00|20.00||1||1|1|",
+             "1001|1.000|0.00|0.00|【赠品】|3|G-B2G1|1|1|"},
+            "20.00|20.00|"},
+        {"b2g1 x4", scans("1001", 4), "", 0,
+            {"1001|3.000|10.00|30.00||1||1|1|",
+             "1001|1.000|0.00|0.00|【赠品】|3|G-B2G1|1|1|"},
+            "30.00|30.00|"},
+        {"b2g1 x5", scans("1001", 5), "", 0,
+            {"1001|4.000|10.00|40.00||1||1|1|",
+             "1001|1.000|0.00|0.00|【赠品】|3|G-B2G1|1|1|"},
+            "40.00|40.00|"},
+        {"b2g1 x6", scans("1001", 6), "", 0,
+            {"1001|4.000|10.00|40.00||1||1|1|",
+             "1001|2.000|0.00|0.00|【赠品】|3|G-B2G1|1|1|"},
+            "40.00|40.00|"},
+        {"b2g1 x7", scans("1001", 7), "", 0,
+            {"1001|5.000|10.00|50.00||1||1|1|",
+             "1001|2.000|0.00|0.00|【赠品】|3|G-B2G1|1|1|"},
+            "50.00|50.00|"},
+        {"b2g1 x8", scans("1001", 8), "", 0,
+            {"1001|6.000|10.00|60.00||1||1|1|",
+             "1001|2.000|0.00|0.00|【赠品】|3|G-B2G1|1|1|"},
+            "60.00|60.00|"},
+        {"b2g1 x9", scans("1001", 9), "", 0,
+            {"1001|6.000|10.00|60.00||1||1|1|",
+             "1001|3.000|0.00|0.00|【赠品】|3|G-B2G1|1|1|"},
+            "60.00|60.00|"},
+        {"group mark on first entry with a line", QStringList{"scan 9001", "scan 2002"}, "", 0,
+            {"9001|1.000|12.50|12.50||0||0|0|",
+             "2002|1.000|15.00|15.00|||G-REV|1|1|"},
+            "27.50|27.50|"},
+        {"group mark gift scanned", QStringList{"scan 9001", "scan 2002", "scan 3001"}, "", 0,
+            {"9001|1.000|12.50|12.50||0||0|0|",
+             "2002|1.000|15.00|15.00|||G-REV|1|1|",
+             "3001|1.000|0.00|0.00|【赠品】|3|G-REV|1|1|"},
+            "27.50|27.50|"},
+        {"separate gift absent", scans("2001", 2), "", 0,
+            {"2001|2.000|20.00|40.00|||G-SEP|1|1|"},
+            "40.00|40.00|"},
+        {"separate gift scanned", scans("2001", 2) + QStringList{"scan 3001"}, "", 0,
+            {"2001|2.000|20.00|40.00|||G-SEP|1|1|",
+             "3001|1.000|0.00|0.00|【赠品】|3|G-SEP|1|1|"},
+            "40.00|40.00|"},
+        {"separate gift more than sets", scans("2001", 2) + scans("3001", 3), "", 0,
+            {"2001|2.000|20.00|40.00|||G-SEP|1|1|",
+             "3001|2.000|3.00|6.00||1||1|1|",
+             "3001|1.000|0.00|0.00|【赠品】|3|G-SEP|1|1|"},
+            "46.00|46.00|"},
+        {"separate gift then purchase removed", scans("2001", 2) + QStringList{"scan 3001", "remove 0"}, "", 0,
+            {"3001|1.000|3.00|3.00||||0|0|"},
+            "3.00|3.00|"},
+        {"gift only member price fold 0", scans("2001", 2) + scans("3001", 3), "90", 0,
+            {"2001|2.000|20.00|40.00|||G-SEP|1|1|",
+             "3001|2.000|2.50|5.00|【会员价】|1||1|1|",
+             "3001|1.000|0.00|0.00|【赠品】|3|G-SEP|1|1|"},
+            "45.00|45.00|"},
+        {"b2g1 x5 member price fold 0", scans("1001", 5), "90", 0,
+            {"1001|4.000|10.00|40.00||1||1|1|",
+             "1001|1.000|0.00|0.00|【赠品】|3|G-B2G1|1|1|"},
+            "40.00|40.00|"},
+        {"b2g1 x5 member price fold 1", scans("1001", 5), "90", 1,
+            {"1001|4.000|9.00|36.00|【会员折扣】|1||1|1|",
+             "1001|1.000|0.00|0.00|【赠品】|3|G-B2G1|1|1|"},
+            "36.00|36.00|"},
+        {"b2g1 x5 member price fold 2", scans("1001", 5), "90", 2,
+            {"1001|4.000|10.00|40.00||1||1|1|",
+             "1001|1.000|0.00|0.00|【赠品】|3|G-B2G1|1|1|"},
+            "40.00|40.00|"},
+        {"separate x5 member fold 0", scans("2001", 5) + QStringList{"scan 3001"}, "90", 0,
+            {"2001|3.000|18.00|54.00|【会员折扣】|2||1|1|",
+             "2001|2.000|20.00|40.00|||G-SEP|1|1|",
+             "3001|1.000|0.00|0.00|【赠品】|3|G-SEP|1|1|"},
+            "94.00|94.00|"},
+        {"separate x5 member fold 1", scans("2001", 5) + QStringList{"scan 3001"}, "90", 1,
+            {"2001|5.000|18.00|90.00|【会员折扣】||G-SEP|1|1|",
+             "3001|1.000|0.00|0.00|【赠品】|3|G-SEP|1|1|"},
+            "90.00|90.00|"},
+        {"separate x5 member fold 2", scans("2001", 5) + QStringList{"scan 3001"}, "90", 2,
+            {"2001|5.000|20.00|100.00|||G-SEP|1|1|",
+             "3001|1.000|0.00|0.00|【赠品】|3|G-SEP|1|1|"},
+            "100.00|100.00|"},
+        {"shared product id order", QStringList{"scan 6001", "scan 6003"}, "", 0,
+            {"6001|1.000|10.00|10.00|||A-2|1|1|",
+             "6003|1.000|10.00|10.00|||A-2|1|1|"},
+            "20.00|20.00|"},
+        {"shared product both used", QStringList{"scan 6001", "scan 6003", "scan 6003", "scan 6002"}, "", 0,
+            {"6001|1.000|10.00|10.00|||A-2|1|1|",
+             "6003|1.000|10.00|10.00||1||1|1|",
+             "6003|1.000|0.00|0.00|【赠品】|3|A-2|1|1|",
+             "6002|1.000|0.00|0.00|【赠品】|3|A-1|1|1|"},
+            "20.00|20.00|"},
+        {"coupon gift unbound", scans("4001", 3), "", 0,
+            {"4001|3.000|5.00|15.00|||G-CPN|0|1|"},
+            "15.00|15.00|"},
+        {"coupon gift bound", scans("4001", 3) + QStringList{"coupon+ G-CPN"}, "", 0,
+            {"4001|2.000|5.00|10.00||1||1|1|",
+             "4001|1.000|0.00|0.00|【赠品】|3|G-CPN|1|1|"},
+            "10.00|10.00|"},
+        {"coupon gift bound twice", scans("4001", 3) + QStringList{"coupon+ G-CPN", "coupon+ G-CPN"}, "", 0,
+            {"4001|2.000|5.00|10.00||1||1|1|",
+             "4001|1.000|0.00|0.00|【赠品】|3|G-CPN|1|1|"},
+            "10.00|10.00|"},
+        {"coupon gift withdrawn", scans("4001", 3) + QStringList{"coupon+ G-CPN", "coupon- G-CPN"}, "", 0,
+            {"4001|3.000|5.00|15.00|||G-CPN|0|1|"},
+            "15.00|15.00|"},
+        {"coupon gift withdrawn unapplied", scans("4001", 3) + QStringList{"coupon- G-CPN"}, "", 0,
+            {"4001|3.000|5.00|15.00|||G-CPN|0|1|"},
+            "15.00|15.00|"},
+        {"activity below", scans("7001", 3), "", 0,
+            {"7001|3.000|30.00|90.00||0|F-1|1|0|0.00"},
+            "90.00|90.00|"},
+        {"activity equal", QStringList{"scan 7001", "scan 7004", "scan 7001", "scan 7004"}, "", 0,
+            {"7001|2.000|30.00|60.00||0|F-1|1|1|6.00",
+             "7004|2.000|20.00|40.00||0|F-1|1|1|4.00"},
+            "100.00|90.00|已减10.00元"},
+        {"activities interleaved", QStringList{"scan 7001", "scan 7002", "scan 7004", "scan 7001", "scan 7002", "scan 7001"}, "", 0,
+            {"7001|3.000|30.00|90.00||0|F-1|1|1|8.18",
+             "7002|2.000|25.00|50.00||0|F-2|1|1|5.00",
+             "7004|1.000|20.00|20.00||0|F-1|1|1|1.82"},
+            "160.00|145.00|已减15.00元"},
+        {"activity equal 4x25", scans("7002", 2), "", 0,
+            {"7002|2.000|25.00|50.00||0|F-2|1|1|5.00"},
+            "50.00|45.00|已减5.00元"},
+        {"activity repeating 3x25", scans("7002", 3), "", 0,
+            {"7002|3.000|25.00|75.00||0|F-2|1|1|5.00"},
+            "75.00|70.00|已减5.00元"},
+        {"activity repeating 4x25", scans("7002", 4), "", 0,
+            {"7002|4.000|25.00|100.00||0|F-2|1|1|10.00"},
+            "100.00|90.00|已减10.00元"},
+        {"activity repeating below", scans("7002", 1), "", 0,
+            {"7002|1.000|25.00|25.00||0|F-2|1|0|0.00"},
+            "25.00|25.00|"},
+        {"two activities", scans("7001", 4) + scans("7002", 2), "", 0,
+            {"7001|4.000|30.00|120.00||0|F-1|1|1|10.00",
+             "7002|2.000|25.00|50.00||0|F-2|1|1|5.00"},
+            "170.00|155.00|已减15.00元"},
+        {"activity zero threshold", scans("7003", 3), "", 0,
+            {"7003|3.000|10.00|30.00||0|F-0|1|1|2.00"},
+            "30.00|28.00|已减2.00元"},
+        {"activity member fold 0 below", scans("7001", 3), "90", 0,
+            {"7001|3.000|27.00|81.00|【会员折扣】|0|F-1|1|0|0.00"},
+            "81.00|81.00|"},
+        {"activity member fold 0 met", scans("7001", 4), "90", 0,
+            {"7001|4.000|30.00|120.00||0|F-1|1|1|10.00"},
+            "120.00|110.00|已减10.00元"},
+        {"activity member fold 1 met", scans("7001", 4), "90", 1,
+            {"7001|4.000|27.00|108.00|【会员折扣】|0|F-1|1|1|10.00"},
+            "108.00|98.00|已减10.00元"},
+        {"whole bill below", scans("8001", 2), "", 0,
+            {"8001|2.000|40.00|80.00||0|F-W1|1|0|"},
+            "80.00|80.00|"},
+        {"whole bill equal", scans("8001", 2) + scans("9002", 2), "", 0,
+            {"8001|2.000|40.00|80.00||0|F-W1|1|1|8.00",
+             "9002|2.000|10.00|20.00||0||1|1|2.00"},
+            "100.00|90.00|已减10.00元"},
+        {"whole bill just above", scans("8001", 2) + QStringList{"scan 9001", "scan 9002"}, "", 0,
+            {"8001|2.000|40.00|80.00||0|F-W1|1|1|7.80",
+             "9001|1.000|12.50|12.50||0||1|1|1.22",
+             "9002|1.000|10.00|10.00||0||1|1|0.98"},
+            "102.50|92.50|已减10.00元"},
+        {"whole bill repeating multiple", scans("8002", 4), "", 0,
+            {"8002|4.000|25.00|100.00||0|F-W2|1|1|10.00"},
+            "100.00|90.00|已减10.00元"},
+        {"whole bill repeating between", scans("8002", 5), "", 0,
+            {"8002|5.000|25.00|125.00||0|F-W2|1|1|10.00"},
+            "125.00|115.00|已减10.00元"},
+        {"whole bill zero threshold", scans("8003", 2), "", 0,
+            {"8003|2.000|10.00|20.00||0|F-W0|1|1|3.00"},
+            "20.00|17.00|已减3.00元"},
+        {"whole bill member fold 0", scans("8001", 3) + QStringList{"scan 9002"}, "90", 0,
+            {"8001|3.000|40.00|120.00||0|F-W1|1|1|9.23",
+             "9002|1.000|10.00|10.00||0||1|1|0.77"},
+            "130.00|120.00|已减10.00元"},
+        {"whole bill member fold 1", scans("8001", 3) + QStringList{"scan 9002"}, "90", 1,
+            {"8001|3.000|36.00|108.00|【会员折扣】|0|F-W1|1|1|9.23",
+             "9002|1.000|9.00|9.00|【会员折扣】|0||1|1|0.77"},
+            "117.00|107.00|已减10.00元"},
+        {"whole bill member below", QStringList{"scan 8001", "scan 9002", "scan 9001"}, "90", 1,
+            {"8001|1.000|36.00|36.00|【会员折扣】|0|F-W1|1|0|",
+             "9002|1.000|9.00|9.00|【会员价】|0||0|0|",
+             "9001|1.000|11.25|11.25|【会员折扣】|0||0|0|"},
+            "56.25|56.25|"},
+        {"time-limited coupon guest", QStringList{"scan 7501", "coupon+ T-CPN"}, "", 0,
+            {"7501|1.000|16.00|16.00|【限时折扣】|0|T-CPN|1|1|"},
+            "16.00|16.00|"},
+        {"time-limited coupon twice", QStringList{"scan 7501", "coupon+ T-CPN", "coupon+ T-CPN"}, "", 0,
+            {"7501|1.000|16.00|16.00|【限时折扣】|0|T-CPN|1|1|"},
+            "16.00|16.00|"},
+        {"time-limited coupon member fold", QStringList{"scan 7501", "coupon+ T-CPN"}, "95", 1,
+            {"7501|1.000|15.20|15.20|【会员折扣95.00%】【限时折扣80.00%】|0|T-CPN|1|1|"},
+            "15.20|15.20|"},
+        {"time-limited coupon member withdrawn", QStringList{"scan 7501", "coupon+ T-CPN", "coupon- T-CPN"}, "95", 1,
+            {"7501|1.000|19.00|19.00|【会员折扣】|0|T-CPN|0|1|"},
+            "19.00|19.00|"},
+    };
+    for (const Case &c : cases)
+        QTest::newRow(c.name) << c.steps << c.member << c.fold << c.lines << c.totals;
+    Q_UNUSED(scans)
+}
+
+void TestPromotion::table()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, member);
+    QFETCH(int, fold);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, totals);
+
+    Bill bill;
+    bill.setFold(fold);
+    if (!member.isEmpty())
+        bill.setMember(QStringLiteral("M1"), member.toDouble());
+    for (const QString &step : steps)
+        run(bill, step);
+    const QStringList got = linesText(bill.cart);
+    const QString gotTotals = bill.totalAmt + "|" + bill.fareceAmt + "|" + bill.fullReduceLabel;
+    if (qEnvironmentVariableIsSet("PROMO_PRINT")) {
+        qInfo().noquote() << QTest::currentDataTag();
+        for (const QString &l : got)
+            qInfo().noquote() << "   " << l;
+        qInfo().noquote() << "   =" << gotTotals;
+    }
+    QCOMPARE(got, lines);
+    QCOMPARE(gotTotals, totals);
+
+    // A second run of the engine and the re-pricing changes nothing.
+    Promotion::applyActivities(bill.cart);
+    Promotion::recalcActivityPrice(bill.cart);
+    bill.refresh();
+    QCOMPARE(linesText(bill.cart), lines);
+    QCOMPARE(bill.totalAmt + "|" + bill.fareceAmt + "|" + bill.fullReduceLabel, totals);
+}
+
+void TestPromotion::giftReply_data()
+{
+    QTest::addColumn<QJsonValue>("isSuccess");
+    QTest::addColumn<bool>("applied");
+    QTest::newRow("boolean true") << QJsonValue(true) << true;
+    QTest::newRow("text true") << QJsonValue(QStringLiteral("true")) << false;
+    QTest::newRow("boolean false") << QJsonValue(false) << false;
+    QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << false;
+}
+
+void TestPromotion::giftReply()
+{
+    QFETCH(QJsonValue, isSuccess);
+    QFETCH(bool, applied);
+    ScriptedBackOffice office;
+    office.install();
+    QJsonObject reply{{"Data", giftActivity("1001")}};
+    if (!isSuccess.isUndefined())
+        reply.insert("IsSuccess", isSuccess);
+    office.on("judgeProductIsGiving", reply);
+
+    QJsonObject record = product("1001");
+    record.insert("ActivityId", "from-rule");
+    QMap<QString, QJsonObject> gifts;
+    const QJsonObject result = Promotion::GiftActivity::query(record, gifts);
+
+    QCOMPARE(office.requestsFor("judgeProductIsGiving").size(), 1);
+    const auto request = office.requestsFor("judgeProductIsGiving").first();
+    QCOMPARE(request.service, QStringLiteral("WSSale"));
+    QCOMPARE(request.route, QStringLiteral("Product/QueryProductDiscount"));
+    QCOMPARE(request.params, QStringLiteral("{\"ProductId\":\"P-1001\",\"UnitId\":\"U-1001\"}"));
+    // Kept per barcode in every case: the engine makes further lines from it.
+    QCOMPARE(gifts.value("1001"), result);
+    if (applied) {
+        QCOMPARE(result.value("ActivityId").toString(), QStringLiteral("G-B2G1"));
+        QCOMPARE(result.value("CouponId").toString(), QString());
+        const QJsonObject group = QJsonDocument::fromJson(result.value("ActivityGroup").toString().toUtf8()).object();
+        QCOMPARE(group.keys(), (QStringList{"GiftList", "ProductList"}));
+        QCOMPARE(group.value("GiftList"), giftActivity("1001").value("GiftList"));
+    } else {
+        QCOMPARE(result.value("ActivityId").toString(), QStringLiteral("from-rule"));
+        QVERIFY(!result.contains("ActivityGroup"));
+        QVERIFY(!result.contains("CouponId"));
+    }
+}
+
+void TestPromotion::giftRecordKeptPerBarCode()
+{
+    QMap<QString, QJsonObject> gifts;
+    ScriptedBackOffice office;
+    office.install();
+    office.on("judgeProductIsGiving", QJsonObject{{"IsSuccess", true}, {"Data", giftActivity("1001")}});
+    QJsonObject first = product("1001");
+    first.insert("Count", 1);
+    Promotion::GiftActivity::query(first, gifts);
+    QJsonObject later = product("1001");
+    later.insert("Count", 7);
+    Promotion::GiftActivity::query(later, gifts);
+    QCOMPARE(gifts.size(), 1);
+    QCOMPARE(gifts.value("1001").value("Count").toInt(), 7);
+}
+
+void TestPromotion::discountFieldParkedWhileRunning()
+{
+    Bill bill;
+    bill.cart.state.wholeBillDiscountText = QStringLiteral("85");
+    run(bill, "scan 1001");
+    run(bill, "scan 1001");
+    QStringList seen;
+    bill.cart.onRecalculated = [&](const Promotion::Cart &cart) { seen << cart.state.wholeBillDiscountText; };
+    bill.cart.write(0, Promotion::Col::Count, QStringLiteral("3.000"));
+    Promotion::applyActivities(bill.cart);
+    QVERIFY(seen.size() > 2);
+    QCOMPARE(seen.first(), QStringLiteral("85"));
+    QCOMPARE(seen.mid(1).removeDuplicates(), seen.size() - 2);
+    QCOMPARE(seen.last(), QStringLiteral("0"));
+    QCOMPARE(bill.cart.state.wholeBillDiscountText, QStringLiteral("85"));
+
+    // Also when the cart brings no activity in.
+    Bill plain;
+    plain.cart.state.wholeBillDiscountText = QStringLiteral("12");
+    run(plain, "scan 9001");
+    Promotion::applyActivities(plain.cart);
+    QCOMPARE(plain.cart.state.wholeBillDiscountText, QStringLiteral("12"));
+}
+
+void TestPromotion::idListsMatchWholeIds()
+{
+    QVERIFY(Promotion::listContains("A-1,A-10,", "A-10"));
+    QVERIFY(!Promotion::listContains("A-10,", "A-1"));
+    QVERIFY(!Promotion::listContains("", ""));
+    QCOMPARE(Promotion::listRemove("A-1,A-10,A-1,", "A-1"), QStringLiteral(",A-10,,"));
+
+    // Two lines of one gift activity: applied twice into the list, withdrawn together.
+    Bill bill;
+    bill.cart.state.boundCouponActivities = QStringLiteral("X,");
+    QJsonObject line = product("4001");
+    line.insert("Count", 1);
+    line.insert("FavType", 4);
+    line.insert("ActivityId", "G-CPN");
+    bill.cart.insertLine(line);
+    bill.cart.insertLine(line);
+    for (int row = 0; row < 2; ++row)
+        bill.cart.writeQuiet(row, Promotion::Col::RelateActivityId, "G-CPN");
+    QVERIFY(Promotion::bindCoupon(bill.cart, QJsonArray{QJsonObject{{"activityId", "G-CPN"}, {"type", 1}}}));
+    QCOMPARE(bill.cart.state.boundCouponActivities, QStringLiteral("X,G-CPN,G-CPN,"));
+    QVERIFY(!Promotion::bindCoupon(bill.cart, QJsonArray{QJsonObject{{"activityId", "G-CPN"}, {"type", 1}}}));
+    QCOMPARE(bill.cart.state.boundCouponActivities, QStringLiteral("X,G-CPN,G-CPN,"));
+    QVERIFY(Promotion::bindCoupon(bill.cart, QJsonArray{QJsonObject{{"activityId", "G-CPN"}, {"type", 2}}}));
+    QCOMPARE(bill.cart.state.boundCouponActivities, QStringLiteral("X,,,"));
+}
+
+void TestPromotion::clearingDropsTheWholeBillRule()
+{
+    Bill bill;
+    run(bill, "scan 8001");
+    run(bill, "scan 1001");
+    QCOMPARE(bill.cart.state.billRule.type, 2);
+    QVERIFY(!bill.cart.state.giftRecordByBarCode.isEmpty());
+    Promotion::clearBill(bill.cart.state);
+    QCOMPARE(bill.cart.state.billRule.type, 0);
+    QCOMPARE(bill.cart.state.billRule.fullAmt, 0.0);
+    QVERIFY(bill.cart.state.giftRecordByBarCode.isEmpty());
+    QVERIFY(bill.cart.state.afterPriceByBarCode.isEmpty());
+}
+
+void TestPromotion::modelFollowsSplitsAndMerges()
+{
+    QStandardItemModel model(10, Promotion::Col::ColumnCount);
+    Bill bill;
+    run(bill, "scan 1001");
+    bill.cart.changes.clear();
+    Promotion::writeCart(bill.cart, &model);
+    QCOMPARE(model.rowCount(), 10);
+
+    // Three units: the engine splits the line (the model grows by the inserted row).
+    Promotion::Cart cart = Promotion::readCart(model, 1, bill.cart.state);
+    cart.write(0, Promotion::Col::Count, QStringLiteral("3.000"));
+    Promotion::applyActivities(cart);
+    QCOMPARE(cart.lineCount(), 2);
+    Promotion::writeCart(cart, &model);
+    QCOMPARE(model.rowCount(), 11);
+    QCOMPARE(Promotion::readCart(model, 2, cart.state).lines, cart.lines);
+    QCOMPARE(model.item(1, Promotion::Col::Count)->textAlignment(), Qt::AlignCenter);
+
+    // Back to two units: the lines merge; a blank row keeps the table's height.
+    Promotion::Cart back = Promotion::readCart(model, 2, cart.state);
+    back.write(0, Promotion::Col::Count, QStringLiteral("1.000"));
+    Promotion::applyActivities(back);
+    QCOMPARE(back.lineCount(), 1);
+    Promotion::writeCart(back, &model);
+    QCOMPARE(model.rowCount(), 11);
+    QCOMPARE(Promotion::readCart(model, 1, back.state).lines, back.lines);
+    QCOMPARE(model.data(model.index(1, Promotion::Col::BarCode)).toString(), QString());
+    QCOMPARE(back.text(0, Promotion::Col::Count), QStringLiteral("2.000"));
+}
+
+QTEST_GUILESS_MAIN(TestPromotion)
+#include "tst_promotion.moc"
