@@ -209,8 +209,10 @@ void TestCheckout::roundingTable_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<double>("fractionAmt");
 
+    // Every mode over the same amounts: plain, whole, a half, negative, and one of a
+    // million or more (six significant digits in modes 0 and 7).
     const struct { int f; const char *text; const char *shown; double amt; } rows[] = {
-        {1, "25.37", "25.37", 0}, {1, "25", "25.00", 0}, {1, "-2.5", "-2.50", 0},
+        {1, "25.37", "25.37", 0}, {1, "25", "25.00", 0}, {1, "25.5", "25.50", 0}, {1, "-2.5", "-2.50", 0},
         {1, "1234567.89", "1234567.89", 0},
         {2, "25.37", "25.00", -0.37}, {2, "25", "25.00", 0}, {2, "25.5", "25.00", -0.5},
         {2, "-2.5", "-2.00", 0.5}, {2, "1234567.89", "1234567.00", -0.89},
@@ -220,10 +222,12 @@ void TestCheckout::roundingTable_data()
         {4, "-2.5", "-2.00", 0.5}, {4, "1234567.89", "1234568.00", 0.11},
         {5, "25.37", "25.40", 0.03}, {5, "25", "25.00", 0}, {5, "25.5", "25.50", 0},
         {5, "-2.5", "-2.50", 0}, {5, "1234567.89", "1234567.90", 0.01},
-        {0, "25.37", "25.37", 0}, {0, "25", "25.00", 0}, {0, "-2.5", "-2.50", 0},
+        {0, "25.37", "25.37", 0}, {0, "25", "25.00", 0}, {0, "25.5", "25.50", 0}, {0, "-2.5", "-2.50", 0},
         {0, "1234567.89", "1234570.00", 2.11},
-        {7, "25.37", "25.37", 0}, {7, "1234567.89", "1234570.00", 2.11},
-        {-1, "25.37", "25.37", 0}, {-1, "25.5", "25.50", 0}, {-1, "1234567.89", "1234567.89", 0},
+        {7, "25.37", "25.37", 0}, {7, "25", "25.00", 0}, {7, "25.5", "25.50", 0}, {7, "-2.5", "-2.50", 0},
+        {7, "1234567.89", "1234570.00", 2.11},
+        {-1, "25.37", "25.37", 0}, {-1, "25", "25.00", 0}, {-1, "25.5", "25.50", 0}, {-1, "-2.5", "-2.50", 0},
+        {-1, "1234567.89", "1234567.89", 0},
     };
     for (const auto &r : rows)
         QTest::addRow("mode %d, %s", r.f, r.text) << r.f << QString::fromLatin1(r.text)
@@ -832,6 +836,10 @@ void TestCheckout::oneConfirmationOneRecord()
     QTest::qWait(50);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(m_office->count("ticketPrint"), edition == "0" && online ? 1 : 0);
+    // The keypad's checkout button, pressed while the coupon receipts are awaited, says so;
+    // the keys stay silent, and so does everything once the record is out.
+    const bool keypadWhilePending = edition == "0" && online && how != "Return twice" && how != "Space in a field";
+    QCOMPARE(m_dialogs->hasBanner(2, QStringLiteral("正在结算...")), keypadWhilePending);
     QCOMPARE(field(c, "txPayType1"), QStringLiteral("30.00"));   // a Space typed nothing
 
     // The selling window could not save the bill: the dialog takes the cashier back, and the

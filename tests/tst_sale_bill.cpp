@@ -229,6 +229,7 @@ void TestSaleBill::discountKeys()
     QFETCH(double, ravAmt);
     Cart cart;
     cart.set({item(30), item(20)});
+    QCOMPARE(SaleBill::discountFieldText(mode, input), fieldAfter);
     const SaleBill::Built built = SaleBill::build(cart.inputs(mode, input));
     QCOMPARE(built.discountText, fieldAfter);
     QCOMPARE(built.bill.value("FavAmt"), favAmt);

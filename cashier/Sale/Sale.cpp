@@ -11,7 +11,9 @@
 #include "KeyBoard/NumberKeyboard.h"
 #include "LogicDataDBHelper.h"
 #include "MainControl.h"
+#include "Print/Print.h"
 #include "RealTimeUpdateSocket.h"
+#include "Sale/PendingBills.h"
 #include "Sale/SaleRules.h"
 #include "Sale/TableModelFactory.h"
 #include "StringUtil.h"
@@ -61,6 +63,7 @@ Sale::Sale(QWidget *parent)
     // run in progress when it goes.
     synchronousData = new SynchronousData(this);
     realTimeUpdateSocket = new RealTimeUpdateSocket(this);
+    print = new Print;
     numberKeyboard = new NumberKeyboard(this);
     updateCheckBusy = false;
     noticeCheckBusy = false;
@@ -87,10 +90,15 @@ Sale::Sale(QWidget *parent)
     QTimer::singleShot(1000, this, &Sale::slot_FunCheckNocash);
 
     clientPointLogic = new GetClientPointAndPreAmtLogic(this);
+
+    // Settled bills an earlier run could not save go first, once the window is up.
+    QTimer::singleShot(0, this, &Sale::postPendingBills);
 }
 
 Sale::~Sale()
 {
+    // Waits for the receipts in hand.
+    delete print;
     delete ui;
     delete modelFactory;
 }
@@ -209,7 +217,8 @@ void Sale::initConnect()
 {
     connect(checkUpdateData, &CheckUpdateData::checkUpdateDataResult, this, &Sale::checkUpdateDataResult1);
     connect(numberKeyboard, &NumberKeyboard::inputMessage, this, &Sale::dealNumberBoardInput);
-    connectRecalculation();
+    connect(print, &Print::noPrinter, this, &Sale::slot_noprint);
+    connect(saleModel, &QAbstractItemModel::dataChanged, this, &Sale::tableDataChanged);
     connect(ui->discountRateOrAmt, &QLineEdit::textChanged, this, &Sale::discountChange);
     // Only the cashier's own keystrokes, not the window's writes, start a new code.
     connect(ui->scanBarcode, &QLineEdit::textEdited, this, [this](const QString &text) { startNextScanCode(text); });

@@ -11,11 +11,15 @@
 #include <QSize>
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 namespace Ui {
 class Sale;
 }
 class CheckUpdateData;
+class Checkout;
+class PendingBills;
+class Print;
 class GetClientPointAndPreAmtLogic;
 class NumberKeyboard;
 class QLineEdit;
@@ -37,7 +41,8 @@ class TableModelFactory;
 // Sale_polling.cpp (timers and back-office polling), Sale_config.cpp (per-store
 // configuration and the no-code product check), Sale_scan.cpp (barcode entry, product
 // look-up and adding to the cart), Sale_cart.cpp (cart lines, their recalculation, the
-// bill's totals and whole-bill discount). The arithmetic the members use lives in plain
+// bill's totals and whole-bill discount), Sale_checkout.cpp (the hand-off to the
+// settlement dialog, saving the bill and the reprint). The arithmetic the members use lives in plain
 // functions (SaleRules.h, ScaleCode.h, PriceRule.h, CartLine.h, CartMath.h), where tests
 // reach it without a window.
 class Sale : public QWidget
@@ -94,6 +99,13 @@ private slots:
     void discountChange(QString text);
     void on_billDiscount_clicked();
 
+    // Settling, saving and reprinting (Sale_checkout.cpp).
+    void on_checkoutButton_clicked();
+    QJsonObject getNeedSaveData();
+    void saveBill(QJsonObject payment);
+    void on_printLast_clicked();
+    void slot_noprint();
+
 private:
     // Construction steps, in the order the constructor runs them.
     void loadStyleSheet();
@@ -147,27 +159,19 @@ private:
     void calcIntegral();
     void clearSaleData();
     void setDeleteBtnEnabled(bool enabled);
-    void connectRecalculation();
+
+    // Settling (Sale_checkout.cpp).
+    // The member's balance as the checkout is given it: negative when the member owes.
+    QString memberBalanceText() const;
+    // The counter's store of settled bills the back office has not confirmed yet.
+    PendingBills &pendingBills();
+    // Posts the kept bills, oldest first, and tells the cashier how many went or still wait.
+    void postPendingBills();
 
     // Promotions: the gift record, re-pricing, the gift pass and the full reduction.
     void recalcActivityPrice();
     void applyActivities();
     void showFullReduceInfo();
-
-    // Cuts the cart's line recalculation for as long as it lives, and puts back the
-    // connection it found: nested writers never reconnect early, no exit leaves it off.
-    class RecalculationPause
-    {
-    public:
-        explicit RecalculationPause(Sale *sale);
-        ~RecalculationPause();
-        RecalculationPause(const RecalculationPause &) = delete;
-        RecalculationPause &operator=(const RecalculationPause &) = delete;
-
-    private:
-        Sale *sale;
-        bool wasConnected;
-    };
 
     QPointer<QWidget> sobStateAlert;
     Ui::Sale *ui = nullptr;
@@ -181,9 +185,13 @@ private:
     NumberKeyboard *numberKeyboard = nullptr;
     // The field the keypad was opened for; its confirmed text goes there.
     QPointer<QLineEdit> keypadTarget;
+    // The settlement dialog while it is open.
+    QPointer<Checkout> checkoutForm;
     bool dragging = false;
     QPoint dragOffset;
     QAbstractItemModel *saleModel = nullptr;
+    // The one receipt thread of the window, reused for every job.
+    Print *print = nullptr;
     double pointRule = 0.0;
     bool lockScreenOpen = false;
     CheckUpdateData *checkUpdateData = nullptr;
@@ -230,12 +238,16 @@ private:
     bool sobVersionAlertOpen = false;
     // The focus goes to the barcode field the first time the window is shown.
     bool shownOnce = false;
-    // The cart model's dataChanged to tableDataChanged, while connected.
-    QMetaObject::Connection recalculation;
     // The code Return took last, while the field may still show it.
     QString takenScanCode;
     // The whole-bill discount as it last stood: a rate above 100 goes back to it.
     QString lastDiscountText;
+    // The rounding of the latest payment.
+    double lastFractionAmt = 0.0;
+    // The counter's key of the bill in the cart from its first save attempt until it is saved
+    // or the cart is cleared: every retry is the same bill to the back office.
+    QString billClientKey;
+    std::unique_ptr<PendingBills> keptBills;
 
     template <typename>
     friend struct TestSeam;

@@ -64,6 +64,13 @@ double storePointRule()
     return Common::getSysConfigValueByCode(QStringLiteral("PointRule")).toDouble();
 }
 
+QString discountFieldText(int discountMode, const QString &discountText)
+{
+    if (discountMode == 0 && discountText.toDouble() == 0.0)
+        return QStringLiteral("100");
+    return discountText;
+}
+
 Built build(const Inputs &in)
 {
     Built out;
@@ -78,14 +85,10 @@ Built build(const Inputs &in)
     // amount due is: a rate applies to that figure, an amount comes off it.
     const double total = in.totalText.toDouble();
     const double full = in.fullReduceTotal;
-    double discount = in.discountText.toDouble();
-    out.discountText = in.discountText;
+    out.discountText = discountFieldText(in.discountMode, in.discountText);
+    const double discount = out.discountText.toDouble();
     double billAfterDiscount = 0.0;   // the total less the whole-bill discount, unrounded
     if (in.discountMode == 0) {
-        if (discount == 0.0) {
-            discount = 100.0;
-            out.discountText = QStringLiteral("100");
-        }
         bill.insert(QStringLiteral("DiscountRate"), discount);
         bill.insert(QStringLiteral("FavAmt"), Common::formatNumber((total - full) * (100.0 - discount) / 100.0));
         billAfterDiscount = total * discount / 100.0 + full * (100.0 - discount) / 100.0;

@@ -46,6 +46,12 @@ Inputs inputsFromLogin();
 // The store setting "PointRule" as a number; the window keeps it and hands it back in Inputs.
 double storePointRule();
 
+// What the whole-bill discount field must show before the bill is built: in rate mode an
+// empty or zero rate (or one that is no number) means no discount and becomes "100"; any
+// other text stays. The window writes it into the field first, so that the amount due it
+// then hands over (Inputs::amountDueText) is the one of that rate.
+QString discountFieldText(int discountMode, const QString &discountText);
+
 struct Built
 {
     QJsonObject bill;

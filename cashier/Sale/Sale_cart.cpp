@@ -10,6 +10,7 @@
 #include "Edition.h"
 #include "Sale/CartLine.h"
 #include "Sale/CartMath.h"
+#include "Sale/RecalcGuard.h"
 
 #include <QDebug>
 #include <QSignalBlocker>
@@ -39,26 +40,6 @@ bool centred(int column)
 }
 
 } // namespace
-
-Sale::RecalculationPause::RecalculationPause(Sale *owner) : sale(owner), wasConnected(bool(owner->recalculation))
-{
-    if (wasConnected) {
-        QObject::disconnect(sale->recalculation);
-        sale->recalculation = QMetaObject::Connection();
-    }
-}
-
-Sale::RecalculationPause::~RecalculationPause()
-{
-    if (wasConnected)
-        sale->connectRecalculation();
-}
-
-void Sale::connectRecalculation()
-{
-    if (!recalculation)
-        recalculation = connect(saleModel, &QAbstractItemModel::dataChanged, this, &Sale::tableDataChanged);
-}
 
 QStandardItemModel *Sale::cartModel() const
 {
@@ -158,7 +139,7 @@ void Sale::tableDataChanged(QModelIndex topLeft, QModelIndex)
         || (c != C::Count && c != C::Discount && c != C::AfterDiscountPrice))
         return;
     // Its own writes must not come back here.
-    const RecalculationPause pause(this);
+    const RecalcGuard guard(saleModel, this, &Sale::tableDataChanged);
     const double q = cellText(r, C::Count).toDouble();
     const double p = cellText(r, C::Price).toDouble();
     const double a = cellText(r, C::AfterDiscountPrice).toDouble();
@@ -292,6 +273,8 @@ void Sale::clearSaleData()
     couponGiftActivityIds.clear();
     metGiftActivityIds.clear();
     afterPriceByBarCode.clear();
+    // A new bill in the cart is a new bill to the back office.
+    billClientKey.clear();
     APPConstants::isOrdering = false;
 }
 

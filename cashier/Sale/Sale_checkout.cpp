@@ -1,0 +1,246 @@
+// Settling the bill: the hand-off to the settlement dialog, the bill record, saving the
+// settled bill (kept on the counter until the back office confirmed it), its notices and
+// receipts, the bills still waiting to be posted, and the reprint of the last bill.
+#include "Sale/Sale.h"
+#include "ui_Sale.h"
+
+#include "APPConstants.h"
+#include "AppProperty.h"
+#include "Common.h"
+#include "Print/Print.h"
+#include "Sale/CartMath.h"
+#include "Sale/Checkout.h"
+#include "Sale/PendingBills.h"
+#include "Sale/SaleBill.h"
+#include "Sale/SaleNotices.h"
+#include "Sale/SaleReceipt.h"
+#include "UserLoginInfo.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QStringList>
+
+namespace C = CartModelColumns;
+
+namespace {
+
+void refuse(Sale *window, QWidget *field, const QString &text)
+{
+    Common::banner(2, text, window);
+    field->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace
+
+QString Sale::memberBalanceText() const
+{
+    const QString shown = ui->lbl_balance->text();
+    return balanceType == 2 ? QStringLiteral("-") + shown : shown;
+}
+
+void Sale::on_checkoutButton_clicked()
+{
+    // One settlement at a time: a second request (Space in a field, the keypad) goes back to
+    // the dialog that is open.
+    if (checkoutForm) {
+        checkoutForm->raise();
+        checkoutForm->focusPayInput(QString());
+        return;
+    }
+    if (AppProperty::userLoginInfo->SOBState.trimmed().toInt() != 1) {
+        refuse(this, ui->scanBarcode, QStringLiteral("当前账套不是开账状态，不能开单"));
+        return;
+    }
+    if (!Common::isPermByCode(AppProperty::Sale)) {
+        refuse(this, ui->scanBarcode, QStringLiteral("对不起，您无权进行该操作"));
+        return;
+    }
+    if (rowCount == 0) {
+        refuse(this, ui->scanBarcode, QStringLiteral("请选择商品"));
+        return;
+    }
+    ui->scanBarcode->setFocus(Qt::OtherFocusReason);
+
+    QStringList metActivities;
+    for (int row = 0; row < rowCount; ++row) {
+        if (!checkRowData(row))
+            return;
+        const double quantity = cellText(row, C::Count).toDouble();
+        const double stock = cellText(row, C::CurStoreCount).toDouble();
+        if (stock < quantity && cellText(row, C::ProductId) != noCodeProductId) {
+            allowNegativeInventory =
+                Common::getSysConfigValueByCode(QStringLiteral("IsAllowNegativeInventory")).trimmed().toInt();
+            if (allowNegativeInventory == 0) {
+                refuse(this, ui->scanBarcode,
+                       QStringLiteral("商品【") + cellText(row, C::ProductName) + QStringLiteral("】库存不足无法继续销售"));
+                return;
+            }
+        }
+        const QString activity = cellText(row, C::RelateActivityId);
+        if (!activity.trimmed().isEmpty() && cellText(row, C::IsMeetActivity).toInt() == 1)
+            metActivities << activity;
+    }
+    QString activityIds;
+    for (const QString &id : metActivities)
+        if (!activityIds.contains(id))
+            activityIds += id + QLatin1Char(',');
+
+    const double total = ui->totalAmt->text().toDouble();
+    if (total > 1000000000.0) {
+        refuse(this, ui->scanBarcode, QStringLiteral("金额超出系统支持最大值10亿"));
+        return;
+    }
+    if (billDiscountMode == 1 && total - fullReduceAmt < ui->discountRateOrAmt->text().toDouble()) {
+        refuse(this, ui->discountRateOrAmt, QStringLiteral("优惠金额不能大于总计金额"));
+        return;
+    }
+
+    makeInfo(7, QJsonObject{{QStringLiteral("type"), 7}});
+    QJsonObject request;
+    request.insert(QStringLiteral("BillType"), 1);
+    request.insert(QStringLiteral("FAReceAmt"), ui->fareceAmt->text());
+    request.insert(QStringLiteral("ClientId"), clientId);
+    request.insert(QStringLiteral("ClientCode"), ui->scanClient->text());
+    request.insert(QStringLiteral("ClientName"), ui->clientName->text());
+    request.insert(QStringLiteral("activityIds"), activityIds);
+    request.insert(QStringLiteral("Balance"), memberBalanceText());
+    request.insert(QStringLiteral("IsOpenWeChat"), ui->lbl_weixin->isHidden() ? QStringLiteral("0") : QStringLiteral("1"));
+
+    checkoutForm = new Checkout(request, this);
+    connect(checkoutForm, &Checkout::checkoutAmt, this, &Sale::saveBill);
+    connect(checkoutForm, &Checkout::signal_toSale, this, &Sale::makeInfo);
+    checkoutForm->show();
+    checkoutForm->setFocus(Qt::OtherFocusReason);
+    if (auto *tender = checkoutForm->findChild<QLineEdit *>(QStringLiteral("txPayType1"))) {
+        tender->setFocus(Qt::OtherFocusReason);
+        tender->selectAll();
+    }
+}
+
+QJsonObject Sale::getNeedSaveData()
+{
+    SaleBill::Inputs in = SaleBill::inputsFromLogin();
+    in.cart = saleModel;
+    in.lineCount = rowCount;
+    in.totalText = ui->totalAmt->text();
+    in.discountText = ui->discountRateOrAmt->text();
+    in.discountMode = billDiscountMode;
+    in.pointsText = ui->integral->text();
+    in.amountDueText = ui->fareceAmt->text();
+    in.clientId = clientId;
+    in.clientName = ui->clientName->text();
+    in.fullReduceTotal = fullReduceAmt;
+    pointRule = SaleBill::storePointRule();
+    in.pointRule = pointRule;
+    const SaleBill::Built built = SaleBill::build(in);
+    if (built.discountText != ui->discountRateOrAmt->text())
+        ui->discountRateOrAmt->setText(built.discountText);
+    if (built.remainderLine >= 0)
+        qDebug() << "distributObj" << built.remainderLine << built.remainder;
+    return built.bill;
+}
+
+void Sale::saveBill(QJsonObject payment)
+{
+    qDebug() << "保存单据，执行打印" << payment;
+    lastFractionAmt = payment.value(QStringLiteral("FractionAmt")).toDouble();
+    const double storeRule = SaleBill::storePointRule();
+    if (storeRule != pointRule) {
+        pointRule = storeRule;
+        calcIntegral();
+    }
+    const QJsonObject bill = getNeedSaveData();
+    if (bill.value(QStringLiteral("ProductList")).toArray().isEmpty())
+        return;
+
+    // The bill keeps one key over all its attempts, so a retry after a lost reply is the same
+    // bill to the back office; it is kept on the counter until the back office has it.
+    if (billClientKey.isEmpty())
+        billClientKey = PendingBills::newClientKey();
+    const QJsonObject posted =
+        SaleBill::withPayment(bill, payment, ui->totalCount->text(), fullReduceAmt,
+                              AppProperty::userLoginInfo->ContactId, billClientKey);
+    QJsonObject reply;
+    const bool saved = pendingBills().save(posted, &reply);
+    APPConstants::isOrdering = false;
+    if (!saved) {
+        qDebug() << "保存销售单失败！原因:" << reply.value(QStringLiteral("Message")).toString() << Q_FUNC_INFO
+                 << __FILE__ << __LINE__;
+        Common::banner(3, QStringLiteral("保存销售单失败"), this);
+        // The cashier settles again in the dialog, which is still open; the hidden barcode
+        // field would let Space stack a second dialog over it.
+        if (checkoutForm)
+            checkoutForm->saveFailed();
+        else
+            ui->scanBarcode->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    billClientKey.clear();
+    afterPriceByBarCode.clear();
+    couponGiftActivityIds.clear();
+    metGiftActivityIds.clear();
+
+    bool balanceOk = false;
+    const double memberBalance = memberBalanceText().toDouble(&balanceOk);
+    const QJsonObject savedBill =
+        SaleBill::withSaveReply(posted, reply, payment, balanceOk ? memberBalance : 0.0, ui->integral->text(),
+                                ui->allIntegral->text(), ui->scanClient->text());
+    SaleNotices::send(SaleNotices::forSale(savedBill, reply, payment, !ui->lbl_weixin->isHidden()));
+    clearSaleData();
+
+    const SaleReceipt::Job job = SaleReceipt::saleJob(savedBill, payment, SaleReceipt::memberStoreFlag());
+    print->setPrintType(job.type);
+    print->setPrintData(job.bills);
+    print->start();
+
+    if (checkoutForm)
+        checkoutForm->deleteLater();
+    checkoutForm = nullptr;
+    ui->checkoutButton->setStyleSheet(QStringLiteral("background-color:transparent;border:none;"));
+    ui->lblfcrshow->hide();
+    fullReduceAmt = 0.0;
+    billFullAmt = 0.0;
+    billDisAmt = 0.0;
+    billFullReduceType = 0;
+    // The member leaves with the bill.
+    ui->scanClient->clear();
+    makeInfo(-1, QJsonObject{{QStringLiteral("type"), 0}, {QStringLiteral("Remark"), QStringLiteral("checkout quit")}});
+    ui->scanBarcode->setFocus(Qt::OtherFocusReason);
+
+    postPendingBills();
+}
+
+PendingBills &Sale::pendingBills()
+{
+    if (!keptBills)
+        keptBills.reset(new PendingBills);
+    return *keptBills;
+}
+
+void Sale::postPendingBills()
+{
+    const QString notice = PendingBills::outcomeText(pendingBills().postPending());
+    if (!notice.isEmpty())
+        Common::banner(1, notice, this);
+}
+
+void Sale::on_printLast_clicked()
+{
+    QJsonObject receipt;
+    if (!SaleReceipt::reprintReceipt(SaleReceipt::askLastSale(), SaleReceipt::reprintContext(), &receipt)) {
+        Common::banner(2, QStringLiteral("登录后您还没有销售，无法打印"), this);
+        ui->scanBarcode->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    print->setPrintType(1);
+    print->setPrintData(QJsonArray{receipt});
+    print->start();
+    Common::banner(1, QStringLiteral("已提交打印"), this);
+    ui->scanBarcode->setFocus(Qt::OtherFocusReason);
+}
+
+void Sale::slot_noprint()
+{
+    Print::showNoPrinter();
+}

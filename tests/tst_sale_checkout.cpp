@@ -1,0 +1,507 @@
+// Settling in the selling window against the scripted back office: the hand-off's refusals
+// in their order and the request it gives the dialog, one dialog at a time, a saved bill
+// (cart emptied, receipt printed, dialog gone), failed saves (the bill kept on the counter,
+// the dialog open with its tender field focused, one bill after the retry), bills kept by an
+// earlier run posted when the window starts, and the reprint of the last bill.
+#include "AppProperty.h"
+#include "Common.h"
+#include "PrintFixture.h"
+#include "Print/Print.h"
+#include "Sale/Checkout.h"
+#include "Sale/PendingBills.h"
+#include "Sale/Sale.h"
+#include "SaleCounter.h"
+#include "WidgetDriver.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QtTest>
+#include <memory>
+
+// The dialog's reading of the request it was given.
+class CheckoutProbe
+{
+public:
+    static QStringList activityIds(const Checkout &c) { return c.activityIdList; }
+    static QString clientId(const Checkout &c) { return c.clientId; }
+    static QString clientCode(const Checkout &c) { return c.clientCode; }
+    static QString clientName(const Checkout &c) { return c.clientName; }
+    static double memberBalance(const Checkout &c) { return c.memberBalance; }
+    static QString isOpenWeChat(const Checkout &c) { return c.isOpenWeChat; }
+};
+
+namespace {
+
+QJsonObject product(const QString &id, const QString &name, double price, double stock)
+{
+    return QJsonObject{{"ProductId", id},          {"UnitId", id + "-u"},   {"BarCode", id},
+                       {"ProductName", name},      {"UnitName", "个"},      {"MainUnitName", ""},
+                       {"MainUnitId", id + "-u"},  {"UnitRatio", 0},        {"ProductSalePrice", price},
+                       {"CurStoreCount", stock},   {"CanPoint", true},      {"IsAllowDiscount", true},
+                       {"DiscountObj", QJsonObject{{"Type", 0}, {"IsAllowDiscount", true}}},
+                       {"DiscountRate", 100}};
+}
+
+QString saleReply(const QString &saleNo)
+{
+    return StringUtil::QJsonToQString(QJsonObject{
+        {"IsSuccess", "true"},
+        {"Data", QJsonObject{{"SaleId", "sale-" + saleNo}, {"SaleNo", saleNo}, {"CreateDate", "2026-12-12T10:00:00"}}}});
+}
+
+} // namespace
+
+class TestSaleCheckout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void refusals_data();
+    void refusals();
+    void requestOfTheHandOff();
+    void oneDialogAtATime();
+    void cashSaleIsSavedAndPrinted();
+    void failedSaves_data();
+    void failedSaves();
+    void leftDialogRetriesTheSameBill();
+    void keptBillsGoWhenTheWindowStarts();
+    void reprintOfTheLastBill();
+
+private:
+    void openWindow();
+    void scan(const QString &code);
+    void setCell(int row, int column, const QString &text);
+    QString text(const char *name) const { return m_sale->findChild<QWidget *>(name)->property("text").toString(); }
+    Checkout *checkout() const { return m_sale->findChild<Checkout *>(); }
+    // Cash typed into the first tender row and Return.
+    void payCash(const QString &amount);
+    int lines() const;
+
+    std::unique_ptr<SaleCounter> m_counter;
+    std::unique_ptr<Sale> m_sale;
+    std::shared_ptr<PrintFixture::FakeSpooler> m_spooler;
+    QMap<QString, QJsonObject> m_catalogue;
+    int m_saleNo = 0;
+};
+
+void TestSaleCheckout::init()
+{
+    m_counter.reset(new SaleCounter(QStringLiteral("1")));   // chain edition: no coupon round trip
+    m_counter->settings.insert("Fraction", "1");
+    m_counter->settings.insert("IsMemberStore", "0");
+    m_counter->writeStoreData();
+    AppProperty::UserPerm = QJsonArray{AppProperty::Sale};
+    ScriptedBackOffice &office = m_counter->office;
+    PrintFixture::noStoreTemplates(office);
+    office.onSuccess("getSettingByUserIdAndType",
+                     QJsonObject{{"HasData", true}, {"SettingData", PrintFixture::printSet(1)}});
+    m_catalogue.clear();
+    office.onCall("queryProductByBarCode", [this](const ScriptedBackOffice::Request &r) {
+        const QString code = r.paramsObject().value("BarCode").toString();
+        const QJsonArray rows = m_catalogue.contains(code) ? QJsonArray{m_catalogue.value(code)} : QJsonArray();
+        return StringUtil::QJsonToQString(QJsonObject{{"IsSuccess", "true"}, {"Data", rows}});
+    });
+    m_saleNo = 0;
+    office.onCall("addSale", [this](const ScriptedBackOffice::Request &) {
+        return saleReply(QStringLiteral("XS%1").arg(++m_saleNo, 4, 10, QLatin1Char('0')));
+    });
+    office.onSuccess("sendMsg", QJsonValue());
+    m_spooler = std::make_shared<PrintFixture::FakeSpooler>();
+    m_spooler->defaultName = QStringLiteral("小票机");
+    Spooler::setInstance(m_spooler);
+    Print::setPictureSettleMs(0);
+    PrintFixture::setPrinters({}, {}, {});
+    m_catalogue.insert("a", product("a", "甲", 30, 50));
+    m_catalogue.insert("b", product("b", "乙", 12.5, 50));
+    m_catalogue.insert("c", product("c", "丙", 2, 1));
+}
+
+void TestSaleCheckout::openWindow()
+{
+    m_sale.reset(new Sale);
+    AppProperty::MainWin = m_sale.get();
+    m_sale->show();
+    QApplication::setActiveWindow(m_sale.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_sale.get()));
+    QVERIFY(QMetaObject::invokeMethod(m_sale.get(), "slot_FunCheckNocash"));
+    QCoreApplication::processEvents();
+}
+
+void TestSaleCheckout::cleanup()
+{
+    AppProperty::MainWin = nullptr;
+    m_sale.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Spooler::setInstance(nullptr);
+    m_spooler.reset();
+    m_counter.reset();
+    AppProperty::UserPerm = QJsonArray();
+    AppProperty::IsManyStores = QStringLiteral("0");
+}
+
+void TestSaleCheckout::scan(const QString &code)
+{
+    auto *field = m_sale->findChild<QLineEdit *>("scanBarcode");
+    field->setFocus();
+    field->setText(code);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+void TestSaleCheckout::setCell(int row, int column, const QString &text)
+{
+    auto *model = qobject_cast<QStandardItemModel *>(m_sale->findChild<QTableView *>("selectedProduct")->model());
+    model->item(row, column)->setText(text);
+}
+
+int TestSaleCheckout::lines() const
+{
+    const QAbstractItemModel *model = m_sale->findChild<QTableView *>("selectedProduct")->model();
+    int n = 0;
+    while (!model->index(n, 2).data().toString().isEmpty())
+        ++n;
+    return n;
+}
+
+void TestSaleCheckout::payCash(const QString &amount)
+{
+    Checkout *c = checkout();
+    auto *cash = c->findChild<QLineEdit *>("txPayType1");
+    cash->setFocus();
+    cash->selectAll();
+    QTest::keyClick(cash, Qt::Key_Backspace);
+    QTest::keyClicks(cash, amount);
+    QTest::keyClick(c, Qt::Key_Return);
+}
+
+void TestSaleCheckout::refusals_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QString>("focus");
+    // With the account set not open the barcode field is off and cannot take the focus.
+    QTest::newRow("account set in stocktaking, no permission either") << "sob3" << "当前账套不是开账状态，不能开单" << "";
+    QTest::newRow("account set not opened") << "sob0" << "当前账套不是开账状态，不能开单" << "";
+    QTest::newRow("no selling permission, empty cart") << "noperm" << "对不起，您无权进行该操作" << "scanBarcode";
+    QTest::newRow("empty cart") << "empty" << "请选择商品" << "scanBarcode";
+    QTest::newRow("first line without discount, later line short")
+        << "nodiscount" << "折扣不能为空" << "scanBarcode";
+    QTest::newRow("first short line named") << "short" << "商品【丙】库存不足无法继续销售" << "scanBarcode";
+    QTest::newRow("over a billion") << "billion" << "金额超出系统支持最大值10亿" << "scanBarcode";
+    QTest::newRow("amount off a cent above the total")
+        << "discount" << "优惠金额不能大于总计金额" << "discountRateOrAmt";
+}
+
+void TestSaleCheckout::refusals()
+{
+    QFETCH(QString, situation);
+    QFETCH(QString, notice);
+    QFETCH(QString, focus);
+    if (situation == "sob3" || situation == "sob0") {
+        AppProperty::UserPerm = QJsonArray();
+        AppProperty::userLoginInfo->SOBState = situation == "sob3" ? "3" : "0";
+    }
+    if (situation == "noperm")
+        AppProperty::UserPerm = QJsonArray();
+    openWindow();
+    if (situation == "sob3" || situation == "sob0") {
+        // The window starts with its selling controls off; the button is pressed all the same.
+        QMetaObject::invokeMethod(m_sale.get(), "on_checkoutButton_clicked");
+    } else {
+        if (situation == "nodiscount") {
+            scan("a");
+            scan("c");
+            setCell(1, 4, "2");   // above its stock
+            setCell(0, 6, "");
+            m_counter->dialogs.clear();
+        }
+        if (situation == "short") {
+            scan("a");
+            m_counter->settings.insert("IsAllowNegativeInventory", "1");
+            m_counter->writeStoreData();
+            scan("c");
+            scan("c");   // two of one in stock
+            m_counter->settings.insert("IsAllowNegativeInventory", "0");
+            m_counter->writeStoreData();
+        }
+        if (situation == "billion") {
+            m_catalogue.insert("gold", product("gold", "金条", 600000000, 5));
+            scan("gold");
+            scan("gold");
+        }
+        if (situation == "discount") {
+            scan("a");
+            scan("b");
+            QVERIFY(WidgetDriver::click(m_sale.get(), "billDiscount"));
+            QVERIFY(WidgetDriver::typeInto(m_sale.get(), "discountRateOrAmt", "42.51"));
+            m_counter->dialogs.clear();
+        }
+        QVERIFY(WidgetDriver::click(m_sale.get(), "checkoutButton"));
+    }
+    QVERIFY2(m_counter->dialogs.hasBanner(2, notice), qPrintable(notice));
+    QCOMPARE(m_counter->dialogs.banners.size(), 1);
+    QVERIFY(!checkout());
+    if (!focus.isEmpty())
+        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    AppProperty::userLoginInfo->SOBState = "1";
+}
+
+void TestSaleCheckout::requestOfTheHandOff()
+{
+    openWindow();
+    scan("a");
+    scan("b");
+    scan("c");   // stock 1, one in the cart: equal passes
+    auto *noCode = m_sale->findChild<QLineEdit *>("noCodeCash");
+    noCode->setFocus();
+    QTest::keyClicks(noCode, "5");
+    QTest::keyClick(noCode, Qt::Key_Return);   // the no-code line: never short of stock
+    // Promotions the lines meet: A twice, B once; a blank id and a line not meeting its own
+    // promotion bring nothing.
+    setCell(0, 28, "A");
+    setCell(0, 32, "1");
+    setCell(1, 28, "B");
+    setCell(1, 32, "1");
+    setCell(2, 28, "A");
+    setCell(2, 32, "1");
+    setCell(3, 28, "  ");
+    setCell(3, 32, "1");
+    QVERIFY(WidgetDriver::click(m_sale.get(), "billDiscount"));
+    QVERIFY(WidgetDriver::typeInto(m_sale.get(), "discountRateOrAmt", "49.5"));   // exactly the total
+    m_counter->dialogs.clear();
+    QVERIFY(WidgetDriver::click(m_sale.get(), "checkoutButton"));
+    Checkout *c = checkout();
+    QVERIFY(c);
+    QVERIFY(m_counter->dialogs.banners.isEmpty());
+    QCOMPARE(CheckoutProbe::activityIds(*c), QStringList({"A", "B"}));
+    QCOMPARE(CheckoutProbe::clientId(*c), QString());
+    QCOMPARE(CheckoutProbe::isOpenWeChat(*c), QString("0"));
+    // The first tender field takes the typing.
+    auto *cash = c->findChild<QLineEdit *>("txPayType1");
+    QCOMPARE(QApplication::focusWidget(), cash);
+    QCOMPARE(cash->selectedText(), cash->text());
+}
+
+void TestSaleCheckout::oneDialogAtATime()
+{
+    openWindow();
+    scan("a");
+    QVERIFY(WidgetDriver::click(m_sale.get(), "checkoutButton"));
+    QPointer<Checkout> first = checkout();
+    QVERIFY(first);
+    m_sale->findChild<QLineEdit *>("scanBarcode")->setFocus();   // a click behind the dialog
+    QVERIFY(WidgetDriver::click(m_sale.get(), "checkoutButton"));
+    QCOMPARE(m_sale->findChildren<Checkout *>().size(), 1);
+    QCOMPARE(QApplication::focusWidget(), first->findChild<QLineEdit *>("txPayType1"));
+
+    // Leaving it without settling: the next request opens a new one, the cart unchanged.
+    QTest::keyClick(first, Qt::Key_Escape);
+    QTRY_VERIFY(!first);
+    QCOMPARE(lines(), 1);
+    QVERIFY(WidgetDriver::click(m_sale.get(), "checkoutButton"));
+    QVERIFY(checkout());
+}
+
+void TestSaleCheckout::cashSaleIsSavedAndPrinted()
+{
+    openWindow();
+    scan("a");
+    scan("b");
+    scan("b");
+    QCOMPARE(text("fareceAmt"), QString("55.00"));
+    QVERIFY(WidgetDriver::click(m_sale.get(), "checkoutButton"));
+    QPointer<Checkout> c = checkout();
+    payCash("100");
+    const auto posted = m_counter->office.requestsFor("addSale");
+    QCOMPARE(posted.size(), 1);
+    const QJsonObject bill = posted.at(0).paramsObject();
+    QCOMPARE(bill.value("SaleAmt").toDouble(), 55.0);
+    QCOMPARE(bill.value("FAReceAmt").toDouble(), 55.0);
+    QCOMPARE(bill.value("CashAmt").toDouble(), 55.0);
+    QCOMPARE(bill.value("ReceAmt").toDouble(), 55.0);   // paid less the change
+    QCOMPARE(bill.value("GivechangeAmt").toDouble(), 45.0);
+    QCOMPARE(bill.value("payType").toString(), QString("1"));
+    QCOMPARE(bill.value("ProductCount").toDouble(), 3.0);
+    QCOMPARE(bill.value("ProductList").toArray().size(), 2);
+    QVERIFY(!bill.value("ClientBillKey").toString().isEmpty());
+
+    // The cart is empty, the dialog gone, the cashier scans the next bill.
+    QCOMPARE(lines(), 0);
+    QCOMPARE(text("totalAmt"), QString("0.00"));
+    QCOMPARE(QApplication::focusWidget()->objectName(), QString("scanBarcode"));
+    QTRY_VERIFY(!c);
+    QCOMPARE(PendingBills().count(), 0);
+    // Notices of a guest's sale: the text message only (its request goes on its own).
+    QTRY_COMPARE(m_counter->office.count("sendMsg"), 1);
+    QCOMPARE(m_counter->office.requestsFor("sendMsg").at(0).paramsObject().value("Data").toObject().value("Type").toInt(),
+             3);
+    // The receipt reached the printer, with the bill's number.
+    QTRY_VERIFY(!m_spooler->jobs().isEmpty());
+    QByteArray printed;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            printed.clear();
+            for (const auto &job : m_spooler->jobs())
+                printed += job.data;
+            return printed.contains("XS0001");
+        }(),
+        10000);
+    QVERIFY(m_counter->dialogs.banners.isEmpty());
+}
+
+void TestSaleCheckout::failedSaves_data()
+{
+    QTest::addColumn<QString>("reply");   // "throw": the broker throws
+    QTest::newRow("text false") << R"({"IsSuccess":"false","Message":"库存锁定"})";
+    QTest::newRow("JSON true") << R"({"IsSuccess":true,"Data":{"SaleNo":"X"}})";
+    QTest::newRow("unreadable") << "<html>502</html>";
+    QTest::newRow("thrown") << "throw";
+}
+
+void TestSaleCheckout::failedSaves()
+{
+    QFETCH(QString, reply);
+    openWindow();
+    scan("a");
+    scan("b");
+    QString firstKey;
+    m_counter->office.onCall("addSale", [&](const ScriptedBackOffice::Request &r) -> QString {
+        firstKey = r.paramsObject().value("ClientBillKey").toString();
+        if (reply == "throw")
+            throw QStringLiteral("connection reset");
+        return reply;
+    });
+    QVERIFY(WidgetDriver::click(m_sale.get(), "checkoutButton"));
+    QPointer<Checkout> c = checkout();
+    payCash("50");
+    QVERIFY(m_counter->dialogs.hasBanner(3, "保存销售单失败"));
+    // Nothing is lost: the cart, the dialog and the kept bill stay; the cashier is back in
+    // the dialog's tender field, not in the barcode field behind it.
+    QCOMPARE(lines(), 2);
+    QVERIFY(c && c->isVisible());
+    QCOMPARE(QApplication::focusWidget(), c->findChild<QLineEdit *>("txPayType1"));
+    QCOMPARE(PendingBills().count(), 1);
+    QCOMPARE(PendingBills().pending().at(0).value("ClientBillKey").toString(), firstKey);
+    QCOMPARE(m_counter->office.count("sendMsg"), 0);
+    QTest::qWait(50);
+    QVERIFY(m_spooler->jobs().isEmpty());
+
+    // The retry is the same bill: one bill in the back office, nothing left on the counter.
+    QStringList keys;
+    m_counter->office.onCall("addSale", [&](const ScriptedBackOffice::Request &r) {
+        keys << r.paramsObject().value("ClientBillKey").toString();
+        return saleReply("XS0009");
+    });
+    QTest::keyClick(c, Qt::Key_Return);
+    QCOMPARE(keys, QStringList{firstKey});
+    QCOMPARE(lines(), 0);
+    QCOMPARE(PendingBills().count(), 0);
+    QTRY_VERIFY(!c);
+    QTRY_COMPARE(m_counter->office.count("sendMsg"), 1);   // the saved bill's notice, once
+}
+
+void TestSaleCheckout::leftDialogRetriesTheSameBill()
+{
+    // The cashier leaves the dialog after a failed save, adds a line and settles again: the
+    // back office gets the bill once, under the key of the first attempt, as it now stands.
+    openWindow();
+    scan("a");
+    QString failedKey;
+    m_counter->office.onCall("addSale", [&](const ScriptedBackOffice::Request &r) {
+        failedKey = r.paramsObject().value("ClientBillKey").toString();
+        return QStringLiteral(R"({"IsSuccess":"false","Message":"offline"})");
+    });
+    QVERIFY(WidgetDriver::click(m_sale.get(), "checkoutButton"));
+    QPointer<Checkout> c = checkout();
+    payCash("30");
+    QCOMPARE(PendingBills().count(), 1);
+    QTest::keyClick(c, Qt::Key_Escape);
+    QTRY_VERIFY(!c);
+    QCOMPARE(lines(), 1);
+
+    QStringList posted;
+    m_counter->office.onCall("addSale", [&](const ScriptedBackOffice::Request &r) {
+        posted << r.paramsObject().value("ClientBillKey").toString() + ":"
+                      + QString::number(r.paramsObject().value("SaleAmt").toDouble());
+        return saleReply(QString("XS%1").arg(posted.size()));
+    });
+    scan("b");
+    QVERIFY(WidgetDriver::click(m_sale.get(), "checkoutButton"));
+    payCash("50");
+    QCOMPARE(posted, QStringList{failedKey + ":42.5"});
+    QCOMPARE(PendingBills().count(), 0);
+    QTRY_COMPARE(m_counter->office.count("sendMsg"), 1);
+}
+
+void TestSaleCheckout::keptBillsGoWhenTheWindowStarts()
+{
+    {
+        PendingBills kept;
+        QJsonObject bill{{"ClientBillKey", "k-1"}, {"SaleAmt", 3}};
+        QVERIFY(kept.keep(bill));
+        bill.insert("ClientBillKey", "k-2");
+        QVERIFY(kept.keep(bill));
+    }
+    // The back office is away when the window starts: the cashier learns that two wait.
+    m_counter->office.onFailure("addSale", "offline");
+    openWindow();
+    QTRY_VERIFY(m_counter->dialogs.hasBanner(1, "还有2张销售单等待上传"));
+    QCOMPARE(m_counter->office.count("addSale"), 1);   // the first failure stops the round
+    QCOMPARE(PendingBills().count(), 2);
+
+    // The next sale that is saved takes them along, oldest first.
+    QStringList keys;
+    m_counter->office.onCall("addSale", [&](const ScriptedBackOffice::Request &r) {
+        keys << r.paramsObject().value("ClientBillKey").toString();
+        return saleReply(QString("XS%1").arg(keys.size()));
+    });
+    m_counter->dialogs.clear();
+    scan("a");
+    QVERIFY(WidgetDriver::click(m_sale.get(), "checkoutButton"));
+    payCash("30");
+    QCOMPARE(keys.size(), 3);
+    QCOMPARE(keys.mid(1), QStringList({"k-1", "k-2"}));
+    QVERIFY(m_counter->dialogs.hasBanner(1, "已补传2张销售单"));
+    QCOMPARE(PendingBills().count(), 0);
+    QTRY_COMPARE(m_counter->office.count("sendMsg"), 1);
+}
+
+void TestSaleCheckout::reprintOfTheLastBill()
+{
+    openWindow();
+    m_counter->office.onFailure("getLastSaleDetail", "无销售");
+    QVERIFY(WidgetDriver::click(m_sale.get(), "printLast"));
+    QVERIFY(m_counter->dialogs.hasBanner(2, "登录后您还没有销售，无法打印"));
+    QTest::qWait(50);
+    QVERIFY(m_spooler->jobs().isEmpty());
+
+    m_counter->dialogs.clear();
+    m_counter->office.onSuccess(
+        "getLastSaleDetail",
+        QJsonObject{{"SaleNo", "XS7777"},  {"ClientName", "散客"}, {"CreateDate", "2026-12-12T10:00:00"},
+                    {"SaleAmt", 12.5},     {"FAReceAmt", 12.5},    {"CashAmt", 12.5},
+                    {"CashAccountId", "cash"}, {"Balance", 0},
+                    {"ProductList", QJsonArray{QJsonObject{{"ProductName", "乙"}, {"SaleCount", 1}, {"SalePrice", 12.5},
+                                                           {"DiscountPrice", 12.5}, {"SaleAmt", 12.5},
+                                                           {"DiscountRate", 100}}}}});
+    QVERIFY(WidgetDriver::click(m_sale.get(), "printLast"));
+    QVERIFY(m_counter->dialogs.hasBanner(1, "已提交打印"));
+    QCOMPARE(QApplication::focusWidget()->objectName(), QString("scanBarcode"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QByteArray printed;
+            for (const auto &job : m_spooler->jobs())
+                printed += job.data;
+            return printed.contains("XS7777");
+        }(),
+        10000);
+}
+
+QTEST_MAIN(TestSaleCheckout)
+#include "tst_sale_checkout.moc"
