@@ -6,6 +6,7 @@
 #include "MainControl.h"
 #include "Product/ProductQueryRules.h"
 #include "Product/queryproduct.h"
+#include "ScriptedBackOffice.h"
 #include "StringUtil.h"
 #include "SysDataDBHelper.h"
 #include "TestHome.h"
@@ -100,6 +101,8 @@ private slots:
     void secondUnitRow();
     void chainEditionHidesTheUnit();
     void keysAndClosing();
+    void scriptedReplies();
+    void maximisedWindow();
     void screenshots();
 
 private:
@@ -432,6 +435,99 @@ void TestProductQuery::keysAndClosing()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!window);
     QCOMPARE(QApplication::focusWidget(), m_scan);
+}
+
+namespace {
+
+QJsonObject listed(int i, const QString &state = QStringLiteral("1"))
+{
+    return QJsonObject{{"ProductState", state}, {"BarCode", QStringLiteral("69%1").arg(i, 11, 10, QChar('0'))},
+                       {"ProductName", QStringLiteral("商品%1").arg(i)}, {"UnitName", "个"}, {"UnitName1", "  "},
+                       {"UnitRatio", 0}, {"CurStoreCount", 5.5}, {"ProductSalePrice", "2.5"},
+                       {"IsAllowDiscount", "√"}, {"IsAllowPoints", ""}, {"ProductId", QStringLiteral("p%1").arg(i)},
+                       {"UnitId", QStringLiteral("u%1").arg(i)}, {"UnitId1", ""}};
+}
+
+} // namespace
+
+// Replies the embedded back office never gives: a page longer than the table, failures of
+// the list, the tree and the flags, and texts of other types.
+void TestProductQuery::scriptedReplies()
+{
+    std::unique_ptr<ScriptedBackOffice> scripted(new ScriptedBackOffice);
+    ScriptedBackOffice &office = *scripted;
+    office.install();
+    office.onSuccess("queryProductClassList", QJsonValue("not a list"));
+    QJsonArray page;
+    for (int i = 1; i <= 13; ++i)
+        page.append(listed(i));
+    page.append(QJsonObject{{"Count", 25}});
+    office.onSuccess("queryProductList", page);
+    queryproduct *window = open();
+    auto *tree = window->findChild<QTreeWidget *>("treeWidget");
+    QCOMPARE(tree->topLevelItemCount(), 1);
+    QCOMPARE(tree->topLevelItem(0)->childCount(), 0);
+    QCOMPARE(cell(window, 11, 0), QStringLiteral("12"));
+    QCOMPARE(cell(window, 11, 2), QStringLiteral("商品12"));
+    QCOMPARE(text(window, "total_page_label"), QStringLiteral("/3"));
+    // Spaces are no second unit; a price text is read as a number.
+    auto *table = window->findChild<QTableWidget *>("twproductList");
+    QVERIFY(!table->cellWidget(0, 3));
+    QCOMPARE(cell(window, 0, 3), QStringLiteral("个"));
+    QCOMPARE(cell(window, 0, 5), QStringLiteral("2.50"));
+    QCOMPARE(cell(window, 0, 4), QStringLiteral("5.500"));
+
+    // A failed page leaves the table and the labels as they were.
+    office.onFailure("queryProductList", "后台忙");
+    QTest::mouseClick(window->findChild<QPushButton *>("next_btn"), Qt::LeftButton);
+    QCOMPARE(cell(window, 11, 2), QStringLiteral("商品12"));
+    QCOMPARE(text(window, "page_label"), QStringLiteral("1"));
+    QVERIFY(window->findChild<QWidget *>("noproductdataform")->isHidden());
+    const auto sent = office.requestsFor("queryProductList").last().paramsObject();
+    QCOMPARE(sent.value("Page"), QJsonValue(2));
+    QCOMPARE(sent.value("rp"), QJsonValue(12));
+    QCOMPARE(sent.value("ProductState"), QJsonValue("0"));
+    QCOMPARE(sent.value("ContactId"), QJsonValue(m_store));
+
+    // A unit whose flags cannot be had: an empty barcode and 0.00, both grey, no flags.
+    QJsonObject twoUnits = listed(1);
+    twoUnits.insert("UnitName1", "箱");
+    twoUnits.insert("UnitRatio", 12.5);      // not whole: the chooser keeps 0 for it
+    twoUnits.insert("CurStoreCount", 30);
+    office.onSuccess("queryProductList", QJsonArray{twoUnits, QJsonObject{{"Count", 1}}});
+    office.onFailure("queryProductCanPointAndDiscount", "商品不存在");
+    search(window, "x");
+    auto *chooser = qobject_cast<QComboBox *>(table->cellWidget(0, 3));
+    QVERIFY(chooser);
+    QCOMPARE(chooser->itemData(1).toInt(), 0);
+    QVERIFY(cell(window, 1, 2).isEmpty());
+    chooser->setCurrentIndex(1);
+    QCOMPARE(cell(window, 0, 4), QStringLiteral("30"));
+    QVERIFY(cell(window, 0, 1).isEmpty());
+    QCOMPARE(colour(window, 0, 1), QColor(178, 178, 178));
+    QCOMPARE(cell(window, 0, 5), QStringLiteral("0.00"));
+    QVERIFY(cell(window, 0, 6).isEmpty());
+    QCOMPARE(office.requestsFor("queryProductCanPointAndDiscount").last().paramsObject().value("UnitId"),
+             QJsonValue("u1"));
+    delete window;
+    // The embedded back office answers again.
+    scripted.reset();
+    m_office.reset();
+    m_office.reset(new EmbeddedOffice(m_home->path()));
+}
+
+void TestProductQuery::maximisedWindow()
+{
+    AppProperty::maxMinValue = 1;
+    m_opener->resize(1280, 800);
+    queryproduct *window = open();
+    QCOMPARE(window->size(), QSize(1280, 800));
+    QCOMPARE(window->findChild<QWidget *>("productStateArea")->geometry(), QRect(1280 - 460, 0, 201, 41));
+    QVERIFY(window->findChild<QTableWidget *>("twproductList")->width() > 774);
+    search(window, "找不到的东西");
+    QCOMPARE(window->findChild<QWidget *>("noproductdataform")->geometry(), QRect(250, 145, 1280 - 255, 800 - 145));
+    AppProperty::maxMinValue = 0;
+    delete window;
 }
 
 void TestProductQuery::screenshots()

@@ -280,6 +280,12 @@ void queryproduct::fillProductRow(int number, QJsonObject product)
 {
     QTableWidget *table = ui->twproductList;
     const int row = fillRow;
+    if (row >= table->rowCount()) {
+        // A reply longer than the page: the table shows its first rows only.
+        ++fillRow;
+        ++filledCount;
+        return;
+    }
     const bool enabled = product.value(QStringLiteral("ProductState")) == QJsonValue(QStringLiteral("1"));
     const double stock = product.value(QStringLiteral("CurStoreCount")).toDouble();
     const QString stockText = ProductQueryRules::listStockText(stock, enabled, AppProperty::CountPlace);
