@@ -55,6 +55,7 @@ struct Route
 // The requests each group answers (one file per group).
 void addLoginAndSyncRoutes(std::vector<Route> &table);
 void addProductRoutes(std::vector<Route> &table);
+void addPromotionRoutes(std::vector<Route> &table);
 void addMemberRoutes(std::vector<Route> &table);
 void addSaleRoutes(std::vector<Route> &table);
 void addPrintRoutes(std::vector<Route> &table);

@@ -254,7 +254,11 @@ struct StoreSeed
         db.exec(QStringLiteral("INSERT INTO device(device_id, contact_id) VALUES (?, ?)"),
                 {str(m, "DeviceId"), contactId});
 
-        const QJsonObject settings = seed.value(QLatin1String("Settings")).toObject();
+        // The store's own settings over the ones all demo stores share.
+        QJsonObject settings = seed.value(QLatin1String("Settings")).toObject();
+        const QJsonObject own = m.value(QLatin1String("Settings")).toObject();
+        for (auto it = own.begin(); it != own.end(); ++it)
+            settings.insert(it.key(), it.value());
         for (auto it = settings.begin(); it != settings.end(); ++it)
             db.exec(QStringLiteral("INSERT INTO sys_config(id, contact_id, code, value) VALUES (?, ?, ?, ?)"),
                     {derivedId(contactId, QStringLiteral("config/") + it.key()), contactId, it.key(),

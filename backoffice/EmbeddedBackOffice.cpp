@@ -265,6 +265,7 @@ EmbeddedBackOffice::EmbeddedBackOffice(const QString &dataDir, const QString &se
     std::vector<bo::Route> table;
     bo::addLoginAndSyncRoutes(table);
     bo::addProductRoutes(table);
+    bo::addPromotionRoutes(table);
     bo::addMemberRoutes(table);
     bo::addSaleRoutes(table);
     bo::addPrintRoutes(table);

@@ -350,7 +350,8 @@ void TestBackOffice::priceRuleInLookUp()
     QCOMPARE(row.value("Type").toInt(), type);
     if (type >= 3 && type <= 5) {
         QVERIFY(!rule.value("ActivityId").toString().isEmpty());
-        QCOMPARE(rule.value("ActivityIsEffect").toInt(), 1);
+        // An activity tied to a coupon is in force only once the coupon is applied.
+        QCOMPARE(rule.value("ActivityIsEffect").toInt(), bindCoupon ? 0 : 1);
     }
     if (type == 5) {
         QCOMPARE(rule.value("DisType").toInt(), 2);

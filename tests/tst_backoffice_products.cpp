@@ -123,7 +123,7 @@ void TestBackOfficeProducts::priceRuleOfOneUnit_data()
     QTest::newRow("member price announced") << "00410" << 6 << 29.9;
     QTest::newRow("time-limited discount") << "6904567890125" << 3 << 0.0;
     QTest::newRow("full reduction") << "00321" << 5 << 0.0;
-    QTest::newRow("no favour") << "6902345678903" << 2 << 0.0;
+    QTest::newRow("no favour") << "6906789012347" << 2 << 0.0;
 }
 
 void TestBackOfficeProducts::priceRuleOfOneUnit()

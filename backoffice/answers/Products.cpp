@@ -176,7 +176,9 @@ QJsonObject priceRule(Connection &db, const Row &unit, const QString &clientId)
         rule.insert(QStringLiteral("Type"), type);
         rule.insert(QStringLiteral("ActivityId"), activity.value(QStringLiteral("activity_id")).toString());
         rule.insert(QStringLiteral("isBindCoupon"), activity.value(QStringLiteral("is_bind_coupon")).toInt() == 1);
-        rule.insert(QStringLiteral("ActivityIsEffect"), 1);
+        // An activity tied to a coupon is not in force until the coupon is applied.
+        rule.insert(QStringLiteral("ActivityIsEffect"),
+                    activity.value(QStringLiteral("is_bind_coupon")).toInt() == 1 ? 0 : 1);
         switch (type) {
         case 1:
             rule.insert(QStringLiteral("ProductPrice"), number(activity.value(QStringLiteral("special_price"))));
@@ -184,9 +186,17 @@ QJsonObject priceRule(Connection &db, const Row &unit, const QString &clientId)
         case 3:
             rule.insert(QStringLiteral("DiscountRate"), number(activity.value(QStringLiteral("discount_rate"))));
             break;
-        case 4:
-            rule.insert(QStringLiteral("ProductType"), activity.value(QStringLiteral("product_type")).toInt());
+        case 4: {
+            // In the rule, 2 marks a product the customer must buy: its line brings the
+            // activity into the cart's gift pass. (Group entries mark the gift with 2.)
+            const QVariant bought = db.scalar(
+                QStringLiteral("SELECT count(*) FROM activity_item WHERE activity_id = ? AND product_id = ?"
+                               " AND (unit_id IS NULL OR unit_id = ?) AND product_type <> 2"),
+                {activity.value(QStringLiteral("activity_id")), unit.value(QStringLiteral("product_id")),
+                 unit.value(QStringLiteral("unit_id"))});
+            rule.insert(QStringLiteral("ProductType"), bought.toInt() > 0 ? 2 : 1);
             break;
+        }
         case 5:
             rule.insert(QStringLiteral("DisType"), activity.value(QStringLiteral("dis_type")).toInt());
             rule.insert(QStringLiteral("FullAmt"), number(activity.value(QStringLiteral("full_amt"))));
