@@ -20,7 +20,10 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QProcess>
 #include <QtTest>
+#include <cstdlib>
+#include <unistd.h>
 #include <memory>
 
 // The dialog's reading of the request it was given.
@@ -67,11 +70,13 @@ private slots:
     void refusals();
     void requestOfTheHandOff();
     void oneDialogAtATime();
+    void zeroRateIsNoDiscount();
     void cashSaleIsSavedAndPrinted();
     void failedSaves_data();
     void failedSaves();
     void leftDialogRetriesTheSameBill();
     void keptBillsGoWhenTheWindowStarts();
+    void killedAfterAFailedSave();
     void reprintOfTheLastBill();
 
 private:
@@ -308,6 +313,27 @@ void TestSaleCheckout::oneDialogAtATime()
     QVERIFY(checkout());
 }
 
+void TestSaleCheckout::zeroRateIsNoDiscount()
+{
+    // The bill reads a rate of 0 as no discount; the amount the customer is asked for agrees.
+    openWindow();
+    scan("a");
+    QVERIFY(WidgetDriver::typeInto(m_sale.get(), "discountRateOrAmt", "0"));
+    QCOMPARE(text("fareceAmt"), QString("0.00"));
+    QVERIFY(WidgetDriver::click(m_sale.get(), "checkoutButton"));
+    QVERIFY(checkout());
+    QCOMPARE(text("discountRateOrAmt"), QString("100"));
+    QCOMPARE(text("fareceAmt"), QString("30.00"));
+    QCOMPARE(checkout()->findChild<QLabel *>("FAReceAmt")->text().toDouble(), 30.0);
+    payCash("30");
+    const QJsonObject bill = m_counter->office.requestsFor("addSale").at(0).paramsObject();
+    QCOMPARE(bill.value("DiscountRate").toDouble(), 100.0);
+    QVERIFY(!bill.contains("FavAmt"));
+    QCOMPARE(bill.value("DiscountAmt").toDouble(), 30.0);
+    QCOMPARE(bill.value("FAReceAmt").toDouble(), 30.0);
+    QTRY_COMPARE(m_counter->office.count("sendMsg"), 1);
+}
+
 void TestSaleCheckout::cashSaleIsSavedAndPrinted()
 {
     openWindow();
@@ -470,6 +496,48 @@ void TestSaleCheckout::keptBillsGoWhenTheWindowStarts()
     QVERIFY(m_counter->dialogs.hasBanner(1, "已补传2张销售单"));
     QCOMPARE(PendingBills().count(), 0);
     QTRY_COMPARE(m_counter->office.count("sendMsg"), 1);
+}
+
+// A counter settles a bill, the back office is away, and the program dies on the spot; the
+// next start of the selling window posts that bill, once.
+void TestSaleCheckout::killedAfterAFailedSave()
+{
+    if (qEnvironmentVariableIsSet("KILLED_SALE_HOME")) {
+        AppProperty::HomeDir = qEnvironmentVariable("KILLED_SALE_HOME");
+        m_counter->office.onFailure("addSale", "offline");
+        openWindow();
+        scan("a");
+        scan("b");
+        QVERIFY(WidgetDriver::click(m_sale.get(), "checkoutButton"));
+        payCash("50");
+        if (!m_counter->dialogs.hasBanner(3, "保存销售单失败") || PendingBills().count() != 1)
+            ::_exit(3);
+        ::abort();
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KILLED_SALE_HOME", m_counter->home.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"killedAfterAFailedSave"});
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(PendingBills().count(), 1);
+
+    openWindow();
+    QTRY_COMPARE(m_counter->office.count("addSale"), 1);
+    const QJsonObject bill = m_counter->office.requestsFor("addSale").at(0).paramsObject();
+    QCOMPARE(bill.value("SaleAmt").toDouble(), 42.5);
+    QCOMPARE(bill.value("CashAmt").toDouble(), 42.5);
+    QVERIFY(!bill.value("ClientBillKey").toString().isEmpty());
+    QVERIFY(m_counter->dialogs.hasBanner(1, "已补传1张销售单"));
+    QCOMPARE(PendingBills().count(), 0);
+
+    // The start after that has nothing left to send.
+    m_sale.reset();
+    openWindow();
+    QTest::qWait(100);
+    QCOMPARE(m_counter->office.count("addSale"), 1);
 }
 
 void TestSaleCheckout::reprintOfTheLastBill()

@@ -161,6 +161,8 @@ private:
     void setDeleteBtnEnabled(bool enabled);
 
     // Settling (Sale_checkout.cpp).
+    // Rate mode: an empty or zero rate becomes "100" (no discount) before a bill is handed on.
+    void settleDiscountField();
     // The member's balance as the checkout is given it: negative when the member owes.
     QString memberBalanceText() const;
     // The counter's store of settled bills the back office has not confirmed yet.

@@ -33,6 +33,14 @@ void refuse(Sale *window, QWidget *field, const QString &text)
 
 } // namespace
 
+void Sale::settleDiscountField()
+{
+    // A rate of 0, or none, is no discount: the field says so, and the amount due follows.
+    const QString discount = SaleBill::discountFieldText(billDiscountMode, ui->discountRateOrAmt->text());
+    if (discount != ui->discountRateOrAmt->text())
+        ui->discountRateOrAmt->setText(discount);
+}
+
 QString Sale::memberBalanceText() const
 {
     const QString shown = ui->lbl_balance->text();
@@ -96,6 +104,8 @@ void Sale::on_checkoutButton_clicked()
         return;
     }
 
+    // The dialog is handed the amount due of the bill that will be saved.
+    settleDiscountField();
     makeInfo(7, QJsonObject{{QStringLiteral("type"), 7}});
     QJsonObject request;
     request.insert(QStringLiteral("BillType"), 1);
@@ -120,6 +130,7 @@ void Sale::on_checkoutButton_clicked()
 
 QJsonObject Sale::getNeedSaveData()
 {
+    settleDiscountField();
     SaleBill::Inputs in = SaleBill::inputsFromLogin();
     in.cart = saleModel;
     in.lineCount = rowCount;
