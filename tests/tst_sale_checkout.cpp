@@ -72,6 +72,8 @@ private slots:
     void oneDialogAtATime();
     void zeroRateIsNoDiscount();
     void cashSaleIsSavedAndPrinted();
+    void oneConfirmationOneBill_data();
+    void oneConfirmationOneBill();
     void failedSaves_data();
     void failedSaves();
     void leftDialogRetriesTheSameBill();
@@ -379,6 +381,37 @@ void TestSaleCheckout::cashSaleIsSavedAndPrinted()
         }(),
         10000);
     QVERIFY(m_counter->dialogs.banners.isEmpty());
+}
+
+void TestSaleCheckout::oneConfirmationOneBill_data()
+{
+    QTest::addColumn<QString>("edition");
+    QTest::newRow("chain store") << "1";
+    QTest::newRow("single store, coupons asked first") << "0";
+}
+
+void TestSaleCheckout::oneConfirmationOneBill()
+{
+    QFETCH(QString, edition);
+    AppProperty::IsManyStores = edition;
+    m_counter->office.onSuccess("ticketUsed", QJsonValue(0));
+    m_counter->office.onSuccess("ticketPrint", QJsonObject{{"cpCouponRecords", QJsonArray()}});
+    openWindow();
+    scan("a");
+    QVERIFY(WidgetDriver::click(m_sale.get(), "checkoutButton"));
+    QPointer<Checkout> c = checkout();
+    auto *cash = c->findChild<QLineEdit *>("txPayType1");
+    QTest::keyClicks(cash, "50");
+    QTest::keyClick(c, Qt::Key_Return);
+    if (c)
+        QTest::keyClick(c, Qt::Key_Return);   // the cashier presses again at once
+    QVERIFY(QMetaObject::invokeMethod(m_sale.get(), "on_checkoutButton_clicked"));   // and the checkout key
+    QTRY_COMPARE(lines(), 0);
+    QTRY_VERIFY(!c);
+    QTest::qWait(100);
+    QCOMPARE(m_counter->office.count("addSale"), 1);
+    QCOMPARE(m_sale->findChildren<Checkout *>().size(), 0);
+    QTRY_COMPARE(m_counter->office.count("sendMsg"), 1);
 }
 
 void TestSaleCheckout::failedSaves_data()
