@@ -21,6 +21,8 @@ private slots:
     void discountFieldParkedWhileRunning();
     void idListsMatchWholeIds();
     void clearingDropsTheWholeBillRule();
+    void reductionIsTheCurrentCarts();
+    void couponTiedActivityMetButNotBound();
     void modelFollowsSplitsAndMerges();
 };
 
@@ -140,6 +142,14 @@ void TestPromotion::table_data()
             {"2001|5.000|20.00|100.00|||G-SEP|1|1|",
              "3001|1.000|0.00|0.00|【赠品】|3|G-SEP|1|1|"},
             "100.00|100.00|"},
+        {"purchase member price split fold 0", scans("2101", 5), "90", 0,
+            {"2101|1.000|16.00|16.00|【会员价】|2||1|1|",
+             "2101|4.000|20.00|80.00|||G-MP|1|1|"},
+            "96.00|96.00|"},
+        {"purchase member price fold 1", scans("2101", 5), "90", 1,
+            {"2101|1.000|16.00|16.00|【会员价】|2||1|1|",
+             "2101|4.000|20.00|80.00|||G-MP|1|1|"},
+            "96.00|96.00|"},
         {"shared product id order", QStringList{"scan 6001", "scan 6003"}, "", 0,
             {"6001|1.000|10.00|10.00|||A-2|1|1|",
              "6003|1.000|10.00|10.00|||A-2|1|1|"},
@@ -241,6 +251,17 @@ void TestPromotion::table_data()
              "9002|1.000|9.00|9.00|【会员价】|0||0|0|",
              "9001|1.000|11.25|11.25|【会员折扣】|0||0|0|"},
             "56.25|56.25|"},
+        {"whole bill met then below clears shares", scans("8001", 2) + scans("9002", 2) + QStringList{"remove 1"}, "", 0,
+            {"8001|2.000|40.00|80.00||0|F-W1|1|1|"},
+            "80.00|80.00|"},
+        {"whole bill guest fold 1 keeps tags off", scans("8001", 2) + scans("9002", 2), "", 1,
+            {"8001|2.000|40.00|80.00||0|F-W1|1|1|8.00",
+             "9002|2.000|10.00|20.00||0||1|1|2.00"},
+            "100.00|90.00|已减10.00元"},
+        {"member price only above zero", QStringList{"scan 2001", "scan 2001", "scan 8001"}, "90", 0,
+            {"2001|2.000|18.00|36.00|【会员折扣】||G-SEP|1|1|",
+             "8001|1.000|36.00|36.00|【会员折扣】|0|F-W1|1|0|"},
+            "72.00|72.00|"},
         {"time-limited coupon guest", QStringList{"scan 7501", "coupon+ T-CPN"}, "", 0,
             {"7501|1.000|16.00|16.00|【限时折扣】|0|T-CPN|1|1|"},
             "16.00|16.00|"},
@@ -416,6 +437,37 @@ void TestPromotion::clearingDropsTheWholeBillRule()
     QCOMPARE(bill.cart.state.billRule.fullAmt, 0.0);
     QVERIFY(bill.cart.state.giftRecordByBarCode.isEmpty());
     QVERIFY(bill.cart.state.afterPriceByBarCode.isEmpty());
+}
+
+void TestPromotion::reductionIsTheCurrentCarts()
+{
+    Bill bill;
+    for (int i = 0; i < 3; ++i)
+        run(bill, "scan 8001");
+    QCOMPARE(bill.fullReduceLabel, QStringLiteral("已减10.00元"));
+    QCOMPARE(bill.cart.text(0, Promotion::Col::FullProporAmt), QStringLiteral("10.00"));
+    // A line whose activity is not in force keeps the whole bill out: no reduction now, and
+    // no share left over from the call before.
+    bill.cart.writeQuiet(0, Promotion::Col::ActivityIsEffect, QStringLiteral("0"));
+    const Promotion::FullReduction now = Promotion::computeFullReduction(bill.cart);
+    QCOMPARE(now.total, 0.0);
+    QCOMPARE(now.label, QString());
+    QCOMPARE(bill.cart.text(0, Promotion::Col::FullProporAmt), QString());
+}
+
+void TestPromotion::couponTiedActivityMetButNotBound()
+{
+    Bill bill;
+    for (int i = 0; i < 3; ++i)
+        run(bill, "scan 4001");
+    QCOMPARE(bill.cart.state.metCouponActivities, QStringLiteral("G-CPN,"));
+    QCOMPARE(bill.cart.state.boundCouponActivities, QString());
+    run(bill, "coupon+ G-CPN");
+    QCOMPARE(bill.cart.state.boundCouponActivities, QStringLiteral("G-CPN,"));
+    QCOMPARE(bill.cart.state.metCouponActivities, QStringLiteral("G-CPN,"));
+    run(bill, "remove 1");
+    run(bill, "remove 0");
+    QCOMPARE(bill.cart.state.metCouponActivities, QString());
 }
 
 void TestPromotion::modelFollowsSplitsAndMerges()

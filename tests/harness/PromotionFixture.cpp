@@ -45,6 +45,7 @@ const QVector<Item> &items()
         {"1001", 10.0, with(rule(4, "G-B2G1", 2), {{"isHaveClientPrice", 1}, {"ClientPrice", 8}})},
         {"2001", 20.0, rule(4, "G-SEP", 2)},
         {"2002", 15.0, rule(4, "G-REV", 2)},
+        {"2101", 20.0, with(rule(4, "G-MP", 2), {{"isHaveClientPrice", 1}, {"ClientPrice", 16}})},
         {"3001", 3.0, with(rule(4, "G-SEP", 1), {{"isHaveClientPrice", 1}, {"ClientPrice", 2.5}})},
         {"4001", 5.0, with(rule(4, "G-CPN", 2), {{"isBindCoupon", true}, {"ActivityIsEffect", 0}})},
         {"6001", 10.0, rule(4, "A-2", 2)},
@@ -100,6 +101,8 @@ QJsonObject giftActivity(const QString &barCode)
         return activity(id, "", "1001", {entry("1001", 2, 1), entry("1001", 1, 2)});
     if (id == "G-SEP")
         return activity(id, "", "2001,3001", {entry("2001", 2, 1), entry("3001", 1, 2)});
+    if (id == "G-MP")
+        return activity(id, "", "2101,3001", {entry("2101", 2, 1), entry("3001", 1, 2)});
     if (id == "G-REV")
         return activity(id, "", "3001,2002", {entry("3001", 1, 2), entry("2002", 1, 1)});
     if (id == "G-CPN")

@@ -15,6 +15,7 @@
 //   1001  10.00  gift "G-B2G1": buy 2 of it, get 1 of it; member price 8
 //   2001  20.00  gift "G-SEP": buy 2 of it, get one 3001
 //   2002  15.00  gift "G-REV": get one 3001 for each 2002 (the gift is the group's first entry)
+//   2101  20.00  gift "G-MP": buy 2 of it, get one 3001; member price 16
 //   3001   3.00  the gift of "G-SEP" (gift only); member price 2.5
 //   4001   5.00  gift "G-CPN", tied to coupon "CPN-1": buy 2 of it, get 1 of it
 //   6001  10.00  gift "A-2": buy 1 of it, get one 6003
