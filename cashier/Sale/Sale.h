@@ -3,11 +3,13 @@
 #include "SysDataDBHelper.h"
 #include "TestSeam.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
 #include <QModelIndex>
 #include <QPoint>
 #include <QPointer>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -30,6 +32,9 @@ class QTimer;
 class RealTimeUpdateSocket;
 class SynchronousData;
 class TableModelFactory;
+namespace Promotion {
+struct Cart;
+}
 
 // The cashier's selling window, the hub of the program after an employee login. The
 // employee login creates it without parent as AppProperty::MainWin; it builds itself as
@@ -41,7 +46,8 @@ class TableModelFactory;
 // Sale_polling.cpp (timers and back-office polling), Sale_config.cpp (per-store
 // configuration and the no-code product check), Sale_scan.cpp (barcode entry, product
 // look-up and adding to the cart), Sale_cart.cpp (cart lines, their recalculation, the
-// bill's totals and whole-bill discount), Sale_checkout.cpp (the hand-off to the
+// bill's totals and whole-bill discount), Sale_promotion.cpp (gift activities, re-pricing,
+// full reductions and coupons), Sale_checkout.cpp (the hand-off to the
 // settlement dialog, saving the bill and the reprint). The arithmetic the members use lives in plain
 // functions (SaleRules.h, ScaleCode.h, PriceRule.h, CartLine.h, CartMath.h), where tests
 // reach it without a window.
@@ -98,6 +104,9 @@ private slots:
     void tableDataChanged(QModelIndex topLeft, QModelIndex bottomRight);
     void discountChange(QString text);
     void on_billDiscount_clicked();
+
+    // Coupons applied or withdrawn at checkout re-price their lines (Sale_promotion.cpp).
+    void slot_bindCoupon(QJsonArray activityList);
 
     // Settling, saving and reprinting (Sale_checkout.cpp).
     void on_checkoutButton_clicked();
@@ -170,10 +179,19 @@ private:
     // Posts the kept bills, oldest first, and tells the cashier how many went or still wait.
     void postPendingBills();
 
-    // Promotions: the gift record, re-pricing, the gift pass and the full reduction.
+    // Promotions: the gift record, re-pricing, the gift pass and the full reduction
+    // (Sale_promotion.cpp). Each runs the plain functions of Promotion.h on a copy of the
+    // cart and the bill's promotion state, then writes the result back.
     void recalcActivityPrice();
     void applyActivities();
     void showFullReduceInfo();
+    Promotion::Cart promotionCart() const;
+    // Writes the cart's lines into the model (recalculation held off: the cart has already
+    // recalculated), takes back the promotion state and refreshes the totals.
+    void storePromotionCart(const Promotion::Cart &cart);
+    // Forgets the bill's promotions: gift records, prices, coupon lists, the whole-bill rule
+    // and the reduction shown.
+    void clearPromotions();
 
     QPointer<QWidget> sobStateAlert;
     Ui::Sale *ui = nullptr;
@@ -226,6 +244,10 @@ private:
     QMap<QString, double> afterPriceByBarCode;
     QString couponGiftActivityIds;
     QString metGiftActivityIds;
+    // The record of the last gift-activity product looked up per barcode (the engine makes
+    // new lines from it), and the activities whose coupon is applied to the bill.
+    QMap<QString, QJsonObject> giftRecordByBarCode;
+    QSet<QString> appliedCouponActivities;
     // Whole-bill full reduction of the bill in progress.
     int billFullReduceType = 0;
     double billFullAmt = 0.0;
