@@ -416,6 +416,18 @@ void TestSaleScan::scaleStockPreCheck()
     QCOMPARE(lines(), 0);
     QCOMPARE(text("scanBarcode"), QString());
     QCOMPARE(m_counter->office.count("queryProductDiscountNew"), 0);
+
+    // Selling below stock allowed: the label goes on to the cart (whose own test reads the
+    // setting again and lets it pass).
+    setStoreSetting("IsAllowNegativeInventory", "1");
+    m_sale.reset(new Sale);   // the window reads the setting when it starts
+    AppProperty::MainWin = m_sale.get();
+    m_sale->show();
+    m_dialogs->clear();
+    scan(AppleOnlyLabel);
+    QCOMPARE(lines(), 1);
+    QCOMPARE(cellText(0, 4), QString("1.250"));
+    QVERIFY(m_dialogs->banners.isEmpty());
 }
 
 void TestSaleScan::pickerCount_data()
