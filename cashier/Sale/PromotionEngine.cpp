@@ -317,16 +317,18 @@ void makeGiftLine(Cart &cart, Run &run, const Entry &entry, int r, double used)
 }
 
 // A gift entry on a line this run already made a gift line: it takes more units from the
-// line above it.
-void growGiftLine(Cart &cart, Run &run, const Entry &entry, int r, double used, double left)
+// line above it, which goes once it has none left (units it holds for another activity's
+// purchase stay).
+void growGiftLine(Cart &cart, Run &run, const Entry &entry, int r, double used)
 {
     cart.write(r, Col::Count, quantity(cart, cart.number(r, Col::Count) + used));
     cart.write(r, Col::ActivityIsEffect, QStringLiteral("1"));
     const int above = r - 1;
     if (above < 0 || cart.text(above, Col::BarCode) != entry.barCode)
         return;
-    if (left > 0.0 || entry.ordinaryAndGift) {
-        cart.write(above, Col::Count, quantity(cart, cart.number(above, Col::Count) - used));
+    const double rest = cart.number(above, Col::Count) - used;
+    if (rest > Slack) {
+        cart.write(above, Col::Count, quantity(cart, rest));
         return;
     }
     cart.removeLine(above);
@@ -394,7 +396,7 @@ void applyGroup(Cart &cart, Run &run, const QString &activity, const QString &gr
             continue;
         }
         if (cart.text(r, Col::ActivityPriceType) == QLatin1String("3"))
-            growGiftLine(cart, run, entry, r, used, left);
+            growGiftLine(cart, run, entry, r, used);
         else
             makeGiftLine(cart, run, entry, r, used);
         lists.gift += entry.barCode + QLatin1Char(',');

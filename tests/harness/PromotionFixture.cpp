@@ -51,6 +51,9 @@ const QVector<Item> &items()
         {"6001", 10.0, rule(4, "A-2", 2)},
         {"6002", 4.0, rule(4, "A-1", 1)},
         {"6003", 10.0, rule(4, "A-1", 2)},
+        {"6201", 10.0, rule(4, "B-1", 2)},
+        {"6202", 10.0, rule(4, "B-2", 2)},
+        {"6203", 4.0, rule(4, "B-1", 1)},
         {"7001", 30.0, fullReduction("F-1", 1, 100, 10, 0)},
         {"7004", 20.0, fullReduction("F-1", 1, 100, 10, 0)},
         {"7002", 25.0, fullReduction("F-2", 1, 50, 5, 1)},
@@ -101,6 +104,10 @@ QJsonObject giftActivity(const QString &barCode)
         return activity(id, "", "1001", {entry("1001", 2, 1), entry("1001", 1, 2)});
     if (id == "G-SEP")
         return activity(id, "", "2001,3001", {entry("2001", 2, 1), entry("3001", 1, 2)});
+    if (id == "B-1")
+        return activity(id, "", "6201,6203", {entry("6201", 1, 1), entry("6203", 1, 2)});
+    if (id == "B-2")
+        return activity(id, "", "6202,6203", {entry("6202", 1, 1), entry("6203", 1, 2)});
     if (id == "G-MP")
         return activity(id, "", "2101,3001", {entry("2101", 2, 1), entry("3001", 1, 2)});
     if (id == "G-REV")

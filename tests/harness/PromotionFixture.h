@@ -22,6 +22,9 @@
 //   6003  10.00  gift "A-1": buy 1 of it, get one 6002 (so 6003 is bought in "A-1" and
 //                given in "A-2": the smaller id uses its units first)
 //   6002   4.00  the gift of "A-1"
+//   6201  10.00  gift "B-1": buy 1 of it, get one 6203
+//   6202  10.00  gift "B-2": buy 1 of it, get one 6203
+//   6203   4.00  the gift of both "B-1" and "B-2"
 //   7001  30.00  full reduction "F-1": 10 off from 100, once
 //   7004  20.00  full reduction "F-1" as well
 //   7002  25.00  full reduction "F-2": 5 off per 50
