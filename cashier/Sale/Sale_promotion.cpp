@@ -126,7 +126,16 @@ void Sale::showFullReduceInfo()
 {
     Promotion::Cart cart = promotionCart();
     const Promotion::FullReduction reduction = Promotion::computeFullReduction(cart);
-    storePromotionCart(cart);
+    {
+        // Only the lines' shares change here; the totals refresh runs this on every change,
+        // so the rest of the cart is not compared again.
+        const RecalcGuard guard(saleModel, this, &Sale::tableDataChanged);
+        for (int row = 0; row < cart.lineCount(); ++row) {
+            const QString &share = cart.text(row, Promotion::Col::FullProporAmt);
+            if (cellText(row, Promotion::Col::FullProporAmt) != share)
+                setCellText(row, Promotion::Col::FullProporAmt, share);
+        }
+    }
     fullReduceAmt = reduction.total;
     if (reduction.total > 0.0) {
         const QSize area = ui->checkOutAmtArea->size();
