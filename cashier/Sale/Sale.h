@@ -45,7 +45,8 @@ struct Cart;
 // selling controls), Sale_form.cpp (styles, panels, cart table, maximise and drag),
 // Sale_polling.cpp (timers and back-office polling), Sale_config.cpp (per-store
 // configuration and the no-code product check), Sale_scan.cpp (barcode entry, product
-// look-up and adding to the cart), Sale_cart.cpp (cart lines, their recalculation, the
+// look-up and adding to the cart), Sale_lines.cpp (clicks on the cart, the line editor,
+// removing lines), Sale_cart.cpp (cart lines, their recalculation, the
 // bill's totals and whole-bill discount), Sale_promotion.cpp (gift activities, re-pricing,
 // full reductions and coupons), Sale_checkout.cpp (the hand-off to the
 // settlement dialog, saving the bill and the reprint). The arithmetic the members use lives in plain
@@ -104,6 +105,13 @@ private slots:
     void tableDataChanged(QModelIndex topLeft, QModelIndex bottomRight);
     void discountChange(QString text);
     void on_billDiscount_clicked();
+
+    // Clicks on the cart, the line editor's answer and removing lines (Sale_lines.cpp).
+    void tableClick(QModelIndex index);
+    void tableDoubleClick(QModelIndex index);
+    void confirmEditProductSaleInfo(QJsonObject result);
+    void removeSelectedRow(QString rowText);
+    void on_deleteSelectBtn_clicked();
 
     // Coupons applied or withdrawn at checkout re-price their lines (Sale_promotion.cpp).
     void slot_bindCoupon(QJsonArray activityList);
@@ -168,6 +176,8 @@ private:
     void calcIntegral();
     void clearSaleData();
     void setDeleteBtnEnabled(bool enabled);
+    // Takes back the coupon cards and the coupon effect of an activity that no longer holds.
+    void updateCouponRelation(QString activityId);
 
     // Settling (Sale_checkout.cpp).
     // Rate mode: an empty or zero rate becomes "100" (no discount) before a bill is handed on.
@@ -215,8 +225,10 @@ private:
     double pointRule = 0.0;
     bool lockScreenOpen = false;
     CheckUpdateData *checkUpdateData = nullptr;
-    int currentRow = -1;
-    int previousRow = -1;
+    // The cart rows of the latest click and of the click before it: a second click on the
+    // same row opens the line editor.
+    int lastClickedRow = -1;
+    int previousClickedRow = -1;
     QString noCodeProductId;
     bool hasHungBill = false;
     bool swappingHungBill = false;
