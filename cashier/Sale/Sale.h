@@ -24,6 +24,7 @@ class PendingBills;
 class Print;
 class GetClientPointAndPreAmtLogic;
 class NumberKeyboard;
+class QKeyEvent;
 class QLineEdit;
 class QAbstractItemModel;
 class QDesktopWidget;
@@ -106,6 +107,18 @@ private slots:
     void discountChange(QString text);
     void on_billDiscount_clicked();
 
+    // Commands of the toolbar and the shortcut keys (Sale_keys.cpp). Those whose windows
+    // are not part of the program yet keep their guards and open nothing.
+    void on_queryProduct_clicked();
+    void on_addClient_clicked();
+    void on_querySale_clicked();
+    void on_goodsNotice_clicked();
+    void on_saleReturn_clicked();
+    void on_guaDan_clicked();
+    void on_quDan_clicked();
+    void on_userShift_clicked();
+    void showShortCutsForm();
+
     // Clicks on the cart, the line editor's answer and removing lines (Sale_lines.cpp).
     void tableClick(QModelIndex index);
     void tableDoubleClick(QModelIndex index);
@@ -138,6 +151,13 @@ private:
     void setCheckTimer();
     void resetPanels();
     void config();
+    // Puts the 22 default shortcut keys back, in the table and in the store's rows.
+    void initDefaultKeys();
+    // Runs every shortcut entry a key press fires, then the arrow keys and Tab; true when it
+    // moved the focus for a Tab.
+    bool dealShortcutKey(QKeyEvent *event);
+    // Keys and mouse presses in the input widgets; true only for a Tab it handled.
+    bool filterInput(QObject *watched, QEvent *event);
 
     // Cart table geometry.
     void setTableColumnWidth(double width);
