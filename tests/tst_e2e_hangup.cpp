@@ -1,11 +1,13 @@
 // Parking a bill (F8) and taking it back (F9) end to end on the embedded back office,
 // through the real login windows and the selling window: the lines with a line discount,
 // the whole-bill discount (an amount, then a rate), two coupon cards; parking the retrieved
-// bill again; a swap whose parked bill cannot be fetched changes nothing.
+// bill again; a swap whose parked bill cannot be fetched changes nothing. Also the line
+// editor opened by a second click, and the product query (F4).
 #include "AppProperty.h"
 #include "AppStartup.h"
 #include "EmbeddedOffice.h"
 #include "LoginForm.h"
+#include "Product/queryproduct.h"
 #include "Sale/ParkedCoupons.h"
 #include "Sale/Sale.h"
 #include "Sale/SaleEditProduct.h"
@@ -209,6 +211,15 @@ void TestE2eHangUp::parkAndTakeBack()
     QVERIFY(dialogs.hasBanner(3, "取单失败"));
     QCOMPARE(lines(), current);
     QVERIFY(remind->isVisible());
+
+    // F4: the product query over the window; Esc hands the focus back to the barcode.
+    key(Qt::Key_F4);
+    auto *query = sale->findChild<queryproduct *>();
+    QVERIFY(query);
+    QVERIFY(query->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!sale->findChild<queryproduct *>());
+    QVERIFY(WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode")->hasFocus());
     logOut();
 }
 
