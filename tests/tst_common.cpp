@@ -1,3 +1,4 @@
+#include "ActionURL.h"
 #include "AppProperty.h"
 #include "LogicDataDBHelper.h"
 #include "Common.h"
@@ -13,6 +14,10 @@
 #include <QDialog>
 #include <QDir>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QSettings>
+#include <QThreadPool>
 #include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,6 +51,7 @@ private slots:
     void boxesBelongToTheProgramWindow_data();
     void boxesBelongToTheProgramWindow();
     void loggerWritesDatedFilesAndErrorLogs();
+    void addressDefaultsWrittenOffTheCallersThread();
 };
 
 void TestCommon::fixedDecimals_data()
@@ -453,6 +459,44 @@ void TestCommon::loggerWritesDatedFilesAndErrorLogs()
     const QString content = QString::fromUtf8(error.readAll());
     QVERIFY(content.contains(QStringLiteral("坏了")));
     QVERIFY(!content.contains(QStringLiteral("普通")));
+}
+
+void TestCommon::addressDefaultsWrittenOffTheCallersThread()
+{
+    // A new installation's settings file has no addresses: the defaults are used at once
+    // and added to the file, but not by the start-up itself, which would wait for the disk
+    // before the login window.
+    TestHome home;
+    const QString path = home.filePath(QStringLiteral("cashier.ini"));
+    {
+        QSettings ini(path, QSettings::IniFormat);
+        ini.setValue(QStringLiteral("ActionURL/BS_URL"), QStringLiteral("http://office.example:9000"));
+    }
+    const QString defaultHost = ActionURL::HOST;
+    const QString defaultBsUrl = ActionURL::BS_URL;
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore release;
+    pool->start([&release] { release.acquire(); });   // the pool's only thread is busy
+    const auto freePool = qScopeGuard([&] {
+        release.release();
+        pool->waitForDone(5000);
+        pool->setMaxThreadCount(threads);
+    });
+
+    ActionURL::load(home.path());
+    QCOMPARE(ActionURL::BS_URL, QStringLiteral("http://office.example:9000"));
+    QCOMPARE(ActionURL::HOST, defaultHost);
+    QVERIFY(!QSettings(path, QSettings::IniFormat).contains(QStringLiteral("ActionURL/HOST")));
+
+    release.release();
+    QVERIFY(pool->waitForDone(5000));
+    QSettings written(path, QSettings::IniFormat);
+    QCOMPARE(written.value(QStringLiteral("ActionURL/HOST")).toString(), defaultHost);
+    QCOMPARE(written.value(QStringLiteral("ActionURL/EDITPWD_ACTION")).toString(), ActionURL::EDITPWD_ACTION);
+    QCOMPARE(written.value(QStringLiteral("ActionURL/BS_URL")).toString(), QStringLiteral("http://office.example:9000"));
+    ActionURL::BS_URL = defaultBsUrl;
 }
 
 QTEST_MAIN(TestCommon)
