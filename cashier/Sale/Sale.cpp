@@ -161,8 +161,8 @@ void Sale::initData()
     ui->checkOutAmtArea->installEventFilter(this);
 
     lockScreenOpen = false;
-    currentRow = -1;
-    previousRow = -1;
+    lastClickedRow = -1;
+    previousClickedRow = -1;
     hasHungBill = false;
     allowNegativeInventory = settingInt("IsAllowNegativeInventory");
     defaultProductEditSelect = 0;
@@ -219,6 +219,7 @@ void Sale::initConnect()
     connect(numberKeyboard, &NumberKeyboard::inputMessage, this, &Sale::dealNumberBoardInput);
     connect(print, &Print::noPrinter, this, &Sale::slot_noprint);
     connect(saleModel, &QAbstractItemModel::dataChanged, this, &Sale::tableDataChanged);
+    connect(ui->selectedProduct, &QAbstractItemView::clicked, this, &Sale::tableClick);
     connect(ui->discountRateOrAmt, &QLineEdit::textChanged, this, &Sale::discountChange);
     // Only the cashier's own keystrokes, not the window's writes, start a new code.
     connect(ui->scanBarcode, &QLineEdit::textEdited, this, [this](const QString &text) { startNextScanCode(text); });

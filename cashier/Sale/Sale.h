@@ -3,11 +3,13 @@
 #include "SysDataDBHelper.h"
 #include "TestSeam.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
 #include <QModelIndex>
 #include <QPoint>
 #include <QPointer>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -22,6 +24,7 @@ class PendingBills;
 class Print;
 class GetClientPointAndPreAmtLogic;
 class NumberKeyboard;
+class QKeyEvent;
 class QLineEdit;
 class QAbstractItemModel;
 class QDesktopWidget;
@@ -30,6 +33,9 @@ class QTimer;
 class RealTimeUpdateSocket;
 class SynchronousData;
 class TableModelFactory;
+namespace Promotion {
+struct Cart;
+}
 
 // The cashier's selling window, the hub of the program after an employee login. The
 // employee login creates it without parent as AppProperty::MainWin; it builds itself as
@@ -40,8 +46,10 @@ class TableModelFactory;
 // selling controls), Sale_form.cpp (styles, panels, cart table, maximise and drag),
 // Sale_polling.cpp (timers and back-office polling), Sale_config.cpp (per-store
 // configuration and the no-code product check), Sale_scan.cpp (barcode entry, product
-// look-up and adding to the cart), Sale_cart.cpp (cart lines, their recalculation, the
-// bill's totals and whole-bill discount), Sale_checkout.cpp (the hand-off to the
+// look-up and adding to the cart), Sale_lines.cpp (clicks on the cart, the line editor,
+// removing lines), Sale_cart.cpp (cart lines, their recalculation, the
+// bill's totals and whole-bill discount), Sale_promotion.cpp (gift activities, re-pricing,
+// full reductions and coupons), Sale_checkout.cpp (the hand-off to the
 // settlement dialog, saving the bill and the reprint). The arithmetic the members use lives in plain
 // functions (SaleRules.h, ScaleCode.h, PriceRule.h, CartLine.h, CartMath.h), where tests
 // reach it without a window.
@@ -99,6 +107,28 @@ private slots:
     void discountChange(QString text);
     void on_billDiscount_clicked();
 
+    // Commands of the toolbar and the shortcut keys (Sale_keys.cpp). Those whose windows
+    // are not part of the program yet keep their guards and open nothing.
+    void on_queryProduct_clicked();
+    void on_addClient_clicked();
+    void on_querySale_clicked();
+    void on_goodsNotice_clicked();
+    void on_saleReturn_clicked();
+    void on_guaDan_clicked();
+    void on_quDan_clicked();
+    void on_userShift_clicked();
+    void showShortCutsForm();
+
+    // Clicks on the cart, the line editor's answer and removing lines (Sale_lines.cpp).
+    void tableClick(QModelIndex index);
+    void tableDoubleClick(QModelIndex index);
+    void confirmEditProductSaleInfo(QJsonObject result);
+    void removeSelectedRow(QString rowText);
+    void on_deleteSelectBtn_clicked();
+
+    // Coupons applied or withdrawn at checkout re-price their lines (Sale_promotion.cpp).
+    void slot_bindCoupon(QJsonArray activityList);
+
     // Settling, saving and reprinting (Sale_checkout.cpp).
     void on_checkoutButton_clicked();
     QJsonObject getNeedSaveData();
@@ -121,6 +151,13 @@ private:
     void setCheckTimer();
     void resetPanels();
     void config();
+    // Puts the 22 default shortcut keys back, in the table and in the store's rows.
+    void initDefaultKeys();
+    // Runs every shortcut entry a key press fires, then the arrow keys and Tab; true when it
+    // moved the focus for a Tab.
+    bool dealShortcutKey(QKeyEvent *event);
+    // Keys and mouse presses in the input widgets; true only for a Tab it handled.
+    bool filterInput(QObject *watched, QEvent *event);
 
     // Cart table geometry.
     void setTableColumnWidth(double width);
@@ -159,6 +196,8 @@ private:
     void calcIntegral();
     void clearSaleData();
     void setDeleteBtnEnabled(bool enabled);
+    // Takes back the coupon cards and the coupon effect of an activity that no longer holds.
+    void updateCouponRelation(QString activityId);
 
     // Settling (Sale_checkout.cpp).
     // Rate mode: an empty or zero rate becomes "100" (no discount) before a bill is handed on.
@@ -170,10 +209,19 @@ private:
     // Posts the kept bills, oldest first, and tells the cashier how many went or still wait.
     void postPendingBills();
 
-    // Promotions: the gift record, re-pricing, the gift pass and the full reduction.
+    // Promotions: the gift record, re-pricing, the gift pass and the full reduction
+    // (Sale_promotion.cpp). Each runs the plain functions of Promotion.h on a copy of the
+    // cart and the bill's promotion state, then writes the result back.
     void recalcActivityPrice();
     void applyActivities();
     void showFullReduceInfo();
+    Promotion::Cart promotionCart() const;
+    // Writes the cart's lines into the model (recalculation held off: the cart has already
+    // recalculated), takes back the promotion state and refreshes the totals.
+    void storePromotionCart(const Promotion::Cart &cart);
+    // Forgets the bill's promotions: gift records, prices, coupon lists, the whole-bill rule
+    // and the reduction shown.
+    void clearPromotions();
 
     QPointer<QWidget> sobStateAlert;
     Ui::Sale *ui = nullptr;
@@ -197,8 +245,10 @@ private:
     double pointRule = 0.0;
     bool lockScreenOpen = false;
     CheckUpdateData *checkUpdateData = nullptr;
-    int currentRow = -1;
-    int previousRow = -1;
+    // The cart rows of the latest click and of the click before it: a second click on the
+    // same row opens the line editor.
+    int lastClickedRow = -1;
+    int previousClickedRow = -1;
     QString noCodeProductId;
     bool hasHungBill = false;
     bool swappingHungBill = false;
@@ -226,6 +276,10 @@ private:
     QMap<QString, double> afterPriceByBarCode;
     QString couponGiftActivityIds;
     QString metGiftActivityIds;
+    // The record of the last gift-activity product looked up per barcode (the engine makes
+    // new lines from it), and the activities whose coupon is applied to the bill.
+    QMap<QString, QJsonObject> giftRecordByBarCode;
+    QSet<QString> appliedCouponActivities;
     // Whole-bill full reduction of the bill in progress.
     int billFullReduceType = 0;
     double billFullAmt = 0.0;

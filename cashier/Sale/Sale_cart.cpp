@@ -268,21 +268,11 @@ void Sale::clearSaleData()
     model->removeRows(0, lines);
     model->insertRows(0, lines);
     rowCount = 0;
+    // The next bill inherits none of this one's promotions, the whole-bill rule included.
+    clearPromotions();
     refreshTotal();
     setDeleteBtnEnabled(false);
-    couponGiftActivityIds.clear();
-    metGiftActivityIds.clear();
-    afterPriceByBarCode.clear();
     // A new bill in the cart is a new bill to the back office.
     billClientKey.clear();
     APPConstants::isOrdering = false;
 }
-
-// Promotions come with their own work; until then a scan passes through them unchanged.
-void Sale::recalcActivityPrice() {}
-void Sale::applyActivities() {}
-QJsonObject Sale::queryProductGift(QJsonObject product)
-{
-    return product;
-}
-void Sale::showFullReduceInfo() {}

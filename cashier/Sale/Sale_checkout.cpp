@@ -120,6 +120,8 @@ void Sale::on_checkoutButton_clicked()
     checkoutForm = new Checkout(request, this);
     connect(checkoutForm, &Checkout::checkoutAmt, this, &Sale::saveBill);
     connect(checkoutForm, &Checkout::signal_toSale, this, &Sale::makeInfo);
+    // Coupons applied or withdrawn in the dialog re-price their lines; the amount due follows.
+    connect(checkoutForm, &Checkout::signal_bindCoupon, this, &Sale::slot_bindCoupon);
     checkoutForm->show();
     checkoutForm->setFocus(Qt::OtherFocusReason);
     if (auto *tender = checkoutForm->findChild<QLineEdit *>(QStringLiteral("txPayType1"))) {

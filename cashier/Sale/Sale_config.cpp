@@ -38,8 +38,16 @@ void Sale::config()
     qDebug() << "广告文件路径：" << AppProperty::ADtype << AppProperty::QStr_picURL << AppProperty::QStr_movURL;
 
     // Exactly 22 stored rows are taken; any other count puts the defaults back.
-    ShortCutKeyTable::load(sysDb);
+    if (!ShortCutKeyTable::applyRows(
+            sysDb.query(QStringLiteral("select value,content from z_ProductState where id=? and name='CustomKey'"),
+                        {contactId})))
+        initDefaultKeys();
     slot_checkoutKeyChange();
+}
+
+void Sale::initDefaultKeys()
+{
+    ShortCutKeyTable::resetToDefaults(sysDb);
 }
 
 void Sale::slot_checkoutKeyChange()

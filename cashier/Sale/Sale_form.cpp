@@ -206,6 +206,8 @@ bool Sale::eventFilter(QObject *watched, QEvent *event)
     // checkout key follows it every time, so a press anywhere on the area is the checkout.
     if (watched == ui->checkOutAmtArea && event->type() == QEvent::Resize)
         slot_setfcricon();
+    else if (watched != ui->checkOutAmtArea && filterInput(watched, event))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 

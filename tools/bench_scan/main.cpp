@@ -3,7 +3,11 @@
 // a few thousand products more), Return pressed in "scanBarcode" until the priced line,
 // the totals and the repaint are done. A new line and a merge into an existing line, with
 // 1, 50 and 200 lines in the cart; in the same run, the insert of one 37-cell row into a
-// bare QTableView of the same size, the floor any cart must pay.
+// bare QTableView of the same size, the floor any cart must pay. Then the promotions: 20
+// activities of the store's own (15 gift activities, buy 2 of one product and get 1 of
+// another, and 5 full reductions, 5 off per 50) and a cart of 200 lines built by scanning
+// them; one scan of a gift product joining its line (re-pricing, the gift engine and the
+// full reduction), of a full-reduction product joining its line, and of a new plain product.
 //
 //   bench_scan [samples per case, default 21]
 #include "AppProperty.h"
@@ -28,6 +32,7 @@
 #include <QTest>
 #include <QTextStream>
 #include <QUuid>
+#include <QVector>
 #include <algorithm>
 #include <vector>
 
@@ -37,17 +42,35 @@ struct TestSeam<Sale>
 {
     static void clearCart(Sale &sale) { sale.clearSaleData(); }
     static int lines(const Sale &sale) { return sale.rowCount; }
+    static int giftLines(const Sale &sale)
+    {
+        int gifts = 0;
+        for (int row = 0; row < sale.rowCount; ++row)
+            gifts += sale.cellText(row, 9).contains(QStringLiteral("赠品")) ? 1 : 0;
+        return gifts;
+    }
+    static QString reductionText(const Sale &sale) { return QString::number(sale.fullReduceAmt, 'f', 2); }
 };
 
 namespace {
 
 constexpr int ExtraProducts = 3000;
+constexpr int GiftActivities = 15;
+constexpr int ReductionActivities = 5;
+constexpr int ProductsPerReduction = 4;
+// The promotions' products: gift activity a buys product GiftBase + 2a and gives
+// GiftBase + 2a + 1; reduction r covers ReductionBase + 4r to ReductionBase + 4r + 3.
+constexpr int GiftBase = 2000;
+constexpr int ReductionBase = 2100;
 constexpr char StoreId[] = "8f3d2c10-6a4b-4e2f-9c1d-7b5a3e9f0a01";   // store001, single-store
 
 QString codeOf(int i)
 {
     return QStringLiteral("77%1").arg(i, 11, 10, QLatin1Char('0'));
 }
+
+// Product and unit id of each added product, by its number.
+QVector<QPair<QString, QString>> addedIds;
 
 void addProducts(const QString &dbPath)
 {
@@ -66,12 +89,14 @@ void addProducts(const QString &dbPath)
                                     " VALUES (?, ?, ?, ?, ?, ?, NULL, 0, 1, 0)"));
         for (int i = 0; i < ExtraProducts; ++i) {
             const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            const QString unitId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            addedIds.append({id, unitId});
             product.addBindValue(QString::fromLatin1(StoreId));
             product.addBindValue(id);
             product.addBindValue(QStringLiteral("测试商品 %1").arg(i));
             product.exec();
             unit.addBindValue(QString::fromLatin1(StoreId));
-            unit.addBindValue(QUuid::createUuid().toString(QUuid::WithoutBraces));
+            unit.addBindValue(unitId);
             unit.addBindValue(id);
             unit.addBindValue(QStringLiteral("件"));
             unit.addBindValue(codeOf(i));
@@ -82,6 +107,60 @@ void addProducts(const QString &dbPath)
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bench-fill"));
+}
+
+void addActivities(const QString &dbPath)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-activities"));
+        db.setDatabaseName(dbPath);
+        db.open();
+        db.transaction();
+        QSqlQuery activity(db);
+        activity.prepare(QStringLiteral("INSERT INTO activity(activity_id, contact_id, activity_name, activity_type,"
+                                        " full_amt, dis_amt, is_double, dis_type, start_date, end_date, sort_no)"
+                                        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, '2000-01-01 00:00:00',"
+                                        " '2099-12-31 23:59:59', ?)"));
+        QSqlQuery item(db);
+        item.prepare(QStringLiteral("INSERT INTO activity_item(activity_id, contact_id, product_id, unit_id,"
+                                    " group_id, sale_count, product_type) VALUES (?, ?, ?, ?, 'g1', ?, ?)"));
+        const auto addItem = [&](const QString &activityId, int product, int saleCount, int productType) {
+            item.addBindValue(activityId);
+            item.addBindValue(QString::fromLatin1(StoreId));
+            item.addBindValue(addedIds.at(product).first);
+            item.addBindValue(addedIds.at(product).second);
+            item.addBindValue(saleCount);
+            item.addBindValue(productType);
+            item.exec();
+        };
+        const auto addActivity = [&](const QString &id, int type, int sort) {
+            activity.addBindValue(id);
+            activity.addBindValue(QString::fromLatin1(StoreId));
+            activity.addBindValue(QStringLiteral("测试活动 %1").arg(sort));
+            activity.addBindValue(type);
+            activity.addBindValue(type == 5 ? 50 : 0);
+            activity.addBindValue(type == 5 ? 5 : 0);
+            activity.addBindValue(type == 5 ? 1 : 0);
+            activity.addBindValue(type == 5 ? 1 : 0);
+            activity.addBindValue(100 + sort);
+            activity.exec();
+        };
+        for (int a = 0; a < GiftActivities; ++a) {
+            const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            addActivity(id, 4, a);
+            addItem(id, GiftBase + 2 * a, 2, 1);
+            addItem(id, GiftBase + 2 * a + 1, 1, 2);
+        }
+        for (int r = 0; r < ReductionActivities; ++r) {
+            const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            addActivity(id, 5, GiftActivities + r);
+            for (int k = 0; k < ProductsPerReduction; ++k)
+                addItem(id, ReductionBase + ProductsPerReduction * r + k, 0, 0);
+        }
+        db.commit();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-activities"));
 }
 
 // The merchant and employee logins through the real windows, as a cashier starts the day.
@@ -170,6 +249,7 @@ int main(int argc, char *argv[])
     ScriptedDialogs dialogs;   // no modal box can stop the run
     EmbeddedOffice office(home.filePath(QStringLiteral("office")));
     addProducts(office.office().databasePath());
+    addActivities(office.office().databasePath());
     home.createLoginDb(true);
     Sale *sale = logIn();
     if (!sale) {
@@ -214,6 +294,51 @@ int main(int argc, char *argv[])
     out << "new line at 200 lines / at 50 lines: " << QString::number(newLine[200] / newLine[50], 'f', 2) << "x\n";
     if (!dialogs.banners.isEmpty() || !dialogs.alerts.isEmpty())
         ++failures;
+
+    // The promotions on a cart of 200 lines: five of each gift activity's bought product and
+    // three of its gift (paid, gift and split lines), two of each full-reduction product, then
+    // plain products up to 200 lines.
+    TestSeam<Sale>::clearCart(*sale);
+    for (int a = 0; a < GiftActivities; ++a) {
+        for (int k = 0; k < 5; ++k)
+            scanner.scan(codeOf(GiftBase + 2 * a));
+        for (int k = 0; k < 3; ++k)
+            scanner.scan(codeOf(GiftBase + 2 * a + 1));
+    }
+    for (int p = 0; p < ReductionActivities * ProductsPerReduction; ++p)
+        for (int k = 0; k < 2; ++k)
+            scanner.scan(codeOf(ReductionBase + p));
+    const int promotionLines = TestSeam<Sale>::lines(*sale);
+    int plain = 0;
+    while (TestSeam<Sale>::lines(*sale) < 200)
+        scanner.scan(codeOf(plain++));
+    const int giftLines = TestSeam<Sale>::giftLines(*sale);
+    out << "\npromotions: " << GiftActivities << " gift activities, " << ReductionActivities
+        << " full reductions; cart of " << TestSeam<Sale>::lines(*sale) << " lines (" << promotionLines
+        << " of the activities, " << giftLines << " gift lines), reduction "
+        << TestSeam<Sale>::reductionText(*sale) << "\n";
+    out << "scan | median | p90 | max\n";
+    const auto report = [&](const QString &name, std::vector<double> ms) {
+        std::sort(ms.begin(), ms.end());
+        out << name << " | " << QString::number(ms[ms.size() / 2], 'f', 2) << " ms | "
+            << QString::number(ms[ms.size() * 9 / 10], 'f', 2) << " ms | " << QString::number(ms.back(), 'f', 2)
+            << " ms\n";
+        out.flush();
+    };
+    std::vector<double> giftJoin, reductionJoin, newPlain;
+    for (int s = 0; s < samples; ++s) {
+        giftJoin.push_back(scanner.scan(codeOf(GiftBase + 2 * (s % GiftActivities))));
+        reductionJoin.push_back(scanner.scan(codeOf(ReductionBase + s % (ReductionActivities * ProductsPerReduction))));
+        newPlain.push_back(scanner.scan(codeOf(1000 + s)));
+    }
+    report(QStringLiteral("gift product joining its line (engine)"), giftJoin);
+    report(QStringLiteral("full-reduction product joining its line"), reductionJoin);
+    report(QStringLiteral("new plain product"), newPlain);
+    out << "cart after the samples: " << TestSeam<Sale>::lines(*sale) << " lines, "
+        << TestSeam<Sale>::giftLines(*sale) << " gift lines\n";
+    if (TestSeam<Sale>::giftLines(*sale) < GiftActivities)
+        ++failures;
+
     out << "wrong carts or messages: " << failures << "\n";
 
     if (AppProperty::KeyBoard) {

@@ -1,0 +1,187 @@
+// The selling window worked from the keyboard: the store's 22 shortcut keys (read afresh on
+// every press, so a key rebound on the settings page works at once), the arrow keys through
+// the cart, Tab between the cart and the fields, Return out of the discount and no-code
+// fields, and the mouse press that opens the keypad or locks the whole-bill discount. Also
+// the toolbar commands the keys start.
+#include "Sale/Sale.h"
+#include "ui_Sale.h"
+
+#include "AppProperty.h"
+#include "Common.h"
+#include "KeyBoard/NumberKeyboard.h"
+#include "KeyBoard/ShortCutKeyTable.h"
+#include "Print/Print.h"
+#include "Product/queryproduct.h"
+#include "Sale/TableModelFactory.h"
+#include "UserLoginInfo.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+namespace C = CartModelColumns;
+
+namespace {
+
+bool accountSetOpen()
+{
+    return AppProperty::userLoginInfo->SOBState.toDouble() == 1.0;
+}
+
+} // namespace
+
+bool Sale::dealShortcutKey(QKeyEvent *event)
+{
+    const QModelIndex current = ui->selectedProduct->currentIndex();
+    if (!event->key())
+        return false;
+    for (int entry : ShortCutKeyTable::firedEntries(event->key(), event->modifiers())) {
+        switch (entry) {
+        case 0: ui->scanBarcode->setFocus(Qt::ShortcutFocusReason); break;
+        case 1: ui->scanClient->setFocus(Qt::ShortcutFocusReason); break;
+        case 2: ui->noCodeCash->setFocus(Qt::ShortcutFocusReason); break;
+        case 3:
+            defaultProductEditSelect = 1;
+            tableDoubleClick(ui->selectedProduct->currentIndex());
+            break;
+        case 4:
+            defaultProductEditSelect = 2;
+            tableDoubleClick(current);
+            break;
+        case 5:
+            if (!ui->scanClient->hasFocus() && current.isValid() && !cellText(current.row(), C::ProductId).isEmpty())
+                removeSelectedRow(QString::number(current.row()));
+            break;
+        case 6:
+            clearSaleData();
+            makeInfo(4, QJsonObject{{QStringLiteral("type"), 4}, {QStringLiteral("force"), true}});
+            // Asking whether the member stays comes with putting members on the bill.
+            break;
+        case 7:
+            billDiscountMode = 1;
+            on_billDiscount_clicked();
+            break;
+        case 8:
+            billDiscountMode = 0;
+            on_billDiscount_clicked();
+            break;
+        case 9: if (accountSetOpen()) on_checkoutButton_clicked(); break;
+        case 10: if (!shortCutsFormOpen) showShortCutsForm(); break;
+        case 11: on_addClient_clicked(); break;
+        case 12: on_queryProduct_clicked(); break;
+        case 13: on_querySale_clicked(); break;
+        case 14: on_goodsNotice_clicked(); break;
+        case 15: if (accountSetOpen()) on_saleReturn_clicked(); break;
+        case 16: if (accountSetOpen()) on_guaDan_clicked(); break;
+        case 17: if (accountSetOpen()) on_quDan_clicked(); break;
+        case 18: if (accountSetOpen()) on_printLast_clicked(); break;
+        case 19: if (accountSetOpen()) on_userShift_clicked(); break;
+        case 20: break;   // the lock screen opens from here once it is part of the program
+        case 21:
+            print->setPrintType(2);
+            print->start();
+            break;
+        default: break;
+        }
+    }
+
+    const bool tableFocused = ui->selectedProduct->hasFocus();
+    if (rowCount >= 1 && !tableFocused) {
+        if (event->key() == Qt::Key_Up) {
+            if (current.isValid())
+                ui->selectedProduct->setCurrentIndex(
+                    saleModel->index(current.row() == 0 ? rowCount - 1 : current.row() - 1, 0));
+            else
+                ui->selectedProduct->setCurrentIndex(QModelIndex());
+        } else if (event->key() == Qt::Key_Down) {
+            const int next = !current.isValid() || current.row() >= rowCount - 1 ? 0 : current.row() + 1;
+            ui->selectedProduct->setCurrentIndex(saleModel->index(next, 0));
+        }
+    }
+    // Tab moves the focus here; the widget's own Tab would then move it once more along the
+    // focus chain, so a Tab handled here ends here.
+    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::NoModifier) {
+        if (tableFocused) {
+            ui->scanBarcode->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        if (ui->discountRateOrAmt->hasFocus()) {
+            ui->selectedProduct->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The input part of the window's event filter (Sale::eventFilter). Every event reaches its
+// widget as well, but for a Tab that moved the focus.
+bool Sale::filterInput(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (dealShortcutKey(key))
+            return true;
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && watched == ui->discountRateOrAmt)
+            ui->checkoutButton->setFocus(Qt::OtherFocusReason);
+        else if (enter && watched == ui->noCodeCash && ui->noCodeCash->text().isEmpty())
+            ui->scanBarcode->setFocus(Qt::OtherFocusReason);
+    } else if (event->type() == QEvent::MouseButtonPress) {
+        if (AppProperty::defaultOpenNumberKeyBpard == 1) {
+            keypadTarget = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            auto *entry = numberKeyboard->findChild<QLineEdit *>(QStringLiteral("NumberLineEdit"));
+            if (entry)
+                entry->setFocus(Qt::OtherFocusReason);
+            QString title;
+            if (watched == ui->scanBarcode) {
+                title = QStringLiteral("扫描商品");
+            } else if (watched == ui->scanClient) {
+                title = QStringLiteral("扫描会员");
+            } else if (watched == ui->noCodeCash) {
+                if (entry)
+                    Common::setLineEditInputNumber(entry, 6);
+                title = QStringLiteral("无码收银");
+            } else if (watched == ui->discountRateOrAmt) {
+                if (entry)
+                    Common::setCountLineEditNumber(entry, billDiscountMode == 0 ? 4 : 9);
+                title = billDiscountMode == 0 ? QStringLiteral("折扣") : QStringLiteral("优惠");
+            }
+            if (!title.isEmpty())
+                numberKeyboard->setTitle(title);
+            if (!title.isEmpty() || watched == ui->selectedProduct) {
+                numberKeyboard->resizeToParent(this);
+                numberKeyboard->show();
+                numberKeyboard->raise();
+            }
+        }
+        if (watched == ui->discountRateOrAmt && !Common::isPermByCode(AppProperty::BillDiscount)) {
+            ui->discountRateOrAmt->setReadOnly(true);
+            Common::banner(2, QStringLiteral("对不起，您无权进行该操作"), this);
+            ui->Discount_Key->setEnabled(false);
+            ui->scanBarcode->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    return false;
+}
+
+void Sale::on_queryProduct_clicked()
+{
+    if (!Common::isPermByCode(AppProperty::QueryProduct)) {
+        Common::banner(2, QStringLiteral("对不起，您无权进行该操作"), this);
+        return;
+    }
+    auto *window = new queryproduct(this);
+    window->setFocus(Qt::OtherFocusReason);
+    window->show();
+}
+
+// Windows that come with their own work: until then the command does nothing.
+void Sale::on_addClient_clicked() {}
+void Sale::on_querySale_clicked() {}
+void Sale::on_goodsNotice_clicked() {}
+void Sale::on_saleReturn_clicked() {}
+void Sale::on_guaDan_clicked() {}
+void Sale::on_quDan_clicked() {}
+void Sale::on_userShift_clicked() {}
+void Sale::showShortCutsForm() {}

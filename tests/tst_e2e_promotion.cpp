@@ -1,0 +1,291 @@
+// Promotions end to end against the embedded back office, through the real login windows
+// and the selling window by object name: the demo store's gift activities (buy 2 get 1 of
+// one product, a separate gift product that splits off a paid line), the per-activity and
+// whole-bill reductions beside the checkout button, and a coupon-tied gift activity whose
+// coupon, applied and withdrawn, moves the amount due.
+#include "AppProperty.h"
+#include "AppStartup.h"
+#include "EmbeddedOffice.h"
+#include "LoginForm.h"
+#include "Sale/Sale.h"
+#include "ScriptedDialogs.h"
+#include "TestHome.h"
+#include "TestSeam.h"
+#include "WidgetDriver.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTableView>
+#include <QtTest>
+
+// The cashier's clear key is not wired yet: the test empties the cart as it would.
+template <>
+struct TestSeam<Sale>
+{
+    static void clearCart(Sale &sale) { sale.clearSaleData(); }
+};
+
+class TestE2ePromotion : public QObject
+{
+    Q_OBJECT
+private slots:
+    void giftAndSplitLines();
+    void reductionsFollowTheCart();
+    void couponMovesAmountDue();
+
+private:
+    Sale *logIn(TestHome &home, const QString &account);
+    void logOut();
+    void scan(const QString &code, int times = 1);
+    // Per line: barcode, quantity, after-discount price, subtotal, remark, activity price
+    // type, related activity ("id" when set), in effect, met and the reduction's share.
+    QStringList lines() const;
+    QString text(const char *name) const;
+    bool reductionShown() const;
+    void bindCoupon(const QString &activityId, int type);
+    void clearCart();
+    void shot(const QString &name) const;
+
+    QPointer<LoginForm> m_accountWindow;
+    QPointer<QWidget> m_employeeWindow;
+};
+
+Sale *TestE2ePromotion::logIn(TestHome &home, const QString &account)
+{
+    home.createLoginDb(true);
+    AppProperty::LoginWin = new LoginForm(0, nullptr);
+    createKeyBoard();
+    AppProperty::LoginWin->show();
+    m_accountWindow = qobject_cast<LoginForm *>(AppProperty::LoginWin);
+    if (!WidgetDriver::typeInto(m_accountWindow, "userName", account)
+        || !WidgetDriver::typeInto(m_accountWindow, "password", "888888")
+        || !WidgetDriver::click(m_accountWindow, "login_btn"))
+        return nullptr;
+    if (!WidgetDriver::waitFor([this] { return AppProperty::LoginWin && AppProperty::LoginWin != m_accountWindow.data(); },
+                               20000))
+        return nullptr;
+    m_employeeWindow = AppProperty::LoginWin;
+    if (!WidgetDriver::typeInto(m_employeeWindow, "userName", "1001")
+        || !WidgetDriver::typeInto(m_employeeWindow, "password", "583027")
+        || !WidgetDriver::click(m_employeeWindow, "login_btn"))
+        return nullptr;
+    if (!WidgetDriver::waitFor([] { return qobject_cast<Sale *>(AppProperty::MainWin) != nullptr; }))
+        return nullptr;
+    auto *sale = qobject_cast<Sale *>(AppProperty::MainWin);
+    QApplication::setActiveWindow(sale);
+    if (!QTest::qWaitForWindowActive(sale))
+        return nullptr;
+    QTest::qWait(1100);
+    return sale;
+}
+
+void TestE2ePromotion::logOut()
+{
+    if (AppProperty::KeyBoard) {
+        AppProperty::KeyBoard->setParent(nullptr);
+        delete AppProperty::KeyBoard;
+        AppProperty::KeyBoard = nullptr;
+    }
+    delete AppProperty::MainWin;
+    AppProperty::MainWin = nullptr;
+    delete m_employeeWindow.data();
+    delete m_accountWindow.data();
+    AppProperty::LoginWin = nullptr;
+}
+
+void TestE2ePromotion::scan(const QString &code, int times)
+{
+    auto *field = WidgetDriver::findIn<QLineEdit>(AppProperty::MainWin, "scanBarcode");
+    for (int i = 0; i < times; ++i) {
+        field->setFocus();
+        field->clear();
+        QTest::keyClicks(field, code);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+}
+
+QStringList TestE2ePromotion::lines() const
+{
+    const QAbstractItemModel *model = WidgetDriver::findIn<QTableView>(AppProperty::MainWin, "selectedProduct")->model();
+    QStringList out;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, 10).data().toString().isEmpty())
+            continue;
+        QStringList cells;
+        for (int column : {1, 4, 7, 8, 9, 18, 28, 31, 32, 33}) {
+            const QString cell = model->index(row, column).data().toString();
+            cells << (column == 28 && !cell.isEmpty() ? QStringLiteral("id") : cell);
+        }
+        out << cells.join('|');
+    }
+    return out;
+}
+
+QString TestE2ePromotion::text(const char *name) const
+{
+    return WidgetDriver::findIn<QWidget>(AppProperty::MainWin, name)->property("text").toString();
+}
+
+bool TestE2ePromotion::reductionShown() const
+{
+    return WidgetDriver::findIn<QLabel>(AppProperty::MainWin, "lblfcrshow")->isVisible();
+}
+
+void TestE2ePromotion::bindCoupon(const QString &activityId, int type)
+{
+    const QJsonArray changes{QJsonObject{{"activityId", activityId}, {"type", type}}};
+    QVERIFY(QMetaObject::invokeMethod(AppProperty::MainWin, "slot_bindCoupon", Q_ARG(QJsonArray, changes)));
+}
+
+void TestE2ePromotion::clearCart()
+{
+    TestSeam<Sale>::clearCart(*qobject_cast<Sale *>(AppProperty::MainWin.data()));
+}
+
+void TestE2ePromotion::shot(const QString &name) const
+{
+    QString dir = qEnvironmentVariable("CASHIER_SHOTS_DIR");
+    if (!dir.isEmpty())
+        AppProperty::MainWin->grab().save(dir + QLatin1Char('/') + name);
+}
+
+void TestE2ePromotion::giftAndSplitLines()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath("office"));
+    QVERIFY(logIn(home, "branch001"));
+
+    // Milk, buy 2 get 1: the third box becomes the gift line; at five boxes four are paid.
+    scan("6911000000010", 2);
+    QCOMPARE(lines(), QStringList({"6911000000010|2.000|3.20|6.40||||0|0|"}));
+    scan("6911000000010");
+    QCOMPARE(lines(), QStringList({"6911000000010|2.000|3.20|6.40||1||1|1|",
+                                   "6911000000010|1.000|0.00|0.00|【赠品】|3|id|1|1|"}));
+    QCOMPARE(text("fareceAmt"), QString("6.40"));
+    scan("6911000000010", 2);
+    QCOMPARE(lines(), QStringList({"6911000000010|4.000|3.20|12.80||1||1|1|",
+                                   "6911000000010|1.000|0.00|0.00|【赠品】|3|id|1|1|"}));
+
+    // Two cases of water bring one cola free; a second cola splits off a paid line above it.
+    scan("6902345678910", 2);
+    scan("6901234567892");
+    QCOMPARE(lines().mid(2), QStringList({"6902345678910|2.000|22.00|44.00|||id|1|1|",
+                                          "6901234567892|1.000|0.00|0.00|【赠品】|3|id|1|1|"}));
+    scan("6901234567892");
+    QCOMPARE(lines().mid(2), QStringList({"6902345678910|2.000|22.00|44.00|||id|1|1|",
+                                          "6901234567892|1.000|3.00|3.00||1||1|1|",
+                                          "6901234567892|1.000|0.00|0.00|【赠品】|3|id|1|1|"}));
+    QCOMPARE(text("totalAmt"), QString("59.80"));
+    QCOMPARE(text("totalCount"), QString("9.000"));
+    QCOMPARE(text("fareceAmt"), QString("59.80"));
+    QVERIFY(!reductionShown());
+    shot("gift_and_split_lines.png");
+
+    // The engine parks the whole-bill discount while it runs and puts it back: a rate typed
+    // before a scan still stands after it.
+    QVERIFY(WidgetDriver::typeInto(AppProperty::MainWin, "discountRateOrAmt", "90"));
+    scan("6911000000010");
+    QCOMPARE(text("discountRateOrAmt"), QString("90"));
+    QCOMPARE(text("totalAmt"), QString("59.80"));
+    QCOMPARE(text("fareceAmt"), QString("53.82"));
+    // The sixth box is the second gift.
+    QCOMPARE(lines().mid(0, 2), QStringList({"6911000000010|4.000|3.20|12.80||1||1|1|",
+                                             "6911000000010|2.000|0.00|0.00|【赠品】|3|id|1|1|"}));
+    QVERIFY(dialogs.banners.isEmpty());
+    QVERIFY(dialogs.alerts.isEmpty());
+    logOut();
+}
+
+void TestE2ePromotion::reductionsFollowTheCart()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath("office"));
+    QVERIFY(logIn(home, "branch001"));
+    const auto label = [this] { return reductionShown() ? text("lblfcrshow") : QString("hidden"); };
+
+    // Apple chips: 5 off once they reach 30.
+    scan("200032100500004904", 3);
+    QCOMPARE(text("fareceAmt"), QString("26.40"));
+    QCOMPARE(label(), QString("hidden"));
+    scan("200032100500004904");
+    QCOMPARE(text("totalAmt"), QString("35.20"));
+    QCOMPARE(text("fareceAmt"), QString("30.20"));
+    QCOMPARE(label(), QString("已减5.00元"));
+    QCOMPARE(lines(), QStringList({"200032100500004904|4.000|8.80|35.20||0|id|1|1|5.00"}));
+
+    // Milk by the case: 8 off per full 100, added to the chips' 5.
+    scan("6911000000027", 2);
+    QCOMPARE(label(), QString("已减13.00元"));
+    QCOMPARE(text("fareceAmt"), QString("166.20"));
+    scan("6911000000027");
+    QCOMPARE(label(), QString("已减21.00元"));
+    QCOMPARE(text("totalAmt"), QString("251.20"));
+    QCOMPARE(text("fareceAmt"), QString("230.20"));
+    QCOMPARE(lines().at(1), QString("6911000000027|3.000|72.00|216.00||0|id|1|1|16.00"));
+    shot("reduction_label.png");
+
+    TestSeam<Sale>::clearCart(*qobject_cast<Sale *>(AppProperty::MainWin.data()));
+    QCOMPARE(label(), QString("hidden"));
+    QCOMPARE(text("fareceAmt"), QString("0.00"));
+
+    // Tissue brings the whole-bill rule: 10 off per full 100 of the bill.
+    scan("6907890123458", 6);
+    QCOMPARE(text("fareceAmt"), QString("95.40"));
+    QCOMPARE(label(), QString("hidden"));
+    scan("6907890123458");
+    QCOMPARE(text("totalAmt"), QString("111.30"));
+    QCOMPARE(text("fareceAmt"), QString("101.30"));
+    QCOMPARE(label(), QString("已减10.00元"));
+    shot("whole_bill_reduction.png");
+
+    // Clearing the cart drops the rule: the next bill's 110 of water takes nothing off.
+    TestSeam<Sale>::clearCart(*qobject_cast<Sale *>(AppProperty::MainWin.data()));
+    scan("6902345678910", 5);
+    QCOMPARE(text("totalAmt"), QString("110.00"));
+    QCOMPARE(text("fareceAmt"), QString("110.00"));
+    QCOMPARE(label(), QString("hidden"));
+    QVERIFY(dialogs.banners.isEmpty());
+    logOut();
+}
+
+void TestE2ePromotion::couponMovesAmountDue()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath("office"));
+    QVERIFY(logIn(home, "branch001"));
+    const QAbstractItemModel *model = WidgetDriver::findIn<QTableView>(AppProperty::MainWin, "selectedProduct")->model();
+
+    // Dish soap, buy 2 get 1 only with the activity's coupon: without it, no gift.
+    scan("6912000000017", 3);
+    QCOMPARE(lines(), QStringList({"6912000000017|3.000|8.50|25.50|||id|0|1|"}));
+    QCOMPARE(text("fareceAmt"), QString("25.50"));
+    const QString activity = model->index(0, 28).data().toString();
+    QVERIFY(!activity.isEmpty());
+
+    bindCoupon(activity, 1);
+    const QStringList bound{"6912000000017|2.000|8.50|17.00||1||1|1|",
+                            "6912000000017|1.000|0.00|0.00|【赠品】|3|id|1|1|"};
+    QCOMPARE(lines(), bound);
+    QCOMPARE(text("fareceAmt"), QString("17.00"));
+    // The dialog may send a change twice: a second apply changes nothing.
+    bindCoupon(activity, 1);
+    QCOMPARE(lines(), bound);
+    QCOMPARE(text("fareceAmt"), QString("17.00"));
+
+    bindCoupon(activity, 2);
+    QCOMPARE(lines(), QStringList({"6912000000017|3.000|8.50|25.50|||id|0|1|"}));
+    QCOMPARE(text("fareceAmt"), QString("25.50"));
+    bindCoupon(activity, 2);
+    QCOMPARE(text("fareceAmt"), QString("25.50"));
+    QVERIFY(dialogs.banners.isEmpty());
+    logOut();
+}
+
+QTEST_MAIN(TestE2ePromotion)
+#include "tst_e2e_promotion.moc"
