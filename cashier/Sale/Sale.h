@@ -47,7 +47,8 @@ struct Cart;
 // Sale_polling.cpp (timers and back-office polling), Sale_config.cpp (per-store
 // configuration and the no-code product check), Sale_scan.cpp (barcode entry, product
 // look-up and adding to the cart), Sale_lines.cpp (clicks on the cart, the line editor,
-// removing lines), Sale_cart.cpp (cart lines, their recalculation, the
+// removing lines), Sale_keys.cpp (shortcut keys, input filter, toolbar commands),
+// Sale_hangup.cpp (parking a bill and taking it back), Sale_cart.cpp (cart lines, their recalculation, the
 // bill's totals and whole-bill discount), Sale_promotion.cpp (gift activities, re-pricing,
 // full reductions and coupons), Sale_checkout.cpp (the hand-off to the
 // settlement dialog, saving the bill and the reprint). The arithmetic the members use lives in plain
@@ -114,8 +115,11 @@ private slots:
     void on_querySale_clicked();
     void on_goodsNotice_clicked();
     void on_saleReturn_clicked();
+    // Hanging the bill up and taking it back (Sale_hangup.cpp).
     void on_guaDan_clicked();
     void on_quDan_clicked();
+    void directQuDan();
+    void swapQuDan();
     void on_userShift_clicked();
     void showShortCutsForm();
 
@@ -198,6 +202,17 @@ private:
     void setDeleteBtnEnabled(bool enabled);
     // Takes back the coupon cards and the coupon effect of an activity that no longer holds.
     void updateCouponRelation(QString activityId);
+
+    // Hanging up (Sale_hangup.cpp). confirmGuaDan parks the bill and clears the cart, or
+    // keeps everything and says "挂单失败"; false then.
+    bool confirmGuaDan();
+    bool hangupTicketList();
+    void restoreTicketList();
+    QJsonObject queryHangUpDetail();
+    bool queryProductIsAllowDisocunt(QJsonObject product);
+    void quDanFillData(QJsonObject reply);
+    // The member area back to a guest.
+    void resetClientInfo();
 
     // Settling (Sale_checkout.cpp).
     // Rate mode: an empty or zero rate becomes "100" (no discount) before a bill is handed on.

@@ -181,7 +181,5 @@ void Sale::on_addClient_clicked() {}
 void Sale::on_querySale_clicked() {}
 void Sale::on_goodsNotice_clicked() {}
 void Sale::on_saleReturn_clicked() {}
-void Sale::on_guaDan_clicked() {}
-void Sale::on_quDan_clicked() {}
 void Sale::on_userShift_clicked() {}
 void Sale::showShortCutsForm() {}

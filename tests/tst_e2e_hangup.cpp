@@ -1,0 +1,203 @@
+// Parking a bill (F8) and taking it back (F9) end to end on the embedded back office,
+// through the real login windows and the selling window: the lines with a line discount,
+// the whole-bill discount (an amount, then a rate), two coupon cards; parking the retrieved
+// bill again; a swap whose parked bill cannot be fetched changes nothing.
+#include "AppProperty.h"
+#include "AppStartup.h"
+#include "EmbeddedOffice.h"
+#include "LoginForm.h"
+#include "Sale/ParkedCoupons.h"
+#include "Sale/Sale.h"
+#include "ScriptedDialogs.h"
+#include "SysDataDBHelper.h"
+#include "TestHome.h"
+#include "UserLoginInfo.h"
+#include "WidgetDriver.h"
+
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+class TestE2eHangUp : public QObject
+{
+    Q_OBJECT
+private slots:
+    void parkAndTakeBack();
+
+private:
+    Sale *logIn(TestHome &home, const QString &account);
+    void logOut();
+    void scan(const QString &code);
+    void key(Qt::Key k);
+    QStringList lines() const;
+    QString text(const char *name) const;
+    int storedCards() const;
+
+    QPointer<LoginForm> m_accountWindow;
+    QPointer<QWidget> m_employeeWindow;
+};
+
+Sale *TestE2eHangUp::logIn(TestHome &home, const QString &account)
+{
+    home.createLoginDb(true);
+    AppProperty::LoginWin = new LoginForm(0, nullptr);
+    createKeyBoard();
+    AppProperty::LoginWin->show();
+    m_accountWindow = qobject_cast<LoginForm *>(AppProperty::LoginWin);
+    if (!WidgetDriver::typeInto(m_accountWindow, "userName", account)
+        || !WidgetDriver::typeInto(m_accountWindow, "password", "888888")
+        || !WidgetDriver::click(m_accountWindow, "login_btn"))
+        return nullptr;
+    if (!WidgetDriver::waitFor([this] { return AppProperty::LoginWin && AppProperty::LoginWin != m_accountWindow.data(); },
+                               20000))
+        return nullptr;
+    m_employeeWindow = AppProperty::LoginWin;
+    if (!WidgetDriver::typeInto(m_employeeWindow, "userName", "1001")
+        || !WidgetDriver::typeInto(m_employeeWindow, "password", "583027")
+        || !WidgetDriver::click(m_employeeWindow, "login_btn"))
+        return nullptr;
+    if (!WidgetDriver::waitFor([] { return qobject_cast<Sale *>(AppProperty::MainWin) != nullptr; }))
+        return nullptr;
+    auto *sale = qobject_cast<Sale *>(AppProperty::MainWin);
+    QApplication::setActiveWindow(sale);
+    if (!QTest::qWaitForWindowActive(sale))
+        return nullptr;
+    QTest::qWait(1100);
+    return sale;
+}
+
+void TestE2eHangUp::logOut()
+{
+    if (AppProperty::KeyBoard) {
+        AppProperty::KeyBoard->setParent(nullptr);
+        delete AppProperty::KeyBoard;
+        AppProperty::KeyBoard = nullptr;
+    }
+    delete AppProperty::MainWin;
+    AppProperty::MainWin = nullptr;
+    delete m_employeeWindow.data();
+    delete m_accountWindow.data();
+    AppProperty::LoginWin = nullptr;
+    AppProperty::TICKETLIST.clear();
+}
+
+void TestE2eHangUp::scan(const QString &code)
+{
+    auto *field = WidgetDriver::findIn<QLineEdit>(AppProperty::MainWin, "scanBarcode");
+    field->setFocus();
+    field->clear();
+    QTest::keyClicks(field, code);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+void TestE2eHangUp::key(Qt::Key k)
+{
+    auto *field = WidgetDriver::findIn<QLineEdit>(AppProperty::MainWin, "scanBarcode");
+    field->setFocus();
+    QTest::keyClick(field, k);
+}
+
+QStringList TestE2eHangUp::lines() const
+{
+    const QAbstractItemModel *model = WidgetDriver::findIn<QTableView>(AppProperty::MainWin, "selectedProduct")->model();
+    QStringList out;
+    for (int row = 0; !model->index(row, 10).data().toString().isEmpty(); ++row) {
+        QStringList cells;
+        for (int column = 0; column <= 9; ++column)
+            cells << model->index(row, column).data().toString();
+        out << cells.join('|');
+    }
+    return out;
+}
+
+QString TestE2eHangUp::text(const char *name) const
+{
+    return WidgetDriver::findIn<QWidget>(AppProperty::MainWin, name)->property("text").toString();
+}
+
+int TestE2eHangUp::storedCards() const
+{
+    SysDataDBHelper db;
+    return ParkedCoupons::stored(db, AppProperty::userLoginInfo->UserId).size();
+}
+
+void TestE2eHangUp::parkAndTakeBack()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath("office"));
+    Sale *sale = logIn(home, "branch001");
+    QVERIFY(sale);
+    auto *remind = WidgetDriver::findIn<QLabel>(sale, "quDanRemind");
+
+    scan("6902345678903");
+    scan("6902345678903");
+    scan("6903456789014");
+    // The water at 80 %, as the line editor answers.
+    QVERIFY(QMetaObject::invokeMethod(sale, "confirmEditProductSaleInfo",
+                                      Q_ARG(QJsonObject, (QJsonObject{{"Count", "2"}, {"ProductSalePrice", "2.00"},
+                                                                      {"Discount", "80"}, {"AfterDiscountAmt", "1.6"},
+                                                                      {"TotalAmt", "3.2"}, {"SelectRow", "0"}}))));
+    // 5 off the whole bill.
+    QVERIFY(WidgetDriver::click(sale, "billDiscount"));
+    QVERIFY(WidgetDriver::typeInto(sale, "discountRateOrAmt", "5"));
+    AppProperty::TICKETLIST = {QJsonObject{{"NO", 0}, {"CouponCode", "32200000001"}, {"ActivityId", "A"}, {"chose", true}},
+                               QJsonObject{{"NO", 1}, {"CouponCode", "it's"}, {"ActivityId", "A"}, {"chose", false}}};
+    const QStringList cart = lines();
+    QCOMPARE(cart.size(), 2);
+    QVERIFY(cart.at(0).endsWith("|2.000|2.00|80.00|1.60|3.20|【有改动】"));
+    QCOMPARE(text("fareceAmt"), QString("0.70"));
+
+    key(Qt::Key_F8);
+    QCOMPARE(dialogs.confirms.size(), 1);
+    QCOMPARE(dialogs.confirms.at(0), QString("确定进行挂单操作吗？"));
+    QVERIFY(lines().isEmpty());
+    QVERIFY(remind->isVisible());
+    QVERIFY(AppProperty::TICKETLIST.isEmpty());
+    QCOMPARE(storedCards(), 2);
+
+    key(Qt::Key_F9);
+    QCOMPARE(lines(), cart);
+    QCOMPARE(text("discountRateOrAmt"), QString("5"));
+    QCOMPARE(text("discountChar"), QString("元"));
+    QCOMPARE(text("fareceAmt"), QString("0.70"));
+    QVERIFY(!remind->isVisible());
+    QCOMPARE(AppProperty::TICKETLIST.size(), 2);
+    QCOMPARE(AppProperty::TICKETLIST.at(0).value("NO").toInt(), 0);
+    QCOMPARE(AppProperty::TICKETLIST.at(1).value("NO").toInt(), 1);
+    QCOMPARE(AppProperty::TICKETLIST.at(1).value("CouponCode").toString(), QString("it's"));
+    QCOMPARE(storedCards(), 0);
+
+    // Parked again and taken back: the same bill.
+    key(Qt::Key_F8);
+    QVERIFY(lines().isEmpty());
+    key(Qt::Key_F9);
+    QCOMPARE(lines(), cart);
+    QCOMPARE(text("fareceAmt"), QString("0.70"));
+
+    // A rate of 95 on the whole bill comes back as a rate.
+    QVERIFY(WidgetDriver::click(sale, "billDiscount"));
+    QVERIFY(WidgetDriver::typeInto(sale, "discountRateOrAmt", "95"));
+    key(Qt::Key_F8);
+    key(Qt::Key_F9);
+    QCOMPARE(text("discountRateOrAmt"), QString("95"));
+    QCOMPARE(text("discountChar"), QString());
+
+    // A swap whose parked bill cannot be fetched keeps the cart and the parked bill.
+    key(Qt::Key_F8);
+    scan("6903456789014");
+    const QStringList current = lines();
+    WidgetDriver::findIn<QPushButton>(sale, "quDan")->setProperty("SaleId", "no-such-bill");
+    QVERIFY(QMetaObject::invokeMethod(sale, "swapQuDan"));
+    QVERIFY(dialogs.hasBanner(3, "取单失败"));
+    QCOMPARE(lines(), current);
+    QVERIFY(remind->isVisible());
+    logOut();
+}
+
+QTEST_MAIN(TestE2eHangUp)
+#include "tst_e2e_hangup.moc"
