@@ -8,6 +8,7 @@
 #include "LoginForm.h"
 #include "Sale/ParkedCoupons.h"
 #include "Sale/Sale.h"
+#include "Sale/SaleEditProduct.h"
 #include "ScriptedDialogs.h"
 #include "SysDataDBHelper.h"
 #include "TestHome.h"
@@ -137,6 +138,18 @@ void TestE2eHangUp::parkAndTakeBack()
     scan("6902345678903");
     scan("6902345678903");
     scan("6903456789014");
+    // A second click on the water opens the line editor over the cart.
+    auto *table = WidgetDriver::findIn<QTableView>(sale, "selectedProduct");
+    for (int click = 0; click < 2; ++click)
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(table->model()->index(0, 6)).center());
+    auto *editor = sale->findChild<SaleEditProduct *>();
+    QVERIFY(editor);
+    const QString shots = qEnvironmentVariable("CASHIER_SHOTS_DIR");
+    if (!shots.isEmpty())
+        sale->grab().save(shots + "/line_editor.png");
+    QVERIFY(WidgetDriver::click(editor, "close"));
+    QTRY_VERIFY(!sale->findChild<SaleEditProduct *>());
     // The water at 80 %, as the line editor answers.
     QVERIFY(QMetaObject::invokeMethod(sale, "confirmEditProductSaleInfo",
                                       Q_ARG(QJsonObject, (QJsonObject{{"Count", "2"}, {"ProductSalePrice", "2.00"},

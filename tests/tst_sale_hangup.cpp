@@ -1,0 +1,229 @@
+// Parking a bill against the scripted back office: the replies a hang-up must not take for
+// a success, a second hang-up the cashier declines, and swaps (the parked bill's cards go
+// to the retrieved bill, the current bill's stay stored; a swap whose own hang-up fails
+// keeps the cart and the parked bill).
+#include "AppProperty.h"
+#include "Common.h"
+#include "Sale/ParkedCoupons.h"
+#include "Sale/Sale.h"
+#include "SaleCounter.h"
+#include "ScriptedDialogs.h"
+#include "SysDataDBHelper.h"
+#include "UserLoginInfo.h"
+#include "WidgetDriver.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+QJsonObject product(const QString &id, const QString &barCode, double price)
+{
+    const QJsonObject rule{{"Type", 2},           {"DiscountRate", 100}, {"ProductPrice", 0}, {"IsAllowDiscount", true},
+                           {"ActivityId", ""},    {"isBindCoupon", false}, {"isHaveClientPrice", 0},
+                           {"ClientPrice", 0},    {"ActivityIsEffect", 1}, {"ProductType", 0}, {"DisType", 0},
+                           {"FullAmt", 0},        {"DisAmt", 0},          {"IsDouble", 0}};
+    return QJsonObject{{"ProductId", id},         {"UnitId", id + "-u"},  {"BarCode", barCode},
+                       {"ProductName", "商品" + id}, {"UnitName", "个"},  {"MainUnitName", ""},
+                       {"MainUnitId", id + "-u"}, {"UnitRatio", 0},      {"ProductSalePrice", price},
+                       {"CurStoreCount", 100},    {"CanPoint", true},    {"IsAllowDiscount", true},
+                       {"DiscountRate", 100},     {"DiscountObj", rule}};
+}
+
+QJsonObject card(const QString &code)
+{
+    return QJsonObject{{"NO", 0}, {"CouponCode", code}, {"ActivityId", "A"}, {"chose", false}};
+}
+
+QStringList codes(const QVector<QJsonObject> &cards)
+{
+    QStringList out;
+    for (const QJsonObject &c : cards)
+        out << c.value("CouponCode").toString();
+    return out;
+}
+
+} // namespace
+
+class TestSaleHangUp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void hangUpFailures_data();
+    void hangUpFailures();
+    void secondHangUpDeclined();
+    void swapHandsEachBillItsCards();
+    void swapWithFailingHangUp();
+
+private:
+    void scan(const QString &code);
+    int lines() const;
+    QStringList stored() const;
+    bool parked() const { return m_sale->findChild<QLabel *>("quDanRemind")->isVisible(); }
+
+    std::unique_ptr<SaleCounter> m_counter;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<Sale> m_sale;
+};
+
+void TestSaleHangUp::init()
+{
+    m_counter.reset(new SaleCounter);
+    m_dialogs.reset(new ScriptedDialogs);
+    const QMap<QString, QJsonObject> catalogue{{"1001", product("p1", "1001", 20.0)},
+                                               {"1002", product("p2", "1002", 5.0)}};
+    ScriptedBackOffice &office = m_counter->office;
+    office.onCall("queryProductByBarCode", [catalogue](const ScriptedBackOffice::Request &r) {
+        const QJsonObject row = catalogue.value(r.paramsObject().value("BarCode").toString());
+        return StringUtil::QJsonToQString(QJsonObject{{"IsSuccess", "true"}, {"Data", QJsonArray{row}}, {"Message", ""}});
+    });
+    office.onSuccess("queryProductCanPointMain", true);
+    office.onSuccess("queryProductDiscount", QJsonObject{{"IsAllowDiscount", true}});
+    office.onSuccess("addSaleHangUp", "h-1");
+    QJsonObject parkedLine = product("p2", "1002", 5.0);
+    parkedLine.insert("SaleCount", 3);
+    parkedLine.insert("SalePrice", 5.0);
+    parkedLine.insert("SaleRemark", "");
+    parkedLine.insert("FavType", 2);
+    office.onSuccess("querySaleHangUpDetail", QJsonObject{{"SaleDetails", QJsonArray{parkedLine}},
+                                                          {"FavAmt", 0},
+                                                          {"DiscountRate", 100},
+                                                          {"ClientId", ""},
+                                                          {"TotalPoints", 0}});
+    AppProperty::IsAdmin = true;
+    AppProperty::TICKETLIST.clear();
+    m_sale.reset(new Sale);
+    AppProperty::MainWin = m_sale.get();
+    m_sale->show();
+    QApplication::setActiveWindow(m_sale.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_sale.get()));
+}
+
+void TestSaleHangUp::cleanup()
+{
+    AppProperty::MainWin = nullptr;
+    m_sale.reset();
+    m_dialogs.reset();
+    m_counter.reset();
+    AppProperty::IsAdmin = false;
+    AppProperty::TICKETLIST.clear();
+}
+
+void TestSaleHangUp::scan(const QString &code)
+{
+    auto *field = m_sale->findChild<QLineEdit *>("scanBarcode");
+    field->setFocus();
+    field->setText(code);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+int TestSaleHangUp::lines() const
+{
+    const QAbstractItemModel *model = m_sale->findChild<QTableView *>("selectedProduct")->model();
+    int n = 0;
+    while (!model->index(n, 10).data().toString().isEmpty())
+        ++n;
+    return n;
+}
+
+QStringList TestSaleHangUp::stored() const
+{
+    SysDataDBHelper db;
+    return codes(ParkedCoupons::stored(db, AppProperty::userLoginInfo->UserId));
+}
+
+void TestSaleHangUp::hangUpFailures_data()
+{
+    QTest::addColumn<QJsonObject>("reply");
+    QTest::newRow("success without an id") << QJsonObject{{"IsSuccess", "true"}, {"Message", ""}};
+    QTest::newRow("success with an empty id") << QJsonObject{{"IsSuccess", "true"}, {"Data", ""}};
+    QTest::newRow("JSON true is not this reply's success") << QJsonObject{{"IsSuccess", true}, {"Data", "h-2"}};
+    QTest::newRow("refused") << QJsonObject{{"IsSuccess", "false"}, {"Message", "busy"}};
+}
+
+void TestSaleHangUp::hangUpFailures()
+{
+    QFETCH(QJsonObject, reply);
+    m_counter->office.on("addSaleHangUp", reply);
+    scan("1001");
+    AppProperty::TICKETLIST = {card("C1")};
+    QTest::keyClick(m_sale->findChild<QLineEdit *>("scanBarcode"), Qt::Key_F8);
+    QCOMPARE(m_counter->office.count("addSaleHangUp"), 1);
+    QVERIFY(m_dialogs->hasBanner(3, "挂单失败"));
+    QCOMPARE(lines(), 1);
+    QVERIFY(!parked());
+    QCOMPARE(codes(AppProperty::TICKETLIST), QStringList{"C1"});
+    QVERIFY(stored().isEmpty());
+    QVERIFY(m_sale->findChild<QPushButton *>("quDan")->property("SaleId").toString().isEmpty());
+}
+
+void TestSaleHangUp::secondHangUpDeclined()
+{
+    scan("1001");
+    QTest::keyClick(m_sale->findChild<QLineEdit *>("scanBarcode"), Qt::Key_F8);
+    QVERIFY(parked());
+    scan("1002");
+    m_dialogs->queueConfirmAnswer(2);
+    QTest::keyClick(m_sale->findChild<QLineEdit *>("scanBarcode"), Qt::Key_F8);
+    QCOMPARE(m_dialogs->confirms.last(), QString("您现在有一挂单未处理，再次挂单会将上一挂单删除。是否继续挂单？"));
+    QCOMPARE(m_counter->office.count("addSaleHangUp"), 1);
+    QCOMPARE(lines(), 1);
+    // F9 on a cart with lines asks; nothing else is sent before the answer.
+    QTest::keyClick(m_sale->findChild<QLineEdit *>("scanBarcode"), Qt::Key_F9);
+    QCOMPARE(m_counter->office.count("querySaleHangUpDetail"), 0);
+}
+
+void TestSaleHangUp::swapHandsEachBillItsCards()
+{
+    scan("1001");
+    AppProperty::TICKETLIST = {card("P1")};
+    QTest::keyClick(m_sale->findChild<QLineEdit *>("scanBarcode"), Qt::Key_F8);
+    QCOMPARE(stored(), QStringList{"P1"});
+    scan("1001");
+    AppProperty::TICKETLIST = {card("C1"), card("C2")};
+    QVERIFY(QMetaObject::invokeMethod(m_sale.get(), "swapQuDan"));
+    // The parked bill was fetched before the current one was parked.
+    const QList<ScriptedBackOffice::Request> sent = m_counter->office.requests();
+    int detail = -1, hangUp = -1;
+    for (int i = 0; i < sent.size(); ++i) {
+        if (sent.at(i).method == "querySaleHangUpDetail")
+            detail = i;
+        if (sent.at(i).method == "addSaleHangUp")
+            hangUp = i;
+    }
+    QVERIFY(detail >= 0 && detail < hangUp);
+    QCOMPARE(lines(), 1);
+    QCOMPARE(m_sale->findChild<QTableView *>("selectedProduct")->model()->index(0, 1).data().toString(), QString("1002"));
+    QCOMPARE(codes(AppProperty::TICKETLIST), QStringList{"P1"});
+    QCOMPARE(stored(), (QStringList{"C1", "C2"}));
+    QVERIFY(parked());
+}
+
+void TestSaleHangUp::swapWithFailingHangUp()
+{
+    scan("1001");
+    AppProperty::TICKETLIST = {card("P1")};
+    QTest::keyClick(m_sale->findChild<QLineEdit *>("scanBarcode"), Qt::Key_F8);
+    scan("1001");
+    scan("1001");
+    AppProperty::TICKETLIST = {card("C1")};
+    m_counter->office.onFailure("addSaleHangUp", "busy");
+    QVERIFY(QMetaObject::invokeMethod(m_sale.get(), "swapQuDan"));
+    QVERIFY(m_dialogs->hasBanner(3, "挂单失败"));
+    QCOMPARE(lines(), 1);
+    QCOMPARE(m_sale->findChild<QTableView *>("selectedProduct")->model()->index(0, 4).data().toString(), QString("2.000"));
+    QCOMPARE(codes(AppProperty::TICKETLIST), QStringList{"C1"});
+    QCOMPARE(stored(), QStringList{"P1"});
+    QVERIFY(parked());
+}
+
+QTEST_MAIN(TestSaleHangUp)
+#include "tst_sale_hangup.moc"
