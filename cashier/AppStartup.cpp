@@ -46,9 +46,14 @@ void createProgramFolders(const QString &homeDir)
 
 void createKeyBoard()
 {
-    KeyBoard *keyBoard = new KeyBoard(nullptr);
+    // Made inside the login window, after what hands it back when that window goes: a
+    // keyboard made as a window of its own and then moved in has each of its keys styled
+    // twice before the login window can show.
+    QWidget *host = AppProperty::LoginWin;
+    Popup::guardKeyBoardHost(host);
+    KeyBoard *keyBoard = new KeyBoard(host);
     AppProperty::KeyBoard = keyBoard;
-    Popup::hostKeyBoard(AppProperty::LoginWin);
+    Popup::hostKeyBoard(host);
     keyBoard->resize(1024, 315);
     keyBoard->move(3, 450);
     // Hidden until the login window asks for it, also when its parent is shown.

@@ -82,6 +82,12 @@ void placeOverMainWin(QWidget *popup, QLayout *outerLayout)
     popup->raise();
 }
 
+void guardKeyBoardHost(QWidget *host)
+{
+    if (host && !host->findChild<KeyBoardGuard *>(QLatin1String(GuardName), Qt::FindDirectChildrenOnly))
+        new KeyBoardGuard(host);
+}
+
 void hostKeyBoard(QWidget *host)
 {
     QWidget *keyBoard = AppProperty::KeyBoard;

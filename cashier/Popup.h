@@ -38,6 +38,9 @@ QString editionStyleSheet(const QString &name, const QString &failureMessage = Q
 // its contents stretch. Without a selling window the popup is left where it is.
 void placeOverMainWin(QWidget *popup, QLayout *outerLayout = nullptr);
 
+// Readies host to hold the shared keyboard: what hands the keyboard back when host is
+// deleted. A keyboard made as host's child after this needs no move (see hostKeyBoard).
+void guardKeyBoardHost(QWidget *host);
 // Makes host the parent of the shared keyboard without showing it (the keyboard keeps its
 // position and size in the new parent).
 void hostKeyBoard(QWidget *host);

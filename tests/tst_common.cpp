@@ -1,10 +1,10 @@
+#include "ActionURL.h"
 #include "AppProperty.h"
 #include "LogicDataDBHelper.h"
 #include "Common.h"
 #include "DialogDriver.h"
 #include "Logger.h"
 #include "ScriptedBackOffice.h"
-#include "ScriptedDialogs.h"
 #include "StandInRoutes.h"
 #include "StringUtil.h"
 #include "TestHome.h"
@@ -14,8 +14,14 @@
 #include <QDialog>
 #include <QDir>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QSettings>
+#include <QThreadPool>
 #include <QTimer>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QFile>
 #include <QtTest>
 
@@ -39,10 +45,13 @@ private slots:
     void permissions();
     void storeSettingsComeFromTheSynchronisedData();
     void scaleConfigKeepsValuesOnFailure();
-    void dialogsAreScriptable();
+    void boxesAnswerByTheButtonPressed_data();
+    void boxesAnswerByTheButtonPressed();
+    void bannerShowsOverItsWindow();
     void boxesBelongToTheProgramWindow_data();
     void boxesBelongToTheProgramWindow();
     void loggerWritesDatedFilesAndErrorLogs();
+    void addressDefaultsWrittenOffTheCallersThread();
 };
 
 void TestCommon::fixedDecimals_data()
@@ -289,19 +298,95 @@ void TestCommon::scaleConfigKeepsValuesOnFailure()
     QVERIFY(AppProperty::isOpenScale);
 }
 
-void TestCommon::dialogsAreScriptable()
+void TestCommon::boxesAnswerByTheButtonPressed_data()
 {
-    ScriptedDialogs dialogs;
-    dialogs.queueConfirmAnswer(0);
-    QCOMPARE(Common::confirm(QStringLiteral("继续吗?")), 0);
-    QCOMPARE(Common::confirm(QStringLiteral("再来?"), QStringLiteral("是"), QStringLiteral("否")), 1);
-    dialogs.queueConfirmAnswer(7); // anything but the first button reads as 0
-    QCOMPARE(Common::confirm(QStringLiteral("?")), 0);
-    QCOMPARE(Common::alert(QStringLiteral("好")), 1);
-    Common::banner(2, QStringLiteral("对不起，您无权进行该操作"));
-    QVERIFY(dialogs.hasBanner(2, QStringLiteral("对不起，您无权进行该操作")));
-    QCOMPARE(dialogs.confirms.size(), 3);
-    QCOMPARE(dialogs.alerts, QStringList{QStringLiteral("好")});
+    QTest::addColumn<bool>("question");
+    QTest::addColumn<QString>("yesText");    // empty: the one-argument confirm
+    QTest::addColumn<QString>("noText");
+    QTest::addColumn<QString>("press");      // a button's object name, or "escape"
+    QTest::addColumn<QStringList>("shownButtons");
+    QTest::addColumn<int>("answer");
+    const QStringList usual{QStringLiteral("确 定"), QStringLiteral("取 消")};
+    QTest::newRow("question, confirm") << true << QString() << QString() << "confirm_btn" << usual << 1;
+    QTest::newRow("question, cancel") << true << QString() << QString() << "cancel_btn" << usual << 0;
+    QTest::newRow("question, escape") << true << QString() << QString() << "escape" << usual << 0;
+    QTest::newRow("question with own buttons, first")
+        << true << QStringLiteral("是") << QStringLiteral("否") << "confirm_btn"
+        << QStringList{QStringLiteral("是"), QStringLiteral("否")} << 1;
+    QTest::newRow("question with own buttons, second")
+        << true << QStringLiteral("是") << QStringLiteral("否") << "cancel_btn"
+        << QStringList{QStringLiteral("是"), QStringLiteral("否")} << 0;
+    QTest::newRow("alert, confirm") << false << QString() << QString() << "confirm_btn"
+                                    << QStringList{QStringLiteral("确 定")} << 1;
+    QTest::newRow("alert, escape") << false << QString() << QString() << "escape"
+                                   << QStringList{QStringLiteral("确 定")} << 0;
+}
+
+void TestCommon::boxesAnswerByTheButtonPressed()
+{
+    // The boxes a cashier sees: the text and buttons shown, and what each way out answers
+    // (callers go on only on 1).
+    QFETCH(bool, question);
+    QFETCH(QString, yesText);
+    QFETCH(QString, noText);
+    QFETCH(QString, press);
+    QFETCH(QStringList, shownButtons);
+    QFETCH(int, answer);
+    TestHome home;
+    DialogDriver::install(nullptr);
+    const QString text = QStringLiteral("您确认要注销当前账户吗?");
+
+    QString shownText;
+    QStringList buttons;
+    bool seen = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!box || seen)
+            return;
+        seen = true;
+        for (QLabel *label : box->findChildren<QLabel *>())
+            shownText += label->text();
+        for (const char *name : {"confirm_btn", "cancel_btn"})
+            if (auto *button = box->findChild<QPushButton *>(QLatin1String(name)))
+                buttons << button->text();
+        if (press == QLatin1String("escape"))
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            box->findChild<QPushButton *>(press)->click();
+    });
+    poll.start(20);
+    int got = -1;
+    if (!question)
+        got = Common::alert(text);
+    else if (yesText.isEmpty())
+        got = Common::confirm(text);
+    else
+        got = Common::confirm(text, yesText, noText);
+    QVERIFY(seen);
+    QCOMPARE(shownText, text);
+    QCOMPARE(buttons, shownButtons);
+    QCOMPARE(got, answer);
+}
+
+void TestCommon::bannerShowsOverItsWindow()
+{
+    TestHome home;
+    DialogDriver::install(nullptr);
+    QWidget window;
+    window.resize(1024, 768);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Common::banner(2, QStringLiteral("对不起，您无权进行该操作"), &window);
+    auto *banner = window.findChild<QLabel *>(QStringLiteral("commonBanner"));
+    QVERIFY(banner);
+    QVERIFY(banner->isVisible());
+    QCOMPARE(banner->text(), QStringLiteral("对不起，您无权进行该操作"));
+    QVERIFY(window.rect().contains(banner->geometry()));
+    // A notice, not a box: it takes no focus and leaves by itself.
+    QCOMPARE(banner->focusPolicy(), Qt::NoFocus);
+    QPointer<QLabel> gone(banner);
+    QTRY_VERIFY_WITH_TIMEOUT(gone.isNull(), 4000);
 }
 
 void TestCommon::boxesBelongToTheProgramWindow_data()
@@ -374,6 +459,44 @@ void TestCommon::loggerWritesDatedFilesAndErrorLogs()
     const QString content = QString::fromUtf8(error.readAll());
     QVERIFY(content.contains(QStringLiteral("坏了")));
     QVERIFY(!content.contains(QStringLiteral("普通")));
+}
+
+void TestCommon::addressDefaultsWrittenOffTheCallersThread()
+{
+    // A new installation's settings file has no addresses: the defaults are used at once
+    // and added to the file, but not by the start-up itself, which would wait for the disk
+    // before the login window.
+    TestHome home;
+    const QString path = home.filePath(QStringLiteral("cashier.ini"));
+    {
+        QSettings ini(path, QSettings::IniFormat);
+        ini.setValue(QStringLiteral("ActionURL/BS_URL"), QStringLiteral("http://office.example:9000"));
+    }
+    const QString defaultHost = ActionURL::HOST;
+    const QString defaultBsUrl = ActionURL::BS_URL;
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore release;
+    pool->start([&release] { release.acquire(); });   // the pool's only thread is busy
+    const auto freePool = qScopeGuard([&] {
+        release.release();
+        pool->waitForDone(5000);
+        pool->setMaxThreadCount(threads);
+    });
+
+    ActionURL::load(home.path());
+    QCOMPARE(ActionURL::BS_URL, QStringLiteral("http://office.example:9000"));
+    QCOMPARE(ActionURL::HOST, defaultHost);
+    QVERIFY(!QSettings(path, QSettings::IniFormat).contains(QStringLiteral("ActionURL/HOST")));
+
+    release.release();
+    QVERIFY(pool->waitForDone(5000));
+    QSettings written(path, QSettings::IniFormat);
+    QCOMPARE(written.value(QStringLiteral("ActionURL/HOST")).toString(), defaultHost);
+    QCOMPARE(written.value(QStringLiteral("ActionURL/EDITPWD_ACTION")).toString(), ActionURL::EDITPWD_ACTION);
+    QCOMPARE(written.value(QStringLiteral("ActionURL/BS_URL")).toString(), QStringLiteral("http://office.example:9000"));
+    ActionURL::BS_URL = defaultBsUrl;
 }
 
 QTEST_MAIN(TestCommon)

@@ -1,7 +1,10 @@
 #include "ActionURL.h"
 
 #include <QDir>
+#include <QList>
+#include <QPair>
 #include <QSettings>
+#include <QThreadPool>
 
 // Defaults: the embedded back office has no web pages of its own, so the web addresses
 // point at the local documentation host name that an installation replaces.
@@ -30,12 +33,28 @@ void ActionURL::load(const QString &homeDir)
         {"EDITPWD_ACTION", &EDITPWD_ACTION},
         {"DEVELOPMENT_HOST", &DEVELOPMENT_HOST},
     };
+    QList<QPair<QString, QString>> missing;
     for (const auto &entry : entries) {
         const QString key = QString::fromLatin1(entry.key);
         if (settings.contains(key))
             *entry.value = settings.value(key).toString();
         else
-            settings.setValue(key, *entry.value);
+            missing.append({key, *entry.value});
     }
     settings.endGroup();
+    if (missing.isEmpty())
+        return;
+    // The defaults go into the file so that an installation sees what it may change.
+    // Writing waits for the disk twice (the lock file and the file itself), which on a
+    // first start would hold up the login window: the thread pool writes them, and the
+    // pool is waited for when the program ends.
+    const QString path = settings.fileName();
+    QThreadPool::globalInstance()->start([path, missing] {
+        QSettings file(path, QSettings::IniFormat);
+        file.beginGroup(QStringLiteral("ActionURL"));
+        for (const auto &entry : missing)
+            if (!file.contains(entry.first))
+                file.setValue(entry.first, entry.second);
+        file.endGroup();
+    });
 }

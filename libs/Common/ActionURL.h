@@ -19,7 +19,8 @@ public:
     // stay on top (of the debugger). Empty = no such set-up.
     static QString DEVELOPMENT_HOST;
 
-    // Reads the addresses from the settings file in the given folder (creating the file
-    // with the defaults when it is missing).
+    // Reads the addresses from the settings file in the given folder. The defaults of
+    // addresses the file lacks are added to it on QThreadPool::globalInstance(), not on the
+    // caller's thread (see the source).
     static void load(const QString &homeDir);
 };

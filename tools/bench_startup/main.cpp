@@ -6,7 +6,8 @@
 // Each round starts, one after the other:
 //   - bench_bare_window, a QApplication with one empty 1024 x 768 QWidget;
 //   - the cashier on existing data (its back-office database and login database in place);
-//   - the cashier on a first start (no back-office database, empty "assets" folder).
+//   - the cashier on a first start (no back-office database, empty "assets" folder, the
+//     installation's own settings file).
 // Kinds alternate within a round, so a machine that gets busier or quieter during the run
 // weighs on all three alike. The cashier runs from a copy of the build's program folder in a
 // temporary folder, with a single-instance key of its own, so a cashier already running on
@@ -185,6 +186,15 @@ pid_t startXvfb()
     return pid;
 }
 
+// The installation's settings as a new installation has them: only the single-instance key
+// of this benchmark. A run adds what it writes itself (the default addresses), so a first
+// start gets this file back.
+void writeInstallSettings(const fs::path &home)
+{
+    std::ofstream ini(home / "cashier.ini", std::ios::trunc);
+    ini << "[App]\nSharedMemoryKey=bench-startup-" << getpid() << "\n";
+}
+
 // The program folder of the build, without the tests, the tools and anything a run leaves.
 void copyProgram(const fs::path &from, const fs::path &to)
 {
@@ -198,8 +208,7 @@ void copyProgram(const fs::path &from, const fs::path &to)
         fs::copy(entry.path(), to / name,
                  fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     }
-    std::ofstream ini(to / "cashier.ini");
-    ini << "[App]\nSharedMemoryKey=bench-startup-" << getpid() << "\n";
+    writeInstallSettings(to);
 }
 
 // Back to the state of a machine the program has never run on.
@@ -209,6 +218,7 @@ void makeFirstStart(const fs::path &home)
         fs::remove(home / name);
     fs::remove_all(home / "assets");
     fs::create_directories(home / "assets");
+    writeInstallSettings(home);
 }
 
 struct Figures {
