@@ -62,6 +62,9 @@ private slots:
     void secondHangUpDeclined();
     void swapHandsEachBillItsCards();
     void swapWithFailingHangUp();
+    void retrievedMember_data();
+    void retrievedMember();
+    void accountSetNotOpen();
 
 private:
     void scan(const QString &code);
@@ -223,6 +226,65 @@ void TestSaleHangUp::swapWithFailingHangUp()
     QCOMPARE(codes(AppProperty::TICKETLIST), QStringList{"C1"});
     QCOMPARE(stored(), QStringList{"P1"});
     QVERIFY(parked());
+}
+
+void TestSaleHangUp::retrievedMember_data()
+{
+    QTest::addColumn<QJsonObject>("reply");
+    QTest::addColumn<QStringList>("shown");   // clientName, allIntegral, scanClient, balance title, balance
+    QTest::addColumn<bool>("failed");
+    const QJsonArray member{QJsonObject{{"ClientName", "王小明"}, {"TotalPoints", 120}, {"ClientCode", "8800001"},
+                                        {"PreAmt", -12.5}}};
+    QTest::newRow("owing member") << QJsonObject{{"IsSuccess", "true"}, {"Data", member}}
+                                  << QStringList{"王小明", "120", "8800001", "欠款", "12.50"} << false;
+    QTest::newRow("member request fails") << QJsonObject{{"IsSuccess", "false"}, {"Message", "x"}}
+                                          << QStringList{} << true;
+}
+
+void TestSaleHangUp::retrievedMember()
+{
+    QFETCH(QJsonObject, reply);
+    QFETCH(QStringList, shown);
+    QFETCH(bool, failed);
+    scan("1001");
+    QTest::keyClick(m_sale->findChild<QLineEdit *>("scanBarcode"), Qt::Key_F8);
+    QJsonObject parkedLine = product("p2", "1002", 5.0);
+    parkedLine.insert("SaleCount", 3);
+    parkedLine.insert("SalePrice", 5.0);
+    parkedLine.insert("SaleRemark", "");
+    m_counter->office.onSuccess("querySaleHangUpDetail",
+                                QJsonObject{{"SaleDetails", QJsonArray{parkedLine}}, {"FavAmt", 0}, {"DiscountRate", 100},
+                                            {"ClientId", "m-1"}, {"TotalPoints", 15}});
+    m_counter->office.on("getClientInfoByClientId", reply);
+    QTest::keyClick(m_sale->findChild<QLineEdit *>("scanBarcode"), Qt::Key_F9);
+    QCOMPARE(lines(), 1);
+    QCOMPARE(m_counter->office.requestsFor("getClientInfoByClientId").at(0).paramsObject().value("ClientId").toString(),
+             QString("m-1"));
+    // The bill's own points stand over what the totals computed.
+    QCOMPARE(m_sale->findChild<QLabel *>("integral")->text(), QString("15"));
+    QCOMPARE(m_dialogs->hasBanner(3, "查询会员信息失败"), failed);
+    if (!failed) {
+        QCOMPARE((QStringList{m_sale->findChild<QPushButton *>("clientName")->text(),
+                              m_sale->findChild<QLabel *>("allIntegral")->text(),
+                              m_sale->findChild<QLineEdit *>("scanClient")->text(),
+                              m_sale->findChild<QLabel *>("lbl_balance_title")->text(),
+                              m_sale->findChild<QLabel *>("lbl_balance")->text()}),
+                 shown);
+    }
+}
+
+void TestSaleHangUp::accountSetNotOpen()
+{
+    scan("1001");
+    AppProperty::userLoginInfo->SOBState = QStringLiteral("3");
+    QTest::keyClick(m_sale->findChild<QLineEdit *>("scanBarcode"), Qt::Key_F8);
+    AppProperty::userLoginInfo->SOBState = QStringLiteral("1");
+    QVERIFY(m_dialogs->confirms.isEmpty());
+    QCOMPARE(m_counter->office.count("addSaleHangUp"), 0);
+    QCOMPARE(lines(), 1);
+    // Nothing parked: F9 says so.
+    QTest::keyClick(m_sale->findChild<QLineEdit *>("scanBarcode"), Qt::Key_F9);
+    QVERIFY(m_dialogs->hasBanner(2, "您还没有挂单"));
 }
 
 QTEST_MAIN(TestSaleHangUp)
