@@ -151,8 +151,10 @@ bool centred(int column)
 
 } // namespace
 
-void writeCart(const Cart &cart, QStandardItemModel *model)
+void writeCart(const Cart &cart, QStandardItemModel *model, const QVector<QVector<QString>> *held)
 {
+    if (held && (!cart.changes.isEmpty() || held->size() != cart.lineCount()))
+        held = nullptr;
     for (const RowChange &change : cart.changes) {
         if (change.kind == RowChange::Insert) {
             model->insertRow(change.row);
@@ -165,6 +167,9 @@ void writeCart(const Cart &cart, QStandardItemModel *model)
         for (int column = 0; column < Col::ColumnCount; ++column) {
             const QString &text = cart.text(row, column);
             QStandardItem *item = model->item(row, column);
+            // Most cells are the very strings read: equal without asking the item.
+            if (item && held && held->at(row).at(column) == text)
+                continue;
             if (item) {
                 if (item->text() != text)
                     item->setText(text);

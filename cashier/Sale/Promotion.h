@@ -113,7 +113,9 @@ Cart readCart(const QAbstractItemModel &model, int lineCount, const BillState &s
 // Brings the model in line with the cart: replays its row changes (a removal appends a
 // blank row, so the table keeps its height) and writes every text that differs. Call it
 // with the model's own recalculation disconnected: the cart has already recalculated.
-void writeCart(const Cart &cart, QStandardItemModel *model);
+// held, when given, is what the model's cells hold (the lines the cart was read from); with
+// no row changes only the cells that differ from it are compared against the model.
+void writeCart(const Cart &cart, QStandardItemModel *model, const QVector<QVector<QString>> *held = nullptr);
 
 // ---- the gift engine ----
 

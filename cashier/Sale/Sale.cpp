@@ -218,6 +218,15 @@ void Sale::initConnect()
     connect(checkUpdateData, &CheckUpdateData::checkUpdateDataResult, this, &Sale::checkUpdateDataResult1);
     connect(numberKeyboard, &NumberKeyboard::inputMessage, this, &Sale::dealNumberBoardInput);
     connect(print, &Print::noPrinter, this, &Sale::slot_noprint);
+    const auto dropPromotionLines = [this] { promotionLinesHeld = false; };
+    connect(saleModel, &QAbstractItemModel::dataChanged, this, dropPromotionLines);
+    connect(saleModel, &QAbstractItemModel::rowsInserted, this, dropPromotionLines);
+    connect(saleModel, &QAbstractItemModel::rowsRemoved, this, dropPromotionLines);
+    connect(saleModel, &QAbstractItemModel::rowsMoved, this, dropPromotionLines);
+    connect(saleModel, &QAbstractItemModel::columnsInserted, this, dropPromotionLines);
+    connect(saleModel, &QAbstractItemModel::columnsRemoved, this, dropPromotionLines);
+    connect(saleModel, &QAbstractItemModel::layoutChanged, this, dropPromotionLines);
+    connect(saleModel, &QAbstractItemModel::modelReset, this, dropPromotionLines);
     connect(saleModel, &QAbstractItemModel::dataChanged, this, &Sale::tableDataChanged);
     connect(ui->selectedProduct, &QAbstractItemView::clicked, this, &Sale::tableClick);
     connect(ui->discountRateOrAmt, &QLineEdit::textChanged, this, &Sale::discountChange);

@@ -237,6 +237,12 @@ private:
     // Forgets the bill's promotions: gift records, prices, coupon lists, the whole-bill rule
     // and the reduction shown.
     void clearPromotions();
+    // The cart's lines as the promotions last read or wrote them, so the steps of one scan
+    // (re-pricing, gift engine, totals) do not each read the whole table again. Any change
+    // of the model drops them (connected before the line recalculation, so it never sees a
+    // stale copy).
+    mutable QVector<QVector<QString>> promotionLines;
+    mutable bool promotionLinesHeld = false;
 
     QPointer<QWidget> sobStateAlert;
     Ui::Sale *ui = nullptr;

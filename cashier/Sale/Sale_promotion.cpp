@@ -63,7 +63,15 @@ Promotion::Cart Sale::promotionCart() const
     state.afterPriceByBarCode = afterPriceByBarCode;
     state.giftRecordByBarCode = giftRecordByBarCode;
     state.wholeBillDiscountText = ui->discountRateOrAmt->text();
-    Promotion::Cart cart = Promotion::readCart(*saleModel, rowCount, state);
+    Promotion::Cart cart;
+    if (promotionLinesHeld && promotionLines.size() == qBound(0, rowCount, saleModel->rowCount())) {
+        cart = Promotion::makeCart(state);
+        cart.lines = promotionLines;
+    } else {
+        cart = Promotion::readCart(*saleModel, rowCount, state);
+        promotionLines = cart.lines;
+        promotionLinesHeld = true;
+    }
     cart.currentRow = ui->selectedProduct->currentIndex().row();
     return cart;
 }
@@ -72,9 +80,13 @@ void Sale::storePromotionCart(const Promotion::Cart &cart)
 {
     {
         const RecalcGuard guard(saleModel, this, &Sale::tableDataChanged);
-        Promotion::writeCart(cart, cartModel());
+        // The lines the cart was read from, still what the model holds: only the cells that
+        // differ from them are compared against the model's items.
+        Promotion::writeCart(cart, cartModel(), promotionLinesHeld ? &promotionLines : nullptr);
     }
     rowCount = cart.lineCount();
+    promotionLines = cart.lines;
+    promotionLinesHeld = true;
     couponGiftActivityIds = cart.state.boundCouponActivities;
     metGiftActivityIds = cart.state.metCouponActivities;
     appliedCouponActivities = cart.state.appliedCoupons;
@@ -136,6 +148,9 @@ void Sale::showFullReduceInfo()
                 setCellText(row, Promotion::Col::FullProporAmt, share);
         }
     }
+    // The model now holds the cart as computed: the next step of the scan starts from it.
+    promotionLines = cart.lines;
+    promotionLinesHeld = true;
     fullReduceAmt = reduction.total;
     if (reduction.total > 0.0) {
         const QSize area = ui->checkOutAmtArea->size();
