@@ -359,6 +359,25 @@ Row storeRow(Connection &db, const QString &contactId)
     return db.selectOne(QStringLiteral("SELECT * FROM store WHERE contact_id = ?"), {contactId});
 }
 
+QString unknownUserOrDevice(Connection &db, const QString &contactId, const QString &userId,
+                            const QString &deviceId)
+{
+    if (!db.scalar(QStringLiteral("SELECT 1 FROM app_user WHERE user_id = ? AND contact_id = ?"), {userId, contactId})
+             .isValid())
+        return QStringLiteral("账户不存在");
+    if (!db.scalar(QStringLiteral("SELECT 1 FROM device WHERE device_id = ? AND contact_id = ?"), {deviceId, contactId})
+             .isValid())
+        return QStringLiteral("设备不存在");
+    return QString();
+}
+
+QString unknownCounter(Connection &db, const QString &contactId, const QString &userId, const QString &deviceId)
+{
+    if (storeRow(db, contactId).isEmpty())
+        return QStringLiteral("门店不存在");
+    return unknownUserOrDevice(db, contactId, userId, deviceId);
+}
+
 void markDataChanged(Connection &db, const QString &contactId)
 {
     db.exec(QStringLiteral("UPDATE account_set SET data_changed_at = ? WHERE contact_id = ?"),
