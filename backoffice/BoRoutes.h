@@ -77,6 +77,9 @@ QString unknownCounter(Connection &db, const QString &contactId, const QString &
                        const QString &deviceId);
 void markDataChanged(Connection &db, const QString &contactId);
 double number(const QVariant &value);
+// The pattern for LIKE ... ESCAPE '\\' that finds the text inside a name: % and _ and the
+// escape character itself stand for themselves.
+QString likeContaining(const QString &text);
 
 // Store data several answers hand out (the synchronisation snapshot repeats them).
 QJsonObject settingValues(Connection &db, const QString &contactId);   // code -> value text

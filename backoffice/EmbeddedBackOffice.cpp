@@ -352,6 +352,15 @@ double number(const QVariant &value)
     return value.toDouble();
 }
 
+QString likeContaining(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
 Row storeRow(Connection &db, const QString &contactId)
 {
     if (contactId.isEmpty())
