@@ -119,6 +119,7 @@ void TestE2eCheckout::saleFromScanToReceipt()
     QVERIFY(WidgetDriver::waitFor([&] { return printed().contains(saleNo.toLatin1()); }, 10000));
     QCOMPARE(text("totalAmt"), QString("0.00"));
     QCOMPARE(cart->index(0, 2).data().toString(), QString());
+    QVERIFY(!WidgetDriver::findIn<QTableView>(sale, "selectedProduct")->selectionModel()->hasSelection());
     QCOMPARE(QApplication::focusWidget()->objectName(), QString("scanBarcode"));
 
     // "打印上一单" prints that bill again.

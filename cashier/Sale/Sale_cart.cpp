@@ -267,6 +267,8 @@ void Sale::clearSaleData()
     const int lines = rowCount;
     model->removeRows(0, lines);
     model->insertRows(0, lines);
+    // The highlight would otherwise stay on a blank row of the next, empty bill.
+    ui->selectedProduct->selectionModel()->clear();
     rowCount = 0;
     // The next bill inherits none of this one's promotions, the whole-bill rule included.
     clearPromotions();
