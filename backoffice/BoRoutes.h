@@ -68,8 +68,18 @@ inline constexpr char StandInService[] = "WSModule";
 
 // Shared look-ups.
 Row storeRow(Connection &db, const QString &contactId);     // empty when unknown
+// Why a counter's request is refused: "账户不存在" where the user, "设备不存在" where the
+// device is not the store's; empty when both are.
+QString unknownUserOrDevice(Connection &db, const QString &contactId, const QString &userId,
+                            const QString &deviceId);
+// The same, "门店不存在" first where the store itself is unknown.
+QString unknownCounter(Connection &db, const QString &contactId, const QString &userId,
+                       const QString &deviceId);
 void markDataChanged(Connection &db, const QString &contactId);
 double number(const QVariant &value);
+// The pattern for LIKE ... ESCAPE '\\' that finds the text inside a name: % and _ and the
+// escape character itself stand for themselves.
+QString likeContaining(const QString &text);
 
 // Store data several answers hand out (the synchronisation snapshot repeats them).
 QJsonObject settingValues(Connection &db, const QString &contactId);   // code -> value text

@@ -352,11 +352,39 @@ double number(const QVariant &value)
     return value.toDouble();
 }
 
+QString likeContaining(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
 Row storeRow(Connection &db, const QString &contactId)
 {
     if (contactId.isEmpty())
         return Row();
     return db.selectOne(QStringLiteral("SELECT * FROM store WHERE contact_id = ?"), {contactId});
+}
+
+QString unknownUserOrDevice(Connection &db, const QString &contactId, const QString &userId,
+                            const QString &deviceId)
+{
+    if (!db.scalar(QStringLiteral("SELECT 1 FROM app_user WHERE user_id = ? AND contact_id = ?"), {userId, contactId})
+             .isValid())
+        return QStringLiteral("账户不存在");
+    if (!db.scalar(QStringLiteral("SELECT 1 FROM device WHERE device_id = ? AND contact_id = ?"), {deviceId, contactId})
+             .isValid())
+        return QStringLiteral("设备不存在");
+    return QString();
+}
+
+QString unknownCounter(Connection &db, const QString &contactId, const QString &userId, const QString &deviceId)
+{
+    if (storeRow(db, contactId).isEmpty())
+        return QStringLiteral("门店不存在");
+    return unknownUserOrDevice(db, contactId, userId, deviceId);
 }
 
 void markDataChanged(Connection &db, const QString &contactId)

@@ -4,6 +4,7 @@
 
 #include "AppProperty.h"
 #include "Print/DriverPrint.h"
+#include "Print/Print.h"
 #include "ScriptedBackOffice.h"
 #include "TestHome.h"
 #include "UserLoginInfo.h"
@@ -248,5 +249,15 @@ private:
     mutable QMutex m_mutex;
     QList<Job> m_jobs;
 };
+
+// The text the bill's template fills to, as the printing code fills it for the printer.
+inline QString filledTemplate(const QJsonObject &bill)
+{
+    Print print;
+    print.currentBill = bill;
+    print.billType = bill.value("BillType").toInt();
+    print.fillTemplate();
+    return print.content;
+}
 
 } // namespace PrintFixture

@@ -4,16 +4,15 @@
 // the printer, the cart is empty and the cashier scans again; "打印上一单" prints the bill
 // once more.
 #include "AppProperty.h"
-#include "AppStartup.h"
 #include "EmbeddedOffice.h"
 #include "FilePeek.h"
-#include "LoginForm.h"
 #include "PrintFixture.h"
 #include "Print/Print.h"
 #include "Sale/Checkout.h"
 #include "Sale/PendingBills.h"
 #include "Sale/Sale.h"
 #include "ScriptedDialogs.h"
+#include "SellingCounter.h"
 #include "StringUtil.h"
 #include "TestHome.h"
 #include "WidgetDriver.h"
@@ -32,48 +31,11 @@ private slots:
     void saleFromScanToReceipt();
 
 private:
-    Sale *logIn(TestHome &home);
-    void scan(Sale *sale, const QString &code);
     QByteArray printed() const;
 
     std::shared_ptr<PrintFixture::FakeSpooler> m_spooler;
-    QPointer<QWidget> m_accountWindow;
-    QPointer<QWidget> m_employeeWindow;
+    SellingCounter m_counter;
 };
-
-Sale *TestE2eCheckout::logIn(TestHome &home)
-{
-    home.createLoginDb(true);
-    AppProperty::LoginWin = new LoginForm(0, nullptr);
-    createKeyBoard();
-    AppProperty::LoginWin->show();
-    m_accountWindow = AppProperty::LoginWin.data();
-    if (!WidgetDriver::typeInto(m_accountWindow, "userName", "store001")
-        || !WidgetDriver::typeInto(m_accountWindow, "password", "888888")
-        || !WidgetDriver::click(m_accountWindow, "login_btn")
-        || !WidgetDriver::waitFor([this] { return AppProperty::LoginWin && AppProperty::LoginWin != m_accountWindow; },
-                                  20000))
-        return nullptr;
-    m_employeeWindow = AppProperty::LoginWin.data();
-    if (!WidgetDriver::typeInto(m_employeeWindow, "userName", "1001")
-        || !WidgetDriver::typeInto(m_employeeWindow, "password", "583027")
-        || !WidgetDriver::click(m_employeeWindow, "login_btn")
-        || !WidgetDriver::waitFor([] { return qobject_cast<Sale *>(AppProperty::MainWin) != nullptr; }))
-        return nullptr;
-    auto *sale = qobject_cast<Sale *>(AppProperty::MainWin);
-    QApplication::setActiveWindow(sale);
-    if (!QTest::qWaitForWindowActive(sale))
-        return nullptr;
-    return sale;
-}
-
-void TestE2eCheckout::scan(Sale *sale, const QString &code)
-{
-    auto *field = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
-    field->setFocus();
-    QTest::keyClicks(field, code);
-    QTest::keyClick(field, Qt::Key_Return);
-}
 
 QByteArray TestE2eCheckout::printed() const
 {
@@ -94,14 +56,15 @@ void TestE2eCheckout::saleFromScanToReceipt()
     Print::setPictureSettleMs(0);
     PrintFixture::setPrinters({}, {}, {});
 
-    Sale *sale = logIn(home);
+    // This bill scans coded goods only: no wait for the no-code product.
+    Sale *sale = m_counter.logIn(home, "store001", 0);
     QVERIFY(sale);
     const auto text = [sale](const char *name) {
         return WidgetDriver::findIn<QWidget>(sale, name)->property("text").toString();
     };
-    scan(sale, "6901234567892");   // cola 3.00
-    scan(sale, "6903456789014");   // iced tea at its special price 2.50
-    scan(sale, "6902345678903");   // water 2.00
+    m_counter.scan("6901234567892");   // cola 3.00
+    m_counter.scan("6903456789014");   // iced tea at its special price 2.50
+    m_counter.scan("6902345678903");   // water 2.00
     const QAbstractItemModel *cart = WidgetDriver::findIn<QTableView>(sale, "selectedProduct")->model();
     QList<QStringList> shownLines;
     for (int row = 0; row < 3; ++row) {
@@ -167,15 +130,7 @@ void TestE2eCheckout::saleFromScanToReceipt()
     QVERIFY2(dialogs.alerts.isEmpty(), qPrintable(dialogs.alerts.join('|')));
     QVERIFY(!dialogs.hasBanner(3, "保存销售单失败"));
 
-    if (AppProperty::KeyBoard) {
-        AppProperty::KeyBoard->setParent(nullptr);
-        delete AppProperty::KeyBoard.data();
-    }
-    delete sale;
-    AppProperty::MainWin = nullptr;
-    delete m_employeeWindow.data();
-    delete m_accountWindow.data();
-    AppProperty::LoginWin = nullptr;
+    m_counter.logOut();
     Spooler::setInstance(nullptr);
 }
 

@@ -4,14 +4,13 @@
 // bill again; a swap whose parked bill cannot be fetched changes nothing. Also the line
 // editor opened by a second click, and the product query (F4).
 #include "AppProperty.h"
-#include "AppStartup.h"
 #include "EmbeddedOffice.h"
-#include "LoginForm.h"
 #include "Product/queryproduct.h"
 #include "Sale/ParkedCoupons.h"
 #include "Sale/Sale.h"
 #include "Sale/SaleEditProduct.h"
 #include "ScriptedDialogs.h"
+#include "SellingCounter.h"
 #include "SysDataDBHelper.h"
 #include "TestHome.h"
 #include "UserLoginInfo.h"
@@ -20,7 +19,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
@@ -32,70 +30,13 @@ private slots:
     void parkAndTakeBack();
 
 private:
-    Sale *logIn(TestHome &home, const QString &account);
-    void logOut();
-    void scan(const QString &code);
     void key(Qt::Key k);
     QStringList lines() const;
     QString text(const char *name) const;
     int storedCards() const;
 
-    QPointer<LoginForm> m_accountWindow;
-    QPointer<QWidget> m_employeeWindow;
+    SellingCounter m_counter;
 };
-
-Sale *TestE2eHangUp::logIn(TestHome &home, const QString &account)
-{
-    home.createLoginDb(true);
-    AppProperty::LoginWin = new LoginForm(0, nullptr);
-    createKeyBoard();
-    AppProperty::LoginWin->show();
-    m_accountWindow = qobject_cast<LoginForm *>(AppProperty::LoginWin);
-    if (!WidgetDriver::typeInto(m_accountWindow, "userName", account)
-        || !WidgetDriver::typeInto(m_accountWindow, "password", "888888")
-        || !WidgetDriver::click(m_accountWindow, "login_btn"))
-        return nullptr;
-    if (!WidgetDriver::waitFor([this] { return AppProperty::LoginWin && AppProperty::LoginWin != m_accountWindow.data(); },
-                               20000))
-        return nullptr;
-    m_employeeWindow = AppProperty::LoginWin;
-    if (!WidgetDriver::typeInto(m_employeeWindow, "userName", "1001")
-        || !WidgetDriver::typeInto(m_employeeWindow, "password", "583027")
-        || !WidgetDriver::click(m_employeeWindow, "login_btn"))
-        return nullptr;
-    if (!WidgetDriver::waitFor([] { return qobject_cast<Sale *>(AppProperty::MainWin) != nullptr; }))
-        return nullptr;
-    auto *sale = qobject_cast<Sale *>(AppProperty::MainWin);
-    QApplication::setActiveWindow(sale);
-    if (!QTest::qWaitForWindowActive(sale))
-        return nullptr;
-    QTest::qWait(1100);
-    return sale;
-}
-
-void TestE2eHangUp::logOut()
-{
-    if (AppProperty::KeyBoard) {
-        AppProperty::KeyBoard->setParent(nullptr);
-        delete AppProperty::KeyBoard;
-        AppProperty::KeyBoard = nullptr;
-    }
-    delete AppProperty::MainWin;
-    AppProperty::MainWin = nullptr;
-    delete m_employeeWindow.data();
-    delete m_accountWindow.data();
-    AppProperty::LoginWin = nullptr;
-    AppProperty::TICKETLIST.clear();
-}
-
-void TestE2eHangUp::scan(const QString &code)
-{
-    auto *field = WidgetDriver::findIn<QLineEdit>(AppProperty::MainWin, "scanBarcode");
-    field->setFocus();
-    field->clear();
-    QTest::keyClicks(field, code);
-    QTest::keyClick(field, Qt::Key_Return);
-}
 
 void TestE2eHangUp::key(Qt::Key k)
 {
@@ -133,13 +74,13 @@ void TestE2eHangUp::parkAndTakeBack()
     TestHome home;
     ScriptedDialogs dialogs;
     EmbeddedOffice office(home.filePath("office"));
-    Sale *sale = logIn(home, "branch001");
+    Sale *sale = m_counter.logIn(home, "branch001");
     QVERIFY(sale);
     auto *remind = WidgetDriver::findIn<QLabel>(sale, "quDanRemind");
 
-    scan("6902345678903");
-    scan("6902345678903");
-    scan("6903456789014");
+    m_counter.scan("6902345678903");
+    m_counter.scan("6902345678903");
+    m_counter.scan("6903456789014");
     // A second click on the water opens the line editor over the cart.
     auto *table = WidgetDriver::findIn<QTableView>(sale, "selectedProduct");
     for (int click = 0; click < 2; ++click)
@@ -204,7 +145,7 @@ void TestE2eHangUp::parkAndTakeBack()
 
     // A swap whose parked bill cannot be fetched keeps the cart and the parked bill.
     key(Qt::Key_F8);
-    scan("6903456789014");
+    m_counter.scan("6903456789014");
     const QStringList current = lines();
     WidgetDriver::findIn<QPushButton>(sale, "quDan")->setProperty("SaleId", "no-such-bill");
     QVERIFY(QMetaObject::invokeMethod(sale, "swapQuDan"));
@@ -220,7 +161,8 @@ void TestE2eHangUp::parkAndTakeBack()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTRY_VERIFY(!sale->findChild<queryproduct *>());
     QVERIFY(WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode")->hasFocus());
-    logOut();
+    m_counter.logOut();
+    AppProperty::TICKETLIST.clear();
 }
 
 QTEST_MAIN(TestE2eHangUp)

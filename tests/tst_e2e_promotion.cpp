@@ -4,11 +4,10 @@
 // whole-bill reductions beside the checkout button, and a coupon-tied gift activity whose
 // coupon, applied and withdrawn, moves the amount due.
 #include "AppProperty.h"
-#include "AppStartup.h"
 #include "EmbeddedOffice.h"
-#include "LoginForm.h"
 #include "Sale/Sale.h"
 #include "ScriptedDialogs.h"
+#include "SellingCounter.h"
 #include "TestHome.h"
 #include "TestSeam.h"
 #include "WidgetDriver.h"
@@ -17,7 +16,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QTableView>
 #include <QtTest>
 
@@ -37,9 +35,6 @@ private slots:
     void couponMovesAmountDue();
 
 private:
-    Sale *logIn(TestHome &home, const QString &account);
-    void logOut();
-    void scan(const QString &code, int times = 1);
     // Per line: barcode, quantity, after-discount price, subtotal, remark, activity price
     // type, related activity ("id" when set), in effect, met and the reduction's share.
     QStringList lines() const;
@@ -49,63 +44,8 @@ private:
     void clearCart();
     void shot(const QString &name) const;
 
-    QPointer<LoginForm> m_accountWindow;
-    QPointer<QWidget> m_employeeWindow;
+    SellingCounter m_counter;
 };
-
-Sale *TestE2ePromotion::logIn(TestHome &home, const QString &account)
-{
-    home.createLoginDb(true);
-    AppProperty::LoginWin = new LoginForm(0, nullptr);
-    createKeyBoard();
-    AppProperty::LoginWin->show();
-    m_accountWindow = qobject_cast<LoginForm *>(AppProperty::LoginWin);
-    if (!WidgetDriver::typeInto(m_accountWindow, "userName", account)
-        || !WidgetDriver::typeInto(m_accountWindow, "password", "888888")
-        || !WidgetDriver::click(m_accountWindow, "login_btn"))
-        return nullptr;
-    if (!WidgetDriver::waitFor([this] { return AppProperty::LoginWin && AppProperty::LoginWin != m_accountWindow.data(); },
-                               20000))
-        return nullptr;
-    m_employeeWindow = AppProperty::LoginWin;
-    if (!WidgetDriver::typeInto(m_employeeWindow, "userName", "1001")
-        || !WidgetDriver::typeInto(m_employeeWindow, "password", "583027")
-        || !WidgetDriver::click(m_employeeWindow, "login_btn"))
-        return nullptr;
-    if (!WidgetDriver::waitFor([] { return qobject_cast<Sale *>(AppProperty::MainWin) != nullptr; }))
-        return nullptr;
-    auto *sale = qobject_cast<Sale *>(AppProperty::MainWin);
-    QApplication::setActiveWindow(sale);
-    if (!QTest::qWaitForWindowActive(sale))
-        return nullptr;
-    QTest::qWait(1100);
-    return sale;
-}
-
-void TestE2ePromotion::logOut()
-{
-    if (AppProperty::KeyBoard) {
-        AppProperty::KeyBoard->setParent(nullptr);
-        delete AppProperty::KeyBoard;
-        AppProperty::KeyBoard = nullptr;
-    }
-    delete AppProperty::MainWin;
-    AppProperty::MainWin = nullptr;
-    delete m_employeeWindow.data();
-    delete m_accountWindow.data();
-    AppProperty::LoginWin = nullptr;
-}
-
-void TestE2ePromotion::scan(const QString &code, int times)
-{
-    auto *field = WidgetDriver::findIn<QLineEdit>(AppProperty::MainWin, "scanBarcode");
-    for (int i = 0; i < times; ++i) {
-        field->setFocus();
-        field->clear();
-        QTest::keyClicks(field, code);
-        QTest::keyClick(field, Qt::Key_Return);
-    }
-}
 
 QStringList TestE2ePromotion::lines() const
 {
@@ -157,25 +97,25 @@ void TestE2ePromotion::giftAndSplitLines()
     TestHome home;
     ScriptedDialogs dialogs;
     EmbeddedOffice office(home.filePath("office"));
-    QVERIFY(logIn(home, "branch001"));
+    QVERIFY(m_counter.logIn(home, "branch001"));
 
     // Milk, buy 2 get 1: the third box becomes the gift line; at five boxes four are paid.
-    scan("6911000000010", 2);
+    m_counter.scan("6911000000010", 2);
     QCOMPARE(lines(), QStringList({"6911000000010|2.000|3.20|6.40||||0|0|"}));
-    scan("6911000000010");
+    m_counter.scan("6911000000010");
     QCOMPARE(lines(), QStringList({"6911000000010|2.000|3.20|6.40||1||1|1|",
                                    "6911000000010|1.000|0.00|0.00|【赠品】|3|id|1|1|"}));
     QCOMPARE(text("fareceAmt"), QString("6.40"));
-    scan("6911000000010", 2);
+    m_counter.scan("6911000000010", 2);
     QCOMPARE(lines(), QStringList({"6911000000010|4.000|3.20|12.80||1||1|1|",
                                    "6911000000010|1.000|0.00|0.00|【赠品】|3|id|1|1|"}));
 
     // Two cases of water bring one cola free; a second cola splits off a paid line above it.
-    scan("6902345678910", 2);
-    scan("6901234567892");
+    m_counter.scan("6902345678910", 2);
+    m_counter.scan("6901234567892");
     QCOMPARE(lines().mid(2), QStringList({"6902345678910|2.000|22.00|44.00|||id|1|1|",
                                           "6901234567892|1.000|0.00|0.00|【赠品】|3|id|1|1|"}));
-    scan("6901234567892");
+    m_counter.scan("6901234567892");
     QCOMPARE(lines().mid(2), QStringList({"6902345678910|2.000|22.00|44.00|||id|1|1|",
                                           "6901234567892|1.000|3.00|3.00||1||1|1|",
                                           "6901234567892|1.000|0.00|0.00|【赠品】|3|id|1|1|"}));
@@ -188,7 +128,7 @@ void TestE2ePromotion::giftAndSplitLines()
     // The engine parks the whole-bill discount while it runs and puts it back: a rate typed
     // before a scan still stands after it.
     QVERIFY(WidgetDriver::typeInto(AppProperty::MainWin, "discountRateOrAmt", "90"));
-    scan("6911000000010");
+    m_counter.scan("6911000000010");
     QCOMPARE(text("discountRateOrAmt"), QString("90"));
     QCOMPARE(text("totalAmt"), QString("59.80"));
     QCOMPARE(text("fareceAmt"), QString("53.82"));
@@ -197,7 +137,7 @@ void TestE2ePromotion::giftAndSplitLines()
                                              "6911000000010|2.000|0.00|0.00|【赠品】|3|id|1|1|"}));
     QVERIFY(dialogs.banners.isEmpty());
     QVERIFY(dialogs.alerts.isEmpty());
-    logOut();
+    m_counter.logOut();
 }
 
 void TestE2ePromotion::reductionsFollowTheCart()
@@ -205,24 +145,24 @@ void TestE2ePromotion::reductionsFollowTheCart()
     TestHome home;
     ScriptedDialogs dialogs;
     EmbeddedOffice office(home.filePath("office"));
-    QVERIFY(logIn(home, "branch001"));
+    QVERIFY(m_counter.logIn(home, "branch001"));
     const auto label = [this] { return reductionShown() ? text("lblfcrshow") : QString("hidden"); };
 
     // Apple chips: 5 off once they reach 30.
-    scan("200032100500004904", 3);
+    m_counter.scan("200032100500004904", 3);
     QCOMPARE(text("fareceAmt"), QString("26.40"));
     QCOMPARE(label(), QString("hidden"));
-    scan("200032100500004904");
+    m_counter.scan("200032100500004904");
     QCOMPARE(text("totalAmt"), QString("35.20"));
     QCOMPARE(text("fareceAmt"), QString("30.20"));
     QCOMPARE(label(), QString("已减5.00元"));
     QCOMPARE(lines(), QStringList({"200032100500004904|4.000|8.80|35.20||0|id|1|1|5.00"}));
 
     // Milk by the case: 8 off per full 100, added to the chips' 5.
-    scan("6911000000027", 2);
+    m_counter.scan("6911000000027", 2);
     QCOMPARE(label(), QString("已减13.00元"));
     QCOMPARE(text("fareceAmt"), QString("166.20"));
-    scan("6911000000027");
+    m_counter.scan("6911000000027");
     QCOMPARE(label(), QString("已减21.00元"));
     QCOMPARE(text("totalAmt"), QString("251.20"));
     QCOMPARE(text("fareceAmt"), QString("230.20"));
@@ -234,10 +174,10 @@ void TestE2ePromotion::reductionsFollowTheCart()
     QCOMPARE(text("fareceAmt"), QString("0.00"));
 
     // Tissue brings the whole-bill rule: 10 off per full 100 of the bill.
-    scan("6907890123458", 6);
+    m_counter.scan("6907890123458", 6);
     QCOMPARE(text("fareceAmt"), QString("95.40"));
     QCOMPARE(label(), QString("hidden"));
-    scan("6907890123458");
+    m_counter.scan("6907890123458");
     QCOMPARE(text("totalAmt"), QString("111.30"));
     QCOMPARE(text("fareceAmt"), QString("101.30"));
     QCOMPARE(label(), QString("已减10.00元"));
@@ -245,12 +185,12 @@ void TestE2ePromotion::reductionsFollowTheCart()
 
     // Clearing the cart drops the rule: the next bill's 110 of water takes nothing off.
     TestSeam<Sale>::clearCart(*qobject_cast<Sale *>(AppProperty::MainWin.data()));
-    scan("6902345678910", 5);
+    m_counter.scan("6902345678910", 5);
     QCOMPARE(text("totalAmt"), QString("110.00"));
     QCOMPARE(text("fareceAmt"), QString("110.00"));
     QCOMPARE(label(), QString("hidden"));
     QVERIFY(dialogs.banners.isEmpty());
-    logOut();
+    m_counter.logOut();
 }
 
 void TestE2ePromotion::couponMovesAmountDue()
@@ -258,11 +198,11 @@ void TestE2ePromotion::couponMovesAmountDue()
     TestHome home;
     ScriptedDialogs dialogs;
     EmbeddedOffice office(home.filePath("office"));
-    QVERIFY(logIn(home, "branch001"));
+    QVERIFY(m_counter.logIn(home, "branch001"));
     const QAbstractItemModel *model = WidgetDriver::findIn<QTableView>(AppProperty::MainWin, "selectedProduct")->model();
 
     // Dish soap, buy 2 get 1 only with the activity's coupon: without it, no gift.
-    scan("6912000000017", 3);
+    m_counter.scan("6912000000017", 3);
     QCOMPARE(lines(), QStringList({"6912000000017|3.000|8.50|25.50|||id|0|1|"}));
     QCOMPARE(text("fareceAmt"), QString("25.50"));
     const QString activity = model->index(0, 28).data().toString();
@@ -284,7 +224,7 @@ void TestE2ePromotion::couponMovesAmountDue()
     bindCoupon(activity, 2);
     QCOMPARE(text("fareceAmt"), QString("25.50"));
     QVERIFY(dialogs.banners.isEmpty());
-    logOut();
+    m_counter.logOut();
 }
 
 QTEST_MAIN(TestE2ePromotion)

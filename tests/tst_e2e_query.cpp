@@ -3,13 +3,12 @@
 // it, the store's class tree and goods, a box of cola, the shared keyboard, and Esc back to
 // the selling window's barcode field; the editor over the scanned cart, ended by "取消".
 #include "AppProperty.h"
-#include "AppStartup.h"
 #include "EmbeddedOffice.h"
-#include "LoginForm.h"
 #include "Product/queryproduct.h"
 #include "Sale/Sale.h"
 #include "Sale/SaleEditProduct.h"
 #include "ScriptedDialogs.h"
+#include "SellingCounter.h"
 #include "TestHome.h"
 #include "WidgetDriver.h"
 
@@ -32,56 +31,10 @@ private slots:
     void queryAndEditorOverTheSellingWindow();
 
 private:
-    Sale *logIn(TestHome &home, const QString &account);
-    void logOut();
     void shot(QWidget *window, const QString &name) const;
 
-    QPointer<LoginForm> m_accountWindow;
-    QPointer<QWidget> m_employeeWindow;
+    SellingCounter m_counter;
 };
-
-Sale *TestE2eQuery::logIn(TestHome &home, const QString &account)
-{
-    home.createLoginDb(true);
-    AppProperty::LoginWin = new LoginForm(0, nullptr);
-    createKeyBoard();
-    AppProperty::LoginWin->show();
-    m_accountWindow = qobject_cast<LoginForm *>(AppProperty::LoginWin);
-    if (!WidgetDriver::typeInto(m_accountWindow, "userName", account)
-        || !WidgetDriver::typeInto(m_accountWindow, "password", "888888")
-        || !WidgetDriver::click(m_accountWindow, "login_btn"))
-        return nullptr;
-    if (!WidgetDriver::waitFor([this] { return AppProperty::LoginWin && AppProperty::LoginWin != m_accountWindow.data(); },
-                               20000))
-        return nullptr;
-    m_employeeWindow = AppProperty::LoginWin;
-    if (!WidgetDriver::typeInto(m_employeeWindow, "userName", "1001")
-        || !WidgetDriver::typeInto(m_employeeWindow, "password", "583027")
-        || !WidgetDriver::click(m_employeeWindow, "login_btn"))
-        return nullptr;
-    if (!WidgetDriver::waitFor([] { return qobject_cast<Sale *>(AppProperty::MainWin) != nullptr; }))
-        return nullptr;
-    auto *sale = qobject_cast<Sale *>(AppProperty::MainWin);
-    QApplication::setActiveWindow(sale);
-    if (!QTest::qWaitForWindowActive(sale))
-        return nullptr;
-    QTest::qWait(1100);
-    return sale;
-}
-
-void TestE2eQuery::logOut()
-{
-    if (AppProperty::KeyBoard) {
-        AppProperty::KeyBoard->setParent(nullptr);
-        delete AppProperty::KeyBoard;
-        AppProperty::KeyBoard = nullptr;
-    }
-    delete AppProperty::MainWin;
-    AppProperty::MainWin = nullptr;
-    delete m_employeeWindow.data();
-    delete m_accountWindow.data();
-    AppProperty::LoginWin = nullptr;
-}
 
 void TestE2eQuery::shot(QWidget *window, const QString &name) const
 {
@@ -104,7 +57,7 @@ void TestE2eQuery::queryAndEditorOverTheSellingWindow()
     TestHome home;
     ScriptedDialogs dialogs;
     EmbeddedOffice office(home.filePath("office"));
-    Sale *sale = logIn(home, account);
+    Sale *sale = m_counter.logIn(home, account);
     QVERIFY(sale);
     auto *scanField = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
     for (const char *code : {"6901234567892", "6901234567892", "6903456789014"}) {
@@ -168,7 +121,7 @@ void TestE2eQuery::queryAndEditorOverTheSellingWindow()
     QCOMPARE(sent.count(), 0);
     QCOMPARE(QApplication::focusWidget(), scanField);
     QVERIFY(dialogs.alerts.isEmpty());
-    logOut();
+    m_counter.logOut();
 }
 
 QTEST_MAIN(TestE2eQuery)

@@ -3,20 +3,18 @@
 // price, one code twice, the duplicate-code chooser, the product picker, a no-code amount and
 // a whole-bill rate then amount; branch001, where labels are plain codes.
 #include "AppProperty.h"
-#include "AppStartup.h"
 #include "EmbeddedOffice.h"
-#include "LoginForm.h"
 #include "Product/SelectProduct.h"
 #include "Sale/EleScale.h"
 #include "Sale/Sale.h"
 #include "ScriptedDialogs.h"
+#include "SellingCounter.h"
 #include "TestHome.h"
 #include "WidgetDriver.h"
 #include "loaddataform.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -30,70 +28,14 @@ private slots:
     void chainStoreCart();
 
 private:
-    Sale *logIn(TestHome &home, const QString &account);
-    void logOut();
-    void scan(const QString &code);
     QStringList row(int line, int lastColumn = 9) const;
     // The line's data cells: ProductId empty or not, UnitId empty or not, CanPoint,
     // CurStoreCount, IsAllowDiscount, InitDiscount, FavType, UnitRatio.
     QStringList data(int line) const;
     void shot(QWidget *window, const QString &name) const;
 
-    QPointer<LoginForm> m_accountWindow;
-    QPointer<QWidget> m_employeeWindow;
+    SellingCounter m_counter;
 };
-
-Sale *TestE2eScan::logIn(TestHome &home, const QString &account)
-{
-    home.createLoginDb(true);
-    AppProperty::LoginWin = new LoginForm(0, nullptr);
-    createKeyBoard();
-    AppProperty::LoginWin->show();
-    m_accountWindow = qobject_cast<LoginForm *>(AppProperty::LoginWin);
-    if (!WidgetDriver::typeInto(m_accountWindow, "userName", account)
-        || !WidgetDriver::typeInto(m_accountWindow, "password", "888888")
-        || !WidgetDriver::click(m_accountWindow, "login_btn"))
-        return nullptr;
-    if (!WidgetDriver::waitFor([this] { return AppProperty::LoginWin && AppProperty::LoginWin != m_accountWindow.data(); },
-                               20000))
-        return nullptr;
-    m_employeeWindow = AppProperty::LoginWin;
-    if (!WidgetDriver::typeInto(m_employeeWindow, "userName", "1001")
-        || !WidgetDriver::typeInto(m_employeeWindow, "password", "583027")
-        || !WidgetDriver::click(m_employeeWindow, "login_btn"))
-        return nullptr;
-    if (!WidgetDriver::waitFor([] { return qobject_cast<Sale *>(AppProperty::MainWin) != nullptr; }))
-        return nullptr;
-    auto *sale = qobject_cast<Sale *>(AppProperty::MainWin);
-    QApplication::setActiveWindow(sale);
-    if (!QTest::qWaitForWindowActive(sale))
-        return nullptr;
-    // The window learns the store's no-code product a second after it opened.
-    QTest::qWait(1100);
-    return sale;
-}
-
-void TestE2eScan::logOut()
-{
-    if (AppProperty::KeyBoard) {
-        AppProperty::KeyBoard->setParent(nullptr);
-        delete AppProperty::KeyBoard;
-        AppProperty::KeyBoard = nullptr;
-    }
-    delete AppProperty::MainWin;
-    AppProperty::MainWin = nullptr;
-    delete m_employeeWindow.data();
-    delete m_accountWindow.data();
-    AppProperty::LoginWin = nullptr;
-}
-
-void TestE2eScan::scan(const QString &code)
-{
-    auto *field = WidgetDriver::findIn<QLineEdit>(AppProperty::MainWin, "scanBarcode");
-    field->setFocus();
-    QTest::keyClicks(field, code);
-    QTest::keyClick(field, Qt::Key_Return);
-}
 
 QStringList TestE2eScan::row(int line, int lastColumn) const
 {
@@ -123,25 +65,25 @@ void TestE2eScan::singleStoreCart()
     TestHome home;
     ScriptedDialogs dialogs;
     EmbeddedOffice office(home.filePath("office"));
-    Sale *sale = logIn(home, "store001");
+    Sale *sale = m_counter.logIn(home, "store001");
     QVERIFY(sale);
     const auto text = [sale](const char *name) { return WidgetDriver::findIn<QWidget>(sale, name)->property("text").toString(); };
 
     // A label of the scale: 1.250 kg of apples, 12.25.
-    scan("200032101250012256");
+    m_counter.scan("200032101250012256");
     QCOMPARE(row(0), QStringList({"1", "00321", "红富士苹果", "千克", "1.250", "9.80", "100.00", "9.80", "12.25", ""}));
     // The special price of iced tea.
-    scan("6903456789014");
+    m_counter.scan("6903456789014");
     QCOMPARE(row(1), QStringList({"2", "6903456789014", "冰红茶 500ml", "瓶", "1.000", "3.50", "71.43", "2.50",
                                   "2.50", "【特价】"}));
     // One code twice: one line of two.
-    scan("6902345678903");
-    scan("6902345678903");
+    m_counter.scan("6902345678903");
+    m_counter.scan("6902345678903");
     QCOMPARE(row(2), QStringList({"3", "6902345678903", "矿泉水 550ml", "瓶", "2.000", "2.00", "100.00", "2.00",
                                   "4.00", ""}));
 
     // A label that is also the barcode of apple chips: the chooser asks; the apples merge.
-    scan("200032100500004904");
+    m_counter.scan("200032100500004904");
     auto *chooser = sale->findChild<EleScale *>();
     QVERIFY(chooser);
     auto *candidates = chooser->findChild<QTableWidget *>("tableWidget");
@@ -156,7 +98,7 @@ void TestE2eScan::singleStoreCart()
     QCOMPARE(row(0), QStringList({"1", "00321", "红富士苹果", "千克", "1.750", "9.80", "100.00", "9.80", "17.15", ""}));
 
     // Two products share a code: the picker; the large cups are out of stock.
-    scan("6910000000013");
+    m_counter.scan("6910000000013");
     auto *picker = sale->findChild<SelectProduct *>();
     QVERIFY(picker);
     QCOMPARE(WidgetDriver::findIn<QLabel>(picker, "productNumber")->text(), QString("2"));
@@ -197,7 +139,7 @@ void TestE2eScan::singleStoreCart()
     QCOMPARE(text("discountChar"), QString("元"));
     shot(sale, "store001_cart.png");
     QVERIFY(dialogs.alerts.isEmpty());
-    logOut();
+    m_counter.logOut();
 }
 
 void TestE2eScan::chainStoreCart()
@@ -205,19 +147,19 @@ void TestE2eScan::chainStoreCart()
     TestHome home;
     ScriptedDialogs dialogs;
     EmbeddedOffice office(home.filePath("office"));
-    Sale *sale = logIn(home, "branch001");
+    Sale *sale = m_counter.logIn(home, "branch001");
     QVERIFY(sale);
     // No label decoding in the chain edition: the label code is the apple chips' barcode.
-    scan("200032100500004904");
+    m_counter.scan("200032100500004904");
     QVERIFY(!sale->findChild<EleScale *>());
     QCOMPARE(row(0), QStringList({"1", "200032100500004904", "苹果脆片 100g", "袋", "1.000", "8.80", "100.00", "8.80",
                                   "8.80", ""}));
-    scan("6903456789014");
+    m_counter.scan("6903456789014");
     QCOMPARE(row(1, 9).at(9), QString("【特价】"));
     QCOMPARE(WidgetDriver::findIn<QLabel>(sale, "totalAmt")->text(), QString("11.30"));
     shot(sale, "branch001_cart.png");
     QVERIFY(dialogs.alerts.isEmpty());
-    logOut();
+    m_counter.logOut();
 }
 
 QTEST_MAIN(TestE2eScan)

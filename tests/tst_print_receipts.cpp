@@ -357,19 +357,6 @@ void TestPrintReceipts::templateFetch()
 
 // ---- fill rules ----
 
-namespace {
-
-QString filled(QJsonObject bill)
-{
-    Print print;
-    print.currentBill = bill;
-    print.billType = bill.value("BillType").toInt();
-    print.fillTemplate();
-    return print.content;
-}
-
-} // namespace
-
 void TestPrintReceipts::saleReceiptRules_data()
 {
     QTest::addColumn<QJsonObject>("changes");
@@ -421,7 +408,7 @@ void TestPrintReceipts::saleReceiptRules()
     bill.insert("PrintSet", QJsonObject{{"WidthType", 1}, {"TopTitle", "小票"}});
     for (auto it = changes.begin(); it != changes.end(); ++it)
         bill.insert(it.key(), it.value());
-    const QString text = filled(bill);
+    const QString text = PrintFixture::filledTemplate(bill);
     for (const QString &p : present)
         QVERIFY2(text.contains(p), qPrintable(p + " missing in\n" + text));
     for (const QString &a : absent)
@@ -514,7 +501,7 @@ void TestPrintReceipts::otherReceiptRules()
     QFETCH(QJsonObject, bill);
     QFETCH(QStringList, present);
     QFETCH(QStringList, absent);
-    const QString text = filled(bill);
+    const QString text = PrintFixture::filledTemplate(bill);
     for (const QString &p : present)
         QVERIFY2(text.contains(p), qPrintable(p + " missing in\n" + text));
     for (const QString &a : absent)

@@ -83,7 +83,7 @@ private slots:
 
 private:
     void openWindow();
-    void scan(const QString &code);
+    void scan(const QString &code) { SaleCounter::scan(m_sale.get(), code); }
     void setCell(int row, int column, const QString &text);
     QString text(const char *name) const { return m_sale->findChild<QWidget *>(name)->property("text").toString(); }
     Checkout *checkout() const { return m_sale->findChild<Checkout *>(); }
@@ -132,11 +132,7 @@ void TestSaleCheckout::init()
 
 void TestSaleCheckout::openWindow()
 {
-    m_sale.reset(new Sale);
-    AppProperty::MainWin = m_sale.get();
-    m_sale->show();
-    QApplication::setActiveWindow(m_sale.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_sale.get()));
+    QVERIFY(SaleCounter::openSale(m_sale));
     QVERIFY(QMetaObject::invokeMethod(m_sale.get(), "slot_FunCheckNocash"));
     QCoreApplication::processEvents();
 }
@@ -151,14 +147,6 @@ void TestSaleCheckout::cleanup()
     m_counter.reset();
     AppProperty::UserPerm = QJsonArray();
     AppProperty::IsManyStores = QStringLiteral("0");
-}
-
-void TestSaleCheckout::scan(const QString &code)
-{
-    auto *field = m_sale->findChild<QLineEdit *>("scanBarcode");
-    field->setFocus();
-    field->setText(code);
-    QTest::keyClick(field, Qt::Key_Return);
 }
 
 void TestSaleCheckout::setCell(int row, int column, const QString &text)

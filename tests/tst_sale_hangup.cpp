@@ -22,19 +22,6 @@
 
 namespace {
 
-QJsonObject product(const QString &id, const QString &barCode, double price)
-{
-    const QJsonObject rule{{"Type", 2},           {"DiscountRate", 100}, {"ProductPrice", 0}, {"IsAllowDiscount", true},
-                           {"ActivityId", ""},    {"isBindCoupon", false}, {"isHaveClientPrice", 0},
-                           {"ClientPrice", 0},    {"ActivityIsEffect", 1}, {"ProductType", 0}, {"DisType", 0},
-                           {"FullAmt", 0},        {"DisAmt", 0},          {"IsDouble", 0}};
-    return QJsonObject{{"ProductId", id},         {"UnitId", id + "-u"},  {"BarCode", barCode},
-                       {"ProductName", "商品" + id}, {"UnitName", "个"},  {"MainUnitName", ""},
-                       {"MainUnitId", id + "-u"}, {"UnitRatio", 0},      {"ProductSalePrice", price},
-                       {"CurStoreCount", 100},    {"CanPoint", true},    {"IsAllowDiscount", true},
-                       {"DiscountRate", 100},     {"DiscountObj", rule}};
-}
-
 QJsonObject card(const QString &code)
 {
     return QJsonObject{{"NO", 0}, {"CouponCode", code}, {"ActivityId", "A"}, {"chose", false}};
@@ -67,7 +54,7 @@ private slots:
     void accountSetNotOpen();
 
 private:
-    void scan(const QString &code);
+    void scan(const QString &code) { SaleCounter::scan(m_sale.get(), code); }
     int lines() const;
     QStringList stored() const;
     bool parked() const { return m_sale->findChild<QLabel *>("quDanRemind")->isVisible(); }
@@ -81,8 +68,8 @@ void TestSaleHangUp::init()
 {
     m_counter.reset(new SaleCounter);
     m_dialogs.reset(new ScriptedDialogs);
-    const QMap<QString, QJsonObject> catalogue{{"1001", product("p1", "1001", 20.0)},
-                                               {"1002", product("p2", "1002", 5.0)}};
+    const QMap<QString, QJsonObject> catalogue{{"1001", SaleCounter::plainProduct("p1", "1001", 20.0)},
+                                               {"1002", SaleCounter::plainProduct("p2", "1002", 5.0)}};
     ScriptedBackOffice &office = m_counter->office;
     office.onCall("queryProductByBarCode", [catalogue](const ScriptedBackOffice::Request &r) {
         const QJsonObject row = catalogue.value(r.paramsObject().value("BarCode").toString());
@@ -91,7 +78,7 @@ void TestSaleHangUp::init()
     office.onSuccess("queryProductCanPointMain", true);
     office.onSuccess("queryProductDiscount", QJsonObject{{"IsAllowDiscount", true}});
     office.onSuccess("addSaleHangUp", "h-1");
-    QJsonObject parkedLine = product("p2", "1002", 5.0);
+    QJsonObject parkedLine = SaleCounter::plainProduct("p2", "1002", 5.0);
     parkedLine.insert("SaleCount", 3);
     parkedLine.insert("SalePrice", 5.0);
     parkedLine.insert("SaleRemark", "");
@@ -103,11 +90,7 @@ void TestSaleHangUp::init()
                                                           {"TotalPoints", 0}});
     AppProperty::IsAdmin = true;
     AppProperty::TICKETLIST.clear();
-    m_sale.reset(new Sale);
-    AppProperty::MainWin = m_sale.get();
-    m_sale->show();
-    QApplication::setActiveWindow(m_sale.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_sale.get()));
+    QVERIFY(SaleCounter::openSale(m_sale));
 }
 
 void TestSaleHangUp::cleanup()
@@ -118,14 +101,6 @@ void TestSaleHangUp::cleanup()
     m_counter.reset();
     AppProperty::IsAdmin = false;
     AppProperty::TICKETLIST.clear();
-}
-
-void TestSaleHangUp::scan(const QString &code)
-{
-    auto *field = m_sale->findChild<QLineEdit *>("scanBarcode");
-    field->setFocus();
-    field->setText(code);
-    QTest::keyClick(field, Qt::Key_Return);
 }
 
 int TestSaleHangUp::lines() const
@@ -248,7 +223,7 @@ void TestSaleHangUp::retrievedMember()
     QFETCH(bool, failed);
     scan("1001");
     QTest::keyClick(m_sale->findChild<QLineEdit *>("scanBarcode"), Qt::Key_F8);
-    QJsonObject parkedLine = product("p2", "1002", 5.0);
+    QJsonObject parkedLine = SaleCounter::plainProduct("p2", "1002", 5.0);
     parkedLine.insert("SaleCount", 3);
     parkedLine.insert("SalePrice", 5.0);
     parkedLine.insert("SaleRemark", "");

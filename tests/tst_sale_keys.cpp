@@ -19,23 +19,6 @@
 #include <QtTest>
 #include <memory>
 
-namespace {
-
-QJsonObject product(const QString &id, const QString &barCode, double price)
-{
-    const QJsonObject rule{{"Type", 2},           {"DiscountRate", 100}, {"ProductPrice", 0}, {"IsAllowDiscount", true},
-                           {"ActivityId", ""},    {"isBindCoupon", false}, {"isHaveClientPrice", 0},
-                           {"ClientPrice", 0},    {"ActivityIsEffect", 1}, {"ProductType", 0}, {"DisType", 0},
-                           {"FullAmt", 0},        {"DisAmt", 0},          {"IsDouble", 0}};
-    return QJsonObject{{"ProductId", id},         {"UnitId", id + "-u"},  {"BarCode", barCode},
-                       {"ProductName", "商品" + id}, {"UnitName", "个"},  {"MainUnitName", ""},
-                       {"MainUnitId", id + "-u"}, {"UnitRatio", 0},      {"ProductSalePrice", price},
-                       {"CurStoreCount", 100},    {"CanPoint", true},    {"IsAllowDiscount", true},
-                       {"DiscountRate", 100},     {"DiscountObj", rule}};
-}
-
-} // namespace
-
 class TestSaleKeys : public QObject
 {
     Q_OBJECT
@@ -50,7 +33,7 @@ private slots:
     void discountLockedWithoutPermission();
 
 private:
-    void scan(const QString &code);
+    void scan(const QString &code) { SaleCounter::scan(m_sale.get(), code); }
     QWidget *widget(const QString &name) const { return WidgetDriver::findIn<QWidget>(m_sale.get(), name); }
     QTableView *table() const { return m_sale->findChild<QTableView *>("selectedProduct"); }
     int lines() const;
@@ -64,20 +47,16 @@ void TestSaleKeys::init()
 {
     m_counter.reset(new SaleCounter);
     m_dialogs.reset(new ScriptedDialogs);
-    const QMap<QString, QJsonObject> catalogue{{"1001", product("p1", "1001", 20.0)},
-                                               {"1002", product("p2", "1002", 5.0)},
-                                               {"1003", product("p3", "1003", 8.0)}};
+    const QMap<QString, QJsonObject> catalogue{{"1001", SaleCounter::plainProduct("p1", "1001", 20.0)},
+                                               {"1002", SaleCounter::plainProduct("p2", "1002", 5.0)},
+                                               {"1003", SaleCounter::plainProduct("p3", "1003", 8.0)}};
     m_counter->office.onCall("queryProductByBarCode", [catalogue](const ScriptedBackOffice::Request &r) {
         const QJsonObject row = catalogue.value(r.paramsObject().value("BarCode").toString());
         return StringUtil::QJsonToQString(QJsonObject{{"IsSuccess", "true"}, {"Data", QJsonArray{row}}, {"Message", ""}});
     });
     m_counter->office.onSuccess("queryProductCanPointMain", true);
     AppProperty::IsAdmin = true;
-    m_sale.reset(new Sale);
-    AppProperty::MainWin = m_sale.get();
-    m_sale->show();
-    QApplication::setActiveWindow(m_sale.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_sale.get()));
+    QVERIFY(SaleCounter::openSale(m_sale));
     scan("1001");
     scan("1002");
     scan("1003");
@@ -92,14 +71,6 @@ void TestSaleKeys::cleanup()
     m_counter.reset();
     AppProperty::IsAdmin = false;
     AppProperty::userLoginInfo->SOBState = QStringLiteral("1");
-}
-
-void TestSaleKeys::scan(const QString &code)
-{
-    auto *field = m_sale->findChild<QLineEdit *>("scanBarcode");
-    field->setFocus();
-    field->setText(code);
-    QTest::keyClick(field, Qt::Key_Return);
 }
 
 int TestSaleKeys::lines() const

@@ -20,29 +20,6 @@
 #include <QtTest>
 #include <memory>
 
-namespace {
-
-// The product's price rule: no favour, discounts allowed or not.
-QJsonObject rule(int type, bool allowDiscount = true)
-{
-    return QJsonObject{{"Type", type},         {"DiscountRate", 100},  {"ProductPrice", 0}, {"IsAllowDiscount", allowDiscount},
-                       {"ActivityId", ""},     {"isBindCoupon", false}, {"isHaveClientPrice", 0}, {"ClientPrice", 0},
-                       {"ActivityIsEffect", 1}, {"ProductType", 0},     {"DisType", 0},          {"FullAmt", 0},
-                       {"DisAmt", 0},          {"IsDouble", 0}};
-}
-
-QJsonObject product(const QString &id, const QString &barCode, double price, bool allowDiscount = true)
-{
-    return QJsonObject{{"ProductId", id},      {"UnitId", id + "-u"},  {"BarCode", barCode},
-                       {"ProductName", "商品" + id}, {"UnitName", "个"}, {"MainUnitName", ""},
-                       {"MainUnitId", id + "-u"}, {"UnitRatio", 0},     {"ProductSalePrice", price},
-                       {"CurStoreCount", 100}, {"CanPoint", true},     {"IsAllowDiscount", allowDiscount},
-                       {"DiscountRate", 100},
-                       {"DiscountObj", rule(2, allowDiscount)}};
-}
-
-} // namespace
-
 class TestSaleLines : public QObject
 {
     Q_OBJECT
@@ -62,7 +39,7 @@ private slots:
     void lapsedActivityTakesItsCards();
 
 private:
-    void scan(const QString &code);
+    void scan(const QString &code) { SaleCounter::scan(m_sale.get(), code); }
     QString cell(int row, int column) const;
     QStandardItemModel *model() const;
     QTableView *table() const;
@@ -81,9 +58,9 @@ void TestSaleLines::init()
 {
     m_counter.reset(new SaleCounter);
     m_dialogs.reset(new ScriptedDialogs);
-    m_catalogue = {{"1001", product("p1", "1001", 20.0)},
-                   {"1002", product("p2", "1002", 5.0)},
-                   {"1003", product("p3", "1003", 8.0, false)}};
+    m_catalogue = {{"1001", SaleCounter::plainProduct("p1", "1001", 20.0)},
+                   {"1002", SaleCounter::plainProduct("p2", "1002", 5.0)},
+                   {"1003", SaleCounter::plainProduct("p3", "1003", 8.0, false)}};
     ScriptedBackOffice &office = m_counter->office;
     office.onCall("queryProductByBarCode", [this](const ScriptedBackOffice::Request &r) {
         const QJsonObject row = m_catalogue.value(r.paramsObject().value("BarCode").toString());
@@ -91,16 +68,12 @@ void TestSaleLines::init()
             QJsonObject{{"IsSuccess", "true"}, {"Data", row.isEmpty() ? QJsonArray() : QJsonArray{row}}, {"Message", ""}});
     });
     office.onCall("queryProductDiscountNew", [](const ScriptedBackOffice::Request &) {
-        return StringUtil::QJsonToQString(QJsonObject{{"IsSuccess", "true"}, {"Data", rule(2)}});
+        return StringUtil::QJsonToQString(QJsonObject{{"IsSuccess", "true"}, {"Data", SaleCounter::plainRule()}});
     });
     office.onSuccess("queryProductCanPointMain", true);
     AppProperty::IsAdmin = true;
     AppProperty::TICKETLIST.clear();
-    m_sale.reset(new Sale);
-    AppProperty::MainWin = m_sale.get();
-    m_sale->show();
-    QApplication::setActiveWindow(m_sale.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_sale.get()));
+    QVERIFY(SaleCounter::openSale(m_sale));
 }
 
 void TestSaleLines::cleanup()
@@ -112,14 +85,6 @@ void TestSaleLines::cleanup()
     AppProperty::IsAdmin = false;
     AppProperty::UserPerm = QJsonArray();
     AppProperty::TICKETLIST.clear();
-}
-
-void TestSaleLines::scan(const QString &code)
-{
-    auto *field = m_sale->findChild<QLineEdit *>("scanBarcode");
-    field->setFocus();
-    field->setText(code);
-    QTest::keyClick(field, Qt::Key_Return);
 }
 
 QTableView *TestSaleLines::table() const

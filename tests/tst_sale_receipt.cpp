@@ -8,6 +8,7 @@
 #include "FilePeek.h"
 #include "MainControl.h"
 #include "Print/Print.h"
+#include "PrintFixture.h"
 #include "Sale/CartLine.h"
 #include "Sale/CartMath.h"
 #include "Sale/CheckoutMath.h"
@@ -63,15 +64,6 @@ QJsonObject merchant()
 }
 
 const QString Cashier = QStringLiteral("a1e4c7d0-2b5f-4a8e-9c3d-6f0b1e4a7c01");
-
-QString fill(const QJsonObject &receipt)
-{
-    Print print;
-    print.currentBill = receipt;
-    print.billType = receipt.value("BillType").toInt();
-    print.fillTemplate();
-    return print.content;
-}
 
 } // namespace
 
@@ -381,7 +373,7 @@ void TestSaleReceipt::reprintKeys()
     ScriptedBackOffice office;
     office.install();
     office.on("getPrintTemplate", QJsonObject{{"IsSuccess", true}, {"Data", QJsonObject{{"HasData", false}}}});
-    const QString text = fill(job);
+    const QString text = PrintFixture::filledTemplate(job);
     QVERIFY(text.contains("XS202612120003"));
     QVERIFY(text.contains("12345.67"));
     QVERIFY(text.contains("12000.00"));
@@ -533,7 +525,7 @@ void TestSaleReceipt::firstReceiptAndReprintAgree()
     const SaleReceipt::Job job = SaleReceipt::saleJob(saved, payment, 1);
     QCOMPARE(job.type, 1);
     QCOMPARE(job.bills.size(), 1);
-    const QString first = fill(job.bills.at(0).toObject());
+    const QString first = PrintFixture::filledTemplate(job.bills.at(0).toObject());
     QVERIFY(first.contains(saved.value("SaleNo").toString()));
     if (!balanceLine.isEmpty())
         QVERIFY2(first.contains(balanceLine), qPrintable(first));
@@ -543,7 +535,7 @@ void TestSaleReceipt::firstReceiptAndReprintAgree()
     context.isOpenClientPayVal = 1;
     QJsonObject again;
     QVERIFY(SaleReceipt::reprintReceipt(SaleReceipt::askLastSale(), context, &again));
-    QCOMPARE(fill(again), first);
+    QCOMPARE(PrintFixture::filledTemplate(again), first);
 }
 
 void TestSaleReceipt::noLastSaleNoReprint()

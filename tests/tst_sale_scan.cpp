@@ -117,7 +117,7 @@ private slots:
     void keypadTargets();
 
 private:
-    void scan(const QString &code);
+    void scan(const QString &code) { SaleCounter::scan(m_sale.get(), code); }
     QString cellText(int row, int column) const;
     void setCell(int row, int column, const QString &text);
     QString text(const char *objectName) const;
@@ -146,11 +146,7 @@ void TestSaleScan::init()
     });
     office.onSuccess("queryProductCanPointMain", true);
     office.onSuccess("getScaleConfig", ScaleOn);
-    m_sale.reset(new Sale);
-    AppProperty::MainWin = m_sale.get();
-    m_sale->show();
-    QApplication::setActiveWindow(m_sale.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_sale.get()));
+    QVERIFY(SaleCounter::openSale(m_sale));
     office.clearRequests();
 }
 
@@ -161,14 +157,6 @@ void TestSaleScan::cleanup()
     m_dialogs.reset();
     m_counter.reset();
     AppProperty::IsManyStores = QStringLiteral("0");
-}
-
-void TestSaleScan::scan(const QString &code)
-{
-    auto *field = m_sale->findChild<QLineEdit *>("scanBarcode");
-    field->setFocus();
-    field->setText(code);
-    QTest::keyClick(field, Qt::Key_Return);
 }
 
 QString TestSaleScan::cellText(int row, int column) const

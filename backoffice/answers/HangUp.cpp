@@ -34,16 +34,9 @@ Answer addSaleHangUp(Context &c)
     const QString contactId = c.text("ContactId");
     const QString userId = c.text("UserId");
     const QString deviceId = c.text("DeviceId");
-    if (storeRow(c.db, contactId).isEmpty())
-        return Answer::fail(QStringLiteral("门店不存在"));
-    if (!c.db.scalar(QStringLiteral("SELECT 1 FROM app_user WHERE user_id = ? AND contact_id = ?"),
-                     {userId, contactId})
-             .isValid())
-        return Answer::fail(QStringLiteral("账户不存在"));
-    if (!c.db.scalar(QStringLiteral("SELECT 1 FROM device WHERE device_id = ? AND contact_id = ?"),
-                     {deviceId, contactId})
-             .isValid())
-        return Answer::fail(QStringLiteral("设备不存在"));
+    const QString refused = unknownCounter(c.db, contactId, userId, deviceId);
+    if (!refused.isEmpty())
+        return Answer::fail(refused);
     const QJsonValue lines = c.params.value(QStringLiteral("ProductList"));
     if (!lines.isArray() || lines.toArray().isEmpty())
         return Answer::fail(QStringLiteral("挂单没有商品"));

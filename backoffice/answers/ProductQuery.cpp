@@ -69,15 +69,6 @@ Answer getClassLocation(Context &c)
     return Answer::ok(QJsonObject{{QStringLiteral("LocationName"), names.join(QStringLiteral(" > "))}});
 }
 
-QString likeContaining(const QString &text)
-{
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
-    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
-
 QString amountText(double value)
 {
     return QString::number(value, 'f', 2);

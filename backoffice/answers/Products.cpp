@@ -40,16 +40,6 @@ QJsonObject productRecord(const Row &row)
     return record;
 }
 
-// A text searched inside names: % and _ and the escape character itself stand for themselves.
-QString likeContaining(const QString &text)
-{
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
-    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
-
 // Every unit of every product that carries the code (several products may share one; a
 // weighed product carries the five-character code its scale labels print); when no code
 // matches, the products whose name contains the text.

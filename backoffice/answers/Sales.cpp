@@ -19,14 +19,9 @@ Answer startUserShiftInfo(Context &c)
     const QString contactId = c.text("ContactId");
     const QString userId = c.text("UserId");
     const QString deviceId = c.text("DeviceId");
-    if (!c.db.scalar(QStringLiteral("SELECT 1 FROM app_user WHERE user_id = ? AND contact_id = ?"),
-                     {userId, contactId})
-             .isValid())
-        return Answer::fail(QStringLiteral("账户不存在"));
-    if (!c.db.scalar(QStringLiteral("SELECT 1 FROM device WHERE device_id = ? AND contact_id = ?"),
-                     {deviceId, contactId})
-             .isValid())
-        return Answer::fail(QStringLiteral("设备不存在"));
+    const QString refused = unknownUserOrDevice(c.db, contactId, userId, deviceId);
+    if (!refused.isEmpty())
+        return Answer::fail(refused);
     const QVariant open = c.db.scalar(
         QStringLiteral("SELECT shift_id FROM user_shift WHERE user_id = ? AND device_id = ?"
                        " AND end_date IS NULL ORDER BY start_date DESC LIMIT 1"),
@@ -108,16 +103,9 @@ Answer addSale(Context &c)
     const QString contactId = c.text("ContactId");
     const QString userId = c.text("UserId");
     const QString deviceId = c.text("DeviceId");
-    if (storeRow(c.db, contactId).isEmpty())
-        return Answer::fail(QStringLiteral("门店不存在"));
-    if (!c.db.scalar(QStringLiteral("SELECT 1 FROM app_user WHERE user_id = ? AND contact_id = ?"),
-                     {userId, contactId})
-             .isValid())
-        return Answer::fail(QStringLiteral("账户不存在"));
-    if (!c.db.scalar(QStringLiteral("SELECT 1 FROM device WHERE device_id = ? AND contact_id = ?"),
-                     {deviceId, contactId})
-             .isValid())
-        return Answer::fail(QStringLiteral("设备不存在"));
+    const QString refused = unknownCounter(c.db, contactId, userId, deviceId);
+    if (!refused.isEmpty())
+        return Answer::fail(refused);
 
     const QString clientKey = c.text("ClientBillKey").trimmed();
     if (!clientKey.isEmpty()) {

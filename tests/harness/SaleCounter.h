@@ -2,6 +2,7 @@
 
 #include "AppProperty.h"
 #include "LoginCounter.h"
+#include "Sale/Sale.h"
 #include "Sale/SaleRules.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
@@ -9,7 +10,11 @@
 #include "KeyBoard/ShortCutKeyTable.h"
 #include "LogicDataDBHelper.h"
 
+#include <QApplication>
 #include <QDate>
+#include <QLineEdit>
+#include <QTest>
+#include <memory>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUuid>
@@ -111,6 +116,48 @@ struct SaleCounter : LoginCounter {
             }
         }
         QSqlDatabase::removeDatabase(name);
+    }
+
+    // Opens the selling window as the login opens it: the program's main window, shown and
+    // active. False where it did not become active.
+    static bool openSale(std::unique_ptr<Sale> &sale)
+    {
+        sale.reset(new Sale);
+        AppProperty::MainWin = sale.get();
+        sale->show();
+        QApplication::setActiveWindow(sale.get());
+        return QTest::qWaitForWindowActive(sale.get());
+    }
+
+    // A scanner's read into the barcode field: the whole code at once, then Return.
+    static void scan(Sale *sale, const QString &code)
+    {
+        auto *field = sale->findChild<QLineEdit *>(QStringLiteral("scanBarcode"));
+        field->setFocus();
+        field->setText(code);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+
+    // A product's price rule without favour (type 2: the plain sale price), discounts
+    // allowed or not.
+    static QJsonObject plainRule(int type = 2, bool allowDiscount = true)
+    {
+        return QJsonObject{{"Type", type},          {"DiscountRate", 100},   {"ProductPrice", 0},
+                           {"IsAllowDiscount", allowDiscount}, {"ActivityId", ""}, {"isBindCoupon", false},
+                           {"isHaveClientPrice", 0}, {"ClientPrice", 0},     {"ActivityIsEffect", 1},
+                           {"ProductType", 0},      {"DisType", 0},          {"FullAmt", 0},
+                           {"DisAmt", 0},           {"IsDouble", 0}};
+    }
+
+    // The look-up row of a product in one unit, 100 in stock, earning points, at its sale
+    // price without favour.
+    static QJsonObject plainProduct(const QString &id, const QString &barCode, double price, bool allowDiscount = true)
+    {
+        return QJsonObject{{"ProductId", id},           {"UnitId", id + "-u"},  {"BarCode", barCode},
+                           {"ProductName", "商品" + id}, {"UnitName", "个"},     {"MainUnitName", ""},
+                           {"MainUnitId", id + "-u"},   {"UnitRatio", 0},       {"ProductSalePrice", price},
+                           {"CurStoreCount", 100},      {"CanPoint", true},     {"IsAllowDiscount", allowDiscount},
+                           {"DiscountRate", 100},       {"DiscountObj", plainRule(2, allowDiscount)}};
     }
 
     void setSobState(int state, int version)

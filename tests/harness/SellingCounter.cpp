@@ -1,0 +1,67 @@
+#include "SellingCounter.h"
+
+#include "AppProperty.h"
+#include "AppStartup.h"
+#include "LoginForm.h"
+#include "Sale/Sale.h"
+#include "TestHome.h"
+#include "WidgetDriver.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+Sale *SellingCounter::logIn(TestHome &home, const QString &account, int settleMs)
+{
+    home.createLoginDb(true);
+    AppProperty::LoginWin = new LoginForm(0, nullptr);
+    createKeyBoard();
+    AppProperty::LoginWin->show();
+    m_accountWindow = AppProperty::LoginWin.data();
+    if (!WidgetDriver::typeInto(m_accountWindow, "userName", account)
+        || !WidgetDriver::typeInto(m_accountWindow, "password", "888888")
+        || !WidgetDriver::click(m_accountWindow, "login_btn"))
+        return nullptr;
+    if (!WidgetDriver::waitFor([this] { return AppProperty::LoginWin && AppProperty::LoginWin != m_accountWindow.data(); },
+                               20000))
+        return nullptr;
+    m_employeeWindow = AppProperty::LoginWin.data();
+    if (!WidgetDriver::typeInto(m_employeeWindow, "userName", "1001")
+        || !WidgetDriver::typeInto(m_employeeWindow, "password", "583027")
+        || !WidgetDriver::click(m_employeeWindow, "login_btn"))
+        return nullptr;
+    if (!WidgetDriver::waitFor([] { return qobject_cast<Sale *>(AppProperty::MainWin) != nullptr; }))
+        return nullptr;
+    auto *sale = qobject_cast<Sale *>(AppProperty::MainWin);
+    QApplication::setActiveWindow(sale);
+    if (!QTest::qWaitForWindowActive(sale))
+        return nullptr;
+    if (settleMs > 0)
+        QTest::qWait(settleMs);
+    return sale;
+}
+
+void SellingCounter::logOut()
+{
+    if (AppProperty::KeyBoard) {
+        AppProperty::KeyBoard->setParent(nullptr);
+        delete AppProperty::KeyBoard;
+        AppProperty::KeyBoard = nullptr;
+    }
+    delete AppProperty::MainWin;
+    AppProperty::MainWin = nullptr;
+    delete m_employeeWindow.data();
+    delete m_accountWindow.data();
+    AppProperty::LoginWin = nullptr;
+}
+
+void SellingCounter::scan(const QString &code, int times)
+{
+    auto *field = WidgetDriver::findIn<QLineEdit>(AppProperty::MainWin, "scanBarcode");
+    for (int i = 0; i < times; ++i) {
+        field->setFocus();
+        field->clear();
+        QTest::keyClicks(field, code);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class Sale;
+class TestHome;
+
+// The counter as a cashier works it end to end, against whatever back office the test
+// installed: the way to the selling window on a real start (the merchant login with the
+// account's password 888888, then employee 1001, typed into the real login windows by
+// object name), the barcode scanner, and logging out. Keeps the two login windows so that
+// logging out removes everything the way in created.
+class SellingCounter
+{
+public:
+    // The selling window, active, or nullptr where a step failed. By default it waits a
+    // little over a second more: the window learns the store's no-code product a second
+    // after it opened.
+    Sale *logIn(TestHome &home, const QString &account, int settleMs = 1100);
+    // Closes the selling window, the shared keyboard and both login windows.
+    void logOut();
+    // Types the code into the selling window's barcode field (emptied first) and presses
+    // Return, as many times as asked.
+    static void scan(const QString &code, int times = 1);
+
+private:
+    QPointer<QWidget> m_accountWindow;
+    QPointer<QWidget> m_employeeWindow;
+};
