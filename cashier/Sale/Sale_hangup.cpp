@@ -9,7 +9,6 @@
 #include "AppProperty.h"
 #include "Common.h"
 #include "KolvarineConfirm.h"
-#include "MainControl.h"
 #include "Sale/HangUpRules.h"
 #include "Sale/ParkedCoupons.h"
 #include "StringUtil.h"
@@ -18,21 +17,6 @@
 #include <QDebug>
 #include <QJsonArray>
 #include <QPushButton>
-
-namespace {
-
-QJsonObject postFor(const QString &service, const QString &method, const QJsonObject &params, const QString &route)
-{
-    return StringUtil::QStringToQJson(AppProperty::MainControlObj->Post(service, method,
-                                                                        StringUtil::QJsonToQString(params), route));
-}
-
-bool textSuccess(const QJsonObject &reply)
-{
-    return reply.value(QStringLiteral("IsSuccess")).toString() == QLatin1String("true");
-}
-
-} // namespace
 
 void Sale::on_guaDan_clicked()
 {
@@ -60,8 +44,8 @@ bool Sale::confirmGuaDan()
     makeInfo(15, QJsonObject{{QStringLiteral("type"), 15}, {QStringLiteral("op"), QStringLiteral("guadan")}});
     QJsonObject record = getNeedSaveData();
     record.insert(QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId);
-    const QJsonObject reply =
-        postFor(QStringLiteral("WSSale"), QStringLiteral("addSaleHangUp"), record, QStringLiteral("Sale/AddSaleHangUp"));
+    const QJsonObject reply = ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("addSaleHangUp"), record,
+                                                QStringLiteral("Sale/AddSaleHangUp"));
     const QString id = HangUpRules::parkedBillId(reply);
     if (id.isEmpty() || !hangupTicketList()) {
         qDebug() << "挂单失败，原因：" << reply.value(QStringLiteral("Message")).toString();
@@ -92,22 +76,21 @@ void Sale::restoreTicketList()
 
 QJsonObject Sale::queryHangUpDetail()
 {
-    return postFor(QStringLiteral("WSSale"), QStringLiteral("querySaleHangUpDetail"),
-                   QJsonObject{{QStringLiteral("SaleId"), ui->quDan->property("SaleId").toString()},
-                               {QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}},
-                   QStringLiteral("Sale/QuerySaleHangUpDetail"));
+    return ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("querySaleHangUpDetail"),
+                             QJsonObject{{QStringLiteral("SaleId"), ui->quDan->property("SaleId").toString()},
+                                         {QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}},
+                             QStringLiteral("Sale/QuerySaleHangUpDetail"));
 }
 
 bool Sale::queryProductIsAllowDisocunt(QJsonObject product)
 {
-    const QJsonObject reply =
-        postFor(QStringLiteral("WSProduct"), QStringLiteral("queryProductDiscount"),
-                QJsonObject{{QStringLiteral("ProductId"), product.value(QStringLiteral("ProductId")).toString()},
-                            {QStringLiteral("ClientId"), clientId},
-                            {QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId},
-                            {QStringLiteral("BarCode"), product.value(QStringLiteral("BarCode")).toString()}},
-                QStringLiteral("Product/QueryProductDiscount"));
-    if (!textSuccess(reply)) {
+    const QJsonObject params{{QStringLiteral("ProductId"), product.value(QStringLiteral("ProductId")).toString()},
+                             {QStringLiteral("ClientId"), clientId},
+                             {QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId},
+                             {QStringLiteral("BarCode"), product.value(QStringLiteral("BarCode")).toString()}};
+    const QJsonObject reply = ServerReply::post(QStringLiteral("WSProduct"), QStringLiteral("queryProductDiscount"),
+                                                params, QStringLiteral("Product/QueryProductDiscount"));
+    if (!ServerReply::isSuccess(reply)) {
         Common::banner(3, QStringLiteral("查询商品是否允许打折失败"), this);
         qDebug() << "查询商品是否允许打折失败，原因：" << reply.value(QStringLiteral("Message")).toString();
         ui->scanBarcode->setFocus(Qt::OtherFocusReason);
@@ -153,7 +136,7 @@ void Sale::directQuDan()
 void Sale::swapQuDan()
 {
     const QJsonObject reply = queryHangUpDetail();
-    if (!textSuccess(reply)) {
+    if (!ServerReply::isSuccess(reply)) {
         Common::banner(3, QStringLiteral("取单失败"), this);
         qDebug() << "取单失败，原因：" << reply.value(QStringLiteral("Message")).toString();
         ui->scanBarcode->setFocus(Qt::OtherFocusReason);
@@ -170,7 +153,7 @@ void Sale::swapQuDan()
 
 void Sale::quDanFillData(QJsonObject reply)
 {
-    if (!textSuccess(reply)) {
+    if (!ServerReply::isSuccess(reply)) {
         Common::banner(3, QStringLiteral("取单失败"), this);
         qDebug() << "取单失败，原因：" << reply.value(QStringLiteral("Message")).toString();
         ui->scanBarcode->setFocus(Qt::OtherFocusReason);
@@ -203,11 +186,11 @@ void Sale::quDanFillData(QJsonObject reply)
     if (!clientId.isEmpty()) {
         ui->integral->setText(points);
         const QJsonObject member =
-            postFor(QStringLiteral("WSClient"), QStringLiteral("getClientInfoByClientId"),
-                    QJsonObject{{QStringLiteral("ClientId"), clientId},
-                                {QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}},
-                    QStringLiteral("Client/GetClientInfoByClientId"));
-        if (textSuccess(member)) {
+            ServerReply::post(QStringLiteral("WSClient"), QStringLiteral("getClientInfoByClientId"),
+                              QJsonObject{{QStringLiteral("ClientId"), clientId},
+                                          {QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}},
+                              QStringLiteral("Client/GetClientInfoByClientId"));
+        if (ServerReply::isSuccess(member)) {
             const QJsonObject info = member.value(QStringLiteral("Data")).toArray().at(0).toObject();
             ui->clientName->setText(info.value(QStringLiteral("ClientName")).toString());
             ui->allIntegral->setText(QString::number(info.value(QStringLiteral("TotalPoints")).toDouble(), 'g', 6));
