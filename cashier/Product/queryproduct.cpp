@@ -129,9 +129,7 @@ void queryproduct::initProductStateSetting()
         productState = QStringLiteral("0");
         return;
     }
-    const auto values = localDb.query(QStringLiteral("select value from z_ProductState where id is ? and name is ?"),
-                                      {userId, name});
-    const QString value = values.isEmpty() ? QString() : values.first().value(QStringLiteral("value"));
+    const QString value = rows.first().value(QStringLiteral("value"));
     productState = value.isEmpty() ? QStringLiteral("0") : value;
 }
 

@@ -4,16 +4,10 @@
 #include "SysDataDBHelper.h"
 
 #include <QDebug>
-#include <QJsonDocument>
 
 namespace {
 
 const QString RowName = QStringLiteral("TicketList");
-
-QString compact(const QJsonObject &card)
-{
-    return QString::fromUtf8(QJsonDocument(card).toJson(QJsonDocument::Compact));
-}
 
 } // namespace
 
@@ -28,7 +22,7 @@ bool park(SysDataDBHelper &db, const QString &userId, const QVector<QJsonObject>
         if (!ok)
             break;
         ok = db.exeSQL(QStringLiteral("INSERT INTO z_ProductState VALUES(?,?,?,?)"),
-                       {userId, RowName, card.value(QStringLiteral("NO")).toInt(), compact(card)});
+                       {userId, RowName, card.value(QStringLiteral("NO")).toInt(), StringUtil::QJsonToQString(card)});
     }
     db.exeSQL(ok ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
     if (!ok)
