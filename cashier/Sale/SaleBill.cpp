@@ -2,6 +2,7 @@
 
 #include "AppProperty.h"
 #include "Common.h"
+#include "Sale/JsonNumber.h"
 #include "Sale/TableModelFactory.h"
 #include "UserLoginInfo.h"
 
@@ -37,13 +38,6 @@ bool cellFlag(const QAbstractItemModel &cart, int row, int column)
 {
     const QString text = cell(cart, row, column).trimmed();
     return text == QLatin1String("1") || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-}
-
-// A number of a record that may come as a JSON number or as a number text.
-double number(const QJsonObject &object, const QString &key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isString() ? value.toString().toDouble() : value.toDouble();
 }
 
 } // namespace
@@ -208,10 +202,10 @@ QJsonObject withPayment(const QJsonObject &bill, const QJsonObject &payment, con
     QJsonObject posted = bill;
     for (const char *key : {"FAReceAmt", "ReceAmt", "CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "RemainPreAmt",
                             "GivechangeAmt"})
-        posted.insert(QLatin1String(key), number(payment, QLatin1String(key)));
-    posted.insert(QStringLiteral("WeChatAmt"), number(payment, QStringLiteral("WeChatPayAmt")));
+        posted.insert(QLatin1String(key), jsonNumber(payment, QLatin1String(key)));
+    posted.insert(QStringLiteral("WeChatAmt"), jsonNumber(payment, QStringLiteral("WeChatPayAmt")));
     posted.insert(QStringLiteral("FractionAmt"),
-                  Common::formatNumberByDigit(number(payment, QStringLiteral("FractionAmt")), 8).toDouble());
+                  Common::formatNumberByDigit(jsonNumber(payment, QStringLiteral("FractionAmt")), 8).toDouble());
     posted.insert(QStringLiteral("ContactId"), contactId);
     posted.insert(QStringLiteral("payType"), payment.value(QStringLiteral("payType")).toString());
     posted.insert(QStringLiteral("ProductCount"), productCountText.toDouble());
@@ -223,13 +217,13 @@ QJsonObject withPayment(const QJsonObject &bill, const QJsonObject &payment, con
 MemberFigures memberFigures(const QJsonObject &payment, double memberBalance)
 {
     MemberFigures figures;
-    const double change = number(payment, QStringLiteral("GivechangeAmt"));
+    const double change = jsonNumber(payment, QStringLiteral("GivechangeAmt"));
     // The payment's "RemainArrears" is the amount due less everything handed over, change
     // included, plus the earlier debt; the change goes back to the customer.
-    const double debt = qMax(0.0, number(payment, QStringLiteral("RemainArrears")) + qMax(0.0, change));
+    const double debt = qMax(0.0, jsonNumber(payment, QStringLiteral("RemainArrears")) + qMax(0.0, change));
     const bool storedValue = payment.value(QStringLiteral("payType")).toString().contains(QLatin1Char('3'))
                              || payment.contains(QStringLiteral("RemainPreAmt"));
-    const double cardLeft = storedValue ? number(payment, QStringLiteral("RemainPreAmt")) : memberBalance;
+    const double cardLeft = storedValue ? jsonNumber(payment, QStringLiteral("RemainPreAmt")) : memberBalance;
     if (cardLeft > 0.0)
         figures.balance = cardLeft;
     else

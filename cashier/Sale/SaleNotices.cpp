@@ -2,16 +2,11 @@
 
 #include "ActionURL.h"
 #include "MemberNotice.h"
+#include "Sale/JsonNumber.h"
 
 namespace SaleNotices {
 
 namespace {
-
-double number(const QJsonObject &object, const QString &key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isString() ? value.toString().toDouble() : value.toDouble();
-}
 
 QJsonObject replyData(const QJsonObject &reply)
 {
@@ -35,12 +30,12 @@ QJsonObject weChatSale(const QJsonObject &savedBill, const QJsonObject &reply, c
         {QStringLiteral("BusinessId"), data.value(QStringLiteral("SaleId")).toString()},
         {QStringLiteral("BusinessNo"), data.value(QStringLiteral("SaleNo")).toString()},
         {QStringLiteral("ClientId"), savedBill.value(QStringLiteral("ClientId")).toString()},
-        {QStringLiteral("TotalPoints"), number(savedBill, QStringLiteral("TotalPoints"))},
-        {QStringLiteral("Amt"), number(payment, QStringLiteral("FAReceAmt"))},
+        {QStringLiteral("TotalPoints"), jsonNumber(savedBill, QStringLiteral("TotalPoints"))},
+        {QStringLiteral("Amt"), jsonNumber(payment, QStringLiteral("FAReceAmt"))},
         {QStringLiteral("GivingAmt"), 0},
         {QStringLiteral("RemainAmt"), savedBill.value(QStringLiteral("ClientBalance"))},
         {QStringLiteral("RemainArrears"), savedBill.value(QStringLiteral("ClientArrears"))},
-        {QStringLiteral("RemainTotalPoints"), number(savedBill, QStringLiteral("AllIntegral"))},
+        {QStringLiteral("RemainTotalPoints"), jsonNumber(savedBill, QStringLiteral("AllIntegral"))},
     };
 }
 
@@ -54,9 +49,9 @@ QJsonObject smsSale(const QJsonObject &savedBill, const QJsonObject &reply, cons
         {QStringLiteral("SOBId"), savedBill.value(QStringLiteral("SOBId")).toString()},
         {QStringLiteral("ClientId"), savedBill.value(QStringLiteral("ClientId")).toString()},
         {QStringLiteral("UserId"), savedBill.value(QStringLiteral("UserId")).toString()},
-        {QStringLiteral("Points"), number(savedBill, QStringLiteral("TotalPoints"))},
-        {QStringLiteral("TotalPoints"), number(savedBill, QStringLiteral("AllIntegral"))},
-        {QStringLiteral("Amt"), number(payment, QStringLiteral("FAReceAmt"))},
+        {QStringLiteral("Points"), jsonNumber(savedBill, QStringLiteral("TotalPoints"))},
+        {QStringLiteral("TotalPoints"), jsonNumber(savedBill, QStringLiteral("AllIntegral"))},
+        {QStringLiteral("Amt"), jsonNumber(payment, QStringLiteral("FAReceAmt"))},
         {QStringLiteral("GivingAmt"), 0},
         {QStringLiteral("Balance"), savedBill.value(QStringLiteral("ClientBalance"))},
         {QStringLiteral("ReturnCount"), 0},

@@ -3,18 +3,13 @@
 #include "AppProperty.h"
 #include "Common.h"
 #include "Edition.h"
+#include "Sale/JsonNumber.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 
 namespace SaleReceipt {
 
 namespace {
-
-double number(const QJsonObject &object, const QString &key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isString() ? value.toString().toDouble() : value.toDouble();
-}
 
 QString text(const QJsonObject &object, const QString &key)
 {
@@ -114,17 +109,17 @@ bool reprintReceipt(const QJsonObject &reply, const ReprintContext &context, QJs
     QJsonObject job;
     for (const char *key : {"SaleNo", "ClientName", "ClientCode"})
         job.insert(QLatin1String(key), data.value(QLatin1String(key)));
-    job.insert(QStringLiteral("TotalPoints"), number(data, QStringLiteral("Points")));
-    job.insert(QStringLiteral("AllIntegral"), number(data, QStringLiteral("TotalPoints")));
+    job.insert(QStringLiteral("TotalPoints"), jsonNumber(data, QStringLiteral("Points")));
+    job.insert(QStringLiteral("AllIntegral"), jsonNumber(data, QStringLiteral("TotalPoints")));
     job.insert(QStringLiteral("CreateDate"), text(data, QStringLiteral("CreateDate")));
     for (const char *key : {"SaleAmt", "DiscountRate", "FAReceAmt", "FractionAmt", "CashAmt", "BankAmt", "PreAmt",
                             "AlipayAmt", "WeChatAmt", "GivechangeAmt"})
-        job.insert(QLatin1String(key), number(data, QLatin1String(key)));
+        job.insert(QLatin1String(key), jsonNumber(data, QLatin1String(key)));
     // The total quantity, the full reduction and the amount taken off the bill print on the
     // first receipt; the reprint shows them too when the back office kept them.
     for (const char *key : {"ProductCount", "FullReduAmt"})
         if (data.contains(QLatin1String(key)))
-            job.insert(QLatin1String(key), number(data, QLatin1String(key)));
+            job.insert(QLatin1String(key), jsonNumber(data, QLatin1String(key)));
     if (data.contains(QStringLiteral("FavAmt")))
         job.insert(QStringLiteral("FavAmt"), data.value(QStringLiteral("FavAmt")));
     job.insert(QStringLiteral("payType"), payTypeOfAccounts(data));
@@ -135,7 +130,7 @@ bool reprintReceipt(const QJsonObject &reply, const ReprintContext &context, QJs
     job.insert(QStringLiteral("BillType"), 1);
     job.insert(QStringLiteral("isOpenClientPayVal"), context.isOpenClientPayVal);
     job.insert(QStringLiteral("IsFraction"), 1);
-    const Balance balance = balanceOf(number(data, QStringLiteral("Balance")));
+    const Balance balance = balanceOf(jsonNumber(data, QStringLiteral("Balance")));
     job.insert(QStringLiteral("ClientBalance"), balance.balance);
     job.insert(QStringLiteral("ClientArrears"), balance.arrears);
     if (receipt)
