@@ -673,6 +673,34 @@ void TestProductQuery::screenshots()
         QTest::mouseClick(window->findChild<QPushButton *>("stop_btn"), Qt::LeftButton);
         delete window;
     }
+    // A page refused for a price that does not read: the notice over the last good page.
+    AppProperty::IsManyStores = QStringLiteral("0");
+    EmbeddedBackOffice *office = &m_office->office();
+    MainControl::setChannel(
+        [office](const QString &s, const QString &m, const QString &p, const QString &r) {
+            const QString reply = office->post(s, m, p, r);
+            if (m != QLatin1String("queryProductList")
+                || StringUtil::QStringToQJson(p).value("SearchKey") != QJsonValue("牛奶"))
+                return reply;
+            QJsonObject replaced = StringUtil::QStringToQJson(reply);
+            QJsonArray data = replaced.value("Data").toArray();
+            QJsonObject first = data.at(0).toObject();
+            first.insert("ProductSalePrice", 1e308);
+            data.replace(0, first);
+            replaced.insert("Data", data);
+            return StringUtil::QJsonToQString(replaced);
+        },
+        [office] { return office->isReachable(); });
+    queryproduct *window = open();
+    search(window, "牛奶");
+    QTest::qWait(50);
+    QVERIFY(window->grab().save(dir + QStringLiteral("/query_refused_page.png")));
+    delete window;
+    MainControl::setChannel(
+        [office](const QString &s, const QString &m, const QString &p, const QString &r) {
+            return office->post(s, m, p, r);
+        },
+        [office] { return office->isReachable(); });
 }
 
 QTEST_MAIN(TestProductQuery)
