@@ -20,6 +20,8 @@ private slots:
     void requestOnlyForQueryType2();
     void failedRequestDropsTheProduct_data();
     void failedRequestDropsTheProduct();
+    void ruleFiguresMustRead_data();
+    void ruleFiguresMustRead();
 };
 
 namespace {
@@ -255,6 +257,54 @@ void TestPriceRule::failedRequestDropsTheProduct()
     QVERIFY(!outcome.product.contains("FavType"));
     QVERIFY(!outcome.product.contains("DiscountObj"));
     QCOMPARE(outcome.message, replyText.contains("无此商品") ? QString("无此商品") : QString());
+}
+
+// The rule's figures, from the look-up row or from the rule request: text reads as its
+// number, anything unreadable refuses the product like a failed request.
+void TestPriceRule::ruleFiguresMustRead_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<bool>("requested");
+    QTest::addColumn<double>("rate");      // -1: refused
+    QTest::newRow("special price as text") << 1 << "ProductPrice" << QJsonValue("15.00") << false << 75.0;
+    QTest::newRow("rate as text") << 3 << "DiscountRate" << QJsonValue("80") << false << 72.0;
+    QTest::newRow("rate as text, requested") << 3 << "DiscountRate" << QJsonValue("80") << true << 72.0;
+    QTest::newRow("special price 1e308") << 1 << "ProductPrice" << QJsonValue(1e308) << false << -1.0;
+    QTest::newRow("special price -1") << 1 << "ProductPrice" << QJsonValue(-1) << false << -1.0;
+    QTest::newRow("rate NaN") << 3 << "DiscountRate" << QJsonValue("NaN") << false << -1.0;
+    QTest::newRow("rate 1e308, requested") << 3 << "DiscountRate" << QJsonValue(1e308) << true << -1.0;
+    QTest::newRow("member price a word") << 6 << "ProductPrice" << QJsonValue("abc") << false << -1.0;
+    QTest::newRow("full amount NaN") << 5 << "FullAmt" << QJsonValue("NaN") << false << -1.0;
+}
+
+void TestPriceRule::ruleFiguresMustRead()
+{
+    QFETCH(int, type);
+    QFETCH(QString, key);
+    QFETCH(QJsonValue, value);
+    QFETCH(bool, requested);
+    QFETCH(double, rate);
+    QJsonObject r = rule(type, 100, 15);
+    r.insert(key, value);
+    ScriptedBackOffice office;
+    office.install();
+    office.onSuccess("queryProductDiscountNew", r);
+    QJsonObject asked = product(20, requested ? QJsonValue(QJsonValue::Undefined) : QJsonValue(r));
+    if (requested)
+        asked.insert("QueryType", 2);
+    PriceRule::BillFullReduce bill;
+    const PriceRule::Outcome outcome = PriceRule::resolve(asked, {Member, 90, 1, "store-1"}, &bill);
+    if (rate < 0) {
+        QVERIFY(outcome.failed);
+        QCOMPARE(outcome.product.value("QueryClientIsSuccess").toInt(), 1);
+        QVERIFY(!outcome.product.contains("FavType"));
+        QCOMPARE(bill.type, PriceRule::BillFullReduce().type);
+        return;
+    }
+    QVERIFY(!outcome.failed);
+    QCOMPARE(outcome.product.value("DiscountRate").toDouble(), rate);
 }
 
 QTEST_GUILESS_MAIN(TestPriceRule)

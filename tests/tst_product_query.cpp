@@ -7,6 +7,7 @@
 #include "Product/ProductQueryRules.h"
 #include "Product/queryproduct.h"
 #include "ScriptedBackOffice.h"
+#include "ScriptedDialogs.h"
 #include "StringUtil.h"
 #include "SysDataDBHelper.h"
 #include "TestHome.h"
@@ -102,6 +103,9 @@ private slots:
     void chainEditionHidesTheUnit();
     void keysAndClosing();
     void scriptedReplies();
+    void oneProductReplyReplaced_data();
+    void oneProductReplyReplaced();
+    void oversizedPageIsRefused();
     void maximisedWindow();
     void screenshots();
 
@@ -516,6 +520,123 @@ void TestProductQuery::scriptedReplies()
     m_office.reset(new EmbeddedOffice(m_home->path()));
 }
 
+// The embedded back office with its list answer for one search replaced: the first product
+// carries the figure under test. A figure that does not read refuses the page (the last good
+// page stays, with a notice); numbers sent as text show as the numbers they are.
+void TestProductQuery::oneProductReplyReplaced_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("stock");
+    QTest::addColumn<QString>("price");
+    QTest::newRow("stock as text") << "CurStoreCount" << QJsonValue("10.00") << false << "10.000" << "";
+    QTest::newRow("price as text") << "ProductSalePrice" << QJsonValue("3.00") << false << "" << "3.00";
+    QTest::newRow("price as a number") << "ProductSalePrice" << QJsonValue(4.5) << false << "" << "4.50";
+    QTest::newRow("price 1e308") << "ProductSalePrice" << QJsonValue(1e308) << true << "" << "";
+    QTest::newRow("price -1") << "ProductSalePrice" << QJsonValue("-1") << true << "" << "";
+    QTest::newRow("price NaN") << "ProductSalePrice" << QJsonValue("NaN") << true << "" << "";
+    QTest::newRow("price missing") << "ProductSalePrice" << QJsonValue(QJsonValue::Undefined) << true << "" << "";
+    QTest::newRow("price an array") << "ProductSalePrice" << QJsonValue(QJsonArray{1}) << true << "" << "";
+    QTest::newRow("stock 1e308") << "CurStoreCount" << QJsonValue(1e308) << true << "" << "";
+    QTest::newRow("stock NaN") << "CurStoreCount" << QJsonValue("NaN") << true << "" << "";
+    QTest::newRow("stock null") << "CurStoreCount" << QJsonValue() << true << "" << "";
+    QTest::newRow("ratio -1") << "UnitRatio" << QJsonValue(-1) << true << "" << "";
+}
+
+void TestProductQuery::oneProductReplyReplaced()
+{
+    QFETCH(QString, key);
+    QFETCH(QJsonValue, value);
+    QFETCH(bool, refused);
+    QFETCH(QString, stock);
+    QFETCH(QString, price);
+    ScriptedDialogs dialogs;
+    EmbeddedBackOffice *office = &m_office->office();
+    MainControl::setChannel(
+        [office, key, value](const QString &s, const QString &m, const QString &p, const QString &r) {
+            const QString reply = office->post(s, m, p, r);
+            if (m != QLatin1String("queryProductList")
+                || StringUtil::QStringToQJson(p).value("SearchKey") != QJsonValue("牛奶"))
+                return reply;
+            QJsonObject replaced = StringUtil::QStringToQJson(reply);
+            QJsonArray data = replaced.value("Data").toArray();
+            QJsonObject first = data.at(0).toObject();
+            if (value.isUndefined())
+                first.remove(key);
+            else
+                first.insert(key, value);
+            data.replace(0, first);
+            replaced.insert("Data", data);
+            return StringUtil::QJsonToQString(replaced);
+        },
+        [office] { return office->isReachable(); });
+
+    queryproduct *window = open();
+    search(window, "6901234567809");
+    QCOMPARE(cell(window, 0, 2), QStringLiteral("可乐 550ml"));
+    search(window, "牛奶");
+    if (refused) {
+        QVERIFY(dialogs.hasBanner(3, QStringLiteral("商品数据异常")));
+        // The last good page stays as it was.
+        QCOMPARE(cell(window, 0, 2), QStringLiteral("可乐 550ml"));
+        QVERIFY(cell(window, 1, 2).isEmpty());
+    } else {
+        QVERIFY(dialogs.banners.isEmpty());
+        QCOMPARE(cell(window, 0, 2), QStringLiteral("纯牛奶 250ml"));
+        if (!stock.isEmpty())
+            QCOMPARE(cell(window, 0, 4), stock);
+        if (!price.isEmpty())
+            QCOMPARE(cell(window, 0, 5), price);
+    }
+    for (int row = 0; row < 12; ++row)
+        for (int column = 0; column < 12; ++column) {
+            const QString shown = cell(window, row, column).toLower();
+            QVERIFY2(!shown.contains("inf") && !shown.contains("nan"), qPrintable(shown));
+        }
+    delete window;
+    MainControl::setChannel(
+        [office](const QString &s, const QString &m, const QString &p, const QString &r) {
+            return office->post(s, m, p, r);
+        },
+        [office] { return office->isReachable(); });
+}
+
+void TestProductQuery::oversizedPageIsRefused()
+{
+    ScriptedDialogs dialogs;
+    EmbeddedBackOffice *office = &m_office->office();
+    // The search "牛奶" answers 10,000 copies of its product.
+    MainControl::setChannel(
+        [office](const QString &s, const QString &m, const QString &p, const QString &r) {
+            const QString reply = office->post(s, m, p, r);
+            if (m != QLatin1String("queryProductList")
+                || StringUtil::QStringToQJson(p).value("SearchKey") != QJsonValue("牛奶"))
+                return reply;
+            QJsonObject replaced = StringUtil::QStringToQJson(reply);
+            const QJsonObject product = replaced.value("Data").toArray().at(0).toObject();
+            QJsonArray data;
+            for (int i = 0; i < 10000; ++i)
+                data.append(product);
+            data.append(QJsonObject{{"Count", 10000}});
+            replaced.insert("Data", data);
+            return StringUtil::QJsonToQString(replaced);
+        },
+        [office] { return office->isReachable(); });
+    queryproduct *window = open();
+    search(window, "6901234567809");
+    search(window, "牛奶");
+    QVERIFY(dialogs.hasBanner(3, QStringLiteral("商品数据异常")));
+    QCOMPARE(cell(window, 0, 2), QStringLiteral("可乐 550ml"));
+    QCOMPARE(text(window, "total_page_label"), QStringLiteral("/1"));
+    delete window;
+    MainControl::setChannel(
+        [office](const QString &s, const QString &m, const QString &p, const QString &r) {
+            return office->post(s, m, p, r);
+        },
+        [office] { return office->isReachable(); });
+}
+
 void TestProductQuery::maximisedWindow()
 {
     AppProperty::maxMinValue = 1;
@@ -552,6 +673,34 @@ void TestProductQuery::screenshots()
         QTest::mouseClick(window->findChild<QPushButton *>("stop_btn"), Qt::LeftButton);
         delete window;
     }
+    // A page refused for a price that does not read: the notice over the last good page.
+    AppProperty::IsManyStores = QStringLiteral("0");
+    EmbeddedBackOffice *office = &m_office->office();
+    MainControl::setChannel(
+        [office](const QString &s, const QString &m, const QString &p, const QString &r) {
+            const QString reply = office->post(s, m, p, r);
+            if (m != QLatin1String("queryProductList")
+                || StringUtil::QStringToQJson(p).value("SearchKey") != QJsonValue("牛奶"))
+                return reply;
+            QJsonObject replaced = StringUtil::QStringToQJson(reply);
+            QJsonArray data = replaced.value("Data").toArray();
+            QJsonObject first = data.at(0).toObject();
+            first.insert("ProductSalePrice", 1e308);
+            data.replace(0, first);
+            replaced.insert("Data", data);
+            return StringUtil::QJsonToQString(replaced);
+        },
+        [office] { return office->isReachable(); });
+    queryproduct *window = open();
+    search(window, "牛奶");
+    QTest::qWait(50);
+    QVERIFY(window->grab().save(dir + QStringLiteral("/query_refused_page.png")));
+    delete window;
+    MainControl::setChannel(
+        [office](const QString &s, const QString &m, const QString &p, const QString &r) {
+            return office->post(s, m, p, r);
+        },
+        [office] { return office->isReachable(); });
 }
 
 QTEST_MAIN(TestProductQuery)

@@ -90,6 +90,9 @@ private slots:
     void reprintOnlyOnTextTrue_data();
     void reprintOnlyOnTextTrue();
     void reprintKeys();
+    void reprintRefusesWhatCannotPrint_data();
+    void reprintRefusesWhatCannotPrint();
+    void reprintPrintsNumberTexts();
 
     void firstReceiptAndReprintAgree_data();
     void firstReceiptAndReprintAgree();
@@ -272,7 +275,7 @@ void TestSaleReceipt::reprintPayType()
 {
     QFETCH(QStringList, accounts);
     QFETCH(QString, payType);
-    QJsonObject data{{"CashAccountId", ""}, {"BankAccountId", ""}, {"PreAccountId", ""}};
+    QJsonObject data{{"SaleNo", "XS1"}, {"CashAccountId", ""}, {"BankAccountId", ""}, {"PreAccountId", ""}};
     for (const QString &a : accounts)
         data.insert(a, "acc-" + a);
     QCOMPARE(SaleReceipt::payTypeOfAccounts(data), payType);
@@ -377,6 +380,70 @@ void TestSaleReceipt::reprintKeys()
     QVERIFY(text.contains("XS202612120003"));
     QVERIFY(text.contains("12345.67"));
     QVERIFY(text.contains("12000.00"));
+}
+
+void TestSaleReceipt::reprintRefusesWhatCannotPrint_data()
+{
+    QTest::addColumn<QString>("replyText");
+    QTest::addColumn<QString>("notice");
+    const QString noSale = QStringLiteral("登录后您还没有销售，无法打印");
+    const QString unreadable = QStringLiteral("单据数据异常");
+    const QString bill = R"({"IsSuccess":"true","Data":{"SaleNo":"XS1","SaleAmt":%1,"CashAmt":%2,)"
+                         R"("ProductList":[{"ProductName":"可乐","SalePrice":%3,"SaleCount":%4,"SaleAmt":3}]}})";
+    QTest::newRow("true without Data") << R"({"IsSuccess":"true"})" << noSale;
+    QTest::newRow("Data null") << R"({"IsSuccess":"true","Data":null})" << noSale;
+    QTest::newRow("Data a text") << R"({"IsSuccess":"true","Data":"XS1"})" << noSale;
+    QTest::newRow("Data an array") << R"({"IsSuccess":"true","Data":[{"SaleNo":"XS1"}]})" << noSale;
+    QTest::newRow("Data without a bill number") << R"({"IsSuccess":"true","Data":{"SaleAmt":3}})" << noSale;
+    QTest::newRow("lines not an array") << R"({"IsSuccess":"true","Data":{"SaleNo":"XS1","ProductList":"x"}})"
+                                        << noSale;
+    QTest::newRow("amount 1e308") << bill.arg("1e308", "3", "3", "1") << unreadable;
+    QTest::newRow("cash NaN") << bill.arg("3", R"("NaN")", "3", "1") << unreadable;
+    QTest::newRow("amount a word") << bill.arg(R"("abc")", "3", "3", "1") << unreadable;
+    QTest::newRow("line price 1e308") << bill.arg("3", "3", "1e308", "1") << unreadable;
+    QTest::newRow("line price -1") << bill.arg("3", "3", "-1", "1") << unreadable;
+    QTest::newRow("line count NaN") << bill.arg("3", "3", "3", R"("NaN")") << unreadable;
+    QTest::newRow("line not a record") << R"({"IsSuccess":"true","Data":{"SaleNo":"XS1","ProductList":[1]}})"
+                                       << unreadable;
+    QTest::newRow("readable") << bill.arg("3", "3", "3", "1") << QString();
+}
+
+void TestSaleReceipt::reprintRefusesWhatCannotPrint()
+{
+    QFETCH(QString, replyText);
+    QFETCH(QString, notice);
+    QJsonObject job{{"untouched", true}};
+    QString said;
+    const bool prints = SaleReceipt::reprintReceipt(QJsonDocument::fromJson(replyText.toUtf8()).object(),
+                                                    SaleReceipt::ReprintContext(), &job, &said);
+    QCOMPARE(prints, notice.isEmpty());
+    QCOMPARE(said, notice);
+    QCOMPARE(job.contains("untouched"), !prints);
+}
+
+void TestSaleReceipt::reprintPrintsNumberTexts()
+{
+    const QJsonObject data{
+        {"SaleNo", "XS202612120009"}, {"SaleAmt", "12.50"}, {"FAReceAmt", "12.50"}, {"CashAmt", "20.00"},
+        {"GivechangeAmt", "7.50"}, {"CashAccountId", "c"},
+        {"ProductList", QJsonArray{QJsonObject{{"ProductName", "薯片"}, {"BarCode", "6900000000001"},
+                                               {"SalePrice", "6.25"}, {"SaleCount", "2.000"}, {"SaleAmt", "12.50"},
+                                               {"DiscountRate", "100"}, {"DiscountPrice", "6.25"}}}}};
+    QJsonObject job;
+    QVERIFY(SaleReceipt::reprintReceipt(QJsonObject{{"IsSuccess", "true"}, {"Data", data}},
+                                        SaleReceipt::ReprintContext(), &job));
+    QCOMPARE(job.value("SaleAmt"), QJsonValue(12.5));
+    const QJsonObject line = job.value("ProductList").toArray().at(0).toObject();
+    QCOMPARE(line.value("SalePrice"), QJsonValue(6.25));
+    QCOMPARE(line.value("SaleCount"), QJsonValue(2));
+    AppProperty::userLoginInfo->UserName = QStringLiteral("张三");
+    ScriptedBackOffice office;
+    office.install();
+    office.on("getPrintTemplate", QJsonObject{{"IsSuccess", true}, {"Data", QJsonObject{{"HasData", false}}}});
+    const QString text = PrintFixture::filledTemplate(job);
+    // Cash paid prints with the change it gave.
+    QVERIFY2(text.contains("6.25") && text.contains("12.50") && text.contains("27.50"), qPrintable(text));
+    QVERIFY(!text.contains("inf", Qt::CaseInsensitive) && !text.contains("nan", Qt::CaseInsensitive));
 }
 
 // ---- whole sales on the embedded back office ----

@@ -57,6 +57,8 @@ private slots:
     void searchAgain();
     void searchWithoutResultKeepsTheRows();
     void searchFailure();
+    void searchReadsEveryFigure_data();
+    void searchReadsEveryFigure();
     void keys();
     void returnWindowGetsTheFocusBack();
     void screenshots();
@@ -363,6 +365,62 @@ void TestSelectProduct::searchFailure()
     m_office->onText("queryProductByBarCode", R"({"IsSuccess":true,"Data":[]})");
     picker->queryProduct("纸杯");
     QVERIFY(m_dialogs->hasBanner(3, "获取商品信息失败"));
+    delete picker;
+}
+
+// The picker's own look-up: a figure that does not read refuses the whole answer (the
+// listed goods stay); figures sent as text read as the numbers they are.
+void TestSelectProduct::searchReadsEveryFigure_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<double>("read");
+    QTest::newRow("stock as text") << "CurStoreCount" << QJsonValue("10.00") << false << 10.0;
+    QTest::newRow("price as text") << "ProductSalePrice" << QJsonValue("3.50") << false << 3.5;
+    QTest::newRow("ratio as text") << "UnitRatio" << QJsonValue("12") << false << 12.0;
+    QTest::newRow("stock with blanks") << "CurStoreCount" << QJsonValue(" 7 ") << false << 7.0;
+    QTest::newRow("price 1e308") << "ProductSalePrice" << QJsonValue(1e308) << true << 0.0;
+    QTest::newRow("price -1") << "ProductSalePrice" << QJsonValue(-1) << true << 0.0;
+    QTest::newRow("price NaN") << "ProductSalePrice" << QJsonValue("NaN") << true << 0.0;
+    QTest::newRow("price missing") << "ProductSalePrice" << QJsonValue(QJsonValue::Undefined) << true << 0.0;
+    QTest::newRow("price null") << "ProductSalePrice" << QJsonValue() << true << 0.0;
+    QTest::newRow("stock a word") << "CurStoreCount" << QJsonValue("many") << true << 0.0;
+    QTest::newRow("stock 1e308") << "CurStoreCount" << QJsonValue(1e308) << true << 0.0;
+    QTest::newRow("ratio an object") << "UnitRatio" << QJsonValue(QJsonObject()) << true << 0.0;
+}
+
+void TestSelectProduct::searchReadsEveryFigure()
+{
+    QFETCH(QString, key);
+    QFETCH(QJsonValue, value);
+    QFETCH(bool, refused);
+    QFETCH(double, read);
+    QJsonObject odd = product("y", "矿泉水 大", 9, 2.0);
+    odd.insert(key, value);
+    m_office->onSuccess("queryProductByBarCode", QJsonArray{product("x", "矿泉水", 9), odd});
+    SelectProduct *picker = open({product("a", "纸杯", 5), product("b", "纸杯 大", 5)});
+    QSignalSpy picked(picker, &SelectProduct::sendProductInfo);
+    picker->queryProduct("水");
+    QCOMPARE(m_dialogs->hasBanner(3, "商品数据异常"), refused);
+    QCOMPARE(model(picker)->rowCount(), 2);
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < model(picker)->columnCount(); ++column) {
+            const QStandardItem *item = model(picker)->item(row, column);
+            const QString text = item ? item->text() : QString();
+            QVERIFY2(!text.contains("inf") && !text.contains("nan"), qPrintable(text));
+        }
+    table(picker)->setCurrentIndex(model(picker)->index(1, 0));
+    QTest::mouseClick(picker->findChild<QPushButton *>("addProduct"), Qt::LeftButton);
+    QCOMPARE(picked.count(), 1);
+    const QJsonObject got = picked.at(0).at(0).value<QJsonObject>();
+    if (refused) {
+        // The listed goods stay and pick as before.
+        QCOMPARE(got.value("ProductId").toString(), QString("b"));
+    } else {
+        QCOMPARE(got.value("ProductId").toString(), QString("y"));
+        QCOMPARE(got.value(key).toDouble(), read);
+    }
     delete picker;
 }
 

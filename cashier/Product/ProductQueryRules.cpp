@@ -2,6 +2,7 @@
 
 #include "Common.h"
 #include "Product/NumberText.h"
+#include "ReplyNumber.h"
 
 #include <cmath>
 
@@ -42,6 +43,40 @@ QString unitStockText(double stock, int ratio, const QString &mainUnitName, cons
     if (boxes == 0)
         return restText;
     return QString::number(boxes) + unitName + restText;
+}
+
+QString unreadableNotice()
+{
+    return QStringLiteral("商品数据异常");
+}
+
+QString readListedProduct(QJsonObject *product)
+{
+    const struct {
+        const char *key;
+        bool required;
+        ReplyNumber::Sign sign;
+    } figures[] = {{"CurStoreCount", true, ReplyNumber::AnySign},
+                   {"ProductSalePrice", true, ReplyNumber::NotNegative},
+                   {"UnitRatio", false, ReplyNumber::NotNegative}};
+    for (const auto &figure : figures) {
+        const QString key = QLatin1String(figure.key);
+        const std::optional<double> value = figure.required
+                                                ? ReplyNumber::field(*product, key, figure.sign)
+                                                : ReplyNumber::optionalField(*product, key, 0.0, figure.sign);
+        if (!value)
+            return key;
+        product->insert(key, *value);
+    }
+    return QString();
+}
+
+int listedCount(const QJsonValue &count)
+{
+    const std::optional<double> value = ReplyNumber::read(count, ReplyNumber::NotNegative);
+    if (!value || *value != std::floor(*value))
+        return 0;
+    return static_cast<int>(*value);
 }
 
 } // namespace ProductQueryRules

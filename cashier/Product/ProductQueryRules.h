@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 
 // The product query window's arithmetic, reachable without a window.
@@ -20,5 +22,21 @@ QString listStockText(double stock, bool enabled, int countPlace);
 // the main unit ("2箱6个", "2箱", "5个", "-2箱-1个"), or the main units alone for a ratio of 1
 // or less.
 QString unitStockText(double stock, int ratio, const QString &mainUnitName, const QString &unitName);
+
+// A page longer than this is no page of this window: it is refused whole.
+constexpr int MaxListRows = 2000;
+
+// The cashier's notice when a product's figures cannot be shown.
+QString unreadableNotice();
+
+// One listed product in place: "CurStoreCount" (any sign), "ProductSalePrice" (not
+// negative, a number text or a number) and "UnitRatio" (not negative; missing reads 0) are
+// read (ReplyNumber) and written back as JSON numbers. The key of the first unreadable
+// figure, empty when the product may be shown.
+QString readListedProduct(QJsonObject *product);
+
+// The total of matching goods from the list's closing element: a whole number, as a
+// number or a number text; 0 when it is anything else.
+int listedCount(const QJsonValue &count);
 
 } // namespace ProductQueryRules

@@ -6,6 +6,7 @@
 #include "Edition.h"
 #include "NumberText.h"
 #include "Popup.h"
+#include "Sale/ProductLookUp.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 
@@ -256,13 +257,20 @@ void SelectProduct::noProductTip()
 void SelectProduct::queryProduct(QString key)
 {
     searchKey = key;
-    const QJsonObject reply = ServerReply::post(
+    const QJsonObject answer = ServerReply::post(
         QStringLiteral("WSProduct"), QStringLiteral("queryProductByBarCode"),
         {{QStringLiteral("BarCode"), key},
          {QStringLiteral("ClientId"), clientId},
          {QStringLiteral("Type"), QStringLiteral("1")},
          {QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}},
         QStringLiteral("Product/QueryProductByBarCode"));
+    const ProductLookUp::Reply read = ProductLookUp::read(answer);
+    if (!read.readable) {
+        // The listed goods stay; nothing of this answer can be picked.
+        Common::banner(3, ProductLookUp::unreadableNotice(), this);
+        return;
+    }
+    const QJsonObject &reply = read.reply;
     if (!ServerReply::isSuccess(reply)) {
         Common::banner(3, QStringLiteral("获取商品信息失败"), this);
         qWarning() << "获取商品信息失败" << reply.value(QStringLiteral("Message")).toString();

@@ -247,8 +247,26 @@ void queryproduct::queryProductData()
                  << QStringLiteral("获取商品信息失败") + reply.value(QStringLiteral("Message")).toString();
         return;
     }
-    const QJsonArray data = reply.value(QStringLiteral("Data")).toArray();
+    QJsonArray data = reply.value(QStringLiteral("Data")).toArray();
     const int n = data.size();
+    // Every product of the page must show true figures, or the page is not shown at all
+    // (the table and labels keep the last good page).
+    if (n - 1 > ProductQueryRules::MaxListRows) {
+        qWarning() << Q_FUNC_INFO << __FILE__ << __LINE__ << "queryProductList: a page of" << n - 1 << "products";
+        Common::banner(3, ProductQueryRules::unreadableNotice(), this);
+        return;
+    }
+    for (int i = 0; i <= n - 2; ++i) {
+        QJsonObject product = data.at(i).toObject();
+        const QString bad = ProductQueryRules::readListedProduct(&product);
+        if (!bad.isEmpty()) {
+            qWarning() << Q_FUNC_INFO << __FILE__ << __LINE__ << "queryProductList: unreadable" << bad << "of product"
+                       << product.value(QStringLiteral("ProductId")).toString() << ":" << product.value(bad);
+            Common::banner(3, ProductQueryRules::unreadableNotice(), this);
+            return;
+        }
+        data.replace(i, product);
+    }
     if (n >= 2) {
         noDataPanel->hide();
         unitMapper = new QSignalMapper(this);
@@ -261,7 +279,7 @@ void queryproduct::queryProductData()
         for (int i = 0; i < blanks; ++i)
             fillBlankRow();
         const QJsonValue count = data.at(n - 1).toObject().value(QStringLiteral("Count"));
-        pageCount = ProductQueryRules::pageCount(count.toInt(0), rowsPerPage);
+        pageCount = ProductQueryRules::pageCount(ProductQueryRules::listedCount(count), rowsPerPage);
     } else {
         QWidget *opener = parentWidget();
         const QSize area = opener ? opener->size() : size();
@@ -324,7 +342,7 @@ void queryproduct::fillProductRow(int number, QJsonObject product)
 
     table->setItem(row, StockColumn, centred(stockText));
     table->setItem(row, PriceColumn,
-                   centred(Common::formatNumber(textOf(product, "ProductSalePrice").toDouble())));
+                   centred(Common::formatNumber(product.value(QStringLiteral("ProductSalePrice")).toDouble())));
     auto *discount = centred(textOf(product, "IsAllowDiscount"));
     auto *points = centred(textOf(product, "IsAllowPoints"));
     if (enabled) {

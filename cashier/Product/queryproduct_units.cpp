@@ -11,6 +11,7 @@
 #include "HttpClient.h"
 #include "Product/NumberText.h"
 #include "Product/ProductQueryRules.h"
+#include "ReplyNumber.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 
@@ -63,7 +64,8 @@ void queryproduct::slot_mapChage(QString text)
     const int state = flags.value(QStringLiteral("ProductState")).toInt(0);
 
     auto *barCode = centred(flags.value(QStringLiteral("BarCode")).toString());
-    auto *price = centred(Common::formatNumber(flags.value(QStringLiteral("ProductSalePrice")).toDouble()));
+    auto *price = centred(Common::formatNumber(
+        ReplyNumber::optionalField(flags, QStringLiteral("ProductSalePrice"), 0.0).value_or(0.0)));
     if (state == 0) {
         barCode->setForeground(GreyText);
         price->setForeground(GreyText);
@@ -99,7 +101,16 @@ QJsonObject queryproduct::getProductIsAllowDiscountAndPoint(QString productId, Q
                  << QStringLiteral("获取商品是否允许打折积分信息失败:") + reply.value(QStringLiteral("Message")).toString();
         return QJsonObject();
     }
-    return reply.value(QStringLiteral("Data")).toObject();
+    const QJsonObject flags = reply.value(QStringLiteral("Data")).toObject();
+    // A price that is there but does not read is no price: the unit shows as one whose
+    // flags could not be had.
+    if (!ReplyNumber::optionalField(flags, QStringLiteral("ProductSalePrice"), 0.0, ReplyNumber::NotNegative)) {
+        qWarning() << Q_FUNC_INFO << __FILE__ << __LINE__ << "queryProductCanPointAndDiscount: unreadable"
+                   << "ProductSalePrice" << flags.value(QStringLiteral("ProductSalePrice"));
+        Common::banner(3, ProductQueryRules::unreadableNotice(), this);
+        return QJsonObject();
+    }
+    return flags;
 }
 
 void queryproduct::slot_chooseTableRow(int row, int)
@@ -138,7 +149,15 @@ void queryproduct::slot_updateStock(QJsonObject reply)
     const QString productId = info.value(QStringLiteral("ProductId")).toString().trimmed().toLower();
     if (productId.isEmpty())
         return;
-    const double stock = info.value(QStringLiteral("CurStockCount")).toDouble();
+    const std::optional<double> read =
+        ReplyNumber::field(info, QStringLiteral("CurStockCount"), ReplyNumber::AnySign);
+    if (!read) {
+        qWarning() << Q_FUNC_INFO << __FILE__ << __LINE__ << "stock refresh: unreadable CurStockCount"
+                   << info.value(QStringLiteral("CurStockCount"));
+        Common::banner(3, ProductQueryRules::unreadableNotice(), this);
+        return;
+    }
+    const double stock = *read;
     QJsonObject params;
     params.insert(QStringLiteral("ProductId"), productId);
     params.insert(QStringLiteral("CurStock"), stock);

@@ -1,5 +1,9 @@
 #include "Sale/HangUpRules.h"
 
+#include "ReplyNumber.h"
+#include "StringUtil.h"
+
+#include <QJsonArray>
 #include <QJsonValue>
 
 namespace HangUpRules {
@@ -33,6 +37,147 @@ BillDiscount billDiscount(const QJsonObject &data)
     if (amount > 0.0)
         return {1, QString::number(amount, 'g', 6)};
     return {0, QString::number(data.value(QStringLiteral("DiscountRate")).toDouble(), 'g', 6)};
+}
+
+QString failedNotice()
+{
+    return QStringLiteral("取单失败");
+}
+
+QString unreadableNotice()
+{
+    return QStringLiteral("单据数据异常");
+}
+
+namespace {
+
+struct Figure
+{
+    const char *key;
+    bool required;
+    double fallback;
+    ReplyNumber::Sign sign;
+};
+
+// Reads the figures into object as JSON numbers; the first key that does not read, or
+// empty.
+QString readFigures(QJsonObject *object, std::initializer_list<Figure> figures)
+{
+    for (const Figure &figure : figures) {
+        const QString key = QLatin1String(figure.key);
+        const std::optional<double> value =
+            figure.required ? ReplyNumber::field(*object, key, figure.sign)
+                            : ReplyNumber::optionalField(*object, key, figure.fallback, figure.sign);
+        if (!value)
+            return key;
+        if (object->contains(key) || figure.required)
+            object->insert(key, *value);
+    }
+    return QString();
+}
+
+Detail refused(Detail::Outcome outcome, const QString &problem)
+{
+    Detail detail;
+    detail.outcome = outcome;
+    detail.notice = outcome == Detail::Failed ? failedNotice() : unreadableNotice();
+    detail.problem = problem;
+    return detail;
+}
+
+} // namespace
+
+Detail readDetail(const QJsonObject &reply)
+{
+    if (!ServerReply::isSuccess(reply))
+        return refused(Detail::Failed, QStringLiteral("not a success: ")
+                                           + reply.value(QStringLiteral("Message")).toString());
+    const QJsonValue dataValue = reply.value(QStringLiteral("Data"));
+    if (!dataValue.isObject())
+        return refused(Detail::Failed, QStringLiteral("no bill in Data"));
+    QJsonObject data = dataValue.toObject();
+    const QJsonValue linesValue = data.value(QStringLiteral("SaleDetails"));
+    if (!linesValue.isArray() || linesValue.toArray().isEmpty())
+        return refused(Detail::Failed, QStringLiteral("no lines in SaleDetails"));
+    const QJsonArray lines = linesValue.toArray();
+    // Before any line is looked at: a reply too long for the cart costs no more than this.
+    if (lines.size() > MaxDetailLines)
+        return refused(Detail::TooLarge, QStringLiteral("%1 lines").arg(lines.size()));
+
+    const QString badHeader =
+        readFigures(&data, {{"FavAmt", false, 0.0, ReplyNumber::NotNegative},
+                            {"DiscountRate", false, 0.0, ReplyNumber::NotNegative},
+                            {"TotalPoints", false, 0.0, ReplyNumber::AnySign}});
+    if (!badHeader.isEmpty())
+        return refused(Detail::Unreadable, QStringLiteral("bill ") + badHeader);
+
+    Detail detail;
+    detail.lines.reserve(lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        if (!lines.at(i).isObject())
+            return refused(Detail::Unreadable, QStringLiteral("line %1 is no record").arg(i + 1));
+        QJsonObject line = lines.at(i).toObject();
+        if (line.value(QStringLiteral("ProductId")).toString().isEmpty())
+            return refused(Detail::Unreadable, QStringLiteral("line %1 ProductId").arg(i + 1));
+        // A line without its rate sells at the price it was parked at, never at nothing.
+        const QString bad = readFigures(
+            &line, {{"SaleCount", true, 0.0, ReplyNumber::NotNegative},
+                    {"SalePrice", true, 0.0, ReplyNumber::NotNegative},
+                    {"DiscountRate", false, 100.0, ReplyNumber::NotNegative},
+                    {"AfterDicountPrice", false, 0.0, ReplyNumber::NotNegative},
+                    {"ClientPrice", false, 0.0, ReplyNumber::NotNegative},
+                    {"ActivityDiscountRate", false, 0.0, ReplyNumber::NotNegative},
+                    {"FullAmt", false, 0.0, ReplyNumber::NotNegative},
+                    {"DisAmt", false, 0.0, ReplyNumber::NotNegative},
+                    {"UnitRatio", false, 0.0, ReplyNumber::NotNegative},
+                    {"CurStoreCount", false, 0.0, ReplyNumber::AnySign}});
+        if (!bad.isEmpty())
+            return refused(Detail::Unreadable, QStringLiteral("line %1 %2").arg(i + 1).arg(bad));
+        if (!line.contains(QStringLiteral("DiscountRate")) || line.value(QStringLiteral("DiscountRate")).isNull())
+            line.insert(QStringLiteral("DiscountRate"), 100.0);
+        detail.lines.append(line);
+    }
+    detail.outcome = Detail::Usable;
+    detail.discount = billDiscount(data);
+    detail.points = data.value(QStringLiteral("TotalPoints")).toDouble();
+    detail.clientId = data.value(QStringLiteral("ClientId")).toString();
+    return detail;
+}
+
+QVector<QJsonObject> cartLines(const Detail &detail, const std::function<LineFlags(const QJsonObject &)> &flags)
+{
+    QVector<QJsonObject> records;
+    if (!detail.usable())
+        return records;
+    records.reserve(detail.lines.size());
+    for (const QJsonObject &line : detail.lines) {
+        const LineFlags f = flags ? flags(line) : LineFlags();
+        records.append(cartLine(line, f.canPoint, f.allowDiscount));
+    }
+    return records;
+}
+
+QJsonObject detailOfPosted(const QJsonObject &hungBill)
+{
+    QJsonArray details;
+    for (const QJsonValue &value : hungBill.value(QStringLiteral("ProductList")).toArray()) {
+        const QJsonObject posted = value.toObject();
+        QJsonObject line;
+        for (const char *key : {"ProductId", "UnitId", "BarCode", "ProductName", "SaleCount", "SalePrice",
+                                "SaleRemark", "DiscountRate", "SaleAmt", "FavType"})
+            if (posted.contains(QLatin1String(key)))
+                line.insert(QLatin1String(key), posted.value(QLatin1String(key)));
+        if (posted.contains(QStringLiteral("DiscountPrice")))
+            line.insert(QStringLiteral("AfterDicountPrice"), posted.value(QStringLiteral("DiscountPrice")));
+        line.insert(QStringLiteral("UnitName"), posted.value(QStringLiteral("UnitName1")).toString());
+        details.append(line);
+    }
+    QJsonObject data;
+    for (const char *key : {"ClientId", "ClientName", "FavAmt", "DiscountRate", "TotalPoints"})
+        if (hungBill.contains(QLatin1String(key)))
+            data.insert(QLatin1String(key), hungBill.value(QLatin1String(key)));
+    data.insert(QStringLiteral("SaleDetails"), details);
+    return data;
 }
 
 } // namespace HangUpRules

@@ -2,6 +2,8 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QVector>
+#include <functional>
 
 // What the selling window reads from the hang-up and retrieval replies, reachable without
 // the window.
@@ -25,5 +27,59 @@ struct BillDiscount
     QString text;
 };
 BillDiscount billDiscount(const QJsonObject &data);
+
+// ---- reading a retrieval reply before anything of the cart changes ----
+
+// More lines than a cart of this window can hold: such a parked bill is refused whole
+// rather than freezing the counter line by line.
+constexpr int MaxDetailLines = 2000;
+
+// A retrieval reply ("querySaleHangUpDetail"), or the counter's own copy of the parked
+// bill in the same form, checked as a whole.
+struct Detail
+{
+    enum Outcome {
+        Usable,
+        Failed,        // not the text "true", or no bill in "Data": "取单失败"
+        Unreadable,    // a figure of the bill or of a line does not read: "单据数据异常"
+        TooLarge,      // more than MaxDetailLines lines: "单据数据异常"
+    };
+    Outcome outcome = Failed;
+    QString notice;                 // for the cashier, empty when usable
+    QString problem;                // what was wrong, for the log
+    QVector<QJsonObject> lines;     // "SaleDetails", every figure a JSON number
+    BillDiscount discount;
+    double points = 0.0;            // "TotalPoints"
+    QString clientId;
+    bool usable() const { return outcome == Usable; }
+};
+// Usable only when "IsSuccess" is the text "true", "Data" is an object whose "SaleDetails"
+// is an array of 1 to MaxDetailLines lines, each line names its product and every figure
+// the cart is built from reads: "SaleCount" and "SalePrice" (required, not negative) and,
+// when present, the line's rates, prices and amounts; "FavAmt", "DiscountRate" and
+// "TotalPoints" of the bill when present. Nothing is asked of the back office here.
+Detail readDetail(const QJsonObject &reply);
+
+// The flags the cart asks again for each retrieved line.
+struct LineFlags
+{
+    bool canPoint = false;
+    bool allowDiscount = false;
+};
+// The cart line records of a usable detail, in order, each made by cartLine with the flags
+// given for its detail line: what the window writes into the cart in one pass.
+QVector<QJsonObject> cartLines(const Detail &detail, const std::function<LineFlags(const QJsonObject &)> &flags);
+
+// The counter's copy of a bill it parks, in the form of a retrieval reply's "Data", from the
+// bill posted to the back office (HungBillRecord): its "ProductList" lines under
+// "SaleDetails" with the figures the cart is rebuilt from ("DiscountPrice" as
+// "AfterDicountPrice", "UnitName1" as "UnitName"), and the bill's discount, member and
+// points. The window may add to each line what only the cart knows (units, stock,
+// promotion keys).
+QJsonObject detailOfPosted(const QJsonObject &hungBill);
+
+// Notices of a refused retrieval.
+QString failedNotice();       // "取单失败"
+QString unreadableNotice();   // "单据数据异常"
 
 } // namespace HangUpRules

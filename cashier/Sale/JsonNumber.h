@@ -1,13 +1,14 @@
 #pragma once
 
+#include "ReplyNumber.h"
+
 #include <QJsonObject>
-#include <QJsonValue>
 #include <QString>
 
-// A number of a back-office record that may come as a JSON number or as a number text;
-// 0 when it is neither.
+// A figure of a record the program made itself (a payment, a saved bill) that may hold a
+// number or a number text; 0 when it is unreadable (see ReplyNumber). A reply's figure whose
+// loss would change money goes through ReplyNumber directly and is refused instead.
 inline double jsonNumber(const QJsonObject &object, const QString &key)
 {
-    const QJsonValue value = object.value(key);
-    return value.isString() ? value.toString().toDouble() : value.toDouble();
+    return ReplyNumber::field(object, key, ReplyNumber::AnySign).value_or(0.0);
 }

@@ -3,8 +3,10 @@
 #include "AppProperty.h"
 #include "Common.h"
 #include "MainControl.h"
+#include "ReplyNumber.h"
 #include "StringUtil.h"
 
+#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPair>
@@ -174,6 +176,29 @@ Outcome resolve(QJsonObject product, const Context &context, BillFullReduce *bil
             return outcome;
         }
         product.insert(QStringLiteral("DiscountObj"), reply.value(QStringLiteral("Data")));
+    }
+    // The rule's figures price the line: one that does not read refuses the product like a
+    // failed rule request; text figures read as the numbers they are.
+    if (product.value(QStringLiteral("DiscountObj")).isObject()) {
+        QJsonObject rule = product.value(QStringLiteral("DiscountObj")).toObject();
+        for (const char *key : {"ProductPrice", "DiscountRate", "ClientPrice", "FullAmt", "DisAmt"}) {
+            const QString name = QLatin1String(key);
+            if (!rule.contains(name) || rule.value(name).isNull())
+                continue;
+            const std::optional<double> value = ReplyNumber::read(rule.value(name));
+            if (!value) {
+                qWarning() << Q_FUNC_INFO << __FILE__ << __LINE__ << "price rule of product"
+                           << product.value(QStringLiteral("ProductId")).toString() << ": unreadable" << name
+                           << rule.value(name);
+                product.insert(QStringLiteral("QueryClientIsSuccess"), 1);
+                outcome.product = product;
+                outcome.failed = true;
+                outcome.message = QStringLiteral("unreadable ") + name;
+                return outcome;
+            }
+            rule.insert(name, *value);
+        }
+        product.insert(QStringLiteral("DiscountObj"), rule);
     }
     outcome.product = apply(product, context, bill);
     return outcome;

@@ -3,9 +3,11 @@
 #include "AppProperty.h"
 #include "Common.h"
 #include "Edition.h"
-#include "Sale/JsonNumber.h"
+#include "ReplyNumber.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
+
+#include <QDebug>
 
 namespace SaleReceipt {
 
@@ -101,36 +103,129 @@ ReprintContext reprintContext()
     return context;
 }
 
-bool reprintReceipt(const QJsonObject &reply, const ReprintContext &context, QJsonObject *receipt)
+QString noSaleNotice()
+{
+    return QStringLiteral("登录后您还没有销售，无法打印");
+}
+
+QString unreadableNotice()
+{
+    return QStringLiteral("单据数据异常");
+}
+
+namespace {
+
+struct Figure
+{
+    const char *key;
+    ReplyNumber::Sign sign;
+};
+
+// The figures of a kept bill that print, each read into *out (0 when missing); the first
+// key that does not read, or empty.
+QString readFigures(const QJsonObject &from, std::initializer_list<Figure> figures, QJsonObject *out,
+                    bool onlyPresent = false)
+{
+    for (const Figure &figure : figures) {
+        const QString key = QLatin1String(figure.key);
+        if (onlyPresent && !from.contains(key))
+            continue;
+        const std::optional<double> value = ReplyNumber::optionalField(from, key, 0.0, figure.sign);
+        if (!value)
+            return key;
+        out->insert(key, *value);
+    }
+    return QString();
+}
+
+bool refuse(const QString &why, const QString &text, QString *notice)
+{
+    qWarning() << Q_FUNC_INFO << __FILE__ << __LINE__ << "getLastSaleDetail:" << why;
+    if (notice)
+        *notice = text;
+    return false;
+}
+
+} // namespace
+
+bool reprintReceipt(const QJsonObject &reply, const ReprintContext &context, QJsonObject *receipt, QString *notice)
 {
     if (!ServerReply::isSuccess(reply))
-        return false;
-    const QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
+        return refuse(QStringLiteral("refused: ") + reply.value(QStringLiteral("Message")).toString(),
+                      noSaleNotice(), notice);
+    // A success without a bill to print is no bill: refused like a failed reply.
+    const QJsonValue dataValue = reply.value(QStringLiteral("Data"));
+    const QJsonObject data = dataValue.toObject();
+    const QJsonValue productList = data.value(QStringLiteral("ProductList"));
+    if (!dataValue.isObject() || text(data, QStringLiteral("SaleNo")).trimmed().isEmpty()
+        || !(productList.isUndefined() || productList.isArray()))
+        return refuse(QStringLiteral("no usable bill in Data"), noSaleNotice(), notice);
+
     QJsonObject job;
     for (const char *key : {"SaleNo", "ClientName", "ClientCode"})
         job.insert(QLatin1String(key), data.value(QLatin1String(key)));
-    job.insert(QStringLiteral("TotalPoints"), jsonNumber(data, QStringLiteral("Points")));
-    job.insert(QStringLiteral("AllIntegral"), jsonNumber(data, QStringLiteral("TotalPoints")));
-    job.insert(QStringLiteral("CreateDate"), text(data, QStringLiteral("CreateDate")));
-    for (const char *key : {"SaleAmt", "DiscountRate", "FAReceAmt", "FractionAmt", "CashAmt", "BankAmt", "PreAmt",
-                            "AlipayAmt", "WeChatAmt", "GivechangeAmt"})
-        job.insert(QLatin1String(key), jsonNumber(data, QLatin1String(key)));
+    // Points of the bill and of the member; the bill's own keys first, then renamed.
+    QJsonObject points;
+    QString bad = readFigures(data, {{"Points", ReplyNumber::AnySign}, {"TotalPoints", ReplyNumber::AnySign},
+                                     {"Balance", ReplyNumber::AnySign}},
+                              &points);
+    if (bad.isEmpty())
+        bad = readFigures(data,
+                          // A bill paid short keeps a negative change, rounding goes either way.
+                          {{"SaleAmt", ReplyNumber::AnySign}, {"DiscountRate", ReplyNumber::NotNegative},
+                           {"FAReceAmt", ReplyNumber::AnySign}, {"FractionAmt", ReplyNumber::AnySign},
+                           {"CashAmt", ReplyNumber::AnySign}, {"BankAmt", ReplyNumber::AnySign},
+                           {"PreAmt", ReplyNumber::AnySign}, {"AlipayAmt", ReplyNumber::AnySign},
+                           {"WeChatAmt", ReplyNumber::AnySign}, {"GivechangeAmt", ReplyNumber::AnySign}},
+                          &job);
     // The total quantity, the full reduction and the amount taken off the bill print on the
     // first receipt; the reprint shows them too when the back office kept them.
-    for (const char *key : {"ProductCount", "FullReduAmt"})
-        if (data.contains(QLatin1String(key)))
-            job.insert(QLatin1String(key), jsonNumber(data, QLatin1String(key)));
-    if (data.contains(QStringLiteral("FavAmt")))
+    if (bad.isEmpty())
+        bad = readFigures(data,
+                          {{"ProductCount", ReplyNumber::NotNegative}, {"FullReduAmt", ReplyNumber::AnySign}},
+                          &job, true);
+    // The amount taken off prints as the back office wrote it (number or money text), once
+    // it is known to read.
+    QJsonObject favAmt;
+    if (bad.isEmpty())
+        bad = readFigures(data, {{"FavAmt", ReplyNumber::AnySign}}, &favAmt, true);
+    if (bad.isEmpty() && data.contains(QStringLiteral("FavAmt")))
         job.insert(QStringLiteral("FavAmt"), data.value(QStringLiteral("FavAmt")));
+    if (!bad.isEmpty())
+        return refuse(QStringLiteral("unreadable ") + bad + QStringLiteral(": ")
+                          + StringUtil::QJsonToQString(QJsonObject{{bad, data.value(bad)}}),
+                      unreadableNotice(), notice);
+
+    QJsonArray lines;
+    for (int i = 0; i < productList.toArray().size(); ++i) {
+        const QJsonValue value = productList.toArray().at(i);
+        if (!value.isObject())
+            return refuse(QStringLiteral("line %1 is no record").arg(i + 1), unreadableNotice(), notice);
+        QJsonObject line = value.toObject();
+        const QString badLine = readFigures(
+            value.toObject(),
+            {{"SalePrice", ReplyNumber::NotNegative}, {"SaleCount", ReplyNumber::NotNegative},
+             {"SaleAmt", ReplyNumber::NotNegative}, {"DiscountRate", ReplyNumber::NotNegative},
+             {"DiscountPrice", ReplyNumber::NotNegative}},
+            &line, true);
+        if (!badLine.isEmpty())
+            return refuse(QStringLiteral("line %1 unreadable %2").arg(i + 1).arg(badLine), unreadableNotice(),
+                          notice);
+        lines.append(line);
+    }
+
+    job.insert(QStringLiteral("TotalPoints"), points.value(QStringLiteral("Points")));
+    job.insert(QStringLiteral("AllIntegral"), points.value(QStringLiteral("TotalPoints")));
+    job.insert(QStringLiteral("CreateDate"), text(data, QStringLiteral("CreateDate")));
     job.insert(QStringLiteral("payType"), payTypeOfAccounts(data));
-    job.insert(QStringLiteral("ProductList"), data.value(QStringLiteral("ProductList")).toArray());
+    job.insert(QStringLiteral("ProductList"), lines);
     job.insert(QStringLiteral("DeviceId"), context.deviceId);
     job.insert(QStringLiteral("UserId"), context.userId);
     job.insert(QStringLiteral("PrintSet"), context.printSet);
     job.insert(QStringLiteral("BillType"), 1);
     job.insert(QStringLiteral("isOpenClientPayVal"), context.isOpenClientPayVal);
     job.insert(QStringLiteral("IsFraction"), 1);
-    const Balance balance = balanceOf(jsonNumber(data, QStringLiteral("Balance")));
+    const Balance balance = balanceOf(points.value(QStringLiteral("Balance")).toDouble());
     job.insert(QStringLiteral("ClientBalance"), balance.balance);
     job.insert(QStringLiteral("ClientArrears"), balance.arrears);
     if (receipt)

@@ -59,8 +59,17 @@ struct ReprintContext
 // The context of the logged-in user: ids, stored print settings, store setting.
 ReprintContext reprintContext();
 
-// The receipt job of a "Sale/GetLastSaleDetail" reply, false (job untouched) unless its
-// "IsSuccess" is the text "true".
-bool reprintReceipt(const QJsonObject &reply, const ReprintContext &context, QJsonObject *receipt);
+// Notices of a refused reprint: the back office has no bill for the cashier (or refused),
+// or the bill it sent carries a figure that cannot go on paper.
+QString noSaleNotice();        // "登录后您还没有销售，无法打印"
+QString unreadableNotice();    // "单据数据异常"
+
+// The receipt job of a "Sale/GetLastSaleDetail" reply; false (job untouched, *notice set
+// when given) unless "IsSuccess" is the text "true", "Data" is a bill (an object with a
+// "SaleNo"; its "ProductList", when there, an array of line records) and every figure that
+// prints reads (ReplyNumber; a missing one prints 0). Figures sent as text print as the
+// numbers they are.
+bool reprintReceipt(const QJsonObject &reply, const ReprintContext &context, QJsonObject *receipt,
+                    QString *notice = nullptr);
 
 } // namespace SaleReceipt

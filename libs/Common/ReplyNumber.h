@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <optional>
+
+// The one reader of a figure (money, a count, a rate, points) in a back-office reply.
+//
+// The back office sends figures as JSON numbers or as number texts ("10.00", " 3 "); both
+// read. Anything else is unreadable: a missing or null value, a boolean, an object or
+// array, a text that is no number ("", "abc", "1,000"), a value that is not finite ("NaN",
+// "inf", 1e400) and a value at or beyond the sane bound of a till (magnitude 1e9 and up,
+// 1e308 above all). A sign may be refused too: a price or a count never goes below 0.
+//
+// Unreadable is not 0: a caller that meets an unreadable figure refuses the product, line
+// or reply that carries it instead of working on with a made-up value.
+namespace ReplyNumber {
+
+// Every figure the till handles stays below this in magnitude.
+constexpr double Bound = 1e9;
+
+enum Sign {
+    NotNegative,   // prices, counts, amounts of a sale
+    AnySign,       // rounding, balances, stock, points
+};
+
+std::optional<double> read(const QJsonValue &value, Sign sign = NotNegative);
+
+// A required figure of a record: missing reads as unreadable.
+std::optional<double> field(const QJsonObject &object, const QString &key, Sign sign = NotNegative);
+
+// A figure that may be left out: a missing or null value gives fallback; a value that is
+// there must read.
+std::optional<double> optionalField(const QJsonObject &object, const QString &key, double fallback,
+                                    Sign sign = NotNegative);
+
+} // namespace ReplyNumber
