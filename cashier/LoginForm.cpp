@@ -246,7 +246,7 @@ QString LoginForm::readBossNameFromFile()
 {
     QFile file(AppProperty::HomeDir + QStringLiteral("/rememberlastname.ruv"));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug() << "can not find file!";
+        qDebug() << "can not find file!" << file.fileName();
         return QString();
     }
     const QString content = QString::fromLocal8Bit(file.readAll());

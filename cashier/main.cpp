@@ -55,6 +55,9 @@ int runProgram(QApplication &app)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // Until the log files take over, messages go to the console in UTF-8 (Qt's own handler
+    // would write them in the GBK code page set below).
+    qInstallMessageHandler(Logger::consoleMessage);
     const QString home = QDir::fromNativeSeparators(QCoreApplication::applicationDirPath());
 
     // "cp936" as the locale code page, decided in one place (see applyLocaleCodec).
@@ -79,8 +82,7 @@ int main(int argc, char *argv[])
         return reported;
     }
 
-    fputs(QStringLiteral("开始启动！").toLocal8Bit().constData(), stdout);
-    fflush(stdout);
+    Logger::toConsole(stdout, QStringLiteral("开始启动！"));
 
     int code = 0;
     try {

@@ -4,6 +4,7 @@
 #include "AppProperty.h"
 #include "Common.h"
 #include "KeyBoard/KeyInjector.h"
+#include "LogCapture.h"
 #include "Sale/Checkout.h"
 #include "Sale/CheckoutMath.h"
 #include "ScriptedBackOffice.h"
@@ -108,6 +109,7 @@ private slots:
     void negativeAmountDueRefused();
     void printFlag_data();
     void printFlag();
+    void singleTenderRowSitsFirst();
     void endings_data();
     void endings();
 
@@ -558,13 +560,45 @@ void TestCheckout::printFlag()
     Checkout *c = open("10");
     QCOMPARE(CheckoutProbe::printing(c), printing);
     QSignalSpy spy(c, &Checkout::checkoutAmt);
-    QTest::mouseClick(c->findChild<QPushButton *>("openPrint"), Qt::LeftButton);
+    {
+        // The log tells the state the switch is left in.
+        LogCapture log;
+        QTest::mouseClick(c->findChild<QPushButton *>("openPrint"), Qt::LeftButton);
+        QCOMPARE(log.matching("default print:"),
+                 QStringList{QStringLiteral("default print: %1").arg(printing ? "false" : "true")});
+    }
     QCOMPARE(CheckoutProbe::printing(c), !printing);
     QTest::mouseClick(c->findChild<QPushButton *>("openPrint"), Qt::LeftButton);
     press(c, Qt::Key_Return);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(lastRecord(spy).value("IsPrint").toBool(), printing);
     QCOMPARE(lastRecord(spy).value("PrintSet").toObject(), m_printSetting);
+}
+
+// One tender shows one row, in the first row's place, whichever row holds it; two
+// tenders show both rows one under the other.
+void TestCheckout::singleTenderRowSitsFirst()
+{
+    Checkout *c = open("86.50");
+    auto *row1 = c->findChild<QLineEdit *>("txPayType1");
+    auto *row2 = c->findChild<QLineEdit *>("txPayType2");
+    auto *title2 = c->findChild<QLabel *>("txPayType2Title");
+    const int firstY = row1->y();
+    const int secondY = row2->y();
+    QVERIFY(secondY > firstY);
+    press(c, Qt::Key_F2);                         // bank card alone: row 2
+    QVERIFY(row1->isHidden() && row2->isVisibleTo(c));
+    QCOMPARE(row2->y(), firstY);
+    QCOMPARE(title2->y(), firstY);
+    press(c, Qt::Key_F1);                         // cash alone: row 1
+    QVERIFY(row1->isVisibleTo(c) && row2->isHidden());
+    QCOMPARE(row1->y(), firstY);
+    press(c, Qt::Key_F4);                         // combined: cash and bank card
+    press(c, Qt::Key_F2);
+    QVERIFY(row1->isVisibleTo(c) && row2->isVisibleTo(c));
+    QCOMPARE(row1->y(), firstY);
+    QCOMPARE(row2->y(), secondY);
+    QCOMPARE(title2->y(), secondY);
 }
 
 void TestCheckout::endings_data()
@@ -920,6 +954,10 @@ void TestCheckout::screenshots()
     typeAmount(cash, "txPayType1", "100");
     QVERIFY(cash->findChild<QPushButton *>("cashShortCut")->height() >= 60);
     QVERIFY(WidgetDriver::grab(cash, dir + "/checkout_cash.png"));
+    Checkout *bank = open("86.50");
+    press(bank, Qt::Key_F2);
+    QVERIFY(WidgetDriver::grab(bank, dir + "/checkout_bank.png"));
+    press(bank, Qt::Key_Escape);
     press(cash, Qt::Key_F4);
     press(cash, Qt::Key_F2);
     typeAmount(cash, "txPayType1", "50");

@@ -23,7 +23,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QFile>
+#include <QTemporaryFile>
+#include <QTextCodec>
+#include <functional>
 #include <QtTest>
+#include <cstdio>
+#include <unistd.h>
 
 class TestCommon : public QObject
 {
@@ -51,6 +56,7 @@ private slots:
     void boxesBelongToTheProgramWindow_data();
     void boxesBelongToTheProgramWindow();
     void loggerWritesDatedFilesAndErrorLogs();
+    void consoleAndLogsAreUtf8UnderGbk();
     void addressDefaultsWrittenOffTheCallersThread();
 };
 
@@ -459,6 +465,53 @@ void TestCommon::loggerWritesDatedFilesAndErrorLogs()
     const QString content = QString::fromUtf8(error.readAll());
     QVERIFY(content.contains(QStringLiteral("坏了")));
     QVERIFY(!content.contains(QStringLiteral("普通")));
+}
+
+namespace {
+
+// What the given stream receives while work runs: the stream's descriptor points at a
+// file for the time being.
+QByteArray captured(FILE *stream, const std::function<void()> &work)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        return "cannot capture";
+    fflush(stream);
+    const int saved = dup(fileno(stream));
+    dup2(file.handle(), fileno(stream));
+    work();
+    fflush(stream);
+    dup2(saved, fileno(stream));
+    close(saved);
+    file.seek(0);
+    return file.readAll();
+}
+
+} // namespace
+
+// The counter's code page is GBK; a terminal and the log files read UTF-8. What the
+// program writes to the console (its start line, the messages before the log files take
+// over, the warnings echoed from them) and into the logs is UTF-8 all the same.
+void TestCommon::consoleAndLogsAreUtf8UnderGbk()
+{
+    TestHome home;
+    QTextCodec *before = QTextCodec::codecForLocale();
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("cp936"));
+    const auto restore = qScopeGuard([before] { QTextCodec::setCodecForLocale(before); });
+    const QString start = QStringLiteral("开始启动！");
+    const QString failed = QStringLiteral("初始化失败");
+    QCOMPARE(captured(stdout, [&] { Logger::toConsole(stdout, start); }), start.toUtf8());
+    const QMessageLogContext context;
+    QCOMPARE(captured(stderr, [&] { Logger::consoleMessage(QtWarningMsg, context, failed); }),
+             failed.toUtf8() + "\n");
+    const QByteArray echoed =
+        captured(stderr, [&] { Logger::outputMessage(QtCriticalMsg, context, failed); });
+    QVERIFY(echoed.contains(failed.toUtf8()));
+    QVERIFY(!echoed.contains(failed.toLocal8Bit()));
+    QFile log(QDir(home.filePath(QStringLiteral("logs")))
+                  .filePath(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log")));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(log.readAll().contains(failed.toUtf8()));
 }
 
 void TestCommon::addressDefaultsWrittenOffTheCallersThread()

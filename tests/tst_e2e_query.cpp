@@ -110,7 +110,16 @@ void TestE2eQuery::queryAndEditorOverTheSellingWindow()
     QPointer<SaleEditProduct> editor = new SaleEditProduct(line, sale);
     QSignalSpy sent(editor.data(), &SaleEditProduct::sendEditProductInfo);
     editor->show();
-    // The cashier of the demo store has no price permission: the quantity it is.
+    // The cashier of the demo store has no price permission: the editor opens on the
+    // read-only discount, where typed digits change nothing; Tab twice reaches the quantity.
+    auto *discount = editor->findChild<QLineEdit *>("discount");
+    QCOMPARE(QApplication::focusWidget(), discount);
+    const QString discountBefore = discount->text();
+    QTest::keyClicks(QApplication::focusWidget(), "80");
+    QCOMPARE(discount->text(), discountBefore);
+    QCOMPARE(editor->findChild<QLineEdit *>("count")->text(), QStringLiteral("2.000"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), editor->findChild<QLineEdit *>("count"));
     QTest::keyClicks(editor->findChild<QLineEdit *>("count"), "3");
     QCOMPARE(editor->findChild<QLineEdit *>("totalAmt")->text(), QStringLiteral("9.00"));

@@ -7,6 +7,7 @@
 #include "TestHome.h"
 
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -59,6 +60,7 @@ private slots:
     void sameRowTwiceStaysChosen();
     void confirmWithoutChoice();
     void closeAndEscape();
+    void keyboardOnly();
     void manyCandidatesScroll();
     void decodesByTheStoreLayout();
     void screenshot();
@@ -185,6 +187,49 @@ void TestEleScale::closeAndEscape()
     QCOMPARE(closedByButton.count(), 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!alive);
+}
+
+// Opened by a scan, the chooser has the keyboard: Up/Down move, Space ticks, Return
+// confirms, with the keys sent where a keyboard sends them (the focus widget).
+void TestEleScale::keyboardOnly()
+{
+    auto *scan = new QLineEdit(m_opener.get());
+    scan->setFocus();
+    QJsonObject three = reply();
+    QJsonArray rows = three.value("Data").toArray();
+    rows.append(candidate("pear", "香梨", 6.5, true));
+    three.insert("Data", rows);
+    auto *chooser = new EleScale(three, m_opener.get());
+    chooser->show();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(chooser));
+    QSignalSpy chosen(chooser, &EleScale::signal_fromEleScale);
+    const auto key = [](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
+    auto *table = chooser->findChild<QTableWidget *>("tableWidget");
+    QCOMPARE(table->currentRow(), 0);
+    key(Qt::Key_Return);                  // nothing ticked yet
+    QCOMPARE(chosen.count(), 0);
+    QVERIFY(m_dialogs->hasBanner(2, "请选择商品"));
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);                    // stays on the last row
+    QCOMPARE(table->currentRow(), 2);
+    key(Qt::Key_Space);
+    QVERIFY(markStyle(chooser, 2).contains("clientrankchoose.png"));
+    key(Qt::Key_Up);
+    key(Qt::Key_Space);                   // the tick moves to row 1
+    QVERIFY(markStyle(chooser, 1).contains("clientrankchoose.png"));
+    QVERIFY(markStyle(chooser, 2).contains("clientranknochoose.png"));
+    key(Qt::Key_Up);
+    key(Qt::Key_Up);                      // stays on the first row
+    QCOMPARE(table->currentRow(), 0);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(chooser));
+    QCOMPARE(scan->text(), QString());
+    key(Qt::Key_Enter);
+    QCOMPARE(chosen.count(), 1);
+    QCOMPARE(StringUtil::QStringToQJson(chosen.at(0).at(0).toString()).value("Data").toArray().at(0).toObject()
+                 .value("ProductId").toString(),
+             QString("apple"));
+    delete chooser;
 }
 
 void TestEleScale::manyCandidatesScroll()

@@ -82,6 +82,17 @@ void TestHangUpRules::cartLine()
     QCOMPARE(line.value("IsAllowDiscount"), QJsonValue(false));
     QCOMPARE(line.value("DiscountRate"), QJsonValue(80));
     QCOMPARE(line.value("BarCode"), QJsonValue("6901234567809"));
+    QCOMPARE(line.value("UnitId"), QJsonValue("u"));
+
+    // The no-code product: the reply names its record's unit, the line keeps none.
+    QJsonObject noCode = detail;
+    noCode.insert("UnitName", "件");
+    QCOMPARE(HangUpRules::cartLine(noCode, false, false).value("UnitName"), QJsonValue("件"));
+    const QJsonObject noCodeLine = HangUpRules::cartLine(noCode, true, true, true);
+    QCOMPARE(noCodeLine.value("UnitName"), QJsonValue(""));
+    QCOMPARE(noCodeLine.value("UnitRatio"), QJsonValue(0));
+    QCOMPARE(noCodeLine.value("Count"), QJsonValue(2));
+    QCOMPARE(noCodeLine.value("CanPoint"), QJsonValue(true));
 }
 
 void TestHangUpRules::billDiscount_data()

@@ -197,9 +197,11 @@ void TestLineEditor::access_data()
     QTest::newRow("permission, discountable, price") << true << yes << 3 << true << int(AfterPrice);
     QTest::newRow("permission, discountable, none") << true << yes << 0 << true << int(AfterPrice);
     QTest::newRow("permission, flag missing") << true << missing << 2 << true << int(Discount);
-    QTest::newRow("permission, not discountable") << true << no << 2 << false << int(Count);
-    QTest::newRow("no permission, discountable") << false << yes << 3 << false << int(Count);
-    QTest::newRow("no permission, not discountable") << false << no << 1 << false << int(Count);
+    // Read-only or not, the editor opens on the field asked for.
+    QTest::newRow("permission, not discountable") << true << no << 2 << false << int(Discount);
+    QTest::newRow("no permission, discount") << false << yes << 2 << false << int(Discount);
+    QTest::newRow("no permission, price") << false << yes << 3 << false << int(AfterPrice);
+    QTest::newRow("no permission, quantity") << false << no << 1 << false << int(Count);
 }
 
 void TestLineEditor::access()
@@ -328,21 +330,44 @@ void TestLineEditor::withoutPricePermission()
     QVERIFY(field("afterDiscountPrice")->isReadOnly());
     QVERIFY(!field("count")->isReadOnly());
     QCOMPARE(field("discount")->styleSheet(), field("salePrice")->styleSheet());
+    // Opened on the discount (Ctrl+E), the cashier stays there: digits typed by hand or on
+    // the keypad change no field, a notice says why, and Return sends the line unchanged.
+    QCOMPARE(QApplication::focusWidget(), field("discount"));
+    QSignalSpy sent(m_editor.data(), &SaleEditProduct::sendEditProductInfo);
+    QTest::keyClicks(QApplication::focusWidget(), "80");
+    click("Number_5");
+    QApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), field("discount"));
+    QCOMPARE(field("discount")->text(), QStringLiteral("100.00"));
+    QCOMPARE(field("count")->text(), QStringLiteral("2.000"));
+    QCOMPARE(field("totalAmt")->text(), QStringLiteral("20.00"));
+    QVERIFY(m_dialogs->hasBanner(2, QStringLiteral("对不起，您无权进行该操作")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(sent.count(), 1);
+    QCOMPARE(sent.at(0).at(0).toJsonObject().value("Count").toString(), QStringLiteral("2.000"));
+    QCOMPARE(sent.at(0).at(0).toJsonObject().value("Discount").toString(), QStringLiteral("100.00"));
+    delete m_editor;
+
+    open(saleLine({{"DefaultProductEditSelect", 1}}));
     QCOMPARE(QApplication::focusWidget(), field("count"));
     // Tab still walks through the price fields.
     QTest::keyClick(field("count"), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), field("discount"));
     QTest::keyClick(field("discount"), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), field("afterDiscountPrice"));
+    QTest::keyClick(field("afterDiscountPrice"), Qt::Key_Backspace);
+    QCOMPARE(field("afterDiscountPrice")->text(), QStringLiteral("10.00"));
     QTest::keyClick(field("afterDiscountPrice"), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), field("count"));
+    QTest::keyClicks(field("count"), "3");
+    QCOMPARE(field("totalAmt")->text(), QStringLiteral("30.00"));
     delete m_editor;
 
     // With the permission, goods that may not be discounted keep their price too.
     AppProperty::UserPerm = QJsonArray{"Sale", "ModProductPrice"};
     open(saleLine({{"DefaultProductEditSelect", 2}, {"IsAllowDiscount", false}}));
     QVERIFY(field("discount")->isReadOnly());
-    QCOMPARE(QApplication::focusWidget(), field("count"));
+    QCOMPARE(QApplication::focusWidget(), field("discount"));
     delete m_editor;
     open(saleLine({{"DefaultProductEditSelect", 2}}));
     QVERIFY(!field("discount")->isReadOnly());

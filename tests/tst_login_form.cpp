@@ -7,6 +7,7 @@
 #include "KeyBoard/KeyBoard.h"
 #include "LoginForm.h"
 #include "LoginCounter.h"
+#include "LogCapture.h"
 #include "ScriptedBackOffice.h"
 #include "Seams.h"
 #include "ScriptedDialogs.h"
@@ -268,7 +269,11 @@ void TestLoginForm::rememberedNameInLocaleCodePage()
     const QString name = QStringLiteral("测试商户001");
     {
         LoginForm form(0, nullptr);
+        LogCapture log;
         QVERIFY(form.readBossNameFromFile().isEmpty());
+        // The log names the file that was looked for.
+        QVERIFY(log.contains(QStringLiteral("can not find file! \"%1\"")
+                                 .arg(home.filePath(QStringLiteral("rememberlastname.ruv")))));
         form.writeBossNameToFile(name);
         form.writeBossNameToFile(QStringLiteral("  ") + name + QStringLiteral("  "));
     }

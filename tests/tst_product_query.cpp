@@ -102,6 +102,7 @@ private slots:
     void secondUnitRow();
     void chainEditionHidesTheUnit();
     void keysAndClosing();
+    void opensInTheSearchField();
     void scriptedReplies();
     void oneProductReplyReplaced_data();
     void oneProductReplyReplaced();
@@ -439,6 +440,25 @@ void TestProductQuery::keysAndClosing()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!window);
     QCOMPARE(QApplication::focusWidget(), m_scan);
+}
+
+// Opened as the selling window opens it (F4: focus, then show), the window has the
+// keyboard in its search field: what the cashier types goes there and Return searches.
+void TestProductQuery::opensInTheSearchField()
+{
+    m_scan->setFocus();
+    QPointer<queryproduct> window = new queryproduct(m_opener.get());
+    window->setFocus(Qt::OtherFocusReason);
+    window->show();
+    auto *box = window->findChild<QLineEdit *>("scanBarcode");
+    QCOMPARE(QApplication::focusWidget(), box);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("6901234567809"));
+    QCOMPARE(box->text(), QStringLiteral("6901234567809"));
+    QCOMPARE(m_scan->text(), QString());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(cell(window, 0, 2), QStringLiteral("可乐 550ml"));
+    QCOMPARE(QApplication::focusWidget(), box);
+    delete window;
 }
 
 namespace {

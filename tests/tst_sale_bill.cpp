@@ -131,6 +131,8 @@ private slots:
     void discountKeys();
     void remainderLine_data();
     void remainderLine();
+    void remainderInCents_data();
+    void remainderInCents();
     void lineFields();
     void effectActivities();
     void zeroTotalGivesNoShares();
@@ -281,6 +283,54 @@ void TestSaleBill::remainderLine()
     QCOMPARE(taker.value("DiscountAmt").toDouble(),
              Common::formatNumber((taker.value("SalePrice").toDouble() - taker.value("AfterPrice").toDouble())
                                   * taker.value("SaleCount").toDouble()).toDouble());
+}
+
+void TestSaleBill::remainderInCents_data()
+{
+    QTest::addColumn<QVector<double>>("prices");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("discount");
+    QTest::addColumn<double>("fullReduce");
+    QTest::addColumn<double>("remainder");
+    // Lines that add up exactly: added in yuan, 0.1 + 0.2 + 0.3 leaves 1.1e-16 against 0.6.
+    QTest::newRow("no discount, tenths") << QVector<double>{0.1, 0.2, 0.3} << 0 << "100" << 0.0 << 0.0;
+    QTest::newRow("no discount, empty rate") << QVector<double>{19.9, 0.7, 3.35} << 0 << "" << 0.0 << 0.0;
+    // 131.85 at 69 %: 90.9765 is paid as 90.98; the lines' shares round to 90.98 as well.
+    QTest::newRow("rate 69 %") << QVector<double>{6.5, 45.35, 80} << 0 << "69" << 0.0 << 0.0;
+    // 21.98 at 90 %: 19.782 paid as 19.78; each 10.99 keeps 9.89.
+    QTest::newRow("rate 90 %, equal lines") << QVector<double>{10.99, 10.99} << 0 << "90" << 0.0 << 0.0;
+    // 3.55 off 10.1 + 0.2: shares 3.48 and 0.07 leave 6.62 + 0.13 = 6.75 of 6.75.
+    QTest::newRow("amount off") << QVector<double>{10.1, 0.2} << 1 << "3.55" << 0.0 << 0.0;
+    // 1 at 33.33 % three times: 0.3333 each rounds to 0.33, 0.99 of 1.00 paid: one cent left.
+    QTest::newRow("one cent left") << QVector<double>{1, 1, 1} << 0 << "33.33" << 0.0 << 0.01;
+    QTest::newRow("full reduction") << QVector<double>{30.3, 0.3} << 0 << "100" << 5.0 << -5.0;
+}
+
+// What is spread over the lines is a whole number of cents, exactly 0 when nothing is left,
+// and every line carries whole cents: the bill's lines add up to the amount paid.
+void TestSaleBill::remainderInCents()
+{
+    QFETCH(QVector<double>, prices);
+    QFETCH(int, mode);
+    QFETCH(QString, discount);
+    QFETCH(double, fullReduce);
+    QFETCH(double, remainder);
+    Cart cart;
+    QVector<Line> lines;
+    for (double p : prices)
+        lines.append(item(p));
+    cart.set(lines);
+    const SaleBill::Built built = SaleBill::build(cart.inputs(mode, discount, fullReduce));
+    // Exact: QCOMPARE would let a residue of 1e-15 pass as 0.
+    QVERIFY2(built.remainder == remainder, qPrintable(QString::number(built.remainder, 'g', 17)));
+    qint64 lineCents = 0;
+    for (const QJsonValue &v : linesOf(built.bill)) {
+        const double afterAmt = v.toObject().value("AfterAmt").toDouble();
+        QVERIFY2(afterAmt == qRound64(afterAmt * 100) / 100.0, qPrintable(QString::number(afterAmt, 'g', 17)));
+        lineCents += qRound64(afterAmt * 100);
+    }
+    const double paid = Common::formatNumber(built.bill.value("DiscountAmt").toDouble()).toDouble();
+    QCOMPARE(lineCents, qRound64(paid * 100) - qRound64(fullReduce * 100));
 }
 
 void TestSaleBill::lineFields()

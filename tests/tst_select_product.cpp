@@ -18,6 +18,8 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QtTest>
 #include <memory>
 
@@ -61,6 +63,7 @@ private slots:
     void searchReadsEveryFigure();
     void keys();
     void returnWindowGetsTheFocusBack();
+    void priceColumnBesideTheScrollBar();
     void screenshots();
 
 private:
@@ -506,6 +509,28 @@ void TestSelectProduct::returnWindowGetsTheFocusBack()
     QCOMPARE(QApplication::focusWidget(), field);
 }
 
+// With more rows than the table shows, the vertical scroll bar takes its width from the
+// price column, not from the price's last digit.
+void TestSelectProduct::priceColumnBesideTheScrollBar()
+{
+    for (const QString &edition : {QStringLiteral("0"), QStringLiteral("1")}) {
+        AppProperty::IsManyStores = edition;
+        QJsonArray many;
+        for (int i = 0; i < 12; ++i)
+            many.append(product(QStringLiteral("10000000%1").arg(i + 20), QStringLiteral("纸杯 %1 号").arg(i + 1), 20,
+                                7.5 + i));
+        SelectProduct *picker = open(many);
+        QTableView *view = table(picker);
+        QTRY_VERIFY(view->verticalScrollBar()->isVisible());
+        QHeaderView *header = view->horizontalHeader();
+        const int priceColumn = 4;
+        QTRY_VERIFY(header->sectionViewportPosition(priceColumn) + header->sectionSize(priceColumn)
+                    <= view->viewport()->width());
+        QVERIFY(header->sectionSize(priceColumn) >= view->fontMetrics().horizontalAdvance(QStringLiteral("18.50")));
+        delete picker;
+    }
+}
+
 void TestSelectProduct::screenshots()
 {
     const QString dir = qEnvironmentVariable("CASHIER_SHOTS_DIR");
@@ -524,6 +549,17 @@ void TestSelectProduct::screenshots()
                                                           : QStringLiteral("/picker.png"))));
         delete picker;
     }
+    // More rows than the table shows: the vertical scroll bar, the second row selected.
+    AppProperty::IsManyStores = QStringLiteral("0");
+    QJsonArray many = rows;
+    for (int i = 0; i < 9; ++i)
+        many.append(product(QStringLiteral("10000000%1").arg(i + 20), QStringLiteral("纸杯 %1 号").arg(i + 1), 20,
+                            7.5 + i * 10.1, "袋"));
+    SelectProduct *picker = open(many);
+    table(picker)->selectRow(1);
+    QTest::qWait(50);
+    QVERIFY(m_sale->grab().save(dir + QStringLiteral("/picker_scrolling.png")));
+    delete picker;
 }
 
 QTEST_MAIN(TestSelectProduct)

@@ -108,7 +108,10 @@ void SelectProduct::setupTable()
     for (int column = Discount; column <= CurStoreCount; ++column)
         table->setColumnHidden(column, true);
     table->setAlternatingRowColors(true);
-    table->setStyleSheet(QStringLiteral("QTableView{background-color: #fff;alternate-background-color: #eee;}"));
+    // A light selection with dark text: the barcode and name labels keep their own colours
+    // (the search key in orange), which a dark blue selection made hard to read.
+    table->setStyleSheet(QStringLiteral("QTableView{background-color: #fff;alternate-background-color: #eee;"
+                                        "selection-background-color: #cfe4fa;selection-color: #333333;}"));
     const int w = table->width();
     if (Edition::isChain()) {
         table->setColumnHidden(Unit, true);
@@ -123,7 +126,11 @@ void SelectProduct::setupTable()
         table->setColumnWidth(Stock, int(w * 0.2));
         table->setColumnWidth(Price, int(w * 0.2));
     }
-    table->horizontalHeader()->setStretchLastSection(true);
+    // The last column, the price, takes what the others leave of the visible width. Qt's
+    // stretched last section never got narrower than the width set above, so that with the
+    // vertical scroll bar shown the price's last digit lay under the bar.
+    table->horizontalHeader()->setStretchLastSection(false);
+    table->horizontalHeader()->setSectionResizeMode(Price, QHeaderView::Stretch);
     // The fractions add up to the whole width, which the frame leaves two pixels short of.
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }

@@ -91,6 +91,10 @@ queryproduct::queryproduct(QWidget *parent) : QWidget(parent), ui(new Ui::queryp
     sendMsgLogic = new CommonSendMsgLogic(this);
     connect(sendMsgLogic, &CommonSendMsgLogic::sendResult, this, &queryproduct::slot_updateStock);
 
+    // The window opens for a search: whoever gives it the focus gives it to the search
+    // field, so that what the cashier types right away is the search text.
+    setFocusProxy(ui->scanBarcode);
+
     initConnections();
     initClassTree();
     initTable();
@@ -498,6 +502,12 @@ void queryproduct::closeToScanBarcode()
     }
     Popup::returnKeyBoard(this);
     deleteLater();
+}
+
+void queryproduct::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    ui->scanBarcode->setFocus(Qt::OtherFocusReason);
 }
 
 bool queryproduct::eventFilter(QObject *watched, QEvent *event)

@@ -127,8 +127,9 @@ void Checkout::keyBoardAmt(int amount)
 
 void Checkout::on_openPrint_clicked()
 {
-    qDebug() << "default print:" << printAfterCheckout;
     printAfterCheckout = !printAfterCheckout;
+    // The state the switch now shows, the one the bill will be printed by.
+    qDebug() << "default print:" << printAfterCheckout;
     ui->openPrint->setStyleSheet(printAfterCheckout ? printStyleOn : printStyleOff);
 }
 

@@ -53,6 +53,14 @@ void Checkout::updateAmountArea()
     const bool both = !row1Hidden() && !row2Hidden();
     ui->ReceAmtTitle->setVisible(both);
     ui->ReceAmt->setVisible(both);
+    // A second row alone (a bank card, a mobile payment) sits in the first row's place, as a
+    // single cash row does, rather than under an empty gap.
+    for (QWidget *w : {static_cast<QWidget *>(ui->txPayType2Title), static_cast<QWidget *>(ui->txPayType2)}) {
+        if (!w->property("formY").isValid())
+            w->setProperty("formY", w->y());
+        const int y = row1Hidden() ? ui->txPayType1->y() : w->property("formY").toInt();
+        w->move(w->x(), y);
+    }
 }
 
 void Checkout::setRow(QLineEdit *field, double value)

@@ -46,7 +46,9 @@ Access access(bool pricePermission, const QJsonValue &allowDiscount, int default
 {
     Access result;
     result.pricesEditable = pricePermission && !(allowDiscount.isBool() && !allowDiscount.toBool());
-    if (!result.pricesEditable || defaultSelect == 1)
+    // The editor opens on the field asked for even when it is read-only: moving the cashier
+    // elsewhere would let digits meant for the discount land in the quantity.
+    if (defaultSelect == 1)
         result.focus = Count;
     else if (defaultSelect == 2)
         result.focus = Discount;

@@ -31,9 +31,9 @@ struct Access
     Field focus = AfterPrice;     // the field that opens selected
 };
 // Prices are edited only with the price permission, and only on goods that may be
-// discounted (allowDiscount false; a missing flag counts as allowed). Without that the
-// editor opens on the quantity whatever was asked for (2 discount, 1 quantity, other
-// values the after-discount price).
+// discounted (allowDiscount false; a missing flag counts as allowed). The editor opens on
+// the field asked for (2 discount, 1 quantity, other values the after-discount price),
+// read-only or not.
 Access access(bool pricePermission, const QJsonValue &allowDiscount, int defaultSelect);
 
 struct Problem

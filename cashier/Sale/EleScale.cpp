@@ -55,6 +55,21 @@ EleScale::EleScale(QJsonObject reply, QWidget *parent) : QWidget(parent), ui(new
         addRow(product.toObject());
 
     connect(table, &QTableWidget::cellClicked, this, &EleScale::slot_rowClick);
+
+    // Keyboard first: the chooser itself takes the keys (Up/Down, Space, Return, Escape),
+    // so neither the table nor a button may take the focus from it.
+    table->setFocusPolicy(Qt::NoFocus);
+    ui->confirm->setFocusPolicy(Qt::NoFocus);
+    ui->close->setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
+    if (rowCount > 0)
+        table->setCurrentCell(0, 0);
+}
+
+void EleScale::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    setFocus(Qt::OtherFocusReason);
 }
 
 EleScale::~EleScale()
@@ -129,8 +144,32 @@ void EleScale::slot_close()
 
 void EleScale::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape)
+    QTableWidget *table = ui->tableWidget;
+    switch (event->key()) {
+    case Qt::Key_Escape:
         slot_close();
-    // Every other key stays here: the window beneath must not act while the choice is open.
+        break;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (rowCount > 0) {
+            const int step = event->key() == Qt::Key_Up ? -1 : 1;
+            const int row = qBound(0, table->currentRow() + step, rowCount - 1);
+            table->setCurrentCell(row, 0);
+            table->scrollToItem(table->item(row, 0));
+        }
+        break;
+    case Qt::Key_Space:
+        // Ticks the row under the cursor, as a click on it does.
+        if (table->currentRow() >= 0)
+            slot_rowClick(table->currentRow(), 0);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        slot_confirm();
+        break;
+    default:
+        break;
+    }
+    // Every key stays here: the window beneath must not act while the choice is open.
     event->accept();
 }

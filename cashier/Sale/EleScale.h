@@ -38,6 +38,8 @@ public slots:
     void slot_confirm();
 
 protected:
+    void showEvent(QShowEvent *event) override;
+    // Up/Down move the cursor row, Space ticks it, Return confirms, Escape closes.
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

@@ -20,9 +20,14 @@ QString parkedBillId(const QJsonObject &reply)
     return QString();
 }
 
-QJsonObject cartLine(const QJsonObject &detailLine, bool canPoint, bool allowDiscount)
+QJsonObject cartLine(const QJsonObject &detailLine, bool canPoint, bool allowDiscount, bool noCodeLine)
 {
     QJsonObject line = detailLine;
+    if (noCodeLine) {
+        line.insert(QStringLiteral("UnitName"), QString());
+        line.insert(QStringLiteral("MainUnitName"), QString());
+        line.insert(QStringLiteral("UnitRatio"), 0);
+    }
     line.insert(QStringLiteral("Count"), detailLine.value(QStringLiteral("SaleCount")).toDouble());
     line.insert(QStringLiteral("ProductSalePrice"), detailLine.value(QStringLiteral("SalePrice")).toDouble());
     line.insert(QStringLiteral("ProductRemark"), detailLine.value(QStringLiteral("SaleRemark")).toString());

@@ -17,7 +17,9 @@ QString parkedBillId(const QJsonObject &reply);
 // One line of a retrieved bill ("Data"."SaleDetails") as the cart writes a line: the
 // parked figures under the cart's keys ("Count" from "SaleCount", "ProductSalePrice" from
 // "SalePrice", "ProductRemark" from "SaleRemark"), the flags asked again, the rest as it came.
-QJsonObject cartLine(const QJsonObject &detailLine, bool canPoint, bool allowDiscount);
+// A line of the store's no-code product (noCodeLine) keeps the empty unit the cart gave it:
+// the reply names the unit of the product record ("件"), which the line never had.
+QJsonObject cartLine(const QJsonObject &detailLine, bool canPoint, bool allowDiscount, bool noCodeLine = false);
 
 // The whole-bill discount of a retrieved bill: an amount ("FavAmt" above 0, mode 1) or a
 // rate ("DiscountRate", mode 0), and the text for the discount field (6 significant digits).

@@ -24,6 +24,13 @@ double money(double value)
     return Common::formatNumber(value).toDouble();
 }
 
+// The same amount in whole cents: sums and differences of cents are exact, where the same
+// sums in yuan leave residues such as -3.55e-15 behind.
+qint64 cents(double value)
+{
+    return qRound64(money(value) * 100.0);
+}
+
 QString cell(const QAbstractItemModel &cart, int row, int column)
 {
     return cart.data(cart.index(row, column)).toString();
@@ -105,7 +112,7 @@ Built build(const Inputs &in)
     QJsonArray lines;
     QStringList activityIds;
     double listPriceSum = 0.0;
-    double afterSum = 0.0;
+    qint64 afterSumCents = 0;
     int largest = 0;
     const int lineCount = in.cart ? qBound(0, in.lineCount, in.cart->rowCount()) : 0;
     for (int row = 0; row < lineCount; ++row) {
@@ -142,7 +149,7 @@ Built build(const Inputs &in)
         const double afterAmt = money(afterPrice * count);
         line.insert(QStringLiteral("AfterPrice"), afterPrice);
         line.insert(QStringLiteral("AfterAmt"), afterAmt);
-        afterSum += afterAmt;
+        afterSumCents += cents(afterAmt);
         if (row > 0 && lines.at(largest).toObject().value(QStringLiteral("AfterAmt")).toDouble() < afterAmt)
             largest = row;
 
@@ -167,10 +174,14 @@ Built build(const Inputs &in)
     bill.insert(QStringLiteral("DisAmt"), money(listPriceSum - in.amountDueText.toDouble()));
 
     if (!lines.isEmpty()) {
-        const double remainder = billAfterDiscount - (full + afterSum);
+        // In cents: the bill's figure as it is paid, less the full reduction and what the
+        // lines already carry, is a whole number of cents, and 0 when nothing is left.
+        const qint64 remainderCents = cents(billAfterDiscount) - cents(full) - afterSumCents;
+        const double remainder = remainderCents / 100.0;
         QJsonObject line = lines.at(largest).toObject();
         const double count = line.value(QStringLiteral("SaleCount")).toDouble();
-        const double afterAmt = money(remainder + line.value(QStringLiteral("AfterAmt")).toDouble());
+        const double afterAmt =
+            (cents(line.value(QStringLiteral("AfterAmt")).toDouble()) + remainderCents) / 100.0;
         const double afterPrice = money(afterAmt / count);
         line.insert(QStringLiteral("AfterAmt"), afterAmt);
         line.insert(QStringLiteral("AfterPrice"), afterPrice);

@@ -242,8 +242,24 @@ bool SaleEditProduct::eventFilter(QObject *watched, QEvent *event)
         }
         return true;
     }
+    if (event->type() == QEvent::KeyPress && refusesTyping(watched, static_cast<QKeyEvent *>(event)))
+        return true;
     applyCaps(watched);
     return QWidget::eventFilter(watched, event);
+}
+
+bool SaleEditProduct::refusesTyping(QObject *watched, QKeyEvent *event)
+{
+    auto *field = qobject_cast<QLineEdit *>(watched);
+    if (!field || !field->isReadOnly() || (field != ui->discount && field != ui->afterDiscountPrice))
+        return false;
+    const bool edits = event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete
+                       || (!event->text().isEmpty() && event->text().at(0).isPrint());
+    if (!edits)
+        return false;
+    // A price the cashier may not change: say so rather than letting the digits vanish.
+    Common::banner(2, QStringLiteral("对不起，您无权进行该操作"), this);
+    return true;
 }
 
 void SaleEditProduct::keyPressEvent(QKeyEvent *event)

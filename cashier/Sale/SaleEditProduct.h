@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+class QKeyEvent;
+
 namespace Ui {
 class SaleEditProduct;
 }
@@ -44,6 +46,8 @@ private slots:
 private:
     void loadStyleSheet();
     void applyCaps(QObject *watched);
+    // A key that would edit a read-only price field: refused with a notice.
+    bool refusesTyping(QObject *watched, QKeyEvent *event);
 
     Ui::SaleEditProduct *ui;
     double unitRatio = 1.0;

@@ -60,6 +60,15 @@ QWidget *DialogDriver::boxParent()
     return nullptr;
 }
 
+void DialogDriver::takeKeyboard(QWidget *box, QWidget *first)
+{
+    box->raise();
+    // Before the window is mapped the platform holds the request until it is.
+    box->activateWindow();
+    if (first)
+        first->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 void DialogDriver::install(DialogDriver *driver)
 {
     installed = driver;

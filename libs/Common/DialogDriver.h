@@ -24,4 +24,10 @@ public:
     // (the selling window, the splash) or its login window, shown ones first. A box with
     // no owner could open behind the till or on another screen.
     static QWidget *boxParent();
+
+    // Called by a box as it shows: it becomes the active window and first takes the keys.
+    // A box shown without exec (a non-modal question) is not activated by Qt on X11, and
+    // without a window manager nobody else would; the cashier's Return would then go to
+    // the window beneath.
+    static void takeKeyboard(QWidget *box, QWidget *first);
 };

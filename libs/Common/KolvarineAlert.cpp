@@ -1,8 +1,11 @@
 #include "KolvarineAlert.h"
 
+#include "DialogDriver.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 KolvarineAlert::KolvarineAlert(const QString &text, QWidget *parent)
@@ -35,4 +38,10 @@ KolvarineAlert::KolvarineAlert(const QString &text, QWidget *parent)
         emit ok_sig();
         accept();
     });
+}
+
+void KolvarineAlert::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    DialogDriver::takeKeyboard(this, findChild<QPushButton *>(QStringLiteral("confirm_btn")));
 }

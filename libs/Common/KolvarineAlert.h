@@ -11,6 +11,9 @@ class KolvarineAlert : public QDialog
 public:
     explicit KolvarineAlert(const QString &text, QWidget *parent = nullptr);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 signals:
     void ok_sig();
 

@@ -1,8 +1,11 @@
 #include "KolvarineConfirm.h"
 
+#include "DialogDriver.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 KolvarineConfirm::KolvarineConfirm(const QString &text, const QString &okText, const QString &cancelText,
@@ -51,4 +54,10 @@ void KolvarineConfirm::reject()
     // Escape or closing the box: neither button.
     emit close_sig();
     QDialog::reject();
+}
+
+void KolvarineConfirm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    DialogDriver::takeKeyboard(this, findChild<QPushButton *>(QStringLiteral("confirm_btn")));
 }

@@ -11,6 +11,9 @@ public:
     KolvarineConfirm(const QString &text, const QString &okText, const QString &cancelText,
                      QWidget *parent = nullptr);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 signals:
     void ok_sig();
     void cancel_sig();

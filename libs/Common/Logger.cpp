@@ -59,8 +59,17 @@ void Logger::outputMessage(QtMsgType type, const QMessageLogContext &context, co
     append(dir + QLatin1Char('/') + day + QStringLiteral(".log"), line);
     if (error)
         append(dir + QLatin1Char('/') + day + QStringLiteral("_ERROR.log"), line);
-    if (type != QtDebugMsg && type != QtInfoMsg) {
-        fputs(line.constData(), stderr);
-        fflush(stderr);
-    }
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        toConsole(stderr, text);
+}
+
+void Logger::toConsole(FILE *stream, const QString &text)
+{
+    fputs(text.toUtf8().constData(), stream);
+    fflush(stream);
+}
+
+void Logger::consoleMessage(QtMsgType, const QMessageLogContext &, const QString &msg)
+{
+    toConsole(stderr, msg + QLatin1Char('\n'));
 }

@@ -1,0 +1,128 @@
+// Question and message boxes on a real X server with no window manager (run by
+// run-on-xvfb.sh): each one takes the keyboard as it opens, so that a key pressed on the
+// X keyboard answers the box instead of typing into the window beneath. Shown modally
+// (Common::confirm) and shown without exec (Common::confirm4class, Common::alert4class).
+#include "Common.h"
+#include "KolvarineAlert.h"
+#include "KolvarineConfirm.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+// After the Qt headers: Xlib's macros clash with Qt's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#undef KeyPress
+#undef KeyRelease
+
+namespace {
+
+// A key of the X keyboard, pressed and released: it goes wherever the X server sends the
+// keyboard, which is what this test is about.
+void pressHardwareKey(KeySym sym)
+{
+    Display *display = XOpenDisplay(nullptr);
+    QVERIFY(display);
+    const KeyCode code = XKeysymToKeycode(display, sym);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XCloseDisplay(display);
+}
+
+} // namespace
+
+class TestX11QuestionFocus : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void questionWithoutExec();
+    void modalQuestion();
+    void alertWithoutExec();
+
+private:
+    std::unique_ptr<QWidget> m_till;
+    QLineEdit *m_scan = nullptr;
+};
+
+void TestX11QuestionFocus::init()
+{
+    m_till.reset(new QWidget);
+    m_till->resize(1024, 768);
+    m_scan = new QLineEdit(m_till.get());
+    m_scan->setObjectName("scanBarcode");
+    m_till->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_till.get()));
+    m_till->activateWindow();
+    QTRY_VERIFY(m_till->isActiveWindow());
+    m_scan->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), m_scan);
+}
+
+void TestX11QuestionFocus::cleanup()
+{
+    m_till.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The F9 question over a bill in progress: shown without exec, Return on the keyboard
+// takes its first answer.
+void TestX11QuestionFocus::questionWithoutExec()
+{
+    QPointer<KolvarineConfirm> box = Common::confirm4class(QStringLiteral("当前单据还未结算，确定取单吗？"),
+                                                           QStringLiteral("调换取单"), QStringLiteral("直接取单"));
+    QVERIFY(box);
+    QSignalSpy ok(box.data(), &KolvarineConfirm::ok_sig);
+    QSignalSpy cancel(box.data(), &KolvarineConfirm::cancel_sig);
+    box->show();
+    QTRY_VERIFY(box->isActiveWindow());
+    QTRY_COMPARE(QApplication::focusWidget(), box->findChild<QPushButton *>("confirm_btn"));
+    pressHardwareKey(XK_Return);
+    QTRY_COMPARE(ok.count(), 1);
+    QCOMPARE(cancel.count(), 0);
+    QCOMPARE(m_scan->text(), QString());
+    QTRY_VERIFY(!box);
+}
+
+// The F8 kind: Common::confirm runs the box modally and answers 1 for its first button.
+void TestX11QuestionFocus::modalQuestion()
+{
+    bool tookKeyboard = false;
+    QTimer::singleShot(0, this, [&tookKeyboard] {
+        tookKeyboard = QTest::qWaitFor([] {
+            QWidget *box = QApplication::activeModalWidget();
+            return box && box->isActiveWindow()
+                   && QApplication::focusWidget() == box->findChild<QPushButton *>("confirm_btn");
+        });
+        if (tookKeyboard)
+            pressHardwareKey(XK_Return);
+        else if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            box->reject();      // never leave the test hanging in the box
+    });
+    const int answer = Common::confirm(QStringLiteral("确定挂单吗？"));
+    QVERIFY(tookKeyboard);
+    QCOMPARE(answer, 1);
+    QCOMPARE(m_scan->text(), QString());
+}
+
+void TestX11QuestionFocus::alertWithoutExec()
+{
+    QPointer<KolvarineAlert> box = Common::alert4class(QStringLiteral("请选择商品"));
+    QVERIFY(box);
+    QSignalSpy ok(box.data(), &KolvarineAlert::ok_sig);
+    QTRY_VERIFY(box->isActiveWindow());
+    pressHardwareKey(XK_Return);
+    QTRY_COMPARE(ok.count(), 1);
+    QTRY_VERIFY(!box);
+}
+
+QTEST_MAIN(TestX11QuestionFocus)
+#include "tst_x11_question_focus.moc"
