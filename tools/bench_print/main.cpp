@@ -7,6 +7,7 @@
 #include "MainControl.h"
 #include "Print/EscPos.h"
 #include "Print/Print.h"
+#include "PrintSeam.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 
@@ -83,7 +84,7 @@ int main(int argc, char **argv)
     });
 
     const QJsonObject bill = longSale(100);
-    Print print;
+    PrintProbe print;
     std::vector<double> build;
     int bytes = 0;
     int paperLines = 0;
