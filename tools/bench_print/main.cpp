@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -102,6 +103,8 @@ int main(int argc, char **argv)
 
     // The same receipt through the USB transport into a file printer.
     const QString file = home.filePath(QStringLiteral("usb-lp0"));
+    // Only an existing file stands in for a printer.
+    QFile(file).open(QIODevice::WriteOnly);
     QSettings ini(home.filePath(QStringLiteral("cashier.ini")), QSettings::IniFormat);
     ini.setValue(QStringLiteral("Printer/UsbPrinters"), file);
     ini.setValue(QStringLiteral("Printer/ParallelPorts"), QString());
