@@ -5,6 +5,7 @@
 #include "AppProperty.h"
 #include "Print/DriverPrint.h"
 #include "Print/Print.h"
+#include "PrintSeam.h"
 #include "ScriptedBackOffice.h"
 #include "TestHome.h"
 #include "UserLoginInfo.h"
@@ -253,7 +254,7 @@ private:
 // The text the bill's template fills to, as the printing code fills it for the printer.
 inline QString filledTemplate(const QJsonObject &bill)
 {
-    Print print;
+    PrintProbe print;
     print.currentBill = bill;
     print.billType = bill.value("BillType").toInt();
     print.fillTemplate();

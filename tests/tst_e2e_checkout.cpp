@@ -52,8 +52,8 @@ void TestE2eCheckout::saleFromScanToReceipt()
     EmbeddedOffice office(home.filePath("office"));
     m_spooler = std::make_shared<PrintFixture::FakeSpooler>();
     m_spooler->defaultName = QStringLiteral("小票机");
-    Spooler::setInstance(m_spooler);
-    Print::setPictureSettleMs(0);
+    PrintProbe::setSpooler(m_spooler);
+    PrintProbe::setPictureSettleMs(0);
     PrintFixture::setPrinters({}, {}, {});
 
     // This bill scans coded goods only: no wait for the no-code product.
@@ -131,7 +131,7 @@ void TestE2eCheckout::saleFromScanToReceipt()
     QVERIFY(!dialogs.hasBanner(3, "保存销售单失败"));
 
     m_counter.logOut();
-    Spooler::setInstance(nullptr);
+    PrintProbe::setSpooler(nullptr);
 }
 
 QTEST_MAIN(TestE2eCheckout)

@@ -1,6 +1,7 @@
 // The CUPS client library is loaded when the spooler is first asked, not with the program:
 // it would otherwise be loaded, with the libraries it needs, at every start.
 #include "Print/DriverPrint.h"
+#include "PrintSeam.h"
 
 #include <QFile>
 #include <QtTest>
@@ -26,7 +27,7 @@ private slots:
 void TestPrintCupsLibrary::loadedOnFirstUse()
 {
     QVERIFY(!cupsLoaded());
-    Spooler::setInstance(nullptr);
+    PrintProbe::setSpooler(nullptr);
     const std::shared_ptr<Spooler> spooler = Spooler::instance();
     QVERIFY(!cupsLoaded());
     // Without a print server running the answers are empty; with one, they name printers.

@@ -101,7 +101,7 @@ void TestPrintReceipts::builtInTemplatesAreByteExact()
     QVERIFY(!bytes.endsWith(QByteArray("\r\n").repeated(trailingBreaks + 1)));
 
     // What the print thread reads: the text without the mark.
-    Print print;
+    PrintProbe print;
     print.billType = QStringList{"", "t_sale", "t_saleReturn", "t_clientpay", "t_coupon", "t_shift"}
                          .indexOf(name.section(QLatin1Char('_'), 0, 1));
     print.printSet = printSet(name.endsWith(QLatin1String("80")) ? 2 : 1);
@@ -129,7 +129,7 @@ void TestPrintReceipts::goldenReceipts()
 {
     QFETCH(QJsonObject, bill);
     QFETCH(QString, name);
-    Print print;
+    PrintProbe print;
     print.currentBill = bill;
     print.billType = bill.value("BillType").toInt();
     print.fillTemplate();
@@ -171,9 +171,9 @@ void TestPrintReceipts::conditionalBlocks()
     QFETCH(QString, templ);
     QFETCH(QString, value);
     QFETCH(QString, expected);
-    Print print;
+    PrintProbe print;
     print.content = templ;
-    print.conditionalBlocks = Print::regexCaptureAll(templ, QStringLiteral("<ifnotnull>.*</ifnotnull>"));
+    print.conditionalBlocks = PrintProbe::regexCaptureAll(templ, QStringLiteral("<ifnotnull>.*</ifnotnull>"));
     print.replaceField(QStringLiteral("#{实时余额}"), value);
     QCOMPARE(print.content, expected);
 }
@@ -184,21 +184,21 @@ void TestPrintReceipts::columnHelpers_data()
 {
     QTest::addColumn<QString>("actual");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("amount short") << Print::padAmount("12.50") << "12.50   ";
-    QTest::newRow("amount full") << Print::padAmount("12345.00") << "12345.00 ";
-    QTest::newRow("pad Chinese") << Print::padTo("可乐", 10) << QString("可乐") + QString(6, ' ');
-    QTest::newRow("pad exact") << Print::padTo("0123456789", 10) << "0123456789 ";
-    QTest::newRow("spaces for") << Print::spacesFor("茶a") << "   ";
-    QTest::newRow("centre 58") << Print::centerLine("销售单", 29) << QString(11, ' ') + "销售单" + QString(11, ' ');
-    QTest::newRow("centre n-1") << Print::centerLine(QString(28, 'x'), 29) << QString(28, 'x');
-    QTest::newRow("centre n") << Print::centerLine(QString(29, 'x'), 29) << QString(29, 'x');
-    QTest::newRow("centre n-2") << Print::centerLine(QString(27, 'x'), 29) << " " + QString(27, 'x') + " ";
-    QTest::newRow("money") << Print::formatMoney(3) << "3.00";
-    QTest::newRow("money half away") << Print::formatMoney(2.675) << "2.68";
-    QTest::newRow("count whole") << Print::formatCount(1) << "1";
-    QTest::newRow("count fraction") << Print::formatCount(2.5) << "2.5";
-    QTest::newRow("count million") << Print::formatCount(1000000) << "1e+06";
-    QTest::newRow("percent") << Print::formatPercent(100) << "100.00%";
+    QTest::newRow("amount short") << PrintProbe::padAmount("12.50") << "12.50   ";
+    QTest::newRow("amount full") << PrintProbe::padAmount("12345.00") << "12345.00 ";
+    QTest::newRow("pad Chinese") << PrintProbe::padTo("可乐", 10) << QString("可乐") + QString(6, ' ');
+    QTest::newRow("pad exact") << PrintProbe::padTo("0123456789", 10) << "0123456789 ";
+    QTest::newRow("spaces for") << PrintProbe::spacesFor("茶a") << "   ";
+    QTest::newRow("centre 58") << PrintProbe::centerLine("销售单", 29) << QString(11, ' ') + "销售单" + QString(11, ' ');
+    QTest::newRow("centre n-1") << PrintProbe::centerLine(QString(28, 'x'), 29) << QString(28, 'x');
+    QTest::newRow("centre n") << PrintProbe::centerLine(QString(29, 'x'), 29) << QString(29, 'x');
+    QTest::newRow("centre n-2") << PrintProbe::centerLine(QString(27, 'x'), 29) << " " + QString(27, 'x') + " ";
+    QTest::newRow("money") << PrintProbe::formatMoney(3) << "3.00";
+    QTest::newRow("money half away") << PrintProbe::formatMoney(2.675) << "2.68";
+    QTest::newRow("count whole") << PrintProbe::formatCount(1) << "1";
+    QTest::newRow("count fraction") << PrintProbe::formatCount(2.5) << "2.5";
+    QTest::newRow("count million") << PrintProbe::formatCount(1000000) << "1e+06";
+    QTest::newRow("percent") << PrintProbe::formatPercent(100) << "100.00%";
 }
 
 void TestPrintReceipts::columnHelpers()
@@ -235,7 +235,7 @@ void TestPrintReceipts::centring()
     QFETCH(int, widthType);
     QFETCH(QString, templ);
     QFETCH(QString, expected);
-    Print print;
+    PrintProbe print;
     print.printSet = QJsonObject{{"WidthType", widthType}};
     print.content = templ;
     print.convertStyleTags();
@@ -268,7 +268,7 @@ void TestPrintReceipts::squeezingAndBlankLines()
     QFETCH(int, widthType);
     QFETCH(QString, line);
     QFETCH(QString, expected);
-    Print print;
+    PrintProbe print;
     print.printSet = QJsonObject{{"WidthType", widthType}};
     print.content = line;
     print.convertStyleTags();
@@ -320,7 +320,7 @@ void TestPrintReceipts::templateFetch()
     else if (reply == "unreachable")
         m_office->setReachable(false);
 
-    Print print;
+    PrintProbe print;
     print.billType = billType;
     print.printSet = QJsonObject{{"WidthType", widthType}, {"TopTitle", "T"}, {"BottomTitle", "B"}};
     print.getPrintTemplateContent();
@@ -443,7 +443,7 @@ void TestPrintReceipts::itemNameColumns()
     QJsonObject l = bill.value("ProductList").toArray().first().toObject();
     l.insert("ProductName", name);
     bill.insert("ProductList", QJsonArray{l});
-    Print print;
+    PrintProbe print;
     print.currentBill = bill;
     print.billType = billType;
     print.printSet = bill.value("PrintSet").toObject();
@@ -510,7 +510,7 @@ void TestPrintReceipts::otherReceiptRules()
 
 void TestPrintReceipts::pictureLinesSplitTheReceipt()
 {
-    Print print;
+    PrintProbe print;
     print.printSet = QJsonObject{{"WidthType", 1}};
     print.content = "head\r\n<center><barcode>AB12</barcode></center>\r\nmid\r\n<barcode>CD34</barcode>\r\ntail";
     print.convertStyleTags();

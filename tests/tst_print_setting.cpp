@@ -101,14 +101,14 @@ void TestPrintSetting::init()
     m_dialogs = new ScriptedDialogs;
     logIn();
     m_spooler = std::make_shared<FakeSpooler>();
-    Spooler::setInstance(m_spooler);
-    Print::setPictureSettleMs(0);
+    PrintProbe::setSpooler(m_spooler);
+    PrintProbe::setPictureSettleMs(0);
     setPrinters({}, {}, {});
 }
 
 void TestPrintSetting::cleanup()
 {
-    Spooler::setInstance(nullptr);
+    PrintProbe::setSpooler(nullptr);
     m_spooler.reset();
     delete m_dialogs;
     delete m_office;
@@ -257,10 +257,24 @@ void TestPrintSetting::noPrinterForTheTestPage()
     m_office->on("getSettingByUserIdAndType", settingReply({{"NowPrint", 1}, {"WidthType", 1}}));
     SettingsTree tree;
     PrintSettingForm page(tree.widMain);
+    // The job reports to the page from its own thread: every report is a queued call.
+    struct Reports : QObject {
+        QObject *page = nullptr;
+        int count = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::MetaCall && watched == page)
+                ++count;
+            return false;
+        }
+    } reports;
+    reports.page = &page;
+    qApp->installEventFilter(&reports);
     QVERIFY(WidgetDriver::click(&page, "printTEST"));
-    // Text, cut and drawer kick each find no printer; the job's object then goes away.
-    QVERIFY(WidgetDriver::waitFor([&] { return m_dialogs->alerts.size() == 3; }, 10000));
-    QCOMPARE(m_dialogs->alerts.first(), QString("未找到打印机"));
+    // Text, cut and drawer kick each find no printer: three reports, one box for the job.
+    QVERIFY(WidgetDriver::waitFor([&] { return reports.count == 3; }, 10000));
+    qApp->removeEventFilter(&reports);
+    QCOMPARE(m_dialogs->alerts, QStringList{"未找到打印机"});
 }
 
 void TestPrintSetting::chosenSettingsComeBackFromTheEmbeddedBackOffice()

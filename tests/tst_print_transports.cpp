@@ -131,14 +131,14 @@ void TestPrintTransports::init()
     noStoreTemplates(*m_office);
     logIn();
     m_spooler = std::make_shared<FakeSpooler>();
-    Spooler::setInstance(m_spooler);
-    Print::setPictureSettleMs(0);
+    PrintProbe::setSpooler(m_spooler);
+    PrintProbe::setPictureSettleMs(0);
     setPrinters({}, {}, {});
 }
 
 void TestPrintTransports::cleanup()
 {
-    Spooler::setInstance(nullptr);
+    PrintProbe::setSpooler(nullptr);
     m_spooler.reset();
     delete m_office;
     delete m_home;
@@ -149,7 +149,7 @@ void TestPrintTransports::usbFileGetsTheWholeJob()
     const QString usb = m_home->filePath("usb-lp0");
     QFile(usb).open(QIODevice::WriteOnly);
     setPrinters({usb}, {}, {});
-    Print print;
+    PrintProbe print;
     QSignalSpy noPrinter(&print, &Print::noPrinter);
     print.setPrintType(1);
     print.setPrintData(QJsonArray{saleBill(1), couponBill(1)});
@@ -170,7 +170,7 @@ void TestPrintTransports::parallelNeedsOnePortOnly()
     const QString lp0 = m_home->filePath("lp0");
     QFile(lp0).open(QIODevice::WriteOnly);
     setPrinters({}, {lp0, m_home->filePath("no-such-lp1")}, {});
-    Print print;
+    PrintProbe print;
     print.setPrintType(2);
     print.start();
     QVERIFY(print.wait(5000));
@@ -182,7 +182,7 @@ void TestPrintTransports::unopenableUsbFallsThroughToCups()
 {
     m_spooler->defaultName = "Receipt";
     setPrinters({m_home->filePath("no-such-usb")}, {}, {});
-    Print print;
+    PrintProbe print;
     QSignalSpy noPrinter(&print, &Print::noPrinter);
     print.setPrintType(1);
     print.setPrintData(QJsonArray{saleBill(1)});
@@ -209,7 +209,7 @@ void TestPrintTransports::offlineUsbPrinterTimesOut()
     }
     m_spooler->defaultName = "Receipt";
     setPrinters({QString::fromLocal8Bit(fifo)}, {}, {});
-    Print print;
+    PrintProbe print;
     QElapsedTimer timer;
     timer.start();
     print.setPrintType(2);
@@ -224,7 +224,7 @@ void TestPrintTransports::offlineUsbPrinterTimesOut()
 
 void TestPrintTransports::noPrinterAnywhere()
 {
-    Print print;
+    PrintProbe print;
     QSignalSpy noPrinter(&print, &Print::noPrinter);
     QSignalSpy finished(&print, &QThread::finished);
     print.setPrintType(1);
@@ -237,7 +237,7 @@ void TestPrintTransports::noPrinterAnywhere()
 void TestPrintTransports::cupsGetsWholeByteArrays()
 {
     m_spooler->defaultName = "Default";
-    Print print;
+    PrintProbe print;
     print.setPrintType(1);
     QJsonObject named = saleBill(2);
     named.insert("PrintSet", printSet(2, "收银小票"));
@@ -261,7 +261,7 @@ void TestPrintTransports::failedCupsJobIsReported()
 {
     m_spooler->defaultName = "Jammed";
     m_spooler->accept = false;
-    Print print;
+    PrintProbe print;
     QSignalSpy noPrinter(&print, &Print::noPrinter);
     print.setPrintType(2);
     print.start();
@@ -275,7 +275,7 @@ void TestPrintTransports::serialPrinterOnPty()
     Pty pty;
     QVERIFY(!pty.slavePath().isEmpty());
     setPrinters({}, {}, {pty.slavePath()});
-    Print print;
+    PrintProbe print;
     QSignalSpy noPrinter(&print, &Print::noPrinter);
 
     // A receipt of more than 30 characters: its text ends with a cut, and the receipt's own
@@ -334,7 +334,7 @@ void TestPrintTransports::jobShapes()
     QFETCH(QStringList, chunks);
     QFETCH(int, templateRequests);
     m_spooler->defaultName = "Receipt";
-    Print print;
+    PrintProbe print;
     print.setPrintType(type);
     print.setPrintData(bills);
     print.start();
@@ -359,9 +359,9 @@ void TestPrintTransports::burstOfJobsWhileAPrinterIsSlow()
     };
     auto slow = std::make_shared<SlowSpooler>();
     slow->defaultName = "Slow";
-    Spooler::setInstance(slow);
+    PrintProbe::setSpooler(slow);
 
-    Print print;
+    PrintProbe print;
     QElapsedTimer handOver;
     qint64 slowest = 0;
     for (int i = 0; i < 50; ++i) {
@@ -391,7 +391,7 @@ void TestPrintTransports::burstOfJobsWhileAPrinterIsSlow()
 void TestPrintTransports::jobsHandedAtTheEndOfARunAreNotLost()
 {
     m_spooler->defaultName = "Receipt";
-    Print print;
+    PrintProbe print;
     int handed = 0;
     auto *random = QRandomGenerator::global();
     for (int round = 0; round < 400; ++round) {
@@ -412,7 +412,7 @@ void TestPrintTransports::jobsHandedAtTheEndOfARunAreNotLost()
 void TestPrintTransports::barcodePicturesAreDeletedAfterTheirReceipt()
 {
     m_spooler->defaultName = "Receipt";
-    Print print;
+    PrintProbe print;
     print.setPrintType(1);
     print.setPrintData(QJsonArray{couponBill(1, "A1"), couponBill(1, "A1"), couponBill(1, "B2")});
     print.start();

@@ -122,8 +122,8 @@ void TestSaleCheckout::init()
     office.onSuccess("sendMsg", QJsonValue());
     m_spooler = std::make_shared<PrintFixture::FakeSpooler>();
     m_spooler->defaultName = QStringLiteral("小票机");
-    Spooler::setInstance(m_spooler);
-    Print::setPictureSettleMs(0);
+    PrintProbe::setSpooler(m_spooler);
+    PrintProbe::setPictureSettleMs(0);
     PrintFixture::setPrinters({}, {}, {});
     m_catalogue.insert("a", product("a", "甲", 30, 50));
     m_catalogue.insert("b", product("b", "乙", 12.5, 50));
@@ -142,7 +142,7 @@ void TestSaleCheckout::cleanup()
     AppProperty::MainWin = nullptr;
     m_sale.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    Spooler::setInstance(nullptr);
+    PrintProbe::setSpooler(nullptr);
     m_spooler.reset();
     m_counter.reset();
     AppProperty::UserPerm = QJsonArray();

@@ -6,6 +6,10 @@
 
 #include <memory>
 
+#include "TestSeam.h"
+
+class Print;
+
 // The print spooler as printing needs it: the printers it knows, its default printer and
 // raw jobs. The program talks to CUPS; tests put a fake in its place.
 class Spooler
@@ -20,6 +24,9 @@ public:
     virtual bool printRaw(const QString &printer, const QByteArray &data, const QString &title) = 0;
 
     static std::shared_ptr<Spooler> instance();
+
+private:
+    friend struct ::TestSeam<Print>;
     // Replaces the spooler for the whole program (nullptr: back to CUPS).
     static void setInstance(std::shared_ptr<Spooler> spooler);
 };

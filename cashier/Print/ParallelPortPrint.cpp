@@ -17,18 +17,31 @@ ParallelPortPrint::ParallelPortPrint()
 
 void ParallelPortPrint::getAllParallelPort()
 {
-    portNames = PrinterPorts::parallelPorts();
-    qDebug() << "parallel ports" << portNames;
+    const PrinterPorts::PortList list = PrinterPorts::parallelPorts();
+    portNames = list.ports;
+    portsConfigured = list.configured;
+    qDebug() << "parallel ports" << portNames << (portsConfigured ? "as configured" : "as listed");
 }
 
 bool ParallelPortPrint::toParallelPortPrint(const QString &text, int code)
 {
     printMode = code;
+    m_stalled = false;
     bool result = false;
     try {
-        for (const QString &port : qAsConst(portNames))
-            if (!port.isEmpty() && writePrint(port, text))
+        for (const QString &port : qAsConst(portNames)) {
+            if (port.isEmpty())
+                continue;
+            if (!portsConfigured) {
+                const int status = PrinterPorts::SystemPorts::current()->parallelStatus(port);
+                if (status < 0 || !(status & PrinterPorts::ParallelSelected)) {
+                    qDebug() << "parallel port" << port << "has no selected device" << status;
+                    continue;
+                }
+            }
+            if (writePrint(port, text))
                 result = true;
+        }
     } catch (const QString &error) {
         qCritical() << "ParallelPrint Error" << error;
     }
@@ -49,5 +62,8 @@ bool ParallelPortPrint::writePrint(const QString &port, const QString &text)
     if (printMode == 2)
         qDebug() << "pppp begin";
     const QByteArray bytes = EscPos::payload(text, printMode);
-    return device.write(bytes, PerByteMs, ConstantMs) == bytes.size();
+    const qint64 taken = device.write(bytes, PerByteMs, ConstantMs);
+    if (taken > 0 && taken < bytes.size())
+        m_stalled = true;
+    return taken == bytes.size();
 }

@@ -3,8 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-// Parallel receipt printers (/dev/lp* unless cashier.ini names others). A chunk counts as
-// printed when any port took all its bytes.
+// Parallel receipt printers (the system's ports that report a selected device, unless
+// cashier.ini names the ports). A chunk counts as printed when any port took all its bytes.
 class ParallelPortPrint
 {
 public:
@@ -12,8 +12,12 @@ public:
     void getAllParallelPort();
     bool toParallelPortPrint(const QString &text, int code);
     bool writePrint(const QString &port, const QString &text);
+    // A printer took part of the chunk and then stopped taking bytes.
+    bool stalled() const { return m_stalled; }
 
 private:
     QStringList portNames;
+    bool portsConfigured = false;
+    bool m_stalled = false;
     int printMode = 1;
 };

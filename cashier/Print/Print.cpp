@@ -10,38 +10,89 @@
 #include "USBPrint.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QMetaMethod>
 #include <QMutexLocker>
 #include <QtDebug>
 
 #include <atomic>
 
 namespace {
-std::atomic<int> pictureSettleMs{2000};
+
+// Jobs that found no printer and whose box has not been raised yet, over every Print
+// object (one modal box serves them all), and whether the box is on screen.
+std::atomic<int> unshownNoPrinterJobs{0};
+bool noPrinterBoxOpen = false;
+
 } // namespace
+
+std::atomic<int> Print::s_pictureSettleMs{2000};
 
 Print::Print()
 {
-    // Quitting (logout, restarts) lets the jobs in hand reach the printer.
+    // Quitting (logout, restarts) lets the jobs in hand reach the printer, within a bound.
     if (QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
-                [this] {
-                    if (!wait(QuitWaitMs))
-                        qCritical() << "Print: jobs still printing at quit";
-                });
+                [this] { finishWithin(QuitWaitMs, "at quit"); });
 }
 
 Print::~Print()
 {
+    finishWithin(QuitWaitMs, "as its window closes");
+    if (isRunning()) {
+        // Stuck in a call that takes no notice of the stop (the spooler, the back office):
+        // the object is going, and a thread left running under it would end the program.
+        qCritical() << "Print: the print thread did not stop; ending it";
+        terminate();
+        wait(StopWaitMs);
+    }
+}
+
+void Print::finishWithin(int msecs, const char *why)
+{
     {
         QMutexLocker lock(&m_queueMutex);
         m_closing = true;
-        if (!m_queue.isEmpty())
-            qCritical() << "Print: dropping" << m_queue.size() << "queued jobs";
+    }
+    if (wait(qMax(0, msecs - StopWaitMs)))
+        return;
+    QStringList dropped;
+    {
+        QMutexLocker lock(&m_queueMutex);
+        for (const Job &job : qAsConst(m_queue))
+            dropped << describe(job);
         m_queue.clear();
     }
-    // The job in hand finishes; its writes are bounded by the transports' time-outs.
-    wait();
+    if (!dropped.isEmpty())
+        qCritical().noquote() << "Print:" << why << "dropping queued jobs:" << dropped.join(QStringLiteral("; "));
+    // The transports give up at once; the job in hand is ended and logged by the thread.
+    requestInterruption();
+    if (!wait(StopWaitMs))
+        qCritical() << "Print:" << why << "the print thread is still running";
+}
+
+QString Print::describe(const QJsonObject &bill)
+{
+    static const char *const kinds[] = {"receipt", "sale", "sale return", "top-up", "coupon", "shift"};
+    const int type = bill.value(QStringLiteral("BillType")).toInt();
+    QString text = QString::fromLatin1(type >= 1 && type <= 5 ? kinds[type] : kinds[0]);
+    for (const char *key : {"SaleNo", "ReturnNo", "ReceiveNo"}) {
+        const QString no = bill.value(QLatin1String(key)).toString();
+        if (!no.isEmpty())
+            return text + QLatin1Char(' ') + no;
+    }
+    return text;
+}
+
+QString Print::describe(const Job &job)
+{
+    if (job.type == 2)
+        return QStringLiteral("drawer");
+    QStringList receipts;
+    for (const QJsonValue &bill : job.bills)
+        receipts << describe(bill.toObject());
+    return receipts.isEmpty() ? QStringLiteral("drawer") : receipts.join(QStringLiteral(", "));
 }
 
 void Print::setPrintType(int type)
@@ -72,12 +123,28 @@ void Print::start(Priority priority)
 
 void Print::showNoPrinter()
 {
+    // Runs on the GUI thread, once per delivery of noPrinter. While the box is up, its
+    // nested event loop delivers the other reports: they add nothing.
+    if (noPrinterBoxOpen) {
+        unshownNoPrinterJobs = 0;
+        return;
+    }
+    if (unshownNoPrinterJobs.exchange(0) == 0)
+        return;
+    noPrinterBoxOpen = true;
     Common::alert(QStringLiteral("未找到打印机"));
+    noPrinterBoxOpen = false;
 }
 
-void Print::setPictureSettleMs(int ms)
+void Print::reportNoPrinter()
 {
-    pictureSettleMs = ms;
+    // A Print nobody listens to (the shift receipt's) raises no box and must not leave a
+    // count behind for another window's report to show.
+    if (!m_jobReported && isSignalConnected(QMetaMethod::fromSignal(&Print::noPrinter))) {
+        m_jobReported = true;
+        ++unshownNoPrinterJobs;
+    }
+    emit noPrinter();
 }
 
 void Print::run()
@@ -94,12 +161,17 @@ void Print::run()
         }
         printType = job.type;
         m_serialTextCut = false;
+        m_serialAnswers.clear();
+        m_jobReported = false;
+        m_jobEnded = false;
         if (printType == 2) {
             beginPrint(QString(), DrawerChunk);
         } else {
             bills = job.bills;
             printBills();
         }
+        if (isInterruptionRequested())
+            qCritical().noquote() << "Print: stopped; dropped what was left of" << describe(job);
         content.clear();
         imageLines.clear();
     }
@@ -108,13 +180,22 @@ void Print::run()
 void Print::printBills()
 {
     const int n = bills.size();
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n && !m_jobEnded; ++i) {
         const int firstBarcode = barcodeFiles.size();
-        prepareReceipt(bills.at(i).toObject());
+        const QJsonObject bill = bills.at(i).toObject();
+        prepareReceipt(bill);
+        // What a receipt was, never what it says: the text holds the member's card,
+        // balance and points.
+        qDebug().noquote() << QStringLiteral("Print: %1, %2 bytes").arg(describe(bill)).arg(EscPos::text(content).size());
         for (const auto &chunk : receiptChunks()) {
+            if (m_jobEnded)
+                break;
             beginPrint(chunk.first, chunk.second);
-            if (chunk.second == PictureChunk && pictureSettleMs > 0)
-                msleep(unsigned(pictureSettleMs.load()));
+            if (chunk.second == PictureChunk && !m_jobEnded) {
+                QDeadlineTimer settle(s_pictureSettleMs.load());
+                while (!settle.hasExpired() && !isInterruptionRequested())
+                    msleep(unsigned(qMin<qint64>(50, settle.remainingTime())));
+            }
         }
         deleteBarcodeFiles(firstBarcode);
     }
@@ -184,19 +265,38 @@ void Print::fillTemplate()
 
 void Print::beginPrint(const QString &text, int code)
 {
+    if (m_jobEnded)
+        return;
+    if (isInterruptionRequested()) {
+        m_jobEnded = true;
+        return;
+    }
+    m_chunkStalled = false;
     const bool serial = toSerialPortPrint(text, code);
     const bool usb = toUSBPrint(text, code);
     const bool parallel = toParallelPortPrint(text, code);
     qDebug() << "Printer States" << serial << usb << parallel;
-    if (!serial && !usb && !parallel)
-        toDriverPrint(text, code);
+    if (serial || usb || parallel)
+        return;
+    if (m_chunkStalled || isInterruptionRequested()) {
+        // Half a receipt is on a printer that stopped: the rest of the job would only wait
+        // on it chunk by chunk, and the spooler would print the other half somewhere else.
+        m_jobEnded = true;
+        if (isInterruptionRequested())
+            return;
+        qCritical() << "Print: the printer stopped taking bytes; job ended";
+        reportNoPrinter();
+        return;
+    }
+    toDriverPrint(text, code);
 }
 
 bool Print::toSerialPortPrint(const QString &text, int code)
 {
-    SerialPortPrint serial;
+    SerialPortPrint serial(&m_serialAnswers);
     const bool skipCut = code == CutChunk && m_serialTextCut;
     const bool ok = serial.toSerialPortPrint(text, code, skipCut);
+    m_chunkStalled = m_chunkStalled || serial.stalled();
     // A text of more than 30 characters ends with a cut on a serial printer; the receipt's
     // own cut right after it must not cut a second time.
     m_serialTextCut = ok && code == TextChunk && text.size() > 30;
@@ -206,14 +306,18 @@ bool Print::toSerialPortPrint(const QString &text, int code)
 bool Print::toUSBPrint(const QString &text, int code)
 {
     USBPrint usb;
-    return usb.USBPrinter(text, code);
+    const bool ok = usb.USBPrinter(text, code);
+    m_chunkStalled = m_chunkStalled || usb.stalled();
+    return ok;
 }
 
 bool Print::toParallelPortPrint(const QString &text, int code)
 {
     try {
         ParallelPortPrint parallel;
-        return parallel.toParallelPortPrint(text, code);
+        const bool ok = parallel.toParallelPortPrint(text, code);
+        m_chunkStalled = m_chunkStalled || parallel.stalled();
+        return ok;
     } catch (const QString &error) {
         qCritical() << "ParallelPorpint error:" << error;
     }
@@ -229,7 +333,7 @@ void Print::toDriverPrint(const QString &text, int code)
         const QString name = setName.isEmpty() ? defaultPrinterName() : setName;
         if (name.isEmpty()) {
             qDebug() << "no printer";
-            emit noPrinter();
+            reportNoPrinter();
             return;
         }
         // A text goes as its own bytes; pictures, cuts and the drawer kick as the bytes a
@@ -240,7 +344,7 @@ void Print::toDriverPrint(const QString &text, int code)
         const bool ok = driver.toDriverPrint(name, data);
         qDebug() << "Driver end" << ok;
         if (!ok)
-            emit noPrinter();
+            reportNoPrinter();
     } catch (const QString &error) {
         qCritical() << "DriverPrint Error" << error;
     }

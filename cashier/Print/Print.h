@@ -7,6 +7,11 @@
 #include <QStringList>
 #include <QThread>
 
+#include "SerialPortPrint.h"
+#include "TestSeam.h"
+
+#include <atomic>
+
 // The receipt thread. A window hands it a job (an array of receipts, or "open the cash
 // drawer") and goes on at once; the thread fetches each receipt's template, fills it, turns
 // its mark-up into printer commands, lays out its lines and sends it in chunks to every
@@ -16,7 +21,9 @@
 // Jobs are queued: start() copies the job set by setPrintType/setPrintData and returns; one
 // thread prints the queue in order and finishes when it is empty. A job handed over while
 // another prints (also at the instant the thread ends) prints after it. Quitting the program
-// lets the jobs in hand finish, within a bound.
+// or deleting the object lets the jobs in hand finish within a bound; what is still unprinted
+// then is dropped and logged. A job whose printer stops taking bytes part-way is ended with
+// noPrinter.
 class Print : public QThread
 {
     Q_OBJECT
@@ -34,14 +41,15 @@ public:
     // purpose: every owner calls it through a Print pointer.
     void start(Priority priority = InheritPriority);
 
-    // The body every owner's slot_noprint calls: the modal "no printer" message.
+    // The body every owner's slot_noprint calls: the modal "no printer" message, once per
+    // job that found no printer, and none while one is on screen. The thread reports every
+    // failing chunk of a job; the first report of each job raises the box.
     static void showNoPrinter();
 
-    // How long the thread lets a printer take a picture before the next chunk (the
-    // printer's buffer); tests shorten it.
-    static void setPictureSettleMs(int ms);
-    // Longest time quitting waits for the jobs in hand.
-    static constexpr int QuitWaitMs = 30000;
+    // Longest time quitting, or deleting the object, waits for the jobs in hand: the
+    // printing first, then what is left after the printing was told to stop.
+    static constexpr int QuitWaitMs = 10000;
+    static constexpr int StopWaitMs = 2000;
 
 signals:
     void noPrinter();
@@ -49,9 +57,10 @@ signals:
 protected:
     void run() override;
 
-public:
-    // ---- the steps of one receipt; used by the print thread (public for the tests and
-    //      the benchmark, which run them without a thread) ----
+private:
+    friend struct TestSeam<Print>;
+
+    // ---- the steps of one receipt, on the print thread ----
     void printBills();
     void fillTemplate();
     // Template, fill, mark-up and layout of one receipt into content/imageLines.
@@ -107,12 +116,19 @@ public:
     QJsonObject printSet;
     QStringList barcodeFiles;
 
-private:
     struct Job {
         int type = 1;
         QJsonArray bills;
     };
     enum class Receipt { Sale, SaleReturn };
+
+    // noPrinter, counted for the box when it is the job's first and someone listens.
+    void reportNoPrinter();
+    // Bounded wait for the jobs in hand; then the printing is told to stop and the jobs
+    // left are dropped. The quit handler and the destructor share it.
+    void finishWithin(int msecs, const char *why);
+    static QString describe(const Job &job);
+    static QString describe(const QJsonObject &bill);
 
     void fillItemRows(Receipt kind);
     void fillMemberAndTotals(Receipt kind);
@@ -130,4 +146,14 @@ private:
     bool m_closing = false;
     // A serial text chunk of more than 30 characters already ended with a cut.
     bool m_serialTextCut = false;
+    // Listed serial ports that answered (or not) the status request in this job.
+    SerialPortPrint::Answers m_serialAnswers;
+    // This job reported no printer already / a printer stopped taking its bytes.
+    bool m_jobReported = false;
+    bool m_jobEnded = false;
+    bool m_chunkStalled = false;
+
+    // How long the thread lets a printer take a picture before the next chunk (the
+    // printer's buffer).
+    static std::atomic<int> s_pictureSettleMs;
 };

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QtDebug>
 
 namespace {
 
@@ -85,7 +84,6 @@ void Print::alignCenterTags()
 
 void Print::BeautifyTempcontent()
 {
-    qDebug().noquote() << "receipt layout" << content;
     const QStringList lines = content.split(QLatin1Char('\n'));
     const int limit = lineLimit(printSet.value(QStringLiteral("WidthType")).toInt());
     content.clear();

@@ -5,13 +5,18 @@
 #include <QCollator>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSerialPortInfo>
+#include <QMutex>
 #include <QSettings>
+#include <QThread>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/lp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,23 +72,79 @@ QStringList usbPrinters()
     return expand(present ? entries : QStringList{QStringLiteral("/dev/usb/lp*")});
 }
 
-QStringList parallelPorts()
+PortList parallelPorts()
 {
-    bool present = false;
-    const QStringList entries = readList("ParallelPorts", &present);
-    return expand(present ? entries : QStringList{QStringLiteral("/dev/lp*")});
+    PortList list;
+    const QStringList entries = readList("ParallelPorts", &list.configured);
+    list.ports = list.configured ? expand(entries) : SystemPorts::current()->parallelPorts();
+    return list;
 }
 
-QStringList serialPorts()
+PortList serialPorts()
 {
-    bool present = false;
-    const QStringList entries = readList("SerialPorts", &present);
-    if (present)
-        return expand(entries);
+    PortList list;
+    const QStringList entries = readList("SerialPorts", &list.configured);
+    list.ports = list.configured ? expand(entries) : SystemPorts::current()->serialPorts();
+    return list;
+}
+
+QByteArray statusRequest()
+{
+    return QByteArray("\x10\x04\x01", 3);
+}
+
+bool isPrinterStatus(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0x93) == 0x12;
+}
+
+namespace {
+QMutex systemPortsMutex;
+std::shared_ptr<SystemPorts> &systemPortsSlot()
+{
+    static std::shared_ptr<SystemPorts> slot;
+    return slot;
+}
+} // namespace
+
+SystemPorts::~SystemPorts() = default;
+
+QStringList SystemPorts::serialPorts()
+{
     QStringList ports;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
         ports << info.systemLocation();
     return ports;
+}
+
+QStringList SystemPorts::parallelPorts()
+{
+    return expand(QStringList{QStringLiteral("/dev/lp*")});
+}
+
+int SystemPorts::parallelStatus(const QString &port)
+{
+    const int fd = ::open(QFile::encodeName(port).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    int status = 0;
+    const int result = ::ioctl(fd, LPGETSTATUS, &status);
+    ::close(fd);
+    return result == 0 ? status : -1;
+}
+
+std::shared_ptr<SystemPorts> SystemPorts::current()
+{
+    QMutexLocker lock(&systemPortsMutex);
+    if (!systemPortsSlot())
+        systemPortsSlot() = std::make_shared<SystemPorts>();
+    return systemPortsSlot();
+}
+
+void SystemPorts::install(std::shared_ptr<SystemPorts> ports)
+{
+    QMutexLocker lock(&systemPortsMutex);
+    systemPortsSlot() = std::move(ports);
 }
 
 DeviceFile::DeviceFile(const QString &path)
@@ -108,24 +169,29 @@ qint64 DeviceFile::write(const QByteArray &bytes, int perByteMs, int constantMs)
 {
     if (m_fd < 0)
         return 0;
-    const qint64 budget = qint64(perByteMs) * bytes.size() + constantMs;
+    // The per-byte allowance of a long chunk adds up to minutes; a printer that takes
+    // nothing for a while has stopped, and the thread may be asked to end (quitting).
+    const qint64 budget = qMin<qint64>(qint64(perByteMs) * bytes.size() + constantMs, ChunkBoundMs);
     QDeadlineTimer deadline(budget);
+    QDeadlineTimer stall(StallMs);
+    QThread *self = QThread::currentThread();
     qint64 done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(m_fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (n > 0) {
             done += n;
+            stall.setRemainingTime(StallMs);
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             break;
-        const qint64 left = deadline.remainingTime();
-        if (left == 0)
+        const qint64 left = qMin(deadline.remainingTime(), stall.remainingTime());
+        if (left == 0 || self->isInterruptionRequested())
             break;
         pollfd pfd{m_fd, POLLOUT, 0};
-        const int ready = ::poll(&pfd, 1, int(qMin<qint64>(left, 1000)));
+        const int ready = ::poll(&pfd, 1, int(qMin<qint64>(left, 100)));
         if (ready < 0 && errno != EINTR)
             break;
         if (ready > 0 && (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)))

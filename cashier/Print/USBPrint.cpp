@@ -18,6 +18,7 @@ USBPrint::~USBPrint() = default;
 bool USBPrint::USBPrinter(const QString &text, int code)
 {
     printMode = code;
+    m_stalled = false;
     bool result = false;
     qDebug() << "USBPrint begin";
     try {
@@ -64,7 +65,10 @@ bool USBPrint::OnWriteData(const QString &text)
     if (printMode == 3)
         qDebug() << "Cut paper";
     const QByteArray bytes = EscPos::payload(text, printMode);
-    const bool whole = portHandle->write(bytes, PerByteMs, ConstantMs) == bytes.size();
+    const qint64 taken = portHandle->write(bytes, PerByteMs, ConstantMs);
+    if (taken > 0 && taken < bytes.size())
+        m_stalled = true;
+    const bool whole = taken == bytes.size();
     qDebug() << "print return" << whole;
     return whole;
 }

@@ -27,8 +27,11 @@ public:
     // Opens the printer and writes the greeting; nonzero when the greeting was taken.
     int InitPort(DataInfo &info);
     bool OnWriteData(const QString &text);
+    // A printer took part of the chunk and then stopped taking bytes.
+    bool stalled() const { return m_stalled; }
 
 private:
+    bool m_stalled = false;
     std::unique_ptr<PrinterPorts::DeviceFile> portHandle;
     int printMode = 1;
 };

@@ -7,12 +7,14 @@
 #include "MainControl.h"
 #include "Print/EscPos.h"
 #include "Print/Print.h"
+#include "PrintSeam.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -83,7 +85,7 @@ int main(int argc, char **argv)
     });
 
     const QJsonObject bill = longSale(100);
-    Print print;
+    PrintProbe print;
     std::vector<double> build;
     int bytes = 0;
     int paperLines = 0;
@@ -101,6 +103,8 @@ int main(int argc, char **argv)
 
     // The same receipt through the USB transport into a file printer.
     const QString file = home.filePath(QStringLiteral("usb-lp0"));
+    // Only an existing file stands in for a printer.
+    QFile(file).open(QIODevice::WriteOnly);
     QSettings ini(home.filePath(QStringLiteral("cashier.ini")), QSettings::IniFormat);
     ini.setValue(QStringLiteral("Printer/UsbPrinters"), file);
     ini.setValue(QStringLiteral("Printer/ParallelPorts"), QString());
