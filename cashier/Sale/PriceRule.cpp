@@ -2,7 +2,6 @@
 
 #include "AppProperty.h"
 #include "Common.h"
-#include "MainControl.h"
 #include "StringUtil.h"
 
 #include <QJsonArray>
@@ -159,22 +158,22 @@ QJsonObject apply(QJsonObject product, const Context &context, BillFullReduce *b
     return product;
 }
 
-Outcome resolve(QJsonObject product, const Context &context, BillFullReduce *bill)
+bool needsRequest(const QJsonObject &product)
+{
+    return product.value(QStringLiteral("QueryType")).toInt() == 2;
+}
+
+Outcome fromReply(QJsonObject product, const Context &context, BillFullReduce *bill, const QJsonObject &reply)
 {
     Outcome outcome;
-    if (product.value(QStringLiteral("QueryType")).toInt() == 2) {
-        const QJsonObject reply = ServerReply::postText(
-            QStringLiteral("WSProduct"), QStringLiteral("queryProductDiscountNew"),
-            requestParams(product, context), QStringLiteral("Product/QueryProductDiscount"));
-        if (!ServerReply::isSuccess(reply)) {
-            product.insert(QStringLiteral("QueryClientIsSuccess"), 1);
-            outcome.product = product;
-            outcome.failed = true;
-            outcome.message = reply.value(QStringLiteral("Message")).toString();
-            return outcome;
-        }
-        product.insert(QStringLiteral("DiscountObj"), reply.value(QStringLiteral("Data")));
+    if (!ServerReply::isSuccess(reply)) {
+        product.insert(QStringLiteral("QueryClientIsSuccess"), 1);
+        outcome.product = product;
+        outcome.failed = true;
+        outcome.message = reply.value(QStringLiteral("Message")).toString();
+        return outcome;
     }
+    product.insert(QStringLiteral("DiscountObj"), reply.value(QStringLiteral("Data")));
     outcome.product = apply(product, context, bill);
     return outcome;
 }
