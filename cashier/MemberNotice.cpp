@@ -2,10 +2,9 @@
 
 #include "CommonSendMsgLogic.h"
 
-CommonSendMsgLogic *sendMsgToServer(const QString &action, const QJsonObject &data)
+void sendMsgToServer(const QString &action, const QJsonObject &data)
 {
     auto *request = new CommonSendMsgLogic;
     QObject::connect(request, &CommonSendMsgLogic::sendResult, request, &QObject::deleteLater);
     request->sendMsg(action, data);
-    return request;
 }

@@ -7,6 +7,7 @@
 #include "MainControl.h"
 #include "Sale/PriceRule.h"
 #include "Sale/Promotion.h"
+#include "Sale/SaleRequests.h"
 #include "StringUtil.h"
 #include "TestHome.h"
 
@@ -231,7 +232,7 @@ void TestBackOfficePromotions::demoScansThroughTheEngine()
             QJsonObject product = row("6911000000010");
             product = PriceRule::apply(product, PriceRule::Context{}, &bill);
             product.insert("Count", 1);
-            product = Promotion::GiftActivity::query(product, cart.state.giftRecordByBarCode);
+            product = SaleRequests::giftActivity(product, cart.state.giftRecordByBarCode);
             cart.insertLine(product);
         }
         Promotion::recalcActivityPrice(cart);

@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QVBoxLayout>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -287,8 +288,14 @@ void TestKeyBoard::caseKey()
     for (char c = 'a'; c <= 'z'; ++c)
         QCOMPARE(host.key(QString(QChar(c)))->text(), QString(QChar(c).toUpper()));
     host.tap(QStringLiteral("a"));
-    // The poll finds the state it already took over and changes nothing.
-    QTest::qWait(1100);
+    // The poll (each second; one tick stepped here) finds the state it already took over and
+    // changes nothing.
+    QTimer *casePoll = nullptr;
+    for (QTimer *timer : host.keyboard->findChildren<QTimer *>())
+        if (timer->interval() == 1000 && timer->isActive())
+            casePoll = timer;
+    QVERIFY(casePoll);
+    QVERIFY(QMetaObject::invokeMethod(casePoll, "timeout"));
     QCOMPARE(host.key(QStringLiteral("q"))->text(), QStringLiteral("Q"));
 
     host.tap(QStringLiteral("upper"));

@@ -140,7 +140,8 @@ void TestLockAndStocktaking::unlockKeys()
     if (unlocks) {
         QTRY_VERIFY(lock.isNull());
     } else {
-        QTest::qWait(20);
+        // A lock that was let go would be deleted by now.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!lock.isNull());
         QCOMPARE(field->text(), employeePassword);
         delete lock;

@@ -4,12 +4,14 @@
 #include "ActionURL.h"
 #include "AppProperty.h"
 #include "CheckVersionForm.h"
+#include "GetVersionLogic.h"
 #include "KeyBoard/KeyBoard.h"
 #include "LoginForm.h"
 #include "LoginCounter.h"
 #include "LogCapture.h"
 #include "ScriptedBackOffice.h"
 #include "Seams.h"
+#include "Settle.h"
 #include "ScriptedDialogs.h"
 #include "TestHome.h"
 #include "WidgetDriver.h"
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTextCodec>
 #include <QTimer>
@@ -175,7 +178,9 @@ void TestLoginForm::syncFailureMessage()
     auto &[home, dialogs, office, loginDb] = counter;
     {
         LoginForm plain(0, nullptr);
-        QTest::qWait(400);
+        // The start's own steps have run once the version check, due with them, answered.
+        QSignalSpy versionAnswered(plain.findChild<GetVersionLogic *>(), &GetVersionLogic::checkVersionResult);
+        QTRY_COMPARE(versionAnswered.count(), 1);
         QVERIFY(dialogs.alerts.isEmpty());
     }
     LoginForm failed(1, nullptr);
@@ -232,7 +237,7 @@ void TestLoginForm::inputChecks()
     QVERIFY(form.findChild<QLineEdit *>(field)->styleSheet().contains(QStringLiteral("border-bottom:1px solid #F00")));
     // A refused input sends nothing.
     QVERIFY(QMetaObject::invokeMethod(&form, "login"));
-    QTest::qWait(50);
+    QVERIFY(settleRequests());
     QCOMPARE(office.count(QStringLiteral("userLogin")), 0);
     QVERIFY(!TestSeam<LoginForm>::isLoginBusy(form));
 }
@@ -326,7 +331,7 @@ void TestLoginForm::returnKey()
     target->setFocus();
     QTRY_VERIFY(target->hasFocus());
     QTest::keyClick(target, Qt::Key_Return);
-    QTest::qWait(100);
+    QVERIFY(settleRequests());
     QCOMPARE(dialogs.confirms, confirm.isEmpty() ? QStringList() : QStringList{confirm});
     QCOMPARE(dialogs.openedUrls.size(), urls);
     if (urls)
@@ -540,7 +545,9 @@ void TestLoginForm::versionOffer()
     LoginForm form(0, nullptr);
     // Shown, as in the program: closing the update dialog is then not closing the last window.
     form.show();
-    QTest::qWait(400);   // let the window's own version request pass
+    // The window's own version check answers first.
+    QSignalSpy versionAnswered(form.findChild<GetVersionLogic *>(), &GetVersionLogic::checkVersionResult);
+    QTRY_COMPARE(versionAnswered.count(), 1);
     dialogs.clear();
     dialogs.queueConfirmAnswer(answer);
     int seen = 0;
@@ -581,7 +588,8 @@ void TestLoginForm::uploadDeletesConfirmedRows()
     LoginCounter counter;
     auto &[home, dialogs, office, path] = counter;
     LoginForm form(0, nullptr);
-    QTest::qWait(100);
+    // The start's own usage upload has come and gone.
+    QVERIFY(settleRequests());
     const QString name = QUuid::createUuid().toString();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);

@@ -155,7 +155,8 @@ void TestModuleEmbedded::deletedWhileWaitingGetsNothing()
     QTest::qWait(100);   // the request is at the back office now
     delete version;
     QVERIFY(BaseLogic::waitForRequests(5000));
-    QTest::qWait(50);
+    // Whatever the worker handed back has been delivered (or dropped) now.
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(answers, 0);
 }
 

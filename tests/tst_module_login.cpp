@@ -4,6 +4,7 @@
 #include "LoginLogic.h"
 #include "PasswordHash.h"
 #include "ScriptedBackOffice.h"
+#include "Settle.h"
 #include "StringUtil.h"
 #include "SysDataDBHelper.h"
 #include "TestHome.h"
@@ -51,7 +52,8 @@ QJsonObject login(const QString &user, const QString &password, int type, const 
     logic.userLogin(user, password, type, contactId, boss);
     // The caller tells a missing answer from the one returned.
     (void)QTest::qWaitFor([&] { return count > 0; }, 5000);
-    QTest::qWait(10);
+    // A second answer would have been delivered by now.
+    (void)settleRequests();
     return count == 1 ? answer : QJsonObject{{"count", count}};
 }
 

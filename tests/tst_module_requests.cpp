@@ -11,6 +11,7 @@
 #include "MainControl.h"
 #include "OnlinePayLogic.h"
 #include "ScriptedBackOffice.h"
+#include "Settle.h"
 #include "StringUtil.h"
 #include "SysDataDBHelper.h"
 #include "TestHome.h"
@@ -163,7 +164,7 @@ void TestModuleRequests::oneAnswerWhateverHappens()
     QCOMPARE(answers.size(), 0);
     QCOMPARE(office.count(k.method), 0);
     QTRY_COMPARE(answers.size(), 1);
-    QTest::qWait(30);
+    QVERIFY(settleRequests());
     QCOMPARE(answers.size(), 1);
     QCOMPARE(threads.first(), qApp->thread());
 
@@ -212,7 +213,7 @@ void TestModuleRequests::nothingAfterDeletion()
     connect(version, &GetVersionLogic::checkVersionResult, [&] { ++answers; });
     version->getVersion();
     delete version;
-    QTest::qWait(50);
+    QVERIFY(settleRequests());
     QCOMPARE(answers, 0);
     QCOMPARE(office.count("getVersion"), 0);
 
@@ -413,7 +414,7 @@ void TestModuleRequests::hostInfoAnswersOnce()
     info.getUserName();
     QCOMPARE(spy.size(), 0);
     QTRY_COMPARE(spy.size(), 1);
-    QTest::qWait(30);
+    QVERIFY(settleRequests());
     QCOMPARE(spy.size(), 1);
     QCOMPARE(AppProperty::LocalHostIP, GetLocalHostInfo::getLocalIPv4());
     QVERIFY(!AppProperty::LocalHostIP.startsWith("127."));

@@ -396,8 +396,7 @@ void TestNumberKeyboard::switchAtStart()
     QVERIFY(sw->styleSheet().contains(QLatin1String("open.png")));
     // The host loads the store setting after building the keypad.
     AppProperty::defaultOpenNumberKeyBpard = value;
-    QTest::qWait(200);
-    QCOMPARE(sw->styleSheet().contains(QLatin1String("open.png")), on);
+    QTRY_COMPARE(sw->styleSheet().contains(QLatin1String("open.png")), on);
     QCOMPARE(sw->styleSheet().contains(QLatin1String("close.png")), !on);
 }
 

@@ -1,8 +1,10 @@
 // The favour a product enters the cart with: the rule table over favour type, guest or
-// member, member fold and "IsAllowDiscount", and the rule request.
+// member, member fold and "IsAllowDiscount", the rule reply as data, and the rule request.
 #include "AppProperty.h"
 #include "Sale/PriceRule.h"
+#include "Sale/SaleRequests.h"
 #include "ScriptedBackOffice.h"
+#include "StringUtil.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -18,8 +20,8 @@ private slots:
     void copiedActivityKeys();
     void wholeBillFullReduction();
     void requestOnlyForQueryType2();
-    void failedRequestDropsTheProduct_data();
-    void failedRequestDropsTheProduct();
+    void ruleReply_data();
+    void ruleReply();
     void ruleFiguresMustRead_data();
     void ruleFiguresMustRead();
 };
@@ -204,6 +206,8 @@ void TestPriceRule::wholeBillFullReduction()
     QCOMPARE(bill.type, 1);
 }
 
+// The selling window's request: posted only for a picked row of "QueryType" 2, with its keys
+// in the order the back office reads them.
 void TestPriceRule::requestOnlyForQueryType2()
 {
     ScriptedBackOffice office;
@@ -212,47 +216,67 @@ void TestPriceRule::requestOnlyForQueryType2()
     const PriceRule::Context member{Member, 90, 1, "store-1"};
 
     // The look-up's own rule: nothing is posted.
-    PriceRule::Outcome outcome = PriceRule::resolve(product(20, rule(1, 100, 15)), member, nullptr);
+    QVERIFY(!PriceRule::needsRequest(product(20, rule(1, 100, 15))));
+    PriceRule::Outcome outcome = SaleRequests::priceProduct(product(20, rule(1, 100, 15)), member, nullptr);
     QVERIFY(!outcome.failed);
     QCOMPARE(office.requests().size(), 0);
     QCOMPARE(outcome.product.value("FavType").toInt(), 1);
 
     QJsonObject picked = product(20, QJsonValue(QJsonValue::Undefined));
     picked.insert("QueryType", 2);
-    outcome = PriceRule::resolve(picked, member, nullptr);
+    QVERIFY(PriceRule::needsRequest(picked));
+    outcome = SaleRequests::priceProduct(picked, member, nullptr);
     QVERIFY(!outcome.failed);
     QCOMPARE(office.requests().size(), 1);
     const ScriptedBackOffice::Request sent = office.requests().at(0);
     QCOMPARE(sent.service, QString("WSProduct"));
     QCOMPARE(sent.method, QString("queryProductDiscountNew"));
     QCOMPARE(sent.route, QString("Product/QueryProductDiscount"));
+    QCOMPARE(sent.params, PriceRule::requestParams(picked, member));
     QCOMPARE(sent.params, QString(R"({"ProductId":"p1","ClientId":"member-1","ContactId":"store-1",)"
                                   R"("BarCode":"6901234567892","UnitId":"u1"})"));
     QCOMPARE(outcome.product.value("DiscountObj").toObject(), rule(3, 80));
     QCOMPARE(outcome.product.value("FavType").toInt(), 3);
     QCOMPARE(outcome.product.value("DiscountRate").toDouble(), 72.0);
+
+    // A refusal reaches the window as a failed outcome, the product dropped.
+    office.onText("queryProductDiscountNew", R"({"IsSuccess":"false","Message":"无此商品"})");
+    outcome = SaleRequests::priceProduct(picked, member, nullptr);
+    QCOMPARE(office.requests().size(), 2);
+    QVERIFY(outcome.failed);
+    QCOMPARE(outcome.message, QString("无此商品"));
 }
 
-void TestPriceRule::failedRequestDropsTheProduct_data()
+// What the rule reply means, given as the text the back office answered: only the text
+// "true" prices the product from its "Data"; anything else drops it with its message.
+void TestPriceRule::ruleReply_data()
 {
     QTest::addColumn<QString>("replyText");
-    QTest::newRow("refused") << R"({"IsSuccess":"false","Message":"无此商品"})";
-    QTest::newRow("JSON true") << R"({"IsSuccess":true,"Data":{"Type":1},"Message":"无此商品"})";
-    QTest::newRow("not JSON") << "<html>502</html>";
-    QTest::newRow("empty") << "";
+    QTest::addColumn<bool>("priced");
+    QTest::newRow("text true") << R"({"IsSuccess":"true","Data":{"Type":3,"DiscountRate":80,"IsAllowDiscount":true}})" << true;
+    QTest::newRow("refused") << R"({"IsSuccess":"false","Message":"无此商品"})" << false;
+    QTest::newRow("JSON true") << R"({"IsSuccess":true,"Data":{"Type":1},"Message":"无此商品"})" << false;
+    QTest::newRow("not JSON") << "<html>502</html>" << false;
+    QTest::newRow("empty") << "" << false;
 }
 
-void TestPriceRule::failedRequestDropsTheProduct()
+void TestPriceRule::ruleReply()
 {
     QFETCH(QString, replyText);
-    ScriptedBackOffice office;
-    office.install();
-    office.onText("queryProductDiscountNew", replyText);
+    QFETCH(bool, priced);
     QJsonObject picked = product(20, QJsonValue(QJsonValue::Undefined));
     picked.insert("QueryType", 2);
     PriceRule::BillFullReduce bill;
-    const PriceRule::Outcome outcome = PriceRule::resolve(picked, {QString(), 100, 0, "s"}, &bill);
-    QVERIFY(outcome.failed);
+    const PriceRule::Outcome outcome = PriceRule::fromReply(picked, {Member, 90, 1, "s"}, &bill,
+                                                            StringUtil::QStringToQJson(replyText));
+    QCOMPARE(outcome.failed, !priced);
+    if (priced) {
+        QCOMPARE(outcome.product.value("DiscountObj").toObject().value("Type").toInt(), 3);
+        QCOMPARE(outcome.product.value("FavType").toInt(), 3);
+        QCOMPARE(outcome.product.value("DiscountRate").toDouble(), 72.0);
+        QVERIFY(!outcome.product.contains("QueryClientIsSuccess"));
+        return;
+    }
     QCOMPARE(outcome.product.value("QueryClientIsSuccess").toInt(), 1);
     QVERIFY(!outcome.product.contains("FavType"));
     QVERIFY(!outcome.product.contains("DiscountObj"));
@@ -288,14 +312,12 @@ void TestPriceRule::ruleFiguresMustRead()
     QFETCH(double, rate);
     QJsonObject r = rule(type, 100, 15);
     r.insert(key, value);
-    ScriptedBackOffice office;
-    office.install();
-    office.onSuccess("queryProductDiscountNew", r);
     QJsonObject asked = product(20, requested ? QJsonValue(QJsonValue::Undefined) : QJsonValue(r));
-    if (requested)
-        asked.insert("QueryType", 2);
     PriceRule::BillFullReduce bill;
-    const PriceRule::Outcome outcome = PriceRule::resolve(asked, {Member, 90, 1, "store-1"}, &bill);
+    const PriceRule::Context context{Member, 90, 1, "store-1"};
+    const PriceRule::Outcome outcome =
+        requested ? PriceRule::fromReply(asked, context, &bill, QJsonObject{{"IsSuccess", "true"}, {"Data", r}})
+                  : PriceRule::priced(asked, context, &bill);
     if (rate < 0) {
         QVERIFY(outcome.failed);
         QCOMPARE(outcome.product.value("QueryClientIsSuccess").toInt(), 1);

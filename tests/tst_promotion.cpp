@@ -2,6 +2,7 @@
 // shared products, coupon-tied ones), member pricing under each fold setting, full
 // reductions per activity and for the whole bill, and the coupon swap.
 #include "PromotionFixture.h"
+#include "Sale/SaleRequests.h"
 #include "ScriptedBackOffice.h"
 
 #include <QStandardItemModel>
@@ -18,6 +19,7 @@ private slots:
     void giftReply_data();
     void giftReply();
     void giftRecordKeptPerBarCode();
+    void giftRequest();
     void discountFieldParkedWhileRunning();
     void idListsMatchWholeIds();
     void clearingDropsTheWholeBillRule();
@@ -338,23 +340,15 @@ void TestPromotion::giftReply()
 {
     QFETCH(QJsonValue, isSuccess);
     QFETCH(bool, applied);
-    ScriptedBackOffice office;
-    office.install();
     QJsonObject reply{{"Data", giftActivity("1001")}};
     if (!isSuccess.isUndefined())
         reply.insert("IsSuccess", isSuccess);
-    office.on("judgeProductIsGiving", reply);
 
     QJsonObject record = product("1001");
     record.insert("ActivityId", "from-rule");
     QMap<QString, QJsonObject> gifts;
-    const QJsonObject result = Promotion::GiftActivity::query(record, gifts);
+    const QJsonObject result = Promotion::GiftActivity::fromReply(record, reply, gifts);
 
-    QCOMPARE(office.requestsFor("judgeProductIsGiving").size(), 1);
-    const auto request = office.requestsFor("judgeProductIsGiving").first();
-    QCOMPARE(request.service, QStringLiteral("WSSale"));
-    QCOMPARE(request.route, QStringLiteral("Product/QueryProductDiscount"));
-    QCOMPARE(request.params, QStringLiteral("{\"ProductId\":\"P-1001\",\"UnitId\":\"U-1001\"}"));
     // Kept per barcode in every case: the engine makes further lines from it.
     QCOMPARE(gifts.value("1001"), result);
     if (applied) {
@@ -373,17 +367,35 @@ void TestPromotion::giftReply()
 void TestPromotion::giftRecordKeptPerBarCode()
 {
     QMap<QString, QJsonObject> gifts;
+    const QJsonObject reply{{"IsSuccess", true}, {"Data", giftActivity("1001")}};
+    QJsonObject first = product("1001");
+    first.insert("Count", 1);
+    Promotion::GiftActivity::fromReply(first, reply, gifts);
+    QJsonObject later = product("1001");
+    later.insert("Count", 7);
+    Promotion::GiftActivity::fromReply(later, reply, gifts);
+    QCOMPARE(gifts.size(), 1);
+    QCOMPARE(gifts.value("1001").value("Count").toInt(), 7);
+}
+
+// The selling window's gift request: one per asked product, keys in the order the back
+// office reads them; the reply applied and kept as above.
+void TestPromotion::giftRequest()
+{
     ScriptedBackOffice office;
     office.install();
     office.on("judgeProductIsGiving", QJsonObject{{"IsSuccess", true}, {"Data", giftActivity("1001")}});
-    QJsonObject first = product("1001");
-    first.insert("Count", 1);
-    Promotion::GiftActivity::query(first, gifts);
-    QJsonObject later = product("1001");
-    later.insert("Count", 7);
-    Promotion::GiftActivity::query(later, gifts);
-    QCOMPARE(gifts.size(), 1);
-    QCOMPARE(gifts.value("1001").value("Count").toInt(), 7);
+    QMap<QString, QJsonObject> gifts;
+    const QJsonObject result = SaleRequests::giftActivity(product("1001"), gifts);
+
+    QCOMPARE(office.requests().size(), 1);
+    const auto request = office.requestsFor("judgeProductIsGiving").first();
+    QCOMPARE(request.service, QStringLiteral("WSSale"));
+    QCOMPARE(request.route, QStringLiteral("Product/QueryProductDiscount"));
+    QCOMPARE(request.params, Promotion::GiftActivity::requestParams(product("1001")));
+    QCOMPARE(request.params, QStringLiteral("{\"ProductId\":\"P-1001\",\"UnitId\":\"U-1001\"}"));
+    QCOMPARE(result.value("ActivityId").toString(), QStringLiteral("G-B2G1"));
+    QCOMPARE(gifts.value("1001"), result);
 }
 
 void TestPromotion::discountFieldParkedWhileRunning()

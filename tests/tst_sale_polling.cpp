@@ -5,12 +5,14 @@
 #include "LogicDataDBHelper.h"
 #include "Sale/Sale.h"
 #include "SaleCounter.h"
+#include "Settle.h"
 #include "SysDataDBHelper.h"
 #include "WidgetDriver.h"
 
 #include <QDate>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 class TestSalePolling : public QObject
@@ -109,6 +111,19 @@ void TestSalePolling::lastDownloadTimeEnvelope()
     QCOMPARE(asked.first().params, QString());
 }
 
+namespace {
+
+// The window's timer of that interval (the reset check is the only one of 2 s).
+QTimer *timerOf(const Sale &sale, int interval)
+{
+    for (QTimer *timer : sale.findChildren<QTimer *>())
+        if (timer->interval() == interval)
+            return timer;
+    return nullptr;
+}
+
+} // namespace
+
 void TestSalePolling::updateCheckSkippedWhileSynchronising()
 {
     SaleCounter counter;
@@ -116,7 +131,7 @@ void TestSalePolling::updateCheckSkippedWhileSynchronising()
     counter.office.clearRequests();
     AppProperty::syschDataProcess = true;
     QVERIFY(QMetaObject::invokeMethod(&sale, "doCheckUpdateDate"));
-    QTest::qWait(50);
+    QVERIFY(settleRequests());
     QCOMPARE(counter.office.requests().size(), 0);
     AppProperty::syschDataProcess = false;
     QVERIFY(QMetaObject::invokeMethod(&sale, "doCheckUpdateDate"));
@@ -166,19 +181,22 @@ void TestSalePolling::resetReportedByUpdateCheck()
     counter.office.on(QStringLiteral("checkUpdateData"),
                       QJsonObject{{QStringLiteral("IsSuccess"), true}, {QStringLiteral("Message"), QStringLiteral("4")}});
     Sale sale;
-    // The update check (every 5 s) learns of the reset; the box follows within one 2 s tick.
+    QTimer *resetCheck = timerOf(sale, 2000);
+    QVERIFY(resetCheck && resetCheck->isActive());
+    // The update check (every 5 s) learns of the reset; the box follows at the next 2 s tick,
+    // stepped here instead of waited for.
     QVERIFY(QMetaObject::invokeMethod(&sale, "doCheckUpdateDate"));
-    QElapsedTimer clock;
-    clock.start();
-    QVERIFY(WidgetDriver::waitFor([&] { return !counter.dialogs.alerts.isEmpty(); }, 3000));
-    QVERIFY(clock.elapsed() < 2000 + 300);
+    QVERIFY(settleRequests());
+    QCOMPARE(counter.office.count(QStringLiteral("checkUpdateData")), 1);
+    QVERIFY(counter.dialogs.alerts.isEmpty());
+    QVERIFY(QMetaObject::invokeMethod(resetCheck, "timeout"));
     QCOMPARE(counter.dialogs.alerts, QStringList{QStringLiteral("当前系统正在重置，请稍后再试")});
     QCOMPARE(lastLoginMarks(), 0);
     QCOMPARE(counter.home.restarts(), 1);
     const auto logs = counter.office.requestsFor(QStringLiteral("insertLogo"));
     QCOMPARE(logs.last().paramsObject().value(QStringLiteral("Action")).toString(), QStringLiteral("重置退出"));
     // The reset check stopped before its box: one box only.
-    QTest::qWait(2200);
+    QVERIFY(!resetCheck->isActive());
     QCOMPARE(counter.dialogs.alerts.size(), 1);
 }
 
@@ -187,11 +205,15 @@ void TestSalePolling::resetAlertDeclined()
     SaleCounter counter;
     markLastLogin();
     Sale sale;
+    QTimer *resetCheck = timerOf(sale, 2000);
+    QVERIFY(resetCheck && resetCheck->isActive());
     counter.dialogs.queueAlertAnswer(0);
     QVERIFY(QMetaObject::invokeMethod(&sale, "checkUpdateDataResult1",
                                       Q_ARG(QJsonObject, (QJsonObject{{"IsSuccess", true}, {"Message", "4"}}))));
-    QVERIFY(WidgetDriver::waitFor([&] { return !counter.dialogs.alerts.isEmpty(); }, 3000));
-    QTest::qWait(2200);
+    QVERIFY(QMetaObject::invokeMethod(resetCheck, "timeout"));
+    QCOMPARE(counter.dialogs.alerts.size(), 1);
+    // The reset check stopped before its box: no tick can ask again.
+    QVERIFY(!resetCheck->isActive());
     // The window goes on working: mark kept, no restart, no second box.
     QCOMPARE(counter.dialogs.alerts.size(), 1);
     QCOMPARE(lastLoginMarks(), 1);

@@ -16,6 +16,7 @@
 #include "Sale/SaleBill.h"
 #include "Sale/SaleNotices.h"
 #include "Sale/SaleReceipt.h"
+#include "Sale/SaleRequests.h"
 #include "Sale/TableModelFactory.h"
 #include "ScriptedBackOffice.h"
 #include "StringUtil.h"
@@ -242,7 +243,7 @@ void TestSaleReceipt::noticesReachTheBackOffice()
     ScriptedBackOffice office;
     office.install();
     office.onSuccess("sendMsg", QJsonValue(QString()));
-    SaleNotices::send(SaleNotices::forSale(savedBill(), saveReply(), QJsonObject{{"FAReceAmt", 10.0}}, true));
+    SaleRequests::sendNotices(SaleNotices::forSale(savedBill(), saveReply(), QJsonObject{{"FAReceAmt", 10.0}}, true));
     QTRY_COMPARE(office.count("sendMsg"), 2);
     QStringList actions;
     for (const ScriptedBackOffice::Request &r : office.requestsFor("sendMsg")) {
@@ -334,7 +335,7 @@ void TestSaleReceipt::reprintOnlyOnTextTrue()
     AppProperty::userLoginInfo->DeviceId = "d-1";
     AppProperty::userLoginInfo->ContactId = "c-1";
     QJsonObject job{{"untouched", true}};
-    QCOMPARE(SaleReceipt::reprintReceipt(SaleReceipt::askLastSale(), SaleReceipt::ReprintContext(), &job), prints);
+    QCOMPARE(SaleReceipt::reprintReceipt(SaleRequests::lastSale(), SaleReceipt::ReprintContext(), &job), prints);
     QCOMPARE(job.contains("untouched"), !prints);
     QCOMPARE(office.count("getLastSaleDetail"), 1);
     QCOMPARE(office.requestsFor("getLastSaleDetail").at(0).paramsObject(),
@@ -601,7 +602,7 @@ void TestSaleReceipt::firstReceiptAndReprintAgree()
     context.printSet = PrintSet;
     context.isOpenClientPayVal = 1;
     QJsonObject again;
-    QVERIFY(SaleReceipt::reprintReceipt(SaleReceipt::askLastSale(), context, &again));
+    QVERIFY(SaleReceipt::reprintReceipt(SaleRequests::lastSale(), context, &again));
     QCOMPARE(PrintFixture::filledTemplate(again), first);
 }
 
@@ -612,7 +613,7 @@ void TestSaleReceipt::noLastSaleNoReprint()
     AppProperty::userLoginInfo->DeviceId = merchant().value("DeviceId").toString();
     AppProperty::userLoginInfo->ContactId = merchant().value("Store").toObject().value("ContactId").toString();
     QJsonObject job;
-    QVERIFY(!SaleReceipt::reprintReceipt(SaleReceipt::askLastSale(), SaleReceipt::ReprintContext(), &job));
+    QVERIFY(!SaleReceipt::reprintReceipt(SaleRequests::lastSale(), SaleReceipt::ReprintContext(), &job));
     QVERIFY(job.isEmpty());
 }
 

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -238,11 +239,17 @@ void TestSettingsPages::logout()
         QCOMPARE(home.restarts(), 1);
         return;
     }
-    QTest::qWait(1200);
+    // The restart waits on a 500 ms poll of the synchronisation; its ticks are stepped here.
+    QTimer *poll = page->findChild<QTimer *>();
+    QVERIFY(poll && poll->isActive() && poll->interval() == 500);
+    for (int tick = 0; tick < 2; ++tick)
+        QVERIFY(QMetaObject::invokeMethod(poll, "timeout"));
     QCOMPARE(home.restarts(), 0);
     AppProperty::syschDataProcess = false;
-    QTRY_COMPARE(home.restarts(), 1);
-    QTest::qWait(1100);
+    QVERIFY(QMetaObject::invokeMethod(poll, "timeout"));
+    QCOMPARE(home.restarts(), 1);
+    // The poll stopped with the restart: no tick can restart again.
+    QVERIFY(!poll->isActive());
     QCOMPARE(home.restarts(), 1);
 }
 

@@ -3,6 +3,7 @@
 // its fade, and the minimise button.
 #include "AppProperty.h"
 #include "AppStartup.h"
+#include "GetVersionLogic.h"
 #include "LoginForm.h"
 #include "ScriptedBackOffice.h"
 #include "Seams.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
@@ -213,8 +215,10 @@ void TestSplash::handOverAfterSynchronisation()
     QVERIFY(next->isVisible());
     QCOMPARE(AppProperty::KeyBoard->parentWidget(), next);
     QVERIFY(!AppProperty::KeyBoard->isVisible());
-    // The failure message comes 300 ms after the window is built.
-    QTest::qWait(500);
+    // The failure message comes 300 ms after the window is built, with its version check:
+    // once that check answered, the message had its turn.
+    QSignalSpy versionAnswered(next->findChild<GetVersionLogic *>(), &GetVersionLogic::checkVersionResult);
+    QTRY_COMPARE(versionAnswered.count(), 1);
     QCOMPARE(fx->dialogs.alerts, alerts);
 }
 

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -140,8 +141,14 @@ void TestX11KeyBoard::caseKeyTogglesTheXCapsLock()
     QCOMPARE(letterCaption(keyboard), QStringLiteral("A"));
     tap(QStringLiteral("a"));
     QTRY_COMPARE(edit->text(), QStringLiteral("A"));
-    // The poll finds the state it already shows and changes nothing.
-    QTest::qWait(1200);
+    // The poll (each second; one tick stepped here) finds the state it already shows and
+    // changes nothing.
+    QTimer *casePoll = nullptr;
+    for (QTimer *timer : keyboard->findChildren<QTimer *>())
+        if (timer->interval() == 1000 && timer->isActive())
+            casePoll = timer;
+    QVERIFY(casePoll);
+    QVERIFY(QMetaObject::invokeMethod(casePoll, "timeout"));
     QCOMPARE(letterCaption(keyboard), QStringLiteral("A"));
 
     tap(QStringLiteral("upper"));

@@ -2,7 +2,6 @@
 
 #include "AppProperty.h"
 #include "Common.h"
-#include "MainControl.h"
 #include "ReplyNumber.h"
 #include "StringUtil.h"
 
@@ -161,22 +160,14 @@ QJsonObject apply(QJsonObject product, const Context &context, BillFullReduce *b
     return product;
 }
 
-Outcome resolve(QJsonObject product, const Context &context, BillFullReduce *bill)
+bool needsRequest(const QJsonObject &product)
+{
+    return product.value(QStringLiteral("QueryType")).toInt() == 2;
+}
+
+Outcome priced(QJsonObject product, const Context &context, BillFullReduce *bill)
 {
     Outcome outcome;
-    if (product.value(QStringLiteral("QueryType")).toInt() == 2) {
-        const QJsonObject reply = ServerReply::postText(
-            QStringLiteral("WSProduct"), QStringLiteral("queryProductDiscountNew"),
-            requestParams(product, context), QStringLiteral("Product/QueryProductDiscount"));
-        if (!ServerReply::isSuccess(reply)) {
-            product.insert(QStringLiteral("QueryClientIsSuccess"), 1);
-            outcome.product = product;
-            outcome.failed = true;
-            outcome.message = reply.value(QStringLiteral("Message")).toString();
-            return outcome;
-        }
-        product.insert(QStringLiteral("DiscountObj"), reply.value(QStringLiteral("Data")));
-    }
     // The rule's figures price the line: one that does not read refuses the product like a
     // failed rule request; text figures read as the numbers they are.
     if (product.value(QStringLiteral("DiscountObj")).isObject()) {
@@ -202,6 +193,20 @@ Outcome resolve(QJsonObject product, const Context &context, BillFullReduce *bil
     }
     outcome.product = apply(product, context, bill);
     return outcome;
+}
+
+Outcome fromReply(QJsonObject product, const Context &context, BillFullReduce *bill, const QJsonObject &reply)
+{
+    if (!ServerReply::isSuccess(reply)) {
+        Outcome outcome;
+        product.insert(QStringLiteral("QueryClientIsSuccess"), 1);
+        outcome.product = product;
+        outcome.failed = true;
+        outcome.message = reply.value(QStringLiteral("Message")).toString();
+        return outcome;
+    }
+    product.insert(QStringLiteral("DiscountObj"), reply.value(QStringLiteral("Data")));
+    return priced(product, context, bill);
 }
 
 } // namespace PriceRule

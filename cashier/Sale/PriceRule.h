@@ -42,9 +42,23 @@ struct Outcome
     QString message;       // the reply's "Message" on failure
 };
 
-// The whole rule: with "QueryType" 2 asks the back office first ("queryProductDiscountNew";
-// success only on the text "true") and keeps its "Data" under "DiscountObj"; any other
-// query type prices from the rule the look-up row already carries.
+// Whether the product's rule must be asked of the back office first: a look-up row of
+// "QueryType" 2 ("queryProductDiscountNew", parameters from requestParams). Any other row
+// carries its rule under "DiscountObj" already and is priced by apply alone.
+bool needsRequest(const QJsonObject &product);
+
+// Prices a product whose rule it carries under "DiscountObj" (after a rule reply, or as the
+// look-up row brought it). A rule figure that does not read fails the product like a refused
+// rule request.
+Outcome priced(QJsonObject product, const Context &context, BillFullReduce *bill);
+
+// What the rule reply means: success only on the text "true", whose "Data" becomes the
+// product's "DiscountObj" before apply; any other reply (refused, JSON true, unreadable,
+// none) fails with its "Message" and only "QueryClientIsSuccess" = 1 added to the product.
+Outcome fromReply(QJsonObject product, const Context &context, BillFullReduce *bill, const QJsonObject &reply);
+
+// Former entry point, kept while the selling window moves to SaleRequests::priceProduct
+// (which it forwards to; defined with the requests).
 Outcome resolve(QJsonObject product, const Context &context, BillFullReduce *bill);
 
 } // namespace PriceRule

@@ -210,11 +210,8 @@ QJsonObject applyReply(QJsonObject product, const QJsonObject &reply)
     return product;
 }
 
-QJsonObject query(QJsonObject product, QMap<QString, QJsonObject> &giftRecordByBarCode)
+QJsonObject fromReply(QJsonObject product, const QJsonObject &reply, QMap<QString, QJsonObject> &giftRecordByBarCode)
 {
-    const QJsonObject reply =
-        ServerReply::postText(QStringLiteral("WSSale"), QStringLiteral("judgeProductIsGiving"),
-                              requestParams(product), QStringLiteral("Product/QueryProductDiscount"));
     product = applyReply(product, reply);
     giftRecordByBarCode.insert(product.value(QStringLiteral("BarCode")).toString(), product);
     return product;

@@ -160,7 +160,11 @@ QString requestParams(const QJsonObject &product);
 // text of {"GiftList", "ProductList"}) and "CouponId". Only the JSON boolean true in
 // "IsSuccess" is success; on failure the record comes back unchanged.
 QJsonObject applyReply(QJsonObject product, const QJsonObject &reply);
-// Asks the back office, applies the reply and keeps the record per barcode.
+// applyReply, and the result kept per barcode (the engine makes further lines from it,
+// whatever the reply said).
+QJsonObject fromReply(QJsonObject product, const QJsonObject &reply, QMap<QString, QJsonObject> &giftRecordByBarCode);
+// Former entry point, kept while the selling window moves to SaleRequests::giftActivity
+// (which it forwards to; defined with the requests).
 QJsonObject query(QJsonObject product, QMap<QString, QJsonObject> &giftRecordByBarCode);
 } // namespace GiftActivity
 

@@ -1,7 +1,6 @@
 #include "Sale/SaleNotices.h"
 
 #include "ActionURL.h"
-#include "MemberNotice.h"
 #include "Sale/JsonNumber.h"
 
 namespace SaleNotices {
@@ -66,12 +65,6 @@ QList<Notice> forSale(const QJsonObject &savedBill, const QJsonObject &reply, co
         notices.append(Notice{ActionURL::PUSHMESSAGE_ACTION, weChatSale(savedBill, reply, payment)});
     notices.append(Notice{ActionURL::SMSPUSHMESSAGE_ACTION, smsSale(savedBill, reply, payment)});
     return notices;
-}
-
-void send(const QList<Notice> &notices)
-{
-    for (const Notice &notice : notices)
-        sendMsgToServer(notice.action, notice.data);
 }
 
 } // namespace SaleNotices

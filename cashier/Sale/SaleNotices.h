@@ -6,7 +6,7 @@
 
 // The member notices of a saved sale, as data: the WeChat push (only for a member who
 // follows the shop's WeChat account) and the text message (always, also for a guest), in the
-// order they are sent. send() hands them to the one notice sender.
+// order they are sent. SaleRequests::sendNotices hands them to the one notice sender.
 namespace SaleNotices {
 
 struct Notice
@@ -27,7 +27,8 @@ QJsonObject smsSale(const QJsonObject &savedBill, const QJsonObject &reply, cons
 QList<Notice> forSale(const QJsonObject &savedBill, const QJsonObject &reply, const QJsonObject &payment,
                       bool weChatMember);
 
-// Sends each notice, in order, through sendMsgToServer.
+// Former entry point, kept while the selling window moves to SaleRequests::sendNotices
+// (which it forwards to; defined with the requests).
 void send(const QList<Notice> &notices);
 
 } // namespace SaleNotices

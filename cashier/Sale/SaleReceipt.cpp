@@ -61,12 +61,6 @@ QJsonObject lastSaleRequest()
                        {QStringLiteral("ContactId"), user->getContactId()}};
 }
 
-QJsonObject askLastSale()
-{
-    return ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("getLastSaleDetail"), lastSaleRequest(),
-                             QStringLiteral("Sale/GetLastSaleDetail"));
-}
-
 QString payTypeOfAccounts(const QJsonObject &data)
 {
     QString digits;

@@ -33,7 +33,8 @@ Job saleJob(const QJsonObject &savedBill, const QJsonObject &payment, int isOpen
 
 // The request parameters of "Sale/GetLastSaleDetail" for the logged-in user on this device.
 QJsonObject lastSaleRequest();
-// Posts that request; the reply as read.
+// Former entry point, kept while the selling window moves to SaleRequests::lastSale (which
+// it forwards to; defined with the requests).
 QJsonObject askLastSale();
 
 // "payType" of a bill the back office kept: the tender digits of the accounts it names, bank

@@ -7,6 +7,7 @@
 #include "Common.h"
 #include "GetVersionLogic.h"
 #include "PageAncestors.h"
+#include "StringUtil.h"
 #include "UserLoginInfo.h"
 
 #include <QDebug>
@@ -46,7 +47,7 @@ void AboutUsForm::checkVersionResult(QJsonObject data)
     try {
         if (!data.contains(QStringLiteral("IsSuccess"))) {
             Common::alert(QStringLiteral("连接服务器出现问题,暂时无法获取版本信息,请稍候再试。"));
-        } else if (!data.value(QStringLiteral("IsSuccess")).toBool()) {
+        } else if (!ServerReply::isBoolSuccess(data)) {
             Common::banner(2, QStringLiteral("版本更新异常"), backdrop);
         } else {
             const QJsonObject offer = data.value(QStringLiteral("Data")).toObject();

@@ -107,7 +107,8 @@ void UpdatePasswordForm::UpdatePassword(const QString &oldPassword, const QStrin
             qDebug() << Q_FUNC_INFO << __FILE__ << __LINE__ << "密码修改中网络异常 原因 " << HttpClient::strErrors;
         }
         const QJsonObject reply = StringUtil::QStringToQJson(result.value(QStringLiteral("message")).toString());
-        if (reply.value(QStringLiteral("IsSuccess")) == QJsonValue(true)) {
+        // The password service answers a JSON boolean.
+        if (ServerReply::isBoolSuccess(reply)) {
             AppProperty::Password = PasswordHash::make(newPassword);
             // The offline login of this employee must not take the old password either.
             SysDataDBHelper db;

@@ -161,10 +161,10 @@ void Bill::scan(const QString &barCode)
         item.insert("Count", 1);
         favType = item.value("FavType").toInt();
         if (favType == 4) {
+            // The gift reply as data: the demo's activity, or no answer for a product without one.
             const QJsonObject gift = giftActivity(barCode);
-            if (!gift.isEmpty())
-                item = GiftActivity::applyReply(item, QJsonObject{{"IsSuccess", true}, {"Data", gift}});
-            cart.state.giftRecordByBarCode.insert(barCode, item);
+            const QJsonObject reply = gift.isEmpty() ? QJsonObject() : QJsonObject{{"IsSuccess", true}, {"Data", gift}};
+            item = GiftActivity::fromReply(item, reply, cart.state.giftRecordByBarCode);
         }
         cart.insertLine(item);
         refresh();

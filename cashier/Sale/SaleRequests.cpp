@@ -1,0 +1,66 @@
+#include "SaleRequests.h"
+
+#include "MemberNotice.h"
+#include "Promotion.h"
+#include "SaleReceipt.h"
+#include "StringUtil.h"
+
+namespace SaleRequests {
+
+PriceRule::Outcome priceProduct(const QJsonObject &product, const PriceRule::Context &context,
+                                PriceRule::BillFullReduce *bill)
+{
+    if (!PriceRule::needsRequest(product))
+        return PriceRule::priced(product, context, bill);
+    const QJsonObject reply = ServerReply::postText(QStringLiteral("WSProduct"), QStringLiteral("queryProductDiscountNew"),
+                                                    PriceRule::requestParams(product, context),
+                                                    QStringLiteral("Product/QueryProductDiscount"));
+    return PriceRule::fromReply(product, context, bill, reply);
+}
+
+QJsonObject giftActivity(const QJsonObject &product, QMap<QString, QJsonObject> &giftRecordByBarCode)
+{
+    const QJsonObject reply =
+        ServerReply::postText(QStringLiteral("WSSale"), QStringLiteral("judgeProductIsGiving"),
+                              Promotion::GiftActivity::requestParams(product),
+                              QStringLiteral("Product/QueryProductDiscount"));
+    return Promotion::GiftActivity::fromReply(product, reply, giftRecordByBarCode);
+}
+
+QJsonObject lastSale()
+{
+    return ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("getLastSaleDetail"),
+                             SaleReceipt::lastSaleRequest(), QStringLiteral("Sale/GetLastSaleDetail"));
+}
+
+void sendNotices(const QList<SaleNotices::Notice> &notices)
+{
+    for (const SaleNotices::Notice &notice : notices)
+        sendMsgToServer(notice.action, notice.data);
+}
+
+} // namespace SaleRequests
+
+// ---- the rules' former entry points ----
+// The selling window still calls these names; each only forwards to its request above, so
+// the rules' own files post nothing. They go once the window calls SaleRequests directly.
+
+PriceRule::Outcome PriceRule::resolve(QJsonObject product, const Context &context, BillFullReduce *bill)
+{
+    return SaleRequests::priceProduct(product, context, bill);
+}
+
+QJsonObject Promotion::GiftActivity::query(QJsonObject product, QMap<QString, QJsonObject> &giftRecordByBarCode)
+{
+    return SaleRequests::giftActivity(product, giftRecordByBarCode);
+}
+
+QJsonObject SaleReceipt::askLastSale()
+{
+    return SaleRequests::lastSale();
+}
+
+void SaleNotices::send(const QList<Notice> &notices)
+{
+    SaleRequests::sendNotices(notices);
+}
