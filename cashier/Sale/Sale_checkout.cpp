@@ -202,13 +202,15 @@ void Sale::saveBill(QJsonObject payment)
     if (result.reach != ServerReply::Reach::Reached) {
         qDebug() << "保存销售单失败！原因:" << result.message << Q_FUNC_INFO << __FILE__ << __LINE__;
         const bool refused = result.reach == ServerReply::Reach::Refused;
+        // Over the dialog while it is open: behind it the cashier would never see it.
+        QWidget *shownOn = checkoutForm ? static_cast<QWidget *>(checkoutForm.data()) : this;
         if (refused) {
             // Nothing was booked: the bill is the cashier's again, to change or to drop.
             unfixBill();
-            Common::banner(3, QStringLiteral("保存销售单失败：") + result.message, this);
+            Common::banner(3, QStringLiteral("保存销售单失败：") + result.message, shownOn);
         } else {
             fixBill(posted, payment);
-            Common::banner(3, QStringLiteral("保存销售单失败"), this);
+            Common::banner(3, QStringLiteral("保存销售单失败"), shownOn);
         }
         // The cashier settles again in the dialog, which is still open; the hidden barcode
         // field would let Space stack a second dialog over it.
