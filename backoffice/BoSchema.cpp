@@ -126,10 +126,15 @@ const char *const Statements[] = {
     " sale_count REAL DEFAULT 0, no_return_count REAL DEFAULT 0, line_json TEXT NOT NULL)",
     "CREATE INDEX IF NOT EXISTS idx_sale_line ON sale_line(sale_id)",
     // The counter's own key of a bill (made at its first save attempt): a bill posted again
-    // after a lost reply finds the bill stored the first time.
+    // after a lost reply finds the bill stored the first time. The digest of what was posted
+    // tells a repeat from a different bill under a used key.
     "CREATE TABLE IF NOT EXISTS sale_client_key ("
     " contact_id TEXT NOT NULL, client_key TEXT NOT NULL, sale_id TEXT NOT NULL,"
-    " PRIMARY KEY(contact_id, client_key))",
+    " content_digest TEXT NOT NULL DEFAULT '', PRIMARY KEY(contact_id, client_key))",
+    // What the coupon requests that follow a keyed bill answered, so a repeat gets the same.
+    "CREATE TABLE IF NOT EXISTS coupon_follow_up ("
+    " client_key TEXT NOT NULL, method TEXT NOT NULL, answer_json TEXT NOT NULL,"
+    " PRIMARY KEY(client_key, method))",
     // Member notices handed over for delivery (WeChat push, text message).
     "CREATE TABLE IF NOT EXISTS member_notice ("
     " notice_id TEXT PRIMARY KEY, action TEXT NOT NULL, type INTEGER, client_id TEXT DEFAULT '',"
@@ -172,6 +177,13 @@ void createSchema(Connection &db)
 {
     for (const char *statement : Statements)
         db.run(QString::fromLatin1(statement));
+    // A database of an earlier version keeps its keys without a digest: their repeats are
+    // answered as before.
+    bool hasDigest = false;
+    for (const Row &column : db.select(QStringLiteral("PRAGMA table_info(sale_client_key)")))
+        hasDigest = hasDigest || column.value(QStringLiteral("name")).toString() == QLatin1String("content_digest");
+    if (!hasDigest)
+        db.run(QStringLiteral("ALTER TABLE sale_client_key ADD COLUMN content_digest TEXT NOT NULL DEFAULT ''"));
     db.exec(QStringLiteral("INSERT OR IGNORE INTO meta(key, value) VALUES ('schema_version', ?)"),
             {SchemaVersion});
 }

@@ -346,7 +346,8 @@ void TestCheckout::recordCashWithChange()
     QSignalSpy spy(c, &Checkout::checkoutAmt);
     typeAmount(c, "txPayType1", "100");
     press(c, Qt::Key_Return);
-    // Single store, online: the coupons are marked used and the coupon receipts asked first.
+    // Single store: the record names the coupons the bill uses; the selling window marks
+    // them and asks for the coupons it earns once the bill is saved.
     QTRY_COMPARE(spy.count(), 1);
     const QJsonObject r = lastRecord(spy);
     QCOMPARE(r.value("payType").toString(), QStringLiteral("1"));
@@ -363,12 +364,10 @@ void TestCheckout::recordCashWithChange()
     QCOMPARE(r.value("IsPrint").toBool(), true);
     QCOMPARE(r.value("PrintSet").toObject(), m_printSetting);
     QCOMPARE(r.value("Coupon").toArray(), QJsonArray());
-    QCOMPARE(m_office->count("ticketUsed"), 1);
-    QCOMPARE(m_office->requestsFor("ticketUsed").at(0).paramsObject().value("CouponIdList").toArray(), QJsonArray());
-    const QJsonObject print = m_office->requestsFor("ticketPrint").at(0).paramsObject();
-    QCOMPARE(print.value("SaleAmt").toDouble(), 86.5);
-    QCOMPARE(print.value("ContactId").toString(), QStringLiteral("store-1"));
-    QCOMPARE(print.value("ClientId").toString(), QString());
+    QCOMPARE(r.value("CouponIdList").toArray(), QJsonArray());
+    QCOMPARE(r.value("AskCoupons").toBool(), true);
+    QCOMPARE(m_office->count("ticketUsed"), 0);
+    QCOMPARE(m_office->count("ticketPrint"), 0);
     QVERIFY(m_host->findChild<QLineEdit *>("scanBarcode")->hasFocus());
 }
 
@@ -414,9 +413,9 @@ void TestCheckout::recordCombinedAndBank()
     QCOMPARE(r.value("BankAmt").toDouble(), bank);
     QCOMPARE(r.value("GivechangeAmt").toDouble(), change);
     QCOMPARE(r.value("ReceAmt").toDouble(), 50.5);
-    // The chain edition emits at once, without coupon receipts and without coupon requests.
-    QCOMPARE(r.contains("Coupon"), edition == "0");
-    QCOMPARE(m_office->count("ticketPrint"), edition == "0" ? 1 : 0);
+    // Both editions emit at once; only the single store's record asks for coupons.
+    QCOMPARE(r.contains("AskCoupons"), edition == "0");
+    QCOMPARE(m_office->count("ticketPrint"), 0);
 }
 
 void TestCheckout::recordPlainCases_data()
@@ -604,24 +603,16 @@ void TestCheckout::singleTenderRowSitsFirst()
 void TestCheckout::endings_data()
 {
     QTest::addColumn<bool>("online");
-    QTest::addColumn<QString>("ticketReply");   // text of the coupon-receipt reply
-    QTest::addColumn<int>("receipts");
-    QTest::newRow("offline") << false << "" << 0;
-    QTest::newRow("two coupons earned") << true
-        << R"({"IsSuccess":"true","Data":{"cpCouponRecords":[{"activityname":"满100送券","startdate":1767225600000,"enddate":1798761599000,"couponcode":"31000000009","coupondesc":"下次满50减5"},{"activityname":"第二券","startdate":0,"couponcode":"31000000010"}]}})"
-        << 2;
-    QTest::newRow("reply failed") << true << R"({"IsSuccess":"false","Message":"忙"})" << 0;
-    QTest::newRow("reply unreadable") << true << "oops" << 0;
+    QTest::newRow("offline") << false;
+    QTest::newRow("online") << true;
 }
 
+// Online or not, the record names the coupons chosen for the bill and carries no coupon
+// receipts: nothing is marked or asked for before the bill is saved.
 void TestCheckout::endings()
 {
     QFETCH(bool, online);
-    QFETCH(QString, ticketReply);
-    QFETCH(int, receipts);
     m_office->setReachable(online);
-    if (!ticketReply.isEmpty())
-        m_office->onText("ticketPrint", ticketReply);
     AppProperty::TICKETLIST = {QJsonObject{{"CouponId", "c1"}, {"chose", true}},
                                QJsonObject{{"CouponId", "c2"}, {"chose", false}},
                                QJsonObject{{"CouponId", "c3"}, {"chose", true}}};
@@ -629,24 +620,14 @@ void TestCheckout::endings()
     QSignalSpy spy(c, &Checkout::checkoutAmt);
     press(c, Qt::Key_Return);
     QTRY_COMPARE(spy.count(), 1);
-    const QJsonArray coupons = lastRecord(spy).value("Coupon").toArray();
-    QCOMPARE(coupons.size(), receipts);
-    QCOMPARE(m_office->count("ticketUsed"), online ? 1 : 0);
-    if (online) {
-        QCOMPARE(m_office->requestsFor("ticketUsed").at(0).paramsObject().value("CouponIdList").toArray(),
-                 QJsonArray({QJsonObject{{"CouponId", "c1"}}, QJsonObject{{"CouponId", "c3"}}}));
-    }
-    if (receipts == 2) {
-        QCOMPARE(coupons.at(0).toObject().value("ActivityName").toString(), QStringLiteral("满100送券"));
-        QCOMPARE(coupons.at(1).toObject().value("CouponCode").toString(), QStringLiteral("31000000010"));
-        QCOMPARE(coupons.at(1).toObject().value("CouponDesc").toString(), QString());
-        for (const QJsonValue &v : coupons) {
-            QCOMPARE(v.toObject().value("BillType").toInt(), 4);
-            QCOMPARE(v.toObject().value("PrintSet").toObject(), m_printSetting);
-        }
-        QCOMPARE(coupons.at(1).toObject().value("BeginDate").toString(),
-                 QDateTime::fromMSecsSinceEpoch(0).date().toString("yyyy-MM-dd"));
-    }
+    const QJsonObject record = lastRecord(spy);
+    QCOMPARE(record.value("Coupon").toArray(), QJsonArray());
+    QCOMPARE(record.value("CouponIdList").toArray(),
+             QJsonArray({QJsonObject{{"CouponId", "c1"}}, QJsonObject{{"CouponId", "c3"}}}));
+    QCOMPARE(record.value("AskCoupons").toBool(), true);
+    QTest::qWait(50);
+    QCOMPARE(m_office->count("ticketUsed"), 0);
+    QCOMPARE(m_office->count("ticketPrint"), 0);
 }
 
 // ---- tender rows and keys ----
@@ -869,11 +850,9 @@ void TestCheckout::oneConfirmationOneRecord()
     QTRY_COMPARE(spy.count(), 1);
     QTest::qWait(50);
     QCOMPARE(spy.count(), 1);
-    QCOMPARE(m_office->count("ticketPrint"), edition == "0" && online ? 1 : 0);
-    // The keypad's checkout button, pressed while the coupon receipts are awaited, says so;
-    // the keys stay silent, and so does everything once the record is out.
-    const bool keypadWhilePending = edition == "0" && online && how != "Return twice" && how != "Space in a field";
-    QCOMPARE(m_dialogs->hasBanner(2, QStringLiteral("正在结算...")), keypadWhilePending);
+    QCOMPARE(m_office->count("ticketPrint"), 0);
+    // Once the record is out every further confirmation stays silent.
+    QVERIFY(!m_dialogs->hasBanner(2, QStringLiteral("正在结算...")));
     QCOMPARE(field(c, "txPayType1"), QStringLiteral("30.00"));   // a Space typed nothing
 
     // The selling window could not save the bill: the dialog takes the cashier back, and the
@@ -885,6 +864,15 @@ void TestCheckout::oneConfirmationOneRecord()
     QTest::keyClick(row1, Qt::Key_Return);
     QTest::qWait(50);
     QCOMPARE(spy.count(), 2);
+
+    // A save that did not get through fixes the bill: the tenders no longer change, and
+    // confirming only sends it again.
+    c->saveFailed(true);
+    QVERIFY(row1->isReadOnly());
+    QVERIFY(!c->findChild<QPushButton *>("pushButton_cash_1")->isEnabled());
+    QVERIFY(c->findChild<QPushButton *>("pushButton_cash_checkout")->isEnabled());
+    QTest::keyClick(row1, Qt::Key_Return);
+    QTRY_COMPARE(spy.count(), 3);
 }
 
 // ---- coupons ----

@@ -21,6 +21,8 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QProcess>
+#include <QMutex>
+#include <QTextCodec>
 #include <QtTest>
 #include <cstdlib>
 #include <unistd.h>
@@ -76,7 +78,9 @@ private slots:
     void oneConfirmationOneBill();
     void failedSaves_data();
     void failedSaves();
-    void leftDialogRetriesTheSameBill();
+    void couponsAfterTheSavedBill();
+    void refusedSave();
+    void fixedBillCannotChange();
     void keptBillsGoWhenTheWindowStarts();
     void killedAfterAFailedSave();
     void reprintOfTheLastBill();
@@ -402,15 +406,63 @@ void TestSaleCheckout::oneConfirmationOneBill()
     QTRY_COMPARE(m_counter->office.count("sendMsg"), 1);
 }
 
+// Single store: the coupons the bill used are marked and the coupons it earned asked for
+// only after the back office has the bill, under its key; the earned coupon prints after
+// the sale receipt.
+void TestSaleCheckout::couponsAfterTheSavedBill()
+{
+    AppProperty::IsManyStores = QStringLiteral("0");
+    m_counter->office.onSuccess("ticketUsed", QJsonValue(1));
+    m_counter->office.onSuccess(
+        "ticketPrint",
+        QJsonObject{{"cpCouponRecords", QJsonArray{QJsonObject{{"activityname", "满30送券"}, {"startdate", 0},
+                                                               {"enddate", 0}, {"couponcode", "31000000077"},
+                                                               {"coupondesc", "下次减5"}}}}});
+    openWindow();
+    scan("a");
+    AppProperty::TICKETLIST = {QJsonObject{{"CouponId", "cp-1"}, {"chose", true}}};
+    QVERIFY(WidgetDriver::click(m_sale.get(), "checkoutButton"));
+    payCash("30");
+    QTRY_COMPARE(m_counter->office.count("ticketPrint"), 1);
+    QStringList order;
+    for (const auto &r : m_counter->office.requests())
+        if (r.method == "addSale" || r.method.startsWith("ticket"))
+            order << r.method;
+    // The two coupon requests go their own ways, both after the bill.
+    QCOMPARE(order.size(), 3);
+    QCOMPARE(order.first(), QStringLiteral("addSale"));
+    QVERIFY(order.contains("ticketUsed") && order.contains("ticketPrint"));
+    const QString key = m_counter->office.requestsFor("addSale").at(0).paramsObject().value("ClientBillKey").toString();
+    const QJsonObject used = m_counter->office.requestsFor("ticketUsed").at(0).paramsObject();
+    const QJsonArray usedIds{QJsonObject{{"CouponId", "cp-1"}}};
+    QCOMPARE(used.value("CouponIdList").toArray(), usedIds);
+    QCOMPARE(used.value("ClientBillKey").toString(), key);
+    const QJsonObject asked = m_counter->office.requestsFor("ticketPrint").at(0).paramsObject();
+    QCOMPARE(asked.value("SaleAmt").toDouble(), 30.0);
+    QCOMPARE(asked.value("ClientBillKey").toString(), key);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QByteArray printed;
+            for (const auto &job : m_spooler->jobs())
+                printed += job.data;
+            // The coupon's code prints as a barcode; its activity names it.
+            const int sale = printed.indexOf("XS0001");
+            return sale >= 0 && printed.indexOf(QTextCodec::codecForName("GBK")->fromUnicode("满30送券")) > sale;
+        }(),
+        10000);
+}
+
 void TestSaleCheckout::failedSaves_data()
 {
-    QTest::addColumn<QString>("reply");   // "throw": the broker throws
-    QTest::newRow("text false") << R"({"IsSuccess":"false","Message":"库存锁定"})";
+    QTest::addColumn<QString>("reply");   // "throw": the broker throws; "away": unreachable
     QTest::newRow("JSON true") << R"({"IsSuccess":true,"Data":{"SaleNo":"X"}})";
     QTest::newRow("unreadable") << "<html>502</html>";
     QTest::newRow("thrown") << "throw";
+    QTest::newRow("back office away") << "away";
 }
 
+// A save that does not get through: the bill is fixed (kept open on the counter, nothing
+// of it changes, the dialog's tenders with it) and the retry is the same bill.
 void TestSaleCheckout::failedSaves()
 {
     QFETCH(QString, reply);
@@ -424,6 +476,7 @@ void TestSaleCheckout::failedSaves()
             throw QStringLiteral("connection reset");
         return reply;
     });
+    m_counter->office.setReachable(reply != "away");
     QVERIFY(WidgetDriver::click(m_sale.get(), "checkoutButton"));
     QPointer<Checkout> c = checkout();
     payCash("50");
@@ -432,37 +485,66 @@ void TestSaleCheckout::failedSaves()
     // the dialog's tender field, not in the barcode field behind it.
     QCOMPARE(lines(), 2);
     QVERIFY(c && c->isVisible());
-    QCOMPARE(QApplication::focusWidget(), c->findChild<QLineEdit *>("txPayType1"));
+    auto *cash = c->findChild<QLineEdit *>("txPayType1");
+    QCOMPARE(QApplication::focusWidget(), cash);
+    QVERIFY(cash->isReadOnly());
     QCOMPARE(PendingBills().count(), 1);
-    QCOMPARE(PendingBills().pending().at(0).value("ClientBillKey").toString(), firstKey);
+    const QJsonObject kept = PendingBills().pending().at(0);
+    if (reply != "away")
+        QCOMPARE(kept.value("ClientBillKey").toString(), firstKey);
+    QVERIFY(!kept.value("ClientSettleTime").toString().isEmpty());
+    QCOMPARE(PendingBills().entries(PendingBills::State::Open).size(), 1);
     QCOMPARE(m_counter->office.count("sendMsg"), 0);
     QTest::qWait(50);
     QVERIFY(m_spooler->jobs().isEmpty());
 
     // The retry is the same bill: one bill in the back office, nothing left on the counter.
-    QStringList keys;
+    m_counter->office.setReachable(true);
+    QStringList posted;
     m_counter->office.onCall("addSale", [&](const ScriptedBackOffice::Request &r) {
-        keys << r.paramsObject().value("ClientBillKey").toString();
+        posted << StringUtil::QJsonToQString(r.paramsObject());
         return saleReply("XS0009");
     });
     QTest::keyClick(c, Qt::Key_Return);
-    QCOMPARE(keys, QStringList{firstKey});
+    QCOMPARE(posted, QStringList{StringUtil::QJsonToQString(kept)});
     QCOMPARE(lines(), 0);
     QCOMPARE(PendingBills().count(), 0);
     QTRY_VERIFY(!c);
     QTRY_COMPARE(m_counter->office.count("sendMsg"), 1);   // the saved bill's notice, once
 }
 
-void TestSaleCheckout::leftDialogRetriesTheSameBill()
+// A refusal booked nothing: the cashier sees why, and the bill is the cashier's again.
+void TestSaleCheckout::refusedSave()
 {
-    // The cashier leaves the dialog after a failed save, adds a line and settles again: the
-    // back office gets the bill once, under the key of the first attempt, as it now stands.
+    openWindow();
+    scan("a");
+    m_counter->office.onFailure("addSale", "库存锁定");
+    QVERIFY(WidgetDriver::click(m_sale.get(), "checkoutButton"));
+    QPointer<Checkout> c = checkout();
+    payCash("50");
+    QVERIFY(m_counter->dialogs.hasBanner(3, "保存销售单失败：库存锁定"));
+    QCOMPARE(PendingBills().count(), 0);
+    QCOMPARE(PendingBills().entries(PendingBills::State::Void).size(), 1);
+    QVERIFY(!c->findChild<QLineEdit *>("txPayType1")->isReadOnly());
+    QTest::keyClick(c, Qt::Key_Escape);
+    QTRY_VERIFY(!c);
+    m_counter->dialogs.clear();
+    scan("b");
+    QCOMPARE(lines(), 2);
+    QVERIFY(m_counter->dialogs.banners.isEmpty());
+}
+
+// After a save that did not get through the cashier leaves the dialog and tries to change
+// the bill: refused while it is fixed. Settling again sends the bill as first settled,
+// under its first key: one bill.
+void TestSaleCheckout::fixedBillCannotChange()
+{
     openWindow();
     scan("a");
     QString failedKey;
     m_counter->office.onCall("addSale", [&](const ScriptedBackOffice::Request &r) {
         failedKey = r.paramsObject().value("ClientBillKey").toString();
-        return QStringLiteral(R"({"IsSuccess":"false","Message":"offline"})");
+        return QString();   // the reply is lost
     });
     QVERIFY(WidgetDriver::click(m_sale.get(), "checkoutButton"));
     QPointer<Checkout> c = checkout();
@@ -472,17 +554,23 @@ void TestSaleCheckout::leftDialogRetriesTheSameBill()
     QTRY_VERIFY(!c);
     QCOMPARE(lines(), 1);
 
+    scan("b");
+    QVERIFY(m_counter->dialogs.hasBanner(2, "本单保存未成功，不能修改"));
+    QCOMPARE(lines(), 1);
+    QVERIFY(m_sale->findChild<QLineEdit *>("discountRateOrAmt")->isReadOnly());
+
     QStringList posted;
     m_counter->office.onCall("addSale", [&](const ScriptedBackOffice::Request &r) {
         posted << r.paramsObject().value("ClientBillKey").toString() + ":"
                       + QString::number(r.paramsObject().value("SaleAmt").toDouble());
         return saleReply(QString("XS%1").arg(posted.size()));
     });
-    scan("b");
     QVERIFY(WidgetDriver::click(m_sale.get(), "checkoutButton"));
-    payCash("50");
-    QCOMPARE(posted, QStringList{failedKey + ":42.5"});
+    QCOMPARE(posted, QStringList{failedKey + ":30"});
+    QCOMPARE(m_sale->findChildren<Checkout *>().size(), 0);
+    QCOMPARE(lines(), 0);
     QCOMPARE(PendingBills().count(), 0);
+    QVERIFY(!m_sale->findChild<QLineEdit *>("discountRateOrAmt")->isReadOnly());
     QTRY_COMPARE(m_counter->office.count("sendMsg"), 1);
 }
 
@@ -496,15 +584,18 @@ void TestSaleCheckout::keptBillsGoWhenTheWindowStarts()
         QVERIFY(kept.keep(bill));
     }
     // The back office is away when the window starts: the cashier learns that two wait.
-    m_counter->office.onFailure("addSale", "offline");
+    m_counter->office.setReachable(false);
     openWindow();
     QTRY_VERIFY(m_counter->dialogs.hasBanner(1, "还有2张销售单等待上传"));
-    QCOMPARE(m_counter->office.count("addSale"), 1);   // the first failure stops the round
+    QCOMPARE(m_counter->office.count("addSale"), 0);
     QCOMPARE(PendingBills().count(), 2);
 
-    // The next sale that is saved takes them along, oldest first.
+    // The next sale that is saved takes them along, oldest first, off the window's thread.
+    m_counter->office.setReachable(true);
     QStringList keys;
+    QMutex keysMutex;
     m_counter->office.onCall("addSale", [&](const ScriptedBackOffice::Request &r) {
+        QMutexLocker lock(&keysMutex);
         keys << r.paramsObject().value("ClientBillKey").toString();
         return saleReply(QString("XS%1").arg(keys.size()));
     });
@@ -512,9 +603,10 @@ void TestSaleCheckout::keptBillsGoWhenTheWindowStarts()
     scan("a");
     QVERIFY(WidgetDriver::click(m_sale.get(), "checkoutButton"));
     payCash("30");
+    QTRY_VERIFY(m_counter->dialogs.hasBanner(1, "已补传2张销售单"));
+    QMutexLocker lock(&keysMutex);
     QCOMPARE(keys.size(), 3);
     QCOMPARE(keys.mid(1), QStringList({"k-1", "k-2"}));
-    QVERIFY(m_counter->dialogs.hasBanner(1, "已补传2张销售单"));
     QCOMPARE(PendingBills().count(), 0);
     QTRY_COMPARE(m_counter->office.count("sendMsg"), 1);
 }
@@ -525,7 +617,7 @@ void TestSaleCheckout::killedAfterAFailedSave()
 {
     if (qEnvironmentVariableIsSet("KILLED_SALE_HOME")) {
         AppProperty::HomeDir = qEnvironmentVariable("KILLED_SALE_HOME");
-        m_counter->office.onFailure("addSale", "offline");
+        m_counter->office.setReachable(false);
         openWindow();
         scan("a");
         scan("b");

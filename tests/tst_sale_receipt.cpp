@@ -571,8 +571,10 @@ void TestSaleReceipt::firstReceiptAndReprintAgree()
     const QJsonObject posted = SaleBill::withPayment(built.bill, payment, Common::formatNumberByDigit(sums.count, 3),
                                                      fullReduce, user->ContactId, PendingBills::newClientKey());
     PendingBills store;
-    QJsonObject reply;
-    QVERIFY(store.save(posted, &reply));
+    QVERIFY(store.open(PendingBills::saleKind(), posted));
+    const ServerReply::Posted sent = store.sendOpen(store.entry(posted.value("ClientBillKey").toString()));
+    QVERIFY(sent.reach == ServerReply::Reach::Reached);
+    const QJsonObject reply = sent.reply;
     QCOMPARE(store.count(), 0);
     const QJsonObject saved = SaleBill::withSaveReply(posted, reply, payment, memberBalance, in.pointsText,
                                                       QString::number(pointsBefore), clientCode);

@@ -9,7 +9,11 @@
 #include "StringUtil.h"
 #include "TestHome.h"
 
+#include <QDir>
 #include <QFile>
+#include <QMutex>
+#include <QThread>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -111,6 +115,8 @@ private slots:
     void refusals_data();
     void refusals();
     void repeatedKeyStoresOneBill();
+    void twoThreadsPostingOneKeyStoreOneBill();
+    void lateBillBookedWhenSettled();
     void saleNumbersRunPerStoreAndDay();
     void lastSaleDetail();
     void lastSaleNeedsASaleInTheOpenPeriod();
@@ -118,9 +124,10 @@ private slots:
     void noticesKept();
 
     void pendingKeepsOrderAndReplacesInPlace();
-    void pendingBillSurvivesFailedPosts_data();
-    void pendingBillSurvivesFailedPosts();
-    void pendingStopsAtTheFirstFailure();
+    void ledgerReplies_data();
+    void ledgerReplies();
+    void refusedBillSetAsideOthersGoOn();
+    void ledgerReadsAnEarlierFile();
     void pendingSurvivesAKilledProcess();
     void outcomeTexts_data();
     void outcomeTexts();
@@ -277,6 +284,13 @@ void TestSaleSaving::repeatedKeyStoresOneBill()
     const QJsonObject again = addSale(bill(MemberRich, "bill-A"));
     QVERIFY(textSuccess(again));
     QCOMPARE(again.value("Data"), first.value("Data"));
+    // A different bill under the used key (the cart changed after a lost reply) is refused
+    // with a reason, and the first bill stays as it was booked.
+    QJsonObject changed = bill(MemberRich, "bill-A");
+    changed["CashAmt"] = 45.0;
+    const QJsonObject refused = addSale(changed);
+    QCOMPARE(refused.value("IsSuccess").toString(), QStringLiteral("false"));
+    QCOMPARE(refused.value("Message").toString(), QStringLiteral("单据号已使用，内容与已保存的销售单不同"));
     // Another bill, another key; no key at all stores every time.
     QVERIFY(textSuccess(addSale(bill(MemberRich, "bill-B"))));
     FilePeek peek(dbPath());
@@ -288,6 +302,66 @@ void TestSaleSaving::repeatedKeyStoresOneBill()
     QJsonObject other = bill(QString(), "bill-A");
     other["ContactId"] = "another-store";
     QCOMPARE(addSale(other).value("Message").toString(), QStringLiteral("门店不存在"));
+}
+
+// Two counters' threads post the same keyed bill at the same moment: one bill.
+void TestSaleSaving::twoThreadsPostingOneKeyStoreOneBill()
+{
+    QVERIFY(startPeriod());
+    for (int round = 0; round < 5; ++round) {
+        const QJsonObject b = bill(MemberRich, QStringLiteral("race-%1").arg(round));
+        QList<QThread *> threads;
+        QList<QJsonObject> replies;
+        QMutex mutex;
+        for (int i = 0; i < 2; ++i)
+            threads << QThread::create([&] {
+                const QJsonObject reply = addSale(b);
+                QMutexLocker lock(&mutex);
+                replies << reply;
+            });
+        for (QThread *t : threads)
+            t->start();
+        for (QThread *t : threads) {
+            QVERIFY(t->wait(20000));
+            delete t;
+        }
+        QCOMPARE(replies.size(), 2);
+        QVERIFY(textSuccess(replies.at(0)) && textSuccess(replies.at(1)));
+        QCOMPARE(replies.at(0).value("Data"), replies.at(1).value("Data"));
+    }
+    FilePeek peek(dbPath());
+    QCOMPARE(peek.value("SELECT COUNT(*) FROM sale_bill").toInt(), 5);
+}
+
+// A bill settled at 23:50 and sent after midnight, after the handover: booked at 23:50,
+// numbered on that day, in the period open then.
+void TestSaleSaving::lateBillBookedWhenSettled()
+{
+    QVERIFY(startPeriod());
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    const QString day = yesterday.toString("yyyy-MM-dd");
+    FilePeek peek(dbPath());
+    const QString oldPeriod = peek.value("SELECT shift_id FROM user_shift").toString();
+    QVERIFY(peek.exec(QStringLiteral("UPDATE user_shift SET start_date = '%1 08:00:00', end_date = '%1 23:55:00'")
+                          .arg(day)));
+    QVERIFY(startPeriod());   // the next period, open now
+    QCOMPARE(peek.value("SELECT COUNT(*) FROM user_shift").toInt(), 2);
+
+    QJsonObject late = bill(QString(), "late-1");
+    late["ClientSettleTime"] = day + " 23:50:00";
+    const QJsonObject reply = addSale(late);
+    QVERIFY2(textSuccess(reply), qPrintable(reply.value("Message").toString()));
+    const QJsonObject data = reply.value("Data").toObject();
+    QCOMPARE(data.value("CreateDate").toString(), day + "T23:50:00");
+    QCOMPARE(data.value("SaleNo").toString(), "XS" + yesterday.toString("yyyyMMdd") + "0001");
+    QCOMPARE(peek.value("SELECT shift_id FROM sale_bill WHERE sale_id = ?", {data.value("SaleId").toString()}).toString(),
+             oldPeriod);
+    // A bill of today goes to today's number and the open period.
+    const QJsonObject now = addSale(bill(QString(), "now-1"));
+    QCOMPARE(now.value("Data").toObject().value("SaleNo").toString(),
+             "XS" + QDate::currentDate().toString("yyyyMMdd") + "0001");
+    QVERIFY(peek.value("SELECT shift_id FROM sale_bill WHERE sale_id = ?",
+                       {now.value("Data").toObject().value("SaleId").toString()}).toString() != oldPeriod);
 }
 
 void TestSaleSaving::saleNumbersRunPerStoreAndDay()
@@ -397,6 +471,22 @@ void TestSaleSaving::couponsUsedAndEarned()
     print["SaleAmt"] = 99.99;
     QCOMPARE(ask("WSModule", "ticketPrint", print, "Coupon/TicketPrint").value("Data").toObject()
                  .value("cpCouponRecords").toArray().size(), 0);
+
+    // Under a bill's key each goes once: a repeat is answered with what the first did.
+    print["SaleAmt"] = 120.0;
+    print["ClientBillKey"] = "bill-K";
+    const QJsonObject first = ask("WSModule", "ticketPrint", print, "Coupon/TicketPrint");
+    const int coupons = peek.value("SELECT COUNT(*) FROM coupon").toInt();
+    const QJsonObject repeat = ask("WSModule", "ticketPrint", print, "Coupon/TicketPrint");
+    QCOMPARE(repeat.value("Data"), first.value("Data"));
+    QCOMPARE(first.value("Data").toObject().value("cpCouponRecords").toArray().size(), 1);
+    QCOMPARE(peek.value("SELECT COUNT(*) FROM coupon").toInt(), coupons);
+    const QJsonObject usedOnce{{"CouponIdList", QJsonArray{QJsonObject{{"CouponId", "f0c3a8e1-4b2d-4c7a-9e5f-2d1b8a6c0e02"}}}},
+                               {"ClientBillKey", "bill-K"}};
+    QVERIFY(textSuccess(ask("WSModule", "ticketUsed", usedOnce, "Coupon/TicketUsed")));
+    QVERIFY(peek.exec("UPDATE coupon SET coupon_state = 0 WHERE coupon_id = 'f0c3a8e1-4b2d-4c7a-9e5f-2d1b8a6c0e02'"));
+    QVERIFY(textSuccess(ask("WSModule", "ticketUsed", usedOnce, "Coupon/TicketUsed")));
+    QCOMPARE(peek.value("SELECT coupon_state FROM coupon WHERE coupon_id = 'f0c3a8e1-4b2d-4c7a-9e5f-2d1b8a6c0e02'").toInt(), 0);
 }
 
 void TestSaleSaving::noticesKept()
@@ -435,74 +525,160 @@ void TestSaleSaving::pendingKeepsOrderAndReplacesInPlace()
     QVERIFY(PendingBills::newClientKey() != PendingBills::newClientKey());
 }
 
-void TestSaleSaving::pendingBillSurvivesFailedPosts_data()
+void TestSaleSaving::ledgerReplies_data()
 {
     QTest::addColumn<QString>("reply");       // "throw" = the broker throws
-    QTest::newRow("text false") << R"({"IsSuccess":"false","Message":"数据库忙"})";
-    QTest::newRow("JSON true") << R"({"IsSuccess":true,"Data":{"SaleNo":"X"}})";
-    QTest::newRow("unreadable") << "<html>502 Bad Gateway</html>";
-    QTest::newRow("empty") << "";
-    QTest::newRow("thrown") << "throw";
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<int>("reach");
+    QTest::addColumn<QString>("afterRound");  // the kept bill after a sending round
+
+    const int reached = int(ServerReply::Reach::Reached);
+    const int refused = int(ServerReply::Reach::Refused);
+    const int notReached = int(ServerReply::Reach::NotReached);
+    QTest::newRow("booked") << R"({"IsSuccess":"true","Data":{"SaleNo":"X"}})" << true << reached << "gone";
+    QTest::newRow("refused with a reason") << R"({"IsSuccess":"false","Message":"会员不存在"})" << true << refused
+                                           << "refused";
+    QTest::newRow("JSON false with a reason") << R"({"IsSuccess":false,"Message":"期间已结"})" << true << refused
+                                              << "refused";
+    QTest::newRow("false without a reason") << R"({"IsSuccess":"false","Message":" "})" << true << notReached
+                                            << "waiting";
+    QTest::newRow("JSON true") << R"({"IsSuccess":true,"Data":{"SaleNo":"X"}})" << true << notReached << "waiting";
+    QTest::newRow("unreadable") << "<html>502 Bad Gateway</html>" << true << notReached << "waiting";
+    QTest::newRow("empty") << "" << true << notReached << "waiting";
+    QTest::newRow("thrown") << "throw" << true << notReached << "waiting";
+    QTest::newRow("back office unreachable") << R"({"IsSuccess":"false","Message":"网络连接失败，请检查网络"})"
+                                             << false << notReached << "waiting";
 }
 
-void TestSaleSaving::pendingBillSurvivesFailedPosts()
+// One table for what a post comes to and what the ledger does with it: from the checkout
+// (the cart's bill: refused is void, not reached stays open) and in a sending round.
+void TestSaleSaving::ledgerReplies()
 {
     QFETCH(QString, reply);
-    const QString key = PendingBills::newClientKey();
-    const QJsonObject b = bill(MemberRich, key);
+    QFETCH(bool, reachable);
+    QFETCH(int, reach);
+    QFETCH(QString, afterRound);
+    ScriptedBackOffice scripted;
+    scripted.install();
+    scripted.setReachable(reachable);
+    scripted.onCall("addSale", [reply](const ScriptedBackOffice::Request &) -> QString {
+        if (reply == "throw")
+            throw QStringLiteral("connection reset");
+        return reply;
+    });
     PendingBills store;
-    {
-        ScriptedBackOffice scripted;
-        scripted.install();
-        scripted.onCall("addSale", [reply](const ScriptedBackOffice::Request &) -> QString {
-            if (reply == "throw")
-                throw QStringLiteral("connection reset");
-            return reply;
-        });
-        // The save attempt keeps the bill before it posts it, and keeps it on a failure.
-        QJsonObject answer;
-        QVERIFY(!store.save(b, &answer));
-        QCOMPARE(scripted.count("addSale"), 1);
-        QCOMPARE(scripted.requestsFor("addSale").at(0).paramsObject().value("ClientBillKey").toString(), key);
-        QCOMPARE(store.pending(), QList<QJsonObject>{b});
-        const PendingBills::Outcome outcome = store.postPending();
-        QCOMPARE(outcome.sent, 0);
+
+    const QJsonObject cart = bill(MemberRich, "cart-bill");
+    QVERIFY(store.open(PendingBills::saleKind(), cart));
+    QVERIFY(store.open(PendingBills::saleKind(), bill(QString(), "cart-bill")));   // a second attempt: unchanged
+    QCOMPARE(store.entry("cart-bill").document, cart);
+    QCOMPARE(store.entry("cart-bill").state, PendingBills::State::Open);
+    const ServerReply::Posted posted = store.sendOpen(store.entry("cart-bill"));
+    QCOMPARE(int(posted.reach), reach);
+    QCOMPARE(scripted.count("addSale"), reachable ? 1 : 0);   // nothing goes out while unreachable
+    if (reach == int(ServerReply::Reach::Reached)) {
+        QVERIFY(!store.entry("cart-bill").isValid());
+    } else if (reach == int(ServerReply::Reach::Refused)) {
+        QCOMPARE(store.entry("cart-bill").state, PendingBills::State::Void);
+        QCOMPARE(store.entry("cart-bill").message, posted.message);
+    } else {
+        QCOMPARE(store.entry("cart-bill").state, PendingBills::State::Open);
+    }
+    // An open bill is the cart's: a sending round leaves it alone.
+    scripted.clearRequests();
+    QVERIFY(store.open(PendingBills::saleKind(), bill(QString(), "still-open")));
+    QCOMPARE(store.postPending().sent, 0);
+    QCOMPARE(scripted.count("addSale"), 0);
+
+    QVERIFY(store.keep(bill(QString(), "kept")));
+    const PendingBills::Outcome outcome = store.postPending();
+    const PendingBills::Entry kept = store.entry("kept");
+    if (afterRound == "gone") {
+        QVERIFY(!kept.isValid());
+        QCOMPARE(outcome.sent, 1);
+    } else if (afterRound == "refused") {
+        QCOMPARE(kept.state, PendingBills::State::Refused);
+        QVERIFY(!kept.message.isEmpty());
+        QCOMPARE(outcome.refused.size(), 1);
+        QCOMPARE(outcome.waiting, 0);
+        // Set aside for good: the next round does not post it again.
+        scripted.clearRequests();
+        QCOMPARE(store.postPending().refused.size(), 0);
+        QCOMPARE(scripted.count("addSale"), 0);
+    } else {
+        QCOMPARE(kept.state, PendingBills::State::Waiting);
         QCOMPARE(outcome.waiting, 1);
     }
-    QCOMPARE(store.count(), 1);
-    // Back on the real back office: the first attempt did reach it, its reply was lost.
-    m_office.reset();
-    m_office.reset(new EmbeddedOffice(m_home->path()));
-    QVERIFY(startPeriod());
-    QVERIFY(PendingBills::postBill(b));
-    // The retry of the same bill: saved once, no longer kept.
-    QJsonObject again;
-    QVERIFY(store.save(b, &again));
-    QCOMPARE(store.count(), 0);
-    QVERIFY(store.keep(b));
-    const PendingBills::Outcome outcome = store.postPending();
-    QCOMPARE(outcome.sent, 1);
-    QCOMPARE(outcome.waiting, 0);
-    QCOMPARE(store.count(), 0);
-    FilePeek peek(dbPath());
-    QCOMPARE(peek.value("SELECT COUNT(*) FROM sale_bill").toInt(), 1);
-    QCOMPARE(peek.value("SELECT total_points FROM client WHERE client_id = ?", {MemberRich}).toDouble(), 1283.0);
+    // The cart's bill left by a run that ended without a decision is kept for sending.
+    QVERIFY(store.releaseOpen() >= 1);
+    QCOMPARE(store.entry("still-open").state, PendingBills::State::Waiting);
 }
 
-void TestSaleSaving::pendingStopsAtTheFirstFailure()
+// A refused bill between two good ones: the good ones are booked, the refused one is set
+// aside with its reason, and nothing is left waiting. A bill that does not get through
+// stops the round, so the later ones never overtake it.
+void TestSaleSaving::refusedBillSetAsideOthersGoOn()
 {
     QVERIFY(startPeriod());
     PendingBills store;
     QVERIFY(store.keep(bill(QString(), "a")));
     QJsonObject refused = bill(QString(), "b");
-    refused["DeviceId"] = "gone";
+    refused["ClientId"] = "gone";
     QVERIFY(store.keep(refused));
     QVERIFY(store.keep(bill(QString(), "c")));
     const PendingBills::Outcome outcome = store.postPending();
-    QCOMPARE(outcome.sent, 1);
-    QCOMPARE(outcome.waiting, 2);
-    QCOMPARE(store.pending().at(0).value("ClientBillKey").toString(), QStringLiteral("b"));
-    QCOMPARE(store.pending().at(1).value("ClientBillKey").toString(), QStringLiteral("c"));
+    QCOMPARE(outcome.sent, 2);
+    QCOMPARE(outcome.waiting, 0);
+    QCOMPARE(outcome.refused.size(), 1);
+    QCOMPARE(outcome.refused.at(0).key, QStringLiteral("b"));
+    QCOMPARE(outcome.refused.at(0).message, QStringLiteral("会员不存在"));
+    QCOMPARE(store.entry("b").state, PendingBills::State::Refused);
+    QCOMPARE(store.count(), 0);
+    QCOMPARE(PendingBills::outcomeText(outcome), QStringLiteral("已补传2张销售单"));
+    QCOMPARE(PendingBills::refusedText(outcome.refused.at(0)),
+             QStringLiteral("第%1号待传销售单（39.00元）被后台拒收：会员不存在").arg(outcome.refused.at(0).number));
+    FilePeek peek(dbPath());
+    QCOMPARE(peek.value("SELECT COUNT(*) FROM sale_bill").toInt(), 2);
+
+    m_office->office().setReachable(false);
+    QVERIFY(store.keep(bill(QString(), "d")));
+    QVERIFY(store.keep(bill(QString(), "e")));
+    const PendingBills::Outcome away = store.postPending();
+    QCOMPARE(away.sent, 0);
+    QCOMPARE(away.waiting, 2);
+    m_office->office().setReachable(true);
+    QCOMPARE(store.postPending().sent, 2);
+    QCOMPARE(peek.value("SELECT COUNT(*) FROM sale_bill").toInt(), 4);
+}
+
+// A file kept by the earlier version (no kinds, no states) still sends its bills.
+void TestSaleSaving::ledgerReadsAnEarlierFile()
+{
+    const QString path = PendingBills::defaultPath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "old-ledger");
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec("CREATE TABLE pending_bill (seq INTEGER PRIMARY KEY AUTOINCREMENT, client_key TEXT NOT NULL"
+                       " UNIQUE, contact_id TEXT, bill_json TEXT NOT NULL, kept_at TEXT NOT NULL)"));
+        q.prepare("INSERT INTO pending_bill(client_key, contact_id, bill_json, kept_at) VALUES (?, ?, ?, ?)");
+        q.addBindValue("old-1");
+        q.addBindValue(contactId());
+        q.addBindValue(StringUtil::QJsonToQString(bill(QString(), "old-1")));
+        q.addBindValue("2026-12-11T23:50:00.000");
+        QVERIFY(q.exec());
+    }
+    QSqlDatabase::removeDatabase("old-ledger");
+    PendingBills store;
+    QVERIFY(store.isOpen());
+    const QList<PendingBills::Entry> waiting = store.entries(PendingBills::State::Waiting);
+    QCOMPARE(waiting.size(), 1);
+    QCOMPARE(waiting.at(0).kind, QStringLiteral("sale"));
+    QCOMPARE(waiting.at(0).settledAt, QDateTime(QDate(2026, 12, 11), QTime(23, 50)));
+    QVERIFY(startPeriod());
+    QCOMPARE(store.postPending().sent, 1);
 }
 
 // A counter process keeps a bill, its post fails, and it dies without any clean-up; the
@@ -513,10 +689,11 @@ void TestSaleSaving::pendingSurvivesAKilledProcess()
         AppProperty::HomeDir = qEnvironmentVariable("PENDING_CHILD_HOME");
         ScriptedBackOffice scripted;
         scripted.install();
-        scripted.onFailure("addSale", "offline");
+        scripted.onText("addSale", QString());   // the reply is lost
         PendingBills store;
         const QJsonObject b = bill(QString(), qEnvironmentVariable("PENDING_CHILD_KEY"));
-        if (!store.keep(b) || PendingBills::postBill(b))
+        if (!store.keep(b) || PendingBills::post(store.entry(b.value("ClientBillKey").toString())).reach
+                                  != ServerReply::Reach::NotReached)
             ::_exit(3);
         ::abort();
     }

@@ -2,6 +2,7 @@
 // notices.
 #include "BoRoutes.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDateTime>
 #include <QJsonArray>
@@ -88,6 +89,31 @@ QString periodOf(Connection &db, const QString &userId, const QString &deviceId)
         .toString();
 }
 
+// The period a bill settled at that time belongs to: the one of its cashier on its device
+// that was open then, even if it has been handed over since.
+QString periodAt(Connection &db, const QString &userId, const QString &deviceId, const QString &when)
+{
+    return db.scalar(QStringLiteral("SELECT shift_id FROM user_shift WHERE user_id = ? AND device_id = ?"
+                                    " AND start_date <= ? AND (end_date IS NULL OR end_date >= ?)"
+                                    " ORDER BY start_date DESC LIMIT 1"),
+                     {userId, deviceId, when, when})
+        .toString();
+}
+
+// The counter's time of settling ("yyyy-MM-dd HH:mm:ss"); invalid when the bill has none.
+QDateTime settledAt(const Context &c)
+{
+    return QDateTime::fromString(c.text("ClientSettleTime").trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// What a keyed bill was posted with: the same bill posted again has the same digest.
+QString contentDigest(const QJsonObject &params)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QJsonDocument(params).toJson(QJsonDocument::Compact), QCryptographicHash::Sha256)
+            .toHex());
+}
+
 QJsonObject saleAnswer(const QJsonObject &stored)
 {
     return QJsonObject{{QStringLiteral("SaleId"), stored.value(QStringLiteral("SaleId"))},
@@ -97,7 +123,9 @@ QJsonObject saleAnswer(const QJsonObject &stored)
 
 // Stores a settled bill. A bill carrying the counter's "ClientBillKey" is stored once per
 // store and key: a repeat (the counter lost the first reply, or posts a kept bill again)
-// is answered with the stored bill.
+// is answered with the stored bill; another bill under a used key is refused. A bill
+// carrying the counter's "ClientSettleTime" is booked at that time: its date, the day of
+// its number and the login period open then, however late it arrives.
 Answer addSale(Context &c)
 {
     const QString contactId = c.text("ContactId");
@@ -108,23 +136,33 @@ Answer addSale(Context &c)
         return Answer::fail(refused);
 
     const QString clientKey = c.text("ClientBillKey").trimmed();
+    const QString digest = contentDigest(c.params);
     if (!clientKey.isEmpty()) {
-        const QVariant known = c.db.scalar(
-            QStringLiteral("SELECT b.bill_json FROM sale_client_key k JOIN sale_bill b ON b.sale_id = k.sale_id"
-                           " WHERE k.contact_id = ? AND k.client_key = ?"),
+        const Row known = c.db.selectOne(
+            QStringLiteral("SELECT b.bill_json, k.content_digest FROM sale_client_key k"
+                           " JOIN sale_bill b ON b.sale_id = k.sale_id WHERE k.contact_id = ? AND k.client_key = ?"),
             {contactId, clientKey});
-        if (known.isValid())
-            return Answer::ok(saleAnswer(parsed(known)));
+        if (!known.isEmpty()) {
+            const QString stored = known.value(QStringLiteral("content_digest")).toString();
+            if (!stored.isEmpty() && stored != digest)
+                return Answer::fail(QStringLiteral("单据号已使用，内容与已保存的销售单不同"));
+            return Answer::ok(saleAnswer(parsed(known.value(QStringLiteral("bill_json")))));
+        }
     }
 
     const QJsonArray lines = c.params.value(QStringLiteral("ProductList")).toArray();
     if (lines.isEmpty())
         return Answer::fail(QStringLiteral("销售单没有商品"));
-    const QString shiftId = periodOf(c.db, userId, deviceId);
+    const QDateTime settled = settledAt(c);
+    const QDateTime now = settled.isValid() ? settled : QDateTime::currentDateTime();
+    QString shiftId = settled.isValid()
+        ? periodAt(c.db, userId, deviceId, now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+        : QString();
+    if (shiftId.isEmpty())
+        shiftId = periodOf(c.db, userId, deviceId);
     if (shiftId.isEmpty())
         return Answer::fail(QStringLiteral("没有登录期间，请重新登录"));
 
-    const QDateTime now = QDateTime::currentDateTime();
     const QString day = now.toString(QStringLiteral("yyyyMMdd"));
     const int last = c.db.scalar(QStringLiteral("SELECT last_no FROM bill_counter WHERE contact_id = ?"
                                                 " AND kind = 'sale' AND day = ?"),
@@ -197,8 +235,9 @@ Answer addSale(Context &c)
                   {count * factor, contactId, productId});
     }
     if (!clientKey.isEmpty())
-        c.db.exec(QStringLiteral("INSERT INTO sale_client_key(contact_id, client_key, sale_id) VALUES (?, ?, ?)"),
-                  {contactId, clientKey, saleId});
+        c.db.exec(QStringLiteral("INSERT INTO sale_client_key(contact_id, client_key, sale_id, content_digest)"
+                                 " VALUES (?, ?, ?, ?)"),
+                  {contactId, clientKey, saleId, digest});
     return Answer::ok(saleAnswer(bill));
 }
 
@@ -250,14 +289,42 @@ Answer getLastSaleDetail(Context &c)
     return Answer::ok(data);
 }
 
+// A coupon request that follows a keyed bill is done once: a repeat of the same key gets the
+// first answer. Empty when the request carries no key or was not answered yet.
+QJsonValue followUpAnswer(Context &c, const char *method)
+{
+    const QString key = c.text("ClientBillKey").trimmed();
+    if (key.isEmpty())
+        return QJsonValue(QJsonValue::Undefined);
+    const QVariant stored = c.db.scalar(
+        QStringLiteral("SELECT answer_json FROM coupon_follow_up WHERE client_key = ? AND method = ?"),
+        {key, QLatin1String(method)});
+    if (!stored.isValid())
+        return QJsonValue(QJsonValue::Undefined);
+    return QJsonDocument::fromJson(stored.toString().toUtf8()).object().value(QStringLiteral("Data"));
+}
+
+Answer rememberFollowUp(Context &c, const char *method, const Answer &answer)
+{
+    const QString key = c.text("ClientBillKey").trimmed();
+    if (!key.isEmpty() && answer.success)
+        c.db.exec(QStringLiteral("INSERT OR REPLACE INTO coupon_follow_up(client_key, method, answer_json)"
+                                 " VALUES (?, ?, ?)"),
+                  {key, QLatin1String(method), compact(QJsonObject{{QStringLiteral("Data"), answer.data}})});
+    return answer;
+}
+
 // Marks the coupons a settled bill used.
 Answer ticketUsed(Context &c)
 {
+    const QJsonValue repeated = followUpAnswer(c, "ticketUsed");
+    if (!repeated.isUndefined())
+        return Answer::ok(repeated);
     const QJsonArray list = c.params.value(QStringLiteral("CouponIdList")).toArray();
     for (const QJsonValue &entry : list)
         c.db.exec(QStringLiteral("UPDATE coupon SET coupon_state = 3 WHERE coupon_id = ?"),
                   {textOf(entry.toObject().value(QStringLiteral("CouponId")))});
-    return Answer::ok(QJsonValue(list.size()));
+    return rememberFollowUp(c, "ticketUsed", Answer::ok(QJsonValue(list.size())));
 }
 
 qint64 epochMs(const QString &dateText)
@@ -273,6 +340,9 @@ qint64 epochMs(const QString &dateText)
 // counter). Each is issued to the bill's member, or unbound for a guest.
 Answer ticketPrint(Context &c)
 {
+    const QJsonValue repeated = followUpAnswer(c, "ticketPrint");
+    if (!repeated.isUndefined())
+        return Answer::ok(repeated);
     const QString contactId = c.text("ContactId");
     const double saleAmt = c.params.value(QStringLiteral("SaleAmt")).toDouble();
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
@@ -302,7 +372,7 @@ Answer ticketPrint(Context &c)
             {QStringLiteral("couponcode"), code},
             {QStringLiteral("coupondesc"), activity.value(QStringLiteral("coupon_desc")).toString()}});
     }
-    return Answer::ok(QJsonObject{{QStringLiteral("cpCouponRecords"), records}});
+    return rememberFollowUp(c, "ticketPrint", Answer::ok(QJsonObject{{QStringLiteral("cpCouponRecords"), records}}));
 }
 
 // Member notices: kept for delivery and acknowledged.

@@ -5,7 +5,6 @@
 
 #include "AppProperty.h"
 #include "Common.h"
-#include "CouponOnline.h"
 #include "HttpClient.h"
 #include "Sale/CheckoutMath.h"
 #include "UserLoginInfo.h"
@@ -82,8 +81,6 @@ Checkout::Checkout(QJsonObject saleData, QWidget *parent)
 Checkout::~Checkout()
 {
     delete ui;
-    delete couponUsedRequest;
-    delete couponPrintRequest;
 }
 
 bool Checkout::isChain() const
@@ -109,11 +106,6 @@ void Checkout::initGeometry(QWidget *parent)
 
 void Checkout::initHelpers()
 {
-    couponUsedRequest = new CouponOnline;
-    couponPrintRequest = new CouponOnline;
-    connect(couponUsedRequest, &CouponOnline::ticketResult, this, &Checkout::slot_use);
-    connect(couponPrintRequest, &CouponOnline::ticketResult, this, &Checkout::slot_print);
-
     keypadButtons = {ui->pushButton_cash_0, ui->pushButton_cash_1, ui->pushButton_cash_2,
                      ui->pushButton_cash_3, ui->pushButton_cash_4, ui->pushButton_cash_5,
                      ui->pushButton_cash_6, ui->pushButton_cash_7, ui->pushButton_cash_8,
@@ -271,10 +263,12 @@ QList<QJsonObject> Checkout::selectedCoupons() const
     return CheckoutMath::selectedCoupons(AppProperty::TICKETLIST);
 }
 
-void Checkout::saveFailed()
+void Checkout::saveFailed(bool billFixed)
 {
     settled = false;
     settling = false;
+    if (billFixed)
+        lockTenders();
     raise();
     activateWindow();
     focusPayInput(QString());
@@ -361,23 +355,25 @@ void Checkout::confirmCheckout()
 
 void Checkout::finishCheckout()
 {
-    if (!isChain()) {
-        QJsonArray used;
-        for (const QJsonObject &coupon : selectedCoupons())
-            used.append(coupon);
-        couponUsedRequest->ticketUsed(QJsonObject{{QStringLiteral("CouponIdList"), used}});
-        const UserLoginInfo *user = AppProperty::userLoginInfo;
-        couponPrintRequest->ticketPrint(QJsonObject{
-            {QStringLiteral("ContactId"), user ? user->getContactId() : QString()},
-            {QStringLiteral("SOBId"), user ? user->getSobId() : QString()},
-            {QStringLiteral("UserId"), user ? user->getUserId() : QString()},
-            {QStringLiteral("ClientId"), clientId},
-            {QStringLiteral("SaleAmt"), amountDue()}});
-        return;   // settling stays set until the coupon receipts arrive (slot_print)
-    }
-    const QJsonObject record = buildRecord();
-    focusSaleScanBarcode();
-    emitRecord(record);
+    CheckOutByNoNet(QJsonArray());
+}
+
+void Checkout::lockTenders()
+{
+    if (tendersLocked)
+        return;
+    tendersLocked = true;
+    ui->txPayType1->setReadOnly(true);
+    ui->txPayType2->setReadOnly(true);
+    for (QWidget *w : keypadButtons)
+        if (w != ui->pushButton_cash_checkout)
+            w->setEnabled(false);
+    for (QWidget *w : {static_cast<QWidget *>(ui->cashShortCut), static_cast<QWidget *>(ui->bankShortCut),
+                       static_cast<QWidget *>(ui->openGroupPay), static_cast<QWidget *>(ui->pb_ValueCard),
+                       static_cast<QWidget *>(ui->pb_alipay), static_cast<QWidget *>(ui->pb_wechatpay),
+                       static_cast<QWidget *>(ui->coupon), static_cast<QWidget *>(ui->openPrint)})
+        if (w)
+            w->setEnabled(false);
 }
 
 QJsonObject Checkout::buildRecord() const
@@ -412,21 +408,21 @@ void Checkout::CheckOutByNoNet(QJsonArray couponPrints)
     emitRecord(record);
 }
 
-void Checkout::emitRecord(const QJsonObject &record)
+void Checkout::emitRecord(const QJsonObject &given)
 {
+    QJsonObject record = given;
+    if (!isChain()) {
+        // The coupons the bill uses are marked, and those it earns asked for, by the selling
+        // window once the back office has the bill: a bill that is never saved uses none,
+        // and one saved after a failed attempt still marks them.
+        QJsonArray used;
+        for (const QJsonObject &coupon : selectedCoupons())
+            used.append(coupon);
+        record.insert(QStringLiteral("CouponIdList"), used);
+        record.insert(QStringLiteral("AskCoupons"), true);
+    }
     settled = true;
     emit checkoutAmt(record);
     settling = false;
 }
 
-void Checkout::slot_print(QJsonObject reply)
-{
-    const QJsonArray receipts = couponPrintRecords(reply, printSet);
-    qDebug() << "Checkout coupon receipts:" << receipts.size();
-    CheckOutByNoNet(receipts);
-}
-
-void Checkout::slot_use(QJsonObject reply)
-{
-    qDebug() << "Checkout slot_use: " << reply;
-}

@@ -12,7 +12,6 @@
 namespace Ui {
 class Checkout;
 }
-class CouponOnline;
 class QLineEdit;
 class QLabel;
 
@@ -48,8 +47,10 @@ public:
     QList<QJsonObject> selectedCoupons() const;
 
     // The selling window calls this when the bill it was handed could not be saved: the
-    // dialog takes confirmations again and the cashier's focus goes back into it.
-    void saveFailed();
+    // dialog takes confirmations again and the cashier's focus goes back into it. A bill
+    // whose save did not get through is fixed: its tenders no longer change, a confirmation
+    // only sends it again.
+    void saveFailed(bool billFixed = false);
 
     double fractionAmount() const { return fractionAmt; }
     bool isSettling() const { return settling; }
@@ -80,8 +81,6 @@ private slots:
     void on_pb_alipay_clicked();
     void on_pb_wechatpay_clicked();
     void on_coupon_clicked();
-    void slot_print(QJsonObject reply);
-    void slot_use(QJsonObject reply);
 
 private:
     friend class CheckoutProbe;   // tests read the tender state
@@ -96,6 +95,7 @@ private:
     void confirmCheckout();
     void finishCheckout();
     void CheckOutByNoNet(QJsonArray couponPrints);
+    void lockTenders();
     QJsonObject buildRecord() const;
     void emitRecord(const QJsonObject &record);
     void focusAmountField(bool preferRow2);
@@ -139,8 +139,6 @@ private:
 
     Ui::Checkout *ui = nullptr;
     QStringList activityIdList;
-    CouponOnline *couponUsedRequest = nullptr;
-    CouponOnline *couponPrintRequest = nullptr;
     SysDataDBHelper localDb;
     QSignalMapper keyPressMapper;
     QSignalMapper keyReleaseMapper;
@@ -176,6 +174,7 @@ private:
     // A record was emitted and the selling window has not reported a failed save: no
     // further confirmation until it does (one confirmation, one bill).
     bool settled = false;
+    bool tendersLocked = false;
     int rule1Cut = 0;   // the input rule of row 1 is cut while above 0
     int rule2Cut = 0;
 };

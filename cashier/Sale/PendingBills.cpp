@@ -1,37 +1,87 @@
 #include "Sale/PendingBills.h"
 
 #include "AppProperty.h"
-#include "MainControl.h"
 #include "SqlConnection.h"
-#include "StringUtil.h"
+#include "StandInRoutes.h"
+#include "TestSeam.h"
 
 #include <QAtomicInteger>
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUuid>
 #include <QtDebug>
-#include <exception>
 
 namespace {
 
 QAtomicInteger<quint64> connectionCounter;
+
+const PendingBills::Kind Kinds[] = {
+    {"sale", "WSSale", "addSale", "Sale/AddSale", "销售单"},
+};
 
 QString compact(const QJsonObject &object)
 {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-QString billKey(const QJsonObject &bill)
+QJsonObject parsed(const QVariant &text)
 {
-    return bill.value(PendingBills::keyName()).toString().trimmed();
+    return QJsonDocument::fromJson(text.toString().toUtf8()).object();
+}
+
+QString keyOf(const QJsonObject &document)
+{
+    return document.value(PendingBills::keyName()).toString().trimmed();
+}
+
+const char *stateName(PendingBills::State state)
+{
+    switch (state) {
+    case PendingBills::State::Open: return "open";
+    case PendingBills::State::Waiting: return "waiting";
+    case PendingBills::State::Refused: return "refused";
+    case PendingBills::State::Void: return "void";
+    }
+    return "waiting";
+}
+
+PendingBills::State stateNamed(const QString &name)
+{
+    for (PendingBills::State s : {PendingBills::State::Open, PendingBills::State::Waiting,
+                                  PendingBills::State::Refused, PendingBills::State::Void})
+        if (name == QLatin1String(stateName(s)))
+            return s;
+    return PendingBills::State::Waiting;
+}
+
+bool execOrLog(QSqlQuery &query)
+{
+    if (query.exec())
+        return true;
+    qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << query.lastError().text();
+    return false;
 }
 
 } // namespace
+
+const PendingBills::Kind &PendingBills::saleKind()
+{
+    return Kinds[0];
+}
+
+const PendingBills::Kind *PendingBills::kindNamed(const QString &name)
+{
+    for (const Kind &kind : Kinds)
+        if (name == QLatin1String(kind.name))
+            return &kind;
+    return nullptr;
+}
 
 PendingBills::PendingBills() : PendingBills(defaultPath()) {}
 
@@ -41,20 +91,49 @@ PendingBills::PendingBills(const QString &path)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     db.setDatabaseName(path);
+    // The window and a sending round may write at the same moment.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     if (!db.open()) {
         qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "pending bills not opened" << path
                     << db.lastError().text();
         return;
     }
     QSqlQuery query(db);
-    // Every kept bill must be on the disk before the post goes out.
+    // Every kept document must be on the disk before the post goes out.
     query.exec(QStringLiteral("PRAGMA synchronous = FULL"));
     m_open = query.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS pending_bill ("
-        " seq INTEGER PRIMARY KEY AUTOINCREMENT, client_key TEXT NOT NULL UNIQUE,"
-        " contact_id TEXT, bill_json TEXT NOT NULL, kept_at TEXT NOT NULL)"));
+                 "CREATE TABLE IF NOT EXISTS pending_bill ("
+                 " seq INTEGER PRIMARY KEY AUTOINCREMENT, client_key TEXT NOT NULL UNIQUE,"
+                 " contact_id TEXT, bill_json TEXT NOT NULL, kept_at TEXT NOT NULL,"
+                 " kind TEXT NOT NULL DEFAULT 'sale', state TEXT NOT NULL DEFAULT 'waiting',"
+                 " settled_at TEXT, message TEXT NOT NULL DEFAULT '', follow_up TEXT NOT NULL DEFAULT '{}')"))
+        && migrate();
     if (!m_open)
         qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "pending bills table" << query.lastError().text();
+}
+
+// A file of an earlier version holds sales waiting to be sent: the new columns say so.
+bool PendingBills::migrate()
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection);
+    const QSqlRecord columns = db.record(QStringLiteral("pending_bill"));
+    const struct { const char *name; const char *definition; } added[] = {
+        {"kind", "kind TEXT NOT NULL DEFAULT 'sale'"},
+        {"state", "state TEXT NOT NULL DEFAULT 'waiting'"},
+        {"settled_at", "settled_at TEXT"},
+        {"message", "message TEXT NOT NULL DEFAULT ''"},
+        {"follow_up", "follow_up TEXT NOT NULL DEFAULT '{}'"},
+    };
+    for (const auto &column : added) {
+        if (columns.contains(QLatin1String(column.name)))
+            continue;
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("ALTER TABLE pending_bill ADD COLUMN ") + QLatin1String(column.definition))) {
+            qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << query.lastError().text();
+            return false;
+        }
+    }
+    return true;
 }
 
 PendingBills::~PendingBills()
@@ -67,6 +146,11 @@ QString PendingBills::defaultPath()
     return QDir(AppProperty::HomeDir).filePath(QStringLiteral("assets/pending_bills.db"));
 }
 
+QString PendingBills::timeText(const QDateTime &time)
+{
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
 QString PendingBills::newClientKey()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -77,34 +161,62 @@ bool PendingBills::isOpen() const
     return m_open;
 }
 
-bool PendingBills::keep(const QJsonObject &bill)
+bool PendingBills::open(const Kind &kind, const QJsonObject &document, const QJsonObject &followUp)
 {
-    const QString key = billKey(bill);
+    const QString key = keyOf(document);
     if (!m_open || key.isEmpty())
         return false;
-    QSqlDatabase db = QSqlDatabase::database(m_connection);
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("UPDATE pending_bill SET bill_json = ?, contact_id = ? WHERE client_key = ?"));
+    QSqlQuery query(QSqlDatabase::database(m_connection));
+    // A second attempt of the same document finds it entered already, unchanged.
+    query.prepare(QStringLiteral(
+        "INSERT OR IGNORE INTO pending_bill(client_key, contact_id, bill_json, kept_at, kind, state, settled_at,"
+        " follow_up) VALUES (?, ?, ?, ?, ?, 'open', ?, ?)"));
+    query.addBindValue(key);
+    query.addBindValue(document.value(QStringLiteral("ContactId")).toString());
+    query.addBindValue(compact(document));
+    query.addBindValue(timeText(CounterClock::now()));
+    query.addBindValue(QLatin1String(kind.name));
+    query.addBindValue(document.value(settleTimeName()).toString());
+    query.addBindValue(compact(followUp));
+    return execOrLog(query);
+}
+
+bool PendingBills::keep(const QJsonObject &bill)
+{
+    const QString key = keyOf(bill);
+    if (!m_open || key.isEmpty())
+        return false;
+    QSqlQuery query(QSqlDatabase::database(m_connection));
+    query.prepare(QStringLiteral("UPDATE pending_bill SET bill_json = ?, contact_id = ?, settled_at = ?"
+                                 " WHERE client_key = ?"));
     query.addBindValue(compact(bill));
     query.addBindValue(bill.value(QStringLiteral("ContactId")).toString());
+    query.addBindValue(bill.value(settleTimeName()).toString());
     query.addBindValue(key);
-    if (!query.exec()) {
-        qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << query.lastError().text();
+    if (!execOrLog(query))
         return false;
-    }
     if (query.numRowsAffected() > 0)
         return true;
-    query.prepare(QStringLiteral("INSERT INTO pending_bill(client_key, contact_id, bill_json, kept_at)"
-                                 " VALUES (?, ?, ?, ?)"));
+    query.prepare(QStringLiteral("INSERT INTO pending_bill(client_key, contact_id, bill_json, kept_at, kind, state,"
+                                 " settled_at) VALUES (?, ?, ?, ?, 'sale', 'waiting', ?)"));
     query.addBindValue(key);
     query.addBindValue(bill.value(QStringLiteral("ContactId")).toString());
     query.addBindValue(compact(bill));
-    query.addBindValue(QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
-    if (!query.exec()) {
-        qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << query.lastError().text();
+    query.addBindValue(timeText(CounterClock::now()));
+    query.addBindValue(bill.value(settleTimeName()).toString());
+    return execOrLog(query);
+}
+
+bool PendingBills::setState(const QString &clientKey, State state, const QString &message)
+{
+    if (!m_open)
         return false;
-    }
-    return true;
+    QSqlQuery query(QSqlDatabase::database(m_connection));
+    query.prepare(QStringLiteral("UPDATE pending_bill SET state = ?, message = ? WHERE client_key = ?"));
+    query.addBindValue(QLatin1String(stateName(state)));
+    query.addBindValue(message.isNull() ? QString(QLatin1String("")) : message);
+    query.addBindValue(clientKey.trimmed());
+    return execOrLog(query) && query.numRowsAffected() > 0;
 }
 
 bool PendingBills::remove(const QString &clientKey)
@@ -114,76 +226,125 @@ bool PendingBills::remove(const QString &clientKey)
     QSqlQuery query(QSqlDatabase::database(m_connection));
     query.prepare(QStringLiteral("DELETE FROM pending_bill WHERE client_key = ?"));
     query.addBindValue(clientKey.trimmed());
-    if (!query.exec()) {
-        qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << query.lastError().text();
-        return false;
+    return execOrLog(query);
+}
+
+QList<PendingBills::Entry> PendingBills::select(const QString &where, const QVariantList &values) const
+{
+    QList<Entry> found;
+    if (!m_open)
+        return found;
+    QSqlQuery query(QSqlDatabase::database(m_connection));
+    query.prepare(QStringLiteral("SELECT seq, client_key, kind, state, settled_at, kept_at, message, bill_json,"
+                                 " follow_up FROM pending_bill WHERE ")
+                  + where + QStringLiteral(" ORDER BY seq"));
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!execOrLog(query))
+        return found;
+    while (query.next()) {
+        Entry e;
+        e.number = query.value(0).toInt();
+        e.key = query.value(1).toString();
+        e.kind = query.value(2).toString();
+        e.state = stateNamed(query.value(3).toString());
+        e.settledAt = StringUtil::str2DateTime(query.value(4).toString());
+        if (!e.settledAt.isValid())   // kept by an earlier version: it was settled when kept
+            e.settledAt = QDateTime::fromString(query.value(5).toString(), Qt::ISODateWithMs);
+        e.message = query.value(6).toString();
+        e.document = parsed(query.value(7));
+        e.followUp = parsed(query.value(8));
+        found.append(e);
     }
-    return true;
+    return found;
+}
+
+PendingBills::Entry PendingBills::entry(const QString &clientKey) const
+{
+    const QList<Entry> found = select(QStringLiteral("client_key = ?"), {clientKey.trimmed()});
+    return found.isEmpty() ? Entry() : found.first();
+}
+
+QList<PendingBills::Entry> PendingBills::entries(State state) const
+{
+    return select(QStringLiteral("state = ?"), {QLatin1String(stateName(state))});
 }
 
 QList<QJsonObject> PendingBills::pending() const
 {
-    QList<QJsonObject> bills;
-    if (!m_open)
-        return bills;
-    QSqlQuery query(QSqlDatabase::database(m_connection));
-    if (!query.exec(QStringLiteral("SELECT bill_json FROM pending_bill ORDER BY seq"))) {
-        qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << query.lastError().text();
-        return bills;
-    }
-    while (query.next())
-        bills.append(QJsonDocument::fromJson(query.value(0).toString().toUtf8()).object());
-    return bills;
+    QList<QJsonObject> documents;
+    for (const Entry &e : select(QStringLiteral("state IN ('open', 'waiting')"), {}))
+        documents.append(e.document);
+    return documents;
 }
 
 int PendingBills::count() const
 {
+    return select(QStringLiteral("state IN ('open', 'waiting')"), {}).size();
+}
+
+int PendingBills::releaseOpen()
+{
     if (!m_open)
         return 0;
     QSqlQuery query(QSqlDatabase::database(m_connection));
-    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM pending_bill")) || !query.next())
-        return 0;
-    return query.value(0).toInt();
+    query.prepare(QStringLiteral("UPDATE pending_bill SET state = 'waiting' WHERE state = 'open'"));
+    return execOrLog(query) ? query.numRowsAffected() : 0;
 }
 
-bool PendingBills::postBill(const QJsonObject &bill, QJsonObject *reply)
+ServerReply::Posted PendingBills::post(const Entry &entry)
 {
-    QJsonObject answer;
-    try {
-        answer = ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("addSale"), bill,
-                                   QStringLiteral("Sale/AddSale"));
-    } catch (const QString &thrown) {
-        qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "保存销售单失败！原因:" << thrown;
-    } catch (const std::exception &thrown) {
-        qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "保存销售单失败！原因:" << thrown.what();
+    const Kind *kind = kindNamed(entry.kind);
+    if (!kind) {
+        ServerReply::Posted unknown;
+        unknown.message = QStringLiteral("unknown kind ") + entry.kind;
+        return unknown;
     }
-    if (reply)
-        *reply = answer;
-    return ServerReply::isSuccess(answer);
+    return ServerReply::postDocument(QLatin1String(kind->service), QLatin1String(kind->method), entry.document,
+                                     QLatin1String(kind->route));
 }
 
-bool PendingBills::save(const QJsonObject &bill, QJsonObject *reply)
+ServerReply::Posted PendingBills::sendOpen(const Entry &e)
 {
-    if (!keep(bill))
-        qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "bill not kept before posting"
-                    << bill.value(keyName()).toString();
-    if (!postBill(bill, reply))
-        return false;
-    remove(billKey(bill));
-    return true;
+    const ServerReply::Posted posted = post(e);
+    if (posted.reach == ServerReply::Reach::Reached)
+        remove(e.key);
+    else if (posted.reach == ServerReply::Reach::Refused)
+        setState(e.key, State::Void, posted.message);
+    return posted;
 }
 
 PendingBills::Outcome PendingBills::postPending()
 {
     Outcome outcome;
-    const QList<QJsonObject> bills = pending();
-    for (int i = 0; i < bills.size(); ++i) {
-        if (!postBill(bills.at(i))) {
-            outcome.waiting = bills.size() - i;
+    const QList<Entry> waiting = entries(State::Waiting);
+    for (int i = 0; i < waiting.size(); ++i) {
+        const Entry &e = waiting.at(i);
+        const ServerReply::Posted posted = post(e);
+        if (posted.reach == ServerReply::Reach::NotReached) {
+            outcome.waiting = waiting.size() - i;
             break;
         }
-        remove(billKey(bills.at(i)));
+        if (posted.reach == ServerReply::Reach::Refused) {
+            setState(e.key, State::Refused, posted.message);
+            Entry refused = e;
+            refused.state = State::Refused;
+            refused.message = posted.message;
+            outcome.refused.append(refused);
+            qWarning() << "kept" << e.kind << "refused by the back office:" << e.number << e.key << posted.message;
+            continue;
+        }
+        remove(e.key);
         ++outcome.sent;
+        // The coupons a sale used are marked once the sale is booked; the coupons it would
+        // have earned are not handed out: the customer left with the receipt long ago.
+        const QJsonArray used = e.followUp.value(QStringLiteral("CouponIdList")).toArray();
+        if (!used.isEmpty()) {
+            const QJsonObject answer =
+                StandIn::post(StandIn::TicketUsed, QJsonObject{{QStringLiteral("CouponIdList"), used},
+                                                               {keyName(), e.key}});
+            qDebug() << "coupons of a kept sale marked used:" << e.key << answer;
+        }
     }
     return outcome;
 }
@@ -197,4 +358,64 @@ QString PendingBills::outcomeText(const Outcome &outcome)
     if (outcome.waiting > 0)
         return QStringLiteral("还有%1张销售单等待上传").arg(outcome.waiting);
     return QString();
+}
+
+QString PendingBills::refusedText(const Entry &entry)
+{
+    const Kind *kind = kindNamed(entry.kind);
+    const QJsonValue amount = entry.document.value(QStringLiteral("FAReceAmt"));
+    const double value = amount.isString() ? amount.toString().toDouble() : amount.toDouble();
+    return QStringLiteral("第%1号待传%2（%3元）被后台拒收：%4")
+        .arg(entry.number)
+        .arg(kind ? QString::fromUtf8(kind->noun) : QStringLiteral("单据"))
+        .arg(QString::number(value, 'f', 2))
+        .arg(entry.message);
+}
+
+QJsonObject PendingBills::outcomeToJson(const Outcome &outcome)
+{
+    QJsonArray refused;
+    for (const Entry &e : outcome.refused)
+        refused.append(QJsonObject{{QStringLiteral("number"), e.number},
+                                   {QStringLiteral("key"), e.key},
+                                   {QStringLiteral("kind"), e.kind},
+                                   {QStringLiteral("message"), e.message},
+                                   {QStringLiteral("document"), e.document}});
+    return QJsonObject{{QStringLiteral("sent"), outcome.sent},
+                       {QStringLiteral("waiting"), outcome.waiting},
+                       {QStringLiteral("refused"), refused}};
+}
+
+PendingBills::Outcome PendingBills::outcomeFromJson(const QJsonObject &object)
+{
+    Outcome outcome;
+    outcome.sent = object.value(QStringLiteral("sent")).toInt();
+    outcome.waiting = object.value(QStringLiteral("waiting")).toInt();
+    for (const QJsonValue &v : object.value(QStringLiteral("refused")).toArray()) {
+        const QJsonObject o = v.toObject();
+        Entry e;
+        e.number = o.value(QStringLiteral("number")).toInt();
+        e.key = o.value(QStringLiteral("key")).toString();
+        e.kind = o.value(QStringLiteral("kind")).toString();
+        e.state = State::Refused;
+        e.message = o.value(QStringLiteral("message")).toString();
+        e.document = o.value(QStringLiteral("document")).toObject();
+        outcome.refused.append(e);
+    }
+    return outcome;
+}
+
+KeptBillsSender::KeptBillsSender(QObject *parent) : BaseLogic(parent) {}
+
+void KeptBillsSender::send(const QString &path, std::function<void(const PendingBills::Outcome &)> done)
+{
+    later(
+        [path] {
+            PendingBills ledger(path);
+            return PendingBills::outcomeToJson(ledger.postPending());
+        },
+        [done = std::move(done)](const QJsonObject &answer) {
+            if (done)
+                done(PendingBills::outcomeFromJson(answer));
+        });
 }

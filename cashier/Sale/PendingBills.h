@@ -1,23 +1,63 @@
 #pragma once
 
+#include "BaseLogic.h"
+#include "StringUtil.h"
+
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <functional>
 
-// Settled bills the back office has not yet confirmed. The selling window writes a completed
-// bill here before it posts it and removes it once "Sale/AddSale" succeeded, so a bill whose
-// save failed (or whose reply was lost) survives the cart being cleared, a logout or a crash,
-// and is posted again later, oldest first.
+// The counter's ledger of settled documents the back office has not booked yet: sales now;
+// returns, top-ups and paid mobile bills join as kinds of their own, each with its route.
 //
-// Each bill carries its counter key "ClientBillKey", made at its first save attempt and kept
-// for every retry; the back office stores one bill per store and key, so posting a bill again
-// never doubles it.
+// A document enters the ledger before its first post, under its counter key
+// "ClientBillKey" and with the time it was settled ("ClientSettleTime"); both stay the same
+// for every later post, so the back office books it once and on the day it was sold. Its
+// state says what becomes of it:
+//   Open     the cashier's bill in the open cart, whose save did not get through: posted
+//            only from the checkout, never by a sending round, until the cashier keeps it
+//            (Waiting) or voids it (Void). An Open bill left by a run that ended without a
+//            decision (a crash) was settled and paid: the next run keeps it.
+//   Waiting  kept for sending: posted by the sending rounds, oldest first; a round stops
+//            at the first that does not get through, so later ones never overtake it.
+//   Refused  the back office refused it with a reason: kept in the file with that reason,
+//            never posted again; the rounds go on past it.
+//   Void     the cashier voided it: never posted.
+// A document the back office booked leaves the ledger.
 //
-// The bills live in a small SQLite file of their own ("assets/pending_bills.db" in the home
-// folder), apart from the login database and its schema. GUI thread only.
+// The documents live in a small SQLite file of their own ("assets/pending_bills.db" in the
+// home folder). One object per thread: the sending rounds run on a worker with an object
+// of their own.
 class PendingBills
 {
 public:
+    enum class State { Open, Waiting, Refused, Void };
+
+    // A kind of document and where it is booked.
+    struct Kind {
+        const char *name;
+        const char *service;
+        const char *method;
+        const char *route;
+        const char *noun;   // what the cashier calls it
+    };
+    static const Kind &saleKind();
+    static const Kind *kindNamed(const QString &name);
+
+    struct Entry {
+        int number = 0;   // the ledger's running number, named to the cashier
+        QString key;
+        QString kind;
+        State state = State::Waiting;
+        QDateTime settledAt;
+        QString message;        // the back office's reason for a refusal
+        QJsonObject document;   // exactly what is posted
+        QJsonObject followUp;   // what goes once it is booked (the coupons a sale used)
+        bool isValid() const { return !key.isEmpty(); }
+    };
+
     // The file in AppProperty::HomeDir.
     PendingBills();
     explicit PendingBills(const QString &path);
@@ -27,41 +67,64 @@ public:
 
     static QString defaultPath();
     static QString keyName() { return QStringLiteral("ClientBillKey"); }
-    // A fresh counter key for a bill's first save attempt.
+    static QString settleTimeName() { return QStringLiteral("ClientSettleTime"); }
+    static QString timeText(const QDateTime &time);
+    // A fresh counter key for a document's first save attempt.
     static QString newClientKey();
 
     bool isOpen() const;
-    // Keeps the bill under its "ClientBillKey" (which must not be blank). A bill kept again
-    // under the same key replaces the kept one and keeps its place in the order. False when
-    // the bill could not be written.
+    // Enters a settled document of the cart before its first post (state Open). It must carry
+    // its key; an entry of that key already there is left as it is. False when not written.
+    bool open(const Kind &kind, const QJsonObject &document, const QJsonObject &followUp = QJsonObject());
+    // Enters a sale for sending (state Waiting), or replaces the document of its key in place.
     bool keep(const QJsonObject &bill);
-    // Forgets the bill of that key; true when nothing of that key is kept any more.
+    bool setState(const QString &clientKey, State state, const QString &message = QString());
+    // Forgets the document of that key; true when nothing of that key is kept any more.
     bool remove(const QString &clientKey);
-    // The kept bills, oldest first.
+    Entry entry(const QString &clientKey) const;
+    QList<Entry> entries(State state) const;
+    // The documents still to be booked (Open and Waiting), oldest first.
     QList<QJsonObject> pending() const;
     int count() const;
+    // Open documents of a run that ended without the cashier's decision become Waiting.
+    int releaseOpen();
+
+    // One post of the cart's document from the checkout (handed over whole, so a file that
+    // could not be written never stops a sale): booked, it leaves the ledger; refused, it is
+    // void with the reason (nothing was booked; the cart still holds it); otherwise it stays.
+    ServerReply::Posted sendOpen(const Entry &entry);
+    // The post of an entry under its kind's route, nothing applied.
+    static ServerReply::Posted post(const Entry &entry);
 
     struct Outcome {
-        int sent = 0;       // posted and confirmed now, removed here
-        int waiting = 0;    // still kept
+        int sent = 0;      // booked now, removed here
+        int waiting = 0;   // still waiting after the round
+        QList<Entry> refused;   // set aside in this round
     };
-    // Posts the kept bills in order and removes each one the back office confirms. Stops at
-    // the first failure so that the later bills never overtake it.
+    // A sending round over the Waiting documents, oldest first (see the class comment).
     Outcome postPending();
-    // The cashier's notice of an outcome; empty when nothing was sent and nothing waits.
+    // The cashier's notice of a round; empty when nothing was sent and nothing waits.
     static QString outcomeText(const Outcome &outcome);
+    // The cashier's notice of one refused document: its number, amount and the reason.
+    static QString refusedText(const Entry &entry);
 
-    // One save attempt of a completed bill: kept here first, posted, and forgotten once the
-    // back office confirmed it. A bill that cannot be kept (no key, file unwritable) is still
-    // posted. True only when "Sale/AddSale" answered "IsSuccess" with the text "true"; the
-    // reply is handed back when asked for.
-    bool save(const QJsonObject &bill, QJsonObject *reply = nullptr);
-
-    // One "Sale/AddSale" post of a bill; true only when "IsSuccess" is the text "true". A
-    // broker that throws counts as a failure. The reply is handed back when asked for.
-    static bool postBill(const QJsonObject &bill, QJsonObject *reply = nullptr);
+    static QJsonObject outcomeToJson(const Outcome &outcome);
+    static Outcome outcomeFromJson(const QJsonObject &object);
 
 private:
+    bool migrate();
+    QList<Entry> select(const QString &where, const QVariantList &values) const;
+
     QString m_connection;
     bool m_open = false;
+};
+
+// The sending rounds off the window's thread: one round at a time, in the order asked, each
+// on a ledger object of its own; the outcome comes back on the asking thread.
+class KeptBillsSender : public BaseLogic
+{
+    Q_OBJECT
+public:
+    explicit KeptBillsSender(QObject *parent = nullptr);
+    void send(const QString &path, std::function<void(const PendingBills::Outcome &)> done);
 };

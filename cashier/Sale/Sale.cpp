@@ -6,6 +6,7 @@
 #include "AppProperty.h"
 #include "CheckUpdateData.h"
 #include "Common.h"
+#include "CouponOnline.h"
 #include "Edition.h"
 #include "GetClientPointAndPreAmtLogic.h"
 #include "KeyBoard/NumberKeyboard.h"
@@ -90,9 +91,18 @@ Sale::Sale(QWidget *parent)
     QTimer::singleShot(1000, this, &Sale::slot_FunCheckNocash);
 
     clientPointLogic = new GetClientPointAndPreAmtLogic(this);
+    couponUseRequest = new CouponOnline(this);
+    couponPrintRequest = new CouponOnline(this);
+    connect(couponUseRequest, &CouponOnline::ticketResult, this,
+            [](const QJsonObject &reply) { qDebug() << "ticketUsed:" << reply; });
+    connect(couponPrintRequest, &CouponOnline::ticketResult, this, &Sale::couponReceiptsArrived);
 
-    // Settled bills an earlier run could not save go first, once the window is up.
-    QTimer::singleShot(0, this, &Sale::postPendingBills);
+    // Settled bills an earlier run could not save go first, once the window is up, off the
+    // window's thread. A bill that run left in the cart unsaved was paid: it is kept.
+    keptSender = new KeptBillsSender(this);
+    if (const int released = pendingBills().releaseOpen())
+        qDebug() << "unsaved bills of an earlier run kept for sending:" << released;
+    QTimer::singleShot(0, this, &Sale::sendKeptBills);
 }
 
 Sale::~Sale()

@@ -20,6 +20,8 @@ class Sale;
 }
 class CheckUpdateData;
 class Checkout;
+class CouponOnline;
+class KeptBillsSender;
 class PendingBills;
 class Print;
 class GetClientPointAndPreAmtLogic;
@@ -51,7 +53,9 @@ struct Cart;
 // Sale_hangup.cpp (parking a bill and taking it back), Sale_cart.cpp (cart lines, their recalculation, the
 // bill's totals and whole-bill discount), Sale_promotion.cpp (gift activities, re-pricing,
 // full reductions and coupons), Sale_checkout.cpp (the hand-off to the
-// settlement dialog, saving the bill and the reprint). The arithmetic the members use lives in plain
+// settlement dialog, saving the bill and the reprint), Sale_ledger.cpp (the bill whose
+// save did not get through, the kept bills sent in the background, the coupons a saved
+// bill used and earned). The arithmetic the members use lives in plain
 // functions (SaleRules.h, ScaleCode.h, PriceRule.h, CartLine.h, CartMath.h), where tests
 // reach it without a window.
 class Sale : public QWidget
@@ -72,6 +76,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // Leaving with a bill whose save did not get through asks what becomes of it first.
+    void closeEvent(QCloseEvent *event) override;
 
 private slots:
     void slot_FunCheckNocash();
@@ -219,10 +225,30 @@ private:
     void settleDiscountField();
     // The member's balance as the checkout is given it: negative when the member owes.
     QString memberBalanceText() const;
-    // The counter's store of settled bills the back office has not confirmed yet.
+    // The counter's ledger of settled bills the back office has not booked yet.
     PendingBills &pendingBills();
-    // Posts the kept bills, oldest first, and tells the cashier how many went or still wait.
-    void postPendingBills();
+
+    // The bill in the cart whose save did not get through (Sale_ledger.cpp). From the failed
+    // attempt until it is saved, kept or voided it is fixed: nothing of it changes, and every
+    // attempt posts it as first settled.
+    bool billFixed() const { return !fixedBill.isEmpty(); }
+    // A banner and true while the bill is fixed.
+    bool refuseWhileFixed();
+    enum class FixedBill { None, Kept, Voided, Cancelled };
+    // Asks the cashier to keep the fixed bill for sending (the sale stands, the cart empties)
+    // or to void it (never sent; the cart stays for what the cashier does next). None when
+    // no bill is fixed; Cancelled when the cashier went back.
+    FixedBill letGoOfFixedBill();
+    void fixBill(const QJsonObject &posted, const QJsonObject &payment);
+    void unfixBill();
+    // The end of a bill that leaves the cart: member, totals and whole-bill rules go with it.
+    void endOfBill();
+    // A sending round of the kept bills, off the window's thread; the banner when it is done.
+    void sendKeptBills();
+    // What follows a saved bill: its coupons marked used and its earned coupons asked for
+    // (single-store edition, online), then the receipts.
+    void printSavedBill(const QJsonObject &savedBill, const QJsonObject &payment);
+    void couponReceiptsArrived(const QJsonObject &reply);
 
     // Promotions: the gift record, re-pricing, the gift pass and the full reduction
     // (Sale_promotion.cpp). Each runs the plain functions of Promotion.h on a copy of the
@@ -321,10 +347,21 @@ private:
     QString lastDiscountText;
     // The rounding of the latest payment.
     double lastFractionAmt = 0.0;
-    // The counter's key of the bill in the cart from its first save attempt until it is saved
-    // or the cart is cleared: every retry is the same bill to the back office.
+    // The counter's key of the bill in the cart from its first save attempt until it is saved,
+    // kept or voided, and the bill and payment as first settled: every retry is the same bill
+    // to the back office.
     QString billClientKey;
+    QJsonObject fixedBill;
+    QJsonObject fixedPayment;
     std::unique_ptr<PendingBills> keptBills;
+    KeptBillsSender *keptSender = nullptr;
+    bool keptSending = false;
+    bool keptAgain = false;
+    // The coupon requests that follow a saved bill, and the saved bills whose receipts wait
+    // for their earned coupons (answered in the order asked).
+    CouponOnline *couponUseRequest = nullptr;
+    CouponOnline *couponPrintRequest = nullptr;
+    QList<QPair<QJsonObject, QJsonObject>> receiptsAwaitingCoupons;
 
     template <typename>
     friend struct TestSeam;

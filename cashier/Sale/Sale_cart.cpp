@@ -231,6 +231,8 @@ void Sale::calcIntegral()
 
 void Sale::on_billDiscount_clicked()
 {
+    if (refuseWhileFixed())
+        return;
     const bool chain = Edition::isChain();
     const QString sheet =
         chain ? QStringLiteral("border: 1px solid #dbdbdb;border-right:0px;border-top-left-radius: 5px; "
@@ -275,6 +277,6 @@ void Sale::clearSaleData()
     refreshTotal();
     setDeleteBtnEnabled(false);
     // A new bill in the cart is a new bill to the back office.
-    billClientKey.clear();
+    unfixBill();
     APPConstants::isOrdering = false;
 }

@@ -14,6 +14,7 @@
 #include "Sale/SaleBill.h"
 #include "Sale/SaleNotices.h"
 #include "Sale/SaleReceipt.h"
+#include "TestSeam.h"
 #include "UserLoginInfo.h"
 
 #include <QDebug>
@@ -54,6 +55,11 @@ void Sale::on_checkoutButton_clicked()
     if (checkoutForm) {
         checkoutForm->raise();
         checkoutForm->focusPayInput(QString());
+        return;
+    }
+    // The bill whose save did not get through was paid already: it is only sent again.
+    if (billFixed()) {
+        saveBill(fixedPayment);
         return;
     }
     if (AppProperty::userLoginInfo->SOBState.trimmed().toInt() != 1) {
@@ -157,39 +163,64 @@ QJsonObject Sale::getNeedSaveData()
 void Sale::saveBill(QJsonObject payment)
 {
     qDebug() << "保存单据，执行打印" << payment;
-    lastFractionAmt = payment.value(QStringLiteral("FractionAmt")).toDouble();
-    const double storeRule = SaleBill::storePointRule();
-    if (storeRule != pointRule) {
-        pointRule = storeRule;
-        calcIntegral();
-    }
-    const QJsonObject bill = getNeedSaveData();
-    if (bill.value(QStringLiteral("ProductList")).toArray().isEmpty())
-        return;
-
-    // The bill keeps one key over all its attempts, so a retry after a lost reply is the same
-    // bill to the back office; it is kept on the counter until the back office has it.
-    if (billClientKey.isEmpty())
+    QJsonObject posted;
+    if (billFixed()) {
+        // Another attempt of the bill whose save did not get through: the bill and the
+        // payment as first settled, whatever the dialog hands over now.
+        posted = fixedBill;
+        payment = fixedPayment;
+        lastFractionAmt = payment.value(QStringLiteral("FractionAmt")).toDouble();
+    } else {
+        lastFractionAmt = payment.value(QStringLiteral("FractionAmt")).toDouble();
+        const double storeRule = SaleBill::storePointRule();
+        if (storeRule != pointRule) {
+            pointRule = storeRule;
+            calcIntegral();
+        }
+        const QJsonObject bill = getNeedSaveData();
+        if (bill.value(QStringLiteral("ProductList")).toArray().isEmpty())
+            return;
         billClientKey = PendingBills::newClientKey();
-    const QJsonObject posted =
-        SaleBill::withPayment(bill, payment, ui->totalCount->text(), fullReduceAmt,
-                              AppProperty::userLoginInfo->ContactId, billClientKey);
-    QJsonObject reply;
-    const bool saved = pendingBills().save(posted, &reply);
+        posted = SaleBill::withPayment(bill, payment, ui->totalCount->text(), fullReduceAmt,
+                                       AppProperty::userLoginInfo->ContactId, billClientKey);
+        posted.insert(PendingBills::settleTimeName(), PendingBills::timeText(CounterClock::now()));
+        // On the counter before the post goes out: a crash during the post loses nothing.
+        if (!pendingBills().open(PendingBills::saleKind(), posted,
+                                 QJsonObject{{QStringLiteral("Payment"), payment},
+                                             {QStringLiteral("CouponIdList"),
+                                              payment.value(QStringLiteral("CouponIdList"))}}))
+            qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "bill not kept before posting" << billClientKey;
+    }
+
+    PendingBills::Entry entry;
+    entry.key = billClientKey;
+    entry.kind = QString::fromLatin1(PendingBills::saleKind().name);
+    entry.state = PendingBills::State::Open;
+    entry.document = posted;
+    const ServerReply::Posted result = pendingBills().sendOpen(entry);
     APPConstants::isOrdering = false;
-    if (!saved) {
-        qDebug() << "保存销售单失败！原因:" << reply.value(QStringLiteral("Message")).toString() << Q_FUNC_INFO
-                 << __FILE__ << __LINE__;
-        Common::banner(3, QStringLiteral("保存销售单失败"), this);
+    if (result.reach != ServerReply::Reach::Reached) {
+        qDebug() << "保存销售单失败！原因:" << result.message << Q_FUNC_INFO << __FILE__ << __LINE__;
+        const bool refused = result.reach == ServerReply::Reach::Refused;
+        // Over the dialog while it is open: behind it the cashier would never see it.
+        QWidget *shownOn = checkoutForm ? static_cast<QWidget *>(checkoutForm.data()) : this;
+        if (refused) {
+            // Nothing was booked: the bill is the cashier's again, to change or to drop.
+            unfixBill();
+            Common::banner(3, QStringLiteral("保存销售单失败：") + result.message, shownOn);
+        } else {
+            fixBill(posted, payment);
+            Common::banner(3, QStringLiteral("保存销售单失败"), shownOn);
+        }
         // The cashier settles again in the dialog, which is still open; the hidden barcode
         // field would let Space stack a second dialog over it.
         if (checkoutForm)
-            checkoutForm->saveFailed();
+            checkoutForm->saveFailed(!refused);
         else
             ui->scanBarcode->setFocus(Qt::OtherFocusReason);
         return;
     }
-    billClientKey.clear();
+    const QJsonObject reply = result.reply;
     afterPriceByBarCode.clear();
     couponGiftActivityIds.clear();
     metGiftActivityIds.clear();
@@ -201,27 +232,16 @@ void Sale::saveBill(QJsonObject payment)
                                 ui->allIntegral->text(), ui->scanClient->text());
     SaleNotices::send(SaleNotices::forSale(savedBill, reply, payment, !ui->lbl_weixin->isHidden()));
     clearSaleData();
-
-    const SaleReceipt::Job job = SaleReceipt::saleJob(savedBill, payment, SaleReceipt::memberStoreFlag());
-    print->setPrintType(job.type);
-    print->setPrintData(job.bills);
-    print->start();
+    printSavedBill(savedBill, payment);
 
     if (checkoutForm)
         checkoutForm->deleteLater();
     checkoutForm = nullptr;
-    ui->checkoutButton->setStyleSheet(QStringLiteral("background-color:transparent;border:none;"));
-    ui->lblfcrshow->hide();
-    fullReduceAmt = 0.0;
-    billFullAmt = 0.0;
-    billDisAmt = 0.0;
-    billFullReduceType = 0;
-    // The member leaves with the bill.
-    ui->scanClient->clear();
+    endOfBill();
     makeInfo(-1, QJsonObject{{QStringLiteral("type"), 0}, {QStringLiteral("Remark"), QStringLiteral("checkout quit")}});
     ui->scanBarcode->setFocus(Qt::OtherFocusReason);
 
-    postPendingBills();
+    sendKeptBills();
 }
 
 PendingBills &Sale::pendingBills()
@@ -229,13 +249,6 @@ PendingBills &Sale::pendingBills()
     if (!keptBills)
         keptBills.reset(new PendingBills);
     return *keptBills;
-}
-
-void Sale::postPendingBills()
-{
-    const QString notice = PendingBills::outcomeText(pendingBills().postPending());
-    if (!notice.isEmpty())
-        Common::banner(1, notice, this);
 }
 
 void Sale::on_printLast_clicked()

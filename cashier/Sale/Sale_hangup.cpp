@@ -30,6 +30,12 @@ void Sale::on_guaDan_clicked()
         ui->scanBarcode->setFocus(Qt::OtherFocusReason);
         return;
     }
+    // A bill whose save did not get through is parked only once it is voided: a kept one is
+    // sold and leaves the cart.
+    if (billFixed() && letGoOfFixedBill() != FixedBill::Voided) {
+        ui->scanBarcode->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     const int answer =
         hasHungBill ? Common::confirm(QStringLiteral("您现在有一挂单未处理，再次挂单会将上一挂单删除。是否继续挂单？"),
                                       QStringLiteral("确定"), QStringLiteral("取消"))
@@ -101,6 +107,8 @@ bool Sale::queryProductIsAllowDisocunt(QJsonObject product)
 
 void Sale::on_quDan_clicked()
 {
+    if (refuseWhileFixed())
+        return;
     if (!hasHungBill) {
         Common::banner(2, QStringLiteral("您还没有挂单"), this);
         ui->scanBarcode->setFocus(Qt::OtherFocusReason);

@@ -54,6 +54,8 @@ bool Sale::dealShortcutKey(QKeyEvent *event)
                 removeSelectedRow(QString::number(current.row()));
             break;
         case 6:
+            if (letGoOfFixedBill() == FixedBill::Cancelled)
+                break;
             clearSaleData();
             makeInfo(4, QJsonObject{{QStringLiteral("type"), 4}, {QStringLiteral("force"), true}});
             // Asking whether the member stays comes with putting members on the bill.

@@ -75,6 +75,8 @@ void Sale::tableDoubleClick(QModelIndex index)
     const int row = index.row();
     if (row < 0 || cellText(row, C::ProductId).isEmpty())
         return;
+    if (refuseWhileFixed())
+        return;
     const double ratio = cellText(row, C::UnitRatio).toDouble();
     const QString productId = cellText(row, C::ProductId);
     QJsonObject line;
@@ -170,6 +172,8 @@ void Sale::removeSelectedRow(QString rowText)
     const int row = rowText.toInt();
     if (row < 0 || row >= rowCount)
         return;
+    if (refuseWhileFixed())
+        return;
     const int favType = cellText(row, C::FavType).toInt();
     const QString activityId = cellText(row, C::RelateActivityId);
     if (rowCount > 1)
@@ -215,6 +219,8 @@ void Sale::removeSelectedRow(QString rowText)
 
 void Sale::on_deleteSelectBtn_clicked()
 {
+    if (refuseWhileFixed())
+        return;
     const int row = ui->selectedProduct->currentIndex().row();
     if (row >= 0 && !cellText(row, C::ProductId).isEmpty())
         removeSelectedRow(QString::number(row));

@@ -167,6 +167,8 @@ void Sale::showFullReduceInfo()
 
 void Sale::slot_bindCoupon(QJsonArray activityList)
 {
+    if (refuseWhileFixed())
+        return;
     Promotion::Cart cart = promotionCart();
     const bool giftChanged = Promotion::bindCoupon(cart, activityList);
     storePromotionCart(cart);

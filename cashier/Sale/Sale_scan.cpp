@@ -66,6 +66,10 @@ QString Sale::lookUpProduct(const QString &code) const
 void Sale::on_scanBarcode_returnPressed()
 {
     const QString raw = ui->scanBarcode->text();
+    if (!raw.isEmpty() && refuseWhileFixed()) {
+        ui->scanBarcode->clear();
+        return;
+    }
     if (raw.isEmpty()) {
         if (rowCount > 0)
             ui->discountRateOrAmt->setFocus(Qt::OtherFocusReason);
@@ -195,6 +199,8 @@ void Sale::dealNumberBoardInput(QString text)
     QLineEdit *target = keypadTarget.data();
     if (!target)
         return;
+    if (target == ui->discountRateOrAmt && refuseWhileFixed())
+        return;
     target->setText(text);
     if (target == ui->scanBarcode)
         on_scanBarcode_returnPressed();
@@ -244,6 +250,8 @@ void Sale::on_Client_Key_clicked()
 
 void Sale::confirmSelectProduct(QJsonObject product)
 {
+    if (refuseWhileFixed())
+        return;
     QStandardItemModel *cart = cartModel();
     const QString productId = product.value(QStringLiteral("ProductId")).toString();
     const QMap<QString, double> inCart = getUnitCount();
@@ -327,6 +335,10 @@ void Sale::on_noCodeCash_returnPressed()
     const QString amount = ui->noCodeCash->text();
     if (amount.isEmpty())
         return;
+    if (refuseWhileFixed()) {
+        ui->noCodeCash->clear();
+        return;
+    }
     const bool canPoint = static_cast<int>(settingNumber("IsAllowPointNoCode")) == 1;
     if (canPoint)
         pointRule = settingNumber("PointRule");

@@ -18,6 +18,9 @@
 //                                    (300 ms); overflow-worker: a stack overflow in a thread
 //   CASHIER_TEST_CRASH_ANSWER=ok|cancel  answers the crash reporter's box
 //   CASHIER_TEST_BACKOFFICE_DELAY_MS=<n>  every back-office answer comes n ms late
+//   CASHIER_TEST_OFFLINE_FILE=<path>  the back office cannot be reached while that file
+//                                    exists (looked at every 200 ms), as a network that
+//                                    goes down and comes back
 //   CASHIER_TEST_LOGIN=<user>:<password>  logs in from the login window once it is up
 //   CASHIER_TEST_RESTART_DURING_SYNC_MS=<n>  restarts the program (once) n ms after a
 //                                    synchronisation has started
@@ -164,6 +167,17 @@ const bool attached = [] {
         const int delay = qEnvironmentVariableIntValue("CASHIER_TEST_BACKOFFICE_DELAY_MS", &ok);
         if (ok)
             office.setAnswerDelay(delay);
+        const QString offlineFile = qEnvironmentVariable("CASHIER_TEST_OFFLINE_FILE");
+        if (!offlineFile.isEmpty()) {
+            QTimer *poll = new QTimer(qApp);
+            EmbeddedBackOffice *watched = &office;
+            QObject::connect(poll, &QTimer::timeout, [watched, offlineFile] {
+                const bool reachable = !QFile::exists(offlineFile);
+                if (watched->isReachable() != reachable)
+                    watched->setReachable(reachable);
+            });
+            poll->start(200);
+        }
     };
     hooks.started = [] {
         afterStart();

@@ -1,6 +1,7 @@
 #include "StringUtil.h"
 
 #include "AppProperty.h"
+#include "HttpClient.h"
 #include "MainControl.h"
 #include "StandInRoutes.h"
 
@@ -8,6 +9,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <exception>
 
 QString StringUtil::QJsonToQString(const QJsonObject &obj)
 {
@@ -77,6 +79,55 @@ bool isNotFalse(const QJsonObject &reply)
 {
     const QJsonValue v = reply.value(QStringLiteral("IsSuccess"));
     return !(v.isString() && v.toString() == QLatin1String("false"));
+}
+
+Reach reachOf(const QString &replyText, bool reachable, bool (*success)(const QJsonObject &))
+{
+    if (!reachable)
+        return Reach::NotReached;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(replyText.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return Reach::NotReached;
+    const QJsonObject reply = doc.object();
+    if (success(reply))
+        return Reach::Reached;
+    const QJsonValue flag = reply.value(QStringLiteral("IsSuccess"));
+    const bool saysFalse = (flag.isString() && flag.toString() == QLatin1String("false"))
+        || (flag.isBool() && !flag.toBool());
+    const QJsonValue message = reply.value(QStringLiteral("Message"));
+    if (saysFalse && message.isString() && !message.toString().trimmed().isEmpty())
+        return Reach::Refused;
+    return Reach::NotReached;
+}
+
+Posted postDocument(const QString &service, const QString &method, const QJsonObject &params,
+                    const QString &route, bool (*success)(const QJsonObject &))
+{
+    Posted posted;
+    // A broker without its back office answers with a readable failure too; that is no
+    // refusal of the document.
+    if (!HttpClient::getNetIsConnection()) {
+        posted.message = QStringLiteral("网络连接失败，请检查网络");
+        return posted;
+    }
+    QString text;
+    try {
+        text = AppProperty::MainControlObj->Post(service, method, StringUtil::QJsonToQString(params), route);
+    } catch (const QString &thrown) {
+        posted.message = thrown;
+        return posted;
+    } catch (const std::exception &thrown) {
+        posted.message = QString::fromLocal8Bit(thrown.what());
+        return posted;
+    } catch (...) {
+        posted.message = QStringLiteral("请求异常");
+        return posted;
+    }
+    posted.reach = reachOf(text, HttpClient::getNetIsConnection(), success);
+    posted.reply = StringUtil::QStringToQJson(text);
+    posted.message = posted.reply.value(QStringLiteral("Message")).toString();
+    return posted;
 }
 
 QJsonObject postText(const QString &service, const QString &method, const QString &params,

@@ -33,6 +33,26 @@ bool isSuccess(const QJsonObject &reply);
 bool isBoolSuccess(const QJsonObject &reply);
 bool isTextOrBoolSuccess(const QJsonObject &reply);
 bool isNotFalse(const QJsonObject &reply);
+
+// What one post of a document came to, for every poster that must tell a refusal from a
+// request that never arrived:
+//   Reached     the success test holds: the back office has the document;
+//   Refused     a readable answer: "IsSuccess" false (text or JSON) with a "Message", while
+//               the back office was reachable; sending it again changes nothing;
+//   NotReached  anything else: no network, a thrown request, an empty or unreadable reply,
+//               a failure without a reason. The document may or may not have arrived;
+//               only a repeat under the same key can tell.
+enum class Reach { Reached, Refused, NotReached };
+Reach reachOf(const QString &replyText, bool reachable, bool (*success)(const QJsonObject &) = isSuccess);
+struct Posted {
+    Reach reach = Reach::NotReached;
+    QJsonObject reply;
+    QString message;   // the refusal's "Message", or why it did not arrive
+};
+// Posts once (not at all while the back office cannot be reached) and decides; never
+// throws. Safe on any thread.
+Posted postDocument(const QString &service, const QString &method, const QJsonObject &params,
+                    const QString &route, bool (*success)(const QJsonObject &) = isSuccess);
 // Post + parse in one call.
 QJsonObject post(const QString &service, const QString &method, const QJsonObject &params,
                  const QString &route);

@@ -21,3 +21,11 @@ struct TestSeam<LoadDataForm>
     static int currentPicture(const LoadDataForm &f) { return f.pictureIndex; }
     static SynchronousData *synchronisation(const LoadDataForm &f) { return f.syncThread; }
 };
+
+// Turns the counter's clock: what it settles from now on carries that time (an empty
+// function puts the system clock back).
+template <>
+struct TestSeam<CounterClock>
+{
+    static void set(std::function<QDateTime()> clock) { CounterClock::source() = std::move(clock); }
+};

@@ -1,0 +1,408 @@
+// The counter's ledger end to end through the real windows on the embedded back office
+// (store001): a bill whose save did not get through is asked about before the cart is
+// cleared, parked or left, and is then booked once (kept) or never (voided); a bill booked
+// while its reply was lost cannot be changed and is booked once; a bill's coupons go once,
+// after it is booked; a refused kept bill is set aside while the good ones are booked; a
+// bill kept before midnight is booked on its own day and period.
+#include "AppProperty.h"
+#include "EmbeddedOffice.h"
+#include "FilePeek.h"
+#include "MainControl.h"
+#include "PrintFixture.h"
+#include "Print/Print.h"
+#include "PrintSeam.h"
+#include "Sale/Checkout.h"
+#include "Sale/PendingBills.h"
+#include "Sale/Sale.h"
+#include "ScriptedDialogs.h"
+#include "Seams.h"
+#include "SellingCounter.h"
+#include "TestHome.h"
+#include "WidgetDriver.h"
+
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QMutex>
+#include <QPointer>
+#include <QtTest>
+
+namespace {
+
+const QString Cola = QStringLiteral("6901234567892");   // 3.00
+const QString Tea = QStringLiteral("6903456789014");    // 2.50 at its special price
+const QString Question = QStringLiteral("本单保存未成功。保留待传：稍后自动上传一次；作废：不上传。");
+
+// The embedded back office as the broker's channel, counting what reaches it; it can lose
+// the replies of the next sales it stores.
+class CountingOffice
+{
+public:
+    explicit CountingOffice(EmbeddedBackOffice &office) : m_office(office)
+    {
+        MainControl::setChannel(
+            [this](const QString &s, const QString &m, const QString &p, const QString &r) {
+                {
+                    QMutexLocker lock(&m_mutex);
+                    if (m == QLatin1String("addSale") && m_failSales > 0) {
+                        --m_failSales;
+                        return QStringLiteral("<html>502 Bad Gateway</html>");
+                    }
+                }
+                const QString reply = m_office.post(s, m, p, r);
+                QMutexLocker lock(&m_mutex);
+                if (m_office.isReachable())
+                    ++m_counts[m];
+                if (m == QLatin1String("addSale") && m_loseReplies > 0) {
+                    --m_loseReplies;
+                    return QString();
+                }
+                return reply;
+            },
+            [this] { return m_office.isReachable(); });
+    }
+    int count(const QString &method)
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_counts.value(method);
+    }
+    void loseReplies(int n)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_loseReplies = n;
+    }
+    // The next n sales never arrive; an unreadable page comes back.
+    void failSales(int n)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_failSales = n;
+    }
+
+private:
+    EmbeddedBackOffice &m_office;
+    QMutex m_mutex;
+    QMap<QString, int> m_counts;
+    int m_loseReplies = 0;
+    int m_failSales = 0;
+};
+
+} // namespace
+
+class TestE2eLedger : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void unsavedBillAsked_data();
+    void unsavedBillAsked();
+    void lostReplyFixesTheBill();
+    void couponsGoOnceAfterTheBill();
+    void refusedKeptBillSetAside();
+    void keptBeforeMidnightBookedOnItsDay();
+
+private:
+    Sale *start();
+    // The program ends with the selling window, and starts again into it (the login record
+    // stays).
+    void closeSale();
+    Sale *reopenSale();
+    // Scans, opens the checkout and confirms the amount due in cash; away: the back office
+    // cannot be reached from the checkout on.
+    void settle(const QString &code, int times, bool away = false);
+    // Confirms the open dialog once more.
+    void confirmAgain();
+    QLineEdit *scanField() const { return WidgetDriver::findIn<QLineEdit>(m_sale, "scanBarcode"); }
+    QList<double> booked();
+
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<EmbeddedOffice> m_office;
+    std::unique_ptr<CountingOffice> m_counting;
+    std::shared_ptr<PrintFixture::FakeSpooler> m_spooler;
+    SellingCounter m_counter;
+    QPointer<Sale> m_sale;
+};
+
+void TestE2eLedger::initTestCase()
+{
+    // Leaving the selling window is a step of these tests, not their end.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void TestE2eLedger::init()
+{
+    m_home.reset(new TestHome);
+    m_dialogs.reset(new ScriptedDialogs);
+    m_office.reset(new EmbeddedOffice(m_home->filePath("office")));
+    m_counting.reset(new CountingOffice(m_office->office()));
+    m_spooler = std::make_shared<PrintFixture::FakeSpooler>();
+    m_spooler->defaultName = QStringLiteral("小票机");
+    PrintProbe::setSpooler(m_spooler);
+    PrintProbe::setPictureSettleMs(0);
+    PrintFixture::setPrinters({}, {}, {});
+}
+
+void TestE2eLedger::cleanup()
+{
+    TestSeam<CounterClock>::set({});
+    m_counter.logOut();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    PrintProbe::setSpooler(nullptr);
+    m_counting.reset();
+    m_office.reset();
+    m_dialogs.reset();
+    m_home.reset();
+}
+
+Sale *TestE2eLedger::start()
+{
+    m_sale = m_counter.logIn(*m_home, "store001", 0);
+    return m_sale;
+}
+
+void TestE2eLedger::closeSale()
+{
+    delete AppProperty::MainWin;
+    AppProperty::MainWin = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+Sale *TestE2eLedger::reopenSale()
+{
+    auto *sale = new Sale;
+    AppProperty::MainWin = sale;
+    sale->show();
+    QApplication::setActiveWindow(sale);
+    if (!QTest::qWaitForWindowActive(sale))
+        return nullptr;
+    m_sale = sale;
+    return sale;
+}
+
+void TestE2eLedger::settle(const QString &code, int times, bool away)
+{
+    m_counter.scan(code, times);
+    if (away)
+        m_office->office().setReachable(false);
+    QVERIFY(WidgetDriver::click(m_sale, "checkoutButton"));
+    Checkout *dialog = m_sale->findChild<Checkout *>();
+    QVERIFY(dialog);
+    QTest::keyClick(dialog, Qt::Key_Return);
+}
+
+void TestE2eLedger::confirmAgain()
+{
+    Checkout *dialog = m_sale->findChild<Checkout *>();
+    QVERIFY(dialog);
+    QTest::keyClick(dialog, Qt::Key_Return);
+}
+
+QList<double> TestE2eLedger::booked()
+{
+    FilePeek db(m_office->office().databasePath());
+    QList<double> amounts;
+    for (int i = 0;; ++i) {
+        const QVariant v = db.value("SELECT fa_rece_amt FROM sale_bill ORDER BY fa_rece_amt LIMIT 1 OFFSET ?", {i});
+        if (!v.isValid())
+            return amounts;
+        amounts << v.toDouble();
+    }
+}
+
+void TestE2eLedger::unsavedBillAsked_data()
+{
+    QTest::addColumn<QString>("action");   // clear, park or leave
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<bool>("restart");     // the next sale after a new start
+    QTest::newRow("Ctrl+Delete, void") << "clear" << false << false;
+    QTest::newRow("Ctrl+Delete, keep, next sale") << "clear" << true << false;
+    QTest::newRow("Ctrl+Delete, keep, next start") << "clear" << true << true;
+    QTest::newRow("F8, void") << "park" << false << false;
+    QTest::newRow("F8, keep") << "park" << true << false;
+    QTest::newRow("logout, void") << "leave" << false << true;
+    QTest::newRow("logout, keep") << "leave" << true << true;
+}
+
+void TestE2eLedger::unsavedBillAsked()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, keep);
+    QFETCH(bool, restart);
+    QVERIFY(start());
+    settle(Cola, 10, true);   // 30.00
+    QVERIFY(m_dialogs->hasBanner(3, "保存销售单失败"));
+    Checkout *dialog = m_sale->findChild<Checkout *>();
+    QPointer<Checkout> alive(dialog);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QVERIFY(WidgetDriver::waitFor([&] { return !alive; }));
+    m_office->office().setReachable(true);
+
+    if (keep) {
+        m_dialogs->queueConfirmAnswer(1);
+    } else {
+        m_dialogs->queueConfirmAnswer(0);   // not kept
+        m_dialogs->queueConfirmAnswer(1);   // voided
+    }
+    if (action == "clear")
+        QTest::keyClick(scanField(), Qt::Key_Delete, Qt::ControlModifier);
+    else if (action == "park")
+        QTest::keyClick(scanField(), Qt::Key_F8);
+    else
+        QVERIFY(m_sale->close());
+    QVERIFY(m_dialogs->confirms.contains(Question));
+    if (keep)
+        QVERIFY(m_dialogs->hasBanner(1, "本单已保留，将自动上传"));
+    else
+        QVERIFY(m_dialogs->hasBanner(2, "本单已作废，不会上传；如后台已收到此单，请以退货冲回"));
+    QCOMPARE(booked(), QList<double>());
+    if (action == "park") {
+        // A voided bill is parked as the cashier asked; a kept one was sold and is not.
+        FilePeek db(m_office->office().databasePath());
+        QCOMPARE(db.value("SELECT COUNT(*) FROM hang_bill").toInt(), keep ? 0 : 1);
+    }
+
+    if (restart) {
+        closeSale();
+        QVERIFY(reopenSale());
+    }
+    settle(Tea, 5);   // 12.50
+    const QList<double> expected = keep ? QList<double>{12.5, 30.0} : QList<double>{12.5};
+    QVERIFY(WidgetDriver::waitFor([&] { return booked() == expected; }, 10000));
+    QTest::qWait(200);
+    QCOMPARE(booked(), expected);
+    QCOMPARE(PendingBills().count(), 0);
+}
+
+// The back office stores the bill but its reply is lost: the bill is fixed, the cashier's
+// edit is refused, and settling again is answered with the stored bill.
+void TestE2eLedger::lostReplyFixesTheBill()
+{
+    QVERIFY(start());
+    m_counting->loseReplies(1);
+    settle(Cola, 13);   // 39.00
+    QVERIFY(m_dialogs->hasBanner(3, "保存销售单失败"));
+    QCOMPARE(booked(), QList<double>{39.0});
+    QPointer<Checkout> dialog = m_sale->findChild<Checkout *>();
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QVERIFY(WidgetDriver::waitFor([&] { return !dialog; }));
+    m_counter.scan(Tea, 2);
+    QVERIFY(m_dialogs->hasBanner(2, "本单保存未成功，不能修改"));
+    QCOMPARE(WidgetDriver::findIn<QWidget>(m_sale, "totalAmt")->property("text").toString(), QString("39.00"));
+
+    QVERIFY(WidgetDriver::click(m_sale, "checkoutButton"));
+    QCOMPARE(m_counting->count("addSale"), 2);
+    QCOMPARE(booked(), QList<double>{39.0});
+    QCOMPARE(WidgetDriver::findIn<QWidget>(m_sale, "totalAmt")->property("text").toString(), QString("0.00"));
+    QCOMPARE(PendingBills().count(), 0);
+}
+
+// A bill with a coupon and a total that earns one fails twice before it is saved: the
+// coupon is used once and the earned coupon issued once, both after the bill.
+void TestE2eLedger::couponsGoOnceAfterTheBill()
+{
+    FilePeek db(m_office->office().databasePath());
+    QVERIFY(db.exec("UPDATE activity SET full_amt = 20, start_date = '2020-01-01 00:00:00',"
+                    " end_date = '2099-12-31 23:59:59' WHERE activity_name = '饼干凭券八折'"));
+    const QString coupon = QStringLiteral("f0c3a8e1-4b2d-4c7a-9e5f-2d1b8a6c0e02");
+    const int couponsBefore = db.value("SELECT COUNT(*) FROM coupon").toInt();
+    QVERIFY(start());
+    m_counter.scan(Cola, 10);
+    AppProperty::TICKETLIST = {QJsonObject{{"CouponId", coupon}, {"chose", true}}};
+    m_counting->failSales(2);
+    QVERIFY(WidgetDriver::click(m_sale, "checkoutButton"));
+    confirmAgain();
+    confirmAgain();
+    QCOMPARE(m_dialogs->banners.count(qMakePair(3, QStringLiteral("保存销售单失败"))), 2);
+    QCOMPARE(db.value("SELECT coupon_state FROM coupon WHERE coupon_id = ?", {coupon}).toInt(), 0);
+
+    QCOMPARE(m_counting->count("ticketUsed"), 0);
+    QCOMPARE(m_counting->count("ticketPrint"), 0);
+    confirmAgain();
+    QVERIFY(WidgetDriver::waitFor([&] { return m_counting->count("ticketPrint") == 1; }));
+    QTest::qWait(200);
+    QCOMPARE(m_counting->count("ticketUsed"), 1);
+    QCOMPARE(m_counting->count("ticketPrint"), 1);
+    QCOMPARE(booked(), QList<double>{30.0});
+    QCOMPARE(db.value("SELECT coupon_state FROM coupon WHERE coupon_id = ?", {coupon}).toInt(), 3);
+    QCOMPARE(db.value("SELECT COUNT(*) FROM coupon").toInt(), couponsBefore + 1);
+}
+
+// Three bills kept while the back office was away; the middle one is then refused. The
+// next start books the two good ones, names the refused one once, and nothing waits.
+void TestE2eLedger::refusedKeptBillSetAside()
+{
+    QVERIFY(start());
+    for (int times : {1, 2, 3}) {
+        m_office->office().setReachable(true);
+        settle(Cola, times, true);
+        QPointer<Checkout> dialog = m_sale->findChild<Checkout *>();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(WidgetDriver::waitFor([&] { return !dialog; }));
+        m_dialogs->queueConfirmAnswer(1);
+        QTest::keyClick(scanField(), Qt::Key_Delete, Qt::ControlModifier);
+    }
+    closeSale();
+    {
+        PendingBills ledger;
+        QList<QJsonObject> kept = ledger.pending();
+        QCOMPARE(kept.size(), 3);
+        kept[1].insert("ClientId", "a-member-deleted-since");
+        QVERIFY(ledger.keep(kept[1]));
+    }
+    m_office->office().setReachable(true);
+    m_dialogs->clear();
+    QVERIFY(reopenSale());
+    QVERIFY(WidgetDriver::waitFor([&] { return m_dialogs->hasBanner(1, "已补传2张销售单"); }, 10000));
+    QCOMPARE(booked(), QList<double>({3.0, 9.0}));
+    const QList<PendingBills::Entry> refused = PendingBills().entries(PendingBills::State::Refused);
+    QCOMPARE(refused.size(), 1);
+    QCOMPARE(refused.at(0).message, QStringLiteral("会员不存在"));
+    QVERIFY(m_dialogs->hasBanner(3, PendingBills::refusedText(refused.at(0))));
+
+    // The next sale sends nothing more and tells of nothing waiting.
+    m_dialogs->clear();
+    settle(Tea, 1);
+    QVERIFY(WidgetDriver::waitFor([&] { return booked().size() == 3; }));
+    QTest::qWait(300);
+    for (const auto &banner : m_dialogs->banners)
+        QVERIFY2(!banner.second.contains("等待上传") && !banner.second.contains("拒收"), qPrintable(banner.second));
+    QCOMPARE(m_counting->count("addSale"), 4);
+}
+
+// Settled at 23:50, kept, the period handed over at 23:55, sent at 00:10 the next day:
+// booked at 23:50 with that day's number, in the period open then.
+void TestE2eLedger::keptBeforeMidnightBookedOnItsDay()
+{
+    const QDate today = QDate::currentDate();
+    const QDate yesterday = today.addDays(-1);
+    TestSeam<CounterClock>::set([yesterday] { return QDateTime(yesterday, QTime(23, 50)); });
+    QVERIFY(start());
+    FilePeek db(m_office->office().databasePath());
+    const QString period = db.value("SELECT shift_id FROM user_shift WHERE end_date IS NULL").toString();
+    QVERIFY(!period.isEmpty());
+    QVERIFY(db.exec("UPDATE user_shift SET start_date = ? WHERE shift_id = ?",
+                    {yesterday.toString("yyyy-MM-dd") + " 08:00:00", period}));
+    settle(Cola, 10, true);
+    QPointer<Checkout> dialog = m_sale->findChild<Checkout *>();
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QVERIFY(WidgetDriver::waitFor([&] { return !dialog; }));
+    m_dialogs->queueConfirmAnswer(1);
+    QTest::keyClick(scanField(), Qt::Key_Delete, Qt::ControlModifier);
+    closeSale();
+
+    // The handover at 23:55; the next morning a new period opens with the next login.
+    QVERIFY(db.exec("UPDATE user_shift SET end_date = ? WHERE shift_id = ?",
+                    {yesterday.toString("yyyy-MM-dd") + " 23:55:00", period}));
+    TestSeam<CounterClock>::set([today] { return QDateTime(today, QTime(0, 10)); });
+    m_office->office().setReachable(true);
+    QVERIFY(reopenSale());
+    QVERIFY(WidgetDriver::waitFor([&] { return booked().size() == 1; }, 10000));
+    QCOMPARE(db.value("SELECT create_date FROM sale_bill").toString(), yesterday.toString("yyyy-MM-dd") + "T23:50:00");
+    QCOMPARE(db.value("SELECT sale_no FROM sale_bill").toString(), "XS" + yesterday.toString("yyyyMMdd") + "0001");
+    QCOMPARE(db.value("SELECT shift_id FROM sale_bill").toString(), period);
+    QVERIFY(db.value("SELECT COUNT(*) FROM user_shift WHERE end_date IS NULL").toInt() == 1);
+}
+
+QTEST_MAIN(TestE2eLedger)
+#include "tst_e2e_ledger.moc"
