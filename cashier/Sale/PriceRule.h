@@ -57,8 +57,5 @@ Outcome priced(QJsonObject product, const Context &context, BillFullReduce *bill
 // none) fails with its "Message" and only "QueryClientIsSuccess" = 1 added to the product.
 Outcome fromReply(QJsonObject product, const Context &context, BillFullReduce *bill, const QJsonObject &reply);
 
-// Former entry point, kept while the selling window moves to SaleRequests::priceProduct
-// (which it forwards to; defined with the requests).
-Outcome resolve(QJsonObject product, const Context &context, BillFullReduce *bill);
 
 } // namespace PriceRule

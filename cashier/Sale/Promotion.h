@@ -163,9 +163,6 @@ QJsonObject applyReply(QJsonObject product, const QJsonObject &reply);
 // applyReply, and the result kept per barcode (the engine makes further lines from it,
 // whatever the reply said).
 QJsonObject fromReply(QJsonObject product, const QJsonObject &reply, QMap<QString, QJsonObject> &giftRecordByBarCode);
-// Former entry point, kept while the selling window moves to SaleRequests::giftActivity
-// (which it forwards to; defined with the requests).
-QJsonObject query(QJsonObject product, QMap<QString, QJsonObject> &giftRecordByBarCode);
 } // namespace GiftActivity
 
 } // namespace Promotion

@@ -27,8 +27,5 @@ QJsonObject smsSale(const QJsonObject &savedBill, const QJsonObject &reply, cons
 QList<Notice> forSale(const QJsonObject &savedBill, const QJsonObject &reply, const QJsonObject &payment,
                       bool weChatMember);
 
-// Former entry point, kept while the selling window moves to SaleRequests::sendNotices
-// (which it forwards to; defined with the requests).
-void send(const QList<Notice> &notices);
 
 } // namespace SaleNotices

@@ -33,9 +33,6 @@ Job saleJob(const QJsonObject &savedBill, const QJsonObject &payment, int isOpen
 
 // The request parameters of "Sale/GetLastSaleDetail" for the logged-in user on this device.
 QJsonObject lastSaleRequest();
-// Former entry point, kept while the selling window moves to SaleRequests::lastSale (which
-// it forwards to; defined with the requests).
-QJsonObject askLastSale();
 
 // "payType" of a bill the back office kept: the tender digits of the accounts it names, bank
 // card, stored value, Alipay, WeChat Pay, then cash (cash also when no account is named).

@@ -40,27 +40,3 @@ void sendNotices(const QList<SaleNotices::Notice> &notices)
 }
 
 } // namespace SaleRequests
-
-// ---- the rules' former entry points ----
-// The selling window still calls these names; each only forwards to its request above, so
-// the rules' own files post nothing. They go once the window calls SaleRequests directly.
-
-PriceRule::Outcome PriceRule::resolve(QJsonObject product, const Context &context, BillFullReduce *bill)
-{
-    return SaleRequests::priceProduct(product, context, bill);
-}
-
-QJsonObject Promotion::GiftActivity::query(QJsonObject product, QMap<QString, QJsonObject> &giftRecordByBarCode)
-{
-    return SaleRequests::giftActivity(product, giftRecordByBarCode);
-}
-
-QJsonObject SaleReceipt::askLastSale()
-{
-    return SaleRequests::lastSale();
-}
-
-void SaleNotices::send(const QList<Notice> &notices)
-{
-    SaleRequests::sendNotices(notices);
-}

@@ -2,6 +2,7 @@
 // settled bill (kept on the counter until the back office confirmed it), its notices and
 // receipts, the bills still waiting to be posted, and the reprint of the last bill.
 #include "Sale/Sale.h"
+#include "Sale/SaleRequests.h"
 #include "ui_Sale.h"
 
 #include "APPConstants.h"
@@ -230,7 +231,7 @@ void Sale::saveBill(QJsonObject payment)
     const QJsonObject savedBill =
         SaleBill::withSaveReply(posted, reply, payment, balanceOk ? memberBalance : 0.0, ui->integral->text(),
                                 ui->allIntegral->text(), ui->scanClient->text());
-    SaleNotices::send(SaleNotices::forSale(savedBill, reply, payment, !ui->lbl_weixin->isHidden()));
+    SaleRequests::sendNotices(SaleNotices::forSale(savedBill, reply, payment, !ui->lbl_weixin->isHidden()));
     clearSaleData();
     printSavedBill(savedBill, payment);
 
@@ -254,7 +255,7 @@ PendingBills &Sale::pendingBills()
 void Sale::on_printLast_clicked()
 {
     QJsonObject receipt;
-    if (!SaleReceipt::reprintReceipt(SaleReceipt::askLastSale(), SaleReceipt::reprintContext(), &receipt)) {
+    if (!SaleReceipt::reprintReceipt(SaleRequests::lastSale(), SaleReceipt::reprintContext(), &receipt)) {
         Common::banner(2, QStringLiteral("登录后您还没有销售，无法打印"), this);
         ui->scanBarcode->setFocus(Qt::OtherFocusReason);
         return;

@@ -6,6 +6,7 @@
 // recalculated every line it changed), then refreshes the totals so the reduction shown is
 // the one of the cart as it now stands.
 #include "Sale/Sale.h"
+#include "Sale/SaleRequests.h"
 #include "ui_Sale.h"
 
 #include "AppProperty.h"
@@ -112,7 +113,7 @@ void Sale::clearPromotions()
 
 QJsonObject Sale::queryProductGift(QJsonObject product)
 {
-    return Promotion::GiftActivity::query(product, giftRecordByBarCode);
+    return SaleRequests::giftActivity(product, giftRecordByBarCode);
 }
 
 void Sale::recalcActivityPrice()

@@ -3,6 +3,7 @@
 // duplicate-code chooser, adding a product to the cart with its stock test, price rule and
 // points flag, the no-code line, the keypad and the scan field's helpers.
 #include "Sale/Sale.h"
+#include "Sale/SaleRequests.h"
 #include "ui_Sale.h"
 
 #include "APPConstants.h"
@@ -299,7 +300,7 @@ void Sale::confirmSelectProduct(QJsonObject product)
 QJsonObject Sale::queryDicountObj(QJsonObject product)
 {
     PriceRule::BillFullReduce bill{billFullReduceType, billFullAmt, billDisAmt, billIsDouble};
-    const PriceRule::Outcome outcome = PriceRule::resolve(
+    const PriceRule::Outcome outcome = SaleRequests::priceProduct(
         product, {clientId, memberDiscountRate, allowMemberFold, AppProperty::userLoginInfo->ContactId}, &bill);
     if (outcome.failed) {
         Common::banner(3, QStringLiteral("查询商品折扣失败"), this);
