@@ -21,6 +21,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTimer>
@@ -186,6 +187,8 @@ private slots:
     void init();
     void cleanup();
 
+    void screenSeam();
+
     // Host.
     void welcomePageFillsTheSecondMonitor();
     void welcomeLogoIsDrawn_data();
@@ -260,6 +263,22 @@ OtherScreenForm *TestCustomerDisplay::makeHost()
     m_host.reset(new OtherScreenForm);
     m_feed->host = m_host.get();
     return m_host.get();
+}
+
+void TestCustomerDisplay::screenSeam()
+{
+    using SaleRules::Screens;
+    QCOMPARE(Screens::count(), 2);
+    QCOMPARE(Screens::geometry(1), QRect(1024, 0, 1024, 768));
+    QCOMPARE(Screens::availableGeometry(1), QRect(1024, 0, 1024, 768));
+    QCOMPARE(Screens::screen(1), QGuiApplication::primaryScreen());
+    QCOMPARE(Screens::geometry(2), QRect());
+    QVERIFY(!Screens::screen(-1));
+    QCOMPARE(SaleRules::desktopGeometry(nullptr), QRect(0, 0, 1024, 768));
+    TestSeam<SaleRules::Screens>::reset();
+    QCOMPARE(Screens::count(), QGuiApplication::screens().size());
+    QCOMPARE(Screens::geometry(0), QGuiApplication::primaryScreen()->geometry());
+    QCOMPARE(Screens::availableGeometry(0), QGuiApplication::primaryScreen()->availableGeometry());
 }
 
 // ---- host ----

@@ -351,24 +351,24 @@ void TestCustomerDisplayPanels::screenshots()
     auto *due = new settlement(m_screen.get(), 58.5, 3, 4);
     due->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_screen.get()));
-    m_screen->grab().save(dir + QStringLiteral("/display_amount_due.png"));
+    m_screen->grab().save(dir + QStringLiteral("/panel_amount_due.png"));
     auto *qr = new Code2D(due, QString(), 1, 3, 58.5, 4);
     qr->show();
     QTest::qWait(300);
-    m_screen->grab().save(dir + QStringLiteral("/display_qr_loading.png"));
+    m_screen->grab().save(dir + QStringLiteral("/panel_qr_loading.png"));
     delete qr;
     delete due;
     auto *details = new topup(m_screen.get(), 100, 20, QStringLiteral("王小明"), QStringLiteral("6222020200112233"));
     details->show();
-    m_screen->grab().save(dir + QStringLiteral("/display_topup.png"));
+    m_screen->grab().save(dir + QStringLiteral("/panel_topup.png"));
     delete details;
     auto *failed = new topupfailed(m_screen.get());
     failed->show();
-    m_screen->grab().save(dir + QStringLiteral("/display_topup_failed.png"));
+    m_screen->grab().save(dir + QStringLiteral("/panel_topup_failed.png"));
     delete failed;
     auto *farewell = new goodbye(m_screen.get());
     farewell->show();
-    m_screen->grab().save(dir + QStringLiteral("/display_farewell.png"));
+    m_screen->grab().save(dir + QStringLiteral("/panel_farewell.png"));
 }
 
 QTEST_MAIN(TestCustomerDisplayPanels)

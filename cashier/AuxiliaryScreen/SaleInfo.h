@@ -55,10 +55,10 @@ private:
     void checkoutquit();
     // An overlay counts as up while its flag is set and it still exists: one laid over
     // another goes when that one is deleted.
-    bool settlementUp() const { return settlementShown && settlementPanel; }
-    bool topupUp() const { return topupShown && topupPanel; }
-    bool qrUp() const { return qrShown && qrPrompt; }
-    bool payCodeUp() const { return payCodeShown && payCodePrompt; }
+    bool settlementUp() const;
+    bool topupUp() const;
+    bool qrUp() const;
+    bool payCodeUp() const;
 
     Ui::SaleInfo *ui;
     int screenWidth = 0;

@@ -12,6 +12,26 @@
 #include <QDebug>
 #include <QTimer>
 
+bool SaleInfo::settlementUp() const
+{
+    return settlementShown && settlementPanel;
+}
+
+bool SaleInfo::topupUp() const
+{
+    return topupShown && topupPanel;
+}
+
+bool SaleInfo::qrUp() const
+{
+    return qrShown && qrPrompt;
+}
+
+bool SaleInfo::payCodeUp() const
+{
+    return payCodeShown && payCodePrompt;
+}
+
 void SaleInfo::showSettlement()
 {
     if (settlementUp()) {
