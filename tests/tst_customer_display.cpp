@@ -746,8 +746,13 @@ void TestCustomerDisplay::mobilePaymentPrompts()
     QVERIFY(!qr->findChild<QLabel *>(QStringLiteral("code"))->movie());
     QCOMPARE(qr->findChild<QLabel *>(QStringLiteral("code"))->pixmap()->size(), QSize(150, 150));
 
+    // The same kind again replaces the prompt that is up: none is left behind after type 11.
+    m_feed->send(typed(9, {{"Payway", 1}, {"Paytype", 2}, {"amt", 24}}));
+    QVERIFY(!qr);
+    qr = TestSeam<SaleInfo>::qr(*screen);
     m_feed->send(typed(11));
     QVERIFY(!qr);
+    QVERIFY(screen->findChildren<Code2D *>().isEmpty());
     QVERIFY(TestSeam<SaleInfo>::due(*screen));
     m_feed->send(typed(11));
 

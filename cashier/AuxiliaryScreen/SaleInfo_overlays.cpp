@@ -71,12 +71,15 @@ void SaleInfo::mobilePay(QJsonObject message)
         parent = topupPayment && topupUp() ? static_cast<QWidget *>(topupPanel.data())
                                            : static_cast<QWidget *>(settlementPanel.data());
 
+    // A prompt of the same kind still up goes too: left under the new one it would stay on
+    // the customer's monitor after the payment, since only the newest is known.
     QWidget *prompt = nullptr;
     if (message.value(QStringLiteral("Payway")).toInt() == 1) {
         if (payCodeShown) {
             delete payCodePrompt;
             payCodeShown = false;
         }
+        delete qrPrompt;
         qrPrompt = new Code2D(parent, qrPath, message.value(QStringLiteral("Paytype")).toInt(), count, amount,
                               discount);
         qrShown = true;
@@ -86,6 +89,7 @@ void SaleInfo::mobilePay(QJsonObject message)
             delete qrPrompt;
             qrShown = false;
         }
+        delete payCodePrompt;
         payCodePrompt = new PayCode(parent, amount, count, discount);
         payCodeShown = true;
         prompt = payCodePrompt;
