@@ -222,6 +222,7 @@ private slots:
     void topUpForANewMember();
     void failedTopUp();
     void topUpWindowClosedWithoutPanel();
+    void topUpOverEndsTheSaleScreenForAGuest();
     void saleEndsWithOneReturnAfterTheFarewell();
     void secondReturnBeforeDeletionIsHarmless();
     void monitorGoesWithOverlaysUp();
@@ -869,6 +870,21 @@ void TestCustomerDisplay::topUpWindowClosedWithoutPanel()
     flushDeletes();
     QVERIFY(screen->findChildren<topup *>().isEmpty());
     QVERIFY(!TestSeam<SaleInfo>::flags(*screen, "topup"));
+}
+
+void TestCustomerDisplay::topUpOverEndsTheSaleScreenForAGuest()
+{
+    makeHost();
+    m_feed->send(guestCart());
+    SaleInfo *screen = m_feed->saleInfo;
+    QSignalSpy returned(screen, &SaleInfo::signal_return);
+    m_feed->send(typed(5, {{"save", 30}, {"gift", 0}}));
+    QPointer<topup> details = TestSeam<SaleInfo>::topUp(*screen);
+    screen->slot_topupover();
+    QVERIFY(!TestSeam<SaleInfo>::flags(*screen, "topup"));
+    QCOMPARE(returned.count(), 1);
+    flushDeletes();
+    QVERIFY(!details);
 }
 
 void TestCustomerDisplay::saleEndsWithOneReturnAfterTheFarewell()
