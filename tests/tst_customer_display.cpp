@@ -734,7 +734,7 @@ void TestCustomerDisplay::mobilePaymentPrompts()
     const QString path = m_home->filePath(QStringLiteral("qr.png"));
     QVERIFY(picture.save(path));
     m_feed->send(typed(10, {{"Path", path}}));
-    QCOMPARE(qr->findChild<QLabel *>(QStringLiteral("code"))->pixmap()->size(), QSize(150, 150));
+    QCOMPARE(qr->findChild<QLabel *>(QStringLiteral("code"))->pixmap(Qt::ReturnByValue).size(), QSize(150, 150));
 
     // The other kind replaces it; the first kind again starts with the picture.
     m_feed->send(typed(9, {{"Payway", 2}, {"Paytype", 1}, {"amt", 24}}));
@@ -745,7 +745,7 @@ void TestCustomerDisplay::mobilePaymentPrompts()
     QVERIFY(!payCode);
     qr = TestSeam<SaleInfo>::qr(*screen);
     QVERIFY(!qr->findChild<QLabel *>(QStringLiteral("code"))->movie());
-    QCOMPARE(qr->findChild<QLabel *>(QStringLiteral("code"))->pixmap()->size(), QSize(150, 150));
+    QCOMPARE(qr->findChild<QLabel *>(QStringLiteral("code"))->pixmap(Qt::ReturnByValue).size(), QSize(150, 150));
 
     // The same kind again replaces the prompt that is up: none is left behind after type 11.
     m_feed->send(typed(9, {{"Payway", 1}, {"Paytype", 2}, {"amt", 24}}));

@@ -204,8 +204,8 @@ void TestCustomerDisplayAds::chineseFolderPlaysUnderGbk()
     adpic player(m_host.get(), folder);
     QCOMPARE(TestSeam<adpic>::listed(player), 1);
     QLabel *label = TestSeam<adpic>::label(player);
-    QVERIFY(label && label->pixmap() && !label->pixmap()->isNull());
-    QCOMPARE(label->pixmap()->size(), QSize(400, 300));
+    QVERIFY(label && !label->pixmap(Qt::ReturnByValue).isNull());
+    QCOMPARE(label->pixmap(Qt::ReturnByValue).size(), QSize(400, 300));
 }
 
 void TestCustomerDisplayAds::emptySlideshowShowsOnlyThePanel()
@@ -231,7 +231,7 @@ void TestCustomerDisplayAds::onePictureEveryTick()
         QVERIFY(!previous);
         QWidget *stage = TestSeam<adpic>::stage(player);
         QVERIFY(stage && !stage->isHidden());
-        QCOMPARE(TestSeam<adpic>::label(player)->pixmap()->size(), QSize(300, 400));
+        QCOMPARE(TestSeam<adpic>::label(player)->pixmap(Qt::ReturnByValue).size(), QSize(300, 400));
     }
 }
 

@@ -322,13 +322,13 @@ void TestCustomerDisplayPanels::qrPromptWaitsThenShowsPicture()
     qr.codePath(path);
     QVERIFY(!TestSeam<Code2D>::loading(qr));
     QVERIFY(!code->movie());
-    QCOMPARE(code->pixmap()->size(), QSize(150, 150));
-    QCOMPARE(code->pixmap()->toImage().pixelColor(75, 75), QColor(Qt::red));
+    QCOMPARE(code->pixmap(Qt::ReturnByValue).size(), QSize(150, 150));
+    QCOMPARE(code->pixmap(Qt::ReturnByValue).toImage().pixelColor(75, 75), QColor(Qt::red));
 
     // Made with the path at once: no waiting.
     Code2D ready(m_screen.get(), path, 2, 1, 9.9, 0);
     QVERIFY(!TestSeam<Code2D>::loading(ready));
-    QCOMPARE(ready.findChild<QLabel *>(QStringLiteral("code"))->pixmap()->size(), QSize(150, 150));
+    QCOMPARE(ready.findChild<QLabel *>(QStringLiteral("code"))->pixmap(Qt::ReturnByValue).size(), QSize(150, 150));
 }
 
 void TestCustomerDisplayPanels::unreadableQrPictureLeavesAreaEmpty()
@@ -337,7 +337,7 @@ void TestCustomerDisplayPanels::unreadableQrPictureLeavesAreaEmpty()
     qr.codePath(m_home->filePath(QStringLiteral("missing.png")));
     auto *code = qr.findChild<QLabel *>(QStringLiteral("code"));
     QVERIFY(!code->movie());
-    QVERIFY(!code->pixmap() || code->pixmap()->isNull());
+    QVERIFY(code->pixmap(Qt::ReturnByValue).isNull());
 }
 
 void TestCustomerDisplayPanels::screenshots()
