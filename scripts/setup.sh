@@ -6,6 +6,8 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5serialport5-dev
   qtmultimedia5-dev libqt5multimedia5-plugins
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
+  gstreamer1.0-libav gstreamer1.0-alsa
   qttranslations5-l10n fonts-noto-cjk
   libcups2-dev sqlite3 zbar-tools libxtst-dev
   xvfb xauth

@@ -11,14 +11,6 @@
 
 namespace SaleRules {
 
-namespace {
-std::function<QRect()> &desktopOverride()
-{
-    static std::function<QRect()> geometry;
-    return geometry;
-}
-} // namespace
-
 QString wrapStoreName(const QString &name)
 {
     if (name.size() <= 20)
@@ -68,19 +60,51 @@ int checkoutKeyX(int captionWidth)
     return 50 - captionWidth / 2;
 }
 
+QVector<Screens::Monitor> &Screens::standIns()
+{
+    static QVector<Monitor> monitors;
+    return monitors;
+}
+
+int Screens::count()
+{
+    if (!standIns().isEmpty())
+        return standIns().size();
+    return QGuiApplication::screens().size();
+}
+
+QRect Screens::geometry(int index)
+{
+    if (!standIns().isEmpty())
+        return index >= 0 && index < standIns().size() ? standIns().at(index).geometry : QRect();
+    QScreen *platformScreen = screen(index);
+    return platformScreen ? platformScreen->geometry() : QRect();
+}
+
+QRect Screens::availableGeometry(int index)
+{
+    if (!standIns().isEmpty())
+        return index >= 0 && index < standIns().size() ? standIns().at(index).available : QRect();
+    QScreen *platformScreen = screen(index);
+    return platformScreen ? platformScreen->availableGeometry() : QRect();
+}
+
+QScreen *Screens::screen(int index)
+{
+    if (!standIns().isEmpty())
+        return index >= 0 && index < standIns().size() ? standIns().at(index).screen : nullptr;
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    return index >= 0 && index < screens.size() ? screens.at(index) : nullptr;
+}
+
 QRect desktopGeometry(const QWidget *window)
 {
-    if (desktopOverride())
-        return desktopOverride()();
+    if (!Screens::standIns().isEmpty())
+        return Screens::standIns().constFirst().geometry;
     QScreen *screen = window && window->windowHandle() ? window->windowHandle()->screen() : nullptr;
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-}
-
-void setDesktopGeometryForTests(std::function<QRect()> geometry)
-{
-    desktopOverride() = std::move(geometry);
 }
 
 } // namespace SaleRules

@@ -4,6 +4,7 @@
 #include "LoginCounter.h"
 #include "Sale/Sale.h"
 #include "Sale/SaleRules.h"
+#include "Seams.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 
@@ -51,7 +52,7 @@ struct SaleCounter : LoginCounter {
         user->DeviceId = QStringLiteral("d-1");
         user->SOBId = QStringLiteral("s-1");
         user->SOBState = sobState;
-        SaleRules::setDesktopGeometryForTests([] { return QRect(0, 0, 1920, 1080); });
+        TestSeam<SaleRules::Screens>::set({QRect(0, 0, 1920, 1080)});
 
         seedStoreRows();
         writeStoreData();
@@ -64,7 +65,7 @@ struct SaleCounter : LoginCounter {
         office.on(QStringLiteral("checkUpdateData"),
                   QJsonObject{{QStringLiteral("IsSuccess"), false}, {QStringLiteral("Message"), QString()}});
     }
-    ~SaleCounter() { SaleRules::setDesktopGeometryForTests({}); }
+    ~SaleCounter() { TestSeam<SaleRules::Screens>::reset(); }
 
     QJsonObject noCodeProduct{{QStringLiteral("ProductId"), QStringLiteral("p-nocode")}};
 

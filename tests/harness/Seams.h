@@ -2,8 +2,13 @@
 
 // The tests' view of private window state (see TestSeam.h).
 #include "LoginForm.h"
+#include "Sale/SaleRules.h"
 #include "TestSeam.h"
 #include "loaddataform.h"
+
+#include <QGuiApplication>
+#include <QRect>
+#include <QVector>
 
 template <>
 struct TestSeam<LoginForm>
@@ -28,4 +33,21 @@ template <>
 struct TestSeam<CounterClock>
 {
     static void set(std::function<QDateTime()> clock) { CounterClock::source() = std::move(clock); }
+};
+
+// Monitors that stand in for the platform's: the offscreen platform has one small screen.
+// Each stands on the platform's primary screen, so a window placed on any of them is shown.
+template <>
+struct TestSeam<SaleRules::Screens>
+{
+    static void set(const QVector<QRect> &geometries)
+    {
+        QVector<SaleRules::Screens::Monitor> monitors;
+        for (const QRect &geometry : geometries)
+            monitors.append({geometry, geometry, QGuiApplication::primaryScreen()});
+        SaleRules::Screens::standIns() = monitors;
+    }
+    // The customer display's test counter: two 1024 x 768 monitors side by side.
+    static void setTwo() { set({QRect(0, 0, 1024, 768), QRect(1024, 0, 1024, 768)}); }
+    static void reset() { SaleRules::Screens::standIns().clear(); }
 };
