@@ -171,6 +171,7 @@ bool figure(const Context &c, const char *key, double *value)
     return true;
 }
 
+// exceptId: the member being edited ("" for a new one; a null text would match nobody).
 bool cardTaken(Connection &db, const QString &contactId, const QString &code, const QString &exceptId)
 {
     return db.scalar(QStringLiteral("SELECT count(*) FROM client WHERE contact_id = ? AND client_code = ?"
@@ -212,7 +213,7 @@ Answer addClientInfo(Context &c)
     double points = 0;
     if (!figure(c, "InitPoints", &points) || points > 1e9)
         return Answer::fail(QStringLiteral("请输入正确初始积分"));
-    if (cardTaken(c.db, contactId, code, QString()))
+    if (cardTaken(c.db, contactId, code, QStringLiteral("")))
         return Answer::fail(QStringLiteral("会员卡号已存在"));
 
     const QString id = newId();
