@@ -165,7 +165,7 @@ void AddClient::on_save_btn_clicked()
     const MemberRules::Refusal refusal = MemberRules::checkNewMember(input);
     if (refusal.refused()) {
         Common::banner(2, refusal.message, this);
-        if (auto *field = findChild<QLineEdit *>(refusal.focus))
+        if (auto *field = refusal.focus.isEmpty() ? nullptr : findChild<QLineEdit *>(refusal.focus))
             field->setFocus();
         return;
     }

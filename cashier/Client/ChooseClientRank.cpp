@@ -111,8 +111,9 @@ void ChooseClientRank::initTableView()
         table->setColumnWidth(1, 269);
         table->setColumnWidth(2, 102);
     } else {
-        table->setColumnWidth(0, int(table->width() * 0.41));
-        table->setColumnWidth(1, int(table->width() * 0.41));
+        // 41 % in whole pixels (246 of 600; the floating product falls just short of it).
+        table->setColumnWidth(0, table->width() * 41 / 100);
+        table->setColumnWidth(1, table->width() * 41 / 100);
         table->setColumnWidth(2, 90);
     }
     table->setIconSize(QSize(28, 28));

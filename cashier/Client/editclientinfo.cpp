@@ -215,7 +215,7 @@ void editclientinfo::slot_save()
     const MemberRules::Refusal refusal = MemberRules::checkMemberEdit(edit);
     if (refusal.refused()) {
         Common::banner(2, refusal.message, this);
-        if (auto *field = findChild<QLineEdit *>(refusal.focus)) {
+        if (auto *field = refusal.focus.isEmpty() ? nullptr : findChild<QLineEdit *>(refusal.focus)) {
             field->setFocus();
             if (refusal.selectAll)
                 field->selectAll();
