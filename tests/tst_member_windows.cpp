@@ -337,6 +337,7 @@ void TestMemberWindows::cardTexts_data()
     QTest::newRow("no discount reads 100") << "DiscountRate" << QJsonValue() << "clientDiscount" << "100%";
     QTest::newRow("debt") << "PreAmt" << QJsonValue(-20) << "preamt" << "￥20.00";
     QTest::newRow("debt caption") << "PreAmt" << QJsonValue(-20) << "label_20" << "欠款";
+    QTest::newRow("balance as a number text") << "PreAmt" << QJsonValue("-12.50") << "preamt" << "￥12.50";
     QTest::newRow("zero balance caption") << "PreAmt" << QJsonValue(0) << "label_20" << "储值余额";
     QTest::newRow("birthday") << "ClientBirth" << QJsonValue("3-15") << "clientBirthday" << "3月15日";
     QTest::newRow("no birthday") << "ClientBirth" << QJsonValue("") << "clientBirthday" << "-";

@@ -6,6 +6,7 @@
 #include "Client/editclientinfo.h"
 #include "Common.h"
 #include "Edition.h"
+#include "ReplyNumber.h"
 #include "SolarToLunar.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
@@ -76,12 +77,14 @@ void ClientInfo::InitUI(const QString &clientId)
     ui->clientType->setText(text("RankName"));
     ui->clientDiscount->setText(QString::number(MemberRules::rateOf(m, QStringLiteral("DiscountRate")), 'g', 6)
                                 + QLatin1Char('%'));
-    ui->clientIntegral->setText(
-        Common::formatNumberByDigit(m.value(QStringLiteral("TotalPoints")).toDouble(), 0));
+    auto figure = [&m](const char *key) {
+        return ReplyNumber::optionalField(m, QLatin1String(key), 0.0, ReplyNumber::AnySign).value_or(0.0);
+    };
+    ui->clientIntegral->setText(Common::formatNumberByDigit(figure("TotalPoints"), 0));
     ui->clientTel->setText(shortened(text("ClientTel"), 13, 12));
     ui->clientRemark->setText(QStringLiteral("备注:") + text("ClientRemark"));
 
-    const double balance = Common::formatNumber(m.value(QStringLiteral("PreAmt")).toDouble()).toDouble();
+    const double balance = Common::formatNumber(figure("PreAmt")).toDouble();
     if (balance < 0) {
         ui->label_20->setText(QStringLiteral("欠款"));
         ui->preamt->setText(QStringLiteral("￥") + Common::formatNumber(-balance));

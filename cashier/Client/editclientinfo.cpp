@@ -7,6 +7,7 @@
 #include "Common.h"
 #include "Edition.h"
 #include "Popup.h"
+#include "ReplyNumber.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 
@@ -60,8 +61,7 @@ void editclientinfo::init()
 {
     auto text = [this](const char *key) { return member.value(QLatin1String(key)).toString(); };
     auto figure = [this](const char *key) {
-        const QJsonValue v = member.value(QLatin1String(key));
-        return v.isDouble() ? v.toDouble() : 0.0;
+        return ReplyNumber::optionalField(member, QLatin1String(key), 0.0, ReplyNumber::AnySign).value_or(0.0);
     };
     clientId = text("ClientId");
     clientCode = text("ClientCode");
