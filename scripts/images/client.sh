@@ -13,10 +13,11 @@ convert -size 14x14 xc:none -fill "#ff9900" -draw "roundrectangle 1,7 12,13 2,2"
   -fill white -draw "line 2,10 11,10" -fill "#f1495b" -draw "rectangle 6,3 7,6" \
   -fill "#ffcc00" -draw "ellipse 6.5,1.5 1,1.5 0,360" "$out/shengri.png"
 
-# Calendar marks beside a birthday (20 x 20): 公 on blue, 农 on orange.
+# Calendar marks beside a birthday (20 x 20), read on the card's coloured band: a white tile
+# with 公 in blue or 农 in orange.
 mark() { # colour, character, output
-  convert -size 20x20 xc:none -fill "$1" -draw "roundrectangle 0,0 19,19 4,4" \
-    -fill white -font "$font" -pointsize 13 -gravity center -annotate +0+0 "$2" "$3"
+  convert -size 20x20 xc:none -fill white -draw "roundrectangle 0,0 19,19 4,4" \
+    -fill "$1" -font "$font" -pointsize 13 -gravity center -annotate +0+0 "$2" "$3"
 }
 mark "#0087ef" "公" "$out/gong.png"
 mark "#ff9900" "农" "$out/nong.png"
