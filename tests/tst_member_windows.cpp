@@ -4,6 +4,7 @@
 // posted record) and the new-member form (default rank, filters, checks, save paths, the
 // rank picker's end, relayed display messages).
 #include "AppProperty.h"
+#include "EmbeddedOffice.h"
 #include "Client/AddClient.h"
 #include "Client/ChooseClientRank.h"
 #include "Client/ClientInfo.h"
@@ -16,6 +17,8 @@
 #include "TestHome.h"
 #include "UserLoginInfo.h"
 
+#include <QFile>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -106,6 +109,7 @@ private slots:
     void addTopUpRelays();
     void addRankPickerEnds();
 
+    void onTheEmbeddedBackOffice();
     void screenshots();
 
 private:
@@ -890,6 +894,84 @@ void TestMemberWindows::addRankPickerEnds()
     QTRY_VERIFY(!alive);
     QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
                  QStringLiteral("scanBarcode"));
+}
+
+// ---- the embedded back office (store001) ----
+
+void TestMemberWindows::onTheEmbeddedBackOffice()
+{
+    QFile seed(QStringLiteral(":/backoffice/demo_store.json"));
+    QVERIFY(seed.open(QIODevice::ReadOnly));
+    const QJsonObject store001 = QJsonDocument::fromJson(seed.readAll()).object().value("Merchants").toArray()
+                                     .at(0).toObject();
+    AppProperty::userLoginInfo->ContactId = store001.value("Store").toObject().value("ContactId").toString();
+    QString birthdayId, silverId;
+    for (const QJsonValue &m : store001.value("Members").toArray()) {
+        if (m.toObject().value("ClientCode") == QJsonValue("8800005"))
+            birthdayId = m.toObject().value("ClientId").toString();
+        if (m.toObject().value("ClientCode") == QJsonValue("8800004"))
+            silverId = m.toObject().value("ClientId").toString();
+    }
+    EmbeddedOffice office(m_home->path());
+
+    // A new member, found by its card; the same card again is refused.
+    m_dialogs->queueConfirmAnswer(2);
+    auto *form = new AddClient(m_sale.get());
+    QPointer<AddClient> alive(form);
+    form->show();
+    QCOMPARE(label(form, "rankName"), QStringLiteral("普通会员"));
+    QCOMPARE(form->findChild<QLineEdit *>("discount")->text(), QStringLiteral("100"));
+    form->findChild<QLineEdit *>("cardNo")->setText("T0001");
+    form->findChild<QLineEdit *>("Name")->setText("测试会员");
+    form->findChild<QPushButton *>("save_btn")->click();
+    QVERIFY(m_dialogs->hasBanner(1, "新增会员成功！"));
+    QTRY_VERIFY(!alive);
+    const QJsonArray found = SelectClient::queryClientReply("T0001").value("Data").toArray();
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first().toObject().value("ClientName"), QJsonValue("测试会员"));
+    form = new AddClient(m_sale.get());
+    form->show();
+    form->findChild<QLineEdit *>("cardNo")->setText("T0001");
+    form->findChild<QLineEdit *>("Name")->setText("又一个");
+    form->findChild<QPushButton *>("save_btn")->click();
+    QVERIFY(m_dialogs->hasBanner(3, "会员卡号已存在"));
+    QVERIFY(form->isVisible());
+    delete form;
+
+    // The member whose birthday is today carries the mark.
+    ClientInfo::setToday(QDate());
+    auto *card = new ClientInfo(birthdayId, m_sale.get());
+    card->show();
+    QVERIFY(card->findChild<QLabel *>("lbl_shengri")->isVisible());
+    delete card;
+
+    // The silver member edited to the gold rank: 88 % from then on.
+    card = new ClientInfo(silverId, m_sale.get());
+    QPointer<ClientInfo> cardAlive(card);
+    card->show();
+    QSignalSpy updated(card, &ClientInfo::signal_updateClientInfo);
+    card->findChild<QPushButton *>("btn_edit")->click();
+    auto *edit = card->findChild<editclientinfo *>();
+    QVERIFY(edit);
+    edit->findChild<QPushButton *>("selectRank")->click();
+    auto *picker = edit->findChild<ChooseClientRank *>();
+    QVERIFY(picker);
+    auto *table = picker->findChild<QTableWidget *>("tbrank");
+    int gold = -1;
+    for (int r = 0; r < table->rowCount(); ++r)
+        if (table->item(r, 0)->text() == QStringLiteral("金卡会员"))
+            gold = r;
+    QVERIFY2(gold >= 0, qPrintable(QString::number(table->rowCount()) + " " + (table->rowCount() ? table->item(0, 0)->text() : QString())));
+    picker->chooseItem(gold, 0);
+    QCOMPARE(edit->findChild<QLineEdit *>("disRate")->text(), QStringLiteral("88.00"));
+    edit->findChild<QPushButton *>("save_btn")->click();
+    QCOMPARE(updated.count(), 1);
+    QCOMPARE(updated.first().first().value<QJsonObject>().value("Rate"), QJsonValue(88.0));
+    QTRY_VERIFY(!cardAlive);
+    card = new ClientInfo(silverId, m_sale.get());
+    QCOMPARE(label(card, "clientType"), QStringLiteral("金卡会员"));
+    QCOMPARE(label(card, "clientDiscount"), QStringLiteral("88%"));
+    delete card;
 }
 
 // ---- pictures ----
