@@ -146,6 +146,9 @@ void SelectClient::fillTable(QJsonArray *members)
             put(c, QString());
             auto *label = new QLabel(Common::HighLightWord(cells[c], highlightKey));
             label->setTextFormat(Qt::RichText);
+            // The table's own small font: an eleven-digit mobile number fits its column.
+            label->setFont(ui->clientTableView->font());
+            label->setStyleSheet(QStringLiteral("background:transparent;padding-left:4px;"));
             ui->clientTableView->setIndexWidget(model->index(i, c), label);
         }
         put(ColRank, text(member, "RankName"));
