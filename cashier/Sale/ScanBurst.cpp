@@ -74,6 +74,7 @@ bool ScanBurst::eventFilter(QObject *watched, QEvent *event)
         for (const Held &h : qAsConst(held))
             code += h.text;
         held.clear();
+        lastReturn = key->timestamp();
         emit scanned(code);
         return true;
     }

@@ -43,6 +43,10 @@ public:
     // (the barcode and member fields, which take scans themselves).
     void watchAll(QWidget *root, const QList<QWidget *> &except);
 
+    // The window-system time of the Return that ended the last burst, 0 when it carried
+    // none: a scanner that ends a code with two Returns sends the second right behind it.
+    ulong lastReturnTimestamp() const { return lastReturn; }
+
 signals:
     // A code that came in a scanner burst, without its Return.
     void scanned(const QString &code);
@@ -63,6 +67,7 @@ private:
 
     QVector<Held> held;
     qint64 lastTime = 0;
+    ulong lastReturn = 0;
     QTimer holdTimer;
     bool delivering = false;
     QElapsedTimer clock;
