@@ -230,17 +230,21 @@ void TestE2eBadReplies::parkedBillFromTheCountersCopy()
     m_counter.scan(Tea);
     const QStringList current = cartLines(sale);
     const QString saleId = quDan->property("SaleId").toString();
-    replies.replace("querySaleHangUpDetail", [](const QString &reply) {
-        QJsonObject answer = parse(reply);
-        QJsonObject data = answer.value("Data").toObject();
-        const QJsonObject first = data.value("SaleDetails").toArray().at(0).toObject();
-        QJsonArray lines;
-        for (int i = 0; i < 10000; ++i)
-            lines.append(first);
-        data.insert("SaleDetails", lines);
-        answer.insert("Data", data);
-        return compact(answer);
-    });
+    // The long answer is made before the clock starts: what is timed is the window's part.
+    QJsonObject answer = parse(office.office().post(
+        "WSSale", "querySaleHangUpDetail",
+        compact({{"SaleId", saleId}, {"ContactId", AppProperty::userLoginInfo->ContactId}}),
+        "Sale/QuerySaleHangUpDetail"));
+    QJsonObject data = answer.value("Data").toObject();
+    const QJsonObject first = data.value("SaleDetails").toArray().at(0).toObject();
+    QVERIFY(!first.isEmpty());
+    QJsonArray many;
+    for (int i = 0; i < 10000; ++i)
+        many.append(first);
+    data.insert("SaleDetails", many);
+    answer.insert("Data", data);
+    const QString tooLong = compact(answer);
+    replies.replace("querySaleHangUpDetail", [tooLong](const QString &) { return tooLong; });
     dialogs.clear();
     QElapsedTimer clock;
     clock.start();

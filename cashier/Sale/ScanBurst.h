@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -24,8 +23,9 @@ class QWidget;
 // A lone held character is delivered when no other follows within HoldMs, so typing by
 // hand reaches the field a moment later but unchanged.
 //
-// The time of a key is the time its event carries (the window system's key time), or the
-// moment it reaches the filter when it carries none.
+// The time of a key is the time its event carries (the window system's key time). A key
+// that carries none was made by the program itself (an on-screen keyboard, a test driving
+// the window): no scanner sent it, so it goes through at once.
 class ScanBurst : public QObject
 {
     Q_OBJECT
@@ -62,7 +62,6 @@ private:
         Qt::KeyboardModifiers modifiers;
         QString text;
     };
-    qint64 timeOf(const QKeyEvent *event) const;
     void deliverHeld();
 
     QVector<Held> held;
@@ -70,5 +69,4 @@ private:
     ulong lastReturn = 0;
     QTimer holdTimer;
     bool delivering = false;
-    QElapsedTimer clock;
 };
