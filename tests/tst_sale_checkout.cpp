@@ -421,12 +421,14 @@ void TestSaleCheckout::couponsAfterTheSavedBill()
     AppProperty::TICKETLIST = {QJsonObject{{"CouponId", "cp-1"}, {"chose", true}}};
     QVERIFY(WidgetDriver::click(m_sale.get(), "checkoutButton"));
     payCash("30");
+    // The two coupon requests go their own ways: wait for both.
     QTRY_COMPARE(m_counter->office.count("ticketPrint"), 1);
+    QTRY_COMPARE(m_counter->office.count("ticketUsed"), 1);
     QStringList order;
     for (const auto &r : m_counter->office.requests())
         if (r.method == "addSale" || r.method.startsWith("ticket"))
             order << r.method;
-    // The two coupon requests go their own ways, both after the bill.
+    // Both after the bill.
     QCOMPARE(order.size(), 3);
     QCOMPARE(order.first(), QStringLiteral("addSale"));
     QVERIFY(order.contains("ticketUsed") && order.contains("ticketPrint"));
