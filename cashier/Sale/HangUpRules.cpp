@@ -10,7 +10,7 @@ namespace HangUpRules {
 
 QString parkedBillId(const QJsonObject &reply)
 {
-    if (reply.value(QStringLiteral("IsSuccess")) != QJsonValue(QStringLiteral("true")))
+    if (!ServerReply::isSuccess(reply))
         return QString();
     const QJsonValue data = reply.value(QStringLiteral("Data"));
     if (data.isString())
