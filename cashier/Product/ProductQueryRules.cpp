@@ -52,23 +52,11 @@ QString unreadableNotice()
 
 QString readListedProduct(QJsonObject *product)
 {
-    const struct {
-        const char *key;
-        bool required;
-        ReplyNumber::Sign sign;
-    } figures[] = {{"CurStoreCount", true, ReplyNumber::AnySign},
-                   {"ProductSalePrice", true, ReplyNumber::NotNegative},
-                   {"UnitRatio", false, ReplyNumber::NotNegative}};
-    for (const auto &figure : figures) {
-        const QString key = QLatin1String(figure.key);
-        const std::optional<double> value = figure.required
-                                                ? ReplyNumber::field(*product, key, figure.sign)
-                                                : ReplyNumber::optionalField(*product, key, 0.0, figure.sign);
-        if (!value)
-            return key;
-        product->insert(key, *value);
-    }
-    return QString();
+    return ReplyNumber::readFigures(*product,
+                                    {{"CurStoreCount", true, ReplyNumber::AnySign},
+                                     {"ProductSalePrice", true, ReplyNumber::NotNegative},
+                                     {"UnitRatio", false, ReplyNumber::NotNegative}},
+                                    product);
 }
 
 int listedCount(const QJsonValue &count)

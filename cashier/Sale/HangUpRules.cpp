@@ -56,31 +56,6 @@ QString unreadableNotice()
 
 namespace {
 
-struct Figure
-{
-    const char *key;
-    bool required;
-    double fallback;
-    ReplyNumber::Sign sign;
-};
-
-// Reads the figures into object as JSON numbers; the first key that does not read, or
-// empty.
-QString readFigures(QJsonObject *object, std::initializer_list<Figure> figures)
-{
-    for (const Figure &figure : figures) {
-        const QString key = QLatin1String(figure.key);
-        const std::optional<double> value =
-            figure.required ? ReplyNumber::field(*object, key, figure.sign)
-                            : ReplyNumber::optionalField(*object, key, figure.fallback, figure.sign);
-        if (!value)
-            return key;
-        if (object->contains(key) || figure.required)
-            object->insert(key, *value);
-    }
-    return QString();
-}
-
 Detail refused(Detail::Outcome outcome, const QString &problem)
 {
     Detail detail;
@@ -110,9 +85,11 @@ Detail readDetail(const QJsonObject &reply)
         return refused(Detail::TooLarge, QStringLiteral("%1 lines").arg(lines.size()));
 
     const QString badHeader =
-        readFigures(&data, {{"FavAmt", false, 0.0, ReplyNumber::NotNegative},
-                            {"DiscountRate", false, 0.0, ReplyNumber::NotNegative},
-                            {"TotalPoints", false, 0.0, ReplyNumber::AnySign}});
+        ReplyNumber::readFigures(data,
+                                 {{"FavAmt", false, ReplyNumber::NotNegative},
+                                  {"DiscountRate", false, ReplyNumber::NotNegative},
+                                  {"TotalPoints", false, ReplyNumber::AnySign}},
+                                 &data, ReplyNumber::LeaveMissing);
     if (!badHeader.isEmpty())
         return refused(Detail::Unreadable, QStringLiteral("bill ") + badHeader);
 
@@ -125,17 +102,19 @@ Detail readDetail(const QJsonObject &reply)
         if (line.value(QStringLiteral("ProductId")).toString().isEmpty())
             return refused(Detail::Unreadable, QStringLiteral("line %1 ProductId").arg(i + 1));
         // A line without its rate sells at the price it was parked at, never at nothing.
-        const QString bad = readFigures(
-            &line, {{"SaleCount", true, 0.0, ReplyNumber::NotNegative},
-                    {"SalePrice", true, 0.0, ReplyNumber::NotNegative},
-                    {"DiscountRate", false, 100.0, ReplyNumber::NotNegative},
-                    {"AfterDicountPrice", false, 0.0, ReplyNumber::NotNegative},
-                    {"ClientPrice", false, 0.0, ReplyNumber::NotNegative},
-                    {"ActivityDiscountRate", false, 0.0, ReplyNumber::NotNegative},
-                    {"FullAmt", false, 0.0, ReplyNumber::NotNegative},
-                    {"DisAmt", false, 0.0, ReplyNumber::NotNegative},
-                    {"UnitRatio", false, 0.0, ReplyNumber::NotNegative},
-                    {"CurStoreCount", false, 0.0, ReplyNumber::AnySign}});
+        const QString bad = ReplyNumber::readFigures(
+            line,
+            {{"SaleCount", true, ReplyNumber::NotNegative},
+             {"SalePrice", true, ReplyNumber::NotNegative},
+             {"DiscountRate", false, ReplyNumber::NotNegative, 100.0},
+             {"AfterDicountPrice", false, ReplyNumber::NotNegative},
+             {"ClientPrice", false, ReplyNumber::NotNegative},
+             {"ActivityDiscountRate", false, ReplyNumber::NotNegative},
+             {"FullAmt", false, ReplyNumber::NotNegative},
+             {"DisAmt", false, ReplyNumber::NotNegative},
+             {"UnitRatio", false, ReplyNumber::NotNegative},
+             {"CurStoreCount", false, ReplyNumber::AnySign}},
+            &line, ReplyNumber::LeaveMissing);
         if (!bad.isEmpty())
             return refused(Detail::Unreadable, QStringLiteral("line %1 %2").arg(i + 1).arg(bad));
         if (!line.contains(QStringLiteral("DiscountRate")) || line.value(QStringLiteral("DiscountRate")).isNull())

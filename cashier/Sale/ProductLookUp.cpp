@@ -15,27 +15,13 @@ QString unreadableNotice()
 
 QString readRow(QJsonObject *row)
 {
-    const struct {
-        const char *key;
-        bool required;
-        ReplyNumber::Sign sign;
-    } figures[] = {
-        {"ProductSalePrice", true, ReplyNumber::NotNegative},
-        // Stock goes below 0 where the store sells without stock.
-        {"CurStoreCount", true, ReplyNumber::AnySign},
-        // 0 and missing mean the same: no ratio to the main unit.
-        {"UnitRatio", false, ReplyNumber::NotNegative},
-    };
-    for (const auto &figure : figures) {
-        const QString key = QLatin1String(figure.key);
-        const std::optional<double> value = figure.required
-                                                ? ReplyNumber::field(*row, key, figure.sign)
-                                                : ReplyNumber::optionalField(*row, key, 0.0, figure.sign);
-        if (!value)
-            return key;
-        row->insert(key, *value);
-    }
-    return QString();
+    return ReplyNumber::readFigures(*row,
+                                    {{"ProductSalePrice", true, ReplyNumber::NotNegative},
+                                     // Stock goes below 0 where the store sells without stock.
+                                     {"CurStoreCount", true, ReplyNumber::AnySign},
+                                     // 0 and missing mean the same: no ratio to the main unit.
+                                     {"UnitRatio", false, ReplyNumber::NotNegative}},
+                                    row);
 }
 
 Reply read(const QJsonObject &reply)

@@ -109,29 +109,6 @@ QString unreadableNotice()
 
 namespace {
 
-struct Figure
-{
-    const char *key;
-    ReplyNumber::Sign sign;
-};
-
-// The figures of a kept bill that print, each read into *out (0 when missing); the first
-// key that does not read, or empty.
-QString readFigures(const QJsonObject &from, std::initializer_list<Figure> figures, QJsonObject *out,
-                    bool onlyPresent = false)
-{
-    for (const Figure &figure : figures) {
-        const QString key = QLatin1String(figure.key);
-        if (onlyPresent && !from.contains(key))
-            continue;
-        const std::optional<double> value = ReplyNumber::optionalField(from, key, 0.0, figure.sign);
-        if (!value)
-            return key;
-        out->insert(key, *value);
-    }
-    return QString();
-}
-
 bool refuse(const QString &why, const QString &text, QString *notice)
 {
     qWarning() << Q_FUNC_INFO << __FILE__ << __LINE__ << "getLastSaleDetail:" << why;
@@ -160,29 +137,33 @@ bool reprintReceipt(const QJsonObject &reply, const ReprintContext &context, QJs
         job.insert(QLatin1String(key), data.value(QLatin1String(key)));
     // Points of the bill and of the member; the bill's own keys first, then renamed.
     QJsonObject points;
-    QString bad = readFigures(data, {{"Points", ReplyNumber::AnySign}, {"TotalPoints", ReplyNumber::AnySign},
-                                     {"Balance", ReplyNumber::AnySign}},
-                              &points);
+    QString bad = ReplyNumber::readFigures(data,
+                                           {{"Points", false, ReplyNumber::AnySign},
+                                            {"TotalPoints", false, ReplyNumber::AnySign},
+                                            {"Balance", false, ReplyNumber::AnySign}},
+                                           &points);
     if (bad.isEmpty())
-        bad = readFigures(data,
-                          // A bill paid short keeps a negative change, rounding goes either way.
-                          {{"SaleAmt", ReplyNumber::AnySign}, {"DiscountRate", ReplyNumber::NotNegative},
-                           {"FAReceAmt", ReplyNumber::AnySign}, {"FractionAmt", ReplyNumber::AnySign},
-                           {"CashAmt", ReplyNumber::AnySign}, {"BankAmt", ReplyNumber::AnySign},
-                           {"PreAmt", ReplyNumber::AnySign}, {"AlipayAmt", ReplyNumber::AnySign},
-                           {"WeChatAmt", ReplyNumber::AnySign}, {"GivechangeAmt", ReplyNumber::AnySign}},
-                          &job);
+        bad = ReplyNumber::readFigures(
+            data,
+            // A bill paid short keeps a negative change, rounding goes either way.
+            {{"SaleAmt", false, ReplyNumber::AnySign}, {"DiscountRate", false, ReplyNumber::NotNegative},
+             {"FAReceAmt", false, ReplyNumber::AnySign}, {"FractionAmt", false, ReplyNumber::AnySign},
+             {"CashAmt", false, ReplyNumber::AnySign}, {"BankAmt", false, ReplyNumber::AnySign},
+             {"PreAmt", false, ReplyNumber::AnySign}, {"AlipayAmt", false, ReplyNumber::AnySign},
+             {"WeChatAmt", false, ReplyNumber::AnySign}, {"GivechangeAmt", false, ReplyNumber::AnySign}},
+            &job);
     // The total quantity, the full reduction and the amount taken off the bill print on the
     // first receipt; the reprint shows them too when the back office kept them.
     if (bad.isEmpty())
-        bad = readFigures(data,
-                          {{"ProductCount", ReplyNumber::NotNegative}, {"FullReduAmt", ReplyNumber::AnySign}},
-                          &job, true);
+        bad = ReplyNumber::readFigures(
+            data, {{"ProductCount", false, ReplyNumber::NotNegative}, {"FullReduAmt", false, ReplyNumber::AnySign}},
+            &job, ReplyNumber::LeaveMissing);
     // The amount taken off prints as the back office wrote it (number or money text), once
     // it is known to read.
     QJsonObject favAmt;
     if (bad.isEmpty())
-        bad = readFigures(data, {{"FavAmt", ReplyNumber::AnySign}}, &favAmt, true);
+        bad = ReplyNumber::readFigures(data, {{"FavAmt", false, ReplyNumber::AnySign}}, &favAmt,
+                                       ReplyNumber::LeaveMissing);
     if (bad.isEmpty() && data.contains(QStringLiteral("FavAmt")))
         job.insert(QStringLiteral("FavAmt"), data.value(QStringLiteral("FavAmt")));
     if (!bad.isEmpty())
@@ -196,12 +177,12 @@ bool reprintReceipt(const QJsonObject &reply, const ReprintContext &context, QJs
         if (!value.isObject())
             return refuse(QStringLiteral("line %1 is no record").arg(i + 1), unreadableNotice(), notice);
         QJsonObject line = value.toObject();
-        const QString badLine = readFigures(
+        const QString badLine = ReplyNumber::readFigures(
             value.toObject(),
-            {{"SalePrice", ReplyNumber::NotNegative}, {"SaleCount", ReplyNumber::NotNegative},
-             {"SaleAmt", ReplyNumber::NotNegative}, {"DiscountRate", ReplyNumber::NotNegative},
-             {"DiscountPrice", ReplyNumber::NotNegative}},
-            &line, true);
+            {{"SalePrice", false, ReplyNumber::NotNegative}, {"SaleCount", false, ReplyNumber::NotNegative},
+             {"SaleAmt", false, ReplyNumber::NotNegative}, {"DiscountRate", false, ReplyNumber::NotNegative},
+             {"DiscountPrice", false, ReplyNumber::NotNegative}},
+            &line, ReplyNumber::LeaveMissing);
         if (!badLine.isEmpty())
             return refuse(QStringLiteral("line %1 unreadable %2").arg(i + 1).arg(badLine), unreadableNotice(),
                           notice);

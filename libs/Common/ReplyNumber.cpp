@@ -39,4 +39,19 @@ std::optional<double> optionalField(const QJsonObject &object, const QString &ke
     return read(value, sign);
 }
 
+QString readFigures(const QJsonObject &from, std::initializer_list<Figure> figures, QJsonObject *to, Missing missing)
+{
+    for (const Figure &figure : figures) {
+        const QString key = QLatin1String(figure.key);
+        if (missing == LeaveMissing && !figure.required && !from.contains(key))
+            continue;
+        const std::optional<double> value =
+            figure.required ? field(from, key, figure.sign) : optionalField(from, key, figure.fallback, figure.sign);
+        if (!value)
+            return key;
+        to->insert(key, *value);
+    }
+    return QString();
+}
+
 } // namespace ReplyNumber

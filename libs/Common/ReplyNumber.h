@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <initializer_list>
 #include <optional>
 
 // The one reader of a figure (money, a count, a rate, points) in a back-office reply.
@@ -34,5 +35,26 @@ std::optional<double> field(const QJsonObject &object, const QString &key, Sign 
 // there must read.
 std::optional<double> optionalField(const QJsonObject &object, const QString &key, double fallback,
                                     Sign sign = NotNegative);
+
+// One figure of a record: its key, whether it must be there, its sign, and the value a left
+// out optional figure reads as.
+struct Figure
+{
+    const char *key;
+    bool required;
+    Sign sign;
+    double fallback = 0.0;
+};
+
+enum Missing {
+    FillMissing,    // a left-out optional figure is written with its fallback
+    LeaveMissing,   // a left-out optional figure stays left out
+};
+
+// Reads the figures of from and writes each into *to as a JSON number (to may be from
+// itself); the first key that does not read, or empty when all did. Figures before the one
+// that failed are already written.
+QString readFigures(const QJsonObject &from, std::initializer_list<Figure> figures, QJsonObject *to,
+                    Missing missing = FillMissing);
 
 } // namespace ReplyNumber
