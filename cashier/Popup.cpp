@@ -50,6 +50,23 @@ bool holds(QWidget *host, QWidget *keyBoard)
 
 namespace Popup {
 
+QString editionTitleColour()
+{
+    return Edition::isChain() ? QStringLiteral("#23c499") : QStringLiteral("#0087ef");
+}
+
+QString closeButtonSheet(const QString &background)
+{
+    const bool chain = Edition::isChain();
+    const QString normal = chain ? QStringLiteral(":/images/resource/images/Cexit1.png")
+                                 : QStringLiteral(":/images/resource/images/popCloseNormal.png");
+    const QString hover = chain ? QStringLiteral(":/images/resource/images/Cexit2.png")
+                                : QStringLiteral(":/images/resource/images/popCloseTouch.png");
+    return QStringLiteral("QPushButton{border:0px;background:url(%1) center no-repeat %3;}"
+                          "QPushButton:hover{background:url(%2) center no-repeat %3;}")
+        .arg(normal, hover, background);
+}
+
 QString editionStyleSheet(const QString &name, const QString &failureMessage)
 {
     QFile sheet(Edition::styleSheetPath(name));

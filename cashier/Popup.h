@@ -32,6 +32,12 @@ namespace Popup {
 // application is asked to quit (the caller goes on with the empty sheet).
 QString editionStyleSheet(const QString &name, const QString &failureMessage = QString());
 
+// The colour of the edition's popup title bars.
+QString editionTitleColour();
+// The sheet of a popup's close button on a title bar of the given colour: the edition's
+// close picture, and its hover picture.
+QString closeButtonSheet(const QString &background);
+
 // Makes popup a child of AppProperty::MainWin, centred over it (a 1024 x 768 window covers
 // it). While the selling window is maximised (AppProperty::maxMinValue 1) the popup takes
 // the selling window's size and, when given, outerLayout becomes its own layout so that

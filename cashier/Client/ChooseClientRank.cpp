@@ -2,7 +2,7 @@
 #include "ui_ChooseClientRank.h"
 
 #include "AppProperty.h"
-#include "Edition.h"
+#include "Popup.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 
@@ -75,19 +75,12 @@ void ChooseClientRank::initUi()
     table->setStyleSheet(TableStyle);
     table->verticalScrollBar()->setStyleSheet(ScrollStyle);
 
-    const bool chain = Edition::isChain();
-    const QString colour = chain ? QStringLiteral("#23c499") : QStringLiteral("#0087ef");
+    const QString colour = Popup::editionTitleColour();
     ui->widget->setStyleSheet(QStringLiteral("#widget{background:%1;border-bottom:1px solid rgba(255,255,255,0.1);"
                                              "border-top-left-radius:5px;border-top-right-radius:5px;}")
                                   .arg(colour));
     ui->widget_4->setStyleSheet(QStringLiteral("background:%1;border:none;border-radius:0px;").arg(colour));
-    const QString normal = chain ? QStringLiteral(":/images/resource/images/Cexit1.png")
-                                 : QStringLiteral(":/images/resource/images/popCloseNormal.png");
-    const QString hover = chain ? QStringLiteral(":/images/resource/images/Cexit2.png")
-                                : QStringLiteral(":/images/resource/images/popCloseTouch.png");
-    ui->pbclose->setStyleSheet(QStringLiteral("QPushButton{border:0px;background:url(%1) center no-repeat %3;}"
-                                              "QPushButton:hover{background:url(%2) center no-repeat %3;}")
-                                   .arg(normal, hover, colour));
+    ui->pbclose->setStyleSheet(Popup::closeButtonSheet(colour));
 }
 
 void ChooseClientRank::initTableView()

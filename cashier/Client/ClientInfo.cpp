@@ -5,7 +5,7 @@
 #include "Client/MemberRules.h"
 #include "Client/editclientinfo.h"
 #include "Common.h"
-#include "Edition.h"
+#include "Popup.h"
 #include "ReplyNumber.h"
 #include "SolarToLunar.h"
 #include "StringUtil.h"
@@ -123,19 +123,12 @@ void ClientInfo::InitUI(const QString &clientId)
 
 void ClientInfo::setEditionStyle()
 {
-    const bool chain = Edition::isChain();
-    const QString colour = chain ? QStringLiteral("#23c499") : QStringLiteral("#0087ef");
+    const QString colour = Popup::editionTitleColour();
     ui->top_widget->setStyleSheet(QStringLiteral("#top_widget{background:%1;border-bottom:1px solid rgba(255,255,255,0.5);"
                                                  "border-top-left-radius:5px;border-top-right-radius:5px;}")
                                       .arg(colour));
     ui->widget_5->setStyleSheet(QStringLiteral("#widget_5{background:%1;color:#fff;} QLabel{color:#fff;}").arg(colour));
-    const QString normal = chain ? QStringLiteral(":/images/resource/images/Cexit1.png")
-                                 : QStringLiteral(":/images/resource/images/popCloseNormal.png");
-    const QString hover = chain ? QStringLiteral(":/images/resource/images/Cexit2.png")
-                                : QStringLiteral(":/images/resource/images/popCloseTouch.png");
-    ui->pushButton->setStyleSheet(QStringLiteral("QPushButton{border:0px;background:url(%1) center no-repeat %3;}"
-                                                 "QPushButton:hover{background:url(%2) center no-repeat %3;}")
-                                      .arg(normal, hover, colour));
+    ui->pushButton->setStyleSheet(Popup::closeButtonSheet(colour));
 }
 
 void ClientInfo::on_pushButton_clicked()
