@@ -13,4 +13,9 @@ void createSchema(Connection &db);
 // "seeded_at" marks it done. Returns false when the seed could not be read.
 bool seedDemoStores(Connection &db);
 
+// Demo members whose birthday is today whenever the back office starts (the meta rows
+// "birthday_today/<client id>"; editing such a member ends it): their birthday becomes
+// today's month "-" day, Gregorian. The seed file is made once, at build time.
+void refreshDemoBirthdays(Connection &db);
+
 } // namespace bo

@@ -197,6 +197,9 @@ struct StoreSeed
                      int(num(m, "IsOpenMicro")), int(num(m, "ClientState", 1)),
                      num(m, "TotalPoints"), num(m, "PreAmt"), num(m, "ReceAmt"),
                      QString::fromLatin1(FarPast), createUserId});
+            if (m.value(QLatin1String("BirthdayToday")).toBool())
+                db.exec(QStringLiteral("INSERT INTO meta(key, value) VALUES (?, ?)"),
+                        {QStringLiteral("birthday_today/") + str(m, "ClientId"), str(m, "ClientId")});
         }
     }
 

@@ -286,6 +286,7 @@ EmbeddedBackOffice::EmbeddedBackOffice(const QString &dataDir, const QString &se
         bo::createSchema(db);
         if (!bo::seedDemoStores(db))
             throw bo::DbFault{QStringLiteral("demo seed not applied")};
+        bo::refreshDemoBirthdays(db);
         db.commit();
     } catch (const bo::DbFault &fault) {
         db.rollback();

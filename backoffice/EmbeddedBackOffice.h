@@ -3,6 +3,9 @@
 #include <QString>
 #include <memory>
 
+template <typename T>
+struct TestSeam;
+
 // The back office the program runs against when no remote one is configured: it answers
 // every broker request (service, method and route must match a known request, see
 // BoCatalogue.h; service + method choose the answer) from its own
@@ -27,15 +30,16 @@ public:
     void setReachable(bool reachable);
     bool isReachable() const;
 
-    // Test switch: every answer from now on comes msecs late (0: at once), as from a slow
-    // or distant back office.
-    void setAnswerDelay(int msecs);
-
     // Lets go of the database file (it is opened again by the next request).
     void close();
     QString databasePath() const;
 
 private:
+    // Every answer from now on comes msecs late (0: at once), as from a slow or distant
+    // back office; the tests and the program's test build set it through their TestSeam.
+    void setAnswerDelay(int msecs);
+    friend struct TestSeam<EmbeddedBackOffice>;
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -141,4 +141,17 @@ void closeToScanBarcode(QWidget *popup)
     popup->deleteLater();
 }
 
+void closeToOpenerScanField(QWidget *popup)
+{
+    if (!popup)
+        return;
+    QWidget *opener = popup->parentWidget();
+    const QString field = opener && opener == AppProperty::MainWin ? QStringLiteral("scanBarcode")
+                                                                   : QStringLiteral("scanBarcodeOrBillNo");
+    if (opener)
+        if (auto *edit = opener->findChild<QLineEdit *>(field))
+            edit->setFocus();
+    popup->deleteLater();
+}
+
 } // namespace Popup

@@ -54,4 +54,9 @@ void returnKeyBoard(QWidget *host);
 // deletes popup later.
 void closeToScanBarcode(QWidget *popup);
 
+// The pickers' close (product picker, member look-up): the opener's scan field gets the
+// focus ("scanBarcode" when the opener is the selling window, else the return window's
+// "scanBarcodeOrBillNo"), then popup is deleted later.
+void closeToOpenerScanField(QWidget *popup);
+
 } // namespace Popup

@@ -310,34 +310,41 @@ void TestBackOffice::barcodeLookUp()
 void TestBackOffice::priceRuleInLookUp_data()
 {
     QTest::addColumn<QString>("code");
-    QTest::addColumn<bool>("member");
+    QTest::addColumn<int>("member");   // -1 a guest, else the store's member at that place
     QTest::addColumn<int>("type");
     QTest::addColumn<double>("rate");
     QTest::addColumn<double>("productPrice");
     QTest::addColumn<bool>("bindCoupon");
 
-    QTest::newRow("no favour, guest") << "6906789012347" << false << 2 << 100.0 << 0.0 << false;
-    QTest::newRow("member discount of the member's rank") << "6906789012347" << true << 7 << 88.0 << 0.0 << false;
-    QTest::newRow("member price, guest too") << "00410" << false << 6 << 100.0 << 29.9 << false;
-    QTest::newRow("special price") << "6903456789014" << true << 1 << 100.0 << 2.5 << false;
-    QTest::newRow("time-limited discount") << "6904567890125" << false << 3 << 90.0 << 0.0 << false;
-    QTest::newRow("coupon-bound discount") << "6905678901236" << false << 3 << 80.0 << 0.0 << true;
-    QTest::newRow("gift activity") << "6902345678910" << false << 4 << 100.0 << 0.0 << false;
-    QTest::newRow("full reduction") << "6907890123458" << false << 5 << 100.0 << 0.0 << false;
+    // Without favour: 0 for a product that takes discounts, 2 for one that never does; 7
+    // only for a discountable product and a member below 100 %. (gum takes no discount,
+    // the bottle of water does; member 0 has 88 %, member 1 100 %.)
+    QTest::newRow("no favour, no discount, guest") << "6906789012347" << -1 << 2 << 100.0 << 0.0 << false;
+    QTest::newRow("no favour, no discount, member 88") << "6906789012347" << 0 << 2 << 100.0 << 0.0 << false;
+    QTest::newRow("no favour, no discount, member 100") << "6906789012347" << 1 << 2 << 100.0 << 0.0 << false;
+    QTest::newRow("no favour, discountable, guest") << "6902345678903" << -1 << 0 << 100.0 << 0.0 << false;
+    QTest::newRow("member discount of the member's rank") << "6902345678903" << 0 << 7 << 88.0 << 0.0 << false;
+    QTest::newRow("no favour, discountable, member 100") << "6902345678903" << 1 << 0 << 100.0 << 0.0 << false;
+    QTest::newRow("member price, guest too") << "00410" << -1 << 6 << 100.0 << 29.9 << false;
+    QTest::newRow("special price") << "6903456789014" << 0 << 1 << 100.0 << 2.5 << false;
+    QTest::newRow("time-limited discount") << "6904567890125" << -1 << 3 << 90.0 << 0.0 << false;
+    QTest::newRow("coupon-bound discount") << "6905678901236" << -1 << 3 << 80.0 << 0.0 << true;
+    QTest::newRow("gift activity") << "6902345678910" << -1 << 4 << 100.0 << 0.0 << false;
+    QTest::newRow("full reduction") << "6907890123458" << -1 << 5 << 100.0 << 0.0 << false;
 }
 
 void TestBackOffice::priceRuleInLookUp()
 {
     QFETCH(QString, code);
-    QFETCH(bool, member);
+    QFETCH(int, member);
     QFETCH(int, type);
     QFETCH(double, rate);
     QFETCH(double, productPrice);
     QFETCH(bool, bindCoupon);
 
-    const QString clientId = member ? merchant(0).value("Members").toArray().at(0).toObject()
-                                          .value("ClientId").toString()
-                                    : QString();
+    const QString clientId = member >= 0 ? merchant(0).value("Members").toArray().at(member).toObject()
+                                               .value("ClientId").toString()
+                                         : QString();
     const QJsonArray data = lookUp(code, contactOf(0), clientId).value("Data").toArray();
     QCOMPARE(data.size(), 1);
     const QJsonObject row = data.first().toObject();

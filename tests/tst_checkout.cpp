@@ -2,13 +2,16 @@
 // payment record, tender rows and keys, the ways not offered yet, one record per
 // confirmation, coupon receipts; and pictures of the dialog for a person to look at.
 #include "AppProperty.h"
+#include "CheckoutSeam.h"
 #include "Common.h"
 #include "KeyBoard/KeyInjector.h"
+#include "KeySeam.h"
 #include "LogCapture.h"
 #include "Sale/Checkout.h"
 #include "Sale/CheckoutMath.h"
 #include "ScriptedBackOffice.h"
 #include "ScriptedDialogs.h"
+#include "Settle.h"
 #include "TestHome.h"
 #include "UserLoginInfo.h"
 #include "WidgetDriver.h"
@@ -26,21 +29,7 @@
 
 using namespace CheckoutMath;
 
-class CheckoutProbe
-{
-public:
-    static QString tenders(const Checkout *c)
-    {
-        return payTypeDigits(c->cashSelected, c->bankSelected, c->valueCardSelected, c->alipaySelected,
-                             c->weChatSelected);
-    }
-    static bool groupPay(const Checkout *c) { return c->groupPay; }
-    static double cashTyped(const Checkout *c) { return c->cashTyped; }
-    static bool printing(const Checkout *c) { return c->printAfterCheckout; }
-    static QStringList activities(const Checkout *c) { return c->activityIdList; }
-    static double usable(const Checkout *c) { return c->usableBalance; }
-    static double member(const Checkout *c) { return c->memberBalance; }
-};
+using Seam = TestSeam<Checkout>;
 
 namespace {
 
@@ -181,7 +170,7 @@ void TestCheckout::cleanup()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_dialogs.reset();
     m_office.reset();
-    KeyInjector::reset();
+    TestSeam<KeyInjector>::reset();
     AppProperty::TICKETLIST.clear();
     m_home.reset();
 }
@@ -321,18 +310,18 @@ void TestCheckout::overpayQuestionAtTheBoundary()
 void TestCheckout::requestReading()
 {
     Checkout *c = open("50", {{"activityIds", "a1,b2,"}, {"ClientId", "m1"}, {"Balance", "-30"}});
-    QCOMPARE(CheckoutProbe::activities(c), QStringList({"a1", "b2"}));
-    QCOMPARE(CheckoutProbe::usable(c), 0.0);
-    QCOMPARE(CheckoutProbe::member(c), -30.0);
+    QCOMPARE(Seam::activityIds(*c), QStringList({"a1", "b2"}));
+    QCOMPARE(Seam::usableBalance(*c), 0.0);
+    QCOMPARE(Seam::memberBalance(*c), -30.0);
     // Cash alone, whatever the member's balance: stored value is not offered yet.
-    QCOMPARE(CheckoutProbe::tenders(c), QStringLiteral("1"));
+    QCOMPARE(Seam::tenders(*c), QStringLiteral("1"));
     QVERIFY(shown(c, "txPayType1") && !shown(c, "txPayType2") && !shown(c, "ReceAmt"));
     QCOMPARE(field(c, "txPayType1Title"), QStringLiteral("现金"));
     QCOMPARE(field(c, "GivechangeAmt"), QStringLiteral("0.00"));
     Checkout *rich = open("50", {{"activityIds", "a1,b2"}, {"ClientId", "m2"}, {"Balance", "80"}});
-    QCOMPARE(CheckoutProbe::activities(rich), QStringList({"a1"}));
-    QCOMPARE(CheckoutProbe::usable(rich), 80.0);
-    QCOMPARE(CheckoutProbe::tenders(rich), QStringLiteral("1"));
+    QCOMPARE(Seam::activityIds(*rich), QStringList({"a1"}));
+    QCOMPARE(Seam::usableBalance(*rich), 80.0);
+    QCOMPARE(Seam::tenders(*rich), QStringLiteral("1"));
     // The checkout key's name is on the keypad's checkout button.
     QCOMPARE(c->findChild<QPushButton *>("pushButton_cash_checkout")->text(),
              QStringLiteral("结算\n(") + AppProperty::mykey.at(9).name + ")");
@@ -557,7 +546,7 @@ void TestCheckout::printFlag()
     m_printSetting = nowPrint == 0 ? QJsonObject() : QJsonObject{{"NowPrint", nowPrint}, {"WidthType", 2}};
     m_office->setReachable(false);
     Checkout *c = open("10");
-    QCOMPARE(CheckoutProbe::printing(c), printing);
+    QCOMPARE(Seam::printing(*c), printing);
     QSignalSpy spy(c, &Checkout::checkoutAmt);
     {
         // The log tells the state the switch is left in.
@@ -566,7 +555,7 @@ void TestCheckout::printFlag()
         QCOMPARE(log.matching("default print:"),
                  QStringList{QStringLiteral("default print: %1").arg(printing ? "false" : "true")});
     }
-    QCOMPARE(CheckoutProbe::printing(c), !printing);
+    QCOMPARE(Seam::printing(*c), !printing);
     QTest::mouseClick(c->findChild<QPushButton *>("openPrint"), Qt::LeftButton);
     press(c, Qt::Key_Return);
     QCOMPARE(spy.count(), 1);
@@ -625,7 +614,7 @@ void TestCheckout::endings()
     QCOMPARE(record.value("CouponIdList").toArray(),
              QJsonArray({QJsonObject{{"CouponId", "c1"}}, QJsonObject{{"CouponId", "c3"}}}));
     QCOMPARE(record.value("AskCoupons").toBool(), true);
-    QTest::qWait(50);
+    QVERIFY(settleRequests());
     QCOMPARE(m_office->count("ticketUsed"), 0);
     QCOMPARE(m_office->count("ticketPrint"), 0);
 }
@@ -637,9 +626,9 @@ void TestCheckout::tenderRows()
     Checkout *c = open("50");
     // Cash typed, bank card, cash again: the typed cash comes back.
     typeAmount(c, "txPayType1", "37.50");
-    QCOMPARE(CheckoutProbe::cashTyped(c), 37.5);
+    QCOMPARE(Seam::cashTyped(*c), 37.5);
     press(c, Qt::Key_F2);
-    QCOMPARE(CheckoutProbe::tenders(c), QStringLiteral("2"));
+    QCOMPARE(Seam::tenders(*c), QStringLiteral("2"));
     QVERIFY(!shown(c, "txPayType1") && shown(c, "txPayType2"));
     QCOMPARE(field(c, "txPayType2"), QStringLiteral("50.00"));
     QVERIFY(edit(c, "txPayType2")->hasFocus());
@@ -647,14 +636,14 @@ void TestCheckout::tenderRows()
     typeAmount(c, "txPayType2", "60");
     QCOMPARE(field(c, "txPayType2"), QStringLiteral("50.00"));
     press(c, Qt::Key_F1);
-    QCOMPARE(CheckoutProbe::tenders(c), QStringLiteral("1"));
+    QCOMPARE(Seam::tenders(*c), QStringLiteral("1"));
     QCOMPARE(field(c, "txPayType1"), QStringLiteral("37.50"));
     QCOMPARE(field(c, "GivechangeAmt"), QStringLiteral("-12.50"));
     QVERIFY(!shown(c, "ReceAmt"));
 
     // Combined pay from single cash, adding the bank card: cash row 1, bank row 2.
     press(c, Qt::Key_F4);
-    QVERIFY(CheckoutProbe::groupPay(c));
+    QVERIFY(Seam::groupPay(*c));
     press(c, Qt::Key_F2);
     QCOMPARE(field(c, "txPayType1Title"), QStringLiteral("现金"));
     QCOMPARE(field(c, "txPayType2Title"), QStringLiteral("银联卡"));
@@ -662,28 +651,28 @@ void TestCheckout::tenderRows()
     QCOMPARE(field(c, "txPayType2"), QStringLiteral("12.50"));
     QVERIFY(shown(c, "ReceAmt"));
     QCOMPARE(field(c, "ReceAmt"), QStringLiteral("50.00"));
-    QCOMPARE(CheckoutProbe::tenders(c), QStringLiteral("12"));
+    QCOMPARE(Seam::tenders(*c), QStringLiteral("12"));
     // Typing cash fills the bank row with the rest.
     typeAmount(c, "txPayType1", "20");
     QCOMPARE(field(c, "txPayType2"), QStringLiteral("30.00"));
     // Dropping cash leaves the bank card with the whole amount.
     press(c, Qt::Key_F1);
-    QCOMPARE(CheckoutProbe::tenders(c), QStringLiteral("2"));
+    QCOMPARE(Seam::tenders(*c), QStringLiteral("2"));
     QVERIFY(!shown(c, "txPayType1") && shown(c, "txPayType2"));
     QCOMPARE(field(c, "txPayType2"), QStringLiteral("50.00"));
     // The only tender of a combined pay cannot be dropped.
     press(c, Qt::Key_F2);
     QVERIFY(m_dialogs->hasBanner(2, QStringLiteral("【提醒内容】必须选择一种支付方式！")));
-    QCOMPARE(CheckoutProbe::tenders(c), QStringLiteral("2"));
+    QCOMPARE(Seam::tenders(*c), QStringLiteral("2"));
     // Adding cash to the bank card: again cash in row 1, bank card in row 2.
     press(c, Qt::Key_F1);
     QCOMPARE(field(c, "txPayType1Title"), QStringLiteral("现金"));
     QCOMPARE(field(c, "txPayType2Title"), QStringLiteral("银联卡"));
-    QCOMPARE(CheckoutProbe::tenders(c), QStringLiteral("12"));
+    QCOMPARE(Seam::tenders(*c), QStringLiteral("12"));
     // Combined pay off: the tender of row 1 stays alone with the whole amount.
     press(c, Qt::Key_F4);
-    QVERIFY(!CheckoutProbe::groupPay(c));
-    QCOMPARE(CheckoutProbe::tenders(c), QStringLiteral("1"));
+    QVERIFY(!Seam::groupPay(*c));
+    QCOMPARE(Seam::tenders(*c), QStringLiteral("1"));
     QVERIFY(shown(c, "txPayType1") && !shown(c, "txPayType2"));
     QCOMPARE(field(c, "txPayType1"), QStringLiteral("50.00"));
 
@@ -692,8 +681,8 @@ void TestCheckout::tenderRows()
     Checkout *chain = open("80");
     typeAmount(chain, "txPayType1", "30");
     press(chain, Qt::Key_F3);   // F3 is combined pay there
-    QVERIFY(CheckoutProbe::groupPay(chain));
-    QCOMPARE(CheckoutProbe::tenders(chain), QStringLiteral("12"));
+    QVERIFY(Seam::groupPay(*chain));
+    QCOMPARE(Seam::tenders(*chain), QStringLiteral("12"));
     QCOMPARE(field(chain, "txPayType1"), QStringLiteral("30.00"));
     QCOMPARE(field(chain, "txPayType2"), QStringLiteral("50.00"));
     QVERIFY(!chain->findChild<QWidget *>("pb_alipay"));
@@ -768,9 +757,9 @@ void TestCheckout::notAvailableWays()
     else
         QTest::mouseClick(c->findChild<QPushButton *>(button), Qt::LeftButton);
     QCOMPARE(m_dialogs->banners, (QList<QPair<int, QString>>{{2, notice}}));
-    QCOMPARE(CheckoutProbe::tenders(c), QStringLiteral("1"));
+    QCOMPARE(Seam::tenders(*c), QStringLiteral("1"));
     QCOMPARE(field(c, "txPayType1"), QStringLiteral("60"));
-    QVERIFY(!CheckoutProbe::groupPay(c));
+    QVERIFY(!Seam::groupPay(*c));
     QVERIFY(edit(c, "txPayType1")->hasFocus());
 }
 
@@ -848,7 +837,7 @@ void TestCheckout::oneConfirmationOneRecord()
         releaseKey(c, "pushButton_cash_checkout");
     }
     QTRY_COMPARE(spy.count(), 1);
-    QTest::qWait(50);
+    QVERIFY(settleRequests());
     QCOMPARE(spy.count(), 1);
     QCOMPARE(m_office->count("ticketPrint"), 0);
     // Once the record is out every further confirmation stays silent.
@@ -862,7 +851,7 @@ void TestCheckout::oneConfirmationOneRecord()
     QTest::keyClick(row1, Qt::Key_Return);
     QTRY_COMPARE(spy.count(), 2);
     QTest::keyClick(row1, Qt::Key_Return);
-    QTest::qWait(50);
+    QVERIFY(settleRequests());
     QCOMPARE(spy.count(), 2);
 
     // A save that did not get through fixes the bill: the tenders no longer change, and
@@ -954,7 +943,8 @@ void TestCheckout::screenshots()
     m_settings["IsWXpay"] = "0";
     Checkout *notice = open("25.37");
     QTest::mouseClick(notice->findChild<QPushButton *>("pb_alipay"), Qt::LeftButton);
-    QTest::qWait(100);
+    auto *shownNotice = notice->findChild<QLabel *>("commonBanner");
+    QVERIFY(shownNotice && shownNotice->isVisible());
     QVERIFY(WidgetDriver::grab(notice, dir + "/checkout_not_available.png"));
     press(notice, Qt::Key_Escape);
     AppProperty::IsManyStores = "1";

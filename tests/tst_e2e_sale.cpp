@@ -1,8 +1,8 @@
 // The main road up to the selling window, against the embedded back office and through
 // the real windows: merchant login, the splash, the employee login, and the selling window
 // as the cashier meets it (focus in the barcode field, one open shift, one "登录" in the
-// operation log); then the window runs 12 s of its polling with every request answered and
-// no box shown.
+// operation log); then the window's timers run their rounds (stepped, not waited for) with
+// every request answered and no box shown.
 #include "AppProperty.h"
 #include "AppStartup.h"
 #include "EmbeddedOffice.h"
@@ -10,8 +10,10 @@
 #include "MainControl.h"
 #include "Sale/Sale.h"
 #include "ScriptedDialogs.h"
+#include "Settle.h"
 #include "StringUtil.h"
 #include "TestHome.h"
+#include "TestSeam.h"
 #include "WidgetDriver.h"
 #include "loaddataform.h"
 
@@ -20,8 +22,20 @@
 #include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QUuid>
 #include <QtTest>
+
+// The window's polling timers, stepped by the test, and what its no-code check found.
+template <>
+struct TestSeam<Sale>
+{
+    static QList<QTimer *> pollingTimers(const Sale &sale)
+    {
+        return {sale.checkUpdateTimer, sale.sobStateTimer, sale.resetCheckTimer};
+    }
+    static QString noCodeProductId(const Sale &sale) { return sale.noCodeProductId; }
+};
 
 class TestE2eSale : public QObject
 {
@@ -59,12 +73,21 @@ void TestE2eSale::employeeLoginOpensSellingWindow()
     // Every reply the program gets, to find a request the back office does not know.
     QMutex mutex;
     QStringList refused;
+    QHash<QString, int> asked;   // by method
+    const auto askedFor = [&](const QString &method) {
+        QMutexLocker lock(&mutex);
+        return asked.value(method);
+    };
     EmbeddedBackOffice *backOffice = &office.office();
     MainControl::setChannel(
         [&, backOffice](const QString &s, const QString &m, const QString &p, const QString &r) {
             const QString reply = backOffice->post(s, m, p, r);
             const QJsonObject parsed = StringUtil::QStringToQJson(reply);
             const QString message = parsed.value(QStringLiteral("Message")).toString();
+            {
+                QMutexLocker lock(&mutex);
+                ++asked[m];
+            }
             if (message.contains(QStringLiteral("unknown request")) || parsed.isEmpty()) {
                 QMutexLocker lock(&mutex);
                 refused << s + QLatin1Char('/') + m + QLatin1Char(' ') + r + QLatin1Char(' ') + message;
@@ -105,8 +128,24 @@ void TestE2eSale::employeeLoginOpensSellingWindow()
     QCOMPARE(backOfficeCount(dbPath, QStringLiteral("SELECT count(*) FROM user_shift WHERE end_date IS NULL")), 1);
     QCOMPARE(backOfficeCount(dbPath, QStringLiteral("SELECT count(*) FROM operation_log WHERE action = '登录'")), 1);
 
-    // 12 s of the window's timers (update check, state poll, reset check, the no-code check).
-    QTest::qWait(12000);
+    // The window's timers: the no-code check a second after it opened, then three rounds
+    // each of the update check, the state poll and the reset check, stepped at a short
+    // interval instead of their seconds.
+    auto *selling = qobject_cast<Sale *>(sale);
+    QVERIFY(WidgetDriver::waitFor([&] { return !TestSeam<Sale>::noCodeProductId(*selling).isEmpty(); }));
+    const int updateChecks = askedFor(QStringLiteral("checkUpdateData"));
+    const int statePolls = askedFor(QStringLiteral("getSobStateAndVersion"));
+    for (QTimer *timer : TestSeam<Sale>::pollingTimers(*selling)) {
+        QVERIFY(timer && timer->isActive());
+        timer->start(20);
+    }
+    QVERIFY(WidgetDriver::waitFor([&] {
+        return askedFor(QStringLiteral("checkUpdateData")) >= updateChecks + 3
+            && askedFor(QStringLiteral("getSobStateAndVersion")) >= statePolls + 3;
+    }));
+    for (QTimer *timer : TestSeam<Sale>::pollingTimers(*selling))
+        timer->stop();
+    QVERIFY(settleRequests());
     QCOMPARE(refused, QStringList());
     QVERIFY2(dialogs.alerts.isEmpty(), qPrintable(dialogs.alerts.join(QLatin1Char('|'))));
     QCOMPARE(dialogs.confirms, QStringList());

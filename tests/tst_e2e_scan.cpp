@@ -119,8 +119,9 @@ void TestE2eScan::singleStoreCart()
 
     QCOMPARE(data(0), QStringList({"id", "unit", "1", "80.5", "1", "100.00", "5", "0"}));
     QCOMPARE(data(1), QStringList({"id", "unit", "1", "96", "1", "71.43", "1", "0"}));
-    QCOMPARE(data(2), QStringList({"id", "unit", "1", "480", "1", "100.00", "2", "1"}));
-    QCOMPARE(data(3), QStringList({"id", "unit", "1", "30", "1", "100.00", "2", "0"}));
+    // Discountable goods without a favour carry favour type 0 (2 is for goods that take none).
+    QCOMPARE(data(2), QStringList({"id", "unit", "1", "480", "1", "100.00", "0", "1"}));
+    QCOMPARE(data(3), QStringList({"id", "unit", "1", "30", "1", "100.00", "0", "0"}));
     QCOMPARE(data(4), QStringList({"id", "unit", "0", "-1", "1", "100.00", "0", "0"}));
     QCOMPARE(row(5, 36).join(QString()), QString());
 

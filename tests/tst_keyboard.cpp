@@ -1,6 +1,7 @@
 #include "AppProperty.h"
 #include "KeyBoard/KeyBoard.h"
 #include "KeyBoard/KeyInjector.h"
+#include "KeySeam.h"
 #include "TestHome.h"
 #include "WidgetDriver.h"
 
@@ -130,7 +131,7 @@ private slots:
 
 void TestKeyBoard::init()
 {
-    KeyInjector::reset();
+    TestSeam<KeyInjector>::reset();
     QCoreApplication::processEvents();
 }
 

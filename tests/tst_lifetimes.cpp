@@ -6,6 +6,7 @@
 #include "AppProperty.h"
 #include "AppStartup.h"
 #include "EmbeddedOffice.h"
+#include "OfficeSeam.h"
 #include "FileDownlader.h"
 #include "LoginForm.h"
 #include "MainControl.h"
@@ -122,7 +123,7 @@ void TestLifetimes::endingStopsASlowSynchronisation()
     TestHome home;
     home.createLoginDb();
     auto office = std::make_unique<EmbeddedOffice>(home.filePath("office"));
-    office->office().setAnswerDelay(1500);
+    TestSeam<EmbeddedBackOffice>::setAnswerDelay(office->office(), 1500);
     AppProperty::userLoginInfo->SOBId = QStringLiteral("sob-1");
     SysInitTask().initEmptyDB();
     QPointer<SynchronousData> sync = new SynchronousData;

@@ -3,9 +3,11 @@
 // the confirmation with its stock and whole-unit rules, and the ways it ends.
 #include "AppProperty.h"
 #include "KeyBoard/KeyInjector.h"
+#include "KeySeam.h"
 #include "Sale/EditLineRules.h"
 #include "Sale/SaleEditProduct.h"
 #include "ScriptedDialogs.h"
+#include "Settle.h"
 #include "TestHome.h"
 
 #include <QLabel>
@@ -101,7 +103,7 @@ void TestLineEditor::init()
     AppProperty::IsAdmin = true;
     AppProperty::IsManyStores = QStringLiteral("0");
     m_dialogs->clear();
-    KeyInjector::reset();
+    TestSeam<KeyInjector>::reset();
     m_opener.reset(new QWidget);
     m_opener->resize(1024, 768);
     m_scan = new QLineEdit(m_opener.get());
@@ -585,7 +587,7 @@ void TestLineEditor::screenshot()
         AppProperty::IsManyStores = edition;
         open(saleLine({{"DefaultProductEditSelect", 2}}));
         QTest::keyClicks(field("discount"), "80");
-        QTest::qWait(50);
+        QVERIFY(settleRequests());   // answers in, layouts done, then the picture
         QVERIFY(m_opener->grab().save(dir + (edition == "1" ? QStringLiteral("/line_editor_chain.png")
                                                             : QStringLiteral("/line_editor.png"))));
         delete m_editor;

@@ -3,6 +3,7 @@
 #include "AppProperty.h"
 #include "CheckUpdateData.h"
 #include "EmbeddedOffice.h"
+#include "OfficeSeam.h"
 #include "GetVersionLogic.h"
 #include "LoginLogic.h"
 #include "StringUtil.h"
@@ -111,7 +112,7 @@ void TestModuleEmbedded::slowBackOfficeLeavesTheWindowAlive()
     TestHome home;
     home.createLoginDb();
     EmbeddedOffice office(home.filePath("office"));
-    office.office().setAnswerDelay(2000);
+    TestSeam<EmbeddedBackOffice>::setAnswerDelay(office.office(), 2000);
 
     PaintCounter window;
     window.resize(200, 100);
@@ -147,7 +148,7 @@ void TestModuleEmbedded::deletedWhileWaitingGetsNothing()
     TestHome home;
     home.createLoginDb();
     EmbeddedOffice office(home.filePath("office"));
-    office.office().setAnswerDelay(500);
+    TestSeam<EmbeddedBackOffice>::setAnswerDelay(office.office(), 500);
     int answers = 0;
     auto *version = new GetVersionLogic;
     connect(version, &GetVersionLogic::checkVersionResult, [&] { ++answers; });

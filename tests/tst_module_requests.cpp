@@ -121,6 +121,8 @@ private slots:
     void onlinePayReply_data();
     void onlinePayReply();
     void couponAndNoticeRepliesKeepData();
+    void memberPointsNameTheMemberAsked_data();
+    void memberPointsNameTheMemberAsked();
     void usageUploadListsTheIds();
     void usageUploadWithoutRows();
     void hostInfoAnswersOnce();
@@ -350,6 +352,40 @@ void TestModuleRequests::couponAndNoticeRepliesKeepData()
     QCOMPARE(office.requestsFor("sendMsg").first().paramsObject(),
              QJsonObject({{"Action", "stock"}, {"Data", QJsonObject{{"ProductId", "p1"}}}}));
     QCOMPARE(office.requestsFor("ticketPrint").first().paramsObject().value("SaleAmt").toDouble(), 30.5);
+}
+
+void TestModuleRequests::memberPointsNameTheMemberAsked_data()
+{
+    QTest::addColumn<QJsonObject>("reply");
+    QTest::addColumn<bool>("success");
+    const QJsonObject info{{"totalpoints", 12}, {"preamt", 5}, {"receamt", 0}};
+    QTest::newRow("answered") << QJsonObject{{"IsSuccess", "true"}, {"Data", QJsonObject{{"ClientInfo", info}}}} << true;
+    QJsonObject otherTag = info;
+    otherTag.insert("ClientId", "someone-else");
+    QTest::newRow("the back office names another") << QJsonObject{{"IsSuccess", true}, {"Data", QJsonObject{{"ClientInfo", otherTag}}}} << true;
+    QTest::newRow("failed") << QJsonObject{{"IsSuccess", "false"}, {"Message", "no"}} << false;
+}
+
+// The answer comes later; it names the member it was asked for, so the window can drop an
+// answer for a member who is no longer on the bill.
+void TestModuleRequests::memberPointsNameTheMemberAsked()
+{
+    QFETCH(QJsonObject, reply);
+    QFETCH(bool, success);
+    TestHome home;
+    ScriptedBackOffice office;
+    office.install();
+    office.on("getClientInfo", reply);
+    GetClientPointAndPreAmtLogic logic;
+    QSignalSpy spy(&logic, &GetClientPointAndPreAmtLogic::getClientInfoResult);
+    logic.getClientInfo({{"ClientId", "c1"}, {"Other", 1}});
+    QTRY_COMPARE(spy.size(), 1);
+    const QJsonObject answer = spy.first().first().toJsonObject();
+    QCOMPARE(answer.value("IsSuccess"), QJsonValue(success));
+    QCOMPARE(answer.value("Data").toObject().value("ClientInfo").toObject().value("ClientId"), QJsonValue("c1"));
+    QCOMPARE(office.requestsFor("getClientInfo").first().paramsObject(), (QJsonObject{{"ClientId", "c1"}}));
+    if (success)
+        QCOMPARE(answer.value("Data").toObject().value("ClientInfo").toObject().value("totalpoints").toInt(), 12);
 }
 
 void TestModuleRequests::usageUploadListsTheIds()

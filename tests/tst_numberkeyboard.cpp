@@ -1,6 +1,7 @@
 #include "AppProperty.h"
 #include "Common.h"
 #include "KeyBoard/KeyInjector.h"
+#include "KeySeam.h"
 #include "KeyBoard/NumberKeyboard.h"
 #include "ScriptedBackOffice.h"
 #include "ScriptedDialogs.h"
@@ -123,7 +124,7 @@ private slots:
 
 void TestNumberKeyboard::init()
 {
-    KeyInjector::reset();
+    TestSeam<KeyInjector>::reset();
     AppProperty::IsManyStores = QStringLiteral("0");
     AppProperty::defaultOpenNumberKeyBpard = 1;
     AppProperty::OpenKeyboardId = QStringLiteral("77");

@@ -336,9 +336,7 @@ void TestPrintSetting::pickerMarksThePagePrinter()
     QCOMPARE(chose, 1);
     QCOMPARE(page.findChild<QLineEdit *>("txPrintName")->text(), QString("receipt"));
     QVERIFY(tree.widMain->hasFocus() || QApplication::focusWidget() == nullptr);
-    QTest::qWait(0);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(!page.findChild<ChoosePrinterForm *>());
+    QTRY_VERIFY(!page.findChild<ChoosePrinterForm *>());   // the picker goes once it has answered
 }
 
 void TestPrintSetting::pickerTableHeight_data()
@@ -417,7 +415,7 @@ void TestPrintSetting::screenshots()
     QVERIFY(WidgetDriver::click(page, "chose80"));
     QVERIFY(WidgetDriver::grab(tree.widMain, dir + "/print_setting_80.png"));
     QVERIFY(WidgetDriver::click(page, "pbshowprinter"));
-    QTest::qWait(50);
+    QTRY_VERIFY(page->findChild<ChoosePrinterForm *>() && page->findChild<ChoosePrinterForm *>()->isVisible());
     QVERIFY(WidgetDriver::grab(tree.widMain, dir + "/printer_picker.png"));
 }
 

@@ -216,6 +216,8 @@ void TestPrintTransports::offlineUsbPrinterTimesOut()
     print.start();
     QVERIFY(print.wait(10000));
     // The greeting's three bytes get 100 ms each plus 100 ms, then the spooler takes the kick.
+    // The bound is the point: a printer that takes nothing costs the drawer kick a short
+    // timeout, never the write blocking (five times the expected time, for a busy machine).
     QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(kinds(m_spooler->jobs()), QStringList{"kick"});
     ::close(filler);
@@ -373,6 +375,7 @@ void TestPrintTransports::burstOfJobsWhileAPrinterIsSlow()
         print.start();
         slowest = qMax(slowest, handOver.elapsed());
     }
+    // On purpose a bound: handing a job over never waits for the printer, however slow.
     QVERIFY2(slowest < 50, qPrintable(QString("a hand-over took %1 ms").arg(slowest)));
     QVERIFY(print.wait(60000));
 
@@ -398,7 +401,8 @@ void TestPrintTransports::jobsHandedAtTheEndOfARunAreNotLost()
         print.setPrintType(2);
         print.start();
         ++handed;
-        // Hand the next job over at scattered instants around the end of the run.
+        // Hand the next job over at scattered instants around the end of the run (a spread
+        // of instants for the race, not a wait for anything).
         QElapsedTimer spin;
         spin.start();
         const qint64 ns = random->bounded(200000);

@@ -10,6 +10,7 @@
 #include "ScriptedDialogs.h"
 #include "StringUtil.h"
 #include "SysDataDBHelper.h"
+#include "Settle.h"
 #include "TestHome.h"
 #include "UserLoginInfo.h"
 
@@ -687,7 +688,7 @@ void TestProductQuery::screenshots()
         auto *table = window->findChild<QTableWidget *>("twproductList");
         if (edition == "0")
             qobject_cast<QComboBox *>(table->cellWidget(rowOf(window, "可乐 550ml"), 3))->setCurrentIndex(1);
-        QTest::qWait(50);
+        QVERIFY(settleRequests());   // answers in, layouts done, then the picture
         QVERIFY(window->grab().save(dir + (edition == "1" ? QStringLiteral("/query_chain.png")
                                                           : QStringLiteral("/query_single.png"))));
         QTest::mouseClick(window->findChild<QPushButton *>("stop_btn"), Qt::LeftButton);
@@ -713,7 +714,7 @@ void TestProductQuery::screenshots()
         [office] { return office->isReachable(); });
     queryproduct *window = open();
     search(window, "牛奶");
-    QTest::qWait(50);
+    QVERIFY(settleRequests());   // answers in, layouts done, then the picture
     QVERIFY(window->grab().save(dir + QStringLiteral("/query_refused_page.png")));
     delete window;
     MainControl::setChannel(

@@ -4,6 +4,7 @@
 // the dialog open with its tender field focused, one bill after the retry), bills kept by an
 // earlier run posted when the window starts, and the reprint of the last bill.
 #include "AppProperty.h"
+#include "CheckoutSeam.h"
 #include "Common.h"
 #include "PrintFixture.h"
 #include "Print/Print.h"
@@ -11,6 +12,7 @@
 #include "Sale/PendingBills.h"
 #include "Sale/Sale.h"
 #include "SaleCounter.h"
+#include "Settle.h"
 #include "WidgetDriver.h"
 
 #include <QJsonArray>
@@ -28,16 +30,12 @@
 #include <unistd.h>
 #include <memory>
 
-// The dialog's reading of the request it was given.
-class CheckoutProbe
+// Whether the window has started its print thread: a bill that was not saved, or a last
+// bill the back office does not have, prints nothing.
+template <>
+struct TestSeam<Sale>
 {
-public:
-    static QStringList activityIds(const Checkout &c) { return c.activityIdList; }
-    static QString clientId(const Checkout &c) { return c.clientId; }
-    static QString clientCode(const Checkout &c) { return c.clientCode; }
-    static QString clientName(const Checkout &c) { return c.clientName; }
-    static double memberBalance(const Checkout &c) { return c.memberBalance; }
-    static QString isOpenWeChat(const Checkout &c) { return c.isOpenWeChat; }
+    static bool printStarted(const Sale &sale) { return sale.print->isRunning() || sale.print->isFinished(); }
 };
 
 namespace {
@@ -278,9 +276,9 @@ void TestSaleCheckout::requestOfTheHandOff()
     Checkout *c = checkout();
     QVERIFY(c);
     QVERIFY(m_counter->dialogs.banners.isEmpty());
-    QCOMPARE(CheckoutProbe::activityIds(*c), QStringList({"A", "B"}));
-    QCOMPARE(CheckoutProbe::clientId(*c), QString());
-    QCOMPARE(CheckoutProbe::isOpenWeChat(*c), QString("0"));
+    QCOMPARE(TestSeam<Checkout>::activityIds(*c), QStringList({"A", "B"}));
+    QCOMPARE(TestSeam<Checkout>::clientId(*c), QString());
+    QCOMPARE(TestSeam<Checkout>::isOpenWeChat(*c), QString("0"));
     // The first tender field takes the typing.
     auto *cash = c->findChild<QLineEdit *>("txPayType1");
     QCOMPARE(QApplication::focusWidget(), cash);
@@ -400,7 +398,7 @@ void TestSaleCheckout::oneConfirmationOneBill()
     QVERIFY(QMetaObject::invokeMethod(m_sale.get(), "on_checkoutButton_clicked"));   // and the checkout key
     QTRY_COMPARE(lines(), 0);
     QTRY_VERIFY(!c);
-    QTest::qWait(100);
+    QVERIFY(settleRequests());
     QCOMPARE(m_counter->office.count("addSale"), 1);
     QCOMPARE(m_sale->findChildren<Checkout *>().size(), 0);
     QTRY_COMPARE(m_counter->office.count("sendMsg"), 1);
@@ -423,12 +421,14 @@ void TestSaleCheckout::couponsAfterTheSavedBill()
     AppProperty::TICKETLIST = {QJsonObject{{"CouponId", "cp-1"}, {"chose", true}}};
     QVERIFY(WidgetDriver::click(m_sale.get(), "checkoutButton"));
     payCash("30");
+    // The two coupon requests go their own ways: wait for both.
     QTRY_COMPARE(m_counter->office.count("ticketPrint"), 1);
+    QTRY_COMPARE(m_counter->office.count("ticketUsed"), 1);
     QStringList order;
     for (const auto &r : m_counter->office.requests())
         if (r.method == "addSale" || r.method.startsWith("ticket"))
             order << r.method;
-    // The two coupon requests go their own ways, both after the bill.
+    // Both after the bill.
     QCOMPARE(order.size(), 3);
     QCOMPARE(order.first(), QStringLiteral("addSale"));
     QVERIFY(order.contains("ticketUsed") && order.contains("ticketPrint"));
@@ -495,7 +495,8 @@ void TestSaleCheckout::failedSaves()
     QVERIFY(!kept.value("ClientSettleTime").toString().isEmpty());
     QCOMPARE(PendingBills().entries(PendingBills::State::Open).size(), 1);
     QCOMPARE(m_counter->office.count("sendMsg"), 0);
-    QTest::qWait(50);
+    QVERIFY(settleRequests());
+    QVERIFY(!TestSeam<Sale>::printStarted(*m_sale));
     QVERIFY(m_spooler->jobs().isEmpty());
 
     // The retry is the same bill: one bill in the back office, nothing left on the counter.
@@ -649,7 +650,8 @@ void TestSaleCheckout::killedAfterAFailedSave()
     // The start after that has nothing left to send.
     m_sale.reset();
     openWindow();
-    QTest::qWait(100);
+    QCoreApplication::processEvents();   // the window's start hands the kept bills over
+    QVERIFY(settleRequests());
     QCOMPARE(m_counter->office.count("addSale"), 1);
 }
 
@@ -659,7 +661,8 @@ void TestSaleCheckout::reprintOfTheLastBill()
     m_counter->office.onFailure("getLastSaleDetail", "无销售");
     QVERIFY(WidgetDriver::click(m_sale.get(), "printLast"));
     QVERIFY(m_counter->dialogs.hasBanner(2, "登录后您还没有销售，无法打印"));
-    QTest::qWait(50);
+    QVERIFY(settleRequests());
+    QVERIFY(!TestSeam<Sale>::printStarted(*m_sale));
     QVERIFY(m_spooler->jobs().isEmpty());
 
     m_counter->dialogs.clear();

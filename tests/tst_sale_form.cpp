@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
+#include <QScrollBar>
 #include <QtTest>
 #include <QImage>
 #include <algorithm>
@@ -518,13 +519,23 @@ void TestSaleForm::cartTable()
     QVERIFY(table->verticalHeader()->isHidden());
     for (int column = 10; column < 37; ++column)
         QVERIFY(table->isColumnHidden(column));
+    // An 18-digit label code fits its column, which takes what it lacks from the name's.
+    const int code = table->columnWidth(1);
+    QVERIFY(code >= widths[1]);
+    QVERIFY(code >= table->fontMetrics().horizontalAdvance(QString(18, QLatin1Char('0'))));
+    QCOMPARE(table->columnWidth(2), widths[1] + widths[2] - code);
     for (int column = 0; column < widths.size(); ++column) {
         if (widths[column] < 0)
             QVERIFY(table->isColumnHidden(column));
-        else
+        else if (column > 2)
             QCOMPARE(table->columnWidth(column), widths[column]);
     }
     QVERIFY(table->horizontalHeader()->stretchLastSection());
+    // The remark column takes what is left: the cart never scrolls sideways.
+    sale.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sale));
+    QTRY_VERIFY(table->horizontalHeader()->length() <= table->viewport()->width());
+    QVERIFY(!table->horizontalScrollBar()->isVisible());
     QVERIFY(table->alternatingRowColors());
     QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
     QCOMPARE(table->selectionMode(), QAbstractItemView::SingleSelection);

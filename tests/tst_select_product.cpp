@@ -7,6 +7,7 @@
 #include "ScriptedBackOffice.h"
 #include "ScriptedDialogs.h"
 #include "StringUtil.h"
+#include "Settle.h"
 #include "TestHome.h"
 #include "UserLoginInfo.h"
 
@@ -544,7 +545,7 @@ void TestSelectProduct::screenshots()
     for (const QString &edition : {QStringLiteral("0"), QStringLiteral("1")}) {
         AppProperty::IsManyStores = edition;
         SelectProduct *picker = open(rows);
-        QTest::qWait(50);
+        QVERIFY(settleRequests());   // answers in, layouts done, then the picture
         QVERIFY(m_sale->grab().save(dir + (edition == "1" ? QStringLiteral("/picker_chain.png")
                                                           : QStringLiteral("/picker.png"))));
         delete picker;
@@ -557,7 +558,7 @@ void TestSelectProduct::screenshots()
                             7.5 + i * 10.1, "袋"));
     SelectProduct *picker = open(many);
     table(picker)->selectRow(1);
-    QTest::qWait(50);
+    QVERIFY(settleRequests());   // answers in, layouts done, then the picture
     QVERIFY(m_sale->grab().save(dir + QStringLiteral("/picker_scrolling.png")));
     delete picker;
 }

@@ -5,7 +5,7 @@
 #include "CheckVersionForm.h"
 #include "EmbeddedOffice.h"
 #include "LoginForm.h"
-#include "ProcessControl.h"
+#include "ProcessSeam.h"
 #include "ScriptedDialogs.h"
 #include "TestHome.h"
 #include "WidgetDriver.h"
@@ -65,12 +65,12 @@ struct InstallerCalls
     bool startResult = true;
     InstallerCalls()
     {
-        ProcessControl::setInstallerHook([this](const QString &program, const QStringList &args) {
+        TestSeam<ProcessControl>::setInstaller([this](const QString &program, const QStringList &args) {
             calls.append({program, args});
             return startResult;
         });
     }
-    ~InstallerCalls() { ProcessControl::setInstallerHook({}); }
+    ~InstallerCalls() { TestSeam<ProcessControl>::setInstaller({}); }
 };
 
 } // namespace
@@ -347,7 +347,7 @@ void TestUpdate::endToEnd()
     // The test stands in for the detached start: it runs the real installer to its end,
     // without a process to wait for and without a program to start again.
     InstallerCalls installer;
-    ProcessControl::setInstallerHook([&installer](const QString &program, const QStringList &args) {
+    TestSeam<ProcessControl>::setInstaller([&installer](const QString &program, const QStringList &args) {
         installer.calls.append({program, args});
         return QProcess::execute(program, {args.at(0), args.at(1), QString(), QString()}) == 0;
     });

@@ -4,6 +4,7 @@
 #include "AppProperty.h"
 #include "KeyBoard/KeyBoard.h"
 #include "KeyBoard/KeyInjector.h"
+#include "KeySeam.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -107,7 +108,7 @@ void TestX11KeyBoard::cleanup()
     if (KeyInjector::capsLock())
         pressHardwareKey(XK_Caps_Lock);
     QTRY_VERIFY(!KeyInjector::capsLock());
-    KeyInjector::reset();
+    TestSeam<KeyInjector>::reset();
     AppProperty::KeyBoard = nullptr;
     window.reset();
 }

@@ -1,7 +1,10 @@
 // Members.
 #include "BoRoutes.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QJsonArray>
+#include <QRegularExpression>
 
 namespace bo {
 
@@ -45,7 +48,10 @@ Answer getClientInfo(Context &c)
         {c.text("ClientId")});
     if (member.isEmpty())
         return Answer::fail(QStringLiteral("会员不存在"));
-    const QJsonObject info{{QStringLiteral("totalpoints"), number(member.value(QStringLiteral("total_points")))},
+    // The member asked for goes back with the answer: the counter applies an answer only to
+    // the member still on the bill.
+    const QJsonObject info{{QStringLiteral("ClientId"), c.text("ClientId")},
+                           {QStringLiteral("totalpoints"), number(member.value(QStringLiteral("total_points")))},
                            {QStringLiteral("preamt"), number(member.value(QStringLiteral("pre_amt")))},
                            {QStringLiteral("receamt"), number(member.value(QStringLiteral("rece_amt")))}};
     return Answer::ok(QJsonObject{{QStringLiteral("ClientInfo"), info}});
@@ -62,13 +68,255 @@ Answer getClientInfoByClientId(Context &c)
     return Answer::ok(QJsonArray{memberRecord(member)});
 }
 
+// Members whose card number, mobile number or name holds the key (an empty key lists
+// them all), disabled ones too; the member whose card number is the key comes first.
+Answer getClientInfoByPhoneOrCode(Context &c)
+{
+    const QString key = c.text("ClientKey");
+    const QString pattern = likeContaining(key);
+    const Rows rows = c.db.select(
+        MemberSelect
+            + QStringLiteral(" WHERE c.contact_id = ? AND (c.client_code LIKE ? ESCAPE '\\' OR c.client_tel LIKE ? ESCAPE '\\'"
+                             " OR c.client_name LIKE ? ESCAPE '\\')"
+                             " ORDER BY CASE WHEN c.client_code = ? THEN 0 ELSE 1 END, c.client_code"),
+        QVariantList{c.text("ContactId"), pattern, pattern, pattern, key});
+    QJsonArray members;
+    for (const Row &row : rows)
+        members.append(memberRecord(row));
+    return Answer::ok(members);
+}
+
+Answer judgeTheMicroIsOpen(Context &c)
+{
+    const Row store = storeRow(c.db, c.text("ContactId"));
+    if (store.isEmpty())
+        return Answer::fail(QStringLiteral("门店不存在"));
+    return Answer::ok(QJsonObject{{QStringLiteral("IsOpen"), store.value(QStringLiteral("is_open_micro")).toInt() == 1}});
+}
+
+QString rateText(const QVariant &rate)
+{
+    return QString::number(number(rate), 'g', 6);
+}
+
+Answer getDefaultRank(Context &c)
+{
+    const Row rank = c.db.selectOne(QStringLiteral("SELECT rank_id, rank_name, discount_rate FROM member_rank"
+                                                   " WHERE contact_id = ? ORDER BY is_default DESC, discount_rate DESC"
+                                                   " LIMIT 1"),
+                                    {c.text("ContactId")});
+    if (rank.isEmpty())
+        return Answer::fail(QStringLiteral("门店没有会员等级"));
+    return Answer::ok(QJsonObject{{QStringLiteral("RankId"), rank.value(QStringLiteral("rank_id")).toString()},
+                                  {QStringLiteral("RankName"), rank.value(QStringLiteral("rank_name")).toString()},
+                                  {QStringLiteral("DiscountRate"), rateText(rank.value(QStringLiteral("discount_rate")))}});
+}
+
+Answer getRankList(Context &c)
+{
+    const Rows rows = c.db.select(QStringLiteral("SELECT rank_id, rank_name, discount_rate FROM member_rank"
+                                                 " WHERE contact_id = ? ORDER BY discount_rate DESC, rank_name"),
+                                  {c.text("ContactId")});
+    QJsonArray ranks;
+    for (const Row &rank : rows) {
+        const QVariant rate = rank.value(QStringLiteral("discount_rate"));
+        ranks.append(QJsonObject{{QStringLiteral("RankId"), rank.value(QStringLiteral("rank_id")).toString()},
+                                 {QStringLiteral("RankName"), rank.value(QStringLiteral("rank_name")).toString()},
+                                 {QStringLiteral("DiscountRateStr"), QString::number(number(rate), 'f', 2)},
+                                 {QStringLiteral("DiscountRate"), rateText(rate)}});
+    }
+    return Answer::ok(ranks);
+}
+
+bool whole(const QString &text, const QString &pattern)
+{
+    return QRegularExpression(QStringLiteral("\\A(?:") + pattern + QStringLiteral(")\\z")).match(text).hasMatch();
+}
+
+bool nameAcceptable(const QString &name)
+{
+    for (const QChar ch : name) {
+        const ushort u = ch.unicode();
+        if (u >= 0x80 || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-'
+            || u == '_')
+            continue;
+        return false;
+    }
+    return true;
+}
+
+// A birthday as the new-member form takes it: month "-" day, the day within its month.
+bool birthdayAcceptable(const QString &birth)
+{
+    const QStringList parts = birth.split(QLatin1Char('-'));
+    if (parts.size() != 2 || !whole(parts.at(0), QStringLiteral("\\d{1,2}")) || !whole(parts.at(1), QStringLiteral("\\d{1,2}")))
+        return false;
+    const int m = parts.at(0).toInt();
+    const int d = parts.at(1).toInt();
+    static const int longest[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m >= 1 && m <= 12 && d >= 1 && d <= longest[m - 1];
+}
+
+// A figure given as a JSON number or a number text; false when it is neither.
+bool figure(const Context &c, const char *key, double *value)
+{
+    const QJsonValue v = c.params.value(QLatin1String(key));
+    if (v.isDouble()) {
+        *value = v.toDouble();
+        return true;
+    }
+    if (!v.isString() || !whole(v.toString().trimmed(), QStringLiteral("\\d+(\\.\\d*)?")))
+        return false;
+    *value = v.toString().trimmed().toDouble();
+    return true;
+}
+
+// exceptId: the member being edited ("" for a new one; a null text would match nobody).
+bool cardTaken(Connection &db, const QString &contactId, const QString &code, const QString &exceptId)
+{
+    return db.scalar(QStringLiteral("SELECT count(*) FROM client WHERE contact_id = ? AND client_code = ?"
+                                    " AND client_id <> ?"),
+                     {contactId, code, exceptId})
+               .toInt()
+           > 0;
+}
+
+Answer addClientInfo(Context &c)
+{
+    const QString contactId = c.text("ContactId");
+    if (storeRow(c.db, contactId).isEmpty())
+        return Answer::fail(QStringLiteral("门店不存在"));
+    const QString code = c.text("ClientCode");
+    const QString name = c.text("ClientName");
+    const QString tel = c.text("ClientTel");
+    if (code.isEmpty())
+        return Answer::fail(QStringLiteral("请输入会员卡号"));
+    if (!whole(code, QStringLiteral("[A-Za-z0-9]{1,30}")))
+        return Answer::fail(QStringLiteral("请输入正确的会员卡号，正确的格式为字母数字组合"));
+    if (name.isEmpty() || name.size() > 50)
+        return Answer::fail(QStringLiteral("请输入会员姓名"));
+    if (!nameAcceptable(name))
+        return Answer::fail(QStringLiteral("姓名不能含有非法字符"));
+    if (!whole(tel, QStringLiteral("\\d{0,20}")))
+        return Answer::fail(QStringLiteral("请输入合法的位手机号"));
+    const QString birth = c.text("ClientBirth");
+    if (c.has("ClientBirth") && !birthdayAcceptable(birth))
+        return Answer::fail(QStringLiteral("请输入正确的生日"));
+    const int birthType = c.params.value(QStringLiteral("BirthType")).toInt() == 0 ? 0 : 1;
+    const Row rank = c.db.selectOne(QStringLiteral("SELECT rank_id FROM member_rank WHERE rank_id = ? AND contact_id = ?"),
+                                    {c.text("RankId"), contactId});
+    if (rank.isEmpty())
+        return Answer::fail(QStringLiteral("请选择会员等级"));
+    double rate = 0;
+    if (!figure(c, "DiscountRate", &rate) || rate < 0 || rate > 100)
+        return Answer::fail(QStringLiteral("请输入合法的会员折扣，0~100"));
+    double points = 0;
+    if (!figure(c, "InitPoints", &points) || points > 1e9)
+        return Answer::fail(QStringLiteral("请输入正确初始积分"));
+    if (cardTaken(c.db, contactId, code, QStringLiteral("")))
+        return Answer::fail(QStringLiteral("会员卡号已存在"));
+
+    const QString id = newId();
+    const QDateTime now = QDateTime::currentDateTime();
+    c.db.exec(QStringLiteral("INSERT INTO client(client_id, contact_id, client_code, client_name, client_tel, rank_id,"
+                             " discount_rate, client_remark, client_birth, birth_type, is_open_micro, client_state,"
+                             " total_points, pre_amt, rece_amt, create_date, create_user_id)"
+                             " VALUES (?, ?, ?, ?, ?, ?, ?, '', ?, ?, 0, 1, ?, 0, 0, ?, ?)"),
+              {id, contactId, code, name, tel, rank.value(QStringLiteral("rank_id")), rate, birth, birthType, points,
+               now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), c.text("CreateUserId")});
+    return Answer::ok(QJsonObject{{QStringLiteral("ClientId"), id},
+                                  {QStringLiteral("CreateDate"), now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))}},
+                      id);
+}
+
+// A member is in use once a bill, a return or a top-up names it.
+bool memberInUse(Connection &db, const QString &clientId)
+{
+    return db.scalar(QStringLiteral("SELECT (SELECT count(*) FROM sale_bill WHERE client_id = ?)"
+                                    " + (SELECT count(*) FROM sale_return WHERE client_id = ?)"
+                                    " + (SELECT count(*) FROM client_receive WHERE client_id = ?)"),
+                     {clientId, clientId, clientId})
+               .toInt()
+           > 0;
+}
+
+Answer isUseOfClientId(Context &c)
+{
+    const QString clientId = c.text("ClientId");
+    if (c.db.selectOne(QStringLiteral("SELECT client_id FROM client WHERE client_id = ?"), {clientId}).isEmpty())
+        return Answer::fail(QStringLiteral("会员不存在"));
+    return Answer::ok(QJsonObject{{QStringLiteral("IsUse"), memberInUse(c.db, clientId)}});
+}
+
+Answer editInfo(Context &c)
+{
+    const QString clientId = c.text("ClientId");
+    const Row member = c.db.selectOne(QStringLiteral("SELECT * FROM client WHERE client_id = ?"), {clientId});
+    if (member.isEmpty())
+        return Answer::fail(QStringLiteral("会员不存在"));
+    const QString contactId = member.value(QStringLiteral("contact_id")).toString();
+    const bool inUse = memberInUse(c.db, clientId);
+    // A member in use keeps card number and points whatever the counter sends.
+    QString code = member.value(QStringLiteral("client_code")).toString();
+    double points = number(member.value(QStringLiteral("total_points")));
+    if (!inUse) {
+        code = c.text("ClientCode");
+        if (!whole(code, QStringLiteral("[A-Za-z0-9]{1,30}")))
+            return Answer::fail(QStringLiteral("请输入正确的会员卡号，正确的格式为字母数字组合"));
+        if (cardTaken(c.db, contactId, code, clientId))
+            return Answer::fail(QStringLiteral("会员卡号已存在"));
+        if (!figure(c, "InitPoints", &points) || points > 1e9)
+            return Answer::fail(QStringLiteral("请输入正确积分"));
+    }
+    const QString name = c.text("ClientName");
+    if (name.isEmpty() || !nameAcceptable(name))
+        return Answer::fail(QStringLiteral("姓名不能含有非法字符"));
+    const QString tel = c.text("ClientTel");
+    if (!whole(tel, QStringLiteral("\\d{0,20}")))
+        return Answer::fail(QStringLiteral("请输入合法的位手机号"));
+    double rate = 0;
+    if (!figure(c, "Rate", &rate) || rate <= 0 || rate > 100)
+        return Answer::fail(QStringLiteral("折扣格式不合法"));
+    QVariant rankId = member.value(QStringLiteral("rank_id"));
+    if (!c.text("RankId").isEmpty()) {
+        const Row rank = c.db.selectOne(QStringLiteral("SELECT rank_id FROM member_rank WHERE rank_id = ? AND contact_id = ?"),
+                                        {c.text("RankId"), contactId});
+        if (rank.isEmpty())
+            return Answer::fail(QStringLiteral("会员等级不存在"));
+        rankId = rank.value(QStringLiteral("rank_id"));
+    }
+    const int birthType = c.params.value(QStringLiteral("BirthType")).toInt() == 0 ? 0 : 1;
+    c.db.exec(QStringLiteral("UPDATE client SET client_code = ?, client_name = ?, client_tel = ?, rank_id = ?,"
+                             " discount_rate = ?, client_birth = ?, birth_type = ?, total_points = ? WHERE client_id = ?"),
+              {code, name, tel, rankId, rate, c.text("ClientBirth"), birthType, points, clientId});
+    // A demo member whose birthday follows the calendar keeps the birthday given now.
+    c.db.exec(QStringLiteral("DELETE FROM meta WHERE key = ?"), {QStringLiteral("birthday_today/") + clientId});
+    return Answer::ok();
+}
+
 } // namespace
+
+void refreshDemoBirthdays(Connection &db)
+{
+    const QDate today = QDate::currentDate();
+    const QString birth = QStringLiteral("%1-%2").arg(today.month()).arg(today.day());
+    for (const Row &row : db.select(QStringLiteral("SELECT value FROM meta WHERE substr(key, 1, 15) = 'birthday_today/'")))
+        db.exec(QStringLiteral("UPDATE client SET client_birth = ?, birth_type = 0 WHERE client_id = ?"),
+                {birth, row.value(QStringLiteral("value"))});
+}
 
 void addMemberRoutes(std::vector<Route> &table)
 {
     table.insert(table.end(), {
-        Route{StandInService, "getClientInfo", getClientInfo, false, SuccessForm::Text},
-        Route{"WSClient", "getClientInfoByClientId", getClientInfoByClientId, false, SuccessForm::Text}});
+        Route{StandInService, "getClientInfo", getClientInfo, false, SuccessForm::Boolean},
+        Route{"WSClient", "getClientInfoByClientId", getClientInfoByClientId, false, SuccessForm::Text},
+        Route{"WSClient", "getClientInfoByPhoneOrCode", getClientInfoByPhoneOrCode, false, SuccessForm::Text},
+        Route{"WSClient", "judgeTheMicroIsOpen", judgeTheMicroIsOpen, false, SuccessForm::Text},
+        Route{"WSClient", "getDefaultRank", getDefaultRank, false, SuccessForm::Text},
+        Route{"WSClient", "getRankList", getRankList, false, SuccessForm::Text},
+        Route{"WSClient", "addClientInfo", addClientInfo, true, SuccessForm::Text},
+        Route{"WSClient", "isUseOfClientId", isUseOfClientId, false, SuccessForm::Text},
+        Route{"WSClient", "editInfo", editInfo, true, SuccessForm::Text}});
 }
 
 } // namespace bo

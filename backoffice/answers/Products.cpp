@@ -136,11 +136,14 @@ QJsonObject priceRule(Connection &db, const Row &unit, const QString &clientId)
     const QVariant clientPrice = unit.value(QStringLiteral("client_price"));
     const bool hasClientPrice = !clientPrice.isNull();
 
+    const bool allowsDiscount = unit.value(QStringLiteral("is_allow_discount")).toInt() == 1;
     QJsonObject rule;
-    rule.insert(QStringLiteral("Type"), 2);
+    // Without a favour: 0 for a product that takes discounts (a member's rate applies to
+    // it later), 2 for one that never does.
+    rule.insert(QStringLiteral("Type"), allowsDiscount ? 0 : 2);
     rule.insert(QStringLiteral("DiscountRate"), 100);
     rule.insert(QStringLiteral("ProductPrice"), 0);
-    rule.insert(QStringLiteral("IsAllowDiscount"), unit.value(QStringLiteral("is_allow_discount")).toInt() == 1);
+    rule.insert(QStringLiteral("IsAllowDiscount"), allowsDiscount);
     rule.insert(QStringLiteral("ActivityId"), QString());
     rule.insert(QStringLiteral("isBindCoupon"), false);
     rule.insert(QStringLiteral("isHaveClientPrice"), hasClientPrice ? 1 : 0);
@@ -210,7 +213,7 @@ QJsonObject priceRule(Connection &db, const Row &unit, const QString &clientId)
                            " AND client_state = 1"),
             {clientId, contactId});
         const double rate = member.isEmpty() ? 100 : number(member.value(QStringLiteral("discount_rate")));
-        if (rate > 0 && rate < 100) {
+        if (allowsDiscount && rate > 0 && rate < 100) {
             rule.insert(QStringLiteral("Type"), 7);
             rule.insert(QStringLiteral("DiscountRate"), rate);
         }

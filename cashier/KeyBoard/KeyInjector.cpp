@@ -1,11 +1,10 @@
 #include "KeyBoard/KeyInjector.h"
 
+#include "KeyBoard/KeyInjectorState.h"
 #include "KeyBoard/XTestKeys.h"
 
 #include <QApplication>
-#include <QHash>
 #include <QKeyEvent>
-#include <QVector>
 #include <QWidget>
 
 // QtGui's own entry to the shortcut map (the one QTest uses): a typed key is offered to the
@@ -15,28 +14,21 @@ Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int 
                                                const QString &text = QString(),
                                                bool autorep = false, ushort count = 1);
 
-namespace {
-
-struct Pending {
-    QEvent::Type type;
-    KeyInjector::Stroke stroke;
-    bool autoRepeat;
-};
-
-struct State {
-    bool shift = false;
-    bool control = false;
-    bool caps = false;
-    QHash<int, KeyInjector::Stroke> down;   // by virtual key: what its press delivered
-    QVector<Pending> pending;
-    bool deliveryScheduled = false;
-};
+namespace KeyInjectorState {
 
 State &state()
 {
     static State s;
     return s;
 }
+
+} // namespace KeyInjectorState
+
+namespace {
+
+using KeyInjectorState::Pending;
+using KeyInjectorState::State;
+using KeyInjectorState::state;
 
 bool isKeypad(int vk)
 {
@@ -259,17 +251,4 @@ void KeyInjector::toggleCapsLock()
         return;
     }
     state().caps = !state().caps;
-}
-
-void KeyInjector::reset()
-{
-    State &s = state();
-    if (usesXTest()) {
-        // Nothing stays held on the X keyboard.
-        for (auto it = s.down.cbegin(); it != s.down.cend(); ++it)
-            XTestKeys::send(it.key(), false);
-    }
-    s.shift = s.control = s.caps = false;
-    s.down.clear();
-    s.pending.clear();
 }

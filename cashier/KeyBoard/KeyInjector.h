@@ -61,8 +61,4 @@ public:
     // The Qt key, modifiers and text of a press of vk with the given state (modifiers
     // besides those of the state itself: the keypad flag and the pressed modifier key).
     static Stroke translate(int vk, bool shift, bool control, bool capsLock);
-
-    // Forgets held keys and Caps Lock and drops strokes not yet delivered; through XTest,
-    // releases the keys still held (tests).
-    static void reset();
 };

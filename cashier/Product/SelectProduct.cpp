@@ -295,13 +295,7 @@ void SelectProduct::queryProduct(QString key)
 
 void SelectProduct::closePicker()
 {
-    QWidget *opener = parentWidget();
-    const QString field = opener && opener == AppProperty::MainWin ? QStringLiteral("scanBarcode")
-                                                                   : QStringLiteral("scanBarcodeOrBillNo");
-    if (opener)
-        if (auto *edit = opener->findChild<QLineEdit *>(field))
-            edit->setFocus();
-    deleteLater();
+    Popup::closeToOpenerScanField(this);
 }
 
 bool SelectProduct::handleKey(QKeyEvent *event)

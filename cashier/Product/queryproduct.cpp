@@ -246,7 +246,7 @@ void queryproduct::queryProductData()
     const QJsonObject reply = StringUtil::QStringToQJson(AppProperty::MainControlObj->Post(
         QStringLiteral("WSProduct"), QStringLiteral("queryProductList"), StringUtil::QJsonToQString(params),
         QStringLiteral("Product/QueryProductList")));
-    if (reply.value(QStringLiteral("IsSuccess")) != QJsonValue(QStringLiteral("true"))) {
+    if (!ServerReply::isSuccess(reply)) {
         qDebug() << Q_FUNC_INFO << __FILE__ << __LINE__
                  << QStringLiteral("获取商品信息失败") + reply.value(QStringLiteral("Message")).toString();
         return;
@@ -406,7 +406,7 @@ void queryproduct::slotItemClicked(QTreeWidgetItem *item, int)
             QStringLiteral("WSProduct"), QStringLiteral("getClassLocation"),
             StringUtil::QJsonToQString(QJsonObject{{QStringLiteral("ClassId"), classId}}),
             QStringLiteral("Product/GetClassLocation")));
-        if (reply.value(QStringLiteral("IsSuccess")) == QJsonValue(QStringLiteral("true")))
+        if (ServerReply::isSuccess(reply))
             ui->class_location->setText(
                 reply.value(QStringLiteral("Data")).toObject().value(QStringLiteral("LocationName")).toString());
     }

@@ -96,7 +96,7 @@ QJsonObject queryproduct::getProductIsAllowDiscountAndPoint(QString productId, Q
     const QJsonObject reply = StringUtil::QStringToQJson(AppProperty::MainControlObj->Post(
         QStringLiteral("WSProduct"), QStringLiteral("queryProductCanPointAndDiscount"),
         StringUtil::QJsonToQString(params), QStringLiteral("WSProduct/queryProductCanPointAndDiscount")));
-    if (reply.value(QStringLiteral("IsSuccess")) != QJsonValue(QStringLiteral("true"))) {
+    if (!ServerReply::isSuccess(reply)) {
         qDebug() << Q_FUNC_INFO << __FILE__ << __LINE__
                  << QStringLiteral("获取商品是否允许打折积分信息失败:") + reply.value(QStringLiteral("Message")).toString();
         return QJsonObject();
@@ -164,7 +164,7 @@ void queryproduct::slot_updateStock(QJsonObject reply)
     const QJsonObject answer = StringUtil::QStringToQJson(AppProperty::MainControlObj->Post(
         QStringLiteral("WSProduct"), QStringLiteral("singleRowUpdateProductStock"), StringUtil::QJsonToQString(params),
         QStringLiteral("Product/singleRowUpdateProductStock")));
-    if (answer.value(QStringLiteral("IsSuccess")) != QJsonValue(QStringLiteral("true"))) {
+    if (!ServerReply::isSuccess(answer)) {
         Common::banner(3, QStringLiteral("更新本地库存失败,请重试"), this);
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SysDataDBHelper.h"
+#include "TestSeam.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -84,7 +85,7 @@ private slots:
     void on_coupon_clicked();
 
 private:
-    friend class CheckoutProbe;   // tests read the tender state
+    friend struct TestSeam<Checkout>;
 
     // ---- construction (Checkout.cpp) ----
     void initFromSaleData(const QJsonObject &request);

@@ -1,6 +1,7 @@
 #include "Sale/CheckoutMath.h"
 
 #include "Common.h"
+#include "StringUtil.h"
 
 #include <QDateTime>
 #include <QtGlobal>
@@ -159,7 +160,7 @@ QString epochDate(double milliseconds)
 QJsonArray couponPrintRecords(const QJsonObject &reply, const QJsonObject &printSet)
 {
     QJsonArray receipts;
-    if (reply.value(QStringLiteral("IsSuccess")) != QJsonValue(true))
+    if (!ServerReply::isBoolSuccess(reply))
         return receipts;
     const QJsonArray earned = reply.value(QStringLiteral("Data")).toObject()
                                   .value(QStringLiteral("cpCouponRecords")).toArray();

@@ -10,7 +10,7 @@ namespace HangUpRules {
 
 QString parkedBillId(const QJsonObject &reply)
 {
-    if (reply.value(QStringLiteral("IsSuccess")) != QJsonValue(QStringLiteral("true")))
+    if (!ServerReply::isSuccess(reply))
         return QString();
     const QJsonValue data = reply.value(QStringLiteral("Data"));
     if (data.isString())
@@ -157,7 +157,7 @@ QVector<QJsonObject> cartLines(const Detail &detail, const std::function<LineFla
     records.reserve(detail.lines.size());
     for (const QJsonObject &line : detail.lines) {
         const LineFlags f = flags ? flags(line) : LineFlags();
-        records.append(cartLine(line, f.canPoint, f.allowDiscount));
+        records.append(cartLine(line, f.canPoint, f.allowDiscount, f.noCodeLine));
     }
     return records;
 }

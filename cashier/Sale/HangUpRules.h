@@ -67,6 +67,7 @@ struct LineFlags
 {
     bool canPoint = false;
     bool allowDiscount = false;
+    bool noCodeLine = false;   // a line of the store's no-code product (see cartLine)
 };
 // The cart line records of a usable detail, in order, each made by cartLine with the flags
 // given for its detail line: what the window writes into the cart in one pass.

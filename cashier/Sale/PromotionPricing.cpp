@@ -2,6 +2,7 @@
 // whole bill), the re-pricing of their lines for the member on the bill, and the coupon
 // swap of a line's two price states.
 #include "Promotion.h"
+#include "Sale/MemberPricing.h"
 
 #include "Common.h"
 
@@ -47,7 +48,7 @@ void priceForMember(Cart &cart, int row, bool onlyBelow100)
         cart.write(row, Col::Remark, MemberPriceMark);
     } else if (allowsDiscount(cart, row) && (!onlyBelow100 || rate != 100.0)) {
         cart.write(row, Col::Discount, rateText(rate));
-        cart.write(row, Col::Remark, MemberDiscountMark);
+        cart.write(row, Col::Remark, MemberPricing::memberDiscountRemark(rate));
     }
 }
 

@@ -16,6 +16,7 @@
 #include "RealTimeUpdateSocket.h"
 #include "Sale/PendingBills.h"
 #include "Sale/SaleRules.h"
+#include "Sale/ScanBurst.h"
 #include "Sale/TableModelFactory.h"
 #include "StringUtil.h"
 #include "SynchronousData.h"
@@ -91,6 +92,17 @@ Sale::Sale(QWidget *parent)
     QTimer::singleShot(1000, this, &Sale::slot_FunCheckNocash);
 
     clientPointLogic = new GetClientPointAndPreAmtLogic(this);
+
+    // A scanner's burst that lands anywhere in the window but the two scan fields is a scan.
+    // Installed after the window's own filter, so it sees a key first: the burst's Return
+    // never reaches the discount field's "Return moves on". The keypad's own field is left
+    // alone (a member card may be scanned into it).
+    QList<QWidget *> notWatched{ui->scanBarcode, ui->scanClient, numberKeyboard};
+    notWatched += numberKeyboard->findChildren<QWidget *>();
+    scanBurst = new ScanBurst(this);
+    scanBurst->watchAll(this, notWatched);
+    connect(scanBurst, &ScanBurst::scanned, this, &Sale::scanFromBurst);
+
     couponUseRequest = new CouponOnline(this);
     couponPrintRequest = new CouponOnline(this);
     connect(couponUseRequest, &CouponOnline::ticketResult, this,
@@ -133,6 +145,8 @@ void Sale::initData()
     // Linux fills the whole transparent button black over the amount and its caption.
     ui->checkoutButton->setStyleSheet(QStringLiteral("background-color:transparent;border:none;"));
     ui->lblfcrshow->hide();
+    // The window starts in rate mode, whose field has no unit beside it.
+    ui->discountChar->hide();
 
     rowCount = 0;
     clientId.clear();

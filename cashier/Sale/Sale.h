@@ -14,6 +14,7 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class Sale;
@@ -22,6 +23,7 @@ class CheckUpdateData;
 class Checkout;
 class CouponOnline;
 class KeptBillsSender;
+class ParkedBill;
 class PendingBills;
 class Print;
 class GetClientPointAndPreAmtLogic;
@@ -33,6 +35,7 @@ class QDesktopWidget;
 class QStandardItemModel;
 class QTimer;
 class RealTimeUpdateSocket;
+class ScanBurst;
 class SynchronousData;
 class TableModelFactory;
 namespace Promotion {
@@ -95,6 +98,8 @@ private slots:
 
     // Barcode entry and adding to the cart (Sale_scan.cpp).
     void on_scanBarcode_returnPressed();
+    // A code a scanner typed in a burst where the focus happened to be: entered as a scan.
+    void scanFromBurst(const QString &code);
     void dealNumberBoardInput(QString text);
     void slot_ProFromScaleWin(QString data);
     void confirmSelectProduct(QJsonObject product);
@@ -184,6 +189,11 @@ private:
     // Barcode entry (Sale_scan.cpp).
     QString lookUpProduct(const QString &code) const;
     void fillData(QString reply);
+    // A look-up whose figures do not read: the notice, nothing added.
+    void refuseUnreadableProduct();
+    // A Return in the barcode field right behind the one that took a code (a scanner that
+    // ends its codes with two): it neither looks the code up again nor moves the focus.
+    bool strayScanReturn(const QKeyEvent *event) const;
     static QString filterScaleProduct(QString reply, QJsonObject decoded);
     bool queryProductCanPoint(QString productId, QString unitId);
     QJsonObject queryDicountObj(QJsonObject product);
@@ -216,7 +226,13 @@ private:
     void restoreTicketList();
     QJsonObject queryHangUpDetail();
     bool queryProductIsAllowDisocunt(QJsonObject product);
-    void quDanFillData(QJsonObject reply);
+    // Rebuilds the bill from the retrieval reply or, when the reply cannot be used, from the
+    // counter's own copy of the parked bill (taken before anything was parked anew).
+    void quDanFillData(QJsonObject reply, const std::optional<QJsonObject> &counterCopy);
+    // The counter's copy of the cashier's parked bill.
+    ParkedBill parkedBill();
+    // The copy of the bill parked now, with what only the cart knows of each line.
+    QJsonObject copyOfParkedCart(const QJsonObject &posted) const;
     // The member area back to a guest.
     void resetClientInfo();
 
@@ -343,6 +359,10 @@ private:
     bool shownOnce = false;
     // The code Return took last, while the field may still show it.
     QString takenScanCode;
+    // The window-system time of the Return that took the last code (0: unknown): a second
+    // Return right behind it is a scanner's, not the cashier's.
+    ulong scanReturnTime = 0;
+    ScanBurst *scanBurst = nullptr;
     // The whole-bill discount as it last stood: a rate above 100 goes back to it.
     QString lastDiscountText;
     // The rounding of the latest payment.

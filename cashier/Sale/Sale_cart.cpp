@@ -247,6 +247,8 @@ void Sale::on_billDiscount_clicked()
             sheet.arg(chain ? QStringLiteral("CdiscountRATE.png") : QStringLiteral("billDiscount.png")));
         Common::setCountLineEditNumber(ui->discountRateOrAmt, 4);
         ui->discountChar->clear();
+        // A rate has no unit: no empty box beside the field.
+        ui->discountChar->hide();
         ui->discountRateOrAmt->setPlaceholderText(QStringLiteral("100"));
     } else {
         billDiscountMode = 1;
@@ -254,6 +256,7 @@ void Sale::on_billDiscount_clicked()
             sheet.arg(chain ? QStringLiteral("CdiscountAMT.png") : QStringLiteral("billDiscountAmt.png")));
         Common::setLineEditInputNumber(ui->discountRateOrAmt, 9);
         ui->discountChar->setText(QStringLiteral("元"));
+        ui->discountChar->show();
         ui->discountRateOrAmt->setPlaceholderText(QStringLiteral("输入整单优惠"));
     }
     ui->discountRateOrAmt->clear();

@@ -255,8 +255,10 @@ PendingBills &Sale::pendingBills()
 void Sale::on_printLast_clicked()
 {
     QJsonObject receipt;
-    if (!SaleReceipt::reprintReceipt(SaleRequests::lastSale(), SaleReceipt::reprintContext(), &receipt)) {
-        Common::banner(2, QStringLiteral("登录后您还没有销售，无法打印"), this);
+    QString notice;
+    if (!SaleReceipt::reprintReceipt(SaleRequests::lastSale(), SaleReceipt::reprintContext(), &receipt, &notice)) {
+        // No bill, a refusal, or a bill with a figure that cannot go on paper: nothing prints.
+        Common::banner(2, notice.isEmpty() ? SaleReceipt::noSaleNotice() : notice, this);
         ui->scanBarcode->setFocus(Qt::OtherFocusReason);
         return;
     }

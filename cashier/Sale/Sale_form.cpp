@@ -84,7 +84,18 @@ void Sale::setTableColumnWidth(double width)
     const bool chain = Edition::isChain();
     if (chain)
         table->setColumnHidden(3, true);
-    const QVector<int> widths = SaleRules::cartColumnWidths(width, chain);
+    QVector<int> widths = SaleRules::cartColumnWidths(width, chain);
+    // An 18-digit label code shows whole: the barcode column takes what it lacks from the
+    // product name's.
+    table->ensurePolished();
+    const int codeWidth = table->fontMetrics().horizontalAdvance(QString(18, QLatin1Char('0'))) + 16;
+    if (widths[1] < codeWidth) {
+        widths[2] -= codeWidth - widths[1];
+        widths[1] = codeWidth;
+    }
+    // The remark column stretches over what the others leave of the table: given its share of
+    // the window, which is wider than the table, the cart would always scroll sideways.
+    widths.last() = -1;
     for (int column = 0; column < widths.size(); ++column)
         if (widths[column] >= 0)
             table->setColumnWidth(column, widths[column]);

@@ -9,14 +9,74 @@
 #include "AppProperty.h"
 #include "Common.h"
 #include "KolvarineConfirm.h"
+#include "ReplyNumber.h"
 #include "Sale/HangUpRules.h"
+#include "Sale/ParkedBill.h"
 #include "Sale/ParkedCoupons.h"
+#include "Sale/RecalcGuard.h"
+#include "Sale/TableModelFactory.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 
 #include <QDebug>
 #include <QJsonArray>
 #include <QPushButton>
+#include <QStandardItemModel>
+
+namespace C = CartModelColumns;
+
+namespace {
+
+// Said when the parked bill came back from the counter's copy: the back office's answer
+// could not be used.
+const char RestoredFromCopy[] = "取单数据异常，已按本机留存取回";
+
+} // namespace
+
+ParkedBill Sale::parkedBill()
+{
+    const UserLoginInfo *user = AppProperty::userLoginInfo;
+    return ParkedBill(sysDb, user->UserId, user->DeviceId, user->ContactId);
+}
+
+QJsonObject Sale::copyOfParkedCart(const QJsonObject &posted) const
+{
+    QJsonObject copy = HangUpRules::detailOfPosted(posted);
+    QJsonArray lines = copy.value(QStringLiteral("SaleDetails")).toArray();
+    // The posted bill leaves out what the cart alone knows of a line: its barcode and unit as
+    // shown (a no-code line has neither), stock and promotion keys. The lines are the cart's, in order.
+    for (int row = 0; row < lines.size() && row < rowCount; ++row) {
+        QJsonObject line = lines.at(row).toObject();
+        if (line.value(QStringLiteral("ProductId")).toString() != cellText(row, C::ProductId))
+            continue;
+        const auto number = [&](int column) { return cellText(row, column).toDouble(); };
+        line.insert(QStringLiteral("BarCode"), cellText(row, C::BarCode));
+        line.insert(QStringLiteral("UnitName"), cellText(row, C::Unit));
+        line.insert(QStringLiteral("MainUnitName"), cellText(row, C::MainUnitName));
+        line.insert(QStringLiteral("UnitRatio"), number(C::UnitRatio));
+        line.insert(QStringLiteral("CurStoreCount"), number(C::CurStoreCount));
+        line.insert(QStringLiteral("ActivityGroup"), cellText(row, C::ActivityGroup));
+        if (!cellText(row, C::ActivityId).isEmpty()) {
+            line.insert(QStringLiteral("ProductType"), 2);
+            line.insert(QStringLiteral("ActivityId"), cellText(row, C::ActivityId));
+        } else if (!cellText(row, C::RelateActivityId).isEmpty()) {
+            line.insert(QStringLiteral("ActivityId"), cellText(row, C::RelateActivityId));
+        }
+        line.insert(QStringLiteral("ActivityPriceType"), cellText(row, C::ActivityPriceType).toInt());
+        line.insert(QStringLiteral("FullAmt"), number(C::FullAmt));
+        line.insert(QStringLiteral("DisAmt"), number(C::DisAmt));
+        line.insert(QStringLiteral("ActivityDiscountRate"), number(C::ActivityDiscountRate));
+        line.insert(QStringLiteral("ClientPrice"), number(C::ClientPrice));
+        line.insert(QStringLiteral("CouponId"), cellText(row, C::CouponId));
+        line.insert(QStringLiteral("IsDouble"), cellText(row, C::FcrIsDouble).toInt());
+        line.insert(QStringLiteral("isHaveClientPrice"), cellText(row, C::IsHaveClientPrice).toInt());
+        line.insert(QStringLiteral("ActivityIsEffect"), cellText(row, C::ActivityIsEffect).toInt());
+        line.insert(QStringLiteral("isMeetActivity"), cellText(row, C::IsMeetActivity).toInt());
+        lines.replace(row, line);
+    }
+    copy.insert(QStringLiteral("SaleDetails"), lines);
+    return copy;
+}
 
 void Sale::on_guaDan_clicked()
 {
@@ -59,6 +119,9 @@ bool Sale::confirmGuaDan()
         ui->scanBarcode->setFocus(Qt::OtherFocusReason);
         return false;
     }
+    // The back office holds the bill now; a copy that could not be stored only leaves the
+    // counter without its fallback (ParkedBill logs it), so the hang-up stands.
+    parkedBill().keep(id, copyOfParkedCart(record));
     ui->quDan->setProperty("SaleId", id);
     clearSaleData();
     resetClientInfo();
@@ -138,15 +201,18 @@ void Sale::on_quDan_clicked()
 
 void Sale::directQuDan()
 {
-    quDanFillData(queryHangUpDetail());
+    quDanFillData(queryHangUpDetail(), parkedBill().copyOf(ui->quDan->property("SaleId").toString()));
 }
 
 void Sale::swapQuDan()
 {
     const QJsonObject reply = queryHangUpDetail();
-    if (!ServerReply::isSuccess(reply)) {
-        Common::banner(3, QStringLiteral("取单失败"), this);
-        qDebug() << "取单失败，原因：" << reply.value(QStringLiteral("Message")).toString();
+    // The copy goes before the current bill is parked: keeping that one replaces it.
+    const std::optional<QJsonObject> copy = parkedBill().copyOf(ui->quDan->property("SaleId").toString());
+    const HangUpRules::Detail detail = HangUpRules::readDetail(reply);
+    if (!detail.usable() && !(copy && HangUpRules::readDetail(*copy).usable())) {
+        Common::banner(3, detail.notice, this);
+        qDebug() << "取单失败，原因：" << detail.problem;
         ui->scanBarcode->setFocus(Qt::OtherFocusReason);
         return;
     }
@@ -155,42 +221,58 @@ void Sale::swapQuDan()
     if (!confirmGuaDan())
         return;
     swappingHungBill = true;
-    quDanFillData(reply);
+    quDanFillData(reply, copy);
     AppProperty::TICKETLIST = cards;
 }
 
-void Sale::quDanFillData(QJsonObject reply)
+void Sale::quDanFillData(QJsonObject reply, const std::optional<QJsonObject> &counterCopy)
 {
-    if (!ServerReply::isSuccess(reply)) {
-        Common::banner(3, QStringLiteral("取单失败"), this);
-        qDebug() << "取单失败，原因：" << reply.value(QStringLiteral("Message")).toString();
+    // The whole reply is read before anything of the cart changes.
+    HangUpRules::Detail detail = HangUpRules::readDetail(reply);
+    bool fromCopy = false;
+    if (!detail.usable() && counterCopy) {
+        HangUpRules::Detail kept = HangUpRules::readDetail(*counterCopy);
+        if (kept.usable()) {
+            qWarning() << "取单：回复不可用，按本机留存取回：" << detail.problem;
+            detail = kept;
+            fromCopy = true;
+        }
+    }
+    if (!detail.usable()) {
+        Common::banner(3, detail.notice, this);
+        qDebug() << "取单失败，原因：" << detail.problem;
         ui->scanBarcode->setFocus(Qt::OtherFocusReason);
         return;
     }
     const bool swapped = swappingHungBill;
     clearSaleData();
     resetClientInfo();
-    const QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
     const bool noCodeCanPoint =
         Common::getSysConfigValueByCode(QStringLiteral("IsAllowPointNoCode")).trimmed().toInt() == 1;
-    for (const QJsonValue &value : data.value(QStringLiteral("SaleDetails")).toArray()) {
-        const QJsonObject detail = value.toObject();
-        const QString productId = detail.value(QStringLiteral("ProductId")).toString();
-        const bool noCode = productId == noCodeProductId;
-        const bool canPoint =
-            noCode ? noCodeCanPoint
-                   : queryProductCanPoint(productId, detail.value(QStringLiteral("UnitId")).toString());
-        const bool allowDiscount = noCode ? isAllowDiscount : queryProductIsAllowDisocunt(detail);
-        organizeData(HangUpRules::cartLine(detail, canPoint, allowDiscount));
+    const QVector<QJsonObject> lines =
+        HangUpRules::cartLines(detail, [&](const QJsonObject &line) {
+            HangUpRules::LineFlags flags;
+            const QString productId = line.value(QStringLiteral("ProductId")).toString();
+            flags.noCodeLine = !noCodeProductId.isEmpty() && productId == noCodeProductId;
+            flags.canPoint = flags.noCodeLine
+                                 ? noCodeCanPoint
+                                 : queryProductCanPoint(productId, line.value(QStringLiteral("UnitId")).toString());
+            flags.allowDiscount = flags.noCodeLine ? isAllowDiscount : queryProductIsAllowDisocunt(line);
+            return flags;
+        });
+    {
+        // The lines come as they were parked: written in one pass, no recalculation per line.
+        const RecalcGuard guard(cartModel(), this, &Sale::tableDataChanged);
+        for (const QJsonObject &line : lines)
+            organizeData(line);
     }
 
-    const HangUpRules::BillDiscount discount = HangUpRules::billDiscount(data);
-    if (discount.mode != billDiscountMode)
+    if (detail.discount.mode != billDiscountMode)
         on_billDiscount_clicked();
-    ui->discountRateOrAmt->setText(discount.text);
+    ui->discountRateOrAmt->setText(detail.discount.text);
 
-    const QString points = QString::number(data.value(QStringLiteral("TotalPoints")).toDouble(), 'g', 6);
-    clientId = data.value(QStringLiteral("ClientId")).toString();
+    const QString points = QString::number(detail.points, 'g', 6);
+    clientId = detail.clientId;
     if (!clientId.isEmpty()) {
         ui->integral->setText(points);
         const QJsonObject member =
@@ -198,24 +280,29 @@ void Sale::quDanFillData(QJsonObject reply)
                               QJsonObject{{QStringLiteral("ClientId"), clientId},
                                           {QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}},
                               QStringLiteral("Client/GetClientInfoByClientId"));
-        if (ServerReply::isSuccess(member)) {
-            const QJsonObject info = member.value(QStringLiteral("Data")).toArray().at(0).toObject();
+        const QJsonObject info = member.value(QStringLiteral("Data")).toArray().at(0).toObject();
+        // The balance and the points go on money labels: they must read.
+        const std::optional<double> preAmt =
+            ReplyNumber::field(info, QStringLiteral("PreAmt"), ReplyNumber::AnySign);
+        const std::optional<double> memberPoints =
+            ReplyNumber::optionalField(info, QStringLiteral("TotalPoints"), 0.0, ReplyNumber::AnySign);
+        if (ServerReply::isSuccess(member) && preAmt && memberPoints) {
             ui->clientName->setText(info.value(QStringLiteral("ClientName")).toString());
-            ui->allIntegral->setText(QString::number(info.value(QStringLiteral("TotalPoints")).toDouble(), 'g', 6));
+            ui->allIntegral->setText(QString::number(*memberPoints, 'g', 6));
             ui->scanClient->setText(info.value(QStringLiteral("ClientCode")).toString());
-            const double preAmt = info.value(QStringLiteral("PreAmt")).toDouble();
-            balanceType = preAmt < 0.0 ? 2 : 1;
-            ui->lbl_balance_title->setText(preAmt < 0.0 ? QStringLiteral("欠款") : QStringLiteral("余额"));
-            ui->lbl_balance->setText(Common::formatNumber(preAmt < 0.0 ? -preAmt : preAmt));
+            balanceType = *preAmt < 0.0 ? 2 : 1;
+            ui->lbl_balance_title->setText(*preAmt < 0.0 ? QStringLiteral("欠款") : QStringLiteral("余额"));
+            ui->lbl_balance->setText(Common::formatNumber(*preAmt < 0.0 ? -*preAmt : *preAmt));
             ui->lblBalanceType->setText(QString::number(balanceType));
         } else {
             Common::banner(3, QStringLiteral("查询会员信息失败"), this);
-            qDebug() << "查询会员信息失败，原因：" << member.value(QStringLiteral("Message")).toString();
+            qDebug() << "查询会员信息失败，原因：" << member.value(QStringLiteral("Message")).toString()
+                     << (ServerReply::isSuccess(member) ? "unreadable PreAmt or TotalPoints" : "");
             ui->scanBarcode->setFocus(Qt::OtherFocusReason);
         }
     }
     refreshTotal();
-    if (data.value(QStringLiteral("TotalPoints")).toDouble() != 0.0)
+    if (detail.points != 0.0)
         ui->integral->setText(points);
 
     if (swapped) {
@@ -223,6 +310,9 @@ void Sale::quDanFillData(QJsonObject reply)
     } else {
         hasHungBill = false;
         ui->quDanRemind->hide();
+        // The bill is back in the cart: the counter's copy has done its work. (A swap has
+        // just kept the newly parked bill's copy in its place.)
+        parkedBill().release();
     }
     swappingHungBill = false;
     AppProperty::TICKETLIST.clear();
@@ -232,6 +322,8 @@ void Sale::quDanFillData(QJsonObject reply)
         restoreTicketList();
     makeInfo(15, QJsonObject{{QStringLiteral("type"), 15}, {QStringLiteral("op"), QStringLiteral("qudan")},
                              {QStringLiteral("content"), reply}});
+    if (fromCopy)
+        Common::banner(2, QString::fromUtf8(RestoredFromCopy), this);
     ui->scanBarcode->setFocus(Qt::OtherFocusReason);
 }
 

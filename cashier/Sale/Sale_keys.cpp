@@ -122,9 +122,15 @@ bool Sale::filterInput(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && watched == ui->scanBarcode) {
+            if (strayScanReturn(key))
+                return true;
+            if (!ui->scanBarcode->text().isEmpty())
+                scanReturnTime = key->timestamp();
+        }
         if (dealShortcutKey(key))
             return true;
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         if (enter && watched == ui->discountRateOrAmt)
             ui->checkoutButton->setFocus(Qt::OtherFocusReason);
         else if (enter && watched == ui->noCodeCash && ui->noCodeCash->text().isEmpty())

@@ -164,6 +164,8 @@ void Sale::confirmEditProductSaleInfo(QJsonObject result)
             updateCouponRelation(activityId);
         }
     }
+    // The edited line stays the current one, whatever the re-pricing rewrote.
+    ui->selectedProduct->setCurrentIndex(saleModel->index(row, 0));
     ui->scanBarcode->setFocus(Qt::OtherFocusReason);
 }
 

@@ -16,12 +16,15 @@
 #include "Sale/CartMath.h"
 #include "Sale/EleScale.h"
 #include "Sale/PriceRule.h"
+#include "Sale/ProductLookUp.h"
 #include "Sale/ScaleCode.h"
+#include "Sale/ScanBurst.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 
 #include <QDebug>
 #include <QJsonArray>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -38,6 +41,7 @@ QJsonArray rowsOf(const QJsonObject &reply)
     return reply.value(QStringLiteral("Data")).toArray();
 }
 
+// The stock and figures are read (ProductLookUp) before this is asked.
 bool anyInStock(const QJsonArray &rows)
 {
     for (const QJsonValue &row : rows)
@@ -90,11 +94,18 @@ void Sale::on_scanBarcode_returnPressed()
 
     const QJsonObject decoded = EleScale::getWEN(raw);
     const bool isScale = decoded.value(QStringLiteral("isScaleProduct")).toBool();
-    QJsonObject byBarCode = StringUtil::QStringToQJson(lookUpProduct(code));
+    const ProductLookUp::Reply plain = ProductLookUp::read(StringUtil::QStringToQJson(lookUpProduct(code)));
     pointRule = settingNumber("PointRule");
-    const QString byProductCode =
-        lookUpProduct(isScale ? decoded.value(QStringLiteral("ProductCode")).toString() : code);
-    QJsonObject byLabel = StringUtil::QStringToQJson(filterScaleProduct(byProductCode, decoded));
+    const ProductLookUp::Reply label = ProductLookUp::read(StringUtil::QStringToQJson(
+        lookUpProduct(isScale ? decoded.value(QStringLiteral("ProductCode")).toString() : code)));
+    // A figure that does not read refuses the scan before any price or stock is taken from it.
+    if (!plain.readable || !label.readable) {
+        refuseUnreadableProduct();
+        return;
+    }
+    QJsonObject byBarCode = plain.reply;
+    QJsonObject byLabel =
+        StringUtil::QStringToQJson(filterScaleProduct(StringUtil::QJsonToQString(label.reply), decoded));
 
     // Every row of both answers learns whether it earns points.
     for (QJsonObject *reply : {&byBarCode, &byLabel}) {
@@ -142,10 +153,27 @@ void Sale::on_scanBarcode_returnPressed()
     fillData(StringUtil::QJsonToQString(isScale ? byLabel : byBarCode));
 }
 
+void Sale::refuseUnreadableProduct()
+{
+    Common::banner(3, ProductLookUp::unreadableNotice(), this);
+    ui->scanBarcode->setFocus(Qt::OtherFocusReason);
+    const QString started = ui->scanBarcode->text();
+    QTimer::singleShot(500, this, [this, started] {
+        if (ui->scanBarcode->text() == started)
+            noProductTip();
+    });
+}
+
 void Sale::fillData(QString reply)
 {
     const QString started = ui->scanBarcode->text();
-    const QJsonObject answer = StringUtil::QStringToQJson(reply);
+    // Every figure of every row reads, or nothing of the answer reaches the cart or a picker.
+    const ProductLookUp::Reply read = ProductLookUp::read(StringUtil::QStringToQJson(reply));
+    if (!read.readable) {
+        refuseUnreadableProduct();
+        return;
+    }
+    const QJsonObject answer = read.reply;
     if (!ServerReply::isSuccess(answer)) {
         Common::banner(3, QStringLiteral("获取商品信息失败"), this);
         qDebug() << "获取商品信息失败" << answer.value(QStringLiteral("Message")).toString() << Q_FUNC_INFO
@@ -177,6 +205,25 @@ void Sale::fillData(QString reply)
         if (ui->scanBarcode->text() == started)
             noProductTip();
     });
+}
+
+void Sale::scanFromBurst(const QString &code)
+{
+    ui->scanBarcode->setText(code);
+    ui->scanBarcode->setFocus(Qt::OtherFocusReason);
+    on_scanBarcode_returnPressed();
+    scanReturnTime = scanBurst ? scanBurst->lastReturnTimestamp() : 0;
+}
+
+bool Sale::strayScanReturn(const QKeyEvent *event) const
+{
+    // Only a key the window system stamped can be told from the cashier's by its time.
+    if (scanReturnTime == 0 || event->timestamp() == 0 || event->timestamp() < scanReturnTime)
+        return false;
+    if (event->timestamp() - scanReturnTime > ulong(ScanBurst::MaxGapMs))
+        return false;
+    const QString shown = ui->scanBarcode->text();
+    return shown.isEmpty() || shown == takenScanCode;
 }
 
 void Sale::slot_ProFromScaleWin(QString data)
@@ -339,6 +386,13 @@ void Sale::on_noCodeCash_returnPressed()
     if (refuseWhileFixed()) {
         ui->noCodeCash->clear();
         return;
+    }
+    // An amount typed before the start-up check has learnt the store's no-code product is
+    // held until it is known: a line without its product could never be booked.
+    if (noCodeProductId.isEmpty()) {
+        noCodeProductId = Common::queryNoCodeProduct().value(QStringLiteral("ProductId")).toString();
+        if (noCodeProductId.isEmpty())
+            return;   // the start-up check restarts the program without it
     }
     const bool canPoint = static_cast<int>(settingNumber("IsAllowPointNoCode")) == 1;
     if (canPoint)

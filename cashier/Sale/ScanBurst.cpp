@@ -6,7 +6,6 @@
 
 ScanBurst::ScanBurst(QObject *parent) : QObject(parent)
 {
-    clock.start();
     holdTimer.setSingleShot(true);
     holdTimer.setInterval(HoldMs);
     connect(&holdTimer, &QTimer::timeout, this, &ScanBurst::deliverHeld);
@@ -26,11 +25,6 @@ void ScanBurst::watchAll(QWidget *root, const QList<QWidget *> &except)
         if (w->focusPolicy() != Qt::NoFocus && !except.contains(w))
             watch(w);
     }
-}
-
-qint64 ScanBurst::timeOf(const QKeyEvent *event) const
-{
-    return event->timestamp() != 0 ? qint64(event->timestamp()) : clock.elapsed();
 }
 
 void ScanBurst::deliverHeld()
@@ -55,7 +49,12 @@ bool ScanBurst::eventFilter(QObject *watched, QEvent *event)
     if (delivering || event->type() != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
-    const qint64 now = timeOf(key);
+    if (key->timestamp() == 0) {
+        if (!held.isEmpty())
+            deliverHeld();
+        return QObject::eventFilter(watched, event);
+    }
+    const qint64 now = qint64(key->timestamp());
     const bool inTime = !held.isEmpty() && now - lastTime <= MaxGapMs && held.last().receiver == watched;
     const bool character = !key->text().isEmpty() && key->text().at(0).isPrint()
                            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
@@ -74,6 +73,7 @@ bool ScanBurst::eventFilter(QObject *watched, QEvent *event)
         for (const Held &h : qAsConst(held))
             code += h.text;
         held.clear();
+        lastReturn = key->timestamp();
         emit scanned(code);
         return true;
     }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -24,8 +23,9 @@ class QWidget;
 // A lone held character is delivered when no other follows within HoldMs, so typing by
 // hand reaches the field a moment later but unchanged.
 //
-// The time of a key is the time its event carries (the window system's key time), or the
-// moment it reaches the filter when it carries none.
+// The time of a key is the time its event carries (the window system's key time). A key
+// that carries none was made by the program itself (an on-screen keyboard, a test driving
+// the window): no scanner sent it, so it goes through at once.
 class ScanBurst : public QObject
 {
     Q_OBJECT
@@ -43,6 +43,10 @@ public:
     // (the barcode and member fields, which take scans themselves).
     void watchAll(QWidget *root, const QList<QWidget *> &except);
 
+    // The window-system time of the Return that ended the last burst, 0 when it carried
+    // none: a scanner that ends a code with two Returns sends the second right behind it.
+    ulong lastReturnTimestamp() const { return lastReturn; }
+
 signals:
     // A code that came in a scanner burst, without its Return.
     void scanned(const QString &code);
@@ -58,12 +62,11 @@ private:
         Qt::KeyboardModifiers modifiers;
         QString text;
     };
-    qint64 timeOf(const QKeyEvent *event) const;
     void deliverHeld();
 
     QVector<Held> held;
     qint64 lastTime = 0;
+    ulong lastReturn = 0;
     QTimer holdTimer;
     bool delivering = false;
-    QElapsedTimer clock;
 };

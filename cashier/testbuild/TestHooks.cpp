@@ -1,6 +1,7 @@
 #include "AppProperty.h"
 #include "EmbeddedBackOffice.h"
 #include "ProgramHooks.h"
+#include "TestSeam.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,6 +35,13 @@
 #include <cstdlib>
 #include <thread>
 #include <unistd.h>
+
+// The slow back office of CASHIER_TEST_BACKOFFICE_DELAY_MS (see TestSeam.h).
+template <>
+struct TestSeam<EmbeddedBackOffice>
+{
+    static void setAnswerDelay(EmbeddedBackOffice &office, int msecs) { office.setAnswerDelay(msecs); }
+};
 
 namespace TestHooks {
 
@@ -166,7 +174,7 @@ const bool attached = [] {
         bool ok = false;
         const int delay = qEnvironmentVariableIntValue("CASHIER_TEST_BACKOFFICE_DELAY_MS", &ok);
         if (ok)
-            office.setAnswerDelay(delay);
+            TestSeam<EmbeddedBackOffice>::setAnswerDelay(office, delay);
         const QString offlineFile = qEnvironmentVariable("CASHIER_TEST_OFFLINE_FILE");
         if (!offlineFile.isEmpty()) {
             QTimer *poll = new QTimer(qApp);

@@ -4,13 +4,15 @@
 #include <QStringList>
 #include <functional>
 
+#include "TestSeam.h"
+
 // Restarting the program: quit the event loop, then start a detached copy of the
-// executable without arguments. Tests replace the restart with a hook.
+// executable without arguments. Tests stand in for the restart and for the installer
+// through TestSeam<ProcessControl> (tests/harness/ProcessSeam.h).
 class ProcessControl
 {
 public:
     static void restartApplication();
-    static void setRestartHook(std::function<void()> hook);
     // Runs right before the new copy is started (the program lets go of its
     // single-instance guard there, so the copy is not turned away).
     static void setBeforeRestart(std::function<void()> action);
@@ -19,5 +21,10 @@ public:
     // waits for it) after letting go of the single-instance guard, so that an installer
     // that starts the program again is not turned away. False when it could not start.
     static bool startInstaller(const QString &program, const QStringList &arguments);
+
+private:
+    // What runs instead of the restart and of the installer's start while set.
+    static void setRestartHook(std::function<void()> hook);
     static void setInstallerHook(std::function<bool(const QString &, const QStringList &)> hook);
+    friend struct TestSeam<ProcessControl>;
 };

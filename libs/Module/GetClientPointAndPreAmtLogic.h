@@ -10,6 +10,7 @@ public:
     void getClientInfo(const QJsonObject &request);   // {"ClientId"}
 
 signals:
-    // {"IsSuccess": bool, "Data": {"ClientInfo": {"totalpoints", "preamt", "receamt"}}}
+    // {"IsSuccess": bool, "Data": {"ClientInfo": {"ClientId" (the member asked for),
+    // "totalpoints", "preamt", "receamt"}}}
     void getClientInfoResult(QJsonObject reply);
 };

@@ -3,7 +3,7 @@
 #include "AppProperty.h"
 #include "BaseLogic.h"
 #include "LogicDataDBHelper.h"
-#include "ProcessControl.h"
+#include "ProcessSeam.h"
 #include "SysDataDBHelper.h"
 
 #include <QDir>
@@ -18,7 +18,7 @@ TestHome::TestHome()
     AppProperty::resetToDefaults();
     AppProperty::HomeDir = m_dir.path();
     QDir(m_dir.path()).mkpath(QStringLiteral("assets"));
-    ProcessControl::setRestartHook([this] { ++m_restarts; });
+    TestSeam<ProcessControl>::setRestart([this] { ++m_restarts; });
 }
 
 TestHome::~TestHome()
@@ -26,7 +26,7 @@ TestHome::~TestHome()
     // Requests still under way (a window's start-up requests) end before the folder and
     // the back office they use go.
     BaseLogic::waitForRequests(10000);
-    ProcessControl::setRestartHook({});
+    TestSeam<ProcessControl>::setRestart({});
     SysDataDBHelper::cleanDB();
     LogicDataDBHelper::cleanDB();
 }
