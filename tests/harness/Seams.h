@@ -61,6 +61,8 @@ struct TestSeam<SaleTimers>
     static void setInterval(SaleTimers::Kind kind, int ms) { SaleTimers::changedIntervals().insert(kind, ms); }
     // From now on the kind's single shots wait for step() instead of their time.
     static void hold(SaleTimers::Kind kind) { SaleTimers::heldKinds().insert(kind); }
+    // Single shots started from now on run at their time again (those held still wait).
+    static void release(SaleTimers::Kind kind) { SaleTimers::heldKinds().remove(kind); }
     static int pending(SaleTimers::Kind kind)
     {
         int count = 0;
