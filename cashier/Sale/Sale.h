@@ -230,7 +230,8 @@ private:
     void resetRowNumber();
     void selectTableRow(int removedRow, int current, int step);
     bool checkRowData(int row);
-    // The labels of the totals, the amount due and the points, from the cart.
+    // The labels of the totals, the amount due and the points, from the cart (the whole-bill
+    // discount's change shows them all).
     void refreshTotal();
     // The bill's total, item count and amount due from the cart's lines, the full reduction
     // and a whole-bill discount input. The labels show these; the bill and the checkout are

@@ -195,12 +195,8 @@ CartMath::BillFigures Sale::billFigures(const QString &discountText) const
 
 void Sale::refreshTotal()
 {
+    // The full reduction first: the amount due is taken after it.
     showFullReduceInfo();
-    const CartMath::BillFigures figures = billFigures(ui->discountRateOrAmt->text());
-    ui->totalAmt->setText(figures.totalText);
-    ui->totalCount->setText(figures.countText);
-    if (rowCount > 0)
-        calcIntegral();
     discountChange(ui->discountRateOrAmt->text());
 }
 
@@ -216,6 +212,8 @@ void Sale::discountChange(QString text)
     lastDiscountText = text;
 
     const CartMath::BillFigures figures = billFigures(text);
+    ui->totalAmt->setText(figures.totalText);
+    ui->totalCount->setText(figures.countText);
     const double base = figures.total() - fullReduceAmt;
     if (CartMath::discountExceedsTotal(base, billDiscountMode, text)) {
         Common::banner(2, QStringLiteral("优惠金额不能大于总计金额"), this);
