@@ -55,6 +55,8 @@ private slots:
     void totalsStopAtTheLines();
     void amountDue_data();
     void amountDue();
+    void billFigures_data();
+    void billFigures();
     void points_data();
     void points();
     void noCodeRecord();
@@ -188,6 +190,50 @@ void TestCartMath::amountDue()
     QFETCH(bool, warn);
     QCOMPARE(QString::number(CartMath::amountDue(base, mode, input), 'f', 2), due);
     QCOMPARE(CartMath::discountExceedsTotal(base, mode, input), warn);
+}
+
+void TestCartMath::billFigures_data()
+{
+    QTest::addColumn<QStringList>("amounts");
+    QTest::addColumn<QStringList>("counts");
+    QTest::addColumn<double>("fullReduce");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<int>("priceDigits");
+    QTest::addColumn<int>("countDigits");
+    QTest::addColumn<QStringList>("figures");   // total, count, amount due
+    QTest::newRow("no discount") << QStringList{"30.00", "20.00"} << QStringList{"1.500", "2.000"} << 0.0 << 0 << ""
+                                 << 2 << 3 << QStringList{"50.00", "3.500", "50.00"};
+    QTest::newRow("full reduction, then the rate") << QStringList{"100.00"} << QStringList{"1"} << 10.0 << 0 << "80"
+                                                   << 2 << 3 << QStringList{"100.00", "1.000", "72.00"};
+    QTest::newRow("amount off") << QStringList{"30.00", "20.00"} << QStringList{"1", "1"} << 0.0 << 1 << "13" << 2 << 3
+                                << QStringList{"50.00", "2.000", "37.00"};
+    QTest::newRow("amount due by the price decimals") << QStringList{"12.34"} << QStringList{"1"} << 0.0 << 0 << "50"
+                                                      << 1 << 3 << QStringList{"12.34", "1.000", "6.2"};
+    QTest::newRow("count by its decimals") << QStringList{"1.00", "1.00"} << QStringList{"1.5", "2"} << 0.0 << 0 << ""
+                                           << 2 << 0 << QStringList{"2.00", "4", "2.00"};
+    QTest::newRow("empty cart") << QStringList{} << QStringList{} << 0.0 << 0 << "" << 2 << 3
+                                << QStringList{"0.00", "0.000", "0.00"};
+}
+
+void TestCartMath::billFigures()
+{
+    QFETCH(QStringList, amounts);
+    QFETCH(QStringList, counts);
+    QFETCH(double, fullReduce);
+    QFETCH(int, mode);
+    QFETCH(QString, input);
+    QFETCH(int, priceDigits);
+    QFETCH(int, countDigits);
+    QFETCH(QStringList, figures);
+    Cart cart;
+    for (int i = 0; i < amounts.size(); ++i)
+        cart.add({{Col::Subtotal, amounts.at(i)}, {Col::Count, counts.at(i)}});
+    cart.add({{Col::Subtotal, "99.00"}, {Col::Count, "9"}});   // a row past the bill's lines
+    const CartMath::BillFigures shown =
+        CartMath::billFigures(cart.model, amounts.size(), fullReduce, mode, input, priceDigits, countDigits);
+    QCOMPARE(QStringList({shown.totalText, shown.countText, shown.amountDueText}), figures);
+    QCOMPARE(shown.amountDue(), figures.at(2).toDouble());
 }
 
 void TestCartMath::points_data()

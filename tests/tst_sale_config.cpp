@@ -220,12 +220,16 @@ void TestSaleConfig::noCodeProduct()
     if (!flagBefore.isEmpty())
         db.exeSQL(QStringLiteral("insert into ruv_CacheTag values('c-1','ISCLEARLOCALDATA',?,'old')"), {flagBefore});
 
+    // The check comes a second after start: held, then run as that second's step.
+    TestSeam<SaleTimers>::hold(SaleTimers::NoCodeCheck);
     Sale sale;
-    // One second after start.
-    QTest::qWait(700);
+    QCOMPARE(SaleTimers::interval(SaleTimers::NoCodeCheck), 1000);
+    QCOMPARE(TestSeam<SaleTimers>::pending(SaleTimers::NoCodeCheck), 1);
+    QCoreApplication::processEvents();
     QCOMPARE(counter.home.restarts(), 0);
-    QVERIFY(WidgetDriver::waitFor([&] { return counter.home.restarts() == (productKnown ? 0 : 1); }, 1000));
-    QTest::qWait(productKnown ? 500 : 0);
+    QCOMPARE(TestSeam<SaleTimers>::step(SaleTimers::NoCodeCheck), 1);
+    QTRY_COMPARE(counter.home.restarts(), productKnown ? 0 : 1);
+    QCoreApplication::processEvents();
     QCOMPARE(counter.home.restarts(), productKnown ? 0 : 1);
     QCOMPARE(lastLoginMarks(), productKnown ? 1 : 0);
     const QList<SysDataDBHelper::Row> flags =
@@ -246,8 +250,10 @@ void TestSaleConfig::noCodeProductWhileOffline()
     SaleCounter counter;
     markLastLogin();
     counter.office.setReachable(false);
+    TestSeam<SaleTimers>::hold(SaleTimers::NoCodeCheck);
     Sale sale;
-    QTest::qWait(1300);
+    QCOMPARE(TestSeam<SaleTimers>::step(SaleTimers::NoCodeCheck), 1);
+    QCoreApplication::processEvents();
     QCOMPARE(counter.home.restarts(), 0);
     QCOMPARE(lastLoginMarks(), 1);
 }

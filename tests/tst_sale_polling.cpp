@@ -363,13 +363,22 @@ void TestSalePolling::noPollingForTheDemoAccount()
 {
     SaleCounter counter;
     AppProperty::isDemoUser = true;
+    // The watch for the customer's monitor is no back-office poll: it runs for every
+    // account. An interval of its own tells it apart.
+    const int monitorWatch = 4999;
+    TestSeam<SaleTimers>::setInterval(SaleTimers::OtherScreenCheck, monitorWatch);
     Sale sale;
     QCOMPARE(counter.office.count(QStringLiteral("getLastDownloadTime")), 0);
     QList<QTimer *> running;
-    for (QTimer *timer : sale.findChildren<QTimer *>())
-        if (timer->isActive() && timer->interval() >= 2000)
+    int watches = 0;
+    for (QTimer *timer : sale.findChildren<QTimer *>()) {
+        if (timer->isActive() && timer->interval() == monitorWatch)
+            ++watches;
+        else if (timer->isActive() && timer->interval() >= 2000)
             running << timer;
+    }
     QVERIFY(running.isEmpty());
+    QCOMPARE(watches, 1);
     AppProperty::isDemoUser = false;
 }
 

@@ -631,12 +631,15 @@ void TestSaleScan::delayedClearSparesTheNextCode()
     // The second code is still being typed when the first one's clear comes due.
     AppProperty::IsManyStores = "1";
     m_catalogue.insert("6901234567892", {product("cola", "6901234567892", "可乐", 3, 50)});
+    TestSeam<SaleTimers>::hold(SaleTimers::ScanFieldClear);
     auto *field = m_sale->findChild<QLineEdit *>("scanBarcode");
     field->setFocus();
     QTest::keyClicks(field, "6901234567892");
     QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(SaleTimers::interval(SaleTimers::ScanFieldClear), 500);
+    QCOMPARE(TestSeam<SaleTimers>::pending(SaleTimers::ScanFieldClear), 1);
     QTest::keyClicks(field, "69023");
-    QTest::qWait(700);
+    QCOMPARE(TestSeam<SaleTimers>::step(SaleTimers::ScanFieldClear), 1);
     QCOMPARE(field->text(), QString("69023"));
 }
 

@@ -10,6 +10,7 @@
 #include "Edition.h"
 #include "MemberNotice.h"
 #include "Popup.h"
+#include "Sale/CustomerDisplayFeed.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 
@@ -244,7 +245,8 @@ void AddClient::closeForm()
 
 void AddClient::slot_toScreen(int type, QJsonObject message)
 {
-    if (type == 5 && message.value(QStringLiteral("ps")).toString() != QLatin1String("close")) {
+    if (type == CustomerDisplay::MemberTopUp
+        && message.value(QStringLiteral("ps")).toString() != QLatin1String("close")) {
         message.insert(QStringLiteral("type"), type);
         message.insert(QStringLiteral("ps"), QStringLiteral("newclient"));
         message.insert(QStringLiteral("ClientName"), ui->Name->text());

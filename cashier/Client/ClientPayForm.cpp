@@ -2,6 +2,7 @@
 #include "ui_ClientPayForm.h"
 
 #include "Edition.h"
+#include "Sale/CustomerDisplayFeed.h"
 
 #include <QKeyEvent>
 
@@ -31,7 +32,7 @@ void ClientPayForm::on_pb_close_clicked()
     const QJsonObject closed{{QStringLiteral("Balance"), member.value(QStringLiteral("Balance"))},
                              {QStringLiteral("ps"), QStringLiteral("close")}};
     if (parentWidget() && parentWidget()->objectName() == QLatin1String("AddClient"))
-        emit signal_send(5, closed);
+        emit signal_send(CustomerDisplay::MemberTopUp, closed);
     else
         emit SaveOver(closed);
     deleteLater();

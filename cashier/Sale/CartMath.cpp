@@ -109,6 +109,18 @@ double amountDue(double base, int mode, const QString &input)
     return base - value;
 }
 
+BillFigures billFigures(const QAbstractItemModel &cart, int lineCount, double fullReduce, int mode,
+                        const QString &discountInput, int priceDigits, int countDigits)
+{
+    const Totals totals = sumLines(cart, lineCount);
+    BillFigures figures;
+    figures.totalText = Common::formatNumber(totals.amount);
+    figures.countText = Common::formatNumberByDigit(totals.count, countDigits);
+    const double base = figures.total() - fullReduce;
+    figures.amountDueText = QString::number(amountDue(base, mode, discountInput), 'f', priceDigits);
+    return figures;
+}
+
 bool discountExceedsTotal(double base, int mode, const QString &input)
 {
     return mode == 1 && input.toDouble() > base;

@@ -54,6 +54,21 @@ double amountDue(double base, int mode, const QString &input);
 // In amount mode, an input above base (the cashier is warned, the figure stands).
 bool discountExceedsTotal(double base, int mode, const QString &input);
 
+// The bill's figures from its lines, the full reduction and the whole-bill discount: what
+// the window shows and what the bill and the checkout are made of, as the texts the money
+// convention writes (every figure carries the rounding of its text).
+struct BillFigures
+{
+    QString totalText;      // the lines' amounts, money text
+    QString countText;      // the lines' quantities, countDigits decimals
+    QString amountDueText;  // the total less the full reduction, discounted; priceDigits decimals
+    double total() const { return totalText.toDouble(); }
+    double count() const { return countText.toDouble(); }
+    double amountDue() const { return amountDueText.toDouble(); }
+};
+BillFigures billFigures(const QAbstractItemModel &cart, int lineCount, double fullReduce, int mode,
+                        const QString &discountInput, int priceDigits, int countDigits);
+
 // The bill's points as the label shows them ("0" without a positive point rule): the
 // point-earning lines' amounts less their full-reduction shares, discounted like the
 // bill, divided by the amount per point and cut to whole points. totalAmount is the

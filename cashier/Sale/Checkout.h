@@ -60,6 +60,7 @@ signals:
     void checkoutAmt(QJsonObject payment);
     void chooseClientSig(QJsonObject *member);
     void topUpSig(QJsonObject result);
+    // A customer-display event (a CustomerDisplay::Kind and its data) for the selling window.
     void signal_toSale(int type, QJsonObject data);
     void signal_bindCoupon(QJsonArray changes);
 

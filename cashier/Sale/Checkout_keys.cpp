@@ -6,6 +6,7 @@
 #include "Common.h"
 #include "KeyBoard/KeyInjector.h"
 #include "Sale/CheckoutMath.h"
+#include "Sale/CustomerDisplayFeed.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -146,7 +147,7 @@ void Checkout::leaveDialog()
 {
     QWidget *host = parentWidget();
     if (host && host == AppProperty::MainWin) {
-        emit signal_toSale(13, QJsonObject());
+        emit signal_toSale(CustomerDisplay::CheckoutClosed, QJsonObject());
         focusSaleScanBarcode();
     } else if (host) {
         if (auto *scan = host->findChild<QLineEdit *>(QStringLiteral("scanBarcodeOrBillNo")))
@@ -159,7 +160,7 @@ void Checkout::on_exit_checkout_clicked()
 {
     focusSaleScanBarcode();
     deleteLater();
-    emit signal_toSale(13, QJsonObject());
+    emit signal_toSale(CustomerDisplay::CheckoutClosed, QJsonObject());
 }
 
 void Checkout::initButtonStyles()

@@ -4,6 +4,7 @@
 #include "ui_Sale.h"
 
 #include "AppProperty.h"
+#include "AuxiliaryScreen/OtherScreenForm.h"
 #include "CheckUpdateData.h"
 #include "Common.h"
 #include "CouponOnline.h"
@@ -15,6 +16,7 @@
 #include "Print/Print.h"
 #include "RealTimeUpdateSocket.h"
 #include "Sale/PendingBills.h"
+#include "Sale/SaleTimers.h"
 #include "Sale/SaleRules.h"
 #include "Sale/ScanBurst.h"
 #include "Sale/TableModelFactory.h"
@@ -24,10 +26,8 @@
 
 #include <QApplication>
 #include <QDebug>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 #include <exception>
@@ -53,7 +53,7 @@ Sale::Sale(QWidget *parent)
     ui->setupUi(this);
     otherScreenShown = false;
     resetPending = false;
-    hasSecondScreen = QGuiApplication::screens().size() > 1;
+    hasSecondScreen = SaleRules::Screens::count() > 1;
     loadStyleSheet();
     modelFactory = new TableModelFactory;
     qDebug() << "版本: " << AppProperty::IsManyStores;
@@ -82,6 +82,9 @@ Sale::Sale(QWidget *parent)
     saleModel = ui->selectedProduct->model();
     initConnect();
     initTimer();
+    // Before the first display event: the host on the customer's monitor, the window in the
+    // middle of the cashier's.
+    initOtherScreen(1);
 
     const UserLoginInfo *user = AppProperty::userLoginInfo;
     Common::insertLogo(QStringLiteral("1"), QStringLiteral("登录"), user->ContactId, user->ContactName,
@@ -89,7 +92,7 @@ Sale::Sale(QWidget *parent)
     resetPanels();
     config();
     ui->scanBarcode->setFocus(Qt::OtherFocusReason);
-    QTimer::singleShot(1000, this, &Sale::slot_FunCheckNocash);
+    SaleTimers::singleShot(SaleTimers::NoCodeCheck, this, [this] { slot_FunCheckNocash(); });
 
     clientPointLogic = new GetClientPointAndPreAmtLogic(this);
 
@@ -119,6 +122,12 @@ Sale::Sale(QWidget *parent)
 
 Sale::~Sale()
 {
+    // The host is a window of its own: it would stay on the customer's monitor after the
+    // selling window.
+    if (otherScreenForm) {
+        otherScreenForm->stopAD();
+        delete otherScreenForm;
+    }
     // Waits for the receipts in hand.
     delete print;
     delete ui;
@@ -158,7 +167,6 @@ void Sale::initData()
     billFullAmt = 0.0;
     billIsDouble = 0.0;
 
-    desktop = QApplication::desktop();
     pointRule = settingNumber("PointRule");
     allowMemberFold = settingInt("IsAllowMemberFold");
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
@@ -254,6 +262,7 @@ void Sale::initConnect()
     connect(saleModel, &QAbstractItemModel::dataChanged, this, &Sale::tableDataChanged);
     connect(ui->selectedProduct, &QAbstractItemView::clicked, this, &Sale::tableClick);
     connect(ui->discountRateOrAmt, &QLineEdit::textChanged, this, &Sale::discountChange);
+    connect(ui->fareceAmt, &QLineEdit::textChanged, this, &Sale::slot_amtchange);
     // Only the cashier's own keystrokes, not the window's writes, start a new code.
     connect(ui->scanBarcode, &QLineEdit::textEdited, this, [this](const QString &text) { startNextScanCode(text); });
 }

@@ -28,18 +28,22 @@ class PendingBills;
 class Print;
 class GetClientPointAndPreAmtLogic;
 class NumberKeyboard;
+class OtherScreenForm;
 class QKeyEvent;
 class QLineEdit;
 class QAbstractItemModel;
-class QDesktopWidget;
 class QStandardItemModel;
 class QTimer;
 class RealTimeUpdateSocket;
 class ScanBurst;
+class SaleInfo;
 class SynchronousData;
 class TableModelFactory;
 namespace Promotion {
 struct Cart;
+}
+namespace CartMath {
+struct BillFigures;
 }
 
 // The cashier's selling window, the hub of the program after an employee login. The
@@ -58,7 +62,8 @@ struct Cart;
 // full reductions and coupons), Sale_checkout.cpp (the hand-off to the
 // settlement dialog, saving the bill and the reprint), Sale_ledger.cpp (the bill whose
 // save did not get through, the kept bills sent in the background, the coupons a saved
-// bill used and earned). The arithmetic the members use lives in plain
+// bill used and earned), Sale_display.cpp (the customer display: the second monitor, its
+// feed). The arithmetic the members use lives in plain
 // functions (SaleRules.h, ScaleCode.h, PriceRule.h, CartLine.h, CartMath.h), where tests
 // reach it without a window.
 class Sale : public QWidget
@@ -112,7 +117,13 @@ private slots:
     void on_NoCodeCash_Key_clicked();
     void on_Discount_Key_clicked();
     void on_Client_Key_clicked();
+
+    // The customer display (Sale_display.cpp). Every window's display event comes here, with
+    // a CustomerDisplay::Kind as its type.
     void makeInfo(int type, QJsonObject data);
+    void slot_checkOtherScreec();
+    void slot_finished();
+    void slot_amtchange();
 
     // The cart, its totals and the whole-bill discount (Sale_cart.cpp).
     void tableDataChanged(QModelIndex topLeft, QModelIndex bottomRight);
@@ -186,6 +197,13 @@ private:
 
     void NoCashProductFailed();
 
+    // The customer display (Sale_display.cpp): the sale screen opened with its first
+    // message, the cart summary it draws, and the host on the customer's monitor (mode 1
+    // at start, 2 from the monitor watch).
+    void SaleScreen(QJsonObject message);
+    QJsonObject makeScreenSaleData();
+    void initOtherScreen(int mode);
+
     // Barcode entry (Sale_scan.cpp).
     QString lookUpProduct(const QString &code) const;
     void fillData(QString reply);
@@ -212,7 +230,13 @@ private:
     void resetRowNumber();
     void selectTableRow(int removedRow, int current, int step);
     bool checkRowData(int row);
+    // The labels of the totals, the amount due and the points, from the cart (the whole-bill
+    // discount's change shows them all).
     void refreshTotal();
+    // The bill's total, item count and amount due from the cart's lines, the full reduction
+    // and a whole-bill discount input. The labels show these; the bill and the checkout are
+    // made of them.
+    CartMath::BillFigures billFigures(const QString &discountText) const;
     void calcIntegral();
     void clearSaleData();
     void setDeleteBtnEnabled(bool enabled);
@@ -288,7 +312,6 @@ private:
 
     QPointer<QWidget> sobStateAlert;
     Ui::Sale *ui = nullptr;
-    QDesktopWidget *desktop = nullptr;
     bool updateCheckBusy = false;
     bool noticeCheckBusy = false;
     TableModelFactory *modelFactory = nullptr;
@@ -331,8 +354,14 @@ private:
     double memberDiscountRate = 100.0;
     bool isMemberStore = true;
     bool resetPending = false;
+    // The host on the customer's monitor exists; the feed may show messages (set with two
+    // monitors at start or by a message on a blank bill, cleared when the monitor goes).
     bool otherScreenShown = false;
     bool hasSecondScreen = false;
+    // The host (a window of its own, without parent) and the sale screen on it, which goes
+    // with the host.
+    QPointer<OtherScreenForm> otherScreenForm;
+    QPointer<SaleInfo> saleInfo;
     SysDataDBHelper sysDb;
     // Promotion state: the after-discount price last written per barcode, and the gift
     // activities a coupon brought in and those the cart meets (comma-terminated ids).
@@ -363,6 +392,13 @@ private:
     // Return right behind it is a scanner's, not the cashier's.
     ulong scanReturnTime = 0;
     ScanBurst *scanBurst = nullptr;
+    // The points the bill earns, as the points label shows them: worked out from the cart
+    // for a member, or those a bill taken back kept; empty for a guest.
+    QString billPointsText;
+    // The member's balance before the sale as shown (owed: with balanceType 2), and the
+    // member's points before it, as the member's record gave them.
+    QString memberBalanceShown;
+    QString memberPointsText;
     // The whole-bill discount as it last stood: a rate above 100 goes back to it.
     QString lastDiscountText;
     // The rounding of the latest payment.

@@ -10,6 +10,7 @@
 #include "Edition.h"
 #include "Sale/CartLine.h"
 #include "Sale/CartMath.h"
+#include "Sale/CustomerDisplayFeed.h"
 #include "Sale/RecalcGuard.h"
 
 #include <QDebug>
@@ -186,15 +187,16 @@ bool Sale::checkRowData(int row)
     return false;
 }
 
+CartMath::BillFigures Sale::billFigures(const QString &discountText) const
+{
+    return CartMath::billFigures(*saleModel, rowCount, fullReduceAmt, billDiscountMode, discountText,
+                                 AppProperty::PriceDecimalDigits, AppProperty::CountPlace);
+}
+
 void Sale::refreshTotal()
 {
-    const CartMath::Totals totals = CartMath::sumLines(*saleModel, rowCount);
-    ui->totalAmt->setText(Common::formatNumber(totals.amount));
-    ui->totalCount->setText(Common::formatNumberByDigit(totals.count, AppProperty::CountPlace));
+    // The full reduction first: the amount due is taken after it.
     showFullReduceInfo();
-    ui->fareceAmt->setText(Common::formatNumber(totals.amount - fullReduceAmt));
-    if (rowCount > 0)
-        calcIntegral();
     discountChange(ui->discountRateOrAmt->text());
 }
 
@@ -209,14 +211,17 @@ void Sale::discountChange(QString text)
     }
     lastDiscountText = text;
 
-    const double base = ui->totalAmt->text().toDouble() - fullReduceAmt;
+    const CartMath::BillFigures figures = billFigures(text);
+    ui->totalAmt->setText(figures.totalText);
+    ui->totalCount->setText(figures.countText);
+    const double base = figures.total() - fullReduceAmt;
     if (CartMath::discountExceedsTotal(base, billDiscountMode, text)) {
         Common::banner(2, QStringLiteral("优惠金额不能大于总计金额"), this);
         ui->discountRateOrAmt->setFocus(Qt::OtherFocusReason);
     }
-    makeInfo(12, QJsonObject{{QStringLiteral("distype"), billDiscountMode}, {QStringLiteral("num"), text.toDouble()}});
-    ui->fareceAmt->setText(
-        QString::number(CartMath::amountDue(base, billDiscountMode, text), 'f', AppProperty::PriceDecimalDigits));
+    makeInfo(CustomerDisplay::AmountsChanged,
+             QJsonObject{{QStringLiteral("distype"), billDiscountMode}, {QStringLiteral("num"), text.toDouble()}});
+    ui->fareceAmt->setText(figures.amountDueText);
     if (rowCount > 0)
         calcIntegral();
 }
@@ -225,8 +230,10 @@ void Sale::calcIntegral()
 {
     if (clientId.isEmpty())
         return;
-    ui->integral->setText(CartMath::pointsText(*saleModel, rowCount, billDiscountMode, ui->discountRateOrAmt->text(),
-                                               ui->totalAmt->text().toDouble(), pointRule));
+    const QString discount = ui->discountRateOrAmt->text();
+    billPointsText = CartMath::pointsText(*saleModel, rowCount, billDiscountMode, discount,
+                                          billFigures(discount).total(), pointRule);
+    ui->integral->setText(billPointsText);
 }
 
 void Sale::on_billDiscount_clicked()
@@ -265,7 +272,7 @@ void Sale::on_billDiscount_clicked()
 
 void Sale::clearSaleData()
 {
-    makeInfo(4, QJsonObject());
+    makeInfo(CustomerDisplay::CartCleared, QJsonObject());
     AppProperty::TICKETLIST.clear();
     ui->discountRateOrAmt->clear();
     QStandardItemModel *model = cartModel();

@@ -11,6 +11,7 @@
 #include "Print/Print.h"
 #include "Sale/CartMath.h"
 #include "Sale/Checkout.h"
+#include "Sale/CustomerDisplayFeed.h"
 #include "Sale/PendingBills.h"
 #include "Sale/SaleBill.h"
 #include "Sale/SaleNotices.h"
@@ -45,8 +46,7 @@ void Sale::settleDiscountField()
 
 QString Sale::memberBalanceText() const
 {
-    const QString shown = ui->lbl_balance->text();
-    return balanceType == 2 ? QStringLiteral("-") + shown : shown;
+    return balanceType == 2 ? QStringLiteral("-") + memberBalanceShown : memberBalanceShown;
 }
 
 void Sale::on_checkoutButton_clicked()
@@ -101,7 +101,7 @@ void Sale::on_checkoutButton_clicked()
         if (!activityIds.contains(id))
             activityIds += id + QLatin1Char(',');
 
-    const double total = ui->totalAmt->text().toDouble();
+    const double total = billFigures(ui->discountRateOrAmt->text()).total();
     if (total > 1000000000.0) {
         refuse(this, ui->scanBarcode, QStringLiteral("金额超出系统支持最大值10亿"));
         return;
@@ -113,10 +113,10 @@ void Sale::on_checkoutButton_clicked()
 
     // The dialog is handed the amount due of the bill that will be saved.
     settleDiscountField();
-    makeInfo(7, QJsonObject{{QStringLiteral("type"), 7}});
+    makeInfo(CustomerDisplay::CheckoutOpened, QJsonObject{{QStringLiteral("type"), 7}});
     QJsonObject request;
     request.insert(QStringLiteral("BillType"), 1);
-    request.insert(QStringLiteral("FAReceAmt"), ui->fareceAmt->text());
+    request.insert(QStringLiteral("FAReceAmt"), billFigures(ui->discountRateOrAmt->text()).amountDueText);
     request.insert(QStringLiteral("ClientId"), clientId);
     request.insert(QStringLiteral("ClientCode"), ui->scanClient->text());
     request.insert(QStringLiteral("ClientName"), ui->clientName->text());
@@ -143,11 +143,12 @@ QJsonObject Sale::getNeedSaveData()
     SaleBill::Inputs in = SaleBill::inputsFromLogin();
     in.cart = saleModel;
     in.lineCount = rowCount;
-    in.totalText = ui->totalAmt->text();
     in.discountText = ui->discountRateOrAmt->text();
+    const CartMath::BillFigures figures = billFigures(in.discountText);
+    in.totalText = figures.totalText;
     in.discountMode = billDiscountMode;
-    in.pointsText = ui->integral->text();
-    in.amountDueText = ui->fareceAmt->text();
+    in.pointsText = billPointsText;
+    in.amountDueText = figures.amountDueText;
     in.clientId = clientId;
     in.clientName = ui->clientName->text();
     in.fullReduceTotal = fullReduceAmt;
@@ -182,8 +183,8 @@ void Sale::saveBill(QJsonObject payment)
         if (bill.value(QStringLiteral("ProductList")).toArray().isEmpty())
             return;
         billClientKey = PendingBills::newClientKey();
-        posted = SaleBill::withPayment(bill, payment, ui->totalCount->text(), fullReduceAmt,
-                                       AppProperty::userLoginInfo->ContactId, billClientKey);
+        posted = SaleBill::withPayment(bill, payment, billFigures(ui->discountRateOrAmt->text()).countText,
+                                       fullReduceAmt, AppProperty::userLoginInfo->ContactId, billClientKey);
         posted.insert(PendingBills::settleTimeName(), PendingBills::timeText(CounterClock::now()));
         // On the counter before the post goes out: a crash during the post loses nothing.
         if (!pendingBills().open(PendingBills::saleKind(), posted,
@@ -229,8 +230,8 @@ void Sale::saveBill(QJsonObject payment)
     bool balanceOk = false;
     const double memberBalance = memberBalanceText().toDouble(&balanceOk);
     const QJsonObject savedBill =
-        SaleBill::withSaveReply(posted, reply, payment, balanceOk ? memberBalance : 0.0, ui->integral->text(),
-                                ui->allIntegral->text(), ui->scanClient->text());
+        SaleBill::withSaveReply(posted, reply, payment, balanceOk ? memberBalance : 0.0, billPointsText,
+                                memberPointsText, ui->scanClient->text());
     SaleRequests::sendNotices(SaleNotices::forSale(savedBill, reply, payment, !ui->lbl_weixin->isHidden()));
     clearSaleData();
     printSavedBill(savedBill, payment);
@@ -239,7 +240,8 @@ void Sale::saveBill(QJsonObject payment)
         checkoutForm->deleteLater();
     checkoutForm = nullptr;
     endOfBill();
-    makeInfo(-1, QJsonObject{{QStringLiteral("type"), 0}, {QStringLiteral("Remark"), QStringLiteral("checkout quit")}});
+    makeInfo(CustomerDisplay::BillSaved,
+             QJsonObject{{QStringLiteral("type"), 0}, {QStringLiteral("Remark"), QStringLiteral("checkout quit")}});
     ui->scanBarcode->setFocus(Qt::OtherFocusReason);
 
     sendKeptBills();

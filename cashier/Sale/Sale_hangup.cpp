@@ -10,6 +10,7 @@
 #include "Common.h"
 #include "KolvarineConfirm.h"
 #include "ReplyNumber.h"
+#include "Sale/CustomerDisplayFeed.h"
 #include "Sale/HangUpRules.h"
 #include "Sale/ParkedBill.h"
 #include "Sale/ParkedCoupons.h"
@@ -107,7 +108,8 @@ void Sale::on_guaDan_clicked()
 
 bool Sale::confirmGuaDan()
 {
-    makeInfo(15, QJsonObject{{QStringLiteral("type"), 15}, {QStringLiteral("op"), QStringLiteral("guadan")}});
+    makeInfo(CustomerDisplay::BillParked,
+             QJsonObject{{QStringLiteral("type"), 15}, {QStringLiteral("op"), QStringLiteral("guadan")}});
     QJsonObject record = getNeedSaveData();
     record.insert(QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId);
     const QJsonObject reply = ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("addSaleHangUp"), record,
@@ -126,6 +128,7 @@ bool Sale::confirmGuaDan()
     clearSaleData();
     resetClientInfo();
     AppProperty::TICKETLIST.clear();
+    billPointsText.clear();
     ui->integral->clear();
     hasHungBill = true;
     ui->quDanRemind->show();
@@ -274,6 +277,7 @@ void Sale::quDanFillData(QJsonObject reply, const std::optional<QJsonObject> &co
     const QString points = QString::number(detail.points, 'g', 6);
     clientId = detail.clientId;
     if (!clientId.isEmpty()) {
+        billPointsText = points;
         ui->integral->setText(points);
         const QJsonObject member =
             ServerReply::post(QStringLiteral("WSClient"), QStringLiteral("getClientInfoByClientId"),
@@ -288,11 +292,13 @@ void Sale::quDanFillData(QJsonObject reply, const std::optional<QJsonObject> &co
             ReplyNumber::optionalField(info, QStringLiteral("TotalPoints"), 0.0, ReplyNumber::AnySign);
         if (ServerReply::isSuccess(member) && preAmt && memberPoints) {
             ui->clientName->setText(info.value(QStringLiteral("ClientName")).toString());
-            ui->allIntegral->setText(QString::number(*memberPoints, 'g', 6));
+            memberPointsText = QString::number(*memberPoints, 'g', 6);
+            ui->allIntegral->setText(memberPointsText);
             ui->scanClient->setText(info.value(QStringLiteral("ClientCode")).toString());
             balanceType = *preAmt < 0.0 ? 2 : 1;
             ui->lbl_balance_title->setText(*preAmt < 0.0 ? QStringLiteral("欠款") : QStringLiteral("余额"));
-            ui->lbl_balance->setText(Common::formatNumber(*preAmt < 0.0 ? -*preAmt : *preAmt));
+            memberBalanceShown = Common::formatNumber(*preAmt < 0.0 ? -*preAmt : *preAmt);
+            ui->lbl_balance->setText(memberBalanceShown);
             ui->lblBalanceType->setText(QString::number(balanceType));
         } else {
             Common::banner(3, QStringLiteral("查询会员信息失败"), this);
@@ -302,8 +308,10 @@ void Sale::quDanFillData(QJsonObject reply, const std::optional<QJsonObject> &co
         }
     }
     refreshTotal();
-    if (detail.points != 0.0)
+    if (detail.points != 0.0) {
+        billPointsText = points;
         ui->integral->setText(points);
+    }
 
     if (swapped) {
         hasHungBill = true;
@@ -320,8 +328,9 @@ void Sale::quDanFillData(QJsonObject reply, const std::optional<QJsonObject> &co
     // the rows now hold the newly parked bill's.
     if (!swapped)
         restoreTicketList();
-    makeInfo(15, QJsonObject{{QStringLiteral("type"), 15}, {QStringLiteral("op"), QStringLiteral("qudan")},
-                             {QStringLiteral("content"), reply}});
+    makeInfo(CustomerDisplay::BillParked, QJsonObject{{QStringLiteral("type"), 15},
+                                                      {QStringLiteral("op"), QStringLiteral("qudan")},
+                                                      {QStringLiteral("content"), reply}});
     if (fromCopy)
         Common::banner(2, QString::fromUtf8(RestoredFromCopy), this);
     ui->scanBarcode->setFocus(Qt::OtherFocusReason);
@@ -334,6 +343,8 @@ void Sale::resetClientInfo()
     clientId.clear();
     memberDiscountRate = 100.0;
     ui->scanClient->clear();
+    billPointsText.clear();
     ui->integral->clear();
+    memberPointsText.clear();
     ui->allIntegral->clear();
 }

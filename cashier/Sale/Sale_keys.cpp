@@ -12,6 +12,7 @@
 #include "KeyBoard/ShortCutKeyTable.h"
 #include "Print/Print.h"
 #include "Product/queryproduct.h"
+#include "Sale/CustomerDisplayFeed.h"
 #include "Sale/TableModelFactory.h"
 #include "UserLoginInfo.h"
 
@@ -57,7 +58,7 @@ bool Sale::dealShortcutKey(QKeyEvent *event)
             if (letGoOfFixedBill() == FixedBill::Cancelled)
                 break;
             clearSaleData();
-            makeInfo(4, QJsonObject{{QStringLiteral("type"), 4}, {QStringLiteral("force"), true}});
+            makeInfo(CustomerDisplay::CartCleared, QJsonObject{{QStringLiteral("type"), 4}, {QStringLiteral("force"), true}});
             // Asking whether the member stays comes with putting members on the bill.
             break;
         case 7:

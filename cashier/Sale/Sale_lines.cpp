@@ -7,6 +7,8 @@
 #include "APPConstants.h"
 #include "AppProperty.h"
 #include "Common.h"
+#include "Sale/CartMath.h"
+#include "Sale/CustomerDisplayFeed.h"
 #include "Sale/RecalcGuard.h"
 #include "Sale/SaleEditProduct.h"
 #include "Sale/TableModelFactory.h"
@@ -111,7 +113,7 @@ void Sale::tableDoubleClick(QModelIndex index)
 
 void Sale::confirmEditProductSaleInfo(QJsonObject result)
 {
-    makeInfo(6, result);
+    makeInfo(CustomerDisplay::LineEdited, result);
     const int row = result.value(QStringLiteral("SelectRow")).toString().toInt();
     if (row < 0 || row >= rowCount)
         return;
@@ -216,7 +218,7 @@ void Sale::removeSelectedRow(QString rowText)
     // The member on the bill stays: asking whether the member leaves the emptied bill comes
     // with putting members on the bill.
     recalcActivityPrice();
-    makeInfo(2, QJsonObject{{QStringLiteral("Row"), row}});
+    makeInfo(CustomerDisplay::LineRemoved, QJsonObject{{QStringLiteral("Row"), row}});
 }
 
 void Sale::on_deleteSelectBtn_clicked()
@@ -226,7 +228,7 @@ void Sale::on_deleteSelectBtn_clicked()
     const int row = ui->selectedProduct->currentIndex().row();
     if (row >= 0 && !cellText(row, C::ProductId).isEmpty())
         removeSelectedRow(QString::number(row));
-    if (ui->totalCount->text().toDouble() == 0.0)
+    if (billFigures(ui->discountRateOrAmt->text()).count() == 0.0)
         AppProperty::TICKETLIST.clear();
 }
 

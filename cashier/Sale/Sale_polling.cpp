@@ -12,6 +12,7 @@
 #include "LoginMark.h"
 #include "ProcessControl.h"
 #include "Sale/SaleRules.h"
+#include "Sale/SaleTimers.h"
 #include "SobStateAlert.h"
 #include "StringUtil.h"
 #include "SynchronousData.h"
@@ -45,10 +46,16 @@ void Sale::initTimer()
         setCheckTimer();
         resetCheckTimer = new QTimer(this);
         connect(resetCheckTimer, &QTimer::timeout, this, &Sale::slot_checkIsReset);
-        resetCheckTimer->start(2000);
+        resetCheckTimer->start(SaleTimers::interval(SaleTimers::ResetCheck));
     }
-    // The single-store edition's second-screen check and the goods-notice poll join with
-    // the customer display and the goods notices.
+    // The customer's monitor, in the single-store edition: one plugged in later gets its
+    // host, one taken away takes the host with it.
+    if (!Edition::isChain()) {
+        otherScreenTimer = new QTimer(this);
+        connect(otherScreenTimer, &QTimer::timeout, this, &Sale::slot_checkOtherScreec);
+        otherScreenTimer->start(SaleTimers::interval(SaleTimers::OtherScreenCheck));
+    }
+    // The goods-notice poll joins with the goods notices.
     goodsNoticeTimer = new QTimer(this);
 }
 
@@ -56,15 +63,15 @@ void Sale::setSynchTimer()
 {
     qDebug() << "start synch Timer";
     connect(synchTimer, &QTimer::timeout, this, &Sale::doStartSyncData);
-    synchTimer->start(300000);
+    synchTimer->start(SaleTimers::interval(SaleTimers::DataSync));
 }
 
 void Sale::setCheckTimer()
 {
     connect(checkUpdateTimer, &QTimer::timeout, this, &Sale::doCheckUpdateDate);
-    checkUpdateTimer->start(5000);
+    checkUpdateTimer->start(SaleTimers::interval(SaleTimers::UpdateCheck));
     connect(sobStateTimer, &QTimer::timeout, this, &Sale::slot_checkSobState);
-    sobStateTimer->start(5000);
+    sobStateTimer->start(SaleTimers::interval(SaleTimers::SobStateCheck));
 }
 
 void Sale::doStartSyncData()

@@ -14,9 +14,11 @@
 #include "MainControl.h"
 #include "Product/SelectProduct.h"
 #include "Sale/CartMath.h"
+#include "Sale/CustomerDisplayFeed.h"
 #include "Sale/EleScale.h"
 #include "Sale/PriceRule.h"
 #include "Sale/ProductLookUp.h"
+#include "Sale/SaleTimers.h"
 #include "Sale/ScaleCode.h"
 #include "Sale/ScanBurst.h"
 #include "StringUtil.h"
@@ -158,7 +160,7 @@ void Sale::refuseUnreadableProduct()
     Common::banner(3, ProductLookUp::unreadableNotice(), this);
     ui->scanBarcode->setFocus(Qt::OtherFocusReason);
     const QString started = ui->scanBarcode->text();
-    QTimer::singleShot(500, this, [this, started] {
+    SaleTimers::singleShot(SaleTimers::ScanFieldClear, this, [this, started] {
         if (ui->scanBarcode->text() == started)
             noProductTip();
     });
@@ -201,7 +203,7 @@ void Sale::fillData(QString reply)
         }
     }
     // The field empties a moment later, unless the cashier has already started the next code.
-    QTimer::singleShot(500, this, [this, started] {
+    SaleTimers::singleShot(SaleTimers::ScanFieldClear, this, [this, started] {
         if (ui->scanBarcode->text() == started)
             noProductTip();
     });
@@ -339,7 +341,7 @@ void Sale::confirmSelectProduct(QJsonObject product)
     }
     if (product.value(QStringLiteral("FavType")).toInt() == 4)
         applyActivities();
-    makeInfo(1, product);
+    makeInfo(CustomerDisplay::ProductAdded, product);
     ui->scanBarcode->setFocus(Qt::OtherFocusReason);
     APPConstants::isOrdering = true;
 }
@@ -399,7 +401,7 @@ void Sale::on_noCodeCash_returnPressed()
         pointRule = settingNumber("PointRule");
     const QJsonObject record =
         CartMath::noCodeRecord(amount, memberDiscountRate, noCodeProductId, canPoint, canPoint ? pointRule : 0.0);
-    makeInfo(1, record);
+    makeInfo(CustomerDisplay::ProductAdded, record);
     organizeData(record);
     ui->noCodeCash->clear();
     APPConstants::isOrdering = true;
@@ -421,7 +423,5 @@ void Sale::threeButtonCancel()
     ui->scanBarcode->setFocus(Qt::OtherFocusReason);
 }
 
-// The member look-up and the customer display come with their own work; until then a scan
-// passes through them unchanged.
+// The member look-up comes with its own work; until then a scan passes through it unchanged.
 void Sale::on_scanClient_returnPressed() {}
-void Sale::makeInfo(int, QJsonObject) {}

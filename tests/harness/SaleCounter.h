@@ -65,7 +65,11 @@ struct SaleCounter : LoginCounter {
         office.on(QStringLiteral("checkUpdateData"),
                   QJsonObject{{QStringLiteral("IsSuccess"), false}, {QStringLiteral("Message"), QString()}});
     }
-    ~SaleCounter() { TestSeam<SaleRules::Screens>::reset(); }
+    ~SaleCounter()
+    {
+        TestSeam<SaleRules::Screens>::reset();
+        TestSeam<SaleTimers>::reset();
+    }
 
     QJsonObject noCodeProduct{{QStringLiteral("ProductId"), QStringLiteral("p-nocode")}};
 

@@ -3,6 +3,7 @@
 #include "AppProperty.h"
 #include "AppStartup.h"
 #include "LoginForm.h"
+#include "Seams.h"
 #include "Sale/Sale.h"
 #include "TestHome.h"
 #include "WidgetDriver.h"
@@ -11,7 +12,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-Sale *SellingCounter::logIn(TestHome &home, const QString &account, int settleMs)
+Sale *SellingCounter::logIn(TestHome &home, const QString &account, bool learnNoCode)
 {
     home.createLoginDb(true);
     AppProperty::LoginWin = new LoginForm(0, nullptr);
@@ -26,18 +27,22 @@ Sale *SellingCounter::logIn(TestHome &home, const QString &account, int settleMs
                                20000))
         return nullptr;
     m_employeeWindow = AppProperty::LoginWin.data();
+    if (learnNoCode)
+        TestSeam<SaleTimers>::hold(SaleTimers::NoCodeCheck);
     if (!WidgetDriver::typeInto(m_employeeWindow, "userName", "1001")
         || !WidgetDriver::typeInto(m_employeeWindow, "password", "583027")
         || !WidgetDriver::click(m_employeeWindow, "login_btn"))
         return nullptr;
-    if (!WidgetDriver::waitFor([] { return qobject_cast<Sale *>(AppProperty::MainWin) != nullptr; }))
+    const bool opened = WidgetDriver::waitFor([] { return qobject_cast<Sale *>(AppProperty::MainWin) != nullptr; });
+    TestSeam<SaleTimers>::release(SaleTimers::NoCodeCheck);
+    if (!opened)
         return nullptr;
     auto *sale = qobject_cast<Sale *>(AppProperty::MainWin);
     QApplication::setActiveWindow(sale);
     if (!QTest::qWaitForWindowActive(sale))
         return nullptr;
-    if (settleMs > 0)
-        QTest::qWait(settleMs);
+    if (learnNoCode && TestSeam<SaleTimers>::step(SaleTimers::NoCodeCheck) != 1)
+        return nullptr;
     return sale;
 }
 

@@ -15,10 +15,10 @@ class TestHome;
 class SellingCounter
 {
 public:
-    // The selling window, active, or nullptr where a step failed. By default it waits a
-    // little over a second more: the window learns the store's no-code product a second
-    // after it opened.
-    Sale *logIn(TestHome &home, const QString &account, int settleMs = 1100);
+    // The selling window, active, or nullptr where a step failed. By default the window has
+    // also learnt the store's no-code product, which it asks for a second after it opened:
+    // that second is run as a step. Without, the window's own second runs as it would.
+    Sale *logIn(TestHome &home, const QString &account, bool learnNoCode = true);
     // Closes the selling window, the shared keyboard and both login windows.
     void logOut();
     // Types the code into the selling window's barcode field (emptied first) and presses

@@ -1,0 +1,195 @@
+// One sale on a counter with the customer's monitor, end to end through the real windows
+// on the embedded back office (store001): the welcome page on the second monitor, two scans
+// drawn on the sale screen while the cashier keeps scanning, the amount due at checkout,
+// the farewell after cash, the welcome page again and then the advertising. With
+// CASHIER_SHOTS_DIR set, both monitors are saved as pictures at each step.
+#include "AppProperty.h"
+#include "AuxiliaryScreen/OtherScreenForm.h"
+#include "AuxiliaryScreen/SaleInfo.h"
+#include "AuxiliaryScreen/adpic.h"
+#include "AuxiliaryScreen/goodbye.h"
+#include "AuxiliaryScreen/settlement.h"
+#include "EmbeddedOffice.h"
+#include "PrintFixture.h"
+#include "Print/Print.h"
+#include "Sale/Checkout.h"
+#include "Sale/Sale.h"
+#include "ScriptedDialogs.h"
+#include "Seams.h"
+#include "SellingCounter.h"
+#include "TestHome.h"
+#include "WidgetDriver.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QTableWidget>
+#include <QtTest>
+
+template <>
+struct TestSeam<SaleInfo>
+{
+    static settlement *due(const SaleInfo &s) { return s.settlementPanel; }
+    static goodbye *farewell(const SaleInfo &s) { return s.farewellPanel; }
+};
+
+template <>
+struct TestSeam<OtherScreenForm>
+{
+    static adpic *pictures(const OtherScreenForm &host) { return host.picturePlayer; }
+    static void welcomeTimeout(OtherScreenForm &host) { host.slot_playAD(); }
+};
+
+namespace {
+
+OtherScreenForm *hostOnScreen()
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *host = qobject_cast<OtherScreenForm *>(top))
+            return host;
+    return nullptr;
+}
+
+// The sale screen on the host while one is up (a finished one may wait for its deletion).
+SaleInfo *saleScreen(OtherScreenForm *host)
+{
+    if (!host || !host->saleScreenShown)
+        return nullptr;
+    const QList<SaleInfo *> screens = host->findChildren<SaleInfo *>(QString(), Qt::FindDirectChildrenOnly);
+    return screens.isEmpty() ? nullptr : screens.last();
+}
+
+// An advertising picture for the default folder, which nothing in the program fills.
+void writeAdvert(const QString &folder)
+{
+    QDir().mkpath(folder);
+    QImage picture(1024, 768, QImage::Format_RGB32);
+    picture.fill(QColor("#1f6fb2"));
+    QPainter painter(&picture);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(72);
+    painter.setFont(font);
+    painter.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("春季新品 八折起"));
+    painter.end();
+    picture.save(folder + QStringLiteral("/spring.png"));
+}
+
+} // namespace
+
+class TestE2eDisplay : public QObject
+{
+    Q_OBJECT
+private slots:
+    void saleOnTheCustomerDisplay();
+
+private:
+    void shot(const QString &name, QWidget *window) const;
+    SellingCounter m_counter;
+    QString m_shots = qEnvironmentVariable("CASHIER_SHOTS_DIR");
+};
+
+void TestE2eDisplay::shot(const QString &name, QWidget *window) const
+{
+    if (!m_shots.isEmpty() && window)
+        window->grab().save(m_shots + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+void TestE2eDisplay::saleOnTheCustomerDisplay()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath("office"));
+    auto spooler = std::make_shared<PrintFixture::FakeSpooler>();
+    spooler->defaultName = QStringLiteral("小票机");
+    PrintProbe::setSpooler(spooler);
+    PrintProbe::setPictureSettleMs(0);
+    PrintFixture::setPrinters({}, {}, {});
+    writeAdvert(home.filePath("AD/pic"));
+    TestSeam<SaleRules::Screens>::setTwo();
+
+    Sale *sale = m_counter.logIn(home, "store001", 0);
+    QVERIFY(sale);
+    QPointer<OtherScreenForm> host = hostOnScreen();
+    QVERIFY(host);
+    QVERIFY(host->isVisible());
+    QVERIFY(!saleScreen(host));
+    QVERIFY(host->welcomeTimer->isActive());
+    shot(QStringLiteral("1_welcome"), host);
+
+    // Two scans: the lines and the total on the customer's side, the cashier still scanning.
+    m_counter.scan("6901234567892");   // cola 3.00
+    m_counter.scan("6902345678903");   // water 2.00
+    SaleInfo *screen = saleScreen(host);
+    QVERIFY(screen);
+    QVERIFY(screen->isVisible());
+    auto *lines = screen->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+    QCOMPARE(lines->rowCount(), 2);
+    QCOMPARE(lines->item(0, 4)->text(), QStringLiteral("3.00"));
+    QCOMPARE(lines->item(1, 4)->text(), QStringLiteral("2.00"));
+    QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("totalLabel"))->text(), QStringLiteral("\uFFE55.00"));
+    QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("countLabel"))->text(), QStringLiteral("2"));
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("scanBarcode"));
+    QCOMPARE(QApplication::activeWindow(), sale);
+    shot(QStringLiteral("2_sale_counter"), sale);
+    shot(QStringLiteral("2_sale_customer"), host);
+
+    // Checkout: the amount due.
+    QVERIFY(WidgetDriver::click(sale, "checkoutButton"));
+    QPointer<Checkout> dialog = sale->findChild<Checkout *>();
+    QVERIFY(dialog);
+    QCOMPARE(saleScreen(host), screen);
+    settlement *due = TestSeam<SaleInfo>::due(*screen);
+    QVERIFY(due);
+    QVERIFY(due->isVisible());
+    shot(QStringLiteral("3_checkout_counter"), sale);
+    shot(QStringLiteral("3_checkout_customer"), host);
+
+    // Cash: the farewell, then the welcome page.
+    auto *cash = WidgetDriver::findIn<QLineEdit>(dialog, "txPayType1");
+    QTest::keyClicks(cash, "20");
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QVERIFY(WidgetDriver::waitFor([&] { return !dialog; }, 10000));
+    QPointer<SaleInfo> farewellScreen = saleScreen(host);
+    QVERIFY(farewellScreen);
+    QPointer<goodbye> farewell = TestSeam<SaleInfo>::farewell(*farewellScreen);
+    QVERIFY(farewell);
+    QVERIFY(farewell->isVisible());
+    shot(QStringLiteral("4_farewell"), host);
+    QTRY_VERIFY_WITH_TIMEOUT(!farewellScreen, 5000);
+    QVERIFY(!farewell);
+    QVERIFY(!saleScreen(host));
+    QVERIFY(host->welcomeTimer->isActive());
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("scanBarcode"));
+    shot(QStringLiteral("5_welcome_again"), host);
+
+    // Its time is up: the advertising.
+    TestSeam<OtherScreenForm>::welcomeTimeout(*host);
+    QVERIFY(host->adPlaying);
+    adpic *pictures = TestSeam<OtherScreenForm>::pictures(*host);
+    QVERIFY(pictures);
+    QVERIFY(pictures->isVisible());
+    // The picture comes in by one of its transitions.
+    const auto advertShown = [&] {
+        const QColor middle = host->grab().toImage().pixelColor(host->width() / 2, host->height() / 2);
+        return middle.blue() > 150 && middle.red() < 70;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(advertShown(), 8000);
+    shot(QStringLiteral("6_slideshow"), host);
+
+    // The next scan stops it and shows the new bill.
+    m_counter.scan("6901234567892");
+    QVERIFY(!TestSeam<OtherScreenForm>::pictures(*host));
+    QVERIFY(saleScreen(host));
+
+    m_counter.logOut();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!host);
+    TestSeam<SaleRules::Screens>::reset();
+}
+
+QTEST_MAIN(TestE2eDisplay)
+#include "tst_e2e_display.moc"
