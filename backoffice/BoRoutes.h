@@ -33,6 +33,7 @@ struct Context
 {
     Connection &db;
     const QJsonObject &params;
+    QString dataDir;      // the back office's folder (its database and pictures)
 
     QString text(const char *key) const;        // a text or a number given as text
     bool has(const char *key) const { return params.contains(QLatin1String(key)); }
@@ -62,6 +63,8 @@ void addPrintRoutes(std::vector<Route> &table);
 void addSettingRoutes(std::vector<Route> &table);
 void addProductQueryRoutes(std::vector<Route> &table);
 void addHangUpRoutes(std::vector<Route> &table);
+void addOnlinePayRoutes(std::vector<Route> &table);
+void addCouponRoutes(std::vector<Route> &table);
 
 // The service the companion libraries' own requests travel under.
 inline constexpr char StandInService[] = "WSModule";

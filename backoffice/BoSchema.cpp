@@ -163,6 +163,17 @@ const char *const Statements[] = {
     // The session tokens handed out at login; the password change must carry its user's.
     "CREATE TABLE IF NOT EXISTS session_token ("
     " token TEXT PRIMARY KEY, user_id TEXT NOT NULL, issued_at TEXT NOT NULL)",
+    // Orders of the payment gateway. pay_way 1 QR code, 2 the customer's payment code;
+    // pay_status "0" waiting, "1" paid, "2" failed; refund_state "0" open, "1" closed
+    // unpaid, "2" refunded. outcome is the demo digit that decides how the order goes.
+    "CREATE TABLE IF NOT EXISTS pay_order ("
+    " order_id TEXT PRIMARY KEY, contact_id TEXT NOT NULL, user_id TEXT DEFAULT '',"
+    " device_id TEXT DEFAULT '', pay_type INTEGER NOT NULL, pay_way INTEGER NOT NULL,"
+    " amount_cents INTEGER NOT NULL, dynamic_id TEXT DEFAULT '', outcome INTEGER NOT NULL,"
+    " pay_status TEXT NOT NULL DEFAULT '0', refund_state TEXT NOT NULL DEFAULT '0',"
+    " query_count INTEGER NOT NULL DEFAULT 0, created_ms INTEGER NOT NULL,"
+    " paid_at TEXT, closed_at TEXT)",
+    "CREATE INDEX IF NOT EXISTS idx_pay_order_code ON pay_order(contact_id, pay_type, dynamic_id)",
     "CREATE TABLE IF NOT EXISTS operation_log ("
     " log_id TEXT PRIMARY KEY, type TEXT, action TEXT, contact_id TEXT, contact_name TEXT,"
     " user_id TEXT, extra TEXT, create_date TEXT, received_at TEXT NOT NULL)",

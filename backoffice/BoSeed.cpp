@@ -35,6 +35,12 @@ double num(const QJsonObject &o, const char *key, double fallback = 0)
     return o.value(QLatin1String(key)).toDouble(fallback);
 }
 
+QString textOr(const QJsonObject &o, const char *key, const char *fallback)
+{
+    const QString value = str(o, key);
+    return value.isEmpty() ? QString::fromLatin1(fallback) : value;
+}
+
 int flag(const QJsonObject &o, const char *key, bool fallback = false)
 {
     const QJsonValue v = o.value(QLatin1String(key));
@@ -152,8 +158,8 @@ struct StoreSeed
                     {id, contactId, str(a, "ActivityName"), int(num(a, "Type")),
                      num(a, "DiscountRate", 100), num(a, "FullAmt"), num(a, "DisAmt"),
                      int(num(a, "IsDouble")), int(num(a, "DisType")), flag(a, "IsBindCoupon"),
-                     str(a, "CouponDesc"), QString::fromLatin1(FarPast),
-                     QString::fromLatin1(FarFuture), ++sort});
+                     str(a, "CouponDesc"), textOr(a, "StartDate", FarPast),
+                     textOr(a, "EndDate", FarFuture), ++sort});
             for (const QJsonValue &item : a.value(QLatin1String("Items")).toArray())
                 activityItem(id, item.toObject(), QString());
             for (const QJsonValue &g : a.value(QLatin1String("Groups")).toArray()) {
@@ -211,8 +217,11 @@ struct StoreSeed
                                    " client_id, coupon_state, start_date, end_date)"
                                    " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                     {str(c, "CouponId"), contactId, str(c, "CouponCode"),
-                     activityByKey.value(str(c, "Activity")), str(c, "ClientId"),
-                     int(num(c, "State")), QString::fromLatin1(FarPast), QString::fromLatin1(FarFuture)});
+                     // A coupon whose activity the back office deleted has none.
+                     activityByKey.contains(str(c, "Activity")) ? QVariant(activityByKey.value(str(c, "Activity")))
+                                                                : QVariant(QVariant::String),
+                     str(c, "ClientId"), int(num(c, "State")), textOr(c, "StartDate", FarPast),
+                     textOr(c, "EndDate", FarFuture)});
         }
     }
 

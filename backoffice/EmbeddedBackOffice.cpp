@@ -16,6 +16,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
 #include <QMutex>
@@ -181,7 +182,7 @@ QString EmbeddedBackOffice::Impl::dispatch(const QString &service, const QString
         QReadLocker life(&lifeLock);
         delayAnswer();
         bo::Connection &db = connection();
-        bo::Context context{db, params};
+        bo::Context context{db, params, QFileInfo(path).absolutePath()};
         std::unique_ptr<QMutexLocker> writing;
         try {
             if (entry.writes) {
@@ -272,6 +273,8 @@ EmbeddedBackOffice::EmbeddedBackOffice(const QString &dataDir, const QString &se
     bo::addSettingRoutes(table);
     bo::addProductQueryRoutes(table);
     bo::addHangUpRoutes(table);
+    bo::addOnlinePayRoutes(table);
+    bo::addCouponRoutes(table);
     for (const bo::Route &route : table)
         d->routes.insert(key(QString::fromLatin1(route.service), QString::fromLatin1(route.method)),
                          route);

@@ -9,7 +9,7 @@ PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
   gstreamer1.0-libav gstreamer1.0-alsa
   qttranslations5-l10n fonts-noto-cjk
-  libcups2-dev sqlite3 zbar-tools libxtst-dev
+  libcups2-dev sqlite3 zbar-tools libxtst-dev libqrencode-dev
   xvfb xauth
 )
 

@@ -596,8 +596,8 @@ void TestCheckout::endings_data()
     QTest::newRow("online") << true;
 }
 
-// Online or not, the record names the coupons chosen for the bill and carries no coupon
-// receipts: nothing is marked or asked for before the bill is saved.
+// The record names the coupons chosen for the bill and carries no coupon receipts: nothing
+// is marked or asked for before the bill is saved. Offline, chosen coupons are refused.
 void TestCheckout::endings()
 {
     QFETCH(bool, online);
@@ -608,6 +608,13 @@ void TestCheckout::endings()
     Checkout *c = open("120");
     QSignalSpy spy(c, &Checkout::checkoutAmt);
     press(c, Qt::Key_Return);
+    if (!online) {
+        // A chosen coupon needs the back office to be marked used: refused offline.
+        QCOMPARE(m_dialogs->alerts, QStringList{"使用活动券结算必须在联网环境下操作。"});
+        QCOMPARE(spy.count(), 0);
+        QVERIFY(!c->isSettling());
+        return;
+    }
     QTRY_COMPARE(spy.count(), 1);
     const QJsonObject record = lastRecord(spy);
     QCOMPARE(record.value("Coupon").toArray(), QJsonArray());
@@ -743,7 +750,6 @@ void TestCheckout::notAvailableWays_data()
     QTest::newRow("F3") << "" << QStringLiteral("储值卡支付暂未开放");
     QTest::newRow("alipay") << "pb_alipay" << QStringLiteral("支付宝支付暂未开放");
     QTest::newRow("wechat") << "pb_wechatpay" << QStringLiteral("微信支付暂未开放");
-    QTest::newRow("coupons") << "coupon" << QStringLiteral("活动券暂未开放");
 }
 
 void TestCheckout::notAvailableWays()

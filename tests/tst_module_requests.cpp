@@ -298,6 +298,9 @@ void TestModuleRequests::onlinePayReply_data()
     QTest::newRow("other name back") << R"({"IsSuccess":"true","TranName":"alipayCancel","Data":{}})"
                                      << true << true << "";
     QTest::newRow("array") << R"([{"IsSuccess":"true"}])" << false << false << "";
+    QTest::newRow("provider not reached")
+        << R"({"IsSuccess":"false","Message":"支付服务商未响应","Data":{"orderid":"o1","providerReached":false}})"
+        << false << false << "";
 }
 
 void TestModuleRequests::onlinePayReply()
@@ -321,7 +324,12 @@ void TestModuleRequests::onlinePayReply()
     QCOMPARE(answer.value("state"), QJsonValue(state));
     QVERIFY(answer.value("Data").isObject());
     QCOMPARE(answer.value("Data").toObject().value("paystatus").toString(), paystatus);
-    QCOMPARE(office.requestsFor("onlinePay").first().paramsObject(), request);
+    // The transaction as sent, with the store and counter it belongs to.
+    const QJsonObject sent = office.requestsFor("onlinePay").first().paramsObject();
+    for (auto it = request.begin(); it != request.end(); ++it)
+        QCOMPARE(sent.value(it.key()), it.value());
+    QVERIFY(sent.contains("ContactId"));
+    QVERIFY(sent.contains("DeviceId"));
 }
 
 void TestModuleRequests::couponAndNoticeRepliesKeepData()

@@ -447,13 +447,14 @@ void TestSaleSaving::couponsUsedAndEarned()
 
     QJsonObject print = identity();
     print["ClientId"] = MemberRich;
-    print["SaleAmt"] = 120.0;
-    // The demo store's coupon activity hands out none at the counter: an empty list.
+    print["SaleAmt"] = 49.99;
+    // Under the demo coupon activity's threshold of 50 the sale earns none: an empty list.
     QJsonObject none = ask("WSModule", "ticketPrint", print, "Coupon/TicketPrint");
     QVERIFY(textSuccess(none));
     QVERIFY(none.value("Data").toObject().contains("cpCouponRecords"));
     QCOMPARE(none.value("Data").toObject().value("cpCouponRecords").toArray().size(), 0);
 
+    print["SaleAmt"] = 120.0;
     // With a threshold of 100 the sale of 120 earns one coupon, the sale of 99.99 none.
     QVERIFY(peek.exec("UPDATE activity SET full_amt = 100, start_date = '2020-01-01 00:00:00',"
                       " end_date = '2099-12-31 23:59:59' WHERE is_bind_coupon = 1"

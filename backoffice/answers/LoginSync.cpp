@@ -1,7 +1,13 @@
 // Logins, client versions, data-update checks, the synchronisation snapshot and the logs
 // the counters upload.
 #include "BoPassword.h"
+#include "BoQrPicture.h"
 #include "BoRoutes.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,6 +16,24 @@
 namespace bo {
 
 namespace {
+
+// The store's own payment QR picture. A store without an address of its own gets one the
+// gateway draws, so that "AlipayType" 3 works on the demo stores too.
+QString payPictureUrl(Context &c, const Row &store)
+{
+    const QString own = store.value(QStringLiteral("pay_pic_url")).toString();
+    if (!own.isEmpty() || c.dataDir.isEmpty())
+        return own;
+    const QString contactId = store.value(QStringLiteral("contact_id")).toString();
+    const QString name = isPlainName(contactId)
+        ? contactId
+        : QString::fromLatin1(QCryptographicHash::hash(contactId.toUtf8(), QCryptographicHash::Sha1).toHex());
+    const QString path = QDir(qrPictureDir(c.dataDir)).filePath(QStringLiteral("store-%1.png").arg(name));
+    if (!QFileInfo::exists(path)
+        && !drawQrPicture(QStringLiteral("https://pay.kolvarine.example/store/%1").arg(name), path))
+        return QString();
+    return QUrl::fromLocalFile(path).toString();
+}
 
 QString t(const Row &row, const char *column)
 {
@@ -84,7 +108,7 @@ Answer userLogin(Context &c)
                   employee ? t(store, "merchant_login") + QLatin1Char(':') + userName : userName);
     record.insert(QStringLiteral("SobVersion"), t(sob, "sob_version"));
     record.insert(QStringLiteral("ContactLogo"), t(store, "contact_logo"));
-    record.insert(QStringLiteral("PayPicUrl"), t(store, "pay_pic_url"));
+    record.insert(QStringLiteral("PayPicUrl"), payPictureUrl(c, store));
     // A session token for the counter, kept to recognise its password change.
     const QString token = QUuid::createUuid().toString(QUuid::Id128);
     c.db.exec(QStringLiteral("INSERT INTO session_token(token, user_id, issued_at) VALUES (?, ?, ?)"),

@@ -299,6 +299,14 @@ void Checkout::confirmCheckout()
         settling = false;
         return;
     }
+    // A chosen coupon is marked used by the back office after the sale: offline it would stay
+    // usable while the bill took its discount.
+    if (!isChain() && !selectedCoupons().isEmpty() && !HttpClient::getNetIsConnection()) {
+        Common::alert(QStringLiteral("使用活动券结算必须在联网环境下操作。"));
+        ui->txPayType1->setFocus(Qt::OtherFocusReason);
+        settling = false;
+        return;
+    }
     if (!checkOverpay()) {
         settling = false;
         return;

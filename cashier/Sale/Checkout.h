@@ -22,7 +22,7 @@ class QLabel;
 // checkoutAmt. The selling window deletes it when the bill is saved; Esc and the exit button
 // leave it without settling.
 //
-// Cash and bank card are built; stored value, the mobile tenders and the coupon dialog answer
+// Cash, bank card and the coupon dialog are built; stored value and the mobile tenders answer
 // with a notice that they are not available yet and change no tender. The arithmetic lives in
 // CheckoutMath.
 //
@@ -83,6 +83,7 @@ private slots:
     void on_pb_alipay_clicked();
     void on_pb_wechatpay_clicked();
     void on_coupon_clicked();
+    void slot_coupon2checkout(QJsonArray changes);
 
 private:
     friend struct TestSeam<Checkout>;

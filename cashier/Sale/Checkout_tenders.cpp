@@ -2,6 +2,7 @@
 // operations that add, replace, switch and remove a tender in combined pay, and the rules by
 // which an amount typed into one row fills the other.
 #include "Sale/Checkout.h"
+#include "Sale/coupon.h"
 #include "ui_Checkout.h"
 
 #include "AppProperty.h"
@@ -418,7 +419,47 @@ void Checkout::on_pb_wechatpay_clicked()
 
 void Checkout::on_coupon_clicked()
 {
-    notAvailable(QStringLiteral("活动券"));
+    auto *dialog = new coupon(activityIdList, clientId, this);
+    couponDialog = dialog;
+    dialog->show();
+    connect(dialog, &coupon::signal_close, this, [this] { setFocus(); });
+    connect(dialog, &coupon::signal_coupon2checkout, this, &Checkout::slot_coupon2checkout);
+    connect(dialog, &coupon::signal_close, dialog, &QObject::deleteLater);
+}
+
+// The selling window re-prices the bill for the changed coupons; the dialog then starts
+// again from the selling window's new figures (typed amounts go, the default tender returns).
+void Checkout::slot_coupon2checkout(QJsonArray changes)
+{
+    cutRowRules();
+    emit signal_bindCoupon(changes);
+    QWidget *sale = parentWidget();
+    const auto textOf = [sale](const char *name) {
+        QWidget *w = sale ? sale->findChild<QWidget *>(QLatin1String(name)) : nullptr;
+        return w ? w->property("text").toString() : QString();
+    };
+    const bool owes = textOf("lblBalanceType").toInt() == 2;
+    const QJsonObject request{{QStringLiteral("BillType"), 1},
+                              {QStringLiteral("FAReceAmt"), textOf("fareceAmt")},
+                              {QStringLiteral("ClientId"), clientId},
+                              {QStringLiteral("ClientCode"), clientCode},
+                              {QStringLiteral("ClientName"), clientName},
+                              {QStringLiteral("IsOpenWeChat"), isOpenWeChat},
+                              {QStringLiteral("Balance"), (owes ? QStringLiteral("-") : QString()) + textOf("lbl_balance")}};
+    chooseTender(Cash, false);
+    chooseTender(BankCard, false);
+    setTenderLook(Cash, false);
+    setTenderLook(BankCard, false);
+    ui->txPayType1->setText(Common::formatNumber(0));
+    ui->txPayType2->setText(Common::formatNumber(0));
+    ui->GivechangeAmt->setText(Common::formatNumber(0));
+    ui->ReceAmt->setText(Common::formatNumber(0));
+    showPayRow1();
+    showPayRow2();
+    initialised = false;
+    initFromSaleData(request);
+    initialised = true;
+    makeRowRules();
 }
 
 // ---- the rows' input rules ----

@@ -7,7 +7,8 @@ class OnlinePayLogic : public BaseLogic
     Q_OBJECT
 public:
     explicit OnlinePayLogic(QObject *parent = nullptr);
-    void getOnlinePay(const QJsonObject &request);   // {"TranName", ...}
+    // {"TranName", ...}; virtual so that a test can stand in for the payment service.
+    virtual void getOnlinePay(const QJsonObject &request);
 
 signals:
     // {"TranName", "IsSuccess": bool, "state": bool, "Message", "Data": {...}}

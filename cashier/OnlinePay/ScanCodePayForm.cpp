@@ -1,0 +1,655 @@
+#include "ScanCodePayForm.h"
+#include "ui_ScanCodePayForm.h"
+
+#include "ActionURL.h"
+#include "AppProperty.h"
+#include "Common.h"
+#include "FileDownlader.h"
+#include "LoadingForm.h"
+#include "MobilePayLooks.h"
+#include "OnlinePayLogic.h"
+#include "RememberedPayWay.h"
+#include "UserLoginInfo.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMovie>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrl>
+#include <QUuid>
+#include <memory>
+
+namespace {
+
+const QString NetworkLost = QStringLiteral("网络出现异常，无法使用移动支付，请使用其他支付方式或检查网络。");
+const QString AnswerLost = QStringLiteral("网络出现异常，系统无法知晓顾客是否已支付该订单，请确认后手动选择。");
+const QString SilentQueryError = QStringLiteral("查询订单出错，微信未返回正确数据。");
+
+bool isTran(const QString &name, const char *kind)
+{
+    return name == QLatin1String("alipay") + QLatin1String(kind)
+           || name == QLatin1String("wxpay") + QLatin1String(kind);
+}
+
+bool cancelTookEffect(const QJsonObject &data)
+{
+    const QString refund = data.value(QStringLiteral("is_refund")).toString();
+    return refund == QLatin1String("1") || refund == QLatin1String("2");
+}
+
+QString pictureStyle(const QString &path)
+{
+    return QStringLiteral("border-image: url(%1);background-color:#fff;").arg(path);
+}
+
+QJsonObject result(bool paid)
+{
+    return QJsonObject{{QStringLiteral("IsSuccess"), paid}, {QStringLiteral("Message"), QString()}};
+}
+
+QString userId()
+{
+    return AppProperty::userLoginInfo ? AppProperty::userLoginInfo->UserId : QString();
+}
+
+} // namespace
+
+std::function<OnlinePayLogic *()> &ScanCodePayForm::logicMaker()
+{
+    static std::function<OnlinePayLogic *()> maker;
+    return maker;
+}
+
+ScanCodePayForm::ScanCodePayForm(int payType, double amount, int payWay, QWidget *parent)
+    : QWidget(parent), ui(new Ui::ScanCodePayForm)
+{
+    ui->setupUi(this);
+    MobilePayLooks::coverOpener(this, ui->mainForm, ui->content_area);
+    initPayLogic();
+    ui->lblPayAmt->setText(QStringLiteral("￥") + Common::formatNumber(amount));
+    this->amount = amount;
+    this->payType = payType;
+    payResultTimer = new QTimer(this);
+    payResultTimer->setInterval(2000);
+    connect(payResultTimer, &QTimer::timeout, this, &ScanCodePayForm::slot_PayResultTimer);
+    askAgainTimer = new QTimer(this);
+    askAgainTimer->setInterval(2000);
+    connect(askAgainTimer, &QTimer::timeout, this, &ScanCodePayForm::slot_askAgain);
+    this->payWay = 2;
+    if (payWay == 1) {
+        this->payWay = 1;
+        exChangePayWay();
+        requestQrCode();
+    } else {
+        exChangePayWay();
+        ui->le_scanbarcode->setFocus();
+    }
+}
+
+ScanCodePayForm::~ScanCodePayForm()
+{
+    if (cancelBox)
+        cancelBox->deleteLater();
+    if (payLogic) {
+        // Requests sent on the way out (the follow-up query of a paid code, the cancel of
+        // another order) still go out: the request object stays until they are answered.
+        disconnect(payLogic, nullptr, this, nullptr);
+        if (outstanding <= 0) {
+            payLogic->deleteLater();
+        } else {
+            // An order that a request on its way still creates is cancelled then.
+            OnlinePayLogic *logic = payLogic;
+            auto remaining = std::make_shared<int>(outstanding);
+            const QString prefix = payType == 1 ? QStringLiteral("alipay") : QStringLiteral("wxpay");
+            connect(logic, &OnlinePayLogic::getOnlinePayResult, logic, [logic, remaining, prefix](QJsonObject reply) {
+                const QString name = reply.value(QStringLiteral("TranName")).toString();
+                const QString order = reply.value(QStringLiteral("Data")).toObject().value(QStringLiteral("orderid")).toString();
+                if ((isTran(name, "Qrcode") || isTran(name, "Barcode")) && reply.value(QStringLiteral("IsSuccess")).toBool()
+                    && !order.isEmpty()) {
+                    ++*remaining;
+                    logic->getOnlinePay(QJsonObject{{QStringLiteral("TranName"), prefix + QStringLiteral("Cancel")},
+                                                    {QStringLiteral("orderid"), order}});
+                }
+                if (--*remaining <= 0)
+                    logic->deleteLater();
+            });
+        }
+    }
+    delete ui;
+}
+
+void ScanCodePayForm::initPayLogic()
+{
+    qrCodePath.clear();
+    payLogic = logicMaker() ? logicMaker()() : new OnlinePayLogic;
+    connect(payLogic, &OnlinePayLogic::getOnlinePayResult, this, &ScanCodePayForm::slot_PayResult);
+    loadingMovie = new QMovie(QStringLiteral(":/images/resource/images/loading2.gif"), QByteArray(), this);
+    ui->lbl_movie->setMovie(loadingMovie);
+    ui->lbl_movie_2->setMovie(loadingMovie);
+    ui->lbl_movie->hide();
+    ui->lbltips->hide();
+    ui->lbl_movie_2->hide();
+    ui->lbl_src->setText(QString());
+    isClosing = isBarcodePaying = isQuerying = false;
+    orderId.clear();
+    MobilePayLooks::styleTopBar(ui->top_widget, ui->pb_close);
+}
+
+// ---- modes ----
+
+void ScanCodePayForm::exChangePayWay()
+{
+    qDebug() << "ScanCodePayForm.cpp 303 移动支付，数据追踪" << payType << payWay << amount;
+    const QJsonObject prompt = MobilePayLooks::promptMessage(payType, payWay, amount);
+    emit signal_send(prompt);
+    qDebug() << "ScanCodePayForm prompt" << prompt;
+    const QString on = QStringLiteral("#02C59B");
+    const QString off = QStringLiteral("#2E7EC3");
+    const QString button = QStringLiteral("QPushButton{border:none;color:white;font-size:14px;background-color:%1;%2}");
+    const QString left = QStringLiteral("border-top-left-radius:6px;border-bottom-left-radius:6px;");
+    const QString right = QStringLiteral("border-top-right-radius:6px;border-bottom-right-radius:6px;");
+    if (payWay == 1) {
+        ui->label_6->setText(QStringLiteral("扫码支付"));
+        ui->label_8->setText(QStringLiteral("请出示左侧二维码给顾客扫描"));
+        ui->lbl_src->setText(QString());
+        ui->lbl_src->setStyleSheet(pictureStyle(qrCodePath));
+        ui->pb_qrcode->setStyleSheet(button.arg(on, left));
+        ui->pb_barcode->setStyleSheet(button.arg(off, right));
+    } else {
+        ui->label_6->setText(QStringLiteral("条码支付"));
+        ui->label_8->setText(QStringLiteral("请扫描顾客出示的付款码"));
+        ui->lbl_src->setText(QString());
+        ui->lbl_src->setStyleSheet(pictureStyle(QStringLiteral(":/images/resource/images/pay_scanbarcode2.png")));
+        ui->pb_qrcode->setStyleSheet(button.arg(off, left));
+        ui->pb_barcode->setStyleSheet(button.arg(on, right));
+        ui->le_scanbarcode->setFocus();
+    }
+    ui->lbl_movie->hide();
+}
+
+void ScanCodePayForm::on_pb_qrcode_clicked()
+{
+    if (payWay == 1 || busy())
+        return;
+    payResultTimer->stop();
+    payWay = 1;
+    exChangePayWay();
+    requestQrCode();
+}
+
+void ScanCodePayForm::on_pb_barcode_clicked()
+{
+    if (payWay != 1 || busy())
+        return;
+    payResultTimer->stop();
+    payWay = 2;
+    exChangePayWay();
+    showStatusRow(false);
+    ui->le_scanbarcode->setFocus();
+}
+
+void ScanCodePayForm::showStatusRow(bool shown)
+{
+    ui->lbltips->setVisible(shown);
+    ui->lbl_movie_2->setVisible(shown);
+    if (shown)
+        loadingMovie->start();
+    else
+        loadingMovie->stop();
+}
+
+void ScanCodePayForm::requestQrCode()
+{
+    if (!qrCodePath.isEmpty()) {
+        ui->lbl_src->setText(QString());
+        ui->lbl_src->setStyleSheet(pictureStyle(qrCodePath));
+        ui->lbl_movie->hide();
+        showStatusRow(true);
+        return;
+    }
+    requestStep = 1;
+    ui->lbl_src->setText(QStringLiteral("正在查询二维码"));
+    ui->lbl_src->setStyleSheet(QStringLiteral("color:#7d7d7d;font-size:14px;background-color:#fff;"
+                                              "border:1px solid #d7d7d7;padding-bottom:30px;"));
+    ui->lbl_movie->show();
+    loadingMovie->start();
+    qrRequested = true;
+    send(QStringLiteral("Qrcode"), QJsonObject{{QStringLiteral("money"), amount}});
+}
+
+// ---- requests ----
+
+void ScanCodePayForm::send(const QString &kind, QJsonObject request)
+{
+    request.insert(QStringLiteral("TranName"), (payType == 1 ? QStringLiteral("alipay") : QStringLiteral("wxpay")) + kind);
+    ++outstanding;
+    payLogic->getOnlinePay(request);
+}
+
+void ScanCodePayForm::cancelOrder(const QString &order)
+{
+    if (order.isEmpty() || cancelsInFlight.contains(order))
+        return;
+    cancelsInFlight.insert(order);
+    send(QStringLiteral("Cancel"), QJsonObject{{QStringLiteral("orderid"), order}});
+}
+
+void ScanCodePayForm::follow(const QString &order)
+{
+    if (!order.isEmpty() && !liveOrders.contains(order))
+        liveOrders.append(order);
+}
+
+void ScanCodePayForm::startPolling()
+{
+    requestStep = 3;
+    payResultTimer->start(2000);
+    slot_PayResultTimer();
+}
+
+void ScanCodePayForm::slot_PayResultTimer()
+{
+    if (isQuerying)
+        return;
+    isQuerying = true;
+    send(QStringLiteral("GetOrderDetails"), QJsonObject{{QStringLiteral("orderid"), orderId}});
+}
+
+// ---- replies ----
+
+void ScanCodePayForm::slot_PayResult(QJsonObject reply)
+{
+    outstanding = qMax(0, outstanding - 1);
+    qDebug() << "----------------------------------------";
+    qDebug() << "ScanCodePayForm reply" << reply;
+    const QString name = reply.value(QStringLiteral("TranName")).toString();
+    if (isTran(name, "GetOrderDetails"))
+        isQuerying = false;
+    if (isTran(name, "Barcode"))
+        isBarcodePaying = false;
+    if (isTran(name, "Qrcode"))
+        qrRequested = false;
+    const bool success = reply.value(QStringLiteral("IsSuccess")).toBool(false);
+    const bool reached = reply.value(QStringLiteral("state")).toBool(false);
+    const QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
+    const QString message = reply.value(QStringLiteral("Message")).toString();
+    if (ended) {
+        // An order that came into being after the ending is not this payment's.
+        const QString order = data.value(QStringLiteral("orderid")).toString();
+        if (success && (isTran(name, "Qrcode") || isTran(name, "Barcode")) && order != orderId)
+            cancelOrder(order);
+        return;
+    }
+
+    if (isTran(name, "Qrcode")) {
+        if (success) {
+            onQrCodeCreated(data);
+        } else if (isClosing) {
+            continueClosing();
+        } else if (requestStep == 1) {
+            if (!reached) {
+                payResultTimer->stop();
+                if (Common::alert(NetworkLost) != 0)
+                    startClosing(false);
+            } else {
+                Common::alert(message);
+            }
+        }
+        return;
+    }
+    if (isTran(name, "Barcode")) {
+        if (success) {
+            barcodeResultLogic(data);
+            return;
+        }
+        if (isClosing) {
+            continueClosing();
+            return;
+        }
+        showStatusRow(false);
+        ui->le_scanbarcode->clear();
+        if (!reached) {
+            payResultTimer->stop();
+            if (Common::alert(NetworkLost) != 0 && !ended)
+                startClosing(false);
+        } else {
+            Common::alert(message);
+        }
+        return;
+    }
+    if (isTran(name, "Cancel")) {
+        cancelResultLogic(success, data, message);
+        return;
+    }
+    // Status replies.
+    if (confirmingPaid) {
+        confirmReply(success, reached, data);
+        return;
+    }
+    if (isClosing)
+        return;
+    if (success) {
+        queryResultLogic(data);
+        return;
+    }
+    if (!reached) {
+        if (requestStep == 3)
+            networkQuestion();
+        return;
+    }
+    if (message != SilentQueryError)
+        Common::alert(message);
+}
+
+void ScanCodePayForm::onQrCodeCreated(const QJsonObject &data)
+{
+    const QString order = data.value(QStringLiteral("orderid")).toString();
+    follow(order);
+    if (isClosing) {
+        continueClosing();
+        return;
+    }
+    if (requestStep != 1) {
+        // An order nobody waits for any more still must not take money.
+        cancelOrder(order);
+        return;
+    }
+    if (!orderId.isEmpty() && orderId != order)
+        cancelOrder(orderId);
+    orderId = order;
+    expectedQrPath = qrPathFor(orderId);
+    auto *download = new FileDownlader;
+    download->setUrl(data.value(QStringLiteral("pic_url")).toString());
+    download->setLocalPath(expectedQrPath);
+    connect(download, &FileDownlader::Completed, this, &ScanCodePayForm::slot_showQrCode);
+    connect(download, &QThread::finished, download, &QObject::deleteLater);
+    download->start();
+    startPolling();
+}
+
+void ScanCodePayForm::slot_showQrCode(QString path)
+{
+    qDebug() << "ScanCodePayForm QR picture" << path;
+    if (ended || path != expectedQrPath) {
+        // The picture of an order that is no longer shown.
+        const QString kept = qrCodePath;
+        qrCodePath = path;
+        removeQrCode();
+        qrCodePath = kept;
+        return;
+    }
+    emit signal_send(QJsonObject{{QStringLiteral("type"), 10}, {QStringLiteral("Path"), path}});
+    if (payWay != 1)
+        return;
+    qrCodePath = path;
+    ui->lbl_src->setText(QString());
+    ui->lbl_src->setStyleSheet(pictureStyle(path));
+    ui->lbl_movie->hide();
+    showStatusRow(true);
+}
+
+void ScanCodePayForm::on_le_scanbarcode_returnPressed()
+{
+    if (busy())
+        return;
+    if (isBarcodePaying) {
+        Common::banner(2, QStringLiteral("订单生成中，请稍后再试！"), parentWidget());
+        return;
+    }
+    isBarcodePaying = true;
+    send(QStringLiteral("Barcode"), QJsonObject{{QStringLiteral("money"), amount},
+                                                {QStringLiteral("dynamic_id"), ui->le_scanbarcode->text()}});
+    requestStep = 2;
+    showStatusRow(true);
+}
+
+void ScanCodePayForm::barcodeResultLogic(const QJsonObject &data)
+{
+    const QString order = data.value(QStringLiteral("orderid")).toString();
+    follow(order);
+    if (isClosing) {
+        continueClosing();
+        return;
+    }
+    const QString status = data.value(QStringLiteral("paystatus")).toString();
+    if (status != QLatin1String("1") && !orderId.isEmpty() && orderId != order)
+        cancelOrder(orderId);
+    orderId = order;
+    if (status == QLatin1String("1")) {
+        endPaid(true);
+    } else if (status == QLatin1String("0")) {
+        startPolling();
+    }
+}
+
+void ScanCodePayForm::queryResultLogic(const QJsonObject &data)
+{
+    if (requestStep != 3)
+        return;
+    const QString order = data.value(QStringLiteral("orderid")).toString();
+    if (!order.isEmpty() && order != orderId)
+        return;
+    const QString status = data.value(QStringLiteral("paystatus")).toString();
+    if (status == QLatin1String("1") && !cancelTookEffect(data)) {
+        qDebug() << "ScanCodePayForm order paid" << orderId;
+        endPaid(false);
+    } else if (status == QLatin1String("2")) {
+        Common::banner(2, QStringLiteral("支付失败，请重新付款"), parentWidget());
+    }
+}
+
+void ScanCodePayForm::cancelResultLogic(bool success, const QJsonObject &data, const QString &message)
+{
+    QString order = data.value(QStringLiteral("orderid")).toString();
+    if (order.isEmpty() && !cancelsInFlight.isEmpty())
+        order = *cancelsInFlight.begin();
+    cancelsInFlight.remove(order);
+    if (success && cancelTookEffect(data)) {
+        liveOrders.removeAll(order);
+        if (order == orderId)
+            removeQrCode();
+        if (isClosing)
+            continueClosing();
+        return;
+    }
+    // Not taken: a closing window asks again when its 2 s have passed.
+    if (success) {
+        if (data.value(QStringLiteral("paystatus")).toString() == QLatin1String("2"))
+            Common::banner(3, QStringLiteral("撤销订单失败"), parentWidget());
+    } else if (!message.isEmpty()) {
+        // The close asks again every 2 s; a notice, not a box that waits on every try.
+        Common::banner(3, message, parentWidget());
+    }
+}
+
+// ---- a lost answer ----
+
+void ScanCodePayForm::networkQuestion()
+{
+    payResultTimer->stop();
+    const int answer = Common::confirm(AnswerLost, QStringLiteral("顾客已支付"), QStringLiteral("取消订单"));
+    if (ended || isClosing)
+        return;
+    if (answer == 1) {
+        // Paid only when the service says so.
+        confirmingPaid = true;
+        showBusy(QStringLiteral("正在确认顾客支付结果"));
+        askAgainTimer->start();
+        slot_askAgain();
+    } else {
+        startClosing(false);
+    }
+}
+
+void ScanCodePayForm::confirmReply(bool success, bool reached, const QJsonObject &data)
+{
+    const QString order = data.value(QStringLiteral("orderid")).toString();
+    if (!order.isEmpty() && order != orderId)
+        return;
+    if (success && data.value(QStringLiteral("paystatus")).toString() == QLatin1String("1")
+        && !cancelTookEffect(data)) {
+        endPaid(false);
+        return;
+    }
+    if (!success && !reached)
+        return;   // still no answer: asked again in 2 s
+    confirmingPaid = false;
+    askAgainTimer->stop();
+    if (cancelBox) {
+        cancelBox->deleteLater();
+        cancelBox = nullptr;
+    }
+    Common::alert(QStringLiteral("系统未查到顾客已支付该订单，请让顾客确认付款结果。"));
+    if (!ended && !isClosing)
+        startPolling();
+}
+
+void ScanCodePayForm::slot_askAgain()
+{
+    if (ended)
+        return;
+    if (confirmingPaid) {
+        slot_PayResultTimer();
+    } else if (isClosing) {
+        continueClosing();
+    } else {
+        askAgainTimer->stop();
+    }
+}
+
+// ---- closing ----
+
+void ScanCodePayForm::on_pb_close_clicked()
+{
+    if (ended || isClosing || confirmingPaid)
+        return;
+    startClosing(true);
+}
+
+void ScanCodePayForm::startClosing(bool byCashier)
+{
+    if (ended || isClosing)
+        return;
+    if (byCashier) {
+        qDebug() << "移动支付界面关闭";
+        emit signal_send(QJsonObject{{QStringLiteral("type"), 11}});
+    }
+    payResultTimer->stop();
+    isClosing = true;
+    confirmingPaid = false;
+    if (liveOrders.isEmpty() && !qrRequested && !isBarcodePaying) {
+        endNotPaid();
+        return;
+    }
+    requestStep = 4;
+    showBusy(QStringLiteral("正在撤销支付订单"));
+    askAgainTimer->start();
+    continueClosing();
+}
+
+void ScanCodePayForm::continueClosing()
+{
+    if (ended)
+        return;
+    for (const QString &order : qAsConst(liveOrders))
+        cancelOrder(order);
+    if (liveOrders.isEmpty() && !qrRequested && !isBarcodePaying)
+        endNotPaid();
+}
+
+void ScanCodePayForm::showBusy(const QString &text)
+{
+    if (cancelBox) {
+        cancelBox->setText(text);
+        return;
+    }
+    cancelBox = Common::loadding(text);
+    cancelBox->show();
+    cancelBox->raise();
+}
+
+bool ScanCodePayForm::busy() const
+{
+    return ended || isClosing || confirmingPaid;
+}
+
+// ---- endings ----
+
+void ScanCodePayForm::endPaid(bool followUpQuery)
+{
+    ended = true;
+    payResultTimer->stop();
+    askAgainTimer->stop();
+    if (cancelBox) {
+        cancelBox->deleteLater();
+        cancelBox = nullptr;
+    }
+    emit payOver(result(true));
+    // Any other order this window started must not take the money a second time.
+    for (const QString &order : qAsConst(liveOrders))
+        if (order != orderId)
+            cancelOrder(order);
+    if (followUpQuery)
+        send(QStringLiteral("GetOrderDetails"), QJsonObject{{QStringLiteral("orderid"), orderId}});
+    RememberedPayWay::remember(userId(), payWay);
+    removeQrCode();
+    Common::banner(1, QStringLiteral("支付成功"), parentWidget());
+    deleteLater();
+}
+
+void ScanCodePayForm::endNotPaid()
+{
+    ended = true;
+    payResultTimer->stop();
+    askAgainTimer->stop();
+    if (cancelBox) {
+        cancelBox->deleteLater();
+        cancelBox = nullptr;
+    }
+    emit payOver(result(false));
+    deleteLater();
+}
+
+// ---- files, help, keys ----
+
+QString ScanCodePayForm::qrPathFor(const QString &order) const
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    const QString name = plain.match(order).hasMatch()
+        ? order
+        : QStringLiteral("qr-") + QUuid::createUuid().toString(QUuid::Id128);
+    return AppProperty::HomeDir + QStringLiteral("/temp/") + name + QStringLiteral(".png");
+}
+
+void ScanCodePayForm::removeQrCode()
+{
+    if (qrCodePath.isEmpty())
+        return;
+    const QString tempDir = QDir(AppProperty::HomeDir + QStringLiteral("/temp")).canonicalPath();
+    const QFileInfo file(qrCodePath);
+    if (tempDir.isEmpty() || file.canonicalPath() != tempDir) {
+        qWarning() << "ScanCodePayForm: not a picture of ours, left alone:" << qrCodePath;
+        return;
+    }
+    qDebug() << "ScanCodePayForm removes" << qrCodePath;
+    QFile::remove(file.canonicalFilePath());
+}
+
+void ScanCodePayForm::on_pb_openwebquest_clicked()
+{
+    Common::OpenWeb(QUrl(ActionURL::PRODUCT_ACTION + QStringLiteral("payproblem.html")));
+    if (QWidget *opener = parentWidget())
+        if (QWidget *window = opener->parentWidget())
+            window->showMinimized();
+}
+
+void ScanCodePayForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape)
+        on_pb_close_clicked();
+    event->accept();
+}

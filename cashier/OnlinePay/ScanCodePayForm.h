@@ -1,0 +1,109 @@
+#pragma once
+
+#include "TestSeam.h"
+
+#include <QJsonObject>
+#include <QSet>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+namespace Ui {
+class ScanCodePayForm;
+}
+class LoadingForm;
+class OnlinePayLogic;
+class QMovie;
+class QTimer;
+
+// The card through which the cashier takes one Alipay or WeChat Pay payment of a fixed
+// amount: in QR mode the payment service makes an order with a QR code the customer scans,
+// in payment-code mode the cashier scans the code on the customer's phone. The window polls
+// the order until the service reports it paid, and ends once with payOver
+// ({"IsSuccess", "Message"}), then deletes itself.
+//
+// Money is never guessed: the window ends paid only when the service reported the order
+// paid (or the cashier said so and the service then confirmed it), and not paid only when
+// no order it started can still take money: on a close it waits for requests on their way
+// and cancels every order it started (a paid one is refunded), asking again every 2 s until
+// each cancel took effect.
+class ScanCodePayForm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ScanCodePayForm(int payType, double amount, int payWay, QWidget *parent);
+    ~ScanCodePayForm() override;
+
+signals:
+    void payOver(QJsonObject result);
+    void signal_send(QJsonObject message);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private slots:
+    void on_pb_close_clicked();
+    void slot_PayResultTimer();
+    void slot_PayResult(QJsonObject reply);
+    void on_pb_qrcode_clicked();
+    void on_pb_barcode_clicked();
+    void on_pb_openwebquest_clicked();
+    void slot_showQrCode(QString path);
+    void on_le_scanbarcode_returnPressed();
+    void slot_askAgain();
+
+private:
+    template <typename>
+    friend struct TestSeam;
+
+    // The request object every window makes; a test stands in for the service here.
+    static std::function<OnlinePayLogic *()> &logicMaker();
+
+    void initPayLogic();
+    void exChangePayWay();
+    void requestQrCode();
+    void onQrCodeCreated(const QJsonObject &data);
+    void barcodeResultLogic(const QJsonObject &data);
+    void queryResultLogic(const QJsonObject &data);
+    void cancelResultLogic(bool success, const QJsonObject &data, const QString &message);
+    void networkQuestion();
+    void confirmReply(bool success, bool reached, const QJsonObject &data);
+    void send(const QString &kind, QJsonObject request);
+    void cancelOrder(const QString &order);
+    void startClosing(bool byCashier);
+    void continueClosing();
+    void startPolling();
+    void showBusy(const QString &text);
+    void endPaid(bool followUpQuery);
+    void endNotPaid();
+    void removeQrCode();
+    void showStatusRow(bool shown);
+    void follow(const QString &order);
+    QString qrPathFor(const QString &order) const;
+    bool busy() const;
+
+    Ui::ScanCodePayForm *ui;
+    OnlinePayLogic *payLogic = nullptr;
+    QMovie *loadingMovie = nullptr;
+    bool isBarcodePaying = false;
+    int payType = 1;
+    int payWay = 2;
+    double amount = 0;
+    int requestStep = 0;
+    QString orderId;
+    QString qrCodePath;
+    bool isQuerying = false;
+    QTimer *payResultTimer = nullptr;
+    bool isClosing = false;
+    LoadingForm *cancelBox = nullptr;
+
+    bool qrRequested = false;          // a QR order request is on its way
+    QStringList liveOrders;            // orders started here that may still take money
+    QSet<QString> cancelsInFlight;
+    QString expectedQrPath;            // the picture of the current QR order
+    bool confirmingPaid = false;       // the cashier said paid after a lost answer
+    bool ended = false;                // payOver was emitted
+    int outstanding = 0;               // requests not answered yet
+    QTimer *askAgainTimer = nullptr;   // 2 s while the busy box waits on the service
+};

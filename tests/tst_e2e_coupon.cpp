@@ -1,0 +1,121 @@
+// A coupon through the real windows on the embedded back office (store001): typed at
+// checkout it lowers the amount due, the confirmation is refused offline, after the sale the
+// coupon is used in the back office and a second use is refused; the sale over the coupon
+// activity's threshold prints an earned coupon after the sale receipt.
+#include "AppProperty.h"
+#include "EmbeddedOffice.h"
+#include "FilePeek.h"
+#include "PrintFixture.h"
+#include "Print/Print.h"
+#include "Sale/Checkout.h"
+#include "Sale/Sale.h"
+#include "Sale/coupon.h"
+#include "ScriptedDialogs.h"
+#include "SellingCounter.h"
+#include "StringUtil.h"
+#include "TestHome.h"
+#include "WidgetDriver.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTextCodec>
+#include <QtTest>
+
+class TestE2eCoupon : public QObject
+{
+    Q_OBJECT
+private slots:
+    void typedCouponLowersTheBillAndIsUsedOnce();
+
+private:
+    QByteArray printed() const;
+    std::shared_ptr<PrintFixture::FakeSpooler> m_spooler;
+    SellingCounter m_counter;
+};
+
+QByteArray TestE2eCoupon::printed() const
+{
+    QByteArray all;
+    for (const auto &job : m_spooler->jobs())
+        all += job.data;
+    return all;
+}
+
+void TestE2eCoupon::typedCouponLowersTheBillAndIsUsedOnce()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath("office"));
+    m_spooler = std::make_shared<PrintFixture::FakeSpooler>();
+    m_spooler->defaultName = QStringLiteral("小票机");
+    PrintProbe::setSpooler(m_spooler);
+    PrintProbe::setPictureSettleMs(0);
+    PrintFixture::setPrinters({}, {}, {});
+
+    Sale *sale = m_counter.logIn(home, "store001", 0);
+    QVERIFY(sale);
+    m_counter.scan("6905678901236", 5);   // soda crackers 5 x 12.80
+    QCOMPARE(WidgetDriver::findIn<QLabel>(sale, "totalAmt")->text(), QString("64.00"));
+    QVERIFY(WidgetDriver::click(sale, "checkoutButton"));
+    QPointer<Checkout> dialog = sale->findChild<Checkout *>();
+    QVERIFY(dialog);
+    QCOMPARE(WidgetDriver::findIn<QLabel>(dialog, "FAReceAmt")->text().toDouble(), 64.0);
+
+    QVERIFY(WidgetDriver::click(dialog, "coupon"));
+    QPointer<coupon> couponDialog = dialog->findChild<coupon *>();
+    QVERIFY(couponDialog);
+    auto *code = WidgetDriver::findIn<QLineEdit>(couponDialog, "CodeLine");
+    code->setText("31000000002");
+    QTest::keyClick(code, Qt::Key_Return);
+    QVERIFY(WidgetDriver::waitFor([&] { return couponDialog.isNull(); }, 10000));
+    QVERIFY(dialogs.hasBanner(1, "活动券已生效"));
+    // 80 % with the coupon: the selling window and the dialog show the new amount due.
+    QCOMPARE(WidgetDriver::findIn<QLabel>(dialog, "FAReceAmt")->text().toDouble(), 51.2);
+    QCOMPARE(WidgetDriver::findIn<QLineEdit>(dialog, "txPayType1")->text().toDouble(), 51.2);
+
+    // Offline the coupon could not be marked used: refused.
+    office.office().setReachable(false);
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QCOMPARE(dialogs.alerts.last(), QStringLiteral("使用活动券结算必须在联网环境下操作。"));
+    QVERIFY(!dialog.isNull());
+    office.office().setReachable(true);
+
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QVERIFY(WidgetDriver::waitFor([&] { return dialog.isNull(); }, 10000));
+    FilePeek db(office.office().databasePath());
+    QVERIFY(WidgetDriver::waitFor(
+        [&] { return db.value("SELECT coupon_state FROM coupon WHERE coupon_code = '31000000002'").toInt() == 3; },
+        10000));
+    const QJsonObject bill = StringUtil::QStringToQJson(db.value("SELECT bill_json FROM sale_bill").toString());
+    QCOMPARE(bill.value("FAReceAmt").toDouble(), 51.2);
+    // Over the activity's threshold of 50: one coupon earned, printed after the sale receipt.
+    const QString earned = db.value("SELECT coupon_code FROM coupon WHERE client_id = '' AND coupon_code NOT LIKE '3100000000%'"
+                                    " AND coupon_code NOT LIKE '322%'").toString();
+    QCOMPARE(earned.size(), 11);
+    const QString saleNo = db.value("SELECT sale_no FROM sale_bill").toString();
+    // The coupon receipt names the earned coupon's activity (its code is a barcode picture).
+    const QByteArray desc = QTextCodec::codecForName("GBK")->fromUnicode(QStringLiteral("凭券购买苏打饼干享八折"));
+    QVERIFY(WidgetDriver::waitFor([&] { return printed().contains(desc); }, 10000));
+    QVERIFY(printed().indexOf(saleNo.toLatin1()) < printed().indexOf(desc));
+
+    // The same coupon on the next bill is refused.
+    m_counter.scan("6905678901236");
+    QVERIFY(WidgetDriver::click(sale, "checkoutButton"));
+    dialog = sale->findChild<Checkout *>();
+    QVERIFY(dialog);
+    QVERIFY(WidgetDriver::click(dialog, "coupon"));
+    couponDialog = dialog->findChild<coupon *>();
+    code = WidgetDriver::findIn<QLineEdit>(couponDialog, "CodeLine");
+    code->setText("31000000002");
+    QTest::keyClick(code, Qt::Key_Return);
+    QVERIFY(WidgetDriver::waitFor([&] { return dialogs.alerts.contains("该活动券已被使用，请检查"); }, 10000));
+    QVERIFY(!couponDialog.isNull());
+
+    m_counter.logOut();
+    PrintProbe::setSpooler(nullptr);
+}
+
+QTEST_MAIN(TestE2eCoupon)
+#include "tst_e2e_coupon.moc"
