@@ -1,4 +1,6 @@
 #pragma once
+
+#include <memory>
 // Shared by the receipt tests: a logged-in cashier, the sample receipts of the golden
 // files, golden-file comparison and a spooler that records its jobs.
 
@@ -245,11 +247,31 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_jobs;
     }
+    // Every byte printed so far, job after job.
+    QByteArray printed() const
+    {
+        QByteArray all;
+        for (const Job &job : jobs())
+            all += job.data;
+        return all;
+    }
 
 private:
     mutable QMutex m_mutex;
     QList<Job> m_jobs;
 };
+
+// A counter whose receipts all go to a stand-in spooler's default printer "小票机": no
+// printer ports, no pause after a picture. The spooler keeps every job.
+inline std::shared_ptr<FakeSpooler> installReceiptSpooler()
+{
+    auto spooler = std::make_shared<FakeSpooler>();
+    spooler->defaultName = QStringLiteral("小票机");
+    PrintProbe::setSpooler(spooler);
+    PrintProbe::setPictureSettleMs(0);
+    setPrinters({}, {}, {});
+    return spooler;
+}
 
 // The text the bill's template fills to, as the printing code fills it for the printer.
 inline QString filledTemplate(const QJsonObject &bill)

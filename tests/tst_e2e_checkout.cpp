@@ -39,10 +39,7 @@ private:
 
 QByteArray TestE2eCheckout::printed() const
 {
-    QByteArray all;
-    for (const auto &job : m_spooler->jobs())
-        all += job.data;
-    return all;
+    return m_spooler->printed();
 }
 
 void TestE2eCheckout::saleFromScanToReceipt()
@@ -50,11 +47,7 @@ void TestE2eCheckout::saleFromScanToReceipt()
     TestHome home;
     ScriptedDialogs dialogs;
     EmbeddedOffice office(home.filePath("office"));
-    m_spooler = std::make_shared<PrintFixture::FakeSpooler>();
-    m_spooler->defaultName = QStringLiteral("小票机");
-    PrintProbe::setSpooler(m_spooler);
-    PrintProbe::setPictureSettleMs(0);
-    PrintFixture::setPrinters({}, {}, {});
+    m_spooler = PrintFixture::installReceiptSpooler();
 
     // This bill scans coded goods only: no wait for the no-code product.
     Sale *sale = m_counter.logIn(home, "store001", 0);

@@ -37,10 +37,7 @@ private:
 
 QByteArray TestE2eCoupon::printed() const
 {
-    QByteArray all;
-    for (const auto &job : m_spooler->jobs())
-        all += job.data;
-    return all;
+    return m_spooler->printed();
 }
 
 void TestE2eCoupon::typedCouponLowersTheBillAndIsUsedOnce()
@@ -48,11 +45,7 @@ void TestE2eCoupon::typedCouponLowersTheBillAndIsUsedOnce()
     TestHome home;
     ScriptedDialogs dialogs;
     EmbeddedOffice office(home.filePath("office"));
-    m_spooler = std::make_shared<PrintFixture::FakeSpooler>();
-    m_spooler->defaultName = QStringLiteral("小票机");
-    PrintProbe::setSpooler(m_spooler);
-    PrintProbe::setPictureSettleMs(0);
-    PrintFixture::setPrinters({}, {}, {});
+    m_spooler = PrintFixture::installReceiptSpooler();
 
     Sale *sale = m_counter.logIn(home, "store001", 0);
     QVERIFY(sale);

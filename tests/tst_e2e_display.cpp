@@ -102,11 +102,7 @@ void TestE2eDisplay::saleOnTheCustomerDisplay()
     TestHome home;
     ScriptedDialogs dialogs;
     EmbeddedOffice office(home.filePath("office"));
-    auto spooler = std::make_shared<PrintFixture::FakeSpooler>();
-    spooler->defaultName = QStringLiteral("小票机");
-    PrintProbe::setSpooler(spooler);
-    PrintProbe::setPictureSettleMs(0);
-    PrintFixture::setPrinters({}, {}, {});
+    auto spooler = PrintFixture::installReceiptSpooler();
     writeAdvert(home.filePath("AD/pic"));
     TestSeam<SaleRules::Screens>::setTwo();
 

@@ -136,11 +136,7 @@ void TestE2eLedger::init()
     m_dialogs.reset(new ScriptedDialogs);
     m_office.reset(new EmbeddedOffice(m_home->filePath("office")));
     m_counting.reset(new CountingOffice(m_office->office()));
-    m_spooler = std::make_shared<PrintFixture::FakeSpooler>();
-    m_spooler->defaultName = QStringLiteral("小票机");
-    PrintProbe::setSpooler(m_spooler);
-    PrintProbe::setPictureSettleMs(0);
-    PrintFixture::setPrinters({}, {}, {});
+    m_spooler = PrintFixture::installReceiptSpooler();
 }
 
 void TestE2eLedger::cleanup()

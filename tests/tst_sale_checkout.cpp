@@ -122,11 +122,7 @@ void TestSaleCheckout::init()
         return saleReply(QStringLiteral("XS%1").arg(++m_saleNo, 4, 10, QLatin1Char('0')));
     });
     office.onSuccess("sendMsg", QJsonValue());
-    m_spooler = std::make_shared<PrintFixture::FakeSpooler>();
-    m_spooler->defaultName = QStringLiteral("小票机");
-    PrintProbe::setSpooler(m_spooler);
-    PrintProbe::setPictureSettleMs(0);
-    PrintFixture::setPrinters({}, {}, {});
+    m_spooler = PrintFixture::installReceiptSpooler();
     m_catalogue.insert("a", product("a", "甲", 30, 50));
     m_catalogue.insert("b", product("b", "乙", 12.5, 50));
     m_catalogue.insert("c", product("c", "丙", 2, 1));

@@ -579,7 +579,7 @@ bool ScanCodePayForm::busy() const
 
 // ---- endings ----
 
-void ScanCodePayForm::endPaid(bool followUpQuery)
+void ScanCodePayForm::stopWaiting()
 {
     ended = true;
     payResultTimer->stop();
@@ -588,6 +588,11 @@ void ScanCodePayForm::endPaid(bool followUpQuery)
         cancelBox->deleteLater();
         cancelBox = nullptr;
     }
+}
+
+void ScanCodePayForm::endPaid(bool followUpQuery)
+{
+    stopWaiting();
     emit payOver(result(true));
     // Any other order this window started must not take the money a second time.
     for (const QString &order : qAsConst(liveOrders))
@@ -603,13 +608,7 @@ void ScanCodePayForm::endPaid(bool followUpQuery)
 
 void ScanCodePayForm::endNotPaid()
 {
-    ended = true;
-    payResultTimer->stop();
-    askAgainTimer->stop();
-    if (cancelBox) {
-        cancelBox->deleteLater();
-        cancelBox = nullptr;
-    }
+    stopWaiting();
     emit payOver(result(false));
     deleteLater();
 }

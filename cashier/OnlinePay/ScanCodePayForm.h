@@ -75,6 +75,8 @@ private:
     void continueClosing();
     void startPolling();
     void showBusy(const QString &text);
+    // The window has its result: no more polling or asking, no busy box.
+    void stopWaiting();
     void endPaid(bool followUpQuery);
     void endNotPaid();
     void removeQrCode();
