@@ -65,8 +65,8 @@ void TestE2eCoupon::typedCouponLowersTheBillAndIsUsedOnce()
     QVERIFY(WidgetDriver::waitFor([&] { return couponDialog.isNull(); }, 10000));
     QVERIFY(dialogs.hasBanner(1, "活动券已生效"));
     // 80 % with the coupon: the selling window and the dialog show the new amount due.
-    QCOMPARE(WidgetDriver::findIn<QLabel>(dialog, "FAReceAmt")->text().toDouble(), 51.2);
-    QCOMPARE(WidgetDriver::findIn<QLineEdit>(dialog, "txPayType1")->text().toDouble(), 51.2);
+    QTRY_COMPARE(WidgetDriver::findIn<QLabel>(dialog, "FAReceAmt")->text().toDouble(), 51.2);
+    QTRY_COMPARE(WidgetDriver::findIn<QLineEdit>(dialog, "txPayType1")->text().toDouble(), 51.2);
 
     // Offline the coupon could not be marked used: refused.
     office.office().setReachable(false);
@@ -84,8 +84,16 @@ void TestE2eCoupon::typedCouponLowersTheBillAndIsUsedOnce()
     const QJsonObject bill = StringUtil::QStringToQJson(db.value("SELECT bill_json FROM sale_bill").toString());
     QCOMPARE(bill.value("FAReceAmt").toDouble(), 51.2);
     // Over the activity's threshold of 50: one coupon earned, printed after the sale receipt.
-    const QString earned = db.value("SELECT coupon_code FROM coupon WHERE client_id = '' AND coupon_code NOT LIKE '3100000000%'"
-                                    " AND coupon_code NOT LIKE '322%'").toString();
+    // The earned coupon is handed out after the used one is marked: wait for it too.
+    QString earned;
+    QVERIFY(WidgetDriver::waitFor(
+        [&] {
+            earned = db.value("SELECT coupon_code FROM coupon WHERE client_id = '' AND coupon_code NOT LIKE '3100000000%'"
+                              " AND coupon_code NOT LIKE '322%'")
+                         .toString();
+            return !earned.isEmpty();
+        },
+        10000));
     QCOMPARE(earned.size(), 11);
     const QString saleNo = db.value("SELECT sale_no FROM sale_bill").toString();
     // The coupon receipt names the earned coupon's activity (its code is a barcode picture).
