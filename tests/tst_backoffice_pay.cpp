@@ -4,6 +4,7 @@
 // member's matched coupons.
 #include "AppProperty.h"
 #include "EmbeddedOffice.h"
+#include "FilePeek.h"
 #include "MainControl.h"
 #include "StringUtil.h"
 #include "TestHome.h"
@@ -99,7 +100,7 @@ private slots:
 
 private:
     void ageOrder(const QString &orderId, int msecs);
-    int orders(const QString &where);
+    int orders(const QString &where, const QVariantList &values = {});
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<EmbeddedOffice> m_office;
 };
@@ -132,21 +133,11 @@ void TestBackOfficePay::ageOrder(const QString &orderId, int msecs)
     QSqlDatabase::removeDatabase("fixture");
 }
 
-int TestBackOfficePay::orders(const QString &where)
+int TestBackOfficePay::orders(const QString &where, const QVariantList &values)
 {
-    int count = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "fixture");
-        db.setDatabaseName(m_home->filePath("backoffice.db"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec("SELECT COUNT(*) FROM pay_order WHERE " + where) && q.next())
-                count = q.value(0).toInt();
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase("fixture");
-    return count;
+    FilePeek peek(m_home->filePath("backoffice.db"));
+    const QVariant count = peek.value("SELECT COUNT(*) FROM pay_order WHERE " + where, values);
+    return count.isValid() ? count.toInt() : -1;
 }
 
 void TestBackOfficePay::paymentCode_data()
@@ -186,8 +177,7 @@ void TestBackOfficePay::paymentCode()
     for (int i = 0; i < queries.size(); ++i)
         seen << statusOf(prefix, orderId);
     QCOMPARE(seen, queries);
-    QCOMPARE(orders(QString("amount_cents = 1250 AND pay_way = 2 AND pay_type = %1")
-                        .arg(prefix == QLatin1String("alipay") ? 1 : 2)),
+    QCOMPARE(orders("amount_cents = 1250 AND pay_way = 2 AND pay_type = ?", {prefix == QLatin1String("alipay") ? 1 : 2}),
              1);
 }
 

@@ -11,6 +11,7 @@
 #include "ScriptedDialogs.h"
 #include "SellingCounter.h"
 #include "TestHome.h"
+#include "TimedKeys.h"
 #include "WidgetDriver.h"
 
 #include <QApplication>
@@ -25,29 +26,8 @@ const QString Water = QStringLiteral("6902345678903");   // 2.00
 const QString Tea = QStringLiteral("6903456789014");     // 2.50 at its special price
 const QString Cola = QStringLiteral("6901234567892");    // 3.00
 
-// One key pressed and released at time ms (window-system time), into the focus widget.
-void key(int k, const QString &text, ulong ms)
-{
-    QWidget *target = QApplication::focusWidget();
-    QVERIFY(target);
-    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
-    press.setTimestamp(ms);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
-    release.setTimestamp(ms + 1);
-    QApplication::sendEvent(target, &release);
-}
-
-// Digits from time start, gap ms apart; returns the time of the next key after the same gap.
-ulong type(const QString &digits, ulong start, int gap)
-{
-    ulong t = start;
-    for (const QChar c : digits) {
-        key(Qt::Key_0 + c.digitValue(), QString(c), t);
-        t += gap;
-    }
-    return t;
-}
+using TimedKeys::key;
+using TimedKeys::type;
 
 void enter(ulong ms)
 {

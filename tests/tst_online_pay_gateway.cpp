@@ -43,7 +43,7 @@ private slots:
     void qrOrder();
 
 private:
-    int orders(const QString &where);
+    int orders(const QString &where, const QVariantList &values = {});
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<EmbeddedOffice> m_office;
     std::unique_ptr<ScriptedDialogs> m_dialogs;
@@ -73,10 +73,10 @@ void TestOnlinePayGateway::cleanup()
     m_home.reset();
 }
 
-int TestOnlinePayGateway::orders(const QString &where)
+int TestOnlinePayGateway::orders(const QString &where, const QVariantList &values)
 {
     FilePeek peek(m_home->filePath("office/backoffice.db"));
-    return peek.value("SELECT COUNT(*) FROM pay_order WHERE " + where).toInt();
+    return peek.value("SELECT COUNT(*) FROM pay_order WHERE " + where, values).toInt();
 }
 
 void TestOnlinePayGateway::paymentCode_data()
@@ -103,8 +103,7 @@ void TestOnlinePayGateway::paymentCode()
     if (paid) {
         QTRY_COMPARE_WITH_TIMEOUT(over.size(), 1, 15000);
         QVERIFY(over.first().first().toJsonObject().value("IsSuccess").toBool());
-        QCOMPARE(orders(QString("pay_status = '1' AND refund_state = '0' AND amount_cents = 2340 AND pay_type = %1")
-                            .arg(payType)),
+        QCOMPARE(orders("pay_status = '1' AND refund_state = '0' AND amount_cents = 2340 AND pay_type = ?", {payType}),
                  1);
         return;
     }

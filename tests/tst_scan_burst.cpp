@@ -2,6 +2,7 @@
 // scanner's burst (a few milliseconds apart, ending in Return) against a cashier's typing,
 // sent where the keyboard sends them.
 #include "Sale/ScanBurst.h"
+#include "TimedKeys.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -13,32 +14,8 @@
 
 namespace {
 
-// One key pressed and released at time ms, into the focus widget.
-void key(int k, const QString &text, ulong ms)
-{
-    QWidget *target = QApplication::focusWidget();
-    QVERIFY(target);
-    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
-    press.setTimestamp(ms);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
-    release.setTimestamp(ms + 1);
-    QApplication::sendEvent(target, &release);
-}
-
-// Types text from time start, gap ms between keys, then Return after the same gap
-// (returnGap < 0: no Return). Returns the time of the last key.
-ulong type(const QString &text, ulong start, int gap, int returnGap)
-{
-    ulong t = start;
-    for (const QChar c : text) {
-        key(Qt::Key_0 + c.digitValue(), QString(c), t);
-        t += gap;
-    }
-    if (returnGap >= 0)
-        key(Qt::Key_Return, QStringLiteral("\r"), t - gap + returnGap);
-    return t;
-}
+using TimedKeys::key;
+using TimedKeys::type;
 
 } // namespace
 
