@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
+#include <algorithm>
 
 namespace {
 
@@ -126,6 +127,9 @@ void TestModuleThreads::synchronisationEnds()
         QTRY_VERIFY(AppProperty::syschDataProcess);
         QVERIFY(AppProperty::synchDataProcess < 100);
         QVERIFY(sync.isRunning());
+        // The GUI thread's poller must have seen the run before it is let go.
+        QTRY_VERIFY(std::any_of(poller.m_samples.cbegin(), poller.m_samples.cend(),
+                                [](const Sample &s) { return s.running; }));
         release.release();
     }
     QVERIFY(sync.wait(10000));
