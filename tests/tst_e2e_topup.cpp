@@ -54,6 +54,7 @@ private slots:
     void failedSaves_data();
     void failedSaves();
     void paidUnsavedPostedAtTheNextStart();
+    void screenshots();
 
 private:
     ClientPayForm *open(const QJsonObject &record);
@@ -269,6 +270,38 @@ void TestE2eTopUp::paidUnsavedPostedAtTheNextStart()
     FilePeek db(m_office->office().databasePath());
     QCOMPARE(db.value("SELECT count(*) FROM client_receive").toInt(), 1);
     QCOMPARE(db.value("SELECT count(*) FROM pay_order").toInt(), 1);
+}
+
+// The dialog as a cashier sees it over the selling window, in both editions, and locked
+// after a paid top-up whose save failed.
+void TestE2eTopUp::screenshots()
+{
+    const QString dir = qEnvironmentVariable("CASHIER_SHOTS_DIR");
+    if (dir.isEmpty())
+        QSKIP("CASHIER_SHOTS_DIR not set");
+    const QString rich = "e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d06";
+    for (const QString &edition : {QStringLiteral("0"), QStringLiteral("1")}) {
+        AppProperty::IsManyStores = edition;
+        QPointer<ClientPayForm> f = open(member(rich, "8800006", "周航", "12345.67", "0"));
+        type(f, "tx_giving", "20");
+        QTest::qWait(150);
+        QVERIFY(m_sale->grab().save(dir + (edition == "1" ? "/topup_dialog_chain.png" : "/topup_dialog.png")));
+        delete f;
+    }
+    AppProperty::IsManyStores = "0";
+    MainControl::setChannel([](const QString &, const QString &, const QString &, const QString &) { return QString(); },
+                            [] { return true; });
+    QPointer<ClientPayForm> f = open(member(Zhao, "8800004", "赵雪", "-30.00", "0"));
+    type(f, "tx_balance", "50");
+    QSignalSpy over(f.data(), &ClientPayForm::SaveOver);
+    const QJsonObject paid{{"IsSuccess", true}};
+    QMetaObject::invokeMethod(f, "slot_OnlinePayOver", Q_ARG(QJsonObject, paid));
+    QTest::qWait(150);
+    QVERIFY(m_sale->grab().save(dir + "/topup_dialog_paid_unsaved.png"));
+    delete f;
+    PendingBills ledger;
+    for (const PendingBills::Entry &e : ledger.entries(PendingBills::State::Waiting))
+        ledger.remove(e.key);
 }
 
 QTEST_MAIN(TestE2eTopUp)

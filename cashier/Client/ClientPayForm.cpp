@@ -319,6 +319,8 @@ void ClientPayForm::slot_OnlinePayOver(QJsonObject result)
 
 void ClientPayForm::lockPaid()
 {
+    if (receiveKey.isEmpty())
+        keyFor(typed());
     paidUnsaved = true;
     ui->tx_balance->setReadOnly(true);
     ui->tx_giving->setReadOnly(true);
