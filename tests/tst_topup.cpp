@@ -34,6 +34,18 @@ using PaySeam = TestSeam<ScanCodePayForm>;
 
 namespace {
 
+// Also keeps where each notice was shown.
+class PlacedDialogs : public ScriptedDialogs
+{
+public:
+    QList<QWidget *> bannerParents;
+    void banner(int kind, const QString &text, QWidget *parent) override
+    {
+        bannerParents << parent;
+        ScriptedDialogs::banner(kind, text, parent);
+    }
+};
+
 const char SavedReply[] =
     R"({"IsSuccess":"true","Data":{"ReceiveNo":"CZ202612120001","ReceiveId":"r-1","CreateDate":"2026-12-12T10:00:00"}})";
 
@@ -84,6 +96,7 @@ private slots:
     void paidThenSaveFails_data();
     void paidThenSaveFails();
     void paidUnsavedGoesToTheLedgerOnClose();
+    void newMemberRoad();
     void ledgerKeepsBothKindsInOrder();
 
 private:
@@ -655,6 +668,37 @@ void TestTopUp::paidUnsavedGoesToTheLedgerOnClose()
     QCOMPARE(m_office->requestsFor("addClientReceive").last().route, QStringLiteral("Client/addClientReceive"));
     QCOMPARE(ledger.count(), 0);
     QCOMPARE(m_pay->names().count("alipayBarcode"), 1);
+}
+
+// Opened by the new-member form after it saved a member: the success notice shows on the
+// form's opener, and the form hears the result twice, the display message first.
+void TestTopUp::newMemberRoad()
+{
+    m_dialogs.reset();
+    auto *dialogs = new PlacedDialogs;
+    m_dialogs.reset(dialogs);
+    auto *form = new QWidget(m_opener.get());
+    form->setObjectName("AddClient");
+    form->resize(1024, 768);
+    form->show();
+    QPointer<ClientPayForm> f = new ClientPayForm(QJsonObject{{"ClientId", "new-1"}, {"ClientCode", "A88001"},
+                                                              {"ClientName", "王小明"}, {"TotalPoints", 0},
+                                                              {"IsOpenWeChat", "0"}, {"Balance", "0"},
+                                                              {"parentIsClient", 1}},
+                                                  form);
+    f->show();
+    QStringList heard;
+    connect(f.data(), &ClientPayForm::signal_send, this, [&](int type, const QJsonObject &m) {
+        heard << QString("send %1 %2").arg(type).arg(m.value("Balance").toDouble());
+    });
+    connect(f.data(), &ClientPayForm::SaveOver, this,
+            [&](const QJsonObject &m) { heard << QString("over %1").arg(m.value("Balance").toDouble()); });
+    confirm(f);
+    QCOMPARE(heard, (QStringList{"send 5 0", "send 5 100", "over 100"}));   // the question's panel first
+    QVERIFY(m_dialogs->hasBanner(1, "充值成功!"));
+    QCOMPARE(dialogs->bannerParents.last(), m_opener.get());
+    QTRY_VERIFY(!f);
+    QTRY_COMPARE(m_office->count("sendMsg"), 1);   // no WeChat mark: the text message only
 }
 
 // One file, one order, one sending round for both kinds; a refused top-up names its amount.
