@@ -19,7 +19,12 @@
 #include "TestHome.h"
 #include "WidgetDriver.h"
 
+#include "OnlinePay/RememberedPayWay.h"
+#include "UserLoginInfo.h"
+
 #include <QLineEdit>
+#include <QProcess>
+#include <unistd.h>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -54,6 +59,7 @@ private slots:
     void failedSaves_data();
     void failedSaves();
     void paidUnsavedPostedAtTheNextStart();
+    void killedAfterAPaidFailure();
     void screenshots();
 
 private:
@@ -77,6 +83,8 @@ private:
 void TestE2eTopUp::init()
 {
     qRegisterMetaType<QJsonObject>();
+    if (qEnvironmentVariableIsSet("TOPUP_CHILD_HOME"))
+        return;   // the counter process that dies: it sets itself up
     m_home.reset(new TestHome);
     m_dialogs.reset(new ScriptedDialogs);
     m_office.reset(new EmbeddedOffice(m_home->filePath("office")));
@@ -269,6 +277,73 @@ void TestE2eTopUp::paidUnsavedPostedAtTheNextStart()
     QCOMPARE(balanceOf(Zhao), 110.0);
     FilePeek db(m_office->office().databasePath());
     QCOMPARE(db.value("SELECT count(*) FROM client_receive").toInt(), 1);
+    QCOMPARE(db.value("SELECT count(*) FROM pay_order").toInt(), 1);
+}
+
+// A counter process takes the money for a top-up, its save gets no answer, and it dies on
+// the spot; the next start of the selling window books the top-up once.
+void TestE2eTopUp::killedAfterAPaidFailure()
+{
+    if (qEnvironmentVariableIsSet("TOPUP_CHILD_HOME")) {
+        AppProperty::HomeDir = qEnvironmentVariable("TOPUP_CHILD_HOME");
+        UserLoginInfo *user = AppProperty::userLoginInfo;
+        const QStringList ids = qEnvironmentVariable("TOPUP_CHILD_USER").split('|');
+        user->ContactId = ids.value(0);
+        user->SOBId = ids.value(1);
+        user->UserId = ids.value(2);
+        user->DeviceId = ids.value(3);
+        EmbeddedBackOffice office(qEnvironmentVariable("TOPUP_CHILD_OFFICE"));
+        MainControl::setChannel(
+            [&office](const QString &s, const QString &m, const QString &p, const QString &r) {
+                return m == QLatin1String("addClientReceive") ? QString() : office.post(s, m, p, r);
+            },
+            [] { return true; });
+        ScriptedDialogs dialogs;
+        RememberedPayWay::read(user->UserId);
+        RememberedPayWay::remember(user->UserId, 2);
+        QWidget opener;
+        opener.resize(1024, 768);
+        opener.show();
+        auto *f = new ClientPayForm(member(Zhao, "8800004", "赵雪", "80.00", "0"), &opener);
+        f->show();
+        auto *amount = f->findChild<QLineEdit *>("tx_balance");
+        QTest::keyClick(amount, Qt::Key_F3);
+        amount->setText("40");
+        f->findChild<QPushButton *>("Number_confirm")->click();
+        auto *code = f->findChild<ScanCodePayForm *>()->findChild<QLineEdit *>("le_scanbarcode");
+        code->setText("289000000000000001");
+        QMetaObject::invokeMethod(code, "returnPressed");
+        // Paid through the demo gateway; the save then goes unanswered.
+        if (!WidgetDriver::waitFor([] { return PendingBills().count() == 1; }, 20000))
+            ::_exit(3);
+        ::abort();
+    }
+    const UserLoginInfo *user = AppProperty::userLoginInfo;
+    m_office->office().close();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TOPUP_CHILD_HOME", m_home->path());
+    env.insert("TOPUP_CHILD_OFFICE", m_home->filePath("office"));
+    env.insert("TOPUP_CHILD_USER", QStringList{user->ContactId, user->SOBId, user->UserId, user->DeviceId}.join('|'));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"killedAfterAPaidFailure"});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(PendingBills().entries(PendingBills::State::Open).size(), 1);
+    QCOMPARE(balanceOf(Zhao), 80.0);
+
+    delete AppProperty::MainWin;
+    AppProperty::MainWin = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *sale = new Sale;
+    AppProperty::MainWin = sale;
+    sale->show();
+    m_sale = sale;
+    QVERIFY(WidgetDriver::waitFor([] { return PendingBills().count() == 0; }, 10000));
+    QCOMPARE(balanceOf(Zhao), 120.0);
+    FilePeek db(m_office->office().databasePath());
+    QCOMPARE(db.value("SELECT count(*) FROM client_receive").toInt(), 1);
+    QCOMPARE(db.value("SELECT top_up_type FROM client_receive").toInt(), 3);
     QCOMPARE(db.value("SELECT count(*) FROM pay_order").toInt(), 1);
 }
 
