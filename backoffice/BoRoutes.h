@@ -79,6 +79,10 @@ QString unknownUserOrDevice(Connection &db, const QString &contactId, const QStr
 QString unknownCounter(Connection &db, const QString &contactId, const QString &userId,
                        const QString &deviceId);
 void markDataChanged(Connection &db, const QString &contactId);
+// The login period a document belongs to: the open one of its cashier on its device, else
+// the latest one; periodAt: the one that was open at that time ("yyyy-MM-dd HH:mm:ss").
+QString periodOf(Connection &db, const QString &userId, const QString &deviceId);
+QString periodAt(Connection &db, const QString &userId, const QString &deviceId, const QString &when);
 double number(const QVariant &value);
 // The pattern for LIKE ... ESCAPE '\\' that finds the text inside a name: % and _ and the
 // escape character itself stand for themselves.

@@ -154,7 +154,13 @@ const char *const Statements[] = {
     " receive_id TEXT PRIMARY KEY, receive_no TEXT NOT NULL, contact_id TEXT NOT NULL,"
     " sob_id TEXT, client_id TEXT NOT NULL, amt_cur_receive REAL NOT NULL DEFAULT 0,"
     " fav_amt REAL NOT NULL DEFAULT 0, top_up_type INTEGER NOT NULL DEFAULT 1, device_id TEXT,"
-    " create_user_id TEXT, shift_id TEXT, create_date TEXT NOT NULL, receive_json TEXT NOT NULL)",
+    " create_user_id TEXT, shift_id TEXT, create_date TEXT NOT NULL, receive_json TEXT NOT NULL,"
+    " arrears REAL NOT NULL DEFAULT 0, remain_pre_amt REAL NOT NULL DEFAULT 0,"
+    " arrears_remain_pre_amt REAL NOT NULL DEFAULT 0)",
+    // The counter's key of each top-up ("ClientReceiveKey"): one top-up per store and key.
+    "CREATE TABLE IF NOT EXISTS receive_client_key ("
+    " contact_id TEXT NOT NULL, client_key TEXT NOT NULL, receive_id TEXT NOT NULL,"
+    " content_digest TEXT NOT NULL, PRIMARY KEY(contact_id, client_key))",
     // Running numbers of bills per store, kind and day.
     "CREATE TABLE IF NOT EXISTS bill_counter ("
     " contact_id TEXT NOT NULL, kind TEXT NOT NULL, day TEXT NOT NULL, last_no INTEGER NOT NULL,"
@@ -195,6 +201,14 @@ void createSchema(Connection &db)
         hasDigest = hasDigest || column.value(QStringLiteral("name")).toString() == QLatin1String("content_digest");
     if (!hasDigest)
         db.run(QStringLiteral("ALTER TABLE sale_client_key ADD COLUMN content_digest TEXT NOT NULL DEFAULT ''"));
+    // Top-ups of an earlier version were stored without the debt figures the counter sent.
+    QStringList receiveColumns;
+    for (const Row &column : db.select(QStringLiteral("PRAGMA table_info(client_receive)")))
+        receiveColumns << column.value(QStringLiteral("name")).toString();
+    for (const char *column : {"arrears", "remain_pre_amt", "arrears_remain_pre_amt"})
+        if (!receiveColumns.contains(QLatin1String(column)))
+            db.run(QStringLiteral("ALTER TABLE client_receive ADD COLUMN %1 REAL NOT NULL DEFAULT 0")
+                       .arg(QLatin1String(column)));
     db.exec(QStringLiteral("INSERT OR IGNORE INTO meta(key, value) VALUES ('schema_version', ?)"),
             {SchemaVersion});
 }

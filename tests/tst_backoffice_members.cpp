@@ -158,11 +158,11 @@ void TestBackOfficeMembers::lookUp_data()
     QTest::newRow("phone part matches several") << "13800138" << QStringList{"8800001", "8800004", "8800005"};
     QTest::newRow("by name") << "张" << QStringList{"8800001"};
     QTest::newRow("disabled ones too") << "王芳" << QStringList{"8800003"};
-    QTest::newRow("empty key lists all") << "" << QStringList{"8800001", "8800002", "8800003", "8800004", "8800005"};
+    QTest::newRow("empty key lists all") << "" << QStringList{"8800001", "8800002", "8800003", "8800004", "8800005", "8800006"};
     QTest::newRow("percent is literal") << "%" << QStringList{};
     QTest::newRow("underscore is literal") << "_" << QStringList{};
     QTest::newRow("a quote is a value") << "8' OR '1'='1" << QStringList{};
-    QTest::newRow("exact card before the longer ones") << "880000" << QStringList{"8800001", "8800002", "8800003", "8800004", "8800005"};
+    QTest::newRow("exact card before the longer ones") << "880000" << QStringList{"8800001", "8800002", "8800003", "8800004", "8800005", "8800006"};
 }
 
 void TestBackOfficeMembers::lookUp()

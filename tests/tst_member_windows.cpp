@@ -856,7 +856,7 @@ void TestMemberWindows::addTopUpRelays()
     QCOMPARE(launched.last().at(1).value<QJsonObject>(), (QJsonObject{{"type", 9}, {"Paytype", 1}}));
     topUp->findChild<QPushButton *>("pb_close")->click();
     QCOMPARE(launched.last().at(0).toInt(), 5);
-    QCOMPARE(launched.last().at(1).value<QJsonObject>(), (QJsonObject{{"Balance", "0"}, {"ps", "close"}}));
+    QCOMPARE(launched.last().at(1).value<QJsonObject>(), (QJsonObject{{"Balance", 0}, {"ps", "close"}}));
     QVERIFY(alive);   // the form stays open as it was
     delete form;
 }

@@ -1,10 +1,13 @@
 // Members.
 #include "BoRoutes.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
+#include <cmath>
 
 namespace bo {
 
@@ -294,6 +297,119 @@ Answer editInfo(Context &c)
     return Answer::ok();
 }
 
+
+QString compactText(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject receiveAnswer(const QJsonObject &stored)
+{
+    return QJsonObject{{QStringLiteral("ReceiveNo"), stored.value(QStringLiteral("ReceiveNo"))},
+                       {QStringLiteral("ReceiveId"), stored.value(QStringLiteral("ReceiveId"))},
+                       {QStringLiteral("CreateDate"), stored.value(QStringLiteral("CreateDate"))}};
+}
+
+// Stores a member top-up and puts it on the member's stored value: the balance becomes the
+// balance stored here plus amount and gift, whatever the counter thinks remains (the debt
+// figures it sends are kept as sent). A top-up carrying the counter's "ClientReceiveKey" is
+// stored once per store and key: a repeat is answered with the stored top-up, another
+// top-up under a used key is refused. One carrying "ClientSettleTime" (kept by the counter
+// and posted late) is booked at that time and in the login period open then.
+Answer addClientReceive(Context &c)
+{
+    const QString contactId = c.text("ContactId");
+    const QString userId = c.text("CreateUserId");
+    const QString deviceId = c.text("DeviceId");
+    const QString refused = unknownCounter(c.db, contactId, userId, deviceId);
+    if (!refused.isEmpty())
+        return Answer::fail(refused);
+
+    const QString clientKey = c.text("ClientReceiveKey").trimmed();
+    const QString digest = QString::fromLatin1(
+        QCryptographicHash::hash(compactText(c.params).toUtf8(), QCryptographicHash::Sha256).toHex());
+    if (!clientKey.isEmpty()) {
+        const Row known = c.db.selectOne(
+            QStringLiteral("SELECT r.receive_json, k.content_digest FROM receive_client_key k"
+                           " JOIN client_receive r ON r.receive_id = k.receive_id"
+                           " WHERE k.contact_id = ? AND k.client_key = ?"),
+            {contactId, clientKey});
+        if (!known.isEmpty()) {
+            if (known.value(QStringLiteral("content_digest")).toString() != digest)
+                return Answer::fail(QStringLiteral("充值单号已使用，内容与已保存的充值不同"));
+            return Answer::ok(receiveAnswer(
+                QJsonDocument::fromJson(known.value(QStringLiteral("receive_json")).toString().toUtf8()).object()));
+        }
+    }
+
+    const QString clientId = c.text("ClientId");
+    const Row member = c.db.selectOne(QStringLiteral("SELECT pre_amt, rece_amt FROM client"
+                                                     " WHERE client_id = ? AND contact_id = ?"),
+                                      {clientId, contactId});
+    if (member.isEmpty())
+        return Answer::fail(QStringLiteral("会员不存在"));
+    double amount = 0;
+    double gift = 0;
+    if (!figure(c, "AmtCurReceive", &amount) || amount <= 0 || amount >= 1000000)
+        return Answer::fail(QStringLiteral("充值金额不正确"));
+    if (!figure(c, "FavAmt", &gift) || gift < 0 || gift >= 1000000)
+        return Answer::fail(QStringLiteral("赠送金额不正确"));
+    const int payWay = c.params.value(QStringLiteral("TopUpType")).toInt();
+    if (payWay < 1 || payWay > 4)
+        return Answer::fail(QStringLiteral("充值方式不正确"));
+
+    const QDateTime settled = QDateTime::fromString(c.text("ClientSettleTime").trimmed(),
+                                                    QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDateTime now = settled.isValid() ? settled : QDateTime::currentDateTime();
+    QString shiftId = settled.isValid()
+        ? periodAt(c.db, userId, deviceId, now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+        : QString();
+    if (shiftId.isEmpty())
+        shiftId = periodOf(c.db, userId, deviceId);
+    if (shiftId.isEmpty())
+        return Answer::fail(QStringLiteral("没有登录期间，请重新登录"));
+
+    const QString day = now.toString(QStringLiteral("yyyyMMdd"));
+    const int receiveNumber = c.db.scalar(QStringLiteral("SELECT last_no FROM bill_counter WHERE contact_id = ?"
+                                                  " AND kind = 'receive' AND day = ?"),
+                                   {contactId, day})
+                           .toInt()
+        + 1;
+    c.db.exec(QStringLiteral("INSERT OR REPLACE INTO bill_counter(contact_id, kind, day, last_no)"
+                             " VALUES (?, 'receive', ?, ?)"),
+              {contactId, day, receiveNumber});
+
+    // Cents, as the counter shows them.
+    const double balance = std::round((number(member.value(QStringLiteral("pre_amt")))
+                                       - number(member.value(QStringLiteral("rece_amt"))) + amount + gift)
+                                      * 100)
+        / 100;
+    c.db.exec(QStringLiteral("UPDATE client SET pre_amt = ?, rece_amt = ? WHERE client_id = ? AND contact_id = ?"),
+              {balance > 0 ? balance : 0.0, balance < 0 ? -balance : 0.0, clientId, contactId});
+
+    QJsonObject stored = c.params;
+    const QString receiveId = newId();
+    stored.insert(QStringLiteral("ReceiveId"), receiveId);
+    stored.insert(QStringLiteral("ReceiveNo"), QStringLiteral("CZ%1%2").arg(day).arg(receiveNumber, 4, 10, QLatin1Char('0')));
+    stored.insert(QStringLiteral("CreateDate"), now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+    double arrears = 0, remain = 0, arrearsRemain = 0;
+    figure(c, "Arrears", &arrears);
+    figure(c, "RemainPreAmt", &remain);
+    figure(c, "arrearsRemainPreAmt", &arrearsRemain);
+    c.db.exec(QStringLiteral("INSERT INTO client_receive(receive_id, receive_no, contact_id, sob_id, client_id,"
+                             " amt_cur_receive, fav_amt, top_up_type, device_id, create_user_id, shift_id, create_date,"
+                             " receive_json, arrears, remain_pre_amt, arrears_remain_pre_amt)"
+                             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+              {receiveId, stored.value(QStringLiteral("ReceiveNo")).toString(), contactId, c.text("SOBId"), clientId,
+               amount, gift, payWay, deviceId, userId, shiftId, now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+               compactText(stored), arrears, remain, arrearsRemain});
+    if (!clientKey.isEmpty())
+        c.db.exec(QStringLiteral("INSERT INTO receive_client_key(contact_id, client_key, receive_id, content_digest)"
+                                 " VALUES (?, ?, ?, ?)"),
+                  {contactId, clientKey, receiveId, digest});
+    return Answer::ok(receiveAnswer(stored));
+}
+
 } // namespace
 
 void refreshDemoBirthdays(Connection &db)
@@ -316,7 +432,8 @@ void addMemberRoutes(std::vector<Route> &table)
         Route{"WSClient", "getRankList", getRankList, false, SuccessForm::Text},
         Route{"WSClient", "addClientInfo", addClientInfo, true, SuccessForm::Text},
         Route{"WSClient", "isUseOfClientId", isUseOfClientId, false, SuccessForm::Text},
-        Route{"WSClient", "editInfo", editInfo, true, SuccessForm::Text}});
+        Route{"WSClient", "editInfo", editInfo, true, SuccessForm::Text},
+        Route{"WSClient", "addClientReceive", addClientReceive, true, SuccessForm::Text}});
 }
 
 } // namespace bo

@@ -72,6 +72,8 @@ const TenderAccount TenderAccounts[] = {
     {QLatin1Char('5'), "WeChatAccountId", "wechat"},
 };
 
+} // namespace
+
 // The login period a bill belongs to: the open one of its cashier on its device, else the
 // latest one (a bill kept by the counter and posted after the handover still belongs to
 // the period it was sold in).
@@ -99,6 +101,8 @@ QString periodAt(Connection &db, const QString &userId, const QString &deviceId,
                      {userId, deviceId, when, when})
         .toString();
 }
+
+namespace {
 
 // The counter's time of settling ("yyyy-MM-dd HH:mm:ss"); invalid when the bill has none.
 QDateTime settledAt(const Context &c)

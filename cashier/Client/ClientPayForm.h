@@ -1,17 +1,32 @@
 #pragma once
 
+#include "Client/TopUpRules.h"
+#include "TestSeam.h"
+
 #include <QJsonObject>
+#include <QList>
+#include <QSignalMapper>
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 namespace Ui {
 class ClientPayForm;
 }
+class PendingBills;
+class Print;
 
-// The member top-up dialog laid over its opener. Only its start stands here: the member it
-// is given, its amount field "tx_balance", and its two signals as the openers connect them.
-// Closing it without a top-up answers with the member's old balance and "ps" "close":
-// through signal_send (type 5) when the new-member form opened it, else through SaveOver.
+// The member top-up dialog laid over its opener: the cashier puts money on a member's stored
+// value, with a gift, paid in cash, by bank card, Alipay or WeChat Pay, and the dialog saves
+// it ("Client/addClientReceive"), prints the receipt, sends the member notices and answers
+// its opener with the new balance. The openers look up the amount field "tx_balance".
+//
+// A top-up is neither lost nor paid twice. Each carries a counter key ("ClientReceiveKey")
+// kept for every retry while amount, gift and pay way stay as they were, so the back office
+// books it once however often the save is repeated. Once a mobile payment took the money the
+// three are locked and the save is entered in the kept-bills ledger before it is posted: a
+// save that fails stays there (confirming again posts only the save; closing the dialog, or
+// a crash, leaves it to the ledger's sending rounds), and the money is never asked for again.
 class ClientPayForm : public QWidget
 {
     Q_OBJECT
@@ -23,18 +38,77 @@ public:
 signals:
     // {"save", "gift", "id", "state": true, "Balance"} after a saved top-up; {"state": false,
     // "Balance"} after a failed one; {"Balance", "ps": "close"} when closed without one.
-    void SaveOver(QJsonObject result);
-    // Customer-display messages: 5 top-up states, 9, 10, 11 mobile payment.
+    void SaveOver(QJsonObject data);
+    // Customer-display messages: 5 the top-up panel, 9, 10, 11 the mobile payment.
     void signal_send(int type, QJsonObject message);
 
+private slots:
+    void buttonPressed(QWidget *w);
+    void buttonReleased(QWidget *w);
+    void on_chose_cash_clicked();
+    void on_chose_bank_clicked();
+    void on_chose_alipay_clicked();
+    void on_chose_wechat_clicked();
+    void on_pb_close_clicked();
+    void on_Number_confirm_clicked();
+    void on_openPrint_clicked();
+    void slot_OnlinePayOver(QJsonObject result);
+    void slot_ChooseOnlinePayOver(int way);
+    void slot_recieve(QJsonObject message);
+    void slot_noprint();
+
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
-private slots:
-    void on_pb_close_clicked();
-
 private:
+    template <typename>
+    friend struct TestSeam;
+
+    bool checkInput();
+    void startOnlinePay();
+    void loadKeypadStyle();
+    void SaveData();
+
+    void choosePayType(int type);
+    void chooseMobile(int type, int enabled);
+    void focusAmount();
+    TopUpRules::TopUp typed() const;
+    // The counter key of the top-up as typed now: the one of the last attempt while amount,
+    // gift and pay way are the same, else a new one.
+    void keyFor(const TopUpRules::TopUp &t);
+    void lockPaid();
+    void openScanPay(int wallet, double amount, int way);
+    PendingBills &ledger();
+
     Ui::ClientPayForm *ui;
-    QJsonObject member;
+    QString clientId;
+    QString chosenStyle;
+    QString unchosenStyle;
+    double points = 0;
+    int payType = TopUpRules::Cash;
+    double balance = 0;
+    double topUpAmount = 0;
+    double giftAmount = 0;
+    bool openedByNewMember = false;
+    QSignalMapper pressMapper;
+    QSignalMapper releaseMapper;
+    QList<QWidget *> keypadKeys;
+    QJsonObject printSet;
+    bool printAfterTopUp = true;
+    // Made with no parent: it prints on after the dialog ended and then goes by itself.
+    Print *printer = nullptr;
+    bool printStarted = false;
+    QString weChatMark;
+
+    // The key of the current top-up and what it was made for.
+    QString receiveKey;
+    QString settleTime;
+    double keyAmount = -1;
+    double keyGift = -1;
+    int keyPayType = 0;
+    // A mobile payment took the money; its save has not been booked yet.
+    bool paidUnsaved = false;
+    std::unique_ptr<PendingBills> bills;
 };

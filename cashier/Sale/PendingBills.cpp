@@ -23,6 +23,7 @@ QAtomicInteger<quint64> connectionCounter;
 
 const PendingBills::Kind Kinds[] = {
     {"sale", "WSSale", "addSale", "Sale/AddSale", "销售单"},
+    {"topup", "WSClient", "addClientReceive", "Client/addClientReceive", "充值单", "ClientReceiveKey", "AmtCurReceive"},
 };
 
 QString compact(const QJsonObject &object)
@@ -35,9 +36,9 @@ QJsonObject parsed(const QVariant &text)
     return QJsonDocument::fromJson(text.toString().toUtf8()).object();
 }
 
-QString keyOf(const QJsonObject &document)
+QString keyOf(const QJsonObject &document, const char *keyName = "ClientBillKey")
 {
-    return document.value(PendingBills::keyName()).toString().trimmed();
+    return document.value(QLatin1String(keyName)).toString().trimmed();
 }
 
 const char *stateName(PendingBills::State state)
@@ -73,6 +74,11 @@ bool execOrLog(QSqlQuery &query)
 const PendingBills::Kind &PendingBills::saleKind()
 {
     return Kinds[0];
+}
+
+const PendingBills::Kind &PendingBills::topUpKind()
+{
+    return Kinds[1];
 }
 
 const PendingBills::Kind *PendingBills::kindNamed(const QString &name)
@@ -163,7 +169,7 @@ bool PendingBills::isOpen() const
 
 bool PendingBills::open(const Kind &kind, const QJsonObject &document, const QJsonObject &followUp)
 {
-    const QString key = keyOf(document);
+    const QString key = keyOf(document, kind.keyName);
     if (!m_open || key.isEmpty())
         return false;
     QSqlQuery query(QSqlDatabase::database(m_connection));
@@ -363,7 +369,7 @@ QString PendingBills::outcomeText(const Outcome &outcome)
 QString PendingBills::refusedText(const Entry &entry)
 {
     const Kind *kind = kindNamed(entry.kind);
-    const QJsonValue amount = entry.document.value(QStringLiteral("FAReceAmt"));
+    const QJsonValue amount = entry.document.value(QLatin1String(kind ? kind->amountKey : "FAReceAmt"));
     const double value = amount.isString() ? amount.toString().toDouble() : amount.toDouble();
     return QStringLiteral("第%1号待传%2（%3元）被后台拒收：%4")
         .arg(entry.number)

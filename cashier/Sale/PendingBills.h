@@ -42,8 +42,12 @@ public:
         const char *method;
         const char *route;
         const char *noun;   // what the cashier calls it
+        const char *keyName = "ClientBillKey";   // the document's counter key
+        const char *amountKey = "FAReceAmt";     // the money it books, named on a refusal
     };
     static const Kind &saleKind();
+    // A member top-up whose payment was taken (see ClientPayForm).
+    static const Kind &topUpKind();
     static const Kind *kindNamed(const QString &name);
 
     struct Entry {
@@ -74,7 +78,7 @@ public:
 
     bool isOpen() const;
     // Enters a settled document of the cart before its first post (state Open). It must carry
-    // its key; an entry of that key already there is left as it is. False when not written.
+    // its key (the kind's key name); an entry of that key already there is left as it is. False when not written.
     bool open(const Kind &kind, const QJsonObject &document, const QJsonObject &followUp = QJsonObject());
     // Enters a sale for sending (state Waiting), or replaces the document of its key in place.
     bool keep(const QJsonObject &bill);

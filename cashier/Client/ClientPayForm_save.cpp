@@ -1,0 +1,101 @@
+// The top-up dialog's saving step: the post, the receipt, the notices and the answer.
+#include "Client/ClientPayForm.h"
+#include "ui_ClientPayForm.h"
+
+#include "ActionURL.h"
+#include "AppProperty.h"
+#include "Common.h"
+#include "MemberNotice.h"
+#include "Print/Print.h"
+#include "Sale/CustomerDisplayFeed.h"
+#include "Sale/PendingBills.h"
+#include "StringUtil.h"
+#include "UserLoginInfo.h"
+
+#include <QJsonArray>
+#include <QtDebug>
+
+namespace {
+
+TopUpRules::Counter loggedInCounter()
+{
+    const UserLoginInfo *user = AppProperty::userLoginInfo;
+    return TopUpRules::Counter{user->ContactId, user->SOBId, user->getUserId(), user->DeviceId};
+}
+
+} // namespace
+
+PendingBills &ClientPayForm::ledger()
+{
+    if (!bills)
+        bills.reset(new PendingBills);
+    return *bills;
+}
+
+void ClientPayForm::SaveData()
+{
+    TopUpRules::TopUp t = typed();
+    if (paidUnsaved) {   // the fields are locked: what was paid is what the key was made for
+        t.amount = keyAmount;
+        t.gift = keyGift;
+    }
+    topUpAmount = t.amount;
+    giftAmount = t.gift;
+    const TopUpRules::Counter counter = loggedInCounter();
+    QJsonObject request = TopUpRules::request(counter, clientId, t, payType);
+    request.insert(QLatin1String(PendingBills::topUpKind().keyName), receiveKey);
+    request.insert(PendingBills::settleTimeName(), settleTime);
+    // Paid already: on the disk before it goes out, so neither a failure nor a crash loses it.
+    if (paidUnsaved && !ledger().open(PendingBills::topUpKind(), request))
+        qCritical() << "paid top-up not entered in the kept bills:" << receiveKey;
+
+    const QJsonObject reply = ServerReply::post(QStringLiteral("WSClient"), QStringLiteral("addClientReceive"), request,
+                                                QStringLiteral("Client/addClientReceive"));
+    if (!ServerReply::isSuccess(reply)) {
+        qWarning() << "top-up not saved:" << reply.value(QStringLiteral("Message")).toString();
+        Common::banner(3,
+                       paidUnsaved ? QStringLiteral("已收款，充值暂未保存成功，系统将自动补传，请勿重复收款")
+                                   : QStringLiteral("充值失败，请重试"),
+                       parentWidget());
+        emit SaveOver(TopUpRules::failedResult(balance));
+        focusAmount();
+        return;
+    }
+    if (paidUnsaved) {
+        ledger().remove(receiveKey);
+        paidUnsaved = false;
+    }
+
+    const QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
+    const QString amountText = ui->tx_balance->text();
+    const QString giftText = ui->tx_giving->text();
+    const bool printing = !printSet.isEmpty() && printAfterTopUp;
+    const QJsonObject receipt = TopUpRules::receipt(request, data, ui->lbl_memberno->text(),
+                                                    ui->lbl_membername->text(), payType, t,
+                                                    printing ? printSet : QJsonObject());
+    if (printing) {
+        printer->setPrintType(1);
+        printer->setPrintData(QJsonArray{receipt});
+    } else {
+        printer->setPrintType(2);
+    }
+    printStarted = true;
+    printer->start();
+
+    if (weChatMark == QLatin1String("1"))
+        sendMsgToServer(ActionURL::PUSHMESSAGE_ACTION,
+                        TopUpRules::weChatNotice(data, clientId, points, amountText, giftText, t));
+    sendMsgToServer(ActionURL::SMSPUSHMESSAGE_ACTION,
+                    TopUpRules::smsNotice(data, counter, clientId, amountText, giftText, t));
+
+    QWidget *noticeOn = parentWidget();
+    if (openedByNewMember && noticeOn)
+        noticeOn = noticeOn->parentWidget();
+    Common::banner(1, QStringLiteral("充值成功!"), noticeOn);
+
+    const QJsonObject result = TopUpRules::savedResult(clientId, t);
+    if (parentWidget() && parentWidget()->objectName() == QLatin1String("AddClient"))
+        emit signal_send(CustomerDisplay::MemberTopUp, result);
+    emit SaveOver(result);
+    deleteLater();
+}

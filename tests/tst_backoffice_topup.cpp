@@ -1,0 +1,274 @@
+// The embedded back office's member top-up ("Client/addClientReceive"): the balance it
+// keeps by balance, amount and gift (its own, never the counter's remain keys), what it
+// stores, one top-up per store and key, and what it refuses.
+#include "AppProperty.h"
+#include "Client/TopUpRules.h"
+#include "EmbeddedOffice.h"
+#include "MainControl.h"
+#include "StringUtil.h"
+#include "TestHome.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+QJsonObject ask(const QString &method, const QJsonObject &params, const QString &route,
+                const QString &service = "WSClient")
+{
+    return StringUtil::QStringToQJson(
+        AppProperty::MainControlObj->Post(service, method, StringUtil::QJsonToQString(params), route));
+}
+
+QJsonObject merchant()
+{
+    QFile file(QStringLiteral(":/backoffice/demo_store.json"));
+    file.open(QIODevice::ReadOnly);
+    return QJsonDocument::fromJson(file.readAll()).object().value("Merchants").toArray().at(0).toObject();
+}
+
+TopUpRules::Counter counter()
+{
+    const QJsonObject m = merchant();
+    return TopUpRules::Counter{m.value("Store").toObject().value("ContactId").toString(),
+                               m.value("AccountSet").toObject().value("SOBId").toString(),
+                               m.value("Employees").toArray().at(0).toObject().value("UserId").toString(),
+                               m.value("DeviceId").toString()};
+}
+
+QString memberId(const QString &code)
+{
+    for (const QJsonValue &m : merchant().value("Members").toArray())
+        if (m.toObject().value("ClientCode").toString() == code)
+            return m.toObject().value("ClientId").toString();
+    return QString();
+}
+
+QJsonObject topUp(const QJsonObject &params)
+{
+    return ask("addClientReceive", params, "Client/addClientReceive");
+}
+
+// The balance as the look-up shows it ("PreAmt", negative: owed).
+double balanceOf(const QString &code)
+{
+    const QJsonObject reply = ask("getClientInfoByPhoneOrCode", {{"ClientKey", code}, {"ContactId", counter().contactId}},
+                                  "Client/GetClientInfoByPhoneOrCode");
+    return reply.value("Data").toArray().at(0).toObject().value("PreAmt").toDouble();
+}
+
+} // namespace
+
+class TestBackOfficeTopUp : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void balances_data();
+    void balances();
+    void oneTopUpPerKey();
+    void settledTimeBooksTheDay();
+    void refusals_data();
+    void refusals();
+
+private:
+    QJsonObject request(const QString &code, const TopUpRules::TopUp &t, const QString &key, int payWay = 1);
+    void setBalance(const QString &code, double balance);
+    int receiveRows();
+
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<EmbeddedOffice> m_office;
+};
+
+void TestBackOfficeTopUp::init()
+{
+    m_home.reset(new TestHome);
+    m_office.reset(new EmbeddedOffice(m_home->path()));
+    const TopUpRules::Counter c = counter();
+    const QJsonObject shift = ask("startUserShiftInfo",
+                                  {{"ContactId", c.contactId}, {"SOBId", c.sobId}, {"UserId", c.userId},
+                                   {"DeviceId", c.deviceId}},
+                                  "Sale/AddUserShiftInfo", "WSSale");
+    QCOMPARE(shift.value("IsSuccess"), QJsonValue("true"));
+}
+
+void TestBackOfficeTopUp::cleanup()
+{
+    m_office.reset();
+    m_home.reset();
+}
+
+QJsonObject TestBackOfficeTopUp::request(const QString &code, const TopUpRules::TopUp &t, const QString &key, int payWay)
+{
+    QJsonObject r = TopUpRules::request(counter(), memberId(code), t, payWay);
+    r.insert("ClientReceiveKey", key);
+    return r;
+}
+
+void TestBackOfficeTopUp::setBalance(const QString &code, double balance)
+{
+    m_office->office().close();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "topup-test");
+        db.setDatabaseName(m_office->office().databasePath());
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        q.prepare("UPDATE client SET pre_amt = ?, rece_amt = ? WHERE client_id = ?");
+        q.addBindValue(balance > 0 ? balance : 0.0);
+        q.addBindValue(balance < 0 ? -balance : 0.0);
+        q.addBindValue(memberId(code));
+        QVERIFY(q.exec());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("topup-test");
+}
+
+int TestBackOfficeTopUp::receiveRows()
+{
+    m_office->office().close();
+    int rows = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "topup-count");
+        db.setDatabaseName(m_office->office().databasePath());
+        db.open();
+        QSqlQuery q("SELECT count(*) FROM client_receive", db);
+        if (q.next())
+            rows = q.value(0).toInt();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("topup-count");
+    return rows;
+}
+
+void TestBackOfficeTopUp::balances_data()
+{
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<double>("gift");
+    QTest::addColumn<double>("after");
+    QTest::newRow("40 + 100 + 10") << 40.0 << 100.0 << 10.0 << 150.0;
+    QTest::newRow("0 + 50") << 0.0 << 50.0 << 0.0 << 50.0;
+    QTest::newRow("owing 30, 20 + 5") << -30.0 << 20.0 << 5.0 << -5.0;
+    QTest::newRow("owing 30, 50 + 10") << -30.0 << 50.0 << 10.0 << 30.0;
+    QTest::newRow("owing 30, 30") << -30.0 << 30.0 << 0.0 << 0.0;
+    QTest::newRow("owing 80, 50") << -80.0 << 50.0 << 0.0 << -30.0;
+    QTest::newRow("12345.67 + 100") << 12345.67 << 100.0 << 0.0 << 12445.67;
+}
+
+void TestBackOfficeTopUp::balances()
+{
+    QFETCH(double, stored);
+    QFETCH(double, amount);
+    QFETCH(double, gift);
+    QFETCH(double, after);
+    setBalance("8800005", stored);
+    QCOMPARE(balanceOf("8800005"), stored);
+    // The counter believes another balance: its remain keys are stored, not applied.
+    const QJsonObject sent = request("8800005", TopUpRules::TopUp{stored + 7, amount, gift}, "k-1", 2);
+    const QJsonObject reply = topUp(sent);
+    QCOMPARE(reply.value("IsSuccess"), QJsonValue("true"));
+    const QJsonObject data = reply.value("Data").toObject();
+    QVERIFY(data.value("ReceiveNo").toString().startsWith("CZ"));
+    QVERIFY(!data.value("ReceiveId").toString().isEmpty());
+    QVERIFY(data.value("CreateDate").toString().contains('T'));
+    QCOMPARE(balanceOf("8800005"), after);
+    const QJsonObject info = ask("getClientInfo", {{"ClientId", memberId("8800005")}}, "Client/GetClientPointAndPreAmt", "WSModule")
+                                 .value("Data").toObject().value("ClientInfo").toObject();
+    QCOMPARE(info.value("preamt").toDouble() - info.value("receamt").toDouble(), after);
+
+    m_office->office().close();
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "topup-row");
+    db.setDatabaseName(m_office->office().databasePath());
+    QVERIFY(db.open());
+    {
+        QSqlQuery q("SELECT top_up_type, amt_cur_receive, fav_amt, arrears, remain_pre_amt, arrears_remain_pre_amt,"
+                    " create_user_id, device_id, shift_id FROM client_receive",
+                    db);
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 2);
+        QCOMPARE(q.value(1).toDouble(), amount);
+        QCOMPARE(q.value(2).toDouble(), gift);
+        QCOMPARE(q.value(3).toDouble(), sent.value("Arrears").toDouble());
+        QCOMPARE(q.value(4).toDouble(), sent.value("RemainPreAmt").toDouble());
+        QCOMPARE(q.value(5).toDouble(), sent.value("arrearsRemainPreAmt").toDouble());
+        QCOMPARE(q.value(6).toString(), counter().userId);
+        QCOMPARE(q.value(7).toString(), counter().deviceId);
+        QVERIFY(!q.value(8).toString().isEmpty());
+        QVERIFY(!q.next());
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase("topup-row");
+}
+
+void TestBackOfficeTopUp::oneTopUpPerKey()
+{
+    const double before = balanceOf("8800001");
+    const QJsonObject sent = request("8800001", TopUpRules::TopUp{before, 100, 10}, "k-1");
+    const QJsonObject first = topUp(sent);
+    const QJsonObject again = topUp(sent);
+    QCOMPARE(again.value("IsSuccess"), QJsonValue("true"));
+    QCOMPARE(again.value("Data"), first.value("Data"));
+    QCOMPARE(balanceOf("8800001"), before + 110);
+    QCOMPARE(receiveRows(), 1);
+    // Another top-up under a used key is refused; under a new key it is a second one.
+    QJsonObject changed = sent;
+    changed.insert("AmtCurReceive", 200);
+    const QJsonObject refused = topUp(changed);
+    QCOMPARE(refused.value("IsSuccess"), QJsonValue("false"));
+    QVERIFY(!refused.value("Message").toString().isEmpty());
+    changed.insert("ClientReceiveKey", "k-2");
+    const QJsonObject second = topUp(changed);
+    QCOMPARE(second.value("IsSuccess"), QJsonValue("true"));
+    QVERIFY(second.value("Data").toObject().value("ReceiveNo") != first.value("Data").toObject().value("ReceiveNo"));
+    QCOMPARE(balanceOf("8800001"), before + 320);
+    QCOMPARE(receiveRows(), 2);
+}
+
+void TestBackOfficeTopUp::settledTimeBooksTheDay()
+{
+    QJsonObject sent = request("8800004", TopUpRules::TopUp{80, 20, 0}, "k-late");
+    sent.insert("ClientSettleTime", "2026-12-12 10:00:00");
+    const QJsonObject data = topUp(sent).value("Data").toObject();
+    QCOMPARE(data.value("CreateDate"), QJsonValue("2026-12-12T10:00:00"));
+    QCOMPARE(data.value("ReceiveNo"), QJsonValue("CZ202612120001"));
+}
+
+void TestBackOfficeTopUp::refusals_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown store") << "ContactId" << QJsonValue("nowhere") << "门店不存在";
+    QTest::newRow("unknown user") << "CreateUserId" << QJsonValue("nobody") << "账户不存在";
+    QTest::newRow("unknown device") << "DeviceId" << QJsonValue("none") << "设备不存在";
+    QTest::newRow("unknown member") << "ClientId" << QJsonValue("x' OR '1'='1") << "会员不存在";
+    QTest::newRow("amount 0") << "AmtCurReceive" << QJsonValue(0) << "充值金额不正确";
+    QTest::newRow("amount a word") << "AmtCurReceive" << QJsonValue("abc") << "充值金额不正确";
+    QTest::newRow("negative gift") << "FavAmt" << QJsonValue(-5) << "赠送金额不正确";
+    QTest::newRow("unknown pay way") << "TopUpType" << QJsonValue(9) << "充值方式不正确";
+}
+
+void TestBackOfficeTopUp::refusals()
+{
+    QFETCH(QString, key);
+    QFETCH(QJsonValue, value);
+    QFETCH(QString, message);
+    const double before = balanceOf("8800001");
+    QJsonObject sent = request("8800001", TopUpRules::TopUp{before, 100, 0}, "k-1");
+    sent.insert(key, value);
+    const QJsonObject reply = topUp(sent);
+    QCOMPARE(reply.value("IsSuccess"), QJsonValue("false"));
+    QCOMPARE(reply.value("Message").toString(), message);
+    QCOMPARE(balanceOf("8800001"), before);
+    QCOMPARE(receiveRows(), 0);
+}
+
+QTEST_MAIN(TestBackOfficeTopUp)
+#include "tst_backoffice_topup.moc"

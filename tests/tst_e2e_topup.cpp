@@ -1,0 +1,383 @@
+// Member top-ups end to end on the embedded back office (store001), through the real
+// top-up dialog laid over the selling window the way its openers lay it: 100 + 10 in cash
+// (the receipt's bytes, the balance kept, the notices), Alipay through the pay windows and
+// the demo gateway, saves that fail after cash and after a paid mobile payment (one top-up
+// in the end, one payment), and a paid top-up left unsaved that the next start posts once.
+#include "AppProperty.h"
+#include "Client/ClientPayForm.h"
+#include "EmbeddedOffice.h"
+#include "FilePeek.h"
+#include "MainControl.h"
+#include "OnlinePay/ChoosePayTypeForm.h"
+#include "OnlinePay/ScanCodePayForm.h"
+#include "PrintFixture.h"
+#include "Sale/PendingBills.h"
+#include "Sale/Sale.h"
+#include "ScriptedDialogs.h"
+#include "Seams.h"
+#include "SellingCounter.h"
+#include "TestHome.h"
+#include "WidgetDriver.h"
+
+#include "OnlinePay/RememberedPayWay.h"
+#include "UserLoginInfo.h"
+
+#include <QLineEdit>
+#include <QProcess>
+#include <unistd.h>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+#include <atomic>
+
+Q_DECLARE_METATYPE(QJsonObject)
+
+namespace {
+
+// A member as the selling window hands it over.
+QJsonObject member(const QString &id, const QString &code, const QString &name, const QString &balance,
+                   const QString &weChat)
+{
+    return QJsonObject{{"ClientId", id}, {"ClientCode", code}, {"ClientName", name}, {"TotalPoints", 0},
+                       {"IsOpenWeChat", weChat}, {"Balance", balance}};
+}
+
+const QString Zhang = "e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d01";   // 8800001, 500.00
+const QString Zhao = "e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d04";    // 8800004, 80.00
+
+} // namespace
+
+class TestE2eTopUp : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void cashTopUpPrintsAndBooks();
+    void alipayThroughTheDemoGateway();
+    void failedSaves_data();
+    void failedSaves();
+    void paidUnsavedPostedAtTheNextStart();
+    void killedAfterAPaidFailure();
+    void screenshots();
+
+private:
+    ClientPayForm *open(const QJsonObject &record);
+    // Types into a field the way a cashier does: its text selected, then replaced.
+    void type(ClientPayForm *f, const char *name, const QString &text);
+    void payAlipayByCode(ClientPayForm *f, const QString &code);
+    // From now on the first top-up posted gets this reply instead of the office's: "" the
+    // office's own; forwarded says whether the office stored it first (a reply lost).
+    void spoilFirstSave(const QString &reply, bool forwarded);
+    double balanceOf(const QString &clientId);
+
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<EmbeddedOffice> m_office;
+    std::shared_ptr<PrintFixture::FakeSpooler> m_spooler;
+    SellingCounter m_counter;
+    QPointer<Sale> m_sale;
+};
+
+void TestE2eTopUp::init()
+{
+    qRegisterMetaType<QJsonObject>();
+    if (qEnvironmentVariableIsSet("TOPUP_CHILD_HOME"))
+        return;   // the counter process that dies: it sets itself up
+    m_home.reset(new TestHome);
+    m_dialogs.reset(new ScriptedDialogs);
+    m_office.reset(new EmbeddedOffice(m_home->filePath("office")));
+    m_spooler = PrintFixture::installReceiptSpooler();
+    m_sale = m_counter.logIn(*m_home, "store001", false);
+    QVERIFY(m_sale);
+}
+
+void TestE2eTopUp::cleanup()
+{
+    TestSeam<CounterClock>::set(nullptr);
+    m_counter.logOut();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_office.reset();
+    PrintProbe::setSpooler(nullptr);
+    m_dialogs.reset();
+    m_home.reset();
+}
+
+ClientPayForm *TestE2eTopUp::open(const QJsonObject &record)
+{
+    auto *f = new ClientPayForm(record, m_sale);
+    f->show();
+    f->setFocus();
+    auto *amount = f->findChild<QLineEdit *>("tx_balance");
+    amount->setFocus();
+    amount->selectAll();
+    return f;
+}
+
+void TestE2eTopUp::type(ClientPayForm *f, const char *name, const QString &text)
+{
+    auto *edit = f->findChild<QLineEdit *>(name);
+    if (QApplication::focusWidget() != edit)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), edit);
+    QCOMPARE(edit->selectedText(), edit->text());
+    QTest::keyClicks(edit, text);
+}
+
+void TestE2eTopUp::payAlipayByCode(ClientPayForm *f, const QString &code)
+{
+    QPointer<ChoosePayTypeForm> chooser = f->findChild<ChoosePayTypeForm *>();
+    QVERIFY(chooser);
+    chooser->slot_chooseScanBarCode();
+    auto *card = f->findChild<ScanCodePayForm *>();
+    QVERIFY(card);
+    auto *field = card->findChild<QLineEdit *>("le_scanbarcode");
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    QTest::keyClicks(field, code);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+void TestE2eTopUp::spoilFirstSave(const QString &reply, bool forwarded)
+{
+    EmbeddedBackOffice *office = &m_office->office();
+    auto spoilt = std::make_shared<std::atomic<bool>>(false);
+    MainControl::setChannel(
+        [office, reply, forwarded, spoilt](const QString &s, const QString &m, const QString &p, const QString &r) {
+            if (m != QLatin1String("addClientReceive") || spoilt->exchange(true))
+                return office->post(s, m, p, r);
+            if (forwarded)
+                office->post(s, m, p, r);
+            return reply;
+        },
+        [office] { return office->isReachable(); });
+}
+
+double TestE2eTopUp::balanceOf(const QString &clientId)
+{
+    FilePeek db(m_office->office().databasePath());
+    return db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {clientId}).toDouble();
+}
+
+void TestE2eTopUp::cashTopUpPrintsAndBooks()
+{
+    TestSeam<CounterClock>::set([] { return QDateTime(QDate(2026, 12, 12), QTime(10, 0)); });
+    QPointer<ClientPayForm> f = open(member(Zhang, "8800001", "张敏", "500.00", "1"));
+    QSignalSpy over(f.data(), &ClientPayForm::SaveOver);
+    type(f, "tx_balance", "100");
+    type(f, "tx_giving", "10");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(m_dialogs->confirms, QStringList{"确认为会员 张敏    现金充值100元，赠送10元？"});
+    QTRY_VERIFY(!f);
+    QCOMPARE(over.size(), 1);
+    QCOMPARE(over.first().first().value<QJsonObject>().value("Balance").toDouble(), 610.0);
+
+    QCOMPARE(balanceOf(Zhang), 610.0);
+    FilePeek db(m_office->office().databasePath());
+    QCOMPARE(db.value("SELECT count(*) FROM client_receive").toInt(), 1);
+    QCOMPARE(db.value("SELECT receive_no FROM client_receive").toString(), QString("CZ202612120001"));
+    QCOMPARE(db.value("SELECT top_up_type FROM client_receive").toInt(), 1);
+    QVERIFY(WidgetDriver::waitFor([&] {
+        return FilePeek(m_office->office().databasePath()).value("SELECT count(*) FROM member_notice").toInt() == 2;
+    }));
+    QVERIFY(WidgetDriver::waitFor([&] { return m_spooler->printed().contains("CZ202612120001"); }, 10000));
+    QVERIFY(PrintFixture::matchesGolden(m_spooler->printed(), "topup_e2e_58.bytes"));
+    QVERIFY(m_dialogs->hasBanner(1, "充值成功!"));
+    QVERIFY(m_dialogs->alerts.isEmpty());
+}
+
+void TestE2eTopUp::alipayThroughTheDemoGateway()
+{
+    QPointer<ClientPayForm> f = open(member(Zhao, "8800004", "赵雪", "80.00", "0"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    type(f, "tx_balance", "50");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    payAlipayByCode(f, "289000000000000001");
+    QVERIFY(WidgetDriver::waitFor([&] { return !f; }, 10000));
+    QCOMPARE(balanceOf(Zhao), 130.0);
+    FilePeek db(m_office->office().databasePath());
+    QCOMPARE(db.value("SELECT count(*) FROM pay_order WHERE pay_status = '1'").toInt(), 1);
+    QCOMPARE(db.value("SELECT top_up_type FROM client_receive").toInt(), 3);
+    QCOMPARE(PendingBills().count(), 0);
+}
+
+void TestE2eTopUp::failedSaves_data()
+{
+    QTest::addColumn<bool>("mobile");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("stored");   // the office stored the first post and the reply was lost
+    for (bool mobile : {false, true}) {
+        const char *way = mobile ? "Alipay" : "cash";
+        QTest::addRow("%s, text false", way) << mobile << R"({"IsSuccess":"false","Message":"网络繁忙"})" << false;
+        QTest::addRow("%s, JSON true", way) << mobile << R"({"IsSuccess":true})" << true;
+        QTest::addRow("%s, unreadable", way) << mobile << "<html>504</html>" << true;
+    }
+}
+
+void TestE2eTopUp::failedSaves()
+{
+    QFETCH(bool, mobile);
+    QFETCH(QString, reply);
+    QFETCH(bool, stored);
+    spoilFirstSave(reply, stored);
+    QPointer<ClientPayForm> f = open(member(Zhao, "8800004", "赵雪", "80.00", "0"));
+    if (mobile)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    type(f, "tx_balance", "20");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    if (mobile)
+        payAlipayByCode(f, "289000000000000001");
+    QVERIFY(WidgetDriver::waitFor([&] { return !m_dialogs->banners.isEmpty(); }, 10000));
+    QVERIFY(f);
+    QVERIFY(m_dialogs->hasBanner(3, mobile ? "已收款，充值暂未保存成功，系统将自动补传，请勿重复收款" : "充值失败，请重试"));
+    QCOMPARE(PendingBills().count(), mobile ? 1 : 0);
+
+    // The cashier confirms again.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(WidgetDriver::waitFor([&] { return !f; }, 10000));
+    QCOMPARE(balanceOf(Zhao), 100.0);
+    FilePeek db(m_office->office().databasePath());
+    QCOMPARE(db.value("SELECT count(*) FROM client_receive").toInt(), 1);
+    QCOMPARE(db.value("SELECT count(*) FROM pay_order").toInt(), mobile ? 1 : 0);
+    QCOMPARE(m_dialogs->confirms.size(), mobile ? 1 : 2);
+    QCOMPARE(PendingBills().count(), 0);
+}
+
+void TestE2eTopUp::paidUnsavedPostedAtTheNextStart()
+{
+    // The office is out of reach for the save only: the money is taken, the save is not.
+    EmbeddedBackOffice *office = &m_office->office();
+    MainControl::setChannel(
+        [office](const QString &s, const QString &m, const QString &p, const QString &r) {
+            return m == QLatin1String("addClientReceive") ? QString() : office->post(s, m, p, r);
+        },
+        [office] { return office->isReachable(); });
+    QPointer<ClientPayForm> f = open(member(Zhao, "8800004", "赵雪", "80.00", "0"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    type(f, "tx_balance", "30");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    payAlipayByCode(f, "289000000000000001");
+    QVERIFY(WidgetDriver::waitFor([&] { return !m_dialogs->banners.isEmpty(); }, 10000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!f);
+    QCOMPARE(PendingBills().entries(PendingBills::State::Waiting).size(), 1);
+    QCOMPARE(balanceOf(Zhao), 80.0);
+
+    // The next start of the selling window sends what is kept, once.
+    delete AppProperty::MainWin;
+    AppProperty::MainWin = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_office.reset();
+    m_office.reset(new EmbeddedOffice(m_home->filePath("office")));
+    auto *sale = new Sale;
+    AppProperty::MainWin = sale;
+    sale->show();
+    m_sale = sale;
+    QVERIFY(WidgetDriver::waitFor([] { return PendingBills().count() == 0; }, 10000));
+    QCOMPARE(balanceOf(Zhao), 110.0);
+    FilePeek db(m_office->office().databasePath());
+    QCOMPARE(db.value("SELECT count(*) FROM client_receive").toInt(), 1);
+    QCOMPARE(db.value("SELECT count(*) FROM pay_order").toInt(), 1);
+}
+
+// A counter process takes the money for a top-up, its save gets no answer, and it dies on
+// the spot; the next start of the selling window books the top-up once.
+void TestE2eTopUp::killedAfterAPaidFailure()
+{
+    if (qEnvironmentVariableIsSet("TOPUP_CHILD_HOME")) {
+        AppProperty::HomeDir = qEnvironmentVariable("TOPUP_CHILD_HOME");
+        UserLoginInfo *user = AppProperty::userLoginInfo;
+        const QStringList ids = qEnvironmentVariable("TOPUP_CHILD_USER").split('|');
+        user->ContactId = ids.value(0);
+        user->SOBId = ids.value(1);
+        user->UserId = ids.value(2);
+        user->DeviceId = ids.value(3);
+        EmbeddedBackOffice office(qEnvironmentVariable("TOPUP_CHILD_OFFICE"));
+        MainControl::setChannel(
+            [&office](const QString &s, const QString &m, const QString &p, const QString &r) {
+                return m == QLatin1String("addClientReceive") ? QString() : office.post(s, m, p, r);
+            },
+            [] { return true; });
+        ScriptedDialogs dialogs;
+        RememberedPayWay::read(user->UserId);
+        RememberedPayWay::remember(user->UserId, 2);
+        QWidget opener;
+        opener.resize(1024, 768);
+        opener.show();
+        auto *f = new ClientPayForm(member(Zhao, "8800004", "赵雪", "80.00", "0"), &opener);
+        f->show();
+        auto *amount = f->findChild<QLineEdit *>("tx_balance");
+        QTest::keyClick(amount, Qt::Key_F3);
+        amount->setText("40");
+        f->findChild<QPushButton *>("Number_confirm")->click();
+        auto *code = f->findChild<ScanCodePayForm *>()->findChild<QLineEdit *>("le_scanbarcode");
+        code->setText("289000000000000001");
+        QMetaObject::invokeMethod(code, "returnPressed");
+        // Paid through the demo gateway; the save then goes unanswered.
+        if (!WidgetDriver::waitFor([] { return PendingBills().count() == 1; }, 20000))
+            ::_exit(3);
+        ::abort();
+    }
+    const UserLoginInfo *user = AppProperty::userLoginInfo;
+    m_office->office().close();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TOPUP_CHILD_HOME", m_home->path());
+    env.insert("TOPUP_CHILD_OFFICE", m_home->filePath("office"));
+    env.insert("TOPUP_CHILD_USER", QStringList{user->ContactId, user->SOBId, user->UserId, user->DeviceId}.join('|'));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"killedAfterAPaidFailure"});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(PendingBills().entries(PendingBills::State::Open).size(), 1);
+    QCOMPARE(balanceOf(Zhao), 80.0);
+
+    delete AppProperty::MainWin;
+    AppProperty::MainWin = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *sale = new Sale;
+    AppProperty::MainWin = sale;
+    sale->show();
+    m_sale = sale;
+    QVERIFY(WidgetDriver::waitFor([] { return PendingBills().count() == 0; }, 10000));
+    QCOMPARE(balanceOf(Zhao), 120.0);
+    FilePeek db(m_office->office().databasePath());
+    QCOMPARE(db.value("SELECT count(*) FROM client_receive").toInt(), 1);
+    QCOMPARE(db.value("SELECT top_up_type FROM client_receive").toInt(), 3);
+    QCOMPARE(db.value("SELECT count(*) FROM pay_order").toInt(), 1);
+}
+
+// The dialog as a cashier sees it over the selling window, in both editions, and locked
+// after a paid top-up whose save failed.
+void TestE2eTopUp::screenshots()
+{
+    const QString dir = qEnvironmentVariable("CASHIER_SHOTS_DIR");
+    if (dir.isEmpty())
+        QSKIP("CASHIER_SHOTS_DIR not set");
+    const QString rich = "e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d06";
+    for (const QString &edition : {QStringLiteral("0"), QStringLiteral("1")}) {
+        AppProperty::IsManyStores = edition;
+        QPointer<ClientPayForm> f = open(member(rich, "8800006", "周航", "12345.67", "0"));
+        type(f, "tx_giving", "20");
+        QTest::qWait(150);
+        QVERIFY(m_sale->grab().save(dir + (edition == "1" ? "/topup_dialog_chain.png" : "/topup_dialog.png")));
+        delete f;
+    }
+    AppProperty::IsManyStores = "0";
+    MainControl::setChannel([](const QString &, const QString &, const QString &, const QString &) { return QString(); },
+                            [] { return true; });
+    QPointer<ClientPayForm> f = open(member(Zhao, "8800004", "赵雪", "-30.00", "0"));
+    type(f, "tx_balance", "50");
+    QSignalSpy over(f.data(), &ClientPayForm::SaveOver);
+    const QJsonObject paid{{"IsSuccess", true}};
+    QMetaObject::invokeMethod(f, "slot_OnlinePayOver", Q_ARG(QJsonObject, paid));
+    QTest::qWait(150);
+    QVERIFY(m_sale->grab().save(dir + "/topup_dialog_paid_unsaved.png"));
+    delete f;
+    PendingBills ledger;
+    for (const PendingBills::Entry &e : ledger.entries(PendingBills::State::Waiting))
+        ledger.remove(e.key);
+}
+
+QTEST_MAIN(TestE2eTopUp)
+#include "tst_e2e_topup.moc"
