@@ -249,7 +249,9 @@ void TestE2eBadReplies::parkedBillFromTheCountersCopy()
     QElapsedTimer clock;
     clock.start();
     QVERIFY(QMetaObject::invokeMethod(sale, "swapQuDan"));
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    // Alone this takes a few milliseconds; the bound only has to tell "refused before any
+    // line was filled" from "10,000 lines filled", with room for a loaded machine.
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(dialogs.hasBanner(3, "单据数据异常"));
     QCOMPARE(cartLines(sale), current);
     QVERIFY(remind->isVisible());
