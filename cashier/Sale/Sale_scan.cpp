@@ -422,6 +422,3 @@ void Sale::threeButtonCancel()
 {
     ui->scanBarcode->setFocus(Qt::OtherFocusReason);
 }
-
-// The member look-up comes with its own work; until then a scan passes through it unchanged.
-void Sale::on_scanClient_returnPressed() {}
