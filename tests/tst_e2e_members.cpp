@@ -364,8 +364,10 @@ void TestE2eMembers::memberThroughHangUpAndSale()
     QCOMPARE(text("clientName"), QStringLiteral("来宾"));
     QCOMPARE(text("scanClient"), QString());
     QCOMPARE(text("lbl_balance"), QString());
+    QVERIFY(!widget("pb_topup")->isEnabled());
     // Taken back: the bill with its member, who still has her rate for the next line.
     key(Qt::Key_F9);
+    QVERIFY(widget("pb_topup")->isEnabled());
     QCOMPARE(line(0), cart);
     QCOMPARE(text("clientName"), QStringLiteral("张敏"));
     QCOMPARE(text("scanClient"), QStringLiteral("8800001"));

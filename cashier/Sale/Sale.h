@@ -284,6 +284,8 @@ private:
     void setClientAreaLayout(int mode);
     // The member picker over the look-up's members; focusTable gives its table the keys.
     void openMemberPicker(QJsonArray members, const QString &key, bool focusTable);
+    // The top-up button lit for the member on the bill (member-store layout only).
+    void showMemberTopUp();
     // The balance as a guest has it (none) and, in the member-store layout, the top-up
     // button greyed; lays the member area out first.
     void showGuestBalance();

@@ -305,10 +305,7 @@ void Sale::quDanFillData(QJsonObject reply, const std::optional<QJsonObject> &co
             // The member's rate comes back too: the next line scanned, an edit on the card and
             // the member leaving all price from it.
             memberDiscountRate = MemberRules::rateOf(info, QStringLiteral("DiscountRate"));
-            if (isMemberStore) {
-                ui->pb_topup->setEnabled(true);
-                ui->pb_topup->setStyleSheet(QStringLiteral("border:none;color:#fff;background:#FF9900;"));
-            }
+            showMemberTopUp();
         } else {
             Common::banner(3, QStringLiteral("查询会员信息失败"), this);
             qDebug() << "查询会员信息失败，原因：" << member.value(QStringLiteral("Message")).toString()

@@ -182,11 +182,7 @@ void Sale::fillClientInfo(QJsonObject *picked)
     memberDiscountRate = MemberRules::rateOf(member, QStringLiteral("DiscountRate"));
 
     checkMemberStoreLayout();
-    if (isMemberStore) {
-        ui->pb_topup->show();
-        ui->pb_topup->setEnabled(true);
-        ui->pb_topup->setStyleSheet(QLatin1String(TopUpOnStyle));
-    }
+    showMemberTopUp();
     pointRule = settingNumber("PointRule");
 
     Promotion::Cart cart = promotionCart();
@@ -226,6 +222,15 @@ void Sale::setMicroOpenState()
     }
     AppProperty::isOpenMicro =
         reply.value(QStringLiteral("Data")).toObject().value(QStringLiteral("IsOpen")).toBool(false);
+}
+
+void Sale::showMemberTopUp()
+{
+    if (!isMemberStore)
+        return;
+    ui->pb_topup->show();
+    ui->pb_topup->setEnabled(true);
+    ui->pb_topup->setStyleSheet(QLatin1String(TopUpOnStyle));
 }
 
 void Sale::showGuestBalance()
