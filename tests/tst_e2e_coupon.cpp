@@ -9,6 +9,7 @@
 #include "Print/Print.h"
 #include "Sale/Checkout.h"
 #include "Sale/Sale.h"
+#include "Sale/Ticket.h"
 #include "Sale/coupon.h"
 #include "ScriptedDialogs.h"
 #include "SellingCounter.h"
@@ -28,6 +29,7 @@ class TestE2eCoupon : public QObject
     Q_OBJECT
 private slots:
     void typedCouponLowersTheBillAndIsUsedOnce();
+    void matchedCouponOfTheMemberLowersTheBill();
 
 private:
     QByteArray printed() const;
@@ -116,6 +118,53 @@ void TestE2eCoupon::typedCouponLowersTheBillAndIsUsedOnce()
 
     m_counter.logOut();
     PrintProbe::setSpooler(nullptr);
+}
+
+// The member on the bill has a coupon of the crackers' activity: the coupon page offers it,
+// "确定" applies it, and the amount due falls in the dialog and in the selling window.
+void TestE2eCoupon::matchedCouponOfTheMemberLowersTheBill()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath("office"));
+    Sale *sale = m_counter.logIn(home, "store001");
+    QVERIFY(sale);
+    m_counter.scan("6905678901236", 2);   // soda crackers 2 x 12.80
+    auto *member = WidgetDriver::findIn<QLineEdit>(sale, "scanClient");
+    member->setFocus();
+    member->setText("8800001");
+    QTest::keyClick(member, Qt::Key_Return);
+    QCOMPARE(WidgetDriver::findIn<QWidget>(sale, "clientName")->property("text").toString(), QStringLiteral("张敏"));
+    // 88 % for the gold card.
+    const double before = WidgetDriver::findIn<QLineEdit>(sale, "fareceAmt")->text().toDouble();
+    QCOMPARE(before, 22.53);
+
+    QVERIFY(WidgetDriver::click(sale, "checkoutButton"));
+    QPointer<Checkout> dialog = sale->findChild<Checkout *>();
+    QVERIFY(dialog);
+    QCOMPARE(WidgetDriver::findIn<QLabel>(dialog, "FAReceAmt")->text().toDouble(), before);
+    QVERIFY(WidgetDriver::click(dialog, "coupon"));
+    QPointer<coupon> couponDialog = dialog->findChild<coupon *>();
+    QVERIFY(couponDialog);
+    Ticket *card = nullptr;
+    QVERIFY(WidgetDriver::waitFor([&] {
+        for (Ticket *t : couponDialog->findChildren<Ticket *>())
+            if (t->couponCode == QLatin1String("31000000001"))
+                card = t;
+        return card != nullptr;
+    }));
+    const QString shots = qEnvironmentVariable("CASHIER_SHOTS_DIR");
+    if (!shots.isEmpty())
+        sale->grab().save(shots + "/coupon_matched.png");
+    QVERIFY(WidgetDriver::click(card, "choseTicket"));
+    QVERIFY(WidgetDriver::click(couponDialog, "Mconfirm"));
+    QTRY_VERIFY(couponDialog.isNull());
+    // The coupon's 80 % folded onto the member's 88 %: 25.60 x 70.4 %.
+    QTRY_COMPARE(WidgetDriver::findIn<QLabel>(dialog, "FAReceAmt")->text().toDouble(), 18.02);
+    QCOMPARE(WidgetDriver::findIn<QLineEdit>(sale, "fareceAmt")->text(), QStringLiteral("18.02"));
+    QCOMPARE(dialogs.confirms.size(), 0);
+
+    m_counter.logOut();
 }
 
 QTEST_MAIN(TestE2eCoupon)

@@ -103,11 +103,11 @@ void TestE2ePromotion::giftAndSplitLines()
     m_counter.scan("6911000000010", 2);
     QCOMPARE(lines(), QStringList({"6911000000010|2.000|3.20|6.40||||0|0|"}));
     m_counter.scan("6911000000010");
-    QCOMPARE(lines(), QStringList({"6911000000010|2.000|3.20|6.40||1||1|1|",
+    QCOMPARE(lines(), QStringList({"6911000000010|2.000|3.20|6.40||1|id|1|1|",
                                    "6911000000010|1.000|0.00|0.00|【赠品】|3|id|1|1|"}));
     QCOMPARE(text("fareceAmt"), QString("6.40"));
     m_counter.scan("6911000000010", 2);
-    QCOMPARE(lines(), QStringList({"6911000000010|4.000|3.20|12.80||1||1|1|",
+    QCOMPARE(lines(), QStringList({"6911000000010|4.000|3.20|12.80||1|id|1|1|",
                                    "6911000000010|1.000|0.00|0.00|【赠品】|3|id|1|1|"}));
 
     // Two cases of water bring one cola free; a second cola splits off a paid line above it.
@@ -117,7 +117,7 @@ void TestE2ePromotion::giftAndSplitLines()
                                           "6901234567892|1.000|0.00|0.00|【赠品】|3|id|1|1|"}));
     m_counter.scan("6901234567892");
     QCOMPARE(lines().mid(2), QStringList({"6902345678910|2.000|22.00|44.00|||id|1|1|",
-                                          "6901234567892|1.000|3.00|3.00||1||1|1|",
+                                          "6901234567892|1.000|3.00|3.00||1|id|1|1|",
                                           "6901234567892|1.000|0.00|0.00|【赠品】|3|id|1|1|"}));
     QCOMPARE(text("totalAmt"), QString("59.80"));
     QCOMPARE(text("totalCount"), QString("9.000"));
@@ -133,7 +133,7 @@ void TestE2ePromotion::giftAndSplitLines()
     QCOMPARE(text("totalAmt"), QString("59.80"));
     QCOMPARE(text("fareceAmt"), QString("53.82"));
     // The sixth box is the second gift.
-    QCOMPARE(lines().mid(0, 2), QStringList({"6911000000010|4.000|3.20|12.80||1||1|1|",
+    QCOMPARE(lines().mid(0, 2), QStringList({"6911000000010|4.000|3.20|12.80||1|id|1|1|",
                                              "6911000000010|2.000|0.00|0.00|【赠品】|3|id|1|1|"}));
     QVERIFY(dialogs.banners.isEmpty());
     QVERIFY(dialogs.alerts.isEmpty());
@@ -209,7 +209,7 @@ void TestE2ePromotion::couponMovesAmountDue()
     QVERIFY(!activity.isEmpty());
 
     bindCoupon(activity, 1);
-    const QStringList bound{"6912000000017|2.000|8.50|17.00||1||1|1|",
+    const QStringList bound{"6912000000017|2.000|8.50|17.00||1|id|1|1|",
                             "6912000000017|1.000|0.00|0.00|【赠品】|3|id|1|1|"};
     QCOMPARE(lines(), bound);
     QCOMPARE(text("fareceAmt"), QString("17.00"));

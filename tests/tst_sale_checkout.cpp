@@ -538,6 +538,15 @@ void TestSaleCheckout::fixedBillCannotChange()
 {
     openWindow();
     scan("a");
+    // A member without a discount, so the bill's figures stay those of the guest's.
+    m_counter->office.on("getClientInfoByPhoneOrCode",
+                         QJsonObject{{"IsSuccess", "true"},
+                                     {"Data", QJsonArray{QJsonObject{{"ClientId", "c-9"}, {"ClientCode", "m-1"},
+                                                                     {"ClientName", "会员"}, {"DiscountRate", 100},
+                                                                     {"ClientState", 1}}}}});
+    auto *memberField = m_sale->findChild<QLineEdit *>("scanClient");
+    memberField->setText("m-1");
+    QTest::keyClick(memberField, Qt::Key_Return);
     QString failedKey;
     m_counter->office.onCall("addSale", [&](const ScriptedBackOffice::Request &r) {
         failedKey = r.paramsObject().value("ClientBillKey").toString();
@@ -556,6 +565,19 @@ void TestSaleCheckout::fixedBillCannotChange()
     QCOMPARE(lines(), 1);
     QVERIFY(m_sale->findChild<QLineEdit *>("discountRateOrAmt")->isReadOnly());
 
+    // The member stays the one the bill was settled with: no leaving, no other rate.
+    QVERIFY(memberField->isReadOnly());
+    m_counter->dialogs.clear();
+    memberField->setFocus();
+    QTest::keyClick(memberField, Qt::Key_Return);
+    QVERIFY(m_counter->dialogs.hasBanner(2, "本单保存未成功，不能修改"));
+    QCOMPARE(m_sale->findChild<QPushButton *>("clientName")->text(), QStringLiteral("会员"));
+    m_counter->dialogs.clear();
+    QVERIFY(QMetaObject::invokeMethod(m_sale.get(), "slot_editClient",
+                                      Q_ARG(QJsonObject, (QJsonObject{{"ClientName", "会员"}, {"ClientCode", "m-1"}, {"Rate", 50}}))));
+    QVERIFY(m_counter->dialogs.hasBanner(2, "本单保存未成功，不能修改"));
+    QCOMPARE(m_sale->findChild<QTableView *>("selectedProduct")->model()->index(0, 6).data().toString(), QStringLiteral("100.00"));
+
     QStringList posted;
     m_counter->office.onCall("addSale", [&](const ScriptedBackOffice::Request &r) {
         posted << r.paramsObject().value("ClientBillKey").toString() + ":"
@@ -568,6 +590,9 @@ void TestSaleCheckout::fixedBillCannotChange()
     QCOMPARE(lines(), 0);
     QCOMPARE(PendingBills().count(), 0);
     QVERIFY(!m_sale->findChild<QLineEdit *>("discountRateOrAmt")->isReadOnly());
+    // Saved: the member has left with the bill.
+    QVERIFY(!memberField->isReadOnly());
+    QCOMPARE(m_sale->findChild<QPushButton *>("clientName")->text(), QStringLiteral("来宾"));
     QTRY_COMPARE(m_counter->office.count("sendMsg"), 1);
 }
 
@@ -640,7 +665,8 @@ void TestSaleCheckout::killedAfterAFailedSave()
     QCOMPARE(bill.value("SaleAmt").toDouble(), 42.5);
     QCOMPARE(bill.value("CashAmt").toDouble(), 42.5);
     QVERIFY(!bill.value("ClientBillKey").toString().isEmpty());
-    QVERIFY(m_counter->dialogs.hasBanner(1, "已补传1张销售单"));
+    // The banner follows the background round's answer, after the request was counted.
+    QTRY_VERIFY(m_counter->dialogs.hasBanner(1, "已补传1张销售单"));
     QCOMPARE(PendingBills().count(), 0);
 
     // The start after that has nothing left to send.

@@ -8,6 +8,7 @@
 #include "AuxiliaryScreen/adpic.h"
 #include "AuxiliaryScreen/settlement.h"
 #include "AuxiliaryScreen/Code2D.h"
+#include "Sale/Checkout.h"
 #include "Sale/CustomerDisplayFeed.h"
 #include "Sale/Sale.h"
 #include "Sale/TableModelFactory.h"
@@ -15,6 +16,8 @@
 #include "ScriptedDialogs.h"
 
 #include <QJsonArray>
+#include <QLabel>
+#include <QMovie>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -95,6 +98,7 @@ private slots:
     void saleScreenEndsOnceAndTheNextMessageOpensANewOne();
     void blankFirstMessageEndsTheSaleScreenAtOnce();
     void monitorGoesDuringASaleAndComesBack();
+    void paymentEventsOfTheCheckoutReachTheScreen();
 
 private:
     // A single-store counter with the given monitors, its selling window open.
@@ -469,6 +473,40 @@ void TestSaleDisplay::monitorGoesDuringASaleAndComesBack()
     Seam::makeInfo(*sale, CD::CheckoutOpened);
     QVERIFY(Seam::feedOpen(*sale));
     QVERIFY(Seam::saleScreen(*sale));
+}
+
+// The payment windows speak through the settlement dialog, whose events the selling window
+// relays: the prompt to scan, the QR picture, and its end.
+void TestSaleDisplay::paymentEventsOfTheCheckoutReachTheScreen()
+{
+    Sale *sale = open(2);
+    QVERIFY(sale);
+    m_counter->office.onSuccess("queryProductByBarCode", QJsonArray{SaleCounter::plainProduct("p1", "1001", 24.0)});
+    m_counter->office.onSuccess("queryProductCanPointMain", true);
+    m_counter->office.onSuccess("queryProductDiscountNew", SaleCounter::plainRule());
+    AppProperty::UserPerm = QJsonArray{AppProperty::Sale};
+    SaleCounter::scan(sale, "1001");
+    QVERIFY(QMetaObject::invokeMethod(sale, "on_checkoutButton_clicked"));
+    AppProperty::UserPerm = QJsonArray();
+    auto *checkout = sale->findChild<Checkout *>();
+    QVERIFY(checkout);
+    QPointer<SaleInfo> screen = Seam::saleScreen(*sale);
+    QVERIFY(screen);
+    QVERIFY(TestSeam<SaleInfo>::due(*screen));
+
+    emit checkout->signal_toSale(CD::MobilePayStarted, {{"Payway", 1}, {"Paytype", 2}, {"amt", 24}});
+    QPointer<Code2D> qr = TestSeam<SaleInfo>::qr(*screen);
+    QVERIFY(qr);
+    QVERIFY(qr->findChild<QLabel *>(QStringLiteral("code"))->movie());
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    const QString path = m_counter->home.filePath(QStringLiteral("qr.png"));
+    QVERIFY(picture.save(path));
+    emit checkout->signal_toSale(CD::QrPictureReady, {{"Path", path}});
+    QCOMPARE(qr->findChild<QLabel *>(QStringLiteral("code"))->pixmap(Qt::ReturnByValue).size(), QSize(150, 150));
+    emit checkout->signal_toSale(CD::MobilePayEnded, {});
+    QVERIFY(!qr);
+    QVERIFY(screen->findChildren<Code2D *>().isEmpty());
 }
 
 QTEST_MAIN(TestSaleDisplay)

@@ -337,7 +337,12 @@ void TestSaleForm::startState()
     QVERIFY(numberKeyboardOf(&sale)->isHidden());
     QCOMPARE(sale.focusWidget(), child(&sale, "scanBarcode"));
     QVERIFY(!child(&sale, "deleteSelectBtn")->isEnabled());
-    QVERIFY(!child(&sale, "pb_topup")->isEnabled());
+    // The chain edition's member area has no top-up at all; the single-store one greys it
+    // until a member is on the bill.
+    if (edition == QLatin1String("1"))
+        QVERIFY(child(&sale, "pb_topup")->isHidden());
+    else
+        QVERIFY(!child(&sale, "pb_topup")->isEnabled());
     QCOMPARE(child<QLineEdit>(&sale, "fareceAmt")->text(), QStringLiteral("0.00"));
     QCOMPARE(child<QLabel>(&sale, "vertionName")->text(),
              edition == QLatin1String("1") ? QStringLiteral("收银台") : QStringLiteral("Velmora收银软件"));

@@ -592,6 +592,27 @@ void TestSaleScan::couponBoundLine()
     QCOMPARE(cellText(0, 21), QString("【限时折扣】"));
     QCOMPARE(cellText(0, 24), QString("3"));
     QCOMPARE(cellText(0, 28), QString("act-3"));
+
+    // The coupon applied at checkout, the checkout left; a second product of the activity
+    // scanned then takes the coupon as well, and both go back with it.
+    QVERIFY(QMetaObject::invokeMethod(m_sale.get(), "slot_bindCoupon",
+                                      Q_ARG(QJsonArray, (QJsonArray{QJsonObject{{"activityId", "act-3"}, {"type", 1}}}))));
+    QCOMPARE(cellText(0, 7), QString("10.24"));
+    m_catalogue.insert("6905678901243",
+                       {product("biscuit2", "6905678901243", "葱油饼干", 10.0, 35, rule(3, 80, 0, true))});
+    scan("6905678901243");
+    QCOMPARE(lines(), 2);
+    QCOMPARE(cellText(1, 6), QString("80.00"));
+    QCOMPARE(cellText(1, 7), QString("8.00"));
+    QCOMPARE(cellText(1, 9), QString("【限时折扣】"));
+    QCOMPARE(cellText(1, 31), QString("1"));
+    QCOMPARE(m_sale->findChild<QLineEdit *>("fareceAmt")->text(), QString("18.24"));
+    QVERIFY(QMetaObject::invokeMethod(m_sale.get(), "slot_bindCoupon",
+                                      Q_ARG(QJsonArray, (QJsonArray{QJsonObject{{"activityId", "act-3"}, {"type", 2}}}))));
+    QCOMPARE(cellText(0, 7), QString("12.80"));
+    QCOMPARE(cellText(1, 7), QString("10.00"));
+    QCOMPARE(cellText(1, 31), QString("0"));
+    QCOMPARE(m_sale->findChild<QLineEdit *>("fareceAmt")->text(), QString("22.80"));
 }
 
 void TestSaleScan::failedPriceRuleAddsNothing()

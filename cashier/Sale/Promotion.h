@@ -150,6 +150,10 @@ FullReduction computeFullReduction(Cart &cart);
 // ({"activityId", "type": 1 apply, else withdraw}) with the recalculation disconnected.
 // Returns whether a gift activity changed (the gift engine must run again).
 bool bindCoupon(Cart &cart, const QJsonArray &changes);
+// A line just added to the cart whose activity's coupon is already applied to the bill takes
+// the coupon as the lines there when it was applied did. False when the line is not such a
+// line (no coupon-tied price waiting, another activity, a gift activity).
+bool takeAppliedCoupon(Cart &cart, int row);
 
 // ---- gift activity record ----
 

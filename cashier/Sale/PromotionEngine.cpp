@@ -287,8 +287,9 @@ void matchGroups(const Cart &cart, Run &run)
 // A gift entry's units become a zero-priced gift line; the rest of the line stays in a
 // line of its own above it. The rest is what the line holds beyond the units given, not
 // what the count map has left: units an earlier activity bought stay on the line and must
-// not become gifts.
-void makeGiftLine(Cart &cart, Run &run, const Entry &entry, int r, double used)
+// not become gifts. The rest line belongs to the activity as the gift line does: its coupon,
+// the bill's activities and a removal of the line find it by the activity id.
+void makeGiftLine(Cart &cart, Run &run, const QString &activity, const Entry &entry, int r, double used)
 {
     cart.write(r, Col::ActivityIsEffect, QStringLiteral("1"));
     cart.write(r, Col::AfterDiscountPrice, money(0.0));
@@ -308,6 +309,7 @@ void makeGiftLine(Cart &cart, Run &run, const Entry &entry, int r, double used)
     if (run.priceType1.contains(entry.barCode))
         record.insert(QStringLiteral("AfterDicountPrice"), run.priceType1.value(entry.barCode).toDouble());
     cart.insertLine(record);
+    cart.write(r, Col::RelateActivityId, activity);
     if (entry.ordinaryAndGift) {
         cart.write(r, Col::Discount, money(100.0));
         cart.write(r, Col::Remark, QString());
@@ -398,7 +400,7 @@ void applyGroup(Cart &cart, Run &run, const QString &activity, const QString &gr
         if (cart.text(r, Col::ActivityPriceType) == QLatin1String("3"))
             growGiftLine(cart, run, entry, r, used);
         else
-            makeGiftLine(cart, run, entry, r, used);
+            makeGiftLine(cart, run, activity, entry, r, used);
         lists.gift += entry.barCode + QLatin1Char(',');
     }
 }

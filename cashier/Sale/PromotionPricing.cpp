@@ -238,6 +238,52 @@ FullReduction computeFullReduction(Cart &cart)
     return result;
 }
 
+namespace {
+
+// Swaps a coupon-tied line between its shown price state and the stored one, re-priced for
+// the member; column 31 follows the coupon.
+void swapCouponLine(Cart &cart, int row, bool apply)
+{
+    const BillState &state = cart.state;
+    const QString oldPrice = cart.text(row, Col::Price);
+    const QString oldDiscount = cart.text(row, Col::Discount);
+    const QString oldRemark = cart.text(row, Col::Remark);
+
+    const bool fold = hasMember(cart) && state.clientDiscountRate < 100.0 && state.allowMemberFold != 0
+                      && cart.text(row, Col::IsAllowDiscount).toInt() == 1;
+    double rate = 100.0;
+    QString remark;
+    if (fold && cart.text(row, Col::FavType).toInt() == 3 && apply) {
+        const double activityRate = cart.number(row, Col::ActivityDiscountRate);
+        rate = activityRate * state.clientDiscountRate / 100.0;
+        remark = QStringLiteral("【会员折扣") + rateText(state.clientDiscountRate) + QStringLiteral("%】")
+                 + QStringLiteral("【限时折扣") + rateText(activityRate) + QStringLiteral("%】");
+    } else if (fold) {
+        rate = state.clientDiscountRate;
+        remark = MemberDiscountMark;
+    } else {
+        rate = cart.number(row, Col::HideDiscountRate);
+        remark = cart.text(row, Col::HideRemark);
+        if (remark.contains(QStringLiteral("会员")) && !hasMember(cart)) {
+            remark.clear();
+            rate = 100.0;
+        }
+    }
+    const double price = cart.number(row, Col::HidePrice);
+    const double after = price * rate / 100.0;
+    cart.writeQuiet(row, Col::Price, Common::formatNumber(price));
+    cart.writeQuiet(row, Col::Discount, rateText(rate));
+    cart.writeQuiet(row, Col::AfterDiscountPrice, Common::formatNumber(after));
+    cart.writeQuiet(row, Col::Subtotal, Common::formatNumber(cart.number(row, Col::Count) * after));
+    cart.writeQuiet(row, Col::Remark, remark);
+    cart.writeQuiet(row, Col::HidePrice, Common::formatNumber(oldPrice.toDouble()));
+    cart.writeQuiet(row, Col::HideDiscountRate, Common::formatNumber(oldDiscount.toDouble()));
+    cart.writeQuiet(row, Col::HideRemark, oldRemark);
+    cart.writeQuiet(row, Col::ActivityIsEffect, apply ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+} // namespace
+
 bool bindCoupon(Cart &cart, const QJsonArray &changes)
 {
     BillState &state = cart.state;
@@ -264,44 +310,23 @@ bool bindCoupon(Cart &cart, const QJsonArray &changes)
                 else
                     state.boundCouponActivities = listRemove(state.boundCouponActivities, id);
             }
-            const QString oldPrice = cart.text(row, Col::Price);
-            const QString oldDiscount = cart.text(row, Col::Discount);
-            const QString oldRemark = cart.text(row, Col::Remark);
-
-            const bool fold = hasMember(cart) && state.clientDiscountRate < 100.0 && state.allowMemberFold != 0
-                              && cart.text(row, Col::IsAllowDiscount).toInt() == 1;
-            double rate = 100.0;
-            QString remark;
-            if (fold && cart.text(row, Col::FavType).toInt() == 3 && apply) {
-                const double activityRate = cart.number(row, Col::ActivityDiscountRate);
-                rate = activityRate * state.clientDiscountRate / 100.0;
-                remark = QStringLiteral("【会员折扣") + rateText(state.clientDiscountRate) + QStringLiteral("%】")
-                         + QStringLiteral("【限时折扣") + rateText(activityRate) + QStringLiteral("%】");
-            } else if (fold) {
-                rate = state.clientDiscountRate;
-                remark = MemberDiscountMark;
-            } else {
-                rate = cart.number(row, Col::HideDiscountRate);
-                remark = cart.text(row, Col::HideRemark);
-                if (remark.contains(QStringLiteral("会员")) && !hasMember(cart)) {
-                    remark.clear();
-                    rate = 100.0;
-                }
-            }
-            const double price = cart.number(row, Col::HidePrice);
-            const double after = price * rate / 100.0;
-            cart.writeQuiet(row, Col::Price, Common::formatNumber(price));
-            cart.writeQuiet(row, Col::Discount, rateText(rate));
-            cart.writeQuiet(row, Col::AfterDiscountPrice, Common::formatNumber(after));
-            cart.writeQuiet(row, Col::Subtotal, Common::formatNumber(cart.number(row, Col::Count) * after));
-            cart.writeQuiet(row, Col::Remark, remark);
-            cart.writeQuiet(row, Col::HidePrice, Common::formatNumber(oldPrice.toDouble()));
-            cart.writeQuiet(row, Col::HideDiscountRate, Common::formatNumber(oldDiscount.toDouble()));
-            cart.writeQuiet(row, Col::HideRemark, oldRemark);
-            cart.writeQuiet(row, Col::ActivityIsEffect, apply ? QStringLiteral("1") : QStringLiteral("0"));
+            swapCouponLine(cart, row, apply);
         }
     }
     return giftChanged;
+}
+
+bool takeAppliedCoupon(Cart &cart, int row)
+{
+    if (row < 0 || row >= cart.lineCount())
+        return false;
+    const QString id = cart.text(row, Col::RelateActivityId);
+    // Gift activities follow the bound list in the gift engine, which every new line runs.
+    if (id.isEmpty() || !cart.state.appliedCoupons.contains(id) || cart.text(row, Col::FavType).toInt() == 4
+        || cart.text(row, Col::HidePrice).isEmpty())
+        return false;
+    swapCouponLine(cart, row, true);
+    return true;
 }
 
 } // namespace Promotion

@@ -95,6 +95,7 @@ Sale::Sale(QWidget *parent)
     SaleTimers::singleShot(SaleTimers::NoCodeCheck, this, [this] { slot_FunCheckNocash(); });
 
     clientPointLogic = new GetClientPointAndPreAmtLogic(this);
+    connect(clientPointLogic, &GetClientPointAndPreAmtLogic::getClientInfoResult, this, &Sale::slot_ClientInfoResult);
 
     // A scanner's burst that lands anywhere in the window but the two scan fields is a scan.
     // Installed after the window's own filter, so it sees a key first: the burst's Return
@@ -220,6 +221,7 @@ void Sale::initData()
     AppProperty::contactAlipayType = settingInt("AlipayType");
     AppProperty::PriceDecimalDigits = settingInt("PriceDecimalDigits");
 
+    setMicroOpenState();
     Common::updateScaleConfig();
 }
 

@@ -63,8 +63,8 @@ struct BillFigures;
 // settlement dialog, saving the bill and the reprint), Sale_ledger.cpp (the bill whose
 // save did not get through, the kept bills sent in the background, the coupons a saved
 // bill used and earned), Sale_display.cpp (the customer display: the second monitor, its
-// feed). The arithmetic the members use lives in plain
-// functions (SaleRules.h, ScaleCode.h, PriceRule.h, CartLine.h, CartMath.h), where tests
+// feed), Sale_member.cpp (the member on the bill and the member area). The arithmetic the
+// members use lives in plain functions (SaleRules.h, ScaleCode.h, PriceRule.h, CartLine.h, CartMath.h), where tests
 // reach it without a window.
 class Sale : public QWidget
 {
@@ -109,7 +109,6 @@ private slots:
     void slot_ProFromScaleWin(QString data);
     void confirmSelectProduct(QJsonObject product);
     void on_noCodeCash_returnPressed();
-    void on_scanClient_returnPressed();
     void on_scanBarcode_textChanged(QString text);
     void noProductTip();
     void threeButtonCancel();
@@ -151,6 +150,18 @@ private slots:
     void confirmEditProductSaleInfo(QJsonObject result);
     void removeSelectedRow(QString rowText);
     void on_deleteSelectBtn_clicked();
+
+    // The member on the bill (Sale_member.cpp): the look-up by card or phone, the member
+    // button's picker or card, applying a member and the late points-and-balance answer,
+    // leaving, and edits made on the member card.
+    void on_scanClient_returnPressed();
+    void on_scanClient_textEdited(QString text);
+    void on_clientName_clicked();
+    void slot_choseClientFromClientinfo();
+    void noClientTip();
+    void fillClientInfo(QJsonObject *member);
+    void slot_ClientInfoResult(QJsonObject reply);
+    void slot_editClient(QJsonObject edited);
 
     // Coupons applied or withdrawn at checkout re-price their lines (Sale_promotion.cpp).
     void slot_bindCoupon(QJsonArray activityList);
@@ -257,8 +268,27 @@ private:
     ParkedBill parkedBill();
     // The copy of the bill parked now, with what only the cart knows of each line.
     QJsonObject copyOfParkedCart(const QJsonObject &posted) const;
-    // The member area back to a guest.
+    // The member area back to a guest, without a question, a re-pricing or a display
+    // message (Sale_member.cpp).
     void resetClientInfo();
+
+    // The member on the bill (Sale_member.cpp).
+    // Whether the store has WeChat membership, asked once at start.
+    void setMicroOpenState();
+    // The cart was emptied with a member on the bill: the cashier says whether the member
+    // stays.
+    void confirmEmptyClient();
+    // The member area laid out for the store: mode 1 with balance and top-up (a member store
+    // of the single-store edition), mode 2 without.
+    void checkMemberStoreLayout();
+    void setClientAreaLayout(int mode);
+    // The member picker over the look-up's members; focusTable gives its table the keys.
+    void openMemberPicker(QJsonArray members, const QString &key, bool focusTable);
+    // The top-up button lit for the member on the bill (member-store layout only).
+    void showMemberTopUp();
+    // The balance as a guest has it (none) and, in the member-store layout, the top-up
+    // button greyed; lays the member area out first.
+    void showGuestBalance();
 
     // Settling (Sale_checkout.cpp).
     // Rate mode: an empty or zero rate becomes "100" (no discount) before a bill is handed on.
@@ -352,6 +382,8 @@ private:
     bool shortCutsFormOpen = false;
     bool isAllowDiscount = true;
     double memberDiscountRate = 100.0;
+    // The member area shows the member-store layout (balance and top-up button); the form
+    // starts with it.
     bool isMemberStore = true;
     bool resetPending = false;
     // The host on the customer's monitor exists; the feed may show messages (set with two

@@ -38,7 +38,9 @@ void Sale::resetPanels()
         keyBoard->setAreaBackground();
     ui->lblnoticecount->hide();
     numberKeyboard->hide();
-    if (isMemberStore)
+    checkMemberStoreLayout();
+    // The top-up is for the member on the bill: a maximise with a member keeps it.
+    if (isMemberStore && clientId.isEmpty())
         ui->pb_topup->setEnabled(false);
 }
 

@@ -7,6 +7,7 @@
 #include "ui_Sale.h"
 
 #include "AppProperty.h"
+#include "Client/MemberRules.h"
 #include "Common.h"
 #include "KolvarineConfirm.h"
 #include "ReplyNumber.h"
@@ -250,6 +251,7 @@ void Sale::quDanFillData(QJsonObject reply, const std::optional<QJsonObject> &co
     const bool swapped = swappingHungBill;
     clearSaleData();
     resetClientInfo();
+    checkMemberStoreLayout();
     const bool noCodeCanPoint =
         Common::getSysConfigValueByCode(QStringLiteral("IsAllowPointNoCode")).trimmed().toInt() == 1;
     const QVector<QJsonObject> lines =
@@ -300,6 +302,10 @@ void Sale::quDanFillData(QJsonObject reply, const std::optional<QJsonObject> &co
             memberBalanceShown = Common::formatNumber(*preAmt < 0.0 ? -*preAmt : *preAmt);
             ui->lbl_balance->setText(memberBalanceShown);
             ui->lblBalanceType->setText(QString::number(balanceType));
+            // The member's rate comes back too: the next line scanned, an edit on the card and
+            // the member leaving all price from it.
+            memberDiscountRate = MemberRules::rateOf(info, QStringLiteral("DiscountRate"));
+            showMemberTopUp();
         } else {
             Common::banner(3, QStringLiteral("查询会员信息失败"), this);
             qDebug() << "查询会员信息失败，原因：" << member.value(QStringLiteral("Message")).toString()
@@ -334,17 +340,4 @@ void Sale::quDanFillData(QJsonObject reply, const std::optional<QJsonObject> &co
     if (fromCopy)
         Common::banner(2, QString::fromUtf8(RestoredFromCopy), this);
     ui->scanBarcode->setFocus(Qt::OtherFocusReason);
-}
-
-void Sale::resetClientInfo()
-{
-    // Putting a member on the bill comes with its own work; a parked or retrieved bill
-    // leaves the window with a guest.
-    clientId.clear();
-    memberDiscountRate = 100.0;
-    ui->scanClient->clear();
-    billPointsText.clear();
-    ui->integral->clear();
-    memberPointsText.clear();
-    ui->allIntegral->clear();
 }

@@ -59,7 +59,8 @@ bool Sale::dealShortcutKey(QKeyEvent *event)
                 break;
             clearSaleData();
             makeInfo(CustomerDisplay::CartCleared, QJsonObject{{QStringLiteral("type"), 4}, {QStringLiteral("force"), true}});
-            // Asking whether the member stays comes with putting members on the bill.
+            if (!clientId.isEmpty())
+                confirmEmptyClient();
             break;
         case 7:
             billDiscountMode = 1;
@@ -186,7 +187,6 @@ void Sale::on_queryProduct_clicked()
 }
 
 // Windows that come with their own work: until then the command does nothing.
-void Sale::on_addClient_clicked() {}
 void Sale::on_querySale_clicked() {}
 void Sale::on_goodsNotice_clicked() {}
 void Sale::on_saleReturn_clicked() {}

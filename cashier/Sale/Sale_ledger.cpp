@@ -32,6 +32,8 @@ void Sale::fixBill(const QJsonObject &posted, const QJsonObject &payment)
     fixedBill = posted;
     fixedPayment = payment;
     ui->discountRateOrAmt->setReadOnly(true);
+    // The member stays the one the bill was settled with.
+    ui->scanClient->setReadOnly(true);
 }
 
 void Sale::unfixBill()
@@ -40,6 +42,7 @@ void Sale::unfixBill()
     fixedPayment = QJsonObject();
     billClientKey.clear();
     ui->discountRateOrAmt->setReadOnly(false);
+    ui->scanClient->setReadOnly(false);
 }
 
 Sale::FixedBill Sale::letGoOfFixedBill()
@@ -100,6 +103,7 @@ void Sale::endOfBill()
     billDisAmt = 0.0;
     billFullReduceType = 0;
     // The member leaves with the bill.
+    on_scanClient_textEdited(QString());
     ui->scanClient->clear();
 }
 

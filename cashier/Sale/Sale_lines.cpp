@@ -215,10 +215,10 @@ void Sale::removeSelectedRow(QString rowText)
     ui->scanBarcode->setFocus(Qt::OtherFocusReason);
     if (emptied)
         setDeleteBtnEnabled(false);
-    // The member on the bill stays: asking whether the member leaves the emptied bill comes
-    // with putting members on the bill.
     recalcActivityPrice();
     makeInfo(CustomerDisplay::LineRemoved, QJsonObject{{QStringLiteral("Row"), row}});
+    if (emptied && !clientId.isEmpty())
+        confirmEmptyClient();
 }
 
 void Sale::on_deleteSelectBtn_clicked()

@@ -17,6 +17,7 @@
 #include "Sale/CustomerDisplayFeed.h"
 #include "Sale/EleScale.h"
 #include "Sale/PriceRule.h"
+#include "Sale/Promotion.h"
 #include "Sale/ProductLookUp.h"
 #include "Sale/SaleTimers.h"
 #include "Sale/ScaleCode.h"
@@ -336,7 +337,14 @@ void Sale::confirmSelectProduct(QJsonObject product)
         product.insert(QStringLiteral("Count"), stock.added);
         if (product.value(QStringLiteral("FavType")).toInt() == 4)
             product = queryProductGift(product);
+        const int newRow = product.contains(QStringLiteral("InsertRow"))
+                               ? product.value(QStringLiteral("InsertRow")).toInt()
+                               : rowCount;
         organizeData(product);
+        // A coupon applied at checkout before this line came covers it too.
+        Promotion::Cart withCoupon = promotionCart();
+        if (Promotion::takeAppliedCoupon(withCoupon, newRow))
+            storePromotionCart(withCoupon);
         recalcActivityPrice();
     }
     if (product.value(QStringLiteral("FavType")).toInt() == 4)
@@ -422,6 +430,3 @@ void Sale::threeButtonCancel()
 {
     ui->scanBarcode->setFocus(Qt::OtherFocusReason);
 }
-
-// The member look-up comes with its own work; until then a scan passes through it unchanged.
-void Sale::on_scanClient_returnPressed() {}

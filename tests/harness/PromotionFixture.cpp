@@ -62,6 +62,7 @@ const QVector<Item> &items()
         {"8002", 25.0, fullReduction("F-W2", 2, 50, 5, 1)},
         {"8003", 10.0, fullReduction("F-W0", 2, 0, 3, 1)},
         {"7501", 20.0, with(rule(3, "T-CPN"), {{"DiscountRate", 80}, {"isBindCoupon", true}, {"ActivityIsEffect", 0}})},
+        {"7502", 15.0, with(rule(3, "T-CPN"), {{"DiscountRate", 80}, {"isBindCoupon", true}, {"ActivityIsEffect", 0}})},
         {"9001", 12.5, rule(2)},
         {"9002", 10.0, with(rule(6), {{"ProductPrice", 9}})},
     };
@@ -167,6 +168,7 @@ void Bill::scan(const QString &barCode)
             item = GiftActivity::fromReply(item, reply, cart.state.giftRecordByBarCode);
         }
         cart.insertLine(item);
+        takeAppliedCoupon(cart, cart.lineCount() - 1);
         refresh();
     }
     recalcActivityPrice(cart);

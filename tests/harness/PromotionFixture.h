@@ -33,6 +33,7 @@
 //   8002  25.00  whole-bill reduction: 5 off per 50
 //   8003  10.00  whole-bill reduction: threshold 0, 3 off, repeating
 //   7501  20.00  time-limited 80 %, tied to a coupon ("T-CPN")
+//   7502  15.00  time-limited 80 %, tied to the same coupon
 //   9001  12.50  no favour
 //   9002  10.00  member price 9
 namespace PromotionFixture {
