@@ -44,6 +44,8 @@ auxiliaryscreen::auxiliaryscreen(QWidget *parent)
     ui->background->setAttribute(Qt::WA_StyledBackground, true);
     ui->constWidget01->setAttribute(Qt::WA_StyledBackground, true);
     ui->tip->setWordWrap(true);
+    // The page's texts at the settings window's size: the captions fit their boxes.
+    setStyleSheet(QStringLiteral("QLabel, QPushButton{font:13px \"微软雅黑\",\"宋体\";}"));
 
     picOnSheet = QStringLiteral("#picRadio{background: url(:/images/resource/images/gou.png) center no-repeat;}              #picchose{background:rgba(0, 135, 239,0.3);}");
     picOffSheet = QStringLiteral("#picRadio{background: url(:/images/resource/images/checkBoxNormal.png) center no-repeat;}                #picchose                {                background:none;                border-radius:4px;                }                #picchose:hover                {                background:rgba(0, 135, 239,0.3);}");
