@@ -55,7 +55,9 @@ NewWizardForm::NewWizardForm(QWidget *parent)
     for (int nav = 1; nav <= 6; ++nav)
         navButton(nav)->setStyleSheet(sheet);
 
-    const QString chainPicture = QStringLiteral("border:none;background:url(%1chain/%2) no-repeat;%3color:rgba(255,255,255,0.5);"
+    // The button's own rule and its hover rule (a bare declaration list cannot be followed
+    // by a rule in one sheet).
+    const QString chainPicture = QStringLiteral("QPushButton{border:none;background:url(%1chain/%2) no-repeat;%3color:rgba(255,255,255,0.5);}"
                                                 "QPushButton:hover{background:url(%1chain/%2) no-repeat;font:14px;color:#FFFFFF;}");
     chainLeftStyle = chainPicture.arg(kImages, QStringLiteral("Cnw_dh_left_chose.png"), kFont);
     chainRightStyle = chainPicture.arg(kImages, QStringLiteral("Cnw_dh_right_chose.png"), kFont);
