@@ -252,19 +252,18 @@ void TestHelpWizard::carouselMoves()
     QPushButton *right = button(page, "pb_right");
     QTimer *countdown = Carousel::switchTimer(page);
 
-    // The left arrow on the first panel does nothing, the countdown included.
-    QTest::qWait(120);
-    const int remaining = countdown->remainingTime();
+    // The left arrow on the first panel does nothing, the countdown included: a countdown
+    // held here stays held, where any move starts it again.
+    countdown->stop();
     QTest::mouseClick(left, Qt::LeftButton);
     QCOMPARE(Carousel::page(page), 1);
-    QVERIFY(countdown->remainingTime() <= remaining);
+    QVERIFY(!countdown->isActive());
 
-    // Two quick clicks: two panels, from the first click's target; each restarts the countdown.
-    QTest::qWait(300);
-    const int beforeMove = countdown->remainingTime();
+    // Two quick clicks: two panels, from the first click's target; the countdown restarts.
     QTest::mouseClick(right, Qt::LeftButton);
     QTest::mouseClick(right, Qt::LeftButton);
-    QVERIFY(countdown->remainingTime() > beforeMove);
+    QVERIFY(countdown->isActive());
+    QCOMPARE(countdown->interval(), 15000);
     QCOMPARE(Carousel::page(page), 3);
     QCOMPARE(Carousel::target(page), -1140);
     QTRY_VERIFY(!Carousel::sliding(page));
@@ -273,7 +272,9 @@ void TestHelpWizard::carouselMoves()
     QVERIFY(button(page, "lbl_radio1")->styleSheet().contains(QLatin1String("ql_nochose.png")));
 
     // Dot 5: the right arrow looks disabled, the left one active; another right does nothing.
+    countdown->stop();
     QTest::mouseClick(button(page, "lbl_radio5"), Qt::LeftButton);
+    QVERIFY(countdown->isActive());
     QCOMPARE(Carousel::page(page), 5);
     QVERIFY(right->styleSheet().contains(QLatin1String("ql_right_disabled.png")));
     QVERIFY(left->styleSheet().contains(QLatin1String("ql_left_active.png")));

@@ -436,13 +436,14 @@ void TestSettingsWindow::clearingWaitsForTheSynchronisation()
     QCOMPARE(TestSeam<SetUpForm>::busyText(form), QStringLiteral("正在同步数据"));
     QCOMPARE(home->restarts(), 0);
 
+    // The synchronisation ends: the next poll schedules the clearing.
     AppProperty::syschDataProcess = false;
-    QTRY_COMPARE(TestSeam<SetUpForm>::busyText(form), QStringLiteral("正在清空缓存"));
-    // One more synchronisation got in before the databases were released: wait again.
+    TestSeam<SetUpForm>::poll(form);
+    QCOMPARE(TestSeam<SetUpForm>::busyText(form), QStringLiteral("正在清空缓存"));
+    // One more synchronisation gets in before the databases are released: wait again.
     AppProperty::syschDataProcess = true;
-    QTest::qWait(700);
+    QTRY_COMPARE(TestSeam<SetUpForm>::busyText(form), QStringLiteral("正在同步数据"));
     QCOMPARE(home->restarts(), 0);
-    QCOMPARE(TestSeam<SetUpForm>::busyText(form), QStringLiteral("正在同步数据"));
     AppProperty::syschDataProcess = false;
     QTRY_COMPARE(home->restarts(), 1);
     QCOMPARE(dialogs.alerts, QStringList{QStringLiteral("数据已清空，请重新登录以同步数据。")});
