@@ -1,5 +1,6 @@
 // The settlement dialog: rounding of the amount due, totals, change and over-payment, the
-// payment record, tender rows and keys, the ways not offered yet, one record per
+// payment record, tender rows and keys, the mobile tenders and the payment windows they open
+// (against a hand-fed payment service), the way not offered yet, one record per
 // confirmation, coupon receipts; and pictures of the dialog for a person to look at.
 #include "AppProperty.h"
 #include "CheckoutSeam.h"
@@ -7,11 +8,17 @@
 #include "KeyBoard/KeyInjector.h"
 #include "KeySeam.h"
 #include "LogCapture.h"
+#include "OnlinePay/ChoosePayTypeForm.h"
+#include "OnlinePay/NoBindScanCodePayForm.h"
+#include "OnlinePay/RememberedPayWay.h"
+#include "OnlinePay/ScanCodePayForm.h"
+#include "PaySeam.h"
 #include "Sale/Checkout.h"
 #include "Sale/CheckoutMath.h"
 #include "ScriptedBackOffice.h"
 #include "ScriptedDialogs.h"
 #include "Settle.h"
+#include "SysDataDBHelper.h"
 #include "TestHome.h"
 #include "UserLoginInfo.h"
 #include "WidgetDriver.h"
@@ -106,6 +113,16 @@ private slots:
     void keysAndKeypad();
     void notAvailableWays_data();
     void notAvailableWays();
+    void mobileTenderRows_data();
+    void mobileTenderRows();
+    void mobileTenderSwitchedOff_data();
+    void mobileTenderSwitchedOff();
+    void mobilePayStarts_data();
+    void mobilePayStarts();
+    void chooserAnswers_data();
+    void chooserAnswers();
+    void paidBillIsOnlyHandedOver();
+    void notPaidLeavesTheDialogReady();
     void leaving_data();
     void leaving();
     void oneConfirmationOneRecord_data();
@@ -128,6 +145,7 @@ private:
     QMap<QString, QString> m_settings;
     QJsonObject m_printSetting;
     QJsonArray m_earned;
+    QPointer<HandFedPay> m_pay;
 };
 
 void TestCheckout::init()
@@ -135,6 +153,8 @@ void TestCheckout::init()
     m_home.reset(new TestHome);
     m_office.reset(new ScriptedBackOffice);
     m_office->install();
+    m_home->createLoginDb();
+    TestSeam<ScanCodePayForm>::handFeed(&m_pay);
     m_dialogs.reset(new ScriptedDialogs);
     AppProperty::IsManyStores = QStringLiteral("0");
     AppProperty::userLoginInfo->ContactId = QStringLiteral("store-1");
@@ -169,6 +189,7 @@ void TestCheckout::cleanup()
     m_host.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_dialogs.reset();
+    TestSeam<ScanCodePayForm>::realService();
     m_office.reset();
     TestSeam<KeyInjector>::reset();
     AppProperty::TICKETLIST.clear();
@@ -748,8 +769,6 @@ void TestCheckout::notAvailableWays_data()
     QTest::addColumn<QString>("notice");
     QTest::newRow("stored value") << "pb_ValueCard" << QStringLiteral("储值卡支付暂未开放");
     QTest::newRow("F3") << "" << QStringLiteral("储值卡支付暂未开放");
-    QTest::newRow("alipay") << "pb_alipay" << QStringLiteral("支付宝支付暂未开放");
-    QTest::newRow("wechat") << "pb_wechatpay" << QStringLiteral("微信支付暂未开放");
 }
 
 void TestCheckout::notAvailableWays()
@@ -767,6 +786,326 @@ void TestCheckout::notAvailableWays()
     QCOMPARE(field(c, "txPayType1"), QStringLiteral("60"));
     QVERIFY(!Seam::groupPay(*c));
     QVERIFY(edit(c, "txPayType1")->hasFocus());
+}
+
+// ---- mobile tenders ----
+
+namespace {
+
+// "a" and "w" click Alipay and WeChat Pay, "F1".."F4" are keys, "t1=30" types into row 1.
+void runSteps(Checkout *c, const QString &steps)
+{
+    for (const QString &step : steps.split(' ', Qt::SkipEmptyParts)) {
+        if (step == "a" || step == "w")
+            QTest::mouseClick(c->findChild<QPushButton *>(step == "a" ? "pb_alipay" : "pb_wechatpay"),
+                              Qt::LeftButton);
+        else if (step.startsWith("t1="))
+            typeAmount(c, "txPayType1", step.mid(3));
+        else
+            QTest::keyClick(c, Qt::Key(Qt::Key_F1 + step.mid(1).toInt() - 1));
+    }
+}
+
+// A row as "title amount", or "-" when it is hidden.
+QString row(Checkout *c, int n)
+{
+    const QByteArray title = "txPayType" + QByteArray::number(n) + "Title";
+    const QByteArray amount = "txPayType" + QByteArray::number(n);
+    if (!shown(c, amount.constData()))
+        return "-";
+    return field(c, title.constData()) + " " + field(c, amount.constData());
+}
+
+QString rememberedRow(const QString &userId)
+{
+    const QList<SysDataDBHelper::Row> rows = SysDataDBHelper().query(
+        "select value from z_ProductState where id=? and name='isrememberonlinepaytype'", {userId});
+    return rows.isEmpty() ? QStringLiteral("none") : rows.first().value("value");
+}
+
+QJsonObject lastDisplay(const QSignalSpy &spy, int type)
+{
+    for (int i = spy.count() - 1; i >= 0; --i)
+        if (spy.at(i).at(0).toInt() == type)
+            return spy.at(i).at(1).toJsonObject();
+    return QJsonObject();
+}
+
+} // namespace
+
+void TestCheckout::mobileTenderRows_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("tenders");
+    QTest::addColumn<QString>("row1");
+    QTest::addColumn<QString>("row2");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("alipay alone") << "a" << "4" << "支付宝 100.00" << "-" << "";
+    QTest::newRow("wechat alone") << "w" << "5" << "微信 100.00" << "-" << "";
+    QTest::newRow("alipay again changes nothing") << "a a" << "4" << "支付宝 100.00" << "-" << "";
+    QTest::newRow("wechat after alipay, single") << "a w" << "5" << "微信 100.00" << "-" << "";
+    QTest::newRow("cash 30 then alipay takes the rest") << "F4 t1=30 a" << "14" << "现金 30.00" << "支付宝 70.00" << "";
+    QTest::newRow("wechat swaps alipay in place") << "F4 t1=30 a w" << "15" << "现金 30.00" << "微信 70.00" << "";
+    QTest::newRow("alipay dropped from two") << "F4 t1=30 a a" << "1" << "现金 100.00" << "-" << "";
+    QTest::newRow("the only tender stays") << "F4 a F1 a" << "4" << "-" << "支付宝 100.00"
+                                           << "【提醒内容】必须选择一种支付方式！";
+    QTest::newRow("wechat replaces the second of two") << "F4 F2 w" << "25" << "银联卡 100.00" << "微信 0.00" << "";
+}
+
+void TestCheckout::mobileTenderRows()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, tenders);
+    QFETCH(QString, row1);
+    QFETCH(QString, row2);
+    QFETCH(QString, notice);
+    Checkout *c = open("100");
+    runSteps(c, steps);
+    QCOMPARE(Seam::tenders(*c), tenders);
+    QCOMPARE(row(c, 1), row1);
+    QCOMPARE(row(c, 2), row2);
+    if (!notice.isEmpty())
+        QVERIFY(m_dialogs->hasBanner(2, notice));
+    QCOMPARE(field(c, "ReceAmt"), QStringLiteral("100.00"));
+}
+
+void TestCheckout::mobileTenderSwitchedOff_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("alipay, more") << "pb_alipay" << 1;
+    QTest::newRow("alipay, cancel") << "pb_alipay" << 2;
+    QTest::newRow("wechat, more") << "pb_wechatpay" << 1;
+}
+
+// A mobile tender the store has not switched on never enters the rows; the cashier may read
+// about it instead.
+void TestCheckout::mobileTenderSwitchedOff()
+{
+    QFETCH(QString, button);
+    QFETCH(int, answer);
+    m_settings["IsAlipay"] = "0";
+    m_settings["IsWXpay"] = "0";
+    Checkout *c = open("100");
+    m_dialogs->queueConfirmAnswer(answer);
+    QTest::mouseClick(c->findChild<QPushButton *>(button), Qt::LeftButton);
+    QCOMPARE(m_dialogs->confirms,
+             QStringList{"移动支付包括支付宝支付和微信支付，为您的顾客带来更快捷、新潮的支付体验。"});
+    QCOMPARE(Seam::tenders(*c), QStringLiteral("1"));
+    QCOMPARE(row(c, 1), QStringLiteral("现金 100.00"));
+    QVERIFY(edit(c, "txPayType1")->hasFocus());
+    if (answer == 1) {
+        QCOMPARE(m_dialogs->openedUrls.size(), 1);
+        QVERIFY(m_dialogs->openedUrls.first().toString().endsWith("paydetailpage.html"));
+        QVERIFY(m_host->windowState() & Qt::WindowMinimized);
+    } else {
+        QVERIFY(m_dialogs->openedUrls.isEmpty());
+    }
+}
+
+void TestCheckout::mobilePayStarts_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("alipayType");
+    QTest::addColumn<QString>("remembered");   // "none": no row yet
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("payType");
+    QTest::addColumn<int>("payWay");
+    QTest::addColumn<double>("amount");
+    QTest::newRow("first wechat payment asks") << "w" << "1" << "none" << "chooser" << 2 << 0 << 100.0;
+    QTest::newRow("alipay, asked each time") << "a" << "1" << "0" << "chooser" << 1 << 0 << 100.0;
+    QTest::newRow("alipay, QR remembered") << "a" << "1" << "1" << "scan" << 1 << 1 << 100.0;
+    QTest::newRow("wechat, code remembered") << "w" << "1" << "2" << "scan" << 2 << 2 << 100.0;
+    QTest::newRow("cash 30 and alipay collects row 2") << "F4 t1=30 a" << "1" << "2" << "scan" << 1 << 2 << 70.0;
+    QTest::newRow("shop picture reads no row") << "a" << "3" << "none" << "picture" << 1 << 0 << 100.0;
+    QTest::newRow("shop picture whatever is remembered") << "a" << "3" << "1" << "picture" << 1 << 0 << 100.0;
+    QTest::newRow("wechat with AlipayType 3") << "w" << "3" << "2" << "scan" << 2 << 2 << 100.0;
+}
+
+void TestCheckout::mobilePayStarts()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, alipayType);
+    QFETCH(QString, remembered);
+    QFETCH(QString, window);
+    QFETCH(int, payType);
+    QFETCH(int, payWay);
+    QFETCH(double, amount);
+    m_settings["AlipayType"] = alipayType;
+    if (remembered != "none") {
+        RememberedPayWay::read("user-1");
+        RememberedPayWay::remember("user-1", remembered.toInt());
+    }
+    Checkout *c = open("100");
+    QSignalSpy display(c, &Checkout::signal_toSale);
+    QSignalSpy records(c, &Checkout::checkoutAmt);
+    runSteps(c, steps);
+    press(c, Qt::Key_Return);
+    QVERIFY(c->isSettling());
+    QCOMPARE(records.count(), 0);
+    auto *chooser = c->findChild<ChoosePayTypeForm *>();
+    auto *scan = c->findChild<ScanCodePayForm *>();
+    auto *picture = c->findChild<NoBindScanCodePayForm *>();
+    QCOMPARE(bool(chooser), window == "chooser");
+    QCOMPARE(bool(scan), window == "scan");
+    QCOMPARE(bool(picture), window == "picture");
+    if (window == "chooser") {
+        QCOMPARE(rememberedRow("user-1"), QStringLiteral("0"));
+        QCOMPARE(chooser->findChild<QLabel *>("label_712111")->text(),
+                 payType == 2 ? QStringLiteral("请选择微信支付方式") : QStringLiteral("请选择支付宝支付方式"));
+        QVERIFY(lastDisplay(display, 9).isEmpty());   // the chooser sends it once chosen
+    } else if (window == "scan") {
+        QCOMPARE(TestSeam<ScanCodePayForm>::payWay(*scan), payWay);
+        QCOMPARE(scan->findChild<QLabel *>("lblPayAmt")->text(), QStringLiteral("￥") + Common::formatNumber(amount));
+        QCOMPARE(lastDisplay(display, 9),
+                 (QJsonObject{{"type", 9}, {"Paytype", payType}, {"Payway", payWay}, {"amt", amount}}));
+        QVERIFY(scan->findChild<QLineEdit *>("le_scanbarcode")->hasFocus());
+        QCOMPARE(m_pay->names(), payWay == 1 ? QStringList{"alipayQrcode"} : QStringList());
+    } else {
+        QCOMPARE(rememberedRow("user-1"), remembered);
+        QCOMPARE(picture->findChild<QLabel *>("lblPayAmt")->text(), Common::formatNumber(amount));
+        QVERIFY(lastDisplay(display, 9).isEmpty());
+    }
+    // Nobody leaves while a payment runs.
+    QTest::mouseClick(c->findChild<QPushButton *>("exit_checkout"), Qt::LeftButton);
+    QVERIFY(m_dialogs->hasBanner(2, QStringLiteral("正在结算...")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(c->findChild<QLineEdit *>("txPayType1"));
+}
+
+void TestCheckout::chooserAnswers_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("payWay");
+    QTest::newRow("payment code") << "pb_barcodepay3" << 2;
+    QTest::newRow("QR code") << "pb_qrcodepay2" << 1;
+    QTest::newRow("close button") << "pb_close" << 0;
+    QTest::newRow("Escape") << "" << 0;
+}
+
+void TestCheckout::chooserAnswers()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, payWay);
+    QPointer<Checkout> c = open("88.80");
+    QSignalSpy display(c.data(), &Checkout::signal_toSale);
+    press(c, Qt::Key_F4);
+    typeAmount(c, "txPayType1", "8.80");
+    QTest::mouseClick(c->findChild<QPushButton *>("pb_wechatpay"), Qt::LeftButton);
+    press(c, Qt::Key_Return);
+    QPointer<ChoosePayTypeForm> chooser = c->findChild<ChoosePayTypeForm *>();
+    QVERIFY(chooser);
+    if (answer.isEmpty())
+        QTest::keyClick(chooser, Qt::Key_Escape);
+    else
+        QTest::mouseClick(chooser->findChild<QPushButton *>(answer), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(chooser.isNull());
+    auto *scan = c->findChild<ScanCodePayForm *>();
+    if (payWay == 0) {
+        QVERIFY(!scan);
+        QVERIFY(m_dialogs->hasBanner(1, QStringLiteral("取消移动支付")));
+        QVERIFY(!c->isSettling());
+        QVERIFY(lastDisplay(display, 9).isEmpty());
+        QVERIFY(edit(c, "txPayType1")->hasFocus());
+        // Ready for another confirmation, which asks again.
+        press(c, Qt::Key_Return);
+        QVERIFY(c->findChild<ChoosePayTypeForm *>());
+        return;
+    }
+    QVERIFY(scan);
+    QCOMPARE(TestSeam<ScanCodePayForm>::payWay(*scan), payWay);
+    QCOMPARE(lastDisplay(display, 9), (QJsonObject{{"type", 9}, {"Paytype", 2}, {"Payway", payWay}, {"amt", 80.0}}));
+    QVERIFY(c->isSettling());
+}
+
+// After the customer paid, the dialog hands the same paid bill over and never opens a payment
+// window again; it cannot be left while nobody else keeps the bill.
+void TestCheckout::paidBillIsOnlyHandedOver()
+{
+    RememberedPayWay::read("user-1");
+    RememberedPayWay::remember("user-1", 2);
+    QPointer<Checkout> c = open("100");
+    QSignalSpy records(c.data(), &Checkout::checkoutAmt);
+    QSignalSpy display(c.data(), &Checkout::signal_toSale);
+    QTest::mouseClick(c->findChild<QPushButton *>("pb_alipay"), Qt::LeftButton);
+    press(c, Qt::Key_Return);
+    auto *scan = c->findChild<ScanCodePayForm *>();
+    QVERIFY(scan);
+    press(c, Qt::Key_Escape);   // under the window: refused
+    QVERIFY(m_dialogs->hasBanner(2, QStringLiteral("正在结算...")));
+    auto *code = scan->findChild<QLineEdit *>("le_scanbarcode");
+    code->setText("289000000000000001");
+    QTest::keyClick(code, Qt::Key_Return);
+    QCOMPARE(m_pay->names(), QStringList{"alipayBarcode"});
+    m_pay->answer("alipayBarcode", true, true, QJsonObject{{"orderid", "o1"}, {"paystatus", "1"}, {"is_refund", "0"}});
+    QCOMPARE(records.count(), 1);
+    const QJsonObject paid = lastRecord(records);
+    QCOMPARE(paid.value("payType").toString(), QStringLiteral("4"));
+    QCOMPARE(paid.value("AlipayAmt").toDouble(), 100.0);
+    QCOMPARE(paid.value("ReceAmt").toDouble(), 100.0);
+    QVERIFY(!c->isSettling());
+    QCOMPARE(lastDisplay(display, 11), QJsonObject());   // a paid ending sends no closing prompt
+    QVERIFY(m_host->findChild<QLineEdit *>("scanBarcode")->hasFocus());
+    press(c, Qt::Key_Return);
+    QCOMPARE(records.count(), 1);
+
+    // The selling window could not save it and does not keep it: confirmations hand over the
+    // same paid bill, and the cashier cannot walk away from it.
+    c->saveFailed(false);
+    QVERIFY(edit(c, "txPayType1")->isReadOnly());
+    QVERIFY(!c->findChild<QPushButton *>("pb_alipay")->isEnabled());
+    QTest::mouseClick(c->findChild<QPushButton *>("exit_checkout"), Qt::LeftButton);
+    press(c, Qt::Key_Escape);
+    QVERIFY(m_dialogs->hasBanner(2, QStringLiteral("【提醒内容】顾客已完成移动支付，请保存单据后再退出")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(c);
+    press(c, Qt::Key_Return);
+    QCOMPARE(records.count(), 2);
+    QCOMPARE(lastRecord(records), paid);
+    QVERIFY(!c->findChild<ScanCodePayForm *>() || c->findChild<ScanCodePayForm *>() == scan);
+    QCOMPARE(m_pay->names(), QStringList({"alipayBarcode", "alipayGetOrderDetails"}));
+
+    // Kept by the selling window, the bill may be left: it is sent again from there.
+    c->saveFailed(true);
+    releaseKey(c, "pushButton_cash_checkout");
+    QCOMPARE(records.count(), 3);
+    QCOMPARE(lastRecord(records), paid);
+    c->saveFailed(true);
+    press(c, Qt::Key_Escape);
+    QTRY_VERIFY(c.isNull());
+}
+
+void TestCheckout::notPaidLeavesTheDialogReady()
+{
+    RememberedPayWay::read("user-1");
+    RememberedPayWay::remember("user-1", 2);
+    Checkout *c = open("100");
+    QSignalSpy records(c, &Checkout::checkoutAmt);
+    QSignalSpy display(c, &Checkout::signal_toSale);
+    press(c, Qt::Key_F4);
+    typeAmount(c, "txPayType1", "40");
+    QTest::mouseClick(c->findChild<QPushButton *>("pb_wechatpay"), Qt::LeftButton);
+    press(c, Qt::Key_Return);
+    QPointer<ScanCodePayForm> scan = c->findChild<ScanCodePayForm *>();
+    QVERIFY(scan);
+    QCOMPARE(scan->findChild<QLabel *>("lblPayAmt")->text(), QStringLiteral("￥60.00"));
+    QTest::keyClick(scan, Qt::Key_Escape);   // nothing sent yet: not paid at once
+    QCOMPARE(lastDisplay(display, 11), (QJsonObject{{"type", 11}}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(scan.isNull());
+    QCOMPARE(records.count(), 0);
+    QVERIFY(!c->isSettling());
+    QCOMPARE(Seam::tenders(*c), QStringLiteral("15"));
+    QCOMPARE(row(c, 2), QStringLiteral("微信 60.00"));
+    QVERIFY(edit(c, "txPayType2")->hasFocus());
+    QVERIFY(m_dialogs->banners.isEmpty());   // the windows' not-paid result is silent
+    // A refusal that names its reason is shown; the dialog stays ready.
+    QMetaObject::invokeMethod(c, "slot_OnlinePayOver",
+                              Q_ARG(QJsonObject, (QJsonObject{{"IsSuccess", false}, {"Message", "余额不足"}})));
+    QVERIFY(m_dialogs->hasBanner(2, QStringLiteral("余额不足")));
+    press(c, Qt::Key_Return);
+    QVERIFY(c->findChild<ScanCodePayForm *>());
 }
 
 void TestCheckout::leaving_data()

@@ -267,7 +267,10 @@ void Checkout::saveFailed(bool billFixed)
 {
     settled = false;
     settling = false;
-    if (billFixed)
+    saleKeepsBill = billFixed;
+    // A paid mobile amount fixes the bill whatever the selling window says: it can only be
+    // handed over again, never paid a second time.
+    if (billFixed || mobilePaid)
         lockTenders();
     raise();
     activateWindow();
@@ -278,6 +281,10 @@ void Checkout::confirmCheckout()
 {
     if (settled)
         return;   // the record is out; only a failed save opens the dialog again
+    if (mobilePaid) {
+        resendPaidBill();
+        return;
+    }
     if (amountDue() < 0) {
         Common::banner(2, QStringLiteral("【提醒内容】总额小于0，不允许结算。"), this);
         return;
@@ -350,9 +357,7 @@ void Checkout::confirmCheckout()
         || (weChatSelected && readNumber((ui->txPayType1Title->text() == tenderTitle(WeChatPay)
                                               ? ui->txPayType1 : ui->txPayType2)->text()) > 0);
     if (mobile) {
-        // Mobile payments are not offered yet; their tenders cannot be chosen.
-        settling = false;
-        notAvailable(QStringLiteral("移动支付"));
+        startMobilePay();   // settling stays set until the payment has its result
         return;
     }
     if (HttpClient::getNetIsConnection())
@@ -412,6 +417,8 @@ void Checkout::CheckOutByNoNet(QJsonArray couponPrints)
     QJsonObject record = buildRecord();
     qDebug() << "Checkout record:" << record;
     record.insert(QStringLiteral("Coupon"), couponPrints);
+    if (mobilePaid && paidRecord.isEmpty())
+        paidRecord = record;
     focusSaleScanBarcode();
     emitRecord(record);
 }

@@ -22,13 +22,19 @@ class QLabel;
 // checkoutAmt. The selling window deletes it when the bill is saved; Esc and the exit button
 // leave it without settling.
 //
-// Cash, bank card and the coupon dialog are built; stored value and the mobile tenders answer
-// with a notice that they are not available yet and change no tender. The arithmetic lives in
+// Cash, bank card, Alipay, WeChat Pay and the coupon dialog are built; stored value answers
+// with a notice that it is not available yet and changes no tender. The arithmetic lives in
 // CheckoutMath.
 //
+// A mobile amount is collected by a payment window before the record goes out. Once the
+// customer has paid, the dialog never opens a payment window again: a confirmation only hands
+// the paid bill over once more, and the dialog cannot be left while the selling window has
+// not taken the bill.
+//
 // Split by concern: Checkout.cpp (construction, amount due, totals, confirmation and the
-// record), Checkout_tenders.cpp (tender buttons and the row rules), Checkout_keys.cpp (keys,
-// keypad, looks, leaving).
+// record), Checkout_tenders.cpp (tender buttons and the row rules), Checkout_mobile.cpp (the
+// mobile tenders, the payment windows and their results), Checkout_keys.cpp (keys, keypad,
+// looks, leaving).
 class Checkout : public QWidget
 {
     Q_OBJECT
@@ -84,6 +90,11 @@ private slots:
     void on_pb_wechatpay_clicked();
     void on_coupon_clicked();
     void slot_coupon2checkout(QJsonArray changes);
+    void slot_ChooseOnlinePayOver(int payWay);
+    void slot_OnlinePayOver(QJsonObject result);
+    // Customer-display messages of the windows opened here, passed on to the selling window.
+    void slot_recieve(QJsonObject message);
+    void slot_recieve(int type, QJsonObject message);
 
 private:
     friend struct TestSeam<Checkout>;
@@ -102,6 +113,14 @@ private:
     QJsonObject buildRecord() const;
     void emitRecord(const QJsonObject &record);
     void focusAmountField(bool preferRow2);
+    // ---- mobile payments (Checkout_mobile.cpp) ----
+    void mobileTenderClicked(int tenderKind);
+    void startMobilePay();
+    void openScanCodePay(int payType, double amount, int payWay);
+    double mobileAmount() const;
+    int mobilePayType() const;
+    void resendPaidBill();
+    bool mayLeave();
     // ---- tenders (Checkout_tenders.cpp) ----
     void addTenderToFreeRow(int tenderKind);
     void replaceSecondTender(int tenderKind);
@@ -178,6 +197,12 @@ private:
     // further confirmation until it does (one confirmation, one bill).
     bool settled = false;
     bool tendersLocked = false;
+    // The customer has paid the mobile amount: the record of that payment, once built, is the
+    // only one this dialog hands over from then on.
+    bool mobilePaid = false;
+    QJsonObject paidRecord;
+    // The selling window reported that it keeps the unsaved bill and sends it again itself.
+    bool saleKeepsBill = false;
     int rule1Cut = 0;   // the input rule of row 1 is cut while above 0
     int rule2Cut = 0;
 };

@@ -394,7 +394,7 @@ void Checkout::on_openGroupPay_clicked()
     calTotalAndChangeAmt(ui->txPayType1->text());
 }
 
-// ---- the ways not offered yet ----
+// ---- the way not offered yet ----
 
 void Checkout::notAvailable(const QString &what)
 {
@@ -405,16 +405,6 @@ void Checkout::notAvailable(const QString &what)
 void Checkout::on_pb_ValueCard_clicked()
 {
     notAvailable(QStringLiteral("储值卡支付"));
-}
-
-void Checkout::on_pb_alipay_clicked()
-{
-    notAvailable(QStringLiteral("支付宝支付"));
-}
-
-void Checkout::on_pb_wechatpay_clicked()
-{
-    notAvailable(QStringLiteral("微信支付"));
 }
 
 void Checkout::on_coupon_clicked()
