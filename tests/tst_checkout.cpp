@@ -7,6 +7,9 @@
 #include "Common.h"
 #include "KeyBoard/KeyInjector.h"
 #include "KeySeam.h"
+#include "Client/ClientPayForm.h"
+#include "Client/SelectClientCheckOut.h"
+#include "KolvarineConfirm.h"
 #include "LogCapture.h"
 #include "OnlinePay/ChoosePayTypeForm.h"
 #include "OnlinePay/NoBindScanCodePayForm.h"
@@ -30,6 +33,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QtTest>
 #include <ctime>
 #include <memory>
@@ -111,8 +115,18 @@ private slots:
 
     void tenderRows();
     void keysAndKeypad();
-    void notAvailableWays_data();
-    void notAvailableWays();
+    void valueCardNotOffered();
+    void defaultTender_data();
+    void defaultTender();
+    void valueCardButton_data();
+    void valueCardButton();
+    void topUpFromTheButton();
+    void storedValueWithCashAndOffline();
+    void storedValueWithAlipay();
+    void memberPickedInTheDialog();
+    void memberPickerList_data();
+    void memberPickerList();
+    void memberPickerKeys();
     void mobileTenderRows_data();
     void mobileTenderRows();
     void mobileTenderSwitchedOff_data();
@@ -334,7 +348,7 @@ void TestCheckout::requestReading()
     QCOMPARE(Seam::activityIds(*c), QStringList({"a1", "b2"}));
     QCOMPARE(Seam::usableBalance(*c), 0.0);
     QCOMPARE(Seam::memberBalance(*c), -30.0);
-    // Cash alone, whatever the member's balance: stored value is not offered yet.
+    // A member who owes pays in cash by default.
     QCOMPARE(Seam::tenders(*c), QStringLiteral("1"));
     QVERIFY(shown(c, "txPayType1") && !shown(c, "txPayType2") && !shown(c, "ReceAmt"));
     QCOMPARE(field(c, "txPayType1Title"), QStringLiteral("现金"));
@@ -342,7 +356,7 @@ void TestCheckout::requestReading()
     Checkout *rich = open("50", {{"activityIds", "a1,b2"}, {"ClientId", "m2"}, {"Balance", "80"}});
     QCOMPARE(Seam::activityIds(*rich), QStringList({"a1"}));
     QCOMPARE(Seam::usableBalance(*rich), 80.0);
-    QCOMPARE(Seam::tenders(*rich), QStringLiteral("1"));
+    QCOMPARE(Seam::tenders(*rich), QStringLiteral("3"));
     // The checkout key's name is on the keypad's checkout button.
     QCOMPARE(c->findChild<QPushButton *>("pushButton_cash_checkout")->text(),
              QStringLiteral("结算\n(") + AppProperty::mykey.at(9).name + ")");
@@ -523,6 +537,10 @@ void TestCheckout::shortPaymentAndArrears()
     m_office->setReachable(false);
     Checkout *c = open("100", {{"ClientId", clientId}, {"Balance", balance}});
     QSignalSpy spy(c, &Checkout::checkoutAmt);
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *shortBalance = qobject_cast<KolvarineConfirm *>(w); shortBalance && shortBalance->isVisible())
+            QTest::keyClick(shortBalance, Qt::Key_Escape);   // closed unanswered: cash alone
+    QCOMPARE(Seam::tenders(*c), QStringLiteral("1"));
     typeAmount(c, "txPayType1", "80");
     m_dialogs->queueConfirmAnswer(answer);
     press(c, Qt::Key_Return);
@@ -763,32 +781,7 @@ void TestCheckout::keysAndKeypad()
     QCOMPARE(c->findChild<QPushButton *>("pushButton_cash_7")->focusPolicy(), Qt::NoFocus);
 }
 
-void TestCheckout::notAvailableWays_data()
-{
-    QTest::addColumn<QString>("button");     // empty: the F3 key
-    QTest::addColumn<QString>("notice");
-    QTest::newRow("stored value") << "pb_ValueCard" << QStringLiteral("储值卡支付暂未开放");
-    QTest::newRow("F3") << "" << QStringLiteral("储值卡支付暂未开放");
-}
-
-void TestCheckout::notAvailableWays()
-{
-    QFETCH(QString, button);
-    QFETCH(QString, notice);
-    Checkout *c = open("50");
-    typeAmount(c, "txPayType1", "60");
-    if (button.isEmpty())
-        press(c, Qt::Key_F3);
-    else
-        QTest::mouseClick(c->findChild<QPushButton *>(button), Qt::LeftButton);
-    QCOMPARE(m_dialogs->banners, (QList<QPair<int, QString>>{{2, notice}}));
-    QCOMPARE(Seam::tenders(*c), QStringLiteral("1"));
-    QCOMPARE(field(c, "txPayType1"), QStringLiteral("60"));
-    QVERIFY(!Seam::groupPay(*c));
-    QVERIFY(edit(c, "txPayType1")->hasFocus());
-}
-
-// ---- mobile tenders ----
+// ---- helpers of the tender tests ----
 
 namespace {
 
@@ -832,6 +825,371 @@ QJsonObject lastDisplay(const QSignalSpy &spy, int type)
 }
 
 } // namespace
+
+// ---- stored value and member ----
+
+namespace {
+
+KolvarineConfirm *question()
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *box = qobject_cast<KolvarineConfirm *>(w))
+            if (box->isVisible())
+                return box;
+    return nullptr;
+}
+
+// Answers the open question: "confirm_btn", "cancel_btn", or closes it ("").
+bool answer(const QString &button)
+{
+    KolvarineConfirm *box = question();
+    if (!box)
+        return false;
+    if (button.isEmpty())
+        QTest::keyClick(box, Qt::Key_Escape);
+    else
+        box->findChild<QPushButton *>(button)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return true;
+}
+
+QJsonObject member(const QString &balance)
+{
+    return QJsonObject{{"ClientId", "m-1"}, {"ClientCode", "8800009"}, {"ClientName", "张三"},
+                       {"Balance", balance}, {"IsOpenWeChat", "1"}};
+}
+
+} // namespace
+
+void TestCheckout::valueCardNotOffered()
+{
+    m_settings["IsMemberStore"] = "0";
+    Checkout *c = open("50", member("80"));
+    QCOMPARE(Seam::tenders(*c), QStringLiteral("1"));   // not a member store: cash
+    QTest::mouseClick(c->findChild<QPushButton *>("pb_ValueCard"), Qt::LeftButton);
+    QCOMPARE(m_dialogs->alerts, QStringList{"您可至后台系统设置-业务设置菜单下开启会员储值功能"});
+    QCOMPARE(Seam::tenders(*c), QStringLiteral("1"));
+    QVERIFY(edit(c, "txPayType1")->hasFocus());
+    press(c, Qt::Key_F3);   // combined pay there
+    QVERIFY(Seam::groupPay(*c));
+}
+
+void TestCheckout::defaultTender_data()
+{
+    QTest::addColumn<QString>("balance");     // empty: no member
+    QTest::addColumn<QString>("answer");      // to the short-balance question; "-" none asked
+    QTest::addColumn<QString>("tenders");
+    QTest::addColumn<QString>("row1");
+    QTest::addColumn<QString>("row2");
+    QTest::newRow("guest") << "" << "-" << "1" << "现金 100.00" << "-";
+    QTest::newRow("balance 0: cash, nothing asked yet") << "0" << "-" << "1" << "现金 100.00" << "-";
+    QTest::newRow("owing 25 counts as 0") << "-25" << "-" << "1" << "现金 100.00" << "-";
+    QTest::newRow("balance covers the bill") << "100" << "-" << "3" << "储值卡 100.00" << "-";
+    QTest::newRow("short, combined pay") << "30" << "cancel_btn" << "31" << "储值卡 30.00" << "现金 70.00";
+    QTest::newRow("short, question closed") << "30" << "" << "1" << "现金 100.00" << "-";
+    QTest::newRow("short, top-up") << "30" << "confirm_btn" << "" << "储值卡 30.00" << "现金 70.00";
+    QTest::newRow("12345.67 covers the bill") << "12345.67" << "-" << "3" << "储值卡 100.00" << "-";
+}
+
+void TestCheckout::defaultTender()
+{
+    QFETCH(QString, balance);
+    QFETCH(QString, answer);
+    QFETCH(QString, tenders);
+    QFETCH(QString, row1);
+    QFETCH(QString, row2);
+    Checkout *c = open("100", balance.isEmpty() ? QJsonObject() : member(balance));
+    QSignalSpy display(c, &Checkout::signal_toSale);
+    QSignalSpy topUp(c, &Checkout::topUpSig);
+    QCOMPARE(bool(question()), answer != "-");
+    if (answer != "-") {
+        QCOMPARE(question()->findChild<QLabel *>("confirm_text")->text(), QStringLiteral("当前会员余额不足"));
+        QVERIFY(Seam::groupPay(*c));
+        QVERIFY(::answer(answer));
+    }
+    QCOMPARE(Seam::tenders(*c), tenders);
+    QCOMPARE(row(c, 1), row1);
+    QCOMPARE(row(c, 2), row2);
+    QVERIFY(m_dialogs->confirms.isEmpty());   // "当前会员没有余额" waits for the button
+    auto *topUpWindow = c->findChild<ClientPayForm *>();
+    QCOMPARE(bool(topUpWindow), answer == "confirm_btn");
+    if (topUpWindow) {
+        QCOMPARE(lastDisplay(display, 5), (QJsonObject{{"type", 5}, {"save", 0}, {"gift", 0}}));
+        QVERIFY(topUpWindow->findChild<QLineEdit *>("tx_balance")->hasFocus());
+        // Closed without a top-up: the old balance, and the short question again.
+        QTest::keyClick(topUpWindow, Qt::Key_Escape);
+        QCOMPARE(topUp.count(), 1);
+        QCOMPARE(topUp.at(0).at(0).toJsonObject().value("Balance").toString(), QStringLiteral("30.00"));
+        QTRY_VERIFY(question());
+        QVERIFY(::answer("cancel_btn"));
+        QCOMPARE(Seam::tenders(*c), QStringLiteral("31"));
+    }
+}
+
+void TestCheckout::valueCardButton_data()
+{
+    QTest::addColumn<QString>("balance");
+    QTest::addColumn<QString>("steps");       // keys and buttons before: "a", "F1".., "v" stored value
+    QTest::addColumn<QString>("tenders");
+    QTest::addColumn<QString>("row1");
+    QTest::addColumn<QString>("row2");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("covers: cash to stored value") << "100" << "F1 v" << "3" << "储值卡 100.00" << "-" << "";
+    QTest::newRow("stored value alone, pressed again") << "100" << "v" << "3" << "储值卡 100.00" << "-" << "";
+    QTest::newRow("the only tender of a combined pay") << "100" << "F4 v" << "3" << "储值卡 100.00" << "-"
+                                                       << "【提醒内容】必须选择一种支付方式！";
+    QTest::newRow("dropped from two") << "30" << "v" << "1" << "-" << "现金 100.00" << "";
+}
+
+void TestCheckout::valueCardButton()
+{
+    QFETCH(QString, balance);
+    QFETCH(QString, steps);
+    QFETCH(QString, tenders);
+    QFETCH(QString, row1);
+    QFETCH(QString, row2);
+    QFETCH(QString, notice);
+    Checkout *c = open("100", member(balance));
+    if (question())
+        QVERIFY(answer("cancel_btn"));
+    for (const QString &step : steps.split(' ', Qt::SkipEmptyParts)) {
+        if (step == "v")
+            QTest::mouseClick(c->findChild<QPushButton *>("pb_ValueCard"), Qt::LeftButton);
+        else
+            runSteps(c, step);
+    }
+    QCOMPARE(Seam::tenders(*c), tenders);
+    QCOMPARE(row(c, 1), row1);
+    QCOMPARE(row(c, 2), row2);
+    if (!notice.isEmpty())
+        QVERIFY(m_dialogs->hasBanner(2, notice));
+}
+
+// A member without balance is offered a top-up; what the top-up window reports goes on to
+// the selling window, and the button runs again on the new balance.
+void TestCheckout::topUpFromTheButton()
+{
+    QPointer<Checkout> c = open("100", member("-25"));
+    QSignalSpy topUp(c.data(), &Checkout::topUpSig);
+    QSignalSpy display(c.data(), &Checkout::signal_toSale);
+    m_dialogs->queueConfirmAnswer(1);
+    press(c, Qt::Key_F3);
+    QCOMPARE(m_dialogs->confirms, QStringList{"当前会员没有余额"});
+    QPointer<ClientPayForm> window = c->findChild<ClientPayForm *>();
+    QVERIFY(window);
+    QVERIFY(lastDisplay(display, 5).isEmpty());   // the button's road sends no prompt
+    // A second press asks again, but the open window stays the only one, in front.
+    m_dialogs->queueConfirmAnswer(1);
+    press(c, Qt::Key_F3);
+    QCOMPARE(c->findChildren<ClientPayForm *>().size(), 1);
+
+    // A failed save: the window stays open and keeps the focus.
+    window->findChild<QLineEdit *>("tx_balance")->setFocus();
+    emit window->SaveOver(QJsonObject{{"state", false}, {"Balance", "-25.00"}});
+    QCOMPARE(topUp.count(), 1);
+    QVERIFY(window->findChild<QLineEdit *>("tx_balance")->hasFocus());
+    QCOMPARE(c->findChildren<ClientPayForm *>().size(), 1);
+
+    // Saved: 125 on the card, the bill of 100 goes to stored value 100 ms later.
+    emit window->SaveOver(QJsonObject{{"save", 150}, {"gift", 0}, {"id", "r1"}, {"state", true}, {"Balance", 125}});
+    window->deleteLater();
+    QCOMPARE(topUp.count(), 2);
+    QCOMPARE(topUp.last().at(0).toJsonObject().value("Balance").toInt(), 125);
+    QVERIFY(edit(c, "txPayType1")->hasFocus());
+    QTRY_COMPARE(Seam::tenders(*c), QStringLiteral("3"));
+    QCOMPARE(row(c, 1), QStringLiteral("储值卡 100.00"));
+    QCOMPARE(Seam::usableBalance(*c), 125.0);
+
+    QSignalSpy records(c.data(), &Checkout::checkoutAmt);
+    press(c, Qt::Key_Return);
+    QCOMPARE(records.count(), 1);
+    const QJsonObject r = lastRecord(records);
+    QCOMPARE(r.value("payType").toString(), QStringLiteral("3"));
+    QCOMPARE(r.value("PreAmt").toDouble(), 100.0);
+    QCOMPARE(r.value("RemainPreAmt").toDouble(), 25.0);
+}
+
+void TestCheckout::storedValueWithCashAndOffline()
+{
+    Checkout *c = open("100", member("30"));
+    QVERIFY(answer("cancel_btn"));
+    QSignalSpy records(c, &Checkout::checkoutAmt);
+    m_office->setReachable(false);
+    press(c, Qt::Key_Return);
+    QCOMPARE(m_dialogs->alerts, QStringList{"为保证储值卡内余额的准确性，使用储值卡结算必须在联网环境下操作。"});
+    QCOMPARE(records.count(), 0);
+    m_office->setReachable(true);
+    press(c, Qt::Key_Return);
+    QCOMPARE(records.count(), 1);
+    const QJsonObject r = lastRecord(records);
+    QCOMPARE(r.value("payType").toString(), QStringLiteral("31"));
+    QCOMPARE(r.value("PreAmt").toDouble(), 30.0);
+    QCOMPARE(r.value("RemainPreAmt").toDouble(), 0.0);
+    QCOMPARE(r.value("CashAmt").toDouble(), 70.0);
+}
+
+// Stored value 30 beside Alipay: the payment window collects the second row; a short card
+// beside Alipay may pay its rest in cash instead.
+void TestCheckout::storedValueWithAlipay()
+{
+    RememberedPayWay::read("user-1");
+    RememberedPayWay::remember("user-1", 2);
+    Checkout *c = open("100", member("30"));
+    QVERIFY(answer("cancel_btn"));                                     // stored value 30, cash 70
+    QTest::mouseClick(c->findChild<QPushButton *>("pb_ValueCard"), Qt::LeftButton);   // cash alone
+    QTest::mouseClick(c->findChild<QPushButton *>("pb_alipay"), Qt::LeftButton);      // cash and Alipay
+    QTest::mouseClick(c->findChild<QPushButton *>("pb_ValueCard"), Qt::LeftButton);
+    QVERIFY(answer("cancel_btn"));
+    QCOMPARE(Seam::tenders(*c), QStringLiteral("34"));
+    QCOMPARE(row(c, 1), QStringLiteral("储值卡 30.00"));
+    QCOMPARE(row(c, 2), QStringLiteral("支付宝 70.00"));
+    press(c, Qt::Key_Return);
+    QPointer<ScanCodePayForm> window = c->findChild<ScanCodePayForm *>();
+    QVERIFY(window);
+    QCOMPARE(window->findChild<QLabel *>("lblPayAmt")->text(), QStringLiteral("￥70.00"));
+    QTest::keyClick(window, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(window.isNull());
+
+    m_dialogs->queueConfirmAnswer(1);
+    QTest::mouseClick(c->findChild<QPushButton *>("pb_alipay"), Qt::LeftButton);
+    QCOMPARE(m_dialogs->confirms.last(), QStringLiteral("【提醒内容】储值卡金额不足，请选择其他组合支付方式或取消操作"));
+    QCOMPARE(Seam::tenders(*c), QStringLiteral("31"));
+    QCOMPARE(row(c, 2), QStringLiteral("现金 70.00"));
+}
+
+// A guest bill takes a member from the picker: the selling window is told, the dialog starts
+// again from its new amount due and the picked member's balance, every earlier tender gone.
+void TestCheckout::memberPickedInTheDialog()
+{
+    auto *due = new QLineEdit(m_host.get());
+    due->setObjectName("fareceAmt");
+    due->setText("100");
+    m_office->onSuccess("getClientInfoByPhoneOrCode",
+                        QJsonArray{QJsonObject{{"ClientCode", "8800004"}, {"ClientName", "赵雪"}, {"ClientTel", "139"},
+                                               {"ClientId", "m-4"}, {"ClientState", 1}, {"PreAmt", 80},
+                                               {"BalanceAmt", 80}, {"DiscountRate", 95}, {"IsOpenMicro", 0}}});
+    QPointer<Checkout> c = open("100");
+    QSignalSpy picked(c.data(), &Checkout::chooseClientSig);
+    QObject::connect(c.data(), &Checkout::chooseClientSig, due, [due](QJsonObject *) { due->setText("95"); });
+    QTest::mouseClick(c->findChild<QPushButton *>("pb_alipay"), Qt::LeftButton);
+    press(c, Qt::Key_F3);
+    QPointer<SelectClientCheckOut> picker = c->findChild<SelectClientCheckOut *>();
+    QVERIFY(picker);
+    QCOMPARE(m_office->count("getClientInfoByPhoneOrCode"), 1);   // searched once on opening
+    auto *search = picker->findChild<QLineEdit *>("tx_search");
+    QVERIFY(search->hasFocus());
+    QTest::keyClick(search, Qt::Key_Down);
+    QVERIFY(picker->findChild<QTableView *>("clientTableView")->hasFocus());
+    QTest::keyClick(picker->findChild<QTableView *>("clientTableView"), Qt::Key_Return);
+    QCOMPARE(picked.count(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(picker.isNull());
+    QVERIFY(m_dialogs->hasBanner(1, QStringLiteral("选中会员赵雪，已按会员折扣调整")));
+    QCOMPARE(Seam::clientId(*c), QStringLiteral("m-4"));
+    QCOMPARE(field(c, "FAReceAmt"), QStringLiteral("95.00"));
+    QCOMPARE(Seam::usableBalance(*c), 80.0);
+    // Short by 15: the question; combined pay gives stored value and cash only.
+    QVERIFY(answer("cancel_btn"));
+    QCOMPARE(Seam::tenders(*c), QStringLiteral("31"));
+    QCOMPARE(row(c, 1), QStringLiteral("储值卡 80.00"));
+    QCOMPARE(row(c, 2), QStringLiteral("现金 15.00"));
+
+    // A cancelled pick leaves the dialog as it was.
+    Checkout *guest = open("40");
+    press(guest, Qt::Key_F3);
+    QPointer<SelectClientCheckOut> second = guest->findChild<SelectClientCheckOut *>();
+    QTest::keyClick(second, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(second.isNull());
+    QCOMPARE(Seam::tenders(*guest), QStringLiteral("1"));
+    QVERIFY(edit(guest, "txPayType1")->hasFocus());
+}
+
+void TestCheckout::memberPickerList_data()
+{
+    QTest::addColumn<int>("active");
+    QTest::addColumn<int>("disabled");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("nobody") << 0 << 0 << 8;   // the first rows stay; the not-found text shows
+    QTest::newRow("all disabled") << 0 << 2 << 7;
+    QTest::newRow("three") << 3 << 1 << 7;
+    QTest::newRow("ten") << 10 << 0 << 10;
+}
+
+void TestCheckout::memberPickerList()
+{
+    QFETCH(int, active);
+    QFETCH(int, disabled);
+    QFETCH(int, rows);
+    QJsonArray members;
+    for (int i = 0; i < active + disabled; ++i)
+        members.append(QJsonObject{{"ClientCode", QString("88%1").arg(i)}, {"ClientName", "会员"}, {"ClientId", QString("m%1").arg(i)},
+                                   {"ClientState", i < active ? 1 : 0}, {"BalanceAmt", -50}, {"ReceivablesAmt", -12.5},
+                                   {"PreAmt", 1234.5}, {"TotalPoints", 12}, {"DiscountRate", 88.123456789},
+                                   {"IsOpenMicro", 1}, {"BirthType", 2}});
+    m_office->onSuccess("getClientInfoByPhoneOrCode", members);
+    auto *picker = new SelectClientCheckOut(m_host.get());
+    picker->show();
+    auto *table = picker->findChild<QTableView *>("clientTableView");
+    auto *search = picker->findChild<QLineEdit *>("tx_search");
+    QCOMPARE(table->model()->rowCount(), rows);
+    QCOMPARE(table->model()->columnCount(), 15);
+    QCOMPARE(picker->findChild<QWidget *>("content_area")->pos(), QPoint(211, 174));
+    if (active + disabled == 0) {
+        QCOMPARE(search->text(), QStringLiteral("未找到匹配会员;"));
+        QTRY_COMPARE(search->text(), QString());
+        return;
+    }
+    QCOMPARE(picker->findChild<QLabel *>("clientNumber")->text(), QString::number(active));
+    QCOMPARE(table->model()->index(rows - 1, 0).data().toString(), active >= rows ? QString("88%1").arg(rows - 1) : QString());
+    if (active == 0)
+        return;
+    QCOMPARE(table->model()->index(0, 4).data().toString(), QStringLiteral("50.00"));
+    QCOMPARE(table->model()->index(0, 5).data().toString(), QStringLiteral("-12.50"));
+    QSignalSpy picked(picker, &SelectClientCheckOut::sendClientInfo);
+    QJsonObject record;
+    connect(picker, &SelectClientCheckOut::sendClientInfo, this, [&record](QJsonObject *m) { record = *m; });
+    emit table->doubleClicked(table->model()->index(0, 2));
+    QCOMPARE(picked.count(), 1);
+    QCOMPARE(record.keys().size(), 12);
+    QCOMPARE(record.value("PreAmt").toDouble(), 1234.5);
+    QCOMPARE(record.value("TotalPoints").toDouble(), 12.0);
+    QCOMPARE(record.value("DiscountRate").toDouble(), 88.1235);
+    QCOMPARE(record.value("BirthType").toInt(), 2);
+    QCOMPARE(record.value("IsOpenMicro").toDouble(), 1.0);
+}
+
+void TestCheckout::memberPickerKeys()
+{
+    m_office->onSuccess("getClientInfoByPhoneOrCode",
+                        QJsonArray{QJsonObject{{"ClientCode", "8801"}, {"ClientId", "m1"}, {"ClientState", 1}}});
+    QPointer<SelectClientCheckOut> picker = new SelectClientCheckOut(m_host.get());
+    picker->show();
+    QSignalSpy picked(picker.data(), &SelectClientCheckOut::sendClientInfo);
+    QSignalSpy cancelled(picker.data(), &SelectClientCheckOut::cancelSelectClient);
+    auto *table = picker->findChild<QTableView *>("clientTableView");
+    // A blank row picks nothing; Down from a button moves past the member.
+    table->setCurrentIndex(table->model()->index(3, 0));
+    QTest::keyClick(table, Qt::Key_Return);
+    auto *add = picker->findChild<QPushButton *>("addClient");
+    table->setCurrentIndex(table->model()->index(0, 0));
+    add->setFocus();
+    QTest::keyClick(add, Qt::Key_Down);
+    QCOMPARE(table->currentIndex().row(), 1);
+    QTest::keyClick(table, Qt::Key_Return);
+    QCOMPARE(picked.count(), 0);
+    // Return on the cancel button cancels; the opener has the focus.
+    auto *cancel = picker->findChild<QPushButton *>("cancle_btn");
+    cancel->setFocus();
+    QTest::keyClick(cancel, Qt::Key_Return);
+    QCOMPARE(cancelled.count(), 1);
+    QVERIFY(m_host->hasFocus());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(picker.isNull());
+}
+
+// ---- mobile tenders ----
 
 void TestCheckout::mobileTenderRows_data()
 {

@@ -155,21 +155,6 @@ void Checkout::initFromSaleData(const QJsonObject &request)
     makeRowRules();
 }
 
-// The default tender. Stored value is not offered yet, so every bill starts in cash alone.
-void Checkout::initDefaultPayType()
-{
-    setRow(ui->txPayType1, amountDue());
-    ui->txPayType1Title->setText(tenderTitle(Cash));
-    showPayRow1();
-    hidePayRow2();
-    chooseTender(Cash, true);
-    keepTender(Cash);
-    ui->txPayType1->setFocus(Qt::OtherFocusReason);
-    ui->txPayType1->selectAll();
-    updateAmountArea();
-    calTotalAndChangeAmt(ui->txPayType1->text());
-}
-
 void Checkout::buildChainTenderPanel()
 {
     auto *stack = new QWidget(ui->PayWayWidget);
@@ -287,6 +272,12 @@ void Checkout::confirmCheckout()
     }
     if (amountDue() < 0) {
         Common::banner(2, QStringLiteral("【提醒内容】总额小于0，不允许结算。"), this);
+        return;
+    }
+    if (!cashSelected && !bankSelected && !valueCardSelected && !alipaySelected && !weChatSelected) {
+        // A record must name how the bill was paid.
+        Common::banner(2, QStringLiteral("【提醒内容】必须选择一种支付方式！"), this);
+        focusAmountField(false);
         return;
     }
     if (settling) {

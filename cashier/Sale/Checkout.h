@@ -22,9 +22,9 @@ class QLabel;
 // checkoutAmt. The selling window deletes it when the bill is saved; Esc and the exit button
 // leave it without settling.
 //
-// Cash, bank card, Alipay, WeChat Pay and the coupon dialog are built; stored value answers
-// with a notice that it is not available yet and changes no tender. The arithmetic lives in
-// CheckoutMath.
+// In a member store the member's stored value is the default tender when it covers the bill
+// and pays a part beside cash when it does not; a short balance offers a top-up, and a guest
+// bill can take a member from the member picker. The arithmetic lives in CheckoutMath.
 //
 // A mobile amount is collected by a payment window before the record goes out. Once the
 // customer has paid, the dialog never opens a payment window again: a confirmation only hands
@@ -32,7 +32,8 @@ class QLabel;
 // not taken the bill.
 //
 // Split by concern: Checkout.cpp (construction, amount due, totals, confirmation and the
-// record), Checkout_tenders.cpp (tender buttons and the row rules), Checkout_mobile.cpp (the
+// record), Checkout_tenders.cpp (tender buttons and the row rules), Checkout_storedvalue.cpp
+// (the default tender, stored value, top-up and the member picker), Checkout_mobile.cpp (the
 // mobile tenders, the payment windows and their results), Checkout_keys.cpp (keys, keypad,
 // looks, leaving).
 class Checkout : public QWidget
@@ -95,6 +96,14 @@ private slots:
     // Customer-display messages of the windows opened here, passed on to the selling window.
     void slot_recieve(QJsonObject message);
     void slot_recieve(int type, QJsonObject message);
+    void chooseClientSlot(QJsonObject *member);
+    void chooseClientCancelSlot();
+    void slot_PayOver(QJsonObject result);
+    void slot_chooseOk();
+    void slot_chooseCancel();
+    void slot_chooseCancel2();
+    void slot_chooseClose();
+    void slot_chooseClose2();
 
 private:
     friend struct TestSeam<Checkout>;
@@ -103,7 +112,13 @@ private:
     void initFromSaleData(const QJsonObject &request);
     void initHelpers();
     void initGeometry(QWidget *parent);
+    // ---- stored value and member (Checkout_storedvalue.cpp) ----
     void initDefaultPayType();
+    void cashAlone();
+    void chooseValueCard();
+    void askShortBalance(bool fromButton);
+    void openTopUp();
+    bool topUpOpen() const;
     void buildChainTenderPanel();
     // ---- confirmation (Checkout.cpp) ----
     void confirmCheckout();
@@ -147,7 +162,6 @@ private:
     double row1() const;
     double row2() const;
     double amountDue() const;
-    void notAvailable(const QString &what);
     // ---- keys and looks (Checkout_keys.cpp) ----
     void keyBoardAmt(int amount);
     void focusSaleScanBarcode();

@@ -394,18 +394,7 @@ void Checkout::on_openGroupPay_clicked()
     calTotalAndChangeAmt(ui->txPayType1->text());
 }
 
-// ---- the way not offered yet ----
-
-void Checkout::notAvailable(const QString &what)
-{
-    Common::banner(2, what + QStringLiteral("暂未开放"), this);
-    focusAmountField(false);
-}
-
-void Checkout::on_pb_ValueCard_clicked()
-{
-    notAvailable(QStringLiteral("储值卡支付"));
-}
+// ---- coupons ----
 
 void Checkout::on_coupon_clicked()
 {
