@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
@@ -1643,13 +1644,40 @@ void TestCheckout::screenshots()
     typeAmount(cash, "txPayType1", "50");
     QVERIFY(WidgetDriver::grab(cash, dir + "/checkout_cash_bank.png"));
     press(cash, Qt::Key_Escape);
-    m_settings["IsWXpay"] = "0";
-    Checkout *notice = open("25.37");
-    QTest::mouseClick(notice->findChild<QPushButton *>("pb_alipay"), Qt::LeftButton);
-    auto *shownNotice = notice->findChild<QLabel *>("commonBanner");
-    QVERIFY(shownNotice && shownNotice->isVisible());
-    QVERIFY(WidgetDriver::grab(notice, dir + "/checkout_not_available.png"));
-    press(notice, Qt::Key_Escape);
+    Checkout *weChat = open("25.37");
+    QTest::mouseClick(weChat->findChild<QPushButton *>("pb_wechatpay"), Qt::LeftButton);
+    QVERIFY(WidgetDriver::grab(weChat, dir + "/checkout_wechat.png"));
+    press(weChat, Qt::Key_Escape);
+    // Stored value: the short-balance question over the dialog, the rows it leaves, the picker.
+    m_office->onSuccess("getClientInfoByPhoneOrCode",
+                        QJsonArray{QJsonObject{{"ClientCode", "8800004"}, {"ClientName", "赵雪"}, {"ClientTel", "13900000004"},
+                                               {"ClientId", "m-4"}, {"ClientState", 1}, {"PreAmt", 80}, {"BalanceAmt", 80},
+                                               {"ReceivablesAmt", 0}, {"RankName", "银卡会员"}, {"DiscountRate", 95}},
+                                   QJsonObject{{"ClientCode", "8800002"}, {"ClientName", "李强"}, {"ClientTel", "13900000002"},
+                                               {"ClientId", "m-2"}, {"ClientState", 1}, {"PreAmt", 0}, {"BalanceAmt", -30},
+                                               {"ReceivablesAmt", 30}, {"RankName", "普通会员"}, {"DiscountRate", 100}}});
+    Checkout *stored = open("100", member("30"));
+    QVERIFY(question());
+    {
+        // The question is a window of its own: painted onto the dialog where it stands.
+        QPixmap picture = stored->grab();
+        QPainter painter(&picture);
+        KolvarineConfirm *box = question();
+        QPoint at = box->mapToGlobal(QPoint()) - stored->mapToGlobal(QPoint());
+        if (!QRect(QPoint(), picture.size()).contains(QRect(at, box->size())))
+            at = QPoint((picture.width() - box->width()) / 2, (picture.height() - box->height()) / 2);
+        box->render(&painter, at);
+        painter.end();
+        QVERIFY(picture.save(dir + "/checkout_short_balance.png"));
+    }
+    QVERIFY(answer("cancel_btn"));
+    QVERIFY(WidgetDriver::grab(stored, dir + "/checkout_stored_value_cash.png"));
+    press(stored, Qt::Key_Escape);
+    Checkout *guest = open("88.00");
+    press(guest, Qt::Key_F3);
+    QVERIFY(guest->findChild<SelectClientCheckOut *>());
+    QVERIFY(WidgetDriver::grab(guest, dir + "/checkout_member_picker.png"));
+    press(guest, Qt::Key_Escape);
     AppProperty::IsManyStores = "1";
     Checkout *chain = open("128.80");
     QVERIFY(WidgetDriver::grab(chain, dir + "/checkout_chain.png"));

@@ -129,7 +129,9 @@ void SelectClientCheckOut::initTableModel()
     table->setColumnWidth(ColName, int(width * 0.14));
     table->setColumnWidth(ColTel, int(width * 0.21));
     table->setColumnWidth(ColBalance, int(width * 0.12));
+    // The columns after the rank are hidden: the rank is the one that fills the rest.
     table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setSectionResizeMode(ColRank, QHeaderView::Stretch);
     table->verticalScrollBar()->setStyleSheet(ListScrollBarStyle);
 }
 
