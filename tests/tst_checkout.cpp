@@ -920,7 +920,8 @@ void TestCheckout::defaultTender()
         // Closed without a top-up: the old balance, and the short question again.
         QTest::keyClick(topUpWindow, Qt::Key_Escape);
         QCOMPARE(topUp.count(), 1);
-        QCOMPARE(topUp.at(0).at(0).toJsonObject().value("Balance").toString(), QStringLiteral("30.00"));
+        // The top-up window answers its balance as a number.
+        QCOMPARE(topUp.at(0).at(0).toJsonObject().value("Balance").toDouble(), 30.0);
         QTRY_VERIFY(question());
         QVERIFY(::answer("cancel_btn"));
         QCOMPARE(Seam::tenders(*c), QStringLiteral("31"));
