@@ -360,8 +360,13 @@ Answer queryBillList(Context &c)
             state = (sold > 0 && kept <= 0) ? QStringLiteral("2") : (kept < sold ? QStringLiteral("1") : QStringLiteral("0"));
         }
         const QString clientId = e.row.value(QStringLiteral("client_id")).toString();
+        // The row shows the time of a bill of today, the day of an older one.
         QString created = e.date;
         created.replace(QLatin1Char('T'), QLatin1Char(' '));
+        const QDateTime when = QDateTime::fromString(created, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (when.isValid())
+            created = when.date() == QDate::currentDate() ? when.toString(QStringLiteral("HH:mm"))
+                                                         : when.toString(QStringLiteral("MM-dd"));
         data.append(QJsonObject{
             {QStringLiteral("BillId"), e.id},
             {QStringLiteral("BillNo"), e.row.value(QStringLiteral("no")).toString()},

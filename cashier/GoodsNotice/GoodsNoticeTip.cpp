@@ -14,6 +14,8 @@ GoodsNoticeTip::GoodsNoticeTip(int count, QString billNo, QString time, int busi
     : QWidget(parent), ui(new Ui::GoodsNoticeTip)
 {
     ui->setupUi(this);
+    // A widget of its own paints the background its style sheet gives it.
+    setAttribute(Qt::WA_StyledBackground, true);
     setFocusPolicy(Qt::StrongFocus);
     ui->tip_count->setText(QString::number(count));
     ui->tip_bill_no->setText(billNo);

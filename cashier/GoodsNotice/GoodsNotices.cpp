@@ -44,6 +44,8 @@ QString contactId()
 GoodsNotices::GoodsNotices(QWidget *parent) : QWidget(parent), ui(new Ui::GoodsNotices)
 {
     ui->setupUi(this);
+    // A widget of its own paints the background its style sheet gives it.
+    setAttribute(Qt::WA_StyledBackground, true);
     setFocusPolicy(Qt::StrongFocus);
     if (parent)
         resize(parent->size());
@@ -156,7 +158,7 @@ void GoodsNotices::loadNoticeList(const QJsonArray &notices, int page)
                       QStringList{n.value(QStringLiteral("BusiId")).toString(), generalText(type),
                                   n.value(QStringLiteral("BusiNo")).toString(),
                                   n.value(QStringLiteral("AuditDate")).toString(), count});
-        item->setSizeHint(QSize(item->sizeHint().width(), 70));
+        item->setSizeHint(QSize(row->width(), 70));
         ui->noticelist->setItemWidget(item, row);
     }
     total = int(notices.last().toObject().value(QStringLiteral("Count")).toDouble());

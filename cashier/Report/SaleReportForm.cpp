@@ -48,6 +48,8 @@ QJsonObject periodParams(int saleType)
 SaleReportForm::SaleReportForm(QWidget *parent) : QWidget(parent), ui(new Ui::SaleReportForm)
 {
     ui->setupUi(this);
+    // A widget of its own paints the background its style sheet gives it.
+    setAttribute(Qt::WA_StyledBackground, true);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setFocusPolicy(Qt::StrongFocus);
     for (QWidget *w : {static_cast<QWidget *>(ui->pbTodaySale), static_cast<QWidget *>(ui->pbThisWorkSale),
@@ -195,7 +197,7 @@ void SaleReportForm::loadSaleList(const QJsonArray &bills, int page)
         auto *row = new SaleListItemControl(&texts, ui->listwidSaleList);
         auto *item = new QListWidgetItem(ui->listwidSaleList);
         item->setData(Qt::UserRole, ReportRules::billItemData(bill));
-        item->setSizeHint(QSize(item->sizeHint().width(), 75));
+        item->setSizeHint(QSize(row->width(), 75));
         ui->listwidSaleList->setItemWidget(item, row);
     }
     totalCount = int(bills.last().toObject().value(QStringLiteral("Count")).toDouble());

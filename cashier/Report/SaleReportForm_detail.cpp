@@ -193,11 +193,12 @@ void SaleReportForm::loadSaleDetailRows(const QJsonArray &lines, const QString &
     ui->listwidSaleDetail->clear();
     ui->listwidSaleDetail->setFocusPolicy(Qt::NoFocus);
     ui->listwidSaleDetail->setAutoScroll(true);
+    ui->listwidSaleDetail->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (const QJsonValue &entry : lines) {
         QStringList texts = ReportRules::detailRowTexts(entry.toObject(), billType, AppProperty::CountPlace);
         auto *row = new saleDetailItemControl(&texts, ui->listwidSaleDetail);
         auto *item = new QListWidgetItem(ui->listwidSaleDetail);
-        item->setSizeHint(QSize(item->sizeHint().width(), 80));
+        item->setSizeHint(QSize(row->width(), 80));
         ui->listwidSaleDetail->setItemWidget(item, row);
     }
 }

@@ -17,6 +17,8 @@ using namespace ShiftFigures;
 SaleStatisticForm::SaleStatisticForm(int type, QWidget *parent) : QWidget(parent), ui(new Ui::SaleStatisticForm)
 {
     ui->setupUi(this);
+    // A widget of its own paints the background its style sheet gives it.
+    setAttribute(Qt::WA_StyledBackground, true);
     setWindowsSize(parent);
     if (AppProperty::MainControlObj)
         AppProperty::MainControlObj->initTask();

@@ -26,6 +26,8 @@ const QString Fonts = QStringLiteral("font-family:\"微软雅黑\",\"宋体\";")
 TodaySale::TodaySale(QWidget *parent) : QWidget(parent), ui(new Ui::TodaySale)
 {
     ui->setupUi(this);
+    // A widget of its own paints the background its style sheet gives it.
+    setAttribute(Qt::WA_StyledBackground, true);
     setFocusPolicy(Qt::StrongFocus);
     if (parent)
         setFixedSize(parent->rect().size());

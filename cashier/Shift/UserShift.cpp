@@ -42,6 +42,8 @@ UserShift::UserShift(QString mode, QWidget *parent)
     : QWidget(parent), mode(std::move(mode)), ui(new Ui::UserShift)
 {
     ui->setupUi(this);
+    // A widget of its own paints the background its style sheet gives it.
+    setAttribute(Qt::WA_StyledBackground, true);
     setFocusPolicy(Qt::StrongFocus);
     const QSize area = parent ? parent->size() : size();
     resize(area);
@@ -261,11 +263,16 @@ void UserShift::loadStyleSheet()
         w->setStyleSheet(sheet);
 }
 
-void UserShift::shiftPrint()
+QJsonObject UserShift::shiftReceiptRecord() const
 {
     const bool memberStore = settingInt("IsMemberStore") == 1;
     const PayTiles tiles = payTiles(figures, AppProperty::isOpenAlipay == 1, AppProperty::isOpenWeChatPay == 1);
-    const QJsonObject record = shiftReceipt(figures, memberStore, tiles, Common::getPrintSet());
+    return shiftReceipt(figures, memberStore, tiles, Common::getPrintSet());
+}
+
+void UserShift::shiftPrint()
+{
+    const QJsonObject record = shiftReceiptRecord();
     qDebug() << "shift print=" << record;
     if (!printJob) {
         printJob = new Print;

@@ -63,6 +63,8 @@ private:
     void adjustFonts();
     void loadStyleSheet();
     void shiftPrint();
+    // The receipt of the loaded figures, as the screen shows them.
+    QJsonObject shiftReceiptRecord() const;
     // Sends what the kept-bills ledger holds; the number still not booked (waiting or
     // refused), shown on the screen.
     int sendKeptBills();

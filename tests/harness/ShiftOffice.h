@@ -24,6 +24,16 @@ inline const QString Cashier = QStringLiteral("a1e4c7d0-2b5f-4a8e-9c3d-6f0b1e4a7
 inline const QString Device = QStringLiteral("d7a9e2b4-3c1f-4e6d-8a0b-5f2c9e1d3b01");
 inline const QString Member = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d01");
 
+// The counter the documents are written for: the demo store's cashier 1001 unless a test
+// logged in elsewhere.
+struct Counter
+{
+    QString store = Store;
+    QString user = Cashier;
+    QString device = Device;
+};
+inline Counter current;
+
 inline QJsonObject ask(const QString &method, const QJsonObject &params, const QString &route,
                        const QString &service = QStringLiteral("WSSale"))
 {
@@ -41,9 +51,9 @@ inline qint64 cents(double v)
     return std::llround(v * 100.0);
 }
 
-inline QString openPeriod(const QString &user = Cashier, const QString &device = Device,
-                          const QString &store = Store)
+inline QString openPeriod()
 {
+    const QString user = current.user, device = current.device, store = current.store;
     return ask(QStringLiteral("startUserShiftInfo"),
                QJsonObject{{"ContactId", store}, {"UserId", user}, {"DeviceId", device}, {"SOBId", "sob"}},
                QStringLiteral("Sale/AddUserShiftInfo"))
@@ -58,9 +68,9 @@ struct Tenders
 };
 
 // One sale of `count` pieces of cola at `price`, paid as given; its sale id.
-inline QString sell(const Tenders &t, const QString &clientId = QString(), double count = 1,
-                    const QString &user = Cashier, const QString &store = Store)
+inline QString sell(const Tenders &t, const QString &clientId = QString(), double count = 1)
 {
+    const QString user = current.user, store = current.store;
     QString payType;
     if (t.pre)
         payType += QLatin1Char('3');
@@ -77,7 +87,7 @@ inline QString sell(const Tenders &t, const QString &clientId = QString(), doubl
                            {"ProductName", "可乐 550ml"},  {"UnitName1", "瓶"},           {"SaleCount", count},
                            {"SalePrice", amount / count},  {"DiscountRate", 100},        {"DiscountPrice", amount / count},
                            {"SaleAmt", amount},           {"ProductRemark", ""}};
-    const QJsonObject bill{{"ContactId", store},  {"UserId", user},        {"DeviceId", Device},
+    const QJsonObject bill{{"ContactId", store},  {"UserId", user},        {"DeviceId", current.device},
                            {"ClientId", clientId}, {"payType", payType},    {"SaleAmt", amount},
                            {"FAReceAmt", amount},  {"ReceAmt", amount},     {"CashAmt", t.cash},
                            {"BankAmt", t.bank},    {"PreAmt", t.pre},       {"AlipayAmt", t.alipay},
@@ -91,9 +101,9 @@ inline QString sell(const Tenders &t, const QString &clientId = QString(), doubl
 }
 
 // A return of `returned` of the sale's pieces, refunded as given, booked in the open period.
-inline QString giveBack(FilePeek &db, const QString &saleId, double returned, const Tenders &t,
-                        const QString &user = Cashier)
+inline QString giveBack(FilePeek &db, const QString &saleId, double returned, const Tenders &t)
 {
+    const QString user = current.user, Device = current.device, Store = current.store;
     const QString shift = db.value(QStringLiteral("SELECT shift_id FROM user_shift WHERE user_id = ? AND device_id = ?"
                                                   " AND end_date IS NULL"),
                                    {user, Device})
@@ -120,8 +130,9 @@ inline QString giveBack(FilePeek &db, const QString &saleId, double returned, co
 
 // A member top-up of `amount` with `gift`, paid by type (1 cash, 2 bank card, 3 Alipay,
 // 4 WeChat Pay), booked in the open period.
-inline void topUp(FilePeek &db, double amount, double gift, int type, const QString &user = Cashier)
+inline void topUp(FilePeek &db, double amount, double gift, int type)
 {
+    const QString user = current.user, Device = current.device, Store = current.store;
     const QString shift = db.value(QStringLiteral("SELECT shift_id FROM user_shift WHERE user_id = ? AND device_id = ?"
                                                   " AND end_date IS NULL"),
                                    {user, Device})
@@ -133,9 +144,10 @@ inline void topUp(FilePeek &db, double amount, double gift, int type, const QStr
              Device, user, shift, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))});
 }
 
-inline QJsonObject summary(const QJsonValue &type, const QString &user = Cashier)
+inline QJsonObject summary(const QJsonValue &type)
 {
-    return ask(QStringLiteral("queryTotalSaleDetail"), QJsonObject{{"DeviceId", Device}, {"Type", type}, {"UserId", user}},
+    return ask(QStringLiteral("queryTotalSaleDetail"),
+               QJsonObject{{"DeviceId", current.device}, {"Type", type}, {"UserId", current.user}},
                QStringLiteral("Sale/QueryTotalSaleDetail"));
 }
 
