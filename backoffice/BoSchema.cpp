@@ -165,8 +165,10 @@ const char *const Statements[] = {
     "CREATE TABLE IF NOT EXISTS sale_bill_cents ("
     " sale_id TEXT PRIMARY KEY REFERENCES sale_bill(sale_id), cash INTEGER NOT NULL DEFAULT 0,"
     " bank INTEGER NOT NULL DEFAULT 0, pre INTEGER NOT NULL DEFAULT 0, alipay INTEGER NOT NULL DEFAULT 0,"
-    " wechat INTEGER NOT NULL DEFAULT 0, fa_rece INTEGER NOT NULL DEFAULT 0)",
+    " wechat INTEGER NOT NULL DEFAULT 0, fa_rece INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID",
     "CREATE INDEX IF NOT EXISTS idx_sale_shift ON sale_bill(shift_id, create_date, sale_id)",
+    "CREATE INDEX IF NOT EXISTS idx_sale_shift_void ON sale_bill(shift_id, write_back, sale_id)",
+    "CREATE INDEX IF NOT EXISTS idx_sale_user_void ON sale_bill(user_id, device_id, create_date, write_back, sale_id)",
     "CREATE INDEX IF NOT EXISTS idx_return_shift ON sale_return(shift_id, create_date, return_id)",
     "CREATE INDEX IF NOT EXISTS idx_return_user ON sale_return(user_id, device_id, create_date)",
     "CREATE INDEX IF NOT EXISTS idx_sale_line_sale ON sale_line(sale_id, sale_count, no_return_count)",
@@ -223,6 +225,16 @@ void createSchema(Connection &db)
         hasDigest = hasDigest || column.value(QStringLiteral("name")).toString() == QLatin1String("content_digest");
     if (!hasDigest)
         db.run(QStringLiteral("ALTER TABLE sale_client_key ADD COLUMN content_digest TEXT NOT NULL DEFAULT ''"));
+    // Sales stored before their cents were kept get them, each bill rounded on its own.
+    db.run(QStringLiteral(
+        "INSERT OR IGNORE INTO sale_bill_cents(sale_id, cash, bank, pre, alipay, wechat, fa_rece)"
+        " SELECT sale_id, CAST(round(COALESCE(json_extract(bill_json, '$.CashAmt'), 0) * 100) AS INTEGER),"
+        " CAST(round(COALESCE(json_extract(bill_json, '$.BankAmt'), 0) * 100) AS INTEGER),"
+        " CAST(round(COALESCE(json_extract(bill_json, '$.PreAmt'), 0) * 100) AS INTEGER),"
+        " CAST(round(COALESCE(json_extract(bill_json, '$.AlipayAmt'), 0) * 100) AS INTEGER),"
+        " CAST(round(COALESCE(json_extract(bill_json, '$.WeChatAmt'), 0) * 100) AS INTEGER),"
+        " CAST(round(COALESCE(json_extract(bill_json, '$.FAReceAmt'), 0) * 100) AS INTEGER)"
+        " FROM sale_bill WHERE sale_id NOT IN (SELECT sale_id FROM sale_bill_cents)"));
     db.exec(QStringLiteral("INSERT OR IGNORE INTO meta(key, value) VALUES ('schema_version', ?)"),
             {SchemaVersion});
 }

@@ -179,18 +179,6 @@ Figures figuresOf(Connection &db, const Period &p)
         f.sales[WeChat] = r.value(QStringLiteral("wechat")).toLongLong();
         f.saleAmount = r.value(QStringLiteral("fa")).toLongLong();
     }
-    // Sales stored before their cents were kept: read from the bill itself.
-    const Rows older = db.select(
-        QStringLiteral("SELECT b.bill_json FROM sale_bill b LEFT JOIN sale_bill_cents c ON c.sale_id = b.sale_id"
-                       " WHERE %1 AND b.write_back = 0 AND c.sale_id IS NULL").arg(saleWhere),
-        values);
-    for (const Row &r : older) {
-        const QJsonObject bill = parsed(r.value(QStringLiteral("bill_json")));
-        ++f.saleCount;
-        for (int t = 0; t < TenderCount; ++t)
-            f.sales[t] += cents(amountOf(bill, TenderKeys[t]));
-        f.saleAmount += cents(amountOf(bill, "FAReceAmt"));
-    }
     // Returns: the refund of each tender as the return bill posted it.
     const Rows returns = db.select(
         QStringLiteral("SELECT return_json FROM sale_return WHERE %1").arg(p.where("user_id")), values);
