@@ -93,6 +93,8 @@ void GoodsNotices::loadStyleSheet()
         return;
     }
     const QString sheet = QString::fromUtf8(file.readAll());
+    // Polished first: a sheet set before the first polish does not reach the children.
+    ensurePolished();
     for (QWidget *w : {static_cast<QWidget *>(ui->btnback), static_cast<QWidget *>(ui->titlelbl), ui->widget,
                        ui->widget_2, ui->widget_8, ui->widget_14, ui->widget_3, static_cast<QWidget *>(ui->businolbl),
                        static_cast<QWidget *>(ui->confirmGoodsBtn)})

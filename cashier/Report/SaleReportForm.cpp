@@ -120,6 +120,8 @@ void SaleReportForm::loadStyleSheet()
         return;
     }
     const QString sheet = QString::fromUtf8(file.readAll());
+    // Polished first: a sheet set before the first polish does not reach the children.
+    ensurePolished();
     for (QWidget *w : {static_cast<QWidget *>(ui->btnback), static_cast<QWidget *>(ui->titlelbl), ui->widget_2,
                        ui->widget_15, ui->widget_16, static_cast<QWidget *>(ui->pbTodaySale),
                        static_cast<QWidget *>(ui->pbThisWorkSale), static_cast<QWidget *>(ui->lblSaleCount),

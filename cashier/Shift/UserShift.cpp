@@ -45,6 +45,8 @@ UserShift::UserShift(QString mode, QWidget *parent)
     // A widget of its own paints the background its style sheet gives it.
     setAttribute(Qt::WA_StyledBackground, true);
     setFocusPolicy(Qt::StrongFocus);
+    // The edition's sheet goes on before anything is placed or filled.
+    loadStyleSheet();
     const QSize area = parent ? parent->size() : size();
     resize(area);
     move(0, 0);
@@ -72,7 +74,6 @@ UserShift::UserShift(QString mode, QWidget *parent)
     printAfterShift = Common::getPrintSet().value(QStringLiteral("NowPrint")).toVariant().toInt() != 2;
     ui->printLogo->setStyleSheet(QLatin1String(printAfterShift ? ChoseImage : NoChoseImage));
     connect(ui->print, &QPushButton::clicked, this, &UserShift::slot_print);
-    loadStyleSheet();
 }
 
 UserShift::~UserShift()
@@ -253,14 +254,12 @@ void UserShift::loadStyleSheet()
         qWarning() << Q_FUNC_INFO << __FILE__ << __LINE__ << "shift style sheet unreadable";
         return;
     }
-    const QString sheet = QString::fromUtf8(file.readAll());
-    for (QWidget *w : {static_cast<QWidget *>(ui->btnback), static_cast<QWidget *>(ui->TitleText), ui->TitleWidget1,
-                       ui->TitleWidget2, ui->TitleWidget3, ui->TitleWidget4, ui->timeANDuser, ui->amount,
-                       static_cast<QWidget *>(ui->cashVIP_proportion), static_cast<QWidget *>(ui->bankVIP_proportion),
-                       static_cast<QWidget *>(ui->alipayVIP_proportion),
-                       static_cast<QWidget *>(ui->wechatVIP_proportion), static_cast<QWidget *>(ui->today_sale_btn),
-                       static_cast<QWidget *>(ui->shift_btn)})
-        w->setStyleSheet(sheet);
+    // One sheet over the whole screen: its rules name the title bar, the two top bands, the
+    // share badges and the two buttons.
+    const QString sheet = styleSheet() + QLatin1Char('\n') + QString::fromUtf8(file.readAll());
+    // Polished first: a sheet set before the first polish does not reach the children.
+    ensurePolished();
+    setStyleSheet(sheet);
 }
 
 QJsonObject UserShift::shiftReceiptRecord() const
