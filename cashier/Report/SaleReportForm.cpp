@@ -91,10 +91,12 @@ SaleReportForm::SaleReportForm(QWidget *parent) : QWidget(parent), ui(new Ui::Sa
     if (AppProperty::MainControlObj)
         AppProperty::MainControlObj->initTask();
 
-    setTabLooks();
     getTotalSaleAmt();
     getSaleList(1);
     loadStyleSheet();
+    // The tabs' and the statistics row's own looks go over the edition's sheet.
+    setTabLooks();
+    setStatisticButtonSelected(false);
 }
 
 SaleReportForm::~SaleReportForm()
