@@ -65,6 +65,7 @@ void addProductQueryRoutes(std::vector<Route> &table);
 void addHangUpRoutes(std::vector<Route> &table);
 void addOnlinePayRoutes(std::vector<Route> &table);
 void addCouponRoutes(std::vector<Route> &table);
+void addSaleReturnRoutes(std::vector<Route> &table);
 
 // The service the companion libraries' own requests travel under.
 inline constexpr char StandInService[] = "WSModule";

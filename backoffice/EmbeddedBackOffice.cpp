@@ -275,6 +275,7 @@ EmbeddedBackOffice::EmbeddedBackOffice(const QString &dataDir, const QString &se
     bo::addHangUpRoutes(table);
     bo::addOnlinePayRoutes(table);
     bo::addCouponRoutes(table);
+    bo::addSaleReturnRoutes(table);
     for (const bo::Route &route : table)
         d->routes.insert(key(QString::fromLatin1(route.service), QString::fromLatin1(route.method)),
                          route);

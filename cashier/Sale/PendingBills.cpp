@@ -23,6 +23,7 @@ QAtomicInteger<quint64> connectionCounter;
 
 const PendingBills::Kind Kinds[] = {
     {"sale", "WSSale", "addSale", "Sale/AddSale", "销售单"},
+    {"salereturn", "WSSale", "addSaleReturn", "SaleReturn/AddSaleReturn", "退货单"},
 };
 
 QString compact(const QJsonObject &object)
@@ -73,6 +74,11 @@ bool execOrLog(QSqlQuery &query)
 const PendingBills::Kind &PendingBills::saleKind()
 {
     return Kinds[0];
+}
+
+const PendingBills::Kind &PendingBills::returnKind()
+{
+    return *kindNamed(QStringLiteral("salereturn"));
 }
 
 const PendingBills::Kind *PendingBills::kindNamed(const QString &name)

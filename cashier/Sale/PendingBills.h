@@ -44,6 +44,7 @@ public:
         const char *noun;   // what the cashier calls it
     };
     static const Kind &saleKind();
+    static const Kind &returnKind();
     static const Kind *kindNamed(const QString &name);
 
     struct Entry {
