@@ -48,7 +48,6 @@ AddSaleReturnBySale::AddSaleReturnBySale(QString id, QWidget *parent)
     isMemberLayout = true;
     billDiscountType = 0;
     isOpenMicro = 0;
-    setProperty("windowOpacity", 0.7);
     initWindow();
     addScreenRows();
     saleId = id;
@@ -70,7 +69,7 @@ bool AddSaleReturnBySale::isChain() const
 void AddSaleReturnBySale::initWindow()
 {
     loadStyleSheet();
-    ui->checkoutButton->setStyleSheet(QStringLiteral("background-color:transparent;"));
+    ui->checkoutButton->setStyleSheet(QStringLiteral("background-color:transparent;border:none;"));
     ui->lblfcrshow->hide();
     isShowAllBillDiscountTip = isShowFullReduTip = true;
     loadedBillDiscountText = QStringLiteral("0");
@@ -182,8 +181,17 @@ void AddSaleReturnBySale::loadStyleSheet()
                        static_cast<QWidget *>(ui->totalAmt), static_cast<QWidget *>(ui->checkOutAmtArea),
                        static_cast<QWidget *>(ui->checkOutBG1), static_cast<QWidget *>(ui->checkOutBG2),
                        static_cast<QWidget *>(ui->checkOutBG3), static_cast<QWidget *>(ui->widget),
+                       static_cast<QWidget *>(ui->scanBarcodeOrBillNo), static_cast<QWidget *>(ui->ScanProductOrBill_Key),
+                       static_cast<QWidget *>(ui->noCodeCash), static_cast<QWidget *>(ui->NoCodeCash_Key),
+                       static_cast<QWidget *>(ui->scanClient), static_cast<QWidget *>(ui->Client_Key),
+                       static_cast<QWidget *>(ui->Discount_Key), static_cast<QWidget *>(ui->line),
+                       static_cast<QWidget *>(ui->line_2), static_cast<QWidget *>(ui->line_3),
                        static_cast<QWidget *>(ui->clientName), static_cast<QWidget *>(ui->selectedProduct)})
         w->setStyleSheet(w->styleSheet() + sheet);
+    for (QWidget *w : {static_cast<QWidget *>(ui->checkOutAmtArea), static_cast<QWidget *>(ui->checkOutBG1),
+                       static_cast<QWidget *>(ui->checkOutBG2), static_cast<QWidget *>(ui->checkOutBG3),
+                       static_cast<QWidget *>(ui->titleLayout), static_cast<QWidget *>(ui->totalBar)})
+        w->setAttribute(Qt::WA_StyledBackground, true);
 }
 
 void AddSaleReturnBySale::refreshMemberLayout()
@@ -337,7 +345,7 @@ void AddSaleReturnBySale::on_noRelateBill_clicked()
     ui->deleteSelectBtn->show();
     ui->scanClient->setFocusPolicy(Qt::StrongFocus);
     ui->scanBarcodeOrBillNo->clear();
-    ui->checkoutButton->setStyleSheet(QStringLiteral("background-color:transparent;"));
+    ui->checkoutButton->setStyleSheet(QStringLiteral("background-color:transparent;border:none;"));
     ui->lblfcrshow->hide();
     fullReduAmt = 0;
     setRateEntry();

@@ -248,13 +248,15 @@ void AddSaleReturnBySale::tableClick(QModelIndex index)
     } else {
         setLineButton(ui->deleteSelectBtn, r < lineCount);
     }
+    // The first click on the table only remembers its row; from the second on, the previous
+    // and the present click are kept.
     if (prevClickRow == -1) {
         prevClickRow = r;
     } else {
         if (lastClickRow != -1)
             prevClickRow = lastClickRow;
+        lastClickRow = r;
     }
-    lastClickRow = r;
     if (Common::isPermByCode(AppProperty::ModProductPrice) && cell(r, IsAllowDiscount) == QLatin1String("1")) {
         if (c == RowMark && isRelate)
             return;
@@ -375,7 +377,7 @@ bool AddSaleReturnBySale::validateNumber(int row)
 void AddSaleReturnBySale::dropFullReduction()
 {
     fullReduAmt = 0;
-    ui->checkoutButton->setStyleSheet(QStringLiteral("background-color:transparent;"));
+    ui->checkoutButton->setStyleSheet(QStringLiteral("background-color:transparent;border:none;"));
     ui->lblfcrshow->hide();
 }
 

@@ -263,7 +263,7 @@ void AddSaleReturnBySale::on_scanClient_textEdited(QString text)
     if (!text.trimmed().isEmpty())
         return;
     ui->scanBarcodeOrBillNo->clear();
-    ui->checkoutButton->setStyleSheet(QStringLiteral("background-color:transparent;"));
+    ui->checkoutButton->setStyleSheet(QStringLiteral("background-color:transparent;border:none;"));
     ui->lblfcrshow->hide();
     fullReduAmt = 0;
     setRateEntry();
