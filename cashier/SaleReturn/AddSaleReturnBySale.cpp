@@ -187,7 +187,14 @@ void AddSaleReturnBySale::loadStyleSheet()
                        static_cast<QWidget *>(ui->Discount_Key), static_cast<QWidget *>(ui->line),
                        static_cast<QWidget *>(ui->line_2), static_cast<QWidget *>(ui->line_3),
                        static_cast<QWidget *>(ui->clientName), static_cast<QWidget *>(ui->selectedProduct)})
-        w->setStyleSheet(w->styleSheet() + sheet);
+    {
+        // The form's own looks of a widget are bare declarations: given a selector of their
+        // own, the edition's rules can follow them.
+        QString own = w->styleSheet();
+        if (!own.isEmpty() && !own.contains(QLatin1Char('{')))
+            own = QLatin1Char('#') + w->objectName() + QLatin1Char('{') + own + QLatin1Char('}');
+        w->setStyleSheet(own + sheet);
+    }
     for (QWidget *w : {static_cast<QWidget *>(ui->checkOutAmtArea), static_cast<QWidget *>(ui->checkOutBG1),
                        static_cast<QWidget *>(ui->checkOutBG2), static_cast<QWidget *>(ui->checkOutBG3),
                        static_cast<QWidget *>(ui->titleLayout), static_cast<QWidget *>(ui->totalBar)})

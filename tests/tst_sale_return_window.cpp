@@ -1,0 +1,254 @@
+// The return window against a scripted back office, counting what it asks: a save that did
+// not get through is kept and sent again under its key (a killed run sends it once at the
+// next start), the bill picker with its return icons and keys, the free return's merges
+// and typed prices, the modes and their keys.
+#include "BillStateIconDelegate.h"
+#include "Sale/PendingBills.h"
+#include "SaleCounter.h"
+#include "SaleReturn/AddSaleReturnBySale.h"
+#include "SaleReturn/SaleReturnCheckOut.h"
+#include "SaleReturn/SelectSaleList.h"
+#include "WidgetDriver.h"
+
+#include <QAbstractItemModel>
+#include <QDir>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+const QString Shots = QStringLiteral("/work/shots/returns26/");
+
+QJsonObject bill(const QString &id, const QString &no, const QString &state)
+{
+    return QJsonObject{{"SaleId", id}, {"SaleNo", no}, {"SaleDate", "2026-12-10"}, {"StrProductName", "可乐 550ml"},
+                       {"FAReceAmt", 9}, {"BillState", state}};
+}
+
+QJsonObject saleDetail()
+{
+    const QJsonObject line{{"Id", "line-1"}, {"ProductId", "p-cola"}, {"UnitId", "u-cola"}, {"BarCode", "690"},
+                           {"ProductName", "可乐"}, {"UnitName", "瓶"}, {"UnitRatio", 0}, {"MainName", ""},
+                           {"SalePrice", 3}, {"DiscountRate", 100}, {"DiscountPrice", 3}, {"DiscountAmt", 0},
+                           {"SaleCount", 3}, {"NoReturnCount", 3}, {"FavType", 0}, {"PointRule", 10}};
+    return QJsonObject{{"SaleId", "s-1"}, {"SaleNo", "XS1"}, {"ClientId", ""}, {"FullReduAmt", 0}, {"FavAmt", 0},
+                       {"DiscountRate", 100}, {"CashAmt", 9}, {"BankAmt", 0}, {"PreAmt", 0}, {"FractionAmt", 0},
+                       {"CashAccountId", QString(36, 'c')}, {"ProductList", QJsonArray{line}}};
+}
+
+// A window over a host of the selling window's size, as the selling window opens it.
+struct Host {
+    QWidget widget;
+    QPointer<AddSaleReturnBySale> window;
+    Host()
+    {
+        widget.resize(1024, 768);
+        widget.show();
+        QApplication::setActiveWindow(&widget);
+        window = new AddSaleReturnBySale(QString(), &widget);
+        window->show();
+    }
+    QLineEdit *scan() { return WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo"); }
+    const QAbstractItemModel *lines() { return WidgetDriver::findIn<QTableView>(window, "selectedProduct")->model(); }
+};
+
+} // namespace
+
+class TestSaleReturnWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void failedSaveIsKeptAndSentUnderOneKey_data();
+    void failedSaveIsKeptAndSentUnderOneKey();
+    void killedRunSendsTheKeptReturnOnceAtTheNextStart();
+    void pickerShowsReturnIconsAndRefusesWholeReturns();
+    void freeReturnMergesScansAndTakesTypedPrices();
+};
+
+void TestSaleReturnWindow::failedSaveIsKeptAndSentUnderOneKey_data()
+{
+    QTest::addColumn<QString>("reply");     // "throw": the broker throws
+    QTest::addColumn<bool>("sameKey");      // the next attempt posts the same return
+    QTest::newRow("text false") << R"({"IsSuccess":"false","Message":"库存已结账"})" << false;
+    QTest::newRow("JSON true") << R"({"IsSuccess":true,"Data":{"ReturnNo":"X"}})" << true;
+    QTest::newRow("unreadable") << "<html>502 Bad Gateway</html>" << true;
+    QTest::newRow("thrown") << "throw" << true;
+}
+
+void TestSaleReturnWindow::failedSaveIsKeptAndSentUnderOneKey()
+{
+    QFETCH(QString, reply);
+    QFETCH(bool, sameKey);
+    SaleCounter counter;
+    counter.office.onSuccess("querySaleListForReturn", QJsonArray{bill("s-1", "XS1", "")});
+    counter.office.onSuccess("querySaleDetail", saleDetail());
+    counter.office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
+    int failures = 1;
+    counter.office.onCall("addSaleReturn", [&](const ScriptedBackOffice::Request &) -> QString {
+        if (failures-- > 0) {
+            if (reply == "throw")
+                throw QStringLiteral("connection reset");
+            return reply;
+        }
+        return R"({"IsSuccess":"true","Data":{"ReturnNo":"TH1","CreateDate":"2026-12-13","ReturnId":"r-1","ReturnDate":"2026-12-13T10:00:00"}})";
+    });
+    Host host;
+    QTest::keyClicks(host.scan(), "XS1");
+    QTest::keyClick(host.scan(), Qt::Key_Return);
+    QCOMPARE(host.lines()->index(0, 4).data().toString(), QStringLiteral("3.000"));
+    QTest::keyClick(host.scan(), Qt::Key_Space);
+    auto *dialog = host.window->findChild<SaleReturnCheckOut *>();
+    QVERIFY(dialog);
+    auto *cash = WidgetDriver::findIn<QLineEdit>(dialog, "txPayType1");
+    QCOMPARE(cash->text(), QStringLiteral("9.00"));   // the whole bill as it was paid
+    QTest::keyClick(cash, Qt::Key_Return);
+    QVERIFY(host.window);
+    QCOMPARE(counter.office.count("addSaleReturn"), 1);
+    QCOMPARE(QApplication::focusWidget(), cash);
+    QVERIFY(counter.dialogs.banners.last().second.startsWith(QStringLiteral("新增销售退货失败")));
+    const QString firstKey = counter.office.requestsFor("addSaleReturn").first().paramsObject().value("ClientBillKey").toString();
+    QVERIFY(!firstKey.isEmpty());
+    QCOMPARE(PendingBills().count(), sameKey ? 1 : 0);
+
+    // Space where the focus is now: the second attempt, and the window goes; a confirmation
+    // on its heels posts nothing more.
+    QTest::keyClick(cash, Qt::Key_Space);
+    QTest::keyClick(cash, Qt::Key_Return);
+    QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
+    QTRY_VERIFY(!host.window);
+    QCOMPARE(counter.office.count("addSaleReturn"), 2);
+    const QString secondKey = counter.office.requestsFor("addSaleReturn").last().paramsObject().value("ClientBillKey").toString();
+    QCOMPARE(secondKey == firstKey, sameKey);
+    QCOMPARE(PendingBills().count(), 0);
+}
+
+void TestSaleReturnWindow::killedRunSendsTheKeptReturnOnceAtTheNextStart()
+{
+    SaleCounter counter;
+    counter.office.onSuccess("querySaleListForReturn", QJsonArray{bill("s-1", "XS1", "")});
+    counter.office.onSuccess("querySaleDetail", saleDetail());
+    counter.office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
+    counter.office.onText("addSaleReturn", "<html>502 Bad Gateway</html>");
+    {
+        Host host;
+        QTest::keyClicks(host.scan(), "XS1");
+        QTest::keyClick(host.scan(), Qt::Key_Return);
+        QTest::keyClick(host.scan(), Qt::Key_Space);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(counter.office.count("addSaleReturn"), 1);
+        // The run ends here, the cashier decided nothing.
+        delete host.window;
+    }
+    counter.office.onSuccess("addSaleReturn", QJsonObject{{"ReturnNo", "TH1"}, {"ReturnId", "r-1"}});
+    const QString key = counter.office.requestsFor("addSaleReturn").first().paramsObject().value("ClientBillKey").toString();
+    PendingBills next;
+    QCOMPARE(next.releaseOpen(), 1);
+    QCOMPARE(next.postPending().sent, 1);
+    QCOMPARE(next.postPending().sent, 0);
+    QCOMPARE(counter.office.count("addSaleReturn"), 2);
+    QCOMPARE(counter.office.requestsFor("addSaleReturn").last().paramsObject().value("ClientBillKey").toString(), key);
+    QCOMPARE(counter.office.requestsFor("addSaleReturn").last().route, QStringLiteral("SaleReturn/AddSaleReturn"));
+}
+
+void TestSaleReturnWindow::pickerShowsReturnIconsAndRefusesWholeReturns()
+{
+    QDir().mkpath(Shots);
+    SaleCounter counter;
+    counter.office.onSuccess("querySaleListForReturn",
+                             QJsonArray{bill("s-1", "XS1", ""), bill("s-2", "XS1", "1"), bill("s-3", "XS1", "2")});
+    counter.office.onSuccess("querySaleDetail", saleDetail());
+    counter.office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
+    Host host;
+    QTest::keyClicks(host.scan(), "XS1");
+    QTest::keyClick(host.scan(), Qt::Key_Return);
+    auto *picker = host.window->findChild<SelectSaleList *>();
+    QVERIFY(picker);
+    auto *table = WidgetDriver::findIn<QTableView>(picker, "saleListTableView");
+    auto *delegate = dynamic_cast<BillStateIconDelegate *>(table->itemDelegate());
+    QVERIFY(delegate);
+    QCOMPARE(delegate->parent(), table);
+    QCOMPARE(WidgetDriver::findIn<QLabel>(picker, "saleListNumber")->text(), QStringLiteral("3"));
+    QVERIFY(WidgetDriver::findIn<QWidget>(picker, "widget_3")->isHidden());   // a search by number
+    QCOMPARE(table->model()->rowCount(), 9);
+    WidgetDriver::grab(host.window, Shots + "bill_picker_icons.png");
+
+    // A wholly returned bill is refused; the picker stays.
+    table->setCurrentIndex(table->model()->index(2, 0));
+    QTest::keyClick(picker, Qt::Key_Return);
+    QVERIFY(counter.dialogs.hasBanner(2, QStringLiteral("该单据已全部退货")));
+    QVERIFY(host.window->findChild<SelectSaleList *>());
+    QCOMPARE(counter.office.count("querySaleDetail"), 0);
+    // Tab from the table to "加入"; Down back to the table, one row on.
+    table->setCurrentIndex(table->model()->index(0, 0));
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), WidgetDriver::findIn<QWidget>(picker, "addSaleBill"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(table->currentIndex().row(), 1);
+    // The partly returned bill can be chosen.
+    QPointer<SelectSaleList> alive(picker);
+    QTest::keyClick(picker, Qt::Key_Return);
+    QTRY_VERIFY(!alive);
+    QCOMPARE(counter.office.requestsFor("querySaleDetail").first().paramsObject().value("SaleId").toString(),
+             QStringLiteral("s-2"));
+    QCOMPARE(host.lines()->index(0, 2).data().toString(), QStringLiteral("可乐"));
+}
+
+void TestSaleReturnWindow::freeReturnMergesScansAndTakesTypedPrices()
+{
+    SaleCounter counter;
+    const QJsonObject cola{{"ProductId", "p-cola"}, {"UnitId", "u-cola"}, {"BarCode", "690"},
+                           {"ProductName", "可乐"}, {"UnitName", "瓶"}, {"ProductSalePrice", 3},
+                           {"UnitRatio", 0}};
+    counter.office.onSuccess("queryProductByBarCode", QJsonArray{cola});
+    counter.office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
+    Host host;
+    QTest::keyClick(host.scan(), Qt::Key_F1);
+    QCOMPARE(host.scan()->placeholderText(), QStringLiteral("扫描条形码"));
+    QVERIFY(!WidgetDriver::findIn<QWidget>(host.window, "noCodeArea")->isHidden());
+    for (int i = 0; i < 2; ++i) {
+        host.scan()->setText("690");
+        QTest::keyClick(host.scan(), Qt::Key_Return);
+    }
+    QCOMPARE(host.lines()->index(0, 4).data().toString(), QStringLiteral("2.000"));
+    QCOMPARE(host.lines()->index(0, 16).data().toString(), QStringLiteral("-1.000"));
+    QCOMPARE(host.lines()->index(1, 10).data().toString(), QString());
+    QCOMPARE(counter.office.count("queryProductByBarCode"), 2);
+
+    // A typed price on the no-code product; a price of 0 is not discounted.
+    auto *noCode = WidgetDriver::findIn<QLineEdit>(host.window, "noCodeCash");
+    noCode->setText("12.5");
+    QTest::keyClick(noCode, Qt::Key_Return);
+    QCOMPARE(host.lines()->index(1, 2).data().toString(), QStringLiteral("无码退货"));
+    QCOMPARE(host.lines()->index(1, 5).data().toString(), QStringLiteral("12.50"));
+    QCOMPARE(host.lines()->index(1, 11).data().toString(), QStringLiteral("00000000-0000-0000-0000-000000000000"));
+    noCode->setText("0");
+    QTest::keyClick(noCode, Qt::Key_Return);
+    QCOMPARE(host.lines()->index(2, 6).data().toString(), QStringLiteral("100.00"));
+    QCOMPARE(WidgetDriver::findIn<QLabel>(host.window, "fareceAmt")->text(), QStringLiteral("18.50"));
+    WidgetDriver::grab(host.window, Shots + "free_return.png");
+
+    // A rate above 100 does not stand in the box.
+    auto *rate = WidgetDriver::findIn<QLineEdit>(host.window, "discountRateOrAmt");
+    rate->setText("150");
+    QCOMPARE(rate->text(), QStringLiteral("100"));
+    rate->setText("50");
+    QCOMPARE(WidgetDriver::findIn<QLabel>(host.window, "fareceAmt")->text(), QStringLiteral("9.25"));
+
+    // F1 with lines asks; "no" keeps everything.
+    counter.dialogs.queueConfirmAnswer(0);
+    QTest::keyClick(host.scan(), Qt::Key_F1);
+    QCOMPARE(host.lines()->index(0, 4).data().toString(), QStringLiteral("2.000"));
+    counter.dialogs.queueConfirmAnswer(1);
+    QTest::keyClick(host.scan(), Qt::Key_F1);
+    QCOMPARE(host.lines()->index(0, 10).data().toString(), QString());
+    QCOMPARE(host.scan()->placeholderText(), QStringLiteral("输入销售单编号"));
+}
+
+QTEST_MAIN(TestSaleReturnWindow)
+#include "tst_sale_return_window.moc"
