@@ -2,6 +2,7 @@
 // may be made against, one bill's returnable lines, and the return itself (never more back
 // than was sold, tenders that add up, stock and member following, a repeated key booked once).
 #include "AppProperty.h"
+#include "BoDemoBills.h"
 #include "EmbeddedOffice.h"
 #include "FilePeek.h"
 #include "MainControl.h"
@@ -47,6 +48,7 @@ private slots:
     void boxComesBackAsBottles();
     void repeatedKeyIsBookedOnce();
     void memberFollowsTheRefund();
+    void demoBillsToReturnAgainst();
 
 private:
     QJsonObject user() const { return m_user; }
@@ -291,6 +293,36 @@ void TestBackOfficeReturns::memberFollowsTheRefund()
     QVERIFY(bills.size() >= 2);
     QCOMPARE(bills.at(1).toObject().value("SaleId").toString(), sale.first);
     QCOMPARE(bills.at(1).toObject().value("BillState").toString(), QStringLiteral("2"));
+}
+
+void TestBackOfficeReturns::demoBillsToReturnAgainst()
+{
+    const QString path = m_office->office().databasePath();
+    QVERIFY(bo::seedDemoSaleBills(path));
+    QVERIFY(bo::seedDemoSaleBills(path));   // once
+    FilePeek db(path);
+    QCOMPARE(db.value("SELECT count(*) FROM sale_bill WHERE sale_no LIKE 'XSDEMO%'").toInt(), 20);
+    const auto find = [&](const QString &number) {
+        return ask(QStringLiteral("querySaleListForReturn"),
+                   {{"SearchKey", number}, {"ContactId", m_user.value("ContactId")}, {"UserId", m_user.value("UserId")},
+                    {"DeviceId", m_user.value("DeviceId")}},
+                   QStringLiteral("Sale/QuerySaleDetail"))
+            .value("Data").toArray().first().toObject();
+    };
+    QCOMPARE(find("XSDEMO08").value("BillState").toString(), QStringLiteral("1"));
+    QCOMPARE(find("XSDEMO09").value("BillState").toString(), QStringLiteral("2"));
+    QVERIFY(find("XSDEMO01").value("SaleDate").toString() < QDate::currentDate().toString("yyyy-MM-dd"));
+    const QJsonObject member = detail(find("XSDEMO02").value("SaleId").toString()).value("Data").toObject();
+    QCOMPARE(member.value("FavAmt").toDouble(), 5.0);
+    QCOMPARE(member.value("CashAmt").toDouble() + member.value("WeChatAmt").toDouble(), member.value("FAReceAmt").toDouble());
+    QCOMPARE(member.value("ClientId").toString(), Member);
+    const QJsonObject three = detail(find("XSDEMO06").value("SaleId").toString()).value("Data").toObject();
+    QVERIFY(!three.value("CashAccountId").toString().isEmpty() && !three.value("BankAccountId").toString().isEmpty()
+            && !three.value("PreAccountId").toString().isEmpty());
+    const QJsonArray weighed = detail(find("XSDEMO07").value("SaleId").toString()).value("Data").toObject()
+                                   .value("ProductList").toArray();
+    QCOMPARE(weighed.at(0).toObject().value("SaleCount").toDouble(), 1.234);
+    QCOMPARE(weighed.at(1).toObject().value("UnitRatio").toDouble(), 12.0);
 }
 
 QTEST_MAIN(TestBackOfficeReturns)
