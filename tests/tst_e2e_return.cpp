@@ -5,6 +5,7 @@
 // reaches the printer. Again for the rest; a third time there is nothing left to return.
 // A lost reply: the return is kept, sent again under its key and booked once.
 #include "AppProperty.h"
+#include "BoDemoBills.h"
 #include "EmbeddedOffice.h"
 #include "FilePeek.h"
 #include "MainControl.h"
@@ -91,6 +92,7 @@ class TestE2eReturn : public QObject
     Q_OBJECT
 private slots:
     void returnAgainstABillInParts();
+    void memberBillWholeAndFreeReturnForAMember();
 
 private:
     QString sellColaAndWater(Sale *sale, int colas);
@@ -239,6 +241,88 @@ void TestE2eReturn::returnAgainstABillInParts()
     QCOMPARE(counting.count("addSaleReturn"), 3);
     QTest::keyClick(scan, Qt::Key_Escape);
     QTRY_VERIFY(!window);
+
+    m_counter.logOut();
+    PrintProbe::setSpooler(nullptr);
+}
+
+void TestE2eReturn::memberBillWholeAndFreeReturnForAMember()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath("office"));
+    QVERIFY(bo::seedDemoSaleBills(office.office().databasePath()));
+    m_spooler = PrintFixture::installReceiptSpooler();
+    Sale *sale = m_counter.logIn(home, "store001");
+    QVERIFY(sale);
+    FilePeek db(office.office().databasePath());
+    const QString member = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d01");
+    const double balance = db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {member}).toDouble();
+
+    // The demo member bill, paid 12.00 in cash and 8.00 by WeChat Pay after 5.00 off the bill,
+    // comes back whole: the WeChat part goes to the member's stored value.
+    QPointer<AddSaleReturnBySale> window = openReturn(sale);
+    auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+    QTest::keyClicks(scan, "XSDEMO02");
+    QTest::keyClick(scan, Qt::Key_Return);
+    QCOMPARE(WidgetDriver::findIn<QPushButton>(window, "clientName")->text(), QStringLiteral("张敏"));
+    QCOMPARE(WidgetDriver::findIn<QLineEdit>(window, "discountRateOrAmt")->text(), QStringLiteral("5.00"));
+    QCOMPARE(WidgetDriver::findIn<QLabel>(window, "fareceAmt")->text(), QStringLiteral("20.00"));
+    QTest::keyClick(scan, Qt::Key_Space);
+    auto *dialog = window->findChild<SaleReturnCheckOut *>();
+    QVERIFY(dialog);
+    QCOMPARE(WidgetDriver::findIn<QLabel>(dialog, "txPayType1Title")->text(), QStringLiteral("储值卡"));
+    QCOMPARE(WidgetDriver::findIn<QLineEdit>(dialog, "txPayType1")->text(), QStringLiteral("8.00"));
+    QCOMPARE(WidgetDriver::findIn<QLineEdit>(dialog, "txPayType2")->text(), QStringLiteral("12.00"));
+    WidgetDriver::grab(window, Shots + "split_refund.png");
+    QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
+    QTRY_VERIFY(!window);
+    const QJsonObject booked =
+        StringUtil::QStringToQJson(db.value("SELECT return_json FROM sale_return ORDER BY create_date DESC").toString());
+    QCOMPARE(booked.value("payType").toString(), QStringLiteral("31"));
+    QCOMPARE(booked.value("PreAmt").toDouble(), 8.0);
+    QCOMPARE(booked.value("CashAmt").toDouble(), 12.0);
+    QCOMPARE(booked.value("FavAmt").toString(), QStringLiteral("5.00"));
+    double spread = 0;
+    for (const QJsonValue &line : booked.value("ProductList").toArray())
+        spread += line.toObject().value("AfterAmt").toDouble();
+    QCOMPARE(QString::number(spread, 'f', 2), QStringLiteral("20.00"));
+    QCOMPARE(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {member}).toDouble(), balance + 8);
+
+    // A free return for the member: a barcode, a scale label and a typed price, refunded to
+    // stored value.
+    window = openReturn(sale);
+    scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+    QTest::keyClick(scan, Qt::Key_F1);
+    auto *memberBox = WidgetDriver::findIn<QLineEdit>(window, "scanClient");
+    QTest::keyClicks(memberBox, "8800001");
+    QTest::keyClick(memberBox, Qt::Key_Return);
+    QCOMPARE(WidgetDriver::findIn<QPushButton>(window, "clientName")->text(), QStringLiteral("张敏"));
+    QTest::keyClicks(scan, Cola);
+    QTest::keyClick(scan, Qt::Key_Return);
+    scan->clear();   // the box keeps a code half a second
+    QTest::keyClicks(scan, "200032101250012256");
+    QTest::keyClick(scan, Qt::Key_Return);
+    auto *noCode = WidgetDriver::findIn<QLineEdit>(window, "noCodeCash");
+    QTest::keyClicks(noCode, "12.5");
+    QTest::keyClick(noCode, Qt::Key_Return);
+    const QAbstractItemModel *lines = WidgetDriver::findIn<QTableView>(window, "selectedProduct")->model();
+    QCOMPARE(lines->index(0, 1).data().toString(), Cola);
+    QCOMPARE(lines->index(1, 4).data().toString(), QStringLiteral("1.250"));
+    QCOMPARE(lines->index(2, 2).data().toString(), QStringLiteral("无码退货"));
+    QCOMPARE(lines->index(2, 6).data().toString(), QStringLiteral("88.00"));
+    WidgetDriver::grab(window, Shots + "free_return_member.png");
+    QTest::keyClick(scan, Qt::Key_Space);
+    dialog = window->findChild<SaleReturnCheckOut *>();
+    QVERIFY(dialog);
+    QCOMPARE(WidgetDriver::findIn<QLabel>(dialog, "txPayType1Title")->text(), QStringLiteral("储值卡"));
+    const double due = WidgetDriver::findIn<QLabel>(dialog, "FAReceAmt")->text().toDouble();
+    QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
+    QTRY_VERIFY(!window);
+    QCOMPARE(db.value("SELECT count(*) FROM sale_return WHERE sale_id = ''").toInt(), 1);
+    QCOMPARE(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {member}).toDouble(),
+             balance + 8 + due);
+    QCOMPARE(db.value("SELECT count(*) FROM return_line").toInt(), 2 + 3);
 
     m_counter.logOut();
     PrintProbe::setSpooler(nullptr);
