@@ -66,7 +66,9 @@ private slots:
     void failedSaveIsKeptAndSentUnderOneKey_data();
     void failedSaveIsKeptAndSentUnderOneKey();
     void killedRunSendsTheKeptReturnOnceAtTheNextStart();
+    void keptReturnBlocksTheBillUntilSent();
     void pickerShowsReturnIconsAndRefusesWholeReturns();
+    void chainEdition();
     void freeReturnMergesScansAndTakesTypedPrices();
 };
 
@@ -248,6 +250,54 @@ void TestSaleReturnWindow::freeReturnMergesScansAndTakesTypedPrices()
     QTest::keyClick(host.scan(), Qt::Key_F1);
     QCOMPARE(host.lines()->index(0, 10).data().toString(), QString());
     QCOMPARE(host.scan()->placeholderText(), QStringLiteral("输入销售单编号"));
+}
+
+void TestSaleReturnWindow::keptReturnBlocksTheBillUntilSent()
+{
+    SaleCounter counter;
+    counter.office.onSuccess("querySaleListForReturn", QJsonArray{bill("s-1", "XS1", "")});
+    counter.office.onSuccess("querySaleDetail", saleDetail());
+    counter.office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
+    counter.office.onText("addSaleReturn", "");
+    AppProperty::UserPerm = QJsonArray{QStringLiteral("SaleReturn")};
+    Host host;
+    QTest::keyClicks(host.scan(), "XS1");
+    QTest::keyClick(host.scan(), Qt::Key_Return);
+    QTest::keyClick(host.scan(), Qt::Key_Space);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // The cashier leaves the dialog and the window, and keeps the return for sending.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    counter.dialogs.queueConfirmAnswer(1);
+    QTest::keyClick(host.scan(), Qt::Key_Escape);
+    QVERIFY(!counter.dialogs.confirms.isEmpty());
+    QVERIFY(counter.dialogs.confirms.first().startsWith(QStringLiteral("本次退货保存未成功")));
+    QTRY_VERIFY(!host.window);
+    QCOMPARE(PendingBills().entries(PendingBills::State::Waiting).size(), 1);
+
+    Host again;
+    QTest::keyClicks(again.scan(), "XS1");
+    QTest::keyClick(again.scan(), Qt::Key_Return);
+    QVERIFY(counter.dialogs.hasBanner(2, QStringLiteral("该单据有未上传的退货单，请待上传后再退货")));
+    QCOMPARE(counter.office.count("querySaleDetail"), 1);
+    QCOMPARE(again.lines()->index(0, 10).data().toString(), QString());
+}
+
+void TestSaleReturnWindow::chainEdition()
+{
+    SaleCounter counter(QStringLiteral("1"));
+    counter.office.onSuccess("querySaleListForReturn", QJsonArray{bill("s-1", "XS1", "")});
+    counter.office.onSuccess("querySaleDetail", saleDetail());
+    counter.office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
+    Host host;
+    QTest::keyClicks(host.scan(), "XS1");
+    QTest::keyClick(host.scan(), Qt::Key_Return);
+    QVERIFY(WidgetDriver::findIn<QTableView>(host.window, "selectedProduct")->isColumnHidden(3));
+    WidgetDriver::grab(host.window, Shots + "chain_return_window.png");
+    QTest::keyClick(host.scan(), Qt::Key_Space);
+    auto *dialog = host.window->findChild<SaleReturnCheckOut *>();
+    QVERIFY(dialog);
+    QVERIFY(WidgetDriver::findIn<QWidget>(dialog, "pb_ValueCard")->isHidden());
+    WidgetDriver::grab(host.window, Shots + "chain_refund_dialog.png");
 }
 
 QTEST_MAIN(TestSaleReturnWindow)
