@@ -69,6 +69,7 @@ private slots:
     void keptReturnBlocksTheBillUntilSent();
     void pickerShowsReturnIconsAndRefusesWholeReturns();
     void chainEdition();
+    void marksRemovalsKeysAndTheDiscountTip();
     void freeReturnMergesScansAndTakesTypedPrices();
 };
 
@@ -298,6 +299,74 @@ void TestSaleReturnWindow::chainEdition()
     QVERIFY(dialog);
     QVERIFY(WidgetDriver::findIn<QWidget>(dialog, "pb_ValueCard")->isHidden());
     WidgetDriver::grab(host.window, Shots + "chain_refund_dialog.png");
+}
+
+void TestSaleReturnWindow::marksRemovalsKeysAndTheDiscountTip()
+{
+    SaleCounter counter;
+    QJsonObject detail = saleDetail();
+    QJsonArray lines;
+    for (int i = 0; i < 3; ++i) {
+        QJsonObject line = detail.value("ProductList").toArray().first().toObject();
+        line.insert("Id", QStringLiteral("line-%1").arg(i));
+        line.insert("ProductId", QStringLiteral("p-%1").arg(i));
+        line.insert("ProductName", QStringLiteral("商品%1").arg(i));
+        lines.append(line);
+    }
+    detail.insert("ProductList", lines);
+    detail.insert("FavAmt", 5);
+    counter.office.onSuccess("querySaleListForReturn", QJsonArray{bill("s-1", "XS1", "")});
+    counter.office.onSuccess("querySaleDetail", detail);
+    counter.office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
+    Host host;
+    QTest::keyClicks(host.scan(), "XS1");
+    QTest::keyClick(host.scan(), Qt::Key_Return);
+    auto *box = WidgetDriver::findIn<QLineEdit>(host.window, "discountRateOrAmt");
+    auto *due = WidgetDriver::findIn<QLabel>(host.window, "fareceAmt");
+    QCOMPARE(box->text(), QStringLiteral("5.00"));
+    QCOMPARE(box->placeholderText(), QStringLiteral("输入整单优惠"));
+    QCOMPARE(due->text(), QStringLiteral("22.00"));
+
+    // Up from the first line wraps to the last, Down from the last to the first.
+    auto *table = WidgetDriver::findIn<QTableView>(host.window, "selectedProduct");
+    table->setCurrentIndex(table->model()->index(0, 0));
+    QTest::keyClick(host.scan(), Qt::Key_Up);
+    QCOMPARE(table->currentIndex().row(), 2);
+    QTest::keyClick(host.scan(), Qt::Key_Down);
+    QCOMPARE(table->currentIndex().row(), 0);
+    QTest::keyClick(host.scan(), Qt::Key_H, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("scanClient"));
+
+    // Marks: a click on the mark column marks the line and lets the marked lines go.
+    auto *batch = WidgetDriver::findIn<QPushButton>(host.window, "batchRemove");
+    QVERIFY(!batch->isEnabled());
+    const QRect mark = table->visualRect(table->model()->index(1, 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, mark.center());
+    QCOMPARE(table->model()->index(1, 15).data().toString(), QStringLiteral("1"));
+    QVERIFY(batch->isEnabled());
+    // Mark all, then all again: every mark goes.
+    QVERIFY(WidgetDriver::click(host.window, "allSelect"));
+    QVERIFY(WidgetDriver::click(host.window, "allSelect"));
+    QCOMPARE(table->model()->index(0, 15).data().toString(), QStringLiteral("0"));
+    QVERIFY(!batch->isEnabled());
+    counter.dialogs.clear();
+    batch->setEnabled(true);
+    QVERIFY(WidgetDriver::click(host.window, "batchRemove"));
+    QVERIFY(counter.dialogs.hasBanner(2, QStringLiteral("请至少选择一个商品")));
+    QCOMPARE(table->model()->index(2, 10).data().toString(), QStringLiteral("p-2"));
+
+    // Removing a line of a bill with a discount amount drops the amount once, with the tip.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, mark.center());
+    QVERIFY(WidgetDriver::click(host.window, "batchRemove"));
+    QCOMPARE(table->model()->index(1, 10).data().toString(), QStringLiteral("p-2"));
+    QCOMPARE(table->model()->index(2, 10).data().toString(), QString());
+    QCOMPARE(box->text(), QStringLiteral("0.00"));
+    QCOMPARE(due->text(), QStringLiteral("18.00"));
+    QCOMPARE(table->model()->rowCount(), 10);
+    // Ctrl+Delete clears the lines; the amount box goes back to a rate only by removal.
+    QTest::keyClick(host.scan(), Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(table->model()->index(0, 10).data().toString(), QString());
+    QCOMPARE(due->text(), QStringLiteral("0.00"));
 }
 
 QTEST_MAIN(TestSaleReturnWindow)
