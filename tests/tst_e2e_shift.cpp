@@ -357,6 +357,7 @@ void TestE2eShift::queryPagesDetailReprintAndReturn()
     QVERIFY(returnWindow->isVisible());
     auto *table = WidgetDriver::findIn<QTableView>(returnWindow, "selectedProduct");
     QTRY_COMPARE(table->model()->index(0, 4).data().toString(), QStringLiteral("2.000"));
+    shot(m_sale, "query_return_window.png");
     clickCell(table, 0, 4);
     clickCell(table, 0, 4);
     auto *editor = returnWindow->findChild<SaleEditProduct *>();
@@ -367,6 +368,7 @@ void TestE2eShift::queryPagesDetailReprintAndReturn()
     QTest::keyClick(WidgetDriver::findIn<QLineEdit>(returnWindow, "scanBarcodeOrBillNo"), Qt::Key_Space);
     auto *refund = returnWindow->findChild<SaleReturnCheckOut *>();
     QVERIFY(refund);
+    shot(m_sale, "query_return_refund.png");
     QTest::mouseClick(WidgetDriver::findIn<QPushButton>(refund, "pushButton_cash_checkout"), Qt::LeftButton);
     QTRY_VERIFY(!returnWindow);
     QCOMPARE(db.value("SELECT count(*) FROM sale_return WHERE sale_id = ?", {mixed}).toInt(), 1);

@@ -297,9 +297,14 @@ void TestSaleReturnWindow::freeReturnTakesAMemberForStoredValue()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
     picker = dialog->findChild<SelectClientCheckOut *>();
     QVERIFY(picker);
+    const QString shots = qEnvironmentVariable("CASHIER_SHOTS_DIR");
+    if (!shots.isEmpty())
+        host.widget.grab().save(shots + "/refund_member_picker.png");
     auto *table = WidgetDriver::findIn<QTableView>(picker, "clientTableView");
     emit table->doubleClicked(table->model()->index(0, 2));
     QTRY_VERIFY(!picker);
+    if (!shots.isEmpty())
+        host.widget.grab().save(shots + "/refund_member_stored_value.png");
     QCOMPARE(WidgetDriver::findIn<QLineEdit>(host.window, "scanClient")->text(), QStringLiteral("8801"));
     QCOMPARE(WidgetDriver::findIn<QLabel>(host.window, "lbl_balance")->text(), QStringLiteral("20.00"));
     QCOMPARE(WidgetDriver::findIn<QLabel>(dialog, "txPayType1Title")->text(), QStringLiteral("储值卡"));
