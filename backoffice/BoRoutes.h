@@ -2,6 +2,7 @@
 
 #include "BoDatabase.h"
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -116,5 +117,25 @@ QJsonObject productUnitRecord(Connection &db, const QString &contactId, const QS
 // member), "ClientName" (kept from the bill without one), "AllIntegral" and "Balance"
 // (negative: owed).
 void addBillMember(Connection &db, const QString &clientId, QJsonObject &data);
+
+// JSON as the answers store and read it back: one line, as parsed (an object, empty when
+// the text is none); a figure posted as a number or as its text; a value as text (numbers
+// in full).
+QString compactJson(const QJsonObject &object);
+QJsonObject parsedJson(const QVariant &text);
+double jsonNumber(const QJsonObject &object, const char *key);
+QString jsonText(const QJsonValue &value);
+// What a keyed document was posted with: the same document posted again has the same digest.
+QString contentDigest(const QJsonObject &params);
+// A whole number given as a number or as a text of digits; false for anything else (a
+// fraction, letters, SQL text).
+bool wholeNumber(const QJsonValue &value, qint64 *out);
+// "Page" from 1 and "rp" 1 to 100, or a refusal.
+QString pageOf(const Context &c, qint64 *page, qint64 *rows);
+// When a counter's document is booked: at its "ClientSettleTime" (kept by the counter and
+// posted late) in the login period open then, else now in periodOf's period. Empty: no period.
+QString settledPeriod(Context &c, const QString &userId, const QString &deviceId, QDateTime *when);
+// The next number of a kind of document ("sale", "return", "receive") of a store on a day.
+int nextBillNumber(Connection &db, const QString &contactId, const QString &kind, const QString &day);
 
 } // namespace bo

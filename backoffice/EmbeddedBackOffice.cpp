@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCryptographicHash>
 #include <QHash>
 #include <QJsonDocument>
 #include <QMutex>
@@ -357,6 +358,65 @@ QString Context::text(const char *key) const
 double number(const QVariant &value)
 {
     return value.toDouble();
+}
+
+QString compactJson(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject parsedJson(const QVariant &text)
+{
+    return QJsonDocument::fromJson(text.toString().toUtf8()).object();
+}
+
+double jsonNumber(const QJsonObject &object, const char *key)
+{
+    const QJsonValue v = object.value(QLatin1String(key));
+    return v.isString() ? v.toString().toDouble() : v.toDouble();
+}
+
+QString jsonText(const QJsonValue &value)
+{
+    return value.isDouble() ? QString::number(value.toDouble(), 'g', 15) : value.toString();
+}
+
+QString contentDigest(const QJsonObject &params)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QJsonDocument(params).toJson(QJsonDocument::Compact), QCryptographicHash::Sha256)
+            .toHex());
+}
+
+bool wholeNumber(const QJsonValue &v, qint64 *out)
+{
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        if (d != double(qint64(d)))
+            return false;
+        *out = qint64(d);
+        return true;
+    }
+    if (!v.isString())
+        return false;
+    const QString t = v.toString().trimmed();
+    if (t.isEmpty())
+        return false;
+    for (int i = 0; i < t.size(); ++i)
+        if (!(t.at(i).isDigit() || (i == 0 && t.at(i) == QLatin1Char('-'))))
+            return false;
+    bool ok = false;
+    *out = t.toLongLong(&ok);
+    return ok;
+}
+
+QString pageOf(const Context &c, qint64 *page, qint64 *rows)
+{
+    if (!wholeNumber(c.params.value(QStringLiteral("Page")), page) || *page < 1)
+        return QStringLiteral("页码无效");
+    if (!wholeNumber(c.params.value(QStringLiteral("rp")), rows) || *rows < 1 || *rows > 100)
+        return QStringLiteral("每页条数无效");
+    return QString();
 }
 
 QString likeContaining(const QString &text)

@@ -55,6 +55,42 @@ QString editionTitleColour()
     return Edition::isChain() ? QStringLiteral("#23c499") : QStringLiteral("#0087ef");
 }
 
+QString listScrollBarSheet()
+{
+    return QStringLiteral(
+        "QScrollBar:vertical{background:#fff;width:20px;margin:20px 3px 20px 3px;border-left:1px solid #d7d7d7;}"
+        "QScrollBar::handle:vertical{background:#dbdbdb;border-radius:6px;min-height:80px;}"
+        "QScrollBar::handle:vertical:hover{background:#d0d0d0;}"
+        "QScrollBar::sub-line:vertical{height:20px;subcontrol-position:top;subcontrol-origin:margin;"
+        "border-image:url(:/images/resource/images/checkout/up.png);}"
+        "QScrollBar::add-line:vertical{height:20px;subcontrol-position:bottom;subcontrol-origin:margin;"
+        "border-image:url(:/images/resource/images/checkout/down.png);}"
+        "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:none;}");
+}
+
+QString tableScrollBarSheet()
+{
+    return QStringLiteral(
+        "QScrollBar:vertical{background:#fff;padding:20px 3px 20px 3px;border-left:1px solid #d7d7d7;}"
+        "QScrollBar:horizontal{background:#fff;padding:3px 20px 3px 20px;}"
+        "QScrollBar::handle{background:#dbdbdb;border-radius:6px;min-height:80px;min-width:80px;}"
+        "QScrollBar::handle:hover{background:#d0d0d0;}"
+        "QScrollBar::sub-line:vertical{border-image:url(:/images/resource/images/checkout/up.png);}"
+        "QScrollBar::add-line:vertical{border-image:url(:/images/resource/images/checkout/down.png);}"
+        "QScrollBar::sub-line:horizontal{border-image:url(:/images/resource/images/checkout/left.png);}"
+        "QScrollBar::add-line:horizontal{border-image:url(:/images/resource/images/checkout/right.png);}");
+}
+
+void setPageButtons(QPushButton *prev, QPushButton *next, bool hasPrev, bool hasNext)
+{
+    prev->setEnabled(hasPrev);
+    prev->setStyleSheet(hasPrev ? QStringLiteral("border:0px;background-image: url(:/images/resource/images/pageprev.png);")
+                                : QStringLiteral("border:0px;background-image: url(:/images/resource/images/pageprevlose.png);"));
+    next->setEnabled(hasNext);
+    next->setStyleSheet(hasNext ? QStringLiteral("border:0px;background-image: url(:/images/resource/images/pagenext.png);")
+                                : QStringLiteral("border:0px;background-image: url(:/images/resource/images/pagenextlose.png);"));
+}
+
 QString closeButtonSheet(const QString &background)
 {
     const bool chain = Edition::isChain();

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QLayout;
+class QPushButton;
 class QWidget;
 
 // What every window laid over the selling window (and the login windows) does the same
@@ -37,6 +38,13 @@ QString editionTitleColour();
 // The sheet of a popup's close button on a title bar of the given colour: the edition's
 // close picture, and its hover picture.
 QString closeButtonSheet(const QString &background);
+
+// The scroll bar of the program's lists (a vertical bar with the checkout's arrows).
+QString listScrollBarSheet();
+// The scroll bars of the return windows' tables (both directions, the checkout's arrows).
+QString tableScrollBarSheet();
+// Paging buttons: each enabled, with its usable or greyed picture, as there is a page that way.
+void setPageButtons(QPushButton *prev, QPushButton *next, bool hasPrev, bool hasNext);
 
 // Makes popup a child of AppProperty::MainWin, centred over it (a 1024 x 768 window covers
 // it). While the selling window is maximised (AppProperty::maxMinValue 1) the popup takes

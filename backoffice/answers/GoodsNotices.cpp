@@ -10,26 +10,6 @@ namespace bo {
 
 namespace {
 
-bool wholeNumber(const QJsonValue &v, qint64 *out)
-{
-    if (v.isDouble()) {
-        const double d = v.toDouble();
-        if (d != double(qint64(d)))
-            return false;
-        *out = qint64(d);
-        return true;
-    }
-    const QString t = v.toString().trimmed();
-    if (t.isEmpty())
-        return false;
-    for (int i = 0; i < t.size(); ++i)
-        if (!(t.at(i).isDigit() || (i == 0 && t.at(i) == QLatin1Char('-'))))
-            return false;
-    bool ok = false;
-    *out = t.toLongLong(&ok);
-    return ok;
-}
-
 QJsonObject noticeRecord(const Row &r)
 {
     return QJsonObject{{QStringLiteral("BusiId"), r.value(QStringLiteral("busi_id")).toString()},
@@ -77,10 +57,9 @@ Answer getGoodsNoticeList(Context &c)
 {
     qint64 page = 0;
     qint64 rows = 0;
-    if (!wholeNumber(c.params.value(QStringLiteral("Page")), &page) || page < 1)
-        return Answer::fail(QStringLiteral("页码无效"));
-    if (!wholeNumber(c.params.value(QStringLiteral("rp")), &rows) || rows < 1 || rows > 100)
-        return Answer::fail(QStringLiteral("每页条数无效"));
+    const QString badPage = pageOf(c, &page, &rows);
+    if (!badPage.isEmpty())
+        return Answer::fail(badPage);
     const QString contactId = c.text("ContactId");
     QJsonArray data;
     for (const Row &r : c.db.select(

@@ -9,11 +9,6 @@ namespace bo {
 
 namespace {
 
-QString compact(const QJsonObject &object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
 // A number posted as a JSON number or as its text ("FavAmt", "FavType" come as texts).
 double numberOf(const QJsonValue &value, double otherwise = 0.0)
 {
@@ -46,7 +41,7 @@ Answer addSaleHangUp(Context &c)
     const QString hangId = newId();
     c.db.exec(QStringLiteral("INSERT INTO hang_bill(hang_id, contact_id, user_id, device_id, create_date, bill_json)"
                              " VALUES (?, ?, ?, ?, ?, ?)"),
-              {hangId, contactId, userId, deviceId, nowText(), compact(c.params)});
+              {hangId, contactId, userId, deviceId, nowText(), compactJson(c.params)});
     return Answer::ok(hangId);
 }
 

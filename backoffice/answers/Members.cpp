@@ -298,11 +298,6 @@ Answer editInfo(Context &c)
 }
 
 
-QString compactText(const QJsonObject &object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
 QJsonObject receiveAnswer(const QJsonObject &stored)
 {
     return QJsonObject{{QStringLiteral("ReceiveNo"), stored.value(QStringLiteral("ReceiveNo"))},
@@ -326,8 +321,7 @@ Answer addClientReceive(Context &c)
         return Answer::fail(refused);
 
     const QString clientKey = c.text("ClientReceiveKey").trimmed();
-    const QString digest = QString::fromLatin1(
-        QCryptographicHash::hash(compactText(c.params).toUtf8(), QCryptographicHash::Sha256).toHex());
+    const QString digest = contentDigest(c.params);
     if (!clientKey.isEmpty()) {
         const Row known = c.db.selectOne(
             QStringLiteral("SELECT r.receive_json, k.content_digest FROM receive_client_key k"
@@ -337,8 +331,7 @@ Answer addClientReceive(Context &c)
         if (!known.isEmpty()) {
             if (known.value(QStringLiteral("content_digest")).toString() != digest)
                 return Answer::fail(QStringLiteral("充值单号已使用，内容与已保存的充值不同"));
-            return Answer::ok(receiveAnswer(
-                QJsonDocument::fromJson(known.value(QStringLiteral("receive_json")).toString().toUtf8()).object()));
+            return Answer::ok(receiveAnswer(parsedJson(known.value(QStringLiteral("receive_json")))));
         }
     }
 
@@ -358,26 +351,13 @@ Answer addClientReceive(Context &c)
     if (payWay < 1 || payWay > 4)
         return Answer::fail(QStringLiteral("充值方式不正确"));
 
-    const QDateTime settled = QDateTime::fromString(c.text("ClientSettleTime").trimmed(),
-                                                    QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const QDateTime now = settled.isValid() ? settled : QDateTime::currentDateTime();
-    QString shiftId = settled.isValid()
-        ? periodAt(c.db, userId, deviceId, now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-        : QString();
-    if (shiftId.isEmpty())
-        shiftId = periodOf(c.db, userId, deviceId);
+    QDateTime now;
+    const QString shiftId = settledPeriod(c, userId, deviceId, &now);
     if (shiftId.isEmpty())
         return Answer::fail(QStringLiteral("没有登录期间，请重新登录"));
 
     const QString day = now.toString(QStringLiteral("yyyyMMdd"));
-    const int receiveNumber = c.db.scalar(QStringLiteral("SELECT last_no FROM bill_counter WHERE contact_id = ?"
-                                                  " AND kind = 'receive' AND day = ?"),
-                                   {contactId, day})
-                           .toInt()
-        + 1;
-    c.db.exec(QStringLiteral("INSERT OR REPLACE INTO bill_counter(contact_id, kind, day, last_no)"
-                             " VALUES (?, 'receive', ?, ?)"),
-              {contactId, day, receiveNumber});
+    const int receiveNumber = nextBillNumber(c.db, contactId, QStringLiteral("receive"), day);
 
     // Cents, as the counter shows them.
     const double balance = std::round((number(member.value(QStringLiteral("pre_amt")))
@@ -402,7 +382,7 @@ Answer addClientReceive(Context &c)
                              " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
               {receiveId, stored.value(QStringLiteral("ReceiveNo")).toString(), contactId, c.text("SOBId"), clientId,
                amount, gift, payWay, deviceId, userId, shiftId, now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-               compactText(stored), arrears, remain, arrearsRemain});
+               compactJson(stored), arrears, remain, arrearsRemain});
     if (!clientKey.isEmpty())
         c.db.exec(QStringLiteral("INSERT INTO receive_client_key(contact_id, client_key, receive_id, content_digest)"
                                  " VALUES (?, ?, ?, ?)"),

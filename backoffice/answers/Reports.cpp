@@ -18,64 +18,9 @@ namespace bo {
 
 namespace {
 
-QString compact(const QJsonObject &object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
-QJsonObject parsed(const QVariant &text)
-{
-    return QJsonDocument::fromJson(text.toString().toUtf8()).object();
-}
-
-double amountOf(const QJsonObject &o, const char *key)
-{
-    const QJsonValue v = o.value(QLatin1String(key));
-    return v.isString() ? v.toString().toDouble() : v.toDouble();
-}
-
-QString textOf(const QJsonValue &v)
-{
-    return v.isDouble() ? QString::number(v.toDouble(), 'g', 15) : v.toString();
-}
-
 double money(qint64 cents)
 {
     return double(cents) / 100.0;
-}
-
-// A whole number given as a number or as a text of digits; false for anything else
-// (a fraction, letters, SQL text).
-bool wholeNumber(const QJsonValue &v, qint64 *out)
-{
-    if (v.isDouble()) {
-        const double d = v.toDouble();
-        if (d != double(qint64(d)))
-            return false;
-        *out = qint64(d);
-        return true;
-    }
-    if (!v.isString())
-        return false;
-    const QString t = v.toString().trimmed();
-    if (t.isEmpty())
-        return false;
-    for (int i = 0; i < t.size(); ++i)
-        if (!(t.at(i).isDigit() || (i == 0 && t.at(i) == QLatin1Char('-'))))
-            return false;
-    bool ok = false;
-    *out = t.toLongLong(&ok);
-    return ok;
-}
-
-// "Page" from 1 and "rp" 1 to 100, or a refusal.
-QString pageOf(const Context &c, qint64 *page, qint64 *rows)
-{
-    if (!wholeNumber(c.params.value(QStringLiteral("Page")), page) || *page < 1)
-        return QStringLiteral("页码无效");
-    if (!wholeNumber(c.params.value(QStringLiteral("rp")), rows) || *rows < 1 || *rows > 100)
-        return QStringLiteral("每页条数无效");
-    return QString();
 }
 
 // Where the rows of a period lie in one table.
@@ -183,12 +128,12 @@ Figures figuresOf(Connection &db, const Period &p)
     const Rows returns = db.select(
         QStringLiteral("SELECT return_json FROM sale_return WHERE %1").arg(p.where("user_id")), values);
     for (const Row &r : returns) {
-        const QJsonObject bill = parsed(r.value(QStringLiteral("return_json")));
-        if (amountOf(bill, "WriteBack") == 1)
+        const QJsonObject bill = parsedJson(r.value(QStringLiteral("return_json")));
+        if (jsonNumber(bill, "WriteBack") == 1)
             continue;
         ++f.returnCount;
         for (int t = 0; t < TenderCount; ++t)
-            f.refunds[t] += cents(amountOf(bill, TenderKeys[t]));
+            f.refunds[t] += cents(jsonNumber(bill, TenderKeys[t]));
     }
     // Member top-ups by how they were paid.
     const Rows topUps = db.select(
@@ -265,14 +210,14 @@ Answer userShift(Context &c)
     const int closed = c.db.exec(
         QStringLiteral("UPDATE user_shift SET end_date = ?, total_cash_amt = ?, recharge_amt = ?"
                        " WHERE shift_id = ? AND end_date IS NULL"),
-        {p.endDate, amountOf(c.params, "TotalCashAmt"),
+        {p.endDate, jsonNumber(c.params, "TotalCashAmt"),
          recharge.isDouble() ? QVariant(recharge.toDouble()) : QVariant(), p.shiftId});
     if (closed != 1)
         return Answer::fail(QStringLiteral("没有未交班的登录时段"));
     c.db.exec(QStringLiteral("INSERT INTO shift_handover(shift_id, handed_at, total_cash_amt, recharge_amt,"
                              " figures_json) VALUES (?, ?, ?, ?, ?)"),
-              {p.shiftId, p.endDate, amountOf(c.params, "TotalCashAmt"),
-               recharge.isDouble() ? QVariant(recharge.toDouble()) : QVariant(), compact(figures)});
+              {p.shiftId, p.endDate, jsonNumber(c.params, "TotalCashAmt"),
+               recharge.isDouble() ? QVariant(recharge.toDouble()) : QVariant(), compactJson(figures)});
     return Answer::ok(QJsonValue(QJsonValue::Undefined), QStringLiteral("交班成功"));
 }
 
@@ -282,7 +227,7 @@ QString clientNameOf(Connection &db, const QString &clientId, const QJsonObject 
         return QString();
     const QString name = db.scalar(QStringLiteral("SELECT client_name FROM client WHERE client_id = ?"),
                                    {clientId}).toString();
-    return name.isEmpty() ? textOf(bill.value(QStringLiteral("ClientName"))) : name;
+    return name.isEmpty() ? jsonText(bill.value(QStringLiteral("ClientName"))) : name;
 }
 
 // One page of the period's bills, sales and returns together, newest first (the id breaks
@@ -336,7 +281,7 @@ Answer queryBillList(Context &c)
     QJsonArray data;
     for (qint64 i = (page - 1) * rows; i < qint64(merged.size()) && i < wanted; ++i) {
         const Entry &e = merged.at(size_t(i));
-        const QJsonObject doc = parsed(e.row.value(QStringLiteral("doc")));
+        const QJsonObject doc = parsedJson(e.row.value(QStringLiteral("doc")));
         QString state;
         if (e.type == 1) {
             const Row counts = c.db.selectOne(QStringLiteral("SELECT COALESCE(SUM(sale_count), 0) AS sold,"
@@ -361,12 +306,12 @@ Answer queryBillList(Context &c)
             {QStringLiteral("BillType"), e.type},
             {QStringLiteral("CreateTime"), created},
             {QStringLiteral("ClientName"), clientNameOf(c.db, clientId, doc)},
-            {QStringLiteral("FAReceAmt"), amountOf(doc, "FAReceAmt")},
-            {QStringLiteral("ReceAmt"), e.type == 1 ? amountOf(doc, "ReceAmt")
+            {QStringLiteral("FAReceAmt"), jsonNumber(doc, "FAReceAmt")},
+            {QStringLiteral("ReceAmt"), e.type == 1 ? jsonNumber(doc, "ReceAmt")
                                                     : money([&doc] {
                                                           qint64 s = 0;
                                                           for (const char *k : TenderKeys)
-                                                              s += cents(amountOf(doc, k));
+                                                              s += cents(jsonNumber(doc, k));
                                                           return s;
                                                       }())},
             {QStringLiteral("WriteBack"), e.row.value(QStringLiteral("write_back")).toInt()},
@@ -387,7 +332,7 @@ qint64 takingsOf(const QJsonObject &bill)
 {
     qint64 sum = 0;
     for (const char *k : TenderKeys)
-        sum += cents(amountOf(bill, k));
+        sum += cents(jsonNumber(bill, k));
     return sum;
 }
 
@@ -398,13 +343,13 @@ Answer querySaleReturnDetail(Context &c)
                                    {c.text("ReturnId"), c.text("ContactId")});
     if (row.isEmpty())
         return Answer::fail(QStringLiteral("退货单不存在"));
-    QJsonObject data = parsed(row.value(QStringLiteral("return_json")));
+    QJsonObject data = parsedJson(row.value(QStringLiteral("return_json")));
     data.insert(QStringLiteral("BillType"), 2);
     data.insert(QStringLiteral("ReturnNo"), row.value(QStringLiteral("return_no")).toString());
     data.insert(QStringLiteral("CreateDate"), row.value(QStringLiteral("create_date")).toString());
     for (const char *key : {"ReturnAmt", "FAReceAmt", "FractionAmt", "FullReduAmt", "FavAmt", "ProductCount",
                             "CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt", "GivechangeAmt"})
-        data.insert(QLatin1String(key), amountOf(data, key));
+        data.insert(QLatin1String(key), jsonNumber(data, key));
     if (!data.contains(QStringLiteral("DiscountRate")))
         data.insert(QStringLiteral("DiscountRate"), 100.0);
     data.insert(QStringLiteral("TotalAmt"), money(takingsOf(data)));
@@ -413,7 +358,7 @@ Answer querySaleReturnDetail(Context &c)
                 saleId.isEmpty() ? QString()
                                  : c.db.scalar(QStringLiteral("SELECT sale_no FROM sale_bill WHERE sale_id = ?"),
                                                {saleId}).toString());
-    data.insert(QStringLiteral("TotalPoints"), amountOf(data, "TotalPoints"));
+    data.insert(QStringLiteral("TotalPoints"), jsonNumber(data, "TotalPoints"));
     addBillMember(c.db, row.value(QStringLiteral("client_id")).toString(), data);
     return Answer::ok(data);
 }

@@ -16,27 +16,6 @@ namespace {
 constexpr double CountEpsilon = 0.0005;
 constexpr double MoneyEpsilon = 0.005;
 
-QString compact(const QJsonObject &object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
-QJsonObject parsed(const QVariant &text)
-{
-    return QJsonDocument::fromJson(text.toString().toUtf8()).object();
-}
-
-double figure(const QJsonObject &object, const char *key)
-{
-    const QJsonValue v = object.value(QLatin1String(key));
-    return v.isString() ? v.toString().toDouble() : v.toDouble();
-}
-
-QString textOf(const QJsonValue &v)
-{
-    return v.isDouble() ? QString::number(v.toDouble(), 'g', 15) : v.toString();
-}
-
 // "1" partly returned, "2" wholly returned, "" nothing returned yet.
 QString billState(Connection &db, const QString &saleId)
 {
@@ -54,7 +33,7 @@ QJsonArray returnableList(Connection &db, const Rows &bills)
 {
     QJsonArray list;
     for (const Row &row : bills) {
-        const QJsonObject bill = parsed(row.value(QStringLiteral("bill_json")));
+        const QJsonObject bill = parsedJson(row.value(QStringLiteral("bill_json")));
         QStringList names;
         for (const QJsonValue &line : bill.value(QStringLiteral("ProductList")).toArray())
             names << line.toObject().value(QStringLiteral("ProductName")).toString();
@@ -114,7 +93,7 @@ Answer querySaleDetail(Context &c)
                                    {contactId, c.text("SaleId").trimmed()});
     if (row.isEmpty())
         return Answer::fail(QStringLiteral("销售单不存在"));
-    const QJsonObject bill = parsed(row.value(QStringLiteral("bill_json")));
+    const QJsonObject bill = parsedJson(row.value(QStringLiteral("bill_json")));
     QJsonObject data = bill;
     data.remove(QStringLiteral("ClientBillKey"));
     data.insert(QStringLiteral("BillType"), 1);
@@ -126,17 +105,17 @@ Answer querySaleDetail(Context &c)
     for (const char *key : {"FullReduAmt", "FavAmt", "CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt",
                             "FractionAmt", "SaleAmt", "FAReceAmt", "ReceAmt", "GivechangeAmt", "ProductCount",
                             "TotalPoints"})
-        data.insert(QLatin1String(key), figure(bill, key));
+        data.insert(QLatin1String(key), jsonNumber(bill, key));
     // The takings: the tenders added in cents.
     qint64 takings = 0;
     for (const char *key : {"CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt"})
-        takings += cents(figure(bill, key));
+        takings += cents(jsonNumber(bill, key));
     data.insert(QStringLiteral("TotalAmt"), double(takings) / 100.0);
     data.insert(QStringLiteral("DiscountRate"),
-                bill.contains(QStringLiteral("DiscountRate")) ? figure(bill, "DiscountRate") : 100.0);
+                bill.contains(QStringLiteral("DiscountRate")) ? jsonNumber(bill, "DiscountRate") : 100.0);
     for (const char *key : {"CashAccountId", "BankAccountId", "PreAccountId", "AlipayAccountId", "WeChatAccountId",
                             "payType", "ClientName"})
-        data.insert(QLatin1String(key), textOf(bill.value(QLatin1String(key))));
+        data.insert(QLatin1String(key), jsonText(bill.value(QLatin1String(key))));
     data.insert(QStringLiteral("BillState"), billState(c.db, row.value(QStringLiteral("sale_id")).toString()));
     addBillMember(c.db, row.value(QStringLiteral("client_id")).toString(), data);
 
@@ -145,7 +124,7 @@ Answer querySaleDetail(Context &c)
                                                    " line_json FROM sale_line WHERE sale_id = ? ORDER BY line_no"),
                                     {row.value(QStringLiteral("sale_id"))});
     for (const Row &s : stored) {
-        QJsonObject line = parsed(s.value(QStringLiteral("line_json")));
+        QJsonObject line = parsedJson(s.value(QStringLiteral("line_json")));
         const QString productId = s.value(QStringLiteral("product_id")).toString();
         const Row unit = c.db.selectOne(QStringLiteral("SELECT unit_name, unit_ratio, is_main FROM product_unit"
                                                        " WHERE contact_id = ? AND unit_id = ?"),
@@ -165,8 +144,8 @@ Answer querySaleDetail(Context &c)
         line.insert(QStringLiteral("SaleCount"), number(s.value(QStringLiteral("sale_count"))));
         line.insert(QStringLiteral("NoReturnCount"), number(s.value(QStringLiteral("no_return_count"))));
         for (const char *key : {"SalePrice", "DiscountRate", "DiscountPrice", "DiscountAmt", "PointRule"})
-            line.insert(QLatin1String(key), figure(line, key));
-        line.insert(QStringLiteral("FavType"), int(figure(line, "FavType")));
+            line.insert(QLatin1String(key), jsonNumber(line, key));
+        line.insert(QStringLiteral("FavType"), int(jsonNumber(line, "FavType")));
         line.insert(QStringLiteral("IsAllowDiscount"),
                     c.db.scalar(QStringLiteral("SELECT is_allow_discount FROM product WHERE contact_id = ?"
                                                " AND product_id = ?"),
@@ -177,20 +156,6 @@ Answer querySaleDetail(Context &c)
     }
     data.insert(QStringLiteral("ProductList"), lines);
     return Answer::ok(data);
-}
-
-// The period a return is booked in: the cashier's open one on this device, else the latest.
-QString bookingPeriod(Connection &db, const QString &userId, const QString &deviceId)
-{
-    const QVariant open = db.scalar(QStringLiteral("SELECT shift_id FROM user_shift WHERE user_id = ? AND device_id = ?"
-                                                   " AND end_date IS NULL ORDER BY start_date DESC LIMIT 1"),
-                                    {userId, deviceId});
-    if (open.isValid())
-        return open.toString();
-    return db.scalar(QStringLiteral("SELECT shift_id FROM user_shift WHERE user_id = ? AND device_id = ?"
-                                    " ORDER BY start_date DESC LIMIT 1"),
-                     {userId, deviceId})
-        .toString();
 }
 
 // Stock is kept in the main unit; a line in a second unit counts its ratio.
@@ -221,7 +186,7 @@ Answer addSaleReturn(Context &c)
                                                           " WHERE contact_id = ? AND client_key = ?"),
                                            {contactId, clientKey});
         if (known.isValid())
-            return Answer::ok(parsed(known));
+            return Answer::ok(parsedJson(known));
     }
 
     const QJsonArray lines = c.params.value(QStringLiteral("ProductList")).toArray();
@@ -249,11 +214,11 @@ Answer addSaleReturn(Context &c)
     }
     if (digits.isEmpty())
         return Answer::fail(QStringLiteral("退款方式不正确"));
-    const double cash = figure(c.params, "CashAmt");
-    const double bank = figure(c.params, "BankAmt");
-    const double pre = figure(c.params, "PreAmt");
-    const double rece = figure(c.params, "ReceAmt");
-    const double due = figure(c.params, "FAReceAmt");
+    const double cash = jsonNumber(c.params, "CashAmt");
+    const double bank = jsonNumber(c.params, "BankAmt");
+    const double pre = jsonNumber(c.params, "PreAmt");
+    const double rece = jsonNumber(c.params, "ReceAmt");
+    const double due = jsonNumber(c.params, "FAReceAmt");
     if (cash < 0 || bank < 0 || pre < 0 || rece < 0 || due < 0
         || (!digits.contains(QLatin1Char('1')) && cash > MoneyEpsilon)
         || (!digits.contains(QLatin1Char('2')) && bank > MoneyEpsilon)
@@ -280,12 +245,12 @@ Answer addSaleReturn(Context &c)
     QHash<QString, double> takenPerLine;
     for (const QJsonValue &entry : lines) {
         const QJsonObject line = entry.toObject();
-        const double count = figure(line, "ReturnCount");
-        const double amt = figure(line, "ReturnAmt");
+        const double count = jsonNumber(line, "ReturnCount");
+        const double amt = jsonNumber(line, "ReturnAmt");
         if (!(count > 0) || amt < 0)
             return Answer::fail(QStringLiteral("退货数量必须大于0"));
-        Checked item{line, textOf(line.value(QStringLiteral("Id"))).trimmed(),
-                     textOf(line.value(QStringLiteral("ProductId"))), textOf(line.value(QStringLiteral("UnitId"))),
+        Checked item{line, jsonText(line.value(QStringLiteral("Id"))).trimmed(),
+                     jsonText(line.value(QStringLiteral("ProductId"))), jsonText(line.value(QStringLiteral("UnitId"))),
                      count};
         if (!saleId.isEmpty()) {
             const Row sold = c.db.selectOne(QStringLiteral("SELECT product_id, unit_id, no_return_count, line_json"
@@ -297,7 +262,7 @@ Answer addSaleReturn(Context &c)
             if (taken > number(sold.value(QStringLiteral("no_return_count"))) + CountEpsilon)
                 return Answer::fail(QStringLiteral("退货数量大于未退货数量"));
             takenPerLine.insert(item.saleLineId, taken);
-            const double soldPrice = figure(parsed(sold.value(QStringLiteral("line_json"))), "DiscountPrice");
+            const double soldPrice = jsonNumber(parsedJson(sold.value(QStringLiteral("line_json"))), "DiscountPrice");
             if (amt > count * soldPrice + MoneyEpsilon)
                 return Answer::fail(QStringLiteral("退货金额大于原销售金额"));
             item.productId = sold.value(QStringLiteral("product_id")).toString();
@@ -310,19 +275,12 @@ Answer addSaleReturn(Context &c)
         checked.append(item);
     }
 
-    const QString shiftId = bookingPeriod(c.db, userId, deviceId);
+    const QString shiftId = periodOf(c.db, userId, deviceId);
     if (shiftId.isEmpty())
         return Answer::fail(QStringLiteral("没有登录期间，请重新登录"));
     const QDateTime now = QDateTime::currentDateTime();
     const QString day = now.toString(QStringLiteral("yyyyMMdd"));
-    const int number = c.db.scalar(QStringLiteral("SELECT last_no FROM bill_counter WHERE contact_id = ?"
-                                                  " AND kind = 'return' AND day = ?"),
-                                   {contactId, day})
-                           .toInt()
-        + 1;
-    c.db.exec(QStringLiteral("INSERT OR REPLACE INTO bill_counter(contact_id, kind, day, last_no)"
-                             " VALUES (?, 'return', ?, ?)"),
-              {contactId, day, number});
+    const int number = nextBillNumber(c.db, contactId, QStringLiteral("return"), day);
     const QString returnId = newId();
     const QString returnNo = QStringLiteral("TH%1%2").arg(day).arg(number, 4, 10, QLatin1Char('0'));
     const QString createDate = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -336,11 +294,11 @@ Answer addSaleReturn(Context &c)
                              " device_id, client_id, shift_id, create_date, return_amt, return_json)"
                              " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
               {returnId, contactId, c.text("SOBId"), returnNo, saleId, userId, deviceId, clientId, shiftId,
-               createDate, due, compact(stored)});
+               createDate, due, compactJson(stored)});
     for (const Checked &item : checked) {
         c.db.exec(QStringLiteral("INSERT INTO return_line(line_id, return_id, sale_line_id, product_id, unit_id,"
                                  " return_count, line_json) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                  {newId(), returnId, item.saleLineId, item.productId, item.unitId, item.count, compact(item.line)});
+                  {newId(), returnId, item.saleLineId, item.productId, item.unitId, item.count, compactJson(item.line)});
         if (!saleId.isEmpty())
             c.db.exec(QStringLiteral("UPDATE sale_line SET no_return_count = no_return_count - ? WHERE line_id = ?"),
                       {item.count, item.saleLineId});
@@ -357,7 +315,7 @@ Answer addSaleReturn(Context &c)
         const double shortfall = due - rece;
         c.db.exec(QStringLiteral("UPDATE client SET pre_amt = pre_amt + ?, total_points = total_points - ?"
                                  " WHERE client_id = ? AND contact_id = ?"),
-                  {pre + (shortfall > MoneyEpsilon ? shortfall : 0.0), figure(c.params, "TotalPoints"), clientId,
+                  {pre + (shortfall > MoneyEpsilon ? shortfall : 0.0), jsonNumber(c.params, "TotalPoints"), clientId,
                    contactId});
     }
     const QJsonObject data{{QStringLiteral("ReturnNo"), returnNo},
@@ -367,7 +325,7 @@ Answer addSaleReturn(Context &c)
     if (!clientKey.isEmpty())
         c.db.exec(QStringLiteral("INSERT INTO return_client_key(contact_id, client_key, return_id, answer_json)"
                                  " VALUES (?, ?, ?, ?)"),
-                  {contactId, clientKey, returnId, compact(data)});
+                  {contactId, clientKey, returnId, compactJson(data)});
     return Answer::ok(data);
 }
 

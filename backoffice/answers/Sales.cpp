@@ -36,27 +36,6 @@ Answer startUserShiftInfo(Context &c)
     return Answer::ok(shiftId);
 }
 
-QString compact(const QJsonObject &object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
-QJsonObject parsed(const QVariant &text)
-{
-    return QJsonDocument::fromJson(text.toString().toUtf8()).object();
-}
-
-double amount(const QJsonObject &bill, const char *key)
-{
-    const QJsonValue v = bill.value(QLatin1String(key));
-    return v.isString() ? v.toString().toDouble() : v.toDouble();
-}
-
-QString textOf(const QJsonValue &v)
-{
-    return v.isDouble() ? QString::number(v.toDouble(), 'g', 15) : v.toString();
-}
-
 // The tender accounts of a store, one per tender digit of "payType".
 struct TenderAccount
 {
@@ -102,21 +81,30 @@ QString periodAt(Connection &db, const QString &userId, const QString &deviceId,
         .toString();
 }
 
+QString settledPeriod(Context &c, const QString &userId, const QString &deviceId, QDateTime *when)
+{
+    const QDateTime settled = QDateTime::fromString(c.text("ClientSettleTime").trimmed(),
+                                                    QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    *when = settled.isValid() ? settled : QDateTime::currentDateTime();
+    const QString shiftId = settled.isValid()
+        ? periodAt(c.db, userId, deviceId, when->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+        : QString();
+    return shiftId.isEmpty() ? periodOf(c.db, userId, deviceId) : shiftId;
+}
+
+int nextBillNumber(Connection &db, const QString &contactId, const QString &kind, const QString &day)
+{
+    const int number = db.scalar(QStringLiteral("SELECT last_no FROM bill_counter WHERE contact_id = ?"
+                                                " AND kind = ? AND day = ?"),
+                                 {contactId, kind, day})
+                           .toInt()
+        + 1;
+    db.exec(QStringLiteral("INSERT OR REPLACE INTO bill_counter(contact_id, kind, day, last_no) VALUES (?, ?, ?, ?)"),
+            {contactId, kind, day, number});
+    return number;
+}
+
 namespace {
-
-// The counter's time of settling ("yyyy-MM-dd HH:mm:ss"); invalid when the bill has none.
-QDateTime settledAt(const Context &c)
-{
-    return QDateTime::fromString(c.text("ClientSettleTime").trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-// What a keyed bill was posted with: the same bill posted again has the same digest.
-QString contentDigest(const QJsonObject &params)
-{
-    return QString::fromLatin1(
-        QCryptographicHash::hash(QJsonDocument(params).toJson(QJsonDocument::Compact), QCryptographicHash::Sha256)
-            .toHex());
-}
 
 QJsonObject saleAnswer(const QJsonObject &stored)
 {
@@ -150,32 +138,20 @@ Answer addSale(Context &c)
             const QString stored = known.value(QStringLiteral("content_digest")).toString();
             if (!stored.isEmpty() && stored != digest)
                 return Answer::fail(QStringLiteral("单据号已使用，内容与已保存的销售单不同"));
-            return Answer::ok(saleAnswer(parsed(known.value(QStringLiteral("bill_json")))));
+            return Answer::ok(saleAnswer(parsedJson(known.value(QStringLiteral("bill_json")))));
         }
     }
 
     const QJsonArray lines = c.params.value(QStringLiteral("ProductList")).toArray();
     if (lines.isEmpty())
         return Answer::fail(QStringLiteral("销售单没有商品"));
-    const QDateTime settled = settledAt(c);
-    const QDateTime now = settled.isValid() ? settled : QDateTime::currentDateTime();
-    QString shiftId = settled.isValid()
-        ? periodAt(c.db, userId, deviceId, now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-        : QString();
-    if (shiftId.isEmpty())
-        shiftId = periodOf(c.db, userId, deviceId);
+    QDateTime now;
+    const QString shiftId = settledPeriod(c, userId, deviceId, &now);
     if (shiftId.isEmpty())
         return Answer::fail(QStringLiteral("没有登录期间，请重新登录"));
 
     const QString day = now.toString(QStringLiteral("yyyyMMdd"));
-    const int last = c.db.scalar(QStringLiteral("SELECT last_no FROM bill_counter WHERE contact_id = ?"
-                                                " AND kind = 'sale' AND day = ?"),
-                                 {contactId, day})
-                         .toInt();
-    const int saleNumber = last + 1;
-    c.db.exec(QStringLiteral("INSERT OR REPLACE INTO bill_counter(contact_id, kind, day, last_no)"
-                             " VALUES (?, 'sale', ?, ?)"),
-              {contactId, day, saleNumber});
+    const int saleNumber = nextBillNumber(c.db, contactId, QStringLiteral("sale"), day);
 
     QJsonObject bill = c.params;
     const QString saleId = newId();
@@ -195,7 +171,7 @@ Answer addSale(Context &c)
     QJsonArray storedLines;
     for (const QJsonValue &entry : lines) {
         QJsonObject line = entry.toObject();
-        line.insert(QStringLiteral("NoReturnCount"), amount(line, "SaleCount"));
+        line.insert(QStringLiteral("NoReturnCount"), jsonNumber(line, "SaleCount"));
         storedLines.append(line);
     }
     bill.insert(QStringLiteral("ProductList"), storedLines);
@@ -203,11 +179,11 @@ Answer addSale(Context &c)
     const QString clientId = c.text("ClientId").trimmed();
     if (!clientId.isEmpty()) {
         // Stored value spent comes off what was paid in; what is left unpaid is owed.
-        const double shortfall = amount(bill, "FAReceAmt") - amount(bill, "ReceAmt");
+        const double shortfall = jsonNumber(bill, "FAReceAmt") - jsonNumber(bill, "ReceAmt");
         const int changed = c.db.exec(
             QStringLiteral("UPDATE client SET total_points = total_points + ?, pre_amt = pre_amt - ?,"
                            " rece_amt = rece_amt + ? WHERE client_id = ? AND contact_id = ?"),
-            {amount(bill, "TotalPoints"), amount(bill, "PreAmt"), shortfall > 0 ? shortfall : 0.0,
+            {jsonNumber(bill, "TotalPoints"), jsonNumber(bill, "PreAmt"), shortfall > 0 ? shortfall : 0.0,
              clientId, contactId});
         if (changed == 0)
             return Answer::fail(QStringLiteral("会员不存在"));
@@ -217,20 +193,20 @@ Answer addSale(Context &c)
                              " client_id, shift_id, create_date, sale_amt, fa_rece_amt, bill_json)"
                              " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
               {saleId, contactId, c.text("SOBId"), saleNo, userId, deviceId, clientId, shiftId, createDate,
-               amount(bill, "SaleAmt"), amount(bill, "FAReceAmt"), compact(bill)});
+               jsonNumber(bill, "SaleAmt"), jsonNumber(bill, "FAReceAmt"), compactJson(bill)});
     c.db.exec(QStringLiteral("INSERT INTO sale_bill_cents(sale_id, cash, bank, pre, alipay, wechat, fa_rece)"
                              " VALUES (?, ?, ?, ?, ?, ?, ?)"),
-              {saleId, cents(amount(bill, "CashAmt")), cents(amount(bill, "BankAmt")), cents(amount(bill, "PreAmt")),
-               cents(amount(bill, "AlipayAmt")), cents(amount(bill, "WeChatAmt")), cents(amount(bill, "FAReceAmt"))});
+              {saleId, cents(jsonNumber(bill, "CashAmt")), cents(jsonNumber(bill, "BankAmt")), cents(jsonNumber(bill, "PreAmt")),
+               cents(jsonNumber(bill, "AlipayAmt")), cents(jsonNumber(bill, "WeChatAmt")), cents(jsonNumber(bill, "FAReceAmt"))});
     for (int i = 0; i < storedLines.size(); ++i) {
         const QJsonObject line = storedLines.at(i).toObject();
-        const double count = amount(line, "SaleCount");
-        const QString productId = textOf(line.value(QStringLiteral("ProductId")));
-        const QString unitId = textOf(line.value(QStringLiteral("UnitId")));
+        const double count = jsonNumber(line, "SaleCount");
+        const QString productId = jsonText(line.value(QStringLiteral("ProductId")));
+        const QString unitId = jsonText(line.value(QStringLiteral("UnitId")));
         c.db.exec(QStringLiteral("INSERT INTO sale_line(line_id, sale_id, line_no, product_id, unit_id, bar_code,"
                                  " sale_count, no_return_count, line_json) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                  {newId(), saleId, i + 1, productId, unitId, textOf(line.value(QStringLiteral("BarCode"))),
-                   count, count, compact(line)});
+                  {newId(), saleId, i + 1, productId, unitId, jsonText(line.value(QStringLiteral("BarCode"))),
+                   count, count, compactJson(line)});
         // Stock is kept in the main unit; a line in a second unit counts its ratio.
         const Row unit = c.db.selectOne(QStringLiteral("SELECT is_main, unit_ratio FROM product_unit"
                                                        " WHERE contact_id = ? AND unit_id = ?"),
@@ -266,26 +242,26 @@ Answer getLastSaleDetail(Context &c)
         {shiftId, c.text("UserId"), c.text("DeviceId"), contactId});
     if (row.isEmpty())
         return Answer::fail(QStringLiteral("登录后还没有销售单"));
-    const QJsonObject bill = parsed(row.value(QStringLiteral("bill_json")));
+    const QJsonObject bill = parsedJson(row.value(QStringLiteral("bill_json")));
 
     QJsonObject data;
     for (const char *key : {"SaleId", "SaleNo", "ClientId", "ClientName", "CreateDate", "payType",
                             "CashAccountId", "BankAccountId", "PreAccountId", "AlipayAccountId",
                             "WeChatAccountId"})
-        data.insert(QLatin1String(key), textOf(bill.value(QLatin1String(key))));
+        data.insert(QLatin1String(key), jsonText(bill.value(QLatin1String(key))));
     for (const char *key : {"SaleAmt", "DiscountAmt", "FAReceAmt", "ReceAmt", "FractionAmt", "CashAmt",
                             "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt", "GivechangeAmt",
                             "RemainPreAmt", "RemainArrears", "ProductCount", "FullReduAmt"})
-        data.insert(QLatin1String(key), amount(bill, key));
+        data.insert(QLatin1String(key), jsonNumber(bill, key));
     data.insert(QStringLiteral("DiscountRate"),
-                bill.contains(QStringLiteral("DiscountRate")) ? amount(bill, "DiscountRate") : 100.0);
+                bill.contains(QStringLiteral("DiscountRate")) ? jsonNumber(bill, "DiscountRate") : 100.0);
     if (bill.contains(QStringLiteral("FavAmt")))
-        data.insert(QStringLiteral("FavAmt"), textOf(bill.value(QStringLiteral("FavAmt"))));
-    data.insert(QStringLiteral("Points"), amount(bill, "TotalPoints"));
+        data.insert(QStringLiteral("FavAmt"), jsonText(bill.value(QStringLiteral("FavAmt"))));
+    data.insert(QStringLiteral("Points"), jsonNumber(bill, "TotalPoints"));
     data.insert(QStringLiteral("ProductList"), bill.value(QStringLiteral("ProductList")).toArray());
 
     // The member as now: code, points and balance (negative: owed).
-    const QString clientId = textOf(bill.value(QStringLiteral("ClientId")));
+    const QString clientId = jsonText(bill.value(QStringLiteral("ClientId")));
     const Row member = clientId.isEmpty() ? Row()
         : c.db.selectOne(QStringLiteral("SELECT client_code, total_points, pre_amt, rece_amt FROM client"
                                         " WHERE client_id = ?"),
@@ -318,7 +294,7 @@ Answer rememberFollowUp(Context &c, const char *method, const Answer &answer)
     if (!key.isEmpty() && answer.success)
         c.db.exec(QStringLiteral("INSERT OR REPLACE INTO coupon_follow_up(client_key, method, answer_json)"
                                  " VALUES (?, ?, ?)"),
-                  {key, QLatin1String(method), compact(QJsonObject{{QStringLiteral("Data"), answer.data}})});
+                  {key, QLatin1String(method), compactJson(QJsonObject{{QStringLiteral("Data"), answer.data}})});
     return answer;
 }
 
@@ -331,7 +307,7 @@ Answer ticketUsed(Context &c)
     const QJsonArray list = c.params.value(QStringLiteral("CouponIdList")).toArray();
     for (const QJsonValue &entry : list)
         c.db.exec(QStringLiteral("UPDATE coupon SET coupon_state = 3 WHERE coupon_id = ?"),
-                  {textOf(entry.toObject().value(QStringLiteral("CouponId")))});
+                  {jsonText(entry.toObject().value(QStringLiteral("CouponId")))});
     return rememberFollowUp(c, "ticketUsed", Answer::ok(QJsonValue(list.size())));
 }
 
@@ -393,7 +369,7 @@ Answer sendMsg(Context &c)
     c.db.exec(QStringLiteral("INSERT INTO member_notice(notice_id, action, type, client_id, data_json, received_at)"
                              " VALUES (?, ?, ?, ?, ?, ?)"),
               {newId(), action, data.value(QStringLiteral("Type")).toInt(),
-               textOf(data.value(QStringLiteral("ClientId"))), compact(data), nowStampText()});
+               jsonText(data.value(QStringLiteral("ClientId"))), compactJson(data), nowStampText()});
     return Answer::ok();
 }
 

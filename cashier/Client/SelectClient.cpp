@@ -22,17 +22,6 @@ namespace {
 
 const QString NoMatchText = QStringLiteral("未找到匹配会员;");
 
-// The list scroll bar of the program's tables.
-const QString ListScrollBarStyle = QStringLiteral(
-    "QScrollBar:vertical{background:#fff;width:20px;margin:20px 3px 20px 3px;border-left:1px solid #d7d7d7;}"
-    "QScrollBar::handle:vertical{background:#dbdbdb;border-radius:6px;min-height:80px;}"
-    "QScrollBar::handle:vertical:hover{background:#d0d0d0;}"
-    "QScrollBar::sub-line:vertical{height:20px;subcontrol-position:top;subcontrol-origin:margin;"
-    "border-image:url(:/images/resource/images/checkout/up.png);}"
-    "QScrollBar::add-line:vertical{height:20px;subcontrol-position:bottom;subcontrol-origin:margin;"
-    "border-image:url(:/images/resource/images/checkout/down.png);}"
-    "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:none;}");
-
 enum Column {
     ColCode = 0, ColName = 1, ColTel = 2, ColRank = 6, ColId = 7, ColDiscount = 8, ColRemark = 9,
     ColBirth = 10, ColBirthType = 11, ColState = 12, ColOpenMicro = 14, ColHideCode = 15,
@@ -119,7 +108,7 @@ void SelectClient::initTable()
     table->setColumnWidth(ColTel, int(width * 0.21));
     table->horizontalHeader()->setStretchLastSection(true);
     table->verticalHeader()->hide();
-    table->verticalScrollBar()->setStyleSheet(ListScrollBarStyle);
+    table->verticalScrollBar()->setStyleSheet(Popup::listScrollBarSheet());
 }
 
 void SelectClient::fillTable(QJsonArray *members)

@@ -30,16 +30,6 @@ enum Column {
     ColPreAmt = 13, ColOpenMicro = 14,
 };
 
-const QString ListScrollBarStyle = QStringLiteral(
-    "QScrollBar:vertical{background:#fff;width:20px;margin:20px 3px 20px 3px;border-left:1px solid #d7d7d7;}"
-    "QScrollBar::handle:vertical{background:#dbdbdb;border-radius:6px;min-height:80px;}"
-    "QScrollBar::handle:vertical:hover{background:#d0d0d0;}"
-    "QScrollBar::sub-line:vertical{height:20px;subcontrol-position:top;subcontrol-origin:margin;"
-    "border-image:url(:/images/resource/images/checkout/up.png);}"
-    "QScrollBar::add-line:vertical{height:20px;subcontrol-position:bottom;subcontrol-origin:margin;"
-    "border-image:url(:/images/resource/images/checkout/down.png);}"
-    "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:none;}");
-
 QString text(const QJsonObject &m, const char *key)
 {
     return m.value(QLatin1String(key)).toString();
@@ -132,7 +122,7 @@ void SelectClientCheckOut::initTableModel()
     // The columns after the rank are hidden: the rank is the one that fills the rest.
     table->horizontalHeader()->setStretchLastSection(true);
     table->horizontalHeader()->setSectionResizeMode(ColRank, QHeaderView::Stretch);
-    table->verticalScrollBar()->setStyleSheet(ListScrollBarStyle);
+    table->verticalScrollBar()->setStyleSheet(Popup::listScrollBarSheet());
 }
 
 QStringList SelectClientCheckOut::rowCells(const QJsonObject &m)

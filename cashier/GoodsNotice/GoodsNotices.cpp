@@ -5,6 +5,7 @@
 #include "AppProperty.h"
 #include "Common.h"
 #include "NoNoticeDataForm.h"
+#include "Popup.h"
 #include "Report/ReportRules.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
@@ -18,11 +19,6 @@
 #include <QStandardItemModel>
 
 namespace {
-
-const char *const PrevOn = "border:0px;background-image: url(:/images/resource/images/pageprev.png);";
-const char *const PrevOff = "border:0px;background-image: url(:/images/resource/images/pageprevlose.png);";
-const char *const NextOn = "border:0px;background-image: url(:/images/resource/images/pagenext.png);";
-const char *const NextOff = "border:0px;background-image: url(:/images/resource/images/pagenextlose.png);";
 
 bool chainStore()
 {
@@ -169,10 +165,7 @@ void GoodsNotices::loadNoticeList(const QJsonArray &notices, int page)
     pageCount = ReportRules::pageCount(total, rowsPerPage);
     currentPage = page;
     ui->lblpagenum->setText(QStringLiteral("%1/%2").arg(currentPage).arg(pageCount));
-    ui->btnprevpage->setEnabled(currentPage != 1);
-    ui->btnprevpage->setStyleSheet(QLatin1String(currentPage == 1 ? PrevOff : PrevOn));
-    ui->btnnextpage->setEnabled(currentPage < pageCount);
-    ui->btnnextpage->setStyleSheet(QLatin1String(currentPage >= pageCount ? NextOff : NextOn));
+    Popup::setPageButtons(ui->btnprevpage, ui->btnnextpage, currentPage != 1, currentPage < pageCount);
     ui->noticelist->setAutoScroll(true);
     qDebug() << "goods notice rows" << ui->noticelist->count();
 }

@@ -6,6 +6,7 @@
 #include "AppProperty.h"
 #include "Common.h"
 #include "MainControl.h"
+#include "Popup.h"
 #include "Print/Print.h"
 #include "Report/ReportRules.h"
 #include "Report/SaleListItemControl.h"
@@ -24,11 +25,6 @@
 namespace {
 
 constexpr int RowsPerPage = 6;
-
-const char *const PrevOn = "border:0px;background-image: url(:/images/resource/images/pageprev.png);";
-const char *const PrevOff = "border:0px;background-image: url(:/images/resource/images/pageprevlose.png);";
-const char *const NextOn = "border:0px;background-image: url(:/images/resource/images/pagenext.png);";
-const char *const NextOff = "border:0px;background-image: url(:/images/resource/images/pagenextlose.png);";
 
 bool chainStore()
 {
@@ -176,10 +172,7 @@ void SaleReportForm::getSaleList(int page)
         noSaleDataForm->raise();
         ui->lblSaleCount->setText(QStringLiteral("0"));
         ui->lblpagenum->setText(QStringLiteral("0/0"));
-        ui->btnprevpage->setEnabled(false);
-        ui->btnprevpage->setStyleSheet(QLatin1String(PrevOff));
-        ui->btnnextpage->setEnabled(false);
-        ui->btnnextpage->setStyleSheet(QLatin1String(NextOff));
+        Popup::setPageButtons(ui->btnprevpage, ui->btnnextpage, false, false);
         totalCount = 0;
         pageCount = 0;
         currentPage = 0;
@@ -209,10 +202,7 @@ void SaleReportForm::loadSaleList(const QJsonArray &bills, int page)
     pageCount = ReportRules::pageCount(totalCount, RowsPerPage);
     currentPage = page;
     ui->lblpagenum->setText(QStringLiteral("%1/%2").arg(currentPage).arg(pageCount));
-    ui->btnprevpage->setEnabled(currentPage != 1);
-    ui->btnprevpage->setStyleSheet(QLatin1String(currentPage == 1 ? PrevOff : PrevOn));
-    ui->btnnextpage->setEnabled(currentPage < pageCount);
-    ui->btnnextpage->setStyleSheet(QLatin1String(currentPage >= pageCount ? NextOff : NextOn));
+    Popup::setPageButtons(ui->btnprevpage, ui->btnnextpage, currentPage != 1, currentPage < pageCount);
 }
 
 void SaleReportForm::placeOverDetail(QWidget *panel)

@@ -8,6 +8,7 @@
 #include "AppProperty.h"
 #include "Common.h"
 #include "KeyBoard/NumberKeyboard.h"
+#include "Popup.h"
 #include "Print/Print.h"
 #include "Sale/PendingBills.h"
 #include "Sale/TableModelFactory.h"
@@ -24,16 +25,6 @@
 #include <QtDebug>
 
 namespace {
-
-const QString ScrollBars = QStringLiteral(
-    "QScrollBar:vertical{background:#fff;padding:20px 3px 20px 3px;border-left:1px solid #d7d7d7;}"
-    "QScrollBar:horizontal{background:#fff;padding:3px 20px 3px 20px;}"
-    "QScrollBar::handle{background:#dbdbdb;border-radius:6px;min-height:80px;min-width:80px;}"
-    "QScrollBar::handle:hover{background:#d0d0d0;}"
-    "QScrollBar::sub-line:vertical{border-image:url(:/images/resource/images/checkout/up.png);}"
-    "QScrollBar::add-line:vertical{border-image:url(:/images/resource/images/checkout/down.png);}"
-    "QScrollBar::sub-line:horizontal{border-image:url(:/images/resource/images/checkout/left.png);}"
-    "QScrollBar::add-line:horizontal{border-image:url(:/images/resource/images/checkout/right.png);}");
 
 const QString GreyButton =
     QStringLiteral("background: #ccc;color:#fff;border-radius: 4px;padding-left: 10px;padding-right: 10px;font-size:14px;");
@@ -129,8 +120,8 @@ void AddSaleReturnBySale::initWindow()
     ui->fareceAmt->setText(QString::number(0.0, 'f', AppProperty::PriceDecimalDigits));
     refreshMemberLayout();
     ui->widget_8->setGeometry(10, 59, isMemberLayout ? 351 : 400, 45);
-    ui->selectedProduct->verticalScrollBar()->setStyleSheet(ScrollBars);
-    ui->selectedProduct->horizontalScrollBar()->setStyleSheet(ScrollBars);
+    ui->selectedProduct->verticalScrollBar()->setStyleSheet(Popup::tableScrollBarSheet());
+    ui->selectedProduct->horizontalScrollBar()->setStyleSheet(Popup::tableScrollBarSheet());
     setModeLooks(true);
     setRateEntry();
 }

@@ -132,6 +132,9 @@ private:
     void showBalance(double preAmt);
     void showMemberHeader(const QJsonObject &member);
     void chooseAmongAllMembers();
+    // The member picker over the matches; a chosen member fills the return (a return against a
+    // sale looks up that member's bills instead).
+    void openMemberChooser(QJsonArray *members, const QString &key);
     // ---- AddSaleReturnBySale_free.cpp ----
     void freeScan();
     QString preciseSearch(QString reply, QJsonObject scaleCode);

@@ -124,17 +124,7 @@ void AddSaleReturnBySale::on_scanClient_returnPressed()
             fillClientInfo(&member);
         return;
     }
-    auto *chooser = new SelectClient(&members, typed.trimmed(), this);
-    if (isRelate) {
-        connect(chooser, &SelectClient::sendClientInfo, this, &AddSaleReturnBySale::getClientKeyQuerySale);
-        chooser->setFocus(Qt::OtherFocusReason);
-        chooser->show();
-        if (auto *table = chooser->findChild<QTableView *>(QStringLiteral("clientTableView")))
-            table->setFocus(Qt::OtherFocusReason);
-    } else {
-        connect(chooser, &SelectClient::sendClientInfo, this, &AddSaleReturnBySale::fillClientInfo);
-        chooser->show();
-    }
+    openMemberChooser(&members, typed.trimmed());
 }
 
 void AddSaleReturnBySale::on_clientName_clicked()
@@ -171,7 +161,12 @@ void AddSaleReturnBySale::chooseAmongAllMembers()
         QTimer::singleShot(500, this, &AddSaleReturnBySale::noClientTip);
         return;
     }
-    auto *chooser = new SelectClient(&members, QString(), this);
+    openMemberChooser(&members, QString());
+}
+
+void AddSaleReturnBySale::openMemberChooser(QJsonArray *members, const QString &key)
+{
+    auto *chooser = new SelectClient(members, key, this);
     if (isRelate) {
         connect(chooser, &SelectClient::sendClientInfo, this, &AddSaleReturnBySale::getClientKeyQuerySale);
         chooser->setFocus(Qt::OtherFocusReason);

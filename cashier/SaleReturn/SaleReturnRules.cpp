@@ -133,14 +133,8 @@ int returnPoints(double qualifying, double rule, const BillDiscount &d, double t
 
 QString payTypeDigits(bool valueCard, bool cash, bool bank)
 {
-    QString digits;
-    if (valueCard)
-        digits += QLatin1Char('3');
-    if (cash)
-        digits += QLatin1Char('1');
-    if (bank)
-        digits += QLatin1Char('2');
-    return digits;
+    // A refund goes out by no mobile payment.
+    return CheckoutMath::payTypeDigits(cash, bank, valueCard, false, false);
 }
 
 Preset presetTenders(const QJsonObject &request, double receivable, bool isClient, int isMemberStore)

@@ -4,6 +4,7 @@
 #include "AppProperty.h"
 #include "BillStateIconDelegate.h"
 #include "Common.h"
+#include "Popup.h"
 #include "Sale/TableModelFactory.h"
 #include "StringUtil.h"
 
@@ -17,16 +18,6 @@
 namespace {
 
 enum Column { Number = 0, SaleNo, SaleDate, Goods, Amount, SaleId, BillState };
-
-const QString ScrollBars = QStringLiteral(
-    "QScrollBar:vertical{background:#fff;padding:20px 3px 20px 3px;border-left:1px solid #d7d7d7;}"
-    "QScrollBar:horizontal{background:#fff;padding:3px 20px 3px 20px;}"
-    "QScrollBar::handle{background:#dbdbdb;border-radius:6px;min-height:80px;min-width:80px;}"
-    "QScrollBar::handle:hover{background:#d0d0d0;}"
-    "QScrollBar::sub-line:vertical{border-image:url(:/images/resource/images/checkout/up.png);}"
-    "QScrollBar::add-line:vertical{border-image:url(:/images/resource/images/checkout/down.png);}"
-    "QScrollBar::sub-line:horizontal{border-image:url(:/images/resource/images/checkout/left.png);}"
-    "QScrollBar::add-line:horizontal{border-image:url(:/images/resource/images/checkout/right.png);}");
 
 } // namespace
 
@@ -59,8 +50,8 @@ SelectSaleList::SelectSaleList(QJsonArray bills, QJsonObject *member, QWidget *p
     ui->saleListTableView->setAlternatingRowColors(true);
     ui->saleListTableView->setStyleSheet(
         QStringLiteral("QTableView{background-color: #fff;alternate-background-color: #eee;}"));
-    ui->saleListTableView->verticalScrollBar()->setStyleSheet(ScrollBars);
-    ui->saleListTableView->horizontalScrollBar()->setStyleSheet(ScrollBars);
+    ui->saleListTableView->verticalScrollBar()->setStyleSheet(Popup::tableScrollBarSheet());
+    ui->saleListTableView->horizontalScrollBar()->setStyleSheet(Popup::tableScrollBarSheet());
 
     fillSaleList(bills);
 
