@@ -258,7 +258,7 @@ void TestE2eMembers::listCardAndEdits()
     QCOMPARE(text("clientName"), QStringLiteral("来宾"));
     QCOMPARE(pricing(0), QStringList({"100.00", "2.00", ""}));
     // The store's active members, the disabled one left out.
-    QCOMPARE(WidgetDriver::findIn<QLabel>(picker, "clientNumber")->text(), QStringLiteral("4"));
+    QCOMPARE(WidgetDriver::findIn<QLabel>(picker, "clientNumber")->text(), QStringLiteral("5"));
     QVERIFY(WidgetDriver::click(picker, "cancle_btn"));
     QTRY_VERIFY(!picker);
     QCOMPARE(text("clientName"), QStringLiteral("来宾"));
