@@ -63,7 +63,8 @@ struct BillFigures;
 // settlement dialog, saving the bill and the reprint), Sale_ledger.cpp (the bill whose
 // save did not get through, the kept bills sent in the background, the coupons a saved
 // bill used and earned), Sale_display.cpp (the customer display: the second monitor, its
-// feed), Sale_member.cpp (the member on the bill and the member area). The arithmetic the
+// feed), Sale_member.cpp (the member on the bill and the member area), Sale_topup.cpp
+// (topping the member up). The arithmetic the
 // members use lives in plain functions (SaleRules.h, ScaleCode.h, PriceRule.h, CartLine.h, CartMath.h), where tests
 // reach it without a window.
 class Sale : public QWidget
@@ -162,6 +163,10 @@ private slots:
     void fillClientInfo(QJsonObject *member);
     void slot_ClientInfoResult(QJsonObject reply);
     void slot_editClient(QJsonObject edited);
+    // Topping up the member on the bill (Sale_topup.cpp): the dialog, and the balance it
+    // reports (also for a top-up made in the settlement dialog).
+    void on_pb_topup_clicked();
+    void slot_PayOver(QJsonObject result);
 
     // Coupons applied or withdrawn at checkout re-price their lines (Sale_promotion.cpp).
     void slot_bindCoupon(QJsonArray activityList);

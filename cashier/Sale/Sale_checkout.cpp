@@ -126,6 +126,8 @@ void Sale::on_checkoutButton_clicked()
 
     checkoutForm = new Checkout(request, this);
     connect(checkoutForm, &Checkout::checkoutAmt, this, &Sale::saveBill);
+    connect(checkoutForm, &Checkout::chooseClientSig, this, &Sale::fillClientInfo);
+    connect(checkoutForm, &Checkout::topUpSig, this, &Sale::slot_PayOver);
     connect(checkoutForm, &Checkout::signal_toSale, this, &Sale::makeInfo);
     // Coupons applied or withdrawn in the dialog re-price their lines; the amount due follows.
     connect(checkoutForm, &Checkout::signal_bindCoupon, this, &Sale::slot_bindCoupon);
