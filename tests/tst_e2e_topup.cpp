@@ -427,6 +427,10 @@ void TestE2eTopUp::fromTheSellingWindow()
     QVERIFY(f);
     QVERIFY(f->isVisible());
     QCOMPARE(QApplication::focusWidget(), f->findChild<QLineEdit *>("tx_balance"));
+    const QString shots = qEnvironmentVariable("CASHIER_SHOTS_DIR");
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_').remove(',');
+    if (!shots.isEmpty())
+        m_sale->grab().save(shots + "/topup_from_sale_" + tag + "_dialog.png");
     if (way == "close") {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!f);
@@ -449,6 +453,8 @@ void TestE2eTopUp::fromTheSellingWindow()
     if (!question.isEmpty())
         QCOMPARE(m_dialogs->confirms, QStringList{question});
     const QStringList after{saleText("lbl_balance"), saleText("lblBalanceType"), saleText("lbl_balance_title")};
+    if (!shots.isEmpty())
+        m_sale->grab().save(shots + "/topup_from_sale_" + tag + "_after.png");
     QCOMPARE(after, labels);
     if (way == "close" || way == "refused")
         QCOMPARE(after, before);
