@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <cmath>
 #include <vector>
 
 namespace bo {
@@ -65,6 +66,8 @@ void addProductQueryRoutes(std::vector<Route> &table);
 void addHangUpRoutes(std::vector<Route> &table);
 void addOnlinePayRoutes(std::vector<Route> &table);
 void addCouponRoutes(std::vector<Route> &table);
+void addReportRoutes(std::vector<Route> &table);
+void addGoodsNoticeRoutes(std::vector<Route> &table);
 
 // The service the companion libraries' own requests travel under.
 inline constexpr char StandInService[] = "WSModule";
@@ -84,6 +87,11 @@ void markDataChanged(Connection &db, const QString &contactId);
 QString periodOf(Connection &db, const QString &userId, const QString &deviceId);
 QString periodAt(Connection &db, const QString &userId, const QString &deviceId, const QString &when);
 double number(const QVariant &value);
+// An amount in whole cents (half a cent away from zero), as every report adds money.
+inline qint64 cents(double amount)
+{
+    return std::llround(amount * 100.0);
+}
 // The pattern for LIKE ... ESCAPE '\\' that finds the text inside a name: % and _ and the
 // escape character itself stand for themselves.
 QString likeContaining(const QString &text);

@@ -166,6 +166,36 @@ const char *const Statements[] = {
     " contact_id TEXT NOT NULL, kind TEXT NOT NULL, day TEXT NOT NULL, last_no INTEGER NOT NULL,"
     " PRIMARY KEY(contact_id, kind, day))",
 
+    // Each sale's tenders in whole cents, written when the sale is stored: the reports add
+    // cents per bill and never sum the REAL amounts.
+    "CREATE TABLE IF NOT EXISTS sale_bill_cents ("
+    " sale_id TEXT PRIMARY KEY REFERENCES sale_bill(sale_id), cash INTEGER NOT NULL DEFAULT 0,"
+    " bank INTEGER NOT NULL DEFAULT 0, pre INTEGER NOT NULL DEFAULT 0, alipay INTEGER NOT NULL DEFAULT 0,"
+    " wechat INTEGER NOT NULL DEFAULT 0, fa_rece INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID",
+    "CREATE INDEX IF NOT EXISTS idx_sale_shift ON sale_bill(shift_id, create_date, sale_id)",
+    "CREATE INDEX IF NOT EXISTS idx_sale_shift_void ON sale_bill(shift_id, write_back, sale_id)",
+    "CREATE INDEX IF NOT EXISTS idx_sale_user_void ON sale_bill(user_id, device_id, create_date, write_back, sale_id)",
+    "CREATE INDEX IF NOT EXISTS idx_return_shift ON sale_return(shift_id, create_date, return_id)",
+    "CREATE INDEX IF NOT EXISTS idx_return_user ON sale_return(user_id, device_id, create_date)",
+    "CREATE INDEX IF NOT EXISTS idx_sale_line_sale ON sale_line(sale_id, sale_count, no_return_count)",
+    // What a handover posted and the figures the office closed the period with.
+    "CREATE TABLE IF NOT EXISTS shift_handover ("
+    " shift_id TEXT PRIMARY KEY REFERENCES user_shift(shift_id), handed_at TEXT NOT NULL,"
+    " total_cash_amt REAL, recharge_amt REAL, figures_json TEXT NOT NULL)",
+    // Goods-flow documents waiting for the store: 1 purchase, 2 purchase return, 71 transfer
+    // in, 72 transfer out. pending_ms is when the document became pending (milliseconds),
+    // which the counter's reminder counts from.
+    "CREATE TABLE IF NOT EXISTS goods_notice ("
+    " busi_id TEXT PRIMARY KEY, contact_id TEXT NOT NULL, busi_type INTEGER NOT NULL,"
+    " busi_no TEXT NOT NULL, cs_name TEXT DEFAULT '', audit_date TEXT NOT NULL,"
+    " busi_count REAL NOT NULL DEFAULT 0, state INTEGER NOT NULL DEFAULT 0,"
+    " pending_ms INTEGER NOT NULL, confirmed_at TEXT)",
+    "CREATE INDEX IF NOT EXISTS idx_goods_notice ON goods_notice(contact_id, state, audit_date, busi_id)",
+    "CREATE TABLE IF NOT EXISTS goods_notice_line ("
+    " busi_id TEXT NOT NULL REFERENCES goods_notice(busi_id), line_no INTEGER NOT NULL,"
+    " product_id TEXT, bar_code TEXT DEFAULT '', product_name TEXT NOT NULL, unit_name TEXT DEFAULT '',"
+    " busi_count REAL NOT NULL DEFAULT 0, PRIMARY KEY(busi_id, line_no))",
+
     // The session tokens handed out at login; the password change must carry its user's.
     "CREATE TABLE IF NOT EXISTS session_token ("
     " token TEXT PRIMARY KEY, user_id TEXT NOT NULL, issued_at TEXT NOT NULL)",
@@ -209,6 +239,16 @@ void createSchema(Connection &db)
         if (!receiveColumns.contains(QLatin1String(column)))
             db.run(QStringLiteral("ALTER TABLE client_receive ADD COLUMN %1 REAL NOT NULL DEFAULT 0")
                        .arg(QLatin1String(column)));
+    // Sales stored before their cents were kept get them, each bill rounded on its own.
+    db.run(QStringLiteral(
+        "INSERT OR IGNORE INTO sale_bill_cents(sale_id, cash, bank, pre, alipay, wechat, fa_rece)"
+        " SELECT sale_id, CAST(round(COALESCE(json_extract(bill_json, '$.CashAmt'), 0) * 100) AS INTEGER),"
+        " CAST(round(COALESCE(json_extract(bill_json, '$.BankAmt'), 0) * 100) AS INTEGER),"
+        " CAST(round(COALESCE(json_extract(bill_json, '$.PreAmt'), 0) * 100) AS INTEGER),"
+        " CAST(round(COALESCE(json_extract(bill_json, '$.AlipayAmt'), 0) * 100) AS INTEGER),"
+        " CAST(round(COALESCE(json_extract(bill_json, '$.WeChatAmt'), 0) * 100) AS INTEGER),"
+        " CAST(round(COALESCE(json_extract(bill_json, '$.FAReceAmt'), 0) * 100) AS INTEGER)"
+        " FROM sale_bill WHERE sale_id NOT IN (SELECT sale_id FROM sale_bill_cents)"));
     db.exec(QStringLiteral("INSERT OR IGNORE INTO meta(key, value) VALUES ('schema_version', ?)"),
             {SchemaVersion});
 }

@@ -4,6 +4,8 @@
 #include "BoPassword.h"
 #include "BoSchema.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QHash>
@@ -246,6 +248,47 @@ struct StoreSeed
         printSetting(userId);
     }
 
+    // Goods-flow documents waiting for the store: every kind, and more than a page of them in
+    // the first store, each with a few of the store's goods.
+    void goodsNotices(int count)
+    {
+        static const int types[] = {1, 2, 71, 72, 1, 71, 1, 2, 72, 1};
+        static const char *const suppliers[] = {"可口饮料供应商", "日用百货批发", "总店仓库", "东区门店"};
+        static const char *const codes[] = {"6901234567892", "6902345678903", "6903456789014",
+                                            "6904567890125", "6905678901236", "6906789012347"};
+        const qint64 pendingMs = QDateTime::currentMSecsSinceEpoch();
+        const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+        for (int i = 0; i < count; ++i) {
+            const int type = types[i % 10];
+            const QString busiId = derivedId(contactId, QStringLiteral("notice/%1").arg(i));
+            const QString prefix = type == 1 ? QStringLiteral("JH") : type == 2 ? QStringLiteral("JT")
+                                 : type == 71 ? QStringLiteral("DR") : QStringLiteral("DC");
+            const int lines = 2 + i % 2;
+            double total = 0;
+            for (int l = 0; l < lines; ++l)
+                total += 6 * (l + 1) + i;
+            db.exec(QStringLiteral("INSERT INTO goods_notice(busi_id, contact_id, busi_type, busi_no, cs_name,"
+                                   " audit_date, busi_count, state, pending_ms) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?)"),
+                    {busiId, contactId, type, QStringLiteral("%1%2%3").arg(prefix, day).arg(i + 1, 4, 10, QLatin1Char('0')),
+                     QString::fromUtf8(suppliers[i % 4]),
+                     QDateTime::currentDateTime().addSecs(-600 * (count - i)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                     total, pendingMs});
+            for (int l = 0; l < lines; ++l) {
+                const QString code = QString::fromLatin1(codes[(i + l) % 6]);
+                const Row unit = db.selectOne(QStringLiteral("SELECT p.product_name, u.unit_name FROM product_unit u"
+                                                             " JOIN product p ON p.product_id = u.product_id"
+                                                             " AND p.contact_id = u.contact_id"
+                                                             " WHERE u.contact_id = ? AND u.unit_id = ?"),
+                                              {contactId, unitByBarCode.value(code)});
+                db.exec(QStringLiteral("INSERT INTO goods_notice_line(busi_id, line_no, product_id, bar_code,"
+                                       " product_name, unit_name, busi_count) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                        {busiId, l + 1, productByBarCode.value(code), code,
+                         unit.value(QStringLiteral("product_name")), unit.value(QStringLiteral("unit_name")),
+                         double(6 * (l + 1) + i)});
+            }
+        }
+    }
+
     void merchant(const QJsonObject &m)
     {
         const QJsonObject store = m.value(QLatin1String("Store")).toObject();
@@ -303,6 +346,7 @@ struct StoreSeed
         ranks();
         members(m.value(QLatin1String("Members")).toArray(), merchantUserId);
         coupons(m.value(QLatin1String("Coupons")).toArray());
+        goodsNotices(str(m, "Edition") == QLatin1String("1") ? 4 : 10);
     }
 };
 

@@ -275,6 +275,8 @@ EmbeddedBackOffice::EmbeddedBackOffice(const QString &dataDir, const QString &se
     bo::addHangUpRoutes(table);
     bo::addOnlinePayRoutes(table);
     bo::addCouponRoutes(table);
+    bo::addReportRoutes(table);
+    bo::addGoodsNoticeRoutes(table);
     for (const bo::Route &route : table)
         d->routes.insert(key(QString::fromLatin1(route.service), QString::fromLatin1(route.method)),
                          route);

@@ -27,6 +27,9 @@ class LoginForm : public QWidget
     Q_OBJECT
 
 public:
+    // Whether the file lies inside HomeDir/assets (links resolved): the only folder whose
+    // files the program deletes or records for deletion.
+    static bool liesInsideAssets(const QString &path);
     // showSyncFailure 1: account login showing the synchronisation failure message;
     // 0: the mode follows the local login database.
     explicit LoginForm(int showSyncFailure, QWidget *parent = nullptr);
@@ -78,6 +81,7 @@ private slots:
     void loadVersion();
     void loadLoginMsg();
 
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -92,7 +96,6 @@ private:
     void initUi(int type);
     void setFieldStyle(QLineEdit *field, bool error);
     void restoreLoginButton();
-    static bool liesInsideAssets(const QString &path);
 
     Ui::LoginForm *ui = nullptr;
     bool loginBusy = false;

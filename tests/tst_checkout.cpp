@@ -1,17 +1,27 @@
 // The settlement dialog: rounding of the amount due, totals, change and over-payment, the
-// payment record, tender rows and keys, the ways not offered yet, one record per
+// payment record, tender rows and keys, the mobile tenders and the payment windows they open
+// (against a hand-fed payment service), the way not offered yet, one record per
 // confirmation, coupon receipts; and pictures of the dialog for a person to look at.
 #include "AppProperty.h"
 #include "CheckoutSeam.h"
 #include "Common.h"
 #include "KeyBoard/KeyInjector.h"
 #include "KeySeam.h"
+#include "Client/ClientPayForm.h"
+#include "Client/SelectClientCheckOut.h"
+#include "KolvarineConfirm.h"
 #include "LogCapture.h"
+#include "OnlinePay/ChoosePayTypeForm.h"
+#include "OnlinePay/NoBindScanCodePayForm.h"
+#include "OnlinePay/RememberedPayWay.h"
+#include "OnlinePay/ScanCodePayForm.h"
+#include "PaySeam.h"
 #include "Sale/Checkout.h"
 #include "Sale/CheckoutMath.h"
 #include "ScriptedBackOffice.h"
 #include "ScriptedDialogs.h"
 #include "Settle.h"
+#include "SysDataDBHelper.h"
 #include "TestHome.h"
 #include "UserLoginInfo.h"
 #include "WidgetDriver.h"
@@ -22,7 +32,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QPainter>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QtTest>
 #include <ctime>
 #include <memory>
@@ -104,8 +116,28 @@ private slots:
 
     void tenderRows();
     void keysAndKeypad();
-    void notAvailableWays_data();
-    void notAvailableWays();
+    void valueCardNotOffered();
+    void defaultTender_data();
+    void defaultTender();
+    void valueCardButton_data();
+    void valueCardButton();
+    void topUpFromTheButton();
+    void storedValueWithCashAndOffline();
+    void storedValueWithAlipay();
+    void memberPickedInTheDialog();
+    void memberPickerList_data();
+    void memberPickerList();
+    void memberPickerKeys();
+    void mobileTenderRows_data();
+    void mobileTenderRows();
+    void mobileTenderSwitchedOff_data();
+    void mobileTenderSwitchedOff();
+    void mobilePayStarts_data();
+    void mobilePayStarts();
+    void chooserAnswers_data();
+    void chooserAnswers();
+    void paidBillIsOnlyHandedOver();
+    void notPaidLeavesTheDialogReady();
     void leaving_data();
     void leaving();
     void oneConfirmationOneRecord_data();
@@ -128,6 +160,7 @@ private:
     QMap<QString, QString> m_settings;
     QJsonObject m_printSetting;
     QJsonArray m_earned;
+    QPointer<HandFedPay> m_pay;
 };
 
 void TestCheckout::init()
@@ -135,6 +168,8 @@ void TestCheckout::init()
     m_home.reset(new TestHome);
     m_office.reset(new ScriptedBackOffice);
     m_office->install();
+    m_home->createLoginDb();
+    TestSeam<ScanCodePayForm>::handFeed(&m_pay);
     m_dialogs.reset(new ScriptedDialogs);
     AppProperty::IsManyStores = QStringLiteral("0");
     AppProperty::userLoginInfo->ContactId = QStringLiteral("store-1");
@@ -169,6 +204,7 @@ void TestCheckout::cleanup()
     m_host.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_dialogs.reset();
+    TestSeam<ScanCodePayForm>::realService();
     m_office.reset();
     TestSeam<KeyInjector>::reset();
     AppProperty::TICKETLIST.clear();
@@ -313,7 +349,7 @@ void TestCheckout::requestReading()
     QCOMPARE(Seam::activityIds(*c), QStringList({"a1", "b2"}));
     QCOMPARE(Seam::usableBalance(*c), 0.0);
     QCOMPARE(Seam::memberBalance(*c), -30.0);
-    // Cash alone, whatever the member's balance: stored value is not offered yet.
+    // A member who owes pays in cash by default.
     QCOMPARE(Seam::tenders(*c), QStringLiteral("1"));
     QVERIFY(shown(c, "txPayType1") && !shown(c, "txPayType2") && !shown(c, "ReceAmt"));
     QCOMPARE(field(c, "txPayType1Title"), QStringLiteral("现金"));
@@ -321,7 +357,7 @@ void TestCheckout::requestReading()
     Checkout *rich = open("50", {{"activityIds", "a1,b2"}, {"ClientId", "m2"}, {"Balance", "80"}});
     QCOMPARE(Seam::activityIds(*rich), QStringList({"a1"}));
     QCOMPARE(Seam::usableBalance(*rich), 80.0);
-    QCOMPARE(Seam::tenders(*rich), QStringLiteral("1"));
+    QCOMPARE(Seam::tenders(*rich), QStringLiteral("3"));
     // The checkout key's name is on the keypad's checkout button.
     QCOMPARE(c->findChild<QPushButton *>("pushButton_cash_checkout")->text(),
              QStringLiteral("结算\n(") + AppProperty::mykey.at(9).name + ")");
@@ -502,6 +538,10 @@ void TestCheckout::shortPaymentAndArrears()
     m_office->setReachable(false);
     Checkout *c = open("100", {{"ClientId", clientId}, {"Balance", balance}});
     QSignalSpy spy(c, &Checkout::checkoutAmt);
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *shortBalance = qobject_cast<KolvarineConfirm *>(w); shortBalance && shortBalance->isVisible())
+            QTest::keyClick(shortBalance, Qt::Key_Escape);   // closed unanswered: cash alone
+    QCOMPARE(Seam::tenders(*c), QStringLiteral("1"));
     typeAmount(c, "txPayType1", "80");
     m_dialogs->queueConfirmAnswer(answer);
     press(c, Qt::Key_Return);
@@ -742,31 +782,690 @@ void TestCheckout::keysAndKeypad()
     QCOMPARE(c->findChild<QPushButton *>("pushButton_cash_7")->focusPolicy(), Qt::NoFocus);
 }
 
-void TestCheckout::notAvailableWays_data()
+// ---- helpers of the tender tests ----
+
+namespace {
+
+// "a" and "w" click Alipay and WeChat Pay, "F1".."F4" are keys, "t1=30" types into row 1.
+void runSteps(Checkout *c, const QString &steps)
 {
-    QTest::addColumn<QString>("button");     // empty: the F3 key
-    QTest::addColumn<QString>("notice");
-    QTest::newRow("stored value") << "pb_ValueCard" << QStringLiteral("储值卡支付暂未开放");
-    QTest::newRow("F3") << "" << QStringLiteral("储值卡支付暂未开放");
-    QTest::newRow("alipay") << "pb_alipay" << QStringLiteral("支付宝支付暂未开放");
-    QTest::newRow("wechat") << "pb_wechatpay" << QStringLiteral("微信支付暂未开放");
+    for (const QString &step : steps.split(' ', Qt::SkipEmptyParts)) {
+        if (step == "a" || step == "w")
+            QTest::mouseClick(c->findChild<QPushButton *>(step == "a" ? "pb_alipay" : "pb_wechatpay"),
+                              Qt::LeftButton);
+        else if (step.startsWith("t1="))
+            typeAmount(c, "txPayType1", step.mid(3));
+        else
+            QTest::keyClick(c, Qt::Key(Qt::Key_F1 + step.mid(1).toInt() - 1));
+    }
 }
 
-void TestCheckout::notAvailableWays()
+// A row as "title amount", or "-" when it is hidden.
+QString row(Checkout *c, int n)
+{
+    const QByteArray title = "txPayType" + QByteArray::number(n) + "Title";
+    const QByteArray amount = "txPayType" + QByteArray::number(n);
+    if (!shown(c, amount.constData()))
+        return "-";
+    return field(c, title.constData()) + " " + field(c, amount.constData());
+}
+
+QString rememberedRow(const QString &userId)
+{
+    const QList<SysDataDBHelper::Row> rows = SysDataDBHelper().query(
+        "select value from z_ProductState where id=? and name='isrememberonlinepaytype'", {userId});
+    return rows.isEmpty() ? QStringLiteral("none") : rows.first().value("value");
+}
+
+QJsonObject lastDisplay(const QSignalSpy &spy, int type)
+{
+    for (int i = spy.count() - 1; i >= 0; --i)
+        if (spy.at(i).at(0).toInt() == type)
+            return spy.at(i).at(1).toJsonObject();
+    return QJsonObject();
+}
+
+} // namespace
+
+// ---- stored value and member ----
+
+namespace {
+
+KolvarineConfirm *question()
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *box = qobject_cast<KolvarineConfirm *>(w))
+            if (box->isVisible())
+                return box;
+    return nullptr;
+}
+
+// Answers the open question: "confirm_btn", "cancel_btn", or closes it ("").
+bool answer(const QString &button)
+{
+    KolvarineConfirm *box = question();
+    if (!box)
+        return false;
+    if (button.isEmpty())
+        QTest::keyClick(box, Qt::Key_Escape);
+    else
+        box->findChild<QPushButton *>(button)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return true;
+}
+
+QJsonObject member(const QString &balance)
+{
+    return QJsonObject{{"ClientId", "m-1"}, {"ClientCode", "8800009"}, {"ClientName", "张三"},
+                       {"Balance", balance}, {"IsOpenWeChat", "1"}};
+}
+
+} // namespace
+
+void TestCheckout::valueCardNotOffered()
+{
+    m_settings["IsMemberStore"] = "0";
+    Checkout *c = open("50", member("80"));
+    QCOMPARE(Seam::tenders(*c), QStringLiteral("1"));   // not a member store: cash
+    QTest::mouseClick(c->findChild<QPushButton *>("pb_ValueCard"), Qt::LeftButton);
+    QCOMPARE(m_dialogs->alerts, QStringList{"您可至后台系统设置-业务设置菜单下开启会员储值功能"});
+    QCOMPARE(Seam::tenders(*c), QStringLiteral("1"));
+    QVERIFY(edit(c, "txPayType1")->hasFocus());
+    press(c, Qt::Key_F3);   // combined pay there
+    QVERIFY(Seam::groupPay(*c));
+}
+
+void TestCheckout::defaultTender_data()
+{
+    QTest::addColumn<QString>("balance");     // empty: no member
+    QTest::addColumn<QString>("answer");      // to the short-balance question; "-" none asked
+    QTest::addColumn<QString>("tenders");
+    QTest::addColumn<QString>("row1");
+    QTest::addColumn<QString>("row2");
+    QTest::newRow("guest") << "" << "-" << "1" << "现金 100.00" << "-";
+    QTest::newRow("balance 0: cash, nothing asked yet") << "0" << "-" << "1" << "现金 100.00" << "-";
+    QTest::newRow("owing 25 counts as 0") << "-25" << "-" << "1" << "现金 100.00" << "-";
+    QTest::newRow("balance covers the bill") << "100" << "-" << "3" << "储值卡 100.00" << "-";
+    QTest::newRow("short, combined pay") << "30" << "cancel_btn" << "31" << "储值卡 30.00" << "现金 70.00";
+    QTest::newRow("short, question closed") << "30" << "" << "1" << "现金 100.00" << "-";
+    QTest::newRow("short, top-up") << "30" << "confirm_btn" << "" << "储值卡 30.00" << "现金 70.00";
+    QTest::newRow("12345.67 covers the bill") << "12345.67" << "-" << "3" << "储值卡 100.00" << "-";
+}
+
+void TestCheckout::defaultTender()
+{
+    QFETCH(QString, balance);
+    QFETCH(QString, answer);
+    QFETCH(QString, tenders);
+    QFETCH(QString, row1);
+    QFETCH(QString, row2);
+    Checkout *c = open("100", balance.isEmpty() ? QJsonObject() : member(balance));
+    QSignalSpy display(c, &Checkout::signal_toSale);
+    QSignalSpy topUp(c, &Checkout::topUpSig);
+    QCOMPARE(bool(question()), answer != "-");
+    if (answer != "-") {
+        QCOMPARE(question()->findChild<QLabel *>("confirm_text")->text(), QStringLiteral("当前会员余额不足"));
+        QVERIFY(Seam::groupPay(*c));
+        QVERIFY(::answer(answer));
+    }
+    QCOMPARE(Seam::tenders(*c), tenders);
+    QCOMPARE(row(c, 1), row1);
+    QCOMPARE(row(c, 2), row2);
+    QVERIFY(m_dialogs->confirms.isEmpty());   // "当前会员没有余额" waits for the button
+    auto *topUpWindow = c->findChild<ClientPayForm *>();
+    QCOMPARE(bool(topUpWindow), answer == "confirm_btn");
+    if (topUpWindow) {
+        QCOMPARE(lastDisplay(display, 5), (QJsonObject{{"type", 5}, {"save", 0}, {"gift", 0}}));
+        QVERIFY(topUpWindow->findChild<QLineEdit *>("tx_balance")->hasFocus());
+        // Closed without a top-up: the old balance, and the short question again.
+        QTest::keyClick(topUpWindow, Qt::Key_Escape);
+        QCOMPARE(topUp.count(), 1);
+        // The top-up window answers its balance as a number.
+        QCOMPARE(topUp.at(0).at(0).toJsonObject().value("Balance").toDouble(), 30.0);
+        QTRY_VERIFY(question());
+        QVERIFY(::answer("cancel_btn"));
+        QCOMPARE(Seam::tenders(*c), QStringLiteral("31"));
+    }
+}
+
+void TestCheckout::valueCardButton_data()
+{
+    QTest::addColumn<QString>("balance");
+    QTest::addColumn<QString>("steps");       // keys and buttons before: "a", "F1".., "v" stored value
+    QTest::addColumn<QString>("tenders");
+    QTest::addColumn<QString>("row1");
+    QTest::addColumn<QString>("row2");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("covers: cash to stored value") << "100" << "F1 v" << "3" << "储值卡 100.00" << "-" << "";
+    QTest::newRow("stored value alone, pressed again") << "100" << "v" << "3" << "储值卡 100.00" << "-" << "";
+    QTest::newRow("the only tender of a combined pay") << "100" << "F4 v" << "3" << "储值卡 100.00" << "-"
+                                                       << "【提醒内容】必须选择一种支付方式！";
+    QTest::newRow("dropped from two") << "30" << "v" << "1" << "-" << "现金 100.00" << "";
+}
+
+void TestCheckout::valueCardButton()
+{
+    QFETCH(QString, balance);
+    QFETCH(QString, steps);
+    QFETCH(QString, tenders);
+    QFETCH(QString, row1);
+    QFETCH(QString, row2);
+    QFETCH(QString, notice);
+    Checkout *c = open("100", member(balance));
+    if (question())
+        QVERIFY(answer("cancel_btn"));
+    for (const QString &step : steps.split(' ', Qt::SkipEmptyParts)) {
+        if (step == "v")
+            QTest::mouseClick(c->findChild<QPushButton *>("pb_ValueCard"), Qt::LeftButton);
+        else
+            runSteps(c, step);
+    }
+    QCOMPARE(Seam::tenders(*c), tenders);
+    QCOMPARE(row(c, 1), row1);
+    QCOMPARE(row(c, 2), row2);
+    if (!notice.isEmpty())
+        QVERIFY(m_dialogs->hasBanner(2, notice));
+}
+
+// A member without balance is offered a top-up; what the top-up window reports goes on to
+// the selling window, and the button runs again on the new balance.
+void TestCheckout::topUpFromTheButton()
+{
+    QPointer<Checkout> c = open("100", member("-25"));
+    QSignalSpy topUp(c.data(), &Checkout::topUpSig);
+    QSignalSpy display(c.data(), &Checkout::signal_toSale);
+    m_dialogs->queueConfirmAnswer(1);
+    press(c, Qt::Key_F3);
+    QCOMPARE(m_dialogs->confirms, QStringList{"当前会员没有余额"});
+    QPointer<ClientPayForm> window = c->findChild<ClientPayForm *>();
+    QVERIFY(window);
+    QVERIFY(lastDisplay(display, 5).isEmpty());   // the button's road sends no prompt
+    // A second press asks again, but the open window stays the only one, in front.
+    m_dialogs->queueConfirmAnswer(1);
+    press(c, Qt::Key_F3);
+    QCOMPARE(c->findChildren<ClientPayForm *>().size(), 1);
+
+    // A failed save: the window stays open and keeps the focus.
+    window->findChild<QLineEdit *>("tx_balance")->setFocus();
+    emit window->SaveOver(QJsonObject{{"state", false}, {"Balance", "-25.00"}});
+    QCOMPARE(topUp.count(), 1);
+    QVERIFY(window->findChild<QLineEdit *>("tx_balance")->hasFocus());
+    QCOMPARE(c->findChildren<ClientPayForm *>().size(), 1);
+
+    // Saved: 125 on the card, the bill of 100 goes to stored value 100 ms later.
+    emit window->SaveOver(QJsonObject{{"save", 150}, {"gift", 0}, {"id", "r1"}, {"state", true}, {"Balance", 125}});
+    window->deleteLater();
+    QCOMPARE(topUp.count(), 2);
+    QCOMPARE(topUp.last().at(0).toJsonObject().value("Balance").toInt(), 125);
+    QVERIFY(edit(c, "txPayType1")->hasFocus());
+    QTRY_COMPARE(Seam::tenders(*c), QStringLiteral("3"));
+    QCOMPARE(row(c, 1), QStringLiteral("储值卡 100.00"));
+    QCOMPARE(Seam::usableBalance(*c), 125.0);
+
+    QSignalSpy records(c.data(), &Checkout::checkoutAmt);
+    press(c, Qt::Key_Return);
+    QCOMPARE(records.count(), 1);
+    const QJsonObject r = lastRecord(records);
+    QCOMPARE(r.value("payType").toString(), QStringLiteral("3"));
+    QCOMPARE(r.value("PreAmt").toDouble(), 100.0);
+    QCOMPARE(r.value("RemainPreAmt").toDouble(), 25.0);
+}
+
+void TestCheckout::storedValueWithCashAndOffline()
+{
+    Checkout *c = open("100", member("30"));
+    QVERIFY(answer("cancel_btn"));
+    QSignalSpy records(c, &Checkout::checkoutAmt);
+    m_office->setReachable(false);
+    press(c, Qt::Key_Return);
+    QCOMPARE(m_dialogs->alerts, QStringList{"为保证储值卡内余额的准确性，使用储值卡结算必须在联网环境下操作。"});
+    QCOMPARE(records.count(), 0);
+    m_office->setReachable(true);
+    press(c, Qt::Key_Return);
+    QCOMPARE(records.count(), 1);
+    const QJsonObject r = lastRecord(records);
+    QCOMPARE(r.value("payType").toString(), QStringLiteral("31"));
+    QCOMPARE(r.value("PreAmt").toDouble(), 30.0);
+    QCOMPARE(r.value("RemainPreAmt").toDouble(), 0.0);
+    QCOMPARE(r.value("CashAmt").toDouble(), 70.0);
+}
+
+// Stored value 30 beside Alipay: the payment window collects the second row; a short card
+// beside Alipay may pay its rest in cash instead.
+void TestCheckout::storedValueWithAlipay()
+{
+    RememberedPayWay::read("user-1");
+    RememberedPayWay::remember("user-1", 2);
+    Checkout *c = open("100", member("30"));
+    QVERIFY(answer("cancel_btn"));                                     // stored value 30, cash 70
+    QTest::mouseClick(c->findChild<QPushButton *>("pb_ValueCard"), Qt::LeftButton);   // cash alone
+    QTest::mouseClick(c->findChild<QPushButton *>("pb_alipay"), Qt::LeftButton);      // cash and Alipay
+    QTest::mouseClick(c->findChild<QPushButton *>("pb_ValueCard"), Qt::LeftButton);
+    QVERIFY(answer("cancel_btn"));
+    QCOMPARE(Seam::tenders(*c), QStringLiteral("34"));
+    QCOMPARE(row(c, 1), QStringLiteral("储值卡 30.00"));
+    QCOMPARE(row(c, 2), QStringLiteral("支付宝 70.00"));
+    press(c, Qt::Key_Return);
+    QPointer<ScanCodePayForm> window = c->findChild<ScanCodePayForm *>();
+    QVERIFY(window);
+    QCOMPARE(window->findChild<QLabel *>("lblPayAmt")->text(), QStringLiteral("￥70.00"));
+    QTest::keyClick(window, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(window.isNull());
+
+    m_dialogs->queueConfirmAnswer(1);
+    QTest::mouseClick(c->findChild<QPushButton *>("pb_alipay"), Qt::LeftButton);
+    QCOMPARE(m_dialogs->confirms.last(), QStringLiteral("【提醒内容】储值卡金额不足，请选择其他组合支付方式或取消操作"));
+    QCOMPARE(Seam::tenders(*c), QStringLiteral("31"));
+    QCOMPARE(row(c, 2), QStringLiteral("现金 70.00"));
+}
+
+// A guest bill takes a member from the picker: the selling window is told, the dialog starts
+// again from its new amount due and the picked member's balance, every earlier tender gone.
+void TestCheckout::memberPickedInTheDialog()
+{
+    auto *due = new QLineEdit(m_host.get());
+    due->setObjectName("fareceAmt");
+    due->setText("100");
+    m_office->onSuccess("getClientInfoByPhoneOrCode",
+                        QJsonArray{QJsonObject{{"ClientCode", "8800004"}, {"ClientName", "赵雪"}, {"ClientTel", "139"},
+                                               {"ClientId", "m-4"}, {"ClientState", 1}, {"PreAmt", 80},
+                                               {"BalanceAmt", 80}, {"DiscountRate", 95}, {"IsOpenMicro", 0}}});
+    QPointer<Checkout> c = open("100");
+    QSignalSpy picked(c.data(), &Checkout::chooseClientSig);
+    QObject::connect(c.data(), &Checkout::chooseClientSig, due, [due](QJsonObject *) { due->setText("95"); });
+    QTest::mouseClick(c->findChild<QPushButton *>("pb_alipay"), Qt::LeftButton);
+    press(c, Qt::Key_F3);
+    QPointer<SelectClientCheckOut> picker = c->findChild<SelectClientCheckOut *>();
+    QVERIFY(picker);
+    QCOMPARE(m_office->count("getClientInfoByPhoneOrCode"), 1);   // searched once on opening
+    auto *search = picker->findChild<QLineEdit *>("tx_search");
+    QVERIFY(search->hasFocus());
+    QTest::keyClick(search, Qt::Key_Down);
+    QVERIFY(picker->findChild<QTableView *>("clientTableView")->hasFocus());
+    QTest::keyClick(picker->findChild<QTableView *>("clientTableView"), Qt::Key_Return);
+    QCOMPARE(picked.count(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(picker.isNull());
+    QVERIFY(m_dialogs->hasBanner(1, QStringLiteral("选中会员赵雪，已按会员折扣调整")));
+    QCOMPARE(Seam::clientId(*c), QStringLiteral("m-4"));
+    QCOMPARE(field(c, "FAReceAmt"), QStringLiteral("95.00"));
+    QCOMPARE(Seam::usableBalance(*c), 80.0);
+    // Short by 15: the question; combined pay gives stored value and cash only.
+    QVERIFY(answer("cancel_btn"));
+    QCOMPARE(Seam::tenders(*c), QStringLiteral("31"));
+    QCOMPARE(row(c, 1), QStringLiteral("储值卡 80.00"));
+    QCOMPARE(row(c, 2), QStringLiteral("现金 15.00"));
+
+    // A cancelled pick leaves the dialog as it was.
+    Checkout *guest = open("40");
+    press(guest, Qt::Key_F3);
+    QPointer<SelectClientCheckOut> second = guest->findChild<SelectClientCheckOut *>();
+    QTest::keyClick(second, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(second.isNull());
+    QCOMPARE(Seam::tenders(*guest), QStringLiteral("1"));
+    QVERIFY(edit(guest, "txPayType1")->hasFocus());
+}
+
+void TestCheckout::memberPickerList_data()
+{
+    QTest::addColumn<int>("active");
+    QTest::addColumn<int>("disabled");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("nobody") << 0 << 0 << 8;   // the first rows stay; the not-found text shows
+    QTest::newRow("all disabled") << 0 << 2 << 7;
+    QTest::newRow("three") << 3 << 1 << 7;
+    QTest::newRow("ten") << 10 << 0 << 10;
+}
+
+void TestCheckout::memberPickerList()
+{
+    QFETCH(int, active);
+    QFETCH(int, disabled);
+    QFETCH(int, rows);
+    QJsonArray members;
+    for (int i = 0; i < active + disabled; ++i)
+        members.append(QJsonObject{{"ClientCode", QString("88%1").arg(i)}, {"ClientName", "会员"}, {"ClientId", QString("m%1").arg(i)},
+                                   {"ClientState", i < active ? 1 : 0}, {"BalanceAmt", -50}, {"ReceivablesAmt", -12.5},
+                                   {"PreAmt", 1234.5}, {"TotalPoints", 12}, {"DiscountRate", 88.123456789},
+                                   {"IsOpenMicro", 1}, {"BirthType", 2}});
+    m_office->onSuccess("getClientInfoByPhoneOrCode", members);
+    auto *picker = new SelectClientCheckOut(m_host.get());
+    picker->show();
+    auto *table = picker->findChild<QTableView *>("clientTableView");
+    auto *search = picker->findChild<QLineEdit *>("tx_search");
+    QCOMPARE(table->model()->rowCount(), rows);
+    QCOMPARE(table->model()->columnCount(), 15);
+    QCOMPARE(picker->findChild<QWidget *>("content_area")->pos(), QPoint(211, 174));
+    if (active + disabled == 0) {
+        QCOMPARE(search->text(), QStringLiteral("未找到匹配会员;"));
+        QTRY_COMPARE(search->text(), QString());
+        return;
+    }
+    QCOMPARE(picker->findChild<QLabel *>("clientNumber")->text(), QString::number(active));
+    QCOMPARE(table->model()->index(rows - 1, 0).data().toString(), active >= rows ? QString("88%1").arg(rows - 1) : QString());
+    if (active == 0)
+        return;
+    QCOMPARE(table->model()->index(0, 4).data().toString(), QStringLiteral("50.00"));
+    QCOMPARE(table->model()->index(0, 5).data().toString(), QStringLiteral("-12.50"));
+    QSignalSpy picked(picker, &SelectClientCheckOut::sendClientInfo);
+    QJsonObject record;
+    connect(picker, &SelectClientCheckOut::sendClientInfo, this, [&record](QJsonObject *m) { record = *m; });
+    emit table->doubleClicked(table->model()->index(0, 2));
+    QCOMPARE(picked.count(), 1);
+    QCOMPARE(record.keys().size(), 12);
+    QCOMPARE(record.value("PreAmt").toDouble(), 1234.5);
+    QCOMPARE(record.value("TotalPoints").toDouble(), 12.0);
+    QCOMPARE(record.value("DiscountRate").toDouble(), 88.1235);
+    QCOMPARE(record.value("BirthType").toInt(), 2);
+    QCOMPARE(record.value("IsOpenMicro").toDouble(), 1.0);
+}
+
+void TestCheckout::memberPickerKeys()
+{
+    m_office->onSuccess("getClientInfoByPhoneOrCode",
+                        QJsonArray{QJsonObject{{"ClientCode", "8801"}, {"ClientId", "m1"}, {"ClientState", 1}}});
+    QPointer<SelectClientCheckOut> picker = new SelectClientCheckOut(m_host.get());
+    picker->show();
+    QSignalSpy picked(picker.data(), &SelectClientCheckOut::sendClientInfo);
+    QSignalSpy cancelled(picker.data(), &SelectClientCheckOut::cancelSelectClient);
+    auto *table = picker->findChild<QTableView *>("clientTableView");
+    // A blank row picks nothing; Down from a button moves past the member.
+    table->setCurrentIndex(table->model()->index(3, 0));
+    QTest::keyClick(table, Qt::Key_Return);
+    auto *add = picker->findChild<QPushButton *>("addClient");
+    table->setCurrentIndex(table->model()->index(0, 0));
+    add->setFocus();
+    QTest::keyClick(add, Qt::Key_Down);
+    QCOMPARE(table->currentIndex().row(), 1);
+    QTest::keyClick(table, Qt::Key_Return);
+    QCOMPARE(picked.count(), 0);
+    // Return on the cancel button cancels; the opener has the focus.
+    auto *cancel = picker->findChild<QPushButton *>("cancle_btn");
+    cancel->setFocus();
+    QTest::keyClick(cancel, Qt::Key_Return);
+    QCOMPARE(cancelled.count(), 1);
+    QVERIFY(m_host->hasFocus());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(picker.isNull());
+}
+
+// ---- mobile tenders ----
+
+void TestCheckout::mobileTenderRows_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("tenders");
+    QTest::addColumn<QString>("row1");
+    QTest::addColumn<QString>("row2");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("alipay alone") << "a" << "4" << "支付宝 100.00" << "-" << "";
+    QTest::newRow("wechat alone") << "w" << "5" << "微信 100.00" << "-" << "";
+    QTest::newRow("alipay again changes nothing") << "a a" << "4" << "支付宝 100.00" << "-" << "";
+    QTest::newRow("wechat after alipay, single") << "a w" << "5" << "微信 100.00" << "-" << "";
+    QTest::newRow("cash 30 then alipay takes the rest") << "F4 t1=30 a" << "14" << "现金 30.00" << "支付宝 70.00" << "";
+    QTest::newRow("wechat swaps alipay in place") << "F4 t1=30 a w" << "15" << "现金 30.00" << "微信 70.00" << "";
+    QTest::newRow("alipay dropped from two") << "F4 t1=30 a a" << "1" << "现金 100.00" << "-" << "";
+    QTest::newRow("the only tender stays") << "F4 a F1 a" << "4" << "-" << "支付宝 100.00"
+                                           << "【提醒内容】必须选择一种支付方式！";
+    QTest::newRow("wechat replaces the second of two") << "F4 F2 w" << "25" << "银联卡 100.00" << "微信 0.00" << "";
+}
+
+void TestCheckout::mobileTenderRows()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, tenders);
+    QFETCH(QString, row1);
+    QFETCH(QString, row2);
+    QFETCH(QString, notice);
+    Checkout *c = open("100");
+    runSteps(c, steps);
+    QCOMPARE(Seam::tenders(*c), tenders);
+    QCOMPARE(row(c, 1), row1);
+    QCOMPARE(row(c, 2), row2);
+    if (!notice.isEmpty())
+        QVERIFY(m_dialogs->hasBanner(2, notice));
+    QCOMPARE(field(c, "ReceAmt"), QStringLiteral("100.00"));
+}
+
+void TestCheckout::mobileTenderSwitchedOff_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("alipay, more") << "pb_alipay" << 1;
+    QTest::newRow("alipay, cancel") << "pb_alipay" << 2;
+    QTest::newRow("wechat, more") << "pb_wechatpay" << 1;
+}
+
+// A mobile tender the store has not switched on never enters the rows; the cashier may read
+// about it instead.
+void TestCheckout::mobileTenderSwitchedOff()
 {
     QFETCH(QString, button);
-    QFETCH(QString, notice);
-    Checkout *c = open("50");
-    typeAmount(c, "txPayType1", "60");
-    if (button.isEmpty())
-        press(c, Qt::Key_F3);
-    else
-        QTest::mouseClick(c->findChild<QPushButton *>(button), Qt::LeftButton);
-    QCOMPARE(m_dialogs->banners, (QList<QPair<int, QString>>{{2, notice}}));
+    QFETCH(int, answer);
+    m_settings["IsAlipay"] = "0";
+    m_settings["IsWXpay"] = "0";
+    Checkout *c = open("100");
+    m_dialogs->queueConfirmAnswer(answer);
+    QTest::mouseClick(c->findChild<QPushButton *>(button), Qt::LeftButton);
+    QCOMPARE(m_dialogs->confirms,
+             QStringList{"移动支付包括支付宝支付和微信支付，为您的顾客带来更快捷、新潮的支付体验。"});
     QCOMPARE(Seam::tenders(*c), QStringLiteral("1"));
-    QCOMPARE(field(c, "txPayType1"), QStringLiteral("60"));
-    QVERIFY(!Seam::groupPay(*c));
+    QCOMPARE(row(c, 1), QStringLiteral("现金 100.00"));
     QVERIFY(edit(c, "txPayType1")->hasFocus());
+    if (answer == 1) {
+        QCOMPARE(m_dialogs->openedUrls.size(), 1);
+        QVERIFY(m_dialogs->openedUrls.first().toString().endsWith("paydetailpage.html"));
+        QVERIFY(m_host->windowState() & Qt::WindowMinimized);
+    } else {
+        QVERIFY(m_dialogs->openedUrls.isEmpty());
+    }
+}
+
+void TestCheckout::mobilePayStarts_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("alipayType");
+    QTest::addColumn<QString>("remembered");   // "none": no row yet
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("payType");
+    QTest::addColumn<int>("payWay");
+    QTest::addColumn<double>("amount");
+    QTest::newRow("first wechat payment asks") << "w" << "1" << "none" << "chooser" << 2 << 0 << 100.0;
+    QTest::newRow("alipay, asked each time") << "a" << "1" << "0" << "chooser" << 1 << 0 << 100.0;
+    QTest::newRow("alipay, QR remembered") << "a" << "1" << "1" << "scan" << 1 << 1 << 100.0;
+    QTest::newRow("wechat, code remembered") << "w" << "1" << "2" << "scan" << 2 << 2 << 100.0;
+    QTest::newRow("cash 30 and alipay collects row 2") << "F4 t1=30 a" << "1" << "2" << "scan" << 1 << 2 << 70.0;
+    QTest::newRow("shop picture reads no row") << "a" << "3" << "none" << "picture" << 1 << 0 << 100.0;
+    QTest::newRow("shop picture whatever is remembered") << "a" << "3" << "1" << "picture" << 1 << 0 << 100.0;
+    QTest::newRow("wechat with AlipayType 3") << "w" << "3" << "2" << "scan" << 2 << 2 << 100.0;
+}
+
+void TestCheckout::mobilePayStarts()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, alipayType);
+    QFETCH(QString, remembered);
+    QFETCH(QString, window);
+    QFETCH(int, payType);
+    QFETCH(int, payWay);
+    QFETCH(double, amount);
+    m_settings["AlipayType"] = alipayType;
+    if (remembered != "none") {
+        RememberedPayWay::read("user-1");
+        RememberedPayWay::remember("user-1", remembered.toInt());
+    }
+    Checkout *c = open("100");
+    QSignalSpy display(c, &Checkout::signal_toSale);
+    QSignalSpy records(c, &Checkout::checkoutAmt);
+    runSteps(c, steps);
+    press(c, Qt::Key_Return);
+    QVERIFY(c->isSettling());
+    QCOMPARE(records.count(), 0);
+    auto *chooser = c->findChild<ChoosePayTypeForm *>();
+    auto *scan = c->findChild<ScanCodePayForm *>();
+    auto *picture = c->findChild<NoBindScanCodePayForm *>();
+    QCOMPARE(bool(chooser), window == "chooser");
+    QCOMPARE(bool(scan), window == "scan");
+    QCOMPARE(bool(picture), window == "picture");
+    if (window == "chooser") {
+        QCOMPARE(rememberedRow("user-1"), QStringLiteral("0"));
+        QCOMPARE(chooser->findChild<QLabel *>("label_712111")->text(),
+                 payType == 2 ? QStringLiteral("请选择微信支付方式") : QStringLiteral("请选择支付宝支付方式"));
+        QVERIFY(lastDisplay(display, 9).isEmpty());   // the chooser sends it once chosen
+    } else if (window == "scan") {
+        QCOMPARE(TestSeam<ScanCodePayForm>::payWay(*scan), payWay);
+        QCOMPARE(scan->findChild<QLabel *>("lblPayAmt")->text(), QStringLiteral("￥") + Common::formatNumber(amount));
+        QCOMPARE(lastDisplay(display, 9),
+                 (QJsonObject{{"type", 9}, {"Paytype", payType}, {"Payway", payWay}, {"amt", amount}}));
+        QVERIFY(scan->findChild<QLineEdit *>("le_scanbarcode")->hasFocus());
+        QCOMPARE(m_pay->names(), payWay == 1 ? QStringList{"alipayQrcode"} : QStringList());
+    } else {
+        QCOMPARE(rememberedRow("user-1"), remembered);
+        QCOMPARE(picture->findChild<QLabel *>("lblPayAmt")->text(), Common::formatNumber(amount));
+        QVERIFY(lastDisplay(display, 9).isEmpty());
+    }
+    // Nobody leaves while a payment runs.
+    QTest::mouseClick(c->findChild<QPushButton *>("exit_checkout"), Qt::LeftButton);
+    QVERIFY(m_dialogs->hasBanner(2, QStringLiteral("正在结算...")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(c->findChild<QLineEdit *>("txPayType1"));
+}
+
+void TestCheckout::chooserAnswers_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("payWay");
+    QTest::newRow("payment code") << "pb_barcodepay3" << 2;
+    QTest::newRow("QR code") << "pb_qrcodepay2" << 1;
+    QTest::newRow("close button") << "pb_close" << 0;
+    QTest::newRow("Escape") << "" << 0;
+}
+
+void TestCheckout::chooserAnswers()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, payWay);
+    QPointer<Checkout> c = open("88.80");
+    QSignalSpy display(c.data(), &Checkout::signal_toSale);
+    press(c, Qt::Key_F4);
+    typeAmount(c, "txPayType1", "8.80");
+    QTest::mouseClick(c->findChild<QPushButton *>("pb_wechatpay"), Qt::LeftButton);
+    press(c, Qt::Key_Return);
+    QPointer<ChoosePayTypeForm> chooser = c->findChild<ChoosePayTypeForm *>();
+    QVERIFY(chooser);
+    if (answer.isEmpty())
+        QTest::keyClick(chooser, Qt::Key_Escape);
+    else
+        QTest::mouseClick(chooser->findChild<QPushButton *>(answer), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(chooser.isNull());
+    auto *scan = c->findChild<ScanCodePayForm *>();
+    if (payWay == 0) {
+        QVERIFY(!scan);
+        QVERIFY(m_dialogs->hasBanner(1, QStringLiteral("取消移动支付")));
+        QVERIFY(!c->isSettling());
+        QVERIFY(lastDisplay(display, 9).isEmpty());
+        QVERIFY(edit(c, "txPayType1")->hasFocus());
+        // Ready for another confirmation, which asks again.
+        press(c, Qt::Key_Return);
+        QVERIFY(c->findChild<ChoosePayTypeForm *>());
+        return;
+    }
+    QVERIFY(scan);
+    QCOMPARE(TestSeam<ScanCodePayForm>::payWay(*scan), payWay);
+    QCOMPARE(lastDisplay(display, 9), (QJsonObject{{"type", 9}, {"Paytype", 2}, {"Payway", payWay}, {"amt", 80.0}}));
+    QVERIFY(c->isSettling());
+}
+
+// After the customer paid, the dialog hands the same paid bill over and never opens a payment
+// window again; it cannot be left while nobody else keeps the bill.
+void TestCheckout::paidBillIsOnlyHandedOver()
+{
+    RememberedPayWay::read("user-1");
+    RememberedPayWay::remember("user-1", 2);
+    QPointer<Checkout> c = open("100");
+    QSignalSpy records(c.data(), &Checkout::checkoutAmt);
+    QSignalSpy display(c.data(), &Checkout::signal_toSale);
+    QTest::mouseClick(c->findChild<QPushButton *>("pb_alipay"), Qt::LeftButton);
+    press(c, Qt::Key_Return);
+    auto *scan = c->findChild<ScanCodePayForm *>();
+    QVERIFY(scan);
+    press(c, Qt::Key_Escape);   // under the window: refused
+    QVERIFY(m_dialogs->hasBanner(2, QStringLiteral("正在结算...")));
+    auto *code = scan->findChild<QLineEdit *>("le_scanbarcode");
+    code->setText("289000000000000001");
+    QTest::keyClick(code, Qt::Key_Return);
+    QCOMPARE(m_pay->names(), QStringList{"alipayBarcode"});
+    m_pay->answer("alipayBarcode", true, true, QJsonObject{{"orderid", "o1"}, {"paystatus", "1"}, {"is_refund", "0"}});
+    QCOMPARE(records.count(), 1);
+    const QJsonObject paid = lastRecord(records);
+    QCOMPARE(paid.value("payType").toString(), QStringLiteral("4"));
+    QCOMPARE(paid.value("AlipayAmt").toDouble(), 100.0);
+    QCOMPARE(paid.value("ReceAmt").toDouble(), 100.0);
+    QVERIFY(!c->isSettling());
+    QCOMPARE(lastDisplay(display, 11), QJsonObject());   // a paid ending sends no closing prompt
+    QVERIFY(m_host->findChild<QLineEdit *>("scanBarcode")->hasFocus());
+    press(c, Qt::Key_Return);
+    QCOMPARE(records.count(), 1);
+
+    // The selling window could not save it and does not keep it: confirmations hand over the
+    // same paid bill, and the cashier cannot walk away from it.
+    c->saveFailed(false);
+    QVERIFY(edit(c, "txPayType1")->isReadOnly());
+    QVERIFY(!c->findChild<QPushButton *>("pb_alipay")->isEnabled());
+    QTest::mouseClick(c->findChild<QPushButton *>("exit_checkout"), Qt::LeftButton);
+    press(c, Qt::Key_Escape);
+    QVERIFY(m_dialogs->hasBanner(2, QStringLiteral("【提醒内容】顾客已完成移动支付，请保存单据后再退出")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(c);
+    press(c, Qt::Key_Return);
+    QCOMPARE(records.count(), 2);
+    QCOMPARE(lastRecord(records), paid);
+    QVERIFY(!c->findChild<ScanCodePayForm *>() || c->findChild<ScanCodePayForm *>() == scan);
+    QCOMPARE(m_pay->names(), QStringList({"alipayBarcode", "alipayGetOrderDetails"}));
+
+    // Kept by the selling window, the bill may be left: it is sent again from there.
+    c->saveFailed(true);
+    releaseKey(c, "pushButton_cash_checkout");
+    QCOMPARE(records.count(), 3);
+    QCOMPARE(lastRecord(records), paid);
+    c->saveFailed(true);
+    press(c, Qt::Key_Escape);
+    QTRY_VERIFY(c.isNull());
+}
+
+void TestCheckout::notPaidLeavesTheDialogReady()
+{
+    RememberedPayWay::read("user-1");
+    RememberedPayWay::remember("user-1", 2);
+    Checkout *c = open("100");
+    QSignalSpy records(c, &Checkout::checkoutAmt);
+    QSignalSpy display(c, &Checkout::signal_toSale);
+    press(c, Qt::Key_F4);
+    typeAmount(c, "txPayType1", "40");
+    QTest::mouseClick(c->findChild<QPushButton *>("pb_wechatpay"), Qt::LeftButton);
+    press(c, Qt::Key_Return);
+    QPointer<ScanCodePayForm> scan = c->findChild<ScanCodePayForm *>();
+    QVERIFY(scan);
+    QCOMPARE(scan->findChild<QLabel *>("lblPayAmt")->text(), QStringLiteral("￥60.00"));
+    QTest::keyClick(scan, Qt::Key_Escape);   // nothing sent yet: not paid at once
+    QCOMPARE(lastDisplay(display, 11), (QJsonObject{{"type", 11}}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(scan.isNull());
+    QCOMPARE(records.count(), 0);
+    QVERIFY(!c->isSettling());
+    QCOMPARE(Seam::tenders(*c), QStringLiteral("15"));
+    QCOMPARE(row(c, 2), QStringLiteral("微信 60.00"));
+    QVERIFY(edit(c, "txPayType2")->hasFocus());
+    QVERIFY(m_dialogs->banners.isEmpty());   // the windows' not-paid result is silent
+    // A refusal that names its reason is shown; the dialog stays ready.
+    QMetaObject::invokeMethod(c, "slot_OnlinePayOver",
+                              Q_ARG(QJsonObject, (QJsonObject{{"IsSuccess", false}, {"Message", "余额不足"}})));
+    QVERIFY(m_dialogs->hasBanner(2, QStringLiteral("余额不足")));
+    press(c, Qt::Key_Return);
+    QVERIFY(c->findChild<ScanCodePayForm *>());
 }
 
 void TestCheckout::leaving_data()
@@ -946,13 +1645,40 @@ void TestCheckout::screenshots()
     typeAmount(cash, "txPayType1", "50");
     QVERIFY(WidgetDriver::grab(cash, dir + "/checkout_cash_bank.png"));
     press(cash, Qt::Key_Escape);
-    m_settings["IsWXpay"] = "0";
-    Checkout *notice = open("25.37");
-    QTest::mouseClick(notice->findChild<QPushButton *>("pb_alipay"), Qt::LeftButton);
-    auto *shownNotice = notice->findChild<QLabel *>("commonBanner");
-    QVERIFY(shownNotice && shownNotice->isVisible());
-    QVERIFY(WidgetDriver::grab(notice, dir + "/checkout_not_available.png"));
-    press(notice, Qt::Key_Escape);
+    Checkout *weChat = open("25.37");
+    QTest::mouseClick(weChat->findChild<QPushButton *>("pb_wechatpay"), Qt::LeftButton);
+    QVERIFY(WidgetDriver::grab(weChat, dir + "/checkout_wechat.png"));
+    press(weChat, Qt::Key_Escape);
+    // Stored value: the short-balance question over the dialog, the rows it leaves, the picker.
+    m_office->onSuccess("getClientInfoByPhoneOrCode",
+                        QJsonArray{QJsonObject{{"ClientCode", "8800004"}, {"ClientName", "赵雪"}, {"ClientTel", "13900000004"},
+                                               {"ClientId", "m-4"}, {"ClientState", 1}, {"PreAmt", 80}, {"BalanceAmt", 80},
+                                               {"ReceivablesAmt", 0}, {"RankName", "银卡会员"}, {"DiscountRate", 95}},
+                                   QJsonObject{{"ClientCode", "8800002"}, {"ClientName", "李强"}, {"ClientTel", "13900000002"},
+                                               {"ClientId", "m-2"}, {"ClientState", 1}, {"PreAmt", 0}, {"BalanceAmt", -30},
+                                               {"ReceivablesAmt", 30}, {"RankName", "普通会员"}, {"DiscountRate", 100}}});
+    Checkout *stored = open("100", member("30"));
+    QVERIFY(question());
+    {
+        // The question is a window of its own: painted onto the dialog where it stands.
+        QPixmap picture = stored->grab();
+        QPainter painter(&picture);
+        KolvarineConfirm *box = question();
+        QPoint at = box->mapToGlobal(QPoint()) - stored->mapToGlobal(QPoint());
+        if (!QRect(QPoint(), picture.size()).contains(QRect(at, box->size())))
+            at = QPoint((picture.width() - box->width()) / 2, (picture.height() - box->height()) / 2);
+        box->render(&painter, at);
+        painter.end();
+        QVERIFY(picture.save(dir + "/checkout_short_balance.png"));
+    }
+    QVERIFY(answer("cancel_btn"));
+    QVERIFY(WidgetDriver::grab(stored, dir + "/checkout_stored_value_cash.png"));
+    press(stored, Qt::Key_Escape);
+    Checkout *guest = open("88.00");
+    press(guest, Qt::Key_F3);
+    QVERIFY(guest->findChild<SelectClientCheckOut *>());
+    QVERIFY(WidgetDriver::grab(guest, dir + "/checkout_member_picker.png"));
+    press(guest, Qt::Key_Escape);
     AppProperty::IsManyStores = "1";
     Checkout *chain = open("128.80");
     QVERIFY(WidgetDriver::grab(chain, dir + "/checkout_chain.png"));

@@ -408,8 +408,9 @@ void TestNumberKeyboard::switchSaves_data()
 
     QTest::newRow("text true") << R"({"IsSuccess":"true","Data":"","Message":""})" << true;
     QTest::newRow("text false") << R"({"IsSuccess":"false","Message":"该设置不能在前台修改"})" << false;
+    QTest::newRow("json true") << R"({"IsSuccess":true})" << true;
     // A reply that does not say the setting was stored changes nothing for the hosts.
-    QTest::newRow("json true") << R"({"IsSuccess":true})" << false;
+    QTest::newRow("json false") << R"({"IsSuccess":false})" << false;
     QTest::newRow("no key") << R"({"Data":""})" << false;
     QTest::newRow("empty") << "" << false;
     QTest::newRow("not json") << "<html>502</html>" << false;
@@ -442,17 +443,18 @@ void TestNumberKeyboard::switchSaves()
     QCOMPARE(params.value(QStringLiteral("ConfigCode")).toString(), QStringLiteral("OpenKeyboard"));
     QCOMPARE(params.value(QStringLiteral("Id")).toString(), QStringLiteral("77"));
 
-    // The switch shows the new state whatever the answer; the hosts follow only a save.
-    QVERIFY(sw->styleSheet().contains(QLatin1String("close.png")));
+    // The switch shows the value in force: the new one after a save, the old one otherwise.
+    QCOMPARE(sw->styleSheet().contains(QLatin1String("close.png")), saved);
     QCOMPARE(AppProperty::defaultOpenNumberKeyBpard, saved ? 0 : 1);
     QCOMPARE(dialogs.hasBanner(3, QStringLiteral("设置失败")), !saved);
     QCOMPARE(QApplication::focusWidget(), host.entry);
 
-    // And back.
+    // A second press asks again for the opposite of what is in force.
     dialogs.clear();
     QTest::mouseClick(sw, Qt::LeftButton);
-    QCOMPARE(office.requests().constLast().paramsObject().value(QStringLiteral("ConfigValue")), QJsonValue(1));
-    QVERIFY(sw->styleSheet().contains(QLatin1String("open.png")));
+    QCOMPARE(office.requests().constLast().paramsObject().value(QStringLiteral("ConfigValue")),
+             QJsonValue(saved ? 1 : 0));
+    QCOMPARE(sw->styleSheet().contains(QLatin1String("open.png")), true);
     QCOMPARE(AppProperty::defaultOpenNumberKeyBpard, 1);
 }
 

@@ -483,6 +483,8 @@ void TestSettingsPages::pagesOutsideTheNesting()
     auto *page = new UserInfoForm(&lone);
     lone.show();
     QVERIFY(WidgetDriver::click(page, QStringLiteral("pbLoginOut")));
+    // The shift screen loads its figures as it opens.
+    office.onSuccess(QStringLiteral("queryTotalSaleDetail"), QJsonObject());
     QVERIFY(WidgetDriver::click(page, QStringLiteral("pbjiaoban")));
     QVERIFY(WidgetDriver::click(page, QStringLiteral("pb_updatepwd")));
     QVERIFY(lone.findChild<UserShift *>());

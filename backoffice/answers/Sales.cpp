@@ -218,6 +218,10 @@ Answer addSale(Context &c)
                              " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
               {saleId, contactId, c.text("SOBId"), saleNo, userId, deviceId, clientId, shiftId, createDate,
                amount(bill, "SaleAmt"), amount(bill, "FAReceAmt"), compact(bill)});
+    c.db.exec(QStringLiteral("INSERT INTO sale_bill_cents(sale_id, cash, bank, pre, alipay, wechat, fa_rece)"
+                             " VALUES (?, ?, ?, ?, ?, ?, ?)"),
+              {saleId, cents(amount(bill, "CashAmt")), cents(amount(bill, "BankAmt")), cents(amount(bill, "PreAmt")),
+               cents(amount(bill, "AlipayAmt")), cents(amount(bill, "WeChatAmt")), cents(amount(bill, "FAReceAmt"))});
     for (int i = 0; i < storedLines.size(); ++i) {
         const QJsonObject line = storedLines.at(i).toObject();
         const double count = amount(line, "SaleCount");

@@ -186,17 +186,12 @@ void NumberKeyboard::setDefaultButton()
 
 void NumberKeyboard::on_openBoard_clicked()
 {
-    // The switch flips at once and stays flipped whatever the back office answers.
-    int value;
-    if (openByDefault) {
-        ui->openBoard->setStyleSheet(switchStyle(false));
-        openByDefault = false;
-        value = 0;
-    } else {
-        ui->openBoard->setStyleSheet(switchStyle(true));
-        openByDefault = true;
-        value = 1;
-    }
+    // The switch flips at once, while the save runs; a save that fails puts it back to the
+    // value the hosts still follow.
+    const bool wasOpen = openByDefault;
+    openByDefault = !wasOpen;
+    ui->openBoard->setStyleSheet(switchStyle(openByDefault));
+    const int value = openByDefault ? 1 : 0;
 
     QJsonObject request;
     request.insert(QStringLiteral("ConfigValue"), value);
@@ -206,11 +201,13 @@ void NumberKeyboard::on_openBoard_clicked()
         QStringLiteral("WSCommon"), QStringLiteral("saveSysConfig"), StringUtil::QJsonToQString(request),
         QStringLiteral("Config/SaveSysConfig")));
 
-    // Only a stored setting changes how the hosts behave: an empty or unreadable reply is
-    // no save.
-    if (!ServerReply::isSuccess(reply)) {
+    // The office answers this one as text or as a JSON boolean; an empty or unreadable reply
+    // is no save.
+    if (!ServerReply::isTextOrBoolSuccess(reply)) {
         qDebug().noquote() << QStringLiteral("设置数字键盘是否默认显示失败") + reply.value(QStringLiteral("Message")).toString();
         Common::banner(3, QStringLiteral("设置失败"), this);
+        openByDefault = AppProperty::defaultOpenNumberKeyBpard != 0;
+        ui->openBoard->setStyleSheet(switchStyle(openByDefault));
     } else {
         AppProperty::defaultOpenNumberKeyBpard = value;
     }

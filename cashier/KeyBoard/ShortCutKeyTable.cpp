@@ -184,20 +184,27 @@ bool ShortCutKeyTable::applyRows(const QList<SysDataDBHelper::Row> &rows)
     return true;
 }
 
-void ShortCutKeyTable::storeEntry(SysDataDBHelper &db, int index)
+bool ShortCutKeyTable::storeEntry(SysDataDBHelper &db, int index)
 {
     if (index < 0 || index >= AppProperty::mykey.size())
-        return;
-    storeRowText(db, index, rowText(AppProperty::mykey.at(index)));
+        return false;
+    return storeRowText(db, index, rowText(AppProperty::mykey.at(index)));
 }
 
-void ShortCutKeyTable::storeUnassigned(SysDataDBHelper &db, int index)
+bool ShortCutKeyTable::storeUnassigned(SysDataDBHelper &db, int index)
 {
-    storeRowText(db, index, rowText({0, 0, unassignedName()}));
+    return storeRowText(db, index, rowText({0, 0, unassignedName()}));
 }
 
-void ShortCutKeyTable::storeRowText(SysDataDBHelper &db, int index, const QString &text)
+bool ShortCutKeyTable::storeRowText(SysDataDBHelper &db, int index, const QString &text)
 {
-    db.exeSQL(QStringLiteral("update z_ProductState set content=? where id=? and name=? and value=?"),
-              {text, contactId(), kRowName, index});
+    if (!db.exeSQL(QStringLiteral("update z_ProductState set content=? where id=? and name=? and value=?"),
+                   {text, contactId(), kRowName, index}))
+        return false;
+    // An update that found no row runs without error: only the row read back tells
+    // whether the binding was stored.
+    const QList<SysDataDBHelper::Row> rows = db.query(
+        QStringLiteral("select content from z_ProductState where id=? and name=? and value=?"),
+        {contactId(), kRowName, index});
+    return rows.size() == 1 && rows.first().value(QStringLiteral("content")) == text;
 }

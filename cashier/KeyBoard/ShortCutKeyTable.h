@@ -66,9 +66,10 @@ public:
     // nothing, for any other count. Rows whose value is no index 0..21 are skipped.
     static bool applyRows(const QList<SysDataDBHelper::Row> &rows);
     // Writes entry index of AppProperty::mykey to its row (a new combination or unassigned).
-    static void storeEntry(SysDataDBHelper &db, int index);
+    // Each store returns true only when the store's row for the index now holds the text.
+    static bool storeEntry(SysDataDBHelper &db, int index);
     // Writes an unassigned row for the index.
-    static void storeUnassigned(SysDataDBHelper &db, int index);
+    static bool storeUnassigned(SysDataDBHelper &db, int index);
     // Writes the given row text for the index (restoring a default).
-    static void storeRowText(SysDataDBHelper &db, int index, const QString &text);
+    static bool storeRowText(SysDataDBHelper &db, int index, const QString &text);
 };

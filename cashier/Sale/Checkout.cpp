@@ -155,21 +155,6 @@ void Checkout::initFromSaleData(const QJsonObject &request)
     makeRowRules();
 }
 
-// The default tender. Stored value is not offered yet, so every bill starts in cash alone.
-void Checkout::initDefaultPayType()
-{
-    setRow(ui->txPayType1, amountDue());
-    ui->txPayType1Title->setText(tenderTitle(Cash));
-    showPayRow1();
-    hidePayRow2();
-    chooseTender(Cash, true);
-    keepTender(Cash);
-    ui->txPayType1->setFocus(Qt::OtherFocusReason);
-    ui->txPayType1->selectAll();
-    updateAmountArea();
-    calTotalAndChangeAmt(ui->txPayType1->text());
-}
-
 void Checkout::buildChainTenderPanel()
 {
     auto *stack = new QWidget(ui->PayWayWidget);
@@ -267,7 +252,10 @@ void Checkout::saveFailed(bool billFixed)
 {
     settled = false;
     settling = false;
-    if (billFixed)
+    saleKeepsBill = billFixed;
+    // A paid mobile amount fixes the bill whatever the selling window says: it can only be
+    // handed over again, never paid a second time.
+    if (billFixed || mobilePaid)
         lockTenders();
     raise();
     activateWindow();
@@ -278,8 +266,18 @@ void Checkout::confirmCheckout()
 {
     if (settled)
         return;   // the record is out; only a failed save opens the dialog again
+    if (mobilePaid) {
+        resendPaidBill();
+        return;
+    }
     if (amountDue() < 0) {
         Common::banner(2, QStringLiteral("【提醒内容】总额小于0，不允许结算。"), this);
+        return;
+    }
+    if (!cashSelected && !bankSelected && !valueCardSelected && !alipaySelected && !weChatSelected) {
+        // A record must name how the bill was paid.
+        Common::banner(2, QStringLiteral("【提醒内容】必须选择一种支付方式！"), this);
+        focusAmountField(false);
         return;
     }
     if (settling) {
@@ -350,9 +348,7 @@ void Checkout::confirmCheckout()
         || (weChatSelected && readNumber((ui->txPayType1Title->text() == tenderTitle(WeChatPay)
                                               ? ui->txPayType1 : ui->txPayType2)->text()) > 0);
     if (mobile) {
-        // Mobile payments are not offered yet; their tenders cannot be chosen.
-        settling = false;
-        notAvailable(QStringLiteral("移动支付"));
+        startMobilePay();   // settling stays set until the payment has its result
         return;
     }
     if (HttpClient::getNetIsConnection())
@@ -412,6 +408,8 @@ void Checkout::CheckOutByNoNet(QJsonArray couponPrints)
     QJsonObject record = buildRecord();
     qDebug() << "Checkout record:" << record;
     record.insert(QStringLiteral("Coupon"), couponPrints);
+    if (mobilePaid && paidRecord.isEmpty())
+        paidRecord = record;
     focusSaleScanBarcode();
     emitRecord(record);
 }

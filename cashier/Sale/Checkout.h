@@ -22,13 +22,20 @@ class QLabel;
 // checkoutAmt. The selling window deletes it when the bill is saved; Esc and the exit button
 // leave it without settling.
 //
-// Cash, bank card and the coupon dialog are built; stored value and the mobile tenders answer
-// with a notice that they are not available yet and change no tender. The arithmetic lives in
-// CheckoutMath.
+// In a member store the member's stored value is the default tender when it covers the bill
+// and pays a part beside cash when it does not; a short balance offers a top-up, and a guest
+// bill can take a member from the member picker. The arithmetic lives in CheckoutMath.
+//
+// A mobile amount is collected by a payment window before the record goes out. Once the
+// customer has paid, the dialog never opens a payment window again: a confirmation only hands
+// the paid bill over once more, and the dialog cannot be left while the selling window has
+// not taken the bill.
 //
 // Split by concern: Checkout.cpp (construction, amount due, totals, confirmation and the
-// record), Checkout_tenders.cpp (tender buttons and the row rules), Checkout_keys.cpp (keys,
-// keypad, looks, leaving).
+// record), Checkout_tenders.cpp (tender buttons and the row rules), Checkout_storedvalue.cpp
+// (the default tender, stored value, top-up and the member picker), Checkout_mobile.cpp (the
+// mobile tenders, the payment windows and their results), Checkout_keys.cpp (keys, keypad,
+// looks, leaving).
 class Checkout : public QWidget
 {
     Q_OBJECT
@@ -84,6 +91,19 @@ private slots:
     void on_pb_wechatpay_clicked();
     void on_coupon_clicked();
     void slot_coupon2checkout(QJsonArray changes);
+    void slot_ChooseOnlinePayOver(int payWay);
+    void slot_OnlinePayOver(QJsonObject result);
+    // Customer-display messages of the windows opened here, passed on to the selling window.
+    void slot_recieve(QJsonObject message);
+    void slot_recieve(int type, QJsonObject message);
+    void chooseClientSlot(QJsonObject *member);
+    void chooseClientCancelSlot();
+    void slot_PayOver(QJsonObject result);
+    void slot_chooseOk();
+    void slot_chooseCancel();
+    void slot_chooseCancel2();
+    void slot_chooseClose();
+    void slot_chooseClose2();
 
 private:
     friend struct TestSeam<Checkout>;
@@ -92,7 +112,13 @@ private:
     void initFromSaleData(const QJsonObject &request);
     void initHelpers();
     void initGeometry(QWidget *parent);
+    // ---- stored value and member (Checkout_storedvalue.cpp) ----
     void initDefaultPayType();
+    void cashAlone();
+    void chooseValueCard();
+    void askShortBalance(bool fromButton);
+    void openTopUp();
+    bool topUpOpen() const;
     void buildChainTenderPanel();
     // ---- confirmation (Checkout.cpp) ----
     void confirmCheckout();
@@ -102,6 +128,14 @@ private:
     QJsonObject buildRecord() const;
     void emitRecord(const QJsonObject &record);
     void focusAmountField(bool preferRow2);
+    // ---- mobile payments (Checkout_mobile.cpp) ----
+    void mobileTenderClicked(int tenderKind);
+    void startMobilePay();
+    void openScanCodePay(int payType, double amount, int payWay);
+    double mobileAmount() const;
+    int mobilePayType() const;
+    void resendPaidBill();
+    bool mayLeave();
     // ---- tenders (Checkout_tenders.cpp) ----
     void addTenderToFreeRow(int tenderKind);
     void replaceSecondTender(int tenderKind);
@@ -128,7 +162,6 @@ private:
     double row1() const;
     double row2() const;
     double amountDue() const;
-    void notAvailable(const QString &what);
     // ---- keys and looks (Checkout_keys.cpp) ----
     void keyBoardAmt(int amount);
     void focusSaleScanBarcode();
@@ -178,6 +211,12 @@ private:
     // further confirmation until it does (one confirmation, one bill).
     bool settled = false;
     bool tendersLocked = false;
+    // The customer has paid the mobile amount: the record of that payment, once built, is the
+    // only one this dialog hands over from then on.
+    bool mobilePaid = false;
+    QJsonObject paidRecord;
+    // The selling window reported that it keeps the unsaved bill and sends it again itself.
+    bool saleKeepsBill = false;
     int rule1Cut = 0;   // the input rule of row 1 is cut while above 0
     int rule2Cut = 0;
 };

@@ -145,6 +145,8 @@ void Checkout::focusSaleScanBarcode()
 
 void Checkout::leaveDialog()
 {
+    if (!mayLeave())
+        return;
     QWidget *host = parentWidget();
     if (host && host == AppProperty::MainWin) {
         emit signal_toSale(CustomerDisplay::CheckoutClosed, QJsonObject());
@@ -158,6 +160,8 @@ void Checkout::leaveDialog()
 
 void Checkout::on_exit_checkout_clicked()
 {
+    if (!mayLeave())
+        return;
     focusSaleScanBarcode();
     deleteLater();
     emit signal_toSale(CustomerDisplay::CheckoutClosed, QJsonObject());

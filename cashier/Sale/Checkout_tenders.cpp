@@ -394,28 +394,7 @@ void Checkout::on_openGroupPay_clicked()
     calTotalAndChangeAmt(ui->txPayType1->text());
 }
 
-// ---- the ways not offered yet ----
-
-void Checkout::notAvailable(const QString &what)
-{
-    Common::banner(2, what + QStringLiteral("暂未开放"), this);
-    focusAmountField(false);
-}
-
-void Checkout::on_pb_ValueCard_clicked()
-{
-    notAvailable(QStringLiteral("储值卡支付"));
-}
-
-void Checkout::on_pb_alipay_clicked()
-{
-    notAvailable(QStringLiteral("支付宝支付"));
-}
-
-void Checkout::on_pb_wechatpay_clicked()
-{
-    notAvailable(QStringLiteral("微信支付"));
-}
+// ---- coupons ----
 
 void Checkout::on_coupon_clicked()
 {

@@ -2,14 +2,51 @@
 #include "ui_UserShift.h"
 
 #include "AppProperty.h"
+#include "Common.h"
+#include "Print/Print.h"
+#include "ProcessControl.h"
+#include "ProportionRing.h"
+#include "Sale/PendingBills.h"
+#include "Shift/TodaySale.h"
+#include "StringUtil.h"
 #include "UserLoginInfo.h"
 
+#include <QDebug>
+#include <QFile>
+#include <QGridLayout>
+#include <QJsonArray>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QVBoxLayout>
+
+using namespace ShiftFigures;
+
+namespace {
+
+QString money(qint64 cents)
+{
+    return QStringLiteral("￥") + moneyText(cents);
+}
+
+int settingInt(const char *code)
+{
+    return Common::getSysConfigValueByCode(QLatin1String(code)).toInt();
+}
+
+const char *const ChoseImage = "border-image: url(:/images/resource/images/checkout/chose.png);";
+const char *const NoChoseImage = "border-image: url(:/images/resource/images/checkout/nochose.png);";
+
+} // namespace
 
 UserShift::UserShift(QString mode, QWidget *parent)
     : QWidget(parent), mode(std::move(mode)), ui(new Ui::UserShift)
 {
     ui->setupUi(this);
+    // A widget of its own paints the background its style sheet gives it.
+    setAttribute(Qt::WA_StyledBackground, true);
+    setFocusPolicy(Qt::StrongFocus);
+    // The edition's sheet goes on before anything is placed or filled.
+    loadStyleSheet();
     const QSize area = parent ? parent->size() : size();
     resize(area);
     move(0, 0);
@@ -19,6 +56,24 @@ UserShift::UserShift(QString mode, QWidget *parent)
     const UserLoginInfo *login = AppProperty::userLoginInfo;
     ui->userLoginName->setText(QStringLiteral("收银员：") + workNumberOf(login->UserLoginName) + QLatin1Char('(')
                                + login->getUserName() + QLatin1Char(')'));
+
+    AppProperty::isOpenAlipay = settingInt("IsAlipay");
+    AppProperty::isOpenWeChatPay = settingInt("IsWXpay");
+    AppProperty::contactAlipayType = settingInt("AlipayType");
+
+    showKeptBills(sendKeptBills());
+    loadShiftData();
+    if (settingInt("IsMemberStore") != 1)
+        rebuildWithoutMembers();
+
+    ui->today_sale_btn->setFocus();
+    installEventFilter(this);
+    qDebug() << "交班界面加载成功";
+    adjustFonts();
+
+    printAfterShift = Common::getPrintSet().value(QStringLiteral("NowPrint")).toVariant().toInt() != 2;
+    ui->printLogo->setStyleSheet(QLatin1String(printAfterShift ? ChoseImage : NoChoseImage));
+    connect(ui->print, &QPushButton::clicked, this, &UserShift::slot_print);
 }
 
 UserShift::~UserShift()
@@ -32,6 +87,245 @@ QString UserShift::workNumberOf(const QString &userLoginName)
     return colon < 0 ? userLoginName : userLoginName.mid(colon + 1);
 }
 
+int UserShift::sendKeptBills()
+{
+    PendingBills ledger;
+    if (!ledger.isOpen())
+        return 0;
+    if (ledger.count() > 0)
+        ledger.postPending();
+    return ledger.count() + ledger.entries(PendingBills::State::Refused).size();
+}
+
+void UserShift::showKeptBills(int notBooked)
+{
+    keptNotBooked = notBooked;
+    ui->keptBills->setVisible(notBooked > 0);
+    ui->keptBills->setText(notBooked > 0
+                               ? QStringLiteral("还有%1张单据未上传，不在交班统计内").arg(notBooked)
+                               : QString());
+}
+
+bool UserShift::loadShiftData()
+{
+    const QJsonObject params{{QStringLiteral("DeviceId"), AppProperty::userLoginInfo->DeviceId},
+                             {QStringLiteral("Type"), QStringLiteral("2")},
+                             {QStringLiteral("UserId"), AppProperty::userLoginInfo->getUserId()}};
+    const QJsonObject reply = ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("queryTotalSaleDetail"), params,
+                                                QStringLiteral("Sale/QueryTotalSaleDetail"));
+    if (!ServerReply::isSuccess(reply)) {
+        Common::banner(3, reply.value(QStringLiteral("Message")).toString(), this);
+        return false;
+    }
+    summary = reply.value(QStringLiteral("Data")).toObject();
+    figures = readSummary(summary);
+    showSummary();
+    return true;
+}
+
+void UserShift::showSummary()
+{
+    const Summary &s = figures;
+    ui->cashAmt->setText(money(s.cash));
+    ui->bankAmt->setText(money(s.bank));
+    ui->alipayAmt->setText(money(s.alipay));
+    ui->wechatAmt->setText(money(s.wechat));
+    ui->valuecardamt->setText(money(s.value));
+
+    if (s.total > 0) {
+        ui->totalSaleAmt->setText(money(s.total));
+    } else {
+        ui->label_6->setText(QStringLiteral("统计值为0或负数"));
+        ui->label_6->setStyleSheet(
+            QStringLiteral("font-size:18px;font-family:\"微软雅黑\",\"宋体\";color:rgb(153,153,153);"));
+        ui->totalSaleAmt->setText(QStringLiteral("无法绘制图形"));
+    }
+    ui->return_count->setText(QStringLiteral("退货笔数：%1笔").arg(s.returnCount));
+    ui->return_money->setText(QStringLiteral("退货金额：") + money(s.returnTotal));
+    for (QLabel *label : {ui->totalSaleAmt, ui->return_count, ui->return_money})
+        label->setAlignment(Qt::AlignCenter);
+
+    ui->totalCount->setText(QStringLiteral("%1笔").arg(s.saleCount));
+    ui->lbl_saleamt->setText(money(s.saleAmt));
+    ui->card_cash->setText(money(s.preCash));
+    ui->card_bank->setText(money(s.preBank));
+    ui->card_alipay->setText(money(s.preAlipay));
+    ui->card_wechat->setText(money(s.preWechat));
+
+    const PayTiles tiles = payTiles(s, AppProperty::isOpenAlipay == 1, AppProperty::isOpenWeChatPay == 1);
+    hidePayTiles(tiles);
+
+    ui->lbl_totalamt->setText(money(s.totalCash()));
+    ui->lbl_totalamt->adjustSize();
+    showShares();
+    ui->lbl_membertopupamt->setText(money(s.topUp));
+    ui->lbl_membergivingamt->setText(QStringLiteral("会员储值赠送：") + money(s.gift));
+
+    startDate = s.startDate;
+    endDate = s.endDate;
+    ui->time->setText(QStringLiteral("本次登录时段： ") + s.startDate + QLatin1Char('~') + s.endDate);
+
+    auto *ringChart = new ProportionRing(ui->ring, 2, s.cash / 100.0, s.bank / 100.0, s.value / 100.0,
+                                         tiles.alipay ? s.alipay / 100.0 : 0.0, tiles.wechat ? s.wechat / 100.0 : 0.0);
+    ringChart->show();
+    ui->totalWidget->setParent(ringChart);
+    ui->totalWidget->move((ringChart->width() - ui->totalWidget->width()) / 2,
+                          ringChart->height() - ui->totalWidget->height());
+    ui->totalWidget->show();
+}
+
+void UserShift::hidePayTiles(const PayTiles &tiles)
+{
+    ui->alipayWidget->setVisible(tiles.alipay);
+    ui->widget_6->setVisible(tiles.alipayTopUp);
+    if (!tiles.alipay && tiles.wechat) {
+        ui->amtLayout->removeWidget(ui->wehcatWidget);
+        ui->amtLayout->addWidget(ui->wehcatWidget, 1, 1);
+    }
+    ui->wehcatWidget->setVisible(tiles.wechat);
+    ui->widget_9->setVisible(tiles.wechatTopUp);
+    if (!tiles.alipayTopUp && tiles.wechatTopUp) {
+        ui->gridLayout_2->removeWidget(ui->widget_9);
+        ui->gridLayout_2->addWidget(ui->widget_9, 1, 0);
+    }
+}
+
+void UserShift::showShares()
+{
+    const Shares shares = topUpShares(figures);
+    QLabel *const badges[] = {ui->cashVIP_proportion, ui->bankVIP_proportion, ui->alipayVIP_proportion,
+                              ui->wechatVIP_proportion};
+    const int values[] = {shares.cash, shares.bank, shares.alipay, shares.wechat};
+    for (int i = 0; i < 4; ++i) {
+        badges[i]->setVisible(shares.shown);
+        if (shares.shown) {
+            badges[i]->setText(percentText(values[i]));
+            badges[i]->setAlignment(Qt::AlignCenter);
+        }
+    }
+}
+
+// A store without member stored value: the four bands without the stored-value ones, in a
+// box of their own.
+void UserShift::rebuildWithoutMembers()
+{
+    delete ui->item_layout;
+    ui->cashWidget->setFixedHeight(45);
+    ui->bankWidget->setFixedHeight(45);
+    auto *box = new QWidget(ui->center);
+    box->setObjectName(QStringLiteral("noMemberBox"));
+    box->setFixedSize(700, 440);
+    box->move(0, (ui->center->height() - 470) / 2);
+    auto *layout = new QVBoxLayout(box);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const struct {
+        QWidget *band;
+        int height;
+    } bands[] = {{ui->timeANDuser, 50}, {ui->amount, 149}, {ui->amt, 190}, {ui->button, 50}};
+    for (const auto &b : bands) {
+        b.band->setParent(box);
+        b.band->setFixedSize(690, b.height);
+        layout->addWidget(b.band);
+    }
+    ui->cardWidget->hide();
+    ui->amtLayout->removeWidget(ui->alipayWidget);
+    ui->amtLayout->addWidget(ui->alipayWidget, 1, 0);
+    ui->VIP_Widget->hide();
+    box->show();
+}
+
+void UserShift::adjustFonts()
+{
+    for (QLabel *label : {ui->lbl_totalamt, ui->lbl_saleamt, ui->totalCount})
+        label->setStyleSheet(shiftValueStyle(label->text()));
+    for (QLabel *label : {ui->cashAmt, ui->valuecardamt, ui->bankAmt, ui->alipayAmt, ui->wechatAmt, ui->card_cash,
+                          ui->card_bank, ui->card_alipay, ui->card_wechat, ui->lbl_membertopupamt})
+        label->setStyleSheet(shiftTileStyle(label->text()));
+    ui->totalSaleAmt->setStyleSheet(shiftTotalStyle(ui->totalSaleAmt->text()));
+}
+
+void UserShift::loadStyleSheet()
+{
+    const bool chain = AppProperty::IsManyStores == QLatin1String("1");
+    QFile file(chain ? QStringLiteral(":/chainres/resource/chainres/C_shiftStyle.qss")
+                     : QStringLiteral(":/free/resource/freeres/F_shiftStyle.qss"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << Q_FUNC_INFO << __FILE__ << __LINE__ << "shift style sheet unreadable";
+        return;
+    }
+    // One sheet over the whole screen: its rules name the title bar, the two top bands, the
+    // share badges and the two buttons.
+    const QString sheet = styleSheet() + QLatin1Char('\n') + QString::fromUtf8(file.readAll());
+    // Polished first: a sheet set before the first polish does not reach the children.
+    ensurePolished();
+    setStyleSheet(sheet);
+}
+
+QJsonObject UserShift::shiftReceiptRecord() const
+{
+    const bool memberStore = settingInt("IsMemberStore") == 1;
+    const PayTiles tiles = payTiles(figures, AppProperty::isOpenAlipay == 1, AppProperty::isOpenWeChatPay == 1);
+    return shiftReceipt(figures, memberStore, tiles, Common::getPrintSet());
+}
+
+void UserShift::shiftPrint()
+{
+    const QJsonObject record = shiftReceiptRecord();
+    qDebug() << "shift print=" << record;
+    if (!printJob) {
+        printJob = new Print;
+        // Released once its job is done; quitting for the restart lets the job finish.
+        connect(printJob.data(), &QThread::finished, printJob.data(), &QObject::deleteLater);
+    }
+    printJob->setPrintType(1);
+    printJob->setPrintData(QJsonArray{record});
+    printJob->start();
+}
+
+void UserShift::on_shift_btn_clicked()
+{
+    // Bills still kept by the counter are not in the back office's figures.
+    const int notBooked = sendKeptBills();
+    showKeptBills(notBooked);
+    if (notBooked > 0
+        && Common::confirm(QStringLiteral("还有%1张单据未上传到后台，不在本次交班统计内，确定继续交班吗？").arg(notBooked))
+               != 1)
+        return;
+    // A summary that did not load is loaded again: no handover goes out without figures.
+    if (!figures.loaded && !loadShiftData())
+        return;
+    if (printAfterShift)
+        shiftPrint();
+    const QJsonObject reply =
+        ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("userShift"),
+                          handoverParams(figures, AppProperty::userLoginInfo->DeviceId,
+                                         AppProperty::userLoginInfo->getUserId()),
+                          QStringLiteral("Sale/UserShift"));
+    if (!ServerReply::isSuccess(reply)) {
+        Common::banner(3, reply.value(QStringLiteral("Message")).toString(), this);
+        return;
+    }
+    Common::insertLogo(QStringLiteral("1"), QStringLiteral("交班"), AppProperty::userLoginInfo->ContactId,
+                       AppProperty::userLoginInfo->ContactName, QString());
+    if (Common::alert(reply.value(QStringLiteral("Message")).toString()) == 1)
+        ProcessControl::restartApplication();
+}
+
+void UserShift::on_today_sale_btn_clicked()
+{
+    todaySale = new TodaySale(this);
+    connect(todaySale.data(), &TodaySale::closeChildEvent, this, qOverload<>(&UserShift::closeEvent));
+    todaySaleOpen = true;
+    todaySale->show();
+}
+
+void UserShift::closeEvent()
+{
+    todaySaleOpen = false;
+    setFocus();
+}
+
 void UserShift::on_btnback_clicked()
 {
     if (QWidget *host = parentWidget())
@@ -39,4 +333,44 @@ void UserShift::on_btnback_clicked()
             scan->setFocus();
     emit sign_closeEvent();
     deleteLater();
+}
+
+void UserShift::slot_print()
+{
+    printAfterShift = !printAfterShift;
+    ui->printLogo->setStyleSheet(QLatin1String(printAfterShift ? ChoseImage : NoChoseImage));
+}
+
+bool UserShift::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == this && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Tab) {
+        setFocus();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void UserShift::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Enter:
+    case Qt::Key_Return:
+        on_shift_btn_clicked();
+        break;
+    case Qt::Key_F8:
+        on_today_sale_btn_clicked();
+        break;
+    case Qt::Key_Escape:
+        if (todaySaleOpen) {
+            if (todaySale)
+                todaySale->deleteLater();
+            todaySaleOpen = false;
+        } else {
+            on_btnback_clicked();
+        }
+        break;
+    default:
+        break;
+    }
 }

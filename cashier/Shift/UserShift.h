@@ -1,16 +1,29 @@
 #pragma once
 
+#include "Shift/ShiftFigures.h"
+#include "TestSeam.h"
+
+#include <QJsonObject>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 namespace Ui {
 class UserShift;
 }
+class Print;
+class TodaySale;
+class QLabel;
 
-// The shift-handover screen. It covers its parent (the selling window, or the settings
-// window's backdrop when the account page opens it) and goes back with its back button.
-// The takings, the ring of tenders and the handover itself are loaded by the screen's
-// own loading step, which is not part of this class yet.
+// The shift-handover screen ("交班"). It covers its parent (the selling window, or the
+// settings window's backdrop when the account page opens it), shows the takings of the
+// cashier's login period per tender, the cash to hand over and the members' top-ups, and
+// hands the shift over: the receipt, the handover request, the operation log and the
+// program's restart.
+//
+// The figures are kept in whole cents (ShiftFigures::Summary). Bills the counter still
+// keeps are sent first; while some still wait or were refused the screen says how many,
+// since the back office's figures do not hold them, and the handover asks before going on.
 class UserShift : public QWidget
 {
     Q_OBJECT
@@ -30,9 +43,46 @@ signals:
     void shiftSuccess();
     void sign_closeEvent();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
 private slots:
+    void on_shift_btn_clicked();
+    void on_today_sale_btn_clicked();
+    void closeEvent();
     void on_btnback_clicked();
+    void slot_print();
 
 private:
+    bool loadShiftData();
+    void showSummary();
+    void hidePayTiles(const ShiftFigures::PayTiles &tiles);
+    void showShares();
+    void rebuildWithoutMembers();
+    void adjustFonts();
+    void loadStyleSheet();
+    void shiftPrint();
+    // The receipt of the loaded figures, as the screen shows them.
+    QJsonObject shiftReceiptRecord() const;
+    // Sends what the kept-bills ledger holds; the number still not booked (waiting or
+    // refused), shown on the screen.
+    int sendKeptBills();
+    void showKeptBills(int notBooked);
+
+    using QWidget::closeEvent;
+
     Ui::UserShift *ui;
+    bool todaySaleOpen = false;
+    QPointer<TodaySale> todaySale;
+    QJsonObject summary;
+    ShiftFigures::Summary figures;
+    bool printAfterShift = true;
+    // The screen's one print thread, released once its job is done.
+    QPointer<Print> printJob;
+    QString startDate;
+    QString endDate;
+    int keptNotBooked = 0;
+
+    friend struct TestSeam<UserShift>;
 };

@@ -2,6 +2,8 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QList>
 #include <QString>
 #include <QUuid>
 #include <QVariant>
@@ -37,6 +39,23 @@ public:
             q.bindValue(i, values.at(i));
         q.exec();
         return q.next() ? q.value(0) : QVariant();
+    }
+    // Every row, each as its column values.
+    QList<QVariantList> rows(const QString &sql, const QVariantList &values = {})
+    {
+        QSqlQuery q(QSqlDatabase::database(m_name));
+        q.prepare(sql);
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values.at(i));
+        q.exec();
+        QList<QVariantList> out;
+        while (q.next()) {
+            QVariantList row;
+            for (int c = 0; c < q.record().count(); ++c)
+                row << q.value(c);
+            out << row;
+        }
+        return out;
     }
     bool exec(const QString &sql, const QVariantList &values = {})
     {

@@ -1,0 +1,161 @@
+// Goods-flow documents waiting for a store (deliveries, purchase returns, transfers in and
+// out): the counter's reminder, the list, a document's lines and its confirmation, which
+// moves the store's stock once.
+#include "BoRoutes.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+
+namespace bo {
+
+namespace {
+
+bool wholeNumber(const QJsonValue &v, qint64 *out)
+{
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        if (d != double(qint64(d)))
+            return false;
+        *out = qint64(d);
+        return true;
+    }
+    const QString t = v.toString().trimmed();
+    if (t.isEmpty())
+        return false;
+    for (int i = 0; i < t.size(); ++i)
+        if (!(t.at(i).isDigit() || (i == 0 && t.at(i) == QLatin1Char('-'))))
+            return false;
+    bool ok = false;
+    *out = t.toLongLong(&ok);
+    return ok;
+}
+
+QJsonObject noticeRecord(const Row &r)
+{
+    return QJsonObject{{QStringLiteral("BusiId"), r.value(QStringLiteral("busi_id")).toString()},
+                       {QStringLiteral("BusiType"), r.value(QStringLiteral("busi_type")).toInt()},
+                       {QStringLiteral("BusiNo"), r.value(QStringLiteral("busi_no")).toString()},
+                       {QStringLiteral("CSName"), r.value(QStringLiteral("cs_name")).toString()},
+                       {QStringLiteral("AuditDate"), r.value(QStringLiteral("audit_date")).toString()},
+                       {QStringLiteral("BusiCount"), number(r.value(QStringLiteral("busi_count")))}};
+}
+
+// How many documents became pending since the counter's last stamp (all of them without
+// one), how many wait in all, and the newest new one. The stamp handed back is the newest
+// pending time counted, so a document that comes later is counted next time.
+Answer getGoodsNoticeForTip(Context &c)
+{
+    const QString contactId = c.text("ContactId");
+    const QString lastText = c.text("LastDateTime").trimmed();
+    qint64 last = -1;
+    if (!lastText.isEmpty() && !wholeNumber(QJsonValue(lastText), &last))
+        return Answer::fail(QStringLiteral("时间戳无效"));
+    const Row counts = c.db.selectOne(
+        QStringLiteral("SELECT COUNT(*) AS total, COALESCE(SUM(pending_ms > ?), 0) AS tip,"
+                       " COALESCE(MAX(pending_ms), 0) AS newest FROM goods_notice"
+                       " WHERE contact_id = ? AND state = 0"),
+        {last, contactId});
+    const qint64 tip = counts.value(QStringLiteral("tip")).toLongLong();
+    QJsonObject data{{QStringLiteral("TipCount"), double(tip)},
+                     {QStringLiteral("TotalNoticeCount"), counts.value(QStringLiteral("total")).toDouble()},
+                     {QStringLiteral("LastQueryDateTime"),
+                      QString::number(tip > 0 ? counts.value(QStringLiteral("newest")).toLongLong() : qMax<qint64>(last, 0))}};
+    if (tip > 0) {
+        const Row newest = c.db.selectOne(
+            QStringLiteral("SELECT busi_type, busi_no, audit_date FROM goods_notice WHERE contact_id = ? AND state = 0"
+                           " AND pending_ms > ? ORDER BY pending_ms DESC, audit_date DESC, busi_id DESC LIMIT 1"),
+            {contactId, last});
+        data.insert(QStringLiteral("BusiType"), newest.value(QStringLiteral("busi_type")).toInt());
+        data.insert(QStringLiteral("BusiNo"), newest.value(QStringLiteral("busi_no")).toString());
+        data.insert(QStringLiteral("AuditDate"), newest.value(QStringLiteral("audit_date")).toString());
+    }
+    return Answer::ok(data);
+}
+
+// One page of the store's pending documents, newest first, then {"Count"}.
+Answer getGoodsNoticeList(Context &c)
+{
+    qint64 page = 0;
+    qint64 rows = 0;
+    if (!wholeNumber(c.params.value(QStringLiteral("Page")), &page) || page < 1)
+        return Answer::fail(QStringLiteral("页码无效"));
+    if (!wholeNumber(c.params.value(QStringLiteral("rp")), &rows) || rows < 1 || rows > 100)
+        return Answer::fail(QStringLiteral("每页条数无效"));
+    const QString contactId = c.text("ContactId");
+    QJsonArray data;
+    for (const Row &r : c.db.select(
+             QStringLiteral("SELECT busi_id, busi_type, busi_no, cs_name, audit_date, busi_count FROM goods_notice"
+                            " WHERE contact_id = ? AND state = 0 ORDER BY audit_date DESC, busi_id DESC"
+                            " LIMIT ? OFFSET ?"),
+             {contactId, rows, (page - 1) * rows}))
+        data.append(noticeRecord(r));
+    const double count = c.db.scalar(QStringLiteral("SELECT COUNT(*) FROM goods_notice WHERE contact_id = ? AND state = 0"),
+                                     {contactId}).toDouble();
+    data.append(QJsonObject{{QStringLiteral("Count"), count}});
+    return Answer::ok(data);
+}
+
+Answer getGoodsNoticeDetail(Context &c)
+{
+    const Row notice = c.db.selectOne(
+        QStringLiteral("SELECT busi_id FROM goods_notice WHERE busi_id = ? AND contact_id = ? AND busi_type = ?"),
+        {c.text("BusiId"), c.text("ContactId"), c.text("BusiType").toInt()});
+    if (notice.isEmpty())
+        return Answer::fail(QStringLiteral("货流单据不存在"));
+    QJsonArray data;
+    for (const Row &r : c.db.select(QStringLiteral("SELECT bar_code, product_name, unit_name, busi_count"
+                                                   " FROM goods_notice_line WHERE busi_id = ? ORDER BY line_no"),
+                                    {c.text("BusiId")}))
+        data.append(QJsonObject{{QStringLiteral("BarCode"), r.value(QStringLiteral("bar_code")).toString()},
+                                {QStringLiteral("ProductName"), r.value(QStringLiteral("product_name")).toString()},
+                                {QStringLiteral("UnitName"), r.value(QStringLiteral("unit_name")).toString()},
+                                {QStringLiteral("BusiCount"), number(r.value(QStringLiteral("busi_count")))}});
+    return Answer::ok(data);
+}
+
+// Confirms a pending document of this store and type once: deliveries and transfers in add
+// their goods to the stock, purchase returns and transfers out take them off.
+Answer confirmGoods(Context &c)
+{
+    const QString contactId = c.text("ContactId");
+    const QString busiId = c.text("BusiId");
+    bool typeOk = false;
+    const int type = c.text("BusiType").trimmed().toInt(&typeOk);
+    if (!typeOk || (type != 1 && type != 2 && type != 71 && type != 72))
+        return Answer::fail(QStringLiteral("货流单据类型无效"));
+    const int changed = c.db.exec(
+        QStringLiteral("UPDATE goods_notice SET state = 1, confirmed_at = ? WHERE busi_id = ? AND contact_id = ?"
+                       " AND busi_type = ? AND state = 0"),
+        {nowText(), busiId, contactId, type});
+    if (changed != 1)
+        return Answer::fail(QStringLiteral("货流单据不存在或已确认"));
+    const double sign = (type == 1 || type == 71) ? 1.0 : -1.0;
+    for (const Row &line : c.db.select(QStringLiteral("SELECT product_id, busi_count FROM goods_notice_line"
+                                                      " WHERE busi_id = ?"),
+                                       {busiId}))
+        c.db.exec(QStringLiteral("UPDATE product SET cur_store_count = cur_store_count + ?"
+                                 " WHERE contact_id = ? AND product_id = ?"),
+                  {sign * number(line.value(QStringLiteral("busi_count"))), contactId,
+                   line.value(QStringLiteral("product_id"))});
+    markDataChanged(c.db, contactId);
+    return Answer::ok();
+}
+
+// The counter saw the reminder.
+Answer editNoticeState(Context &)
+{
+    return Answer::ok();
+}
+
+} // namespace
+
+void addGoodsNoticeRoutes(std::vector<Route> &table)
+{
+    table.insert(table.end(), {Route{"WSSale", "getGoodsNoticeForTip", getGoodsNoticeForTip, false, SuccessForm::Text},
+        Route{"WSSale", "getGoodsNoticeList", getGoodsNoticeList, false, SuccessForm::Text},
+        Route{"WSSale", "getGoodsNoticeDetail", getGoodsNoticeDetail, false, SuccessForm::Text},
+        Route{"WSSale", "confirmGoods", confirmGoods, true, SuccessForm::Text},
+        Route{"WSSale", "editNoticeState", editNoticeState, false, SuccessForm::Text}});
+}
+
+} // namespace bo

@@ -1,0 +1,485 @@
+// What a counter looks back at: the takings of a period per tender, the handover that
+// closes the period, the bill list and the detail of one bill.
+//
+// A period is "Type" 1 (this cashier on this device, today) or 2 (the login period opened
+// for this cashier and device, found by its id, never by time). One computation serves the
+// shift screen, today's sales, the statistics and the sales amount. Money is added in whole
+// cents per bill: REAL columns are never summed.
+#include "BoRoutes.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+
+namespace bo {
+
+namespace {
+
+QString compact(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject parsed(const QVariant &text)
+{
+    return QJsonDocument::fromJson(text.toString().toUtf8()).object();
+}
+
+double amountOf(const QJsonObject &o, const char *key)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    return v.isString() ? v.toString().toDouble() : v.toDouble();
+}
+
+QString textOf(const QJsonValue &v)
+{
+    return v.isDouble() ? QString::number(v.toDouble(), 'g', 15) : v.toString();
+}
+
+double money(qint64 cents)
+{
+    return double(cents) / 100.0;
+}
+
+// A whole number given as a number or as a text of digits; false for anything else
+// (a fraction, letters, SQL text).
+bool wholeNumber(const QJsonValue &v, qint64 *out)
+{
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        if (d != double(qint64(d)))
+            return false;
+        *out = qint64(d);
+        return true;
+    }
+    if (!v.isString())
+        return false;
+    const QString t = v.toString().trimmed();
+    if (t.isEmpty())
+        return false;
+    for (int i = 0; i < t.size(); ++i)
+        if (!(t.at(i).isDigit() || (i == 0 && t.at(i) == QLatin1Char('-'))))
+            return false;
+    bool ok = false;
+    *out = t.toLongLong(&ok);
+    return ok;
+}
+
+// "Page" from 1 and "rp" 1 to 100, or a refusal.
+QString pageOf(const Context &c, qint64 *page, qint64 *rows)
+{
+    if (!wholeNumber(c.params.value(QStringLiteral("Page")), page) || *page < 1)
+        return QStringLiteral("页码无效");
+    if (!wholeNumber(c.params.value(QStringLiteral("rp")), rows) || *rows < 1 || *rows > 100)
+        return QStringLiteral("每页条数无效");
+    return QString();
+}
+
+// Where the rows of a period lie in one table.
+struct Period
+{
+    bool open = false;     // type 2: by the period's id
+    QString shiftId;
+    QString userId;
+    QString deviceId;
+    QString from;          // type 1: "yyyy-MM-dd" of today and of tomorrow
+    QString to;
+    QString startDate;
+    QString endDate;
+    QString refusal;
+
+    // The condition on a table whose cashier and device columns are named so.
+    QString where(const char *userColumn, const char *deviceColumn = "device_id") const
+    {
+        if (open)
+            return QStringLiteral("shift_id = ?");
+        return QStringLiteral("%1 = ? AND %2 = ? AND create_date >= ? AND create_date < ?")
+            .arg(QLatin1String(userColumn), QLatin1String(deviceColumn));
+    }
+    QVariantList values() const
+    {
+        if (open)
+            return {shiftId};
+        return {userId, deviceId, from, to};
+    }
+};
+
+Period periodFor(Context &c)
+{
+    Period p;
+    p.userId = c.text("UserId");
+    p.deviceId = c.text("DeviceId");
+    const QString type = c.text("Type").trimmed();
+    const QDateTime now = QDateTime::currentDateTime();
+    p.endDate = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (type == QLatin1String("2")) {
+        const Row open = c.db.selectOne(
+            QStringLiteral("SELECT shift_id, start_date FROM user_shift WHERE user_id = ? AND device_id = ?"
+                           " AND end_date IS NULL ORDER BY start_date DESC LIMIT 1"),
+            {p.userId, p.deviceId});
+        if (open.isEmpty()) {
+            p.refusal = QStringLiteral("没有未交班的登录时段");
+            return p;
+        }
+        p.open = true;
+        p.shiftId = open.value(QStringLiteral("shift_id")).toString();
+        p.startDate = open.value(QStringLiteral("start_date")).toString();
+        return p;
+    }
+    if (type == QLatin1String("1")) {
+        const QDate today = now.date();
+        p.from = today.toString(QStringLiteral("yyyy-MM-dd"));
+        p.to = today.addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+        p.startDate = p.from + QStringLiteral(" 00:00:00");
+        return p;
+    }
+    p.refusal = QStringLiteral("统计类型无效");
+    return p;
+}
+
+enum Tender { Cash, Bank, Pre, Alipay, WeChat, TenderCount };
+const char *const TenderKeys[TenderCount] = {"CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt"};
+
+// The figures of one period, in cents.
+struct Figures
+{
+    qint64 sales[TenderCount] = {};
+    qint64 refunds[TenderCount] = {};
+    qint64 saleAmount = 0;      // "FAReceAmt" of the sales
+    qint64 saleCount = 0;
+    qint64 returnCount = 0;
+    qint64 topUps[4] = {};      // by top-up type 1 cash, 2 bank card, 3 Alipay, 4 WeChat Pay
+    qint64 gifts = 0;
+};
+
+Figures figuresOf(Connection &db, const Period &p)
+{
+    Figures f;
+    const QString saleWhere = QStringLiteral("b.") + p.where("user_id").replace(QStringLiteral(" AND "),
+                                                                                  QStringLiteral(" AND b."));
+    // Sales whose cents were written when they were stored.
+    const QVariantList values = p.values();
+    const Rows counted = db.select(
+        QStringLiteral("SELECT COUNT(*) AS n, COALESCE(SUM(c.cash), 0) AS cash, COALESCE(SUM(c.bank), 0) AS bank,"
+                       " COALESCE(SUM(c.pre), 0) AS pre, COALESCE(SUM(c.alipay), 0) AS alipay,"
+                       " COALESCE(SUM(c.wechat), 0) AS wechat, COALESCE(SUM(c.fa_rece), 0) AS fa"
+                       " FROM sale_bill b JOIN sale_bill_cents c ON c.sale_id = b.sale_id"
+                       " WHERE %1 AND b.write_back = 0").arg(saleWhere),
+        values);
+    if (!counted.isEmpty()) {
+        const Row &r = counted.first();
+        f.saleCount = r.value(QStringLiteral("n")).toLongLong();
+        f.sales[Cash] = r.value(QStringLiteral("cash")).toLongLong();
+        f.sales[Bank] = r.value(QStringLiteral("bank")).toLongLong();
+        f.sales[Pre] = r.value(QStringLiteral("pre")).toLongLong();
+        f.sales[Alipay] = r.value(QStringLiteral("alipay")).toLongLong();
+        f.sales[WeChat] = r.value(QStringLiteral("wechat")).toLongLong();
+        f.saleAmount = r.value(QStringLiteral("fa")).toLongLong();
+    }
+    // Returns: the refund of each tender as the return bill posted it.
+    const Rows returns = db.select(
+        QStringLiteral("SELECT return_json FROM sale_return WHERE %1").arg(p.where("user_id")), values);
+    for (const Row &r : returns) {
+        const QJsonObject bill = parsed(r.value(QStringLiteral("return_json")));
+        if (amountOf(bill, "WriteBack") == 1)
+            continue;
+        ++f.returnCount;
+        for (int t = 0; t < TenderCount; ++t)
+            f.refunds[t] += cents(amountOf(bill, TenderKeys[t]));
+    }
+    // Member top-ups by how they were paid.
+    const Rows topUps = db.select(
+        QStringLiteral("SELECT amt_cur_receive, fav_amt, top_up_type FROM client_receive WHERE %1")
+            .arg(p.where("create_user_id")),
+        values);
+    for (const Row &r : topUps) {
+        const int type = r.value(QStringLiteral("top_up_type")).toInt();
+        f.topUps[(type >= 1 && type <= 4) ? type - 1 : 0] += cents(number(r.value(QStringLiteral("amt_cur_receive"))));
+        f.gifts += cents(number(r.value(QStringLiteral("fav_amt"))));
+    }
+    return f;
+}
+
+QJsonObject summaryRecord(const Figures &f, const Period &p)
+{
+    QJsonObject d;
+    d.insert(QStringLiteral("StartDate"), p.startDate);
+    d.insert(QStringLiteral("EndDate"), p.endDate);
+    d.insert(QStringLiteral("SaleCount"), double(f.saleCount));
+    d.insert(QStringLiteral("FAReceAmt"), money(f.saleAmount));
+    qint64 total = 0;
+    qint64 refunded = 0;
+    for (int t = 0; t < TenderCount; ++t) {
+        const qint64 net = f.sales[t] - f.refunds[t];
+        d.insert(QLatin1String(TenderKeys[t]), money(net));
+        total += net;
+        refunded += f.refunds[t];
+    }
+    d.insert(QStringLiteral("TotalAmt"), money(total));
+    d.insert(QStringLiteral("ReturnCount"), double(f.returnCount));
+    d.insert(QStringLiteral("ReturnTotalAmt"), money(refunded));
+    d.insert(QStringLiteral("ClientTopUpAmt"), money(f.topUps[0] + f.topUps[1] + f.topUps[2] + f.topUps[3]));
+    d.insert(QStringLiteral("ClientGivingAmt"), money(f.gifts));
+    d.insert(QStringLiteral("PreCashAmt"), money(f.topUps[0]));
+    d.insert(QStringLiteral("PreBankAmt"), money(f.topUps[1]));
+    d.insert(QStringLiteral("PreAlipayAmt"), money(f.topUps[2]));
+    d.insert(QStringLiteral("PreWeChatAmt"), money(f.topUps[3]));
+    QJsonArray detail;
+    for (int type = 1; type <= 4; ++type)
+        detail.append(QJsonObject{{QStringLiteral("AccountType"), type},
+                                  {QStringLiteral("AmtCurReceive"), money(f.topUps[type - 1])}});
+    d.insert(QStringLiteral("PreDetail"), detail);
+    return d;
+}
+
+Answer queryTotalSaleDetail(Context &c)
+{
+    const Period p = periodFor(c);
+    if (!p.refusal.isEmpty())
+        return Answer::fail(p.refusal);
+    return Answer::ok(summaryRecord(figuresOf(c.db, p), p));
+}
+
+Answer getTotalSaleAmt(Context &c)
+{
+    const Period p = periodFor(c);
+    if (!p.refusal.isEmpty())
+        return Answer::fail(p.refusal);
+    return Answer::ok(money(figuresOf(c.db, p).saleAmount));
+}
+
+// Closes the open login period once, with the figures the office counts for it and what
+// the counter posted.
+Answer userShift(Context &c)
+{
+    const Period p = periodFor(c);
+    if (!p.refusal.isEmpty())
+        return Answer::fail(p.refusal);
+    if (!p.open)
+        return Answer::fail(QStringLiteral("交班只能按本次登录时段"));
+    const QJsonObject figures = summaryRecord(figuresOf(c.db, p), p);
+    const QJsonValue recharge = c.params.value(QStringLiteral("RechargeAmt"));
+    const int closed = c.db.exec(
+        QStringLiteral("UPDATE user_shift SET end_date = ?, total_cash_amt = ?, recharge_amt = ?"
+                       " WHERE shift_id = ? AND end_date IS NULL"),
+        {p.endDate, amountOf(c.params, "TotalCashAmt"),
+         recharge.isDouble() ? QVariant(recharge.toDouble()) : QVariant(), p.shiftId});
+    if (closed != 1)
+        return Answer::fail(QStringLiteral("没有未交班的登录时段"));
+    c.db.exec(QStringLiteral("INSERT INTO shift_handover(shift_id, handed_at, total_cash_amt, recharge_amt,"
+                             " figures_json) VALUES (?, ?, ?, ?, ?)"),
+              {p.shiftId, p.endDate, amountOf(c.params, "TotalCashAmt"),
+               recharge.isDouble() ? QVariant(recharge.toDouble()) : QVariant(), compact(figures)});
+    return Answer::ok(QJsonValue(QJsonValue::Undefined), QStringLiteral("交班成功"));
+}
+
+QString clientNameOf(Connection &db, const QString &clientId, const QJsonObject &bill)
+{
+    if (clientId.isEmpty())
+        return QString();
+    const QString name = db.scalar(QStringLiteral("SELECT client_name FROM client WHERE client_id = ?"),
+                                   {clientId}).toString();
+    return name.isEmpty() ? textOf(bill.value(QStringLiteral("ClientName"))) : name;
+}
+
+// One page of the period's bills, sales and returns together, newest first (the id breaks
+// ties, so pages neither overlap nor skip), then {"Count"}.
+Answer queryBillList(Context &c)
+{
+    qint64 page = 0;
+    qint64 rows = 0;
+    const QString badPage = pageOf(c, &page, &rows);
+    if (!badPage.isEmpty())
+        return Answer::fail(badPage);
+    const Period p = periodFor(c);
+    if (!p.refusal.isEmpty())
+        return Answer::fail(p.refusal);
+    const QVariantList values = p.values();
+    const qint64 wanted = page * rows;
+
+    struct Entry
+    {
+        QString date;
+        QString id;
+        int type;
+        Row row;
+    };
+    std::vector<Entry> merged;
+    QVariantList limited = values;
+    limited << wanted;
+    for (const Row &r : c.db.select(
+             QStringLiteral("SELECT sale_id AS id, sale_no AS no, create_date, client_id, write_back, bill_json AS doc"
+                            " FROM sale_bill WHERE %1 ORDER BY create_date DESC, sale_id DESC LIMIT ?")
+                 .arg(p.where("user_id")),
+             limited))
+        merged.push_back({r.value(QStringLiteral("create_date")).toString(), r.value(QStringLiteral("id")).toString(), 1, r});
+    for (const Row &r : c.db.select(
+             QStringLiteral("SELECT return_id AS id, return_no AS no, create_date, client_id, 0 AS write_back,"
+                            " return_json AS doc FROM sale_return WHERE %1"
+                            " ORDER BY create_date DESC, return_id DESC LIMIT ?")
+                 .arg(p.where("user_id")),
+             limited))
+        merged.push_back({r.value(QStringLiteral("create_date")).toString(), r.value(QStringLiteral("id")).toString(), 2, r});
+    std::sort(merged.begin(), merged.end(), [](const Entry &a, const Entry &b) {
+        // Dates written with a blank or a "T" between day and time compare alike.
+        QString da = a.date, db = b.date;
+        da.replace(QLatin1Char('T'), QLatin1Char(' '));
+        db.replace(QLatin1Char('T'), QLatin1Char(' '));
+        if (da != db)
+            return da > db;
+        return a.id > b.id;
+    });
+
+    QJsonArray data;
+    for (qint64 i = (page - 1) * rows; i < qint64(merged.size()) && i < wanted; ++i) {
+        const Entry &e = merged.at(size_t(i));
+        const QJsonObject doc = parsed(e.row.value(QStringLiteral("doc")));
+        QString state;
+        if (e.type == 1) {
+            const Row counts = c.db.selectOne(QStringLiteral("SELECT COALESCE(SUM(sale_count), 0) AS sold,"
+                                                             " COALESCE(SUM(no_return_count), 0) AS kept"
+                                                             " FROM sale_line WHERE sale_id = ?"),
+                                              {e.id});
+            const double sold = number(counts.value(QStringLiteral("sold")));
+            const double kept = number(counts.value(QStringLiteral("kept")));
+            state = (sold > 0 && kept <= 0) ? QStringLiteral("2") : (kept < sold ? QStringLiteral("1") : QStringLiteral("0"));
+        }
+        const QString clientId = e.row.value(QStringLiteral("client_id")).toString();
+        // The row shows the time of a bill of today, the day of an older one.
+        QString created = e.date;
+        created.replace(QLatin1Char('T'), QLatin1Char(' '));
+        const QDateTime when = QDateTime::fromString(created, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (when.isValid())
+            created = when.date() == QDate::currentDate() ? when.toString(QStringLiteral("HH:mm"))
+                                                         : when.toString(QStringLiteral("MM-dd"));
+        data.append(QJsonObject{
+            {QStringLiteral("BillId"), e.id},
+            {QStringLiteral("BillNo"), e.row.value(QStringLiteral("no")).toString()},
+            {QStringLiteral("BillType"), e.type},
+            {QStringLiteral("CreateTime"), created},
+            {QStringLiteral("ClientName"), clientNameOf(c.db, clientId, doc)},
+            {QStringLiteral("FAReceAmt"), amountOf(doc, "FAReceAmt")},
+            {QStringLiteral("ReceAmt"), e.type == 1 ? amountOf(doc, "ReceAmt")
+                                                    : money([&doc] {
+                                                          qint64 s = 0;
+                                                          for (const char *k : TenderKeys)
+                                                              s += cents(amountOf(doc, k));
+                                                          return s;
+                                                      }())},
+            {QStringLiteral("WriteBack"), e.row.value(QStringLiteral("write_back")).toInt()},
+            {QStringLiteral("BillState"), state}});
+    }
+    qint64 total = 0;
+    for (const char *table : {"sale_bill", "sale_return"}) {
+        const Rows n = c.db.select(QStringLiteral("SELECT COUNT(*) AS n FROM %1 WHERE %2")
+                                       .arg(QLatin1String(table), p.where("user_id")),
+                                   values);
+        total += n.isEmpty() ? 0 : n.first().value(QStringLiteral("n")).toLongLong();
+    }
+    data.append(QJsonObject{{QStringLiteral("Count"), double(total)}});
+    return Answer::ok(data);
+}
+
+// The member of a bill as now: card number, points and balance (negative: owed).
+void addMember(Connection &db, const QString &clientId, QJsonObject &data)
+{
+    const Row member = clientId.isEmpty() ? Row()
+        : db.selectOne(QStringLiteral("SELECT client_code, client_name, total_points, pre_amt, rece_amt FROM client"
+                                      " WHERE client_id = ?"),
+                       {clientId});
+    data.insert(QStringLiteral("ClientCode"), member.value(QStringLiteral("client_code")).toString());
+    if (!member.isEmpty())
+        data.insert(QStringLiteral("ClientName"), member.value(QStringLiteral("client_name")).toString());
+    data.insert(QStringLiteral("AllIntegral"), number(member.value(QStringLiteral("total_points"))));
+    data.insert(QStringLiteral("Balance"), money(cents(number(member.value(QStringLiteral("pre_amt"))))
+                                                 - cents(number(member.value(QStringLiteral("rece_amt"))))));
+}
+
+qint64 takingsOf(const QJsonObject &bill)
+{
+    qint64 sum = 0;
+    for (const char *k : TenderKeys)
+        sum += cents(amountOf(bill, k));
+    return sum;
+}
+
+// One sale bill of the store with what the detail, the reprint and the return read.
+Answer querySaleDetail(Context &c)
+{
+    const Row row = c.db.selectOne(QStringLiteral("SELECT bill_json, client_id, write_back FROM sale_bill"
+                                                  " WHERE sale_id = ? AND contact_id = ?"),
+                                   {c.text("SaleId"), c.text("ContactId")});
+    if (row.isEmpty())
+        return Answer::fail(QStringLiteral("销售单不存在"));
+    QJsonObject data = parsed(row.value(QStringLiteral("bill_json")));
+    data.remove(QStringLiteral("ClientBillKey"));
+    data.insert(QStringLiteral("BillType"), 1);
+    data.insert(QStringLiteral("WriteBack"), row.value(QStringLiteral("write_back")).toInt());
+    for (const char *key : {"SaleAmt", "FAReceAmt", "ReceAmt", "GivechangeAmt", "FractionAmt", "FullReduAmt",
+                            "ProductCount", "CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt"})
+        data.insert(QLatin1String(key), amountOf(data, key));
+    if (!data.contains(QStringLiteral("DiscountRate")))
+        data.insert(QStringLiteral("DiscountRate"), 100.0);
+    data.insert(QStringLiteral("FavAmt"), amountOf(data, "FavAmt"));
+    data.insert(QStringLiteral("TotalAmt"), money(takingsOf(data)));
+    data.insert(QStringLiteral("TotalPoints"), amountOf(data, "TotalPoints"));
+    addMember(c.db, row.value(QStringLiteral("client_id")).toString(), data);
+
+    // Each line with what is left to return of it.
+    const Rows lines = c.db.select(QStringLiteral("SELECT line_id, no_return_count, line_json FROM sale_line"
+                                                  " WHERE sale_id = ? ORDER BY line_no"),
+                                   {c.text("SaleId")});
+    QJsonArray list;
+    for (const Row &l : lines) {
+        QJsonObject line = parsed(l.value(QStringLiteral("line_json")));
+        line.insert(QStringLiteral("SaleDetailId"), l.value(QStringLiteral("line_id")).toString());
+        line.insert(QStringLiteral("NoReturnCount"), number(l.value(QStringLiteral("no_return_count"))));
+        list.append(line);
+    }
+    data.insert(QStringLiteral("ProductList"), list);
+    return Answer::ok(data);
+}
+
+Answer querySaleReturnDetail(Context &c)
+{
+    const Row row = c.db.selectOne(QStringLiteral("SELECT return_json, return_no, sale_id, client_id, create_date"
+                                                  " FROM sale_return WHERE return_id = ? AND contact_id = ?"),
+                                   {c.text("ReturnId"), c.text("ContactId")});
+    if (row.isEmpty())
+        return Answer::fail(QStringLiteral("退货单不存在"));
+    QJsonObject data = parsed(row.value(QStringLiteral("return_json")));
+    data.insert(QStringLiteral("BillType"), 2);
+    data.insert(QStringLiteral("ReturnNo"), row.value(QStringLiteral("return_no")).toString());
+    data.insert(QStringLiteral("CreateDate"), row.value(QStringLiteral("create_date")).toString());
+    for (const char *key : {"ReturnAmt", "FAReceAmt", "FractionAmt", "FullReduAmt", "FavAmt", "ProductCount",
+                            "CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt", "GivechangeAmt"})
+        data.insert(QLatin1String(key), amountOf(data, key));
+    if (!data.contains(QStringLiteral("DiscountRate")))
+        data.insert(QStringLiteral("DiscountRate"), 100.0);
+    data.insert(QStringLiteral("TotalAmt"), money(takingsOf(data)));
+    const QString saleId = row.value(QStringLiteral("sale_id")).toString();
+    data.insert(QStringLiteral("RelateBillNo"),
+                saleId.isEmpty() ? QString()
+                                 : c.db.scalar(QStringLiteral("SELECT sale_no FROM sale_bill WHERE sale_id = ?"),
+                                               {saleId}).toString());
+    data.insert(QStringLiteral("TotalPoints"), amountOf(data, "TotalPoints"));
+    addMember(c.db, row.value(QStringLiteral("client_id")).toString(), data);
+    return Answer::ok(data);
+}
+
+} // namespace
+
+void addReportRoutes(std::vector<Route> &table)
+{
+    table.insert(table.end(), {Route{"WSSale", "queryTotalSaleDetail", queryTotalSaleDetail, false, SuccessForm::Text},
+        Route{"WSSale", "getTotalSaleAmt", getTotalSaleAmt, false, SuccessForm::Text},
+        Route{"WSSale", "userShift", userShift, true, SuccessForm::Text},
+        Route{"WSSale", "queryBillList", queryBillList, false, SuccessForm::Text},
+        Route{"WSSale", "querySaleDetail", querySaleDetail, false, SuccessForm::Text},
+        Route{"WSSale", "querySaleReturnDetail", querySaleReturnDetail, false, SuccessForm::Text}});
+}
+
+} // namespace bo

@@ -1,0 +1,186 @@
+#include "ReportRules.h"
+
+#include "Common.h"
+#include "ReplyNumber.h"
+
+#include <QJsonValue>
+
+namespace ReportRules {
+
+namespace {
+
+QString textOf(const QJsonObject &o, const char *key)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    return v.isString() ? v.toString() : QString();
+}
+
+double numberOf(const QJsonObject &o, const char *key)
+{
+    return ReplyNumber::optionalField(o, QLatin1String(key), 0.0, ReplyNumber::AnySign).value_or(0.0);
+}
+
+QString integerText(const QJsonObject &o, const char *key)
+{
+    return QString::number(qint64(numberOf(o, key)));
+}
+
+} // namespace
+
+int pageCount(int total, int perPage)
+{
+    if (total <= 0 || perPage <= 0)
+        return 0;
+    return total / perPage + (total % perPage ? 1 : 0);
+}
+
+QStringList billRowTexts(const QJsonObject &bill)
+{
+    return {textOf(bill, "BillNo"),
+            integerText(bill, "BillType"),
+            textOf(bill, "CreateTime"),
+            textOf(bill, "ClientName"),
+            Common::formatNumber(numberOf(bill, "FAReceAmt")),
+            Common::formatNumber(numberOf(bill, "ReceAmt")),
+            integerText(bill, "WriteBack"),
+            textOf(bill, "BillState")};
+}
+
+QStringList billItemData(const QJsonObject &bill)
+{
+    return {textOf(bill, "BillId"), textOf(bill, "BillNo"), integerText(bill, "BillType"), textOf(bill, "BillState"),
+            integerText(bill, "WriteBack")};
+}
+
+QString payTypeOf(const QJsonObject &detail)
+{
+    QString digits;
+    const struct {
+        const char *key;
+        char digit;
+    } accounts[] = {{"BankAccountId", '2'}, {"PreAccountId", '3'}, {"AlipayAccountId", '4'}, {"WeChatAccountId", '5'}};
+    for (const auto &a : accounts)
+        if (!textOf(detail, a.key).isEmpty())
+            digits += QLatin1Char(a.digit);
+    if (!textOf(detail, "CashAccountId").isEmpty() || digits.isEmpty())
+        digits += QLatin1Char('1');
+    return digits;
+}
+
+MemberMoney memberMoney(const QJsonObject &detail)
+{
+    const double b = Common::formatNumber(numberOf(detail, "Balance")).toDouble();
+    MemberMoney m;
+    if (b >= 0)
+        m.balance = b;
+    else
+        m.arrears = -b;
+    return m;
+}
+
+QJsonObject reprintRecord(const QJsonObject &detail, const QString &payType, bool chainStore, int memberStore,
+                          const QJsonObject &printSet)
+{
+    QJsonObject r = detail;
+    const MemberMoney m = memberMoney(detail);
+    r.insert(QStringLiteral("PrintSet"), printSet);
+    r.insert(QStringLiteral("payType"), payType);
+    r.insert(QStringLiteral("isOpenClientPayVal"), chainStore ? 0 : memberStore);
+    r.insert(QStringLiteral("IsFraction"), 1);
+    r.insert(QStringLiteral("ClientBalance"), m.balance);
+    r.insert(QStringLiteral("ClientArrears"), m.arrears);
+    return r;
+}
+
+QStringList detailRowTexts(const QJsonObject &line, const QString &billType, int countPlace)
+{
+    const bool returnBill = billType == QLatin1String("2");
+    const QString barCode = textOf(line, "BarCode");
+    const bool noCode = textOf(line, "ProductId") == QLatin1String("00000000-0000-0000-0000-000000000000")
+                        && barCode.isEmpty();
+    return {barCode,
+            noCode ? QStringLiteral("无码收银") : textOf(line, "ProductName"),
+            Common::formatNumberByDigit(numberOf(line, returnBill ? "ReturnCount" : "SaleCount"), countPlace),
+            Common::formatNumber(numberOf(line, returnBill ? "ReturnPrice" : "SalePrice")),
+            Common::formatNumberByDigit(numberOf(line, "DiscountRate"), 2),
+            Common::formatNumber(numberOf(line, "DiscountPrice")),
+            textOf(line, "ProductRemark"),
+            Common::formatNumber(numberOf(line, returnBill ? "ReturnAmt" : "SaleAmt")),
+            textOf(line, "UnitName1"),
+            billType};
+}
+
+QString returnRefusal(const QString &sobState, bool mayReturn, bool loaded, const QString &billType,
+                      const QString &writeBack, const QString &billState)
+{
+    if (sobState != QLatin1String("1"))
+        return QStringLiteral("后台正在盘点，暂时无法执行退货操作。");
+    if (!mayReturn)
+        return QStringLiteral("对不起，您无权进行该操作");
+    if (!loaded)
+        return QStringLiteral("请先选择要退货的销售单");
+    if (billType == QLatin1String("2"))
+        return QStringLiteral("退货单不能再退货");
+    if (writeBack == QLatin1String("1"))
+        return QStringLiteral("该单据已作废，不能退货。");
+    if (billState == QLatin1String("2"))
+        return QStringLiteral("该单据已全部退货，不能继续退货。");
+    return QString();
+}
+
+AmountPlace amountButtonPlace(const QString &text)
+{
+    const int n = text.length();
+    if (n > 5)
+        return {239 - 7 * n, 24, 16 + 7 * n, 20};
+    return {204, 24, 51, 20};
+}
+
+NoticeTexts noticeTexts(int busiType)
+{
+    switch (busiType) {
+    case 1:
+        return {QStringLiteral("进货单"), QStringLiteral("进货单:"), 56, QStringLiteral("确认收货")};
+    case 2:
+        return {QStringLiteral("进货退货单"), QStringLiteral("进货退货单:"), 84, QStringLiteral("确认发货")};
+    case 71:
+        return {QStringLiteral("调拨入库单"), QStringLiteral("调拨入库单:"), 84, QStringLiteral("确认收货")};
+    case 72:
+        return {QStringLiteral("调拨出库单"), QStringLiteral("调拨出库单:"), 84, QStringLiteral("确认发货")};
+    default:
+        return {QStringLiteral("货流单"), QStringLiteral("调拨出库单:"), 84, QStringLiteral("确认发货")};
+    }
+}
+
+QString confirmQuestion(const QString &buttonText)
+{
+    if (buttonText == QStringLiteral("确认发货"))
+        return QStringLiteral("确定现在发货吗？\n发货后货品将会从系统库存里减少。");
+    return QStringLiteral("确定现在收货吗？\n收货后货品将会添加到系统库存里。");
+}
+
+QString tipText(int count, int busiType)
+{
+    if (count == 1) {
+        switch (busiType) {
+        case 1:
+            return QStringLiteral("条货流通知来自进货");
+        case 2:
+            return QStringLiteral("条货流通知来自进货退货");
+        case 71:
+            return QStringLiteral("条货流通知来自调拨-调入");
+        case 72:
+            return QStringLiteral("条货流通知来自调拨-调出");
+        default:
+            break;
+        }
+    }
+    return QStringLiteral("条待处理的货流通知");
+}
+
+QString badgeText(int count)
+{
+    return count > 99 ? QStringLiteral("99+") : QString::number(count);
+}
+
+} // namespace ReportRules

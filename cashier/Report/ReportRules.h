@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+// What the sales query makes of the back office's replies: pages, bill rows, the detail's
+// tenders and member, the reprint and whether a return may start. No widgets, no requests.
+namespace ReportRules {
+
+// Pages of `total` rows at `perPage` a page (0 for none).
+int pageCount(int total, int perPage);
+
+// One bill of the list ("SaleListBillRecord") as the row and the item keep it.
+QStringList billRowTexts(const QJsonObject &bill);    // the eight texts of the row widget
+QStringList billItemData(const QJsonObject &bill);    // "BillId", "BillNo", "BillType", "BillState", "WriteBack"
+
+// The tender digits of a shown bill, in the receipt's order (bank card, stored value,
+// Alipay, WeChat Pay, cash); a bill without any account is paid in cash.
+QString payTypeOf(const QJsonObject &detail);
+
+// The member's balance through the money text: (balance, arrears), one of them 0.
+struct MemberMoney
+{
+    double balance = 0;
+    double arrears = 0;
+};
+MemberMoney memberMoney(const QJsonObject &detail);
+
+// The reprint record: the detail with the keys the receipt reads.
+QJsonObject reprintRecord(const QJsonObject &detail, const QString &payType, bool chainStore, int memberStore,
+                          const QJsonObject &printSet);
+
+// The detail's product rows: the ten texts of a row widget per line.
+QStringList detailRowTexts(const QJsonObject &line, const QString &billType, int countPlace);
+
+// Why F7 may not start a return from the shown bill; empty when it may. `loaded` is false
+// while no bill detail is shown (none yet, or the last one failed).
+QString returnRefusal(const QString &sobState, bool mayReturn, bool loaded, const QString &billType,
+                      const QString &writeBack, const QString &billState);
+
+// The sales-amount button grows to the left with its text.
+struct AmountPlace
+{
+    int x, y, width, height;
+};
+AmountPlace amountButtonPlace(const QString &text);
+
+// Goods-notice texts by document type.
+struct NoticeTexts
+{
+    QString rowTitle;
+    QString detailLabel;
+    int detailWidth;
+    QString button;
+};
+NoticeTexts noticeTexts(int busiType);
+QString confirmQuestion(const QString &buttonText);
+QString tipText(int count, int busiType);
+// A count as its badge shows it: "99+" above 99.
+QString badgeText(int count);
+
+} // namespace ReportRules

@@ -1,0 +1,393 @@
+// The embedded back office's answers to the shift screen, today's sales, the statistics,
+// the sales query and the goods notices: figures added in cents per bill, the two periods,
+// the handover that closes its period once, the bill list's pages, the detail of a bill,
+// and goods notices confirmed once per document; every value bound.
+#include "EmbeddedOffice.h"
+#include "FilePeek.h"
+#include "ShiftOffice.h"
+#include "TestHome.h"
+
+#include <QtTest>
+#include <memory>
+#include <set>
+
+using namespace ShiftOffice;
+
+class TestBackOfficeReports : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void centsPerBillGiveExactZero();
+    void figuresPerTender();
+    void periodTypeAsTextOrNumber_data();
+    void periodTypeAsTextOrNumber();
+    void handoverClosesThePeriodOnce();
+    void billPagesAreDisjointAndComplete_data();
+    void billPagesAreDisjointAndComplete();
+    void badPagesAndQuotedIdsFindNothing_data();
+    void badPagesAndQuotedIdsFindNothing();
+    void saleAndReturnDetail();
+    void noticesPerStore();
+    void confirmOnceMovesStock();
+    void confirmRefusals_data();
+    void confirmRefusals();
+    void tipCountsWhatIsNew();
+
+private:
+    QString dbPath() const { return m_home->filePath(QStringLiteral("backoffice.db")); }
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<EmbeddedOffice> m_office;
+};
+
+void TestBackOfficeReports::init()
+{
+    m_home.reset(new TestHome);
+    m_office.reset(new EmbeddedOffice(m_home->path()));
+}
+
+void TestBackOfficeReports::cleanup()
+{
+    m_office.reset();
+    m_home.reset();
+}
+
+void TestBackOfficeReports::centsPerBillGiveExactZero()
+{
+    openPeriod();
+    const QString first = sell({0.1});
+    sell({0.2});
+    FilePeek db(dbPath());
+    giveBack(db, first, 1, {0.3});
+    const QJsonObject reply = summary("2");
+    QVERIFY(ok(reply));
+    const QJsonObject d = reply.value("Data").toObject();
+    // A sum over REAL columns would leave 5.55e-17 here.
+    QCOMPARE(d.value("TotalAmt").toDouble(), 0.0);
+    QCOMPARE(d.value("CashAmt").toDouble(), 0.0);
+    QCOMPARE(d.value("ReturnTotalAmt").toDouble(), 0.3);
+    QCOMPARE(d.value("FAReceAmt").toDouble(), 0.3);
+    QCOMPARE(d.value("SaleCount").toInt(), 2);
+    QCOMPARE(d.value("ReturnCount").toInt(), 1);
+}
+
+void TestBackOfficeReports::figuresPerTender()
+{
+    openPeriod();
+    sell({12.5});                       // cash
+    sell({0, 20});                      // bank card
+    sell({0, 0, 8.8}, Member);          // stored value
+    sell({1, 0, 0, 2, 3});              // cash, Alipay, WeChat Pay
+    const QString voided = sell({100});
+    FilePeek db(dbPath());
+    db.exec("UPDATE sale_bill SET write_back = 1 WHERE sale_id = ?", {voided});
+    giveBack(db, voided, 0, {0, 0, 0, 0, 0});   // a void return row still counts as a return
+    topUp(db, 1, 0.5, 1);
+    topUp(db, 2, 0, 3);
+    topUp(db, 4, 1, 4);
+    const QJsonObject d = summary(2).value("Data").toObject();
+    QCOMPARE(cents(d.value("CashAmt").toDouble()), qint64(1350));
+    QCOMPARE(cents(d.value("BankAmt").toDouble()), qint64(2000));
+    QCOMPARE(cents(d.value("PreAmt").toDouble()), qint64(880));
+    QCOMPARE(cents(d.value("AlipayAmt").toDouble()), qint64(200));
+    QCOMPARE(cents(d.value("WeChatAmt").toDouble()), qint64(300));
+    QCOMPARE(cents(d.value("TotalAmt").toDouble()), qint64(1350 + 2000 + 880 + 200 + 300));
+    QCOMPARE(d.value("SaleCount").toInt(), 4);
+    QCOMPARE(cents(d.value("ClientTopUpAmt").toDouble()), qint64(700));
+    QCOMPARE(cents(d.value("ClientGivingAmt").toDouble()), qint64(150));
+    QCOMPARE(cents(d.value("PreCashAmt").toDouble()), qint64(100));
+    QCOMPARE(cents(d.value("PreAlipayAmt").toDouble()), qint64(200));
+    QCOMPARE(cents(d.value("PreWeChatAmt").toDouble()), qint64(400));
+    QCOMPARE(d.value("PreDetail").toArray().size(), 4);
+    QCOMPARE(d.value("PreDetail").toArray().at(0).toObject().value("AccountType").toInt(), 1);
+    QCOMPARE(cents(d.value("PreDetail").toArray().at(0).toObject().value("AmtCurReceive").toDouble()), qint64(100));
+    const QJsonObject amount = ask("getTotalSaleAmt", {{"UserId", Cashier}, {"Type", 2}, {"DeviceId", Device}, {"ContactId", Store}},
+                                   "Sale/GetTotalSaleAmt");
+    QCOMPARE(cents(amount.value("Data").toDouble()), cents(d.value("FAReceAmt").toDouble()));
+}
+
+void TestBackOfficeReports::periodTypeAsTextOrNumber_data()
+{
+    QTest::addColumn<QJsonValue>("type");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("text 1") << QJsonValue("1") << true;
+    QTest::newRow("number 1") << QJsonValue(1) << true;
+    QTest::newRow("text 2") << QJsonValue("2") << true;
+    QTest::newRow("number 2") << QJsonValue(2) << true;
+    QTest::newRow("3") << QJsonValue(3) << false;
+    QTest::newRow("sql") << QJsonValue("2 OR 1=1") << false;
+}
+
+void TestBackOfficeReports::periodTypeAsTextOrNumber()
+{
+    QFETCH(QJsonValue, type);
+    QFETCH(bool, answered);
+    openPeriod();
+    sell({5});
+    const QJsonObject reply = summary(type);
+    QCOMPARE(ok(reply), answered);
+    if (answered) {
+        QCOMPARE(cents(reply.value("Data").toObject().value("CashAmt").toDouble()), qint64(500));
+        QVERIFY(!reply.value("Data").toObject().value("EndDate").toString().isEmpty());
+    }
+}
+
+void TestBackOfficeReports::handoverClosesThePeriodOnce()
+{
+    QVERIFY(!ok(summary("2")));   // no open period yet
+    const QString first = openPeriod();
+    sell({10});
+    const QJsonObject params{{"DeviceId", Device}, {"Type", "2"}, {"UserId", Cashier}, {"TotalCashAmt", 10},
+                             {"RechargeAmt", 0}};
+    QVERIFY(ok(ask("userShift", params, "Sale/UserShift")));
+    QVERIFY(!ok(ask("userShift", params, "Sale/UserShift")));
+    FilePeek db(dbPath());
+    QCOMPARE(db.value("SELECT COUNT(*) FROM shift_handover WHERE shift_id = ?", {first}).toInt(), 1);
+    QCOMPARE(db.value("SELECT total_cash_amt FROM user_shift WHERE shift_id = ?", {first}).toDouble(), 10.0);
+    QVERIFY(db.value("SELECT end_date FROM user_shift WHERE shift_id = ?", {first}).isValid());
+    // Today still holds the bill; the next period starts empty.
+    QCOMPARE(cents(summary("1").value("Data").toObject().value("CashAmt").toDouble()), qint64(1000));
+    QVERIFY(openPeriod() != first);
+    const QJsonObject next = summary("2").value("Data").toObject();
+    QCOMPARE(next.value("SaleCount").toInt(), 0);
+    QCOMPARE(next.value("TotalAmt").toDouble(), 0.0);
+}
+
+void TestBackOfficeReports::billPagesAreDisjointAndComplete_data()
+{
+    QTest::addColumn<int>("sales");
+    QTest::addColumn<int>("returns");
+    for (int n : {0, 1, 6, 7, 12})
+        QTest::newRow(qPrintable(QString::number(n))) << n << 0;
+    QTest::newRow("12 and 1 return") << 12 << 1;
+}
+
+void TestBackOfficeReports::billPagesAreDisjointAndComplete()
+{
+    QFETCH(int, sales);
+    QFETCH(int, returns);
+    openPeriod();
+    QStringList ids;
+    for (int i = 0; i < sales; ++i)
+        ids << sell({double(i + 1)});
+    FilePeek db(dbPath());
+    // All in the same second: the order rests on the tiebreak.
+    db.exec("UPDATE sale_bill SET create_date = '2026-01-01T10:00:00'");
+    if (returns)
+        giveBack(db, ids.first(), 1, {1});
+    db.exec("UPDATE sale_return SET create_date = '2026-01-01 10:00:00'");
+    std::set<QString> seen;
+    const int total = sales + returns;
+    const int pages = total / 6 + (total % 6 ? 1 : 0);
+    for (int page = 1; page <= qMax(1, pages); ++page) {
+        const QJsonObject reply = ask("queryBillList", {{"UserId", Cashier}, {"Type", 2}, {"Page", page}, {"rp", 6},
+                                                        {"DeviceId", Device}, {"ContactId", Store}},
+                                      "Sale/QuerySaleList");
+        QVERIFY(ok(reply));
+        const QJsonArray data = reply.value("Data").toArray();
+        QCOMPARE(data.last().toObject().value("Count").toInt(), total);
+        QCOMPARE(data.size() - 1, total == 0 ? 0 : page < pages ? 6 : total - 6 * (pages - 1));
+        for (int i = 0; i + 1 < data.size(); ++i)
+            QVERIFY(seen.insert(data.at(i).toObject().value("BillId").toString()).second);
+        if (returns && page == 1) {
+            bool partly = false;
+            for (const QJsonValue &v : data)
+                partly = partly || v.toObject().value("BillState") == QJsonValue("1");
+            QVERIFY(partly || pages > 1);
+        }
+    }
+    QCOMPARE(int(seen.size()), total);
+}
+
+void TestBackOfficeReports::badPagesAndQuotedIdsFindNothing_data()
+{
+    QTest::addColumn<QJsonObject>("change");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("page 0") << QJsonObject{{"Page", 0}} << false;
+    QTest::newRow("page -1") << QJsonObject{{"Page", -1}} << false;
+    QTest::newRow("page x") << QJsonObject{{"Page", "x"}} << false;
+    QTest::newRow("page sql") << QJsonObject{{"Page", "1; DROP TABLE sale_bill"}} << false;
+    QTest::newRow("rp 0") << QJsonObject{{"rp", 0}} << false;
+    QTest::newRow("rp 1000") << QJsonObject{{"rp", 1000}} << false;
+    QTest::newRow("rp 1") << QJsonObject{{"rp", 1}} << true;
+    QTest::newRow("page as text") << QJsonObject{{"Page", "1"}} << true;
+    QTest::newRow("quoted user id") << QJsonObject{{"UserId", "x' OR '1'='1"}, {"Type", 1}} << true;
+}
+
+void TestBackOfficeReports::badPagesAndQuotedIdsFindNothing()
+{
+    QFETCH(QJsonObject, change);
+    QFETCH(bool, answered);
+    openPeriod();
+    sell({3});
+    QJsonObject params{{"UserId", Cashier}, {"Type", 2}, {"Page", 1}, {"rp", 6}, {"DeviceId", Device}, {"ContactId", Store}};
+    for (auto it = change.begin(); it != change.end(); ++it)
+        params.insert(it.key(), it.value());
+    const QJsonObject reply = ask("queryBillList", params, "Sale/QuerySaleList");
+    QCOMPARE(ok(reply), answered);
+    if (change.contains("UserId"))
+        QCOMPARE(reply.value("Data").toArray().size(), 1);   // only the count: nothing found
+    FilePeek db(dbPath());
+    QCOMPARE(db.value("SELECT COUNT(*) FROM sale_bill").toInt(), 1);
+    // The notice list takes the same page rules, and a quoted store finds nothing.
+    QJsonObject notice{{"ContactId", Store}, {"Page", params.value("Page")}, {"rp", params.value("rp")}};
+    if (change.contains("UserId"))
+        notice.insert("ContactId", "x' OR '1'='1");
+    const QJsonObject notices = ask("getGoodsNoticeList", notice, "Sale/GetGoodsNoticeList");
+    QCOMPARE(ok(notices), answered);
+    if (change.contains("UserId"))
+        QCOMPARE(notices.value("Data").toArray().last().toObject().value("Count").toInt(), 0);
+}
+
+void TestBackOfficeReports::saleAndReturnDetail()
+{
+    openPeriod();
+    const QString saleId = sell({1, 4}, Member, 2);
+    FilePeek db(dbPath());
+    const QString returnId = giveBack(db, saleId, 1, {2.5});
+    QJsonObject reply = ask("querySaleDetail", {{"ContactId", Store}, {"SaleId", saleId}}, "Sale/QuerySaleDetail");
+    QVERIFY(ok(reply));
+    QJsonObject d = reply.value("Data").toObject();
+    QCOMPARE(d.value("BillType").toInt(), 1);
+    QVERIFY(d.value("SaleNo").toString().startsWith("XS"));
+    QVERIFY(!d.value("CreateDate").toString().isEmpty());
+    QCOMPARE(d.value("TotalAmt").toDouble(), 5.0);
+    QCOMPARE(d.value("GivechangeAmt").toDouble(), 0.0);
+    QVERIFY(!d.value("BankAccountId").toString().isEmpty());
+    QVERIFY(!d.value("ClientCode").toString().isEmpty());
+    QVERIFY(d.contains("AllIntegral") && d.contains("Balance"));
+    QCOMPARE(d.value("ProductList").toArray().at(0).toObject().value("NoReturnCount").toDouble(), 1.0);
+    QVERIFY(!ok(ask("querySaleDetail", {{"ContactId", Branch}, {"SaleId", saleId}}, "Sale/QuerySaleDetail")));
+    QVERIFY(!ok(ask("querySaleDetail", {{"ContactId", Store}, {"SaleId", "x' OR '1'='1"}}, "Sale/QuerySaleDetail")));
+    reply = ask("querySaleReturnDetail", {{"ContactId", Store}, {"ReturnId", returnId}}, "Sale/QuerySaleDetail");
+    QVERIFY(ok(reply));
+    d = reply.value("Data").toObject();
+    QCOMPARE(d.value("BillType").toInt(), 2);
+    QCOMPARE(d.value("TotalAmt").toDouble(), 2.5);
+    QVERIFY(d.value("RelateBillNo").toString().startsWith("XS"));
+}
+
+void TestBackOfficeReports::noticesPerStore()
+{
+    const auto page = [](const QString &store, int p) {
+        return ask("getGoodsNoticeList", {{"ContactId", store}, {"Page", p}, {"rp", 8}}, "Sale/GetGoodsNoticeList")
+            .value("Data")
+            .toArray();
+    };
+    const QJsonArray first = page(Store, 1);
+    const int count = first.last().toObject().value("Count").toInt();
+    QVERIFY(count > 8);
+    QCOMPARE(first.size() - 1, 8);
+    QCOMPARE(page(Store, 2).size() - 1, count - 8);
+    std::set<int> storeTypes, branchTypes;
+    std::set<QString> storeIds;
+    for (int p = 1; p <= 2; ++p)
+        for (const QJsonValue &v : page(Store, p))
+            if (v.toObject().contains("BusiId")) {
+                storeTypes.insert(v.toObject().value("BusiType").toInt());
+                storeIds.insert(v.toObject().value("BusiId").toString());
+            }
+    for (const QJsonValue &v : page(Branch, 1))
+        if (v.toObject().contains("BusiId")) {
+            branchTypes.insert(v.toObject().value("BusiType").toInt());
+            QVERIFY(!storeIds.count(v.toObject().value("BusiId").toString()));
+        }
+    const std::set<int> every{1, 2, 71, 72};
+    QVERIFY(storeTypes == every);
+    QVERIFY(branchTypes == every);
+    const QJsonObject n = first.at(0).toObject();
+    const QJsonObject detail = ask("getGoodsNoticeDetail", {{"ContactId", Store}, {"BusiId", n.value("BusiId")},
+                                                            {"BusiType", QString::number(n.value("BusiType").toInt())}},
+                                   "Sale/GetGoodsNoticeDetail");
+    QVERIFY(ok(detail));
+    double sum = 0;
+    for (const QJsonValue &l : detail.value("Data").toArray())
+        sum += l.toObject().value("BusiCount").toDouble();
+    QCOMPARE(sum, n.value("BusiCount").toDouble());
+    QVERIFY(!ok(ask("getGoodsNoticeDetail", {{"ContactId", Branch}, {"BusiId", n.value("BusiId")},
+                                             {"BusiType", QString::number(n.value("BusiType").toInt())}},
+                    "Sale/GetGoodsNoticeDetail")));
+}
+
+void TestBackOfficeReports::confirmOnceMovesStock()
+{
+    FilePeek db(dbPath());
+    for (int type : {1, 2, 71, 72}) {
+        const QString busiId = db.value("SELECT busi_id FROM goods_notice WHERE contact_id = ? AND busi_type = ? AND state = 0",
+                                        {Store, type}).toString();
+        const QString product = db.value("SELECT product_id FROM goods_notice_line WHERE busi_id = ? ORDER BY line_no",
+                                         {busiId}).toString();
+        const double line = db.value("SELECT busi_count FROM goods_notice_line WHERE busi_id = ? ORDER BY line_no",
+                                     {busiId}).toDouble();
+        const double before = db.value("SELECT cur_store_count FROM product WHERE product_id = ?", {product}).toDouble();
+        const QJsonObject params{{"ContactId", Store}, {"BusiId", busiId}, {"BusiType", QString::number(type)}};
+        QVERIFY(ok(ask("confirmGoods", params, "Sale/ConfirmGoods")));
+        QVERIFY(!ok(ask("confirmGoods", params, "Sale/ConfirmGoods")));
+        const double after = db.value("SELECT cur_store_count FROM product WHERE product_id = ?", {product}).toDouble();
+        const double moved = db.value("SELECT COALESCE(SUM(busi_count), 0) FROM goods_notice_line WHERE busi_id = ?"
+                                      " AND product_id = ?", {busiId, product}).toDouble();
+        QVERIFY(line > 0);
+        QCOMPARE(after - before, (type == 1 || type == 71) ? moved : -moved);
+    }
+}
+
+void TestBackOfficeReports::confirmRefusals_data()
+{
+    QTest::addColumn<QString>("store");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("quotedId");
+    QTest::newRow("another store's document") << Branch << "" << false;
+    QTest::newRow("wrong type") << Store << "72" << false;
+    QTest::newRow("unknown type") << Store << "9" << false;
+    QTest::newRow("type text") << Store << "x" << false;
+    QTest::newRow("quoted id") << Store << "" << true;
+}
+
+void TestBackOfficeReports::confirmRefusals()
+{
+    QFETCH(QString, store);
+    QFETCH(QString, type);
+    QFETCH(bool, quotedId);
+    FilePeek db(dbPath());
+    const QString busiId = db.value("SELECT busi_id FROM goods_notice WHERE contact_id = ? AND busi_type = 1", {Store}).toString();
+    const double stock = db.value("SELECT SUM(cur_store_count) FROM product").toDouble();
+    const QJsonObject params{{"ContactId", store},
+                             {"BusiId", quotedId ? QStringLiteral("x' OR '1'='1") : busiId},
+                             {"BusiType", type.isEmpty() ? QStringLiteral("1") : type}};
+    QVERIFY(!ok(ask("confirmGoods", params, "Sale/ConfirmGoods")));
+    QCOMPARE(db.value("SELECT COUNT(*) FROM goods_notice WHERE state = 1").toInt(), 0);
+    QCOMPARE(db.value("SELECT SUM(cur_store_count) FROM product").toDouble(), stock);
+}
+
+void TestBackOfficeReports::tipCountsWhatIsNew()
+{
+    const auto tip = [](const QString &last) {
+        return ask("getGoodsNoticeForTip", {{"LastDateTime", last}, {"ContactId", Store}}, "Sale/GetGoodsNoticeForTip")
+            .value("Data")
+            .toObject();
+    };
+    QJsonObject t = tip("");
+    const int total = t.value("TotalNoticeCount").toInt();
+    QCOMPARE(t.value("TipCount").toInt(), total);
+    const QString stamp = t.value("LastQueryDateTime").toString();
+    QVERIFY(stamp.toLongLong() > 0);
+    t = tip(stamp);
+    QCOMPARE(t.value("TipCount").toInt(), 0);
+    QCOMPARE(t.value("LastQueryDateTime").toString(), stamp);
+    FilePeek db(dbPath());
+    db.exec("INSERT INTO goods_notice(busi_id, contact_id, busi_type, busi_no, audit_date, busi_count, pending_ms)"
+            " VALUES ('new-one', ?, 71, 'DR0099', '2026-12-13 09:00:00', 3, ?)",
+            {Store, stamp.toLongLong() + 1});
+    t = tip(stamp);
+    QCOMPARE(t.value("TipCount").toInt(), 1);
+    QCOMPARE(t.value("TotalNoticeCount").toInt(), total + 1);
+    QCOMPARE(t.value("BusiType").toInt(), 71);
+    QCOMPARE(t.value("BusiNo").toString(), QStringLiteral("DR0099"));
+    QVERIFY(!ask("getGoodsNoticeForTip", {{"LastDateTime", "1 OR 1=1"}, {"ContactId", Store}}, "Sale/GetGoodsNoticeForTip")
+                 .value("IsSuccess").toString().contains("true"));
+    QVERIFY(ok(ask("editNoticeState", {}, "Sale/EditNoticeState")));
+}
+
+QTEST_GUILESS_MAIN(TestBackOfficeReports)
+#include "tst_backoffice_reports.moc"

@@ -1,0 +1,500 @@
+// Alipay and WeChat Pay at checkout through the real windows on the embedded back office as
+// payment gateway (store001): every demo outcome by pay type and pay way ends in the orders
+// backoffice.db keeps (never two paid for one bill) and a bill only when the customer paid;
+// cash with Alipay collects the second row; the QR picture the customer scans reads back;
+// the shop's own QR picture ("AlipayType" 3) paid and cancelled; a paid bill whose save did not
+// get through is kept and posted once; confirmations hammered while the paid bill is saved and
+// its coupons asked for make one payment and one bill.
+#include "AppProperty.h"
+#include "EmbeddedOffice.h"
+#include "FilePeek.h"
+#include "OfficeSeam.h"
+#include "OnlinePay/ChoosePayTypeForm.h"
+#include "OnlinePay/NoBindScanCodePayForm.h"
+#include "OnlinePay/RememberedPayWay.h"
+#include "OnlinePay/ScanCodePayForm.h"
+#include "PaySeam.h"
+#include "PrintFixture.h"
+#include "Print/Print.h"
+#include "Sale/Checkout.h"
+#include "Sale/PendingBills.h"
+#include "Sale/Sale.h"
+#include "Sale/coupon.h"
+#include "ScriptedDialogs.h"
+#include "SellingCounter.h"
+#include "Settle.h"
+#include "StringUtil.h"
+#include "TestHome.h"
+#include "UserLoginInfo.h"
+#include "WidgetDriver.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QString AnswerLost = QStringLiteral("网络出现异常，系统无法知晓顾客是否已支付该订单，请确认后手动选择。");
+
+QString shotsDir()
+{
+    const QString dir = qEnvironmentVariable("CASHIER_SHOTS_DIR");
+    if (!dir.isEmpty())
+        QDir().mkpath(dir);
+    return dir;
+}
+
+void shot(QWidget *w, const QString &name)
+{
+    const QString dir = shotsDir();
+    if (!dir.isEmpty() && w)
+        WidgetDriver::grab(w->window(), dir + QLatin1Char('/') + name);
+}
+
+} // namespace
+
+class TestE2eMobilePay : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanupTestCase();
+
+    void outcomes_data();
+    void outcomes();
+    void cashWithAlipayCollectsRowTwo();
+    void shopPicture_data();
+    void shopPicture();
+    void paidBillWhoseSaveFailsIsPostedOnce();
+    void confirmationsWhileThePaidBillIsSaved();
+    void couponPagesPictures();
+
+private:
+    // One counter for the table's rows, as a cashier's day: logged in at the first row.
+    struct Counter {
+        TestHome home;
+        ScriptedDialogs dialogs;
+        std::unique_ptr<EmbeddedOffice> office;
+        SellingCounter counter;
+        Sale *sale = nullptr;
+        std::shared_ptr<PrintFixture::FakeSpooler> spooler;
+    };
+    bool start(const QString &alipayType = QStringLiteral("1"));
+    void stop();
+    Checkout *openCheckout(const QString &amount);
+    void remember(int payWay);
+    int lastOrder();
+    int orders(const QString &where, int after, const QVariantList &values = {});
+    int bills();
+    QJsonObject lastBill();
+    void payCash(QPointer<Checkout> &dialog);
+
+    std::unique_ptr<Counter> m_c;
+};
+
+bool TestE2eMobilePay::start(const QString &alipayType)
+{
+    if (m_c)
+        return true;
+    m_c.reset(new Counter);
+    m_c->office.reset(new EmbeddedOffice(m_c->home.filePath("office")));
+    m_c->spooler = PrintFixture::installReceiptSpooler();
+    if (alipayType != QLatin1String("1")) {
+        FilePeek db(m_c->office->office().databasePath());
+        if (!db.exec("UPDATE sys_config SET value = ? WHERE code = 'AlipayType' AND contact_id ="
+                     " (SELECT contact_id FROM store WHERE merchant_login = 'store001')",
+                     {alipayType}))
+            return false;
+    }
+    m_c->sale = m_c->counter.logIn(m_c->home, "store001");
+    return m_c->sale != nullptr;
+}
+
+void TestE2eMobilePay::stop()
+{
+    if (!m_c)
+        return;
+    m_c->counter.logOut();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    PrintProbe::setSpooler(nullptr);
+    TestSeam<ScanCodePayForm>::realService();
+    m_c.reset();
+}
+
+void TestE2eMobilePay::cleanupTestCase()
+{
+    stop();
+}
+
+Checkout *TestE2eMobilePay::openCheckout(const QString &amount)
+{
+    if (!WidgetDriver::typeInto(m_c->sale, "noCodeCash", amount))
+        return nullptr;
+    QTest::keyClick(WidgetDriver::findIn<QLineEdit>(m_c->sale, "noCodeCash"), Qt::Key_Return);
+    if (!WidgetDriver::click(m_c->sale, "checkoutButton"))
+        return nullptr;
+    return m_c->sale->findChild<Checkout *>();
+}
+
+void TestE2eMobilePay::remember(int payWay)
+{
+    const QString user = AppProperty::userLoginInfo->UserId;
+    RememberedPayWay::read(user);
+    RememberedPayWay::remember(user, payWay);
+}
+
+int TestE2eMobilePay::lastOrder()
+{
+    FilePeek db(m_c->office->office().databasePath());
+    return db.value("SELECT COALESCE(MAX(rowid), 0) FROM pay_order").toInt();
+}
+
+int TestE2eMobilePay::orders(const QString &where, int after, const QVariantList &values)
+{
+    FilePeek db(m_c->office->office().databasePath());
+    return db.value("SELECT COUNT(*) FROM pay_order WHERE rowid > ? AND " + where, QVariantList{after} + values).toInt();
+}
+
+int TestE2eMobilePay::bills()
+{
+    FilePeek db(m_c->office->office().databasePath());
+    return db.value("SELECT COUNT(*) FROM sale_bill").toInt();
+}
+
+QJsonObject TestE2eMobilePay::lastBill()
+{
+    FilePeek db(m_c->office->office().databasePath());
+    return StringUtil::QStringToQJson(db.value("SELECT bill_json FROM sale_bill ORDER BY rowid DESC LIMIT 1").toString());
+}
+
+// The customer did not pay by phone: the rest of the bill in cash, so the next row starts
+// on an empty cart.
+void TestE2eMobilePay::payCash(QPointer<Checkout> &dialog)
+{
+    QTest::keyClick(dialog, Qt::Key_F1);
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QVERIFY(WidgetDriver::waitFor([&] { return dialog.isNull(); }, 10000));
+    QCOMPARE(lastBill().value("payType").toString(), QStringLiteral("1"));
+}
+
+// ---- every outcome, pay type and pay way ----
+
+void TestE2eMobilePay::outcomes_data()
+{
+    QTest::addColumn<int>("digit");
+    QTest::addColumn<int>("payType");
+    QTest::addColumn<QString>("way");
+    for (int digit = 1; digit <= 4; ++digit)
+        for (int payType : {1, 2})
+            for (const char *way : {"QR", "code", "chooser"})
+                QTest::addRow("digit %d, %s, %s", digit, payType == 1 ? "Alipay" : "WeChat", way)
+                    << digit << payType << QString(way);
+}
+
+void TestE2eMobilePay::outcomes()
+{
+    QFETCH(int, digit);
+    QFETCH(int, payType);
+    QFETCH(QString, way);
+    QVERIFY(start());
+    m_c->dialogs.clear();
+    // The outcome of a QR order is the last digit of its amount in cents, of a payment-code
+    // payment the last digit of the code. Through the chooser Alipay takes the code, WeChat
+    // the QR code.
+    const QString amount = QStringLiteral("12.3%1").arg(digit);
+    const int cents = 1230 + digit;
+    const int payWay = way == "QR" ? 1 : way == "code" ? 2 : (payType == 1 ? 2 : 1);
+    remember(way == "QR" ? 1 : way == "code" ? 2 : 0);
+    const int before = lastOrder();
+    const int billsBefore = bills();
+
+    QPointer<Checkout> dialog = openCheckout(amount);
+    QVERIFY(dialog);
+    QVERIFY(WidgetDriver::click(dialog, payType == 1 ? "pb_alipay" : "pb_wechatpay"));
+    QTest::keyClick(dialog, Qt::Key_Return);
+    if (way == "chooser") {
+        auto *chooser = dialog->findChild<ChoosePayTypeForm *>();
+        QVERIFY(chooser);
+        if (digit == 1)
+            shot(chooser, payType == 1 ? "checkout_chooser_alipay.png" : "checkout_chooser_wechat.png");
+        QVERIFY(WidgetDriver::click(chooser, payWay == 2 ? "pb_barcodepay" : "pb_qrcodepay"));
+    }
+    QPointer<ScanCodePayForm> window = dialog->findChild<ScanCodePayForm *>();
+    QVERIFY(window);
+    if (payWay == 2) {
+        auto *code = WidgetDriver::findIn<QLineEdit>(window, "le_scanbarcode");
+        QVERIFY(code->hasFocus());
+        // A code of its own per row: the gateway answers one code twice with its one order.
+        QTest::keyClicks(code, QStringLiteral("2%1%2%3%4").arg(payType).arg(way == "code" ? 1 : 2)
+                                   .arg(QString(14, '0')).arg(digit));
+        if (digit == 2 && way == "code")
+            shot(window, payType == 1 ? "checkout_scan_code_alipay.png" : "checkout_scan_code_wechat.png");
+        QTest::keyClick(code, Qt::Key_Return);
+    }
+    if (digit == 4) {
+        // The provider is silent: the cashier says the customer paid, and the window asks
+        // the gateway again until it knows. The gateway's ten seconds pass at once.
+        QVERIFY(WidgetDriver::waitFor([&] { return m_c->dialogs.confirms.contains(AnswerLost); }, 15000));
+        QCOMPARE(bills(), billsBefore);
+        FilePeek db(m_c->office->office().databasePath());
+        QVERIFY(db.exec("UPDATE pay_order SET created_ms = created_ms - 11000 WHERE rowid > ?", {before}));
+    }
+
+    if (digit != 3) {
+        QVERIFY(WidgetDriver::waitFor([&] { return dialog.isNull(); }, 20000));
+        QCOMPARE(bills(), billsBefore + 1);
+        const QJsonObject bill = lastBill();
+        QCOMPARE(bill.value("payType").toString(), payType == 1 ? QStringLiteral("4") : QStringLiteral("5"));
+        QCOMPARE(bill.value(payType == 1 ? "AlipayAmt" : "WeChatAmt").toDouble(), amount.toDouble());
+        QCOMPARE(bill.value("FAReceAmt").toDouble(), amount.toDouble());
+        QCOMPARE(orders("pay_status = '1' AND refund_state = '0'", before), 1);
+        QCOMPARE(orders("pay_status = '1' AND refund_state = '0' AND pay_type = ? AND pay_way = ? AND amount_cents = ?",
+                        before, {payType, payWay, cents}),
+                 1);
+        return;
+    }
+
+    // Refused or failing: no money, no bill; the cashier gives up and takes cash.
+    if (payWay == 2) {
+        QVERIFY(WidgetDriver::waitFor(
+            [&] { return m_c->dialogs.alerts.contains(QStringLiteral("顾客账户余额不足，支付失败")); }, 10000));
+    } else {
+        QVERIFY(WidgetDriver::waitFor(
+            [&] { return m_c->dialogs.hasBanner(2, QStringLiteral("支付失败，请重新付款")); }, 10000));
+        // The picture the customer scans names the order and its amount.
+        QString picture;
+        QVERIFY(WidgetDriver::waitFor([&] {
+            picture = window ? TestSeam<ScanCodePayForm>::qrCodePath(*window) : QString();
+            return !picture.isEmpty();
+        }, 10000));
+        if (payType == 1)
+            shot(window, "checkout_scan_qr.png");
+        const QString zbarimg = QStandardPaths::findExecutable("zbarimg");
+        if (zbarimg.isEmpty())
+            QWARN("zbarimg missing (scripts/setup.sh installs zbar-tools): the QR picture is not read back");
+        else {
+            QProcess read;
+            read.start(zbarimg, {"--quiet", "--raw", picture});
+            QVERIFY(read.waitForFinished(30000));
+            const QString text = QString::fromUtf8(read.readAllStandardOutput());
+            QVERIFY2(text.contains(QStringLiteral("type=%1&amt=%2").arg(payType).arg(cents)), qPrintable(text));
+        }
+    }
+    QTest::keyClick(window, Qt::Key_Escape);
+    QVERIFY(WidgetDriver::waitFor([&] { return window.isNull(); }, 15000));
+    QVERIFY(dialog);
+    QVERIFY(!dialog->isSettling());
+    QCOMPARE(bills(), billsBefore);
+    QCOMPARE(orders("pay_status = '1' AND refund_state = '0'", before), 0);
+    QCOMPARE(orders("refund_state = '0'", before), 0);   // a QR order left open is closed
+    payCash(dialog);
+}
+
+// ---- cash with Alipay ----
+
+void TestE2eMobilePay::cashWithAlipayCollectsRowTwo()
+{
+    QVERIFY(start());
+    remember(2);
+    const int before = lastOrder();
+    QPointer<Checkout> dialog = openCheckout("50");
+    QVERIFY(dialog);
+    QTest::keyClick(dialog, Qt::Key_F4);
+    auto *cash = WidgetDriver::findIn<QLineEdit>(dialog, "txPayType1");
+    cash->selectAll();
+    QTest::keyClicks(cash, "20");
+    QVERIFY(WidgetDriver::click(dialog, "pb_alipay"));
+    QCOMPARE(WidgetDriver::findIn<QLineEdit>(dialog, "txPayType2")->text(), QStringLiteral("30.00"));
+    shot(dialog, "checkout_cash_alipay.png");
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QPointer<ScanCodePayForm> window = dialog->findChild<ScanCodePayForm *>();
+    QVERIFY(window);
+    QCOMPARE(WidgetDriver::findIn<QLabel>(window, "lblPayAmt")->text(), QStringLiteral("￥30.00"));
+    auto *code = WidgetDriver::findIn<QLineEdit>(window, "le_scanbarcode");
+    QTest::keyClicks(code, "289000000000000011");
+    QTest::keyClick(code, Qt::Key_Return);
+    QVERIFY(WidgetDriver::waitFor([&] { return dialog.isNull(); }, 15000));
+    const QJsonObject bill = lastBill();
+    QCOMPARE(bill.value("payType").toString(), QStringLiteral("14"));
+    QCOMPARE(bill.value("CashAmt").toDouble(), 20.0);
+    QCOMPARE(bill.value("AlipayAmt").toDouble(), 30.0);
+    QCOMPARE(orders("pay_status = '1' AND refund_state = '0' AND amount_cents = 3000", before), 1);
+    QCOMPARE(orders("1", before), 1);
+}
+
+// ---- the shop's own QR picture ----
+
+void TestE2eMobilePay::shopPicture_data()
+{
+    QTest::addColumn<bool>("paid");
+    QTest::newRow("customer paid") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+void TestE2eMobilePay::shopPicture()
+{
+    QFETCH(bool, paid);
+    stop();
+    QVERIFY(start("3"));
+    remember(2);   // not asked for: the shop picture takes every Alipay payment
+    const int before = lastOrder();
+    const int billsBefore = bills();
+    QPointer<Checkout> dialog = openCheckout("18.80");
+    QVERIFY(dialog);
+    QVERIFY(WidgetDriver::click(dialog, "pb_alipay"));
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QPointer<NoBindScanCodePayForm> window = dialog->findChild<NoBindScanCodePayForm *>();
+    QVERIFY(window);
+    QVERIFY(!dialog->findChild<ScanCodePayForm *>() && !dialog->findChild<ChoosePayTypeForm *>());
+    // The store's picture arrives and is shown.
+    QVERIFY(WidgetDriver::waitFor(
+        [&] { return WidgetDriver::findIn<QLabel>(window, "lbl_src")->styleSheet().contains("_defaultpay.png"); },
+        10000));
+    if (paid)
+        shot(window, "checkout_shop_picture.png");
+    // Escape stays with the window: the dialog under it is not left.
+    QTest::keyClick(window, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(window && dialog);
+    QVERIFY(WidgetDriver::click(window, paid ? "pb_payed" : "pb_cancel"));
+    QVERIFY(WidgetDriver::waitFor([&] { return window.isNull(); }, 5000));
+    QCOMPARE(orders("1", before), 0);   // no order: nothing goes to the gateway
+    if (paid) {
+        QVERIFY(WidgetDriver::waitFor([&] { return dialog.isNull(); }, 10000));
+        QCOMPARE(bills(), billsBefore + 1);
+        QCOMPARE(lastBill().value("payType").toString(), QStringLiteral("4"));
+        QCOMPARE(lastBill().value("AlipayAmt").toDouble(), 18.8);
+        return;
+    }
+    QVERIFY(dialog);
+    QCOMPARE(bills(), billsBefore);
+    payCash(dialog);
+}
+
+// ---- a paid bill that could not be saved ----
+
+void TestE2eMobilePay::paidBillWhoseSaveFailsIsPostedOnce()
+{
+    stop();
+    QVERIFY(start());
+    QPointer<HandFedPay> pay;
+    TestSeam<ScanCodePayForm>::handFeed(&pay);
+    remember(2);
+    QPointer<Checkout> dialog = openCheckout("26.60");
+    QVERIFY(dialog);
+    QVERIFY(WidgetDriver::click(dialog, "pb_wechatpay"));
+    QTest::keyClick(dialog, Qt::Key_Return);
+    auto *window = dialog->findChild<ScanCodePayForm *>();
+    QVERIFY(window && pay);
+    auto *code = WidgetDriver::findIn<QLineEdit>(window, "le_scanbarcode");
+    QTest::keyClicks(code, "289000000000000001");
+    QTest::keyClick(code, Qt::Key_Return);
+    // The customer has paid; the back office is gone when the bill is saved.
+    m_c->office->office().setReachable(false);
+    pay->answer("wxpayBarcode", true, true, QJsonObject{{"orderid", "w1"}, {"paystatus", "1"}, {"is_refund", "0"}});
+    QVERIFY(m_c->dialogs.hasBanner(3, QStringLiteral("保存销售单失败")));
+    QVERIFY(dialog);
+    QCOMPARE(bills(), 0);
+    QCOMPARE(PendingBills().count(), 1);
+    QVERIFY(WidgetDriver::findIn<QLineEdit>(dialog, "txPayType1")->isReadOnly());
+
+    // Confirming again offline and then online sends the kept bill; no payment window opens.
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QVERIFY(!dialog->findChild<ScanCodePayForm *>() || dialog->findChild<ScanCodePayForm *>() == window);
+    m_c->office->office().setReachable(true);
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QVERIFY(WidgetDriver::waitFor([&] { return dialog.isNull(); }, 10000));
+    QVERIFY(settleRequests());
+    QCOMPARE(bills(), 1);
+    QCOMPARE(lastBill().value("payType").toString(), QStringLiteral("5"));
+    QCOMPARE(lastBill().value("WeChatAmt").toDouble(), 26.6);
+    QVERIFY(WidgetDriver::waitFor([] { return PendingBills().count() == 0; }, 10000));
+    QCOMPARE(bills(), 1);
+    QCOMPARE(pay->names(), QStringList({"wxpayBarcode", "wxpayGetOrderDetails"}));
+    TestSeam<ScanCodePayForm>::realService();
+}
+
+// ---- confirmations while the paid bill is saved ----
+
+void TestE2eMobilePay::confirmationsWhileThePaidBillIsSaved()
+{
+    stop();
+    QVERIFY(start());
+    remember(2);
+    const int before = lastOrder();
+    QPointer<Checkout> dialog = openCheckout("9.90");
+    QVERIFY(dialog);
+    QVERIFY(WidgetDriver::click(dialog, "pb_alipay"));
+    QTest::keyClick(dialog, Qt::Key_Return);
+    auto *window = dialog->findChild<ScanCodePayForm *>();
+    QVERIFY(window);
+    auto *code = WidgetDriver::findIn<QLineEdit>(window, "le_scanbarcode");
+    QTest::keyClicks(code, "289000000000000021");
+    // A slow back office: the payment, the bill and the coupon receipts all take their time,
+    // and the cashier keeps pressing Enter and Space all along.
+    TestSeam<EmbeddedBackOffice>::setAnswerDelay(m_c->office->office(), 400);
+    QTest::keyClick(code, Qt::Key_Return);
+    int presses = 0;
+    QVERIFY(WidgetDriver::waitFor(
+        [&] {
+            if (++presses % 5 == 0) {
+                if (dialog)
+                    QTest::keyClick(dialog, Qt::Key_Return);
+                else if (QWidget *focus = QApplication::focusWidget())
+                    QTest::keyClick(focus, Qt::Key_Space);
+            }
+            return dialog.isNull() && !m_c->spooler->printed().isEmpty();
+        },
+        30000));
+    TestSeam<EmbeddedBackOffice>::setAnswerDelay(m_c->office->office(), 0);
+    QVERIFY(settleRequests());
+    QCOMPARE(bills(), 1);
+    QCOMPARE(orders("1", before), 1);
+    QCOMPARE(orders("pay_status = '1' AND refund_state = '0'", before), 1);
+    QVERIFY(!m_c->sale->findChild<Checkout *>());
+}
+
+// ---- pictures of the coupon pages at checkout ----
+
+void TestE2eMobilePay::couponPagesPictures()
+{
+    if (shotsDir().isEmpty())
+        QSKIP("set CASHIER_SHOTS_DIR to write the pictures");
+    stop();
+    QVERIFY(start());
+    auto *member = WidgetDriver::findIn<QLineEdit>(m_c->sale, "scanClient");
+    member->setFocus();
+    QTest::keyClicks(member, "8800001");
+    QTest::keyClick(member, Qt::Key_Return);
+    QVERIFY(WidgetDriver::waitFor([&] { return m_c->sale->findChild<QWidget *>("clientName")->property("text").toString()
+                                                   != QStringLiteral("会员"); }, 10000));
+    m_c->counter.scan("6905678901236", 5);
+    QVERIFY(WidgetDriver::click(m_c->sale, "checkoutButton"));
+    QPointer<Checkout> dialog = m_c->sale->findChild<Checkout *>();
+    QVERIFY(dialog);
+    QVERIFY(WidgetDriver::click(dialog, "coupon"));
+    QPointer<coupon> coupons = dialog->findChild<coupon *>();
+    QVERIFY(coupons);
+    auto *code = WidgetDriver::findIn<QLineEdit>(coupons, "CodeLine");
+    QVERIFY(code);
+    code->setFocus();
+    QTest::keyClicks(code, "3100000000");
+    shot(coupons, "checkout_coupon_code.png");
+    QVERIFY(WidgetDriver::click(coupons, "choseTicket"));
+    // The matching request has been answered: the page shows what it matched.
+    QVERIFY(settleRequests());
+    QCoreApplication::sendPostedEvents();
+    shot(coupons, "checkout_coupon_cards.png");
+    QVERIFY(WidgetDriver::click(coupons, "couponclose"));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QVERIFY(WidgetDriver::waitFor([&] { return dialog.isNull(); }, 5000));
+}
+
+QTEST_MAIN(TestE2eMobilePay)
+#include "tst_e2e_mobile_pay.moc"

@@ -1,0 +1,282 @@
+// The shift screen, the sales query, the goods-notice window and the tip against a scripted
+// back office: the period each sends and in which JSON type, what a failed reply shows,
+// the handover that loads its figures again, the kept bills the handover asks about, and
+// the tip's ways of closing.
+#include "AppProperty.h"
+#include "GoodsNotice/GoodsNoticeTip.h"
+#include "GoodsNotice/GoodsNotices.h"
+#include "PrintFixture.h"
+#include "Report/SaleReportForm.h"
+#include "Report/SaleStatisticForm.h"
+#include "Sale/PendingBills.h"
+#include "ScriptedBackOffice.h"
+#include "ScriptedDialogs.h"
+#include "Shift/TodaySale.h"
+#include "Shift/UserShift.h"
+#include "TestHome.h"
+#include "WidgetDriver.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+QJsonObject summaryData(double total = 44.3)
+{
+    return QJsonObject{{"StartDate", "2026-12-13 08:00:00"}, {"EndDate", "2026-12-13 17:00:00"}, {"SaleCount", 3},
+                       {"FAReceAmt", 50},   {"CashAmt", 20},     {"BankAmt", 24.3},   {"PreAmt", 0},
+                       {"AlipayAmt", 0},    {"WeChatAmt", 0},    {"TotalAmt", total}, {"ReturnCount", 1},
+                       {"ReturnTotalAmt", 5.7}, {"ClientTopUpAmt", 7}, {"ClientGivingAmt", 1},
+                       {"PreCashAmt", 1},   {"PreBankAmt", 0},   {"PreAlipayAmt", 2}, {"PreWeChatAmt", 4}};
+}
+
+QString text(QWidget *root, const char *name)
+{
+    return WidgetDriver::findIn<QWidget>(root, name)->property("text").toString();
+}
+
+} // namespace
+
+class TestReportWindows : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void periodTypePerReader();
+    void shiftFiguresOnScreen();
+    void handoverLoadsFiguresFirst();
+    void keptBillsAreNamedAndAsked();
+    void queryFailuresAreShown();
+    void noticeFailuresAreShown();
+    void tipTextsAndClosing();
+
+private:
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<ScriptedBackOffice> m_office;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<QWidget> m_window;
+};
+
+void TestReportWindows::init()
+{
+    m_home.reset(new TestHome);
+    PrintFixture::logIn();
+    AppProperty::userLoginInfo->SOBState = QStringLiteral("1");
+    AppProperty::UserPerm = QJsonArray{AppProperty::SaleReturn};
+    m_home->setStoreSettings({{"IsMemberStore", "1"}, {"IsAlipay", "0"}, {"IsWXpay", "1"}, {"AlipayType", "1"}});
+    m_office.reset(new ScriptedBackOffice);
+    m_office->install();
+    m_dialogs.reset(new ScriptedDialogs);
+    m_window.reset(new QWidget);
+    m_window->resize(1024, 768);
+    auto *scan = new QLineEdit(m_window.get());
+    scan->setObjectName("scanBarcode");
+    m_window->show();
+}
+
+void TestReportWindows::cleanup()
+{
+    m_window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_dialogs.reset();
+    m_office.reset();
+    m_home.reset();
+}
+
+void TestReportWindows::periodTypePerReader()
+{
+    m_office->onSuccess("queryTotalSaleDetail", summaryData());
+    m_office->onSuccess("getTotalSaleAmt", 50);
+    m_office->onSuccess("queryBillList", QJsonArray{QJsonObject{{"Count", 0}}});
+    auto *shift = new UserShift("0", m_window.get());
+    QTest::keyClick(shift, Qt::Key_F8);
+    auto *query = new SaleReportForm(m_window.get());
+    Q_UNUSED(query);
+    QStringList shapes;
+    for (const auto &r : m_office->requests())
+        if (r.method == "queryTotalSaleDetail" || r.method == "getTotalSaleAmt" || r.method == "queryBillList") {
+            const QJsonValue type = r.paramsObject().value("Type");
+            shapes << r.method + "=" + (type.isString() ? "text " + type.toString() : "number " + QString::number(type.toInt()));
+        }
+    // The shift screen, today's sales, the query's hidden statistics, its amount and list.
+    QCOMPARE(shapes, (QStringList{"queryTotalSaleDetail=text 2", "queryTotalSaleDetail=text 1",
+                                  "queryTotalSaleDetail=number 1", "getTotalSaleAmt=number 1",
+                                  "queryBillList=number 1"}));
+}
+
+void TestReportWindows::shiftFiguresOnScreen()
+{
+    m_office->onSuccess("queryTotalSaleDetail", summaryData(0));
+    auto *shift = new UserShift("1", m_window.get());
+    QCOMPARE(text(shift, "label_6"), QStringLiteral("统计值为0或负数"));
+    QCOMPARE(text(shift, "totalSaleAmt"), QStringLiteral("无法绘制图形"));
+    QCOMPARE(text(shift, "lbl_totalamt"), QStringLiteral("￥21.00"));
+    QCOMPARE(text(shift, "return_money"), QStringLiteral("退货金额：￥5.70"));
+    // Alipay switched off without takings: its tile goes, WeChat Pay takes its cell.
+    QVERIFY(WidgetDriver::findIn<QWidget>(shift, "alipayWidget")->isHidden());
+    auto *grid = shift->findChild<QGridLayout *>("amtLayout");
+    int row = -1, column = -1, span = 0;
+    grid->getItemPosition(grid->indexOf(WidgetDriver::findIn<QWidget>(shift, "wehcatWidget")), &row, &column, &span, &span);
+    QCOMPARE(QPoint(column, row), QPoint(1, 1));
+    // Alipay top-ups of 2 keep their cell although Alipay is off; shares of 7 add up to 100.
+    QVERIFY(!WidgetDriver::findIn<QWidget>(shift, "widget_6")->isHidden());
+    QCOMPARE(text(shift, "cashVIP_proportion"), QStringLiteral("14.2%"));
+    QCOMPARE(text(shift, "alipayVIP_proportion"), QStringLiteral("28.5%"));
+    QCOMPARE(text(shift, "wechatVIP_proportion"), QStringLiteral("57.1%"));
+    QCOMPARE(text(shift, "bankVIP_proportion"), QStringLiteral("0%"));
+    QCOMPARE(WidgetDriver::findIn<QLabel>(shift, "cashAmt")->styleSheet().contains("20px"), true);
+}
+
+void TestReportWindows::handoverLoadsFiguresFirst()
+{
+    m_office->onFailure("queryTotalSaleDetail", "统计服务暂停");
+    m_office->onSuccess("userShift", QJsonValue());
+    auto *shift = new UserShift("0", m_window.get());
+    QVERIFY(m_dialogs->hasBanner(3, "统计服务暂停"));
+    // The receipt is the end-to-end test's; here the toggle is switched off.
+    QTest::mouseClick(WidgetDriver::findIn<QPushButton>(shift, "print"), Qt::LeftButton);
+    shift->setFocus();
+    QTest::keyClick(shift, Qt::Key_Return);
+    // Still no figures: nothing is handed over.
+    QCOMPARE(m_office->count("queryTotalSaleDetail"), 2);
+    QCOMPARE(m_office->count("userShift"), 0);
+    QCOMPARE(m_home->restarts(), 0);
+    m_office->onSuccess("queryTotalSaleDetail", summaryData());
+    m_office->on("userShift", QJsonObject{{"IsSuccess", "true"}, {"Message", "交班成功"}});
+    QTest::keyClick(shift, Qt::Key_Return);
+    QCOMPARE(m_office->count("userShift"), 1);
+    const QJsonObject sent = m_office->requestsFor("userShift").first().paramsObject();
+    QCOMPARE(sent.value("TotalCashAmt").toDouble(), 21.0);
+    QCOMPARE(sent.value("RechargeAmt").toDouble(), 7.0);
+    QCOMPARE(sent.value("Type").toString(), QStringLiteral("2"));
+    QCOMPARE(m_dialogs->alerts, QStringList{"交班成功"});
+    QCOMPARE(m_home->restarts(), 1);
+    // A refused handover: the message, no restart.
+    m_office->onFailure("userShift", "已交班");
+    QTest::keyClick(shift, Qt::Key_Return);
+    QVERIFY(m_dialogs->hasBanner(3, "已交班"));
+    QCOMPARE(m_home->restarts(), 1);
+}
+
+void TestReportWindows::keptBillsAreNamedAndAsked()
+{
+    {
+        PendingBills ledger;
+        QJsonObject bill{{"ContactId", "c-001"}, {PendingBills::keyName(), PendingBills::newClientKey()},
+                         {PendingBills::settleTimeName(), "2026-12-13 10:00:00"}, {"FAReceAmt", 5},
+                         {"ProductList", QJsonArray{QJsonObject{{"ProductId", "p"}}}}};
+        QVERIFY(ledger.keep(bill));
+    }
+    m_office->onFailure("addSale", "商品已停售");
+    m_office->onSuccess("queryTotalSaleDetail", summaryData());
+    m_office->onSuccess("userShift", QJsonValue());
+    auto *shift = new UserShift("0", m_window.get());
+    QCOMPARE(m_office->count("addSale"), 1);
+    QVERIFY(!WidgetDriver::findIn<QWidget>(shift, "keptBills")->isHidden());
+    QVERIFY(text(shift, "keptBills").contains("1张"));
+    m_dialogs->queueConfirmAnswer(2);
+    shift->setFocus();
+    QTest::keyClick(shift, Qt::Key_Return);
+    QCOMPARE(m_dialogs->confirms.size(), 1);
+    QCOMPARE(m_office->count("userShift"), 0);
+}
+
+void TestReportWindows::queryFailuresAreShown()
+{
+    m_office->onSuccess("queryTotalSaleDetail", summaryData());
+    m_office->onFailure("getTotalSaleAmt", "金额查询失败");
+    m_office->onSuccess("queryBillList",
+                        QJsonArray{QJsonObject{{"BillId", "s1"}, {"BillNo", "XS1"}, {"BillType", 1}, {"WriteBack", 0},
+                                               {"BillState", "0"}, {"FAReceAmt", 3}, {"ReceAmt", 3}},
+                                   QJsonObject{{"BillId", "s2"}, {"BillNo", "XS2"}, {"BillType", 1}, {"WriteBack", 0},
+                                               {"BillState", "0"}, {"FAReceAmt", 4}, {"ReceAmt", 4}},
+                                   QJsonObject{{"Count", 2}}});
+    m_office->onCall("querySaleDetail", [](const ScriptedBackOffice::Request &r) {
+        if (r.paramsObject().value("SaleId") == QJsonValue("s2"))
+            return QStringLiteral("{\"IsSuccess\":\"false\",\"Message\":\"单据不存在\"}");
+        return QStringLiteral("{\"IsSuccess\":\"true\",\"Data\":{\"BillType\":1,\"SaleAmt\":3,\"TotalAmt\":3,"
+                              "\"CashAccountId\":\"c\",\"ProductList\":[]}}");
+    });
+    auto *query = new SaleReportForm(m_window.get());
+    QVERIFY(m_dialogs->hasBanner(3, "金额查询失败"));
+    QCOMPARE(text(query, "lbltotalamt"), QStringLiteral("3.00"));
+    auto *list = WidgetDriver::findIn<QListWidget>(query, "listwidSaleList");
+    list->setCurrentRow(1);
+    QVERIFY(m_dialogs->hasBanner(3, "单据不存在"));
+    // The previous bill is not reprinted in its place.
+    QTest::keyClick(query, Qt::Key_F12);
+    QVERIFY(!m_dialogs->hasBanner(1, "已提交打印"));
+    QTest::keyClick(query, Qt::Key_F7);
+    QVERIFY(m_dialogs->hasBanner(2, "请先选择要退货的销售单"));
+    m_office->onFailure("queryBillList", "列表查询失败");
+    QTest::mouseClick(WidgetDriver::findIn<QPushButton>(query, "pbThisWorkSale"), Qt::LeftButton);
+    QVERIFY(m_dialogs->hasBanner(3, "列表查询失败"));
+}
+
+void TestReportWindows::noticeFailuresAreShown()
+{
+    m_office->onSuccess("getGoodsNoticeList",
+                        QJsonArray{QJsonObject{{"BusiId", "n1"}, {"BusiType", 72}, {"BusiNo", "DC1"}, {"CSName", "东区"},
+                                               {"AuditDate", "2026-12-13 09:00:00"}, {"BusiCount", 120}},
+                                   QJsonObject{{"Count", 9}}});
+    m_office->onFailure("getGoodsNoticeDetail", "明细失败");
+    m_office->onFailure("confirmGoods", "已确认");
+    auto *notices = new GoodsNotices(m_window.get());
+    QVERIFY(m_dialogs->hasBanner(3, "明细失败"));
+    QCOMPARE(text(notices, "confirmGoodsBtn"), QStringLiteral("确认发货"));
+    QCOMPARE(text(notices, "lblpagenum"), QStringLiteral("1/2"));
+    auto *list = WidgetDriver::findIn<QListWidget>(notices, "noticelist");
+    QCOMPARE(text(list->itemWidget(list->item(0)), "lblbusicount"), QStringLiteral("99+"));
+    QTest::keyClick(list, Qt::Key_Return);
+    QVERIFY(m_dialogs->confirms.first().startsWith("确定现在发货吗？"));
+    QVERIFY(m_dialogs->hasBanner(3, "已确认"));
+    m_office->onFailure("getGoodsNoticeList", "列表失败");
+    notices->updataNoticeList();
+    QVERIFY(m_dialogs->hasBanner(3, "列表失败"));
+}
+
+void TestReportWindows::tipTextsAndClosing()
+{
+    m_office->onSuccess("editNoticeState", QJsonValue());
+    AppProperty::MainWin = m_window.get();
+    QPointer<GoodsNoticeTip> tip = new GoodsNoticeTip(3, "", "", 1, m_window.get());
+    QCOMPARE(text(tip, "tip_text"), QStringLiteral("条待处理的货流通知"));
+    QCOMPARE(text(tip, "tip_count"), QStringLiteral("3"));
+    tip->moveToCorner();
+    QCOMPARE(tip->pos(), QPoint(744, 598));
+    QCOMPARE(tip->parentWidget(), m_window.get());
+    // With the notices window already open, "点击查看>" only closes the tip.
+    QWidget open;
+    AppProperty::GoodsNotice = &open;
+    QSignalSpy asked(tip.data(), &GoodsNoticeTip::createGoodsNoticesWig);
+    QTest::mouseClick(WidgetDriver::findIn<QPushButton>(tip, "tip_btn"), Qt::LeftButton);
+    QCOMPARE(asked.count(), 0);
+    QCOMPARE(m_office->count("editNoticeState"), 1);
+    QVERIFY(!AppProperty::HasGoodsNoticeTip);
+    AppProperty::GoodsNotice = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!tip);
+    // Escape.
+    tip = new GoodsNoticeTip(1, "JT0001", "2026-12-13 09:00:00", 2, m_window.get());
+    QCOMPARE(text(tip, "tip_text"), QStringLiteral("条货流通知来自进货退货"));
+    QVERIFY(AppProperty::HasGoodsNoticeTip);
+    QTest::keyClick(tip.data(), Qt::Key_Escape);
+    QVERIFY(!AppProperty::HasGoodsNoticeTip);
+    QCOMPARE(m_office->count("editNoticeState"), 2);
+    // The close button gives the selling window's field the focus.
+    tip = new GoodsNoticeTip(1, "JH0001", "", 9, m_window.get());
+    QCOMPARE(text(tip, "tip_text"), QStringLiteral("条待处理的货流通知"));
+    QTest::mouseClick(WidgetDriver::findIn<QPushButton>(tip, "pbclose"), Qt::LeftButton);
+    QCOMPARE(m_office->count("editNoticeState"), 3);
+    AppProperty::MainWin = nullptr;
+}
+
+QTEST_MAIN(TestReportWindows)
+#include "tst_report_windows.moc"
