@@ -68,6 +68,7 @@ void addOnlinePayRoutes(std::vector<Route> &table);
 void addCouponRoutes(std::vector<Route> &table);
 void addReportRoutes(std::vector<Route> &table);
 void addGoodsNoticeRoutes(std::vector<Route> &table);
+void addSaleReturnRoutes(std::vector<Route> &table);
 
 // The service the companion libraries' own requests travel under.
 inline constexpr char StandInService[] = "WSModule";

@@ -150,6 +150,10 @@ const char *const Statements[] = {
     " line_id TEXT PRIMARY KEY, return_id TEXT NOT NULL REFERENCES sale_return(return_id),"
     " sale_line_id TEXT DEFAULT '', product_id TEXT, unit_id TEXT, return_count REAL DEFAULT 0,"
     " line_json TEXT NOT NULL)",
+    // The counter's key of a return and what its booking answered: a repeat gets the same.
+    "CREATE TABLE IF NOT EXISTS return_client_key ("
+    " contact_id TEXT NOT NULL, client_key TEXT NOT NULL, return_id TEXT NOT NULL,"
+    " answer_json TEXT NOT NULL, PRIMARY KEY(contact_id, client_key))",
     "CREATE TABLE IF NOT EXISTS client_receive ("
     " receive_id TEXT PRIMARY KEY, receive_no TEXT NOT NULL, contact_id TEXT NOT NULL,"
     " sob_id TEXT, client_id TEXT NOT NULL, amt_cur_receive REAL NOT NULL DEFAULT 0,"

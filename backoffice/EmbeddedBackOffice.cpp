@@ -277,6 +277,7 @@ EmbeddedBackOffice::EmbeddedBackOffice(const QString &dataDir, const QString &se
     bo::addCouponRoutes(table);
     bo::addReportRoutes(table);
     bo::addGoodsNoticeRoutes(table);
+    bo::addSaleReturnRoutes(table);
     for (const bo::Route &route : table)
         d->routes.insert(key(QString::fromLatin1(route.service), QString::fromLatin1(route.method)),
                          route);

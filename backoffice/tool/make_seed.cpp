@@ -4,6 +4,7 @@
 // it copies this file instead.
 //
 //   make_backoffice_seed OUTPUT
+#include "BoDemoBills.h"
 #include "EmbeddedBackOffice.h"
 
 #include <QCoreApplication>
@@ -34,6 +35,11 @@ int main(int argc, char *argv[])
         EmbeddedBackOffice office(work.path());
         source = office.databasePath();
         office.close();
+    }
+    // The shipped seed also carries demo bills to try returns against.
+    if (!bo::seedDemoSaleBills(source)) {
+        err << "the demo bills were not added\n";
+        return 1;
     }
     // One self-contained file: the write-ahead log folded in, then compacted into place.
     const QString partial = output + QStringLiteral(".part");

@@ -24,6 +24,7 @@ QAtomicInteger<quint64> connectionCounter;
 const PendingBills::Kind Kinds[] = {
     {"sale", "WSSale", "addSale", "Sale/AddSale", "销售单"},
     {"topup", "WSClient", "addClientReceive", "Client/addClientReceive", "充值单", "ClientReceiveKey", "AmtCurReceive"},
+    {"salereturn", "WSSale", "addSaleReturn", "SaleReturn/AddSaleReturn", "退货单"},
 };
 
 QString compact(const QJsonObject &object)
@@ -78,7 +79,12 @@ const PendingBills::Kind &PendingBills::saleKind()
 
 const PendingBills::Kind &PendingBills::topUpKind()
 {
-    return Kinds[1];
+    return *kindNamed(QStringLiteral("topup"));
+}
+
+const PendingBills::Kind &PendingBills::returnKind()
+{
+    return *kindNamed(QStringLiteral("salereturn"));
 }
 
 const PendingBills::Kind *PendingBills::kindNamed(const QString &name)

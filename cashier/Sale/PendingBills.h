@@ -48,6 +48,8 @@ public:
     static const Kind &saleKind();
     // A member top-up whose payment was taken (see ClientPayForm).
     static const Kind &topUpKind();
+    // A sale return (see AddSaleReturnBySale).
+    static const Kind &returnKind();
     static const Kind *kindNamed(const QString &name);
 
     struct Entry {

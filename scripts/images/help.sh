@@ -17,9 +17,7 @@ convert -size 129x115 xc:none \
   -stroke none -fill "#f97e5d" -draw "polygon 92,58 124,26 128,30 98,64" -draw "polygon 84,62 100,66 96,90 76,84" \
   "$out/cleardataicon.png"
 
-# Option box, not chosen (30 x 30): an empty rounded square.
-convert -size 30x30 xc:none -fill white -stroke "#bbbbbb" -strokewidth 1 -draw "roundrectangle 7,7 22,22 3,3" \
-  "$out/checkBoxNormal.png"
+# The option box not chosen (checkBoxNormal.png) is drawn with the return window's pictures.
 
 # Video still (200 x 120): a film frame with a play mark.
 convert -size 200x120 xc:"#3a3f4b" -fill "#2b2f38" -draw "rectangle 0,0 199,14" -draw "rectangle 0,105 199,119" \

@@ -1,0 +1,203 @@
+#include "BoDemoBills.h"
+
+#include "BoDatabase.h"
+#include "BoRoutes.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtDebug>
+
+namespace bo {
+
+namespace {
+
+struct DemoLine {
+    const char *barCode;
+    double count;
+    double discountRate;   // the line's own discount
+    int favType;           // 5: a full-reduction line
+};
+
+struct DemoBill {
+    const char *number;
+    int daysAgo;
+    int member;            // index of the store's member by code, -1 a guest
+    QList<DemoLine> lines;
+    double favAmt;         // whole-bill discount as an amount
+    double billRate;       // whole-bill discount as a rate
+    double fullRedu;
+    const char *payType;   // tender digits, in the order cash, bank, stored value, WeChat
+    QList<double> split;   // the amount of each tender digit, last one takes the rest
+    double returned;       // the share of every line already returned: 0, part, 1
+};
+
+const QList<DemoBill> &demoBills()
+{
+    static const QList<DemoBill> bills{
+        {"XSDEMO01", 3, -1, {{"6901234567892", 2, 100, 0}, {"6902345678903", 1, 100, 0}}, 0, 100, 0, "1", {}, 0},
+        {"XSDEMO02", 3, 0, {{"6901234567892", 5, 100, 0}, {"6902345678903", 5, 100, 0}}, 5, 100, 0, "15", {12}, 0},
+        {"XSDEMO03", 3, -1, {{"6901234567892", 10, 100, 0}}, 0, 90, 0, "1", {}, 0},
+        {"XSDEMO04", 2, -1, {{"6902345678910", 5, 100, 5}}, 0, 100, 10, "1", {}, 0},
+        {"XSDEMO05", 2, -1, {{"6901234567892", 4, 100, 0}}, 0, 100, 0, "12", {5}, 0},
+        {"XSDEMO06", 2, 0, {{"6901234567809", 1, 100, 0}}, 0, 100, 0, "123", {10, 13}, 0},
+        {"XSDEMO07", 2, -1, {{"00321", 1.234, 100, 0}, {"6901234567809", 2, 100, 0}}, 0, 100, 0, "1", {}, 0},
+        {"XSDEMO08", 1, -1, {{"6901234567892", 3, 100, 0}}, 0, 100, 0, "1", {}, 2.0 / 3.0},
+        {"XSDEMO09", 1, -1, {{"6902345678903", 2, 100, 0}}, 0, 100, 0, "1", {}, 1},
+        {"XSDEMO10", 1, 0, {{"6904567890125", 2, 90, 0}}, 0, 100, 0, "1", {}, 0},
+    };
+    return bills;
+}
+
+double money(double v)
+{
+    return qRound64(v * 100) / 100.0;
+}
+
+const char *tenderKey(QChar digit)
+{
+    switch (digit.unicode()) {
+    case '1': return "CashAmt";
+    case '2': return "BankAmt";
+    case '3': return "PreAmt";
+    case '5': return "WeChatAmt";
+    default: return "AlipayAmt";
+    }
+}
+
+const char *accountKey(QChar digit, const char **suffix)
+{
+    switch (digit.unicode()) {
+    case '1': *suffix = "cash"; return "CashAccountId";
+    case '2': *suffix = "bank"; return "BankAccountId";
+    case '3': *suffix = "prepaid"; return "PreAccountId";
+    case '5': *suffix = "wechat"; return "WeChatAccountId";
+    default: *suffix = "alipay"; return "AlipayAccountId";
+    }
+}
+
+void addStoreBills(Connection &db, const QString &contactId)
+{
+    const QString sobId = db.scalar(QStringLiteral("SELECT sob_id FROM account_set WHERE contact_id = ?"), {contactId}).toString();
+    const QString userId = db.scalar(QStringLiteral("SELECT user_id FROM app_user WHERE contact_id = ? AND kind = 2"
+                                                    " ORDER BY login_name LIMIT 1"),
+                                     {contactId})
+                               .toString();
+    const QString deviceId =
+        db.scalar(QStringLiteral("SELECT device_id FROM device WHERE contact_id = ? LIMIT 1"), {contactId}).toString();
+    const Rows members = db.select(QStringLiteral("SELECT client_id FROM client WHERE contact_id = ? ORDER BY client_code"),
+                                   {contactId});
+    for (const DemoBill &demo : demoBills()) {
+        const QString saleId = newId();
+        const QDateTime when(QDate::currentDate().addDays(-demo.daysAgo), QTime(10, 30));
+        const QString createDate = when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+        const QString clientId = demo.member >= 0 && demo.member < members.size()
+            ? members.at(demo.member).value(QStringLiteral("client_id")).toString()
+            : QString();
+        QJsonArray lines;
+        QList<QPair<QJsonObject, double>> stored;
+        double saleAmt = 0;
+        double count = 0;
+        for (const DemoLine &l : demo.lines) {
+            const Row unit = db.selectOne(QStringLiteral("SELECT u.unit_id, u.product_id, u.sale_price, p.product_name"
+                                                         " FROM product_unit u JOIN product p ON p.contact_id = u.contact_id"
+                                                         " AND p.product_id = u.product_id"
+                                                         " WHERE u.contact_id = ? AND u.bar_code = ? LIMIT 1"),
+                                          {contactId, QString::fromLatin1(l.barCode)});
+            if (unit.isEmpty())
+                continue;
+            const double price = number(unit.value(QStringLiteral("sale_price")));
+            const double discountPrice = money(price * l.discountRate / 100);
+            const double amount = money(discountPrice * l.count);
+            QJsonObject line{{"ProductId", unit.value(QStringLiteral("product_id")).toString()},
+                             {"UnitId", unit.value(QStringLiteral("unit_id")).toString()},
+                             {"ProductName", unit.value(QStringLiteral("product_name")).toString()},
+                             {"BarCode", QString::fromLatin1(l.barCode)},
+                             {"SalePrice", price}, {"SaleCount", l.count}, {"DiscountPrice", discountPrice},
+                             {"DiscountRate", l.discountRate}, {"SaleAmt", amount},
+                             {"DiscountAmt", money((price - discountPrice) * l.count)},
+                             {"FavType", QString::number(l.favType)}, {"PointRule", 10},
+                             {"NoReturnCount", l.count}};
+            saleAmt += amount;
+            count += l.count;
+            const double left = money(l.count - l.count * demo.returned);
+            stored.append({line, left});
+            line.insert(QStringLiteral("NoReturnCount"), left);
+            lines.append(line);
+        }
+        const double afterRate = money(saleAmt * demo.billRate / 100);
+        const double due = money(afterRate - demo.favAmt - demo.fullRedu);
+        QJsonObject bill{{"SaleId", saleId}, {"SaleNo", QString::fromLatin1(demo.number)}, {"CreateDate", createDate},
+                         {"ContactId", contactId}, {"SOBId", sobId}, {"UserId", userId}, {"DeviceId", deviceId},
+                         {"ClientId", clientId}, {"payType", QString::fromLatin1(demo.payType)},
+                         {"SaleAmt", saleAmt}, {"FAReceAmt", due}, {"ReceAmt", due}, {"ProductCount", count},
+                         {"DiscountAmt", afterRate}, {"FullReduAmt", demo.fullRedu}, {"FractionAmt", 0},
+                         {"GivechangeAmt", 0}, {"ProductList", lines}};
+        if (demo.favAmt > 0)
+            bill.insert(QStringLiteral("FavAmt"), QString::number(demo.favAmt, 'f', 2));
+        else
+            bill.insert(QStringLiteral("DiscountRate"), demo.billRate);
+        for (const char *key : {"CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt"})
+            bill.insert(QLatin1String(key), 0);
+        for (const char *key : {"CashAccountId", "BankAccountId", "PreAccountId", "AlipayAccountId", "WeChatAccountId"})
+            bill.insert(QLatin1String(key), QString());
+        const QString digits = QString::fromLatin1(demo.payType);
+        double rest = due;
+        for (int i = 0; i < digits.size(); ++i) {
+            const double part = i < digits.size() - 1 ? demo.split.value(i) : rest;
+            rest = money(rest - part);
+            bill.insert(QLatin1String(tenderKey(digits.at(i))), part);
+            const char *suffix = nullptr;
+            const char *key = accountKey(digits.at(i), &suffix);
+            bill.insert(QLatin1String(key), contactId + QLatin1Char('-') + QLatin1String(suffix));
+        }
+        QString state;
+        if (demo.returned >= 1)
+            state = QStringLiteral("2");
+        else if (demo.returned > 0)
+            state = QStringLiteral("1");
+        db.exec(QStringLiteral("INSERT INTO sale_bill(sale_id, contact_id, sob_id, sale_no, user_id, device_id, client_id,"
+                               " shift_id, create_date, bill_state, sale_amt, fa_rece_amt, bill_json)"
+                               " VALUES (?, ?, ?, ?, ?, ?, ?, '', ?, ?, ?, ?, ?)"),
+                {saleId, contactId, sobId, QString::fromLatin1(demo.number), userId, deviceId, clientId, createDate,
+                 state, saleAmt, due,
+                 QString::fromUtf8(QJsonDocument(bill).toJson(QJsonDocument::Compact))});
+        for (int i = 0; i < stored.size(); ++i) {
+            const QJsonObject &line = stored.at(i).first;
+            db.exec(QStringLiteral("INSERT INTO sale_line(line_id, sale_id, line_no, product_id, unit_id, bar_code,"
+                                   " sale_count, no_return_count, line_json) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {newId(), saleId, i + 1, line.value("ProductId").toString(), line.value("UnitId").toString(),
+                     line.value("BarCode").toString(), line.value("SaleCount").toDouble(), stored.at(i).second,
+                     QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact))});
+        }
+    }
+}
+
+} // namespace
+
+bool seedDemoSaleBills(const QString &databasePath)
+{
+    Connection db(QStringLiteral("demo-bills"), databasePath);
+    if (!db.isOpen())
+        return false;
+    try {
+        db.begin();
+        if (db.scalar(QStringLiteral("SELECT value FROM meta WHERE key = 'demo_bills_at'")).isValid()) {
+            db.rollback();
+            return true;
+        }
+        for (const Row &store : db.select(QStringLiteral("SELECT contact_id FROM store ORDER BY merchant_login")))
+            addStoreBills(db, store.value(QStringLiteral("contact_id")).toString());
+        db.exec(QStringLiteral("INSERT INTO meta(key, value) VALUES ('demo_bills_at', ?)"), {nowText()});
+        db.commit();
+    } catch (const DbFault &fault) {
+        db.rollback();
+        qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "demo bills not added" << fault.what;
+        return false;
+    }
+    db.release();
+    return true;
+}
+
+} // namespace bo

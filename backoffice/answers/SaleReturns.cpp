@@ -1,0 +1,373 @@
+// Sale returns: the bills a counter may take goods back against, one bill's returnable
+// lines, and the return itself (stock, member and the bill's return state follow).
+#include "BoRoutes.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+#include <cmath>
+
+namespace bo {
+
+namespace {
+
+// Counts are compared at a thousandth (the finest count a counter shows), money at a cent.
+constexpr double CountEpsilon = 0.0005;
+constexpr double MoneyEpsilon = 0.005;
+
+QString compact(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject parsed(const QVariant &text)
+{
+    return QJsonDocument::fromJson(text.toString().toUtf8()).object();
+}
+
+double figure(const QJsonObject &object, const char *key)
+{
+    const QJsonValue v = object.value(QLatin1String(key));
+    return v.isString() ? v.toString().toDouble() : v.toDouble();
+}
+
+QString textOf(const QJsonValue &v)
+{
+    return v.isDouble() ? QString::number(v.toDouble(), 'g', 15) : v.toString();
+}
+
+// "1" partly returned, "2" wholly returned, "" nothing returned yet.
+QString billState(Connection &db, const QString &saleId)
+{
+    const Row sums = db.selectOne(QStringLiteral("SELECT sum(sale_count) AS sold, sum(no_return_count) AS left_over"
+                                                 " FROM sale_line WHERE sale_id = ?"),
+                                  {saleId});
+    const double sold = number(sums.value(QStringLiteral("sold")));
+    const double left = number(sums.value(QStringLiteral("left_over")));
+    if (left >= sold - CountEpsilon)
+        return QString();
+    return left <= CountEpsilon ? QStringLiteral("2") : QStringLiteral("1");
+}
+
+QJsonArray returnableList(Connection &db, const Rows &bills)
+{
+    QJsonArray list;
+    for (const Row &row : bills) {
+        const QJsonObject bill = parsed(row.value(QStringLiteral("bill_json")));
+        QStringList names;
+        for (const QJsonValue &line : bill.value(QStringLiteral("ProductList")).toArray())
+            names << line.toObject().value(QStringLiteral("ProductName")).toString();
+        const QString saleId = row.value(QStringLiteral("sale_id")).toString();
+        list.append(QJsonObject{
+            {QStringLiteral("SaleId"), saleId},
+            {QStringLiteral("SaleNo"), row.value(QStringLiteral("sale_no")).toString()},
+            {QStringLiteral("SaleDate"), row.value(QStringLiteral("create_date")).toString().left(10)},
+            {QStringLiteral("StrProductName"), names.join(QStringLiteral("、"))},
+            {QStringLiteral("FAReceAmt"), number(row.value(QStringLiteral("fa_rece_amt")))},
+            {QStringLiteral("BillState"), billState(db, saleId)}});
+    }
+    return list;
+}
+
+// The store's bills whose number is the key (exactly, trimmed: a key with a quote, % or _
+// finds nothing else).
+Answer querySaleListForReturn(Context &c)
+{
+    const QString contactId = c.text("ContactId");
+    const QString refused = unknownCounter(c.db, contactId, c.text("UserId"), c.text("DeviceId"));
+    if (!refused.isEmpty())
+        return Answer::fail(refused);
+    const Rows bills = c.db.select(QStringLiteral("SELECT sale_id, sale_no, create_date, fa_rece_amt, bill_json"
+                                                  " FROM sale_bill WHERE contact_id = ? AND sale_no = ?"
+                                                  " ORDER BY create_date DESC"),
+                                   {contactId, c.text("SearchKey").trimmed()});
+    return Answer::ok(returnableList(c.db, bills));
+}
+
+// The member's bills in the store, newest first.
+Answer querySaleListByClientForReturn(Context &c)
+{
+    const QString contactId = c.text("ContactId");
+    const QString refused = unknownCounter(c.db, contactId, c.text("UserId"), c.text("DeviceId"));
+    if (!refused.isEmpty())
+        return Answer::fail(refused);
+    const QString clientId = c.text("SearchKey").trimmed();
+    if (clientId.isEmpty())
+        return Answer::ok(QJsonArray());
+    const Rows bills = c.db.select(QStringLiteral("SELECT sale_id, sale_no, create_date, fa_rece_amt, bill_json"
+                                                  " FROM sale_bill WHERE contact_id = ? AND client_id = ?"
+                                                  " ORDER BY create_date DESC, rowid DESC"),
+                                   {contactId, clientId});
+    return Answer::ok(returnableList(c.db, bills));
+}
+
+// One bill with what a return reads of it: the header's figures as numbers, the tender
+// accounts, and each line with the units and what of it may still come back.
+Answer querySaleDetail(Context &c)
+{
+    const QString contactId = c.text("ContactId");
+    const Row row = c.db.selectOne(QStringLiteral("SELECT sale_id, sale_no, client_id, create_date, bill_json"
+                                                  " FROM sale_bill WHERE contact_id = ? AND sale_id = ?"),
+                                   {contactId, c.text("SaleId").trimmed()});
+    if (row.isEmpty())
+        return Answer::fail(QStringLiteral("销售单不存在"));
+    const QJsonObject bill = parsed(row.value(QStringLiteral("bill_json")));
+    QJsonObject data;
+    data.insert(QStringLiteral("SaleId"), row.value(QStringLiteral("sale_id")).toString());
+    data.insert(QStringLiteral("SaleNo"), row.value(QStringLiteral("sale_no")).toString());
+    data.insert(QStringLiteral("ClientId"), row.value(QStringLiteral("client_id")).toString());
+    data.insert(QStringLiteral("CreateDate"), row.value(QStringLiteral("create_date")).toString());
+    for (const char *key : {"FullReduAmt", "FavAmt", "CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt",
+                            "FractionAmt", "SaleAmt", "FAReceAmt", "ReceAmt", "GivechangeAmt"})
+        data.insert(QLatin1String(key), figure(bill, key));
+    data.insert(QStringLiteral("DiscountRate"),
+                bill.contains(QStringLiteral("DiscountRate")) ? figure(bill, "DiscountRate") : 100.0);
+    for (const char *key : {"CashAccountId", "BankAccountId", "PreAccountId", "AlipayAccountId", "WeChatAccountId",
+                            "payType", "ClientName"})
+        data.insert(QLatin1String(key), textOf(bill.value(QLatin1String(key))));
+    data.insert(QStringLiteral("BillState"), billState(c.db, row.value(QStringLiteral("sale_id")).toString()));
+
+    QJsonArray lines;
+    const Rows stored = c.db.select(QStringLiteral("SELECT line_id, product_id, unit_id, sale_count, no_return_count,"
+                                                   " line_json FROM sale_line WHERE sale_id = ? ORDER BY line_no"),
+                                    {row.value(QStringLiteral("sale_id"))});
+    for (const Row &s : stored) {
+        QJsonObject line = parsed(s.value(QStringLiteral("line_json")));
+        const QString productId = s.value(QStringLiteral("product_id")).toString();
+        const Row unit = c.db.selectOne(QStringLiteral("SELECT unit_name, unit_ratio, is_main FROM product_unit"
+                                                       " WHERE contact_id = ? AND unit_id = ?"),
+                                        {contactId, s.value(QStringLiteral("unit_id"))});
+        const QString mainName = c.db.scalar(QStringLiteral("SELECT unit_name FROM product_unit WHERE contact_id = ?"
+                                                            " AND product_id = ? AND is_main = 1"),
+                                             {contactId, productId})
+                                     .toString();
+        const bool second = !unit.isEmpty() && unit.value(QStringLiteral("is_main")).toInt() == 0;
+        line.insert(QStringLiteral("Id"), s.value(QStringLiteral("line_id")).toString());
+        line.insert(QStringLiteral("ProductId"), productId);
+        line.insert(QStringLiteral("UnitId"), s.value(QStringLiteral("unit_id")).toString());
+        line.insert(QStringLiteral("UnitName"), unit.value(QStringLiteral("unit_name")).toString());
+        line.insert(QStringLiteral("UnitRatio"), second ? number(unit.value(QStringLiteral("unit_ratio"))) : 0.0);
+        line.insert(QStringLiteral("MainName"), second ? mainName : QString());
+        line.insert(QStringLiteral("SaleCount"), number(s.value(QStringLiteral("sale_count"))));
+        line.insert(QStringLiteral("NoReturnCount"), number(s.value(QStringLiteral("no_return_count"))));
+        for (const char *key : {"SalePrice", "DiscountRate", "DiscountPrice", "DiscountAmt", "PointRule"})
+            line.insert(QLatin1String(key), figure(line, key));
+        line.insert(QStringLiteral("FavType"), int(figure(line, "FavType")));
+        line.insert(QStringLiteral("IsAllowDiscount"),
+                    c.db.scalar(QStringLiteral("SELECT is_allow_discount FROM product WHERE contact_id = ?"
+                                               " AND product_id = ?"),
+                                {contactId, productId})
+                            .toInt()
+                        == 1);
+        lines.append(line);
+    }
+    data.insert(QStringLiteral("ProductList"), lines);
+    return Answer::ok(data);
+}
+
+// The period a return is booked in: the cashier's open one on this device, else the latest.
+QString bookingPeriod(Connection &db, const QString &userId, const QString &deviceId)
+{
+    const QVariant open = db.scalar(QStringLiteral("SELECT shift_id FROM user_shift WHERE user_id = ? AND device_id = ?"
+                                                   " AND end_date IS NULL ORDER BY start_date DESC LIMIT 1"),
+                                    {userId, deviceId});
+    if (open.isValid())
+        return open.toString();
+    return db.scalar(QStringLiteral("SELECT shift_id FROM user_shift WHERE user_id = ? AND device_id = ?"
+                                    " ORDER BY start_date DESC LIMIT 1"),
+                     {userId, deviceId})
+        .toString();
+}
+
+// Stock is kept in the main unit; a line in a second unit counts its ratio.
+double unitFactor(Connection &db, const QString &contactId, const QString &unitId)
+{
+    const Row unit = db.selectOne(QStringLiteral("SELECT is_main, unit_ratio FROM product_unit"
+                                                 " WHERE contact_id = ? AND unit_id = ?"),
+                                  {contactId, unitId});
+    const double ratio = number(unit.value(QStringLiteral("unit_ratio")));
+    return (!unit.isEmpty() && unit.value(QStringLiteral("is_main")).toInt() == 0 && ratio > 0) ? ratio : 1.0;
+}
+
+// Takes goods back. The whole return is checked before anything changes; any breach refuses
+// it whole (the dispatcher rolls back). A return under a key already booked is answered
+// with what was booked and changes nothing.
+Answer addSaleReturn(Context &c)
+{
+    const QString contactId = c.text("ContactId");
+    const QString userId = c.text("UserId");
+    const QString deviceId = c.text("DeviceId");
+    const QString refused = unknownCounter(c.db, contactId, userId, deviceId);
+    if (!refused.isEmpty())
+        return Answer::fail(refused);
+
+    const QString clientKey = c.text("ClientBillKey").trimmed();
+    if (!clientKey.isEmpty()) {
+        const QVariant known = c.db.scalar(QStringLiteral("SELECT answer_json FROM return_client_key"
+                                                          " WHERE contact_id = ? AND client_key = ?"),
+                                           {contactId, clientKey});
+        if (known.isValid())
+            return Answer::ok(parsed(known));
+    }
+
+    const QJsonArray lines = c.params.value(QStringLiteral("ProductList")).toArray();
+    if (lines.isEmpty())
+        return Answer::fail(QStringLiteral("退货单没有商品"));
+
+    // The bill the goods come back from, if any.
+    const QString saleId = c.text("SaleId").trimmed();
+    Row sale;
+    if (!saleId.isEmpty()) {
+        sale = c.db.selectOne(QStringLiteral("SELECT sale_id, client_id FROM sale_bill WHERE contact_id = ?"
+                                             " AND sale_id = ?"),
+                              {contactId, saleId});
+        if (sale.isEmpty())
+            return Answer::fail(QStringLiteral("原销售单不存在"));
+    }
+
+    // Tenders: cash, bank card and stored value only, adding up to what was refunded.
+    const QString payType = c.text("payType").trimmed();
+    QSet<QChar> digits;
+    for (const QChar d : payType) {
+        if (d < QLatin1Char('1') || d > QLatin1Char('3') || digits.contains(d))
+            return Answer::fail(QStringLiteral("退款方式不正确"));
+        digits.insert(d);
+    }
+    if (digits.isEmpty())
+        return Answer::fail(QStringLiteral("退款方式不正确"));
+    const double cash = figure(c.params, "CashAmt");
+    const double bank = figure(c.params, "BankAmt");
+    const double pre = figure(c.params, "PreAmt");
+    const double rece = figure(c.params, "ReceAmt");
+    const double due = figure(c.params, "FAReceAmt");
+    if (cash < 0 || bank < 0 || pre < 0 || rece < 0 || due < 0
+        || (!digits.contains(QLatin1Char('1')) && cash > MoneyEpsilon)
+        || (!digits.contains(QLatin1Char('2')) && bank > MoneyEpsilon)
+        || (!digits.contains(QLatin1Char('3')) && pre > MoneyEpsilon)
+        || std::fabs(cash + bank + pre - rece) > MoneyEpsilon)
+        return Answer::fail(QStringLiteral("退款金额与退款方式不符"));
+    const QString clientId = c.text("ClientId").trimmed();
+    if (!clientId.isEmpty()
+        && !c.db.scalar(QStringLiteral("SELECT 1 FROM client WHERE client_id = ? AND contact_id = ?"),
+                        {clientId, contactId})
+                .isValid())
+        return Answer::fail(QStringLiteral("会员不存在"));
+    if (pre > MoneyEpsilon) {
+        if (clientId.isEmpty())
+            return Answer::fail(QStringLiteral("退款到储值卡须有会员"));
+        if (!sale.isEmpty() && sale.value(QStringLiteral("client_id")).toString() != clientId)
+            return Answer::fail(QStringLiteral("只能退款到原单会员的储值卡"));
+    }
+
+    // Every line: a count above 0, never more than is left of the sold line, never more
+    // money than it was sold for.
+    struct Checked { QJsonObject line; QString saleLineId; QString productId; QString unitId; double count; };
+    QList<Checked> checked;
+    QHash<QString, double> takenPerLine;
+    for (const QJsonValue &entry : lines) {
+        const QJsonObject line = entry.toObject();
+        const double count = figure(line, "ReturnCount");
+        const double amt = figure(line, "ReturnAmt");
+        if (!(count > 0) || amt < 0)
+            return Answer::fail(QStringLiteral("退货数量必须大于0"));
+        Checked item{line, textOf(line.value(QStringLiteral("Id"))).trimmed(),
+                     textOf(line.value(QStringLiteral("ProductId"))), textOf(line.value(QStringLiteral("UnitId"))),
+                     count};
+        if (!saleId.isEmpty()) {
+            const Row sold = c.db.selectOne(QStringLiteral("SELECT product_id, unit_id, no_return_count, line_json"
+                                                           " FROM sale_line WHERE line_id = ? AND sale_id = ?"),
+                                            {item.saleLineId, saleId});
+            if (sold.isEmpty())
+                return Answer::fail(QStringLiteral("退货商品不在原销售单中"));
+            const double taken = takenPerLine.value(item.saleLineId) + count;
+            if (taken > number(sold.value(QStringLiteral("no_return_count"))) + CountEpsilon)
+                return Answer::fail(QStringLiteral("退货数量大于未退货数量"));
+            takenPerLine.insert(item.saleLineId, taken);
+            const double soldPrice = figure(parsed(sold.value(QStringLiteral("line_json"))), "DiscountPrice");
+            if (amt > count * soldPrice + MoneyEpsilon)
+                return Answer::fail(QStringLiteral("退货金额大于原销售金额"));
+            item.productId = sold.value(QStringLiteral("product_id")).toString();
+            item.unitId = sold.value(QStringLiteral("unit_id")).toString();
+        } else if (!c.db.scalar(QStringLiteral("SELECT 1 FROM product WHERE contact_id = ? AND product_id = ?"),
+                                {contactId, item.productId})
+                        .isValid()) {
+            return Answer::fail(QStringLiteral("商品不存在"));
+        }
+        checked.append(item);
+    }
+
+    const QString shiftId = bookingPeriod(c.db, userId, deviceId);
+    if (shiftId.isEmpty())
+        return Answer::fail(QStringLiteral("没有登录期间，请重新登录"));
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString day = now.toString(QStringLiteral("yyyyMMdd"));
+    const int number = c.db.scalar(QStringLiteral("SELECT last_no FROM bill_counter WHERE contact_id = ?"
+                                                  " AND kind = 'return' AND day = ?"),
+                                   {contactId, day})
+                           .toInt()
+        + 1;
+    c.db.exec(QStringLiteral("INSERT OR REPLACE INTO bill_counter(contact_id, kind, day, last_no)"
+                             " VALUES (?, 'return', ?, ?)"),
+              {contactId, day, number});
+    const QString returnId = newId();
+    const QString returnNo = QStringLiteral("TH%1%2").arg(day).arg(number, 4, 10, QLatin1Char('0'));
+    const QString createDate = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString returnDate = now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+
+    QJsonObject stored = c.params;
+    stored.insert(QStringLiteral("ReturnId"), returnId);
+    stored.insert(QStringLiteral("ReturnNo"), returnNo);
+    stored.insert(QStringLiteral("CreateDate"), createDate);
+    c.db.exec(QStringLiteral("INSERT INTO sale_return(return_id, contact_id, sob_id, return_no, sale_id, user_id,"
+                             " device_id, client_id, shift_id, create_date, return_amt, return_json)"
+                             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+              {returnId, contactId, c.text("SOBId"), returnNo, saleId, userId, deviceId, clientId, shiftId,
+               createDate, due, compact(stored)});
+    for (const Checked &item : checked) {
+        c.db.exec(QStringLiteral("INSERT INTO return_line(line_id, return_id, sale_line_id, product_id, unit_id,"
+                                 " return_count, line_json) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                  {newId(), returnId, item.saleLineId, item.productId, item.unitId, item.count, compact(item.line)});
+        if (!saleId.isEmpty())
+            c.db.exec(QStringLiteral("UPDATE sale_line SET no_return_count = no_return_count - ? WHERE line_id = ?"),
+                      {item.count, item.saleLineId});
+        c.db.exec(QStringLiteral("UPDATE product SET cur_store_count = cur_store_count + ?"
+                                 " WHERE contact_id = ? AND product_id = ?"),
+                  {item.count * unitFactor(c.db, contactId, item.unitId), contactId, item.productId});
+    }
+    if (!saleId.isEmpty())
+        c.db.exec(QStringLiteral("UPDATE sale_bill SET bill_state = ? WHERE sale_id = ?"),
+                  {billState(c.db, saleId), saleId});
+    if (!clientId.isEmpty()) {
+        // Refunded to stored value, and what was refunded short of the amount due, go onto
+        // the balance; the points the return takes back come off.
+        const double shortfall = due - rece;
+        c.db.exec(QStringLiteral("UPDATE client SET pre_amt = pre_amt + ?, total_points = total_points - ?"
+                                 " WHERE client_id = ? AND contact_id = ?"),
+                  {pre + (shortfall > MoneyEpsilon ? shortfall : 0.0), figure(c.params, "TotalPoints"), clientId,
+                   contactId});
+    }
+    const QJsonObject data{{QStringLiteral("ReturnNo"), returnNo},
+                           {QStringLiteral("CreateDate"), createDate},
+                           {QStringLiteral("ReturnId"), returnId},
+                           {QStringLiteral("ReturnDate"), returnDate}};
+    if (!clientKey.isEmpty())
+        c.db.exec(QStringLiteral("INSERT INTO return_client_key(contact_id, client_key, return_id, answer_json)"
+                                 " VALUES (?, ?, ?, ?)"),
+                  {contactId, clientKey, returnId, compact(data)});
+    return Answer::ok(data);
+}
+
+} // namespace
+
+void addSaleReturnRoutes(std::vector<Route> &table)
+{
+    table.insert(table.end(),
+                 {Route{"WSSale", "querySaleListForReturn", querySaleListForReturn, false, SuccessForm::Text},
+                  Route{"WSSale", "querySaleListByClientForReturn", querySaleListByClientForReturn, false,
+                        SuccessForm::Text},
+                  Route{"WSSale", "querySaleDetail", querySaleDetail, false, SuccessForm::Text},
+                  Route{"WSSale", "addSaleReturn", addSaleReturn, true, SuccessForm::Text}});
+}
+
+} // namespace bo

@@ -1,0 +1,187 @@
+#pragma once
+
+#include "TestSeam.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QModelIndex>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+namespace Ui {
+class AddSaleReturnBySale;
+}
+class NumberKeyboard;
+class PendingBills;
+class Print;
+class QLineEdit;
+class QStandardItemModel;
+class SaleReturnCheckOut;
+class TableModelFactory;
+
+// The return window, laid over its opener: takes goods back against an earlier bill (found
+// by its number or by the member, "关联单据") or freely by barcode, scale label or typed
+// price ("不关联单据"), prices the lines, refunds in the refund dialog and books the return
+// once through the counter's ledger, then tells the opener, notifies the member and prints.
+//
+// One class over several sources by concern:
+//   AddSaleReturnBySale.cpp         construction, form, modes, keys, keypad, leaving
+//   AddSaleReturnBySale_lines.cpp   the line model, building a line, editing, marking, totals
+//   AddSaleReturnBySale_bill.cpp    finding the earlier bill and loading its lines
+//   AddSaleReturnBySale_member.cpp  the member on the return
+//   AddSaleReturnBySale_free.cpp    free return: barcode, scale label, typed price
+//   AddSaleReturnBySale_save.cpp    the refund dialog, the return bill, booking and printing
+class AddSaleReturnBySale : public QWidget
+{
+    Q_OBJECT
+
+public:
+    AddSaleReturnBySale(QString saleId, QWidget *parent);
+    ~AddSaleReturnBySale() override;
+
+signals:
+    void addSaleReturnOver();
+    void signal_returnProInfo(QJsonArray lines);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+public slots:
+    void on_scanBarcodeOrBillNo_returnPressed();
+    void on_relateBill_clicked();
+    void on_noRelateBill_clicked();
+    void noProductTip();
+    void saveBill(QJsonObject refund);
+    void confirmSelectProduct(QJsonObject product);
+    void confirmSelectSaleBill(QString saleId);
+    void on_ScanProductOrBill_Key_clicked();
+    void on_NoCodeCash_Key_clicked();
+    void on_Client_Key_clicked();
+    void dealNumberBoardInput(QString text);
+    void on_scanClient_returnPressed();
+    void discountChange(QString text);
+    void on_noCodeCash_returnPressed();
+    void confirmSelectClient(QJsonObject member);
+    void noClientTip();
+    void fillClientInfo(QJsonObject *member);
+    void tableDataChanged(QModelIndex topLeft, QModelIndex bottomRight);
+    void tableDoubleClick(QModelIndex index);
+    void confirmEditProductSaleInfo(QJsonObject info);
+    void removeSelectedRow(QString row);
+    void on_exit_checkout_clicked();
+    void tableClick(QModelIndex index);
+    void on_allSelect_clicked();
+    void on_batchRemove_clicked();
+    void on_checkoutButton_clicked();
+    void on_scanClient_textEdited(QString text);
+    void on_deleteSelectBtn_clicked();
+    void on_scanBarcodeOrBillNo_textChanged(QString text);
+    void getClientKeyQuerySale(QJsonObject *member);
+    void on_clientName_clicked();
+    void clientInfo_solt();
+    void on_Discount_Key_clicked();
+    void on_billDiscount_clicked();
+    void slot_CancelChooseClient();
+    void slot_rechoseclient();
+    void slot_noprint();
+    void slot_setfcricon();
+    void slot_ProFromScaleWin(QString reply);
+
+private:
+    friend struct TestSeam<AddSaleReturnBySale>;
+
+    // ---- AddSaleReturnBySale.cpp ----
+    void initWindow();
+    void initTableView();
+    void setColumnWidths(double w);
+    void loadStyleSheet();
+    void refreshMemberLayout();
+    void applyMemberLayout(int layout);
+    void addScreenRows();
+    void connectSignals();
+    void handleTableKeys(QKeyEvent *event);
+    void openKeypad(QLineEdit *target);
+    void setModeLooks(bool relate);
+    void setRateEntry();
+    void setAmountEntry();
+    bool isChain() const;
+    // ---- AddSaleReturnBySale_lines.cpp ----
+    void organizeSaleReturnData(QJsonObject line);
+    QJsonObject queryDicountObj(QJsonObject line);
+    void calReturnPoints();
+    void renumberRows();
+    bool validateNumber(int row);
+    void clearTable();
+    void calTotalAmt();
+    void checkAllBillReturn();
+    void showAllBillUpdateTip(int kind);
+    void showFullReduTip(int kind);
+    void setLineButton(QWidget *button, bool enabled);
+    void dropFullReduction();
+    QString cell(int row, int column) const;
+    double cellNumber(int row, int column) const;
+    void setCell(int row, int column, const QString &text);
+    // ---- AddSaleReturnBySale_bill.cpp ----
+    void fillDataBySale(QString reply, int searchType, QJsonObject *member);
+    bool returnKeptFor(const QString &saleId);
+    // ---- AddSaleReturnBySale_member.cpp ----
+    void queryClientInfo();
+    void resetClientInfo();
+    void showBalance(double preAmt);
+    void showMemberHeader(const QJsonObject &member);
+    void chooseAmongAllMembers();
+    // ---- AddSaleReturnBySale_free.cpp ----
+    void freeScan();
+    QString preciseSearch(QString reply, QJsonObject scaleCode);
+    void fillData(QString reply);
+    bool queryProductCanPoint(QString productId, QString unitId);
+    // ---- AddSaleReturnBySale_save.cpp ----
+    QJsonObject getNeedSaveData();
+    PendingBills &ledger();
+    void bookReturn(const QJsonObject &bill, const QJsonObject &refund);
+    void afterBooked(QJsonObject bill, const QJsonObject &refund, const QJsonObject &data);
+    // A return whose save did not get through: asked to keep it for sending or to void it
+    // before the window lets it go. False when the cashier stays.
+    bool letGoOfFixedReturn();
+
+    Ui::AddSaleReturnBySale *ui = nullptr;
+
+    QString saleId;
+    QString saleNo;
+    TableModelFactory *tableModelFactory = nullptr;
+    bool isRelate = true;
+    int lineCount = 0;
+    bool isSelectStyleChanged = false;
+    QStandardItemModel *model = nullptr;
+    QString clientId;
+    double pointRule = 0;
+    bool allowCalTotal = true;
+    NumberKeyboard *numberKeyboard = nullptr;
+    QLineEdit *keypadTarget = nullptr;
+    Print *print = nullptr;
+    QPointer<SaleReturnCheckOut> refundDialog;
+    int lastClickRow = -1, prevClickRow = -1;
+    QString noCodeProductId;
+    int defaultProductEditSelect = 0;
+    bool noCodeUsesMemberRate = true;
+    bool isWholeBill = true;
+    double originalBankAmt = 0, originalCashAmt = 0, originalPreAmt = 0, originalFractionAmt = 0;
+    QString bankAccountId, cashAccountId, preAccountId;
+    bool isMemberLayout = true;
+    double clientDiscountRate = 100;
+    int billDiscountType = 0;
+    int isOpenMicro = 0;
+    double fractionAmt = 0;
+    bool isShowAllBillDiscountTip = true;
+    bool isShowFullReduTip = true;
+    QString loadedBillDiscountText = QStringLiteral("0");
+    double fullReduAmt = 0;
+
+    // The return as first settled and entered in the ledger, while its save has not got
+    // through: every retry posts exactly this under its key.
+    QJsonObject fixedBill;
+    QJsonObject fixedRefund;
+    std::unique_ptr<PendingBills> keptReturns;
+};

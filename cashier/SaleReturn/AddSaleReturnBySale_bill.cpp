@@ -1,0 +1,202 @@
+// Finding the earlier bill: the scan box's Return, the searches by bill number and by
+// member, the bill picker, and loading one bill's returnable lines with its member, its
+// discount, its full reduction and how it was paid.
+#include "SaleReturn/AddSaleReturnBySale.h"
+#include "ui_AddSaleReturnBySale.h"
+
+#include "AppProperty.h"
+#include "Common.h"
+#include "MainControl.h"
+#include "Sale/PendingBills.h"
+#include "SaleReturn/SaleReturnRules.h"
+#include "SaleReturn/SelectSaleList.h"
+#include "StringUtil.h"
+#include "UserLoginInfo.h"
+
+#include <QTimer>
+#include <QtDebug>
+
+void AddSaleReturnBySale::on_scanBarcodeOrBillNo_returnPressed()
+{
+    if (ui->scanBarcodeOrBillNo->text().isEmpty()) {
+        ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (!isRelate) {
+        freeScan();
+        return;
+    }
+    const UserLoginInfo *user = AppProperty::userLoginInfo;
+    const QString reply = AppProperty::MainControlObj->Post(
+        QStringLiteral("WSSale"), QStringLiteral("querySaleListForReturn"),
+        StringUtil::QJsonToQString(QJsonObject{{QStringLiteral("SearchKey"), ui->scanBarcodeOrBillNo->text()},
+                                               {QStringLiteral("ContactId"), user->getContactId()},
+                                               {QStringLiteral("UserId"), user->getUserId()},
+                                               {QStringLiteral("DeviceId"), user->DeviceId}}),
+        QStringLiteral("Sale/QuerySaleDetail"));
+    fillDataBySale(reply, 1, nullptr);
+}
+
+void AddSaleReturnBySale::fillDataBySale(QString reply, int searchType, QJsonObject *member)
+{
+    const QJsonObject answer = StringUtil::QStringToQJson(reply);
+    if (!ServerReply::isSuccess(answer)) {
+        Common::banner(3, QStringLiteral("查询销售单列表失败"), this);
+        qDebug() << "查询销售单列表失败" << answer.value(QStringLiteral("Message")).toString();
+        return;
+    }
+    const QJsonArray bills = answer.value(QStringLiteral("Data")).toArray();
+    if (bills.isEmpty()) {
+        QLineEdit *box = searchType == 2 ? ui->scanClient : ui->scanBarcodeOrBillNo;
+        box->setText(QStringLiteral("未找到销售单;"));
+        if (searchType == 2)
+            QTimer::singleShot(500, this, &AddSaleReturnBySale::noClientTip);
+        else
+            QTimer::singleShot(500, this, &AddSaleReturnBySale::noProductTip);
+        box->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (bills.size() == 1) {
+        confirmSelectSaleBill(bills.first().toObject().value(QStringLiteral("SaleId")).toString());
+        return;
+    }
+    auto *picker = new SelectSaleList(bills, member, this);
+    connect(picker, &SelectSaleList::sendSaleBillInfo, this, &AddSaleReturnBySale::confirmSelectSaleBill);
+    connect(picker, &SelectSaleList::cancelChooseClient, this, &AddSaleReturnBySale::slot_CancelChooseClient);
+    picker->show();
+}
+
+void AddSaleReturnBySale::getClientKeyQuerySale(QJsonObject *member)
+{
+    if (!member)
+        return;
+    showMemberHeader(*member);
+    const UserLoginInfo *user = AppProperty::userLoginInfo;
+    const QString reply = AppProperty::MainControlObj->Post(
+        QStringLiteral("WSSale"), QStringLiteral("querySaleListByClientForReturn"),
+        StringUtil::QJsonToQString(
+            QJsonObject{{QStringLiteral("SearchKey"), member->value(QStringLiteral("ClientId")).toVariant().toString()},
+                        {QStringLiteral("ContactId"), user->getContactId()},
+                        {QStringLiteral("UserId"), user->getUserId()},
+                        {QStringLiteral("DeviceId"), user->DeviceId}}),
+        QStringLiteral("Sale/QuerySaleDetail"));
+    fillDataBySale(reply, 2, member);
+}
+
+bool AddSaleReturnBySale::returnKeptFor(const QString &id)
+{
+    for (const QJsonObject &document : ledger().pending())
+        if (document.value(QStringLiteral("SaleId")).toString() == id && !id.isEmpty()
+            && document.contains(QStringLiteral("ReturnAmt")))
+            return true;
+    return false;
+}
+
+void AddSaleReturnBySale::confirmSelectSaleBill(QString id)
+{
+    // A return of this bill still waits to be booked: its counts in the back office are not
+    // yet lowered, so loading the bill again could give the same goods back twice.
+    if (returnKeptFor(id)) {
+        Common::banner(2, QStringLiteral("该单据有未上传的退货单，请待上传后再退货"), this);
+        ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (lineCount > 0) {
+        ui->discountRateOrAmt->clear();
+        clearTable();
+        resetClientInfo();
+    }
+    ui->relateBill->setProperty("SaleId", id);
+    const QJsonObject reply = StringUtil::QStringToQJson(AppProperty::MainControlObj->Post(
+        QStringLiteral("WSSale"), QStringLiteral("querySaleDetail"),
+        StringUtil::QJsonToQString(QJsonObject{{QStringLiteral("SaleId"), id},
+                                               {QStringLiteral("ContactId"),
+                                                AppProperty::userLoginInfo->getContactId()}}),
+        QStringLiteral("Sale/QuerySaleDetail")));
+    if (!ServerReply::isSuccess(reply)) {
+        Common::banner(3, QStringLiteral("查询销售单详情失败"), this);
+        qDebug() << "查询销售单详情失败" << reply.value(QStringLiteral("Message")).toString();
+        return;
+    }
+    isWholeBill = true;
+    allowCalTotal = false;
+    const QJsonObject d = reply.value(QStringLiteral("Data")).toObject();
+    saleNo = d.value(QStringLiteral("SaleNo")).toString();
+    ui->scanBarcodeOrBillNo->setText(saleNo);
+    clientId = d.value(QStringLiteral("ClientId")).toString();
+    if (!clientId.isEmpty())
+        queryClientInfo();
+    fullReduAmt = d.value(QStringLiteral("FullReduAmt")).toDouble();
+    if (fullReduAmt > 0) {
+        ui->checkoutButton->setGeometry(0, -2, ui->checkOutAmtArea->width() + 2, 145);
+        ui->checkoutButton->setStyleSheet(QStringLiteral(
+            "background:transparent url(:/images/resource/images/fullreduamticon.png) no-repeat right right;"));
+        ui->lblfcrshow->setText(QStringLiteral("已减") + Common::formatNumber(fullReduAmt) + QStringLiteral("元"));
+        ui->lblfcrshow->adjustSize();
+        ui->lblfcrshow->show();
+    }
+    if (d.value(QStringLiteral("FavAmt")).toDouble() > 0) {
+        setAmountEntry();
+        disconnect(ui->discountRateOrAmt, &QLineEdit::textChanged, this, &AddSaleReturnBySale::discountChange);
+        ui->discountRateOrAmt->setText(Common::formatNumber(d.value(QStringLiteral("FavAmt")).toDouble()));
+        loadedBillDiscountText = ui->discountRateOrAmt->text();
+        connect(ui->discountRateOrAmt, &QLineEdit::textChanged, this, &AddSaleReturnBySale::discountChange);
+    } else {
+        setRateEntry();
+        ui->discountRateOrAmt->setText(Common::formatNumberByDigit(d.value(QStringLiteral("DiscountRate")).toDouble(), 2));
+    }
+    const QJsonArray lines = d.value(QStringLiteral("ProductList")).toArray();
+    for (int i = 0; i < lines.size(); ++i) {
+        QJsonObject line = lines.at(i).toObject();
+        const bool last = i == lines.size() - 1;
+        if (last)
+            allowCalTotal = true;
+        const double noReturn = line.value(QStringLiteral("NoReturnCount")).toDouble();
+        const bool favoured = line.value(QStringLiteral("FavType")).toInt() == 5;
+        if (SaleReturnRules::countText(noReturn)
+            != SaleReturnRules::countText(line.value(QStringLiteral("SaleCount")).toDouble())) {
+            isWholeBill = false;
+            if (favoured)
+                showFullReduTip(1);
+        }
+        if (SaleReturnRules::countText(noReturn) == SaleReturnRules::countText(0)) {
+            isWholeBill = false;
+            if (last)
+                calTotalAmt();
+            if (favoured)
+                showFullReduTip(1);
+            continue;
+        }
+        line.insert(QStringLiteral("QueryType"), 2);
+        organizeSaleReturnData(queryDicountObj(line));
+        ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
+    }
+    allowCalTotal = true;
+    const bool withMember = !clientId.isEmpty();
+    const double alipay = d.value(QStringLiteral("AlipayAmt")).toDouble();
+    const double weChat = d.value(QStringLiteral("WeChatAmt")).toDouble();
+    const QString mobileAccount = !d.value(QStringLiteral("AlipayAccountId")).toString().isEmpty()
+        ? d.value(QStringLiteral("AlipayAccountId")).toString()
+        : d.value(QStringLiteral("WeChatAccountId")).toString();
+    originalCashAmt = d.value(QStringLiteral("CashAmt")).toDouble() + (withMember ? 0 : alipay + weChat);
+    originalBankAmt = d.value(QStringLiteral("BankAmt")).toDouble();
+    originalPreAmt = d.value(QStringLiteral("PreAmt")).toDouble() + (withMember ? alipay + weChat : 0);
+    originalFractionAmt = d.value(QStringLiteral("FractionAmt")).toDouble();
+    cashAccountId = d.value(QStringLiteral("CashAccountId")).toString();
+    if (cashAccountId.isEmpty() && !withMember)
+        cashAccountId = mobileAccount;
+    bankAccountId = d.value(QStringLiteral("BankAccountId")).toString();
+    preAccountId = d.value(QStringLiteral("PreAccountId")).toString();
+    if (preAccountId.isEmpty() && withMember)
+        preAccountId = mobileAccount;
+    isShowAllBillDiscountTip = isShowFullReduTip = true;
+    if (!isWholeBill)
+        showAllBillUpdateTip(1);
+}
+
+void AddSaleReturnBySale::slot_CancelChooseClient()
+{
+    ui->scanClient->clear();
+    on_scanClient_textEdited(QString());
+    ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
+}

@@ -1,0 +1,563 @@
+// The return lines: building a line, the price object of a product, the points taken back,
+// editing a line in the line editor, marking and removing lines, the totals and the bill
+// discount, and the notices about an earlier bill's discount that a partial return drops.
+#include "SaleReturn/AddSaleReturnBySale.h"
+#include "ui_AddSaleReturnBySale.h"
+
+#include "APPConstants.h"
+#include "AppProperty.h"
+#include "Common.h"
+#include "Sale/SaleEditProduct.h"
+#include "SaleReturn/SaleReturnRules.h"
+#include "StringUtil.h"
+#include "UserLoginInfo.h"
+
+#include <QStandardItemModel>
+#include <QtDebug>
+
+using SaleReturnRules::countText;
+using SaleReturnRules::moneyText;
+using SaleReturnRules::readNumber;
+
+namespace {
+
+// Columns of the return-line model (its header labels are in TableModelFactory).
+enum Col {
+    RowMark = 0, BarCode = 1, Name = 2, Unit = 3, Count = 4, Price = 5, Discount = 6, AfterPrice = 7,
+    Subtotal = 8, ProductId = 10, UnitId = 11, SaleDetailId = 12, PointRuleCol = 13, OriginalPrice = 14,
+    IsSelect = 15, NoReturnCount = 16, IsAllowDiscount = 17, CanPoint = 18, SoldPrice = 19, DiscountAmt = 20,
+    SaleCount = 21, FavType = 23, UnitRatio = 24, MainUnitName = 25, UnitName = 26,
+};
+
+const QString Unmarked = QStringLiteral(":/images/resource/images/checkBoxNormal.png");
+const QString Marked = QStringLiteral(":/images/resource/images/duigou.png");
+const QString BlueButton = QStringLiteral(
+    "QPushButton{background:#4fa4ea;color:#fff;border-radius:4px;padding-left:10px;padding-right:10px;font-size:14px;}"
+    "QPushButton:hover{background:#327cc9;color:#EEE;}");
+const QString GreyButton =
+    QStringLiteral("background: #ccc;color:#fff;border-radius: 4px;padding-left: 10px;padding-right: 10px;font-size:14px;");
+
+double number(const QJsonObject &o, const char *key)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    return v.isString() ? v.toString().toDouble() : v.toDouble();
+}
+
+QString text(const QJsonObject &o, const char *key)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    return v.isDouble() ? QString::number(v.toDouble(), 'g', 15) : v.toString();
+}
+
+} // namespace
+
+QString AddSaleReturnBySale::cell(int row, int column) const
+{
+    return model->index(row, column).data().toString();
+}
+
+double AddSaleReturnBySale::cellNumber(int row, int column) const
+{
+    return readNumber(cell(row, column));
+}
+
+void AddSaleReturnBySale::setCell(int row, int column, const QString &value)
+{
+    if (QStandardItem *item = model->item(row, column)) {
+        item->setText(value);
+        return;
+    }
+    model->setItem(row, column, new QStandardItem(value));
+}
+
+void AddSaleReturnBySale::setLineButton(QWidget *button, bool enabled)
+{
+    button->setEnabled(enabled);
+    button->setStyleSheet(enabled ? BlueButton : GreyButton);
+}
+
+QJsonObject AddSaleReturnBySale::queryDicountObj(QJsonObject line)
+{
+    if (line.value(QStringLiteral("QueryType")).toInt() == 2) {
+        const QJsonObject reply = ServerReply::post(
+            QStringLiteral("WSProduct"), QStringLiteral("queryProductDiscountNew"),
+            QJsonObject{{QStringLiteral("ProductId"), text(line, "ProductId")},
+                        {QStringLiteral("ClientId"), clientId},
+                        {QStringLiteral("ContactId"), AppProperty::userLoginInfo->getContactId()},
+                        {QStringLiteral("BarCode"), text(line, "BarCode")},
+                        {QStringLiteral("UnitId"), text(line, "UnitId")}},
+            QStringLiteral("Product/QueryProductDiscount"));
+        if (!ServerReply::isSuccess(reply)) {
+            Common::banner(3, QStringLiteral("查询商品是否允许打折失败"), this);
+            ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
+            qDebug() << "查询商品是否允许打折失败，原因：" << reply.value(QStringLiteral("Message")).toString();
+            line.insert(QStringLiteral("QueryClientIsSuccess"), 1);
+            return line;
+        }
+        line.insert(QStringLiteral("DiscountObj"), reply.value(QStringLiteral("Data")).toObject());
+    }
+    line.insert(QStringLiteral("IsAllowDiscount"),
+                line.value(QStringLiteral("DiscountObj")).toObject().value(QStringLiteral("IsAllowDiscount")).toBool());
+    return line;
+}
+
+void AddSaleReturnBySale::organizeSaleReturnData(QJsonObject line)
+{
+    const int r = lineCount;
+    APPConstants::isOrdering = true;
+    if (isRelate) {
+        auto *mark = new QStandardItem(QIcon(Unmarked), QString());
+        model->setItem(r, RowMark, mark);
+        const double noReturn = number(line, "NoReturnCount");
+        setCell(r, Count, countText(noReturn));
+        setCell(r, Price, moneyText(number(line, "SalePrice")));
+        setCell(r, Discount, Common::formatNumberByDigit(number(line, "DiscountRate"), 2));
+        setCell(r, AfterPrice, moneyText(number(line, "DiscountPrice")));
+        setCell(r, Subtotal, moneyText(noReturn * number(line, "DiscountPrice")));
+        setCell(r, PointRuleCol, QString::number(number(line, "PointRule"), 'g', 6));
+        setCell(r, OriginalPrice, moneyText(number(line, "DiscountPrice")));
+        setCell(r, NoReturnCount, countText(noReturn));
+        setCell(r, SoldPrice, moneyText(number(line, "SalePrice")));
+        setCell(r, DiscountAmt, moneyText(number(line, "DiscountAmt")));
+        setCell(r, SaleCount, countText(number(line, "SaleCount")));
+        setCell(r, FavType, QString::number(line.value(QStringLiteral("FavType")).toInt()));
+        setCell(r, Unit, text(line, "UnitName"));
+        setCell(r, UnitRatio, QString::number(number(line, "UnitRatio"), 'g', 6));
+        setCell(r, MainUnitName, text(line, "MainName"));
+        setCell(r, UnitName, text(line, "UnitName"));
+        setLineButton(ui->allSelect, true);
+    } else {
+        if (number(line, "UnitRatio") > 0) {
+            setCell(r, UnitRatio, QString::number(number(line, "UnitRatio"), 'g', 6));
+            setCell(r, MainUnitName, text(line, "UnitMainName"));
+            setCell(r, UnitName, text(line, "UnitName"));
+        } else {
+            setCell(r, UnitRatio, QString());
+        }
+        setCell(r, Unit, text(line, "UnitName"));
+        const bool member = ui->clientName->text() != QLatin1String("来宾");
+        const QJsonObject price = line.value(QStringLiteral("DiscountObj")).toObject();
+        const double salePrice = number(line, "ProductSalePrice");
+        double p = salePrice * number(line, "DiscountRate") / 100;
+        if (member && price.value(QStringLiteral("Type")).toInt() == 6)
+            p = number(price, "ProductPrice");
+        if (line.contains(QStringLiteral("AfterDicountPrice")) && !line.value(QStringLiteral("AfterDicountPrice")).isNull())
+            p = number(line, "AfterDicountPrice");
+        if (member && price.value(QStringLiteral("Type")).toInt() == 7
+            && price.value(QStringLiteral("IsAllowDiscount")).toBool())
+            p = number(price, "DiscountRate") * salePrice / 100;
+        p = readNumber(moneyText(p));
+        auto *numberItem = new QStandardItem(QString::number(r + 1));
+        model->setItem(r, RowMark, numberItem);
+        const double count = number(line, "Count");
+        setCell(r, Count, countText(count));
+        setCell(r, Price, moneyText(salePrice));
+        setCell(r, Subtotal, moneyText(count * p));
+        const bool canPoint = line.value(QStringLiteral("CanPoint")).toBool();
+        if (canPoint) {
+            pointRule = Common::getSysConfigValueByCode(QStringLiteral("PointRule")).toDouble();
+            setCell(r, PointRuleCol, QString::number(pointRule, 'g', 6));
+        } else {
+            setCell(r, PointRuleCol, QStringLiteral("0"));
+        }
+        setCell(r, OriginalPrice, moneyText(salePrice));
+        setCell(r, NoReturnCount, countText(-1));
+        setCell(r, CanPoint, canPoint ? QStringLiteral("1") : QStringLiteral("0"));
+        setCell(r, DiscountAmt, QStringLiteral("0"));
+        setCell(r, SaleCount, countText(count));
+        setCell(r, Discount, SaleReturnRules::freeLineDiscount(p, salePrice));
+        model->item(r, Discount)->setTextAlignment(Qt::AlignCenter);
+        setCell(r, AfterPrice, moneyText(p));
+        setLineButton(ui->deleteSelectBtn, true);
+    }
+    model->item(r, RowMark)->setTextAlignment(Qt::AlignCenter);
+    setCell(r, BarCode, text(line, "BarCode"));
+    setCell(r, Name, text(line, "ProductName"));
+    model->item(r, Price)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    model->item(r, Subtotal)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setCell(r, ProductId, text(line, "ProductId"));
+    setCell(r, UnitId, text(line, "UnitId"));
+    setCell(r, SaleDetailId, text(line, "Id"));
+    setCell(r, IsSelect, QStringLiteral("0"));
+    setCell(r, IsAllowDiscount, line.value(QStringLiteral("IsAllowDiscount")).toBool() ? QStringLiteral("1")
+                                                                                         : QStringLiteral("0"));
+    ui->selectedProduct->setCurrentIndex(model->index(r, 0));
+    lineCount = r + 1;
+    calTotalAmt();
+}
+
+void AddSaleReturnBySale::calReturnPoints()
+{
+    if (clientId.isEmpty())
+        return;
+    double s = 0;
+    double rule = 0;
+    if (isRelate) {
+        for (int r = 0; r < lineCount; ++r)
+            if (cellNumber(r, PointRuleCol) > 0) {
+                s += cellNumber(r, AfterPrice) * cellNumber(r, Count);
+                rule = cellNumber(r, PointRuleCol);
+            }
+        if (fullReduAmt > 0)
+            s -= fullReduAmt;
+    } else {
+        for (int r = 0; r < lineCount; ++r)
+            if (cell(r, CanPoint) == QLatin1String("1"))
+                s += cellNumber(r, Subtotal);
+        pointRule = Common::getSysConfigValueByCode(QStringLiteral("PointRule")).toDouble();
+        rule = pointRule;
+    }
+    const double total = readNumber(ui->totalAmt->text());
+    const int points = SaleReturnRules::returnPoints(
+        s, rule, SaleReturnRules::billDiscount(billDiscountType, ui->discountRateOrAmt->text(), total), total);
+    ui->integral->setText(Common::formatNumberByDigit(points, 0));
+}
+
+void AddSaleReturnBySale::renumberRows()
+{
+    for (int i = 0; i < lineCount; ++i)
+        setCell(i, RowMark, QString::number(i + 1));
+}
+
+void AddSaleReturnBySale::tableClick(QModelIndex index)
+{
+    const int r = index.row();
+    const int c = index.column();
+    QTableView *table = ui->selectedProduct;
+    if (isSelectStyleChanged) {
+        table->setStyleSheet(table->styleSheet()
+                             + QStringLiteral(" QTableView::item:selected:active {background-color:#0086EF; border:none;}"));
+        isSelectStyleChanged = false;
+    }
+    if (isRelate) {
+        if (r < lineCount && c == RowMark) {
+            table->setCurrentIndex(model->index(r, IsSelect));
+            const bool wasMarked = cell(r, IsSelect) == QLatin1String("1");
+            model->item(r, RowMark)->setIcon(QIcon(wasMarked ? Unmarked : Marked));
+            setCell(r, IsSelect, wasMarked ? QStringLiteral("0") : QStringLiteral("1"));
+            table->setStyleSheet(table->styleSheet()
+                                 + QStringLiteral(" QTableView::item:selected:active {background-color:%1; border:none;"
+                                                  "color:#000}")
+                                       .arg(r % 2 == 0 ? QStringLiteral("#fff") : QStringLiteral("#eee")));
+            isSelectStyleChanged = true;
+            bool anyMarked = false;
+            for (int i = 0; i < lineCount && !anyMarked; ++i)
+                anyMarked = cell(i, IsSelect) == QLatin1String("1");
+            setLineButton(ui->batchRemove, anyMarked);
+        }
+    } else {
+        setLineButton(ui->deleteSelectBtn, r < lineCount);
+    }
+    // The first click on the table only remembers its row; from the second on, the previous
+    // and the present click are kept.
+    if (prevClickRow == -1) {
+        prevClickRow = r;
+    } else {
+        if (lastClickRow != -1)
+            prevClickRow = lastClickRow;
+        lastClickRow = r;
+    }
+    if (Common::isPermByCode(AppProperty::ModProductPrice) && cell(r, IsAllowDiscount) == QLatin1String("1")) {
+        if (c == RowMark && isRelate)
+            return;
+        if (c == RowMark)
+            defaultProductEditSelect = 1;
+        else if (c == Discount)
+            defaultProductEditSelect = 2;
+        else if (c == AfterPrice)
+            defaultProductEditSelect = 3;
+        else
+            defaultProductEditSelect = 1;
+    } else {
+        defaultProductEditSelect = 1;
+    }
+    if (r < lineCount && lastClickRow != -1 && prevClickRow == lastClickRow)
+        tableDoubleClick(index);
+}
+
+void AddSaleReturnBySale::on_allSelect_clicked()
+{
+    bool anyUnmarked = false;
+    for (int r = 0; r < lineCount; ++r)
+        anyUnmarked = anyUnmarked || cell(r, IsSelect) == QLatin1String("0");
+    setLineButton(ui->batchRemove, anyUnmarked);
+    for (int r = 0; r < lineCount; ++r) {
+        model->item(r, RowMark)->setIcon(QIcon(anyUnmarked ? Marked : Unmarked));
+        setCell(r, IsSelect, anyUnmarked ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+}
+
+void AddSaleReturnBySale::tableDoubleClick(QModelIndex index)
+{
+    const int r = index.row();
+    if (r < 0 || cell(r, ProductId).isEmpty())
+        return;
+    QJsonObject line{{QStringLiteral("ProductName"), cell(r, Name)},
+                     {QStringLiteral("Count"), cell(r, Count)},
+                     {QStringLiteral("ProductSalePrice"), cellNumber(r, Price)},
+                     {QStringLiteral("Discount"), cell(r, Discount)},
+                     {QStringLiteral("AfterDiscountAmt"), cell(r, AfterPrice)},
+                     {QStringLiteral("TotalAmt"), cell(r, Subtotal)},
+                     {QStringLiteral("SelectRow"), QString::number(r)},
+                     {QStringLiteral("NoReturnCount"), cellNumber(r, NoReturnCount)},
+                     {QStringLiteral("IsAllowDiscount"), cell(r, IsAllowDiscount) == QLatin1String("1")},
+                     {QStringLiteral("BillType"), 2},
+                     {QStringLiteral("OriginalSalePrice"), cellNumber(r, OriginalPrice)},
+                     {QStringLiteral("isRelate"), isRelate},
+                     {QStringLiteral("DefaultProductEditSelect"), defaultProductEditSelect},
+                     {QStringLiteral("UnitRatio"), cellNumber(r, UnitRatio)},
+                     {QStringLiteral("UnitMainName"), cell(r, MainUnitName)},
+                     // The editor keeps a second unit's quantity whole, as in a sale.
+                     {QStringLiteral("MainUnitName"), cell(r, MainUnitName)},
+                     {QStringLiteral("UnitName"), cell(r, UnitName)}};
+    if (cellNumber(r, UnitRatio) > 0)
+        line.insert(QStringLiteral("Unit"), cell(r, Unit));
+    auto *editor = new SaleEditProduct(line, this);
+    connect(editor, &SaleEditProduct::sendEditProductInfo, this, &AddSaleReturnBySale::confirmEditProductSaleInfo);
+    connect(editor, &SaleEditProduct::removeProductRow, this, &AddSaleReturnBySale::removeSelectedRow);
+    editor->show();
+}
+
+void AddSaleReturnBySale::confirmEditProductSaleInfo(QJsonObject info)
+{
+    const int r = info.value(QStringLiteral("SelectRow")).toString().toInt();
+    setCell(r, Count, countText(readNumber(info.value(QStringLiteral("Count")).toString())));
+    setCell(r, Price, info.value(QStringLiteral("ProductSalePrice")).toString());
+    setCell(r, Discount, Common::formatNumberByDigit(readNumber(info.value(QStringLiteral("Discount")).toString()), 2));
+    setCell(r, AfterPrice, moneyText(readNumber(info.value(QStringLiteral("AfterDiscountAmt")).toString())));
+    setCell(r, Subtotal, moneyText(readNumber(info.value(QStringLiteral("TotalAmt")).toString())));
+    if (isWholeBill) {
+        const int kind = cell(r, SaleCount) != cell(r, Count) ? 1 : cell(r, AfterPrice) != cell(r, SoldPrice) ? 2 : 0;
+        if (kind != 0) {
+            showAllBillUpdateTip(kind);
+            if (cell(r, FavType).toInt() == 5) {
+                showFullReduTip(kind);
+                calTotalAmt();
+            }
+        }
+    }
+    ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
+}
+
+void AddSaleReturnBySale::tableDataChanged(QModelIndex topLeft, QModelIndex)
+{
+    const int r = topLeft.row();
+    const int c = topLeft.column();
+    if (cell(r, ProductId).isEmpty() || r > lineCount || c < Count || c > Subtotal)
+        return;
+    disconnect(model, &QStandardItemModel::dataChanged, this, &AddSaleReturnBySale::tableDataChanged);
+    const double q = cellNumber(r, Count);
+    const double p = cellNumber(r, Price);
+    const double d = cellNumber(r, Discount);
+    double a = cellNumber(r, AfterPrice);
+    if (validateNumber(r)) {
+        if (c == AfterPrice) {
+            if (p != 0)
+                setCell(r, Discount, moneyText(a / p * 100));
+        } else if (c == Discount) {
+            a = d * p / 100;
+            setCell(r, AfterPrice, moneyText(a));
+        }
+        setCell(r, Subtotal, moneyText(a * q));
+        calTotalAmt();
+    }
+    connect(model, &QStandardItemModel::dataChanged, this, &AddSaleReturnBySale::tableDataChanged);
+}
+
+bool AddSaleReturnBySale::validateNumber(int row)
+{
+    const QString problem = SaleReturnRules::lineProblem(
+        {cell(row, Count), cell(row, Subtotal), cell(row, Price), cell(row, NoReturnCount)});
+    if (problem.isEmpty())
+        return true;
+    Common::banner(2, problem, this);
+    return false;
+}
+
+void AddSaleReturnBySale::dropFullReduction()
+{
+    fullReduAmt = 0;
+    ui->checkoutButton->setStyleSheet(QStringLiteral("background-color:transparent;border:none;"));
+    ui->lblfcrshow->hide();
+}
+
+void AddSaleReturnBySale::removeSelectedRow(QString rowText)
+{
+    const int r = rowText.toInt();
+    if (r < 0 || r >= lineCount)
+        return;
+    isWholeBill = false;
+    if (lineCount > 1 && cell(r, FavType).toInt() == 5)
+        showFullReduTip(1);
+    showAllBillUpdateTip(1);
+    if (lineCount == 1) {
+        dropFullReduction();
+        ui->scanBarcodeOrBillNo->clear();
+        setRateEntry();
+        ui->discountRateOrAmt->clear();
+    }
+    if (lineCount > 1)
+        ui->selectedProduct->setCurrentIndex(model->index(r == lineCount - 1 ? lineCount - 2 : r + 1, 0));
+    model->removeRow(r);
+    --lineCount;
+    model->appendRow(QList<QStandardItem *>());
+    calTotalAmt();
+    renumberRows();
+    if (lineCount == 0) {
+        for (QWidget *b : {static_cast<QWidget *>(ui->deleteSelectBtn), static_cast<QWidget *>(ui->allSelect),
+                           static_cast<QWidget *>(ui->batchRemove)})
+            setLineButton(b, false);
+        APPConstants::isOrdering = false;
+        if (!clientId.isEmpty()) {
+            if (isRelate) {
+                resetClientInfo();
+            } else {
+                if (Common::confirm(QStringLiteral("您清空了商品列表，是否退出会员？"), QStringLiteral("继续退货"),
+                                    QStringLiteral("退出会员"))
+                    != 1)
+                    resetClientInfo();
+                ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
+            }
+        }
+    }
+}
+
+void AddSaleReturnBySale::on_deleteSelectBtn_clicked()
+{
+    const QModelIndex current = ui->selectedProduct->currentIndex();
+    if (current.isValid() && !cell(current.row(), ProductId).isEmpty())
+        removeSelectedRow(QString::number(current.row()));
+}
+
+void AddSaleReturnBySale::on_batchRemove_clicked()
+{
+    int n = 0;
+    for (int r = 0; r < lineCount;) {
+        if (cell(r, IsSelect) == QLatin1String("1")) {
+            isWholeBill = false;
+            if (lineCount > 1 && cell(r, FavType).toInt() == 5)
+                showFullReduTip(1);
+            model->removeRow(r);
+            --lineCount;
+            ++n;
+        } else {
+            ++r;
+        }
+    }
+    if (!isWholeBill)
+        showAllBillUpdateTip(1);
+    if (n == 0) {
+        Common::banner(2, QStringLiteral("请至少选择一个商品"), this);
+        ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
+    }
+    if (lineCount == 0) {
+        dropFullReduction();
+        resetClientInfo();
+        ui->scanBarcodeOrBillNo->clear();
+        setRateEntry();
+        ui->discountRateOrAmt->clear();
+    }
+    for (int i = 0; i < n; ++i)
+        model->appendRow(QList<QStandardItem *>());
+    calTotalAmt();
+}
+
+void AddSaleReturnBySale::clearTable()
+{
+    if (lineCount > 0) {
+        model->removeRows(0, lineCount);
+        model->insertRows(0, lineCount);
+    }
+    lineCount = 0;
+    calTotalAmt();
+    for (QWidget *b : {static_cast<QWidget *>(ui->deleteSelectBtn), static_cast<QWidget *>(ui->allSelect),
+                       static_cast<QWidget *>(ui->batchRemove)})
+        setLineButton(b, false);
+    ui->selectedProduct->setCurrentIndex(model->index(0, 0));
+    APPConstants::isOrdering = false;
+}
+
+void AddSaleReturnBySale::calTotalAmt()
+{
+    if (!allowCalTotal)
+        return;
+    double total = 0;
+    double quantity = 0;
+    for (int r = 0; r < lineCount; ++r) {
+        total += cellNumber(r, Subtotal);
+        quantity += cellNumber(r, Count);
+    }
+    ui->totalAmt->setText(moneyText(total));
+    ui->totalCount->setText(countText(quantity));
+    if (!ui->totalAmt->text().isEmpty())
+        calReturnPoints();
+    discountChange(ui->discountRateOrAmt->text());
+}
+
+void AddSaleReturnBySale::discountChange(QString boxText)
+{
+    if (billDiscountType == 0 && SaleReturnRules::cappedRate(boxText) != boxText) {
+        // No rate above 100: the box says what is applied.
+        ui->discountRateOrAmt->setText(SaleReturnRules::cappedRate(boxText));
+        return;
+    }
+    const double total = readNumber(ui->totalAmt->text());
+    if (billDiscountType == 1 && total < readNumber(boxText)) {
+        Common::banner(2, QStringLiteral("折扣金额不能大于总计金额"), this);
+        ui->discountRateOrAmt->setFocus(Qt::OtherFocusReason);
+    }
+    if (isRelate && billDiscountType == 1 && boxText != loadedBillDiscountText)
+        isShowAllBillDiscountTip = false;
+    const double x = SaleReturnRules::refundDue(billDiscountType, boxText, total, fullReduAmt);
+    ui->fareceAmt->setText(QString::number(x, 'f', AppProperty::PriceDecimalDigits));
+    if (lineCount > 0)
+        calReturnPoints();
+}
+
+void AddSaleReturnBySale::on_billDiscount_clicked()
+{
+    if (billDiscountType == 1)
+        setRateEntry();
+    else
+        setAmountEntry();
+    ui->discountRateOrAmt->clear();
+    ui->discountRateOrAmt->setFocus(Qt::OtherFocusReason);
+}
+
+void AddSaleReturnBySale::checkAllBillReturn()
+{
+    if (!isRelate) {
+        isWholeBill = false;
+        return;
+    }
+    for (int r = 0; r < lineCount && isWholeBill; ++r)
+        if (cell(r, SaleCount) != cell(r, Count) || cell(r, Price) != cell(r, SoldPrice))
+            isWholeBill = false;
+    if (!isWholeBill)
+        showAllBillUpdateTip(1);
+}
+
+void AddSaleReturnBySale::showAllBillUpdateTip(int kind)
+{
+    if (!isRelate || !isShowAllBillDiscountTip || ui->discountRateOrAmt->text().isEmpty() || billDiscountType != 1)
+        return;
+    Common::alert4class(QStringLiteral("原单存在整单优惠 ") + ui->discountRateOrAmt->text()
+                        + (kind == 1 ? QStringLiteral(" 元，部分退货时系统无法自动分配，请手动修改整单减退金额。")
+                                     : QStringLiteral(" 元，更改退货价格后系统无法自动分配，请手动修改整单减退金额。")));
+    ui->discountRateOrAmt->setText(moneyText(0));
+    isShowAllBillDiscountTip = false;
+    ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
+}
+
+void AddSaleReturnBySale::showFullReduTip(int kind)
+{
+    if (!isRelate || !isShowFullReduTip || !(fullReduAmt > 0))
+        return;
+    const QString amount = moneyText(fullReduAmt);
+    dropFullReduction();
+    Common::alert4class(QStringLiteral("原单销售时触发满额减活动，并减免了 ") + amount
+                        + (kind == 1 ? QStringLiteral(" 元，部分退货时，系统无法计入该部分金额，请退货时注意减退该部分金额。")
+                                     : QStringLiteral(" 元，更改退货价格后，系统无法计入该部分金额，请退货时注意减退该部分金额。")));
+    isShowFullReduTip = false;
+    ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
+}

@@ -1,0 +1,348 @@
+// Settling a return: the checks before the refund dialog, the return bill built from the
+// lines with the bill discount spread over them, booking it once through the counter's
+// ledger, and what follows a booked return (the opener told, the member notified, the
+// receipt or the cash drawer).
+#include "SaleReturn/AddSaleReturnBySale.h"
+#include "ui_AddSaleReturnBySale.h"
+
+#include "APPConstants.h"
+#include "ActionURL.h"
+#include "AppProperty.h"
+#include "Common.h"
+#include "MemberNotice.h"
+#include "Print/Print.h"
+#include "Sale/CheckoutMath.h"
+#include "Sale/PendingBills.h"
+#include "SaleReturn/SaleReturnCheckOut.h"
+#include "SaleReturn/SaleReturnRules.h"
+#include "StringUtil.h"
+#include "UserLoginInfo.h"
+
+#include <QStandardItemModel>
+#include <QtDebug>
+
+using SaleReturnRules::readNumber;
+
+namespace {
+
+enum Col {
+    BarCode = 1, Name = 2, Count = 4, Price = 5, Discount = 6, AfterPrice = 7, Subtotal = 8, ProductId = 10,
+    UnitId = 11, SaleDetailId = 12, PointRuleCol = 13, CanPoint = 18, UnitRatio = 24, UnitName = 26,
+};
+
+double number(const QJsonObject &o, const char *key)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    return v.isString() ? v.toString().toDouble() : v.toDouble();
+}
+
+} // namespace
+
+PendingBills &AddSaleReturnBySale::ledger()
+{
+    if (!keptReturns)
+        keptReturns.reset(new PendingBills);
+    return *keptReturns;
+}
+
+void AddSaleReturnBySale::on_checkoutButton_clicked()
+{
+    // Settled already and not handed back: one confirmation, one return.
+    if (refundDialog && refundDialog->isVisible()) {
+        refundDialog->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const int state = AppProperty::userLoginInfo->SOBState.trimmed().toInt();
+    if (state != 1) {
+        Common::banner(2, state == 3 ? QStringLiteral("当前后台正在盘点，不能开单。")
+                                     : QStringLiteral("当前账套不是开账状态，不能开单"),
+                       this);
+        return;
+    }
+    if (lineCount == 0) {
+        Common::banner(2, QStringLiteral("请选择商品"), this);
+        ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
+    for (int r = 0; r < lineCount; ++r)
+        if (!validateNumber(r))
+            return;
+    if (readNumber(ui->fareceAmt->text()) > 1000000000.0) {
+        Common::banner(2, QStringLiteral("金额超出系统支持最大值10亿"), this);
+        ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (billDiscountType == 1 && readNumber(ui->totalAmt->text()) < readNumber(ui->discountRateOrAmt->text())) {
+        Common::banner(2, QStringLiteral("折扣金额不能大于总计金额"), this);
+        ui->discountRateOrAmt->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QJsonObject request{{QStringLiteral("BillType"), 2},
+                        {QStringLiteral("FAReceAmt"), ui->fareceAmt->text()},
+                        {QStringLiteral("ClientId"), clientId}};
+    checkAllBillReturn();
+    if (isRelate
+        && Common::formatNumber(originalCashAmt + originalBankAmt + originalPreAmt - originalFractionAmt)
+               != Common::formatNumber(readNumber(ui->fareceAmt->text())))
+        isWholeBill = false;
+    request.insert(QStringLiteral("AllBillReturn"), isWholeBill);
+    request.insert(QStringLiteral("isRelate"), isRelate);
+    if (isWholeBill) {
+        request.insert(QStringLiteral("BankAmt"), originalBankAmt);
+        request.insert(QStringLiteral("BankAccountId"), bankAccountId);
+        request.insert(QStringLiteral("CashAmt"), originalCashAmt);
+        request.insert(QStringLiteral("CashAccountId"), cashAccountId);
+        request.insert(QStringLiteral("PreAmt"), originalPreAmt);
+        request.insert(QStringLiteral("PreAccountId"), preAccountId);
+    }
+    QString balance = ui->lbl_balance->text();
+    if (ui->lblBalanceType->text().trimmed() == QLatin1String("2"))
+        balance.prepend(QLatin1Char('-'));
+    request.insert(QStringLiteral("Balance"), balance);
+
+    refundDialog = new SaleReturnCheckOut(request, this);
+    connect(refundDialog, &SaleReturnCheckOut::checkoutAmt, this, &AddSaleReturnBySale::saveBill);
+    connect(refundDialog, &SaleReturnCheckOut::chooseClientSig, this, &AddSaleReturnBySale::fillClientInfo);
+    refundDialog->show();
+    refundDialog->setFocus(Qt::OtherFocusReason);
+    if (auto *first = refundDialog->findChild<QLineEdit *>(QStringLiteral("txPayType1"))) {
+        first->setFocus(Qt::OtherFocusReason);
+        first->selectAll();
+    }
+}
+
+QJsonObject AddSaleReturnBySale::getNeedSaveData()
+{
+    const UserLoginInfo *user = AppProperty::userLoginInfo;
+    QJsonObject bill{{QStringLiteral("Type"), 2},
+                     {QStringLiteral("ContactId"), user->getContactId()},
+                     {QStringLiteral("SOBId"), user->getSobId()},
+                     {QStringLiteral("ClientId"), clientId},
+                     {QStringLiteral("ClientName"), ui->clientName->text()}};
+    const double total = readNumber(ui->totalAmt->text());
+    // An empty rate box is no discount; the box is left as the cashier sees it.
+    const SaleReturnRules::BillDiscount discount =
+        SaleReturnRules::billDiscount(billDiscountType, ui->discountRateOrAmt->text(), total);
+    bill.insert(QStringLiteral("OtherFee"), 0);
+    bill.insert(QStringLiteral("ReturnRemark"), QString());
+    bill.insert(QStringLiteral("CreateUserId"), user->getUserId());
+    bill.insert(QStringLiteral("RavAmt"), readNumber(ui->discountRateOrAmt->text()));
+    bill.insert(QStringLiteral("ReturnAmt"), total);
+    bill.insert(QStringLiteral("TotalPoints"), readNumber(ui->integral->text()));
+    bill.insert(QStringLiteral("DeviceId"), user->DeviceId);
+    bill.insert(QStringLiteral("UserId"), user->getUserId());
+    pointRule = Common::getSysConfigValueByCode(QStringLiteral("PointRule")).toDouble();
+
+    QVector<SaleReturnRules::SpreadLine> spread;
+    QList<QJsonObject> lines;
+    double listTotal = 0;
+    double countTotal = 0;
+    for (int r = 0; r < lineCount; ++r) {
+        SaleReturnRules::SpreadLine s;
+        s.returnPrice = cellNumber(r, Price);
+        s.returnCount = cellNumber(r, Count);
+        s.returnAmt = cellNumber(r, Subtotal);
+        spread.append(s);
+        const bool earns = isRelate ? cellNumber(r, PointRuleCol) > 0 : cell(r, CanPoint) == QLatin1String("1");
+        lines.append(QJsonObject{
+            {QStringLiteral("ProductId"), cell(r, ProductId)},
+            {QStringLiteral("UnitId"), cell(r, UnitId)},
+            {QStringLiteral("ReturnPrice"), s.returnPrice},
+            {QStringLiteral("ReturnCount"), s.returnCount},
+            {QStringLiteral("DiscountPrice"), cellNumber(r, AfterPrice)},
+            {QStringLiteral("DiscountRate"), cellNumber(r, Discount)},
+            {QStringLiteral("ReturnAmt"), s.returnAmt},
+            {QStringLiteral("Id"), cell(r, SaleDetailId)},
+            {QStringLiteral("UnitName1"), cellNumber(r, UnitRatio) > 0 ? cell(r, UnitName) : QString()},
+            {QStringLiteral("PointRule"), earns ? pointRule : 0.0},
+            {QStringLiteral("ProductName"), cell(r, Name)},
+            {QStringLiteral("BarCode"),
+             cell(r, BarCode).trimmed().isEmpty() ? QStringLiteral("无码收银") : cell(r, BarCode)}});
+        listTotal += s.returnPrice * s.returnCount;
+        countTotal += s.returnCount;
+    }
+    SaleReturnRules::spreadDiscount(spread, CheckoutMath::money(discount.favAmount), total, discount.discountAmt);
+    QJsonArray productList;
+    for (int i = 0; i < lines.size(); ++i) {
+        QJsonObject line = lines.at(i);
+        line.insert(QStringLiteral("AfterPrice"), spread.at(i).afterPrice);
+        line.insert(QStringLiteral("AfterAmt"), spread.at(i).afterAmt);
+        line.insert(QStringLiteral("DiscountAmt"), spread.at(i).discountAmt);
+        productList.append(line);
+    }
+    bill.insert(QStringLiteral("DisAmt"), CheckoutMath::money(listTotal - readNumber(ui->fareceAmt->text())));
+    bill.insert(QStringLiteral("ProductList"), productList);
+    SaleReturnRules::writeDiscountKeys(discount, &bill);
+    bill.insert(QStringLiteral("returnTotalCount"), countTotal);
+    bill.insert(QStringLiteral("ProductCount"), countTotal);
+    return bill;
+}
+
+void AddSaleReturnBySale::saveBill(QJsonObject refund)
+{
+    QJsonObject posted;
+    if (!fixedBill.isEmpty()) {
+        // Another attempt of the return whose save did not get through: exactly as first
+        // settled, whatever the dialog hands over now.
+        posted = fixedBill;
+        refund = fixedRefund;
+    } else {
+        fractionAmt = refund.value(QStringLiteral("FractionAmt")).toDouble();
+        const double storeRule = Common::getSysConfigValueByCode(QStringLiteral("PointRule")).toDouble();
+        if (storeRule != pointRule) {
+            pointRule = storeRule;
+            calReturnPoints();
+        }
+        posted = getNeedSaveData();
+        if (posted.value(QStringLiteral("ProductList")).toArray().isEmpty()) {
+            qDebug() << "no product";
+            return;
+        }
+        if (isShowFullReduTip)
+            posted.insert(QStringLiteral("FullReduAmt"), fullReduAmt);
+        for (const char *key : {"FAReceAmt", "ReceAmt", "CashAmt", "BankAmt", "PreAmt", "RemainPreAmt",
+                                "GivechangeAmt", "FractionAmt"})
+            posted.insert(QLatin1String(key), number(refund, key));
+        posted.insert(QStringLiteral("payType"), refund.value(QStringLiteral("payType")).toVariant().toString());
+        posted.insert(QStringLiteral("SaleId"),
+                      isRelate ? ui->relateBill->property("SaleId").toString() : QString());
+        const double remain = number(refund, "RemainPreAmt");
+        posted.insert(QStringLiteral("SaleReturnRemainPreAmt"),
+                      remain > 0 ? remain + number(refund, "PreAmt") : number(refund, "PreAmt"));
+        posted.insert(PendingBills::keyName(), PendingBills::newClientKey());
+        posted.insert(PendingBills::settleTimeName(), PendingBills::timeText(QDateTime::currentDateTime()));
+        // On the counter before the post goes out: a crash during the post loses nothing.
+        if (!ledger().open(PendingBills::returnKind(), posted, QJsonObject{{QStringLiteral("Refund"), refund}}))
+            qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "return not kept before posting";
+    }
+    bookReturn(posted, refund);
+}
+
+void AddSaleReturnBySale::bookReturn(const QJsonObject &posted, const QJsonObject &refund)
+{
+    APPConstants::isOrdering = false;
+    PendingBills::Entry entry;
+    entry.key = posted.value(PendingBills::keyName()).toString();
+    entry.kind = QString::fromLatin1(PendingBills::returnKind().name);
+    entry.state = PendingBills::State::Open;
+    entry.document = posted;
+    const ServerReply::Posted result = ledger().sendOpen(entry);
+    if (result.reach == ServerReply::Reach::Reached) {
+        fixedBill = QJsonObject();
+        fixedRefund = QJsonObject();
+        afterBooked(posted, refund, result.reply.value(QStringLiteral("Data")).toObject());
+        return;
+    }
+    qDebug() << "新增销售退货失败" << result.message;
+    QWidget *shownOn = refundDialog ? static_cast<QWidget *>(refundDialog.data()) : this;
+    const bool refused = result.reach == ServerReply::Reach::Refused;
+    if (refused) {
+        // Nothing was booked: the return is the cashier's again, to change or to drop.
+        fixedBill = QJsonObject();
+        fixedRefund = QJsonObject();
+        Common::banner(3, QStringLiteral("新增销售退货失败：") + result.message, shownOn);
+    } else {
+        fixedBill = posted;
+        fixedRefund = refund;
+        Common::banner(3, QStringLiteral("新增销售退货失败"), shownOn);
+    }
+    if (refundDialog)
+        refundDialog->saveFailed(!refused);
+}
+
+void AddSaleReturnBySale::afterBooked(QJsonObject bill, const QJsonObject &refund, const QJsonObject &data)
+{
+    emit signal_returnProInfo(bill.value(QStringLiteral("ProductList")).toArray());
+    bill.insert(QStringLiteral("TotalPoints"), readNumber(ui->integral->text()));
+    bill.insert(QStringLiteral("AllIntegral"), readNumber(ui->allIntegral->text()));
+    bill.insert(QStringLiteral("ClientCode"), ui->scanClient->text());
+    bill.insert(QStringLiteral("ReturnNo"), data.value(QStringLiteral("ReturnNo")).toString());
+    bill.insert(QStringLiteral("CreateDate"), data.value(QStringLiteral("CreateDate")).toString());
+    if (!saleId.isEmpty())
+        emit addSaleReturnOver();
+    if (refundDialog)
+        refundDialog->deleteLater();
+    const double s = number(refund, "ClientRemainAmt") + number(refund, "PreAmt");
+    bill.insert(QStringLiteral("ClientBalance"), s > 0 ? s : 0.0);
+    bill.insert(QStringLiteral("ClientArrears"), s > 0 ? 0.0 : -s);
+
+    const double points = readNumber(ui->integral->text());
+    const double remainPoints = readNumber(ui->allIntegral->text()) - points;
+    if (isOpenMicro == 1) {
+        if (saleNo.isEmpty())
+            saleNo = QStringLiteral("未关联");
+        sendMsgToServer(ActionURL::PUSHMESSAGE_ACTION,
+                        QJsonObject{{QStringLiteral("Type"), 2},
+                                    {QStringLiteral("BusinessId"), data.value(QStringLiteral("ReturnId")).toString()},
+                                    {QStringLiteral("BusinessNo"), saleNo},
+                                    {QStringLiteral("ClientId"), clientId},
+                                    {QStringLiteral("TotalPoints"), points},
+                                    {QStringLiteral("Amt"), number(refund, "FAReceAmt")},
+                                    {QStringLiteral("GivingAmt"), 0},
+                                    {QStringLiteral("RemainAmt"), bill.value(QStringLiteral("ClientBalance"))},
+                                    {QStringLiteral("RemainArrears"), bill.value(QStringLiteral("ClientArrears"))},
+                                    {QStringLiteral("RemainTotalPoints"), remainPoints}});
+    }
+    const UserLoginInfo *user = AppProperty::userLoginInfo;
+    sendMsgToServer(ActionURL::SMSPUSHMESSAGE_ACTION,
+                    QJsonObject{{QStringLiteral("Type"), 5},
+                                {QStringLiteral("BusiDate"),
+                                 data.value(QStringLiteral("ReturnDate")).toString().replace(QLatin1Char('T'),
+                                                                                           QLatin1Char(' '))},
+                                {QStringLiteral("ContactId"), user->getContactId()},
+                                {QStringLiteral("SOBId"), user->getSobId()},
+                                {QStringLiteral("UserId"), user->getUserId()},
+                                {QStringLiteral("ClientId"), clientId},
+                                {QStringLiteral("Points"), points},
+                                {QStringLiteral("TotalPoints"), remainPoints},
+                                {QStringLiteral("Amt"), number(refund, "FAReceAmt")},
+                                {QStringLiteral("GivingAmt"), 0},
+                                {QStringLiteral("ReturnCount"), bill.value(QStringLiteral("returnTotalCount"))}});
+    deleteLater();
+
+    const QJsonObject printSet = refund.value(QStringLiteral("PrintSet")).toObject();
+    if (!printSet.isEmpty() && refund.value(QStringLiteral("IsPrint")).toBool()) {
+        bill.insert(QStringLiteral("isOpenClientPayVal"),
+                    AppProperty::IsManyStores == QLatin1String("1")
+                        ? 0
+                        : Common::getSysConfigValueByCode(QStringLiteral("IsMemberStore")).toInt());
+        bill.insert(QStringLiteral("IsFraction"), 1);
+        bill.insert(QStringLiteral("PrintSet"), printSet);
+        bill.insert(QStringLiteral("BillType"), 2);
+        print->setPrintType(1);
+        print->setPrintData(QJsonArray{bill});
+    } else {
+        print->setPrintType(2);
+    }
+    print->start();
+}
+
+bool AddSaleReturnBySale::letGoOfFixedReturn()
+{
+    if (fixedBill.isEmpty())
+        return true;
+    const QString key = fixedBill.value(PendingBills::keyName()).toString();
+    if (Common::confirm(QStringLiteral("本次退货保存未成功。保留待传：稍后自动上传一次；作废：不上传。"),
+                        QStringLiteral("保留待传"), QStringLiteral("作废"))
+        == 1) {
+        // The refund was settled: the ledger sends it with the next round.
+        if (!ledger().setState(key, PendingBills::State::Waiting))
+            qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "kept return not written" << key;
+        fixedBill = QJsonObject();
+        fixedRefund = QJsonObject();
+        Common::banner(1, QStringLiteral("本次退货已保留，将自动上传"), parentWidget() ? parentWidget() : this);
+        if (refundDialog)
+            refundDialog->deleteLater();
+        emit addSaleReturnOver();
+        APPConstants::isOrdering = false;
+        deleteLater();
+        return false;
+    }
+    if (!ledger().setState(key, PendingBills::State::Void, QStringLiteral("收银员作废")))
+        qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "voided return not written" << key;
+    fixedBill = QJsonObject();
+    fixedRefund = QJsonObject();
+    Common::banner(2, QStringLiteral("本次退货已作废，不会上传；如后台已收到，请核对库存与会员"), this);
+    return true;
+}

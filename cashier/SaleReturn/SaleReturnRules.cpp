@@ -1,0 +1,254 @@
+#include "SaleReturn/SaleReturnRules.h"
+
+#include "AppProperty.h"
+#include "Common.h"
+#include "Sale/CheckoutMath.h"
+
+#include <QtMath>
+
+namespace SaleReturnRules {
+
+QString moneyText(double value)
+{
+    return Common::formatNumber(value);
+}
+
+QString countText(double value)
+{
+    return Common::formatNumberByDigit(value, AppProperty::CountPlace);
+}
+
+double readNumber(const QString &text)
+{
+    return CheckoutMath::readNumber(text);
+}
+
+bool aboveReturnable(double count, double returnable)
+{
+    if (countText(returnable) == countText(-1))
+        return false;
+    return readNumber(countText(count)) > readNumber(countText(returnable));
+}
+
+QString lineProblem(const LineCells &cells)
+{
+    if (cells.count.isEmpty())
+        return QStringLiteral("数量不能为空");
+    if (cells.amount.isEmpty())
+        return QStringLiteral("金额不能为空");
+    if (cells.price.isEmpty())
+        return QStringLiteral("单价不能为空");
+    const double count = readNumber(cells.count);
+    if (!(count > 0) || count >= 1000000000.0)
+        return QStringLiteral("数量必须大于0小于10亿");
+    if (aboveReturnable(count, readNumber(cells.returnable)))
+        return QStringLiteral("退货数量大于未退货数量");
+    return QString();
+}
+
+QString freeLineDiscount(double afterPrice, double salePrice)
+{
+    if (salePrice == 0)
+        return Common::formatNumberByDigit(100, 2);
+    return Common::formatNumberByDigit(afterPrice / salePrice * 100, 2);
+}
+
+QString cappedRate(const QString &text)
+{
+    return readNumber(text) > 100 ? QStringLiteral("100") : text;
+}
+
+BillDiscount billDiscount(int type, const QString &boxText, double total)
+{
+    BillDiscount d;
+    d.amountEntry = type == 1;
+    if (d.amountEntry) {
+        d.favAmount = readNumber(boxText);
+        d.discountAmt = total - d.favAmount;
+        d.rate = 100;
+        return d;
+    }
+    d.rate = boxText.trimmed().isEmpty() ? 100.0 : qMin(100.0, readNumber(boxText));
+    d.favAmount = CheckoutMath::money(total * (100 - d.rate) / 100);
+    d.discountAmt = total * d.rate / 100;
+    return d;
+}
+
+double refundDue(int type, const QString &boxText, double total, double fullReduction)
+{
+    return billDiscount(type, boxText, total).discountAmt - fullReduction;
+}
+
+void writeDiscountKeys(const BillDiscount &d, QJsonObject *bill)
+{
+    bill->remove(QStringLiteral("FavAmt"));
+    bill->remove(QStringLiteral("DiscountRate"));
+    bill->insert(QStringLiteral("DiscountAmt"), d.discountAmt);
+    if (!d.amountEntry) {
+        bill->insert(QStringLiteral("DiscountRate"), d.rate);
+        return;
+    }
+    if (CheckoutMath::money(d.favAmount) == 0)
+        bill->insert(QStringLiteral("DiscountRate"), 100);
+    else
+        bill->insert(QStringLiteral("FavAmt"), moneyText(d.favAmount));
+}
+
+int spreadDiscount(QVector<SpreadLine> &lines, double favAmount, double total, double discountAmt)
+{
+    using CheckoutMath::money;
+    int marked = -1;
+    double afterTotal = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        SpreadLine &l = lines[i];
+        const double share = total == 0 ? 0.0 : l.returnAmt / total * favAmount;
+        l.afterPrice = l.returnCount == 0 ? 0.0 : money((l.returnAmt - share) / l.returnCount);
+        l.afterAmt = money(l.afterPrice * l.returnCount);
+        l.discountAmt = money((l.returnPrice - l.afterPrice) * l.returnCount);
+        afterTotal += l.afterAmt;
+        if (marked < 0 || l.afterAmt > lines.at(marked).afterAmt)
+            marked = i;
+    }
+    if (marked < 0)
+        return -1;
+    SpreadLine &m = lines[marked];
+    const double remainder = discountAmt - afterTotal;
+    m.afterAmt = money(m.afterAmt + remainder);
+    m.afterPrice = m.returnCount == 0 ? 0.0 : money(m.afterAmt / m.returnCount);
+    m.discountAmt = money((m.returnPrice - m.afterPrice) * m.returnCount);
+    return marked;
+}
+
+int returnPoints(double qualifying, double rule, const BillDiscount &d, double total)
+{
+    double s = qualifying;
+    if (d.amountEntry)
+        s = total == 0 ? 0.0 : s - s / total * d.favAmount;
+    else
+        s = d.rate * s / 100;
+    if (!(s > 0) || !(rule > 0))
+        return 0;
+    return int(qFloor(s / rule + 1e-9));
+}
+
+QString payTypeDigits(bool valueCard, bool cash, bool bank)
+{
+    QString digits;
+    if (valueCard)
+        digits += QLatin1Char('3');
+    if (cash)
+        digits += QLatin1Char('1');
+    if (bank)
+        digits += QLatin1Char('2');
+    return digits;
+}
+
+Preset presetTenders(const QJsonObject &request, double receivable, bool isClient, int isMemberStore)
+{
+    Preset p;
+    const auto amount = [&](const char *key) { return request.value(QLatin1String(key)).toDouble(); };
+    const QString cashId = request.value(QStringLiteral("CashAccountId")).toString();
+    const QString bankId = request.value(QStringLiteral("BankAccountId")).toString();
+    const QString preId = request.value(QStringLiteral("PreAccountId")).toString();
+    const int used = int(!cashId.trimmed().isEmpty()) + int(!bankId.trimmed().isEmpty())
+        + int(!preId.trimmed().isEmpty());
+    const bool whole = request.value(QStringLiteral("isRelate")).toBool()
+        && request.value(QStringLiteral("AllBillReturn")).toBool() && used < 3;
+    if (whole && (cashId + bankId + preId).trimmed().size() <= 36) {
+        if (!preId.isEmpty()) {
+            p.valueCard = true;
+            p.title1 = CheckoutMath::tenderTitle(CheckoutMath::ValueCard);
+            p.row1 = amount("PreAmt");
+        } else if (!bankId.isEmpty()) {
+            p.bank = true;
+            p.row1Shown = false;
+            p.row2Shown = true;
+            p.title2 = CheckoutMath::tenderTitle(CheckoutMath::BankCard);
+            p.row2 = amount("BankAmt");
+        } else {
+            p.cash = true;
+            p.title1 = CheckoutMath::tenderTitle(CheckoutMath::Cash);
+            p.row1 = amount("CashAmt");
+        }
+        return p;
+    }
+    if (whole) {
+        p.groupPay = true;
+        p.row2Shown = true;
+        if (!cashId.isEmpty() && !bankId.isEmpty()) {
+            p.cash = p.bank = true;
+            p.title1 = CheckoutMath::tenderTitle(CheckoutMath::Cash);
+            p.title2 = CheckoutMath::tenderTitle(CheckoutMath::BankCard);
+            p.row1 = amount("CashAmt");
+            p.row2 = amount("BankAmt");
+        } else if (!cashId.isEmpty() && !preId.isEmpty()) {
+            p.cash = p.valueCard = true;
+            p.title1 = CheckoutMath::tenderTitle(CheckoutMath::ValueCard);
+            p.title2 = CheckoutMath::tenderTitle(CheckoutMath::Cash);
+            p.row1 = amount("PreAmt");
+            p.row2 = amount("CashAmt");
+        } else {
+            p.bank = p.valueCard = true;
+            p.title1 = CheckoutMath::tenderTitle(CheckoutMath::ValueCard);
+            p.title2 = CheckoutMath::tenderTitle(CheckoutMath::BankCard);
+            p.row1 = amount("PreAmt");
+            p.row2 = amount("BankAmt");
+        }
+        return p;
+    }
+    if (isClient && isMemberStore == 1) {
+        p.valueCard = true;
+        p.title1 = CheckoutMath::tenderTitle(CheckoutMath::ValueCard);
+    } else {
+        p.cash = true;
+        p.title1 = CheckoutMath::tenderTitle(CheckoutMath::Cash);
+    }
+    p.row1 = receivable;
+    return p;
+}
+
+QString shortfallRefusal(double due, double actual, int allowMemberArrears, const QString &clientId, bool online,
+                         double balance)
+{
+    if (!(CheckoutMath::money(due) > CheckoutMath::money(actual)))
+        return QString();
+    if (allowMemberArrears == 0 || clientId.trimmed().isEmpty())
+        return QStringLiteral("【提醒内容】实退金额小于应退金额，不允许结算。");
+    if (!online)
+        return QStringLiteral("【提醒内容】网络异常时，实退金额不能小于应退金额。");
+    if (balance < 0 && CheckoutMath::money(due - actual + balance) > 0)
+        return QStringLiteral("【提醒内容】该客户的应收欠款将出现负值的情况，不能结算。");
+    return QString();
+}
+
+QString quickAmount(const QString &fieldText, int n)
+{
+    return moneyText(readNumber(fieldText) + n);
+}
+
+QJsonObject refundRecord(const RefundInputs &in)
+{
+    QJsonObject r;
+    r.insert(QStringLiteral("payType"), payTypeDigits(in.valueCard, in.cash, in.bank));
+    if (in.valueCard) {
+        r.insert(QStringLiteral("PreAmt"), in.row1);
+        r.insert(QStringLiteral("RemainPreAmt"), in.balance);
+    }
+    r.insert(QStringLiteral("ClientRemainAmt"), in.balance);
+    if (in.cash) {
+        const double typed = in.valueCard ? in.row2 : in.row1;
+        r.insert(QStringLiteral("CashAmt"), CheckoutMath::money(in.change > 0 ? typed - in.change : typed));
+    } else {
+        r.insert(QStringLiteral("CashAmt"), 0);
+    }
+    r.insert(QStringLiteral("BankAmt"), in.bank ? in.row2 : 0);
+    r.insert(QStringLiteral("GivechangeAmt"), in.change);
+    r.insert(QStringLiteral("FractionAmt"), in.fractionAmt);
+    r.insert(QStringLiteral("FAReceAmt"), in.due);
+    r.insert(QStringLiteral("IsPrint"), in.isPrint);
+    r.insert(QStringLiteral("PrintSet"), in.printSet);
+    r.insert(QStringLiteral("ReceAmt"), CheckoutMath::money(in.change > 0 ? in.received - in.change : in.received));
+    return r;
+}
+
+} // namespace SaleReturnRules

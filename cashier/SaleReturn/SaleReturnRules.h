@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QVector>
+
+// The return window's and the refund dialog's arithmetic as plain functions: the line
+// checks, the bill discount and its spread over the lines, the points taken back, the
+// refund's preset tenders, its shortfall rules and its record. The windows call these with
+// what their cells and fields show; tests call them without a window.
+namespace SaleReturnRules {
+
+// Money text (two decimals) and count text (the store's count places).
+QString moneyText(double value);
+QString countText(double value);
+// A cell or field read as a number; 0 when it is none.
+double readNumber(const QString &text);
+
+// A return quantity above what is left of the sold line, compared at count precision (the
+// count text of both): 1.234 sold comes back whole, 1.236 of 1.235 is refused. A
+// returnable of -1 (a free line) caps nothing.
+bool aboveReturnable(double count, double returnable);
+
+// The line checks of one return line, in the window's order; the message of the first that
+// fails, empty when the line is fine.
+struct LineCells {
+    QString count, amount, price, returnable;
+};
+QString lineProblem(const LineCells &cells);
+
+// The discount column of a free line: after / price x 100 with two decimals; a line priced
+// 0 is not discounted ("100.00").
+QString freeLineDiscount(double afterPrice, double salePrice);
+
+// The rate box never holds more than 100: a higher typed rate becomes "100".
+QString cappedRate(const QString &text);
+
+// The bill discount as the box and the total give it. Rate entry (type 0): an empty box is
+// 100 (no discount), a typed 0 is 0; amount entry (type 1): an empty box is 0.
+struct BillDiscount {
+    bool amountEntry = false;
+    double rate = 100;        // rate entry: the rate applied
+    double favAmount = 0;     // the discount as an amount
+    double discountAmt = 0;   // the total after the bill discount
+};
+BillDiscount billDiscount(int type, const QString &boxText, double total);
+// The amount to refund: the total after the bill discount, less the bill's full reduction.
+double refundDue(int type, const QString &boxText, double total, double fullReduction);
+// The header keys "DiscountRate" / "FavAmt" / "DiscountAmt" of the saved bill.
+void writeDiscountKeys(const BillDiscount &discount, QJsonObject *bill);
+
+// One return line in the spread of the bill discount.
+struct SpreadLine {
+    double returnPrice = 0, returnCount = 0, returnAmt = 0;
+    double afterPrice = 0, afterAmt = 0, discountAmt = 0;
+};
+// Spreads favAmount over the lines by their amounts, then gives the remainder between
+// discountAmt and the lines' after-amounts to the line with the largest after-amount (the
+// earliest of equal ones). Returns that line's index, -1 without lines.
+int spreadDiscount(QVector<SpreadLine> &lines, double favAmount, double total, double discountAmt);
+
+// Points the return takes back: floor(S / rule) where S is the qualifying amount after the
+// bill discount; 0 when S or the rule is not above 0 (and in amount entry with a total of 0).
+int returnPoints(double qualifying, double rule, const BillDiscount &discount, double total);
+
+// ---- the refund dialog ----
+
+// "payType": stored value, cash, bank card, in this order.
+QString payTypeDigits(bool valueCard, bool cash, bool bank);
+
+// The tenders the dialog opens with. A whole unchanged bill is refunded the way it was paid:
+// one tender, or the two it was split over; a bill paid with all three is refunded as one
+// that is not whole (else its stored value would be dropped and the refund settle short).
+struct Preset {
+    bool cash = false, bank = false, valueCard = false, groupPay = false;
+    bool row1Shown = true, row2Shown = false;
+    QString title1, title2;
+    double row1 = 0, row2 = 0;
+};
+Preset presetTenders(const QJsonObject &request, double receivable, bool isClient, int isMemberStore);
+
+// Why a refund short of the amount due is refused; empty when it may be settled.
+QString shortfallRefusal(double due, double actual, int allowMemberArrears, const QString &clientId,
+                         bool online, double balance);
+
+// A quick amount added to a pay field: the amount shown plus n, as money.
+QString quickAmount(const QString &fieldText, int n);
+
+// The refund record the dialog answers with.
+struct RefundInputs {
+    bool cash = false, bank = false, valueCard = false;
+    double row1 = 0, row2 = 0, due = 0, received = 0, change = 0, fractionAmt = 0, balance = 0;
+    bool isPrint = false;
+    QJsonObject printSet;
+};
+QJsonObject refundRecord(const RefundInputs &in);
+
+} // namespace SaleReturnRules

@@ -1,0 +1,329 @@
+// The embedded back office's return requests, asked through the broker: the bills a return
+// may be made against, one bill's returnable lines, and the return itself (never more back
+// than was sold, tenders that add up, stock and member following, a repeated key booked once).
+#include "AppProperty.h"
+#include "BoDemoBills.h"
+#include "EmbeddedOffice.h"
+#include "FilePeek.h"
+#include "MainControl.h"
+#include "StringUtil.h"
+#include "TestHome.h"
+
+#include <QJsonArray>
+#include <QtTest>
+#include <memory>
+#include <thread>
+
+namespace {
+
+QJsonObject ask(const QString &method, const QJsonObject &params, const QString &route,
+                const QString &service = QStringLiteral("WSSale"))
+{
+    return StringUtil::QStringToQJson(
+        AppProperty::MainControlObj->Post(service, method, StringUtil::QJsonToQString(params), route));
+}
+
+bool ok(const QJsonObject &reply)
+{
+    return reply.value(QStringLiteral("IsSuccess")) == QJsonValue(QStringLiteral("true"));
+}
+
+const QString Cola = QStringLiteral("6901234567892");      // 3.00 a bottle
+const QString ColaBox = QStringLiteral("6901234567809");   // a box of 12 bottles, 33.00
+const QString Member = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d01");
+
+} // namespace
+
+class TestBackOfficeReturns : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void searchFindsTheBillByItsNumberOnly();
+    void neverMoreBackThanSold();
+    void lastUnitFromTwoThreads();
+    void tenderBreachesAreRefused_data();
+    void tenderBreachesAreRefused();
+    void boxComesBackAsBottles();
+    void repeatedKeyIsBookedOnce();
+    void memberFollowsTheRefund();
+    void demoBillsToReturnAgainst();
+
+private:
+    QJsonObject user() const { return m_user; }
+    QJsonObject product(const QString &barCode);
+    // A sale of count units of the product, paid in cash; its id and number.
+    QPair<QString, QString> sell(const QString &barCode, double count, const QString &clientId = QString());
+    QJsonObject detail(const QString &saleId);
+    QJsonObject returnOf(const QString &saleId, const QJsonObject &saleLine, double count,
+                         const QJsonObject &tenders = QJsonObject());
+    double stockOf(const QString &productId);
+
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<EmbeddedOffice> m_office;
+    QJsonObject m_user;
+};
+
+void TestBackOfficeReturns::init()
+{
+    m_home.reset(new TestHome);
+    m_office.reset(new EmbeddedOffice(m_home->filePath("office")));
+    const QJsonObject login = ask(QStringLiteral("userLogin"),
+                                  {{"UserName", "1001"}, {"Password", "583027"}, {"LoginType", 2},
+                                   {"ContactId", "8f3d2c10-6a4b-4e2f-9c1d-7b5a3e9f0a01"}, {"BossLoginName", "store001"}},
+                                  QStringLiteral("Login/UserLogin"), QStringLiteral("WSModule"));
+    m_user = login.value("Data").toObject();
+    QVERIFY2(!m_user.value("UserId").toString().isEmpty(), qPrintable(StringUtil::QJsonToQString(login)));
+    QVERIFY(ok(ask(QStringLiteral("startUserShiftInfo"),
+                   {{"UserId", m_user.value("UserId")}, {"DeviceId", m_user.value("DeviceId")},
+                    {"ContactId", m_user.value("ContactId")}, {"SOBId", m_user.value("SOBId")}, {"Type", 2}},
+                   QStringLiteral("Sale/AddUserShiftInfo"))));
+}
+
+void TestBackOfficeReturns::cleanup()
+{
+    m_office.reset();
+    m_home.reset();
+}
+
+QJsonObject TestBackOfficeReturns::product(const QString &barCode)
+{
+    return ask(QStringLiteral("queryProductByBarCode"),
+               {{"BarCode", barCode}, {"ClientId", ""}, {"Type", "1"}, {"ContactId", m_user.value("ContactId")}},
+               QStringLiteral("Product/QueryProductByBarCode"), QStringLiteral("WSProduct"))
+        .value("Data").toArray().first().toObject();
+}
+
+QPair<QString, QString> TestBackOfficeReturns::sell(const QString &barCode, double count, const QString &clientId)
+{
+    const QJsonObject p = product(barCode);
+    const double price = p.value("ProductSalePrice").toDouble();
+    const double amount = price * count;
+    const QJsonObject bill{{"ContactId", m_user.value("ContactId")}, {"SOBId", m_user.value("SOBId")},
+                           {"UserId", m_user.value("UserId")}, {"DeviceId", m_user.value("DeviceId")},
+                           {"ClientId", clientId}, {"payType", "1"}, {"CashAmt", amount}, {"ReceAmt", amount},
+                           {"FAReceAmt", amount}, {"SaleAmt", amount},
+                           {"ProductList", QJsonArray{QJsonObject{
+                                {"ProductId", p.value("ProductId")}, {"UnitId", p.value("UnitId")},
+                                {"ProductName", p.value("ProductName")}, {"BarCode", barCode},
+                                {"SalePrice", price}, {"SaleCount", count}, {"DiscountPrice", price},
+                                {"DiscountRate", 100}, {"SaleAmt", amount}, {"PointRule", 10}}}}};
+    const QJsonObject reply = ask(QStringLiteral("addSale"), bill, QStringLiteral("Sale/AddSale"));
+    const QJsonObject data = reply.value("Data").toObject();
+    return {data.value("SaleId").toString(), data.value("SaleNo").toString()};
+}
+
+QJsonObject TestBackOfficeReturns::detail(const QString &saleId)
+{
+    return ask(QStringLiteral("querySaleDetail"), {{"SaleId", saleId}, {"ContactId", m_user.value("ContactId")}},
+               QStringLiteral("Sale/QuerySaleDetail"));
+}
+
+QJsonObject TestBackOfficeReturns::returnOf(const QString &saleId, const QJsonObject &line, double count,
+                                            const QJsonObject &tenders)
+{
+    const double amount = count * line.value("DiscountPrice").toDouble();
+    QJsonObject bill{{"ContactId", m_user.value("ContactId")}, {"SOBId", m_user.value("SOBId")},
+                     {"UserId", m_user.value("UserId")}, {"DeviceId", m_user.value("DeviceId")},
+                     {"ClientId", ""}, {"SaleId", saleId}, {"payType", "1"}, {"CashAmt", amount},
+                     {"BankAmt", 0}, {"PreAmt", 0}, {"ReceAmt", amount}, {"FAReceAmt", amount}, {"TotalPoints", 0},
+                     {"ProductList", QJsonArray{QJsonObject{{"Id", line.value("Id")},
+                                                            {"ProductId", line.value("ProductId")},
+                                                            {"UnitId", line.value("UnitId")},
+                                                            {"ReturnCount", count},
+                                                            {"ReturnPrice", line.value("SalePrice")},
+                                                            {"ReturnAmt", amount}}}}};
+    for (auto it = tenders.begin(); it != tenders.end(); ++it)
+        bill.insert(it.key(), it.value());
+    return ask(QStringLiteral("addSaleReturn"), bill, QStringLiteral("SaleReturn/AddSaleReturn"));
+}
+
+double TestBackOfficeReturns::stockOf(const QString &productId)
+{
+    FilePeek db(m_office->office().databasePath());
+    return db.value("SELECT cur_store_count FROM product WHERE product_id = ?", {productId}).toDouble();
+}
+
+void TestBackOfficeReturns::searchFindsTheBillByItsNumberOnly()
+{
+    const auto sale = sell(Cola, 1);
+    const auto search = [&](const QString &key) {
+        return ask(QStringLiteral("querySaleListForReturn"),
+                   {{"SearchKey", key}, {"ContactId", m_user.value("ContactId")}, {"UserId", m_user.value("UserId")},
+                    {"DeviceId", m_user.value("DeviceId")}},
+                   QStringLiteral("Sale/QuerySaleDetail"));
+    };
+    const QJsonArray found = search(QStringLiteral("  ") + sale.second + QStringLiteral(" ")).value("Data").toArray();
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first().toObject().value("SaleId").toString(), sale.first);
+    QCOMPARE(found.first().toObject().value("BillState").toString(), QString());
+    for (const QString &odd : {QStringLiteral("%"), QStringLiteral("XS%"), QStringLiteral("_"),
+                               sale.second.left(sale.second.size() - 1) + QStringLiteral("_"),
+                               QStringLiteral("' OR '1'='1")})
+        QVERIFY2(search(odd).value("Data").toArray().isEmpty(), qPrintable(odd));
+}
+
+void TestBackOfficeReturns::neverMoreBackThanSold()
+{
+    const auto sale = sell(Cola, 3);
+    const QJsonObject line = detail(sale.first).value("Data").toObject().value("ProductList").toArray().first().toObject();
+    QCOMPARE(line.value("NoReturnCount").toDouble(), 3.0);
+    const double stock = stockOf(line.value("ProductId").toString());
+
+    QVERIFY(ok(returnOf(sale.first, line, 2)));
+    QJsonObject now = detail(sale.first).value("Data").toObject();
+    QCOMPARE(now.value("ProductList").toArray().first().toObject().value("NoReturnCount").toDouble(), 1.0);
+    QCOMPARE(now.value("BillState").toString(), QStringLiteral("1"));
+    QCOMPARE(stockOf(line.value("ProductId").toString()), stock + 2);
+
+    const QJsonObject refused = returnOf(sale.first, line, 2);
+    QVERIFY(!ok(refused));
+    QCOMPARE(refused.value("Message").toString(), QStringLiteral("退货数量大于未退货数量"));
+    QCOMPARE(stockOf(line.value("ProductId").toString()), stock + 2);
+
+    // More money than the line was sold for is refused too.
+    QVERIFY(!ok(returnOf(sale.first, line, 1, {{"ProductList", QJsonArray{QJsonObject{
+                                                   {"Id", line.value("Id")}, {"ReturnCount", 1}, {"ReturnAmt", 3.02}}}},
+                                                {"CashAmt", 3.02}, {"ReceAmt", 3.02}})));
+
+    QVERIFY(ok(returnOf(sale.first, line, 1)));
+    now = detail(sale.first).value("Data").toObject();
+    QCOMPARE(now.value("BillState").toString(), QStringLiteral("2"));
+    QVERIFY(!ok(returnOf(sale.first, line, 1)));
+    FilePeek db(m_office->office().databasePath());
+    QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 2);
+    QCOMPARE(db.value("SELECT bill_state FROM sale_bill WHERE sale_id = ?", {sale.first}).toString(), QStringLiteral("2"));
+}
+
+void TestBackOfficeReturns::lastUnitFromTwoThreads()
+{
+    const auto sale = sell(Cola, 1);
+    const QJsonObject line = detail(sale.first).value("Data").toObject().value("ProductList").toArray().first().toObject();
+    std::atomic<int> booked{0};
+    auto post = [&] {
+        if (ok(returnOf(sale.first, line, 1)))
+            ++booked;
+    };
+    std::thread a(post), b(post);
+    a.join();
+    b.join();
+    QCOMPARE(booked.load(), 1);
+    FilePeek db(m_office->office().databasePath());
+    QCOMPARE(db.value("SELECT no_return_count FROM sale_line WHERE sale_id = ?", {sale.first}).toDouble(), 0.0);
+}
+
+void TestBackOfficeReturns::tenderBreachesAreRefused_data()
+{
+    QTest::addColumn<QJsonObject>("tenders");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("alipay digit") << QJsonObject{{"payType", "4"}} << QStringLiteral("退款方式不正确");
+    QTest::newRow("no tender") << QJsonObject{{"payType", ""}} << QStringLiteral("退款方式不正确");
+    QTest::newRow("digit twice") << QJsonObject{{"payType", "11"}} << QStringLiteral("退款方式不正确");
+    QTest::newRow("short of received") << QJsonObject{{"CashAmt", 1.0}} << QStringLiteral("退款金额与退款方式不符");
+    QTest::newRow("bank amount without bank") << QJsonObject{{"BankAmt", 1.0}, {"CashAmt", 2.0}}
+                                              << QStringLiteral("退款金额与退款方式不符");
+    QTest::newRow("stored value to a guest") << QJsonObject{{"payType", "3"}, {"CashAmt", 0}, {"PreAmt", 3.0}}
+                                             << QStringLiteral("退款到储值卡须有会员");
+    QTest::newRow("stored value to another member")
+        << QJsonObject{{"payType", "3"}, {"CashAmt", 0}, {"PreAmt", 3.0}, {"ClientId", Member}}
+        << QStringLiteral("只能退款到原单会员的储值卡");
+}
+
+void TestBackOfficeReturns::tenderBreachesAreRefused()
+{
+    QFETCH(QJsonObject, tenders);
+    QFETCH(QString, message);
+    const auto sale = sell(Cola, 1);
+    const QJsonObject line = detail(sale.first).value("Data").toObject().value("ProductList").toArray().first().toObject();
+    const QJsonObject reply = returnOf(sale.first, line, 1, tenders);
+    QVERIFY(!ok(reply));
+    QCOMPARE(reply.value("Message").toString(), message);
+    FilePeek db(m_office->office().databasePath());
+    QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 0);
+    QCOMPARE(db.value("SELECT no_return_count FROM sale_line WHERE sale_id = ?", {sale.first}).toDouble(), 1.0);
+}
+
+void TestBackOfficeReturns::boxComesBackAsBottles()
+{
+    const auto sale = sell(ColaBox, 1);
+    const QJsonObject line = detail(sale.first).value("Data").toObject().value("ProductList").toArray().first().toObject();
+    QCOMPARE(line.value("UnitRatio").toDouble(), 12.0);
+    QCOMPARE(line.value("MainName").toString(), QStringLiteral("瓶"));
+    const double stock = stockOf(line.value("ProductId").toString());
+    QVERIFY(ok(returnOf(sale.first, line, 1)));
+    QCOMPARE(stockOf(line.value("ProductId").toString()), stock + 12);
+}
+
+void TestBackOfficeReturns::repeatedKeyIsBookedOnce()
+{
+    const auto sale = sell(Cola, 2);
+    const QJsonObject line = detail(sale.first).value("Data").toObject().value("ProductList").toArray().first().toObject();
+    const QJsonObject key{{"ClientBillKey", "k-1"}};
+    const QJsonObject first = returnOf(sale.first, line, 1, key);
+    QVERIFY(ok(first));
+    const QJsonObject again = returnOf(sale.first, line, 1, key);
+    QVERIFY(ok(again));
+    QCOMPARE(again.value("Data"), first.value("Data"));
+    FilePeek db(m_office->office().databasePath());
+    QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 1);
+    QCOMPARE(db.value("SELECT no_return_count FROM sale_line WHERE sale_id = ?", {sale.first}).toDouble(), 1.0);
+}
+
+void TestBackOfficeReturns::memberFollowsTheRefund()
+{
+    FilePeek db(m_office->office().databasePath());
+    const double before = db.value("SELECT pre_amt FROM client WHERE client_id = ?", {Member}).toDouble();
+    const double points = db.value("SELECT total_points FROM client WHERE client_id = ?", {Member}).toDouble();
+    const auto sale = sell(Cola, 2, Member);
+    const QJsonObject line = detail(sale.first).value("Data").toObject().value("ProductList").toArray().first().toObject();
+    // 6.00 due: 4.00 to stored value, 1.00 in cash, 1.00 left short onto the balance.
+    QVERIFY(ok(returnOf(sale.first, line, 2,
+                        {{"ClientId", Member}, {"payType", "31"}, {"PreAmt", 4.0}, {"CashAmt", 1.0}, {"ReceAmt", 5.0},
+                         {"FAReceAmt", 6.0}, {"TotalPoints", 3}})));
+    QCOMPARE(db.value("SELECT pre_amt FROM client WHERE client_id = ?", {Member}).toDouble(), before + 5.0);
+    QCOMPARE(db.value("SELECT total_points FROM client WHERE client_id = ?", {Member}).toDouble(), points - 3);
+    // The member's bills, newest first.
+    sell(Cola, 1, Member);
+    const QJsonArray bills = ask(QStringLiteral("querySaleListByClientForReturn"),
+                                 {{"SearchKey", Member}, {"ContactId", m_user.value("ContactId")},
+                                  {"UserId", m_user.value("UserId")}, {"DeviceId", m_user.value("DeviceId")}},
+                                 QStringLiteral("Sale/QuerySaleDetail"))
+                                 .value("Data").toArray();
+    QVERIFY(bills.size() >= 2);
+    QCOMPARE(bills.at(1).toObject().value("SaleId").toString(), sale.first);
+    QCOMPARE(bills.at(1).toObject().value("BillState").toString(), QStringLiteral("2"));
+}
+
+void TestBackOfficeReturns::demoBillsToReturnAgainst()
+{
+    const QString path = m_office->office().databasePath();
+    QVERIFY(bo::seedDemoSaleBills(path));
+    QVERIFY(bo::seedDemoSaleBills(path));   // once
+    FilePeek db(path);
+    QCOMPARE(db.value("SELECT count(*) FROM sale_bill WHERE sale_no LIKE 'XSDEMO%'").toInt(), 20);
+    const auto find = [&](const QString &number) {
+        return ask(QStringLiteral("querySaleListForReturn"),
+                   {{"SearchKey", number}, {"ContactId", m_user.value("ContactId")}, {"UserId", m_user.value("UserId")},
+                    {"DeviceId", m_user.value("DeviceId")}},
+                   QStringLiteral("Sale/QuerySaleDetail"))
+            .value("Data").toArray().first().toObject();
+    };
+    QCOMPARE(find("XSDEMO08").value("BillState").toString(), QStringLiteral("1"));
+    QCOMPARE(find("XSDEMO09").value("BillState").toString(), QStringLiteral("2"));
+    QVERIFY(find("XSDEMO01").value("SaleDate").toString() < QDate::currentDate().toString("yyyy-MM-dd"));
+    const QJsonObject member = detail(find("XSDEMO02").value("SaleId").toString()).value("Data").toObject();
+    QCOMPARE(member.value("FavAmt").toDouble(), 5.0);
+    QCOMPARE(member.value("CashAmt").toDouble() + member.value("WeChatAmt").toDouble(), member.value("FAReceAmt").toDouble());
+    QCOMPARE(member.value("ClientId").toString(), Member);
+    const QJsonObject three = detail(find("XSDEMO06").value("SaleId").toString()).value("Data").toObject();
+    QVERIFY(!three.value("CashAccountId").toString().isEmpty() && !three.value("BankAccountId").toString().isEmpty()
+            && !three.value("PreAccountId").toString().isEmpty());
+    const QJsonArray weighed = detail(find("XSDEMO07").value("SaleId").toString()).value("Data").toObject()
+                                   .value("ProductList").toArray();
+    QCOMPARE(weighed.at(0).toObject().value("SaleCount").toDouble(), 1.234);
+    QCOMPARE(weighed.at(1).toObject().value("UnitRatio").toDouble(), 12.0);
+}
+
+QTEST_MAIN(TestBackOfficeReturns)
+#include "tst_backoffice_returns.moc"

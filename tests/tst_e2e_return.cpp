@@ -1,0 +1,332 @@
+// Returns end to end through the real windows on the embedded back office (store001): a bill
+// sold through the selling window and its checkout, then the return window opened over the
+// selling window, the bill found by its number, a line lowered in the line editor, Space,
+// cash: the return is booked, the stock follows, the receipt with the return's number
+// reaches the printer. Again for the rest; a third time there is nothing left to return.
+// A lost reply: the return is kept, sent again under its key and booked once.
+#include "AppProperty.h"
+#include "BoDemoBills.h"
+#include "EmbeddedOffice.h"
+#include "FilePeek.h"
+#include "MainControl.h"
+#include "PrintFixture.h"
+#include "Print/Print.h"
+#include "Sale/Checkout.h"
+#include "Sale/PendingBills.h"
+#include "Sale/Sale.h"
+#include "Sale/SaleEditProduct.h"
+#include "SaleReturn/AddSaleReturnBySale.h"
+#include "SaleReturn/SaleReturnCheckOut.h"
+#include "SaleReturn/SelectSaleList.h"
+#include "ScriptedDialogs.h"
+#include "SellingCounter.h"
+#include "StringUtil.h"
+#include "TestHome.h"
+#include "WidgetDriver.h"
+
+#include <QAbstractItemModel>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMutex>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+const QString Cola = QStringLiteral("6901234567892");    // 3.00
+const QString Water = QStringLiteral("6902345678903");   // 2.00
+const QString Shots = QStringLiteral("/work/shots/returns26/");
+
+// The embedded back office as the broker's channel; it can lose the replies of the next
+// returns it books.
+class LosingOffice
+{
+public:
+    explicit LosingOffice(EmbeddedBackOffice &office) : m_office(office)
+    {
+        MainControl::setChannel(
+            [this](const QString &s, const QString &m, const QString &p, const QString &r) {
+                const QString reply = m_office.post(s, m, p, r);
+                QMutexLocker lock(&m_mutex);
+                ++m_counts[m];
+                if (m == QLatin1String("addSaleReturn") && m_lose > 0) {
+                    --m_lose;
+                    return QString();
+                }
+                return reply;
+            },
+            [this] { return m_office.isReachable(); });
+    }
+    void loseReturns(int n)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_lose = n;
+    }
+    int count(const QString &method)
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_counts.value(method);
+    }
+
+private:
+    EmbeddedBackOffice &m_office;
+    QMutex m_mutex;
+    QHash<QString, int> m_counts;
+    int m_lose = 0;
+};
+
+void clickCell(QTableView *table, int row, int column)
+{
+    const QRect cell = table->visualRect(table->model()->index(row, column));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+}
+
+} // namespace
+
+class TestE2eReturn : public QObject
+{
+    Q_OBJECT
+private slots:
+    void returnAgainstABillInParts();
+    void memberBillWholeAndFreeReturnForAMember();
+
+private:
+    QString sellColaAndWater(Sale *sale, int colas);
+    AddSaleReturnBySale *openReturn(Sale *sale);
+    void settleInCash(AddSaleReturnBySale *window);
+
+    std::shared_ptr<PrintFixture::FakeSpooler> m_spooler;
+    SellingCounter m_counter;
+};
+
+QString TestE2eReturn::sellColaAndWater(Sale *sale, int colas)
+{
+    m_counter.scan(Cola, colas);
+    m_counter.scan(Water);
+    if (!WidgetDriver::click(sale, "checkoutButton"))
+        return QString();
+    auto *dialog = sale->findChild<Checkout *>();
+    if (!dialog)
+        return QString();
+    QPointer<Checkout> alive(dialog);
+    QTest::keyClicks(WidgetDriver::findIn<QLineEdit>(dialog, "txPayType1"), "50");
+    QTest::keyClick(dialog, Qt::Key_Return);
+    WidgetDriver::waitFor([&] { return !alive; }, 10000);
+    return PendingBills().count() == 0 ? QStringLiteral("ok") : QString();
+}
+
+AddSaleReturnBySale *TestE2eReturn::openReturn(Sale *sale)
+{
+    // As the selling window opens it: over itself, the scan box focused.
+    auto *window = new AddSaleReturnBySale(QString(), sale);
+    window->setFocus();
+    window->show();
+    WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo")->setFocus();
+    return window;
+}
+
+void TestE2eReturn::settleInCash(AddSaleReturnBySale *window)
+{
+    auto *dialog = window->findChild<SaleReturnCheckOut *>();
+    QVERIFY(dialog);
+    QCOMPARE(WidgetDriver::findIn<QLabel>(dialog, "txPayType1Title")->text(), QStringLiteral("现金"));
+    QCOMPARE(QApplication::focusWidget(), WidgetDriver::findIn<QLineEdit>(dialog, "txPayType1"));
+    QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
+}
+
+void TestE2eReturn::returnAgainstABillInParts()
+{
+    QDir().mkpath(Shots);
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath("office"));
+    m_spooler = PrintFixture::installReceiptSpooler();
+    Sale *sale = m_counter.logIn(home, "store001", 0);
+    QVERIFY(sale);
+    LosingOffice counting(office.office());
+
+    QCOMPARE(sellColaAndWater(sale, 3), QStringLiteral("ok"));
+    FilePeek db(office.office().databasePath());
+    const QString saleNo = db.value("SELECT sale_no FROM sale_bill").toString();
+    const QString saleId = db.value("SELECT sale_id FROM sale_bill").toString();
+    QVERIFY(!saleNo.isEmpty());
+    const QString colaId = db.value("SELECT product_id FROM sale_line WHERE bar_code = ?", {Cola}).toString();
+    const double colaStock = db.value("SELECT cur_store_count FROM product WHERE product_id = ?", {colaId}).toDouble();
+
+    // First return: two of the three colas.
+    QPointer<AddSaleReturnBySale> window = openReturn(sale);
+    QSignalSpy returned(window.data(), &AddSaleReturnBySale::signal_returnProInfo);
+    auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+    QTest::keyClicks(scan, saleNo);
+    QTest::keyClick(scan, Qt::Key_Return);
+    auto *table = WidgetDriver::findIn<QTableView>(window, "selectedProduct");
+    const QAbstractItemModel *lines = table->model();
+    QCOMPARE(lines->index(0, 2).data().toString(), QStringLiteral("可乐 550ml"));
+    QCOMPARE(lines->index(0, 4).data().toString(), QStringLiteral("3.000"));
+    QCOMPARE(lines->index(1, 4).data().toString(), QStringLiteral("1.000"));
+    QCOMPARE(WidgetDriver::findIn<QLabel>(window, "fareceAmt")->text(), QStringLiteral("11.00"));
+    WidgetDriver::grab(window, Shots + "return_bill_loaded.png");
+
+    // The water goes (not returned now), the cola is lowered to 2 in the line editor.
+    clickCell(table, 1, 4);
+    window->findChild<QTableView *>("selectedProduct")->setCurrentIndex(lines->index(1, 0));
+    QTest::keyClick(scan, Qt::Key_Delete);
+    QCOMPARE(lines->index(1, 10).data().toString(), QString());
+    clickCell(table, 0, 4);
+    clickCell(table, 0, 4);
+    auto *editor = window->findChild<SaleEditProduct *>();
+    QVERIFY(editor);
+    WidgetDriver::grab(window, Shots + "return_line_editor.png");
+    WidgetDriver::typeInto(editor, "count", "2");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(lines->index(0, 4).data().toString(), QStringLiteral("2.000"));
+    QCOMPARE(WidgetDriver::findIn<QLabel>(window, "fareceAmt")->text(), QStringLiteral("6.00"));
+
+    QTest::keyClick(scan, Qt::Key_Space);
+    WidgetDriver::grab(window, Shots + "refund_dialog.png");
+    settleInCash(window);
+    QTRY_VERIFY(!window);
+    QCOMPARE(returned.count(), 1);
+    QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 1);
+    const QString returnNo = db.value("SELECT return_no FROM sale_return").toString();
+    QCOMPARE(db.value("SELECT no_return_count FROM sale_line WHERE product_id = ? AND sale_id = ?", {colaId, saleId})
+                 .toDouble(),
+             1.0);
+    QCOMPARE(db.value("SELECT cur_store_count FROM product WHERE product_id = ?", {colaId}).toDouble(), colaStock + 2);
+    QCOMPARE(db.value("SELECT bill_state FROM sale_bill").toString(), QStringLiteral("1"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_spooler->printed().contains(returnNo.toLatin1()), 10000);
+    QCOMPARE(PendingBills().count(), 0);
+
+    // Second return: the rest, but the first reply is lost after the back office booked it.
+    window = openReturn(sale);
+    scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+    QTest::keyClicks(scan, saleNo);
+    QTest::keyClick(scan, Qt::Key_Return);
+    lines = WidgetDriver::findIn<QTableView>(window, "selectedProduct")->model();
+    QCOMPARE(lines->index(0, 4).data().toString(), QStringLiteral("1.000"));
+    QCOMPARE(lines->index(1, 4).data().toString(), QStringLiteral("1.000"));
+    counting.loseReturns(1);
+    QTest::keyClick(scan, Qt::Key_Space);
+    settleInCash(window);
+    QVERIFY(window);
+    QVERIFY(dialogs.hasBanner(3, QStringLiteral("新增销售退货失败")));
+    auto *dialog = window->findChild<SaleReturnCheckOut *>();
+    QVERIFY(dialog);
+    QCOMPARE(QApplication::focusWidget(), WidgetDriver::findIn<QLineEdit>(dialog, "txPayType1"));
+    QCOMPARE(PendingBills().count(), 1);
+    // Space where the focus is now settles in the dialog, it opens no second one.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTRY_VERIFY(!window);
+    QCOMPARE(counting.count("addSaleReturn"), 3);
+    QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 2);
+    QCOMPARE(db.value("SELECT bill_state FROM sale_bill").toString(), QStringLiteral("2"));
+    QCOMPARE(db.value("SELECT cur_store_count FROM product WHERE product_id = ?", {colaId}).toDouble(), colaStock + 3);
+    QCOMPARE(PendingBills().count(), 0);
+
+    // Third: nothing is left to return, nothing is posted.
+    window = openReturn(sale);
+    scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+    QTest::keyClicks(scan, saleNo);
+    QTest::keyClick(scan, Qt::Key_Return);
+    lines = WidgetDriver::findIn<QTableView>(window, "selectedProduct")->model();
+    QCOMPARE(lines->index(0, 10).data().toString(), QString());
+    dialogs.clear();
+    QTest::keyClick(scan, Qt::Key_Space);
+    QVERIFY(dialogs.hasBanner(2, QStringLiteral("请选择商品")));
+    QVERIFY(!window->findChild<SaleReturnCheckOut *>());
+    QCOMPARE(counting.count("addSaleReturn"), 3);
+    QTest::keyClick(scan, Qt::Key_Escape);
+    QTRY_VERIFY(!window);
+
+    m_counter.logOut();
+    PrintProbe::setSpooler(nullptr);
+}
+
+void TestE2eReturn::memberBillWholeAndFreeReturnForAMember()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath("office"));
+    QVERIFY(bo::seedDemoSaleBills(office.office().databasePath()));
+    m_spooler = PrintFixture::installReceiptSpooler();
+    Sale *sale = m_counter.logIn(home, "store001");
+    QVERIFY(sale);
+    FilePeek db(office.office().databasePath());
+    const QString member = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d01");
+    const double balance = db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {member}).toDouble();
+
+    // The demo member bill, paid 12.00 in cash and 8.00 by WeChat Pay after 5.00 off the bill,
+    // comes back whole: the WeChat part goes to the member's stored value.
+    QPointer<AddSaleReturnBySale> window = openReturn(sale);
+    auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+    QTest::keyClicks(scan, "XSDEMO02");
+    QTest::keyClick(scan, Qt::Key_Return);
+    QCOMPARE(WidgetDriver::findIn<QPushButton>(window, "clientName")->text(), QStringLiteral("张敏"));
+    QCOMPARE(WidgetDriver::findIn<QLineEdit>(window, "discountRateOrAmt")->text(), QStringLiteral("5.00"));
+    QCOMPARE(WidgetDriver::findIn<QLabel>(window, "fareceAmt")->text(), QStringLiteral("20.00"));
+    QTest::keyClick(scan, Qt::Key_Space);
+    auto *dialog = window->findChild<SaleReturnCheckOut *>();
+    QVERIFY(dialog);
+    QCOMPARE(WidgetDriver::findIn<QLabel>(dialog, "txPayType1Title")->text(), QStringLiteral("储值卡"));
+    QCOMPARE(WidgetDriver::findIn<QLineEdit>(dialog, "txPayType1")->text(), QStringLiteral("8.00"));
+    QCOMPARE(WidgetDriver::findIn<QLineEdit>(dialog, "txPayType2")->text(), QStringLiteral("12.00"));
+    WidgetDriver::grab(window, Shots + "split_refund.png");
+    QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
+    QTRY_VERIFY(!window);
+    const QJsonObject booked =
+        StringUtil::QStringToQJson(db.value("SELECT return_json FROM sale_return ORDER BY create_date DESC").toString());
+    QCOMPARE(booked.value("payType").toString(), QStringLiteral("31"));
+    QCOMPARE(booked.value("PreAmt").toDouble(), 8.0);
+    QCOMPARE(booked.value("CashAmt").toDouble(), 12.0);
+    QCOMPARE(booked.value("FavAmt").toString(), QStringLiteral("5.00"));
+    double spread = 0;
+    for (const QJsonValue &line : booked.value("ProductList").toArray())
+        spread += line.toObject().value("AfterAmt").toDouble();
+    QCOMPARE(QString::number(spread, 'f', 2), QStringLiteral("20.00"));
+    QCOMPARE(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {member}).toDouble(), balance + 8);
+
+    // A free return for the member: a barcode, a scale label and a typed price, refunded to
+    // stored value.
+    window = openReturn(sale);
+    scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+    QTest::keyClick(scan, Qt::Key_F1);
+    auto *memberBox = WidgetDriver::findIn<QLineEdit>(window, "scanClient");
+    QTest::keyClicks(memberBox, "8800001");
+    QTest::keyClick(memberBox, Qt::Key_Return);
+    QCOMPARE(WidgetDriver::findIn<QPushButton>(window, "clientName")->text(), QStringLiteral("张敏"));
+    QTest::keyClicks(scan, Cola);
+    QTest::keyClick(scan, Qt::Key_Return);
+    scan->clear();   // the box keeps a code half a second
+    QTest::keyClicks(scan, "200032101250012256");
+    QTest::keyClick(scan, Qt::Key_Return);
+    auto *noCode = WidgetDriver::findIn<QLineEdit>(window, "noCodeCash");
+    QTest::keyClicks(noCode, "12.5");
+    QTest::keyClick(noCode, Qt::Key_Return);
+    const QAbstractItemModel *lines = WidgetDriver::findIn<QTableView>(window, "selectedProduct")->model();
+    QCOMPARE(lines->index(0, 1).data().toString(), Cola);
+    QCOMPARE(lines->index(1, 4).data().toString(), QStringLiteral("1.250"));
+    QCOMPARE(lines->index(2, 2).data().toString(), QStringLiteral("无码退货"));
+    QCOMPARE(lines->index(2, 6).data().toString(), QStringLiteral("88.00"));
+    WidgetDriver::grab(window, Shots + "free_return_member.png");
+    QTest::keyClick(scan, Qt::Key_Space);
+    dialog = window->findChild<SaleReturnCheckOut *>();
+    QVERIFY(dialog);
+    QCOMPARE(WidgetDriver::findIn<QLabel>(dialog, "txPayType1Title")->text(), QStringLiteral("储值卡"));
+    const double due = WidgetDriver::findIn<QLabel>(dialog, "FAReceAmt")->text().toDouble();
+    QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
+    QTRY_VERIFY(!window);
+    QCOMPARE(db.value("SELECT count(*) FROM sale_return WHERE sale_id = ''").toInt(), 1);
+    QCOMPARE(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {member}).toDouble(),
+             balance + 8 + due);
+    QCOMPARE(db.value("SELECT count(*) FROM return_line").toInt(), 2 + 3);
+
+    m_counter.logOut();
+    PrintProbe::setSpooler(nullptr);
+}
+
+QTEST_MAIN(TestE2eReturn)
+#include "tst_e2e_return.moc"

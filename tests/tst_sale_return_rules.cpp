@@ -1,0 +1,339 @@
+// The return's arithmetic without a window: line checks at count precision, the bill
+// discount and its keys, the spread of the discount over the lines, points, the refund
+// dialog's preset tenders, its short-refund rules, quick amounts and its record.
+#include "AppProperty.h"
+#include "Sale/CheckoutMath.h"
+#include "SaleReturn/SaleReturnRules.h"
+
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QtTest>
+
+using namespace SaleReturnRules;
+
+class TestSaleReturnRules : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { AppProperty::CountPlace = 3; }
+    void lineChecks_data();
+    void lineChecks();
+    void freeLineDiscountAndRateCap();
+    void discountKeys_data();
+    void discountKeys();
+    void spreadGivesTheRemainderToTheLargestLine();
+    void spreadAddsUpForAnyBill();
+    void points_data();
+    void points();
+    void presetTenders_data();
+    void presetTenders();
+    void shortRefunds_data();
+    void shortRefunds();
+    void quickAmountsAdd();
+    void refundRecord_data();
+    void refundRecord();
+    void refundDueRoundsLikeCheckout_data();
+    void refundDueRoundsLikeCheckout();
+};
+
+void TestSaleReturnRules::lineChecks_data()
+{
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("returnable");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("fine") << "3.000" << "9.00" << "3.00" << "3.000" << "";
+    QTest::newRow("weighed line back whole") << "1.234" << "9.00" << "3.00" << "1.234" << "";
+    QTest::newRow("a thousandth above") << "1.236" << "9.00" << "3.00" << "1.235" << "退货数量大于未退货数量";
+    QTest::newRow("one above") << "4.000" << "9.00" << "3.00" << "3.000" << "退货数量大于未退货数量";
+    QTest::newRow("free line, no cap") << "500.000" << "9.00" << "3.00" << "-1.000" << "";
+    QTest::newRow("no count") << "" << "9.00" << "3.00" << "3.000" << "数量不能为空";
+    QTest::newRow("no amount") << "1.000" << "" << "3.00" << "3.000" << "金额不能为空";
+    QTest::newRow("no price") << "1.000" << "9.00" << "" << "3.000" << "单价不能为空";
+    QTest::newRow("zero") << "0.000" << "0.00" << "3.00" << "3.000" << "数量必须大于0小于10亿";
+    QTest::newRow("a billion") << "1000000000" << "9.00" << "3.00" << "-1.000" << "数量必须大于0小于10亿";
+    QTest::newRow("just below a billion") << "999999999" << "9.00" << "3.00" << "-1.000" << "";
+}
+
+void TestSaleReturnRules::lineChecks()
+{
+    QFETCH(QString, count);
+    QFETCH(QString, amount);
+    QFETCH(QString, price);
+    QFETCH(QString, returnable);
+    QFETCH(QString, problem);
+    QCOMPARE(lineProblem({count, amount, price, returnable}), problem);
+}
+
+void TestSaleReturnRules::freeLineDiscountAndRateCap()
+{
+    QCOMPARE(freeLineDiscount(9, 10), QStringLiteral("90.00"));
+    QCOMPARE(freeLineDiscount(0, 0), QStringLiteral("100.00"));
+    QCOMPARE(cappedRate("120"), QStringLiteral("100"));
+    QCOMPARE(cappedRate("100.01"), QStringLiteral("100"));
+    QCOMPARE(cappedRate("90"), QStringLiteral("90"));
+    QCOMPARE(cappedRate(""), QString());
+}
+
+void TestSaleReturnRules::discountKeys_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<double>("refund");
+    QTest::addColumn<QJsonObject>("keys");
+    const double total = 100;
+    Q_UNUSED(total);
+    QTest::newRow("empty rate is none") << 0 << "" << 100.0
+                                        << QJsonObject{{"DiscountRate", 100}, {"DiscountAmt", 100}};
+    QTest::newRow("typed 0 stays 0") << 0 << "0" << 0.0 << QJsonObject{{"DiscountRate", 0}, {"DiscountAmt", 0}};
+    QTest::newRow("rate 90") << 0 << "90" << 90.0 << QJsonObject{{"DiscountRate", 90}, {"DiscountAmt", 90}};
+    QTest::newRow("rate above 100 is 100") << 0 << "150" << 100.0
+                                           << QJsonObject{{"DiscountRate", 100}, {"DiscountAmt", 100}};
+    QTest::newRow("amount 0") << 1 << "0" << 100.0 << QJsonObject{{"DiscountRate", 100}, {"DiscountAmt", 100}};
+    QTest::newRow("empty amount") << 1 << "" << 100.0 << QJsonObject{{"DiscountRate", 100}, {"DiscountAmt", 100}};
+    QTest::newRow("amount 10") << 1 << "10" << 90.0 << QJsonObject{{"FavAmt", "10.00"}, {"DiscountAmt", 90}};
+}
+
+void TestSaleReturnRules::discountKeys()
+{
+    QFETCH(int, type);
+    QFETCH(QString, box);
+    QFETCH(double, refund);
+    QFETCH(QJsonObject, keys);
+    QCOMPARE(refundDue(type, box, 100, 0), refund);
+    QJsonObject bill{{"FavAmt", "stale"}, {"DiscountRate", -1}};
+    writeDiscountKeys(billDiscount(type, box, 100), &bill);
+    QCOMPARE(bill, keys);
+    // The bill's full reduction comes off the refund too.
+    QCOMPARE(refundDue(type, box, 100, 10), refund - 10);
+}
+
+void TestSaleReturnRules::spreadGivesTheRemainderToTheLargestLine()
+{
+    QVector<SpreadLine> lines{{60, 1, 60}, {40, 1, 40}};
+    QCOMPARE(spreadDiscount(lines, 10, 100, 90), 0);
+    QCOMPARE(lines[0].afterAmt, 54.0);
+    QCOMPARE(lines[1].afterAmt, 36.0);
+    QCOMPARE(lines[1].discountAmt, 4.0);
+
+    QVector<SpreadLine> three{{10, 1, 10}, {10, 1, 10}, {10, 1, 10}};
+    QCOMPARE(spreadDiscount(three, 10, 30, 20), 0);
+    QCOMPARE(three[0].afterAmt, 6.66);
+    QCOMPARE(three[0].afterPrice, 6.66);
+    QCOMPARE(three[0].discountAmt, 3.34);
+    QCOMPARE(three[1].afterAmt, 6.67);
+    QVector<SpreadLine> none;
+    QCOMPARE(spreadDiscount(none, 10, 0, 0), -1);
+}
+
+void TestSaleReturnRules::spreadAddsUpForAnyBill()
+{
+    QRandomGenerator random(26);
+    for (int bill = 0; bill < 500; ++bill) {
+        QVector<SpreadLine> lines;
+        double total = 0;
+        const int n = 1 + random.bounded(6);
+        for (int i = 0; i < n; ++i) {
+            SpreadLine l;
+            l.returnPrice = CheckoutMath::money(0.5 + random.bounded(5000) / 100.0);
+            l.returnCount = 1 + random.bounded(5);
+            l.returnAmt = CheckoutMath::money(l.returnPrice * l.returnCount);
+            total += l.returnAmt;
+            lines.append(l);
+        }
+        const bool amount = random.bounded(2) == 0;
+        const BillDiscount d = amount ? billDiscount(1, moneyText(random.bounded(int(total * 100)) / 100.0), total)
+                                      : billDiscount(0, QString::number(random.bounded(101)), total);
+        spreadDiscount(lines, CheckoutMath::money(d.favAmount), total, d.discountAmt);
+        double sum = 0;
+        for (const SpreadLine &l : lines)
+            sum += l.afterAmt;
+        QVERIFY2(moneyText(sum) == moneyText(d.discountAmt),
+                 qPrintable(QStringLiteral("bill %1: %2 vs %3").arg(bill).arg(sum).arg(d.discountAmt)));
+    }
+}
+
+void TestSaleReturnRules::points_data()
+{
+    QTest::addColumn<double>("qualifying");
+    QTest::addColumn<double>("rule");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<double>("total");
+    QTest::addColumn<int>("points");
+    QTest::newRow("full reduction taken off before") << 90.0 << 10.0 << 0 << "" << 100.0 << 9;
+    QTest::newRow("rate 50") << 100.0 << 10.0 << 0 << "50" << 100.0 << 5;
+    QTest::newRow("amount share") << 100.0 << 10.0 << 1 << "20" << 100.0 << 8;
+    QTest::newRow("amount entry, total 0") << 0.0 << 10.0 << 1 << "5" << 0.0 << 0;
+    QTest::newRow("no rule") << 100.0 << 0.0 << 0 << "" << 100.0 << 0;
+    QTest::newRow("nothing qualifies") << 0.0 << 10.0 << 0 << "" << 100.0 << 0;
+}
+
+void TestSaleReturnRules::points()
+{
+    QFETCH(double, qualifying);
+    QFETCH(double, rule);
+    QFETCH(int, type);
+    QFETCH(QString, box);
+    QFETCH(double, total);
+    QFETCH(int, points);
+    QCOMPARE(returnPoints(qualifying, rule, billDiscount(type, box, total), total), points);
+}
+
+void TestSaleReturnRules::presetTenders_data()
+{
+    QTest::addColumn<QJsonObject>("request");
+    QTest::addColumn<bool>("member");
+    QTest::addColumn<QString>("tenders");   // chosen, in 3-1-2 order
+    QTest::addColumn<QString>("rows");      // row1/row2 amounts of shown rows
+    const QString id(36, QLatin1Char('a'));
+    const QJsonObject whole{{"isRelate", true}, {"AllBillReturn", true}, {"CashAmt", 30.0}, {"BankAmt", 20.0},
+                            {"PreAmt", 10.0}};
+    const auto with = [&](std::initializer_list<const char *> accounts) {
+        QJsonObject r = whole;
+        for (const char *a : accounts)
+            r.insert(QLatin1String(a), id);
+        return r;
+    };
+    QTest::newRow("whole, cash") << with({"CashAccountId"}) << false << "1" << "30.00|";
+    QTest::newRow("whole, bank card") << with({"BankAccountId"}) << false << "2" << "|20.00";
+    QTest::newRow("whole, stored value") << with({"PreAccountId"}) << true << "3" << "10.00|";
+    QTest::newRow("whole, cash and card") << with({"CashAccountId", "BankAccountId"}) << false << "12" << "30.00|20.00";
+    QTest::newRow("whole, stored value and cash") << with({"CashAccountId", "PreAccountId"}) << true << "31"
+                                                  << "10.00|30.00";
+    QTest::newRow("whole, stored value and card") << with({"BankAccountId", "PreAccountId"}) << true << "32"
+                                                  << "10.00|20.00";
+    QTest::newRow("whole, all three: as not whole, member") << with({"CashAccountId", "BankAccountId", "PreAccountId"})
+                                                           << true << "3" << "60.00|";
+    QTest::newRow("whole, all three: as not whole, guest") << with({"CashAccountId", "BankAccountId", "PreAccountId"})
+                                                          << false << "1" << "60.00|";
+    QTest::newRow("part, member") << QJsonObject{{"isRelate", true}, {"AllBillReturn", false}} << true << "3"
+                                  << "60.00|";
+    QTest::newRow("free, guest") << QJsonObject{{"isRelate", false}, {"AllBillReturn", true}} << false << "1"
+                                 << "60.00|";
+}
+
+void TestSaleReturnRules::presetTenders()
+{
+    QFETCH(QJsonObject, request);
+    QFETCH(bool, member);
+    QFETCH(QString, tenders);
+    QFETCH(QString, rows);
+    const Preset p = SaleReturnRules::presetTenders(request, 60, member, 1);
+    QCOMPARE(payTypeDigits(p.valueCard, p.cash, p.bank), tenders);
+    QCOMPARE((p.row1Shown ? moneyText(p.row1) : QString()) + "|" + (p.row2Shown ? moneyText(p.row2) : QString()), rows);
+    QCOMPARE(p.groupPay, tenders.size() == 2);
+}
+
+void TestSaleReturnRules::shortRefunds_data()
+{
+    QTest::addColumn<double>("actual");
+    QTest::addColumn<int>("allowArrears");
+    QTest::addColumn<QString>("client");
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<double>("balance");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("whole") << 100.0 << 0 << "" << true << 0.0 << "";
+    QTest::newRow("short, guest") << 95.0 << 1 << "" << true << 0.0 << "【提醒内容】实退金额小于应退金额，不允许结算。";
+    QTest::newRow("short, not allowed") << 95.0 << 0 << "c" << true << 0.0
+                                        << "【提醒内容】实退金额小于应退金额，不允许结算。";
+    QTest::newRow("short, offline") << 95.0 << 1 << "c" << false << 0.0
+                                    << "【提醒内容】网络异常时，实退金额不能小于应退金额。";
+    QTest::newRow("short, balance 0") << 95.0 << 1 << "c" << true << 0.0 << "";
+    QTest::newRow("short within arrears") << 95.0 << 1 << "c" << true << -10.0 << "";
+    QTest::newRow("short beyond arrears") << 85.0 << 1 << "c" << true << -10.0
+                                          << "【提醒内容】该客户的应收欠款将出现负值的情况，不能结算。";
+}
+
+void TestSaleReturnRules::shortRefunds()
+{
+    QFETCH(double, actual);
+    QFETCH(int, allowArrears);
+    QFETCH(QString, client);
+    QFETCH(bool, online);
+    QFETCH(double, balance);
+    QFETCH(QString, refusal);
+    QCOMPARE(shortfallRefusal(100, actual, allowArrears, client, online, balance), refusal);
+}
+
+void TestSaleReturnRules::quickAmountsAdd()
+{
+    QCOMPARE(quickAmount("95.00", 50), QStringLiteral("145.00"));
+    QCOMPARE(quickAmount("95", 50), QStringLiteral("145.00"));
+    QCOMPARE(quickAmount("", 100), QStringLiteral("100.00"));
+    QCOMPARE(quickAmount("abc", 300), QStringLiteral("300.00"));
+}
+
+void TestSaleReturnRules::refundRecord_data()
+{
+    QTest::addColumn<QString>("tenders");
+    QTest::addColumn<double>("row1");
+    QTest::addColumn<double>("row2");
+    QTest::addColumn<QJsonObject>("expected");
+    QTest::newRow("cash with change") << "1" << 120.0 << 0.0
+                                      << QJsonObject{{"payType", "1"}, {"CashAmt", 100}, {"BankAmt", 0},
+                                                     {"ReceAmt", 100}, {"GivechangeAmt", 20}};
+    QTest::newRow("stored value then cash") << "31" << 60.0 << 40.0
+                                            << QJsonObject{{"payType", "31"}, {"PreAmt", 60}, {"CashAmt", 40},
+                                                           {"BankAmt", 0}, {"ReceAmt", 100}, {"GivechangeAmt", 0}};
+    QTest::newRow("cash and card") << "12" << 30.0 << 70.0
+                                   << QJsonObject{{"payType", "12"}, {"CashAmt", 30}, {"BankAmt", 70},
+                                                  {"ReceAmt", 100}, {"GivechangeAmt", 0}};
+    QTest::newRow("short for a member") << "1" << 95.0 << 0.0
+                                        << QJsonObject{{"payType", "1"}, {"CashAmt", 95}, {"BankAmt", 0},
+                                                       {"ReceAmt", 95}, {"GivechangeAmt", -5}};
+}
+
+void TestSaleReturnRules::refundRecord()
+{
+    QFETCH(QString, tenders);
+    QFETCH(double, row1);
+    QFETCH(double, row2);
+    QFETCH(QJsonObject, expected);
+    RefundInputs in;
+    in.valueCard = tenders.contains('3');
+    in.cash = tenders.contains('1');
+    in.bank = tenders.contains('2');
+    in.row1 = row1;
+    in.row2 = row2;
+    in.due = 100;
+    const CheckoutMath::Totals t = CheckoutMath::totals(row1, row2, 100);
+    in.received = t.total;
+    in.change = t.change;
+    in.balance = 7;
+    const QJsonObject record = SaleReturnRules::refundRecord(in);
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        QVERIFY2(record.value(it.key()).toVariant() == it.value().toVariant(),
+                 qPrintable(it.key() + ": " + record.value(it.key()).toVariant().toString()));
+    QCOMPARE(record.value("ClientRemainAmt").toDouble(), 7.0);
+    QCOMPARE(record.contains("RemainPreAmt"), in.valueCard);
+    QCOMPARE(record.value("FAReceAmt").toDouble(), 100.0);
+}
+
+void TestSaleReturnRules::refundDueRoundsLikeCheckout_data()
+{
+    QTest::addColumn<int>("fraction");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<double>("difference");
+    QTest::newRow("-1 as 1") << -1 << "12.56" << 0.0;
+    QTest::newRow("1") << 1 << "12.56" << 0.0;
+    QTest::newRow("2") << 2 << "12.00" << -0.56;
+    QTest::newRow("3") << 3 << "12.50" << -0.06;
+    QTest::newRow("4") << 4 << "13.00" << 0.44;
+    QTest::newRow("5") << 5 << "12.60" << 0.04;
+    QTest::newRow("6") << 6 << "12.56" << 0.0;
+}
+
+void TestSaleReturnRules::refundDueRoundsLikeCheckout()
+{
+    QFETCH(int, fraction);
+    QFETCH(QString, shown);
+    QFETCH(double, difference);
+    const CheckoutMath::Rounded r = CheckoutMath::roundReceivable("12.56", CheckoutMath::effectiveFraction(fraction));
+    QCOMPARE(r.shown, shown);
+    QCOMPARE(moneyText(r.fractionAmt), moneyText(difference));
+}
+
+QTEST_MAIN(TestSaleReturnRules)
+#include "tst_sale_return_rules.moc"

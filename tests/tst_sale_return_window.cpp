@@ -1,0 +1,373 @@
+// The return window against a scripted back office, counting what it asks: a save that did
+// not get through is kept and sent again under its key (a killed run sends it once at the
+// next start), the bill picker with its return icons and keys, the free return's merges
+// and typed prices, the modes and their keys.
+#include "BillStateIconDelegate.h"
+#include "Sale/PendingBills.h"
+#include "SaleCounter.h"
+#include "SaleReturn/AddSaleReturnBySale.h"
+#include "SaleReturn/SaleReturnCheckOut.h"
+#include "SaleReturn/SelectSaleList.h"
+#include "WidgetDriver.h"
+
+#include <QAbstractItemModel>
+#include <QDir>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+const QString Shots = QStringLiteral("/work/shots/returns26/");
+
+QJsonObject bill(const QString &id, const QString &no, const QString &state)
+{
+    return QJsonObject{{"SaleId", id}, {"SaleNo", no}, {"SaleDate", "2026-12-10"}, {"StrProductName", "可乐 550ml"},
+                       {"FAReceAmt", 9}, {"BillState", state}};
+}
+
+QJsonObject saleDetail()
+{
+    const QJsonObject line{{"Id", "line-1"}, {"ProductId", "p-cola"}, {"UnitId", "u-cola"}, {"BarCode", "690"},
+                           {"ProductName", "可乐"}, {"UnitName", "瓶"}, {"UnitRatio", 0}, {"MainName", ""},
+                           {"SalePrice", 3}, {"DiscountRate", 100}, {"DiscountPrice", 3}, {"DiscountAmt", 0},
+                           {"SaleCount", 3}, {"NoReturnCount", 3}, {"FavType", 0}, {"PointRule", 10}};
+    return QJsonObject{{"SaleId", "s-1"}, {"SaleNo", "XS1"}, {"ClientId", ""}, {"FullReduAmt", 0}, {"FavAmt", 0},
+                       {"DiscountRate", 100}, {"CashAmt", 9}, {"BankAmt", 0}, {"PreAmt", 0}, {"FractionAmt", 0},
+                       {"CashAccountId", QString(36, 'c')}, {"ProductList", QJsonArray{line}}};
+}
+
+// A window over a host of the selling window's size, as the selling window opens it.
+struct Host {
+    QWidget widget;
+    QPointer<AddSaleReturnBySale> window;
+    Host()
+    {
+        widget.resize(1024, 768);
+        widget.show();
+        QApplication::setActiveWindow(&widget);
+        window = new AddSaleReturnBySale(QString(), &widget);
+        window->show();
+    }
+    QLineEdit *scan() { return WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo"); }
+    const QAbstractItemModel *lines() { return WidgetDriver::findIn<QTableView>(window, "selectedProduct")->model(); }
+};
+
+} // namespace
+
+class TestSaleReturnWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void failedSaveIsKeptAndSentUnderOneKey_data();
+    void failedSaveIsKeptAndSentUnderOneKey();
+    void killedRunSendsTheKeptReturnOnceAtTheNextStart();
+    void keptReturnBlocksTheBillUntilSent();
+    void pickerShowsReturnIconsAndRefusesWholeReturns();
+    void chainEdition();
+    void marksRemovalsKeysAndTheDiscountTip();
+    void freeReturnMergesScansAndTakesTypedPrices();
+};
+
+void TestSaleReturnWindow::failedSaveIsKeptAndSentUnderOneKey_data()
+{
+    QTest::addColumn<QString>("reply");     // "throw": the broker throws
+    QTest::addColumn<bool>("sameKey");      // the next attempt posts the same return
+    QTest::newRow("text false") << R"({"IsSuccess":"false","Message":"库存已结账"})" << false;
+    QTest::newRow("JSON true") << R"({"IsSuccess":true,"Data":{"ReturnNo":"X"}})" << true;
+    QTest::newRow("unreadable") << "<html>502 Bad Gateway</html>" << true;
+    QTest::newRow("thrown") << "throw" << true;
+}
+
+void TestSaleReturnWindow::failedSaveIsKeptAndSentUnderOneKey()
+{
+    QFETCH(QString, reply);
+    QFETCH(bool, sameKey);
+    SaleCounter counter;
+    counter.office.onSuccess("querySaleListForReturn", QJsonArray{bill("s-1", "XS1", "")});
+    counter.office.onSuccess("querySaleDetail", saleDetail());
+    counter.office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
+    int failures = 1;
+    counter.office.onCall("addSaleReturn", [&](const ScriptedBackOffice::Request &) -> QString {
+        if (failures-- > 0) {
+            if (reply == "throw")
+                throw QStringLiteral("connection reset");
+            return reply;
+        }
+        return R"({"IsSuccess":"true","Data":{"ReturnNo":"TH1","CreateDate":"2026-12-13","ReturnId":"r-1","ReturnDate":"2026-12-13T10:00:00"}})";
+    });
+    Host host;
+    QTest::keyClicks(host.scan(), "XS1");
+    QTest::keyClick(host.scan(), Qt::Key_Return);
+    QCOMPARE(host.lines()->index(0, 4).data().toString(), QStringLiteral("3.000"));
+    QTest::keyClick(host.scan(), Qt::Key_Space);
+    auto *dialog = host.window->findChild<SaleReturnCheckOut *>();
+    QVERIFY(dialog);
+    auto *cash = WidgetDriver::findIn<QLineEdit>(dialog, "txPayType1");
+    QCOMPARE(cash->text(), QStringLiteral("9.00"));   // the whole bill as it was paid
+    QTest::keyClick(cash, Qt::Key_Return);
+    QVERIFY(host.window);
+    QCOMPARE(counter.office.count("addSaleReturn"), 1);
+    QCOMPARE(QApplication::focusWidget(), cash);
+    QVERIFY(counter.dialogs.banners.last().second.startsWith(QStringLiteral("新增销售退货失败")));
+    const QString firstKey = counter.office.requestsFor("addSaleReturn").first().paramsObject().value("ClientBillKey").toString();
+    QVERIFY(!firstKey.isEmpty());
+    QCOMPARE(PendingBills().count(), sameKey ? 1 : 0);
+
+    // Space where the focus is now: the second attempt, and the window goes; a confirmation
+    // on its heels posts nothing more.
+    QTest::keyClick(cash, Qt::Key_Space);
+    QTest::keyClick(cash, Qt::Key_Return);
+    QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
+    QTRY_VERIFY(!host.window);
+    QCOMPARE(counter.office.count("addSaleReturn"), 2);
+    const QString secondKey = counter.office.requestsFor("addSaleReturn").last().paramsObject().value("ClientBillKey").toString();
+    QCOMPARE(secondKey == firstKey, sameKey);
+    QCOMPARE(PendingBills().count(), 0);
+}
+
+void TestSaleReturnWindow::killedRunSendsTheKeptReturnOnceAtTheNextStart()
+{
+    SaleCounter counter;
+    counter.office.onSuccess("querySaleListForReturn", QJsonArray{bill("s-1", "XS1", "")});
+    counter.office.onSuccess("querySaleDetail", saleDetail());
+    counter.office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
+    counter.office.onText("addSaleReturn", "<html>502 Bad Gateway</html>");
+    {
+        Host host;
+        QTest::keyClicks(host.scan(), "XS1");
+        QTest::keyClick(host.scan(), Qt::Key_Return);
+        QTest::keyClick(host.scan(), Qt::Key_Space);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(counter.office.count("addSaleReturn"), 1);
+        // The run ends here, the cashier decided nothing.
+        delete host.window;
+    }
+    counter.office.onSuccess("addSaleReturn", QJsonObject{{"ReturnNo", "TH1"}, {"ReturnId", "r-1"}});
+    const QString key = counter.office.requestsFor("addSaleReturn").first().paramsObject().value("ClientBillKey").toString();
+    PendingBills next;
+    QCOMPARE(next.releaseOpen(), 1);
+    QCOMPARE(next.postPending().sent, 1);
+    QCOMPARE(next.postPending().sent, 0);
+    QCOMPARE(counter.office.count("addSaleReturn"), 2);
+    QCOMPARE(counter.office.requestsFor("addSaleReturn").last().paramsObject().value("ClientBillKey").toString(), key);
+    QCOMPARE(counter.office.requestsFor("addSaleReturn").last().route, QStringLiteral("SaleReturn/AddSaleReturn"));
+}
+
+void TestSaleReturnWindow::pickerShowsReturnIconsAndRefusesWholeReturns()
+{
+    QDir().mkpath(Shots);
+    SaleCounter counter;
+    counter.office.onSuccess("querySaleListForReturn",
+                             QJsonArray{bill("s-1", "XS1", ""), bill("s-2", "XS1", "1"), bill("s-3", "XS1", "2")});
+    counter.office.onSuccess("querySaleDetail", saleDetail());
+    counter.office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
+    Host host;
+    QTest::keyClicks(host.scan(), "XS1");
+    QTest::keyClick(host.scan(), Qt::Key_Return);
+    auto *picker = host.window->findChild<SelectSaleList *>();
+    QVERIFY(picker);
+    auto *table = WidgetDriver::findIn<QTableView>(picker, "saleListTableView");
+    auto *delegate = dynamic_cast<BillStateIconDelegate *>(table->itemDelegate());
+    QVERIFY(delegate);
+    QCOMPARE(delegate->parent(), table);
+    QCOMPARE(WidgetDriver::findIn<QLabel>(picker, "saleListNumber")->text(), QStringLiteral("3"));
+    QVERIFY(WidgetDriver::findIn<QWidget>(picker, "widget_3")->isHidden());   // a search by number
+    QCOMPARE(table->model()->rowCount(), 9);
+    WidgetDriver::grab(host.window, Shots + "bill_picker_icons.png");
+
+    // A wholly returned bill is refused; the picker stays.
+    table->setCurrentIndex(table->model()->index(2, 0));
+    QTest::keyClick(picker, Qt::Key_Return);
+    QVERIFY(counter.dialogs.hasBanner(2, QStringLiteral("该单据已全部退货")));
+    QVERIFY(host.window->findChild<SelectSaleList *>());
+    QCOMPARE(counter.office.count("querySaleDetail"), 0);
+    // Tab from the table to "加入"; Down back to the table, one row on.
+    table->setCurrentIndex(table->model()->index(0, 0));
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), WidgetDriver::findIn<QWidget>(picker, "addSaleBill"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(table->currentIndex().row(), 1);
+    // The partly returned bill can be chosen.
+    QPointer<SelectSaleList> alive(picker);
+    QTest::keyClick(picker, Qt::Key_Return);
+    QTRY_VERIFY(!alive);
+    QCOMPARE(counter.office.requestsFor("querySaleDetail").first().paramsObject().value("SaleId").toString(),
+             QStringLiteral("s-2"));
+    QCOMPARE(host.lines()->index(0, 2).data().toString(), QStringLiteral("可乐"));
+}
+
+void TestSaleReturnWindow::freeReturnMergesScansAndTakesTypedPrices()
+{
+    SaleCounter counter;
+    const QJsonObject cola{{"ProductId", "p-cola"}, {"UnitId", "u-cola"}, {"BarCode", "690"},
+                           {"ProductName", "可乐"}, {"UnitName", "瓶"}, {"ProductSalePrice", 3},
+                           {"UnitRatio", 0}};
+    counter.office.onSuccess("queryProductByBarCode", QJsonArray{cola});
+    counter.office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
+    Host host;
+    QTest::keyClick(host.scan(), Qt::Key_F1);
+    QCOMPARE(host.scan()->placeholderText(), QStringLiteral("扫描条形码"));
+    QVERIFY(!WidgetDriver::findIn<QWidget>(host.window, "noCodeArea")->isHidden());
+    for (int i = 0; i < 2; ++i) {
+        host.scan()->setText("690");
+        QTest::keyClick(host.scan(), Qt::Key_Return);
+    }
+    QCOMPARE(host.lines()->index(0, 4).data().toString(), QStringLiteral("2.000"));
+    QCOMPARE(host.lines()->index(0, 16).data().toString(), QStringLiteral("-1.000"));
+    QCOMPARE(host.lines()->index(1, 10).data().toString(), QString());
+    QCOMPARE(counter.office.count("queryProductByBarCode"), 2);
+
+    // A typed price on the no-code product; a price of 0 is not discounted.
+    auto *noCode = WidgetDriver::findIn<QLineEdit>(host.window, "noCodeCash");
+    noCode->setText("12.5");
+    QTest::keyClick(noCode, Qt::Key_Return);
+    QCOMPARE(host.lines()->index(1, 2).data().toString(), QStringLiteral("无码退货"));
+    QCOMPARE(host.lines()->index(1, 5).data().toString(), QStringLiteral("12.50"));
+    QCOMPARE(host.lines()->index(1, 11).data().toString(), QStringLiteral("00000000-0000-0000-0000-000000000000"));
+    noCode->setText("0");
+    QTest::keyClick(noCode, Qt::Key_Return);
+    QCOMPARE(host.lines()->index(2, 6).data().toString(), QStringLiteral("100.00"));
+    QCOMPARE(WidgetDriver::findIn<QLabel>(host.window, "fareceAmt")->text(), QStringLiteral("18.50"));
+    WidgetDriver::grab(host.window, Shots + "free_return.png");
+
+    // A rate above 100 does not stand in the box.
+    auto *rate = WidgetDriver::findIn<QLineEdit>(host.window, "discountRateOrAmt");
+    rate->setText("150");
+    QCOMPARE(rate->text(), QStringLiteral("100"));
+    rate->setText("50");
+    QCOMPARE(WidgetDriver::findIn<QLabel>(host.window, "fareceAmt")->text(), QStringLiteral("9.25"));
+
+    // F1 with lines asks; "no" keeps everything.
+    counter.dialogs.queueConfirmAnswer(0);
+    QTest::keyClick(host.scan(), Qt::Key_F1);
+    QCOMPARE(host.lines()->index(0, 4).data().toString(), QStringLiteral("2.000"));
+    counter.dialogs.queueConfirmAnswer(1);
+    QTest::keyClick(host.scan(), Qt::Key_F1);
+    QCOMPARE(host.lines()->index(0, 10).data().toString(), QString());
+    QCOMPARE(host.scan()->placeholderText(), QStringLiteral("输入销售单编号"));
+}
+
+void TestSaleReturnWindow::keptReturnBlocksTheBillUntilSent()
+{
+    SaleCounter counter;
+    counter.office.onSuccess("querySaleListForReturn", QJsonArray{bill("s-1", "XS1", "")});
+    counter.office.onSuccess("querySaleDetail", saleDetail());
+    counter.office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
+    counter.office.onText("addSaleReturn", "");
+    AppProperty::UserPerm = QJsonArray{QStringLiteral("SaleReturn")};
+    Host host;
+    QTest::keyClicks(host.scan(), "XS1");
+    QTest::keyClick(host.scan(), Qt::Key_Return);
+    QTest::keyClick(host.scan(), Qt::Key_Space);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // The cashier leaves the dialog and the window, and keeps the return for sending.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    counter.dialogs.queueConfirmAnswer(1);
+    QTest::keyClick(host.scan(), Qt::Key_Escape);
+    QVERIFY(!counter.dialogs.confirms.isEmpty());
+    QVERIFY(counter.dialogs.confirms.first().startsWith(QStringLiteral("本次退货保存未成功")));
+    QTRY_VERIFY(!host.window);
+    QCOMPARE(PendingBills().entries(PendingBills::State::Waiting).size(), 1);
+
+    Host again;
+    QTest::keyClicks(again.scan(), "XS1");
+    QTest::keyClick(again.scan(), Qt::Key_Return);
+    QVERIFY(counter.dialogs.hasBanner(2, QStringLiteral("该单据有未上传的退货单，请待上传后再退货")));
+    QCOMPARE(counter.office.count("querySaleDetail"), 1);
+    QCOMPARE(again.lines()->index(0, 10).data().toString(), QString());
+}
+
+void TestSaleReturnWindow::chainEdition()
+{
+    SaleCounter counter(QStringLiteral("1"));
+    counter.office.onSuccess("querySaleListForReturn", QJsonArray{bill("s-1", "XS1", "")});
+    counter.office.onSuccess("querySaleDetail", saleDetail());
+    counter.office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
+    Host host;
+    QTest::keyClicks(host.scan(), "XS1");
+    QTest::keyClick(host.scan(), Qt::Key_Return);
+    QVERIFY(WidgetDriver::findIn<QTableView>(host.window, "selectedProduct")->isColumnHidden(3));
+    WidgetDriver::grab(host.window, Shots + "chain_return_window.png");
+    QTest::keyClick(host.scan(), Qt::Key_Space);
+    auto *dialog = host.window->findChild<SaleReturnCheckOut *>();
+    QVERIFY(dialog);
+    QVERIFY(WidgetDriver::findIn<QWidget>(dialog, "pb_ValueCard")->isHidden());
+    WidgetDriver::grab(host.window, Shots + "chain_refund_dialog.png");
+}
+
+void TestSaleReturnWindow::marksRemovalsKeysAndTheDiscountTip()
+{
+    SaleCounter counter;
+    QJsonObject detail = saleDetail();
+    QJsonArray lines;
+    for (int i = 0; i < 3; ++i) {
+        QJsonObject line = detail.value("ProductList").toArray().first().toObject();
+        line.insert("Id", QStringLiteral("line-%1").arg(i));
+        line.insert("ProductId", QStringLiteral("p-%1").arg(i));
+        line.insert("ProductName", QStringLiteral("商品%1").arg(i));
+        lines.append(line);
+    }
+    detail.insert("ProductList", lines);
+    detail.insert("FavAmt", 5);
+    counter.office.onSuccess("querySaleListForReturn", QJsonArray{bill("s-1", "XS1", "")});
+    counter.office.onSuccess("querySaleDetail", detail);
+    counter.office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
+    Host host;
+    QTest::keyClicks(host.scan(), "XS1");
+    QTest::keyClick(host.scan(), Qt::Key_Return);
+    auto *box = WidgetDriver::findIn<QLineEdit>(host.window, "discountRateOrAmt");
+    auto *due = WidgetDriver::findIn<QLabel>(host.window, "fareceAmt");
+    QCOMPARE(box->text(), QStringLiteral("5.00"));
+    QCOMPARE(box->placeholderText(), QStringLiteral("输入整单优惠"));
+    QCOMPARE(due->text(), QStringLiteral("22.00"));
+
+    // Up from the first line wraps to the last, Down from the last to the first.
+    auto *table = WidgetDriver::findIn<QTableView>(host.window, "selectedProduct");
+    table->setCurrentIndex(table->model()->index(0, 0));
+    QTest::keyClick(host.scan(), Qt::Key_Up);
+    QCOMPARE(table->currentIndex().row(), 2);
+    QTest::keyClick(host.scan(), Qt::Key_Down);
+    QCOMPARE(table->currentIndex().row(), 0);
+    QTest::keyClick(host.scan(), Qt::Key_H, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("scanClient"));
+
+    // Marks: a click on the mark column marks the line and lets the marked lines go.
+    auto *batch = WidgetDriver::findIn<QPushButton>(host.window, "batchRemove");
+    QVERIFY(!batch->isEnabled());
+    const QRect mark = table->visualRect(table->model()->index(1, 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, mark.center());
+    QCOMPARE(table->model()->index(1, 15).data().toString(), QStringLiteral("1"));
+    QVERIFY(batch->isEnabled());
+    // Mark all, then all again: every mark goes.
+    QVERIFY(WidgetDriver::click(host.window, "allSelect"));
+    QVERIFY(WidgetDriver::click(host.window, "allSelect"));
+    QCOMPARE(table->model()->index(0, 15).data().toString(), QStringLiteral("0"));
+    QVERIFY(!batch->isEnabled());
+    counter.dialogs.clear();
+    batch->setEnabled(true);
+    QVERIFY(WidgetDriver::click(host.window, "batchRemove"));
+    QVERIFY(counter.dialogs.hasBanner(2, QStringLiteral("请至少选择一个商品")));
+    QCOMPARE(table->model()->index(2, 10).data().toString(), QStringLiteral("p-2"));
+
+    // Removing a line of a bill with a discount amount drops the amount once, with the tip.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, mark.center());
+    QVERIFY(WidgetDriver::click(host.window, "batchRemove"));
+    QCOMPARE(table->model()->index(1, 10).data().toString(), QStringLiteral("p-2"));
+    QCOMPARE(table->model()->index(2, 10).data().toString(), QString());
+    QCOMPARE(box->text(), QStringLiteral("0.00"));
+    QCOMPARE(due->text(), QStringLiteral("18.00"));
+    QCOMPARE(table->model()->rowCount(), 10);
+    // Ctrl+Delete clears the lines; the amount box goes back to a rate only by removal.
+    QTest::keyClick(host.scan(), Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(table->model()->index(0, 10).data().toString(), QString());
+    QCOMPARE(due->text(), QStringLiteral("0.00"));
+}
+
+QTEST_MAIN(TestSaleReturnWindow)
+#include "tst_sale_return_window.moc"
