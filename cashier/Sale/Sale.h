@@ -59,7 +59,8 @@ struct BillFigures;
 // removing lines), Sale_keys.cpp (shortcut keys, input filter, toolbar commands),
 // Sale_hangup.cpp (parking a bill and taking it back), Sale_cart.cpp (cart lines, their recalculation, the
 // bill's totals and whole-bill discount), Sale_promotion.cpp (gift activities, re-pricing,
-// full reductions and coupons), Sale_checkout.cpp (the hand-off to the
+// full reductions and coupons), Sale_commands.cpp (the secondary commands and the windows
+// they open), Sale_checkout.cpp (the hand-off to the
 // settlement dialog, saving the bill and the reprint), Sale_ledger.cpp (the bill whose
 // save did not get through, the kept bills sent in the background, the coupons a saved
 // bill used and earned), Sale_display.cpp (the customer display: the second monitor, its
@@ -129,6 +130,8 @@ private slots:
     void tableDataChanged(QModelIndex topLeft, QModelIndex bottomRight);
     void discountChange(QString text);
     void on_billDiscount_clicked();
+    // The stock shown for products a return took back (the return window's answer).
+    void slot_update_return(QJsonArray returned);
 
     // Commands of the toolbar and the shortcut keys (Sale_keys.cpp). Those whose windows
     // are not part of the program yet keep their guards and open nothing.
