@@ -22,6 +22,7 @@ class Sale;
 class CheckUpdateData;
 class Checkout;
 class CouponOnline;
+class GoodsNoticeTip;
 class KeptBillsSender;
 class ParkedBill;
 class PendingBills;
@@ -79,6 +80,8 @@ public:
 signals:
     // One customer-display message for the sale screen of the second monitor.
     void signal_infoToScreen(QJsonObject);
+    // A poll found new goods notices: an open notices window reloads.
+    void sig_SendGoodsNotice();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -102,6 +105,9 @@ private slots:
     void slot_checkIsReset();
     void slot_closeTimer();
     void slot_ShiftSuccess();
+    // The goods-notice poll's tick and the badge emptied (Sale_polling.cpp).
+    void timerDown();
+    void hidNoticeCountMark();
 
     // Barcode entry and adding to the cart (Sale_scan.cpp).
     void on_scanBarcode_returnPressed();
@@ -210,6 +216,9 @@ private:
 
     // Polling helpers.
     void checkSystemDate();
+    // One goods-notice poll: the badge, the reminder and the stamp of the next poll.
+    void queryGoodsNoticeTip();
+    void showGoodsNoticeTip(int count, QString billNo, QString time, int busiType);
     void showSobStateAlert();
     // Ends the cashier's work after a reset of the account set on the back office.
     void resetAndRestart();
@@ -378,6 +387,8 @@ private:
     bool swappingHungBill = false;
     int allowNegativeInventory = 0;
     QTimer *goodsNoticeTimer = nullptr;
+    // The goods-notice reminder on screen; null once it has gone.
+    QPointer<GoodsNoticeTip> noticeTip;
     QTimer *synchTimer = nullptr;
     QTimer *checkUpdateTimer = nullptr;
     QTimer *sobStateTimer = nullptr;

@@ -17,6 +17,7 @@ int SaleTimers::interval(Kind kind)
     case UpdateCheck:
     case SobStateCheck:
     case OtherScreenCheck:
+    case GoodsNoticeCheck:
         return 5000;
     case ResetCheck:
         return 2000;

@@ -24,6 +24,7 @@ public:
         SobStateCheck,      // the account set's state and version
         ResetCheck,         // a reset of the account set on the back office
         OtherScreenCheck,   // the customer's monitor came or went
+        GoodsNoticeCheck,   // new goods notices for the store
     };
 
     static int interval(Kind kind);

@@ -6,7 +6,10 @@
 
 #include "AppProperty.h"
 #include "Common.h"
+#include "GoodsNotice/GoodsNotices.h"
+#include "Report/SaleReportForm.h"
 #include "SaleReturn/AddSaleReturnBySale.h"
+#include "Shift/UserShift.h"
 
 #include <QLineEdit>
 
@@ -33,4 +36,48 @@ void Sale::on_saleReturn_clicked()
     returnWindow->show();
     if (auto *scan = returnWindow->findChild<QLineEdit *>(QStringLiteral("scanBarcodeOrBillNo")))
         scan->setFocus(Qt::OtherFocusReason);
+}
+
+void Sale::on_querySale_clicked()
+{
+    if (!Common::isPermByCode(AppProperty::QuerySale)) {
+        refuse(this, ui->scanBarcode);
+        return;
+    }
+    auto *query = new SaleReportForm(this);
+    query->setFocus(Qt::OtherFocusReason);
+    query->show();
+}
+
+void Sale::on_goodsNotice_clicked()
+{
+    if (!Common::isPermByCode(AppProperty::GoodsConfirm)) {
+        refuse(this, ui->scanBarcode);
+        return;
+    }
+    auto *notices = new GoodsNotices(this);
+    AppProperty::GoodsNotice = notices;
+    connect(notices, &GoodsNotices::overBuyNotice, this, &Sale::hidNoticeCountMark);
+    connect(this, &Sale::sig_SendGoodsNotice, notices, &GoodsNotices::updataNoticeList);
+    notices->setFocus(Qt::OtherFocusReason);
+    notices->show();
+    hidNoticeCountMark();
+}
+
+void Sale::on_userShift_clicked()
+{
+    // The cart comes first, also for a cashier who may not sell.
+    if (rowCount > 0) {
+        Common::banner(2, QStringLiteral("还有商品未结算，不能交班！"), this);
+        ui->scanBarcode->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (!Common::isPermByCode(AppProperty::Sale)) {
+        refuse(this, ui->scanBarcode);
+        return;
+    }
+    auto *shift = new UserShift(QStringLiteral("0"), this);
+    connect(shift, &UserShift::shiftSuccess, this, &Sale::slot_ShiftSuccess);
+    shift->show();
+    shift->setFocus(Qt::OtherFocusReason);
 }

@@ -187,7 +187,4 @@ void Sale::on_queryProduct_clicked()
 }
 
 // Windows that come with their own work: until then the command does nothing.
-void Sale::on_querySale_clicked() {}
-void Sale::on_goodsNotice_clicked() {}
-void Sale::on_userShift_clicked() {}
 void Sale::showShortCutsForm() {}
