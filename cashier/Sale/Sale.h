@@ -22,6 +22,8 @@ class Sale;
 class CheckUpdateData;
 class Checkout;
 class CouponOnline;
+class SetUpForm;
+class ShortCutsForm;
 class GoodsNoticeTip;
 class KeptBillsSender;
 class ParkedBill;
@@ -152,7 +154,20 @@ private slots:
     void directQuDan();
     void swapQuDan();
     void on_userShift_clicked();
+    // The help of the shortcut keys, the first-login help with the wizard, the wizard's
+    // button, the lock screen, the cash drawer, the settings window (menu "设置" and the
+    // store name), the drop-down menu and the close box (Sale_commands.cpp).
     void showShortCutsForm();
+    void shortCutsFormIsClose();
+    void timerShowKeyForm();
+    void on_pb_newwizard_clicked();
+    void on_lockScreen_clicked();
+    void changeLockScreenState();
+    void openCash_slot();
+    void on_set_clicked();
+    void on_pbCompanyName_clicked();
+    void on_pbDropDown_clicked();
+    void on_close_clicked();
 
     // Clicks on the cart, the line editor's answer and removing lines (Sale_lines.cpp).
     void tableClick(QModelIndex index);
@@ -213,6 +228,12 @@ private:
     // Cart table geometry.
     void setTableColumnWidth(double width);
     void scrollTableRows();
+
+    // The account set is open for business (its state "1").
+    static bool accountSetOpen();
+    // The settings window's answers: display changes, new shortcut keys, the timers stopped
+    // before the local data goes.
+    void wireSettings(SetUpForm *settings);
 
     // Polling helpers.
     void checkSystemDate();
@@ -399,6 +420,8 @@ private:
     int balanceType = 1;
     int defaultProductEditSelect = 0;
     bool shortCutsFormOpen = false;
+    // The last shortcut help opened (it deletes itself).
+    QPointer<ShortCutsForm> shortCutsForm;
     bool isAllowDiscount = true;
     double memberDiscountRate = 100.0;
     // The member area shows the member-store layout (balance and top-up button); the form

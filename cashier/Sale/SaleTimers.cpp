@@ -11,6 +11,7 @@ int SaleTimers::interval(Kind kind)
     case NoCodeCheck:
         return 1000;
     case ScanFieldClear:
+    case FirstLoginHelp:
         return 500;
     case DataSync:
         return 300000;

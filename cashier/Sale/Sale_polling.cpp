@@ -58,6 +58,8 @@ void Sale::initTimer()
         connect(otherScreenTimer, &QTimer::timeout, this, &Sale::slot_checkOtherScreec);
         otherScreenTimer->start(SaleTimers::interval(SaleTimers::OtherScreenCheck));
     }
+    // At a first login the shortcut help comes up with the wizard over it, once.
+    SaleTimers::singleShot(SaleTimers::FirstLoginHelp, this, [this] { timerShowKeyForm(); });
     // The goods-notice poll, for a cashier who may confirm goods: once now, then every 5 s.
     goodsNoticeTimer = new QTimer(this);
     if (Common::isPermByCode(AppProperty::GoodsConfirm) && AppProperty::isAlreadySys) {
