@@ -112,5 +112,9 @@ QJsonObject priceRule(Connection &db, const Row &unitRow, const QString &clientI
 // "DiscountObj"; empty when the store has no such unit.
 QJsonObject productUnitRecord(Connection &db, const QString &contactId, const QString &productId,
                               const QString &unitId, const QString &clientId);
+// The member of a bill as now, added to a bill's detail: "ClientCode" (empty without a
+// member), "ClientName" (kept from the bill without one), "AllIntegral" and "Balance"
+// (negative: owed).
+void addBillMember(Connection &db, const QString &clientId, QJsonObject &data);
 
 } // namespace bo

@@ -258,6 +258,17 @@ void TestBackOfficeReports::saleAndReturnDetail()
     QVERIFY(!d.value("ClientCode").toString().isEmpty());
     QVERIFY(d.contains("AllIntegral") && d.contains("Balance"));
     QCOMPARE(d.value("ProductList").toArray().at(0).toObject().value("NoReturnCount").toDouble(), 1.0);
+    // The same answer serves the return window: its keys, numbers as JSON numbers.
+    QCOMPARE(d.value("SaleId").toString(), saleId);
+    QCOMPARE(d.value("ClientId").toString(), QString(Member));
+    QCOMPARE(d.value("BillState").toString(), QStringLiteral("1"));
+    QCOMPARE(d.value("WriteBack").toInt(), 0);
+    QVERIFY(d.value("CashAmt").isDouble() && d.value("BankAmt").isDouble() && d.value("ProductCount").isDouble());
+    QVERIFY(!d.contains("ClientBillKey"));
+    const QJsonObject line = d.value("ProductList").toArray().at(0).toObject();
+    QVERIFY(!line.value("Id").toString().isEmpty());
+    QCOMPARE(line.value("SaleDetailId").toString(), line.value("Id").toString());
+    QVERIFY(line.contains("UnitRatio") && line.contains("IsAllowDiscount") && line.value("SaleCount").isDouble());
     QVERIFY(!ok(ask("querySaleDetail", {{"ContactId", Branch}, {"SaleId", saleId}}, "Sale/QuerySaleDetail")));
     QVERIFY(!ok(ask("querySaleDetail", {{"ContactId", Store}, {"SaleId", "x' OR '1'='1"}}, "Sale/QuerySaleDetail")));
     reply = ask("querySaleReturnDetail", {{"ContactId", Store}, {"ReturnId", returnId}}, "Sale/QuerySaleDetail");

@@ -146,6 +146,8 @@ private slots:
     void couponReceipts();
     void couponDatesInLocalTime();
     void selectedCouponsAndActivityIds();
+    void quickAmounts_data();
+    void quickAmounts();
 
     void screenshots();
 
@@ -1621,6 +1623,35 @@ void TestCheckout::selectedCouponsAndActivityIds()
     QCOMPARE(activityIds("a,b"), QStringList({"a"}));
     QCOMPARE(activityIds(""), QStringList());
     QCOMPARE(quickAmount("abc", 100), QStringLiteral("100"));
+}
+
+void TestCheckout::quickAmounts_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("amount");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QString>("result");
+    // The checkout adds to a whole number only; decimals start from 0.
+    QTest::newRow("checkout whole") << "20" << 50 << false << "70";
+    QTest::newRow("checkout blanks") << " 20 " << 100 << false << "120";
+    QTest::newRow("checkout decimals") << "12.50" << 50 << false << "50";
+    QTest::newRow("checkout letters") << "abc" << 100 << false << "100";
+    QTest::newRow("checkout empty") << "" << 300 << false << "300";
+    // The refund adds to the amount shown, whatever its decimals.
+    QTest::newRow("refund decimals") << "95.00" << 50 << true << "145.00";
+    QTest::newRow("refund cents") << "12.35" << 200 << true << "212.35";
+    QTest::newRow("refund whole") << "95" << 50 << true << "145.00";
+    QTest::newRow("refund empty") << "" << 100 << true << "100.00";
+    QTest::newRow("refund letters") << "abc" << 300 << true << "300.00";
+}
+
+void TestCheckout::quickAmounts()
+{
+    QFETCH(QString, field);
+    QFETCH(int, amount);
+    QFETCH(bool, shown);
+    QFETCH(QString, result);
+    QCOMPARE(quickAmount(field, amount, shown ? QuickBase::Shown : QuickBase::WholeNumber), result);
 }
 
 // ---- pictures ----

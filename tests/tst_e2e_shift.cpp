@@ -10,9 +10,11 @@
 #include "GoodsNotice/GoodsNotices.h"
 #include "PrintFixture.h"
 #include "Report/SaleReportForm.h"
-#include "Report/SaleReturnOpener.h"
 #include "Report/SaleStatisticForm.h"
 #include "Sale/Sale.h"
+#include "Sale/SaleEditProduct.h"
+#include "SaleReturn/AddSaleReturnBySale.h"
+#include "SaleReturn/SaleReturnCheckOut.h"
 #include "ScriptedDialogs.h"
 #include "SellingCounter.h"
 #include "Shift/ShiftFigures.h"
@@ -47,23 +49,6 @@ struct TestSeam<Sale>
 {
     static GoodsNoticeTip *noticeTip(const Sale &sale) { return sale.noticeTip.data(); }
     static QString lastNoticeQueryTime(const Sale &sale) { return sale.lastNoticeQueryTime; }
-};
-
-template <>
-struct TestSeam<SaleReturnOpener>
-{
-    static void set(std::function<QWidget *(const QString &, QWidget *)> f) { SaleReturnOpener::setOpener(std::move(f)); }
-};
-
-// Stands in for the return window: it books a return of one piece against the bill in the
-// office and reports as the return window does.
-class StandInReturn : public QWidget
-{
-    Q_OBJECT
-public:
-    using QWidget::QWidget;
-signals:
-    void addSaleReturnOver();
 };
 
 namespace {
@@ -120,6 +105,12 @@ Sums sumsOf(const QString &dbPath)
 QString yuan(qint64 cents)
 {
     return QStringLiteral("￥") + moneyText(cents);
+}
+
+void clickCell(QTableView *table, int row, int column)
+{
+    const QRect cell = table->visualRect(table->model()->index(row, column));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
 }
 
 QString text(QWidget *root, const char *name)
@@ -373,22 +364,30 @@ void TestE2eShift::queryPagesDetailReprintAndReturn()
     QVERIFY(!WidgetDriver::findIn<QWidget>(query, "lblcashamt")->isVisible());
     QCOMPARE(text(query, "lblcardno"), QStringLiteral("来宾"));
 
-    // F7 on the newest bill: the return window returns one piece, the list shows it.
-    QString returnedFrom;
-    TestSeam<SaleReturnOpener>::set([&](const QString &saleId, QWidget *parent) -> QWidget * {
-        returnedFrom = saleId;
-        auto *window = new StandInReturn(parent);
-        QTimer::singleShot(0, window, [window, saleId, dbPath] {
-            FilePeek office(dbPath);
-            giveBack(office, saleId, 1, {5});
-            emit window->addSaleReturnOver();
-            window->deleteLater();
-        });
-        return window;
-    });
+    // F7 on the newest bill: the return window over the query, with that bill; one of its
+    // two pieces goes back, and the list shows the return and the bill partly returned.
     list->setCurrentRow(0);
     QTest::keyClick(query.data(), Qt::Key_F7);
-    QCOMPARE(returnedFrom, mixed);
+    QPointer<AddSaleReturnBySale> returnWindow = query->findChild<AddSaleReturnBySale *>();
+    QVERIFY(returnWindow);
+    QVERIFY(returnWindow->isVisible());
+    auto *table = WidgetDriver::findIn<QTableView>(returnWindow, "selectedProduct");
+    QTRY_COMPARE(table->model()->index(0, 4).data().toString(), QStringLiteral("2.000"));
+    shot(m_sale, "query_return_window.png");
+    clickCell(table, 0, 4);
+    clickCell(table, 0, 4);
+    auto *editor = returnWindow->findChild<SaleEditProduct *>();
+    QVERIFY(editor);
+    WidgetDriver::typeInto(editor, "count", "1");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(table->model()->index(0, 4).data().toString(), QStringLiteral("1.000"));
+    QTest::keyClick(WidgetDriver::findIn<QLineEdit>(returnWindow, "scanBarcodeOrBillNo"), Qt::Key_Space);
+    auto *refund = returnWindow->findChild<SaleReturnCheckOut *>();
+    QVERIFY(refund);
+    shot(m_sale, "query_return_refund.png");
+    QTest::mouseClick(WidgetDriver::findIn<QPushButton>(refund, "pushButton_cash_checkout"), Qt::LeftButton);
+    QTRY_VERIFY(!returnWindow);
+    QCOMPARE(db.value("SELECT count(*) FROM sale_return WHERE sale_id = ?", {mixed}).toInt(), 1);
     QTRY_COMPARE(text(query, "lblSaleCount"), QStringLiteral("8"));
     bool partly = false;
     for (int i = 0; i < list->count(); ++i) {
@@ -411,7 +410,6 @@ void TestE2eShift::queryPagesDetailReprintAndReturn()
     QVERIFY(!WidgetDriver::findIn<QWidget>(query, "pbSaleReturn")->isVisible());
     QTest::keyClick(query.data(), Qt::Key_F7);
     QVERIFY(dialogs.hasBanner(2, "该单据已作废，不能退货。"));
-    TestSeam<SaleReturnOpener>::set({});
 
     QTest::keyClick(query.data(), Qt::Key_Escape);
     settle();

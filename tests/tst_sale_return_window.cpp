@@ -3,6 +3,7 @@
 // next start), the bill picker with its return icons and keys, the free return's merges
 // and typed prices, the modes and their keys.
 #include "BillStateIconDelegate.h"
+#include "Client/SelectClientCheckOut.h"
 #include "Sale/PendingBills.h"
 #include "SaleCounter.h"
 #include "SaleReturn/AddSaleReturnBySale.h"
@@ -71,6 +72,7 @@ private slots:
     void chainEdition();
     void marksRemovalsKeysAndTheDiscountTip();
     void freeReturnMergesScansAndTakesTypedPrices();
+    void freeReturnTakesAMemberForStoredValue();
 };
 
 void TestSaleReturnWindow::failedSaveIsKeptAndSentUnderOneKey_data()
@@ -251,6 +253,69 @@ void TestSaleReturnWindow::freeReturnMergesScansAndTakesTypedPrices()
     QTest::keyClick(host.scan(), Qt::Key_F1);
     QCOMPARE(host.lines()->index(0, 10).data().toString(), QString());
     QCOMPARE(host.scan()->placeholderText(), QStringLiteral("输入销售单编号"));
+}
+
+// A free return without a member: F3 in the refund dialog opens the member picker; a cancel
+// leaves the refund as it was, a picked member goes onto the return and takes the refund
+// as stored value.
+void TestSaleReturnWindow::freeReturnTakesAMemberForStoredValue()
+{
+    SaleCounter counter;
+    const QJsonObject cola{{"ProductId", "p-cola"}, {"UnitId", "u-cola"}, {"BarCode", "690"},
+                           {"ProductName", "可乐"}, {"UnitName", "瓶"}, {"ProductSalePrice", 3},
+                           {"UnitRatio", 0}};
+    counter.office.onSuccess("queryProductByBarCode", QJsonArray{cola});
+    counter.office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
+    counter.office.onSuccess("getClientInfoByPhoneOrCode",
+                             QJsonArray{QJsonObject{{"ClientCode", "8801"}, {"ClientName", "张三"}, {"ClientId", "m1"},
+                                                    {"ClientState", 1}, {"PreAmt", 20}, {"TotalPoints", 12},
+                                                    {"DiscountRate", 100}, {"BalanceAmt", 20}, {"ReceivablesAmt", 0}}});
+    counter.office.onSuccess("addSaleReturn", QJsonObject{{"ReturnNo", "TH1"}, {"ReturnId", "r-1"}});
+    Host host;
+    QTest::keyClick(host.scan(), Qt::Key_F1);
+    host.scan()->setText("690");
+    QTest::keyClick(host.scan(), Qt::Key_Return);
+    QTest::keyClick(host.scan(), Qt::Key_Space);
+    auto *dialog = host.window->findChild<SaleReturnCheckOut *>();
+    QVERIFY(dialog);
+    auto *row1 = WidgetDriver::findIn<QLineEdit>(dialog, "txPayType1");
+    QCOMPARE(WidgetDriver::findIn<QLabel>(dialog, "txPayType1Title")->text(), QStringLiteral("现金"));
+
+    // Cancelled: no member, cash as before, the focus back in the pay row.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    QPointer<SelectClientCheckOut> picker = dialog->findChild<SelectClientCheckOut *>();
+    QVERIFY(picker);
+    QVERIFY(picker->isVisible());
+    QCOMPARE(counter.office.count("getClientInfoByPhoneOrCode"), 1);
+    QTest::keyClick(picker.data(), Qt::Key_Escape);
+    QTRY_VERIFY(!picker);
+    QCOMPARE(WidgetDriver::findIn<QLabel>(dialog, "txPayType1Title")->text(), QStringLiteral("现金"));
+    QCOMPARE(WidgetDriver::findIn<QLineEdit>(host.window, "scanClient")->text(), QString());
+    QCOMPARE(QApplication::focusWidget(), row1);
+
+    // Picked: the member is on the return and the refund goes to stored value.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    picker = dialog->findChild<SelectClientCheckOut *>();
+    QVERIFY(picker);
+    const QString shots = qEnvironmentVariable("CASHIER_SHOTS_DIR");
+    if (!shots.isEmpty())
+        host.widget.grab().save(shots + "/refund_member_picker.png");
+    auto *table = WidgetDriver::findIn<QTableView>(picker, "clientTableView");
+    emit table->doubleClicked(table->model()->index(0, 2));
+    QTRY_VERIFY(!picker);
+    if (!shots.isEmpty())
+        host.widget.grab().save(shots + "/refund_member_stored_value.png");
+    QCOMPARE(WidgetDriver::findIn<QLineEdit>(host.window, "scanClient")->text(), QStringLiteral("8801"));
+    QCOMPARE(WidgetDriver::findIn<QLabel>(host.window, "lbl_balance")->text(), QStringLiteral("20.00"));
+    QCOMPARE(WidgetDriver::findIn<QLabel>(dialog, "txPayType1Title")->text(), QStringLiteral("储值卡"));
+    QCOMPARE(row1->text(), QStringLiteral("3.00"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(!host.window);
+    QCOMPARE(counter.office.count("addSaleReturn"), 1);
+    const QJsonObject saved = counter.office.requestsFor("addSaleReturn").first().paramsObject();
+    QCOMPARE(saved.value("ClientId").toString(), QStringLiteral("m1"));
+    QCOMPARE(saved.value("payType").toString(), QStringLiteral("3"));
+    QCOMPARE(saved.value("PreAmt").toDouble(), 3.0);
 }
 
 void TestSaleReturnWindow::keptReturnBlocksTheBillUntilSent()

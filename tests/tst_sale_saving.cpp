@@ -720,24 +720,44 @@ void TestSaleSaving::pendingSurvivesAKilledProcess()
 
 void TestSaleSaving::outcomeTexts_data()
 {
-    QTest::addColumn<int>("sent");
-    QTest::addColumn<int>("waiting");
+    // Counts per kind as "kind=n ...": the totals are their sums.
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QString>("waiting");
     QTest::addColumn<QString>("text");
-    QTest::newRow("nothing") << 0 << 0 << QString();
-    QTest::newRow("sent") << 2 << 0 << QStringLiteral("已补传2张销售单");
-    QTest::newRow("waiting") << 0 << 3 << QStringLiteral("还有3张销售单等待上传");
-    QTest::newRow("both") << 1 << 1 << QStringLiteral("已补传1张销售单，还有1张等待上传");
+    QTest::newRow("nothing") << "" << "" << QString();
+    QTest::newRow("sent") << "sale=2" << "" << QStringLiteral("已补传2张销售单");
+    QTest::newRow("waiting") << "" << "sale=3" << QStringLiteral("还有3张销售单等待上传");
+    QTest::newRow("both") << "sale=1" << "sale=1" << QStringLiteral("已补传1张销售单，还有1张等待上传");
+    QTest::newRow("top-ups sent") << "topup=2" << "" << QStringLiteral("已补传2张充值单");
+    QTest::newRow("a return waits") << "" << "salereturn=1" << QStringLiteral("还有1张退货单等待上传");
+    QTest::newRow("kinds in the ledger's order")
+        << "salereturn=1 sale=2 topup=1" << ""
+        << QStringLiteral("已补传2张销售单、1张充值单、1张退货单");
+    QTest::newRow("sales sent, a return waits")
+        << "sale=2" << "salereturn=1" << QStringLiteral("已补传2张销售单，还有1张退货单等待上传");
+    QTest::newRow("mixed on both sides")
+        << "sale=1 topup=1" << "topup=1" << QStringLiteral("已补传1张销售单、1张充值单，还有1张充值单等待上传");
+    QTest::newRow("an unknown kind") << "later=1 sale=1" << "" << QStringLiteral("已补传1张销售单、1张单据");
 }
 
 void TestSaleSaving::outcomeTexts()
 {
-    QFETCH(int, sent);
-    QFETCH(int, waiting);
+    QFETCH(QString, sent);
+    QFETCH(QString, waiting);
     QFETCH(QString, text);
+    const auto fill = [](const QString &counts, int *total, QMap<QString, int> *perKind) {
+        for (const QString &pair : counts.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const int n = pair.section(QLatin1Char('='), 1).toInt();
+            perKind->insert(pair.section(QLatin1Char('='), 0, 0), n);
+            *total += n;
+        }
+    };
     PendingBills::Outcome outcome;
-    outcome.sent = sent;
-    outcome.waiting = waiting;
+    fill(sent, &outcome.sent, &outcome.sentKinds);
+    fill(waiting, &outcome.waiting, &outcome.waitingKinds);
     QCOMPARE(PendingBills::outcomeText(outcome), text);
+    // The notice reads the same after the round's trip between threads.
+    QCOMPARE(PendingBills::outcomeText(PendingBills::outcomeFromJson(PendingBills::outcomeToJson(outcome))), text);
 }
 
 QTEST_MAIN(TestSaleSaving)

@@ -383,64 +383,12 @@ Answer queryBillList(Context &c)
     return Answer::ok(data);
 }
 
-// The member of a bill as now: card number, points and balance (negative: owed).
-void addMember(Connection &db, const QString &clientId, QJsonObject &data)
-{
-    const Row member = clientId.isEmpty() ? Row()
-        : db.selectOne(QStringLiteral("SELECT client_code, client_name, total_points, pre_amt, rece_amt FROM client"
-                                      " WHERE client_id = ?"),
-                       {clientId});
-    data.insert(QStringLiteral("ClientCode"), member.value(QStringLiteral("client_code")).toString());
-    if (!member.isEmpty())
-        data.insert(QStringLiteral("ClientName"), member.value(QStringLiteral("client_name")).toString());
-    data.insert(QStringLiteral("AllIntegral"), number(member.value(QStringLiteral("total_points"))));
-    data.insert(QStringLiteral("Balance"), money(cents(number(member.value(QStringLiteral("pre_amt"))))
-                                                 - cents(number(member.value(QStringLiteral("rece_amt"))))));
-}
-
 qint64 takingsOf(const QJsonObject &bill)
 {
     qint64 sum = 0;
     for (const char *k : TenderKeys)
         sum += cents(amountOf(bill, k));
     return sum;
-}
-
-// One sale bill of the store with what the detail, the reprint and the return read.
-Answer querySaleDetail(Context &c)
-{
-    const Row row = c.db.selectOne(QStringLiteral("SELECT bill_json, client_id, write_back FROM sale_bill"
-                                                  " WHERE sale_id = ? AND contact_id = ?"),
-                                   {c.text("SaleId"), c.text("ContactId")});
-    if (row.isEmpty())
-        return Answer::fail(QStringLiteral("销售单不存在"));
-    QJsonObject data = parsed(row.value(QStringLiteral("bill_json")));
-    data.remove(QStringLiteral("ClientBillKey"));
-    data.insert(QStringLiteral("BillType"), 1);
-    data.insert(QStringLiteral("WriteBack"), row.value(QStringLiteral("write_back")).toInt());
-    for (const char *key : {"SaleAmt", "FAReceAmt", "ReceAmt", "GivechangeAmt", "FractionAmt", "FullReduAmt",
-                            "ProductCount", "CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt"})
-        data.insert(QLatin1String(key), amountOf(data, key));
-    if (!data.contains(QStringLiteral("DiscountRate")))
-        data.insert(QStringLiteral("DiscountRate"), 100.0);
-    data.insert(QStringLiteral("FavAmt"), amountOf(data, "FavAmt"));
-    data.insert(QStringLiteral("TotalAmt"), money(takingsOf(data)));
-    data.insert(QStringLiteral("TotalPoints"), amountOf(data, "TotalPoints"));
-    addMember(c.db, row.value(QStringLiteral("client_id")).toString(), data);
-
-    // Each line with what is left to return of it.
-    const Rows lines = c.db.select(QStringLiteral("SELECT line_id, no_return_count, line_json FROM sale_line"
-                                                  " WHERE sale_id = ? ORDER BY line_no"),
-                                   {c.text("SaleId")});
-    QJsonArray list;
-    for (const Row &l : lines) {
-        QJsonObject line = parsed(l.value(QStringLiteral("line_json")));
-        line.insert(QStringLiteral("SaleDetailId"), l.value(QStringLiteral("line_id")).toString());
-        line.insert(QStringLiteral("NoReturnCount"), number(l.value(QStringLiteral("no_return_count"))));
-        list.append(line);
-    }
-    data.insert(QStringLiteral("ProductList"), list);
-    return Answer::ok(data);
 }
 
 Answer querySaleReturnDetail(Context &c)
@@ -466,11 +414,25 @@ Answer querySaleReturnDetail(Context &c)
                                  : c.db.scalar(QStringLiteral("SELECT sale_no FROM sale_bill WHERE sale_id = ?"),
                                                {saleId}).toString());
     data.insert(QStringLiteral("TotalPoints"), amountOf(data, "TotalPoints"));
-    addMember(c.db, row.value(QStringLiteral("client_id")).toString(), data);
+    addBillMember(c.db, row.value(QStringLiteral("client_id")).toString(), data);
     return Answer::ok(data);
 }
 
 } // namespace
+
+void addBillMember(Connection &db, const QString &clientId, QJsonObject &data)
+{
+    const Row member = clientId.isEmpty() ? Row()
+        : db.selectOne(QStringLiteral("SELECT client_code, client_name, total_points, pre_amt, rece_amt FROM client"
+                                      " WHERE client_id = ?"),
+                       {clientId});
+    data.insert(QStringLiteral("ClientCode"), member.value(QStringLiteral("client_code")).toString());
+    if (!member.isEmpty())
+        data.insert(QStringLiteral("ClientName"), member.value(QStringLiteral("client_name")).toString());
+    data.insert(QStringLiteral("AllIntegral"), number(member.value(QStringLiteral("total_points"))));
+    data.insert(QStringLiteral("Balance"), money(cents(number(member.value(QStringLiteral("pre_amt"))))
+                                                 - cents(number(member.value(QStringLiteral("rece_amt"))))));
+}
 
 void addReportRoutes(std::vector<Route> &table)
 {
@@ -478,7 +440,6 @@ void addReportRoutes(std::vector<Route> &table)
         Route{"WSSale", "getTotalSaleAmt", getTotalSaleAmt, false, SuccessForm::Text},
         Route{"WSSale", "userShift", userShift, true, SuccessForm::Text},
         Route{"WSSale", "queryBillList", queryBillList, false, SuccessForm::Text},
-        Route{"WSSale", "querySaleDetail", querySaleDetail, false, SuccessForm::Text},
         Route{"WSSale", "querySaleReturnDetail", querySaleReturnDetail, false, SuccessForm::Text}});
 }
 

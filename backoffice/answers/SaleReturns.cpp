@@ -102,31 +102,43 @@ Answer querySaleListByClientForReturn(Context &c)
     return Answer::ok(returnableList(c.db, bills));
 }
 
-// One bill with what a return reads of it: the header's figures as numbers, the tender
-// accounts, and each line with the units and what of it may still come back.
+// One bill with what a return, the sales query's detail and its reprint read of it: the
+// whole stored bill (the reprint prints from it), the header's figures as numbers, the
+// tender accounts, the member as now, and each line with the units and what of it may
+// still come back.
 Answer querySaleDetail(Context &c)
 {
     const QString contactId = c.text("ContactId");
-    const Row row = c.db.selectOne(QStringLiteral("SELECT sale_id, sale_no, client_id, create_date, bill_json"
-                                                  " FROM sale_bill WHERE contact_id = ? AND sale_id = ?"),
+    const Row row = c.db.selectOne(QStringLiteral("SELECT sale_id, sale_no, client_id, create_date, write_back,"
+                                                  " bill_json FROM sale_bill WHERE contact_id = ? AND sale_id = ?"),
                                    {contactId, c.text("SaleId").trimmed()});
     if (row.isEmpty())
         return Answer::fail(QStringLiteral("销售单不存在"));
     const QJsonObject bill = parsed(row.value(QStringLiteral("bill_json")));
-    QJsonObject data;
+    QJsonObject data = bill;
+    data.remove(QStringLiteral("ClientBillKey"));
+    data.insert(QStringLiteral("BillType"), 1);
+    data.insert(QStringLiteral("WriteBack"), row.value(QStringLiteral("write_back")).toInt());
     data.insert(QStringLiteral("SaleId"), row.value(QStringLiteral("sale_id")).toString());
     data.insert(QStringLiteral("SaleNo"), row.value(QStringLiteral("sale_no")).toString());
     data.insert(QStringLiteral("ClientId"), row.value(QStringLiteral("client_id")).toString());
     data.insert(QStringLiteral("CreateDate"), row.value(QStringLiteral("create_date")).toString());
     for (const char *key : {"FullReduAmt", "FavAmt", "CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt",
-                            "FractionAmt", "SaleAmt", "FAReceAmt", "ReceAmt", "GivechangeAmt"})
+                            "FractionAmt", "SaleAmt", "FAReceAmt", "ReceAmt", "GivechangeAmt", "ProductCount",
+                            "TotalPoints"})
         data.insert(QLatin1String(key), figure(bill, key));
+    // The takings: the tenders added in cents.
+    qint64 takings = 0;
+    for (const char *key : {"CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt"})
+        takings += cents(figure(bill, key));
+    data.insert(QStringLiteral("TotalAmt"), double(takings) / 100.0);
     data.insert(QStringLiteral("DiscountRate"),
                 bill.contains(QStringLiteral("DiscountRate")) ? figure(bill, "DiscountRate") : 100.0);
     for (const char *key : {"CashAccountId", "BankAccountId", "PreAccountId", "AlipayAccountId", "WeChatAccountId",
                             "payType", "ClientName"})
         data.insert(QLatin1String(key), textOf(bill.value(QLatin1String(key))));
     data.insert(QStringLiteral("BillState"), billState(c.db, row.value(QStringLiteral("sale_id")).toString()));
+    addBillMember(c.db, row.value(QStringLiteral("client_id")).toString(), data);
 
     QJsonArray lines;
     const Rows stored = c.db.select(QStringLiteral("SELECT line_id, product_id, unit_id, sale_count, no_return_count,"
@@ -144,6 +156,7 @@ Answer querySaleDetail(Context &c)
                                      .toString();
         const bool second = !unit.isEmpty() && unit.value(QStringLiteral("is_main")).toInt() == 0;
         line.insert(QStringLiteral("Id"), s.value(QStringLiteral("line_id")).toString());
+        line.insert(QStringLiteral("SaleDetailId"), s.value(QStringLiteral("line_id")).toString());
         line.insert(QStringLiteral("ProductId"), productId);
         line.insert(QStringLiteral("UnitId"), s.value(QStringLiteral("unit_id")).toString());
         line.insert(QStringLiteral("UnitName"), unit.value(QStringLiteral("unit_name")).toString());

@@ -8,7 +8,7 @@
 #include "Print/Print.h"
 #include "Report/ReportRules.h"
 #include "Report/SaleListItemControl.h"
-#include "Report/SaleReturnOpener.h"
+#include "SaleReturn/AddSaleReturnBySale.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 
@@ -226,9 +226,7 @@ void SaleReportForm::toSaleReturn()
         Common::banner(2, refusal, this);
         return;
     }
-    QWidget *returnWindow = SaleReturnOpener::open(ui->lblSaleId->text(), this);
-    if (!returnWindow)
-        return;
-    connect(returnWindow, SIGNAL(addSaleReturnOver()), this, SLOT(refreshSaleList()));
+    auto *returnWindow = new AddSaleReturnBySale(ui->lblSaleId->text(), this);
+    connect(returnWindow, &AddSaleReturnBySale::addSaleReturnOver, this, &SaleReportForm::refreshSaleList);
     returnWindow->show();
 }

@@ -199,8 +199,10 @@ QStringList activityIds(const QString &text)
     return ids;
 }
 
-QString quickAmount(const QString &fieldText, int amount)
+QString quickAmount(const QString &fieldText, int amount, QuickBase base)
 {
+    if (base == QuickBase::Shown)
+        return Common::formatNumber(readNumber(fieldText) + amount);
     bool whole = false;
     const qlonglong value = fieldText.trimmed().toLongLong(&whole);
     return QString::number((whole ? value : 0) + amount);

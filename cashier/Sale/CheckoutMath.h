@@ -82,8 +82,12 @@ QList<QJsonObject> selectedCoupons(const QVector<QJsonObject> &cards);
 // comma is ignored.
 QStringList activityIds(const QString &text);
 
-// A quick amount added to a field's text: the text read as a whole number (0 when it is
-// not one) plus the amount, written as a whole number.
-QString quickAmount(const QString &fieldText, int amount);
+// How a quick amount reads the field it adds to.
+enum class QuickBase {
+    WholeNumber,   // the checkout: a whole number, 0 for any other text (decimals too); written whole
+    Shown,         // the refund: the amount shown, read as money; written as money
+};
+// A quick amount added to a field's text.
+QString quickAmount(const QString &fieldText, int amount, QuickBase base = QuickBase::WholeNumber);
 
 } // namespace CheckoutMath

@@ -335,6 +335,8 @@ PendingBills::Outcome PendingBills::postPending()
         const ServerReply::Posted posted = post(e);
         if (posted.reach == ServerReply::Reach::NotReached) {
             outcome.waiting = waiting.size() - i;
+            for (int j = i; j < waiting.size(); ++j)
+                ++outcome.waitingKinds[waiting.at(j).kind];
             break;
         }
         if (posted.reach == ServerReply::Reach::Refused) {
@@ -348,6 +350,7 @@ PendingBills::Outcome PendingBills::postPending()
         }
         remove(e.key);
         ++outcome.sent;
+        ++outcome.sentKinds[e.kind];
         // The coupons a sale used are marked once the sale is booked; the coupons it would
         // have earned are not handed out: the customer left with the receipt long ago.
         const QJsonArray used = e.followUp.value(QStringLiteral("CouponIdList")).toArray();
@@ -361,14 +364,47 @@ PendingBills::Outcome PendingBills::postPending()
     return outcome;
 }
 
+namespace {
+
+// "2张销售单、1张退货单": the ledger's kinds in their order, then any unknown kind; what the
+// counts per kind leave of the total is named by the general noun.
+QString countedNouns(int total, const QMap<QString, int> &perKind)
+{
+    QStringList parts;
+    QMap<QString, int> left = perKind;
+    int named = 0;
+    const auto add = [&](int n, const QString &noun) {
+        if (n > 0) {
+            parts << QStringLiteral("%1张%2").arg(n).arg(noun);
+            named += n;
+        }
+    };
+    for (const PendingBills::Kind &kind : Kinds)
+        add(left.take(QString::fromLatin1(kind.name)), QString::fromUtf8(kind.noun));
+    int unknown = 0;
+    for (int n : qAsConst(left))
+        unknown += n;
+    add(unknown + qMax(0, total - named - unknown), QStringLiteral("单据"));
+    return parts.join(QStringLiteral("、"));
+}
+
+} // namespace
+
 QString PendingBills::outcomeText(const Outcome &outcome)
 {
-    if (outcome.sent > 0 && outcome.waiting > 0)
-        return QStringLiteral("已补传%1张销售单，还有%2张等待上传").arg(outcome.sent).arg(outcome.waiting);
+    const QString sent = countedNouns(outcome.sent, outcome.sentKinds);
+    const QString waiting = countedNouns(outcome.waiting, outcome.waitingKinds);
+    if (outcome.sent > 0 && outcome.waiting > 0) {
+        // One kind on both sides is named once.
+        const bool sameKind = outcome.sentKinds.size() == 1 && outcome.waitingKinds.keys() == outcome.sentKinds.keys()
+            && outcome.sentKinds.first() == outcome.sent && outcome.waitingKinds.first() == outcome.waiting;
+        return QStringLiteral("已补传%1，还有%2等待上传")
+            .arg(sent, sameKind ? QStringLiteral("%1张").arg(outcome.waiting) : waiting);
+    }
     if (outcome.sent > 0)
-        return QStringLiteral("已补传%1张销售单").arg(outcome.sent);
+        return QStringLiteral("已补传%1").arg(sent);
     if (outcome.waiting > 0)
-        return QStringLiteral("还有%1张销售单等待上传").arg(outcome.waiting);
+        return QStringLiteral("还有%1等待上传").arg(waiting);
     return QString();
 }
 
@@ -393,8 +429,16 @@ QJsonObject PendingBills::outcomeToJson(const Outcome &outcome)
                                    {QStringLiteral("kind"), e.kind},
                                    {QStringLiteral("message"), e.message},
                                    {QStringLiteral("document"), e.document}});
+    QJsonObject sentKinds;
+    for (auto it = outcome.sentKinds.cbegin(); it != outcome.sentKinds.cend(); ++it)
+        sentKinds.insert(it.key(), it.value());
+    QJsonObject waitingKinds;
+    for (auto it = outcome.waitingKinds.cbegin(); it != outcome.waitingKinds.cend(); ++it)
+        waitingKinds.insert(it.key(), it.value());
     return QJsonObject{{QStringLiteral("sent"), outcome.sent},
                        {QStringLiteral("waiting"), outcome.waiting},
+                       {QStringLiteral("sentKinds"), sentKinds},
+                       {QStringLiteral("waitingKinds"), waitingKinds},
                        {QStringLiteral("refused"), refused}};
 }
 
@@ -403,6 +447,12 @@ PendingBills::Outcome PendingBills::outcomeFromJson(const QJsonObject &object)
     Outcome outcome;
     outcome.sent = object.value(QStringLiteral("sent")).toInt();
     outcome.waiting = object.value(QStringLiteral("waiting")).toInt();
+    const QJsonObject sentKinds = object.value(QStringLiteral("sentKinds")).toObject();
+    for (auto it = sentKinds.begin(); it != sentKinds.end(); ++it)
+        outcome.sentKinds.insert(it.key(), it.value().toInt());
+    const QJsonObject waitingKinds = object.value(QStringLiteral("waitingKinds")).toObject();
+    for (auto it = waitingKinds.begin(); it != waitingKinds.end(); ++it)
+        outcome.waitingKinds.insert(it.key(), it.value().toInt());
     for (const QJsonValue &v : object.value(QStringLiteral("refused")).toArray()) {
         const QJsonObject o = v.toObject();
         Entry e;

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QMap>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -105,11 +106,14 @@ public:
     struct Outcome {
         int sent = 0;      // booked now, removed here
         int waiting = 0;   // still waiting after the round
+        QMap<QString, int> sentKinds;      // of sent, per kind name
+        QMap<QString, int> waitingKinds;   // of waiting, per kind name
         QList<Entry> refused;   // set aside in this round
     };
     // A sending round over the Waiting documents, oldest first (see the class comment).
     Outcome postPending();
-    // The cashier's notice of a round; empty when nothing was sent and nothing waits.
+    // The cashier's notice of a round, each kind named by its noun; empty when nothing was
+    // sent and nothing waits.
     static QString outcomeText(const Outcome &outcome);
     // The cashier's notice of one refused document: its number, amount and the reason.
     static QString refusedText(const Entry &entry);

@@ -18,8 +18,6 @@
 using SaleReturnRules::moneyText;
 using SaleReturnRules::readNumber;
 
-std::function<QWidget *(QWidget *parent)> SaleReturnCheckOut::memberPicker;
-
 namespace {
 
 const QString Pictures = QStringLiteral(":/images/resource/images/checkout/");

@@ -4,7 +4,6 @@
 #include <QList>
 #include <QSignalMapper>
 #include <QWidget>
-#include <functional>
 
 namespace Ui {
 class SaleReturnCheckOut;
@@ -27,11 +26,6 @@ class SaleReturnCheckOut : public QWidget
 public:
     SaleReturnCheckOut(QJsonObject request, QWidget *parent);
     ~SaleReturnCheckOut() override;
-
-    // The member picker of a stored-value refund: a widget laid over the dialog with the
-    // signals sendClientInfo(QJsonObject*) and cancelSelectClient(). Null while the counter
-    // has none.
-    static std::function<QWidget *(QWidget *parent)> memberPicker;
 
     // The return window could not save what was settled: confirmations are taken again and
     // the focus goes back into the dialog. A return whose save did not get through is fixed:

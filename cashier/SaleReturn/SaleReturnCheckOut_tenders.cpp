@@ -5,6 +5,7 @@
 #include "SaleReturn/SaleReturnCheckOut.h"
 #include "ui_SaleReturnCheckOut.h"
 
+#include "Client/SelectClientCheckOut.h"
 #include "Common.h"
 #include "Sale/CheckoutMath.h"
 #include "SaleReturn/SaleReturnRules.h"
@@ -293,17 +294,13 @@ void SaleReturnCheckOut::on_pb_ValueCard_clicked()
             return;
         }
         ui->pb_ValueCard->setStyleSheet(valueCardCheckedStyle);
-        QWidget *picker = memberPicker ? memberPicker(this) : nullptr;
-        if (!picker) {
-            // No member picker on this counter yet: the member is put on in the return window.
-            Common::banner(2, QStringLiteral("请先在退货界面录入会员"), this);
-            chooseClientCancelSlot();
-            return;
-        }
-        connect(picker, SIGNAL(sendClientInfo(QJsonObject *)), this, SLOT(chooseClientSlot(QJsonObject *)));
-        connect(picker, SIGNAL(cancelSelectClient()), this, SLOT(chooseClientCancelSlot()));
-        picker->show();
+        auto *picker = new SelectClientCheckOut(this);
+        connect(picker, &SelectClientCheckOut::sendClientInfo, this, &SaleReturnCheckOut::chooseClientSlot);
+        connect(picker, &SelectClientCheckOut::cancelSelectClient, this, &SaleReturnCheckOut::chooseClientCancelSlot);
         picker->setFocus(Qt::OtherFocusReason);
+        picker->show();
+        if (auto *search = picker->findChild<QLineEdit *>(QStringLiteral("tx_search")))
+            search->setFocus(Qt::OtherFocusReason);
         return;
     }
     if (!isValueCard) {

@@ -223,7 +223,7 @@ QString shortfallRefusal(double due, double actual, int allowMemberArrears, cons
 
 QString quickAmount(const QString &fieldText, int n)
 {
-    return moneyText(readNumber(fieldText) + n);
+    return CheckoutMath::quickAmount(fieldText, n, CheckoutMath::QuickBase::Shown);
 }
 
 QJsonObject refundRecord(const RefundInputs &in)
