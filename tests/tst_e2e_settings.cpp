@@ -58,10 +58,14 @@ QLineEdit *scanField(Sale *sale)
 QStringList chooseFromMenu(Sale *sale, const QString &action)
 {
     QStringList shown;
-    QTimer::singleShot(0, [&shown, action] {
+    // Looks for the menu until it is up: on a loaded machine it may come after the first look.
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&poll, &shown, action] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         if (!menu)
             return;
+        poll.stop();
         for (QAction *a : menu->actions())
             shown << (a->isSeparator() ? QStringLiteral("|") : a->text() + ' ' + a->shortcut().toString());
         for (QAction *a : menu->actions())
@@ -72,7 +76,9 @@ QStringList chooseFromMenu(Sale *sale, const QString &action)
             }
         menu->hide();
     });
+    poll.start();
     WidgetDriver::click(sale, "pbDropDown");
+    poll.stop();
     // Offscreen no window manager hands the counter its activation back after the popup.
     if (!QApplication::activeWindow())
         QApplication::setActiveWindow(sale);
@@ -119,8 +125,10 @@ private slots:
     void settingsTabsAndShortcutKeys_data();
     void settingsTabsAndShortcutKeys();
     void firstLoginHelpUnderTheWizard();
-    void lockMenuAndCloseBox();
     void clearingTheLocalData();
+    // Last: its close box quits the application, after which no event loop of the process
+    // runs again.
+    void lockMenuAndCloseBox();
 
 private:
     SellingCounter m_counter;
