@@ -14,6 +14,7 @@
 #include "Sale/Checkout.h"
 #include "Sale/PendingBills.h"
 #include "Sale/Sale.h"
+#include "Shift/UserShift.h"
 #include "ScriptedDialogs.h"
 #include "Seams.h"
 #include "SellingCounter.h"
@@ -245,13 +246,29 @@ void TestE2eLedger::unsavedBillAsked()
     else if (action == "park")
         QTest::keyClick(scanField(), Qt::Key_F8);
     else
-        QVERIFY(m_sale->close());
+        // With the account set open the window stays: the close box refuses (the voided bill's
+        // cart) or hands the shift over (the kept bill's empty cart).
+        QVERIFY(!m_sale->close());
     QVERIFY(m_dialogs->confirms.contains(Question));
+    if (action == "leave") {
+        QPointer<UserShift> shift = m_sale->findChild<UserShift *>();
+        QCOMPARE(bool(shift), keep);
+        QCOMPARE(m_dialogs->hasBanner(2, "当前交易未结束，不能退出系统！"), !keep);
+        if (shift) {
+            QTest::keyClick(shift.data(), Qt::Key_Escape);
+            QVERIFY(WidgetDriver::waitFor([&] { return !shift; }));
+        }
+    }
     if (keep)
         QVERIFY(m_dialogs->hasBanner(1, "本单已保留，将自动上传"));
     else
         QVERIFY(m_dialogs->hasBanner(2, "本单已作废，不会上传；如后台已收到此单，请以退货冲回"));
-    QCOMPARE(booked(), QList<double>());
+    // The shift handover sends the kept bill before anything else.
+    const bool handedOver = action == "leave" && keep;
+    if (handedOver)
+        QVERIFY(WidgetDriver::waitFor([&] { return booked() == QList<double>{30.0}; }, 10000));
+    else
+        QCOMPARE(booked(), QList<double>());
     if (action == "park") {
         // A voided bill is parked as the cashier asked; a kept one was sold and is not.
         FilePeek db(m_office->office().databasePath());

@@ -26,6 +26,7 @@
 
 #include <QAbstractItemModel>
 #include <QDir>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutex>
@@ -93,6 +94,7 @@ class TestE2eReturn : public QObject
 private slots:
     void returnAgainstABillInParts();
     void memberBillWholeAndFreeReturnForAMember();
+    void returnCommandNeedsThePermission();
 
 private:
     QString sellColaAndWater(Sale *sale, int colas);
@@ -121,11 +123,13 @@ QString TestE2eReturn::sellColaAndWater(Sale *sale, int colas)
 
 AddSaleReturnBySale *TestE2eReturn::openReturn(Sale *sale)
 {
-    // As the selling window opens it: over itself, the scan box focused.
-    auto *window = new AddSaleReturnBySale(QString(), sale);
-    window->setFocus();
-    window->show();
-    WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo")->setFocus();
+    // F7 on the selling window: the return window over it, its scan box focused.
+    auto *scan = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
+    scan->setFocus();
+    QTest::keyClick(scan, Qt::Key_F7);
+    auto *window = sale->findChild<AddSaleReturnBySale *>();
+    if (window && QApplication::focusWidget() != WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo"))
+        return nullptr;
     return window;
 }
 
@@ -157,8 +161,14 @@ void TestE2eReturn::returnAgainstABillInParts()
     const QString colaId = db.value("SELECT product_id FROM sale_line WHERE bar_code = ?", {Cola}).toString();
     const double colaStock = db.value("SELECT cur_store_count FROM product WHERE product_id = ?", {colaId}).toDouble();
 
+    // A cola in the next customer's cart shows the stock the return raises.
+    m_counter.scan(Cola);
+    const QAbstractItemModel *cart = WidgetDriver::findIn<QTableView>(sale, "selectedProduct")->model();
+    const double cartStock = cart->index(0, 13).data().toString().toDouble();
+
     // First return: two of the three colas.
     QPointer<AddSaleReturnBySale> window = openReturn(sale);
+    QVERIFY(window);
     QSignalSpy returned(window.data(), &AddSaleReturnBySale::signal_returnProInfo);
     auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
     QTest::keyClicks(scan, saleNo);
@@ -191,6 +201,8 @@ void TestE2eReturn::returnAgainstABillInParts()
     settleInCash(window);
     QTRY_VERIFY(!window);
     QCOMPARE(returned.count(), 1);
+    QCOMPARE(cart->index(0, 13).data().toString(), QString::number(cartStock + 2));
+    QCOMPARE(cart->index(0, 4).data().toString(), QStringLiteral("1.000"));
     QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 1);
     const QString returnNo = db.value("SELECT return_no FROM sale_return").toString();
     QCOMPARE(db.value("SELECT no_return_count FROM sale_line WHERE product_id = ? AND sale_id = ?", {colaId, saleId})
@@ -326,6 +338,32 @@ void TestE2eReturn::memberBillWholeAndFreeReturnForAMember()
 
     m_counter.logOut();
     PrintProbe::setSpooler(nullptr);
+}
+
+void TestE2eReturn::returnCommandNeedsThePermission()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath("office"));
+    Sale *sale = m_counter.logIn(home, "store001");
+    QVERIFY(sale);
+    const QJsonArray granted = AppProperty::UserPerm;
+    AppProperty::UserPerm = QJsonArray{"Sale"};
+    auto *scan = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
+    WidgetDriver::click(sale, "saleReturn");
+    QVERIFY(dialogs.hasBanner(2, QStringLiteral("对不起，您无权进行该操作")));
+    QVERIFY(!sale->findChild<AddSaleReturnBySale *>());
+    QCOMPARE(QApplication::focusWidget(), scan);
+    AppProperty::UserPerm = granted;
+    // With it, Escape in the empty window gives the keys back to the barcode field.
+    QPointer<AddSaleReturnBySale> window = openReturn(sale);
+    QVERIFY(window);
+    if (!qEnvironmentVariableIsEmpty("CASHIER_SHOTS_DIR"))
+        sale->grab().save(qEnvironmentVariable("CASHIER_SHOTS_DIR") + "/return_from_sale_f7.png");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!window);
+    QCOMPARE(QApplication::focusWidget(), scan);
+    m_counter.logOut();
 }
 
 QTEST_MAIN(TestE2eReturn)

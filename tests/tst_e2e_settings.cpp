@@ -5,6 +5,9 @@
 #include "AppProperty.h"
 #include "EmbeddedOffice.h"
 #include "Help/NewWizardForm.h"
+#include "LockScreen.h"
+#include "Seams.h"
+#include "Shift/UserShift.h"
 #include "KeyBoard/ShortCutKeyTable.h"
 #include "KeyBoard/ShortCutsForm.h"
 #include "KeySeam.h"
@@ -20,6 +23,10 @@
 #include "WidgetDriver.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
+#include <QJsonArray>
+#include <QMenu>
+#include <QTimer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,16 +53,47 @@ QLineEdit *scanField(Sale *sale)
     return sale->findChild<QLineEdit *>(QStringLiteral("scanBarcode"));
 }
 
-// The settings window as the selling window's settings button opens it.
+// Clicks "pbDropDown" and, in the menu it runs, the action named; the menu's actions as
+// they were shown ("text shortcut"; the separator "|").
+QStringList chooseFromMenu(Sale *sale, const QString &action)
+{
+    QStringList shown;
+    // Looks for the menu until it is up: on a loaded machine it may come after the first look.
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&poll, &shown, action] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        poll.stop();
+        for (QAction *a : menu->actions())
+            shown << (a->isSeparator() ? QStringLiteral("|") : a->text() + ' ' + a->shortcut().toString());
+        for (QAction *a : menu->actions())
+            if (a->text() == action) {
+                menu->hide();
+                a->trigger();
+                return;
+            }
+        menu->hide();
+    });
+    poll.start();
+    WidgetDriver::click(sale, "pbDropDown");
+    poll.stop();
+    // Offscreen no window manager hands the counter its activation back after the popup.
+    if (!QApplication::activeWindow())
+        QApplication::setActiveWindow(sale);
+    return shown;
+}
+
+// The settings window as the selling window opens it: the account tab from the store's
+// name, the shortcut keys from the menu's "设置".
 SetUpForm *openSettings(Sale *sale, int startTab)
 {
-    auto *form = new SetUpForm(startTab, sale);
-    form->setFocus();
-    form->show();
-    QObject::connect(form, SIGNAL(signal_close()), sale, SLOT(slot_checkoutKeyChange()));
-    QObject::connect(form, &SetUpForm::signal_close, scanField(sale), [sale] { scanField(sale)->setFocus(); });
-    QObject::connect(form, SIGNAL(signal_closeSaleTimer()), sale, SLOT(slot_closeTimer()));
-    return form;
+    if (startTab == 3)
+        WidgetDriver::click(sale, "pbCompanyName");
+    else
+        chooseFromMenu(sale, QStringLiteral("设置"));
+    return sale->findChild<SetUpForm *>();
 }
 
 QStringList storedKeyRows()
@@ -88,6 +126,9 @@ private slots:
     void settingsTabsAndShortcutKeys();
     void firstLoginHelpUnderTheWizard();
     void clearingTheLocalData();
+    // Last: its close box quits the application, after which no event loop of the process
+    // runs again.
+    void lockMenuAndCloseBox();
 
 private:
     SellingCounter m_counter;
@@ -155,8 +196,9 @@ void TestE2eSettings::settingsTabsAndShortcutKeys()
 
     // From the store-name button: the account tab, then Down from "pbkeysetting" round the ring.
     QPointer<SetUpForm> form = openSettings(sale, 3);
+    QVERIFY(form);
     QCOMPARE(form->shownTab(), 4);
-    form->findChild<QPushButton *>(QStringLiteral("pbkeysetting"))->setFocus();
+    QCOMPARE(QApplication::focusWidget(), form->findChild<QPushButton *>(QStringLiteral("pbkeysetting")));
     for (int tab : ring) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         QCOMPARE(form->shownTab(), tab);
@@ -222,21 +264,85 @@ void TestE2eSettings::firstLoginHelpUnderTheWizard()
     QVERIFY(sale);
     // 1001's first login on this counter.
     QVERIFY(AppProperty::isFirstLogin);
-    // What the selling window's first-login step opens: the help, and the wizard over it.
-    QPointer<ShortCutsForm> help = new ShortCutsForm(sale);
-    help->show();
-    help->setFocus();
-    QPointer<NewWizardForm> wizard = new NewWizardForm(sale);
-    wizard->show();
-    wizard->setFocus();
+    // Half a second after the window opened: the help, and the wizard over it.
+    QCOMPARE(TestSeam<SaleTimers>::step(SaleTimers::FirstLoginHelp), 1);
+    QPointer<ShortCutsForm> help = sale->findChild<ShortCutsForm *>();
+    QPointer<NewWizardForm> wizard = sale->findChild<NewWizardForm *>();
+    QVERIFY(help && wizard);
+    QCOMPARE(QApplication::focusWidget(), wizard.data());
+    if (!qEnvironmentVariableIsEmpty("CASHIER_SHOTS_DIR"))
+        sale->grab().save(qEnvironmentVariable("CASHIER_SHOTS_DIR") + "/first_login_wizard_over_help.png");
     QCOMPARE(wizard->shownNav(), AppProperty::userLoginInfo->SOBState == QLatin1String("1") ? 2 : 1);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTRY_VERIFY(wizard.isNull());
     QCOMPARE(QApplication::focusWidget(), help.data());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTRY_VERIFY(help.isNull());
+    QCOMPARE(QApplication::focusWidget(), scanField(sale));
+
+    // F1: the help, once however often it is pressed; again after it closed.
+    QTest::keyClick(scanField(sale), Qt::Key_F1);
+    help = sale->findChild<ShortCutsForm *>();
+    QVERIFY(help);
     scanField(sale)->setFocus();
-    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("scanBarcode"));
+    QTest::keyClick(scanField(sale), Qt::Key_F1);
+    QCOMPARE(sale->findChildren<ShortCutsForm *>().size(), 1);
+    QTest::keyClick(help.data(), Qt::Key_Escape);
+    QTRY_VERIFY(help.isNull());
+    QTest::keyClick(scanField(sale), Qt::Key_F1);
+    QCOMPARE(sale->findChildren<ShortCutsForm *>().size(), 1);
+
+    // The wizard's button.
+    QVERIFY(WidgetDriver::click(sale, "pb_newwizard"));
+    QVERIFY(sale->findChild<NewWizardForm *>());
+    m_counter.logOut();
+}
+
+// The menu's lock, once however often it is asked for, with the entries' keys; the close box
+// by account set, permission and cart.
+void TestE2eSettings::lockMenuAndCloseBox()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath(QStringLiteral("office")));
+    Sale *sale = m_counter.logIn(home, QStringLiteral("store001"));
+    QVERIFY(sale);
+    QStringList shown = chooseFromMenu(sale, QStringLiteral("锁屏"));
+    QCOMPARE(shown, QStringList({"锁屏 Ctrl+L", "开钱箱 Ctrl+Q", "|", "设置 "}));
+    QPointer<LockScreen> lock = sale->findChild<LockScreen *>();
+    QVERIFY(lock);
+    if (!qEnvironmentVariableIsEmpty("CASHIER_SHOTS_DIR"))
+        sale->grab().save(qEnvironmentVariable("CASHIER_SHOTS_DIR") + "/lock_from_menu.png");
+    scanField(sale)->setFocus();
+    QTest::keyClick(scanField(sale), Qt::Key_L, Qt::ControlModifier);
+    QCOMPARE(sale->findChildren<LockScreen *>().size(), 1);
+    delete lock;   // unlocked
+    QTest::keyClick(scanField(sale), Qt::Key_L, Qt::ControlModifier);
+    QCOMPARE(sale->findChildren<LockScreen *>().size(), 1);
+    delete sale->findChild<LockScreen *>();
+    // Entries without a key: the menu shows none.
+    AppProperty::mykey[ShortCutKeyTable::LockScreenEntry].name = ShortCutKeyTable::unassignedName();
+    AppProperty::mykey[ShortCutKeyTable::CashDrawerEntry].name = ShortCutKeyTable::unassignedName();
+    shown = chooseFromMenu(sale, QString());
+    QCOMPARE(shown, QStringList({"锁屏 ", "开钱箱 ", "|", "设置 "}));
+    AppProperty::mykey = ShortCutKeyTable::defaults();
+
+    // The close box with the account set open: a cart refuses, an empty one hands over.
+    SellingCounter::scan("6902345678903");
+    QVERIFY(!sale->close());
+    QVERIFY(dialogs.hasBanner(2, QStringLiteral("当前交易未结束，不能退出系统！")));
+    QVERIFY(!sale->findChild<UserShift *>());
+    QTest::keyClick(scanField(sale), Qt::Key_Delete, Qt::ControlModifier);
+    QVERIFY(WidgetDriver::click(sale, "close"));
+    QPointer<UserShift> shift = sale->findChild<UserShift *>();
+    QVERIFY(shift);
+    delete shift;
+    // A cashier who may not sell, or an account set that is not open: the program ends.
+    AppProperty::UserPerm = QJsonArray{"QueryProduct"};
+    QVERIFY(!sale->close());
+    QVERIFY(!sale->findChild<UserShift *>());
+    AppProperty::userLoginInfo->SOBState = QStringLiteral("0");
+    QVERIFY(sale->close());
     m_counter.logOut();
 }
 

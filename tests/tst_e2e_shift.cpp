@@ -25,7 +25,9 @@
 #include "UserLoginInfo.h"
 #include "WidgetDriver.h"
 
+#include <QJsonArray>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -39,6 +41,14 @@ struct TestSeam<UserShift>
 {
     static QJsonObject receipt(const UserShift &s) { return s.shiftReceiptRecord(); }
     static Print *printJob(const UserShift &s) { return s.printJob.data(); }
+};
+
+// The selling window's goods-notice reminder and the stamp its next poll sends.
+template <>
+struct TestSeam<Sale>
+{
+    static GoodsNoticeTip *noticeTip(const Sale &sale) { return sale.noticeTip.data(); }
+    static QString lastNoticeQueryTime(const Sale &sale) { return sale.lastNoticeQueryTime; }
 };
 
 namespace {
@@ -125,6 +135,8 @@ private slots:
     void handoverFromTheSellingWindow();
     void queryPagesDetailReprintAndReturn();
     void goodsNoticesAndTheTip();
+    void commandsOfTheSellingWindow();
+    void goodsNoticePoll();
 
 private:
     void shot(QWidget *window, const QString &name) const;
@@ -189,9 +201,12 @@ void TestE2eShift::handoverFromTheSellingWindow()
     QCOMPARE(sums.sales, 4);
 
     // Esc on the selling window: the shift screen as the selling window opens it.
-    QPointer<UserShift> shift = new UserShift("0", m_sale);
-    shift->show();
-    shift->setFocus();
+    auto *scan = WidgetDriver::findIn<QLineEdit>(m_sale, "scanBarcode");
+    scan->setFocus();
+    QTest::keyClick(scan, Qt::Key_Escape);
+    QPointer<UserShift> shift = m_sale->findChild<UserShift *>();
+    QVERIFY(shift);
+    QVERIFY(shift->isVisible());
     QCOMPARE(text(shift, "cashAmt"), yuan(sums.net(0)));
     QCOMPARE(text(shift, "bankAmt"), yuan(sums.net(1)));
     QCOMPARE(text(shift, "valuecardamt"), yuan(sums.net(2)));
@@ -236,8 +251,9 @@ void TestE2eShift::handoverFromTheSellingWindow()
     QCOMPARE(receipt.value("Alipay").toString(), moneyText(0));
 
     // The statistics of this shift in the sales query.
-    QPointer<SaleReportForm> query = new SaleReportForm(m_sale);
-    query->show();
+    QVERIFY(WidgetDriver::click(m_sale, "querySale"));
+    QPointer<SaleReportForm> query = m_sale->findChild<SaleReportForm *>();
+    QVERIFY(query);
     QTest::mouseClick(WidgetDriver::findIn<QPushButton>(query, "pbThisWorkSale"), Qt::LeftButton);
     QTest::mouseClick(WidgetDriver::findIn<QPushButton>(query, "pbsalestatistic"), Qt::LeftButton);
     SaleStatisticForm *statistics = nullptr;
@@ -487,6 +503,128 @@ void TestE2eShift::goodsNoticesAndTheTip()
     settle();
     QVERIFY(!notices);
     QVERIFY(!AppProperty::GoodsNotice);
+    m_counter.logOut();
+}
+
+// Esc, F5 and F6 on the selling window, with and without what each asks of the cashier.
+void TestE2eShift::commandsOfTheSellingWindow()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath("office"));
+    logIn(home, "store001");
+    if (QTest::currentTestFailed())
+        return;
+    auto *scan = WidgetDriver::findIn<QLineEdit>(m_sale, "scanBarcode");
+    const auto key = [scan](Qt::Key k) {
+        scan->setFocus();
+        QTest::keyClick(scan, k);
+    };
+    // A line in the cart: no handover, even for a cashier who may not sell.
+    SellingCounter::scan("6902345678903");
+    const QJsonArray granted = AppProperty::UserPerm;
+    AppProperty::UserPerm = QJsonArray{"QueryProduct"};
+    key(Qt::Key_Escape);
+    QVERIFY(dialogs.hasBanner(2, QStringLiteral("还有商品未结算，不能交班！")));
+    QVERIFY(!m_sale->findChild<UserShift *>());
+    QCOMPARE(QApplication::focusWidget(), scan);
+    dialogs.clear();
+    key(Qt::Key_F5);
+    key(Qt::Key_F6);
+    QCOMPARE(dialogs.banners.size(), 2);
+    QVERIFY(dialogs.hasBanner(2, QStringLiteral("对不起，您无权进行该操作")));
+    QVERIFY(!m_sale->findChild<SaleReportForm *>() && !m_sale->findChild<GoodsNotices *>());
+    AppProperty::UserPerm = granted;
+
+    // F5: the sales query; Escape gives the barcode field the keys back.
+    key(Qt::Key_F5);
+    QPointer<SaleReportForm> query = m_sale->findChild<SaleReportForm *>();
+    QVERIFY(query && query->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    QVERIFY(!query);
+
+    // F6: the notices, published for the poll; the badge goes.
+    key(Qt::Key_F6);
+    QPointer<GoodsNotices> notices = m_sale->findChild<GoodsNotices *>();
+    QVERIFY(notices && notices->isVisible());
+    QCOMPARE(AppProperty::GoodsNotice.data(), static_cast<QWidget *>(notices.data()));
+    QVERIFY(WidgetDriver::findIn<QWidget>(m_sale, "lblnoticecount")->isHidden());
+    shot(m_sale, "notices_from_f6.png");
+    QTest::keyClick(notices.data(), Qt::Key_Escape);
+    settle();
+    QVERIFY(!notices);
+
+    // Esc with an empty cart: the handover screen, with the keys.
+    scan->setFocus();
+    QTest::keyClick(scan, Qt::Key_Delete, Qt::ControlModifier);
+    key(Qt::Key_Escape);
+    QPointer<UserShift> shift = m_sale->findChild<UserShift *>();
+    QVERIFY(shift && shift->isVisible());
+    QVERIFY(shift->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == shift);
+    m_counter.logOut();
+}
+
+// The selling window's goods-notice poll: the badge, the reminder in its corner, replaced by
+// the next one, and the stamp that only new notices move.
+void TestE2eShift::goodsNoticePoll()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath("office"));
+    logIn(home, "store001");
+    if (QTest::currentTestFailed())
+        return;
+    auto *badge = WidgetDriver::findIn<QLabel>(m_sale, "lblnoticecount");
+    // The first poll at start: all ten pending notices are new.
+    QTRY_VERIFY(TestSeam<Sale>::noticeTip(*m_sale));
+    QCOMPARE(text(TestSeam<Sale>::noticeTip(*m_sale), "tip_count"), QStringLiteral("10"));
+    const QString stamp = TestSeam<Sale>::lastNoticeQueryTime(*m_sale);
+    QVERIFY(!stamp.isEmpty());
+
+    // Nothing new: badge as it was, no reminder, no signal, the stamp stays.
+    QPointer<GoodsNoticeTip> first = TestSeam<Sale>::noticeTip(*m_sale);
+    QTest::keyClick(first.data(), Qt::Key_Escape);
+    settle();
+    QVERIFY(!first);
+    QSignalSpy newNotices(m_sale, &Sale::sig_SendGoodsNotice);
+    QVERIFY(QMetaObject::invokeMethod(m_sale, "timerDown"));
+    QVERIFY(!TestSeam<Sale>::noticeTip(*m_sale));
+    QCOMPARE(newNotices.count(), 0);
+    QCOMPARE(badge->text(), QStringLiteral("10"));
+    QVERIFY(!badge->isHidden());
+    QCOMPARE(TestSeam<Sale>::lastNoticeQueryTime(*m_sale), stamp);
+
+    // One new notice: one reminder 10 px from the corner, carrying it; the badge counts it.
+    FilePeek db(home.filePath("office/backoffice.db"));
+    const auto addNotice = [&](const QString &no, qint64 ms) {
+        return db.exec("INSERT INTO goods_notice(busi_id, contact_id, busi_type, busi_no, audit_date, busi_count,"
+                       " state, pending_ms) VALUES (?, ?, 71, ?, '2026-12-13 09:00:00', 1, 0, ?)",
+                       {no, current.store, no, ms});
+    };
+    QVERIFY(addNotice("DR-NEW-1", stamp.toLongLong() + 1000));
+    QVERIFY(QMetaObject::invokeMethod(m_sale, "timerDown"));
+    QPointer<GoodsNoticeTip> tip = TestSeam<Sale>::noticeTip(*m_sale);
+    QVERIFY(tip);
+    QCOMPARE(text(tip, "tip_count"), QStringLiteral("1"));
+    QCOMPARE(tip->pos(), QPoint(m_sale->width() - tip->width() - 10, m_sale->height() - tip->height() - 10));
+    QCOMPARE(badge->text(), QStringLiteral("11"));
+    QCOMPARE(newNotices.count(), 1);
+    shot(m_sale, "notice_tip_from_poll.png");
+
+    // Another right behind it: the reminder is replaced, never stacked.
+    QVERIFY(addNotice("DR-NEW-2", stamp.toLongLong() + 2000));
+    QVERIFY(QMetaObject::invokeMethod(m_sale, "timerDown"));
+    settle();
+    QVERIFY(!tip);
+    QCOMPARE(m_sale->findChildren<GoodsNoticeTip *>().size(), 1);
+    QCOMPARE(badge->text(), QStringLiteral("12"));
+
+    // "点击查看>" opens the notices; the badge goes.
+    QTest::mouseClick(WidgetDriver::findIn<QPushButton>(TestSeam<Sale>::noticeTip(*m_sale), "tip_btn"), Qt::LeftButton);
+    settle();
+    QVERIFY(m_sale->findChild<GoodsNotices *>());
+    QVERIFY(badge->isHidden());
     m_counter.logOut();
 }
 

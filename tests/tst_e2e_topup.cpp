@@ -11,6 +11,7 @@
 #include "OnlinePay/ChoosePayTypeForm.h"
 #include "OnlinePay/ScanCodePayForm.h"
 #include "PrintFixture.h"
+#include "Sale/Checkout.h"
 #include "Sale/PendingBills.h"
 #include "Sale/Sale.h"
 #include "ScriptedDialogs.h"
@@ -60,9 +61,15 @@ private slots:
     void failedSaves();
     void paidUnsavedPostedAtTheNextStart();
     void killedAfterAPaidFailure();
+    void fromTheSellingWindow_data();
+    void fromTheSellingWindow();
+    void checkoutReachesTheMemberArea();
     void screenshots();
 
 private:
+    QString saleText(const char *name) const;
+    // The member looked up into the selling window's member field, with the balance shown.
+    void putOnTheBill(const QString &code);
     ClientPayForm *open(const QJsonObject &record);
     // Types into a field the way a cashier does: its text selected, then replaced.
     void type(ClientPayForm *f, const char *name, const QString &text);
@@ -345,6 +352,145 @@ void TestE2eTopUp::killedAfterAPaidFailure()
     QCOMPARE(db.value("SELECT count(*) FROM client_receive").toInt(), 1);
     QCOMPARE(db.value("SELECT top_up_type FROM client_receive").toInt(), 3);
     QCOMPARE(db.value("SELECT count(*) FROM pay_order").toInt(), 1);
+}
+
+QString TestE2eTopUp::saleText(const char *name) const
+{
+    return WidgetDriver::findIn<QWidget>(m_sale, name)->property("text").toString();
+}
+
+void TestE2eTopUp::putOnTheBill(const QString &code)
+{
+    auto *field = WidgetDriver::findIn<QLineEdit>(m_sale, "scanClient");
+    field->setFocus();
+    field->setText(code);
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_VERIFY(!saleText("lbl_balance").isEmpty());
+}
+
+void TestE2eTopUp::fromTheSellingWindow_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("way");   // cash, alipay, close (Esc), refused (the save)
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("gift");
+    QTest::addColumn<QString>("question");   // "" not checked
+    QTest::addColumn<QStringList>("labels");   // balance, type, caption
+    QTest::addColumn<double>("booked");
+
+    const QString z = "e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d0";
+    QTest::newRow("cash with gift") << "8800001" << z + "1" << "cash" << "100" << "10"
+                                    << "确认为会员 张敏    现金充值100元，赠送10元？"
+                                    << QStringList{"610.00", "1", "余额"} << 610.0;
+    QTest::newRow("owes 30, tops up 50") << "8800002" << z + "2" << "cash" << "50" << ""
+                                         << "会员 李强   欠款30.00元，本次充值将做抵消，抵消后该会员余额为20.00元，是否确认？"
+                                         << QStringList{"20.00", "1", "余额"} << 20.0;
+    QTest::newRow("owes 80, tops up 50") << "owes 80" << z + "4" << "cash" << "50" << "" << ""
+                                         << QStringList{"30.00", "2", "欠款"} << -30.0;
+    QTest::newRow("cents above 10000") << "8800006" << z + "6" << "cash" << "100" << "" << ""
+                                       << QStringList{"12445.67", "1", "余额"} << 12445.67;
+    QTest::newRow("alipay") << "8800004" << z + "4" << "alipay" << "50" << "" << ""
+                            << QStringList{"130.00", "1", "余额"} << 130.0;
+    QTest::newRow("closed") << "8800002" << z + "2" << "close" << "" << "" << ""
+                            << QStringList{"30.00", "2", "欠款"} << -30.0;
+    QTest::newRow("save refused") << "8800004" << z + "4" << "refused" << "20" << "" << ""
+                                  << QStringList{"80.00", "1", "余额"} << 80.0;
+}
+
+// The member on the bill topped up from the member area's "充值": the dialog gets the member
+// as the area shows it, and the area shows the balance the dialog reports.
+void TestE2eTopUp::fromTheSellingWindow()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, id);
+    QFETCH(QString, way);
+    QFETCH(QString, amount);
+    QFETCH(QString, gift);
+    QFETCH(QString, question);
+    QFETCH(QStringList, labels);
+    QFETCH(double, booked);
+    TestSeam<CounterClock>::set([] { return QDateTime(QDate(2026, 12, 12), QTime(10, 0)); });
+    if (code == "owes 80") {
+        FilePeek db(m_office->office().databasePath());
+        QVERIFY(db.exec("UPDATE client SET pre_amt = 0, rece_amt = 80 WHERE client_id = ?", {id}));
+        code = "8800004";
+    }
+    if (way == "refused")
+        spoilFirstSave(R"({"IsSuccess":"false","Message":"网络繁忙"})", false);
+    putOnTheBill(code);
+    const QStringList before{saleText("lbl_balance"), saleText("lblBalanceType"), saleText("lbl_balance_title")};
+    const double bookedBefore = balanceOf(id);
+
+    QTest::mouseClick(WidgetDriver::findIn<QPushButton>(m_sale, "pb_topup"), Qt::LeftButton);
+    QPointer<ClientPayForm> f = m_sale->findChild<ClientPayForm *>();
+    QVERIFY(f);
+    QVERIFY(f->isVisible());
+    QCOMPARE(QApplication::focusWidget(), f->findChild<QLineEdit *>("tx_balance"));
+    const QString shots = qEnvironmentVariable("CASHIER_SHOTS_DIR");
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_').remove(',');
+    if (!shots.isEmpty())
+        m_sale->grab().save(shots + "/topup_from_sale_" + tag + "_dialog.png");
+    if (way == "close") {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!f);
+    } else {
+        if (way == "alipay")
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+        type(f, "tx_balance", amount);
+        if (!gift.isEmpty())
+            type(f, "tx_giving", gift);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (way == "alipay")
+            payAlipayByCode(f, "289000000000000001");
+        if (way == "refused") {
+            QVERIFY(WidgetDriver::waitFor([&] { return m_dialogs->hasBanner(3, "充值失败，请重试"); }, 10000));
+            QVERIFY(f);
+        } else {
+            QVERIFY(WidgetDriver::waitFor([&] { return !f; }, 10000));
+        }
+    }
+    if (!question.isEmpty())
+        QCOMPARE(m_dialogs->confirms, QStringList{question});
+    const QStringList after{saleText("lbl_balance"), saleText("lblBalanceType"), saleText("lbl_balance_title")};
+    if (!shots.isEmpty())
+        m_sale->grab().save(shots + "/topup_from_sale_" + tag + "_after.png");
+    QCOMPARE(after, labels);
+    if (way == "close" || way == "refused")
+        QCOMPARE(after, before);
+    QCOMPARE(balanceOf(id), booked);
+    FilePeek db(m_office->office().databasePath());
+    QCOMPARE(db.value("SELECT count(*) FROM client_receive").toInt(), bookedBefore == booked ? 0 : 1);
+    if (way == "alipay")
+        QCOMPARE(db.value("SELECT count(*) FROM pay_order WHERE pay_status = '1'").toInt(), 1);
+    if (QTest::currentDataTag() == QLatin1String("cash with gift")) {
+        QVERIFY(WidgetDriver::waitFor([&] {
+            return FilePeek(m_office->office().databasePath()).value("SELECT count(*) FROM member_notice").toInt() == 2;
+        }));
+        QVERIFY(WidgetDriver::waitFor([&] { return m_spooler->printed().contains("CZ202612120001"); }, 10000));
+        QVERIFY(PrintFixture::matchesGolden(m_spooler->printed(), "topup_e2e_58.bytes"));
+    }
+    if (f) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!f);
+    }
+}
+
+// The settlement dialog's member pick and top-up reach the member area.
+void TestE2eTopUp::checkoutReachesTheMemberArea()
+{
+    SellingCounter::scan("6902345678903");
+    QVERIFY(WidgetDriver::click(m_sale, "checkoutButton"));
+    auto *checkout = m_sale->findChild<Checkout *>();
+    QVERIFY(checkout);
+    QJsonObject picked{{"ClientId", "e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d02"}, {"ClientCode", "8800002"},
+                       {"ClientName", "李强"}, {"ClientState", 1}};
+    emit checkout->chooseClientSig(&picked);
+    QCOMPARE(saleText("clientName"), QStringLiteral("李强"));
+    QTRY_COMPARE(saleText("lbl_balance"), QStringLiteral("30.00"));
+    emit checkout->topUpSig(QJsonObject{{"Balance", 12.5}, {"state", true}});
+    QCOMPARE(QStringList({saleText("lbl_balance"), saleText("lblBalanceType"), saleText("lbl_balance_title")}),
+             QStringList({"12.50", "1", "余额"}));
 }
 
 // The dialog as a cashier sees it over the selling window, in both editions, and locked

@@ -6,6 +6,7 @@
 #include "AppProperty.h"
 #include "AuxiliaryScreen/OtherScreenForm.h"
 #include "CheckUpdateData.h"
+#include "Client/ClientPayForm.h"
 #include "Common.h"
 #include "CouponOnline.h"
 #include "Edition.h"
@@ -123,6 +124,10 @@ Sale::Sale(QWidget *parent)
 
 Sale::~Sale()
 {
+    // A top-up dialog still open goes with the window's children, after the ledger and its
+    // sender: its end must not start a sending round then (the next start sends what it left).
+    for (ClientPayForm *topUp : findChildren<ClientPayForm *>(QString(), Qt::FindDirectChildrenOnly))
+        disconnect(topUp, &QObject::destroyed, this, nullptr);
     // The host is a window of its own: it would stay on the customer's monitor after the
     // selling window.
     if (otherScreenForm) {

@@ -22,6 +22,9 @@ class Sale;
 class CheckUpdateData;
 class Checkout;
 class CouponOnline;
+class SetUpForm;
+class ShortCutsForm;
+class GoodsNoticeTip;
 class KeptBillsSender;
 class ParkedBill;
 class PendingBills;
@@ -59,11 +62,13 @@ struct BillFigures;
 // removing lines), Sale_keys.cpp (shortcut keys, input filter, toolbar commands),
 // Sale_hangup.cpp (parking a bill and taking it back), Sale_cart.cpp (cart lines, their recalculation, the
 // bill's totals and whole-bill discount), Sale_promotion.cpp (gift activities, re-pricing,
-// full reductions and coupons), Sale_checkout.cpp (the hand-off to the
+// full reductions and coupons), Sale_commands.cpp (the secondary commands and the windows
+// they open), Sale_checkout.cpp (the hand-off to the
 // settlement dialog, saving the bill and the reprint), Sale_ledger.cpp (the bill whose
 // save did not get through, the kept bills sent in the background, the coupons a saved
 // bill used and earned), Sale_display.cpp (the customer display: the second monitor, its
-// feed), Sale_member.cpp (the member on the bill and the member area). The arithmetic the
+// feed), Sale_member.cpp (the member on the bill and the member area), Sale_topup.cpp
+// (topping the member up). The arithmetic the
 // members use lives in plain functions (SaleRules.h, ScaleCode.h, PriceRule.h, CartLine.h, CartMath.h), where tests
 // reach it without a window.
 class Sale : public QWidget
@@ -77,6 +82,8 @@ public:
 signals:
     // One customer-display message for the sale screen of the second monitor.
     void signal_infoToScreen(QJsonObject);
+    // A poll found new goods notices: an open notices window reloads.
+    void sig_SendGoodsNotice();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -100,6 +107,9 @@ private slots:
     void slot_checkIsReset();
     void slot_closeTimer();
     void slot_ShiftSuccess();
+    // The goods-notice poll's tick and the badge emptied (Sale_polling.cpp).
+    void timerDown();
+    void hidNoticeCountMark();
 
     // Barcode entry and adding to the cart (Sale_scan.cpp).
     void on_scanBarcode_returnPressed();
@@ -128,6 +138,8 @@ private slots:
     void tableDataChanged(QModelIndex topLeft, QModelIndex bottomRight);
     void discountChange(QString text);
     void on_billDiscount_clicked();
+    // The stock shown for products a return took back (the return window's answer).
+    void slot_update_return(QJsonArray returned);
 
     // Commands of the toolbar and the shortcut keys (Sale_keys.cpp). Those whose windows
     // are not part of the program yet keep their guards and open nothing.
@@ -142,7 +154,20 @@ private slots:
     void directQuDan();
     void swapQuDan();
     void on_userShift_clicked();
+    // The help of the shortcut keys, the first-login help with the wizard, the wizard's
+    // button, the lock screen, the cash drawer, the settings window (menu "设置" and the
+    // store name), the drop-down menu and the close box (Sale_commands.cpp).
     void showShortCutsForm();
+    void shortCutsFormIsClose();
+    void timerShowKeyForm();
+    void on_pb_newwizard_clicked();
+    void on_lockScreen_clicked();
+    void changeLockScreenState();
+    void openCash_slot();
+    void on_set_clicked();
+    void on_pbCompanyName_clicked();
+    void on_pbDropDown_clicked();
+    void on_close_clicked();
 
     // Clicks on the cart, the line editor's answer and removing lines (Sale_lines.cpp).
     void tableClick(QModelIndex index);
@@ -162,6 +187,10 @@ private slots:
     void fillClientInfo(QJsonObject *member);
     void slot_ClientInfoResult(QJsonObject reply);
     void slot_editClient(QJsonObject edited);
+    // Topping up the member on the bill (Sale_topup.cpp): the dialog, and the balance it
+    // reports (also for a top-up made in the settlement dialog).
+    void on_pb_topup_clicked();
+    void slot_PayOver(QJsonObject result);
 
     // Coupons applied or withdrawn at checkout re-price their lines (Sale_promotion.cpp).
     void slot_bindCoupon(QJsonArray activityList);
@@ -200,8 +229,17 @@ private:
     void setTableColumnWidth(double width);
     void scrollTableRows();
 
+    // The account set is open for business (its state "1").
+    static bool accountSetOpen();
+    // The settings window's answers: display changes, new shortcut keys, the timers stopped
+    // before the local data goes.
+    void wireSettings(SetUpForm *settings);
+
     // Polling helpers.
     void checkSystemDate();
+    // One goods-notice poll: the badge, the reminder and the stamp of the next poll.
+    void queryGoodsNoticeTip();
+    void showGoodsNoticeTip(int count, QString billNo, QString time, int busiType);
     void showSobStateAlert();
     // Ends the cashier's work after a reset of the account set on the back office.
     void resetAndRestart();
@@ -370,6 +408,8 @@ private:
     bool swappingHungBill = false;
     int allowNegativeInventory = 0;
     QTimer *goodsNoticeTimer = nullptr;
+    // The goods-notice reminder on screen; null once it has gone.
+    QPointer<GoodsNoticeTip> noticeTip;
     QTimer *synchTimer = nullptr;
     QTimer *checkUpdateTimer = nullptr;
     QTimer *sobStateTimer = nullptr;
@@ -380,6 +420,8 @@ private:
     int balanceType = 1;
     int defaultProductEditSelect = 0;
     bool shortCutsFormOpen = false;
+    // The last shortcut help opened (it deletes itself).
+    QPointer<ShortCutsForm> shortCutsForm;
     bool isAllowDiscount = true;
     double memberDiscountRate = 100.0;
     // The member area shows the member-store layout (balance and top-up button); the form

@@ -11,12 +11,14 @@ int SaleTimers::interval(Kind kind)
     case NoCodeCheck:
         return 1000;
     case ScanFieldClear:
+    case FirstLoginHelp:
         return 500;
     case DataSync:
         return 300000;
     case UpdateCheck:
     case SobStateCheck:
     case OtherScreenCheck:
+    case GoodsNoticeCheck:
         return 5000;
     case ResetCheck:
         return 2000;

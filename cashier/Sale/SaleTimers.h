@@ -24,6 +24,8 @@ public:
         SobStateCheck,      // the account set's state and version
         ResetCheck,         // a reset of the account set on the back office
         OtherScreenCheck,   // the customer's monitor came or went
+        GoodsNoticeCheck,   // new goods notices for the store
+        FirstLoginHelp,     // the shortcut help and the wizard, once, after a first login
     };
 
     static int interval(Kind kind);

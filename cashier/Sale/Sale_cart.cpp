@@ -14,6 +14,8 @@
 #include "Sale/RecalcGuard.h"
 
 #include <QDebug>
+#include <QJsonArray>
+#include <QLocale>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 
@@ -289,4 +291,22 @@ void Sale::clearSaleData()
     // A new bill in the cart is a new bill to the back office.
     unfixBill();
     APPConstants::isOrdering = false;
+}
+
+void Sale::slot_update_return(QJsonArray returned)
+{
+    // The stock the cart shows for a product the return window took back grows by the count
+    // returned, on every line of it whatever the unit; nothing is recalculated.
+    for (const QJsonValue &value : returned) {
+        const QJsonObject line = value.toObject();
+        const QString productId = line.value(QStringLiteral("ProductId")).toString();
+        if (productId.isEmpty())
+            continue;
+        const double count = line.value(QStringLiteral("ReturnCount")).toDouble();
+        for (int row = 0; row < rowCount; ++row)
+            if (cellText(row, C::ProductId) == productId)
+                setCellText(row, C::CurStoreCount,
+                            QString::number(cellText(row, C::CurStoreCount).toDouble() + count, 'f',
+                                            QLocale::FloatingPointShortest));
+    }
 }

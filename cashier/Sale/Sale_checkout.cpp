@@ -126,6 +126,8 @@ void Sale::on_checkoutButton_clicked()
 
     checkoutForm = new Checkout(request, this);
     connect(checkoutForm, &Checkout::checkoutAmt, this, &Sale::saveBill);
+    connect(checkoutForm, &Checkout::chooseClientSig, this, &Sale::fillClientInfo);
+    connect(checkoutForm, &Checkout::topUpSig, this, &Sale::slot_PayOver);
     connect(checkoutForm, &Checkout::signal_toSale, this, &Sale::makeInfo);
     // Coupons applied or withdrawn in the dialog re-price their lines; the amount due follows.
     connect(checkoutForm, &Checkout::signal_bindCoupon, this, &Sale::slot_bindCoupon);
@@ -204,20 +206,29 @@ void Sale::saveBill(QJsonObject payment)
     if (result.reach != ServerReply::Reach::Reached) {
         qDebug() << "保存销售单失败！原因:" << result.message << Q_FUNC_INFO << __FILE__ << __LINE__;
         const bool refused = result.reach == ServerReply::Reach::Refused;
+        // The customer's phone paid already: the bill can no more be changed or dropped than
+        // the payment can be taken back here, so even a refused one stays as it was settled,
+        // on the counter, until it is booked, kept or voided by the cashier.
+        const bool mobilePaid = payment.value(QStringLiteral("AlipayAmt")).toDouble() > 0
+                                || payment.value(QStringLiteral("WeChatPayAmt")).toDouble() > 0;
         // Over the dialog while it is open: behind it the cashier would never see it.
         QWidget *shownOn = checkoutForm ? static_cast<QWidget *>(checkoutForm.data()) : this;
-        if (refused) {
+        if (refused && !mobilePaid) {
             // Nothing was booked: the bill is the cashier's again, to change or to drop.
             unfixBill();
             Common::banner(3, QStringLiteral("保存销售单失败：") + result.message, shownOn);
         } else {
+            if (refused)
+                pendingBills().setState(billClientKey, PendingBills::State::Open);
             fixBill(posted, payment);
-            Common::banner(3, QStringLiteral("保存销售单失败"), shownOn);
+            Common::banner(3, refused ? QStringLiteral("保存销售单失败：") + result.message
+                                      : QStringLiteral("保存销售单失败"),
+                           shownOn);
         }
         // The cashier settles again in the dialog, which is still open; the hidden barcode
         // field would let Space stack a second dialog over it.
         if (checkoutForm)
-            checkoutForm->saveFailed(!refused);
+            checkoutForm->saveFailed(billFixed());
         else
             ui->scanBarcode->setFocus(Qt::OtherFocusReason);
         return;

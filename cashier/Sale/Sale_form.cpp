@@ -5,6 +5,7 @@
 
 #include "AppProperty.h"
 #include "Edition.h"
+#include "GoodsNotice/GoodsNoticeTip.h"
 #include "KeyBoard/KeyBoard.h"
 #include "KeyBoard/NumberKeyboard.h"
 #include "Sale/SaleRules.h"
@@ -205,6 +206,8 @@ void Sale::on_maximun_clicked()
         QTimer::singleShot(10, this, &Sale::slot_setfcricon);
     else
         slot_setfcricon();
+    if (AppProperty::HasGoodsNoticeTip && noticeTip && !noticeTip->isHidden())
+        noticeTip->moveToCorner();
 }
 
 void Sale::on_minimum_clicked()

@@ -23,15 +23,6 @@
 
 namespace C = CartModelColumns;
 
-namespace {
-
-bool accountSetOpen()
-{
-    return AppProperty::userLoginInfo->SOBState.toDouble() == 1.0;
-}
-
-} // namespace
-
 bool Sale::dealShortcutKey(QKeyEvent *event)
 {
     const QModelIndex current = ui->selectedProduct->currentIndex();
@@ -81,11 +72,8 @@ bool Sale::dealShortcutKey(QKeyEvent *event)
         case 17: if (accountSetOpen()) on_quDan_clicked(); break;
         case 18: if (accountSetOpen()) on_printLast_clicked(); break;
         case 19: if (accountSetOpen()) on_userShift_clicked(); break;
-        case 20: break;   // the lock screen opens from here once it is part of the program
-        case 21:
-            print->setPrintType(2);
-            print->start();
-            break;
+        case 20: on_lockScreen_clicked(); break;
+        case 21: openCash_slot(); break;
         default: break;
         }
     }
@@ -179,16 +167,10 @@ void Sale::on_queryProduct_clicked()
 {
     if (!Common::isPermByCode(AppProperty::QueryProduct)) {
         Common::banner(2, QStringLiteral("对不起，您无权进行该操作"), this);
+        ui->scanBarcode->setFocus(Qt::OtherFocusReason);
         return;
     }
     auto *window = new queryproduct(this);
     window->setFocus(Qt::OtherFocusReason);
     window->show();
 }
-
-// Windows that come with their own work: until then the command does nothing.
-void Sale::on_querySale_clicked() {}
-void Sale::on_goodsNotice_clicked() {}
-void Sale::on_saleReturn_clicked() {}
-void Sale::on_userShift_clicked() {}
-void Sale::showShortCutsForm() {}

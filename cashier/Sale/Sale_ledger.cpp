@@ -91,7 +91,13 @@ void Sale::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    QWidget::closeEvent(event);
+    // With the account set open the window never closes by itself: the close box refuses
+    // or hands the shift over.
+    if (accountSetOpen())
+        event->ignore();
+    else
+        event->accept();
+    on_close_clicked();
 }
 
 void Sale::endOfBill()

@@ -1,6 +1,7 @@
 // Keeping the selling window in step with the back office: the store's data every five
 // minutes and whenever newer data waits, the account-set state and version, a reset of the
-// account set on the server, and the machine date once at start.
+// account set on the server, the machine date once at start, and the goods notices waiting
+// for the store (the badge and the reminder).
 #include "Sale/Sale.h"
 #include "ui_Sale.h"
 
@@ -8,9 +9,11 @@
 #include "Edition.h"
 #include "CheckUpdateData.h"
 #include "Common.h"
+#include "GoodsNotice/GoodsNoticeTip.h"
 #include "LogicDataDBHelper.h"
 #include "LoginMark.h"
 #include "ProcessControl.h"
+#include "Report/ReportRules.h"
 #include "Sale/SaleRules.h"
 #include "Sale/SaleTimers.h"
 #include "SobStateAlert.h"
@@ -55,8 +58,87 @@ void Sale::initTimer()
         connect(otherScreenTimer, &QTimer::timeout, this, &Sale::slot_checkOtherScreec);
         otherScreenTimer->start(SaleTimers::interval(SaleTimers::OtherScreenCheck));
     }
-    // The goods-notice poll joins with the goods notices.
+    // At a first login the shortcut help comes up with the wizard over it, once.
+    SaleTimers::singleShot(SaleTimers::FirstLoginHelp, this, [this] { timerShowKeyForm(); });
+    // The goods-notice poll, for a cashier who may confirm goods: once now, then every 5 s.
     goodsNoticeTimer = new QTimer(this);
+    if (Common::isPermByCode(AppProperty::GoodsConfirm) && AppProperty::isAlreadySys) {
+        queryGoodsNoticeTip();
+        connect(goodsNoticeTimer, &QTimer::timeout, this, &Sale::timerDown);
+        goodsNoticeTimer->start(SaleTimers::interval(SaleTimers::GoodsNoticeCheck));
+    }
+}
+
+void Sale::timerDown()
+{
+    if (noticeCheckBusy)
+        return;
+    noticeCheckBusy = true;
+    if (Common::isPermByCode(AppProperty::GoodsConfirm)) {
+        queryGoodsNoticeTip();
+        AppProperty::isAlreadySys = false;
+    }
+    // A setting that is missing or does not read as a number keeps the decimals the store
+    // has: prices without decimals would follow from a lost reply.
+    bool known = false;
+    const int digits =
+        Common::getSysConfigValueByCode(QStringLiteral("PriceDecimalDigits")).trimmed().toInt(&known);
+    if (known && digits != AppProperty::PriceDecimalDigits) {
+        AppProperty::PriceDecimalDigits = digits;
+        Common::setLineEditInputNumber(ui->noCodeCash, 9);
+        Common::setCountLineEditNumber(ui->discountRateOrAmt, 4);
+    }
+    noticeCheckBusy = false;
+}
+
+void Sale::queryGoodsNoticeTip()
+{
+    const QJsonObject reply = ServerReply::post(
+        QStringLiteral("WSSale"), QStringLiteral("getGoodsNoticeForTip"),
+        QJsonObject{{QStringLiteral("LastDateTime"), lastNoticeQueryTime},
+                    {QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}},
+        QStringLiteral("Sale/GetGoodsNoticeForTip"));
+    if (!ServerReply::isSuccess(reply))
+        return;   // badge, reminder and stamp stay as they are
+    const QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
+    const int tip = data.value(QStringLiteral("TipCount")).toVariant().toInt();
+    const int total = data.value(QStringLiteral("TotalNoticeCount")).toVariant().toInt();
+    // Without new notices the next poll asks again from the same point.
+    if (tip > 0)
+        lastNoticeQueryTime = data.value(QStringLiteral("LastQueryDateTime")).toVariant().toString();
+    if (total < 1) {
+        ui->lblnoticecount->hide();
+    } else {
+        ui->lblnoticecount->setText(ReportRules::badgeText(total));
+        ui->lblnoticecount->show();
+    }
+    const int busiType = data.value(QStringLiteral("BusiType")).toVariant().toInt();
+    if (tip > 1)
+        showGoodsNoticeTip(tip, QString(), QString(), busiType);
+    else if (tip == 1)
+        showGoodsNoticeTip(1, data.value(QStringLiteral("BusiNo")).toString(),
+                           data.value(QStringLiteral("AuditDate")).toString(), busiType);
+    if (tip >= 1)
+        emit sig_SendGoodsNotice();
+}
+
+void Sale::showGoodsNoticeTip(int count, QString billNo, QString time, int busiType)
+{
+    // One reminder at a time: the new one replaces the one on screen.
+    if (noticeTip && AppProperty::HasGoodsNoticeTip) {
+        noticeTip->deleteLater();
+        AppProperty::HasGoodsNoticeTip = false;
+    }
+    noticeTip = new GoodsNoticeTip(count, billNo, time, busiType, this);
+    connect(noticeTip.data(), &GoodsNoticeTip::createGoodsNoticesWig, this, &Sale::on_goodsNotice_clicked);
+    noticeTip->show();
+    noticeTip->move(width() - noticeTip->width() - 10, height() - noticeTip->height() - 10);
+}
+
+void Sale::hidNoticeCountMark()
+{
+    ui->lblnoticecount->setText(QString());
+    ui->lblnoticecount->hide();
 }
 
 void Sale::setSynchTimer()

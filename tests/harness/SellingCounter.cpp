@@ -29,12 +29,15 @@ Sale *SellingCounter::logIn(TestHome &home, const QString &account, bool learnNo
     m_employeeWindow = AppProperty::LoginWin.data();
     if (learnNoCode)
         TestSeam<SaleTimers>::hold(SaleTimers::NoCodeCheck);
+    // The first-login help would lie over the window in every test: it waits for a step.
+    TestSeam<SaleTimers>::hold(SaleTimers::FirstLoginHelp);
     if (!WidgetDriver::typeInto(m_employeeWindow, "userName", "1001")
         || !WidgetDriver::typeInto(m_employeeWindow, "password", "583027")
         || !WidgetDriver::click(m_employeeWindow, "login_btn"))
         return nullptr;
     const bool opened = WidgetDriver::waitFor([] { return qobject_cast<Sale *>(AppProperty::MainWin) != nullptr; });
     TestSeam<SaleTimers>::release(SaleTimers::NoCodeCheck);
+    TestSeam<SaleTimers>::release(SaleTimers::FirstLoginHelp);
     if (!opened)
         return nullptr;
     auto *sale = qobject_cast<Sale *>(AppProperty::MainWin);

@@ -18,6 +18,8 @@ public:
     // The selling window, active, or nullptr where a step failed. By default the window has
     // also learnt the store's no-code product, which it asks for a second after it opened:
     // that second is run as a step. Without, the window's own second runs as it would.
+    // The first-login help is held (TestSeam<SaleTimers>::step(SaleTimers::FirstLoginHelp)
+    // brings it up).
     Sale *logIn(TestHome &home, const QString &account, bool learnNoCode = true);
     // Closes the selling window, the shared keyboard and both login windows.
     void logOut();
