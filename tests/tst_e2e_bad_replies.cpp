@@ -16,7 +16,6 @@
 #include "UserLoginInfo.h"
 #include "WidgetDriver.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -109,6 +108,14 @@ void press(Qt::Key k)
     QTest::keyClick(field, k);
 }
 
+// Logs the counter out when a test ends, after a failed check too: a session left open
+// would keep the next test from logging in. Declared after the home and the back office,
+// it ends before them.
+struct LogOutAtEnd {
+    SellingCounter &counter;
+    ~LogOutAtEnd() { counter.logOut(); }
+};
+
 ParkedBill counterCopy()
 {
     static SysDataDBHelper db;
@@ -162,6 +169,7 @@ void TestE2eBadReplies::scanFigures()
     ScriptedDialogs dialogs;
     EmbeddedOffice office(home.filePath("office"));
     OneReplyReplaced replies(office.office());
+    LogOutAtEnd logOutAtEnd{m_counter};
     Sale *sale = m_counter.logIn(home, account, 0);
     QVERIFY(sale);
     replies.replace("queryProductByBarCode", everyProduct(key, value));
@@ -184,6 +192,7 @@ void TestE2eBadReplies::parkedBillFromTheCountersCopy()
     ScriptedDialogs dialogs;
     EmbeddedOffice office(home.filePath("office"));
     OneReplyReplaced replies(office.office());
+    LogOutAtEnd logOutAtEnd{m_counter};
     Sale *sale = m_counter.logIn(home, "branch001");
     QVERIFY(sale);
     auto *remind = WidgetDriver::findIn<QLabel>(sale, "quDanRemind");
@@ -230,7 +239,7 @@ void TestE2eBadReplies::parkedBillFromTheCountersCopy()
     m_counter.scan(Tea);
     const QStringList current = cartLines(sale);
     const QString saleId = quDan->property("SaleId").toString();
-    // The long answer is made before the clock starts: what is timed is the window's part.
+    // The long answer is made here, before the window is asked for it.
     QJsonObject answer = parse(office.office().post(
         "WSSale", "querySaleHangUpDetail",
         compact({{"SaleId", saleId}, {"ContactId", AppProperty::userLoginInfo->ContactId}}),
@@ -246,12 +255,15 @@ void TestE2eBadReplies::parkedBillFromTheCountersCopy()
     const QString tooLong = compact(answer);
     replies.replace("querySaleHangUpDetail", [tooLong](const QString &) { return tooLong; });
     dialogs.clear();
-    QElapsedTimer clock;
-    clock.start();
+    // Refused before any line was filled: the cart's model does not change at all (a
+    // detail filled and then taken back would show here, however fast the machine).
+    const QAbstractItemModel *model = WidgetDriver::findIn<QTableView>(sale, "selectedProduct")->model();
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reset(model, &QAbstractItemModel::modelReset);
     QVERIFY(QMetaObject::invokeMethod(sale, "swapQuDan"));
-    // Alone this takes a few milliseconds; the bound only has to tell "refused before any
-    // line was filled" from "10,000 lines filled", with room for a loaded machine.
-    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(changed.count() + inserted.count() + removed.count() + reset.count(), 0);
     QVERIFY(dialogs.hasBanner(3, "单据数据异常"));
     QCOMPARE(cartLines(sale), current);
     QVERIFY(remind->isVisible());
@@ -279,6 +291,7 @@ void TestE2eBadReplies::reprintWithoutABill()
     ScriptedDialogs dialogs;
     EmbeddedOffice office(home.filePath("office"));
     OneReplyReplaced replies(office.office());
+    LogOutAtEnd logOutAtEnd{m_counter};
     Sale *sale = m_counter.logIn(home, "branch001", 0);
     QVERIFY(sale);
     replies.replace("getLastSaleDetail", [](const QString &) { return QStringLiteral("{\"IsSuccess\":\"true\"}"); });

@@ -88,6 +88,13 @@ private:
 
 } // namespace
 
+// Whether the window's sending round is under way (asked and not answered yet).
+template <>
+struct TestSeam<Sale>
+{
+    static bool sendingKeptBills(const Sale &sale) { return sale.keptSending; }
+};
+
 class TestE2eLedger : public QObject
 {
     Q_OBJECT
@@ -155,6 +162,13 @@ void TestE2eLedger::cleanup()
 Sale *TestE2eLedger::start()
 {
     m_sale = m_counter.logIn(*m_home, "store001", 0);
+    // The window's first sending round is asked from its event loop and read on a worker
+    // whenever that one gets to it: on a loaded machine only after the test has kept a bill
+    // and made the back office reachable again, and the bill would go. The tests keep bills
+    // of their own, so that round ends first.
+    QCoreApplication::sendPostedEvents();
+    if (m_sale && !WidgetDriver::waitFor([this] { return !TestSeam<Sale>::sendingKeptBills(*m_sale); }, 20000))
+        return nullptr;
     return m_sale;
 }
 
