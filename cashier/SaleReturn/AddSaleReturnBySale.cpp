@@ -48,6 +48,9 @@ AddSaleReturnBySale::AddSaleReturnBySale(QString id, QWidget *parent)
 
 AddSaleReturnBySale::~AddSaleReturnBySale()
 {
+    // Lets a receipt still printing reach the printer (bounded); a print thread left
+    // running with no owner would outlive the program's teardown.
+    delete print;
     delete ui;
     delete tableModelFactory;
 }
