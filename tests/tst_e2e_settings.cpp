@@ -4,6 +4,8 @@
 // the first-login help with the wizard over it.
 #include "AppProperty.h"
 #include "EmbeddedOffice.h"
+#include "FilePeek.h"
+#include "Sale/Checkout.h"
 #include "Help/NewWizardForm.h"
 #include "LockScreen.h"
 #include "Seams.h"
@@ -105,6 +107,12 @@ QStringList storedKeyRows()
                                     {AppProperty::userLoginInfo->ContactId}))
         rows << row.value(QStringLiteral("value")) + QLatin1Char(' ') + row.value(QStringLiteral("content"));
     return rows;
+}
+
+int officeBills(EmbeddedOffice &office)
+{
+    FilePeek db(office.office().databasePath());
+    return db.value(QStringLiteral("SELECT COUNT(*) FROM sale_bill")).toInt();
 }
 
 void pressKey(int key)
@@ -239,6 +247,28 @@ void TestE2eSettings::settingsTabsAndShortcutKeys()
     QVERIFY(sale);
     QCOMPARE(AppProperty::mykey.at(9).name, QStringLiteral("F10"));
     QCOMPARE(sale->findChild<QLabel *>(QStringLiteral("checkoutKey"))->text(), QStringLiteral("(F10)"));
+
+    // F10 settles now: Space opens no checkout; F10 opens it, captioned "(F10)", and F10 in
+    // its amount field saves one bill.
+    const int billsBefore = officeBills(office);
+    SellingCounter::scan(QStringLiteral("6902345678903"));
+    scanField(sale)->setFocus();
+    pressKey(Qt::Key_Space);
+    QCoreApplication::processEvents();
+    QVERIFY(!sale->findChild<Checkout *>());
+    scanField(sale)->clear();
+    pressKey(Qt::Key_F10);
+    QPointer<Checkout> checkout;
+    QTRY_VERIFY((checkout = sale->findChild<Checkout *>()) && checkout->isVisible());
+    QCOMPARE(checkout->findChild<QPushButton *>(QStringLiteral("pushButton_cash_checkout"))->text(),
+             QStringLiteral("结算\n(F10)"));
+    QTRY_VERIFY(QApplication::focusWidget() == checkout->findChild<QLineEdit *>(QStringLiteral("txPayType1")));
+    pressKey(Qt::Key_F10);
+    QTRY_COMPARE(officeBills(office), billsBefore + 1);
+    QTRY_VERIFY(checkout.isNull() || !checkout->isVisible());
+    pressKey(Qt::Key_F10);   // nothing left to settle
+    QCoreApplication::processEvents();
+    QCOMPARE(officeBills(office), billsBefore + 1);
 
     // "还原设置": the 22 default rows.
     form = openSettings(sale, 1);
