@@ -4,6 +4,7 @@
 // member's matched coupons.
 #include "AppProperty.h"
 #include "EmbeddedOffice.h"
+#include "PayOrders.h"
 #include "FilePeek.h"
 #include "MainControl.h"
 #include "StringUtil.h"
@@ -100,7 +101,7 @@ private slots:
 
 private:
     void ageOrder(const QString &orderId, int msecs);
-    int orders(const QString &where, const QVariantList &values = {});
+    PayOrders orders() const;
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<EmbeddedOffice> m_office;
 };
@@ -133,11 +134,9 @@ void TestBackOfficePay::ageOrder(const QString &orderId, int msecs)
     QSqlDatabase::removeDatabase("fixture");
 }
 
-int TestBackOfficePay::orders(const QString &where, const QVariantList &values)
+PayOrders TestBackOfficePay::orders() const
 {
-    FilePeek peek(m_home->filePath("backoffice.db"));
-    const QVariant count = peek.value("SELECT COUNT(*) FROM pay_order WHERE " + where, values);
-    return count.isValid() ? count.toInt() : -1;
+    return PayOrders(m_home->filePath("backoffice.db"));
 }
 
 void TestBackOfficePay::paymentCode_data()
@@ -166,7 +165,7 @@ void TestBackOfficePay::paymentCode()
     if (answer == QLatin1String("refused")) {
         QVERIFY(!ok(reply));
         QVERIFY(!reply.value("Message").toString().isEmpty());
-        QCOMPARE(orders("1"), 0);
+        QCOMPARE(orders().count(), 0);
         return;
     }
     QVERIFY(ok(reply));
@@ -177,7 +176,7 @@ void TestBackOfficePay::paymentCode()
     for (int i = 0; i < queries.size(); ++i)
         seen << statusOf(prefix, orderId);
     QCOMPARE(seen, queries);
-    QCOMPARE(orders("amount_cents = 1250 AND pay_way = 2 AND pay_type = ?", {prefix == QLatin1String("alipay") ? 1 : 2}),
+    QCOMPARE(orders().cents(1250).way(2).type(prefix == QLatin1String("alipay") ? 1 : 2).count(),
              1);
 }
 
@@ -280,11 +279,11 @@ void TestBackOfficePay::oneOrderPerCode()
     const QJsonObject again = pay({{"TranName", "alipayBarcode"}, {"money", 5.0}, {"dynamic_id", code18(1, 9)}});
     QVERIFY(ok(first) && ok(again));
     QCOMPARE(data(again).value("orderid"), data(first).value("orderid"));
-    QCOMPARE(orders("1"), 1);
-    QCOMPARE(orders("pay_status = '1'"), 1);
+    QCOMPARE(orders().count(), 1);
+    QCOMPARE(orders().status("1").count(), 1);
     // The same code for another amount is not a second payment either.
     QVERIFY(!ok(pay({{"TranName", "alipayBarcode"}, {"money", 6.0}, {"dynamic_id", code18(1, 9)}})));
-    QCOMPARE(orders("1"), 1);
+    QCOMPARE(orders().count(), 1);
 }
 
 void TestBackOfficePay::refusals_data()
@@ -307,7 +306,7 @@ void TestBackOfficePay::refusals()
     const QJsonObject reply = pay(params, storeIndex);
     QVERIFY(!ok(reply));
     QVERIFY(!reply.value("Message").toString().isEmpty());
-    QCOMPARE(orders("1"), 0);
+    QCOMPARE(orders().count(), 0);
 }
 
 void TestBackOfficePay::qrPictureReads()

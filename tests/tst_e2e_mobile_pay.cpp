@@ -7,6 +7,7 @@
 // its coupons asked for make one payment and one bill.
 #include "AppProperty.h"
 #include "EmbeddedOffice.h"
+#include "PayOrders.h"
 #include "FilePeek.h"
 #include "OfficeSeam.h"
 #include "OnlinePay/ChoosePayTypeForm.h"
@@ -90,7 +91,7 @@ private:
     Checkout *openCheckout(const QString &amount);
     void remember(int payWay);
     int lastOrder();
-    int orders(const QString &where, int after, const QVariantList &values = {});
+    PayOrders orders(int after) const;
     int bills();
     QJsonObject lastBill();
     void payCash(QPointer<Checkout> &dialog);
@@ -155,10 +156,9 @@ int TestE2eMobilePay::lastOrder()
     return db.value("SELECT COALESCE(MAX(rowid), 0) FROM pay_order").toInt();
 }
 
-int TestE2eMobilePay::orders(const QString &where, int after, const QVariantList &values)
+PayOrders TestE2eMobilePay::orders(int after) const
 {
-    FilePeek db(m_c->office->office().databasePath());
-    return db.value("SELECT COUNT(*) FROM pay_order WHERE rowid > ? AND " + where, QVariantList{after} + values).toInt();
+    return PayOrders(m_c->office->office().databasePath(), after);
 }
 
 int TestE2eMobilePay::bills()
@@ -253,9 +253,8 @@ void TestE2eMobilePay::outcomes()
         QCOMPARE(bill.value("payType").toString(), payType == 1 ? QStringLiteral("4") : QStringLiteral("5"));
         QCOMPARE(bill.value(payType == 1 ? "AlipayAmt" : "WeChatAmt").toDouble(), amount.toDouble());
         QCOMPARE(bill.value("FAReceAmt").toDouble(), amount.toDouble());
-        QCOMPARE(orders("pay_status = '1' AND refund_state = '0'", before), 1);
-        QCOMPARE(orders("pay_status = '1' AND refund_state = '0' AND pay_type = ? AND pay_way = ? AND amount_cents = ?",
-                        before, {payType, payWay, cents}),
+        QCOMPARE(orders(before).paidAndKept().count(), 1);
+        QCOMPARE(orders(before).paidAndKept().type(payType).way(payWay).cents(cents).count(),
                  1);
         return;
     }
@@ -291,8 +290,8 @@ void TestE2eMobilePay::outcomes()
     QVERIFY(dialog);
     QVERIFY(!dialog->isSettling());
     QCOMPARE(bills(), billsBefore);
-    QCOMPARE(orders("pay_status = '1' AND refund_state = '0'", before), 0);
-    QCOMPARE(orders("refund_state = '0'", before), 0);   // a QR order left open is closed
+    QCOMPARE(orders(before).paidAndKept().count(), 0);
+    QCOMPARE(orders(before).refund("0").count(), 0);   // a QR order left open is closed
     payCash(dialog);
 }
 
@@ -324,8 +323,8 @@ void TestE2eMobilePay::cashWithAlipayCollectsRowTwo()
     QCOMPARE(bill.value("payType").toString(), QStringLiteral("14"));
     QCOMPARE(bill.value("CashAmt").toDouble(), 20.0);
     QCOMPARE(bill.value("AlipayAmt").toDouble(), 30.0);
-    QCOMPARE(orders("pay_status = '1' AND refund_state = '0' AND amount_cents = 3000", before), 1);
-    QCOMPARE(orders("1", before), 1);
+    QCOMPARE(orders(before).paidAndKept().cents(3000).count(), 1);
+    QCOMPARE(orders(before).count(), 1);
 }
 
 // ---- the shop's own QR picture ----
@@ -364,7 +363,7 @@ void TestE2eMobilePay::shopPicture()
     QVERIFY(window && dialog);
     QVERIFY(WidgetDriver::click(window, paid ? "pb_payed" : "pb_cancel"));
     QVERIFY(WidgetDriver::waitFor([&] { return window.isNull(); }, 5000));
-    QCOMPARE(orders("1", before), 0);   // no order: nothing goes to the gateway
+    QCOMPARE(orders(before).count(), 0);   // no order: nothing goes to the gateway
     if (paid) {
         QVERIFY(WidgetDriver::waitFor([&] { return dialog.isNull(); }, 10000));
         QCOMPARE(bills(), billsBefore + 1);
@@ -455,8 +454,8 @@ void TestE2eMobilePay::confirmationsWhileThePaidBillIsSaved()
     TestSeam<EmbeddedBackOffice>::setAnswerDelay(m_c->office->office(), 0);
     QVERIFY(settleRequests());
     QCOMPARE(bills(), 1);
-    QCOMPARE(orders("1", before), 1);
-    QCOMPARE(orders("pay_status = '1' AND refund_state = '0'", before), 1);
+    QCOMPARE(orders(before).count(), 1);
+    QCOMPARE(orders(before).paidAndKept().count(), 1);
     QVERIFY(!m_c->sale->findChild<Checkout *>());
 }
 

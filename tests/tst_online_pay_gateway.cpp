@@ -3,6 +3,7 @@
 // gateway keeps in backoffice.db.
 #include "AppProperty.h"
 #include "EmbeddedOffice.h"
+#include "PayOrders.h"
 #include "FilePeek.h"
 #include "OnlinePay/ScanCodePayForm.h"
 #include "ScriptedDialogs.h"
@@ -43,7 +44,7 @@ private slots:
     void qrOrder();
 
 private:
-    int orders(const QString &where, const QVariantList &values = {});
+    PayOrders orders() const;
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<EmbeddedOffice> m_office;
     std::unique_ptr<ScriptedDialogs> m_dialogs;
@@ -73,10 +74,9 @@ void TestOnlinePayGateway::cleanup()
     m_home.reset();
 }
 
-int TestOnlinePayGateway::orders(const QString &where, const QVariantList &values)
+PayOrders TestOnlinePayGateway::orders() const
 {
-    FilePeek peek(m_home->filePath("office/backoffice.db"));
-    return peek.value("SELECT COUNT(*) FROM pay_order WHERE " + where, values).toInt();
+    return PayOrders(m_home->filePath("office/backoffice.db"));
 }
 
 void TestOnlinePayGateway::paymentCode_data()
@@ -103,7 +103,7 @@ void TestOnlinePayGateway::paymentCode()
     if (paid) {
         QTRY_COMPARE_WITH_TIMEOUT(over.size(), 1, 15000);
         QVERIFY(over.first().first().toJsonObject().value("IsSuccess").toBool());
-        QCOMPARE(orders("pay_status = '1' AND refund_state = '0' AND amount_cents = 2340 AND pay_type = ?", {payType}),
+        QCOMPARE(orders().paidAndKept().cents(2340).type(payType).count(),
                  1);
         return;
     }
@@ -112,7 +112,7 @@ void TestOnlinePayGateway::paymentCode()
     w->findChild<QPushButton *>("pb_close")->click();
     QCOMPARE(over.size(), 1);
     QVERIFY(!over.first().first().toJsonObject().value("IsSuccess").toBool());
-    QCOMPARE(orders("1"), 0);
+    QCOMPARE(orders().count(), 0);
 }
 
 void TestOnlinePayGateway::qrOrder_data()
@@ -134,7 +134,7 @@ void TestOnlinePayGateway::qrOrder()
     if (paid) {
         QTRY_COMPARE_WITH_TIMEOUT(over.size(), 1, 15000);
         QVERIFY(over.first().first().toJsonObject().value("IsSuccess").toBool());
-        QCOMPARE(orders("pay_status = '1' AND refund_state = '0' AND pay_way = 1"), 1);
+        QCOMPARE(orders().paidAndKept().way(1).count(), 1);
         return;
     }
     // The picture the customer scans names the order.
@@ -156,8 +156,8 @@ void TestOnlinePayGateway::qrOrder()
     w->findChild<QPushButton *>("pb_close")->click();
     QTRY_COMPARE_WITH_TIMEOUT(over.size(), 1, 15000);
     QVERIFY(!over.first().first().toJsonObject().value("IsSuccess").toBool());
-    QCOMPARE(orders("refund_state = '1'"), 1);
-    QCOMPARE(orders("pay_status = '1'"), 0);
+    QCOMPARE(orders().refund("1").count(), 1);
+    QCOMPARE(orders().status("1").count(), 0);
     QVERIFY(!QFile::exists(picture));
 }
 
