@@ -4,9 +4,17 @@
 // cash with Alipay collects the second row; the QR picture the customer scans reads back;
 // the shop's own QR picture ("AlipayType" 3) paid and cancelled; a paid bill whose save did not
 // get through is kept and posted once; confirmations hammered while the paid bill is saved and
-// its coupons asked for make one payment and one bill.
+// its coupons asked for make one payment and one bill; a paid bill whose save got no reply is
+// voided only once its order is refunded, else kept; a code payment whose answer is lost is
+// asked about by its code (one bill paid by phone, or a bill in cash and the order refunded,
+// never both); a broken status query or cancel lets the cashier leave with a notice, and the
+// ledger cancels the order later; the window names the wallet.
 #include "AppProperty.h"
 #include "EmbeddedOffice.h"
+#include "KolvarineAlert.h"
+#include "KolvarineConfirm.h"
+#include "LoadingForm.h"
+#include "RewrittenOffice.h"
 #include "PayOrders.h"
 #include "FilePeek.h"
 #include "OfficeSeam.h"
@@ -21,6 +29,7 @@
 #include "Sale/PendingBills.h"
 #include "Sale/Sale.h"
 #include "Sale/coupon.h"
+#include "Shift/UserShift.h"
 #include "ScriptedDialogs.h"
 #include "SellingCounter.h"
 #include "Settle.h"
@@ -43,6 +52,28 @@
 namespace {
 
 const QString AnswerLost = QStringLiteral("网络出现异常，系统无法知晓顾客是否已支付该订单，请确认后手动选择。");
+const QString LeftUnknown =
+    QStringLiteral("未能确认顾客是否已付款：该订单将自动撤销，如已扣款将退回顾客。请用其他方式收款。");
+const QString PhoneVoidQuestion = QStringLiteral("本单保存未成功，顾客已用手机支付。保留待传：稍后自动上传一次；"
+                                                 "退款作废：先退款给顾客，再作废本单。");
+
+// A payment code of its own per use (the gateway answers one code twice with its one order),
+// ending in the digit that decides the outcome.
+QString freshCode(int digit)
+{
+    static int n = 0;
+    return QStringLiteral("27%1%2").arg(++n, 15, 10, QLatin1Char('0')).arg(digit);
+}
+
+// The broken replies a payment may get back.
+void brokenReplies()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("null") << QStringLiteral("null");
+    QTest::newRow("html") << QStringLiteral("<html><body>502 Bad Gateway</body></html>");
+    QTest::newRow("cut short") << QStringLiteral("{\"IsSuccess\":\"tr");
+}
 
 QString shotsDir()
 {
@@ -75,6 +106,15 @@ private slots:
     void paidBillWhoseSaveFailsIsPostedOnce();
     void confirmationsWhileThePaidBillIsSaved();
     void couponPagesPictures();
+    void voidOfAPhonePaidBill_data();
+    void voidOfAPhonePaidBill();
+    void lostCodeAnswer_data();
+    void lostCodeAnswer();
+    void codeThatNeverArrived();
+    void codeAnswersLostUntilTheCashierLeaves();
+    void brokenStatusQuery_data();
+    void brokenStatusQuery();
+    void brokenCancel();
 
 private:
     // One counter for the table's rows, as a cashier's day: logged in at the first row.
@@ -95,6 +135,9 @@ private:
     int bills();
     QJsonObject lastBill();
     void payCash(QPointer<Checkout> &dialog);
+    QPointer<ScanCodePayForm> payByPhone(QPointer<Checkout> &dialog, const QString &amount, int payType, int payWay,
+                                         const QString &code = QString());
+    bool allOrdersSettled(int before) const;
 
     std::unique_ptr<Counter> m_c;
 };
@@ -227,6 +270,10 @@ void TestE2eMobilePay::outcomes()
     }
     QPointer<ScanCodePayForm> window = dialog->findChild<ScanCodePayForm *>();
     QVERIFY(window);
+    // The cashier sees which wallet pays, not only the customer.
+    auto *wallet = window->findChild<QLabel *>("lbl_paytype");
+    QVERIFY(wallet && wallet->isVisible());
+    QCOMPARE(wallet->text(), payType == 1 ? QStringLiteral("支付宝支付") : QStringLiteral("微信支付"));
     if (payWay == 2) {
         auto *code = WidgetDriver::findIn<QLineEdit>(window, "le_scanbarcode");
         QVERIFY(code->hasFocus());
@@ -493,6 +540,269 @@ void TestE2eMobilePay::couponPagesPictures()
     QVERIFY(WidgetDriver::click(coupons, "couponclose"));
     QTest::keyClick(dialog, Qt::Key_Escape);
     QVERIFY(WidgetDriver::waitFor([&] { return dialog.isNull(); }, 5000));
+}
+
+// ---- helpers of the lost answers ----
+
+// Opens the checkout on amount and starts the payment: in QR mode the order is asked for at
+// once, with a code the code is scanned.
+QPointer<ScanCodePayForm> TestE2eMobilePay::payByPhone(QPointer<Checkout> &dialog, const QString &amount,
+                                                       int payType, int payWay, const QString &code)
+{
+    remember(payWay);
+    dialog = openCheckout(amount);
+    if (!dialog || !WidgetDriver::click(dialog, payType == 1 ? "pb_alipay" : "pb_wechatpay"))
+        return nullptr;
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QPointer<ScanCodePayForm> window = dialog->findChild<ScanCodePayForm *>();
+    if (window && payWay == 2) {
+        auto *field = WidgetDriver::findIn<QLineEdit>(window, "le_scanbarcode");
+        QTest::keyClicks(field, code);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+    return window;
+}
+
+// No order since `before` is paid and still open: each was refunded, closed, or is booked.
+bool TestE2eMobilePay::allOrdersSettled(int before) const
+{
+    return orders(before).refund("0").count() == 0;
+}
+
+// ---- the void of a bill paid by phone ----
+
+void TestE2eMobilePay::voidOfAPhonePaidBill_data()
+{
+    QTest::addColumn<bool>("refundGoesThrough");
+    QTest::newRow("refunded, then voided") << true;
+    QTest::newRow("refund lost: kept and booked") << false;
+}
+
+// 26.60 paid by WeChat, the save gets no reply, the program is closed and the bill voided:
+// the order is refunded first, or, when the refund does not get through, the bill is kept and
+// booked. Never money taken and no bill.
+void TestE2eMobilePay::voidOfAPhonePaidBill()
+{
+    QFETCH(bool, refundGoesThrough);
+    stop();
+    QVERIFY(start());
+    const int before = lastOrder();
+    RewrittenOffice office(m_c->office->office());
+    office.add({"addSale", QString(), QString(), false});
+    if (!refundGoesThrough)
+        office.add({"onlinePay", "wxpayCancel", QString(), false});
+    QPointer<Checkout> dialog;
+    QPointer<ScanCodePayForm> window = payByPhone(dialog, "26.60", 2, 2, freshCode(1));
+    QVERIFY(window);
+    QVERIFY(WidgetDriver::waitFor([&] { return m_c->dialogs.hasBanner(3, QStringLiteral("保存销售单失败")); }, 10000));
+    QCOMPARE(orders(before).paidAndKept().count(), 1);
+    QCOMPARE(bills(), 0);
+
+    m_c->dialogs.queueConfirmAnswer(0);   // "退款作废"
+    m_c->dialogs.queueConfirmAnswer(1);   // sure
+    m_c->sale->close();
+    QVERIFY(m_c->dialogs.confirms.contains(PhoneVoidQuestion));
+    if (!shotsDir().isEmpty()) {
+        KolvarineConfirm box(PhoneVoidQuestion, QStringLiteral("保留待传"), QStringLiteral("退款作废"), m_c->sale);
+        box.show();
+        QCoreApplication::processEvents();
+        WidgetDriver::grab(m_c->sale->window(), shotsDir() + "/void_phone_paid_question.png");
+    }
+    if (QPointer<UserShift> shift = m_c->sale->findChild<UserShift *>()) {
+        QTest::keyClick(shift.data(), Qt::Key_Escape);
+        QVERIFY(WidgetDriver::waitFor([&] { return !shift; }));
+    }
+    if (refundGoesThrough) {
+        QVERIFY(m_c->dialogs.hasBanner(2, QStringLiteral("已退款给顾客，本单已作废")));
+        QCOMPARE(orders(before).paidAndKept().count(), 0);
+        QCOMPARE(orders(before).refund("2").count(), 1);
+        QCOMPARE(PendingBills().entries(PendingBills::State::Void).size(), 1);
+        QCOMPARE(PendingBills().count(), 0);   // nothing left to book
+        QCOMPARE(bills(), 0);
+        return;
+    }
+    QVERIFY(m_c->dialogs.alerts.contains(QStringLiteral("退款未成功，本单不能作废，已保留待传，将自动上传。")));
+    QCOMPARE(orders(before).paidAndKept().count(), 1);
+    QCOMPARE(PendingBills().entries(PendingBills::State::Waiting).size(), 1);
+    // The next bill's round books the kept one.
+    office.clear();
+    QPointer<Checkout> next = openCheckout("3");
+    QVERIFY(next);
+    QTest::keyClick(next, Qt::Key_Return);
+    QVERIFY(WidgetDriver::waitFor([&] { return bills() == 2 && PendingBills().count() == 0; }, 10000));
+    QVERIFY(settleRequests());
+    QCOMPARE(orders(before).paidAndKept().count(), 1);
+}
+
+// ---- a code payment whose answer is lost ----
+
+void TestE2eMobilePay::lostCodeAnswer_data()
+{
+    brokenReplies();
+}
+
+// The gateway took the money, the answer came back broken: the window asks by the code and
+// the bill is booked paid by phone, once.
+void TestE2eMobilePay::lostCodeAnswer()
+{
+    QFETCH(QString, reply);
+    QVERIFY(start());
+    m_c->dialogs.clear();
+    const int before = lastOrder();
+    const int billsBefore = bills();
+    RewrittenOffice office(m_c->office->office());
+    office.add({"onlinePay", "wxpayBarcode", reply, true});
+    QPointer<Checkout> dialog;
+    QPointer<ScanCodePayForm> window = payByPhone(dialog, "8.80", 2, 2, freshCode(1));
+    QVERIFY(window);
+    QVERIFY(WidgetDriver::waitFor([&] { return dialog.isNull(); }, 15000));
+    QVERIFY(!m_c->dialogs.alerts.contains(
+        QStringLiteral("网络出现异常，无法使用移动支付，请使用其他支付方式或检查网络。")));
+    QCOMPARE(bills(), billsBefore + 1);
+    QCOMPARE(lastBill().value("payType").toString(), QStringLiteral("5"));
+    QCOMPARE(lastBill().value("WeChatAmt").toDouble(), 8.8);
+    QCOMPARE(orders(before).count(), 1);
+    QCOMPARE(orders(before).paidAndKept().count(), 1);
+    QVERIFY(settleRequests());
+}
+
+// The code never reached the gateway: asked by its code, the gateway knows no such payment,
+// and the cashier settles in cash.
+void TestE2eMobilePay::codeThatNeverArrived()
+{
+    QVERIFY(start());
+    m_c->dialogs.clear();
+    const int before = lastOrder();
+    const int billsBefore = bills();
+    RewrittenOffice office(m_c->office->office());
+    office.add({"onlinePay", "alipayBarcode", QString(), false});
+    QPointer<Checkout> dialog;
+    QPointer<ScanCodePayForm> window = payByPhone(dialog, "5.50", 1, 2, freshCode(1));
+    QVERIFY(window);
+    QVERIFY(WidgetDriver::waitFor(
+        [&] { return m_c->dialogs.alerts.contains(QStringLiteral("未查到该笔支付，顾客未被扣款，请重新扫码或使用其他支付方式。")); },
+        10000));
+    QVERIFY(window);
+    QTest::keyClick(window, Qt::Key_Escape);
+    QVERIFY(WidgetDriver::waitFor([&] { return window.isNull(); }, 10000));
+    office.clear();
+    payCash(dialog);
+    QCOMPARE(bills(), billsBefore + 1);
+    QCOMPARE(orders(before).count(), 0);
+    QVERIFY(settleRequests());
+}
+
+// The gateway took the money and every answer about it is lost: the cashier leaves with a
+// notice, settles in cash, and the ledger refunds the order.
+void TestE2eMobilePay::codeAnswersLostUntilTheCashierLeaves()
+{
+    QVERIFY(start());
+    m_c->dialogs.clear();
+    const int before = lastOrder();
+    const int billsBefore = bills();
+    RewrittenOffice office(m_c->office->office());
+    office.add({"onlinePay", "wxpayBarcode", QString(), true});
+    office.add({"onlinePay", "wxpayGetOrderDetails", QStringLiteral("<html>504</html>"), true});
+    QPointer<Checkout> dialog;
+    QPointer<ScanCodePayForm> window = payByPhone(dialog, "6.60", 2, 2, freshCode(1));
+    QVERIFY(window);
+    QVERIFY(WidgetDriver::waitFor([&] { return office.caught("wxpayGetOrderDetails") >= 2; }, 10000));
+    QCOMPARE(orders(before).paidAndKept().count(), 1);
+    // Nothing else is offered while the gateway is asked; Esc leaves all the same.
+    QVERIFY(dialog->isSettling());
+    QTest::keyClick(window, Qt::Key_Escape);
+    QVERIFY(WidgetDriver::waitFor([&] { return window.isNull(); }, 5000));
+    QVERIFY(m_c->dialogs.alerts.contains(LeftUnknown));
+    QCOMPARE(PendingBills().entries(PendingBills::State::Waiting).size(), 1);
+    office.clear();
+    payCash(dialog);
+    QCOMPARE(bills(), billsBefore + 1);
+    QVERIFY(WidgetDriver::waitFor([&] { return allOrdersSettled(before); }, 10000));
+    QCOMPARE(orders(before).refund("2").count(), 1);
+    QVERIFY(WidgetDriver::waitFor([] { return PendingBills().count() == 0; }, 10000));
+    QVERIFY(settleRequests());
+}
+
+// ---- a broken status query or cancel ----
+
+void TestE2eMobilePay::brokenStatusQuery_data()
+{
+    brokenReplies();
+    QTest::newRow("unreachable") << QStringLiteral("unreachable");
+}
+
+// A QR order paid at its first status query, whose answers come back broken: the cashier says
+// the customer paid, the gateway stays silent, the cashier leaves with a notice and settles in
+// cash; the ledger refunds the order.
+void TestE2eMobilePay::brokenStatusQuery()
+{
+    QFETCH(QString, reply);
+    QVERIFY(start());
+    m_c->dialogs.clear();
+    const int before = lastOrder();
+    const int billsBefore = bills();
+    RewrittenOffice office(m_c->office->office());
+    const bool arrives = reply != QLatin1String("unreachable");
+    office.add({"onlinePay", "wxpayGetOrderDetails", arrives ? reply : QString(), arrives});
+    QPointer<Checkout> dialog;
+    QPointer<ScanCodePayForm> window = payByPhone(dialog, "12.31", 2, 1);
+    QVERIFY(window);
+    QVERIFY(WidgetDriver::waitFor([&] { return m_c->dialogs.confirms.contains(AnswerLost); }, 15000));
+    // "顾客已支付": asked again under the busy box, and still no answer.
+    const int asked = office.caught("wxpayGetOrderDetails");
+    QVERIFY(WidgetDriver::waitFor([&] { return office.caught("wxpayGetOrderDetails") > asked; }, 10000));
+    QVERIFY(window);
+    QPointer<LoadingForm> box;
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *b = qobject_cast<LoadingForm *>(w))
+            box = b;
+    QVERIFY(box);
+    if (!shotsDir().isEmpty() && reply.isEmpty()) {
+        KolvarineAlert notice(LeftUnknown, dialog);
+        notice.show();
+        QCoreApplication::processEvents();
+        WidgetDriver::grab(m_c->sale->window(), shotsDir() + "/left_order_of_unknown_outcome.png");
+    }
+    QTest::keyClick(window, Qt::Key_Escape);
+    QVERIFY(WidgetDriver::waitFor([&] { return window.isNull(); }, 5000));
+    QVERIFY(m_c->dialogs.alerts.contains(LeftUnknown));
+    QVERIFY(WidgetDriver::waitFor([&] { return box.isNull(); }, 5000));
+    QVERIFY(dialog && !dialog->isSettling());
+    office.clear();
+    payCash(dialog);
+    QCOMPARE(bills(), billsBefore + 1);
+    QVERIFY(WidgetDriver::waitFor([&] { return allOrdersSettled(before); }, 10000));
+    QCOMPARE(orders(before).paidAndKept().count(), 0);
+    QCOMPARE(orders(before).status("1").count(), arrives ? 1 : 0);
+    QVERIFY(WidgetDriver::waitFor([] { return PendingBills().count() == 0; }, 10000));
+    QVERIFY(settleRequests());
+}
+
+// The status answer is lost and the cashier cancels the order, whose cancel never gets through:
+// the window ends at once with the notice, and the ledger cancels the order later.
+void TestE2eMobilePay::brokenCancel()
+{
+    QVERIFY(start());
+    m_c->dialogs.clear();
+    const int before = lastOrder();
+    RewrittenOffice office(m_c->office->office());
+    office.add({"onlinePay", "alipayGetOrderDetails", QString(), true});
+    office.add({"onlinePay", "alipayCancel", QStringLiteral("<html>网关错误</html>"), false});
+    QPointer<Checkout> dialog;
+    m_c->dialogs.queueConfirmAnswer(0);   // "取消订单"
+    QPointer<ScanCodePayForm> window = payByPhone(dialog, "15.21", 1, 1);
+    QVERIFY(window);
+    QVERIFY(WidgetDriver::waitFor([&] { return window.isNull(); }, 15000));
+    QVERIFY(m_c->dialogs.confirms.contains(AnswerLost));
+    QVERIFY(m_c->dialogs.alerts.contains(LeftUnknown));
+    QCOMPARE(office.caught("alipayCancel"), 1);
+    QVERIFY(!m_c->dialogs.hasBanner(3, QStringLiteral("网络连接失败，请检查网络")));
+    QCOMPARE(orders(before).paidAndKept().count(), 1);   // paid at the lost query
+    office.clear();
+    payCash(dialog);
+    QVERIFY(WidgetDriver::waitFor([&] { return allOrdersSettled(before); }, 10000));
+    QCOMPARE(orders(before).refund("2").count(), 1);
+    QVERIFY(settleRequests());
 }
 
 QTEST_MAIN(TestE2eMobilePay)

@@ -3,18 +3,21 @@
 // member picked inside the settlement dialog (the selling window puts the member on the bill
 // and re-prices it), a member without balance is topped up from the dialog and the selling
 // window shows the new balance, and a bill paid by phone whose save the back office refuses
-// stays on the counter as it was settled.
+// stays on the counter as it was settled; stored value spent on a bill still waiting in the
+// counter's ledger is not offered again.
 #include "AppProperty.h"
 #include "Client/ClientPayForm.h"
 #include "Client/SelectClientCheckOut.h"
 #include "EmbeddedOffice.h"
 #include "FilePeek.h"
 #include "KolvarineConfirm.h"
+#include "LogCapture.h"
 #include "MainControl.h"
 #include "OnlinePay/RememberedPayWay.h"
 #include "OnlinePay/ScanCodePayForm.h"
 #include "PaySeam.h"
 #include "PrintFixture.h"
+#include "RewrittenOffice.h"
 #include "Sale/Checkout.h"
 #include "Sale/PendingBills.h"
 #include "Sale/Sale.h"
@@ -61,6 +64,7 @@ private slots:
     void guestBillTakesAPickedMember();
     void topUpInTheDialogReachesTheMemberArea();
     void refusedSaveOfAPhonePaidBillStaysOnTheCounter();
+    void waitingBillLowersTheUsableBalance();
 
 private:
     QString saleText(const char *name) const;
@@ -181,9 +185,17 @@ void TestE2eStoredValue::balancePaysTheBill()
         QVERIFY(!question());
         QCOMPARE(row(c, 1), "储值卡 " + QString::number(due, 'f', 2));
     }
+    LogCapture log;
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QVERIFY(WidgetDriver::waitFor([&] { return c.isNull(); }, 10000));
     QCOMPARE(bills(), 1);
+    // The save's log line keeps the tenders, never the balance the member has left.
+    const QStringList saved = log.matching(QStringLiteral("保存单据，执行打印"));
+    QCOMPARE(saved.size(), 1);
+    for (const char *hidden : {"RemainPreAmt", "RemainArrears", "8800004", "赵雪"})
+        QVERIFY2(!saved.first().contains(QLatin1String(hidden)) && !saved.first().contains(QString::fromUtf8(hidden)),
+                 qPrintable(saved.first()));
+    QVERIFY(saved.first().contains(QStringLiteral("PreAmt")));
     const QJsonObject bill = lastBill();
     QCOMPARE(bill.value("payType").toString(), payType);
     QCOMPARE(bill.value("PreAmt").toDouble(), shortOfIt ? 80.0 : due);
@@ -342,6 +354,50 @@ void TestE2eStoredValue::refusedSaveOfAPhonePaidBillStaysOnTheCounter()
     QCOMPARE(lastBill().value("payType").toString(), QStringLiteral("5"));
     QCOMPARE(lastBill().value("WeChatAmt").toDouble(), 26.6);
     QCOMPARE(pay->names(), QStringList({"wxpayBarcode", "wxpayGetOrderDetails"}));
+}
+
+// 76.00 of 赵雪's 80.00 paid from stored value; the save gets no reply and the bill is kept
+// (F8, "保留待传"). She comes back while it waits: the counter offers 4.00, not 80.00. Once
+// the bill is booked the back office says 4.00 itself.
+void TestE2eStoredValue::waitingBillLowersTheUsableBalance()
+{
+    auto office = std::make_unique<RewrittenOffice>(m_office->office());
+    office->add({"addSale", QString(), QStringLiteral("<html>502 Bad Gateway</html>"), false});
+    putOnTheBill("8800004");
+    QCOMPARE(saleText("lbl_balance"), QStringLiteral("80.00"));
+    QPointer<Checkout> c = openCheckout("80");
+    QVERIFY(c);
+    QCOMPARE(row(c, 1), QStringLiteral("储值卡 76.00"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(WidgetDriver::waitFor([&] { return m_dialogs->hasBanner(3, QStringLiteral("保存销售单失败")); }, 10000));
+    QTest::keyClick(c, Qt::Key_Escape);
+    QVERIFY(WidgetDriver::waitFor([&] { return c.isNull(); }));
+    m_dialogs->queueConfirmAnswer(1);   // "保留待传"
+    auto *scan = WidgetDriver::findIn<QLineEdit>(m_sale, "scanBarcode");
+    scan->setFocus();
+    QTest::keyClick(scan, Qt::Key_F8);
+    QVERIFY(m_dialogs->hasBanner(1, QStringLiteral("本单已保留，将自动上传")));
+    QCOMPARE(PendingBills().entries(PendingBills::State::Waiting).size(), 1);
+    QCOMPARE(balanceOf(Zhao), 80.0);
+
+    putOnTheBill("8800004");
+    QCOMPARE(saleText("lbl_balance"), QStringLiteral("4.00"));
+    c = openCheckout("80");
+    QVERIFY(c);
+    QTRY_VERIFY(question());
+    question()->findChild<QPushButton *>("cancel_btn")->click();   // "组合支付"
+    QCOMPARE(row(c, 1), QStringLiteral("储值卡 4.00"));
+
+    // The back office answers again: this bill and then the kept one are booked, and the
+    // balance left out on the counter is the back office's own, not taken twice.
+    office.reset();
+    QTest::keyClick(c, Qt::Key_Return);
+    QVERIFY(WidgetDriver::waitFor([&] { return c.isNull(); }, 10000));
+    QVERIFY(WidgetDriver::waitFor([&] { return PendingBills().count() == 0; }, 10000));
+    QCOMPARE(bills(), 2);
+    QCOMPARE(balanceOf(Zhao), 0.0);
+    putOnTheBill("8800004");
+    QCOMPARE(saleText("lbl_balance"), QStringLiteral("0.00"));
 }
 
 QTEST_MAIN(TestE2eStoredValue)

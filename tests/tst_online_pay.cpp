@@ -1,7 +1,7 @@
 // The mobile payment windows against a hand-fed payment service: the pay-way chooser, the
 // scan-to-pay window (modes, polling, the orders it follows on a close, a late code reply,
-// a lost answer and what the service then says, a failed cancel) and the shop-picture
-// window.
+// a lost answer and what the service then says, a code whose answer is lost, a cancel that
+// does not come back and the orders then handed to the ledger) and the shop-picture window.
 #include "AppProperty.h"
 #include "LoadingForm.h"
 #include "OnlinePay/ChoosePayTypeForm.h"
@@ -9,6 +9,7 @@
 #include "OnlinePay/RememberedPayWay.h"
 #include "OnlinePay/ScanCodePayForm.h"
 #include "PaySeam.h"
+#include "Sale/PendingBills.h"
 #include "ScriptedBackOffice.h"
 #include "ScriptedDialogs.h"
 #include "SysDataDBHelper.h"
@@ -38,6 +39,19 @@ QJsonObject order(const QString &id, const QString &status, const QString &refun
 bool paidResult(const QSignalSpy &spy, int index = 0)
 {
     return spy.at(index).first().toJsonObject().value("IsSuccess").toBool();
+}
+
+const QString LeftUnknown =
+    QStringLiteral("未能确认顾客是否已付款：该订单将自动撤销，如已扣款将退回顾客。请用其他方式收款。");
+
+// The cancels the ledger holds for its sending rounds.
+QList<QJsonObject> handedCancels()
+{
+    QList<QJsonObject> cancels;
+    for (const PendingBills::Entry &e : PendingBills().entries(PendingBills::State::Waiting))
+        if (e.kind == QLatin1String(PendingBills::payOrderKind().name))
+            cancels << e.document;
+    return cancels;
 }
 
 } // namespace
@@ -70,7 +84,10 @@ private slots:
     void qrAgainShowsTheSamePicture();
     void lostAnswer_data();
     void lostAnswer();
-    void askedAgainEveryTwoSeconds();
+    void saidPaidAskedAgainUntilTheCashierLeaves();
+    void noCrashWhenTheBusyBoxGoesFirst();
+    void lostCodeAnswer_data();
+    void lostCodeAnswer();
     void networkFailureOfAnOrderRequest_data();
     void networkFailureOfAnOrderRequest();
     void qrPictureFileNames_data();
@@ -256,21 +273,21 @@ void TestOnlinePay::closeWithoutOrder()
 void TestOnlinePay::closeWaitsForTheCancel_data()
 {
     QTest::addColumn<QList<QJsonObject>>("cancelReplies");   // {"success", "reached", "data"} in turn
-    QTest::addColumn<int>("endsAfter");
+    QTest::addColumn<bool>("handedOver");
     const QJsonObject closed{{"success", true}, {"reached", true}, {"data", order("PO1", "0", "1")}};
     const QJsonObject refunded{{"success", true}, {"reached", true}, {"data", order("PO1", "1", "2")}};
     const QJsonObject notTaken{{"success", true}, {"reached", true}, {"data", order("PO1", "2", "0")}};
     const QJsonObject lost{{"success", false}, {"reached", false}, {"data", QJsonObject()}};
-    QTest::newRow("closed") << QList<QJsonObject>{closed} << 1;
-    QTest::newRow("refunded") << QList<QJsonObject>{refunded} << 1;
-    QTest::newRow("not taken, then closed") << QList<QJsonObject>{notTaken, closed} << 2;
-    QTest::newRow("lost twice, then closed") << QList<QJsonObject>{lost, lost, closed} << 3;
+    QTest::newRow("closed") << QList<QJsonObject>{closed} << false;
+    QTest::newRow("refunded") << QList<QJsonObject>{refunded} << false;
+    QTest::newRow("not taken: to the ledger") << QList<QJsonObject>{notTaken} << true;
+    QTest::newRow("lost: to the ledger") << QList<QJsonObject>{lost} << true;
 }
 
 void TestOnlinePay::closeWaitsForTheCancel()
 {
     QFETCH(QList<QJsonObject>, cancelReplies);
-    QFETCH(int, endsAfter);
+    QFETCH(bool, handedOver);
     QPointer<ScanCodePayForm> w = open(1, 1);
     m_pay->answer("alipayQrcode", true, true, QJsonObject{{"orderid", "PO1"}, {"pic_url", qrPicture("PO1")}});
     QSignalSpy over(w.data(), &ScanCodePayForm::payOver);
@@ -278,22 +295,24 @@ void TestOnlinePay::closeWaitsForTheCancel()
     QCOMPARE(m_pay->names().last(), QStringLiteral("alipayCancel"));
     QCOMPARE(m_pay->sent.last().value("orderid").toString(), QStringLiteral("PO1"));
     QVERIFY(m_dialogs->alerts.isEmpty());
-    int answered = 0;
-    for (const QJsonObject &reply : cancelReplies) {
-        QCOMPARE(over.size(), 0);
-        if (answered > 0) {
-            // Asked again: the next cancel of the same order.
-            const int cancels = m_pay->names().count("alipayCancel");
-            Seam::askAgainNow(*w);
-            QCOMPARE(m_pay->names().count("alipayCancel"), cancels + 1);
-        }
-        m_pay->answer("alipayCancel", reply.value("success").toBool(), reply.value("reached").toBool(),
-                      reply.value("data").toObject(), reply.value("success").toBool() ? QString() : "网络连接失败");
-        ++answered;
-    }
-    QCOMPARE(answered, endsAfter);
+    const QJsonObject reply = cancelReplies.first();
+    QCOMPARE(over.size(), 0);
+    m_pay->answer("alipayCancel", reply.value("success").toBool(), reply.value("reached").toBool(),
+                  reply.value("data").toObject(), reply.value("success").toBool() ? QString() : "网络连接失败");
+    // One answer ends the window: an order not cancelled goes to the ledger, and the cashier
+    // is told so instead of a notice at every try.
     QCOMPARE(over.size(), 1);
     QVERIFY(!paidResult(over));
+    QCOMPARE(m_dialogs->alerts, handedOver ? QStringList{LeftUnknown} : QStringList());
+    QVERIFY(!m_dialogs->hasBanner(3, "网络连接失败"));
+    const QList<QJsonObject> cancels = handedCancels();
+    QCOMPARE(cancels.size(), handedOver ? 1 : 0);
+    if (handedOver) {
+        QCOMPARE(cancels.first().value("TranName").toString(), QStringLiteral("alipayCancel"));
+        QCOMPARE(cancels.first().value("orderid").toString(), QStringLiteral("PO1"));
+        QCOMPARE(cancels.first().value("ContactId").toString(), QStringLiteral("store-1"));
+    }
+    QCOMPARE(m_pay->names().count("alipayCancel"), 1);
     QTRY_VERIFY(w.isNull());
 }
 
@@ -504,8 +523,7 @@ void TestOnlinePay::lostAnswer_data()
                                          << "not paid";
     QTest::newRow("cancel refunds a paid order") << 2 << QList<QJsonObject>{reply(true, true, order("PO1", "1", "2"))}
                                                  << "not paid";
-    QTest::newRow("cancel lost, then closed")
-        << 2 << QList<QJsonObject>{reply(false, false, {}), reply(true, true, order("PO1", "0", "1"))} << "not paid";
+    QTest::newRow("cancel lost: to the ledger") << 2 << QList<QJsonObject>{reply(false, false, {})} << "not paid";
 }
 
 void TestOnlinePay::lostAnswer()
@@ -546,16 +564,120 @@ void TestOnlinePay::lostAnswer()
     QCOMPARE(paidResult(over), ending == "paid");
 }
 
-void TestOnlinePay::askedAgainEveryTwoSeconds()
+// The cashier said the customer paid and the service stays silent: asked again every 2 s under
+// the busy box, and Esc still leaves; the order goes to the ledger, which cancels it.
+void TestOnlinePay::saidPaidAskedAgainUntilTheCashierLeaves()
 {
     QPointer<ScanCodePayForm> w = open(2, 1);
     m_pay->answer("wxpayQrcode", true, true, QJsonObject{{"orderid", "PO1"}, {"pic_url", ""}});
-    w->findChild<QPushButton *>("pb_close")->click();
-    m_pay->answer("wxpayCancel", false, false, QJsonObject(), "网络连接失败");
-    QVERIFY(m_dialogs->hasBanner(3, "网络连接失败"));
-    const int cancels = m_pay->names().count("wxpayCancel");
-    QTRY_COMPARE_WITH_TIMEOUT(m_pay->names().count("wxpayCancel"), cancels + 1, 5000);
-    QVERIFY(!w.isNull());
+    QSignalSpy over(w.data(), &ScanCodePayForm::payOver);
+    m_dialogs->queueConfirmAnswer(1);   // "顾客已支付"
+    m_pay->answer("wxpayGetOrderDetails", false, false);
+    QCOMPARE(m_pay->names().last(), QStringLiteral("wxpayGetOrderDetails"));
+    m_pay->answer("wxpayGetOrderDetails", false, false);
+    const int queries = m_pay->names().count("wxpayGetOrderDetails");
+    QTRY_COMPARE_WITH_TIMEOUT(m_pay->names().count("wxpayGetOrderDetails"), queries + 1, 5000);
+    QCOMPARE(over.size(), 0);
+    QTest::keyClick(w.data(), Qt::Key_Escape);
+    QCOMPARE(over.size(), 1);
+    QVERIFY(!paidResult(over));
+    QCOMPARE(m_dialogs->alerts, QStringList{LeftUnknown});
+    const QList<QJsonObject> cancels = handedCancels();
+    QCOMPARE(cancels.size(), 1);
+    QCOMPARE(cancels.first().value("TranName").toString(), QStringLiteral("wxpayCancel"));
+    QCOMPARE(cancels.first().value("orderid").toString(), QStringLiteral("PO1"));
+    QTRY_VERIFY(w.isNull());
+}
+
+// The busy box goes before the window (its owner closed first): the window ends without
+// touching it.
+void TestOnlinePay::noCrashWhenTheBusyBoxGoesFirst()
+{
+    QPointer<ScanCodePayForm> w = open(1, 1);
+    m_pay->answer("alipayQrcode", true, true, QJsonObject{{"orderid", "PO3"}, {"pic_url", ""}});
+    m_dialogs->queueConfirmAnswer(1);
+    m_pay->answer("alipayGetOrderDetails", false, false);
+    LoadingForm *box = nullptr;
+    for (QWidget *widget : QApplication::allWidgets())
+        if (auto *b = qobject_cast<LoadingForm *>(widget))
+            box = b;
+    QVERIFY(box);
+    delete box;
+    delete w.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(w.isNull());
+}
+
+// The answer to a payment code is lost: nothing ends, the window asks the service by the code
+// (never by a new payment) until it knows.
+void TestOnlinePay::lostCodeAnswer_data()
+{
+    QTest::addColumn<QList<QJsonObject>>("replies");   // to the questions, in turn
+    QTest::addColumn<QString>("ending");               // "paid", "polling", "not found", "left"
+    const auto reply = [](bool success, bool reached, const QJsonObject &data) {
+        return QJsonObject{{"success", success}, {"reached", reached}, {"data", data}};
+    };
+    QTest::newRow("paid") << QList<QJsonObject>{reply(true, true, order("PO9", "1"))} << "paid";
+    QTest::newRow("silent, then paid")
+        << QList<QJsonObject>{reply(false, false, {}), reply(true, true, order("PO9", "1"))} << "paid";
+    QTest::newRow("waiting for the customer") << QList<QJsonObject>{reply(true, true, order("PO9", "0"))} << "polling";
+    QTest::newRow("no such payment") << QList<QJsonObject>{reply(false, true, {})} << "not found";
+    QTest::newRow("silent until the cashier leaves") << QList<QJsonObject>{reply(false, false, {})} << "left";
+}
+
+void TestOnlinePay::lostCodeAnswer()
+{
+    QFETCH(QList<QJsonObject>, replies);
+    QFETCH(QString, ending);
+    const QString code = "289000000000000001";
+    QPointer<ScanCodePayForm> w = open(2, 2);
+    scan(w, code);
+    QSignalSpy over(w.data(), &ScanCodePayForm::payOver);
+    m_pay->answer("wxpayBarcode", false, false, QJsonObject(), "网络连接失败");
+    QVERIFY(m_dialogs->alerts.isEmpty());
+    QCOMPARE(over.size(), 0);
+    for (int i = 0; i < replies.size(); ++i) {
+        if (i > 0)
+            Seam::askAgainNow(*w);
+        QCOMPARE(m_pay->names().last(), QStringLiteral("wxpayGetOrderDetails"));
+        QCOMPARE(m_pay->sent.last().value("dynamic_id").toString(), code);
+        QCOMPARE(m_pay->sent.last().value("orderid").toString(), QString());
+        // A second scan waits for the answer.
+        scan(w, "289000000000000011");
+        QCOMPARE(m_pay->names().count("wxpayBarcode"), 1);
+        const QJsonObject r = replies.at(i);
+        m_pay->answer("wxpayGetOrderDetails", r.value("success").toBool(), r.value("reached").toBool(),
+                      r.value("data").toObject(), r.value("success").toBool() ? QString() : "订单不存在");
+    }
+    if (ending == "paid") {
+        QCOMPARE(over.size(), 1);
+        QVERIFY(paidResult(over));
+        QCOMPARE(over.first().first().toJsonObject().value("orderid").toString(), QStringLiteral("PO9"));
+    } else if (ending == "polling") {
+        QCOMPARE(over.size(), 0);
+        QCOMPARE(Seam::orderId(*w), QStringLiteral("PO9"));
+        Seam::pollNow(*w);
+        QCOMPARE(m_pay->sent.last().value("orderid").toString(), QStringLiteral("PO9"));
+        m_pay->answer("wxpayGetOrderDetails", true, true, order("PO9", "1"));
+        QCOMPARE(over.size(), 1);
+        QVERIFY(paidResult(over));
+    } else if (ending == "not found") {
+        QCOMPARE(over.size(), 0);
+        QCOMPARE(m_dialogs->alerts, QStringList{"未查到该笔支付，顾客未被扣款，请重新扫码或使用其他支付方式。"});
+        QVERIFY(w->findChild<QLineEdit *>("le_scanbarcode")->text().isEmpty());
+        QTest::keyClick(w.data(), Qt::Key_Escape);
+        QCOMPARE(over.size(), 1);
+        QVERIFY(handedCancels().isEmpty());
+    } else {
+        QTest::keyClick(w.data(), Qt::Key_Escape);
+        QCOMPARE(over.size(), 1);
+        QVERIFY(!paidResult(over));
+        QCOMPARE(m_dialogs->alerts, QStringList{LeftUnknown});
+        const QList<QJsonObject> cancels = handedCancels();
+        QCOMPARE(cancels.size(), 1);
+        QCOMPARE(cancels.first().value("dynamic_id").toString(), code);
+        QCOMPARE(cancels.first().value("money").toDouble(), 12.5);
+    }
 }
 
 void TestOnlinePay::networkFailureOfAnOrderRequest_data()
@@ -563,7 +685,6 @@ void TestOnlinePay::networkFailureOfAnOrderRequest_data()
     QTest::addColumn<int>("payWay");
     QTest::addColumn<QString>("tran");
     QTest::newRow("QR request") << 1 << "alipayQrcode";
-    QTest::newRow("code request") << 2 << "alipayBarcode";
 }
 
 void TestOnlinePay::networkFailureOfAnOrderRequest()

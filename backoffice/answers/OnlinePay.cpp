@@ -8,6 +8,8 @@
 //   3 refused (a payment code) / failed at every status query (a QR order)
 //   4 waiting; status queries find the provider unreachable for 10 s, then paid
 //   any other digit as 2.
+// A status query or a cancel names the order, or, when the counter never learnt it, the
+// payment code it was paid with.
 #include "BoQrPicture.h"
 #include "BoRoutes.h"
 
@@ -73,6 +75,26 @@ Row findOrder(Context &c, const QString &orderId, int payType)
     return c.db.selectOne(QStringLiteral("SELECT * FROM pay_order WHERE order_id = ? AND contact_id = ?"
                                          " AND pay_type = ?"),
                           {orderId, c.text("ContactId"), payType});
+}
+
+// A payment code's order, for a counter that never got the answer to the code it sent.
+Row findOrderByCode(Context &c, const QString &code, int payType)
+{
+    if (code.isEmpty())
+        return Row();
+    return c.db.selectOne(QStringLiteral("SELECT * FROM pay_order WHERE contact_id = ? AND pay_type = ?"
+                                         " AND dynamic_id = ?"),
+                          {c.text("ContactId"), payType, code});
+}
+
+// The order a status query or a cancel names: by its id, or by the payment code it was paid
+// with when the counter never learnt the id.
+Row namedOrder(Context &c, int payType)
+{
+    const QString orderId = c.text("orderid");
+    if (!orderId.isEmpty())
+        return findOrder(c, orderId, payType);
+    return findOrderByCode(c, c.text("dynamic_id"), payType);
 }
 
 Row reread(Context &c, const QString &orderId)
@@ -160,8 +182,8 @@ Answer payByCode(Context &c, int payType)
 
 Answer queryOrder(Context &c, int payType)
 {
-    const QString orderId = c.text("orderid");
-    const Row order = findOrder(c, orderId, payType);
+    const Row order = namedOrder(c, payType);
+    const QString orderId = order.value(QStringLiteral("order_id")).toString();
     if (order.isEmpty())
         return Answer::fail(QStringLiteral("订单不存在"));
     // A closed or refunded order, and a paid one, answer as they stand.
@@ -197,8 +219,20 @@ Answer queryOrder(Context &c, int payType)
 
 Answer cancelOrder(Context &c, int payType)
 {
-    const QString orderId = c.text("orderid");
-    const Row order = findOrder(c, orderId, payType);
+    const Row order = namedOrder(c, payType);
+    const QString orderId = order.value(QStringLiteral("order_id")).toString();
+    if (order.isEmpty() && c.text("orderid").isEmpty() && !c.text("dynamic_id").isEmpty()) {
+        // A code that never reached the gateway is closed: should it still arrive, it takes
+        // nothing.
+        const qint64 cents = amountCents(c);
+        const QString closed = newOrderId();
+        c.db.exec(QStringLiteral("INSERT INTO pay_order(order_id, contact_id, user_id, device_id, pay_type,"
+                                 " pay_way, amount_cents, dynamic_id, outcome, created_ms, refund_state, closed_at)"
+                                 " VALUES (?, ?, ?, ?, ?, 2, ?, ?, 0, ?, '1', ?)"),
+                  {closed, c.text("ContactId"), c.text("UserId"), c.text("DeviceId"), payType, cents,
+                   c.text("dynamic_id"), QDateTime::currentMSecsSinceEpoch(), nowText()});
+        return Answer::ok(orderData(reread(c, closed)));
+    }
     if (order.isEmpty())
         return Answer::fail(QStringLiteral("订单不存在"));
     if (order.value(QStringLiteral("refund_state")).toString() == QLatin1String("0")) {

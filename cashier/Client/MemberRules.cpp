@@ -2,6 +2,7 @@
 
 #include "Common.h"
 #include "ReplyNumber.h"
+#include "Sale/CheckoutMath.h"
 #include "SolarToLunar.h"
 
 #include <QJsonValue>
@@ -200,7 +201,7 @@ bool isPointsAnswerFor(const QJsonObject &reply, const QString &clientId)
     return asked.isString() && asked.toString() == clientId;
 }
 
-PointsAndBalance pointsAndBalance(const QJsonObject &reply)
+PointsAndBalance pointsAndBalance(const QJsonObject &reply, double spentNotBooked)
 {
     const QJsonObject info = reply.value(QStringLiteral("Data")).toObject()
                                  .value(QStringLiteral("ClientInfo")).toObject();
@@ -209,7 +210,7 @@ PointsAndBalance pointsAndBalance(const QJsonObject &reply)
     };
     PointsAndBalance result;
     result.points = Common::formatNumberByDigit(figure("totalpoints"), 0);
-    const double balance = figure("preamt") - figure("receamt");
+    const double balance = CheckoutMath::money(figure("preamt") - figure("receamt") - spentNotBooked);
     if (balance >= 0.0) {
         result.balanceType = 1;
         result.title = QStringLiteral("余额");

@@ -8,6 +8,7 @@
 #include "LoadingForm.h"
 #include "MobilePayLooks.h"
 #include "OnlinePayLogic.h"
+#include "PayOrderFollowUp.h"
 #include "RememberedPayWay.h"
 #include "UserLoginInfo.h"
 
@@ -28,6 +29,8 @@ namespace {
 const QString NetworkLost = QStringLiteral("网络出现异常，无法使用移动支付，请使用其他支付方式或检查网络。");
 const QString AnswerLost = QStringLiteral("网络出现异常，系统无法知晓顾客是否已支付该订单，请确认后手动选择。");
 const QString SilentQueryError = QStringLiteral("查询订单出错，微信未返回正确数据。");
+const QString LeftUnknown =
+    QStringLiteral("未能确认顾客是否已付款：该订单将自动撤销，如已扣款将退回顾客。请用其他方式收款。");
 
 bool isTran(const QString &name, const char *kind)
 {
@@ -71,6 +74,7 @@ ScanCodePayForm::ScanCodePayForm(int payType, double amount, int payWay, QWidget
     MobilePayLooks::coverOpener(this, ui->mainForm, ui->content_area);
     initPayLogic();
     ui->lblPayAmt->setText(QStringLiteral("￥") + Common::formatNumber(amount));
+    ui->lbl_paytype->setText(payType == 1 ? QStringLiteral("支付宝支付") : QStringLiteral("微信支付"));
     this->amount = amount;
     this->payType = payType;
     payResultTimer = new QTimer(this);
@@ -95,6 +99,9 @@ ScanCodePayForm::~ScanCodePayForm()
     if (cancelBox)
         cancelBox->deleteLater();
     if (payLogic) {
+        const int type = payType;
+        const double money = amount;
+        const QString code = sentCode;
         // Requests sent on the way out (the follow-up query of a paid code, the cancel of
         // another order) still go out: the request object stays until they are answered.
         disconnect(payLogic, nullptr, this, nullptr);
@@ -105,9 +112,19 @@ ScanCodePayForm::~ScanCodePayForm()
             OnlinePayLogic *logic = payLogic;
             auto remaining = std::make_shared<int>(outstanding);
             const QString prefix = payType == 1 ? QStringLiteral("alipay") : QStringLiteral("wxpay");
-            connect(logic, &OnlinePayLogic::getOnlinePayResult, logic, [logic, remaining, prefix](QJsonObject reply) {
+            connect(logic, &OnlinePayLogic::getOnlinePayResult, logic,
+                    [logic, remaining, prefix, type, money, code](QJsonObject reply) {
                 const QString name = reply.value(QStringLiteral("TranName")).toString();
                 const QString order = reply.value(QStringLiteral("Data")).toObject().value(QStringLiteral("orderid")).toString();
+                const bool answered = reply.value(QStringLiteral("IsSuccess")).toBool()
+                                      || reply.value(QStringLiteral("state")).toBool();
+                // A code whose answer is lost, or a cancel that did not come back, is followed
+                // up by the ledger.
+                if (isTran(name, "Barcode") && !answered)
+                    PayOrderFollowUp::handOver(type, QString(), code, money);
+                if (isTran(name, "Cancel") && !(reply.value(QStringLiteral("IsSuccess")).toBool()
+                                                && cancelTookEffect(reply.value(QStringLiteral("Data")).toObject())))
+                    qWarning() << "ScanCodePayForm: a cancel sent on the way out did not take effect" << order;
                 if ((isTran(name, "Qrcode") || isTran(name, "Barcode")) && reply.value(QStringLiteral("IsSuccess")).toBool()
                     && !order.isEmpty()) {
                     ++*remaining;
@@ -282,6 +299,10 @@ void ScanCodePayForm::slot_PayResult(QJsonObject reply)
         const QString order = data.value(QStringLiteral("orderid")).toString();
         if (success && (isTran(name, "Qrcode") || isTran(name, "Barcode")) && order != orderId)
             cancelOrder(order);
+        else if (isTran(name, "Barcode") && !success && !reached)
+            handOver(QString(), sentCode);
+        else if (isTran(name, "Cancel") && !(success && cancelTookEffect(data)) && !order.isEmpty())
+            handOver(order);
         return;
     }
 
@@ -306,19 +327,29 @@ void ScanCodePayForm::slot_PayResult(QJsonObject reply)
             barcodeResultLogic(data);
             return;
         }
+        if (!reached) {
+            // The gateway may have taken the money: nothing else is offered until it says.
+            if (isClosing) {
+                handOver(QString(), sentCode);
+                continueClosing();
+                return;
+            }
+            payResultTimer->stop();
+            lostCode = sentCode;
+            ui->lbltips->setText(QStringLiteral("正在确认支付结果..."));
+            showStatusRow(true);
+            Common::banner(2, QStringLiteral("未收到支付结果，正在向支付平台确认，请稍候"), parentWidget());
+            askAgainTimer->start();
+            askAboutLostCode();
+            return;
+        }
         if (isClosing) {
             continueClosing();
             return;
         }
         showStatusRow(false);
         ui->le_scanbarcode->clear();
-        if (!reached) {
-            payResultTimer->stop();
-            if (Common::alert(NetworkLost) != 0 && !ended)
-                startClosing(false);
-        } else {
-            Common::alert(message);
-        }
+        Common::alert(message);
         return;
     }
     if (isTran(name, "Cancel")) {
@@ -326,6 +357,15 @@ void ScanCodePayForm::slot_PayResult(QJsonObject reply)
         return;
     }
     // Status replies.
+    if (askingCode) {
+        // Unless it is a poll of another order of this window that was still on its way.
+        const QString order = data.value(QStringLiteral("orderid")).toString();
+        if (!(success && !orderId.isEmpty() && order == orderId)) {
+            askingCode = false;
+            lostCodeReply(success, reached, data);
+            return;
+        }
+    }
     if (confirmingPaid) {
         confirmReply(success, reached, data);
         return;
@@ -401,8 +441,9 @@ void ScanCodePayForm::on_le_scanbarcode_returnPressed()
         return;
     }
     isBarcodePaying = true;
+    sentCode = ui->le_scanbarcode->text();
     send(QStringLiteral("Barcode"), QJsonObject{{QStringLiteral("money"), amount},
-                                                {QStringLiteral("dynamic_id"), ui->le_scanbarcode->text()}});
+                                                {QStringLiteral("dynamic_id"), sentCode}});
     requestStep = 2;
     showStatusRow(true);
 }
@@ -456,13 +497,61 @@ void ScanCodePayForm::cancelResultLogic(bool success, const QJsonObject &data, c
             continueClosing();
         return;
     }
-    // Not taken: a closing window asks again when its 2 s have passed.
+    // Not taken: a closing window hands the order to the ledger, which cancels it later,
+    // and goes on; an order that was only superseded is cancelled again on the close.
     if (success) {
         if (data.value(QStringLiteral("paystatus")).toString() == QLatin1String("2"))
             Common::banner(3, QStringLiteral("撤销订单失败"), parentWidget());
-    } else if (!message.isEmpty()) {
-        // The close asks again every 2 s; a notice, not a box that waits on every try.
+    } else if (!message.isEmpty() && !isClosing) {
         Common::banner(3, message, parentWidget());
+    }
+    if (isClosing) {
+        handOver(order);
+        continueClosing();
+    }
+}
+
+// ---- a code whose answer was lost ----
+
+void ScanCodePayForm::askAboutLostCode()
+{
+    if (lostCode.isEmpty() || askingCode || ended)
+        return;
+    askingCode = true;
+    // The gateway finds a code's order by the code: asking never pays.
+    send(QStringLiteral("GetOrderDetails"),
+         QJsonObject{{QStringLiteral("orderid"), QString()}, {QStringLiteral("dynamic_id"), lostCode}});
+}
+
+void ScanCodePayForm::lostCodeReply(bool success, bool reached, const QJsonObject &data)
+{
+    if (!success && !reached)
+        return;   // still no answer: asked again in 2 s
+    askAgainTimer->stop();
+    lostCode.clear();
+    ui->lbltips->setText(QStringLiteral("正在查询支付状态..."));
+    if (!success) {
+        // The gateway has no order of this code: no money was taken.
+        showStatusRow(false);
+        ui->le_scanbarcode->clear();
+        Common::alert(QStringLiteral("未查到该笔支付，顾客未被扣款，请重新扫码或使用其他支付方式。"));
+        return;
+    }
+    const QString order = data.value(QStringLiteral("orderid")).toString();
+    follow(order);
+    const QString status = data.value(QStringLiteral("paystatus")).toString();
+    if (status != QLatin1String("1") && !orderId.isEmpty() && orderId != order)
+        cancelOrder(orderId);
+    orderId = order;
+    if (status == QLatin1String("1") && !cancelTookEffect(data)) {
+        endPaid(false);
+    } else if (status == QLatin1String("0") && !cancelTookEffect(data)) {
+        requestStep = 3;
+        payResultTimer->start(2000);
+    } else {
+        showStatusRow(false);
+        ui->le_scanbarcode->clear();
+        Common::banner(2, QStringLiteral("支付失败，请重新付款"), parentWidget());
     }
 }
 
@@ -514,8 +603,8 @@ void ScanCodePayForm::slot_askAgain()
         return;
     if (confirmingPaid) {
         slot_PayResultTimer();
-    } else if (isClosing) {
-        continueClosing();
+    } else if (!lostCode.isEmpty()) {
+        askAboutLostCode();
     } else {
         askAgainTimer->stop();
     }
@@ -525,20 +614,54 @@ void ScanCodePayForm::slot_askAgain()
 
 void ScanCodePayForm::on_pb_close_clicked()
 {
-    if (ended || isClosing || confirmingPaid)
+    if (ended)
         return;
+    // Waiting on the gateway never keeps the cashier here.
+    if (isClosing || confirmingPaid || !lostCode.isEmpty()) {
+        leaveUnknown();
+        return;
+    }
     startClosing(true);
+}
+
+void ScanCodePayForm::leaveUnknown()
+{
+    if (ended)
+        return;
+    if (!closeSent) {
+        closeSent = true;
+        qDebug() << "移动支付界面关闭";
+        emit signal_send(QJsonObject{{QStringLiteral("type"), 11}});
+    }
+    for (const QString &order : qAsConst(liveOrders))
+        handOver(order);
+    liveOrders.clear();
+    if (!lostCode.isEmpty() || isBarcodePaying)
+        handOver(QString(), lostCode.isEmpty() ? sentCode : lostCode);
+    lostCode.clear();
+    endNotPaid();
+}
+
+void ScanCodePayForm::handOver(const QString &order, const QString &code)
+{
+    if (order.isEmpty() && code.isEmpty())
+        return;
+    liveOrders.removeAll(order);
+    PayOrderFollowUp::handOver(payType, order, code, amount);
+    handedOver = true;
 }
 
 void ScanCodePayForm::startClosing(bool byCashier)
 {
     if (ended || isClosing)
         return;
-    if (byCashier) {
+    if (byCashier && !closeSent) {
+        closeSent = true;
         qDebug() << "移动支付界面关闭";
         emit signal_send(QJsonObject{{QStringLiteral("type"), 11}});
     }
     payResultTimer->stop();
+    askAgainTimer->stop();
     isClosing = true;
     confirmingPaid = false;
     if (liveOrders.isEmpty() && !qrRequested && !isBarcodePaying) {
@@ -546,8 +669,8 @@ void ScanCodePayForm::startClosing(bool byCashier)
         return;
     }
     requestStep = 4;
+    // Esc again leaves at once; what is still open then goes to the ledger.
     showBusy(QStringLiteral("正在撤销支付订单"));
-    askAgainTimer->start();
     continueClosing();
 }
 
@@ -574,7 +697,7 @@ void ScanCodePayForm::showBusy(const QString &text)
 
 bool ScanCodePayForm::busy() const
 {
-    return ended || isClosing || confirmingPaid;
+    return ended || isClosing || confirmingPaid || !lostCode.isEmpty();
 }
 
 // ---- endings ----
@@ -593,7 +716,11 @@ void ScanCodePayForm::stopWaiting()
 void ScanCodePayForm::endPaid(bool followUpQuery)
 {
     stopWaiting();
-    emit payOver(result(true));
+    // The order goes with the result: a bill that is voided later refunds it.
+    QJsonObject paid = result(true);
+    paid.insert(QStringLiteral("orderid"), orderId);
+    paid.insert(QStringLiteral("payType"), payType);
+    emit payOver(paid);
     // Any other order this window started must not take the money a second time.
     for (const QString &order : qAsConst(liveOrders))
         if (order != orderId)
@@ -609,8 +736,15 @@ void ScanCodePayForm::endPaid(bool followUpQuery)
 void ScanCodePayForm::endNotPaid()
 {
     stopWaiting();
+    if (handedOver)
+        tellHandedOver();
     emit payOver(result(false));
     deleteLater();
+}
+
+void ScanCodePayForm::tellHandedOver()
+{
+    Common::alert(LeftUnknown);
 }
 
 // ---- files, help, keys ----

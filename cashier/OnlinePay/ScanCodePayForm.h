@@ -3,6 +3,7 @@
 #include "TestSeam.h"
 
 #include <QJsonObject>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
@@ -23,10 +24,12 @@ class QTimer;
 // ({"IsSuccess", "Message"}), then deletes itself.
 //
 // Money is never guessed: the window ends paid only when the service reported the order
-// paid (or the cashier said so and the service then confirmed it), and not paid only when
-// no order it started can still take money: on a close it waits for requests on their way
-// and cancels every order it started (a paid one is refunded), asking again every 2 s until
-// each cancel took effect.
+// paid (or the cashier said so and the service then confirmed it). A payment code whose
+// answer was lost is asked about by its code before anything else is offered. On a close it
+// waits for requests on their way and cancels every order it started (a paid one is
+// refunded). The cashier can always leave: an order whose outcome is still unknown then, or
+// whose cancel did not come back, goes to the kept-bills ledger, which cancels it (refunds
+// it when paid) in its sending rounds (PayOrderFollowUp), and the cashier is told so.
 class ScanCodePayForm : public QWidget
 {
     Q_OBJECT
@@ -73,12 +76,18 @@ private:
     void cancelOrder(const QString &order);
     void startClosing(bool byCashier);
     void continueClosing();
+    void askAboutLostCode();
+    void lostCodeReply(bool success, bool reached, const QJsonObject &data);
+    // The cashier leaves while an outcome is unknown: everything still open is handed over.
+    void leaveUnknown();
+    void handOver(const QString &order, const QString &code = QString());
     void startPolling();
     void showBusy(const QString &text);
     // The window has its result: no more polling or asking, no busy box.
     void stopWaiting();
     void endPaid(bool followUpQuery);
     void endNotPaid();
+    void tellHandedOver();
     void removeQrCode();
     void showStatusRow(bool shown);
     void follow(const QString &order);
@@ -98,7 +107,7 @@ private:
     bool isQuerying = false;
     QTimer *payResultTimer = nullptr;
     bool isClosing = false;
-    LoadingForm *cancelBox = nullptr;
+    QPointer<LoadingForm> cancelBox;
 
     bool qrRequested = false;          // a QR order request is on its way
     QStringList liveOrders;            // orders started here that may still take money
@@ -107,5 +116,10 @@ private:
     bool confirmingPaid = false;       // the cashier said paid after a lost answer
     bool ended = false;                // payOver was emitted
     int outstanding = 0;               // requests not answered yet
-    QTimer *askAgainTimer = nullptr;   // 2 s while the busy box waits on the service
+    QTimer *askAgainTimer = nullptr;   // 2 s while the window waits on an unknown outcome
+    QString sentCode;                  // the payment code last submitted
+    QString lostCode;                  // a submitted code whose answer was lost: asked about
+    bool askingCode = false;           // a question about lostCode is on its way
+    bool handedOver = false;           // something went to the ledger to be cancelled
+    bool closeSent = false;            // the customer display was told of the close
 };

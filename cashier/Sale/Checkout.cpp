@@ -417,6 +417,8 @@ void Checkout::CheckOutByNoNet(QJsonArray couponPrints)
 void Checkout::emitRecord(const QJsonObject &given)
 {
     QJsonObject record = given;
+    if (!mobileOrder.isEmpty())
+        record.insert(QStringLiteral("MobileOrder"), mobileOrder);
     if (!isChain()) {
         // The coupons the bill uses are marked, and those it earns asked for, by the selling
         // window once the back office has the bill: a bill that is never saved uses none,

@@ -215,6 +215,9 @@ private:
     // only one this dialog hands over from then on.
     bool mobilePaid = false;
     QJsonObject paidRecord;
+    // The paid order of a payment window ({"orderid", "payType"}), carried in the record as
+    // "MobileOrder" so that a bill voided later can refund it.
+    QJsonObject mobileOrder;
     // The selling window reported that it keeps the unsaved bill and sends it again itself.
     bool saleKeepsBill = false;
     int rule1Cut = 0;   // the input rule of row 1 is cut while above 0

@@ -181,6 +181,9 @@ void Checkout::slot_OnlinePayOver(QJsonObject result)
         }
         // The money is taken: from here on the bill is only handed over, never paid again.
         mobilePaid = true;
+        if (!result.value(QStringLiteral("orderid")).toString().isEmpty())
+            mobileOrder = QJsonObject{{QStringLiteral("orderid"), result.value(QStringLiteral("orderid"))},
+                                      {QStringLiteral("payType"), result.value(QStringLiteral("payType"))}};
         finishCheckout();
         return;
     }

@@ -21,10 +21,18 @@ namespace {
 
 QAtomicInteger<quint64> connectionCounter;
 
+// A cancel is done only when the gateway closed the order or gave the money back.
+bool orderCancelled(const QJsonObject &reply)
+{
+    const QString refund = reply.value(QStringLiteral("Data")).toObject().value(QStringLiteral("is_refund")).toString();
+    return ServerReply::isSuccess(reply) && (refund == QLatin1String("1") || refund == QLatin1String("2"));
+}
+
 const PendingBills::Kind Kinds[] = {
     {"sale", "WSSale", "addSale", "Sale/AddSale", "销售单"},
     {"topup", "WSClient", "addClientReceive", "Client/addClientReceive", "充值单", "ClientReceiveKey", "AmtCurReceive"},
     {"salereturn", "WSSale", "addSaleReturn", "SaleReturn/AddSaleReturn", "退货单"},
+    {"payorder", "WSModule", "onlinePay", "Pay/OnlinePay", "撤销支付订单", "ClientBillKey", "money", orderCancelled},
 };
 
 QString compact(const QJsonObject &object)
@@ -85,6 +93,11 @@ const PendingBills::Kind &PendingBills::topUpKind()
 const PendingBills::Kind &PendingBills::returnKind()
 {
     return *kindNamed(QStringLiteral("salereturn"));
+}
+
+const PendingBills::Kind &PendingBills::payOrderKind()
+{
+    return *kindNamed(QStringLiteral("payorder"));
 }
 
 const PendingBills::Kind *PendingBills::kindNamed(const QString &name)
@@ -282,6 +295,21 @@ QList<PendingBills::Entry> PendingBills::entries(State state) const
     return select(QStringLiteral("state = ?"), {QLatin1String(stateName(state))});
 }
 
+double PendingBills::storedValueNotBooked(const QString &clientId) const
+{
+    if (clientId.trimmed().isEmpty())
+        return 0.0;
+    double spent = 0.0;
+    for (const Entry &e : select(QStringLiteral("state IN ('open', 'waiting') AND kind = ?"),
+                                 {QLatin1String(saleKind().name)})) {
+        if (e.document.value(QStringLiteral("ClientId")).toVariant().toString() != clientId)
+            continue;
+        const QJsonValue amount = e.document.value(QStringLiteral("PreAmt"));
+        spent += amount.isString() ? amount.toString().toDouble() : amount.toDouble();
+    }
+    return spent;
+}
+
 QList<QJsonObject> PendingBills::pending() const
 {
     QList<QJsonObject> documents;
@@ -313,7 +341,7 @@ ServerReply::Posted PendingBills::post(const Entry &entry)
         return unknown;
     }
     return ServerReply::postDocument(QLatin1String(kind->service), QLatin1String(kind->method), entry.document,
-                                     QLatin1String(kind->route));
+                                     QLatin1String(kind->route), kind->booked ? kind->booked : ServerReply::isSuccess);
 }
 
 ServerReply::Posted PendingBills::sendOpen(const Entry &e)

@@ -45,12 +45,16 @@ public:
         const char *noun;   // what the cashier calls it
         const char *keyName = "ClientBillKey";   // the document's counter key
         const char *amountKey = "FAReceAmt";     // the money it books, named on a refusal
+        bool (*booked)(const QJsonObject &reply) = nullptr;   // else "IsSuccess" "true"
     };
     static const Kind &saleKind();
     // A member top-up whose payment was taken (see ClientPayForm).
     static const Kind &topUpKind();
     // A sale return (see AddSaleReturnBySale).
     static const Kind &returnKind();
+    // The cancel of a mobile payment order whose outcome the counter never learnt: booked
+    // once the gateway says the order is closed or refunded (see PayOrderFollowUp).
+    static const Kind &payOrderKind();
     static const Kind *kindNamed(const QString &name);
 
     struct Entry {
@@ -92,6 +96,8 @@ public:
     QList<Entry> entries(State state) const;
     // The documents still to be booked (Open and Waiting), oldest first.
     QList<QJsonObject> pending() const;
+    // The stored value ("PreAmt") of the member's sales still to be booked (Open and Waiting).
+    double storedValueNotBooked(const QString &clientId) const;
     int count() const;
     // Open documents of a run that ended without the cashier's decision become Waiting.
     int releaseOpen();

@@ -344,9 +344,11 @@ private:
     bool refuseWhileFixed();
     enum class FixedBill { None, Kept, Voided, Cancelled };
     // Asks the cashier to keep the fixed bill for sending (the sale stands, the cart empties)
-    // or to void it (never sent; the cart stays for what the cashier does next). None when
+    // or to void it (never sent; the cart stays for what the cashier does next; a phone payment
+    // is refunded first, and the bill is kept when it cannot be). None when
     // no bill is fixed; Cancelled when the cashier went back.
     FixedBill letGoOfFixedBill();
+    FixedBill keepFixedBill(const QString &notice);
     void fixBill(const QJsonObject &posted, const QJsonObject &payment);
     void unfixBill();
     // The end of a bill that leaves the cart: member, totals and whole-bill rules go with it.

@@ -166,7 +166,7 @@ QJsonObject Sale::getNeedSaveData()
 
 void Sale::saveBill(QJsonObject payment)
 {
-    qDebug() << "保存单据，执行打印" << payment;
+    qDebug() << "保存单据，执行打印" << SaleBill::paymentForLog(payment);
     QJsonObject posted;
     if (billFixed()) {
         // Another attempt of the bill whose save did not get through: the bill and the

@@ -13,6 +13,7 @@
 #include "Sale/CheckoutMath.h"
 #include "Sale/PendingBills.h"
 #include "Sale/SaleReceipt.h"
+#include "OnlinePay/PayOrderFollowUp.h"
 #include "UserLoginInfo.h"
 
 #include <QCloseEvent>
@@ -49,40 +50,70 @@ Sale::FixedBill Sale::letGoOfFixedBill()
 {
     if (!billFixed())
         return FixedBill::None;
-    const QString key = billClientKey;
-    if (Common::confirm(QStringLiteral("本单保存未成功。保留待传：稍后自动上传一次；作废：不上传。"),
-                        QStringLiteral("保留待传"), QStringLiteral("作废"))
-        == 1) {
-        // The sale stands: the ledger sends it with the next round, the cart moves on.
-        if (!pendingBills().setState(key, PendingBills::State::Waiting) && !pendingBills().keep(fixedBill))
-            qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "kept bill not written" << key;
-        qDebug() << "未保存的销售单保留待传" << key;
-        if (checkoutForm)
-            checkoutForm->deleteLater();
-        checkoutForm = nullptr;
-        unfixBill();
-        clearSaleData();
-        endOfBill();
-        Common::banner(1, QStringLiteral("本单已保留，将自动上传"), this);
-        ui->scanBarcode->setFocus(Qt::OtherFocusReason);
-        return FixedBill::Kept;
+    // The customer's phone paid: the bill is voided only once that money is back with the
+    // customer, and only an order the gateway can refund can be given back from here.
+    const bool phonePaid = fixedPayment.value(QStringLiteral("AlipayAmt")).toDouble() > 0
+                           || fixedPayment.value(QStringLiteral("WeChatPayAmt")).toDouble() > 0;
+    const QJsonObject order = fixedPayment.value(QStringLiteral("MobileOrder")).toObject();
+    const QString orderId = order.value(QStringLiteral("orderid")).toString();
+    if (phonePaid && orderId.isEmpty()) {
+        Common::alert(QStringLiteral("本单保存未成功，顾客已用手机支付，不能作废，将保留待传并自动上传。"));
+        return keepFixedBill(QStringLiteral("本单已保留，将自动上传"));
     }
-    if (Common::confirm(QStringLiteral("确定作废本单吗？作废后不会上传；如后台已收到此单，需以退货冲回。"),
-                        QStringLiteral("作废"), QStringLiteral("返回"))
-        != 1) {
+    const int keepOrVoid =
+        phonePaid ? Common::confirm(QStringLiteral("本单保存未成功，顾客已用手机支付。保留待传：稍后自动上传一次；"
+                                                   "退款作废：先退款给顾客，再作废本单。"),
+                                    QStringLiteral("保留待传"), QStringLiteral("退款作废"))
+                  : Common::confirm(QStringLiteral("本单保存未成功。保留待传：稍后自动上传一次；作废：不上传。"),
+                                    QStringLiteral("保留待传"), QStringLiteral("作废"));
+    if (keepOrVoid == 1)
+        return keepFixedBill(QStringLiteral("本单已保留，将自动上传"));
+    const int sure =
+        phonePaid ? Common::confirm(QStringLiteral("确定退款并作废本单吗？退款成功后本单不会上传。"),
+                                    QStringLiteral("退款作废"), QStringLiteral("返回"))
+                  : Common::confirm(QStringLiteral("确定作废本单吗？作废后不会上传；如后台已收到此单，需以退货冲回。"),
+                                    QStringLiteral("作废"), QStringLiteral("返回"));
+    if (sure != 1) {
         ui->scanBarcode->setFocus(Qt::OtherFocusReason);
         return FixedBill::Cancelled;
     }
-    if (!pendingBills().setState(key, PendingBills::State::Void, QStringLiteral("收银员作废")))
+    if (phonePaid && !PayOrderFollowUp::cancelNow(order.value(QStringLiteral("payType")).toInt(), orderId)) {
+        // The money is still taken: the bill stands and is sent.
+        Common::alert(QStringLiteral("退款未成功，本单不能作废，已保留待传，将自动上传。"));
+        return keepFixedBill(QStringLiteral("本单已保留，将自动上传"));
+    }
+    const QString key = billClientKey;
+    if (!pendingBills().setState(key, PendingBills::State::Void,
+                                 phonePaid ? QStringLiteral("收银员作废，已退款") : QStringLiteral("收银员作废")))
         qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "voided bill not written" << key;
-    qDebug() << "未保存的销售单已作废" << key;
+    qDebug() << "未保存的销售单已作废" << key << (phonePaid ? "已退款" : "");
     if (checkoutForm)
         checkoutForm->deleteLater();
     checkoutForm = nullptr;
     unfixBill();
-    Common::banner(2, QStringLiteral("本单已作废，不会上传；如后台已收到此单，请以退货冲回"), this);
+    Common::banner(2, phonePaid ? QStringLiteral("已退款给顾客，本单已作废")
+                                : QStringLiteral("本单已作废，不会上传；如后台已收到此单，请以退货冲回"),
+                   this);
     ui->scanBarcode->setFocus(Qt::OtherFocusReason);
     return FixedBill::Voided;
+}
+
+Sale::FixedBill Sale::keepFixedBill(const QString &notice)
+{
+    const QString key = billClientKey;
+    // The sale stands: the ledger sends it with the next round, the cart moves on.
+    if (!pendingBills().setState(key, PendingBills::State::Waiting) && !pendingBills().keep(fixedBill))
+        qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "kept bill not written" << key;
+    qDebug() << "未保存的销售单保留待传" << key;
+    if (checkoutForm)
+        checkoutForm->deleteLater();
+    checkoutForm = nullptr;
+    unfixBill();
+    clearSaleData();
+    endOfBill();
+    Common::banner(1, notice, this);
+    ui->scanBarcode->setFocus(Qt::OtherFocusReason);
+    return FixedBill::Kept;
 }
 
 void Sale::closeEvent(QCloseEvent *event)

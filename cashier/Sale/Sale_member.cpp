@@ -17,6 +17,7 @@
 #include "GetClientPointAndPreAmtLogic.h"
 #include "Sale/CustomerDisplayFeed.h"
 #include "Sale/MemberPricing.h"
+#include "Sale/PendingBills.h"
 #include "Sale/Promotion.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
@@ -200,7 +201,10 @@ void Sale::slot_ClientInfoResult(QJsonObject reply)
     // An answer for a member who has left or been replaced meanwhile is not this bill's.
     if (!MemberRules::isPointsAnswerFor(reply, clientId))
         return;
-    const MemberRules::PointsAndBalance figures = MemberRules::pointsAndBalance(reply);
+    // Stored value this counter took for bills still waiting to be booked is spent already,
+    // whatever the back office says until it books them.
+    const MemberRules::PointsAndBalance figures =
+        MemberRules::pointsAndBalance(reply, pendingBills().storedValueNotBooked(clientId));
     memberPointsText = figures.points;
     ui->allIntegral->setText(figures.points);
     balanceType = figures.balanceType;

@@ -1,0 +1,89 @@
+#pragma once
+
+// The embedded back office as the broker's channel, with chosen requests going wrong: the
+// reply replaced by a broken one after the office carried the request out (the answer lost
+// on its way back), or the request dropped before it arrives. Requests are picked by broker
+// method and, for the payment gateway ("onlinePay"), by transaction name. Safe to call from
+// the request pool's threads.
+#include "EmbeddedBackOffice.h"
+#include "MainControl.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QMutex>
+#include <QString>
+
+class RewrittenOffice
+{
+public:
+    struct Rule {
+        QString method;          // "addSale", "onlinePay", ...
+        QString tranName;        // "wxpayBarcode", ...; empty: any
+        QString reply;           // what comes back instead ("", "null", "<html>...")
+        bool arrives = true;     // false: the office never sees the request
+    };
+
+    explicit RewrittenOffice(EmbeddedBackOffice &office) : m_office(office)
+    {
+        MainControl::setChannel(
+            [this](const QString &s, const QString &m, const QString &p, const QString &r) {
+                Rule rule;
+                const bool hit = match(m, p, &rule);
+                if (hit && !rule.arrives)
+                    return rule.reply;
+                const QString reply = m_office.post(s, m, p, r);
+                return hit ? rule.reply : reply;
+            },
+            [this] { return m_office.isReachable(); });
+    }
+    // The plain embedded office again.
+    ~RewrittenOffice()
+    {
+        EmbeddedBackOffice *office = &m_office;
+        MainControl::setChannel(
+            [office](const QString &s, const QString &m, const QString &p, const QString &r) {
+                return office->post(s, m, p, r);
+            },
+            [office] { return office->isReachable(); });
+    }
+    RewrittenOffice(const RewrittenOffice &) = delete;
+    RewrittenOffice &operator=(const RewrittenOffice &) = delete;
+
+    void add(const Rule &rule)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_rules.append(rule);
+    }
+    void clear()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_rules.clear();
+    }
+    // Requests a rule caught, of one transaction name (or of every name when empty).
+    int caught(const QString &tranName = QString())
+    {
+        QMutexLocker lock(&m_mutex);
+        return tranName.isEmpty() ? m_caught.size() : m_caught.count(tranName);
+    }
+
+private:
+    bool match(const QString &method, const QString &params, Rule *found)
+    {
+        const QString tran =
+            QJsonDocument::fromJson(params.toUtf8()).object().value(QStringLiteral("TranName")).toString();
+        QMutexLocker lock(&m_mutex);
+        for (const Rule &rule : qAsConst(m_rules))
+            if (rule.method == method && (rule.tranName.isEmpty() || rule.tranName == tran)) {
+                *found = rule;
+                m_caught.append(tran);
+                return true;
+            }
+        return false;
+    }
+
+    EmbeddedBackOffice &m_office;
+    QMutex m_mutex;
+    QList<Rule> m_rules;
+    QStringList m_caught;
+};
