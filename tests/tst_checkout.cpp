@@ -1406,6 +1406,8 @@ void TestCheckout::paidBillIsOnlyHandedOver()
     QCOMPARE(paid.value("payType").toString(), QStringLiteral("4"));
     QCOMPARE(paid.value("AlipayAmt").toDouble(), 100.0);
     QCOMPARE(paid.value("ReceAmt").toDouble(), 100.0);
+    // The paid order goes with the bill: voided later, it is refunded.
+    QCOMPARE(paid.value("MobileOrder").toObject(), (QJsonObject{{"orderid", "o1"}, {"payType", 1}}));
     QVERIFY(!c->isSettling());
     QCOMPARE(lastDisplay(display, 11), QJsonObject());   // a paid ending sends no closing prompt
     QVERIFY(m_host->findChild<QLineEdit *>("scanBarcode")->hasFocus());

@@ -42,6 +42,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -88,6 +89,25 @@ void shot(QWidget *w, const QString &name)
     const QString dir = shotsDir();
     if (!dir.isEmpty() && w)
         WidgetDriver::grab(w->window(), dir + QLatin1Char('/') + name);
+}
+
+// A message box as the cashier sees it: drawn in the middle of the window under it.
+void shotWithBox(QWidget *under, QDialog &box, const QString &name)
+{
+    const QString dir = shotsDir();
+    if (dir.isEmpty() || !under)
+        return;
+    box.show();
+    QCoreApplication::processEvents();
+    QPixmap picture = under->window()->grab();
+    const QPixmap boxPicture = box.grab();
+    QPainter painter(&picture);
+    painter.fillRect(picture.rect(), QColor(0, 0, 0, 90));
+    painter.drawPixmap((picture.width() - boxPicture.width()) / 2, (picture.height() - boxPicture.height()) / 2,
+                       boxPicture);
+    painter.end();
+    picture.save(dir + QLatin1Char('/') + name, "PNG");
+    box.hide();
 }
 
 } // namespace
@@ -600,14 +620,12 @@ void TestE2eMobilePay::voidOfAPhonePaidBill()
 
     m_c->dialogs.queueConfirmAnswer(0);   // "退款作废"
     m_c->dialogs.queueConfirmAnswer(1);   // sure
+    if (refundGoesThrough) {
+        KolvarineConfirm box(PhoneVoidQuestion, QStringLiteral("保留待传"), QStringLiteral("退款作废"));
+        shotWithBox(m_c->sale, box, "void_phone_paid_question.png");
+    }
     m_c->sale->close();
     QVERIFY(m_c->dialogs.confirms.contains(PhoneVoidQuestion));
-    if (!shotsDir().isEmpty()) {
-        KolvarineConfirm box(PhoneVoidQuestion, QStringLiteral("保留待传"), QStringLiteral("退款作废"), m_c->sale);
-        box.show();
-        QCoreApplication::processEvents();
-        WidgetDriver::grab(m_c->sale->window(), shotsDir() + "/void_phone_paid_question.png");
-    }
     if (QPointer<UserShift> shift = m_c->sale->findChild<UserShift *>()) {
         QTest::keyClick(shift.data(), Qt::Key_Escape);
         QVERIFY(WidgetDriver::waitFor([&] { return !shift; }));
@@ -757,11 +775,9 @@ void TestE2eMobilePay::brokenStatusQuery()
         if (auto *b = qobject_cast<LoadingForm *>(w))
             box = b;
     QVERIFY(box);
-    if (!shotsDir().isEmpty() && reply.isEmpty()) {
-        KolvarineAlert notice(LeftUnknown, dialog);
-        notice.show();
-        QCoreApplication::processEvents();
-        WidgetDriver::grab(m_c->sale->window(), shotsDir() + "/left_order_of_unknown_outcome.png");
+    if (reply.isEmpty()) {
+        KolvarineAlert notice(LeftUnknown);
+        shotWithBox(window, notice, "left_order_of_unknown_outcome.png");
     }
     QTest::keyClick(window, Qt::Key_Escape);
     QVERIFY(WidgetDriver::waitFor([&] { return window.isNull(); }, 5000));

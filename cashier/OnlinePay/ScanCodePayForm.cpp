@@ -118,13 +118,17 @@ ScanCodePayForm::~ScanCodePayForm()
                 const QString order = reply.value(QStringLiteral("Data")).toObject().value(QStringLiteral("orderid")).toString();
                 const bool answered = reply.value(QStringLiteral("IsSuccess")).toBool()
                                       || reply.value(QStringLiteral("state")).toBool();
-                // A code whose answer is lost, or a cancel that did not come back, is followed
-                // up by the ledger.
+                // A code whose answer is lost, or an order whose cancel did not take, is
+                // followed up by the ledger.
                 if (isTran(name, "Barcode") && !answered)
                     PayOrderFollowUp::handOver(type, QString(), code, money);
                 if (isTran(name, "Cancel") && !(reply.value(QStringLiteral("IsSuccess")).toBool()
-                                                && cancelTookEffect(reply.value(QStringLiteral("Data")).toObject())))
-                    qWarning() << "ScanCodePayForm: a cancel sent on the way out did not take effect" << order;
+                                                && cancelTookEffect(reply.value(QStringLiteral("Data")).toObject()))) {
+                    if (!order.isEmpty())
+                        PayOrderFollowUp::handOver(type, order, QString(), money);
+                    else
+                        qWarning() << "ScanCodePayForm: a cancel sent on the way out came back unreadable";
+                }
                 if ((isTran(name, "Qrcode") || isTran(name, "Barcode")) && reply.value(QStringLiteral("IsSuccess")).toBool()
                     && !order.isEmpty()) {
                     ++*remaining;
@@ -301,8 +305,15 @@ void ScanCodePayForm::slot_PayResult(QJsonObject reply)
             cancelOrder(order);
         else if (isTran(name, "Barcode") && !success && !reached)
             handOver(QString(), sentCode);
-        else if (isTran(name, "Cancel") && !(success && cancelTookEffect(data)) && !order.isEmpty())
-            handOver(order);
+        else if (isTran(name, "Cancel")) {
+            // A cancel sent on the way out that did not take: the ledger cancels the order.
+            QString cancelled = order;
+            if (cancelled.isEmpty() && !cancelsInFlight.isEmpty())
+                cancelled = *cancelsInFlight.begin();
+            cancelsInFlight.remove(cancelled);
+            if (!(success && cancelTookEffect(data)))
+                handOver(cancelled);
+        }
         return;
     }
 

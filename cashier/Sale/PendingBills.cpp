@@ -32,7 +32,7 @@ const PendingBills::Kind Kinds[] = {
     {"sale", "WSSale", "addSale", "Sale/AddSale", "销售单"},
     {"topup", "WSClient", "addClientReceive", "Client/addClientReceive", "充值单", "ClientReceiveKey", "AmtCurReceive"},
     {"salereturn", "WSSale", "addSaleReturn", "SaleReturn/AddSaleReturn", "退货单"},
-    {"payorder", "WSModule", "onlinePay", "Pay/OnlinePay", "撤销支付订单", "ClientBillKey", "money", orderCancelled},
+    {"payorder", "WSModule", "onlinePay", "Pay/OnlinePay", "支付撤销单", "ClientBillKey", "money", orderCancelled},
 };
 
 QString compact(const QJsonObject &object)
