@@ -249,6 +249,7 @@ private slots:
     void billOfAReturn();
     void goodsNotices_data();
     void goodsNotices();
+    void noticePageThatPromisesRows();
     void rankRateAsANumber();
     void memberRate_data();
     void memberRate();
@@ -495,7 +496,8 @@ void TestE2eBadRepliesPeriphery::salesQuery()
 
 void TestE2eBadRepliesPeriphery::billOfAReturn_data()
 {
-    addKinds({"querySaleListForReturn", "querySaleDetail"}, {}, {"querySaleListForReturn", "querySaleDetail"});
+    // The bill search is no page and is not bounded: 10,000 bills found fill the picker.
+    addKinds({"querySaleListForReturn", "querySaleDetail"}, {}, {"querySaleDetail"});
 }
 
 void TestE2eBadRepliesPeriphery::billOfAReturn()
@@ -521,8 +523,7 @@ void TestE2eBadRepliesPeriphery::billOfAReturn()
         if (!model->index(r, 10).data().toString().isEmpty())
             ++lines;
     const QString refund = WidgetDriver::findIn<QWidget>(window, "fareceAmt")->property("text").toString();
-    // 10,000 bills found open the bill picker: nothing is loaded until one is chosen.
-    if (refused(k) || (k == Kind::Rows && method == "querySaleListForReturn")) {
+    if (refused(k)) {
         QCOMPARE(lines, 0);
         QVERIFY2(refund.isEmpty() || refund.toDouble() == 0.0, qPrintable(refund));
     } else {
@@ -570,6 +571,25 @@ void TestE2eBadRepliesPeriphery::goodsNotices()
         QVERIFY(!m_dialogs->banners.isEmpty());
     }
     QCOMPARE(rows("SELECT COUNT(*) FROM goods_notice WHERE state = 0"), pending);
+    delete notices;
+}
+
+void TestE2eBadRepliesPeriphery::noticePageThatPromisesRows()
+{
+    // Page 2 comes back empty with a total of 20: the window shows no notice there and asks
+    // once, where a total promising rows no page holds used to send it round for ever.
+    QPointer<GoodsNotices> notices = new GoodsNotices(m_sale);
+    notices->show();
+    QCOMPARE(WidgetDriver::findIn<QLabel>(notices, "lblpagenum")->text(), QStringLiteral("1/2"));
+    int asked = 0;
+    m_replies->replace("getGoodsNoticeList", [&asked](const QString &) {
+        ++asked;
+        return QStringLiteral("{\"IsSuccess\":\"true\",\"Data\":[{\"Count\":20}]}");
+    });
+    QVERIFY(WidgetDriver::click(notices, "btnnextpage"));
+    QCOMPARE(asked, 1);
+    QCOMPARE(WidgetDriver::findIn<QListWidget>(notices, "noticelist")->count(), 0);
+    checkTheCashierSees(notices);
     delete notices;
 }
 

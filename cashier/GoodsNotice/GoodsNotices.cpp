@@ -126,10 +126,12 @@ void GoodsNotices::getNoticeData(int page)
         Common::banner(3, ReportRules::unreadableNotice(), this);
         return;
     }
-    if (notices.rows.isEmpty() && page > 1 && notices.total > 0) {
+    const int lastPage = ReportRules::pageCount(notices.total, rowsPerPage);
+    if (notices.rows.isEmpty() && page > 1 && notices.total > 0 && lastPage < page) {
         // The page emptied under us (its last notice was confirmed) while earlier pages
-        // still hold notices: show the last page that has some.
-        getNoticeData(ReportRules::pageCount(notices.total, rowsPerPage));
+        // still hold notices: show the last page that has some. Only ever an earlier page:
+        // a total that promises rows no page holds must not send us round for ever.
+        getNoticeData(lastPage);
         return;
     }
     if (notices.rows.isEmpty()) {
