@@ -449,7 +449,8 @@ void TestShiftReportRules::billDetailsRead_data()
     QTest::newRow("figures as text") << false << bill(withLine(saleLine, "SalePrice", "3.00"), 1, "CashAmt", "6.00") << "";
     QTest::newRow("not an object") << false << QJsonValue(QJsonArray()) << "Data";
     QTest::newRow("null") << false << QJsonValue(QJsonValue::Null) << "Data";
-    QTest::newRow("no lines") << false << bill(saleLine, 0) << "ProductList";
+    QTest::newRow("no lines") << false << bill(saleLine, 0) << "";
+    QTest::newRow("lines not a list") << false << bill(saleLine, 1, "ProductList", "abc") << "ProductList";
     QTest::newRow("10,000 lines") << false << bill(saleLine, 10000) << "ProductList";
     QTest::newRow("cash 1e308") << false << bill(saleLine, 1, "CashAmt", 1e308) << "CashAmt";
     QTest::newRow("rate NaN") << false << bill(saleLine, 1, "DiscountRate", "NaN") << "DiscountRate";
@@ -476,7 +477,10 @@ void TestShiftReportRules::billDetailsRead()
     QVERIFY(detail.value("CashAmt").isDouble());
     QCOMPARE(detail.value("DiscountRate").toDouble(), 100.0);
     QCOMPARE(detail.value("Balance").toDouble(), -12.5);
-    const QJsonObject line = detail.value("ProductList").toArray().first().toObject();
+    const QJsonArray lines = detail.value("ProductList").toArray();
+    if (lines.isEmpty())
+        return;
+    const QJsonObject line = lines.first().toObject();
     QVERIFY(line.value(returnBill ? "ReturnPrice" : "SalePrice").isDouble());
     QCOMPARE(line.value("DiscountRate").toDouble(), 100.0);
 }

@@ -35,8 +35,8 @@ QString readNoticeRow(QJsonObject *notice);    // "BusiType", "BusiCount"
 QString readNoticeLine(QJsonObject *line);     // "BusiCount"
 
 // A bill's detail ("Data" of the sale or the sale-return detail), read in place: an
-// object whose figures read, with 1 to HangUpRules::MaxDetailLines lines whose figures
-// read. The key of the first figure that does not read ("Data" or "ProductList" for the
+// object whose figures read, with a list of at most HangUpRules::MaxDetailLines lines
+// whose figures read. The key of the first figure that does not read ("Data" or "ProductList" for the
 // shape), empty when the detail may be shown.
 QString readBillDetail(const QJsonValue &data, bool returnBill, QJsonObject *detail);
 
