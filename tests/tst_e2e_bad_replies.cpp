@@ -6,6 +6,7 @@
 #include "AppProperty.h"
 #include "EmbeddedOffice.h"
 #include "MainControl.h"
+#include "OneReplyReplaced.h"
 #include "Sale/ParkedBill.h"
 #include "Sale/Sale.h"
 #include "ScriptedDialogs.h"
@@ -29,35 +30,6 @@ namespace {
 
 const QString Water = QStringLiteral("6902345678903");   // 矿泉水 550ml, 2.00
 const QString Tea = QStringLiteral("6903456789014");     // 冰红茶 500ml, 2.50 at its special price
-
-using Rewrite = std::function<QString(const QString &reply)>;
-
-// The embedded back office as the broker's channel; the answer to one method can be
-// rewritten (from the real answer) until it is put back.
-class OneReplyReplaced
-{
-public:
-    explicit OneReplyReplaced(EmbeddedBackOffice &office) : m_office(office)
-    {
-        MainControl::setChannel(
-            [this](const QString &s, const QString &m, const QString &p, const QString &r) {
-                const QString reply = m_office.post(s, m, p, r);
-                return m == m_method && m_rewrite ? m_rewrite(reply) : reply;
-            },
-            [this] { return m_office.isReachable(); });
-    }
-    void replace(const QString &method, Rewrite rewrite)
-    {
-        m_method = method;
-        m_rewrite = std::move(rewrite);
-    }
-    void restore() { m_rewrite = nullptr; }
-
-private:
-    EmbeddedBackOffice &m_office;
-    QString m_method;
-    Rewrite m_rewrite;
-};
 
 QJsonObject parse(const QString &text)
 {

@@ -3,6 +3,7 @@
 // birthday mark, a member's rate, and the points answer of the member on the bill.
 #include "Client/MemberRules.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
 
@@ -60,6 +61,8 @@ private slots:
     void editBody();
     void rates_data();
     void rates();
+    void lookUpRates_data();
+    void lookUpRates();
     void birthdayMarks_data();
     void birthdayMarks();
     void pointsAnswers_data();
@@ -292,6 +295,57 @@ void TestMemberRules::rates_data()
     QTest::newRow("missing") << QJsonObject{} << 100.0;
     QTest::newRow("text") << QJsonObject{{"DiscountRate", "88"}} << 100.0;
     QTest::newRow("null") << QJsonObject{{"DiscountRate", QJsonValue::Null}} << 100.0;
+    // Beyond the percent a rate can be: no discount, never free or negative lines.
+    QTest::newRow("1e308") << QJsonObject{{"DiscountRate", 1e308}} << 100.0;
+    QTest::newRow("-1") << QJsonObject{{"DiscountRate", -1}} << 100.0;
+    QTest::newRow("101") << QJsonObject{{"DiscountRate", 101}} << 100.0;
+    QTest::newRow("100") << QJsonObject{{"DiscountRate", 100}} << 100.0;
+}
+
+void TestMemberRules::lookUpRates_data()
+{
+    QTest::addColumn<QJsonValue>("rate");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<double>("read");
+    QTest::newRow("88") << QJsonValue(88) << true << 88.0;
+    QTest::newRow("88 as text") << QJsonValue("88") << true << 88.0;
+    QTest::newRow("0") << QJsonValue(0) << true << 0.0;
+    QTest::newRow("100") << QJsonValue(100) << true << 100.0;
+    QTest::newRow("1e308") << QJsonValue(1e308) << false << 0.0;
+    QTest::newRow("-1") << QJsonValue(-1) << false << 0.0;
+    QTest::newRow("100.01") << QJsonValue(100.01) << false << 0.0;
+    QTest::newRow("NaN") << QJsonValue("NaN") << false << 0.0;
+    QTest::newRow("abc") << QJsonValue("abc") << false << 0.0;
+    QTest::newRow("true") << QJsonValue(true) << false << 0.0;
+    QTest::newRow("null") << QJsonValue(QJsonValue::Null) << false << 0.0;
+    QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << false << 0.0;
+}
+
+void TestMemberRules::lookUpRates()
+{
+    QFETCH(QJsonValue, rate);
+    QFETCH(bool, readable);
+    QFETCH(double, read);
+    QJsonObject member{{"ClientId", "c2"}};
+    if (!rate.isUndefined())
+        member.insert("DiscountRate", rate);
+    QJsonObject reply{{"IsSuccess", "true"},
+                      {"Data", QJsonArray{QJsonObject{{"ClientId", "c1"}, {"DiscountRate", 95}}, member}}};
+    QCOMPARE(readMemberRates(&reply), readable);
+    // A rank's rate, as a number text (its form) or as a number, reads alike; one that does
+    // not read is handed on empty.
+    QJsonObject rank{{"RankId", "r"}};
+    if (!rate.isUndefined())
+        rank.insert("DiscountRate", rate);
+    QCOMPARE(rankRateText(rank).isEmpty(), !readable);
+    if (!readable)
+        return;
+    QCOMPARE(rankRateText(rank).toDouble(), read);
+    // Written back as numbers: the selling window reads only numbers.
+    const QJsonArray members = reply.value("Data").toArray();
+    QVERIFY(members.at(1).toObject().value("DiscountRate").isDouble());
+    QCOMPARE(rateOf(members.at(1).toObject(), "DiscountRate"), read);
+    QCOMPARE(rateOf(members.at(0).toObject(), "DiscountRate"), 95.0);
 }
 
 void TestMemberRules::rates()

@@ -529,7 +529,8 @@ void TestMemberWindows::rankAnswers()
     connect(picker, &ChooseClientRank::chooseRank, this,
             [&got](QString *id, QString *name, QString *rate) { got = QStringList{*id, *name, *rate}; });
     picker->chooseItem(1, 2);   // a click on the picture column chooses the row
-    QCOMPARE(got, (QStringList{"r1", "等级1", ""}));
+    // A rate sent as a number reads as that number, as its usual number text would.
+    QCOMPARE(got, (QStringList{"r1", "等级1", "95"}));
     QTRY_VERIFY(!alive);
 
     // An empty list: Return still answers, with three empty texts.
@@ -676,7 +677,7 @@ void TestMemberWindows::editBalanceAndRank()
     QCOMPARE(label(form, "txbalance"), QStringLiteral("12.50"));
     QVERIFY(!form->findChild<QLabel *>("wechatLabel")->isVisible());
     QCOMPARE(form->findChild<QLineEdit *>("disRate")->text(), QStringLiteral("95.00"));
-    // A chosen rank whose rate is no number shows 0.00; saving then stops at the rate.
+    // A chosen rank whose rate does not read leaves the rate empty; saving then stops at the rate.
     QJsonArray list = ranks(2);
     QJsonObject odd = list.at(1).toObject();
     odd.insert("DiscountRate", "n/a");
@@ -687,9 +688,9 @@ void TestMemberWindows::editBalanceAndRank()
     QVERIFY(picker);
     picker->chooseItem(1, 0);
     QCOMPARE(label(form, "level"), QStringLiteral("等级1"));
-    QCOMPARE(form->findChild<QLineEdit *>("disRate")->text(), QStringLiteral("0.00"));
+    QCOMPARE(form->findChild<QLineEdit *>("disRate")->text(), QString());
     form->findChild<QPushButton *>("save_btn")->click();
-    QVERIFY(m_dialogs->hasBanner(2, "折扣率不能为0"));
+    QVERIFY(m_dialogs->hasBanner(2, "折扣率不能为空"));
     delete form;
 
     m_home->setStoreSettings({{"IsMemberStore", "0"}});

@@ -192,9 +192,19 @@ void TestSaleMembers::unreadableRateIsNoDiscount()
 {
     open();
     SaleCounter::scan(m_sale.get(), "1001");
+    // A rate that does not read refuses the member: the bill stays a guest's.
     QJsonObject noRate = member("m-1", "8001");
-    noRate.insert("DiscountRate", "88");   // a text, not a number
+    noRate.insert("DiscountRate", "n/a");
     m_counter->office.on("getClientInfoByPhoneOrCode", lookUpReply({noRate}));
+    lookUp("8001");
+    QCOMPARE(text("clientName"), QStringLiteral("来宾"));
+    QCOMPARE(discount(0), QStringLiteral("100.00"));
+    QCOMPARE(text("fareceAmt"), QStringLiteral("10.00"));
+    // A rate sent as a number text reads as that number, as every figure of a reply does;
+    // its edits below come back to no discount.
+    QJsonObject textRate = member("m-1", "8001");
+    textRate.insert("DiscountRate", "100");
+    m_counter->office.on("getClientInfoByPhoneOrCode", lookUpReply({textRate}));
     lookUp("8001");
     QCOMPARE(text("clientName"), QStringLiteral("会员8001"));
     QCOMPARE(discount(0), QStringLiteral("100.00"));

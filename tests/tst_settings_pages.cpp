@@ -484,7 +484,7 @@ void TestSettingsPages::pagesOutsideTheNesting()
     lone.show();
     QVERIFY(WidgetDriver::click(page, QStringLiteral("pbLoginOut")));
     // The shift screen loads its figures as it opens.
-    office.onSuccess(QStringLiteral("queryTotalSaleDetail"), QJsonObject());
+    office.onSuccess(QStringLiteral("queryTotalSaleDetail"), QJsonObject{{QStringLiteral("CashAmt"), 0}});
     QVERIFY(WidgetDriver::click(page, QStringLiteral("pbjiaoban")));
     QVERIFY(WidgetDriver::click(page, QStringLiteral("pb_updatepwd")));
     QVERIFY(lone.findChild<UserShift *>());

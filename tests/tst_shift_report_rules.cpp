@@ -17,6 +17,8 @@ private slots:
     void centsOfAmounts_data();
     void centsOfAmounts();
     void summaryReadsMissingAsZero();
+    void unreadableSummaries_data();
+    void unreadableSummaries();
     void shares_data();
     void shares();
     void percentText_data();
@@ -34,6 +36,10 @@ private slots:
     void returnRefusals_data();
     void returnRefusals();
     void billRowsAndDetailRows();
+    void pagesRead_data();
+    void pagesRead();
+    void billDetailsRead_data();
+    void billDetailsRead();
     void amountButtonGrowsLeft();
     void noticeTexts();
 };
@@ -63,12 +69,12 @@ void TestShiftReportRules::centsOfAmounts()
 void TestShiftReportRules::summaryReadsMissingAsZero()
 {
     const Summary s = readSummary(QJsonObject{{"CashAmt", "12.30"},
-                                              {"BankAmt", "abc"},
                                               {"SaleCount", 3},
                                               {"PreCashAmt", 0.1},
                                               {"StartDate", "2026-12-13 08:00:00"},
                                               {"PreDetail", QJsonArray{QJsonObject{{"AccountType", 1}, {"AmtCurReceive", 50}},
                                                                        QJsonObject{{"AccountType", 2}, {"AmtCurReceive", 30}}}}});
+    QVERIFY(s.loaded);
     QCOMPARE(s.cash, qint64(1230));
     QCOMPARE(s.bank, qint64(0));
     QCOMPARE(s.saleCount, qint64(3));
@@ -77,6 +83,58 @@ void TestShiftReportRules::summaryReadsMissingAsZero()
     QCOMPARE(s.todayTotalCash(), qint64(1230 + 5000));
     QVERIFY(!s.hasTopUpAmt);
     QCOMPARE(s.startDate, QStringLiteral("2026-12-13 08:00:00"));
+}
+
+void TestShiftReportRules::unreadableSummaries_data()
+{
+    QTest::addColumn<QJsonValue>("data");
+    QTest::addColumn<QString>("unreadable");   // empty: it loads
+    const QJsonObject cash{{"CashAmt", 2}};
+    auto with = [&cash](const char *key, const QJsonValue &v) {
+        QJsonObject o = cash;
+        o.insert(key, v);
+        return QJsonValue(o);
+    };
+    QTest::newRow("no record") << QJsonValue(QJsonValue::Undefined) << "Data";
+    QTest::newRow("null") << QJsonValue(QJsonValue::Null) << "Data";
+    QTest::newRow("text") << QJsonValue("abc") << "Data";
+    QTest::newRow("flipped") << QJsonValue(QJsonArray{cash}) << "Data";
+    QTest::newRow("no cash") << QJsonValue(QJsonObject{{"BankAmt", 1}}) << "CashAmt";
+    QTest::newRow("cash 1e308") << with("CashAmt", 1e308) << "CashAmt";
+    QTest::newRow("cash NaN") << with("CashAmt", "NaN") << "CashAmt";
+    QTest::newRow("bank abc") << with("BankAmt", "abc") << "BankAmt";
+    QTest::newRow("sales -1") << with("SaleCount", -1) << "SaleCount";
+    QTest::newRow("top-ups -1") << with("ClientTopUpAmt", -1) << "ClientTopUpAmt";
+    QTest::newRow("top-up entry true") << with("PreDetail", QJsonArray{QJsonObject{{"AccountType", 1}, {"AmtCurReceive", true}}})
+                                       << "PreDetail.AmtCurReceive";
+    QTest::newRow("entries not a list") << with("PreDetail", "abc") << "PreDetail";
+    // Tenders are net of refunds: a shift of refunds only hands over less than nothing.
+    QTest::newRow("cash -1 net of refunds") << with("CashAmt", -1) << "";
+    QTest::newRow("figures as text") << QJsonValue(QJsonObject{{"CashAmt", "2.00"}, {"ClientTopUpAmt", "0.00"}}) << "";
+}
+
+void TestShiftReportRules::unreadableSummaries()
+{
+    QFETCH(QJsonValue, data);
+    QFETCH(QString, unreadable);
+    const Summary s = readSummary(data);
+    QCOMPARE(s.unreadable, unreadable);
+    QCOMPARE(s.loaded, unreadable.isEmpty());
+    const QJsonObject reply{{"IsSuccess", "true"}};
+    QCOMPARE(summaryFailure(reply, s).isEmpty(), s.loaded);
+    if (!s.loaded) {
+        QCOMPARE(s.cash, qint64(0));
+        QCOMPARE(summaryFailure(reply, s), QStringLiteral("交班数据异常，请稍后重试"));
+    }
+    if (QTest::currentDataTag() == QLatin1String("figures as text")) {
+        // A top-up figure sent as text is handed over as a figure, never as null.
+        const QJsonObject p = handoverParams(s, "d", "u");
+        QCOMPARE(p.value("TotalCashAmt").toDouble(), 2.0);
+        QVERIFY(p.value("RechargeAmt").isDouble());
+    }
+    // A failed reply says why: its message, or that the back office was not reached.
+    QCOMPARE(summaryFailure(QJsonObject{{"IsSuccess", "false"}, {"Message", "账套已关闭"}}, s), QStringLiteral("账套已关闭"));
+    QCOMPARE(summaryFailure(QJsonObject{}, s), QStringLiteral("交班数据加载失败，请检查网络后重试"));
 }
 
 void TestShiftReportRules::shares_data()
@@ -293,6 +351,138 @@ void TestShiftReportRules::returnRefusals()
     QFETCH(QString, billState);
     QFETCH(QString, refusal);
     QCOMPARE(ReportRules::returnRefusal(sobState, permitted, loaded, billType, writeBack, billState), refusal);
+}
+
+void TestShiftReportRules::pagesRead_data()
+{
+    QTest::addColumn<QJsonValue>("data");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("total");
+    const QJsonObject bill{{"BillId", "b"}, {"BillType", 1}, {"FAReceAmt", 2}, {"ReceAmt", 2}, {"WriteBack", 0}};
+    auto page = [](const QJsonObject &row, int n, const QJsonValue &count) {
+        QJsonArray a;
+        for (int i = 0; i < n; ++i)
+            a.append(row);
+        a.append(QJsonObject{{"Count", count}});
+        return QJsonValue(a);
+    };
+    QJsonObject asText = bill;
+    asText.insert("FAReceAmt", "2.00");
+    asText.insert("BillType", "1");
+    QJsonObject huge = bill;
+    huge.insert("ReceAmt", 1e308);
+    QJsonObject negative = bill;
+    negative.insert("FAReceAmt", -1);
+    QJsonObject noType = bill;
+    noType.remove("BillType");
+    QTest::newRow("a page") << page(bill, 6, 13) << true << 6 << 13;
+    QTest::newRow("empty") << QJsonValue(QJsonArray()) << true << 0 << 0;
+    QTest::newRow("only the count") << page(bill, 0, 7) << true << 0 << 7;
+    QTest::newRow("figures as text") << page(asText, 1, "1") << true << 1 << 1;
+    QTest::newRow("more rows than asked") << page(bill, 7, 7) << false << 0 << 0;
+    QTest::newRow("10,000 rows") << page(bill, 10000, 10000) << false << 0 << 0;
+    QTest::newRow("count below the rows") << page(bill, 1, 0) << false << 0 << 0;
+    QTest::newRow("count -1") << page(bill, 1, -1) << false << 0 << 0;
+    QTest::newRow("count 1e308") << page(bill, 1, 1e308) << false << 0 << 0;
+    QTest::newRow("count missing") << page(bill, 1, QJsonValue::Undefined) << false << 0 << 0;
+    QTest::newRow("count 1.5") << page(bill, 1, 1.5) << false << 0 << 0;
+    QTest::newRow("amount 1e308") << page(huge, 1, 1) << false << 0 << 0;
+    QTest::newRow("amount -1") << page(negative, 1, 1) << false << 0 << 0;
+    QTest::newRow("no bill type") << page(noType, 1, 1) << false << 0 << 0;
+    QTest::newRow("not a list") << QJsonValue(QJsonObject{{"Count", 1}}) << false << 0 << 0;
+    QTest::newRow("null") << QJsonValue(QJsonValue::Null) << false << 0 << 0;
+}
+
+void TestShiftReportRules::pagesRead()
+{
+    QFETCH(QJsonValue, data);
+    QFETCH(bool, readable);
+    QFETCH(int, rows);
+    QFETCH(int, total);
+    const ReportRules::Page page = ReportRules::readPage(data, 6, &ReportRules::readBillRow);
+    QCOMPARE(page.readable, readable);
+    QCOMPARE(page.bad.isEmpty(), readable);
+    QCOMPARE(page.rows.size(), rows);
+    QCOMPARE(page.total, total);
+    for (const QJsonValue &row : page.rows)
+        for (const char *key : {"BillType", "FAReceAmt", "ReceAmt"})
+            QVERIFY(row.toObject().value(key).isDouble());
+    // A notice page of more than its 8 rows is no page either.
+    QJsonArray notices;
+    for (int i = 0; i < 9; ++i)
+        notices.append(QJsonObject{{"BusiType", 1}, {"BusiCount", 3}});
+    notices.append(QJsonObject{{"Count", 9}});
+    QVERIFY(!ReportRules::readPage(notices, 8, &ReportRules::readNoticeRow).readable);
+    notices.removeAt(0);
+    QVERIFY(ReportRules::readPage(notices, 8, &ReportRules::readNoticeRow).readable);
+}
+
+void TestShiftReportRules::billDetailsRead_data()
+{
+    QTest::addColumn<bool>("returnBill");
+    QTest::addColumn<QJsonValue>("data");
+    QTest::addColumn<QString>("bad");
+    const QJsonObject saleLine{{"SaleCount", 2}, {"NoReturnCount", 2}, {"SalePrice", 3}, {"DiscountPrice", 3},
+                               {"DiscountRate", 100}, {"SaleAmt", 6}};
+    const QJsonObject returnLine{{"ReturnCount", 1}, {"ReturnPrice", 3}, {"DiscountPrice", 3}, {"ReturnAmt", 3}};
+    auto bill = [](const QJsonObject &line, int lines, const char *key = nullptr, const QJsonValue &v = QJsonValue()) {
+        QJsonArray list;
+        for (int i = 0; i < lines; ++i)
+            list.append(line);
+        QJsonObject d{{"SaleAmt", 6}, {"FAReceAmt", 6}, {"CashAmt", 6}, {"FractionAmt", -0.2}, {"Balance", -12.5},
+                      {"ProductList", list}};
+        if (key)
+            d.insert(key, v);
+        return QJsonValue(d);
+    };
+    auto withLine = [](const QJsonObject &line, const char *key, const QJsonValue &v) {
+        QJsonObject l = line;
+        if (v.isUndefined())
+            l.remove(key);
+        else
+            l.insert(key, v);
+        return l;
+    };
+    QTest::newRow("sale") << false << bill(saleLine, 1) << "";
+    QTest::newRow("return") << true << bill(returnLine, 1) << "";
+    QTest::newRow("figures as text") << false << bill(withLine(saleLine, "SalePrice", "3.00"), 1, "CashAmt", "6.00") << "";
+    QTest::newRow("not an object") << false << QJsonValue(QJsonArray()) << "Data";
+    QTest::newRow("null") << false << QJsonValue(QJsonValue::Null) << "Data";
+    QTest::newRow("no lines") << false << bill(saleLine, 0) << "";
+    QTest::newRow("lines not a list") << false << bill(saleLine, 1, "ProductList", "abc") << "ProductList";
+    QTest::newRow("10,000 lines") << false << bill(saleLine, 10000) << "ProductList";
+    QTest::newRow("cash 1e308") << false << bill(saleLine, 1, "CashAmt", 1e308) << "CashAmt";
+    QTest::newRow("rate NaN") << false << bill(saleLine, 1, "DiscountRate", "NaN") << "DiscountRate";
+    QTest::newRow("amount -1") << false << bill(saleLine, 1, "FAReceAmt", -1) << "FAReceAmt";
+    QTest::newRow("line price 1e308") << false << bill(withLine(saleLine, "SalePrice", 1e308), 1) << "SalePrice";
+    QTest::newRow("line count missing") << false << bill(withLine(saleLine, "NoReturnCount", QJsonValue::Undefined), 1)
+                                        << "NoReturnCount";
+    QTest::newRow("line price true") << false << bill(withLine(saleLine, "DiscountPrice", true), 1) << "DiscountPrice";
+    QTest::newRow("returned -1") << true << bill(withLine(returnLine, "ReturnCount", -1), 1) << "ReturnCount";
+}
+
+void TestShiftReportRules::billDetailsRead()
+{
+    QFETCH(bool, returnBill);
+    QFETCH(QJsonValue, data);
+    QFETCH(QString, bad);
+    QJsonObject detail{{"left", "as it was"}};
+    QCOMPARE(ReportRules::readBillDetail(data, returnBill, &detail), bad);
+    if (!bad.isEmpty()) {
+        QCOMPARE(detail, (QJsonObject{{"left", "as it was"}}));
+        return;
+    }
+    // Read figures are numbers; a left-out rate is no discount.
+    QVERIFY(detail.value("CashAmt").isDouble());
+    QCOMPARE(detail.value("DiscountRate").toDouble(), 100.0);
+    QCOMPARE(detail.value("Balance").toDouble(), -12.5);
+    const QJsonArray lines = detail.value("ProductList").toArray();
+    if (lines.isEmpty())
+        return;
+    const QJsonObject line = lines.first().toObject();
+    QVERIFY(line.value(returnBill ? "ReturnPrice" : "SalePrice").isDouble());
+    QCOMPARE(line.value("DiscountRate").toDouble(), 100.0);
 }
 
 void TestShiftReportRules::billRowsAndDetailRows()

@@ -85,7 +85,7 @@ void AddClient::loadDefaultRank()
                                  .toObject();
     rankId = data.value(QStringLiteral("RankId")).toString();
     ui->rankName->setText(data.value(QStringLiteral("RankName")).toString());
-    ui->discount->setText(data.value(QStringLiteral("DiscountRate")).toString());
+    ui->discount->setText(MemberRules::rankRateText(data));
 }
 
 void AddClient::on_showKeyBoard_clicked()

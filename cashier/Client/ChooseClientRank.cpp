@@ -2,6 +2,7 @@
 #include "ui_ChooseClientRank.h"
 
 #include "AppProperty.h"
+#include "Client/MemberRules.h"
 #include "Popup.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
@@ -132,7 +133,8 @@ void ChooseClientRank::chooseItem(int row, int)
     const QJsonObject rank = ranks.at(row).toObject();
     QString id = rank.value(QStringLiteral("RankId")).toString();
     QString name = rank.value(QStringLiteral("RankName")).toString();
-    QString rate = rank.value(QStringLiteral("DiscountRate")).toString();
+    // Sent as a number text or as a number; a rate that does not read is handed on empty.
+    QString rate = MemberRules::rankRateText(rank);
     deleteLater();
     emit chooseRank(&id, &name, &rate);
 }

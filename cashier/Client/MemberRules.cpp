@@ -5,6 +5,7 @@
 #include "Sale/CheckoutMath.h"
 #include "SolarToLunar.h"
 
+#include <QJsonArray>
 #include <QJsonValue>
 
 namespace MemberRules {
@@ -29,7 +30,46 @@ Refusal refuse(const QString &message, const QString &focus = QString(), bool se
 double rateOf(const QJsonObject &record, const QString &key)
 {
     const QJsonValue value = record.value(key);
-    return value.isDouble() ? value.toDouble() : 100.0;
+    if (!value.isDouble())
+        return 100.0;
+    return readRate(value).value_or(100.0);
+}
+
+std::optional<double> readRate(const QJsonValue &value)
+{
+    const std::optional<double> rate = ReplyNumber::read(value, ReplyNumber::NotNegative);
+    if (!rate || *rate > 100.0)
+        return std::nullopt;
+    return rate;
+}
+
+bool readMemberRates(QJsonObject *reply)
+{
+    const QJsonValue data = reply->value(QStringLiteral("Data"));
+    if (!data.isArray())
+        return true;   // no member at all: the look-up's own reading
+    QJsonArray members = data.toArray();
+    for (int i = 0; i < members.size(); ++i) {
+        QJsonObject member = members.at(i).toObject();
+        const std::optional<double> rate = readRate(member.value(QStringLiteral("DiscountRate")));
+        if (!rate)
+            return false;
+        member.insert(QStringLiteral("DiscountRate"), *rate);
+        members.replace(i, member);
+    }
+    reply->insert(QStringLiteral("Data"), members);
+    return true;
+}
+
+QString unreadableRateMessage()
+{
+    return QStringLiteral("会员折扣率数据异常");
+}
+
+QString rankRateText(const QJsonObject &rank)
+{
+    const std::optional<double> rate = readRate(rank.value(QStringLiteral("DiscountRate")));
+    return rate ? QString::number(*rate, 'g', 10) : QString();
 }
 
 QString todayText(int birthType, const QDate &today)

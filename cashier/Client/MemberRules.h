@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QJsonObject>
 #include <QString>
+#include <optional>
 
 // The member rules the member windows and the selling window share, as plain functions:
 // reading a member's rate, the birthday mark, the checks of the new-member and the editing
@@ -11,9 +12,23 @@
 namespace MemberRules {
 
 // A member's discount rate in percent under key ("DiscountRate" of a member, "Rate" of an
-// edit). Only a JSON number reads as itself; anything else (missing, a text) reads as 100,
-// no discount: a missing rate must never price every line of the bill at 0.
+// edit). Only a JSON number from 0 to 100 reads as itself; anything else (missing, a text,
+// a rate beyond 100 or below 0) reads as 100, no discount: a rate that does not read must
+// never price every line of the bill at 0 or below.
 double rateOf(const QJsonObject &record, const QString &key);
+
+// A rate in percent as the back office sends it (a number or a number text): from 0 to 100,
+// else unreadable.
+std::optional<double> readRate(const QJsonValue &value);
+// The member look-up's answer in place: every member's "DiscountRate" must read (readRate)
+// and is written back as a JSON number. False when one does not: the answer is refused.
+bool readMemberRates(QJsonObject *reply);
+// The look-up's failure message for such an answer.
+QString unreadableRateMessage();   // "会员折扣率数据异常"
+
+// A rank's rate ("DiscountRate" of a rank record, a number text or a number) as the rate
+// field shows it; empty when it does not read (readRate).
+QString rankRateText(const QJsonObject &rank);
 
 // Today as the member's birthday is written: month "-" day without leading zeros, in the
 // Gregorian calendar for birthType 0 and in the lunar calendar otherwise ("0-0" outside

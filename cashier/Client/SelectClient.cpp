@@ -2,6 +2,7 @@
 #include "ui_SelectClient.h"
 
 #include "AppProperty.h"
+#include "Client/MemberRules.h"
 #include "Common.h"
 #include "Popup.h"
 #include "StringUtil.h"
@@ -68,8 +69,14 @@ QJsonObject SelectClient::queryClientReply(const QString &key)
 {
     const QJsonObject params{{QStringLiteral("ClientKey"), key},
                              {QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}};
-    return ServerReply::post(QStringLiteral("WSClient"), QStringLiteral("getClientInfoByPhoneOrCode"), params,
-                             QStringLiteral("Client/GetClientInfoByPhoneOrCode"));
+    QJsonObject reply = ServerReply::post(QStringLiteral("WSClient"), QStringLiteral("getClientInfoByPhoneOrCode"),
+                                          params, QStringLiteral("Client/GetClientInfoByPhoneOrCode"));
+    // A member whose rate does not read would price the bill from a made-up rate (a rate
+    // of 1e308 makes every line free): the answer is refused as a failed look-up.
+    if (ServerReply::isSuccess(reply) && !MemberRules::readMemberRates(&reply))
+        return QJsonObject{{QStringLiteral("IsSuccess"), QStringLiteral("false")},
+                           {QStringLiteral("Message"), MemberRules::unreadableRateMessage()}};
+    return reply;
 }
 
 void SelectClient::clearClientSearch(QLineEdit *field)

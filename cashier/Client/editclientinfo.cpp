@@ -190,8 +190,13 @@ void editclientinfo::slot_updatalevel(QString *id, QString *name, QString *rate)
 {
     rankId = *id;
     rankName = *name;
-    discountRate = rate->toDouble();
     ui->level->setText(rankName);
+    // A rank whose rate did not read leaves the field empty: the save asks for a rate.
+    if (rate->isEmpty()) {
+        ui->disRate->clear();
+        return;
+    }
+    discountRate = rate->toDouble();
     ui->disRate->setText(QString::number(discountRate, 'f', 2));
 }
 

@@ -115,18 +115,26 @@ void GoodsNotices::getNoticeData(int page)
     const QJsonObject reply = ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("getGoodsNoticeList"), params,
                                                 QStringLiteral("Sale/GetGoodsNoticeList"));
     if (!ServerReply::isSuccess(reply)) {
-        Common::banner(3, reply.value(QStringLiteral("Message")).toString(), this);
+        Common::banner(3, ReportRules::failureNotice(reply), this);
         return;
     }
-    const QJsonArray data = reply.value(QStringLiteral("Data")).toArray();
-    const int count = int(data.isEmpty() ? 0 : data.last().toObject().value(QStringLiteral("Count")).toDouble());
-    if (data.size() < 2 && page > 1 && count > 0) {
+    const ReportRules::Page notices =
+        ReportRules::readPage(reply.value(QStringLiteral("Data")), rowsPerPage, &ReportRules::readNoticeRow);
+    if (!notices.readable) {
+        // Nothing of the page is shown: no row, no count, no pager from it.
+        qWarning() << Q_FUNC_INFO << "goods notice page" << page << "does not read:" << notices.bad;
+        Common::banner(3, ReportRules::unreadableNotice(), this);
+        return;
+    }
+    const int lastPage = ReportRules::pageCount(notices.total, rowsPerPage);
+    if (notices.rows.isEmpty() && page > 1 && notices.total > 0 && lastPage < page) {
         // The page emptied under us (its last notice was confirmed) while earlier pages
-        // still hold notices: show the last page that has some.
-        getNoticeData(ReportRules::pageCount(count, rowsPerPage));
+        // still hold notices: show the last page that has some. Only ever an earlier page:
+        // a total that promises rows no page holds must not send us round for ever.
+        getNoticeData(lastPage);
         return;
     }
-    if (data.size() < 2) {
+    if (notices.rows.isEmpty()) {
         ui->noticecountlbl->setText(QStringLiteral("0"));
         const QWidget *host = parentWidget() ? parentWidget() : this;
         emptyPanel->setGeometry(285, 98, host->width() - 285, host->height() - 90);
@@ -137,14 +145,14 @@ void GoodsNotices::getNoticeData(int page)
         return;
     }
     emptyPanel->hide();
-    loadNoticeList(data, page);
+    loadNoticeList(notices.rows, notices.total, page);
     connectDetail(true);
     ui->noticelist->setCurrentRow(0);
 }
 
-void GoodsNotices::loadNoticeList(const QJsonArray &notices, int page)
+void GoodsNotices::loadNoticeList(const QJsonArray &notices, int noticeTotal, int page)
 {
-    for (int i = 0; i + 1 < notices.size(); ++i) {
+    for (int i = 0; i < notices.size(); ++i) {
         const QJsonObject n = notices.at(i).toObject();
         const int type = n.value(QStringLiteral("BusiType")).toInt();
         const QString count = generalText(n.value(QStringLiteral("BusiCount")).toDouble());
@@ -159,7 +167,7 @@ void GoodsNotices::loadNoticeList(const QJsonArray &notices, int page)
         item->setSizeHint(QSize(row->width(), 70));
         ui->noticelist->setItemWidget(item, row);
     }
-    total = int(notices.last().toObject().value(QStringLiteral("Count")).toDouble());
+    total = noticeTotal;
     ui->confirmGoodsBtn->setVisible(total != 0);
     ui->noticecountlbl->setText(ReportRules::badgeText(total));
     pageCount = ReportRules::pageCount(total, rowsPerPage);
@@ -192,10 +200,25 @@ void GoodsNotices::getNoticeDetail(QListWidgetItem *current, QListWidgetItem *)
     const QJsonObject reply = ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("getGoodsNoticeDetail"), params,
                                                 QStringLiteral("Sale/GetGoodsNoticeDetail"));
     if (!ServerReply::isSuccess(reply)) {
-        Common::banner(3, reply.value(QStringLiteral("Message")).toString(), this);
+        Common::banner(3, ReportRules::failureNotice(reply), this);
         return;
     }
-    const QJsonArray lines = reply.value(QStringLiteral("Data")).toArray();
+    QJsonArray lines;
+    const QJsonValue data = reply.value(QStringLiteral("Data"));
+    QString bad = data.isArray() ? QString() : QStringLiteral("Data");
+    for (const QJsonValue &entry : data.toArray()) {
+        QJsonObject line = entry.toObject();
+        bad = ReportRules::readNoticeLine(&line);
+        if (!bad.isEmpty())
+            break;
+        lines.append(line);
+    }
+    if (!bad.isEmpty()) {
+        // Refused whole: no line of it is shown.
+        qWarning() << Q_FUNC_INFO << "goods notice" << keys.value(0) << "does not read:" << bad;
+        Common::banner(3, ReportRules::unreadableNotice(), this);
+        return;
+    }
     for (int i = 0; i < lines.size(); ++i) {
         const QJsonObject l = lines.at(i).toObject();
         auto *number = new QStandardItem(QString::number(i + 1));
@@ -232,7 +255,7 @@ void GoodsNotices::confirmGoods()
         productModel->removeRows(0, productModel->rowCount());
         getNoticeData(currentPage);
     } else {
-        Common::banner(3, reply.value(QStringLiteral("Message")).toString(), this);
+        Common::banner(3, ReportRules::failureNotice(reply), this);
     }
     ui->noticelist->setFocus();
 }

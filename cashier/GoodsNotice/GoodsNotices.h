@@ -27,7 +27,7 @@ public:
     ~GoodsNotices() override;
 
     void getNoticeData(int page);
-    void loadNoticeList(const QJsonArray &notices, int page);
+    void loadNoticeList(const QJsonArray &notices, int noticeTotal, int page);
 
 signals:
     void overBuyNotice();

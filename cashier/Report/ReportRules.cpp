@@ -2,8 +2,10 @@
 
 #include "Common.h"
 #include "ReplyNumber.h"
+#include "Sale/HangUpRules.h"
 
 #include <QJsonValue>
+#include <cmath>
 
 namespace ReportRules {
 
@@ -32,6 +34,129 @@ int pageCount(int total, int perPage)
     if (total <= 0 || perPage <= 0)
         return 0;
     return total / perPage + (total % perPage ? 1 : 0);
+}
+
+Page readPage(const QJsonValue &data, int rowsAsked, QString (*readRow)(QJsonObject *row))
+{
+    Page page;
+    if (!data.isArray()) {
+        page.bad = QStringLiteral("Data");
+        return page;
+    }
+    const QJsonArray all = data.toArray();
+    if (all.isEmpty()) {
+        page.readable = true;
+        return page;
+    }
+    // Counted before anything is read: a reply of thousands of rows is no page of ours.
+    if (all.size() - 1 > rowsAsked) {
+        page.bad = QStringLiteral("%1 rows").arg(all.size() - 1);
+        return page;
+    }
+    const std::optional<double> total = ReplyNumber::field(all.last().toObject(), QStringLiteral("Count"));
+    if (!total || *total != std::floor(*total) || *total < all.size() - 1) {
+        page.bad = QStringLiteral("Count");
+        return page;
+    }
+    for (int i = 0; i + 1 < all.size(); ++i) {
+        QJsonObject row = all.at(i).toObject();
+        const QString bad = readRow(&row);
+        if (!bad.isEmpty()) {
+            page.bad = bad;
+            page.rows = QJsonArray();
+            return page;
+        }
+        page.rows.append(row);
+    }
+    page.total = int(*total);
+    page.readable = true;
+    return page;
+}
+
+QString readBillRow(QJsonObject *bill)
+{
+    using namespace ReplyNumber;
+    return readFigures(*bill,
+                       {{"BillType", true, NotNegative}, {"FAReceAmt", true, NotNegative},
+                        {"ReceAmt", true, NotNegative}, {"WriteBack", false, NotNegative}},
+                       bill);
+}
+
+QString readNoticeRow(QJsonObject *notice)
+{
+    using namespace ReplyNumber;
+    return readFigures(*notice, {{"BusiType", true, NotNegative}, {"BusiCount", true, NotNegative}}, notice);
+}
+
+QString readNoticeLine(QJsonObject *line)
+{
+    using namespace ReplyNumber;
+    return readFigures(*line, {{"BusiCount", true, NotNegative}}, line);
+}
+
+QString readBillDetail(const QJsonValue &data, bool returnBill, QJsonObject *detail)
+{
+    using namespace ReplyNumber;
+    if (!data.isObject())
+        return QStringLiteral("Data");
+    QJsonObject d = data.toObject();
+    const QJsonValue list = d.value(QStringLiteral("ProductList"));
+    // Counted before anything is read or shown: no till sells a bill longer than its cart.
+    if (!list.isArray() || list.toArray().size() > HangUpRules::MaxDetailLines)
+        return QStringLiteral("ProductList");
+    // Left-out header figures read as the back office means them (0, a rate of 100); a
+    // figure that is there must read.
+    QString bad = readFigures(d,
+                              {{"SaleAmt", false, NotNegative}, {"ReturnAmt", false, NotNegative},
+                               {"FAReceAmt", false, NotNegative}, {"TotalAmt", false, NotNegative},
+                               {"FractionAmt", false, AnySign}, {"FullReduAmt", false, NotNegative},
+                               {"FavAmt", false, NotNegative}, {"DiscountRate", false, NotNegative, 100.0},
+                               {"ProductCount", false, NotNegative}, {"TotalPoints", false, AnySign},
+                               {"AllIntegral", false, AnySign}, {"Balance", false, AnySign},
+                               {"CashAmt", false, NotNegative}, {"BankAmt", false, NotNegative},
+                               {"PreAmt", false, NotNegative}, {"AlipayAmt", false, NotNegative},
+                               {"WeChatAmt", false, NotNegative}, {"GivechangeAmt", false, NotNegative}},
+                              &d, LeaveMissing);
+    if (!bad.isEmpty())
+        return bad;
+    if (!d.contains(QStringLiteral("DiscountRate")) || d.value(QStringLiteral("DiscountRate")).isNull())
+        d.insert(QStringLiteral("DiscountRate"), 100.0);
+    QJsonArray lines = list.toArray();
+    for (int i = 0; i < lines.size(); ++i) {
+        if (!lines.at(i).isObject())
+            return QStringLiteral("ProductList");
+        QJsonObject line = lines.at(i).toObject();
+        bad = returnBill
+            ? readFigures(line,
+                          {{"ReturnCount", true, NotNegative}, {"ReturnPrice", true, NotNegative},
+                           {"DiscountPrice", true, NotNegative}, {"DiscountRate", false, NotNegative, 100.0},
+                           {"ReturnAmt", false, NotNegative}},
+                          &line)
+            : readFigures(line,
+                          {{"SaleCount", true, NotNegative}, {"NoReturnCount", true, NotNegative},
+                           {"SalePrice", true, NotNegative}, {"DiscountPrice", true, NotNegative},
+                           {"DiscountRate", false, NotNegative, 100.0}, {"DiscountAmt", false, AnySign},
+                           {"PointRule", false, NotNegative}, {"UnitRatio", false, NotNegative},
+                           {"SaleAmt", false, NotNegative}},
+                          &line);
+        if (!bad.isEmpty())
+            return bad;
+        lines.replace(i, line);
+    }
+    d.insert(QStringLiteral("ProductList"), lines);
+    *detail = d;
+    return QString();
+}
+
+QString unreadableNotice()
+{
+    return QStringLiteral("数据异常，请稍后重试");
+}
+
+QString failureNotice(const QJsonObject &reply)
+{
+    const QString message = reply.value(QStringLiteral("Message")).toString().trimmed();
+    return message.isEmpty() ? QStringLiteral("查询失败，请检查网络后重试") : message;
 }
 
 QStringList billRowTexts(const QJsonObject &bill)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +12,39 @@ namespace ReportRules {
 
 // Pages of `total` rows at `perPage` a page (0 for none).
 int pageCount(int total, int perPage);
+
+// ---- replies read whole: one figure that does not read refuses the reply ----
+
+// One page of a paged list ("Data": the rows, then {"Count": the total over all pages}).
+// It reads when it holds no more rows than were asked for, every row reads (readRow: the
+// key of its first figure that does not read, empty when all did; the figures are written
+// back as numbers) and the total is a whole number, at least the rows shown. An empty
+// array is an empty page of total 0.
+struct Page
+{
+    bool readable = false;
+    QJsonArray rows;   // without the closing count
+    int total = 0;
+    QString bad;       // what did not read, for the log
+};
+Page readPage(const QJsonValue &data, int rowsAsked, QString (*readRow)(QJsonObject *row));
+
+// The rows of the sales list, the goods-notice list and a goods notice's lines.
+QString readBillRow(QJsonObject *bill);        // "BillType", "FAReceAmt", "ReceAmt", "WriteBack"
+QString readNoticeRow(QJsonObject *notice);    // "BusiType", "BusiCount"
+QString readNoticeLine(QJsonObject *line);     // "BusiCount"
+
+// A bill's detail ("Data" of the sale or the sale-return detail), read in place: an
+// object whose figures read, with a list of at most HangUpRules::MaxDetailLines lines
+// whose figures read. The key of the first figure that does not read ("Data" or "ProductList" for the
+// shape), empty when the detail may be shown.
+QString readBillDetail(const QJsonValue &data, bool returnBill, QJsonObject *detail);
+
+// The cashier's notice for a list or a detail that does not read.
+QString unreadableNotice();   // "数据异常，请稍后重试"
+// The cashier's notice for a failed request: the back office's "Message", or, when it
+// gave none (no answer, an answer that is no reply), "查询失败，请检查网络后重试".
+QString failureNotice(const QJsonObject &reply);
 
 // One bill of the list ("SaleListBillRecord") as the row and the item keep it.
 QStringList billRowTexts(const QJsonObject &bill);    // the eight texts of the row widget

@@ -7,6 +7,7 @@
 #include "Common.h"
 #include "MainControl.h"
 #include "Popup.h"
+#include "ReplyNumber.h"
 #include "Print/Print.h"
 #include "Report/ReportRules.h"
 #include "Report/SaleListItemControl.h"
@@ -142,10 +143,16 @@ void SaleReportForm::getTotalSaleAmt()
     const QJsonObject reply = ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("getTotalSaleAmt"),
                                                 periodParams(saleType), QStringLiteral("Sale/GetTotalSaleAmt"));
     if (!ServerReply::isSuccess(reply)) {
-        Common::banner(3, reply.value(QStringLiteral("Message")).toString(), this);
+        Common::banner(3, ReportRules::failureNotice(reply), this);
         return;
     }
-    const QString text = QStringLiteral("￥") + Common::formatNumber(reply.value(QStringLiteral("Data")).toVariant().toDouble());
+    const std::optional<double> amount = ReplyNumber::read(reply.value(QStringLiteral("Data")), ReplyNumber::NotNegative);
+    if (!amount) {
+        qWarning() << Q_FUNC_INFO << "unreadable sales amount" << reply.value(QStringLiteral("Data"));
+        Common::banner(3, ReportRules::unreadableNotice(), this);
+        return;
+    }
+    const QString text = QStringLiteral("￥") + Common::formatNumber(*amount);
     ui->lblsaleamount->setText(text);
     const ReportRules::AmountPlace place = ReportRules::amountButtonPlace(text);
     ui->lblsaleamount->setGeometry(place.x, place.y, place.width, place.height);
@@ -162,11 +169,18 @@ void SaleReportForm::getSaleList(int page)
     const QJsonObject reply = ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("queryBillList"), params,
                                                 QStringLiteral("Sale/QuerySaleList"));
     if (!ServerReply::isSuccess(reply)) {
-        Common::banner(3, reply.value(QStringLiteral("Message")).toString(), this);
+        Common::banner(3, ReportRules::failureNotice(reply), this);
         return;
     }
-    const QJsonArray bills = reply.value(QStringLiteral("Data")).toArray();
-    if (bills.size() < 2) {
+    const ReportRules::Page bills =
+        ReportRules::readPage(reply.value(QStringLiteral("Data")), RowsPerPage, &ReportRules::readBillRow);
+    if (!bills.readable) {
+        // Nothing of the page is shown: no row, no count, no pager from it.
+        qWarning() << Q_FUNC_INFO << "sales list page" << page << "does not read:" << bills.bad;
+        Common::banner(3, ReportRules::unreadableNotice(), this);
+        return;
+    }
+    if (bills.rows.isEmpty()) {
         placeOverDetail(noSaleDataForm);
         noSaleDataForm->show();
         noSaleDataForm->raise();
@@ -179,17 +193,17 @@ void SaleReportForm::getSaleList(int page)
         return;
     }
     noSaleDataForm->hide();
-    loadSaleList(bills, page);
+    loadSaleList(bills.rows, bills.total, page);
     connectDetail(true);
     ui->listwidSaleList->setCurrentRow(0);
 }
 
-void SaleReportForm::loadSaleList(const QJsonArray &bills, int page)
+void SaleReportForm::loadSaleList(const QJsonArray &bills, int total, int page)
 {
     ui->listwidSaleList->clear();
     ui->listwidSaleList->setAutoScroll(true);
-    for (int i = 0; i + 1 < bills.size(); ++i) {
-        const QJsonObject bill = bills.at(i).toObject();
+    for (const QJsonValue &entry : bills) {
+        const QJsonObject bill = entry.toObject();
         QStringList texts = ReportRules::billRowTexts(bill);
         auto *row = new SaleListItemControl(&texts, ui->listwidSaleList);
         auto *item = new QListWidgetItem(ui->listwidSaleList);
@@ -197,7 +211,7 @@ void SaleReportForm::loadSaleList(const QJsonArray &bills, int page)
         item->setSizeHint(QSize(row->width(), 75));
         ui->listwidSaleList->setItemWidget(item, row);
     }
-    totalCount = int(bills.last().toObject().value(QStringLiteral("Count")).toDouble());
+    totalCount = total;
     ui->lblSaleCount->setText(QString::number(totalCount));
     pageCount = ReportRules::pageCount(totalCount, RowsPerPage);
     currentPage = page;

@@ -29,7 +29,7 @@ public:
 
     void getTotalSaleAmt();
     void getSaleList(int page);
-    void loadSaleList(const QJsonArray &bills, int page);
+    void loadSaleList(const QJsonArray &bills, int total, int page);
     void loadSaleDetailRows(const QJsonArray &lines, const QString &billType);
 
 protected:
@@ -55,6 +55,8 @@ private slots:
     void on_listwidSaleList_clicked(QModelIndex index);
 
 private:
+    // The shown bill's figures and lines taken away (its detail did not read).
+    void clearDetailFigures();
     void switchPeriod(int period);
     void setTabLooks();
     void setStatisticButtonSelected(bool selected);

@@ -79,12 +79,20 @@ void SaleReportForm::getSaleDetailList(QListWidgetItem *current, QListWidgetItem
     if (!ServerReply::isSuccess(reply)) {
         // Nothing of another bill may stay behind for F12 or F7.
         saleDetail = QJsonObject();
-        Common::banner(3, reply.value(QStringLiteral("Message")).toString(), this);
+        Common::banner(3, ReportRules::failureNotice(reply), this);
         return;
     }
-    saleDetail = reply.value(QStringLiteral("Data")).toObject();
-    const QJsonObject &d = saleDetail;
     const bool returnBill = billType == QLatin1String("2");
+    const QString bad = ReportRules::readBillDetail(reply.value(QStringLiteral("Data")), returnBill, &saleDetail);
+    if (!bad.isEmpty()) {
+        // Refused whole: no figure of it on the screen, nothing for F12 or F7.
+        qWarning() << Q_FUNC_INFO << method << billId << "does not read:" << bad;
+        saleDetail = QJsonObject();
+        clearDetailFigures();
+        Common::banner(3, ReportRules::unreadableNotice(), this);
+        return;
+    }
+    const QJsonObject &d = saleDetail;
     if (returnBill) {
         ui->lblAmount->setText(money(numberOf(d, "ReturnAmt")));
         ui->label_13->setText(QStringLiteral("扣除积分："));
@@ -186,6 +194,15 @@ void SaleReportForm::getSaleDetailList(QListWidgetItem *current, QListWidgetItem
     }
     ui->lbltotalamt->setText(Common::formatNumber(numberOf(d, "TotalAmt")));
     loadSaleDetailRows(d.value(QStringLiteral("ProductList")).toArray(), billType);
+}
+
+void SaleReportForm::clearDetailFigures()
+{
+    ui->listwidSaleDetail->clear();
+    for (QLabel *label : {ui->lblAmount, ui->lbllt_2, ui->lblmej, ui->lblDisCount, ui->lblSaleAmt, ui->lblCount,
+                          ui->lblintegral, ui->lbbalance, ui->lblcashamt, ui->lblcardamt, ui->lblpreamt,
+                          ui->lblalipayamt, ui->lblwechatamt, ui->lbltotalamt})
+        label->clear();
 }
 
 void SaleReportForm::loadSaleDetailRows(const QJsonArray &lines, const QString &billType)

@@ -56,7 +56,11 @@ void SaleStatisticForm::loadData(int type)
         qDebug() << reply.value(QStringLiteral("Message")).toString();
         return;
     }
-    const Summary s = readSummary(reply.value(QStringLiteral("Data")).toObject());
+    const Summary s = readSummary(reply.value(QStringLiteral("Data")));
+    if (!s.loaded) {
+        qDebug() << "销售统计数据异常:" << s.unreadable;
+        return;
+    }
     const auto money = [](qint64 cents) { return QStringLiteral("￥") + moneyText(cents); };
     ui->lblsaleamt->setText(money(s.saleAmt));
     ui->lblsalecount->setText(QString::number(double(s.saleCount), 'g', 6));

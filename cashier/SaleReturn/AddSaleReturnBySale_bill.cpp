@@ -7,6 +7,8 @@
 #include "AppProperty.h"
 #include "Common.h"
 #include "MainControl.h"
+#include "Report/ReportRules.h"
+#include "ReplyNumber.h"
 #include "Sale/PendingBills.h"
 #include "SaleReturn/SaleReturnRules.h"
 #include "SaleReturn/SelectSaleList.h"
@@ -45,7 +47,19 @@ void AddSaleReturnBySale::fillDataBySale(QString reply, int searchType, QJsonObj
         qDebug() << "查询销售单列表失败" << answer.value(QStringLiteral("Message")).toString();
         return;
     }
-    const QJsonArray bills = answer.value(QStringLiteral("Data")).toArray();
+    QJsonArray bills = answer.value(QStringLiteral("Data")).toArray();
+    // The picker shows each bill's amount: one that does not read refuses the answer.
+    for (int i = 0; i < bills.size(); ++i) {
+        QJsonObject bill = bills.at(i).toObject();
+        const QString bad =
+            ReplyNumber::readFigures(bill, {{"FAReceAmt", true, ReplyNumber::NotNegative}}, &bill);
+        if (!bad.isEmpty()) {
+            qWarning() << Q_FUNC_INFO << "bill" << i << "does not read:" << bad;
+            Common::banner(3, ReportRules::unreadableNotice(), this);
+            return;
+        }
+        bills.replace(i, bill);
+    }
     if (bills.isEmpty()) {
         QLineEdit *box = searchType == 2 ? ui->scanClient : ui->scanBarcodeOrBillNo;
         box->setText(QStringLiteral("未找到销售单;"));
@@ -101,12 +115,6 @@ void AddSaleReturnBySale::confirmSelectSaleBill(QString id)
         ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (lineCount > 0) {
-        ui->discountRateOrAmt->clear();
-        clearTable();
-        resetClientInfo();
-    }
-    ui->relateBill->setProperty("SaleId", id);
     const QJsonObject reply = StringUtil::QStringToQJson(AppProperty::MainControlObj->Post(
         QStringLiteral("WSSale"), QStringLiteral("querySaleDetail"),
         StringUtil::QJsonToQString(QJsonObject{{QStringLiteral("SaleId"), id},
@@ -118,9 +126,24 @@ void AddSaleReturnBySale::confirmSelectSaleBill(QString id)
         qDebug() << "查询销售单详情失败" << reply.value(QStringLiteral("Message")).toString();
         return;
     }
+    // A detail whose figures do not read would price the refund from made-up amounts: it is
+    // refused before the lines on the window change.
+    QJsonObject d;
+    const QString bad = ReportRules::readBillDetail(reply.value(QStringLiteral("Data")), false, &d);
+    if (!bad.isEmpty()) {
+        qWarning() << Q_FUNC_INFO << "sale detail" << id << "does not read:" << bad;
+        Common::banner(3, ReportRules::unreadableNotice(), this);
+        ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (lineCount > 0) {
+        ui->discountRateOrAmt->clear();
+        clearTable();
+        resetClientInfo();
+    }
+    ui->relateBill->setProperty("SaleId", id);
     isWholeBill = true;
     allowCalTotal = false;
-    const QJsonObject d = reply.value(QStringLiteral("Data")).toObject();
     saleNo = d.value(QStringLiteral("SaleNo")).toString();
     ui->scanBarcodeOrBillNo->setText(saleNo);
     clientId = d.value(QStringLiteral("ClientId")).toString();

@@ -1,6 +1,7 @@
 #include "ShiftFigures.h"
 
 #include "ReplyNumber.h"
+#include "StringUtil.h"
 
 #include <QJsonArray>
 #include <cmath>
@@ -11,9 +12,9 @@ namespace {
 
 const QString Fonts = QStringLiteral("font-family:\"微软雅黑\",\"宋体\";");
 
-qint64 figure(const QJsonObject &data, const char *key)
+qint64 cents(const QJsonObject &data, const char *key)
 {
-    return centsOf(ReplyNumber::optionalField(data, QLatin1String(key), 0.0, ReplyNumber::AnySign).value_or(0.0));
+    return centsOf(data.value(QLatin1String(key)).toDouble());
 }
 
 } // namespace
@@ -34,35 +35,75 @@ QString moneyText(qint64 cents)
         .arg(whole % 100, 2, 10, QLatin1Char('0'));
 }
 
-Summary readSummary(const QJsonObject &data)
+Summary readSummary(const QJsonValue &record)
 {
+    using namespace ReplyNumber;
     Summary s;
+    if (!record.isObject()) {
+        s.unreadable = QStringLiteral("Data");
+        return s;
+    }
+    QJsonObject data = record.toObject();
+    s.unreadable = readFigures(data,
+                               {{"CashAmt", true, AnySign},        {"BankAmt", false, AnySign},
+                                {"PreAmt", false, AnySign},        {"AlipayAmt", false, AnySign},
+                                {"WeChatAmt", false, AnySign},     {"TotalAmt", false, AnySign},
+                                {"SaleCount", false, NotNegative}, {"ReturnCount", false, NotNegative},
+                                {"FAReceAmt", false, NotNegative}, {"ReturnTotalAmt", false, NotNegative},
+                                {"ClientTopUpAmt", false, NotNegative}, {"ClientGivingAmt", false, NotNegative},
+                                {"PreCashAmt", false, AnySign},    {"PreBankAmt", false, AnySign},
+                                {"PreAlipayAmt", false, AnySign},  {"PreWeChatAmt", false, AnySign}},
+                               &data, LeaveMissing);
+    const QJsonValue detail = data.value(QStringLiteral("PreDetail"));
+    if (s.unreadable.isEmpty() && !detail.isUndefined() && !detail.isNull() && !detail.isArray())
+        s.unreadable = QStringLiteral("PreDetail");
+    qint64 preDetailCash = 0;
+    for (const QJsonValue &entry : detail.toArray()) {
+        if (!s.unreadable.isEmpty())
+            break;
+        QJsonObject e = entry.toObject();
+        const QString bad = readFigures(e, {{"AccountType", false, NotNegative}, {"AmtCurReceive", false, AnySign}}, &e);
+        if (!bad.isEmpty())
+            s.unreadable = QStringLiteral("PreDetail.") + bad;
+        else if (e.value(QStringLiteral("AccountType")).toDouble() == 1.0)
+            preDetailCash += cents(e, "AmtCurReceive");
+    }
+    if (!s.unreadable.isEmpty())
+        return s;
     s.loaded = true;
     s.startDate = data.value(QStringLiteral("StartDate")).toString();
     s.endDate = data.value(QStringLiteral("EndDate")).toString();
-    s.saleCount = figure(data, "SaleCount") / 100;
-    s.returnCount = figure(data, "ReturnCount") / 100;
-    s.saleAmt = figure(data, "FAReceAmt");
-    s.cash = figure(data, "CashAmt");
-    s.bank = figure(data, "BankAmt");
-    s.value = figure(data, "PreAmt");
-    s.alipay = figure(data, "AlipayAmt");
-    s.wechat = figure(data, "WeChatAmt");
-    s.total = figure(data, "TotalAmt");
-    s.returnTotal = figure(data, "ReturnTotalAmt");
-    s.topUp = figure(data, "ClientTopUpAmt");
-    s.hasTopUpAmt = data.value(QStringLiteral("ClientTopUpAmt")).isDouble();
-    s.gift = figure(data, "ClientGivingAmt");
-    s.preCash = figure(data, "PreCashAmt");
-    s.preBank = figure(data, "PreBankAmt");
-    s.preAlipay = figure(data, "PreAlipayAmt");
-    s.preWechat = figure(data, "PreWeChatAmt");
-    for (const QJsonValue &entry : data.value(QStringLiteral("PreDetail")).toArray()) {
-        const QJsonObject e = entry.toObject();
-        if (ReplyNumber::optionalField(e, QStringLiteral("AccountType"), 0.0).value_or(0.0) == 1.0)
-            s.preDetailCash += figure(e, "AmtCurReceive");
-    }
+    s.saleCount = cents(data, "SaleCount") / 100;
+    s.returnCount = cents(data, "ReturnCount") / 100;
+    s.saleAmt = cents(data, "FAReceAmt");
+    s.cash = cents(data, "CashAmt");
+    s.bank = cents(data, "BankAmt");
+    s.value = cents(data, "PreAmt");
+    s.alipay = cents(data, "AlipayAmt");
+    s.wechat = cents(data, "WeChatAmt");
+    s.total = cents(data, "TotalAmt");
+    s.returnTotal = cents(data, "ReturnTotalAmt");
+    s.topUp = cents(data, "ClientTopUpAmt");
+    const QJsonValue topUp = record.toObject().value(QStringLiteral("ClientTopUpAmt"));
+    s.hasTopUpAmt = !topUp.isUndefined() && !topUp.isNull();
+    s.gift = cents(data, "ClientGivingAmt");
+    s.preCash = cents(data, "PreCashAmt");
+    s.preBank = cents(data, "PreBankAmt");
+    s.preAlipay = cents(data, "PreAlipayAmt");
+    s.preWechat = cents(data, "PreWeChatAmt");
+    s.preDetailCash = preDetailCash;
     return s;
+}
+
+QString summaryFailure(const QJsonObject &reply, const Summary &s)
+{
+    if (!ServerReply::isSuccess(reply)) {
+        const QString message = reply.value(QStringLiteral("Message")).toString().trimmed();
+        return message.isEmpty() ? QStringLiteral("交班数据加载失败，请检查网络后重试") : message;
+    }
+    if (!s.loaded)
+        return QStringLiteral("交班数据异常，请稍后重试");
+    return QString();
 }
 
 int shareOf(qint64 part, qint64 whole)

@@ -12,11 +12,15 @@ qint64 centsOf(double amount);
 // Cents as the formatted money text of the house ("12.50").
 QString moneyText(qint64 cents);
 
-// A summary record ("Data" of "Sale/QueryTotalSaleDetail"); a missing or unreadable figure
-// reads as 0.
+// A summary record ("Data" of "Sale/QueryTotalSaleDetail"). A left-out figure reads as 0,
+// except the cash takings, which every summary carries; a figure that is there must read
+// (counts and takings amounts not below 0; the tenders are net of refunds and may be). A
+// summary whose figures do not all read is not loaded: none of its figures is shown,
+// printed or handed over.
 struct Summary
 {
     bool loaded = false;
+    QString unreadable;       // the key that did not read ("Data": no record at all)
     QString startDate;
     QString endDate;
     qint64 saleCount = 0;
@@ -36,14 +40,17 @@ struct Summary
     qint64 preAlipay = 0;
     qint64 preWechat = 0;
     qint64 preDetailCash = 0; // "AmtCurReceive" of the "PreDetail" entries of account type 1
-    bool hasTopUpAmt = false; // "ClientTopUpAmt" present as a number
+    bool hasTopUpAmt = false; // "ClientTopUpAmt" given (not left out, not null)
 
     // The cash in the drawer: cash takings and cash top-ups.
     qint64 totalCash() const { return cash + preCash; }
     // Today's sales add the cash entries of "PreDetail" instead.
     qint64 todayTotalCash() const { return cash + preDetailCash; }
 };
-Summary readSummary(const QJsonObject &data);
+Summary readSummary(const QJsonValue &data);
+// Why a summary did not load, for the cashier: the back office's message of a failed
+// reply, else that its figures do not read.
+QString summaryFailure(const QJsonObject &reply, const Summary &s);
 
 // Shares of the top-ups in hundredths of a percent, for the four stored-value badges.
 struct Shares

@@ -7,6 +7,7 @@
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 
+#include <QDebug>
 #include <QKeyEvent>
 
 using namespace ShiftFigures;
@@ -60,8 +61,8 @@ TodaySale::TodaySale(QWidget *parent) : QWidget(parent), ui(new Ui::TodaySale)
                              {QStringLiteral("UserId"), AppProperty::userLoginInfo->getUserId()}};
     const QJsonObject reply = ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("queryTotalSaleDetail"), params,
                                                 QStringLiteral("Sale/QueryTotalSaleDetail"));
-    if (ServerReply::isSuccess(reply)) {
-        const Summary s = readSummary(reply.value(QStringLiteral("Data")).toObject());
+    const Summary s = ServerReply::isSuccess(reply) ? readSummary(reply.value(QStringLiteral("Data"))) : Summary();
+    if (s.loaded) {
         ui->alltotalamt->setText(amountText(s.todayTotalCash()));
         ui->totalCount->setText(QString::number(s.saleCount));
         ui->totalSaleAmt->setText(amountText(s.saleAmt));
@@ -94,7 +95,9 @@ TodaySale::TodaySale(QWidget *parent) : QWidget(parent), ui(new Ui::TodaySale)
             }
         }
     } else {
-        Common::banner(3, reply.value(QStringLiteral("Message")).toString(), this);
+        if (!s.unreadable.isEmpty())
+            qWarning() << Q_FUNC_INFO << "today's summary: unreadable" << s.unreadable;
+        Common::banner(3, summaryFailure(reply, s), this);
     }
     setFocus();
     installEventFilter(this);

@@ -113,14 +113,36 @@ bool UserShift::loadShiftData()
                              {QStringLiteral("UserId"), AppProperty::userLoginInfo->getUserId()}};
     const QJsonObject reply = ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("queryTotalSaleDetail"), params,
                                                 QStringLiteral("Sale/QueryTotalSaleDetail"));
-    if (!ServerReply::isSuccess(reply)) {
-        Common::banner(3, reply.value(QStringLiteral("Message")).toString(), this);
+    // Figures that did not come or do not read are never shown nor handed over: the
+    // handover books the cash in the drawer from them.
+    const Summary read = ServerReply::isSuccess(reply) ? readSummary(reply.value(QStringLiteral("Data"))) : Summary();
+    if (!read.loaded) {
+        const QString why = summaryFailure(reply, read);
+        qWarning() << Q_FUNC_INFO << "shift summary not loaded:" << why << read.unreadable;
+        showUnloaded(why);
+        Common::banner(3, why, this);
         return false;
     }
     summary = reply.value(QStringLiteral("Data")).toObject();
-    figures = readSummary(summary);
+    figures = read;
     showSummary();
     return true;
+}
+
+void UserShift::showUnloaded(const QString &why)
+{
+    const QString none = QStringLiteral("--");
+    ui->time->setText(QStringLiteral("交班数据未加载：") + why);
+    for (QLabel *label : {ui->lbl_totalamt, ui->lbl_saleamt, ui->totalCount, ui->cashAmt, ui->bankAmt, ui->alipayAmt,
+                          ui->wechatAmt, ui->valuecardamt, ui->totalSaleAmt, ui->card_cash, ui->card_bank,
+                          ui->card_alipay, ui->card_wechat, ui->lbl_membertopupamt})
+        label->setText(none);
+    ui->return_count->setText(QStringLiteral("退货笔数：") + none);
+    ui->return_money->setText(QStringLiteral("退货金额：") + none);
+    ui->lbl_membergivingamt->setText(QStringLiteral("会员储值赠送：") + none);
+    for (QLabel *badge : {ui->cashVIP_proportion, ui->bankVIP_proportion, ui->alipayVIP_proportion,
+                          ui->wechatVIP_proportion})
+        badge->hide();
 }
 
 void UserShift::showSummary()
@@ -302,13 +324,17 @@ void UserShift::on_shift_btn_clicked()
                           handoverParams(figures, AppProperty::userLoginInfo->DeviceId,
                                          AppProperty::userLoginInfo->getUserId()),
                           QStringLiteral("Sale/UserShift"));
-    if (!ServerReply::isSuccess(reply)) {
-        Common::banner(3, reply.value(QStringLiteral("Message")).toString(), this);
+    // The back office closes the shift whether it says so as the text "true" or as JSON
+    // true: either way the till must not stay open on a closed shift.
+    if (!ServerReply::isTextOrBoolSuccess(reply)) {
+        const QString message = reply.value(QStringLiteral("Message")).toString().trimmed();
+        Common::banner(3, message.isEmpty() ? QStringLiteral("交班失败，请检查网络后重试") : message, this);
         return;
     }
     Common::insertLogo(QStringLiteral("1"), QStringLiteral("交班"), AppProperty::userLoginInfo->ContactId,
                        AppProperty::userLoginInfo->ContactName, QString());
-    if (Common::alert(reply.value(QStringLiteral("Message")).toString()) == 1)
+    const QString message = reply.value(QStringLiteral("Message")).toString().trimmed();
+    if (Common::alert(message.isEmpty() ? QStringLiteral("交班成功") : message) == 1)
         ProcessControl::restartApplication();
 }
 

@@ -56,6 +56,8 @@ private slots:
 
 private:
     bool loadShiftData();
+    // The figures' places when the summary did not load: why, and no figure.
+    void showUnloaded(const QString &why);
     void showSummary();
     void hidePayTiles(const ShiftFigures::PayTiles &tiles);
     void showShares();
