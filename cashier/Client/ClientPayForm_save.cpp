@@ -70,7 +70,7 @@ void ClientPayForm::SaveData()
         } else {
             // It may have arrived: from now on only this top-up, under its key, is sent again
             // (confirming again, or kept for the ledger's rounds when the dialog closes).
-            const bool byPhone = paidUnsaved;
+            const bool byPhone = way == TopUpRules::Alipay || way == TopUpRules::WeChatPay;
             lockPaid();
             Common::banner(3,
                            byPhone ? QStringLiteral("已收款，充值暂未保存成功，系统将自动补传，请勿重复收款")
