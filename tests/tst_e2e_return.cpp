@@ -494,9 +494,14 @@ void TestE2eReturn::refundCappedAtWhatTheLineTook()
     for (const auto &attempt : {qMakePair(QStringLiteral("5"), true), qMakePair(QStringLiteral("0"), false),
                                 qMakePair(QStringLiteral("5"), true)}) {
         const int before = db.value("SELECT count(*) FROM sale_return").toInt();
-        window = openReturn(sale);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto *saleScan = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
+        saleScan->setFocus();
+        QTest::keyClick(saleScan, Qt::Key_F7);
+        window = sale->findChild<AddSaleReturnBySale *>();
         QVERIFY(window);
         scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+        scan->setFocus();
         QTest::keyClicks(scan, saleNo);
         QTest::keyClick(scan, Qt::Key_Return);
         auto *table = WidgetDriver::findIn<QTableView>(window, "selectedProduct");
