@@ -150,7 +150,7 @@ void addStoreBills(Connection &db, const QString &contactId)
             bill.insert(QLatin1String(tenderKey(digits.at(i))), part);
             const char *suffix = nullptr;
             const char *key = accountKey(digits.at(i), &suffix);
-            bill.insert(QLatin1String(key), contactId + QLatin1Char('-') + QLatin1String(suffix));
+            bill.insert(QLatin1String(key), tenderAccountId(contactId, QLatin1String(suffix)));
         }
         QString state;
         if (demo.returned >= 1)

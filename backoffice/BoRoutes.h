@@ -135,6 +135,11 @@ QString pageOf(const Context &c, qint64 *page, qint64 *rows);
 // When a counter's document is booked: at its "ClientSettleTime" (kept by the counter and
 // posted late) in the login period open then, else now in periodOf's period. Empty: no period.
 QString settledPeriod(Context &c, const QString &userId, const QString &deviceId, QDateTime *when);
+// The id of a store's tender account ("cash", "bank", "prepaid", "alipay", "wechat"): 36
+// characters, like every id the back office hands out. currentAccountId: a tender account id
+// as a stored bill carries it, as it is handed out now (older bills carry another form).
+QString tenderAccountId(const QString &contactId, const QString &tender);
+QString currentAccountId(const QString &stored);
 // The next number of a kind of document ("sale", "return", "receive") of a store on a day.
 int nextBillNumber(Connection &db, const QString &contactId, const QString &kind, const QString &day);
 

@@ -179,6 +179,7 @@ QString EmbeddedBackOffice::Impl::dispatch(const QString &service, const QString
     }
 
     bo::Answer answer;
+    bool faulted = false;
     {
         QReadLocker life(&lifeLock);
         delayAnswer();
@@ -206,7 +207,7 @@ QString EmbeddedBackOffice::Impl::dispatch(const QString &service, const QString
                 db.rollback();
             qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "back-office fault in" << route
                         << fault.what;
-            answer = bo::Answer::fail(QStringLiteral("后台数据处理失败"));
+            faulted = true;
         } catch (...) {
             // Whatever else escapes must not leave a transaction open for the next writer.
             if (entry.writes)
@@ -214,6 +215,12 @@ QString EmbeddedBackOffice::Impl::dispatch(const QString &service, const QString
             throw;
         }
     }
+
+    // A fault of the back office's own storage (a locked or broken file) says nothing about
+    // the request: it is answered as no answer at all, which every poster takes for "not
+    // reached" and sends again later, never as a refusal that would drop a settled document.
+    if (faulted)
+        return QString();
 
     QJsonObject reply;
     if (entry.form == bo::SuccessForm::Boolean)

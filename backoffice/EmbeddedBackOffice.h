@@ -11,7 +11,8 @@ struct TestSeam;
 // BoCatalogue.h; service + method choose the answer) from its own
 // SQLite database "backoffice.db" in the given folder, seeded once with a demo store.
 //
-// post() is safe to call from several threads at once.
+// post() is safe to call from several threads at once. A failure of the back office's own
+// storage is answered with an empty text (no answer), never with a refusal.
 class EmbeddedBackOffice
 {
 public:

@@ -1,6 +1,8 @@
 // The embedded back office's return requests, asked through the broker: the bills a return
 // may be made against, one bill's returnable lines, and the return itself (never more back
 // than was sold, tenders that add up, stock and member following, a repeated key booked once).
+// And what a member's sale may take from the balance the return gives back to: never more
+// stored value than there is, a debt only where the store allows it.
 #include "AppProperty.h"
 #include "BoDemoBills.h"
 #include "EmbeddedOffice.h"
@@ -49,6 +51,8 @@ private slots:
     void repeatedKeyIsBookedOnce();
     void memberFollowsTheRefund();
     void demoBillsToReturnAgainst();
+    void saleTakesNoMoreThanTheBalance_data();
+    void saleTakesNoMoreThanTheBalance();
 
 private:
     QJsonObject user() const { return m_user; }
@@ -323,6 +327,58 @@ void TestBackOfficeReturns::demoBillsToReturnAgainst()
                                    .value("ProductList").toArray();
     QCOMPARE(weighed.at(0).toObject().value("SaleCount").toDouble(), 1.234);
     QCOMPARE(weighed.at(1).toObject().value("UnitRatio").toDouble(), 12.0);
+}
+
+void TestBackOfficeReturns::saleTakesNoMoreThanTheBalance_data()
+{
+    QTest::addColumn<double>("balance");      // the member's, negative: owed
+    QTest::addColumn<double>("storedValue");  // of a 10.00 bill
+    QTest::addColumn<double>("cash");
+    QTest::addColumn<QString>("allowDebt");   // "IsAllowMemberOW"
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<double>("after");
+    QTest::newRow("stored value within the balance") << 80.0 << 10.0 << 0.0 << "1" << "" << 70.0;
+    QTest::newRow("the whole balance") << 10.0 << 10.0 << 0.0 << "0" << "" << 0.0;
+    QTest::newRow("a cent above the balance") << 9.99 << 10.0 << 0.0 << "1"
+                                              << "会员储值卡余额不足，请改用其他方式付款" << 9.99;
+    QTest::newRow("stored value of a member who owes") << -5.0 << 1.0 << 9.0 << "1"
+                                                       << "会员储值卡余额不足，请改用其他方式付款" << -5.0;
+    QTest::newRow("short, the store allows debt") << 0.0 << 0.0 << 6.0 << "1" << "" << -4.0;
+    QTest::newRow("short, the store does not") << 0.0 << 0.0 << 6.0 << "0" << "本店不允许会员欠款" << 0.0;
+}
+
+void TestBackOfficeReturns::saleTakesNoMoreThanTheBalance()
+{
+    QFETCH(double, balance);
+    QFETCH(double, storedValue);
+    QFETCH(double, cash);
+    QFETCH(QString, allowDebt);
+    QFETCH(QString, refusal);
+    QFETCH(double, after);
+    {
+        FilePeek db(m_office->office().databasePath());
+        QVERIFY(db.exec("UPDATE client SET pre_amt = ?, rece_amt = ? WHERE client_id = ?",
+                        {qMax(balance, 0.0), qMax(-balance, 0.0), Member}));
+        QVERIFY(db.exec("UPDATE sys_config SET value = ? WHERE code = 'IsAllowMemberOW' AND contact_id = ?",
+                        {allowDebt, m_user.value("ContactId").toString()}));
+    }
+    const QJsonObject p = product(Cola);
+    const QString payType = QString(storedValue > 0 ? "3" : "") + (cash > 0 ? "1" : "");
+    const QJsonObject bill{{"ContactId", m_user.value("ContactId")}, {"SOBId", m_user.value("SOBId")},
+                           {"UserId", m_user.value("UserId")}, {"DeviceId", m_user.value("DeviceId")},
+                           {"ClientId", Member}, {"payType", payType}, {"PreAmt", storedValue}, {"CashAmt", cash},
+                           {"ReceAmt", storedValue + cash}, {"FAReceAmt", 10.0}, {"SaleAmt", 10.0},
+                           {"ProductList", QJsonArray{QJsonObject{
+                                {"ProductId", p.value("ProductId")}, {"UnitId", p.value("UnitId")},
+                                {"ProductName", p.value("ProductName")}, {"BarCode", Cola}, {"SalePrice", 10.0},
+                                {"SaleCount", 1}, {"DiscountPrice", 10.0}, {"DiscountRate", 100}, {"SaleAmt", 10.0},
+                                {"AfterPrice", 10.0}, {"AfterAmt", 10.0}, {"PointRule", 0}}}}};
+    const QJsonObject reply = ask(QStringLiteral("addSale"), bill, QStringLiteral("Sale/AddSale"));
+    QCOMPARE(ok(reply), refusal.isEmpty());
+    QCOMPARE(reply.value("Message").toString(), refusal);
+    FilePeek db(m_office->office().databasePath());
+    QCOMPARE(db.value("SELECT round(pre_amt - rece_amt, 2) FROM client WHERE client_id = ?", {Member}).toDouble(), after);
+    QCOMPARE(db.value("SELECT count(*) FROM sale_bill").toInt(), refusal.isEmpty() ? 1 : 0);
 }
 
 QTEST_MAIN(TestBackOfficeReturns)

@@ -3,8 +3,10 @@
 // cleared, parked or left, and is then booked once (kept) or never (voided); a bill booked
 // while its reply was lost cannot be changed and is booked once; a bill's coupons go once,
 // after it is booked; a refused kept bill is set aside while the good ones are booked; a
-// bill kept before midnight is booked on its own day and period.
+// bill and a return kept before midnight are booked on their own day and period; a back
+// office whose own database is locked keeps a sale, a return and a top-up for later.
 #include "AppProperty.h"
+#include "Client/ClientPayForm.h"
 #include "EmbeddedOffice.h"
 #include "FilePeek.h"
 #include "MainControl.h"
@@ -14,6 +16,8 @@
 #include "Sale/Checkout.h"
 #include "Sale/PendingBills.h"
 #include "Sale/Sale.h"
+#include "SaleReturn/AddSaleReturnBySale.h"
+#include "SaleReturn/SaleReturnCheckOut.h"
 #include "Shift/UserShift.h"
 #include "ScriptedDialogs.h"
 #include "Seams.h"
@@ -25,6 +29,8 @@
 #include <QLineEdit>
 #include <QMutex>
 #include <QPointer>
+#include <QPushButton>
+#include <QTableView>
 #include <QtTest>
 
 namespace {
@@ -108,6 +114,9 @@ private slots:
     void couponsGoOnceAfterTheBill();
     void refusedKeptBillSetAside();
     void keptBeforeMidnightBookedOnItsDay();
+    void keptReturnBookedInItsPeriod();
+    void lockedOfficeKeepsTheDocument_data();
+    void lockedOfficeKeepsTheDocument();
 
 private:
     Sale *start();
@@ -121,6 +130,11 @@ private:
     // Confirms the open dialog once more.
     void confirmAgain();
     QLineEdit *scanField() const { return WidgetDriver::findIn<QLineEdit>(m_sale, "scanBarcode"); }
+    // A cola and a tea sold in cash; the bill's number.
+    QString sellColaAndTea();
+    // F7, the bill's number and Return: the return window with the bill's first line only
+    // (the cola), and Space: its refund dialog.
+    AddSaleReturnBySale *returnTheCola(const QString &saleNo);
     QList<double> booked();
 
     std::unique_ptr<TestHome> m_home;
@@ -207,6 +221,36 @@ void TestE2eLedger::confirmAgain()
     Checkout *dialog = m_sale->findChild<Checkout *>();
     QVERIFY(dialog);
     QTest::keyClick(dialog, Qt::Key_Return);
+}
+
+QString TestE2eLedger::sellColaAndTea()
+{
+    m_counter.scan(Cola);
+    settle(Tea, 1);
+    if (!WidgetDriver::waitFor([&] { return booked().size() == 1; }, 10000))
+        return QString();
+    return FilePeek(m_office->office().databasePath()).value("SELECT sale_no FROM sale_bill").toString();
+}
+
+AddSaleReturnBySale *TestE2eLedger::returnTheCola(const QString &saleNo)
+{
+    scanField()->setFocus();
+    QTest::keyClick(scanField(), Qt::Key_F7);
+    auto *window = m_sale->findChild<AddSaleReturnBySale *>();
+    if (!window)
+        return nullptr;
+    auto *billNo = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+    QTest::keyClicks(billNo, saleNo);
+    QTest::keyClick(billNo, Qt::Key_Return);
+    auto *table = WidgetDriver::findIn<QTableView>(window, "selectedProduct");
+    if (table->model()->index(0, 1).data().toString() != Cola)
+        return nullptr;
+    table->setCurrentIndex(table->model()->index(1, 0));
+    QTest::keyClick(billNo, Qt::Key_Delete);
+    if (!table->model()->index(1, 10).data().toString().isEmpty())
+        return nullptr;
+    QTest::keyClick(billNo, Qt::Key_Space);
+    return window->findChild<SaleReturnCheckOut *>() ? window : nullptr;
 }
 
 QList<double> TestE2eLedger::booked()
@@ -429,6 +473,115 @@ void TestE2eLedger::keptBeforeMidnightBookedOnItsDay()
     QCOMPARE(db.value("SELECT sale_no FROM sale_bill").toString(), "XS" + yesterday.toString("yyyyMMdd") + "0001");
     QCOMPARE(db.value("SELECT shift_id FROM sale_bill").toString(), period);
     QVERIFY(db.value("SELECT COUNT(*) FROM user_shift WHERE end_date IS NULL").toInt() == 1);
+}
+
+// Refunded at 23:50 while the back office was out of reach, kept, the period handed over at
+// 23:55, sent at 00:10 with the next login: booked at 23:50 with that day's number, in the
+// period it was refunded in.
+void TestE2eLedger::keptReturnBookedInItsPeriod()
+{
+    const QDate today = QDate::currentDate();
+    const QDate yesterday = today.addDays(-1);
+    TestSeam<CounterClock>::set([yesterday] { return QDateTime(yesterday, QTime(23, 50)); });
+    QVERIFY(start());
+    FilePeek db(m_office->office().databasePath());
+    const QString period = db.value("SELECT shift_id FROM user_shift WHERE end_date IS NULL").toString();
+    QVERIFY(db.exec("UPDATE user_shift SET start_date = ? WHERE shift_id = ?",
+                    {yesterday.toString("yyyy-MM-dd") + " 08:00:00", period}));
+    const QString saleNo = sellColaAndTea();
+    QVERIFY(!saleNo.isEmpty());
+
+    QPointer<AddSaleReturnBySale> window = returnTheCola(saleNo);
+    QVERIFY(window);
+    m_office->office().setReachable(false);
+    auto *dialog = window->findChild<SaleReturnCheckOut *>();
+    QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
+    QVERIFY(m_dialogs->hasBanner(3, QStringLiteral("新增销售退货失败")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    m_dialogs->queueConfirmAnswer(1);
+    QTest::keyClick(WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo"), Qt::Key_Escape);
+    QTRY_VERIFY(!window);
+    QCOMPARE(PendingBills().entries(PendingBills::State::Waiting).size(), 1);
+    closeSale();
+
+    QVERIFY(db.exec("UPDATE user_shift SET end_date = ? WHERE shift_id = ?",
+                    {yesterday.toString("yyyy-MM-dd") + " 23:55:00", period}));
+    TestSeam<CounterClock>::set([today] { return QDateTime(today, QTime(0, 10)); });
+    m_office->office().setReachable(true);
+    QVERIFY(reopenSale());
+    QVERIFY(WidgetDriver::waitFor([&] { return db.value("SELECT count(*) FROM sale_return").toInt() == 1; }, 10000));
+    QCOMPARE(db.value("SELECT shift_id FROM sale_return").toString(), period);
+    QCOMPARE(db.value("SELECT create_date FROM sale_return").toString(), yesterday.toString("yyyy-MM-dd") + " 23:50:00");
+    QCOMPARE(db.value("SELECT return_no FROM sale_return").toString(), "TH" + yesterday.toString("yyyyMMdd") + "0001");
+    QCOMPARE(db.value("SELECT count(*) FROM user_shift WHERE end_date IS NULL AND shift_id <> ?", {period}).toInt(), 1);
+    QCOMPARE(PendingBills().count(), 0);
+}
+
+void TestE2eLedger::lockedOfficeKeepsTheDocument_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("sale") << "sale";
+    QTest::newRow("return") << "return";
+    QTest::newRow("top-up") << "top-up";
+}
+
+// Another program holds the back office's database (a backup, a support person's tool): the
+// back office cannot store the document and says nothing. The counter keeps what was
+// settled; once the file is free the same document is booked, once.
+void TestE2eLedger::lockedOfficeKeepsTheDocument()
+{
+    QFETCH(QString, kind);
+    QVERIFY(start());
+    const QString path = m_office->office().databasePath();
+    FilePeek db(path);
+    FilePeek holder(path);
+    if (kind == "sale") {
+        m_counter.scan(Cola);
+        QVERIFY(holder.exec("BEGIN IMMEDIATE"));
+        QVERIFY(WidgetDriver::click(m_sale, "checkoutButton"));
+        QTest::keyClick(m_sale->findChild<Checkout *>(), Qt::Key_Return);
+        QVERIFY(m_dialogs->hasBanner(3, QStringLiteral("保存销售单失败")));
+        QCOMPARE(PendingBills().count(), 1);
+        QVERIFY(holder.exec("ROLLBACK"));
+        confirmAgain();
+        QVERIFY(WidgetDriver::waitFor([&] { return booked().size() == 1; }, 10000));
+    } else if (kind == "return") {
+        QPointer<AddSaleReturnBySale> window = returnTheCola(sellColaAndTea());
+        QVERIFY(window);
+        auto *settle = WidgetDriver::findIn<QPushButton>(window->findChild<SaleReturnCheckOut *>(),
+                                                         "pushButton_cash_checkout");
+        QVERIFY(holder.exec("BEGIN IMMEDIATE"));
+        QTest::mouseClick(settle, Qt::LeftButton);
+        QVERIFY(m_dialogs->hasBanner(3, QStringLiteral("新增销售退货失败")));
+        QVERIFY(window);
+        QCOMPARE(PendingBills().count(), 1);
+        QVERIFY(holder.exec("ROLLBACK"));
+        QTest::mouseClick(settle, Qt::LeftButton);
+        QTRY_VERIFY(!window);
+        QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 1);
+    } else {
+        const QString zhao = "e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d04";   // 8800004, 80.00
+        QPointer<ClientPayForm> form = new ClientPayForm(
+            QJsonObject{{"ClientId", zhao}, {"ClientCode", "8800004"}, {"ClientName", "赵雪"}, {"TotalPoints", 0},
+                        {"IsOpenWeChat", "0"}, {"Balance", "80.00"}},
+            m_sale);
+        form->show();
+        auto *amount = form->findChild<QLineEdit *>("tx_balance");
+        amount->setFocus();
+        amount->selectAll();
+        QTest::keyClicks(amount, "20");
+        QVERIFY(holder.exec("BEGIN IMMEDIATE"));
+        QTest::keyClick(amount, Qt::Key_Return);
+        QVERIFY(form);
+        QVERIFY(m_dialogs->hasBanner(3, QStringLiteral("充值暂未保存成功，请勿重复收款；可再次确认上传，或关闭后保留待传")));
+        QCOMPARE(PendingBills().count(), 1);
+        QVERIFY(holder.exec("ROLLBACK"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!form);
+        QCOMPARE(db.value("SELECT count(*) FROM client_receive").toInt(), 1);
+        QCOMPARE(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {zhao}).toDouble(), 100.0);
+    }
+    QCOMPARE(PendingBills().count(), 0);
 }
 
 QTEST_MAIN(TestE2eLedger)

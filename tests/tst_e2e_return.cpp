@@ -95,6 +95,9 @@ private slots:
     void returnAgainstABillInParts();
     void memberBillWholeAndFreeReturnForAMember();
     void returnCommandNeedsThePermission();
+    void wholeCashBillRefundedInCash_data();
+    void wholeCashBillRefundedInCash();
+    void refundCappedAtWhatTheLineTook();
 
 private:
     QString sellColaAndWater(Sale *sale, int colas);
@@ -364,6 +367,178 @@ void TestE2eReturn::returnCommandNeedsThePermission()
     QTRY_VERIFY(!window);
     QCOMPARE(QApplication::focusWidget(), scan);
     m_counter.logOut();
+}
+
+void TestE2eReturn::wholeCashBillRefundedInCash_data()
+{
+    QTest::addColumn<QString>("member");      // on the bill; "" a guest
+    QTest::addColumn<bool>("olderBill");      // booked before the accounts had ids of their own
+    QTest::newRow("member") << "8800004" << false;
+    QTest::newRow("guest") << "" << false;
+    QTest::newRow("member, older bill") << "8800004" << true;
+}
+
+// A gum bought for 1.50 in cash comes back whole (F7, the bill's number, Return, Space): the
+// refund dialog proposes cash 1.50, Return pays it back in cash, and a member's stored value
+// stays as it was. The bill's account ids are 36 characters like every id.
+void TestE2eReturn::wholeCashBillRefundedInCash()
+{
+    QFETCH(QString, member);
+    QFETCH(bool, olderBill);
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath("office"));
+    m_spooler = PrintFixture::installReceiptSpooler();
+    Sale *sale = m_counter.logIn(home, "store001", 0);
+    QVERIFY(sale);
+    FilePeek db(office.office().databasePath());
+    const QString zhao = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d04");
+    if (!member.isEmpty()) {
+        auto *field = WidgetDriver::findIn<QLineEdit>(sale, "scanClient");
+        field->setFocus();
+        field->setText(member);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(WidgetDriver::findIn<QLabel>(sale, "lbl_balance")->text(), QStringLiteral("80.00"));
+    }
+    m_counter.scan(QStringLiteral("6906789012347"));
+    QVERIFY(WidgetDriver::click(sale, "checkoutButton"));
+    QPointer<Checkout> checkout = sale->findChild<Checkout *>();
+    QVERIFY(checkout);
+    if (!member.isEmpty())
+        QTest::keyClick(checkout, Qt::Key_F1);   // cash, not the stored value proposed
+    QTest::keyClick(checkout, Qt::Key_Return);
+    QVERIFY(WidgetDriver::waitFor([&] { return !checkout; }, 10000));
+    const QJsonObject sold = StringUtil::QStringToQJson(db.value("SELECT bill_json FROM sale_bill").toString());
+    QCOMPARE(sold.value("payType").toString(), QStringLiteral("1"));
+    QCOMPARE(sold.value("CashAccountId").toString().size(), 36);
+    if (olderBill)
+        QVERIFY(db.exec("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.CashAccountId', contact_id || '-cash')"));
+    const double balance = db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {zhao}).toDouble();
+
+    QPointer<AddSaleReturnBySale> window = openReturn(sale);
+    QVERIFY(window);
+    auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+    QTest::keyClicks(scan, sold.value("SaleNo").toString());
+    QTest::keyClick(scan, Qt::Key_Return);
+    QCOMPARE(WidgetDriver::findIn<QLabel>(window, "fareceAmt")->text(), QStringLiteral("1.50"));
+    QTest::keyClick(scan, Qt::Key_Space);
+    auto *dialog = window->findChild<SaleReturnCheckOut *>();
+    QVERIFY(dialog);
+    QCOMPARE(WidgetDriver::findIn<QLabel>(dialog, "txPayType1Title")->text(), QStringLiteral("现金"));
+    QCOMPARE(WidgetDriver::findIn<QLineEdit>(dialog, "txPayType1")->text(), QStringLiteral("1.50"));
+    QVERIFY(WidgetDriver::findIn<QLineEdit>(dialog, "txPayType2")->isHidden());
+    const QString shots = qEnvironmentVariable("CASHIER_SHOTS_DIR");
+    if (!olderBill && !shots.isEmpty())
+        window->grab().save(shots + (member.isEmpty() ? "/refund_whole_cash_guest.png" : "/refund_whole_cash_member.png"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(!window);
+    const QJsonObject booked = StringUtil::QStringToQJson(db.value("SELECT return_json FROM sale_return").toString());
+    QCOMPARE(booked.value("payType").toString(), QStringLiteral("1"));
+    QCOMPARE(booked.value("CashAmt").toDouble(), 1.5);
+    QCOMPARE(booked.value("PreAmt").toDouble(), 0.0);
+    QCOMPARE(booked.value("GivechangeAmt").toDouble(), 0.0);
+    QCOMPARE(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {zhao}).toDouble(), balance);
+    m_counter.logOut();
+    PrintProbe::setSpooler(nullptr);
+}
+
+// Ten colas at 3.00 with 10.00 off the whole bill took 20.00. The return window proposes
+// 20.00 for all ten; a refund of 30.00 (the discount cleared) is refused by the back office;
+// five come back for what they took, and the rest only up to what is left of the line.
+void TestE2eReturn::refundCappedAtWhatTheLineTook()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath("office"));
+    m_spooler = PrintFixture::installReceiptSpooler();
+    Sale *sale = m_counter.logIn(home, "store001", 0);
+    QVERIFY(sale);
+    m_counter.scan(Cola, 10);
+    QVERIFY(WidgetDriver::click(sale, "billDiscount"));
+    QVERIFY(WidgetDriver::typeInto(sale, "discountRateOrAmt", "10"));
+    QCOMPARE(WidgetDriver::findIn<QWidget>(sale, "fareceAmt")->property("text").toString(), QStringLiteral("20.00"));
+    QVERIFY(WidgetDriver::click(sale, "checkoutButton"));
+    QPointer<Checkout> checkout = sale->findChild<Checkout *>();
+    QVERIFY(checkout);
+    QTest::keyClick(checkout, Qt::Key_Return);
+    QVERIFY(WidgetDriver::waitFor([&] { return !checkout; }, 10000));
+    FilePeek db(office.office().databasePath());
+    const QString saleNo = db.value("SELECT sale_no FROM sale_bill").toString();
+    const QJsonObject line = StringUtil::QStringToQJson(db.value("SELECT line_json FROM sale_line").toString());
+    QCOMPARE(line.value("AfterAmt").toDouble(), 20.0);
+
+    QPointer<AddSaleReturnBySale> window = openReturn(sale);
+    QVERIFY(window);
+    auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+    QTest::keyClicks(scan, saleNo);
+    QTest::keyClick(scan, Qt::Key_Return);
+    QCOMPARE(WidgetDriver::findIn<QLabel>(window, "fareceAmt")->text(), QStringLiteral("20.00"));
+    // The discount cleared: 30.00 for goods that took 20.00.
+    auto *discount = WidgetDriver::findIn<QLineEdit>(window, "discountRateOrAmt");
+    discount->selectAll();
+    QTest::keyClicks(discount, "0");
+    QCOMPARE(WidgetDriver::findIn<QLabel>(window, "fareceAmt")->text(), QStringLiteral("30.00"));
+    QTest::keyClick(scan, Qt::Key_Space);
+    auto *dialog = window->findChild<SaleReturnCheckOut *>();
+    QVERIFY(dialog);
+    QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
+    QVERIFY(dialogs.hasBanner(3, QStringLiteral("新增销售退货失败：退货金额大于原销售实收金额")));
+    QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    dialogs.queueConfirmAnswer(1);
+    QTest::keyClick(scan, Qt::Key_Escape);
+    QTRY_VERIFY(!window);
+
+    // Five come back for 10.00, what they took; of the other five, 15.00 is more than the
+    // 10.00 left of the line, 10.00 is not.
+    for (const auto &attempt : {qMakePair(QStringLiteral("5"), true), qMakePair(QStringLiteral("0"), false),
+                                qMakePair(QStringLiteral("5"), true)}) {
+        const int before = db.value("SELECT count(*) FROM sale_return").toInt();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto *saleScan = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
+        saleScan->setFocus();
+        QTest::keyClick(saleScan, Qt::Key_F7);
+        window = sale->findChild<AddSaleReturnBySale *>();
+        QVERIFY(window);
+        scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+        scan->setFocus();
+        QTest::keyClicks(scan, saleNo);
+        QTest::keyClick(scan, Qt::Key_Return);
+        auto *table = WidgetDriver::findIn<QTableView>(window, "selectedProduct");
+        if (before == 0) {
+            clickCell(table, 0, 4);
+            clickCell(table, 0, 4);
+            auto *editor = window->findChild<SaleEditProduct *>();
+            QVERIFY(editor);
+            WidgetDriver::typeInto(editor, "count", "5");
+            QTest::keyClick(editor, Qt::Key_Return);
+        }
+        QTRY_COMPARE(table->model()->index(0, 4).data().toString(), QStringLiteral("5.000"));
+        discount = WidgetDriver::findIn<QLineEdit>(window, "discountRateOrAmt");
+        discount->selectAll();
+        QTest::keyClicks(discount, attempt.first);
+        QCOMPARE(WidgetDriver::findIn<QLabel>(window, "fareceAmt")->text(),
+                 attempt.second ? QStringLiteral("10.00") : QStringLiteral("15.00"));
+        dialogs.clear();
+        QTest::keyClick(scan, Qt::Key_Space);
+        dialog = window->findChild<SaleReturnCheckOut *>();
+        QVERIFY(dialog);
+        QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
+        if (attempt.second) {
+            QTRY_VERIFY(!window);
+            QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), before + 1);
+        } else {
+            QVERIFY(dialogs.hasBanner(3, QStringLiteral("新增销售退货失败：退货金额大于原销售实收金额")));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            dialogs.queueConfirmAnswer(1);
+            QTest::keyClick(scan, Qt::Key_Escape);
+            QTRY_VERIFY(!window);
+        }
+    }
+    QCOMPARE(db.value("SELECT sum(return_amt) FROM sale_return").toDouble(), 20.0);
+    QCOMPARE(db.value("SELECT bill_state FROM sale_bill").toString(), QStringLiteral("2"));
+    m_counter.logOut();
+    PrintProbe::setSpooler(nullptr);
 }
 
 QTEST_MAIN(TestE2eReturn)

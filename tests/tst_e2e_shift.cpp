@@ -186,7 +186,10 @@ void TestE2eShift::handoverFromTheSellingWindow()
                                {"PriceDecimalDigits", "2"}, {"Fraction", "1"}, {"PointRule", "10"}});
     const QString dbPath = home.filePath("office/backoffice.db");
     FilePeek db(dbPath);
-    const QString member = db.value("SELECT client_id FROM client WHERE contact_id = ?", {current.store}).toString();
+    // A member whose balance pays the stored-value bill: the back office takes no more than that.
+    const QString member = db.value("SELECT client_id FROM client WHERE contact_id = ? ORDER BY pre_amt - rece_amt DESC",
+                                    {current.store})
+                               .toString();
 
     // 1001 sells in cash, by bank card and from stored value, returns part in cash, tops up
     // in cash with a gift and by bank card.

@@ -65,6 +65,7 @@ private slots:
     void topUpInTheDialogReachesTheMemberArea();
     void refusedSaveOfAPhonePaidBillStaysOnTheCounter();
     void waitingBillLowersTheUsableBalance();
+    void balanceSpentElsewhereRefused();
 
 private:
     QString saleText(const char *name) const;
@@ -307,6 +308,31 @@ void TestE2eStoredValue::topUpInTheDialogReachesTheMemberArea()
 
 // The customer paid by phone and the back office refuses the bill: the bill stays as settled,
 // on the counter and in the ledger, and is booked once when the back office takes it.
+// The member's 80.00 shows on the bill; meanwhile another counter books 80.00 of it. The
+// cashier settles 76.00 from stored value: the back office refuses it in the transaction
+// that would book it, with its reason over the dialog, and the balance stays at 0.00.
+void TestE2eStoredValue::balanceSpentElsewhereRefused()
+{
+    putOnTheBill("8800004");
+    QCOMPARE(saleText("lbl_balance"), QStringLiteral("80.00"));
+    {
+        FilePeek db(m_office->office().databasePath());
+        QVERIFY(db.exec("UPDATE client SET pre_amt = pre_amt - 80 WHERE client_id = ?", {Zhao}));
+    }
+    QPointer<Checkout> c = openCheckout("80");
+    QVERIFY(c);
+    QCOMPARE(row(c, 1), QStringLiteral("储值卡 76.00"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(m_dialogs->hasBanner(3, QStringLiteral("保存销售单失败：会员储值卡余额不足，请改用其他方式付款")));
+    QVERIFY(c);
+    QCOMPARE(bills(), 0);
+    QCOMPARE(balanceOf(Zhao), 0.0);
+    QCOMPARE(PendingBills().count(), 0);
+    const QString shots = qEnvironmentVariable("CASHIER_SHOTS_DIR");
+    if (!shots.isEmpty())
+        m_sale->grab().save(shots + "/stored_value_spent_elsewhere.png");
+}
+
 void TestE2eStoredValue::refusedSaveOfAPhonePaidBillStaysOnTheCounter()
 {
     EmbeddedBackOffice *office = &m_office->office();

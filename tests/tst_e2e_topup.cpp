@@ -4,9 +4,12 @@
 // the demo gateway, saves that fail after cash and after a paid mobile payment (one top-up
 // in the end, one payment), and a paid top-up left unsaved that the next start posts once.
 #include "AppProperty.h"
+#include "Client/ClientInfo.h"
 #include "Client/ClientPayForm.h"
+#include "Client/editclientinfo.h"
 #include "EmbeddedOffice.h"
 #include "FilePeek.h"
+#include "Logger.h"
 #include "MainControl.h"
 #include "OnlinePay/ChoosePayTypeForm.h"
 #include "OnlinePay/ScanCodePayForm.h"
@@ -23,7 +26,9 @@
 #include "OnlinePay/RememberedPayWay.h"
 #include "UserLoginInfo.h"
 
+#include <QFile>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <unistd.h>
 #include <QPointer>
@@ -59,11 +64,14 @@ private slots:
     void alipayThroughTheDemoGateway();
     void failedSaves_data();
     void failedSaves();
+    void lostCashReplyKeptOrVoided_data();
+    void lostCashReplyKeptOrVoided();
     void paidUnsavedPostedAtTheNextStart();
     void killedAfterAPaidFailure();
     void fromTheSellingWindow_data();
     void fromTheSellingWindow();
     void checkoutReachesTheMemberArea();
+    void dayLogKeepsTheMemberOut();
     void screenshots();
 
 private:
@@ -213,11 +221,13 @@ void TestE2eTopUp::failedSaves_data()
     QTest::addColumn<bool>("mobile");
     QTest::addColumn<QString>("reply");
     QTest::addColumn<bool>("stored");   // the office stored the first post and the reply was lost
+    QTest::addColumn<bool>("locked");   // it may have arrived: only the same top-up is sent again
     for (bool mobile : {false, true}) {
         const char *way = mobile ? "Alipay" : "cash";
-        QTest::addRow("%s, text false", way) << mobile << R"({"IsSuccess":"false","Message":"网络繁忙"})" << false;
-        QTest::addRow("%s, JSON true", way) << mobile << R"({"IsSuccess":true})" << true;
-        QTest::addRow("%s, unreadable", way) << mobile << "<html>504</html>" << true;
+        QTest::addRow("%s, text false", way) << mobile << R"({"IsSuccess":"false","Message":"网络繁忙"})" << false
+                                             << mobile;
+        QTest::addRow("%s, JSON true", way) << mobile << R"({"IsSuccess":true})" << true << true;
+        QTest::addRow("%s, unreadable", way) << mobile << "<html>504</html>" << true << true;
     }
 }
 
@@ -226,6 +236,7 @@ void TestE2eTopUp::failedSaves()
     QFETCH(bool, mobile);
     QFETCH(QString, reply);
     QFETCH(bool, stored);
+    QFETCH(bool, locked);
     spoilFirstSave(reply, stored);
     QPointer<ClientPayForm> f = open(member(Zhao, "8800004", "赵雪", "80.00", "0"));
     if (mobile)
@@ -236,18 +247,70 @@ void TestE2eTopUp::failedSaves()
         payAlipayByCode(f, "289000000000000001");
     QVERIFY(WidgetDriver::waitFor([&] { return !m_dialogs->banners.isEmpty(); }, 10000));
     QVERIFY(f);
-    QVERIFY(m_dialogs->hasBanner(3, mobile ? "已收款，充值暂未保存成功，系统将自动补传，请勿重复收款" : "充值失败，请重试"));
-    QCOMPARE(PendingBills().count(), mobile ? 1 : 0);
+    QVERIFY(m_dialogs->hasBanner(3, mobile ? "已收款，充值暂未保存成功，系统将自动补传，请勿重复收款"
+                                           : locked ? "充值暂未保存成功，请勿重复收款；可再次确认上传，或关闭后保留待传"
+                                                    : "充值失败，请重试"));
+    QCOMPARE(PendingBills().count(), locked ? 1 : 0);
+    QCOMPARE(f->findChild<QLineEdit *>("tx_balance")->isReadOnly(), locked);
 
-    // The cashier confirms again.
+    // The cashier confirms again: a locked top-up is posted again without a question.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QVERIFY(WidgetDriver::waitFor([&] { return !f; }, 10000));
     QCOMPARE(balanceOf(Zhao), 100.0);
     FilePeek db(m_office->office().databasePath());
     QCOMPARE(db.value("SELECT count(*) FROM client_receive").toInt(), 1);
     QCOMPARE(db.value("SELECT count(*) FROM pay_order").toInt(), mobile ? 1 : 0);
-    QCOMPARE(m_dialogs->confirms.size(), mobile ? 1 : 2);
+    QCOMPARE(m_dialogs->confirms.size(), locked ? 1 : 2);
     QCOMPARE(PendingBills().count(), 0);
+}
+
+void TestE2eTopUp::lostCashReplyKeptOrVoided_data()
+{
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<bool>("arrived");   // the office booked the first post, only its reply was lost
+    QTest::newRow("kept, not arrived") << true << false;
+    QTest::newRow("kept, arrived") << true << true;
+    QTest::newRow("voided, not arrived") << false << false;
+    QTest::newRow("voided, arrived") << false << true;
+}
+
+// A cash top-up whose reply was lost, closed by the cashier: kept, it is posted once more
+// under its own key by the ledger (one credit, also when the first post had arrived);
+// voided, it is never posted. Topping up again afterwards is another top-up.
+void TestE2eTopUp::lostCashReplyKeptOrVoided()
+{
+    QFETCH(bool, keep);
+    QFETCH(bool, arrived);
+    spoilFirstSave(QString(), arrived);
+    QPointer<ClientPayForm> f = open(member(Zhao, "8800004", "赵雪", "80.00", "0"));
+    QSignalSpy over(f.data(), &ClientPayForm::SaveOver);
+    type(f, "tx_balance", "20");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(f);
+    QCOMPARE(PendingBills().count(), 1);
+    const QString key = PendingBills().pending().first().value("ClientReceiveKey").toString();
+    QVERIFY(!key.isEmpty());
+
+    m_dialogs->clear();
+    m_dialogs->queueConfirmAnswer(keep ? 1 : 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!f);
+    QCOMPARE(m_dialogs->confirms,
+             QStringList{"本次充值保存未成功。保留待传：稍后自动上传一次；作废：不上传。"});
+    QVERIFY(keep ? m_dialogs->hasBanner(1, "本次充值已保留，将自动上传")
+                 : m_dialogs->hasBanner(2, "本次充值已作废，不会上传；如后台已收到此充值，请在后台冲回"));
+    QCOMPARE(over.last().first().value<QJsonObject>().value("ps").toString(), QStringLiteral("close"));
+    PendingBills ledger;
+    QCOMPARE(ledger.entry(key).state, keep ? PendingBills::State::Waiting : PendingBills::State::Void);
+
+    // A sending round (the selling window runs one when the dialog goes).
+    ledger.postPending();
+    FilePeek db(m_office->office().databasePath());
+    QCOMPARE(db.value("SELECT count(*) FROM client_receive").toInt(), keep || arrived ? 1 : 0);
+    QCOMPARE(balanceOf(Zhao), keep || arrived ? 100.0 : 80.0);
+    QCOMPARE(PendingBills().count(), 0);
+    if (keep)
+        QCOMPARE(db.value("SELECT count(*) FROM receive_client_key WHERE client_key = ?", {key}).toInt(), 1);
 }
 
 void TestE2eTopUp::paidUnsavedPostedAtTheNextStart()
@@ -495,6 +558,48 @@ void TestE2eTopUp::checkoutReachesTheMemberArea()
 
 // The dialog as a cashier sees it over the selling window, in both editions, and locked
 // after a paid top-up whose save failed.
+// The member's card panel, an edit saved from it and a cash top-up, with the program's own
+// log handler writing the day's file: the lines are there, the member's card and phone only
+// by their last four digits, the name, birthday and balance not at all.
+void TestE2eTopUp::dayLogKeepsTheMemberOut()
+{
+    const QString zhou = "e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d06";   // 8800006, 周航, 15800158006, 7-7, 12345.67
+    // The program's own debug lines (ctest switches them off), not Qt's.
+    const QLoggingCategory::CategoryFilter filter = QLoggingCategory::installFilter([](QLoggingCategory *category) {
+        if (qstrcmp(category->categoryName(), "default") == 0)
+            category->setEnabled(QtDebugMsg, true);
+    });
+    const QtMessageHandler handler = qInstallMessageHandler(Logger::outputMessage);
+    QFile day(Logger::logDir() + "/" + QDate::currentDate().toString("yyyy-MM-dd") + ".log");
+    day.remove();
+
+    QPointer<ClientInfo> card = new ClientInfo(zhou, m_sale);
+    card->show();
+    card->findChild<QPushButton *>("btn_edit")->click();
+    auto *edit = card->findChild<editclientinfo *>();
+    QVERIFY(edit);
+    edit->findChild<QPushButton *>("save_btn")->click();
+    QTRY_VERIFY(!card);
+
+    QPointer<ClientPayForm> f = open(member(zhou, "8800006", "周航", "12345.67", "0"));
+    type(f, "tx_balance", "20");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(!f);
+    QCOMPARE(balanceOf(zhou), 12365.67);
+
+    qInstallMessageHandler(handler);
+    QLoggingCategory::installFilter(filter);
+    QVERIFY(day.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(day.readAll());
+    QVERIFY(text.contains("即将保存的会员数据"));
+    QVERIFY(text.contains("*******8006"));
+    QVERIFY(text.contains(zhou));
+    for (const char *secret : {"8800006", "15800158006", "周航", "12345.67", "12365.67", "ClientBirth",
+                                  "\"Balance\"", "BalanceAmt", "RemainPreAmt", "余额:", "姓名：", "生日："})
+        QVERIFY2(!text.contains(QString::fromUtf8(secret)),
+                 qPrintable(text.split('\n').filter(QString::fromUtf8(secret)).join('\n')));
+}
+
 void TestE2eTopUp::screenshots()
 {
     const QString dir = qEnvironmentVariable("CASHIER_SHOTS_DIR");

@@ -208,6 +208,15 @@ void TestSaleReturnRules::presetTenders_data()
                                                            << true << "3" << "60.00|";
     QTest::newRow("whole, all three: as not whole, guest") << with({"CashAccountId", "BankAccountId", "PreAccountId"})
                                                           << false << "1" << "60.00|";
+    // Ids are told apart by being there, not by their length.
+    QJsonObject longCash = whole;
+    longCash.insert("CashAccountId", id + "-cash");
+    QTest::newRow("whole, cash under a longer id, member") << longCash << true << "1" << "30.00|";
+    QTest::newRow("whole, cash under a longer id, guest") << longCash << false << "1" << "30.00|";
+    QJsonObject shortIds = whole;
+    shortIds.insert("CashAccountId", "c1");
+    shortIds.insert("BankAccountId", "b2");
+    QTest::newRow("whole, cash and card under short ids") << shortIds << false << "12" << "30.00|20.00";
     QTest::newRow("part, member") << QJsonObject{{"isRelate", true}, {"AllBillReturn", false}} << true << "3"
                                   << "60.00|";
     QTest::newRow("free, guest") << QJsonObject{{"isRelate", false}, {"AllBillReturn", true}} << false << "1"

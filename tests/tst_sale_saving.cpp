@@ -168,8 +168,12 @@ void TestSaleSaving::saleStoredWithNumbersDateAndAccounts()
     const QJsonObject stored = QJsonDocument::fromJson(
         peek.value("SELECT bill_json FROM sale_bill WHERE sale_id = ?", {data.value("SaleId").toString()})
             .toString().toUtf8()).object();
-    QCOMPARE(stored.value("CashAccountId").toString(), contactId() + "-cash");
-    QCOMPARE(stored.value("BankAccountId").toString(), contactId() + "-bank");
+    // One id per store and tender, 36 characters like every id.
+    const QString cash = stored.value("CashAccountId").toString();
+    const QString bank = stored.value("BankAccountId").toString();
+    QCOMPARE(cash.size(), 36);
+    QCOMPARE(bank.size(), 36);
+    QVERIFY(cash != bank);
     QCOMPARE(stored.value("PreAccountId").toString(), QString());
     QCOMPARE(stored.value("SaleNo"), data.value("SaleNo"));
     QCOMPARE(peek.value("SELECT COUNT(*) FROM sale_line WHERE sale_id = ?", {data.value("SaleId").toString()}).toInt(), 2);

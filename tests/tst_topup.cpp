@@ -483,35 +483,53 @@ void TestTopUp::printToggleFollowsSettings()
     QCOMPARE(m_spooler->printed().contains("CZ202612120001"), printing);
 }
 
-// A failed cash save leaves the dialog as it was; a retry with the same amounts goes under
-// the same key (the back office books it once), a changed amount under a new one.
+// A cash save that does not get through may have arrived: the amounts lock and confirming
+// again posts the same top-up under the same key and time, without a question; the counter
+// keeps it until it is booked. A refused one is the cashier's again: a changed amount goes
+// under a new key.
 void TestTopUp::failedCashSaveKeepsItsKey()
 {
     m_office->onText("addClientReceive", R"({"IsSuccess":true,"Data":{"ReceiveNo":"X"}})");
     QPointer<ClientPayForm> f = open("40");
     QSignalSpy over(f.data(), &ClientPayForm::SaveOver);
     confirm(f);
-    QVERIFY(m_dialogs->hasBanner(3, "充值失败，请重试"));
+    QVERIFY(m_dialogs->hasBanner(3, "充值暂未保存成功，请勿重复收款；可再次确认上传，或关闭后保留待传"));
     QCOMPARE(over.size(), 1);
     QCOMPARE(over.first().first().value<QJsonObject>(), (QJsonObject{{"state", false}, {"Balance", 40}}));
     QVERIFY(f);
     QCOMPARE(focused(), QStringLiteral("tx_balance"));
+    QVERIFY(field(f, "tx_balance")->isReadOnly());
     QCOMPARE(m_office->count("sendMsg"), 0);
+    QCOMPARE(PendingBills().count(), 1);
     confirm(f);
-    QCOMPARE(m_dialogs->confirms.size(), 2);   // cash asks again
-    const auto posts = m_office->requestsFor("addClientReceive");
+    QCOMPARE(m_dialogs->confirms.size(), 1);   // the same top-up: no second question
+    auto posts = m_office->requestsFor("addClientReceive");
     QCOMPARE(posts.size(), 2);
     const QString key = paramsOf(posts.at(0)).value("ClientReceiveKey").toString();
     QCOMPARE(paramsOf(posts.at(1)).value("ClientReceiveKey").toString(), key);
     QCOMPARE(paramsOf(posts.at(1)).value("ClientSettleTime"), paramsOf(posts.at(0)).value("ClientSettleTime"));
+    m_office->onText("addClientReceive", SavedReply);
+    confirm(f);
+    QTRY_VERIFY(!f);
+    QCOMPARE(PendingBills().count(), 0);
+
+    m_office->onText("addClientReceive", R"({"IsSuccess":"false","Message":"网络繁忙"})");
+    f = open("40");
+    confirm(f);
+    QVERIFY(m_dialogs->hasBanner(3, "充值失败，请重试"));
+    QVERIFY(f);
+    QVERIFY(!field(f, "tx_balance")->isReadOnly());
+    QCOMPARE(PendingBills().count(), 0);
+    posts = m_office->requestsFor("addClientReceive");
+    const QString refusedKey = paramsOf(posts.last()).value("ClientReceiveKey").toString();
+    QVERIFY(refusedKey != key);
+    confirm(f);
+    QVERIFY(paramsOf(m_office->requestsFor("addClientReceive").last()).value("ClientReceiveKey").toString()
+            != refusedKey);
     field(f, "tx_balance")->setText("101");
     confirm(f);
-    QVERIFY(paramsOf(m_office->requestsFor("addClientReceive").last()).value("ClientReceiveKey").toString() != key);
-    QTest::keyClick(field(f, "tx_balance"), Qt::Key_F2);
-    field(f, "tx_balance")->setText("100.00");
-    confirm(f);
-    QVERIFY(paramsOf(m_office->requestsFor("addClientReceive").last()).value("ClientReceiveKey").toString() != key);
-    // Nothing of a cash top-up is kept by the counter.
+    QVERIFY(paramsOf(m_office->requestsFor("addClientReceive").last()).value("ClientReceiveKey").toString()
+            != refusedKey);
     QCOMPARE(PendingBills().count(), 0);
 }
 

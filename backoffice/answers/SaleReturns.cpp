@@ -113,8 +113,9 @@ Answer querySaleDetail(Context &c)
     data.insert(QStringLiteral("TotalAmt"), double(takings) / 100.0);
     data.insert(QStringLiteral("DiscountRate"),
                 bill.contains(QStringLiteral("DiscountRate")) ? jsonNumber(bill, "DiscountRate") : 100.0);
-    for (const char *key : {"CashAccountId", "BankAccountId", "PreAccountId", "AlipayAccountId", "WeChatAccountId",
-                            "payType", "ClientName"})
+    for (const char *key : {"CashAccountId", "BankAccountId", "PreAccountId", "AlipayAccountId", "WeChatAccountId"})
+        data.insert(QLatin1String(key), currentAccountId(jsonText(bill.value(QLatin1String(key)))));
+    for (const char *key : {"payType", "ClientName"})
         data.insert(QLatin1String(key), jsonText(bill.value(QLatin1String(key))));
     data.insert(QStringLiteral("BillState"), billState(c.db, row.value(QStringLiteral("sale_id")).toString()));
     addBillMember(c.db, row.value(QStringLiteral("client_id")).toString(), data);
@@ -166,6 +167,27 @@ double unitFactor(Connection &db, const QString &contactId, const QString &unitI
                                   {contactId, unitId});
     const double ratio = number(unit.value(QStringLiteral("unit_ratio")));
     return (!unit.isEmpty() && unit.value(QStringLiteral("is_main")).toInt() == 0 && ratio > 0) ? ratio : 1.0;
+}
+
+// A return line's amount after the return's whole-bill discount.
+double lineAfterAmt(const QJsonObject &line)
+{
+    return line.contains(QStringLiteral("AfterAmt")) ? jsonNumber(line, "AfterAmt") : jsonNumber(line, "ReturnAmt");
+}
+
+// The key under which a booked return line keeps the money it gave back.
+const char RefundKey[] = "RefundAmt";
+
+// What the returns booked so far gave back of one sold line.
+double refundedBefore(Connection &db, const QString &saleLineId)
+{
+    double refunded = 0;
+    for (const Row &row : db.select(QStringLiteral("SELECT line_json FROM return_line WHERE sale_line_id = ?"),
+                                    {saleLineId})) {
+        const QJsonObject line = parsedJson(row.value(QStringLiteral("line_json")));
+        refunded += line.contains(QLatin1String(RefundKey)) ? jsonNumber(line, RefundKey) : lineAfterAmt(line);
+    }
+    return refunded;
 }
 
 // Takes goods back. The whole return is checked before anything changes; any breach refuses
@@ -238,11 +260,24 @@ Answer addSaleReturn(Context &c)
             return Answer::fail(QStringLiteral("只能退款到原单会员的储值卡"));
     }
 
+    // The refund before rounding, spread over the lines by their amounts after the return's
+    // bill discount: what the window takes off the whole (a full reduction) lands on the
+    // lines too, and a refund above the lines' amounts raises every line's share.
+    double linesAfter = 0;
+    for (const QJsonValue &entry : lines)
+        linesAfter += lineAfterAmt(entry.toObject());
+    const double refundBeforeRounding = due - jsonNumber(c.params, "FractionAmt");
+    const auto refundShare = [&](const QJsonObject &line) {
+        return linesAfter > MoneyEpsilon ? lineAfterAmt(line) * refundBeforeRounding / linesAfter
+                                         : refundBeforeRounding / lines.size();
+    };
+
     // Every line: a count above 0, never more than is left of the sold line, never more
     // money than it was sold for.
     struct Checked { QJsonObject line; QString saleLineId; QString productId; QString unitId; double count; };
     QList<Checked> checked;
     QHash<QString, double> takenPerLine;
+    QHash<QString, double> refundedPerLine;
     for (const QJsonValue &entry : lines) {
         const QJsonObject line = entry.toObject();
         const double count = jsonNumber(line, "ReturnCount");
@@ -262,9 +297,22 @@ Answer addSaleReturn(Context &c)
             if (taken > number(sold.value(QStringLiteral("no_return_count"))) + CountEpsilon)
                 return Answer::fail(QStringLiteral("退货数量大于未退货数量"));
             takenPerLine.insert(item.saleLineId, taken);
-            const double soldPrice = jsonNumber(parsedJson(sold.value(QStringLiteral("line_json"))), "DiscountPrice");
-            if (amt > count * soldPrice + MoneyEpsilon)
+            const QJsonObject soldLine = parsedJson(sold.value(QStringLiteral("line_json")));
+            if (soldLine.contains(QStringLiteral("AfterAmt"))) {
+                // Never more back than the line took, after the whole-bill discount and the
+                // full reduction, less what earlier returns already refunded of it.
+                if (!refundedPerLine.contains(item.saleLineId))
+                    refundedPerLine.insert(item.saleLineId, refundedBefore(c.db, item.saleLineId));
+                const double share = refundShare(line);
+                item.line.insert(QLatin1String(RefundKey), std::round(share * 100) / 100);
+                const double refunded = refundedPerLine.value(item.saleLineId) + share;
+                refundedPerLine.insert(item.saleLineId, refunded);
+                if (cents(refunded) > cents(jsonNumber(soldLine, "AfterAmt")))
+                    return Answer::fail(QStringLiteral("退货金额大于原销售实收金额"));
+            } else if (amt > count * jsonNumber(soldLine, "DiscountPrice") + MoneyEpsilon) {
+                // A bill stored without what its lines took: its prices are all there is.
                 return Answer::fail(QStringLiteral("退货金额大于原销售金额"));
+            }
             item.productId = sold.value(QStringLiteral("product_id")).toString();
             item.unitId = sold.value(QStringLiteral("unit_id")).toString();
         } else if (!c.db.scalar(QStringLiteral("SELECT 1 FROM product WHERE contact_id = ? AND product_id = ?"),
@@ -275,10 +323,12 @@ Answer addSaleReturn(Context &c)
         checked.append(item);
     }
 
-    const QString shiftId = periodOf(c.db, userId, deviceId);
+    // Booked when it was refunded: a return the counter kept and posts late still belongs
+    // to that day and to the login period open then.
+    QDateTime now;
+    const QString shiftId = settledPeriod(c, userId, deviceId, &now);
     if (shiftId.isEmpty())
         return Answer::fail(QStringLiteral("没有登录期间，请重新登录"));
-    const QDateTime now = QDateTime::currentDateTime();
     const QString day = now.toString(QStringLiteral("yyyyMMdd"));
     const int number = nextBillNumber(c.db, contactId, QStringLiteral("return"), day);
     const QString returnId = newId();

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QUuid>
 
 namespace bo {
 
@@ -35,6 +36,9 @@ Answer startUserShiftInfo(Context &c)
               {shiftId, contactId, c.text("SOBId"), userId, deviceId, nowText()});
     return Answer::ok(shiftId);
 }
+
+// Money is compared at a cent.
+constexpr double MoneyEpsilon = 0.005;
 
 // The tender accounts of a store, one per tender digit of "payType".
 struct TenderAccount
@@ -90,6 +94,24 @@ QString settledPeriod(Context &c, const QString &userId, const QString &deviceId
         ? periodAt(c.db, userId, deviceId, when->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
         : QString();
     return shiftId.isEmpty() ? periodOf(c.db, userId, deviceId) : shiftId;
+}
+
+QString tenderAccountId(const QString &contactId, const QString &tender)
+{
+    // Derived, not stored: the same store and tender always give the same id.
+    static const QUuid accounts(QStringLiteral("6f1d2c4e-8a3b-5e7f-9c0d-2b4a6e8f1a3c"));
+    return QUuid::createUuidV5(accounts, contactId + QLatin1Char('/') + tender).toString(QUuid::WithoutBraces);
+}
+
+QString currentAccountId(const QString &stored)
+{
+    // Bills booked before the accounts had ids of their own carry "<store id>-<tender>".
+    for (const TenderAccount &account : TenderAccounts) {
+        const QString tail = QLatin1Char('-') + QLatin1String(account.suffix);
+        if (stored.size() > tail.size() && stored.endsWith(tail))
+            return tenderAccountId(stored.left(stored.size() - tail.size()), QLatin1String(account.suffix));
+    }
+    return stored;
 }
 
 int nextBillNumber(Connection &db, const QString &contactId, const QString &kind, const QString &day)
@@ -163,7 +185,7 @@ Answer addSale(Context &c)
     const QString payType = c.text("payType");
     for (const TenderAccount &account : TenderAccounts) {
         const QString id = payType.contains(account.digit)
-            ? contactId + QLatin1Char('-') + QLatin1String(account.suffix)
+            ? tenderAccountId(contactId, QLatin1String(account.suffix))
             : QString();
         bill.insert(QLatin1String(account.key), id);
     }
@@ -177,9 +199,26 @@ Answer addSale(Context &c)
     bill.insert(QStringLiteral("ProductList"), storedLines);
 
     const QString clientId = c.text("ClientId").trimmed();
+    const double storedValue = jsonNumber(bill, "PreAmt");
     if (!clientId.isEmpty()) {
-        // Stored value spent comes off what was paid in; what is left unpaid is owed.
+        // Checked here, in the transaction that books the bill: another counter may have
+        // spent the balance since this one showed it. Stored value never pays more than the
+        // member has; a member owes only what the bill leaves unpaid, where the store
+        // lets members owe.
+        const Row member = c.db.selectOne(QStringLiteral("SELECT pre_amt, rece_amt FROM client"
+                                                         " WHERE client_id = ? AND contact_id = ?"),
+                                          {clientId, contactId});
+        if (member.isEmpty())
+            return Answer::fail(QStringLiteral("会员不存在"));
+        const double balance = number(member.value(QStringLiteral("pre_amt")))
+            - number(member.value(QStringLiteral("rece_amt")));
+        if (cents(storedValue) > cents(qMax(balance, 0.0)))
+            return Answer::fail(QStringLiteral("会员储值卡余额不足，请改用其他方式付款"));
         const double shortfall = jsonNumber(bill, "FAReceAmt") - jsonNumber(bill, "ReceAmt");
+        if (shortfall > MoneyEpsilon
+            && settingValues(c.db, contactId).value(QStringLiteral("IsAllowMemberOW")).toString().toDouble() == 0)
+            return Answer::fail(QStringLiteral("本店不允许会员欠款"));
+        // Stored value spent comes off what was paid in; what is left unpaid is owed.
         const int changed = c.db.exec(
             QStringLiteral("UPDATE client SET total_points = total_points + ?, pre_amt = pre_amt - ?,"
                            " rece_amt = rece_amt + ? WHERE client_id = ? AND contact_id = ?"),
@@ -245,10 +284,10 @@ Answer getLastSaleDetail(Context &c)
     const QJsonObject bill = parsedJson(row.value(QStringLiteral("bill_json")));
 
     QJsonObject data;
-    for (const char *key : {"SaleId", "SaleNo", "ClientId", "ClientName", "CreateDate", "payType",
-                            "CashAccountId", "BankAccountId", "PreAccountId", "AlipayAccountId",
-                            "WeChatAccountId"})
+    for (const char *key : {"SaleId", "SaleNo", "ClientId", "ClientName", "CreateDate", "payType"})
         data.insert(QLatin1String(key), jsonText(bill.value(QLatin1String(key))));
+    for (const TenderAccount &account : TenderAccounts)
+        data.insert(QLatin1String(account.key), currentAccountId(jsonText(bill.value(QLatin1String(account.key)))));
     for (const char *key : {"SaleAmt", "DiscountAmt", "FAReceAmt", "ReceAmt", "FractionAmt", "CashAmt",
                             "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt", "GivechangeAmt",
                             "RemainPreAmt", "RemainArrears", "ProductCount", "FullReduAmt"})

@@ -1,6 +1,7 @@
 #include "AuxiliaryScreen/DisplayRules.h"
 
 #include "Common.h"
+#include "Logger.h"
 
 namespace DisplayRules {
 
@@ -64,9 +65,7 @@ QString maskedMemberName(const QString &name)
 
 QString maskedCardNo(const QString &cardNo)
 {
-    if (cardNo.size() <= 4)
-        return cardNo;
-    return QString(cardNo.size() - 4, QLatin1Char('*')) + cardNo.right(4);
+    return Logger::maskedTail(cardNo);
 }
 
 int messageType(const QJsonObject &message)

@@ -8,6 +8,7 @@
 #include "AuxiliaryScreen/settlement.h"
 #include "AuxiliaryScreen/topup.h"
 #include "AuxiliaryScreen/topupfailed.h"
+#include "Logger.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -120,7 +121,7 @@ void SaleInfo::closeMobilePay()
 
 void SaleInfo::card(QJsonObject message)
 {
-    qDebug() << "储值界面具体处理：" << message << topupShown;
+    qDebug() << "储值界面具体处理：" << Logger::forLog(message, Logger::Record::Member) << topupShown;
     const double save = message.value(QStringLiteral("save")).toDouble();
     const double gift = message.value(QStringLiteral("gift")).toDouble();
     const QString ps = message.value(QStringLiteral("ps")).toString();

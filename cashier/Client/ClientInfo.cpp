@@ -5,6 +5,7 @@
 #include "Client/MemberRules.h"
 #include "Client/editclientinfo.h"
 #include "Common.h"
+#include "Logger.h"
 #include "Popup.h"
 #include "ReplyNumber.h"
 #include "SolarToLunar.h"
@@ -65,7 +66,7 @@ void ClientInfo::InitUI(const QString &clientId)
                              {QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}};
     const QJsonObject reply = ServerReply::post(QStringLiteral("WSClient"), QStringLiteral("getClientInfoByClientId"),
                                                 params, QStringLiteral("Client/getClientInfoByClientId"));
-    qDebug() << Q_FUNC_INFO << reply;
+    qDebug() << Q_FUNC_INFO << Logger::forLog(reply, Logger::Record::Member);
     if (!ServerReply::isSuccess(reply))
         return;
     clientRecord = reply.value(QStringLiteral("Data")).toArray().at(0).toObject();

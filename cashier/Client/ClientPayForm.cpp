@@ -346,6 +346,22 @@ void ClientPayForm::slot_recieve(QJsonObject message)
 
 void ClientPayForm::on_pb_close_clicked()
 {
+    // Cash or a card taken at the counter whose save did not get through: the cashier says
+    // whether it stands (sent once later under its key) or is handed back (never sent). A
+    // phone payment is never given up here: it goes to the ledger when the dialog ends.
+    if (paidUnsaved && (keyPayType == TopUpRules::Cash || keyPayType == TopUpRules::BankCard)) {
+        QWidget *noticeOn = parentWidget() ? parentWidget() : this;
+        if (Common::confirm(QStringLiteral("本次充值保存未成功。保留待传：稍后自动上传一次；作废：不上传。"),
+                            QStringLiteral("保留待传"), QStringLiteral("作废"))
+            == 1) {
+            Common::banner(1, QStringLiteral("本次充值已保留，将自动上传"), noticeOn);
+        } else {
+            if (!ledger().setState(receiveKey, PendingBills::State::Void, QStringLiteral("收银员作废")))
+                qCritical() << "voided top-up not written:" << receiveKey;
+            paidUnsaved = false;
+            Common::banner(2, QStringLiteral("本次充值已作废，不会上传；如后台已收到此充值，请在后台冲回"), noticeOn);
+        }
+    }
     const QJsonObject closed{{QStringLiteral("Balance"), balance}, {QStringLiteral("ps"), QStringLiteral("close")}};
     if (parentWidget() && parentWidget()->objectName() == QLatin1String("AddClient"))
         emit signal_send(CustomerDisplay::MemberTopUp, closed);

@@ -23,10 +23,12 @@ class Print;
 //
 // A top-up is neither lost nor paid twice. Each carries a counter key ("ClientReceiveKey")
 // kept for every retry while amount, gift and pay way stay as they were, so the back office
-// books it once however often the save is repeated. Once a mobile payment took the money the
-// three are locked and the save is entered in the kept-bills ledger before it is posted: a
-// save that fails stays there (confirming again posts only the save; closing the dialog, or
-// a crash, leaves it to the ledger's sending rounds), and the money is never asked for again.
+// books it once however often the save is repeated. Every save is entered in the kept-bills
+// ledger before it is posted. Once a mobile payment took the money, or a cash or card save
+// did not get through, the three are locked: confirming again posts only the save under the
+// same key, and the money is never asked for again. Closing the dialog then leaves a phone
+// payment (or, after a crash, any) to the ledger's sending rounds; for cash or a card the
+// cashier keeps it for those rounds or voids it (never posted).
 class ClientPayForm : public QWidget
 {
     Q_OBJECT
@@ -108,7 +110,8 @@ private:
     double keyAmount = -1;
     double keyGift = -1;
     int keyPayType = 0;
-    // A mobile payment took the money; its save has not been booked yet.
+    // The money was taken (a phone payment, or cash or a card whose save did not get
+    // through); its save has not been booked yet.
     bool paidUnsaved = false;
     std::unique_ptr<PendingBills> bills;
 };

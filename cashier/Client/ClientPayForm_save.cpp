@@ -35,43 +35,63 @@ PendingBills &ClientPayForm::ledger()
 void ClientPayForm::SaveData()
 {
     TopUpRules::TopUp t = typed();
+    int way = payType;
     if (paidUnsaved) {   // the fields are locked: what was paid is what the key was made for
         t.amount = keyAmount;
         t.gift = keyGift;
+        way = keyPayType;
     }
     topUpAmount = t.amount;
     giftAmount = t.gift;
     const TopUpRules::Counter counter = loggedInCounter();
-    QJsonObject request = TopUpRules::request(counter, clientId, t, payType);
+    QJsonObject request = TopUpRules::request(counter, clientId, t, way);
     request.insert(QLatin1String(PendingBills::topUpKind().keyName), receiveKey);
     request.insert(PendingBills::settleTimeName(), settleTime);
-    // Paid already: on the disk before it goes out, so neither a failure nor a crash loses it.
-    if (paidUnsaved && !ledger().open(PendingBills::topUpKind(), request))
-        qCritical() << "paid top-up not entered in the kept bills:" << receiveKey;
+    // The money is taken once the cashier confirmed: on the disk before it goes out, so
+    // neither a failure nor a crash loses it.
+    if (!ledger().open(PendingBills::topUpKind(), request))
+        qCritical() << "top-up not entered in the kept bills:" << receiveKey;
 
-    const QJsonObject reply = ServerReply::post(QStringLiteral("WSClient"), QStringLiteral("addClientReceive"), request,
-                                                QStringLiteral("Client/addClientReceive"));
-    if (!ServerReply::isSuccess(reply)) {
-        qWarning() << "top-up not saved:" << reply.value(QStringLiteral("Message")).toString();
-        Common::banner(3,
-                       paidUnsaved ? QStringLiteral("已收款，充值暂未保存成功，系统将自动补传，请勿重复收款")
-                                   : QStringLiteral("充值失败，请重试"),
-                       parentWidget());
+    PendingBills::Entry entry;
+    entry.key = receiveKey;
+    entry.kind = QString::fromLatin1(PendingBills::topUpKind().name);
+    entry.state = PendingBills::State::Open;
+    entry.document = request;
+    const ServerReply::Posted posted = PendingBills::post(entry);
+    if (posted.reach != ServerReply::Reach::Reached) {
+        qWarning() << "top-up not saved:" << receiveKey << posted.message;
+        if (posted.reach == ServerReply::Reach::Refused && !paidUnsaved) {
+            // Nothing was booked and nothing was paid by phone: the cashier may change it and
+            // confirm again, which is another top-up under a key of its own.
+            if (!ledger().setState(receiveKey, PendingBills::State::Void, posted.message))
+                qCritical() << "refused top-up not written:" << receiveKey;
+            receiveKey.clear();
+            Common::banner(3, QStringLiteral("充值失败，请重试"), parentWidget());
+        } else {
+            // It may have arrived: from now on only this top-up, under its key, is sent again
+            // (confirming again, or kept for the ledger's rounds when the dialog closes).
+            const bool byPhone = way == TopUpRules::Alipay || way == TopUpRules::WeChatPay;
+            lockPaid();
+            Common::banner(3,
+                           byPhone ? QStringLiteral("已收款，充值暂未保存成功，系统将自动补传，请勿重复收款")
+                                   : QStringLiteral("充值暂未保存成功，请勿重复收款；可再次确认上传，或关闭后保留待传"),
+                           parentWidget());
+        }
         emit SaveOver(TopUpRules::failedResult(balance));
         focusAmount();
         return;
     }
-    if (paidUnsaved) {
-        ledger().remove(receiveKey);
-        paidUnsaved = false;
-    }
+    if (!ledger().remove(receiveKey))
+        qCritical() << "booked top-up still in the kept bills:" << receiveKey;
+    paidUnsaved = false;
 
+    const QJsonObject reply = posted.reply;
     const QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
     const QString amountText = ui->tx_balance->text();
     const QString giftText = ui->tx_giving->text();
     const bool printing = !printSet.isEmpty() && printAfterTopUp;
     const QJsonObject receipt = TopUpRules::receipt(request, data, ui->lbl_memberno->text(),
-                                                    ui->lbl_membername->text(), payType, t,
+                                                    ui->lbl_membername->text(), way, t,
                                                     printing ? printSet : QJsonObject());
     if (printing) {
         printer->setPrintType(1);

@@ -5,6 +5,7 @@
 #include "Client/ChooseClientRank.h"
 #include "Client/MemberRules.h"
 #include "Common.h"
+#include "Logger.h"
 #include "Edition.h"
 #include "Popup.h"
 #include "ReplyNumber.h"
@@ -232,10 +233,12 @@ void editclientinfo::slot_save()
     clientBirth = edit.month + QLatin1Char('-') + edit.day;
     discountRate = edit.discount.toDouble();
     const QJsonObject record = MemberRules::memberEditRecord(edit);
+    // The member's name, birthday and balance stay out of the log; the phone shows its last
+    // four digits only.
     qDebug() << "即将保存的会员数据:";
-    qDebug() << "姓名：" << clientName << "电话：" << clientTel << "生日：" << record.value(QStringLiteral("ClientBirth"))
-             << "   生日类型：" << birthType << "等级" << rankName << "等级ID:" << rankId << "折扣率：" << discountRate
-             << "余额:" << balance << "剩余积分:" << record.value(QStringLiteral("InitPoints"));
+    qDebug() << "会员ID:" << record.value(QStringLiteral("ClientId")).toString() << "电话："
+             << Logger::maskedTail(clientTel) << "   生日类型：" << birthType << "等级" << rankName << "等级ID:" << rankId
+             << "折扣率：" << discountRate << "剩余积分:" << record.value(QStringLiteral("InitPoints"));
     const QJsonObject reply = ServerReply::post(QStringLiteral("WSClient"), QStringLiteral("editInfo"), record,
                                                 QStringLiteral("Client/editInfo"));
     if (ServerReply::isSuccess(reply)) {

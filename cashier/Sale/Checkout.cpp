@@ -6,6 +6,7 @@
 #include "AppProperty.h"
 #include "Common.h"
 #include "HttpClient.h"
+#include "Logger.h"
 #include "Sale/CheckoutMath.h"
 #include "UserLoginInfo.h"
 
@@ -406,7 +407,7 @@ QJsonObject Checkout::buildRecord() const
 void Checkout::CheckOutByNoNet(QJsonArray couponPrints)
 {
     QJsonObject record = buildRecord();
-    qDebug() << "Checkout record:" << record;
+    qDebug() << "Checkout record:" << Logger::forLog(record);
     record.insert(QStringLiteral("Coupon"), couponPrints);
     if (mobilePaid && paidRecord.isEmpty())
         paidRecord = record;

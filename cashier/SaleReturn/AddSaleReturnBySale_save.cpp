@@ -211,7 +211,7 @@ void AddSaleReturnBySale::saveBill(QJsonObject refund)
         posted.insert(QStringLiteral("SaleReturnRemainPreAmt"),
                       remain > 0 ? remain + number(refund, "PreAmt") : number(refund, "PreAmt"));
         posted.insert(PendingBills::keyName(), PendingBills::newClientKey());
-        posted.insert(PendingBills::settleTimeName(), PendingBills::timeText(QDateTime::currentDateTime()));
+        posted.insert(PendingBills::settleTimeName(), PendingBills::timeText(CounterClock::now()));
         // On the counter before the post goes out: a crash during the post loses nothing.
         if (!ledger().open(PendingBills::returnKind(), posted, QJsonObject{{QStringLiteral("Refund"), refund}}))
             qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "return not kept before posting";

@@ -148,7 +148,9 @@ Preset presetTenders(const QJsonObject &request, double receivable, bool isClien
         + int(!preId.trimmed().isEmpty());
     const bool whole = request.value(QStringLiteral("isRelate")).toBool()
         && request.value(QStringLiteral("AllBillReturn")).toBool() && used < 3;
-    if (whole && (cashId + bankId + preId).trimmed().size() <= 36) {
+    // The tenders are told apart by the ids that are there, never by how long they are
+    // together: an id of another length must not send a refund to another tender.
+    if (whole && used <= 1) {
         if (!preId.isEmpty()) {
             p.valueCard = true;
             p.title1 = CheckoutMath::tenderTitle(CheckoutMath::ValueCard);

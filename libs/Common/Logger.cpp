@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTextStream>
@@ -72,4 +73,63 @@ void Logger::toConsole(FILE *stream, const QString &text)
 void Logger::consoleMessage(QtMsgType, const QMessageLogContext &, const QString &msg)
 {
     toConsole(stderr, msg + QLatin1Char('\n'));
+}
+
+namespace {
+
+bool isKeyIn(const QString &key, std::initializer_list<const char *> keys)
+{
+    for (const char *k : keys)
+        if (key == QLatin1String(k))
+            return true;
+    return false;
+}
+
+QJsonValue scrubbed(const QJsonValue &value, Logger::Record kind);
+
+QJsonObject scrubbedObject(const QJsonObject &record, Logger::Record kind)
+{
+    QJsonObject out;
+    for (auto it = record.begin(); it != record.end(); ++it) {
+        const QString key = it.key();
+        if (isKeyIn(key, {"ClientCode", "ClientTel", "ClientPhone", "Tel", "Phone", "Mobile", "CardNo"})) {
+            out.insert(key, Logger::maskedTail(it.value().toVariant().toString()));
+            continue;
+        }
+        if (isKeyIn(key, {"ClientName", "AccountName", "ClientBirth", "Birthday", "Balance", "BalanceAmt",
+                          "ReceivablesAmt", "RemainPreAmt", "RemainAmt", "RemainArrears", "ClientRemainAmt",
+                          "ClientBalance", "ClientArrears", "Arrears", "arrearsRemainPreAmt",
+                          "SaleReturnRemainPreAmt", "preamt", "receamt"})
+            || (kind == Logger::Record::Member && isKeyIn(key, {"PreAmt"})))
+            continue;
+        out.insert(key, scrubbed(it.value(), kind));
+    }
+    return out;
+}
+
+QJsonValue scrubbed(const QJsonValue &value, Logger::Record kind)
+{
+    if (value.isObject())
+        return scrubbedObject(value.toObject(), kind);
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue &v : value.toArray())
+            out.append(scrubbed(v, kind));
+        return out;
+    }
+    return value;
+}
+
+} // namespace
+
+QString Logger::maskedTail(const QString &number)
+{
+    if (number.size() <= 4)
+        return number;
+    return QString(number.size() - 4, QLatin1Char('*')) + number.right(4);
+}
+
+QJsonObject Logger::forLog(const QJsonObject &record, Record kind)
+{
+    return scrubbedObject(record, kind);
 }
