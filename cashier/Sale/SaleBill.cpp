@@ -207,19 +207,6 @@ Built build(const Inputs &in)
     return out;
 }
 
-QJsonObject paymentForLog(const QJsonObject &payment)
-{
-    QJsonObject logged;
-    for (const char *key : {"payType", "FAReceAmt", "ReceAmt", "CashAmt", "BankAmt", "PreAmt", "AlipayAmt",
-                            "WeChatPayAmt", "GivechangeAmt", "FractionAmt", "IsPrint"}) {
-        const QJsonValue value = payment.value(QLatin1String(key));
-        if (!value.isUndefined())
-            logged.insert(QLatin1String(key), value);
-    }
-    logged.insert(QStringLiteral("Coupon"), payment.value(QStringLiteral("Coupon")).toArray().size());
-    return logged;
-}
-
 QJsonObject withPayment(const QJsonObject &bill, const QJsonObject &payment, const QString &productCountText,
                         double fullReduceTotal, const QString &contactId, const QString &clientKey)
 {

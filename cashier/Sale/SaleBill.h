@@ -68,10 +68,6 @@ Built build(const Inputs &in);
 // The bill completed with the payment record, as it is posted: the tender amounts, the
 // rounding, the total quantity, the full reduction and the counter's key of the bill
 // ("ClientBillKey"), which the caller keeps for every retry of the same bill.
-// The payment record as the log may keep it: the tenders and amounts of this bill, never the
-// member's balance or debt left (nor anything else that names the member).
-QJsonObject paymentForLog(const QJsonObject &payment);
-
 QJsonObject withPayment(const QJsonObject &bill, const QJsonObject &payment, const QString &productCountText,
                         double fullReduceTotal, const QString &contactId, const QString &clientKey);
 

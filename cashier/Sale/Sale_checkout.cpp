@@ -2,6 +2,7 @@
 // settled bill (kept on the counter until the back office confirmed it), its notices and
 // receipts, the bills still waiting to be posted, and the reprint of the last bill.
 #include "Sale/Sale.h"
+#include "Logger.h"
 #include "Sale/SaleRequests.h"
 #include "ui_Sale.h"
 
@@ -166,7 +167,7 @@ QJsonObject Sale::getNeedSaveData()
 
 void Sale::saveBill(QJsonObject payment)
 {
-    qDebug() << "保存单据，执行打印" << SaleBill::paymentForLog(payment);
+    qDebug() << "保存单据，执行打印" << Logger::forLog(payment);
     QJsonObject posted;
     if (billFixed()) {
         // Another attempt of the bill whose save did not get through: the bill and the

@@ -2,6 +2,7 @@
 // the feed's latch, and every window's display events turned into the sale screen's
 // messages (the message table is CustomerDisplayFeed's).
 #include "Sale/Sale.h"
+#include "Logger.h"
 #include "ui_Sale.h"
 
 #include "AppProperty.h"
@@ -19,7 +20,7 @@ void Sale::makeInfo(int type, QJsonObject data)
 {
     if (Edition::isChain() || SaleRules::Screens::count() < 2 || !otherScreenForm)
         return;
-    qDebug() << "SaleInfo::makeInfo " << type << data;
+    qDebug() << "SaleInfo::makeInfo " << type << Logger::forLog(data, Logger::Record::Member);
     // A monitor that came during a sale shows nothing of it: the feed opens on a blank bill.
     if (CustomerDisplay::isBlankBill(ui->clientName->text(), ui->discountRateOrAmt->text(), ui->fareceAmt->text()))
         hasSecondScreen = true;

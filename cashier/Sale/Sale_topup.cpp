@@ -1,6 +1,7 @@
 // Topping up the member on the bill: the top-up dialog opened from the member area's "充值"
 // with the member as the area shows it, and the balance the dialog reports afterwards.
 #include "Sale/Sale.h"
+#include "Logger.h"
 #include "ui_Sale.h"
 
 #include "Client/ClientPayForm.h"
@@ -39,7 +40,7 @@ void Sale::on_pb_topup_clicked()
 
 void Sale::slot_PayOver(QJsonObject result)
 {
-    qDebug() << "save data" << result;
+    qDebug() << "save data" << Logger::forLog(result);
     // A number from the top-up dialog; the settlement dialog may relay it as money text.
     const QJsonValue reported = result.value(QStringLiteral("Balance"));
     const double balance = reported.isString() ? reported.toString().toDouble() : reported.toDouble();
