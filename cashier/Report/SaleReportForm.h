@@ -55,6 +55,8 @@ private slots:
     void on_listwidSaleList_clicked(QModelIndex index);
 
 private:
+    void stepThroughBills(int step);
+    void openCurrentBill();
     void switchPeriod(int period);
     void setTabLooks();
     void setStatisticButtonSelected(bool selected);

@@ -554,7 +554,7 @@ void AddSaleReturnBySale::on_exit_checkout_clicked()
 
 void AddSaleReturnBySale::slot_noprint()
 {
-    Common::alert(QStringLiteral("未找到打印机"));
+    Print::showNoPrinter();
 }
 
 void AddSaleReturnBySale::slot_setfcricon()
