@@ -83,10 +83,12 @@ QWidget *FocusKeeper::topOverlay() const
         if (!child->isWidgetType() || ownChildren.contains(child) || child == this)
             continue;
         auto *overlay = static_cast<QWidget *>(child);
-        // The shared on-screen keyboard only types into what holds the keys; a passing notice
-        // never takes them.
+        // A window laid over the host covers its middle. The shared on-screen keyboard only
+        // types into what holds the keys; a passing notice and a corner reminder never take
+        // them.
         if (!overlay->isVisible() || overlay == AppProperty::KeyBoard
-            || overlay->testAttribute(Qt::WA_ShowWithoutActivating))
+            || overlay->testAttribute(Qt::WA_ShowWithoutActivating)
+            || !overlay->geometry().contains(host->rect().center()))
             continue;
         return overlay;
     }

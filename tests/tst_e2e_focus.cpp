@@ -55,7 +55,7 @@ int cartLines(Sale *sale)
 }
 
 // The windows of the table below, each opened and ended by its keys.
-enum class Over { FreeReturnInCash, ReturnClosed, LockScreen, SalesQuery, ShortcutHelp, ProductQuery };
+enum class Over { FreeReturnInCash, ReturnClosed, LockScreen, SalesQuery, ShortcutHelp, ProductQuery, GoodsNotices, NewMember };
 
 } // namespace
 
@@ -83,6 +83,8 @@ void TestE2eFocus::scanFieldAfterWindow_data()
     QTest::newRow("sales query") << Over::SalesQuery;
     QTest::newRow("shortcut help") << Over::ShortcutHelp;
     QTest::newRow("product query") << Over::ProductQuery;
+    QTest::newRow("goods notices") << Over::GoodsNotices;
+    QTest::newRow("new member") << Over::NewMember;
 }
 
 void TestE2eFocus::openAndEnd(Sale *sale, Over window)
@@ -138,6 +140,22 @@ void TestE2eFocus::openAndEnd(Sale *sale, Over window)
         QVERIFY(help);
         QTest::keyClick(keys(), Qt::Key_Escape);
         QTRY_VERIFY(!help || !help->isVisible());
+        break;
+    }
+    case Over::GoodsNotices: {
+        QTest::keyClick(scan, Qt::Key_F6);
+        QPointer<QWidget> notices = sale->findChild<QWidget *>("GoodsNotices");
+        QVERIFY(notices);
+        QTest::keyClick(keys(), Qt::Key_Escape);
+        QTRY_VERIFY(!notices || !notices->isVisible());
+        break;
+    }
+    case Over::NewMember: {
+        QTest::keyClick(scan, Qt::Key_F3);
+        QPointer<QWidget> member = sale->findChild<QWidget *>("AddClient");
+        QVERIFY(member);
+        QTest::keyClick(keys(), Qt::Key_Escape);
+        QTRY_VERIFY(!member || !member->isVisible());
         break;
     }
     case Over::ProductQuery: {

@@ -243,7 +243,7 @@ void TestPopup::closeToScanBarcode()
 }
 
 // How a window laid over the host ends, and where the keys go then.
-enum class Ending { Hidden, Deleted, HiddenOverAnother, BannerGone, KeysElsewhere };
+enum class Ending { Hidden, Deleted, HiddenOverAnother, HiddenBesideReminder, BannerGone, KeysElsewhere };
 Q_DECLARE_METATYPE(Ending)
 
 void TestPopup::focusKeeper_data()
@@ -253,6 +253,7 @@ void TestPopup::focusKeeper_data()
     QTest::newRow("hidden with the keys") << Ending::Hidden << "scanBarcode";
     QTest::newRow("deleted with the keys") << Ending::Deleted << "scanBarcode";
     QTest::newRow("over another window") << Ending::HiddenOverAnother << "under";
+    QTest::newRow("a corner reminder stays") << Ending::HiddenBesideReminder << "scanBarcode";
     QTest::newRow("a notice goes") << Ending::BannerGone << "discount";
     QTest::newRow("keys not in the window") << Ending::KeysElsewhere << "discount";
 }
@@ -274,13 +275,16 @@ void TestPopup::focusKeeper()
     QVERIFY(QTest::qWaitForWindowActive(&host));
 
     QPointer<QWidget> under;
-    if (ending == Ending::HiddenOverAnother) {
+    if (ending == Ending::HiddenOverAnother || ending == Ending::HiddenBesideReminder) {
         under = new QWidget(&host);
         under->setObjectName(QStringLiteral("under"));
         under->setFocusPolicy(Qt::StrongFocus);
+        // Over the whole host, or a reminder in its corner (the goods-notice tip).
+        under->setGeometry(ending == Ending::HiddenOverAnother ? host.rect() : QRect(750, 600, 270, 160));
         under->show();
     }
     QPointer<QWidget> over = new QWidget(&host);
+    over->setGeometry(host.rect());
     // A search box of the same name in the window does not count.
     auto *field = new QLineEdit(over);
     field->setObjectName(QStringLiteral("scanBarcode"));
@@ -291,6 +295,7 @@ void TestPopup::focusKeeper()
     switch (ending) {
     case Ending::Hidden:
     case Ending::HiddenOverAnother:
+    case Ending::HiddenBesideReminder:
         over->hide();
         break;
     case Ending::Deleted:
