@@ -278,6 +278,12 @@ void TestPrintTill::init()
 
 void TestPrintTill::cleanup()
 {
+    // A notice a test's Print left for later (its job was heard by a spy, never shown) is
+    // answered here, not by a real box the next test would wait on.
+    {
+        ScriptedDialogs dialogs;
+        QCoreApplication::processEvents();
+    }
     PrintProbe::setSystemPorts(nullptr);
     PrintProbe::setSpooler(nullptr);
     m_spooler.reset();
