@@ -491,6 +491,16 @@ void TestCustomerDisplay::cartDrawsLinesMemberAndTotals()
     QCOMPARE(table->horizontalHeaderItem(4)->text(), QStringLiteral("小计(元)"));
     QCOMPARE(table->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
+    // A free gift is marked as the cashier's cart marks it; other remarks add nothing.
+    QJsonObject gift = line(1, "纯牛奶", 1, 3.2, 0);
+    gift.insert("Remark", "【赠品】");
+    QJsonObject special = line(0, "冰红茶", 1, 3, 2.5);
+    special.insert("Remark", "【特价】");
+    m_feed->send(cart(QStringLiteral("来宾"), {special, gift}, 2, 2.5));
+    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("冰红茶"));
+    QCOMPARE(table->item(1, 0)->text(), QStringLiteral("【赠品】纯牛奶"));
+    QCOMPARE(table->item(1, 4)->text(), QStringLiteral("0.00"));
+
     // A count of more than six significant digits is shown in six.
     m_feed->send(cart(QStringLiteral("来宾"), {line(0, "米", 1234567, 1, 1)}, 1234567, 1234567));
     QCOMPARE(labelText(screen, "countLabel"), QStringLiteral("1.23457e+06"));

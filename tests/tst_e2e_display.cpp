@@ -20,11 +20,13 @@
 #include "TestHome.h"
 #include "WidgetDriver.h"
 
+#include <QAbstractItemModel>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QTableView>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -84,6 +86,7 @@ class TestE2eDisplay : public QObject
     Q_OBJECT
 private slots:
     void saleOnTheCustomerDisplay();
+    void billTakenBackOnTheCustomerDisplay();
 
 private:
     void shot(const QString &name, QWidget *window) const;
@@ -184,6 +187,55 @@ void TestE2eDisplay::saleOnTheCustomerDisplay()
     m_counter.logOut();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!host);
+    TestSeam<SaleRules::Screens>::reset();
+}
+
+void TestE2eDisplay::billTakenBackOnTheCustomerDisplay()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath("office"));
+    auto spooler = PrintFixture::installReceiptSpooler();
+    TestSeam<SaleRules::Screens>::setTwo();
+    Sale *sale = m_counter.logIn(home, "store001", 0);
+    QVERIFY(sale);
+    QPointer<OtherScreenForm> host = hostOnScreen();
+    QVERIFY(host);
+
+    m_counter.scan("6901234567892");   // cola 3.00
+    m_counter.scan("6902345678903");   // water 2.00
+    auto *scan = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
+    // F8 hangs the bill up (the question answered yes), F9 takes it back.
+    QTest::keyClick(scan, Qt::Key_F8);
+    QCOMPARE(dialogs.confirms.size(), 1);
+    QTest::keyClick(scan, Qt::Key_F9);
+    const QAbstractItemModel *cart = WidgetDriver::findIn<QTableView>(sale, "selectedProduct")->model();
+    QCOMPARE(cart->index(1, 1).data().toString(), QStringLiteral("6902345678903"));
+
+    // The customer sees the bill that is being paid, not a blank one.
+    SaleInfo *screen = saleScreen(host);
+    QVERIFY(screen);
+    auto *lines = screen->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+    QCOMPARE(lines->rowCount(), 2);
+    QCOMPARE(lines->item(1, 4)->text(), QStringLiteral("2.00"));
+    QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("nameLabel"))->text(), QStringLiteral("来宾"));
+    QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("countLabel"))->text(), QStringLiteral("2"));
+    QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("totalLabel"))->text(), QStringLiteral("\uFFE55.00"));
+    shot(QStringLiteral("7_taken_back_customer"), host);
+
+    // Checkout shows the amount due of that bill.
+    QTest::keyClick(scan, Qt::Key_Space);
+    QPointer<Checkout> dialog = sale->findChild<Checkout *>();
+    QVERIFY(dialog);
+    settlement *due = TestSeam<SaleInfo>::due(*screen);
+    QVERIFY(due);
+    QCOMPARE(due->findChild<QLabel *>(QStringLiteral("totalLabel"))->text(), QStringLiteral("\uFFE55.00"));
+    shot(QStringLiteral("8_taken_back_due"), host);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QTRY_VERIFY(!dialog);
+
+    m_counter.logOut();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     TestSeam<SaleRules::Screens>::reset();
 }
 

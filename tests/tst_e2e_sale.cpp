@@ -10,6 +10,7 @@
 #include "MainControl.h"
 #include "Sale/Sale.h"
 #include "ScriptedDialogs.h"
+#include "Seams.h"
 #include "Settle.h"
 #include "StringUtil.h"
 #include "TestHome.h"
@@ -96,6 +97,12 @@ void TestE2eSale::employeeLoginOpensSellingWindow()
         },
         [backOffice] { return backOffice->isReachable(); });
     home.createLoginDb(true);
+    // The first login's help comes half a second after the window: on a busy machine it
+    // would take the keys before the check below. It is held for this test.
+    struct HelpHeld {
+        HelpHeld() { TestSeam<SaleTimers>::hold(SaleTimers::FirstLoginHelp); }
+        ~HelpHeld() { TestSeam<SaleTimers>::release(SaleTimers::FirstLoginHelp); }
+    } helpHeld;
 
     AppProperty::LoginWin = new LoginForm(0, nullptr);
     createKeyBoard();

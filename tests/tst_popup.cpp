@@ -4,6 +4,7 @@
 #include "AppProperty.h"
 #include "AppStartup.h"
 #include "Edition.h"
+#include "FocusKeeper.h"
 #include "LoginForm.h"
 #include "Popup.h"
 #include "ScriptedBackOffice.h"
@@ -12,6 +13,7 @@
 #include "loaddataform.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -34,6 +36,8 @@ private slots:
     void keyBoardLentAndGivenBack();
     void keyBoardOutlivesItsHost();
     void closeToScanBarcode();
+    void focusKeeper_data();
+    void focusKeeper();
 };
 
 namespace {
@@ -236,6 +240,89 @@ void TestPopup::closeToScanBarcode()
     QTRY_VERIFY(scan->hasFocus());
     AppProperty::MainWin = nullptr;
     delete keyBoard;
+}
+
+// How a window laid over the host ends, and where the keys go then.
+enum class Ending { Hidden, Deleted, HiddenOverAnother, HiddenBesideReminder, BannerGone, KeysElsewhere };
+Q_DECLARE_METATYPE(Ending)
+
+void TestPopup::focusKeeper_data()
+{
+    QTest::addColumn<Ending>("ending");
+    QTest::addColumn<QString>("expected");   // object name of what holds the keys then
+    QTest::newRow("hidden with the keys") << Ending::Hidden << "scanBarcode";
+    QTest::newRow("deleted with the keys") << Ending::Deleted << "scanBarcode";
+    QTest::newRow("over another window") << Ending::HiddenOverAnother << "under";
+    QTest::newRow("a corner reminder stays") << Ending::HiddenBesideReminder << "scanBarcode";
+    QTest::newRow("a notice goes") << Ending::BannerGone << "discount";
+    QTest::newRow("keys not in the window") << Ending::KeysElsewhere << "discount";
+}
+
+void TestPopup::focusKeeper()
+{
+    QFETCH(Ending, ending);
+    QFETCH(QString, expected);
+    QWidget host;
+    host.resize(1024, 768);
+    auto *scan = new QLineEdit(&host);
+    scan->setObjectName(QStringLiteral("scanBarcode"));
+    // The focus chain goes on to another field of the host when a window hides.
+    auto *discount = new QLineEdit(&host);
+    discount->setObjectName(QStringLiteral("discount"));
+    auto *keeper = FocusKeeper::install(&host);
+    QCOMPARE(FocusKeeper::install(&host), keeper);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowActive(&host));
+
+    QPointer<QWidget> under;
+    if (ending == Ending::HiddenOverAnother || ending == Ending::HiddenBesideReminder) {
+        under = new QWidget(&host);
+        under->setObjectName(QStringLiteral("under"));
+        under->setFocusPolicy(Qt::StrongFocus);
+        // Over the whole host, or a reminder in its corner (the goods-notice tip).
+        under->setGeometry(ending == Ending::HiddenOverAnother ? host.rect() : QRect(750, 600, 270, 160));
+        under->show();
+    }
+    QPointer<QWidget> over = new QWidget(&host);
+    over->setGeometry(host.rect());
+    // A search box of the same name in the window does not count.
+    auto *field = new QLineEdit(over);
+    field->setObjectName(QStringLiteral("scanBarcode"));
+    over->show();
+    field->setFocus();
+    QVERIFY(field->hasFocus());
+    QPointer<QLabel> banner;
+    switch (ending) {
+    case Ending::Hidden:
+    case Ending::HiddenOverAnother:
+    case Ending::HiddenBesideReminder:
+        over->hide();
+        break;
+    case Ending::Deleted:
+        delete over.data();
+        break;
+    case Ending::BannerGone:
+        delete over.data();
+        QTRY_VERIFY(scan->hasFocus());
+        discount->setFocus();
+        banner = new QLabel(QStringLiteral("请选择商品"), &host);
+        banner->setAttribute(Qt::WA_ShowWithoutActivating);
+        banner->show();
+        banner->hide();
+        delete banner.data();
+        break;
+    case Ending::KeysElsewhere:
+        discount->setFocus();
+        over->hide();
+        break;
+    }
+    // The keeper acts once the hide or the deletion has run its course.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QTRY_VERIFY(QApplication::focusWidget());
+    QTRY_COMPARE(QApplication::focusWidget()->objectName(), expected);
+    QCOMPARE(QApplication::focusWidget()->window(), &host);
+    QCOMPARE(keeper->field(), scan);
 }
 
 QTEST_MAIN(TestPopup)

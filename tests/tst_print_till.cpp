@@ -240,6 +240,7 @@ private slots:
     void tricklingPrinterIsCutOffAtQuit();
     void oneBoxPerJob();
     void burstOfFailedJobsShowsOneBox();
+    void windowGoneWhileItsReceiptFailsStillShowsTheBox();
     void logKeepsNoReceiptText();
 
 private:
@@ -277,6 +278,12 @@ void TestPrintTill::init()
 
 void TestPrintTill::cleanup()
 {
+    // A notice a test's Print left for later (its job was heard by a spy, never shown) is
+    // answered here, not by a real box the next test would wait on.
+    {
+        ScriptedDialogs dialogs;
+        QCoreApplication::processEvents();
+    }
     PrintProbe::setSystemPorts(nullptr);
     PrintProbe::setSpooler(nullptr);
     m_spooler.reset();
@@ -487,6 +494,34 @@ void TestPrintTill::burstOfFailedJobsShowsOneBox()
     QTRY_VERIFY_WITH_TIMEOUT(print.isFinished(), 30000);
     QCoreApplication::processEvents();
     QCOMPARE(dialogs.alerts, QStringList{"未找到打印机"});
+}
+
+void TestPrintTill::windowGoneWhileItsReceiptFailsStillShowsTheBox()
+{
+    // The return window starts its receipt and deletes itself: its Print, deleted with it,
+    // waits for the job, whose reports are then on their way to a window that is gone.
+    m_spooler->defaultName.clear();
+    ScriptedDialogs dialogs;
+    auto *window = new NoPrinterWindow;
+    auto *print = new Print;
+    window->watch(print);
+    print->setPrintType(1);
+    print->setPrintData(QJsonArray{saleBill(1)});
+    print->start();
+    delete print;
+    delete window;
+    QTRY_COMPARE(dialogs.alerts, QStringList{"未找到打印机"});
+    QCoreApplication::processEvents();
+    QCOMPARE(dialogs.alerts.size(), 1);
+
+    // A Print nobody listens to still raises nothing.
+    auto *unheard = new Print;
+    unheard->setPrintType(2);
+    unheard->start();
+    delete unheard;
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(dialogs.alerts.size(), 1);
 }
 
 void TestPrintTill::logKeepsNoReceiptText()

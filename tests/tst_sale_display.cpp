@@ -178,6 +178,12 @@ void TestSaleDisplay::messages_data()
                                                        {"state", QJsonValue()}}
                                         << QJsonObject{{"type", 5}, {"save", 0}, {"gift", 0}, {"ps", "newclient"},
                                                        {"ClientName", "李四"}, {"ClientCode", "9902"}};
+    // A bill taken back comes after its cart and is drawn as a cart message: it carries the
+    // cart, not a blank bill.
+    QJsonObject takenBack = cartStandIn();
+    takenBack.insert("type", int(CD::BillParked));
+    QTest::newRow("bill taken back") << int(CD::BillParked) << QJsonObject{{"type", 15}, {"op", "qudan"}, {"content", QJsonObject{{"IsSuccess", "true"}}}}
+                                     << takenBack;
     for (CD::Kind kind : {CD::CheckoutOpened, CD::MobilePayEnded, CD::CheckoutClosed, CD::BillParked})
         QTest::addRow("kind %d alone", int(kind)) << int(kind) << QJsonObject{{"type", kind}, {"op", "guadan"}, {"Row", 2}}
                                              << QJsonObject{{"type", kind}};
@@ -204,8 +210,9 @@ void TestSaleDisplay::messages()
         return cartStandIn();
     });
     QCOMPARE(message, sent);
-    // Only the cart kinds read the cart.
-    QCOMPARE(cartAsked, CD::showsCart(type) && type != CD::AdSettingsChanged ? 1 : 0);
+    // Only the cart kinds, and a bill taken back, read the cart.
+    const bool takenBack = type == CD::BillParked && data.value("op").toString() == QLatin1String("qudan");
+    QCOMPARE(cartAsked, (CD::showsCart(type) && type != CD::AdSettingsChanged) || takenBack ? 1 : 0);
 }
 
 void TestSaleDisplay::blankBill_data()
@@ -250,7 +257,8 @@ void TestSaleDisplay::cartSummary()
     const QJsonArray lines = summary.value("sale").toArray();
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.at(0).toObject(), (QJsonObject{{"Row", 0}, {"ProductName", "可乐"}, {"UnitName", "瓶"}, {"Count", 2},
-                                                  {"Price", 3.5}, {"Discount", 90}, {"AfterPrice", 3.15}, {"Amt", 6.3}}));
+                                                  {"Price", 3.5}, {"Discount", 90}, {"AfterPrice", 3.15}, {"Amt", 6.3},
+                                                  {"Remark", ""}}));
     QCOMPARE(lines.at(1).toObject().value("Row").toInt(), 1);
     QCOMPARE(lines.at(1).toObject().value("UnitName").toString(), QString());
     QCOMPARE(lines.at(1).toObject().value("Amt").toDouble(), 12.25);

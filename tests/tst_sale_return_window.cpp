@@ -384,10 +384,15 @@ void TestSaleReturnWindow::marksRemovalsKeysAndTheDiscountTip()
     counter.office.onSuccess("querySaleDetail", detail);
     counter.office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
     Host host;
+    // The rate has no unit box beside it; the amount shows "元".
+    auto *unit = WidgetDriver::findIn<QLabel>(host.window, "discountChar");
+    QVERIFY(unit->isHidden());
     QTest::keyClicks(host.scan(), "XS1");
     QTest::keyClick(host.scan(), Qt::Key_Return);
     auto *box = WidgetDriver::findIn<QLineEdit>(host.window, "discountRateOrAmt");
     auto *due = WidgetDriver::findIn<QLabel>(host.window, "fareceAmt");
+    QVERIFY(!unit->isHidden());
+    QCOMPARE(unit->text(), QStringLiteral("元"));
     QCOMPARE(box->text(), QStringLiteral("5.00"));
     QCOMPARE(box->placeholderText(), QStringLiteral("输入整单优惠"));
     QCOMPARE(due->text(), QStringLiteral("22.00"));

@@ -49,6 +49,15 @@ QString promptCountText(double count)
     return Common::formatNumber(count) + QStringLiteral("件");
 }
 
+QString saleScreenProductName(const QJsonObject &line)
+{
+    static const QString giftMark = QStringLiteral("【赠品】");
+    const QString name = line.value(QStringLiteral("ProductName")).toString();
+    if (!line.value(QStringLiteral("Remark")).toString().contains(QStringLiteral("赠品")) || name.startsWith(giftMark))
+        return name;
+    return giftMark + name;
+}
+
 QString saleScreenMember(const QString &name)
 {
     if (name == GuestName)

@@ -36,6 +36,10 @@ extern const QString GuestName;
 // The member as the sale screen names it: the guest as is, anyone else as "***" and the
 // last character of the name.
 QString saleScreenMember(const QString &name);
+// A line's name on the sale screen: a free gift ("Remark" holding the cart's 赠品 mark) is
+// marked "【赠品】" before its name, as the cashier's cart marks it.
+QString saleScreenProductName(const QJsonObject &line);
+
 // The top-up panel's masks: every character but the last (of a name) or the last four (of
 // a card number) as "*".
 QString maskedMemberName(const QString &name);

@@ -112,7 +112,7 @@ void SaleInfo::refresh(QJsonObject message)
             table->setItem(row, column, item);
         };
         // A line whose row lies outside the table is not shown (setItem ignores it).
-        cell(0, line.value(QStringLiteral("ProductName")).toString(), false);
+        cell(0, DisplayRules::saleScreenProductName(line), false);
         cell(1, line.value(QStringLiteral("UnitName")).toString(), true);
         cell(2, Common::formatNumber(line.value(QStringLiteral("Count")).toDouble()), true);
         cell(3, Common::formatNumber(line.value(QStringLiteral("AfterPrice")).toDouble()), true);

@@ -47,6 +47,11 @@ Print::~Print()
         terminate();
         wait(StopWaitMs);
     }
+    // A job that found no printer while its window was going reported to a receiver that is
+    // gone with it (the return window deletes itself as its receipt starts): the cashier is
+    // told all the same, once the deletion is over.
+    if (unshownNoPrinterJobs > 0 && !noPrinterBoxOpen && QCoreApplication::instance())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &Print::showNoPrinter, Qt::QueuedConnection);
 }
 
 void Print::finishWithin(int msecs, const char *why)

@@ -354,13 +354,55 @@ void SaleReportForm::keyPressEvent(QKeyEvent *event)
     case Qt::Key_F12:
         toPrintBill();
         break;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        stepThroughBills(event->key() == Qt::Key_Down ? 1 : -1);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        openCurrentBill();
+        break;
     default:
         break;
     }
 }
 
+// The arrows walk the bills of the page from wherever the focus is in the window (the tabs,
+// the window itself), so a cashier without a mouse is never stuck on the first bill.
+void SaleReportForm::stepThroughBills(int step)
+{
+    QListWidget *list = ui->listwidSaleList;
+    if (list->count() == 0)
+        return;
+    const int row = list->currentRow() < 0 ? 0 : qBound(0, list->currentRow() + step, list->count() - 1);
+    list->setCurrentRow(row);
+    list->scrollToItem(list->currentItem());
+    list->setFocus(Qt::OtherFocusReason);
+}
+
+// Return shows the chosen bill's detail, also over the statistics.
+void SaleReportForm::openCurrentBill()
+{
+    QListWidget *list = ui->listwidSaleList;
+    if (!list->currentItem())
+        return;
+    const bool statisticShown = isStatisticShown;
+    hideSaleStatisticForm();
+    if (statisticShown || saleDetail.isEmpty())
+        getSaleDetailList(list->currentItem(), nullptr);
+    list->setFocus(Qt::OtherFocusReason);
+}
+
 bool SaleReportForm::eventFilter(QObject *watched, QEvent *event)
 {
+    // The list's own Return only activates the item: the window's Return opens the bill.
+    if (watched == ui->listwidSaleList && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            openCurrentBill();
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Tab
         && (watched == ui->pbTodaySale || watched == ui->pbThisWorkSale || watched == ui->listwidSaleList)) {
         switchPeriod(saleType != 2 ? 2 : 1);

@@ -57,6 +57,8 @@ private slots:
 private:
     // The shown bill's figures and lines taken away (its detail did not read).
     void clearDetailFigures();
+    void stepThroughBills(int step);
+    void openCurrentBill();
     void switchPeriod(int period);
     void setTabLooks();
     void setStatisticButtonSelected(bool selected);

@@ -72,7 +72,9 @@ QJsonObject cartRecord(const QAbstractItemModel &cart, int lineCount, const QStr
                                  {QStringLiteral("Price"), cellNumber(cart, row, Col::Price)},
                                  {QStringLiteral("Discount"), cellNumber(cart, row, Col::Discount)},
                                  {QStringLiteral("AfterPrice"), cellNumber(cart, row, Col::AfterDiscountPrice)},
-                                 {QStringLiteral("Amt"), cellNumber(cart, row, Col::Subtotal)}});
+                                 {QStringLiteral("Amt"), cellNumber(cart, row, Col::Subtotal)},
+                                 // The customer sees which line is free, as the cashier does.
+                                 {QStringLiteral("Remark"), cell(cart, row, Col::Remark)}});
     }
     return QJsonObject{{QStringLiteral("Row"), lineCount},
                        {QStringLiteral("ClientName"), clientName},
@@ -155,8 +157,18 @@ QJsonObject message(int type, const QJsonObject &data, const std::function<QJson
     case QrPictureReady:
         sent.insert(QStringLiteral("Path"), text(data.value(QStringLiteral("Path"))));
         break;
+    case BillParked:
+        // A bill taken back is sent after its cart, and the sale screen draws the kind as a
+        // cart message: it carries the retrieved cart, or the customer would see a blank bill
+        // ("***", 0) while it is paid. A hung-up bill's message stays the kind alone.
+        if (text(data.value(QStringLiteral("op"))) == QLatin1String("qudan") && cart) {
+            QJsonObject summary = cart();
+            summary.insert(QStringLiteral("type"), type);
+            return summary;
+        }
+        break;
     default:
-        // CheckoutOpened, MobilePayEnded, CheckoutClosed, BillParked: the kind alone.
+        // CheckoutOpened, MobilePayEnded, CheckoutClosed: the kind alone.
         break;
     }
     return sent;

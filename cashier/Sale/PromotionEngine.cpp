@@ -187,7 +187,7 @@ void priceForMember(Cart &cart, int row)
 {
     const double memberPrice = cart.number(row, Col::ClientPrice);
     if (memberPrice > 0.0) {
-        cart.write(row, Col::AfterDiscountPrice, QString::number(memberPrice));
+        cart.write(row, Col::AfterDiscountPrice, money(memberPrice));
         cart.write(row, Col::Remark, MemberPriceMark);
     } else if (allowsDiscount(cart, row)) {
         cart.write(row, Col::Discount, money(cart.state.clientDiscountRate));

@@ -65,6 +65,8 @@ void AddSaleReturnBySale::initWindow()
     loadStyleSheet();
     ui->checkoutButton->setStyleSheet(QStringLiteral("background-color:transparent;border:none;"));
     ui->lblfcrshow->hide();
+    // The window starts in rate entry, whose field has no unit beside it.
+    ui->discountChar->hide();
     isShowAllBillDiscountTip = isShowFullReduTip = true;
     loadedBillDiscountText = QStringLiteral("0");
     ui->lblBalanceType->hide();
@@ -267,6 +269,8 @@ void AddSaleReturnBySale::setRateEntry()
                                    "billDiscount.png) center no-repeat #FFF;"));
     Common::setCountLineEditNumber(ui->discountRateOrAmt, 4);
     ui->discountChar->clear();
+    // The rate has no unit: an empty unit box beside the field would look like a field.
+    ui->discountChar->hide();
     ui->discountRateOrAmt->setPlaceholderText(QStringLiteral("100"));
 }
 
@@ -282,6 +286,7 @@ void AddSaleReturnBySale::setAmountEntry()
                                    "zdjt.png) center no-repeat #FFF;"));
     Common::setLineEditInputNumber(ui->discountRateOrAmt, 9);
     ui->discountChar->setText(QStringLiteral("元"));
+    ui->discountChar->show();
     ui->discountRateOrAmt->setPlaceholderText(QStringLiteral("输入整单优惠"));
 }
 
@@ -554,7 +559,7 @@ void AddSaleReturnBySale::on_exit_checkout_clicked()
 
 void AddSaleReturnBySale::slot_noprint()
 {
-    Common::alert(QStringLiteral("未找到打印机"));
+    Print::showNoPrinter();
 }
 
 void AddSaleReturnBySale::slot_setfcricon()
