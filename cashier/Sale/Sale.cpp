@@ -10,6 +10,7 @@
 #include "Common.h"
 #include "CouponOnline.h"
 #include "Edition.h"
+#include "FocusKeeper.h"
 #include "GetClientPointAndPreAmtLogic.h"
 #include "KeyBoard/NumberKeyboard.h"
 #include "LogicDataDBHelper.h"
@@ -107,6 +108,8 @@ Sale::Sale(QWidget *parent)
     scanBurst = new ScanBurst(this);
     scanBurst->watchAll(this, notWatched);
     connect(scanBurst, &ScanBurst::scanned, this, &Sale::scanFromBurst);
+    // Every window laid over the selling window gives the scan field the keys back when it ends.
+    FocusKeeper::install(this);
 
     couponUseRequest = new CouponOnline(this);
     couponPrintRequest = new CouponOnline(this);
