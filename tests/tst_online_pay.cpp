@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QMap>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -195,6 +196,12 @@ void TestOnlinePay::chooserAnswers_data()
     QTest::newRow("QR tile title") << "pb_qrcodepay3" << 1;
     QTest::newRow("close") << "pb_close" << 0;
     QTest::newRow("Escape") << "Escape" << 0;
+    // Keys only: Tab reaches the tiles in order, Space or Return takes the one in focus;
+    // any other key on the chooser itself stays swallowed.
+    QTest::newRow("Tab Space") << "keys:Tab Space" << 2;
+    QTest::newRow("Tab Return") << "keys:Tab Return" << 2;
+    QTest::newRow("Tab Tab Return") << "keys:Tab Tab Return" << 1;
+    QTest::newRow("Return without a tile") << "keys:Return Space" << -1;
 }
 
 void TestOnlinePay::chooserAnswers()
@@ -207,6 +214,16 @@ void TestOnlinePay::chooserAnswers()
     QSignalSpy prompts(chooser.data(), &ChoosePayTypeForm::signal_send);
     if (press == "Escape") {
         QTest::keyClick(chooser.data(), Qt::Key_Escape);
+    } else if (press.startsWith("keys:")) {
+        const QMap<QString, Qt::Key> keys{{"Tab", Qt::Key_Tab}, {"Space", Qt::Key_Space}, {"Return", Qt::Key_Return}};
+        for (const QString &name : press.mid(5).split(' ')) {
+            QWidget *target = chooser->focusWidget() ? chooser->focusWidget() : chooser.data();
+            QTest::keyClick(target, keys.value(name));
+        }
+        if (payWay < 0) {
+            QCOMPARE(answers.size(), 0);
+            return;
+        }
     } else {
         chooser->findChild<QPushButton *>(press)->click();
         // A second press on the way out changes nothing.

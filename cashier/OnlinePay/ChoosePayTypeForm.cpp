@@ -20,6 +20,8 @@ ChoosePayTypeForm::ChoosePayTypeForm(int payType, double amount, QWidget *parent
     for (QPushButton *part : {ui->pb_qrcodepay, ui->pb_qrcodepay2, ui->pb_qrcodepay3, ui->pb_qrcodepay4})
         connect(part, &QPushButton::clicked, this, &ChoosePayTypeForm::slot_chooseScanQrCode);
     MobilePayLooks::styleTopBar(ui->top_widget, ui->pb_close);
+    // A cashier without a mouse: Tab walks the two tiles, Space or Return takes the one in focus.
+    setTabOrder(ui->pb_barcodepay, ui->pb_qrcodepay);
 }
 
 ChoosePayTypeForm::~ChoosePayTypeForm()
@@ -56,7 +58,14 @@ void ChoosePayTypeForm::on_pb_close_clicked()
 
 void ChoosePayTypeForm::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape)
+    if (event->key() == Qt::Key_Escape) {
         on_pb_close_clicked();
+    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // A tile in focus leaves Return to its window; every other key stays swallowed.
+        if (focusWidget() == ui->pb_barcodepay)
+            slot_chooseScanBarCode();
+        else if (focusWidget() == ui->pb_qrcodepay)
+            slot_chooseScanQrCode();
+    }
     event->accept();
 }
