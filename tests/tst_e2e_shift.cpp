@@ -356,6 +356,7 @@ void TestE2eShift::queryPagesDetailReprintAndReturn()
     QVERIFY(WidgetDriver::findIn<QWidget>(query, "lblcashamt")->isVisible());
     QVERIFY(!WidgetDriver::findIn<QWidget>(query, "lblpreamt")->isVisible());
     QVERIFY(text(query, "lblcardno") != QStringLiteral("来宾"));
+    QVERIFY(WidgetDriver::findIn<QWidget>(query, "lblmembername")->isVisible());
     shot(m_sale, "query_detail.png");
     QTest::keyClick(query.data(), Qt::Key_F12);
     QVERIFY(dialogs.hasBanner(1, "已提交打印"));
@@ -366,6 +367,8 @@ void TestE2eShift::queryPagesDetailReprintAndReturn()
     QCOMPARE(list->currentItem()->data(Qt::UserRole).toStringList().value(0), bankOnly);
     QVERIFY(!WidgetDriver::findIn<QWidget>(query, "lblcashamt")->isVisible());
     QCOMPARE(text(query, "lblcardno"), QStringLiteral("来宾"));
+    // A guest's name is not shown a second time without its caption.
+    QVERIFY(!WidgetDriver::findIn<QWidget>(query, "lblmembername")->isVisible());
 
     // F7 on the newest bill: the return window over the query, with that bill; one of its
     // two pieces goes back, and the list shows the return and the bill partly returned.

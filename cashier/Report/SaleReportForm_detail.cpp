@@ -140,6 +140,7 @@ void SaleReportForm::getSaleDetailList(QListWidgetItem *current, QListWidgetItem
         ui->label_13->show();
         ui->lblintegral->show();
         ui->label_17->show();
+        ui->lblmembername->show();
         ui->label_14->setVisible(isMemberStore == 1);
         ui->lbbalance->setVisible(isMemberStore == 1);
     } else {
@@ -150,6 +151,9 @@ void SaleReportForm::getSaleDetailList(QListWidgetItem *current, QListWidgetItem
         ui->label_13->hide();
         ui->lblintegral->hide();
         ui->label_17->hide();
+        // A guest bill's name is "来宾" again: beside the card's "来宾" without its caption it
+        // read as a second card number.
+        ui->lblmembername->hide();
     }
     ui->lblintegral->setText(Common::formatNumberByDigit(numberOf(d, "TotalPoints"), 0));
     ui->lblmembername->setText(textOf(d, "ClientName"));
