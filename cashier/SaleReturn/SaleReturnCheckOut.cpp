@@ -386,9 +386,9 @@ void SaleReturnCheckOut::applyPayButtonStyles()
                                         "QPushButton:hover{background-color:%3;}")
                              .arg(accent, picture(QStringLiteral("checkgou.png")), hover);
     };
-    // Centred and drawn 25 px left of the middle: pinned to the left edge as well, the negative
-    // padding would put the mark outside the wide cash button.
-    looks(QStringLiteral("padding-left:-50px;"), &cashStyle, &cashCheckedStyle);
+    // The mark sits at the left edge as on the other tender buttons: centred, the wide cash
+    // button drew its caption over it and the cashier saw no mark at all.
+    looks(QStringLiteral("image-position:LEFT CENTER;padding-left:10px;"), &cashStyle, &cashCheckedStyle);
     looks(AppProperty::IsManyStores == QLatin1String("0")
               ? QStringLiteral("image-position:LEFT CENTER;padding-left:10px;")
               : QStringLiteral("image-position:CENTER;padding:25px 50px 25px 0px;"),
