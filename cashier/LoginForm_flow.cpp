@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QPixmapCache>
 
 namespace {
 
@@ -203,6 +204,12 @@ void LoginForm::goMainWin(QJsonObject data)
     next->show();
     next->activateWindow();
     close();
+    if (loginType != 1) {
+        // Qt keeps every picture it loaded in its pixmap cache, also once nothing shows it:
+        // the splash's and the login windows' screen-sized backgrounds would stay decoded for
+        // as long as the selling window is open. What a window still shows keeps its copy.
+        QPixmapCache::clear();
+    }
 }
 
 void LoginForm::on_btnLoginOut_clicked()

@@ -1,18 +1,22 @@
 // The shared ways of the windows: the one edition check (also for "01"), the edition
 // sheet, placing a popup over the selling window, and lending the one on-screen keyboard
-// so that it never goes down with a window that held it.
+// so that it never goes down with a window that held it; the drop shadow of the popups and
+// keys, blurred once per size and drawn as Qt's own.
 #include "AppProperty.h"
 #include "AppStartup.h"
+#include "CachedDropShadow.h"
 #include "Edition.h"
 #include "FocusKeeper.h"
 #include "LoginForm.h"
 #include "Popup.h"
 #include "ScriptedBackOffice.h"
 #include "ScriptedDialogs.h"
+#include "StringUtil.h"
 #include "TestHome.h"
 #include "loaddataform.h"
 
 #include <QFile>
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -38,6 +42,8 @@ private slots:
     void closeToScanBarcode();
     void focusKeeper_data();
     void focusKeeper();
+    void shadowBlurredOncePerSize_data();
+    void shadowBlurredOncePerSize();
 };
 
 namespace {
@@ -323,6 +329,85 @@ void TestPopup::focusKeeper()
     QTRY_COMPARE(QApplication::focusWidget()->objectName(), expected);
     QCOMPARE(QApplication::focusWidget()->window(), &host);
     QCOMPARE(keeper->field(), scan);
+}
+
+void TestPopup::shadowBlurredOncePerSize_data()
+{
+    QTest::addColumn<int>("blur");
+    QTest::addColumn<QString>("colour");
+    QTest::addColumn<int>("offset");
+    // The house's shadows: popup panels, the shortcut help, keyboard keys, top-up keypad keys.
+    QTest::newRow("popup panel") << 8 << "#7d7d7d" << 8;
+    QTest::newRow("shortcut help") << 9 << "#7d7d7d" << 10;
+    QTest::newRow("keyboard key") << 3 << "#6775a7" << 8;
+    QTest::newRow("keypad key") << 6 << "#264d86" << 6;
+}
+
+void TestPopup::shadowBlurredOncePerSize()
+{
+    QFETCH(int, blur);
+    QFETCH(QString, colour);
+    QFETCH(int, offset);
+
+    // Two twins, a rounded panel with a text over a window with a text of its own: one under
+    // Qt's drop shadow, one under the house's. Every step is done to both.
+    struct Twin
+    {
+        QWidget window;
+        QLabel *under;
+        QWidget *panel;
+        QLabel *text;
+        explicit Twin()
+        {
+            window.resize(320, 220);
+            window.setStyleSheet(QStringLiteral("background:#f4f4f4;"));
+            under = new QLabel(QStringLiteral("under the panel"), &window);
+            under->setGeometry(10, 10, 300, 200);
+            panel = new QWidget(&window);
+            panel->setObjectName(QStringLiteral("panel"));
+            panel->setAttribute(Qt::WA_StyledBackground, true);
+            panel->setStyleSheet(QStringLiteral("#panel{background:#337cc9;border-radius:6px;}"));
+            panel->setGeometry(50, 40, 200, 120);
+            text = new QLabel(QStringLiteral("快捷键"), panel);
+            text->move(20, 20);
+        }
+    };
+    Twin qtTwin, houseTwin;
+    auto *qtShadow = new QGraphicsDropShadowEffect;
+    qtShadow->setBlurRadius(blur);
+    qtShadow->setColor(QColor(colour));
+    qtShadow->setOffset(0, offset / 2.0);
+    qtTwin.panel->setGraphicsEffect(qtShadow);
+    houseTwin.panel->setGraphicsEffect(StringUtil::createQGDSE(blur, colour, offset));
+    auto *shadow = qobject_cast<CachedDropShadow *>(houseTwin.panel->graphicsEffect());
+    QVERIFY(shadow);
+
+    const auto same = [&] { return qtTwin.window.grab().toImage() == houseTwin.window.grab().toImage(); };
+    QVERIFY(same());
+    QCOMPARE(shadow->blurCount(), 1);
+
+    // What repaints under it or inside it draws the kept shadow.
+    for (Twin *t : {&qtTwin, &houseTwin}) {
+        t->under->setText(QStringLiteral("a new line under the panel"));
+        t->text->setText(QStringLiteral("快捷键帮助"));
+    }
+    QVERIFY(same());
+    QVERIFY(same());
+    QCOMPARE(shadow->blurCount(), 1);
+
+    // A new size, or new parameters, make it again.
+    for (Twin *t : {&qtTwin, &houseTwin})
+        t->panel->resize(220, 130);
+    QVERIFY(same());
+    QCOMPARE(shadow->blurCount(), 2);
+    qtShadow->setBlurRadius(blur + 4);
+    shadow->setBlurRadius(blur + 4);
+    QVERIFY(same());
+    QCOMPARE(shadow->blurCount(), 3);
+    qtShadow->setColor(QColor(Qt::black));
+    shadow->setColor(QColor(Qt::black));
+    QVERIFY(same());
+    QCOMPARE(shadow->blurCount(), 4);
 }
 
 QTEST_MAIN(TestPopup)

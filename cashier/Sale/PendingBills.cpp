@@ -124,7 +124,12 @@ PendingBills::PendingBills(const QString &path)
         return;
     }
     QSqlQuery query(db);
-    // Every kept document must be on the disk before the post goes out.
+    // Every kept document must be on the disk before the post goes out. With the write-ahead
+    // log a commit waits for the disk once (the log); the rollback journal waited four times
+    // (the journal twice, its folder, the file) and removed the journal, for the entry and
+    // again for its removal, between the cashier's key and the receipt. Readers (a sending
+    // round on the pool) no longer hold up the window's writes either.
+    query.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     query.exec(QStringLiteral("PRAGMA synchronous = FULL"));
     m_open = query.exec(QStringLiteral(
                  "CREATE TABLE IF NOT EXISTS pending_bill ("

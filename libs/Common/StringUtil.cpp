@@ -1,12 +1,12 @@
 #include "StringUtil.h"
 
 #include "AppProperty.h"
+#include "CachedDropShadow.h"
 #include "HttpClient.h"
 #include "MainControl.h"
 #include "StandInRoutes.h"
 
 #include <QColor>
-#include <QGraphicsDropShadowEffect>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <exception>
@@ -27,7 +27,7 @@ QJsonObject StringUtil::QStringToQJson(const QString &text)
 
 QGraphicsDropShadowEffect *StringUtil::createQGDSE(int blur, const QString &colour, int offset)
 {
-    auto *effect = new QGraphicsDropShadowEffect;
+    auto *effect = new CachedDropShadow;
     effect->setBlurRadius(blur);
     effect->setColor(QColor(colour));
     effect->setOffset(0, offset / 2.0);

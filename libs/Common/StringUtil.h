@@ -13,7 +13,8 @@ public:
     static QString QJsonToQString(const QJsonObject &obj);
     // The object of a JSON text; anything that is not a JSON object reads as an empty object.
     static QJsonObject QStringToQJson(const QString &text);
-    // A new drop shadow; the widget it is set on owns it.
+    // A new drop shadow (blurred once per size, see CachedDropShadow); the widget it is set
+    // on owns it.
     static QGraphicsDropShadowEffect *createQGDSE(int blur, const QString &colour, int offset);
     // "yyyy-MM-dd" (anything after the tenth character is ignored) to a date-time at midnight.
     static QDateTime str2Data(const QString &text);

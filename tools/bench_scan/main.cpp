@@ -8,6 +8,7 @@
 // another, and 5 full reductions, 5 off per 50) and a cart of 200 lines built by scanning
 // them; one scan of a gift product joining its line (re-pricing, the gift engine and the
 // full reduction), of a full-reduction product joining its line, and of a new plain product.
+// The first login's help is closed with its keys before the first scan, as a cashier does.
 //
 //   bench_scan [samples per case, default 21]
 #include "AppProperty.h"
@@ -163,6 +164,24 @@ void addActivities(const QString &dbPath)
     QSqlDatabase::removeDatabase(QStringLiteral("bench-activities"));
 }
 
+// A first login opens the shortcut help with the wizard over it, half a second after the
+// selling window. A cashier closes both before scanning (Esc on the wizard, then any key on
+// the help); left open, every scan would also repaint the help over the cart.
+bool closeFirstLoginHelp(Sale *sale)
+{
+    const auto open = [sale](const char *name) { return sale->findChild<QWidget *>(QLatin1String(name)) != nullptr; };
+    if (!WidgetDriver::waitFor([&] { return open("ShortCutsForm") && open("NewWizardForm"); }, 5000))
+        return true;   // not a first login: nothing over the window
+    for (const char *name : {"NewWizardForm", "ShortCutsForm"}) {
+        if (QWidget *focus = QApplication::focusWidget())
+            QTest::keyClick(focus, Qt::Key_Escape);
+        if (!WidgetDriver::waitFor([&] { return !open(name); }, 5000))
+            return false;
+    }
+    QLineEdit *field = sale->findChild<QLineEdit *>(QStringLiteral("scanBarcode"));
+    return WidgetDriver::waitFor([field] { return field && field->hasFocus(); }, 5000);
+}
+
 // The merchant and employee logins through the real windows, as a cashier starts the day.
 Sale *logIn()
 {
@@ -186,7 +205,7 @@ Sale *logIn()
     if (!QTest::qWaitForWindowActive(sale))
         return nullptr;
     QTest::qWait(1200);   // the no-code check a second after the window opened
-    return sale;
+    return closeFirstLoginHelp(sale) ? sale : nullptr;
 }
 
 struct Scanner
@@ -253,7 +272,7 @@ int main(int argc, char *argv[])
     home.createLoginDb(true);
     Sale *sale = logIn();
     if (!sale) {
-        out << "login failed\n";
+        out << "login failed, or the first-login help did not close\n";
         return 1;
     }
     out << "scale codes on: " << (AppProperty::isOpenScale ? "yes" : "no") << ", edition "

@@ -1,0 +1,219 @@
+// The confirming key of a settlement to the first byte of its receipt at the printer: the
+// real Sale, offscreen, after the real logins on the embedded back office (store001), with a
+// regular file standing in for a USB receipt printer ([Printer] UsbPrinters in cashier.ini).
+// One sample: three scans, Space (the settlement dialog), the cash typed, then Return timed
+// until the receipt file grows. Two bills: a plain one (7.50) and one that earns a coupon
+// (77.50: a sale of 50.00 or more), each with the back office answering at once and with
+// every answer 50 ms late. Each bill waits for the job before it to end (its drawer kick).
+// With --trace, one more bill of each kind logs, after the figures,
+// when each log line of the settlement came, counted from the key.
+//
+//   bench_checkout [samples per case, default 21] [--trace]
+#include "AppProperty.h"
+#include "EmbeddedOffice.h"
+#include "OfficeSeam.h"
+#include "Print/EscPos.h"
+#include "Sale/Checkout.h"
+#include "Sale/Sale.h"
+#include "ScriptedDialogs.h"
+#include "SellingCounter.h"
+#include "TestHome.h"
+#include "WidgetDriver.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMutex>
+#include <QPointer>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTextStream>
+#include <QThread>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+const QStringList PlainBill = {QStringLiteral("6901234567892"), QStringLiteral("6903456789014"),
+                               QStringLiteral("6902345678903")};   // 3.00 + 2.50 + 2.00
+const QStringList CouponBill = {QStringLiteral("6901234567892"), QStringLiteral("6903456789014"),
+                                QStringLiteral("6911000000027")};   // 3.00 + 2.50 + 72.00
+
+// Time stamps of the log lines while a traced bill settles, from the key.
+QElapsedTimer traceClock;
+bool tracing = false;
+QMutex traceMutex;
+QStringList traceLines;
+
+void traceHandler(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    if (!tracing)
+        return;
+    const double at = double(traceClock.nsecsElapsed()) / 1e6;
+    QMutexLocker lock(&traceMutex);
+    traceLines << QStringLiteral("%1 ms  %2").arg(at, 8, 'f', 2).arg(text.left(110).simplified());
+}
+
+void fillStock(const QString &dbPath)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-stock"));
+        db.setDatabaseName(dbPath);
+        db.open();
+        QSqlQuery(db).exec(QStringLiteral("UPDATE product SET cur_store_count = 1000000"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-stock"));
+}
+
+qint64 sizeOf(const QString &path)
+{
+    return QFileInfo(path).size();
+}
+
+// One bill from the first scan to its printed receipt; ms from Return in the cash field to
+// the first byte at the printer, or -1.
+double settle(Sale *sale, const QStringList &codes, const QString &printer, bool trace)
+{
+    for (const QString &code : codes)
+        SellingCounter::scan(code);
+    QCoreApplication::processEvents();
+    auto *field = sale->findChild<QLineEdit *>(QStringLiteral("scanBarcode"));
+    QTest::keyClick(field, Qt::Key_Space);
+    Checkout *dialog = nullptr;
+    if (!WidgetDriver::waitFor([&] { return (dialog = sale->findChild<Checkout *>()) != nullptr; }, 5000))
+        return -1;
+    const QPointer<Checkout> open(dialog);
+    QWidget *cash = QApplication::focusWidget();
+    if (!cash || cash->objectName() != QLatin1String("txPayType1"))
+        return -1;
+    QTest::keyClicks(cash, QStringLiteral("100"));
+    QCoreApplication::processEvents();
+
+    const qint64 before = sizeOf(printer);
+    QElapsedTimer timer;
+    if (trace) {
+        traceLines.clear();
+        traceClock.start();
+        tracing = true;
+    }
+    timer.start();
+    QTest::keyClick(cash, Qt::Key_Return);
+    while (sizeOf(printer) == before && timer.elapsed() < 10000) {
+        QCoreApplication::processEvents();
+        QThread::usleep(100);
+    }
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    // The whole job (a coupon receipt's barcode picture is given two seconds at the printer)
+    // up to its drawer kick, the dialog gone and the cart empty, before the next bill.
+    const auto jobDone = [&] {
+        QFile file(printer);
+        if (!file.open(QIODevice::ReadOnly) || file.size() <= before)
+            return false;
+        file.seek(file.size() - EscPos::drawerKick().size());
+        return file.readAll() == EscPos::drawerKick();
+    };
+    WidgetDriver::waitFor(jobDone, 10000);
+    WidgetDriver::waitFor([&] { return open.isNull(); }, 5000);
+    const qint64 seen = sizeOf(printer);
+    tracing = false;
+    if (!open.isNull() || seen == before)
+        return -1;
+    return ms;
+}
+
+struct Stats
+{
+    double median, p90, max;
+};
+
+Stats statsOf(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.back()};
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int samples = 21;
+    bool trace = false;
+    for (int i = 1; i < argc; ++i) {
+        if (QLatin1String(argv[i]) == QLatin1String("--trace"))
+            trace = true;
+        else
+            samples = qMax(3, QString::fromLocal8Bit(argv[i]).toInt());
+    }
+    QTextStream out(stdout);
+
+    TestHome home;
+    const QString printer = home.filePath(QStringLiteral("receipts.bin"));
+    QFile(printer).open(QIODevice::WriteOnly);
+    {
+        QSettings ini(QDir(AppProperty::HomeDir).filePath(QStringLiteral("cashier.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Printer/UsbPrinters"), printer);
+        ini.setValue(QStringLiteral("Printer/SerialPorts"), QString());
+        ini.setValue(QStringLiteral("Printer/ParallelPorts"), QString());
+    }
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath(QStringLiteral("office")));
+    fillStock(office.office().databasePath());
+    SellingCounter counter;
+    Sale *sale = counter.logIn(home, QStringLiteral("store001"));
+    if (!sale) {
+        out << "login failed\n";
+        return 1;
+    }
+    qInstallMessageHandler(traceHandler);
+
+    int failures = 0;
+    out << "samples per case: " << samples << "\n";
+    out << "bill | back office | first receipt byte after Return: median | p90 | max\n";
+    for (int delay : {0, 50}) {
+        TestSeam<EmbeddedBackOffice>::setAnswerDelay(office.office(), delay);
+        for (const auto &bill : {qMakePair(QStringLiteral("plain bill 7.50"), PlainBill),
+                                 qMakePair(QStringLiteral("coupon bill 77.50"), CouponBill)}) {
+            std::vector<double> ms;
+            settle(sale, bill.second, printer, false);   // warm
+            for (int s = 0; s < samples; ++s) {
+                const double m = settle(sale, bill.second, printer, false);
+                if (m < 0)
+                    ++failures;
+                else
+                    ms.push_back(m);
+            }
+            if (ms.empty()) {
+                out << bill.first << " | no receipt\n";
+                continue;
+            }
+            const Stats st = statsOf(ms);
+            out << bill.first << " | " << (delay ? QStringLiteral("answers 50 ms late") : QStringLiteral("at once"))
+                << " | " << QString::number(st.median, 'f', 1) << " ms | " << QString::number(st.p90, 'f', 1)
+                << " ms | " << QString::number(st.max, 'f', 1) << " ms\n";
+            out.flush();
+        }
+    }
+    if (trace) {
+        TestSeam<EmbeddedBackOffice>::setAnswerDelay(office.office(), 0);
+        for (const auto &bill : {PlainBill, CouponBill}) {
+            const double m = settle(sale, bill, printer, true);
+            out << "\ntrace of one " << (bill == PlainBill ? "plain" : "coupon") << " bill, first byte at "
+                << QString::number(m, 'f', 2) << " ms:\n";
+            QMutexLocker lock(&traceMutex);
+            for (const QString &line : qAsConst(traceLines))
+                out << "  " << line << "\n";
+        }
+    }
+    out << "failures: " << failures << ", boxes: " << dialogs.alerts.size() + dialogs.banners.size() << "\n";
+    qInstallMessageHandler(nullptr);
+    counter.logOut();
+    return failures == 0 ? 0 : 1;
+}
