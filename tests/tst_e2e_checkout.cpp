@@ -9,7 +9,7 @@
 #include "PrintFixture.h"
 #include "Print/Print.h"
 #include "Sale/Checkout.h"
-#include "Sale/PendingBills.h"
+#include "Ledger/PendingBills.h"
 #include "Sale/Sale.h"
 #include "ScriptedDialogs.h"
 #include "SellingCounter.h"

@@ -26,7 +26,7 @@
 #include "PrintFixture.h"
 #include "Print/Print.h"
 #include "Sale/Checkout.h"
-#include "Sale/PendingBills.h"
+#include "Ledger/PendingBills.h"
 #include "Sale/Sale.h"
 #include "Sale/coupon.h"
 #include "Shift/UserShift.h"

@@ -12,7 +12,7 @@
 #include "PrintFixture.h"
 #include "Print/Print.h"
 #include "Sale/Checkout.h"
-#include "Sale/PendingBills.h"
+#include "Ledger/PendingBills.h"
 #include "Sale/Sale.h"
 #include "Sale/SaleEditProduct.h"
 #include "SaleReturn/AddSaleReturnBySale.h"

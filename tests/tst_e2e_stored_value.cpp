@@ -19,7 +19,7 @@
 #include "PrintFixture.h"
 #include "RewrittenOffice.h"
 #include "Sale/Checkout.h"
-#include "Sale/PendingBills.h"
+#include "Ledger/PendingBills.h"
 #include "Sale/Sale.h"
 #include "ScriptedDialogs.h"
 #include "SellingCounter.h"

@@ -15,7 +15,7 @@
 #include "OnlinePay/ScanCodePayForm.h"
 #include "PrintFixture.h"
 #include "Sale/Checkout.h"
-#include "Sale/PendingBills.h"
+#include "Ledger/PendingBills.h"
 #include "Sale/Sale.h"
 #include "ScriptedDialogs.h"
 #include "Seams.h"

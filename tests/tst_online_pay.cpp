@@ -9,7 +9,7 @@
 #include "OnlinePay/RememberedPayWay.h"
 #include "OnlinePay/ScanCodePayForm.h"
 #include "PaySeam.h"
-#include "Sale/PendingBills.h"
+#include "Ledger/PendingBills.h"
 #include "ScriptedBackOffice.h"
 #include "ScriptedDialogs.h"
 #include "SysDataDBHelper.h"

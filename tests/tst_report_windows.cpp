@@ -8,7 +8,7 @@
 #include "PrintFixture.h"
 #include "Report/SaleReportForm.h"
 #include "Report/SaleStatisticForm.h"
-#include "Sale/PendingBills.h"
+#include "Ledger/PendingBills.h"
 #include "ScriptedBackOffice.h"
 #include "ScriptedDialogs.h"
 #include "Shift/TodaySale.h"

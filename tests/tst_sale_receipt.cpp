@@ -12,7 +12,7 @@
 #include "Sale/CartLine.h"
 #include "Sale/CartMath.h"
 #include "Sale/CheckoutMath.h"
-#include "Sale/PendingBills.h"
+#include "Ledger/PendingBills.h"
 #include "Sale/SaleBill.h"
 #include "Sale/SaleNotices.h"
 #include "Sale/SaleReceipt.h"

@@ -4,7 +4,7 @@
 // and typed prices, the modes and their keys.
 #include "BillStateIconDelegate.h"
 #include "Client/SelectClientCheckOut.h"
-#include "Sale/PendingBills.h"
+#include "Ledger/PendingBills.h"
 #include "SaleCounter.h"
 #include "SaleReturn/AddSaleReturnBySale.h"
 #include "SaleReturn/SaleReturnCheckOut.h"

@@ -4,7 +4,7 @@
 #include "AppProperty.h"
 #include "EmbeddedOffice.h"
 #include "MainControl.h"
-#include "Sale/PendingBills.h"
+#include "Ledger/PendingBills.h"
 #include "ScriptedBackOffice.h"
 #include "StringUtil.h"
 #include "TestHome.h"

@@ -11,7 +11,7 @@
 #include "OnlinePay/RememberedPayWay.h"
 #include "PaySeam.h"
 #include "PrintFixture.h"
-#include "Sale/PendingBills.h"
+#include "Ledger/PendingBills.h"
 #include "ScriptedBackOffice.h"
 #include "ScriptedDialogs.h"
 #include "TestHome.h"

@@ -14,7 +14,7 @@
 #include "Print/Print.h"
 #include "Sale/CheckoutMath.h"
 #include "Sale/CustomerDisplayFeed.h"
-#include "Sale/PendingBills.h"
+#include "Ledger/PendingBills.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 

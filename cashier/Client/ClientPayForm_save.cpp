@@ -8,7 +8,7 @@
 #include "MemberNotice.h"
 #include "Print/Print.h"
 #include "Sale/CustomerDisplayFeed.h"
-#include "Sale/PendingBills.h"
+#include "Ledger/PendingBills.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 

@@ -1,7 +1,7 @@
 #include "PayOrderFollowUp.h"
 
 #include "AppProperty.h"
-#include "Sale/PendingBills.h"
+#include "Ledger/PendingBills.h"
 #include "StandInRoutes.h"
 #include "StringUtil.h"
 #include "TestSeam.h"

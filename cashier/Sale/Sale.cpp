@@ -17,7 +17,7 @@
 #include "MainControl.h"
 #include "Print/Print.h"
 #include "RealTimeUpdateSocket.h"
-#include "Sale/PendingBills.h"
+#include "Ledger/PendingBills.h"
 #include "Sale/SaleTimers.h"
 #include "Sale/SaleRules.h"
 #include "Sale/ScanBurst.h"

@@ -13,7 +13,7 @@
 #include "Sale/CartMath.h"
 #include "Sale/Checkout.h"
 #include "Sale/CustomerDisplayFeed.h"
-#include "Sale/PendingBills.h"
+#include "Ledger/PendingBills.h"
 #include "Sale/SaleBill.h"
 #include "Sale/SaleNotices.h"
 #include "Sale/SaleReceipt.h"

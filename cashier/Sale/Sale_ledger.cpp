@@ -11,7 +11,7 @@
 #include "Print/Print.h"
 #include "Sale/Checkout.h"
 #include "Sale/CheckoutMath.h"
-#include "Sale/PendingBills.h"
+#include "Ledger/PendingBills.h"
 #include "Sale/SaleReceipt.h"
 #include "OnlinePay/PayOrderFollowUp.h"
 #include "UserLoginInfo.h"

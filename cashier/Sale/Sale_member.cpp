@@ -17,7 +17,7 @@
 #include "GetClientPointAndPreAmtLogic.h"
 #include "Sale/CustomerDisplayFeed.h"
 #include "Sale/MemberPricing.h"
-#include "Sale/PendingBills.h"
+#include "Ledger/PendingBills.h"
 #include "Sale/Promotion.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"

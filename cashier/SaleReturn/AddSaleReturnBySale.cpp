@@ -10,7 +10,7 @@
 #include "KeyBoard/NumberKeyboard.h"
 #include "Popup.h"
 #include "Print/Print.h"
-#include "Sale/PendingBills.h"
+#include "Ledger/PendingBills.h"
 #include "Sale/TableModelFactory.h"
 #include "SaleReturn/SaleReturnCheckOut.h"
 

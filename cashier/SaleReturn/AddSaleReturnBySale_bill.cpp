@@ -9,7 +9,7 @@
 #include "MainControl.h"
 #include "Report/ReportRules.h"
 #include "ReplyNumber.h"
-#include "Sale/PendingBills.h"
+#include "Ledger/PendingBills.h"
 #include "SaleReturn/SaleReturnRules.h"
 #include "SaleReturn/SelectSaleList.h"
 #include "StringUtil.h"

@@ -12,7 +12,7 @@
 #include "MemberNotice.h"
 #include "Print/Print.h"
 #include "Sale/CheckoutMath.h"
-#include "Sale/PendingBills.h"
+#include "Ledger/PendingBills.h"
 #include "SaleReturn/SaleReturnCheckOut.h"
 #include "SaleReturn/SaleReturnRules.h"
 #include "StringUtil.h"

@@ -6,7 +6,7 @@
 #include "Print/Print.h"
 #include "ProcessControl.h"
 #include "ProportionRing.h"
-#include "Sale/PendingBills.h"
+#include "Ledger/PendingBills.h"
 #include "Shift/TodaySale.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"

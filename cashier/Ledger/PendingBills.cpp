@@ -1,4 +1,4 @@
-#include "Sale/PendingBills.h"
+#include "Ledger/PendingBills.h"
 
 #include "AppProperty.h"
 #include "SqlConnection.h"
