@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Sale/CheckoutMath.h"
+#include "MoneyRules/CheckoutMath.h"
 
 #include <QJsonObject>
 #include <QRect>

@@ -12,7 +12,7 @@
 #include "OnlinePay/RememberedPayWay.h"
 #include "OnlinePay/ScanCodePayForm.h"
 #include "Print/Print.h"
-#include "Sale/CheckoutMath.h"
+#include "MoneyRules/CheckoutMath.h"
 #include "Sale/CustomerDisplayFeed.h"
 #include "Ledger/PendingBills.h"
 #include "StringUtil.h"

@@ -2,7 +2,7 @@
 
 #include "Common.h"
 #include "ReplyNumber.h"
-#include "Sale/CheckoutMath.h"
+#include "MoneyRules/CheckoutMath.h"
 #include "SolarToLunar.h"
 
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #include "Client/TopUpRules.h"
 
 #include "Common.h"
-#include "Sale/CheckoutMath.h"
+#include "MoneyRules/CheckoutMath.h"
 
 namespace TopUpRules {
 

@@ -1,6 +1,6 @@
 #include "CartLine.h"
 
-#include "CartMath.h"
+#include "MoneyRules/CartMath.h"
 #include "Common.h"
 
 #include <QLocale>

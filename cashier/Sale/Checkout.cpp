@@ -7,7 +7,7 @@
 #include "Common.h"
 #include "HttpClient.h"
 #include "Logger.h"
-#include "Sale/CheckoutMath.h"
+#include "MoneyRules/CheckoutMath.h"
 #include "UserLoginInfo.h"
 
 #include <QGridLayout>

@@ -5,7 +5,7 @@
 #include "AppProperty.h"
 #include "Common.h"
 #include "KeyBoard/KeyInjector.h"
-#include "Sale/CheckoutMath.h"
+#include "MoneyRules/CheckoutMath.h"
 #include "Sale/CustomerDisplayFeed.h"
 
 #include <QCoreApplication>

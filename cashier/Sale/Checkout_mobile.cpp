@@ -13,7 +13,7 @@
 #include "OnlinePay/NoBindScanCodePayForm.h"
 #include "OnlinePay/RememberedPayWay.h"
 #include "OnlinePay/ScanCodePayForm.h"
-#include "Sale/CheckoutMath.h"
+#include "MoneyRules/CheckoutMath.h"
 #include "UserLoginInfo.h"
 
 #include <QLineEdit>

@@ -10,7 +10,7 @@
 #include "Client/SelectClientCheckOut.h"
 #include "Common.h"
 #include "KolvarineConfirm.h"
-#include "Sale/CheckoutMath.h"
+#include "MoneyRules/CheckoutMath.h"
 #include "Sale/CustomerDisplayFeed.h"
 
 #include <QLineEdit>

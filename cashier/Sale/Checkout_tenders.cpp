@@ -7,7 +7,7 @@
 
 #include "AppProperty.h"
 #include "Common.h"
-#include "Sale/CheckoutMath.h"
+#include "MoneyRules/CheckoutMath.h"
 
 #include <QtDebug>
 

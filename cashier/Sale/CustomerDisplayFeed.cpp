@@ -1,8 +1,8 @@
 #include "Sale/CustomerDisplayFeed.h"
 
 #include "AuxiliaryScreen/DisplayRules.h"
-#include "Sale/CheckoutMath.h"
-#include "Sale/JsonNumber.h"
+#include "MoneyRules/CheckoutMath.h"
+#include "MoneyRules/JsonNumber.h"
 #include "Sale/TableModelFactory.h"
 
 #include <QAbstractItemModel>

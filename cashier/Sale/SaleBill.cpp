@@ -2,7 +2,7 @@
 
 #include "AppProperty.h"
 #include "Common.h"
-#include "Sale/JsonNumber.h"
+#include "MoneyRules/JsonNumber.h"
 #include "Sale/TableModelFactory.h"
 #include "UserLoginInfo.h"
 

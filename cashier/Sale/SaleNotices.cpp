@@ -1,7 +1,7 @@
 #include "Sale/SaleNotices.h"
 
 #include "ActionURL.h"
-#include "Sale/JsonNumber.h"
+#include "MoneyRules/JsonNumber.h"
 
 namespace SaleNotices {
 

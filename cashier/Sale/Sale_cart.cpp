@@ -9,7 +9,7 @@
 #include "Common.h"
 #include "Edition.h"
 #include "Sale/CartLine.h"
-#include "Sale/CartMath.h"
+#include "MoneyRules/CartMath.h"
 #include "Sale/CustomerDisplayFeed.h"
 #include "Sale/RecalcGuard.h"
 

@@ -10,7 +10,7 @@
 #include "AppProperty.h"
 #include "Common.h"
 #include "Print/Print.h"
-#include "Sale/CartMath.h"
+#include "MoneyRules/CartMath.h"
 #include "Sale/Checkout.h"
 #include "Sale/CustomerDisplayFeed.h"
 #include "Ledger/PendingBills.h"

@@ -10,7 +10,7 @@
 #include "CouponOnline.h"
 #include "Print/Print.h"
 #include "Sale/Checkout.h"
-#include "Sale/CheckoutMath.h"
+#include "MoneyRules/CheckoutMath.h"
 #include "Ledger/PendingBills.h"
 #include "Sale/SaleReceipt.h"
 #include "OnlinePay/PayOrderFollowUp.h"

@@ -7,7 +7,7 @@
 #include "APPConstants.h"
 #include "AppProperty.h"
 #include "Common.h"
-#include "Sale/CartMath.h"
+#include "MoneyRules/CartMath.h"
 #include "Sale/CustomerDisplayFeed.h"
 #include "Sale/RecalcGuard.h"
 #include "Sale/SaleEditProduct.h"

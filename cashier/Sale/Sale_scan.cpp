@@ -13,7 +13,7 @@
 #include "KeyBoard/NumberKeyboard.h"
 #include "MainControl.h"
 #include "Product/SelectProduct.h"
-#include "Sale/CartMath.h"
+#include "MoneyRules/CartMath.h"
 #include "Sale/CustomerDisplayFeed.h"
 #include "Sale/EleScale.h"
 #include "Sale/PriceRule.h"

@@ -11,7 +11,7 @@
 #include "Common.h"
 #include "MemberNotice.h"
 #include "Print/Print.h"
-#include "Sale/CheckoutMath.h"
+#include "MoneyRules/CheckoutMath.h"
 #include "Ledger/PendingBills.h"
 #include "SaleReturn/SaleReturnCheckOut.h"
 #include "SaleReturn/SaleReturnRules.h"

@@ -5,7 +5,7 @@
 #include "Common.h"
 #include "HttpClient.h"
 #include "KeyBoard/KeyInjector.h"
-#include "Sale/CheckoutMath.h"
+#include "MoneyRules/CheckoutMath.h"
 #include "SaleReturn/SaleReturnRules.h"
 
 #include <QCoreApplication>

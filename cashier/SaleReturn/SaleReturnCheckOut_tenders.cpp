@@ -7,7 +7,7 @@
 
 #include "Client/SelectClientCheckOut.h"
 #include "Common.h"
-#include "Sale/CheckoutMath.h"
+#include "MoneyRules/CheckoutMath.h"
 #include "SaleReturn/SaleReturnRules.h"
 
 #include <QLineEdit>

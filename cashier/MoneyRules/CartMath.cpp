@@ -1,4 +1,4 @@
-#include "CartMath.h"
+#include "MoneyRules/CartMath.h"
 
 #include "Common.h"
 

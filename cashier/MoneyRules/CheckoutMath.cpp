@@ -1,4 +1,4 @@
-#include "Sale/CheckoutMath.h"
+#include "MoneyRules/CheckoutMath.h"
 
 #include "Common.h"
 #include "StringUtil.h"

@@ -4,7 +4,7 @@
 #include <QMap>
 #include <QString>
 
-#include "TableModelFactory.h"
+#include "Sale/TableModelFactory.h"
 
 class QAbstractItemModel;
 
