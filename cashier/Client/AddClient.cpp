@@ -10,7 +10,7 @@
 #include "Edition.h"
 #include "MemberNotice.h"
 #include "Popup.h"
-#include "Sale/CustomerDisplayFeed.h"
+#include "AuxiliaryScreen/CustomerDisplayFeed.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 

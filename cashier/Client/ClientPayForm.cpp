@@ -13,7 +13,7 @@
 #include "OnlinePay/ScanCodePayForm.h"
 #include "Print/Print.h"
 #include "MoneyRules/CheckoutMath.h"
-#include "Sale/CustomerDisplayFeed.h"
+#include "AuxiliaryScreen/CustomerDisplayFeed.h"
 #include "Ledger/PendingBills.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"

@@ -7,7 +7,7 @@
 #include "Common.h"
 #include "MemberNotice.h"
 #include "Print/Print.h"
-#include "Sale/CustomerDisplayFeed.h"
+#include "AuxiliaryScreen/CustomerDisplayFeed.h"
 #include "Ledger/PendingBills.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"

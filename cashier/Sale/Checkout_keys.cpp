@@ -6,7 +6,7 @@
 #include "Common.h"
 #include "KeyBoard/KeyInjector.h"
 #include "MoneyRules/CheckoutMath.h"
-#include "Sale/CustomerDisplayFeed.h"
+#include "AuxiliaryScreen/CustomerDisplayFeed.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -11,7 +11,7 @@
 #include "Common.h"
 #include "KolvarineConfirm.h"
 #include "MoneyRules/CheckoutMath.h"
-#include "Sale/CustomerDisplayFeed.h"
+#include "AuxiliaryScreen/CustomerDisplayFeed.h"
 
 #include <QLineEdit>
 #include <QPointer>

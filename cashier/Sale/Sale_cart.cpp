@@ -10,7 +10,7 @@
 #include "Edition.h"
 #include "Sale/CartLine.h"
 #include "MoneyRules/CartMath.h"
-#include "Sale/CustomerDisplayFeed.h"
+#include "AuxiliaryScreen/CustomerDisplayFeed.h"
 #include "Sale/RecalcGuard.h"
 
 #include <QDebug>

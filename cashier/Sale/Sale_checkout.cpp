@@ -12,7 +12,7 @@
 #include "Print/Print.h"
 #include "MoneyRules/CartMath.h"
 #include "Sale/Checkout.h"
-#include "Sale/CustomerDisplayFeed.h"
+#include "AuxiliaryScreen/CustomerDisplayFeed.h"
 #include "Ledger/PendingBills.h"
 #include "Sale/SaleBill.h"
 #include "Sale/SaleNotices.h"

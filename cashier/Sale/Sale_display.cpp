@@ -9,7 +9,7 @@
 #include "AuxiliaryScreen/OtherScreenForm.h"
 #include "AuxiliaryScreen/SaleInfo.h"
 #include "Edition.h"
-#include "Sale/CustomerDisplayFeed.h"
+#include "AuxiliaryScreen/CustomerDisplayFeed.h"
 #include "Sale/SaleRules.h"
 
 #include <QDebug>

@@ -11,7 +11,7 @@
 #include "Common.h"
 #include "KolvarineConfirm.h"
 #include "ReplyNumber.h"
-#include "Sale/CustomerDisplayFeed.h"
+#include "AuxiliaryScreen/CustomerDisplayFeed.h"
 #include "Sale/HangUpRules.h"
 #include "Sale/ParkedBill.h"
 #include "Sale/ParkedCoupons.h"

@@ -12,7 +12,7 @@
 #include "KeyBoard/ShortCutKeyTable.h"
 #include "Print/Print.h"
 #include "Product/queryproduct.h"
-#include "Sale/CustomerDisplayFeed.h"
+#include "AuxiliaryScreen/CustomerDisplayFeed.h"
 #include "Sale/TableModelFactory.h"
 #include "UserLoginInfo.h"
 

@@ -8,7 +8,7 @@
 #include "AppProperty.h"
 #include "Common.h"
 #include "MoneyRules/CartMath.h"
-#include "Sale/CustomerDisplayFeed.h"
+#include "AuxiliaryScreen/CustomerDisplayFeed.h"
 #include "Sale/RecalcGuard.h"
 #include "Sale/SaleEditProduct.h"
 #include "Sale/TableModelFactory.h"

@@ -15,7 +15,7 @@
 #include "Common.h"
 #include "Edition.h"
 #include "GetClientPointAndPreAmtLogic.h"
-#include "Sale/CustomerDisplayFeed.h"
+#include "AuxiliaryScreen/CustomerDisplayFeed.h"
 #include "Sale/MemberPricing.h"
 #include "Ledger/PendingBills.h"
 #include "Sale/Promotion.h"

@@ -14,7 +14,7 @@
 #include "MainControl.h"
 #include "Product/SelectProduct.h"
 #include "MoneyRules/CartMath.h"
-#include "Sale/CustomerDisplayFeed.h"
+#include "AuxiliaryScreen/CustomerDisplayFeed.h"
 #include "Sale/EleScale.h"
 #include "Sale/PriceRule.h"
 #include "Sale/Promotion.h"

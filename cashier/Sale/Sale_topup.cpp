@@ -6,7 +6,7 @@
 
 #include "Client/ClientPayForm.h"
 #include "Common.h"
-#include "Sale/CustomerDisplayFeed.h"
+#include "AuxiliaryScreen/CustomerDisplayFeed.h"
 
 #include <QDebug>
 #include <QLineEdit>

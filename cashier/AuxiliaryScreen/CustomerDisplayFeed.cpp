@@ -1,4 +1,4 @@
-#include "Sale/CustomerDisplayFeed.h"
+#include "AuxiliaryScreen/CustomerDisplayFeed.h"
 
 #include "AuxiliaryScreen/DisplayRules.h"
 #include "MoneyRules/CheckoutMath.h"
