@@ -6,7 +6,7 @@
 #include "Edition.h"
 #include "NumberText.h"
 #include "Popup.h"
-#include "Sale/ProductLookUp.h"
+#include "Product/ProductLookUp.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 

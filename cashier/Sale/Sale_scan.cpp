@@ -18,7 +18,7 @@
 #include "Sale/EleScale.h"
 #include "Sale/PriceRule.h"
 #include "Sale/Promotion.h"
-#include "Sale/ProductLookUp.h"
+#include "Product/ProductLookUp.h"
 #include "Sale/SaleTimers.h"
 #include "Sale/ScaleCode.h"
 #include "Sale/ScanBurst.h"

@@ -1,4 +1,4 @@
-#include "Sale/ProductLookUp.h"
+#include "Product/ProductLookUp.h"
 
 #include "ReplyNumber.h"
 #include "StringUtil.h"
