@@ -2,7 +2,7 @@
 // totals, amount due and points, the cells of a new line, line edits and number texts.
 #include "AppProperty.h"
 #include "Sale/CartLine.h"
-#include "Sale/CartMath.h"
+#include "MoneyRules/CartMath.h"
 #include "Product/NumberText.h"
 
 #include <QStandardItemModel>

@@ -17,7 +17,7 @@
 #include "OnlinePay/ScanCodePayForm.h"
 #include "PaySeam.h"
 #include "Sale/Checkout.h"
-#include "Sale/CheckoutMath.h"
+#include "MoneyRules/CheckoutMath.h"
 #include "ScriptedBackOffice.h"
 #include "ScriptedDialogs.h"
 #include "Settle.h"

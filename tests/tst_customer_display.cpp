@@ -12,6 +12,7 @@
 #include "AuxiliaryScreen/settlement.h"
 #include "AuxiliaryScreen/topup.h"
 #include "AuxiliaryScreen/topupfailed.h"
+#include "Sale/SaleRules.h"
 #include "Seams.h"
 #include "TestHome.h"
 #include "TestVideo.h"
@@ -239,7 +240,7 @@ private:
 void TestCustomerDisplay::init()
 {
     m_home.reset(new TestHome);
-    TestSeam<SaleRules::Screens>::setTwo();
+    TestSeam<CounterScreens>::setTwo();
     AppProperty::userLoginInfo->ContactId = QStringLiteral("c-1");
     AppProperty::userLoginInfo->ContactName = QStringLiteral("一号店");
     AppProperty::userLoginInfo->SOBId = QStringLiteral("s-1");
@@ -255,7 +256,7 @@ void TestCustomerDisplay::cleanup()
     m_feed.reset();
     m_host.reset();
     flushDeletes();
-    TestSeam<SaleRules::Screens>::reset();
+    TestSeam<CounterScreens>::reset();
     m_home.reset();
 }
 
@@ -268,7 +269,7 @@ OtherScreenForm *TestCustomerDisplay::makeHost()
 
 void TestCustomerDisplay::screenSeam()
 {
-    using SaleRules::Screens;
+    using Screens = CounterScreens;
     QCOMPARE(Screens::count(), 2);
     QCOMPARE(Screens::geometry(1), QRect(1024, 0, 1024, 768));
     QCOMPARE(Screens::availableGeometry(1), QRect(1024, 0, 1024, 768));
@@ -276,7 +277,7 @@ void TestCustomerDisplay::screenSeam()
     QCOMPARE(Screens::geometry(2), QRect());
     QVERIFY(!Screens::screen(-1));
     QCOMPARE(SaleRules::desktopGeometry(nullptr), QRect(0, 0, 1024, 768));
-    TestSeam<SaleRules::Screens>::reset();
+    TestSeam<CounterScreens>::reset();
     QCOMPARE(Screens::count(), QGuiApplication::screens().size());
     QCOMPARE(Screens::geometry(0), QGuiApplication::primaryScreen()->geometry());
     QCOMPARE(Screens::availableGeometry(0), QGuiApplication::primaryScreen()->availableGeometry());
@@ -617,7 +618,7 @@ void TestCustomerDisplay::columnWidths()
 {
     QFETCH(int, width);
     QFETCH(QVector<int>, columns);
-    TestSeam<SaleRules::Screens>::set({QRect(0, 0, 1024, 768), QRect(1024, 0, width, 768 * width / 1024)});
+    TestSeam<CounterScreens>::set({QRect(0, 0, 1024, 768), QRect(1024, 0, width, 768 * width / 1024)});
     makeHost();
     m_feed->send(guestCart());
     auto *table = m_feed->saleInfo->findChild<QTableWidget *>(QStringLiteral("tableWidget"));

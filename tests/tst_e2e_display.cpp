@@ -107,7 +107,7 @@ void TestE2eDisplay::saleOnTheCustomerDisplay()
     EmbeddedOffice office(home.filePath("office"));
     auto spooler = PrintFixture::installReceiptSpooler();
     writeAdvert(home.filePath("AD/pic"));
-    TestSeam<SaleRules::Screens>::setTwo();
+    TestSeam<CounterScreens>::setTwo();
 
     Sale *sale = m_counter.logIn(home, "store001", 0);
     QVERIFY(sale);
@@ -187,7 +187,7 @@ void TestE2eDisplay::saleOnTheCustomerDisplay()
     m_counter.logOut();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!host);
-    TestSeam<SaleRules::Screens>::reset();
+    TestSeam<CounterScreens>::reset();
 }
 
 void TestE2eDisplay::billTakenBackOnTheCustomerDisplay()
@@ -196,7 +196,7 @@ void TestE2eDisplay::billTakenBackOnTheCustomerDisplay()
     ScriptedDialogs dialogs;
     EmbeddedOffice office(home.filePath("office"));
     auto spooler = PrintFixture::installReceiptSpooler();
-    TestSeam<SaleRules::Screens>::setTwo();
+    TestSeam<CounterScreens>::setTwo();
     Sale *sale = m_counter.logIn(home, "store001", 0);
     QVERIFY(sale);
     QPointer<OtherScreenForm> host = hostOnScreen();
@@ -236,7 +236,7 @@ void TestE2eDisplay::billTakenBackOnTheCustomerDisplay()
 
     m_counter.logOut();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    TestSeam<SaleRules::Screens>::reset();
+    TestSeam<CounterScreens>::reset();
 }
 
 QTEST_MAIN(TestE2eDisplay)

@@ -9,7 +9,7 @@
 #include "AuxiliaryScreen/settlement.h"
 #include "AuxiliaryScreen/Code2D.h"
 #include "Sale/Checkout.h"
-#include "Sale/CustomerDisplayFeed.h"
+#include "AuxiliaryScreen/CustomerDisplayFeed.h"
 #include "Sale/Sale.h"
 #include "Sale/TableModelFactory.h"
 #include "SaleCounter.h"
@@ -113,9 +113,9 @@ Sale *TestSaleDisplay::open(int monitors, const QString &isManyStores)
     m_counter.reset(new SaleCounter(isManyStores));
     m_dialogs.reset(new ScriptedDialogs);
     if (monitors == 2)
-        TestSeam<SaleRules::Screens>::setTwo();
+        TestSeam<CounterScreens>::setTwo();
     else
-        TestSeam<SaleRules::Screens>::set({QRect(0, 0, 1024, 768)});
+        TestSeam<CounterScreens>::set({QRect(0, 0, 1024, 768)});
     if (!SaleCounter::openSale(m_sale))
         return nullptr;
     return m_sale.get();
@@ -298,9 +298,9 @@ void TestSaleDisplay::latch()
     // The watch runs in the single-store edition only.
     QCOMPARE(Seam::monitorTimer(*sale) != nullptr, !chain);
     if (monitorsNow == 2)
-        TestSeam<SaleRules::Screens>::setTwo();
+        TestSeam<CounterScreens>::setTwo();
     else
-        TestSeam<SaleRules::Screens>::set({QRect(0, 0, 1024, 768)});
+        TestSeam<CounterScreens>::set({QRect(0, 0, 1024, 768)});
     if (watchRan && !chain)
         Seam::checkMonitor(*sale);
     QCOMPARE(Seam::host(*sale) != nullptr, hostMade);
@@ -447,7 +447,7 @@ void TestSaleDisplay::monitorGoesDuringASaleAndComesBack()
     sale->findChild<QPushButton *>("clientName")->setText("王小明");
 
     // The monitor goes: host, sale screen and panels with it, the feed closed.
-    TestSeam<SaleRules::Screens>::set({QRect(0, 0, 1024, 768)});
+    TestSeam<CounterScreens>::set({QRect(0, 0, 1024, 768)});
     Seam::checkMonitor(*sale);
     QVERIFY(!host);
     QVERIFY(!screen && !due && !qr);
@@ -463,7 +463,7 @@ void TestSaleDisplay::monitorGoesDuringASaleAndComesBack()
     QCOMPARE(hostsOnScreen(), 0);
 
     // It comes back during the same sale: the host again, nothing of the sale shown.
-    TestSeam<SaleRules::Screens>::setTwo();
+    TestSeam<CounterScreens>::setTwo();
     Seam::checkMonitor(*sale);
     host = Seam::host(*sale);
     QVERIFY(host);

@@ -2,7 +2,7 @@
 // discount and its keys, the spread of the discount over the lines, points, the refund
 // dialog's preset tenders, its short-refund rules, quick amounts and its record.
 #include "AppProperty.h"
-#include "Sale/CheckoutMath.h"
+#include "MoneyRules/CheckoutMath.h"
 #include "SaleReturn/SaleReturnRules.h"
 
 #include <QJsonObject>

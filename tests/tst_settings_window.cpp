@@ -7,7 +7,7 @@
 #include "AppStartup.h"
 #include "LoadingForm.h"
 #include "LogicDataDBHelper.h"
-#include "Sale/SaleRules.h"
+#include "AuxiliaryScreen/CounterScreens.h"
 #include "ScriptedBackOffice.h"
 #include "ScriptedDialogs.h"
 #include "Seams.h"
@@ -150,7 +150,7 @@ void TestSettingsWindow::init()
 void TestSettingsWindow::cleanup()
 {
     TestSeam<auxiliaryscreen>::answer({});
-    TestSeam<SaleRules::Screens>::reset();
+    TestSeam<CounterScreens>::reset();
     delete AppProperty::KeyBoard;
     AppProperty::KeyBoard = nullptr;
     delete office;
@@ -524,7 +524,7 @@ void TestSettingsWindow::screenPageState()
     QCOMPARE(state->text(), QStringLiteral("副屏连接状态"));
     TestSeam<auxiliaryscreen>::checkScreen(page);
     QCOMPARE(state->text(), QStringLiteral("当前未检测到副屏（副屏连接后，系统会自动检测并启用）"));
-    TestSeam<SaleRules::Screens>::setTwo();
+    TestSeam<CounterScreens>::setTwo();
     TestSeam<auxiliaryscreen>::checkScreen(page);
     QCOMPARE(state->text(), QStringLiteral("副屏已连接"));
 

@@ -3,7 +3,7 @@
 #include "AppProperty.h"
 #include "AuxiliaryScreen/admov.h"
 #include "AuxiliaryScreen/adpic.h"
-#include "Sale/SaleRules.h"
+#include "AuxiliaryScreen/CounterScreens.h"
 #include "UserLoginInfo.h"
 #include "ui_OtherScreenForm.h"
 
@@ -23,9 +23,9 @@ OtherScreenForm::OtherScreenForm(QWidget *parent) : QWidget(parent), ui(new Ui::
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
 
-    QRect area = SaleRules::Screens::availableGeometry(1);
+    QRect area = CounterScreens::availableGeometry(1);
     if (area.isEmpty())
-        area = SaleRules::Screens::availableGeometry(0);
+        area = CounterScreens::availableGeometry(0);
     if (!area.isEmpty())
         setFixedSize(area.size());
     ui->panel->move((width() - 600) / 2, (height() - 400) / 2);
@@ -107,9 +107,9 @@ void OtherScreenForm::showOnScreen(int index)
     setAttribute(Qt::WA_ShowWithoutActivating);
     // The monitor first, then the place on it: two X screens both start at (0, 0).
     create();
-    if (QScreen *screen = SaleRules::Screens::screen(index))
+    if (QScreen *screen = CounterScreens::screen(index))
         windowHandle()->setScreen(screen);
-    move(SaleRules::Screens::geometry(index).topLeft());
+    move(CounterScreens::geometry(index).topLeft());
     show();
 }
 

@@ -35,7 +35,7 @@ public:
     void stopAD();
 
     // Shows the host frameless and on top over the whole of a monitor (by its index in
-    // SaleRules::Screens) without taking the keyboard from the cashier's window.
+    // CounterScreens) without taking the keyboard from the cashier's window.
     void showOnScreen(int index);
 
 protected:

@@ -4,6 +4,7 @@
 #include "ui_Sale.h"
 
 #include "AppProperty.h"
+#include "AuxiliaryScreen/CounterScreens.h"
 #include "AuxiliaryScreen/OtherScreenForm.h"
 #include "CheckUpdateData.h"
 #include "Client/ClientPayForm.h"
@@ -55,7 +56,7 @@ Sale::Sale(QWidget *parent)
     ui->setupUi(this);
     otherScreenShown = false;
     resetPending = false;
-    hasSecondScreen = SaleRules::Screens::count() > 1;
+    hasSecondScreen = CounterScreens::count() > 1;
     loadStyleSheet();
     modelFactory = new TableModelFactory;
     qDebug() << "版本: " << AppProperty::IsManyStores;

@@ -1,6 +1,7 @@
 #include "Sale/SaleRules.h"
 
 #include "AppProperty.h"
+#include "AuxiliaryScreen/CounterScreens.h"
 #include "KeyBoard/ShortCutKeyTable.h"
 
 #include <QGuiApplication>
@@ -60,47 +61,10 @@ int checkoutKeyX(int captionWidth)
     return 50 - captionWidth / 2;
 }
 
-QVector<Screens::Monitor> &Screens::standIns()
-{
-    static QVector<Monitor> monitors;
-    return monitors;
-}
-
-int Screens::count()
-{
-    if (!standIns().isEmpty())
-        return standIns().size();
-    return QGuiApplication::screens().size();
-}
-
-QRect Screens::geometry(int index)
-{
-    if (!standIns().isEmpty())
-        return index >= 0 && index < standIns().size() ? standIns().at(index).geometry : QRect();
-    QScreen *platformScreen = screen(index);
-    return platformScreen ? platformScreen->geometry() : QRect();
-}
-
-QRect Screens::availableGeometry(int index)
-{
-    if (!standIns().isEmpty())
-        return index >= 0 && index < standIns().size() ? standIns().at(index).available : QRect();
-    QScreen *platformScreen = screen(index);
-    return platformScreen ? platformScreen->availableGeometry() : QRect();
-}
-
-QScreen *Screens::screen(int index)
-{
-    if (!standIns().isEmpty())
-        return index >= 0 && index < standIns().size() ? standIns().at(index).screen : nullptr;
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    return index >= 0 && index < screens.size() ? screens.at(index) : nullptr;
-}
-
 QRect desktopGeometry(const QWidget *window)
 {
-    if (!Screens::standIns().isEmpty())
-        return Screens::standIns().constFirst().geometry;
+    if (CounterScreens::standingIn())
+        return CounterScreens::geometry(0);
     QScreen *screen = window && window->windowHandle() ? window->windowHandle()->screen() : nullptr;
     if (!screen)
         screen = QGuiApplication::primaryScreen();

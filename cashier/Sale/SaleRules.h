@@ -5,9 +5,6 @@
 #include <QString>
 #include <QVector>
 
-#include "TestSeam.h"
-
-class QScreen;
 class QWidget;
 
 // The selling window's arithmetic, as plain functions: the window's members call these,
@@ -33,35 +30,6 @@ int fillerRowsToAppend(int tableHeight, int desktopHeight, int windowHeight, int
 // The checkout key's caption under "结算" and its x so that it stays centred at x 50.
 QString checkoutKeyCaption(const QString &keyName);
 int checkoutKeyX(int captionWidth);
-
-// The counter's monitors as the program sees them: 0 is the cashier's, 1 the customer's.
-// Every window that asks how many monitors there are, or where one lies, asks here. Tests
-// give it monitors of their own (the offscreen platform has one small screen).
-class Screens
-{
-public:
-    static int count();
-    // The whole area of a monitor, and the part of it left to windows (task bar
-    // excluded); empty rectangles for a monitor that is not there.
-    static QRect geometry(int index);
-    static QRect availableGeometry(int index);
-    // The platform's screen behind a monitor, for placing a window on it before giving it
-    // a geometry (two X screens both start at (0, 0)); nullptr when there is none.
-    static QScreen *screen(int index);
-
-private:
-    struct Monitor {
-        QRect geometry;
-        QRect available;
-        QScreen *screen = nullptr;
-    };
-    // The monitors that stand in for the platform's while a test has set any.
-    static QVector<Monitor> &standIns();
-
-    friend QRect desktopGeometry(const QWidget *window);
-    template <typename>
-    friend struct ::TestSeam;
-};
 
 // The monitor the window is maximised to: the one it stands on (the cashier's while the
 // monitors are stood in for), the primary one without a window.

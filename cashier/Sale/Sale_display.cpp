@@ -10,7 +10,7 @@
 #include "AuxiliaryScreen/SaleInfo.h"
 #include "Edition.h"
 #include "AuxiliaryScreen/CustomerDisplayFeed.h"
-#include "Sale/SaleRules.h"
+#include "AuxiliaryScreen/CounterScreens.h"
 
 #include <QDebug>
 #include <QLineEdit>
@@ -18,7 +18,7 @@
 
 void Sale::makeInfo(int type, QJsonObject data)
 {
-    if (Edition::isChain() || SaleRules::Screens::count() < 2 || !otherScreenForm)
+    if (Edition::isChain() || CounterScreens::count() < 2 || !otherScreenForm)
         return;
     qDebug() << "SaleInfo::makeInfo " << type << Logger::forLog(data, Logger::Record::Member);
     // A monitor that came during a sale shows nothing of it: the feed opens on a blank bill.
@@ -84,7 +84,7 @@ void Sale::initOtherScreen(int mode)
 {
     if (otherScreenShown)
         return;
-    const int screens = SaleRules::Screens::count();
+    const int screens = CounterScreens::count();
     AppProperty::screenCount = screens;
     if (screens > 1) {
         if (!Edition::isChain()) {
@@ -94,10 +94,10 @@ void Sale::initOtherScreen(int mode)
             otherScreenShown = true;
             otherScreenForm->showOnScreen(1);
         }
-        const QRect cashier = SaleRules::Screens::geometry(0);
+        const QRect cashier = CounterScreens::geometry(0);
         move((cashier.width() - width()) / 2, (cashier.height() - height()) / 2);
     } else if (mode == 1) {
-        const QRect desktop = SaleRules::Screens::geometry(0);
+        const QRect desktop = CounterScreens::geometry(0);
         move((desktop.width() - width()) / 2, (desktop.height() - height()) / 2);
     }
 }
@@ -105,7 +105,7 @@ void Sale::initOtherScreen(int mode)
 void Sale::slot_checkOtherScreec()
 {
     initOtherScreen(2);
-    if (SaleRules::Screens::count() == 1 && otherScreenShown) {
+    if (CounterScreens::count() == 1 && otherScreenShown) {
         AppProperty::screenCount = 1;
         // The sale screen and its panels go with the host.
         if (otherScreenForm) {

@@ -4,7 +4,7 @@
 #include "AppProperty.h"
 #include "AuxiliaryScreen/AdFiles.h"
 #include "AuxiliaryScreen/adpic.h"
-#include "Sale/SaleRules.h"
+#include "AuxiliaryScreen/CounterScreens.h"
 #include "UserLoginInfo.h"
 
 #include <QFileDialog>
@@ -120,7 +120,7 @@ void auxiliaryscreen::connectControls()
 
 void auxiliaryscreen::slot_checkScreen()
 {
-    ui->connectText->setText(SaleRules::Screens::count() > 1
+    ui->connectText->setText(CounterScreens::count() > 1
                                  ? QStringLiteral("副屏已连接")
                                  : QStringLiteral("当前未检测到副屏（副屏连接后，系统会自动检测并启用）"));
 }

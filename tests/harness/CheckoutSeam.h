@@ -3,7 +3,7 @@
 // The tests' view of the settlement dialog (see TestSeam.h): the tenders it has chosen and
 // what it read from the request it was handed.
 #include "Sale/Checkout.h"
-#include "Sale/CheckoutMath.h"
+#include "MoneyRules/CheckoutMath.h"
 #include "TestSeam.h"
 
 template <>

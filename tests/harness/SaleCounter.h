@@ -3,7 +3,6 @@
 #include "AppProperty.h"
 #include "LoginCounter.h"
 #include "Sale/Sale.h"
-#include "Sale/SaleRules.h"
 #include "Seams.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
@@ -52,7 +51,7 @@ struct SaleCounter : LoginCounter {
         user->DeviceId = QStringLiteral("d-1");
         user->SOBId = QStringLiteral("s-1");
         user->SOBState = sobState;
-        TestSeam<SaleRules::Screens>::set({QRect(0, 0, 1920, 1080)});
+        TestSeam<CounterScreens>::set({QRect(0, 0, 1920, 1080)});
 
         seedStoreRows();
         writeStoreData();
@@ -67,7 +66,7 @@ struct SaleCounter : LoginCounter {
     }
     ~SaleCounter()
     {
-        TestSeam<SaleRules::Screens>::reset();
+        TestSeam<CounterScreens>::reset();
         TestSeam<SaleTimers>::reset();
     }
 

@@ -2,7 +2,7 @@
 
 // The tests' view of private window state (see TestSeam.h).
 #include "LoginForm.h"
-#include "Sale/SaleRules.h"
+#include "AuxiliaryScreen/CounterScreens.h"
 #include "Sale/SaleTimers.h"
 #include "TestSeam.h"
 #include "loaddataform.h"
@@ -39,18 +39,18 @@ struct TestSeam<CounterClock>
 // Monitors that stand in for the platform's: the offscreen platform has one small screen.
 // Each stands on the platform's primary screen, so a window placed on any of them is shown.
 template <>
-struct TestSeam<SaleRules::Screens>
+struct TestSeam<CounterScreens>
 {
     static void set(const QVector<QRect> &geometries)
     {
-        QVector<SaleRules::Screens::Monitor> monitors;
+        QVector<CounterScreens::Monitor> monitors;
         for (const QRect &geometry : geometries)
             monitors.append({geometry, geometry, QGuiApplication::primaryScreen()});
-        SaleRules::Screens::standIns() = monitors;
+        CounterScreens::standIns() = monitors;
     }
     // The customer display's test counter: two 1024 x 768 monitors side by side.
     static void setTwo() { set({QRect(0, 0, 1024, 768), QRect(1024, 0, 1024, 768)}); }
-    static void reset() { SaleRules::Screens::standIns().clear(); }
+    static void reset() { CounterScreens::standIns().clear(); }
 };
 
 // The selling window's timers as steps: an interval of a test's own, or a kind's single
