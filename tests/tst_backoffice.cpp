@@ -6,6 +6,7 @@
 #include "MainControl.h"
 #include "ScriptedBackOffice.h"
 #include "StandInRoutes.h"
+#include "ServerRequest.h"
 #include "StringUtil.h"
 #include "TestHome.h"
 

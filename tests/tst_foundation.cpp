@@ -2,6 +2,7 @@
 #include "Common.h"
 #include "MainControl.h"
 #include "ScriptedBackOffice.h"
+#include "ServerRequest.h"
 #include "StringUtil.h"
 
 #include <QtTest>

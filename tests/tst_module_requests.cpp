@@ -12,6 +12,7 @@
 #include "OnlinePayLogic.h"
 #include "ScriptedBackOffice.h"
 #include "Settle.h"
+#include "ServerRequest.h"
 #include "StringUtil.h"
 #include "SysDataDBHelper.h"
 #include "TestHome.h"

@@ -15,6 +15,7 @@
 #include "ScriptedBackOffice.h"
 #include "Seams.h"
 #include "ScriptedDialogs.h"
+#include "ServerRequest.h"
 #include "StringUtil.h"
 #include "TestHome.h"
 #include "UserLoginInfo.h"

@@ -19,6 +19,7 @@
 #include "Sale/SaleRequests.h"
 #include "Sale/TableModelFactory.h"
 #include "ScriptedBackOffice.h"
+#include "ServerRequest.h"
 #include "StringUtil.h"
 #include "TestHome.h"
 #include "UserLoginInfo.h"

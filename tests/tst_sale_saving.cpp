@@ -6,6 +6,7 @@
 #include "MainControl.h"
 #include "Ledger/PendingBills.h"
 #include "ScriptedBackOffice.h"
+#include "ServerRequest.h"
 #include "StringUtil.h"
 #include "TestHome.h"
 

@@ -11,6 +11,7 @@
 #include "MemberNotice.h"
 #include "Popup.h"
 #include "AuxiliaryScreen/CustomerDisplayFeed.h"
+#include "ServerRequest.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 

@@ -4,6 +4,7 @@
 #include "AppProperty.h"
 #include "Client/MemberRules.h"
 #include "Popup.h"
+#include "ServerRequest.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 

@@ -9,6 +9,7 @@
 #include "Popup.h"
 #include "ReplyNumber.h"
 #include "SolarToLunar.h"
+#include "ServerRequest.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 

@@ -9,6 +9,7 @@
 #include "Print/Print.h"
 #include "AuxiliaryScreen/CustomerDisplayFeed.h"
 #include "Ledger/PendingBills.h"
+#include "ServerRequest.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 

@@ -5,6 +5,7 @@
 #include "Client/MemberRules.h"
 #include "Common.h"
 #include "Popup.h"
+#include "ServerRequest.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 

@@ -9,6 +9,7 @@
 #include "Edition.h"
 #include "Popup.h"
 #include "ReplyNumber.h"
+#include "ServerRequest.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 

@@ -3,6 +3,7 @@
 
 #include "AppProperty.h"
 #include "Report/ReportRules.h"
+#include "ServerRequest.h"
 #include "StringUtil.h"
 
 #include <QApplication>

@@ -7,6 +7,7 @@
 #include "NoNoticeDataForm.h"
 #include "Popup.h"
 #include "Report/ReportRules.h"
+#include "ServerRequest.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 

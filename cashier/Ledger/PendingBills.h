@@ -1,7 +1,8 @@
 #pragma once
 
 #include "BaseLogic.h"
-#include "StringUtil.h"
+#include "ServerRequest.h"
+#include "ServerRequest.h"
 
 #include <QDateTime>
 #include <QJsonObject>

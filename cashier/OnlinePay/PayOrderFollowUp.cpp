@@ -3,6 +3,7 @@
 #include "AppProperty.h"
 #include "Ledger/PendingBills.h"
 #include "StandInRoutes.h"
+#include "ServerRequest.h"
 #include "StringUtil.h"
 #include "TestSeam.h"
 #include "UserLoginInfo.h"

@@ -7,6 +7,7 @@
 #include "NumberText.h"
 #include "Popup.h"
 #include "Product/ProductLookUp.h"
+#include "ServerRequest.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 

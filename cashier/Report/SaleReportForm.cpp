@@ -12,6 +12,7 @@
 #include "Report/ReportRules.h"
 #include "Report/SaleListItemControl.h"
 #include "Report/SaleStatisticForm.h"
+#include "ServerRequest.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 #include "nosaledataform.h"

@@ -9,6 +9,7 @@
 #include "Report/ReportRules.h"
 #include "Report/SaleListItemControl.h"
 #include "SaleReturn/AddSaleReturnBySale.h"
+#include "ServerRequest.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 

@@ -6,6 +6,7 @@
 #include "MainControl.h"
 #include "ProportionRing.h"
 #include "Shift/ShiftFigures.h"
+#include "ServerRequest.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 

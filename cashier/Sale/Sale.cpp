@@ -23,6 +23,7 @@
 #include "Sale/SaleRules.h"
 #include "Sale/ScanBurst.h"
 #include "Sale/TableModelFactory.h"
+#include "ServerRequest.h"
 #include "StringUtil.h"
 #include "SynchronousData.h"
 #include "UserLoginInfo.h"

@@ -3,6 +3,7 @@
 #include "MemberNotice.h"
 #include "Promotion.h"
 #include "SaleReceipt.h"
+#include "ServerRequest.h"
 #include "StringUtil.h"
 
 namespace SaleRequests {

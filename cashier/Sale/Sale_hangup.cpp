@@ -17,6 +17,7 @@
 #include "Sale/ParkedCoupons.h"
 #include "Sale/RecalcGuard.h"
 #include "Sale/TableModelFactory.h"
+#include "ServerRequest.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 

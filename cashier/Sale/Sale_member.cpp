@@ -19,6 +19,7 @@
 #include "Sale/MemberPricing.h"
 #include "Ledger/PendingBills.h"
 #include "Sale/Promotion.h"
+#include "ServerRequest.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 

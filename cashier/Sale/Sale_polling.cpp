@@ -17,6 +17,7 @@
 #include "Sale/SaleRules.h"
 #include "Sale/SaleTimers.h"
 #include "SobStateAlert.h"
+#include "ServerRequest.h"
 #include "StringUtil.h"
 #include "SynchronousData.h"
 #include "UserLoginInfo.h"

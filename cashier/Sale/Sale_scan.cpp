@@ -22,6 +22,7 @@
 #include "Sale/SaleTimers.h"
 #include "Sale/ScaleCode.h"
 #include "Sale/ScanBurst.h"
+#include "ServerRequest.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 

@@ -10,6 +10,7 @@
 #include "Product/SelectProduct.h"
 #include "Sale/EleScale.h"
 #include "SaleReturn/SaleReturnRules.h"
+#include "ServerRequest.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 

@@ -9,6 +9,7 @@
 #include "Common.h"
 #include "Sale/SaleEditProduct.h"
 #include "SaleReturn/SaleReturnRules.h"
+#include "ServerRequest.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 

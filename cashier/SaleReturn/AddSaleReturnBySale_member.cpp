@@ -8,6 +8,7 @@
 #include "Client/SelectClient.h"
 #include "Common.h"
 #include "SolarToLunar.h"
+#include "ServerRequest.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 

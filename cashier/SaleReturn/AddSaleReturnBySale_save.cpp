@@ -15,6 +15,7 @@
 #include "Ledger/PendingBills.h"
 #include "SaleReturn/SaleReturnCheckOut.h"
 #include "SaleReturn/SaleReturnRules.h"
+#include "ServerRequest.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 

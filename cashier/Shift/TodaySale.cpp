@@ -4,6 +4,7 @@
 #include "AppProperty.h"
 #include "Common.h"
 #include "Shift/ShiftFigures.h"
+#include "ServerRequest.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 

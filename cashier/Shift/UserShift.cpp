@@ -8,6 +8,7 @@
 #include "ProportionRing.h"
 #include "Ledger/PendingBills.h"
 #include "Shift/TodaySale.h"
+#include "ServerRequest.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 

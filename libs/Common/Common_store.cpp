@@ -5,6 +5,7 @@
 #include "Common.h"
 #include "LogicDataDBHelper.h"
 #include "StandInRoutes.h"
+#include "ServerRequest.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 

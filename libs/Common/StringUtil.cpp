@@ -1,15 +1,10 @@
 #include "StringUtil.h"
 
-#include "AppProperty.h"
 #include "CachedDropShadow.h"
-#include "HttpClient.h"
-#include "MainControl.h"
-#include "StandInRoutes.h"
 
 #include <QColor>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <exception>
 
 QString StringUtil::QJsonToQString(const QJsonObject &obj)
 {
@@ -101,51 +96,4 @@ Reach reachOf(const QString &replyText, bool reachable, bool (*success)(const QJ
     return Reach::NotReached;
 }
 
-Posted postDocument(const QString &service, const QString &method, const QJsonObject &params,
-                    const QString &route, bool (*success)(const QJsonObject &))
-{
-    Posted posted;
-    // A broker without its back office answers with a readable failure too; that is no
-    // refusal of the document.
-    if (!HttpClient::getNetIsConnection()) {
-        posted.message = QStringLiteral("网络连接失败，请检查网络");
-        return posted;
-    }
-    QString text;
-    try {
-        text = AppProperty::MainControlObj->Post(service, method, StringUtil::QJsonToQString(params), route);
-    } catch (const QString &thrown) {
-        posted.message = thrown;
-        return posted;
-    } catch (const std::exception &thrown) {
-        posted.message = QString::fromLocal8Bit(thrown.what());
-        return posted;
-    } catch (...) {
-        posted.message = QStringLiteral("请求异常");
-        return posted;
-    }
-    posted.reach = reachOf(text, HttpClient::getNetIsConnection(), success);
-    posted.reply = StringUtil::QStringToQJson(text);
-    posted.message = posted.reply.value(QStringLiteral("Message")).toString();
-    return posted;
-}
-
-QJsonObject postText(const QString &service, const QString &method, const QString &params,
-                     const QString &route)
-{
-    return StringUtil::QStringToQJson(AppProperty::MainControlObj->Post(service, method, params, route));
-}
-
-QJsonObject post(const QString &service, const QString &method, const QJsonObject &params,
-                 const QString &route)
-{
-    return postText(service, method, StringUtil::QJsonToQString(params), route);
-}
-
 } // namespace ServerReply
-
-QJsonObject StandIn::post(const Request &request, const QJsonObject &params)
-{
-    return ServerReply::post(QString::fromLatin1(Service), QString::fromLatin1(request.method), params,
-                             QString::fromLatin1(request.route));
-}

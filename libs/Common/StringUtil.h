@@ -45,18 +45,4 @@ bool isNotFalse(const QJsonObject &reply);
 //               only a repeat under the same key can tell.
 enum class Reach { Reached, Refused, NotReached };
 Reach reachOf(const QString &replyText, bool reachable, bool (*success)(const QJsonObject &) = isSuccess);
-struct Posted {
-    Reach reach = Reach::NotReached;
-    QJsonObject reply;
-    QString message;   // the refusal's "Message", or why it did not arrive
-};
-// Posts once (not at all while the back office cannot be reached) and decides; never
-// throws. Safe on any thread.
-Posted postDocument(const QString &service, const QString &method, const QJsonObject &params,
-                    const QString &route, bool (*success)(const QJsonObject &) = isSuccess);
-// Post + parse in one call.
-QJsonObject post(const QString &service, const QString &method, const QJsonObject &params,
-                 const QString &route);
-QJsonObject postText(const QString &service, const QString &method, const QString &params,
-                     const QString &route);
 }

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "StringUtil.h"
+
+#include <QJsonObject>
+#include <QString>
+
+// The request path: a request handed to the broker and its reply read back. Only what
+// posts includes this; a rule that only reads replies needs StringUtil.h alone.
+namespace ServerReply {
+struct Posted {
+    Reach reach = Reach::NotReached;
+    QJsonObject reply;
+    QString message;   // the refusal's "Message", or why it did not arrive
+};
+// Posts once (not at all while the back office cannot be reached) and decides; never
+// throws. Safe on any thread.
+Posted postDocument(const QString &service, const QString &method, const QJsonObject &params,
+                    const QString &route, bool (*success)(const QJsonObject &) = isSuccess);
+// Post + parse in one call.
+QJsonObject post(const QString &service, const QString &method, const QJsonObject &params,
+                 const QString &route);
+QJsonObject postText(const QString &service, const QString &method, const QString &params,
+                     const QString &route);
+}
