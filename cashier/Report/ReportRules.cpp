@@ -2,7 +2,6 @@
 
 #include "Common.h"
 #include "ReplyNumber.h"
-#include "Sale/HangUpRules.h"
 
 #include <QJsonValue>
 #include <cmath>
@@ -102,7 +101,7 @@ QString readBillDetail(const QJsonValue &data, bool returnBill, QJsonObject *det
     QJsonObject d = data.toObject();
     const QJsonValue list = d.value(QStringLiteral("ProductList"));
     // Counted before anything is read or shown: no till sells a bill longer than its cart.
-    if (!list.isArray() || list.toArray().size() > HangUpRules::MaxDetailLines)
+    if (!list.isArray() || list.toArray().size() > ReplyNumber::MaxBillLines)
         return QStringLiteral("ProductList");
     // Left-out header figures read as the back office means them (0, a rate of 100); a
     // figure that is there must read.

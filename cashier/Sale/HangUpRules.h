@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReplyNumber.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QVector>
@@ -34,7 +36,7 @@ BillDiscount billDiscount(const QJsonObject &data);
 
 // More lines than a cart of this window can hold: such a parked bill is refused whole
 // rather than freezing the counter line by line.
-constexpr int MaxDetailLines = 2000;
+constexpr int MaxDetailLines = ReplyNumber::MaxBillLines;
 
 // A retrieval reply ("querySaleHangUpDetail"), or the counter's own copy of the parked
 // bill in the same form, checked as a whole.

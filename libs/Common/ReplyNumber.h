@@ -21,6 +21,11 @@ namespace ReplyNumber {
 // Every figure the till handles stays below this in magnitude.
 constexpr double Bound = 1e9;
 
+// The most lines one bill's reply may hold (a parked bill, a sold bill's detail): more than
+// a cart of the counter can hold, so such a reply is refused whole rather than freezing the
+// window line by line.
+constexpr int MaxBillLines = 2000;
+
 enum Sign {
     NotNegative,   // prices, counts, amounts of a sale
     AnySign,       // rounding, balances, stock, points
