@@ -145,7 +145,7 @@ void TestBackOfficePay::paymentCode_data()
     QTest::addColumn<int>("digit");
     QTest::addColumn<QString>("answer");        // paystatus of the code reply, or "refused"
     QTest::addColumn<QStringList>("queries");   // paystatus of the status queries that follow
-    for (const QString prefix : {QStringLiteral("alipay"), QStringLiteral("wxpay")}) {
+    for (const QString &prefix : {QStringLiteral("alipay"), QStringLiteral("wxpay")}) {
         const QByteArray p = prefix.toLatin1();
         QTest::newRow((p + " 1 paid at once").constData()) << prefix << 1 << "1" << QStringList{"1"};
         QTest::newRow((p + " 2 paid at the third query").constData()) << prefix << 2 << "0" << QStringList{"0", "0", "1", "1"};
@@ -185,7 +185,7 @@ void TestBackOfficePay::qrOrder_data()
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<double>("money");
     QTest::addColumn<QStringList>("queries");
-    for (const QString prefix : {QStringLiteral("alipay"), QStringLiteral("wxpay")}) {
+    for (const QString &prefix : {QStringLiteral("alipay"), QStringLiteral("wxpay")}) {
         const QByteArray p = prefix.toLatin1();
         QTest::newRow((p + " cents end in 1").constData()) << prefix << 20.01 << QStringList{"1", "1"};
         QTest::newRow((p + " cents end in 2").constData()) << prefix << 20.02 << QStringList{"0", "0", "1"};

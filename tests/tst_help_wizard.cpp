@@ -53,7 +53,9 @@ struct SellingWindow
         scan->setObjectName(QStringLiteral("scanBarcode"));
         sale.show();
         sale.activateWindow();
-        QTest::qWaitForWindowActive(&sale);
+        // Offscreen windows may never become active; the keys are checked where they matter.
+        if (!QTest::qWaitForWindowActive(&sale))
+            qWarning("the stand-in selling window did not become active");
     }
 };
 
