@@ -1,5 +1,6 @@
 // The beginner's help: the wizard's first page, navigation and closing; the quick-start
-// carousel's moves; the help pages' texts and web buttons by edition and account-set state.
+// carousel's moves; the help pages' texts and web buttons by edition and account-set state; what
+// shows on screen with the wizard over the shortcut help.
 #include "ActionURL.h"
 #include "AppProperty.h"
 #include "Help/HelpPages.h"
@@ -12,11 +13,14 @@
 #include "WidgetDriver.h"
 
 #include <QDir>
+#include <QGraphicsEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest>
 
@@ -81,6 +85,41 @@ QPushButton *button(QWidget *root, const char *name)
     return root->findChild<QPushButton *>(QLatin1String(name));
 }
 
+class PaintCount : public QObject
+{
+public:
+    int count = 0;
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// Where the window on screen (its backing store) differs from what its widgets draw now:
+// what a person sees left over from an earlier paint. Both pictures go to the shots folder
+// when they differ.
+QRect staleArea(QWidget *window, const QString &name)
+{
+    const QImage shown = window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QRect stale;
+    if (shown.size() != drawn.size())
+        stale = window->rect();
+    else
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (shown.pixel(x, y) != drawn.pixel(x, y))
+                    stale |= QRect(x, y, 1, 1);
+    if (!stale.isNull()) {
+        shown.save(QDir(shotsDir()).filePath(name + QStringLiteral("_on_screen.png")));
+        drawn.save(QDir(shotsDir()).filePath(name + QStringLiteral("_drawn.png")));
+    }
+    return stale;
+}
+
 } // namespace
 
 class TestHelpWizard : public QObject
@@ -108,6 +147,8 @@ private slots:
     void detailStripByEdition();
     void screenshots_data();
     void screenshots();
+    void wizardOverHelpOnScreen_data();
+    void wizardOverHelpOnScreen();
 };
 
 void TestHelpWizard::init()
@@ -449,6 +490,55 @@ void TestHelpWizard::screenshots()
         QVERIFY(WidgetDriver::grab(&window.sale, QDir(dir).filePath(prefix + QStringLiteral("quickstart_panel%1.png").arg(dot))));
     }
     delete wizard;
+    delete help;
+}
+
+void TestHelpWizard::wizardOverHelpOnScreen_data()
+{
+    QTest::addColumn<QString>("edition");
+    QTest::newRow("store") << "0";
+    QTest::newRow("chain") << "1";
+}
+
+void TestHelpWizard::wizardOverHelpOnScreen()
+{
+    QFETCH(QString, edition);
+    AppProperty::IsManyStores = edition;
+    const QString name = QStringLiteral("wizard_over_help_") + edition;
+    SellingWindow window;
+    // As at a first login: the shortcut help, then the wizard over it.
+    QPointer<ShortCutsForm> help = new ShortCutsForm(&window.sale);
+    PaintCount left, right;
+    QWidget *leftView = help->findChild<QTableView *>(QStringLiteral("tbkey1"))->viewport();
+    QWidget *rightView = help->findChild<QTableView *>(QStringLiteral("tbkey2"))->viewport();
+    leftView->installEventFilter(&left);
+    rightView->installEventFilter(&right);
+    help->show();
+    help->setFocus();
+    QPointer<NewWizardForm> wizard = new NewWizardForm(&window.sale);
+    wizard->show();
+    wizard->setFocus();
+    QTRY_VERIFY(left.count > 0 && right.count > 0);
+
+    // Once on screen, the help's two tables repaint under the wizard (as after their late
+    // lay-out); the strip between them must not come through.
+    left.count = right.count = 0;
+    leftView->update();
+    rightView->update();
+    QTRY_VERIFY(left.count > 0 && right.count > 0);
+    const QRect stale = staleArea(&window.sale, name);
+    QVERIFY2(stale.isNull(), qPrintable(QStringLiteral("left over on screen at %1,%2 %3x%4")
+                                            .arg(stale.x()).arg(stale.y()).arg(stale.width()).arg(stale.height())));
+
+    // Once the wizard is gone the help shows with its shadow, clean.
+    QTest::keyClick(wizard.data(), Qt::Key_Escape);
+    QTRY_VERIFY(wizard.isNull());
+    QVERIFY(help->graphicsEffect()->isEnabled());
+    left.count = right.count = 0;
+    leftView->update();
+    rightView->update();
+    QTRY_VERIFY(left.count > 0 && right.count > 0);
+    QCOMPARE(staleArea(&window.sale, name + QStringLiteral("_closed")), QRect());
     delete help;
 }
 

@@ -7,6 +7,7 @@
 #include "Popup.h"
 #include "UserLoginInfo.h"
 
+#include <QGraphicsEffect>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -75,11 +76,32 @@ NewWizardForm::NewWizardForm(QWidget *parent)
         initAccountPage = new InitAccountForm(ui->wid_main);
         initAccountPage->show();
     }
+
+    // Qt repaints a widget that carries a graphics effect over the bounding rectangle of its
+    // changed parts, while the wizard laid over it repaints only those parts: when the help's
+    // two tables repaint (they lay themselves out once more after being shown), the help's
+    // middle strip between them came through the wizard and stayed. The help lies wholly
+    // under the wizard's panel, so its shadow is off until the wizard goes.
+    if (QWidget *help = shortcutHelp()) {
+        QGraphicsEffect *shadow = help->graphicsEffect();
+        if (shadow && shadow->isEnabled()) {
+            shadow->setEnabled(false);
+            coveredShadow = shadow;
+        }
+    }
 }
 
 NewWizardForm::~NewWizardForm()
 {
+    if (coveredShadow)
+        coveredShadow->setEnabled(true);
     delete ui;
+}
+
+QWidget *NewWizardForm::shortcutHelp() const
+{
+    QWidget *owner = parentWidget();
+    return owner ? owner->findChild<QWidget *>(QStringLiteral("ShortCutsForm")) : nullptr;
 }
 
 int NewWizardForm::firstNav(const QString &sobState)
@@ -153,10 +175,10 @@ void NewWizardForm::setNavIndex(int)
 
 void NewWizardForm::on_pbclose_clicked()
 {
-    if (QWidget *owner = parentWidget()) {
-        if (auto *help = owner->findChild<QWidget *>(QStringLiteral("ShortCutsForm")))
-            help->setFocus(Qt::OtherFocusReason);
-        else if (auto *scan = owner->findChild<QLineEdit *>(QStringLiteral("scanBarcode")))
+    if (QWidget *help = shortcutHelp()) {
+        help->setFocus(Qt::OtherFocusReason);
+    } else if (QWidget *owner = parentWidget()) {
+        if (auto *scan = owner->findChild<QLineEdit *>(QStringLiteral("scanBarcode")))
             scan->setFocus(Qt::OtherFocusReason);
     }
     deleteLater();

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QGraphicsEffect;
 class QPushButton;
 namespace Ui { class NewWizardForm; }
 
@@ -40,6 +41,7 @@ private slots:
 private:
     void navigate(int nav);
     QPushButton *navButton(int nav) const;
+    QWidget *shortcutHelp() const;
 
     Ui::NewWizardForm *ui;
     int currentNav = 1;
@@ -51,4 +53,5 @@ private:
     QPointer<QWidget> mobileReportPage;
     QString chainLeftStyle;
     QString chainRightStyle;
+    QPointer<QGraphicsEffect> coveredShadow;    // the help's shadow, off while the wizard covers it
 };
