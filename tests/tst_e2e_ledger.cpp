@@ -514,7 +514,8 @@ void TestE2eLedger::keptReturnBookedInItsPeriod()
     QCOMPARE(db.value("SELECT create_date FROM sale_return").toString(), yesterday.toString("yyyy-MM-dd") + " 23:50:00");
     QCOMPARE(db.value("SELECT return_no FROM sale_return").toString(), "TH" + yesterday.toString("yyyyMMdd") + "0001");
     QCOMPARE(db.value("SELECT count(*) FROM user_shift WHERE end_date IS NULL AND shift_id <> ?", {period}).toInt(), 1);
-    QCOMPARE(PendingBills().count(), 0);
+    // The back office has the row before the sending round hears back and takes the entry out.
+    QTRY_COMPARE(PendingBills().count(), 0);
 }
 
 void TestE2eLedger::lockedOfficeKeepsTheDocument_data()
