@@ -342,7 +342,7 @@ void TestE2eLedger::unsavedBillAsked()
     QVERIFY(WidgetDriver::waitFor([&] { return booked() == expected; }, 10000));
     QTest::qWait(200);
     QCOMPARE(booked(), expected);
-    QCOMPARE(PendingBills().count(), 0);
+    QTRY_COMPARE(PendingBills().count(), 0);
 }
 
 // The back office stores the bill but its reply is lost: the bill is fixed, the cashier's
