@@ -29,7 +29,20 @@
 #include <QJsonArray>
 #include <QPixmapCache>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
+
+// What the login windows and the splash freed stays resident in glibc's heap, which keeps
+// freed memory for the process unless asked to give it back.
+void returnFreedHeap()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 QString busyButtonStyle()
 {
@@ -209,6 +222,13 @@ void LoginForm::goMainWin(QJsonObject data)
         // the splash's and the login windows' screen-sized backgrounds would stay decoded for
         // as long as the selling window is open. What a window still shows keeps its copy.
         QPixmapCache::clear();
+        // The program's employee login window is not shown again (a new start logs in
+        // anew): it goes, with its backing store and background. The keyboard it holds is
+        // handed back first (Popup's guard); the selling window borrows it when it needs it.
+        if (AppProperty::LoginWin == this) {
+            connect(this, &QObject::destroyed, [] { returnFreedHeap(); });
+            deleteLater();
+        }
     }
 }
 

@@ -84,7 +84,7 @@ void TestE2eAccount::passwordChangeLockAndStocktaking()
     QVERIFY(WidgetDriver::click(accountWindow, QStringLiteral("login_btn")));
     QVERIFY(WidgetDriver::waitFor([&] { return AppProperty::LoginWin && AppProperty::LoginWin != accountWindow.data(); },
                                   15000));
-    auto *employeeWindow = qobject_cast<LoginForm *>(AppProperty::LoginWin);
+    QPointer<LoginForm> employeeWindow = qobject_cast<LoginForm *>(AppProperty::LoginWin);
     QVERIFY(employeeWindow);
     QVERIFY(WidgetDriver::waitFor([&] { return employeeWindow->isVisible(); }));
     QVERIFY(WidgetDriver::typeInto(employeeWindow, QStringLiteral("userName"), QStringLiteral("1001")));
@@ -164,7 +164,7 @@ void TestE2eAccount::passwordChangeLockAndStocktaking()
     AppProperty::KeyBoard = nullptr;
     delete AppProperty::MainWin;
     AppProperty::MainWin = nullptr;
-    delete employeeWindow;
+    delete employeeWindow.data();
     delete accountWindow.data();
     AppProperty::LoginWin = nullptr;
 }

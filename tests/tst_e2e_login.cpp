@@ -76,7 +76,7 @@ void TestE2eLogin::merchantThenEmployeeReachesSale()
     QCOMPARE(AppProperty::synchDataProcess, 100);
     QVERIFY(AppProperty::syschDataProcessState);
     QCOMPARE(progress.widest, 692);
-    auto *employeeWindow = qobject_cast<LoginForm *>(AppProperty::LoginWin);
+    QPointer<LoginForm> employeeWindow = qobject_cast<LoginForm *>(AppProperty::LoginWin);
     QVERIFY(employeeWindow);
     QVERIFY(employeeWindow->isVisible());
     QCOMPARE(TestSeam<LoginForm>::currentLoginType(*employeeWindow), 2);
@@ -100,7 +100,11 @@ void TestE2eLogin::merchantThenEmployeeReachesSale()
     QVERIFY(WidgetDriver::click(employeeWindow, QStringLiteral("login_btn")));
     QVERIFY(WidgetDriver::waitFor([] { return qobject_cast<Sale *>(AppProperty::MainWin) != nullptr; }));
     QVERIFY(AppProperty::MainWin->isVisible());
-    QVERIFY(employeeWindow->isHidden());
+    // The employee login window is not needed again: it goes, and hands the keyboard back.
+    QVERIFY(WidgetDriver::waitFor([&] { return employeeWindow.isNull(); }));
+    QVERIFY(AppProperty::LoginWin.isNull());
+    QVERIFY(AppProperty::KeyBoard);
+    QVERIFY(!AppProperty::KeyBoard->parentWidget());
     QVERIFY(WidgetDriver::findIn<QLineEdit>(AppProperty::MainWin, QStringLiteral("scanBarcode")));
     QCOMPARE(home.restarts(), 0);
 
@@ -109,7 +113,6 @@ void TestE2eLogin::merchantThenEmployeeReachesSale()
     AppProperty::KeyBoard = nullptr;
     delete AppProperty::MainWin;
     AppProperty::MainWin = nullptr;
-    delete employeeWindow;
     delete accountWindow.data();
     AppProperty::LoginWin = nullptr;
 }

@@ -113,7 +113,7 @@ void TestE2eSale::employeeLoginOpensSellingWindow()
     QVERIFY(WidgetDriver::click(accountWindow, QStringLiteral("login_btn")));
     QVERIFY(WidgetDriver::waitFor([&] { return AppProperty::LoginWin && AppProperty::LoginWin != accountWindow.data(); },
                                   15000));
-    auto *employeeWindow = qobject_cast<LoginForm *>(AppProperty::LoginWin.data());
+    QPointer<LoginForm> employeeWindow = qobject_cast<LoginForm *>(AppProperty::LoginWin.data());
     QVERIFY(employeeWindow);
     QVERIFY(WidgetDriver::waitFor([&] { return employeeWindow->isVisible(); }));
 
@@ -165,7 +165,7 @@ void TestE2eSale::employeeLoginOpensSellingWindow()
         delete AppProperty::KeyBoard.data();
     }
     delete sale;
-    delete employeeWindow;
+    delete employeeWindow.data();
     delete accountWindow.data();
 }
 

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardItem>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QStringList>
 
@@ -164,6 +165,10 @@ void writeCart(const Cart &cart, QStandardItemModel *model, const QVector<QVecto
         }
     }
     for (int row = 0; row < cart.lineCount(); ++row) {
+        // An item put into the model announces a new layout of the whole table; the row's
+        // new items go in quietly and are announced once, as one change of their cells.
+        int firstFresh = -1;
+        int lastFresh = -1;
         for (int column = 0; column < Col::ColumnCount; ++column) {
             const QString &text = cart.text(row, column);
             QStandardItem *item = model->item(row, column);
@@ -178,8 +183,16 @@ void writeCart(const Cart &cart, QStandardItemModel *model, const QVector<QVecto
             auto *fresh = new QStandardItem(text);
             if (centred(column))
                 fresh->setTextAlignment(Qt::AlignCenter);
-            model->setItem(row, column, fresh);
+            {
+                const QSignalBlocker quiet(model);
+                model->setItem(row, column, fresh);
+            }
+            if (firstFresh < 0)
+                firstFresh = column;
+            lastFresh = column;
         }
+        if (firstFresh >= 0)
+            emit model->dataChanged(model->index(row, firstFresh), model->index(row, lastFresh));
     }
 }
 

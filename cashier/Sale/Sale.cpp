@@ -263,9 +263,31 @@ void Sale::initConnect()
     connect(numberKeyboard, &NumberKeyboard::inputMessage, this, &Sale::dealNumberBoardInput);
     connect(print, &Print::noPrinter, this, &Sale::slot_noprint);
     const auto dropPromotionLines = [this] { promotionLinesHeld = false; };
-    connect(saleModel, &QAbstractItemModel::dataChanged, this, dropPromotionLines);
-    connect(saleModel, &QAbstractItemModel::rowsInserted, this, dropPromotionLines);
-    connect(saleModel, &QAbstractItemModel::rowsRemoved, this, dropPromotionLines);
+    // Cells written outside the promotions are taken into the lines held as they are
+    // written; only rows moving under the held lines make them read again. Blank rows
+    // added or taken below the lines (the cart growing past its grid) leave them alone.
+    connect(saleModel, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                if (!promotionLinesHeld)
+                    return;
+                if (!topLeft.isValid() || !bottomRight.isValid()) {
+                    promotionLinesHeld = false;
+                    return;
+                }
+                const int lastRow = qMin(bottomRight.row(), promotionLines.size() - 1);
+                const int lastColumn = qMin(bottomRight.column(), int(CartModelColumns::ColumnCount) - 1);
+                for (int row = topLeft.row(); row <= lastRow; ++row) {
+                    QVector<QString> &line = promotionLines[row];
+                    for (int column = topLeft.column(); column <= qMin(lastColumn, line.size() - 1); ++column)
+                        line[column] = cellText(row, column);
+                }
+            });
+    const auto rowsChangedAt = [this](const QModelIndex &, int first) {
+        if (first < promotionLines.size())
+            promotionLinesHeld = false;
+    };
+    connect(saleModel, &QAbstractItemModel::rowsInserted, this, rowsChangedAt);
+    connect(saleModel, &QAbstractItemModel::rowsRemoved, this, rowsChangedAt);
     connect(saleModel, &QAbstractItemModel::rowsMoved, this, dropPromotionLines);
     connect(saleModel, &QAbstractItemModel::columnsInserted, this, dropPromotionLines);
     connect(saleModel, &QAbstractItemModel::columnsRemoved, this, dropPromotionLines);

@@ -374,9 +374,9 @@ private:
     // and the reduction shown.
     void clearPromotions();
     // The cart's lines as the promotions last read or wrote them, so the steps of one scan
-    // (re-pricing, gift engine, totals) do not each read the whole table again. Any change
-    // of the model drops them (connected before the line recalculation, so it never sees a
-    // stale copy).
+    // (re-pricing, gift engine, totals) do not each read the whole table again. A cell
+    // written takes its text into them, rows moving under them drop them (both connected
+    // before the line recalculation, so it never sees a stale copy).
     mutable QVector<QVector<QString>> promotionLines;
     mutable bool promotionLinesHeld = false;
 

@@ -86,15 +86,31 @@ void Sale::organizeData(QJsonObject line)
             item->setTextAlignment(Qt::AlignCenter);
         model->setItem(row, column, item);
     };
-    model->setItem(row, C::Subtotal, new QStandardItem);
-    for (int column : {int(C::MainUnitName), int(C::UnitName), int(C::UnitRatio)})
-        put(column);
-    for (int column = C::RowNumber; column <= C::AfterDiscountPrice; ++column)
-        put(column);
-    put(C::Subtotal);
-    put(C::Remark);
-    for (int column = C::ProductId; column <= C::FullProporAmt; ++column)
-        put(column);
+    {
+        // Every item put into the model tells the view the whole table's layout changed:
+        // forty of those per scan laid the table out forty times. The row is filled quietly
+        // and announced once; no cell of it is a figure the recalculation reacts to alone.
+        const QSignalBlocker quiet(model);
+        model->setItem(row, C::Subtotal, new QStandardItem);
+        for (int column : {int(C::MainUnitName), int(C::UnitName), int(C::UnitRatio)})
+            put(column);
+        for (int column = C::RowNumber; column <= C::AfterDiscountPrice; ++column)
+            put(column);
+        put(C::Subtotal);
+        put(C::Remark);
+        for (int column = C::ProductId; column <= C::FullProporAmt; ++column)
+            put(column);
+    }
+    emit model->dataChanged(model->index(row, 0), model->index(row, C::ColumnCount - 1));
+    // The new last line joins the lines the promotions hold, as they would read it.
+    if (promotionLinesHeld && row == rowCount && promotionLines.size() == rowCount) {
+        QVector<QString> cells(C::ColumnCount);
+        for (int column = 0; column < C::ColumnCount; ++column)
+            cells[column] = cellText(row, column);
+        promotionLines.append(cells);
+    } else {
+        promotionLinesHeld = false;
+    }
 
     afterPriceByBarCode.insert(line.value(QStringLiteral("BarCode")).toString(), written.afterPrice);
     ui->selectedProduct->setCurrentIndex(model->index(rowCount, 0));
@@ -131,7 +147,10 @@ void Sale::selectTableRow(int removedRow, int current, int step)
 void Sale::setDeleteBtnEnabled(bool enabled)
 {
     ui->deleteSelectBtn->setEnabled(enabled);
-    ui->deleteSelectBtn->setStyleSheet(enabled ? deleteEnabledStyle() : QLatin1String(DeleteDisabledStyle));
+    // Every line written asks for this; a sheet set again re-polishes the button each time.
+    const QString sheet = enabled ? deleteEnabledStyle() : QString::fromLatin1(DeleteDisabledStyle);
+    if (ui->deleteSelectBtn->styleSheet() != sheet)
+        ui->deleteSelectBtn->setStyleSheet(sheet);
 }
 
 void Sale::tableDataChanged(QModelIndex topLeft, QModelIndex)
