@@ -65,7 +65,9 @@ struct Counter
         AppProperty::MainWin = &sale;
         sale.show();
         sale.activateWindow();
-        QTest::qWaitForWindowActive(&sale);
+        // Offscreen windows may never become active; the keys are checked where they matter.
+        if (!QTest::qWaitForWindowActive(&sale))
+            qWarning("the stand-in selling window did not become active");
     }
     ~Counter() { AppProperty::MainWin = nullptr; }
 };
