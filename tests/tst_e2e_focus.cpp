@@ -71,6 +71,7 @@ private slots:
 
 private:
     void openAndEnd(Sale *sale, Over window);
+    void openByKeyAndEscape(Sale *sale, Qt::Key key, const char *objectName);
     SellingCounter m_counter;
 };
 
@@ -85,6 +86,16 @@ void TestE2eFocus::scanFieldAfterWindow_data()
     QTest::newRow("product query") << Over::ProductQuery;
     QTest::newRow("goods notices") << Over::GoodsNotices;
     QTest::newRow("new member") << Over::NewMember;
+}
+
+// The window a key of the selling window opens, found by its object name, closed by Esc.
+void TestE2eFocus::openByKeyAndEscape(Sale *sale, Qt::Key key, const char *objectName)
+{
+    QTest::keyClick(WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode"), key);
+    QPointer<QWidget> window = sale->findChild<QWidget *>(QLatin1String(objectName));
+    QVERIFY(window);
+    QTest::keyClick(keys(), Qt::Key_Escape);
+    QTRY_VERIFY(!window || !window->isVisible());
 }
 
 void TestE2eFocus::openAndEnd(Sale *sale, Over window)
@@ -134,38 +145,18 @@ void TestE2eFocus::openAndEnd(Sale *sale, Over window)
         QTRY_VERIFY(!query);
         break;
     }
-    case Over::ShortcutHelp: {
-        QTest::keyClick(scan, Qt::Key_F1);
-        QPointer<QWidget> help = sale->findChild<QWidget *>("ShortCutsForm");
-        QVERIFY(help);
-        QTest::keyClick(keys(), Qt::Key_Escape);
-        QTRY_VERIFY(!help || !help->isVisible());
+    case Over::ShortcutHelp:
+        openByKeyAndEscape(sale, Qt::Key_F1, "ShortCutsForm");
         break;
-    }
-    case Over::GoodsNotices: {
-        QTest::keyClick(scan, Qt::Key_F6);
-        QPointer<QWidget> notices = sale->findChild<QWidget *>("GoodsNotices");
-        QVERIFY(notices);
-        QTest::keyClick(keys(), Qt::Key_Escape);
-        QTRY_VERIFY(!notices || !notices->isVisible());
+    case Over::GoodsNotices:
+        openByKeyAndEscape(sale, Qt::Key_F6, "GoodsNotices");
         break;
-    }
-    case Over::NewMember: {
-        QTest::keyClick(scan, Qt::Key_F3);
-        QPointer<QWidget> member = sale->findChild<QWidget *>("AddClient");
-        QVERIFY(member);
-        QTest::keyClick(keys(), Qt::Key_Escape);
-        QTRY_VERIFY(!member || !member->isVisible());
+    case Over::NewMember:
+        openByKeyAndEscape(sale, Qt::Key_F3, "AddClient");
         break;
-    }
-    case Over::ProductQuery: {
-        QTest::keyClick(scan, Qt::Key_F4);
-        QPointer<QWidget> query = sale->findChild<QWidget *>("queryproduct");
-        QVERIFY(query);
-        QTest::keyClick(keys(), Qt::Key_Escape);
-        QTRY_VERIFY(!query || !query->isVisible());
+    case Over::ProductQuery:
+        openByKeyAndEscape(sale, Qt::Key_F4, "queryproduct");
         break;
-    }
     }
 }
 
