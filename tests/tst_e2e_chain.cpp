@@ -79,6 +79,8 @@ private slots:
     void partialReturnOfACardBill_data();
     void partialReturnOfACardBill();
     void handoverAfterARefundToStoredValue();
+    void returnWindowTitleBarIsOneColour_data();
+    void returnWindowTitleBarIsOneColour();
 
 private:
     QString sellToTheMemberByCard(Sale *sale);
@@ -313,6 +315,48 @@ void TestE2eChain::handoverAfterARefundToStoredValue()
     settle();
     m_counter.logOut();
     PrintProbe::setSpooler(nullptr);
+}
+
+void TestE2eChain::returnWindowTitleBarIsOneColour_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::newRow("chain branch") << "branch001";
+    QTest::newRow("single store") << "store001";
+}
+
+// The return window over the selling window (F7): the title bar shows one colour from the
+// back button to the mode switch, whatever the selling window's own sheet paints.
+void TestE2eChain::returnWindowTitleBarIsOneColour()
+{
+    QFETCH(QString, account);
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath("office"));
+    Sale *sale = m_counter.logIn(home, account);
+    QVERIFY(sale);
+    auto *scan = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
+    scan->setFocus();
+    QTest::keyClick(scan, Qt::Key_F7);
+    QPointer<AddSaleReturnBySale> window = sale->findChild<AddSaleReturnBySale *>();
+    QVERIFY(window);
+    const QImage image = window->grab().toImage();
+    QWidget *bar = WidgetDriver::findIn<QWidget>(window, "titleLayout");
+    const QColor barColour = image.pixelColor(rectIn(bar, window).topLeft() + QPoint(2, 2));
+    for (const char *name : {"widget_3", "widget_2", "widget_4"}) {
+        auto *spacer = WidgetDriver::findIn<QWidget>(window, name);
+        QVERIFY2(spacer->isVisible() && spacer->width() > 0, name);
+        const QRect r = rectIn(spacer, window);
+        for (const QPoint &p : {r.center(), r.topLeft() + QPoint(3, 3), r.bottomRight() - QPoint(3, 3)})
+            QVERIFY2(image.pixelColor(p) == barColour,
+                     qPrintable(QStringLiteral("%1 at (%2, %3): %4, the bar %5")
+                                    .arg(name).arg(p.x()).arg(p.y()).arg(image.pixelColor(p).name(), barColour.name())));
+    }
+    if (!shotsDir().isEmpty())
+        image.save(shotsDir() + QStringLiteral("/return_window_%1.png").arg(account));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    QVERIFY(!window);
+    m_counter.logOut();
 }
 
 QTEST_MAIN(TestE2eChain)
