@@ -1,0 +1,363 @@
+// The chain edition end to end on the embedded back office (branch001): a member's bill paid
+// by bank card, part of it returned (F7, the bill's number, Return, Delete on a line, Space).
+// The refund dialog's tender column stands beside the pay rows where a cashier sees and
+// clicks it, F1/F2/F4 and clicks choose a tender visibly, and the return books what was
+// chosen. The handover after a refund to stored value: the ring and the share badges.
+#include "AppProperty.h"
+#include "EmbeddedOffice.h"
+#include "FilePeek.h"
+#include "PrintFixture.h"
+#include "ProportionRing.h"
+#include "Sale/Checkout.h"
+#include "Sale/Sale.h"
+#include "SaleReturn/AddSaleReturnBySale.h"
+#include "SaleReturn/SaleReturnCheckOut.h"
+#include "ScriptedDialogs.h"
+#include "SellingCounter.h"
+#include "Shift/UserShift.h"
+#include "StringUtil.h"
+#include "TestHome.h"
+#include "WidgetDriver.h"
+
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+const QString Cola = QStringLiteral("6901234567892");
+const QString Water = QStringLiteral("6902345678903");
+const QString Member = QStringLiteral("9900001");
+const QColor ChainAccent(91, 213, 242);   // a chosen tender
+const QColor ChainBadge(0x5c, 0xd5, 0xf3);
+
+bool near(const QColor &a, const QColor &b)
+{
+    return qAbs(a.red() - b.red()) <= 12 && qAbs(a.green() - b.green()) <= 12 && qAbs(a.blue() - b.blue()) <= 12;
+}
+
+// The part of the widget's middle line, as it is drawn, in the colour.
+double shareOf(QWidget *w, const QColor &colour)
+{
+    const QImage image = w->grab().toImage();
+    if (image.width() < 3)
+        return 0;
+    int hits = 0;
+    const int y = image.height() / 2;
+    for (int x = 0; x < image.width(); ++x)
+        if (near(image.pixelColor(x, y), colour))
+            ++hits;
+    return double(hits) / image.width();
+}
+
+QRect rectIn(QWidget *w, QWidget *ancestor)
+{
+    return QRect(w->mapTo(ancestor, QPoint(0, 0)), w->size());
+}
+
+QString shotsDir()
+{
+    return qEnvironmentVariable("CASHIER_SHOTS_DIR");
+}
+
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class TestE2eChain : public QObject
+{
+    Q_OBJECT
+private slots:
+    void partialReturnOfACardBill_data();
+    void partialReturnOfACardBill();
+    void handoverAfterARefundToStoredValue();
+    void returnWindowTitleBarIsOneColour_data();
+    void returnWindowTitleBarIsOneColour();
+
+private:
+    QString sellToTheMemberByCard(Sale *sale);
+    SaleReturnCheckOut *returnTheColas(Sale *sale, const QString &saleNo);
+
+    SellingCounter m_counter;
+};
+
+// Two colas and a water for the member, paid by bank card (F2 over the stored value the
+// checkout proposes). Returns the bill's number.
+QString TestE2eChain::sellToTheMemberByCard(Sale *sale)
+{
+    auto *member = WidgetDriver::findIn<QLineEdit>(sale, "scanClient");
+    member->setFocus();
+    member->setText(Member);
+    QTest::keyClick(member, Qt::Key_Return);
+    if (!WidgetDriver::waitFor([&] { return WidgetDriver::findIn<QPushButton>(sale, "clientName")->text() == "陈静"; }))
+        return QString();
+    m_counter.scan(Cola, 2);
+    m_counter.scan(Water);
+    if (!WidgetDriver::click(sale, "checkoutButton"))
+        return QString();
+    QPointer<Checkout> checkout = sale->findChild<Checkout *>();
+    if (!checkout)
+        return QString();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    if (!WidgetDriver::waitFor([&] { return !checkout; }, 10000))
+        return QString();
+    return QStringLiteral("ok");
+}
+
+// F7, the bill's number, Return; the water stays (Delete on its line), the colas come back:
+// Space opens the refund dialog.
+SaleReturnCheckOut *TestE2eChain::returnTheColas(Sale *sale, const QString &saleNo)
+{
+    auto *scanBarcode = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
+    scanBarcode->setFocus();
+    QTest::keyClick(scanBarcode, Qt::Key_F7);
+    auto *window = sale->findChild<AddSaleReturnBySale *>();
+    if (!window)
+        return nullptr;
+    auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+    QTest::keyClicks(scan, saleNo);
+    QTest::keyClick(scan, Qt::Key_Return);
+    auto *table = WidgetDriver::findIn<QTableView>(window, "selectedProduct");
+    const QAbstractItemModel *lines = table->model();
+    if (lines->index(1, 1).data().toString() != Water)
+        return nullptr;
+    table->setCurrentIndex(lines->index(1, 0));
+    QTest::keyClick(scan, Qt::Key_Delete);
+    if (!lines->index(1, 10).data().toString().isEmpty())
+        return nullptr;
+    QTest::keyClick(scan, Qt::Key_Space);
+    return window->findChild<SaleReturnCheckOut *>();
+}
+
+void TestE2eChain::partialReturnOfACardBill_data()
+{
+    QTest::addColumn<QStringList>("steps");     // a key name, or the object name of a button to click
+    QTest::addColumn<QStringList>("chosen");    // the buttons that look chosen afterwards
+    QTest::addColumn<QString>("payType");
+    QTest::addColumn<QString>("wholeDueIn");    // the booked amount that holds the whole refund
+    // A member's partial return starts on stored value, whose button the chain edition does
+    // not show: no button looks chosen, the row says 储值卡.
+    QTest::newRow("as it opens") << QStringList() << QStringList() << "3" << "PreAmt";
+    QTest::newRow("F2") << QStringList{"F2"} << QStringList{"bankShortCut"} << "2" << "BankAmt";
+    QTest::newRow("bank card clicked") << QStringList{"bankShortCut"} << QStringList{"bankShortCut"} << "2"
+                                       << "BankAmt";
+    QTest::newRow("F1") << QStringList{"F1"} << QStringList{"cashShortCut"} << "1" << "CashAmt";
+    QTest::newRow("cash clicked") << QStringList{"cashShortCut"} << QStringList{"cashShortCut"} << "1" << "CashAmt";
+    QTest::newRow("F2, then cash clicked") << QStringList{"F2", "cashShortCut"} << QStringList{"cashShortCut"} << "1"
+                                           << "CashAmt";
+    QTest::newRow("split clicked, then F2") << QStringList{"openGroupPay", "F2"}
+                                            << QStringList{"openGroupPay", "bankShortCut"} << "32" << "PreAmt";
+}
+
+void TestE2eChain::partialReturnOfACardBill()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, chosen);
+    QFETCH(QString, payType);
+    QFETCH(QString, wholeDueIn);
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath("office"));
+    auto spooler = PrintFixture::installReceiptSpooler();
+    Sale *sale = m_counter.logIn(home, "branch001");
+    QVERIFY(sale);
+    QCOMPARE(AppProperty::IsManyStores, QStringLiteral("1"));
+    QCOMPARE(sellToTheMemberByCard(sale), QStringLiteral("ok"));
+    FilePeek db(office.office().databasePath());
+    const QJsonObject sold = StringUtil::QStringToQJson(db.value("SELECT bill_json FROM sale_bill").toString());
+    QCOMPARE(sold.value("payType").toString(), QStringLiteral("2"));
+
+    QPointer<SaleReturnCheckOut> dialog = returnTheColas(sale, sold.value("SaleNo").toString());
+    QVERIFY(dialog);
+    QPointer<AddSaleReturnBySale> window = sale->findChild<AddSaleReturnBySale *>();
+    const QString due = WidgetDriver::findIn<QLabel>(dialog, "FAReceAmt")->text();
+    QVERIFY(due.toDouble() > 0);
+
+    // The tender column: shown, beside the pay rows, each button where a click finds it.
+    QWidget *panel = WidgetDriver::findIn<QWidget>(dialog, "cashShortCut")->parentWidget();
+    QVERIFY(panel->isVisible());
+    auto *payWay = WidgetDriver::findIn<QWidget>(dialog, "PayWayWidget");
+    QVERIFY(payWay->rect().contains(rectIn(panel, payWay)));
+    const QRect rows = rectIn(WidgetDriver::findIn<QWidget>(dialog, "constWidget02"), dialog);
+    QVERIFY(!rows.intersects(rectIn(panel, dialog)));
+    QVERIFY(rectIn(WidgetDriver::findIn<QWidget>(dialog, "txPayType1"), dialog).right() < rectIn(panel, dialog).left());
+    QVERIFY(WidgetDriver::findIn<QWidget>(dialog, "pb_ValueCard")->isHidden());
+    for (const char *name : {"cashShortCut", "bankShortCut", "openGroupPay"}) {
+        auto *button = WidgetDriver::findIn<QPushButton>(dialog, name);
+        QVERIFY2(button->isVisible(), name);
+        QVERIFY2(button->width() >= 200 && button->height() >= 70, name);
+        QVERIFY2(panel->rect().contains(rectIn(button, panel)), name);
+        const QPoint centre = button->mapTo(dialog->window(), button->rect().center());
+        QVERIFY2(dialog->window()->childAt(centre) == button, name);
+    }
+    auto *row1Title = WidgetDriver::findIn<QLabel>(dialog, "txPayType1Title");
+    QCOMPARE(row1Title->text(), QStringLiteral("储值卡"));
+    QCOMPARE(WidgetDriver::findIn<QLineEdit>(dialog, "txPayType1")->text(), due);
+
+    for (const QString &step : steps) {
+        if (step.startsWith(QLatin1Char('F'))) {
+            const int key = Qt::Key_F1 + step.mid(1).toInt() - 1;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        } else {
+            auto *button = WidgetDriver::findIn<QPushButton>(dialog, step);
+            QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+        }
+    }
+    for (const char *name : {"cashShortCut", "bankShortCut", "openGroupPay"}) {
+        auto *button = WidgetDriver::findIn<QPushButton>(dialog, name);
+        const double accent = shareOf(button, ChainAccent);
+        if (chosen.contains(QLatin1String(name)))
+            QVERIFY2(accent > 0.5, qPrintable(QStringLiteral("%1 %2").arg(name).arg(accent)));
+        else
+            QVERIFY2(accent < 0.2, qPrintable(QStringLiteral("%1 %2").arg(name).arg(accent)));
+    }
+    if (!shotsDir().isEmpty() && (steps == QStringList{"F2"} || steps.isEmpty()))
+        window->grab().save(shotsDir() + QStringLiteral("/chain_refund_%1.png").arg(steps.isEmpty() ? "opened" : "card"));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(!window);
+    const QJsonObject booked = StringUtil::QStringToQJson(db.value("SELECT return_json FROM sale_return").toString());
+    QCOMPARE(booked.value("payType").toString(), payType);
+    QCOMPARE(QString::number(booked.value(wholeDueIn).toDouble(), 'f', 2), due);
+    double paid = 0;
+    for (const char *key : {"CashAmt", "BankAmt", "PreAmt"})
+        paid += booked.value(key).toDouble();
+    QCOMPARE(QString::number(paid, 'f', 2), due);
+    m_counter.logOut();
+    PrintProbe::setSpooler(nullptr);
+}
+
+// The colas refunded to stored value leave the period's stored value below zero. The ring
+// then is the empty ring (dashed), whatever the other tenders; the four share badges read
+// 0%, the cash and bank-card ones on the chain edition's badge colour.
+void TestE2eChain::handoverAfterARefundToStoredValue()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath("office"));
+    auto spooler = PrintFixture::installReceiptSpooler();
+    Sale *sale = m_counter.logIn(home, "branch001");
+    QVERIFY(sale);
+    QCOMPARE(sellToTheMemberByCard(sale), QStringLiteral("ok"));
+    FilePeek db(office.office().databasePath());
+    const QJsonObject sold = StringUtil::QStringToQJson(db.value("SELECT bill_json FROM sale_bill").toString());
+
+    const auto openShift = [&]() -> UserShift * {
+        auto *scan = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
+        scan->setFocus();
+        QTest::keyClick(scan, Qt::Key_Escape);
+        return sale->findChild<UserShift *>();
+    };
+    const auto ringColourCount = [](ProportionRing *ring, const QColor &colour) {
+        const QImage image = ring->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (near(image.pixelColor(x, y), colour))
+                    ++n;
+        return n;
+    };
+
+    // Before the return: bank card only, a solid arc in the bank card's colour.
+    QPointer<UserShift> shift = openShift();
+    QVERIFY(shift);
+    auto *ring = shift->findChild<ProportionRing *>();
+    QVERIFY(ring);
+    QVERIFY(!ring->emptyRing);
+    QVERIFY(ringColourCount(ring, ring->colours[1]) > 500);
+    QCOMPARE(ringColourCount(ring, ring->colours[5]), 0);
+    QTest::keyClick(shift.data(), Qt::Key_Escape);
+    settle();
+    QVERIFY(!shift);
+
+    QPointer<SaleReturnCheckOut> dialog = returnTheColas(sale, sold.value("SaleNo").toString());
+    QVERIFY(dialog);
+    QCOMPARE(WidgetDriver::findIn<QLabel>(dialog, "txPayType1Title")->text(), QStringLiteral("储值卡"));
+    const double refunded = WidgetDriver::findIn<QLabel>(dialog, "FAReceAmt")->text().toDouble();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(!dialog);
+    settle();
+
+    shift = openShift();
+    QVERIFY(shift);
+    QCOMPARE(WidgetDriver::findIn<QLabel>(shift, "valuecardamt")->text(),
+             QStringLiteral("￥-") + QString::number(refunded, 'f', 2));
+    ring = shift->findChild<ProportionRing *>();
+    QVERIFY(ring);
+    QVERIFY(ring->emptyRing);
+    const int dashes = ringColourCount(ring, ring->colours[5]);
+    QVERIFY2(dashes > 100, qPrintable(QString::number(dashes)));
+    for (int k = 0; k < 5; ++k)
+        QCOMPARE(ringColourCount(ring, ring->colours[k]), 0);
+    const struct {
+        const char *name;
+        bool badge;
+    } badges[] = {{"cashVIP_proportion", true}, {"bankVIP_proportion", true},
+                  {"alipayVIP_proportion", false}, {"wechatVIP_proportion", false}};
+    for (const auto &b : badges) {
+        auto *label = WidgetDriver::findIn<QLabel>(shift, b.name);
+        QVERIFY2(label->isVisible(), b.name);
+        QCOMPARE(label->text(), QStringLiteral("0%"));
+        QCOMPARE(shareOf(label, ChainBadge) > 0.5, b.badge);
+    }
+    if (!shotsDir().isEmpty())
+        sale->grab().save(shotsDir() + QStringLiteral("/chain_shift_negative_stored_value.png"));
+    QTest::keyClick(shift.data(), Qt::Key_Escape);
+    settle();
+    m_counter.logOut();
+    PrintProbe::setSpooler(nullptr);
+}
+
+void TestE2eChain::returnWindowTitleBarIsOneColour_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::newRow("chain branch") << "branch001";
+    QTest::newRow("single store") << "store001";
+}
+
+// The return window over the selling window (F7): the title bar shows one colour from the
+// back button to the mode switch, whatever the selling window's own sheet paints.
+void TestE2eChain::returnWindowTitleBarIsOneColour()
+{
+    QFETCH(QString, account);
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath("office"));
+    Sale *sale = m_counter.logIn(home, account);
+    QVERIFY(sale);
+    auto *scan = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
+    scan->setFocus();
+    QTest::keyClick(scan, Qt::Key_F7);
+    QPointer<AddSaleReturnBySale> window = sale->findChild<AddSaleReturnBySale *>();
+    QVERIFY(window);
+    const QImage image = window->grab().toImage();
+    QWidget *bar = WidgetDriver::findIn<QWidget>(window, "titleLayout");
+    const QColor barColour = image.pixelColor(rectIn(bar, window).topLeft() + QPoint(2, 2));
+    for (const char *name : {"widget_3", "widget_2", "widget_4"}) {
+        auto *spacer = WidgetDriver::findIn<QWidget>(window, name);
+        QVERIFY2(spacer->isVisible() && spacer->width() > 0, name);
+        const QRect r = rectIn(spacer, window);
+        for (const QPoint &p : {r.center(), r.topLeft() + QPoint(3, 3), r.bottomRight() - QPoint(3, 3)})
+            QVERIFY2(image.pixelColor(p) == barColour,
+                     qPrintable(QStringLiteral("%1 at (%2, %3): %4, the bar %5")
+                                    .arg(name).arg(p.x()).arg(p.y()).arg(image.pixelColor(p).name(), barColour.name())));
+    }
+    if (!shotsDir().isEmpty())
+        image.save(shotsDir() + QStringLiteral("/return_window_%1.png").arg(account));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    QVERIFY(!window);
+    m_counter.logOut();
+}
+
+QTEST_MAIN(TestE2eChain)
+#include "tst_e2e_chain.moc"
