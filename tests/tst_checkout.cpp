@@ -581,13 +581,22 @@ void TestCheckout::printFlag_data()
     QTest::newRow("no settings") << 0 << false;
 }
 
+// The settings are read by every dialog; while the back office cannot be reached the
+// dialog goes by the last ones the counter read (not the first), kept on the counter.
 void TestCheckout::printFlag()
 {
     QFETCH(int, nowPrint);
     QFETCH(bool, printing);
+    m_printSetting = QJsonObject{{"NowPrint", nowPrint == 1 ? 2 : 1}, {"WidthType", 1}};
+    delete open("10");
     m_printSetting = nowPrint == 0 ? QJsonObject() : QJsonObject{{"NowPrint", nowPrint}, {"WidthType", 2}};
+    Checkout *read = open("10");
+    QCOMPARE(Seam::printing(*read), printing);
+    delete read;
     m_office->setReachable(false);
+    const int asked = m_office->count("getSettingByUserIdAndType");
     Checkout *c = open("10");
+    QCOMPARE(m_office->count("getSettingByUserIdAndType"), asked);
     QCOMPARE(Seam::printing(*c), printing);
     QSignalSpy spy(c, &Checkout::checkoutAmt);
     {

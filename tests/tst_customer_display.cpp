@@ -3,6 +3,7 @@
 // sends, through a feed that opens and ends the sale screen as the selling window does.
 #include "AppProperty.h"
 #include "AuxiliaryScreen/Code2D.h"
+#include "AuxiliaryScreen/DisplayRules.h"
 #include "AuxiliaryScreen/OtherScreenForm.h"
 #include "AuxiliaryScreen/PayCode.h"
 #include "AuxiliaryScreen/SaleInfo.h"
@@ -207,7 +208,8 @@ private slots:
     void memberMasks_data();
     void memberMasks();
     void memberAndHangUpMessagesCarryNoCart();
-    void savingIsPerLine();
+    void savingCountsEveryItem_data();
+    void savingCountsEveryItem();
     void linesOutsideTheTableAndMissingLines();
     void columnWidths_data();
     void columnWidths();
@@ -577,13 +579,40 @@ void TestCustomerDisplay::memberAndHangUpMessagesCarryNoCart()
     QVERIFY(m_feed->saleInfo);
 }
 
-void TestCustomerDisplay::savingIsPerLine()
+void TestCustomerDisplay::savingCountsEveryItem_data()
 {
+    QTest::addColumn<QVector<QJsonObject>>("lines");
+    QTest::addColumn<double>("saving");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("15 cases at 2.64 off each")
+        << QVector<QJsonObject>{line(0, "啤酒 整箱", 15, 48, 45.36)} << 39.6 << "39.60";
+    QTest::newRow("4 iced teas on special beside one line")
+        << QVector<QJsonObject>{line(0, "冰红茶", 4, 3.5, 2.5), line(1, "面包", 1, 6, 5.8)} << 4.2 << "4.20";
+    QTest::newRow("two lines of several items")
+        << QVector<QJsonObject>{line(0, "可乐", 3, 10, 8), line(1, "雪碧", 2, 5, 4.5)} << 7.0 << "7.00";
+    QTest::newRow("weighed goods save by the weight")
+        << QVector<QJsonObject>{line(0, "苹果", 0.532, 20, 18)} << 1.064 << "1.06";
+    QTest::newRow("a free gift saves its whole price")
+        << QVector<QJsonObject>{line(0, "纸巾", 2, 3.5, 0)} << 7.0 << "7.00";
+    QTest::newRow("no saving") << QVector<QJsonObject>{line(0, "可乐", 6, 3, 3)} << 0.0 << "0.00";
+}
+
+// What the customer is told the bill saves: every item of a line, on the sale screen's
+// amount-due panel.
+void TestCustomerDisplay::savingCountsEveryItem()
+{
+    QFETCH(QVector<QJsonObject>, lines);
+    QFETCH(double, saving);
+    QFETCH(QString, shown);
+    QJsonArray sale;
+    for (const QJsonObject &l : lines)
+        sale.append(l);
+    QVERIFY(qAbs(DisplayRules::billSaving(sale, lines.size()) - saving) < 1e-9);
+
     makeHost();
-    m_feed->send(cart(QStringLiteral("来宾"), {line(0, "可乐", 3, 10, 8), line(1, "雪碧", 2, 5, 4.5)}, 5, 33));
-    QCOMPARE(TestSeam<SaleInfo>::saving(*m_feed->saleInfo), 2.5);
+    m_feed->send(cart(QStringLiteral("来宾"), lines, 1, 1));
     m_feed->send(typed(7));
-    QCOMPARE(labelText(TestSeam<SaleInfo>::due(*m_feed->saleInfo), "discountLabel"), Yuan + "2.50");
+    QCOMPARE(labelText(TestSeam<SaleInfo>::due(*m_feed->saleInfo), "discountLabel"), Yuan + shown);
 }
 
 void TestCustomerDisplay::linesOutsideTheTableAndMissingLines()
@@ -710,7 +739,7 @@ void TestCustomerDisplay::amountDueFollowsTheCart()
     QVERIFY(due);
     QCOMPARE(labelText(due, "totalLabel"), Yuan + "58.50");
     QCOMPARE(labelText(due, "countLabel"), QStringLiteral("3件"));
-    QCOMPARE(labelText(due, "discountLabel"), Yuan + "1.50");
+    QCOMPARE(labelText(due, "discountLabel"), Yuan + "4.50");
     m_feed->send(typed(7));
     QCOMPARE(screen->findChildren<settlement *>().size(), 1);
     m_feed->send(cart(QStringLiteral("来宾"), {line(0, "可乐", 4, 21, 19.5)}, 4, 78));
@@ -737,7 +766,7 @@ void TestCustomerDisplay::mobilePaymentPrompts()
     QCOMPARE(labelText(qr, "constLabel01"), QStringLiteral("您好，请使用微信扫描"));
     QCOMPARE(labelText(qr, "total"), Yuan + "24.00");
     QCOMPARE(labelText(qr, "count"), QStringLiteral("3.00件"));
-    QCOMPARE(labelText(qr, "dis"), Yuan + "2.00");
+    QCOMPARE(labelText(qr, "dis"), Yuan + "6.00");   // 2.00 off each of the three
     QVERIFY(qr->findChild<QLabel *>(QStringLiteral("code"))->movie());
 
     QImage picture(300, 200, QImage::Format_RGB32);

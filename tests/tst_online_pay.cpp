@@ -202,6 +202,12 @@ void TestOnlinePay::chooserAnswers_data()
     QTest::newRow("Tab Return") << "keys:Tab Return" << 2;
     QTest::newRow("Tab Tab Return") << "keys:Tab Tab Return" << 1;
     QTest::newRow("Return without a tile") << "keys:Return Space" << -1;
+    // Opened as the settlement dialog and the top-up open it (focus given to the chooser):
+    // the code tile has the focus, so Return alone takes it; a Return held down from the
+    // settlement repeats into the chooser and chooses nothing.
+    QTest::newRow("opened, Return") << "opened:Return" << 2;
+    QTest::newRow("opened, Tab Return") << "opened:Tab Return" << 1;
+    QTest::newRow("opened, Return held down") << "opened:HeldReturn" << -1;
 }
 
 void TestOnlinePay::chooserAnswers()
@@ -214,11 +220,20 @@ void TestOnlinePay::chooserAnswers()
     QSignalSpy prompts(chooser.data(), &ChoosePayTypeForm::signal_send);
     if (press == "Escape") {
         QTest::keyClick(chooser.data(), Qt::Key_Escape);
-    } else if (press.startsWith("keys:")) {
+    } else if (press.startsWith("keys:") || press.startsWith("opened:")) {
+        if (press.startsWith("opened:")) {
+            chooser->setFocus(Qt::OtherFocusReason);
+            QCOMPARE(chooser->focusWidget(), chooser->findChild<QPushButton *>("pb_barcodepay"));
+        }
         const QMap<QString, Qt::Key> keys{{"Tab", Qt::Key_Tab}, {"Space", Qt::Key_Space}, {"Return", Qt::Key_Return}};
-        for (const QString &name : press.mid(5).split(' ')) {
+        for (const QString &name : press.mid(press.indexOf(':') + 1).split(' ')) {
             QWidget *target = chooser->focusWidget() ? chooser->focusWidget() : chooser.data();
-            QTest::keyClick(target, keys.value(name));
+            if (name == "HeldReturn") {
+                for (int i = 0; i < 3; ++i)
+                    QTest::simulateEvent(target, true, Qt::Key_Return, Qt::NoModifier, "\r", true);
+            } else {
+                QTest::keyClick(target, keys.value(name));
+            }
         }
         if (payWay < 0) {
             QCOMPARE(answers.size(), 0);

@@ -34,6 +34,17 @@ QString promptAmountText(double amount)
     return yuan(amountDue(amount).text);
 }
 
+double billSaving(const QJsonArray &sale, int lineCount)
+{
+    double saving = 0;
+    for (int index = 0; index < lineCount; ++index) {
+        const QJsonObject line = sale.at(index).toObject();
+        saving += (line.value(QStringLiteral("Price")).toDouble() - line.value(QStringLiteral("AfterPrice")).toDouble())
+                  * line.value(QStringLiteral("Count")).toDouble();
+    }
+    return saving;
+}
+
 QString shortCount(double count)
 {
     return QString::number(count, 'g', 6);

@@ -2,6 +2,7 @@
 
 #include "MoneyRules/CheckoutMath.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QRect>
 #include <QSize>
@@ -24,6 +25,11 @@ CheckoutMath::Rounded amountDue(double amount);
 // prompts show the rounded text as the rounding wrote it ("￥12." with mode 2).
 QString panelAmountText(double amount);
 QString promptAmountText(double amount);
+
+// The saving the customer is shown ("共计优惠") for the first lineCount lines of a cart
+// message's "sale": each line saves ("Price" − "AfterPrice") on every one of its "Count"
+// items.
+double billSaving(const QJsonArray &sale, int lineCount);
 
 // Item counts: six significant digits without trailing zeros on the sale screen and the
 // amount-due panel ("2.5"), the money format on the prompts ("2.50件").

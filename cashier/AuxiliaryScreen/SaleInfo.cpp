@@ -99,7 +99,6 @@ void SaleInfo::refresh(QJsonObject message)
 
     QTableWidget *table = ui->tableWidget;
     table->setRowCount(lines);
-    discountTotal = 0;
     const QJsonArray sale = message.value(QStringLiteral("sale")).toArray();
     for (int index = 0; index < lines; ++index) {
         const QJsonObject line = sale.at(index).toObject();
@@ -117,9 +116,6 @@ void SaleInfo::refresh(QJsonObject message)
         cell(2, Common::formatNumber(line.value(QStringLiteral("Count")).toDouble()), true);
         cell(3, Common::formatNumber(line.value(QStringLiteral("AfterPrice")).toDouble()), true);
         cell(4, Common::formatNumber(line.value(QStringLiteral("Amt")).toDouble()), true);
-        // The saving per line, not times its count.
-        discountTotal += line.value(QStringLiteral("Price")).toDouble()
-                         - line.value(QStringLiteral("AfterPrice")).toDouble();
         if (row >= 0 && row < lines) {
             table->setRowHeight(row, 50);
             table->selectRow(row);
@@ -129,6 +125,7 @@ void SaleInfo::refresh(QJsonObject message)
         table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
 
+    discountTotal = DisplayRules::billSaving(sale, lines);
     if (settlementUp())
         settlementPanel->setAmounts(totalAmt, totalCount, discountTotal);
 }

@@ -22,6 +22,9 @@ ChoosePayTypeForm::ChoosePayTypeForm(int payType, double amount, QWidget *parent
     MobilePayLooks::styleTopBar(ui->top_widget, ui->pb_close);
     // A cashier without a mouse: Tab walks the two tiles, Space or Return takes the one in focus.
     setTabOrder(ui->pb_barcodepay, ui->pb_qrcodepay);
+    // The chooser opens only while no pay way is remembered ("ask each time"), so the first
+    // tile takes the keys from the start: the opener's focus on the chooser lands on it.
+    setFocusProxy(ui->pb_barcodepay);
 }
 
 ChoosePayTypeForm::~ChoosePayTypeForm()
@@ -58,7 +61,11 @@ void ChoosePayTypeForm::on_pb_close_clicked()
 
 void ChoosePayTypeForm::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape) {
+    if (event->isAutoRepeat()) {
+        // The Return that settled, held down, would choose for the cashier: only a fresh
+        // press chooses.
+        event->accept();
+    } else if (event->key() == Qt::Key_Escape) {
         on_pb_close_clicked();
     } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         // A tile in focus leaves Return to its window; every other key stays swallowed.

@@ -69,8 +69,13 @@ bool Checkout::eventFilter(QObject *watched, QEvent *event)
             const AppProperty::ShortCutKey &checkoutKey = AppProperty::mykey.at(9);
             const int modifiers = int(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
             if (checkoutKey.key != 0 && key->key() == checkoutKey.key && modifiers == checkoutKey.modifier
-                && !settling)
-                confirmCheckout();   // the key still goes on to the field
+                && !settling) {
+                // The key ends here. Passed on, a field that does not take it (read-only once a
+                // save went unanswered, or Return) hands it to keyPressEvent, which would
+                // confirm a second time with the same key press.
+                confirmCheckout();
+                return true;
+            }
         }
         if (key->key() == Qt::Key_Tab) {
             QLineEdit *other = watched == ui->txPayType1 ? ui->txPayType2 : ui->txPayType1;

@@ -1,5 +1,6 @@
 #include "KolvarineConfirm.h"
 
+#include "AnswerKey.h"
 #include "DialogDriver.h"
 
 #include <QHBoxLayout>
@@ -47,6 +48,7 @@ KolvarineConfirm::KolvarineConfirm(const QString &text, const QString &okText, c
         emit cancel_sig();
         done(QDialog::Rejected);
     });
+    AnswerKey::watch(this);
 }
 
 void KolvarineConfirm::reject()
@@ -60,4 +62,10 @@ void KolvarineConfirm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     DialogDriver::takeKeyboard(this, findChild<QPushButton *>(QStringLiteral("confirm_btn")));
+}
+
+void KolvarineConfirm::done(int result)
+{
+    AnswerKey::closing(this);
+    QDialog::done(result);
 }
