@@ -18,6 +18,7 @@
 #include "PayOrders.h"
 #include "FilePeek.h"
 #include "OfficeSeam.h"
+#include "testbuild/GarbledReply.h"
 #include "OnlinePay/ChoosePayTypeForm.h"
 #include "OnlinePay/NoBindScanCodePayForm.h"
 #include "OnlinePay/RememberedPayWay.h"
@@ -48,6 +49,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -74,6 +76,12 @@ void brokenReplies()
     QTest::newRow("null") << QStringLiteral("null");
     QTest::newRow("html") << QStringLiteral("<html><body>502 Bad Gateway</body></html>");
     QTest::newRow("cut short") << QStringLiteral("{\"IsSuccess\":\"tr");
+}
+
+// The office's own reply, garbled on its way back by kind; as it is when kind is empty.
+std::function<QString(const QString &)> garbled(const QString &kind)
+{
+    return [kind](const QString &reply) { return kind.isEmpty() ? reply : GarbledReply::garble(kind, reply); };
 }
 
 QString shotsDir()
@@ -135,6 +143,8 @@ private slots:
     void brokenStatusQuery_data();
     void brokenStatusQuery();
     void brokenCancel();
+    void garbledPayment_data();
+    void garbledPayment();
 
 private:
     // One counter for the table's rows, as a cashier's day: logged in at the first row.
@@ -818,6 +828,89 @@ void TestE2eMobilePay::brokenCancel()
     payCash(dialog);
     QVERIFY(WidgetDriver::waitFor([&] { return allOrdersSettled(before); }, 10000));
     QCOMPARE(orders(before).refund("2").count(), 1);
+    QVERIFY(settleRequests());
+}
+
+// ---- a payment answer that does not read ----
+
+void TestE2eMobilePay::garbledPayment_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("course");
+    for (const QString &kind : GarbledReply::kinds())
+        for (const char *course : {"code", "code, status garbled too", "QR"})
+            QTest::addRow("%s: %s", course, qPrintable(kind)) << kind << QString(course);
+}
+
+// The gateway carries out the request and its answer comes back garbled. A payment code:
+// the window asks the gateway by the code and books one bill paid by phone; when the
+// gateway's answers about it are garbled as well, nothing else is offered until the cashier
+// leaves with the notice, the bill is settled in cash and the ledger refunds the order. A QR
+// order that never reached the screen: the window ends, no money taken. Never a paid order
+// beside a cash bill.
+void TestE2eMobilePay::garbledPayment()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, course);
+    QVERIFY(start());
+    m_c->dialogs.clear();
+    const int before = lastOrder();
+    const int billsBefore = bills();
+    RewrittenOffice office(m_c->office->office());
+    const bool qr = course == QLatin1String("QR");
+    const bool statusToo = course.contains(QLatin1String("status"));
+    office.add({"onlinePay", qr ? "wxpayQrcode" : "wxpayBarcode", QString(), true, garbled(kind)});
+    // The status questions are counted; garbled too in the second course.
+    office.add({"onlinePay", "wxpayGetOrderDetails", QString(), true,
+                garbled(statusToo ? kind : QString())});
+    QPointer<Checkout> dialog;
+    QPointer<ScanCodePayForm> window = payByPhone(dialog, qr ? "7.71" : "7.70", 2, qr ? 1 : 2, freshCode(1));
+    QVERIFY(window);
+
+    if (qr) {
+        QVERIFY(WidgetDriver::waitFor([&] { return window.isNull(); }, 10000));
+        QVERIFY(m_c->dialogs.alerts.contains(
+            QStringLiteral("网络出现异常，无法使用移动支付，请使用其他支付方式或检查网络。")));
+        QCOMPARE(office.caught("wxpayGetOrderDetails"), 0);
+        office.clear();
+        payCash(dialog);
+        QCOMPARE(bills(), billsBefore + 1);
+        QCOMPARE(orders(before).status("1").count(), 0);
+        QVERIFY(settleRequests());
+        return;
+    }
+
+    if (!statusToo) {
+        QVERIFY(WidgetDriver::waitFor([&] { return dialog.isNull(); }, 15000));
+        QVERIFY(office.caught("wxpayGetOrderDetails") >= 1);   // asked by the code, not taken as unpaid
+        QCOMPARE(bills(), billsBefore + 1);
+        QCOMPARE(lastBill().value("payType").toString(), QStringLiteral("5"));
+        QCOMPARE(lastBill().value("WeChatAmt").toDouble(), 7.7);
+        QCOMPARE(orders(before).count(), 1);
+        QCOMPARE(orders(before).paidAndKept().count(), 1);
+        QVERIFY(m_c->dialogs.alerts.isEmpty());
+        QVERIFY(settleRequests());
+        return;
+    }
+
+    // Asked about again and again: the money is taken, no answer reads, the cash waits.
+    QVERIFY(WidgetDriver::waitFor([&] { return office.caught("wxpayGetOrderDetails") >= 2; }, 10000));
+    QVERIFY(window);
+    QVERIFY(dialog->isSettling());
+    QCOMPARE(bills(), billsBefore);
+    QCOMPARE(orders(before).paidAndKept().count(), 1);
+    QVERIFY(m_c->dialogs.alerts.isEmpty());
+    QTest::keyClick(window, Qt::Key_Escape);
+    QVERIFY(WidgetDriver::waitFor([&] { return window.isNull(); }, 5000));
+    QCOMPARE(m_c->dialogs.alerts, QStringList{LeftUnknown});
+    QCOMPARE(PendingBills().entries(PendingBills::State::Waiting).size(), 1);
+    office.clear();
+    payCash(dialog);
+    QCOMPARE(bills(), billsBefore + 1);
+    QVERIFY(WidgetDriver::waitFor([&] { return allOrdersSettled(before); }, 10000));
+    QCOMPARE(orders(before).count(), 1);
+    QCOMPARE(orders(before).refund("2").count(), 1);
+    QVERIFY(WidgetDriver::waitFor([] { return PendingBills().count() == 0; }, 10000));
     QVERIFY(settleRequests());
 }
 

@@ -287,25 +287,58 @@ void TestModuleRequests::versionRequest()
 
 void TestModuleRequests::onlinePayReply_data()
 {
+    QTest::addColumn<QString>("tranName");
     QTest::addColumn<QString>("reply");
     QTest::addColumn<bool>("isSuccess");
     QTest::addColumn<bool>("state");
     QTest::addColumn<QString>("paystatus");
-    QTest::newRow("paid") << R"({"IsSuccess":"true","Message":"","Data":{"orderid":"o1","paystatus":"1"}})"
+    const QString status = "wxpayGetOrderDetails";
+    QTest::newRow("paid") << status << R"({"IsSuccess":"true","Message":"","Data":{"orderid":"o1","paystatus":"1"}})"
                           << true << true << "1";
-    QTest::newRow("json bool") << R"({"IsSuccess":true,"Data":{"orderid":"o1","paystatus":"0"}})"
+    QTest::newRow("json bool") << status << R"({"IsSuccess":true,"Data":{"orderid":"o1","paystatus":"0"}})"
                                << true << true << "0";
-    QTest::newRow("refused") << R"({"IsSuccess":"false","Message":"余额不足"})" << false << true << "";
-    QTest::newRow("other name back") << R"({"IsSuccess":"true","TranName":"alipayCancel","Data":{}})"
-                                     << true << true << "";
-    QTest::newRow("array") << R"([{"IsSuccess":"true"}])" << false << false << "";
+    QTest::newRow("refused") << status << R"({"IsSuccess":"false","Message":"余额不足"})" << false << true << "";
+    QTest::newRow("other name back")
+        << status << R"({"IsSuccess":"true","TranName":"alipayCancel","Data":{"orderid":"o1","paystatus":"0"}})"
+        << true << true << "0";
+    QTest::newRow("array") << status << R"([{"IsSuccess":"true"}])" << false << false << "";
     QTest::newRow("provider not reached")
-        << R"({"IsSuccess":"false","Message":"支付服务商未响应","Data":{"orderid":"o1","providerReached":false}})"
+        << status << R"({"IsSuccess":"false","Message":"支付服务商未响应","Data":{"orderid":"o1","providerReached":false}})"
         << false << false << "";
+    // Neither done with its data nor refused with a reason: the outcome is unknown.
+    const QString code = "alipayBarcode";
+    QTest::newRow("code paid") << code << R"({"IsSuccess":"true","Data":{"orderid":"o1","paystatus":"1","is_refund":"0"}})"
+                               << true << true << "1";
+    QTest::newRow("code: no IsSuccess") << code << R"({"Message":"","Data":{"orderid":"o1","paystatus":"1"}})"
+                                        << false << false << "1";
+    QTest::newRow("code: false without Message")
+        << code << R"({"IsSuccess":"false","Data":{"orderid":"o1","paystatus":"1"}})" << false << false << "1";
+    QTest::newRow("code: false, blank Message") << code << R"({"IsSuccess":false,"Message":"  "})" << false << false << "";
+    QTest::newRow("code: Data missing") << code << R"({"IsSuccess":"true","Message":""})" << false << false << "";
+    QTest::newRow("code: Data null") << code << R"({"IsSuccess":"true","Data":null})" << false << false << "";
+    QTest::newRow("code: Data text") << code << R"({"IsSuccess":"true","Data":"abc"})" << false << false << "";
+    QTest::newRow("code: Data {}") << code << R"({"IsSuccess":"true","Data":{}})" << false << false << "";
+    QTest::newRow("code: Data rows")
+        << code << R"({"IsSuccess":"true","Data":[{"orderid":"o1","paystatus":"1"},{"orderid":"o1","paystatus":"1"}]})"
+        << false << false << "";
+    QTest::newRow("code: no order id") << code << R"({"IsSuccess":"true","Data":{"paystatus":"1"}})"
+                                       << false << false << "1";
+    QTest::newRow("code: unknown status") << code << R"({"IsSuccess":"true","Data":{"orderid":"o1","paystatus":"9"}})"
+                                          << false << false << "9";
+    QTest::newRow("QR order") << "wxpayQrcode" << R"({"IsSuccess":"true","Data":{"orderid":"o1","paystatus":"0","pic_url":"file:///q.png"}})"
+                              << true << true << "0";
+    QTest::newRow("QR order without picture") << "wxpayQrcode" << R"({"IsSuccess":"true","Data":{"orderid":"o1","paystatus":"0"}})"
+                                              << false << false << "0";
+    QTest::newRow("cancel not taken")
+        << "wxpayCancel" << R"({"IsSuccess":"true","Data":{"orderid":"o1","paystatus":"1","is_refund":"0"}})"
+        << true << true << "1";
+    QTest::newRow("cancel without outcome") << "wxpayCancel" << R"({"IsSuccess":"true","Data":{"orderid":"o1"}})"
+                                            << false << false << "";
 }
 
 void TestModuleRequests::onlinePayReply()
 {
+    QFETCH(QString, tranName);
     QFETCH(QString, reply);
     QFETCH(bool, isSuccess);
     QFETCH(bool, state);
@@ -316,11 +349,11 @@ void TestModuleRequests::onlinePayReply()
     office.onText("onlinePay", reply);
     OnlinePayLogic pay;
     QSignalSpy spy(&pay, &OnlinePayLogic::getOnlinePayResult);
-    const QJsonObject request{{"TranName", "wxpayGetOrderDetails"}, {"orderid", "o1"}};
+    const QJsonObject request{{"TranName", tranName}, {"orderid", "o1"}};
     pay.getOnlinePay(request);
     QTRY_COMPARE(spy.size(), 1);
     const QJsonObject answer = spy.first().first().toJsonObject();
-    QCOMPARE(answer.value("TranName").toString(), QString("wxpayGetOrderDetails"));
+    QCOMPARE(answer.value("TranName").toString(), tranName);
     QCOMPARE(answer.value("IsSuccess"), QJsonValue(isSuccess));
     QCOMPARE(answer.value("state"), QJsonValue(state));
     QVERIFY(answer.value("Data").isObject());

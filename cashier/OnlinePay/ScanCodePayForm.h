@@ -25,11 +25,13 @@ class QTimer;
 //
 // Money is never guessed: the window ends paid only when the service reported the order
 // paid (or the cashier said so and the service then confirmed it). A payment code whose
-// answer was lost is asked about by its code before anything else is offered. On a close it
-// waits for requests on their way and cancels every order it started (a paid one is
-// refunded). The cashier can always leave: an order whose outcome is still unknown then, or
-// whose cancel did not come back, goes to the kept-bills ledger, which cancels it (refunds
-// it when paid) in its sending rounds (PayOrderFollowUp), and the cashier is told so.
+// answer was lost is asked about by its code before anything else is offered; an answer
+// that does not read (OnlinePayLogic tells it by "state" false) counts as lost, never as a
+// refusal. On a close it waits for requests on their way and cancels every order it
+// started (a paid one is refunded). The cashier can always leave: an order whose outcome
+// is still unknown then, or whose cancel did not come back, goes to the kept-bills ledger,
+// which cancels it (refunds it when paid) in its sending rounds (PayOrderFollowUp), and the
+// cashier is told so.
 class ScanCodePayForm : public QWidget
 {
     Q_OBJECT

@@ -25,9 +25,17 @@
 //   CASHIER_TEST_LOGIN=<user>:<password>  logs in from the login window once it is up
 //   CASHIER_TEST_RESTART_DURING_SYNC_MS=<n>  restarts the program (once) n ms after a
 //                                    synchronisation has started
+//   CASHIER_TEST_PAY_GARBLE=<TranName>[,<TranName>...]:<kind>  the payment gateway carries
+//                                    out each transaction of those names and its answer comes
+//                                    back garbled by kind (GarbledReply.h: "Data {}", "lost", ...)
+#include "GarbledReply.h"
+#include "MainControl.h"
 #include "ProcessControl.h"
 #include <QAbstractButton>
 #include <QFile>
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
 #include <QTimer>
 #include <climits>
@@ -167,6 +175,31 @@ void restartDuringSynchronisation()
     poll->start(20);
 }
 
+// CASHIER_TEST_PAY_GARBLE: the office stays the channel; the named transactions' answers
+// are garbled after it has carried them out.
+void garblePayReplies(EmbeddedBackOffice &office)
+{
+    const QString setting = qEnvironmentVariable("CASHIER_TEST_PAY_GARBLE");
+    const int split = setting.indexOf(QLatin1Char(':'));
+    if (split <= 0)
+        return;
+    const QStringList tranNames = setting.left(split).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QString kind = setting.mid(split + 1);
+    EmbeddedBackOffice *channel = &office;
+    MainControl::setChannel(
+        [channel, tranNames, kind](const QString &service, const QString &method, const QString &params,
+                                   const QString &route) {
+            const QString reply = channel->post(service, method, params, route);
+            const QString tranName =
+                QJsonDocument::fromJson(params.toUtf8()).object().value(QStringLiteral("TranName")).toString();
+            if (method != QLatin1String("onlinePay") || !tranNames.contains(tranName))
+                return reply;
+            qWarning() << "test build: the answer to" << tranName << "garbled:" << kind;
+            return GarbledReply::garble(kind, reply);
+        },
+        [channel] { return channel->isReachable(); });
+}
+
 // Attaches the hooks when the executable is loaded, before main runs.
 const bool attached = [] {
     ProgramHooks &hooks = ProgramHooks::instance();
@@ -186,6 +219,7 @@ const bool attached = [] {
             });
             poll->start(200);
         }
+        garblePayReplies(office);
     };
     hooks.started = [] {
         afterStart();

@@ -11,6 +11,10 @@ public:
     virtual void getOnlinePay(const QJsonObject &request);
 
 signals:
-    // {"TranName", "IsSuccess": bool, "state": bool, "Message", "Data": {...}}
+    // {"TranName", "IsSuccess": bool, "state": bool, "Message", "Data": {...}}. "IsSuccess" true
+    // only with the data the transaction answers with (an order id and its pay status, a QR
+    // picture, a cancel's outcome); "state" true and "IsSuccess" false: refused, with its
+    // reason; "state" false: the outcome is unknown (no network, the provider silent, or an
+    // answer that does not read), as ServerReply::reachOf draws the line.
     void getOnlinePayResult(QJsonObject reply);
 };

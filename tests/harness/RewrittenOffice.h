@@ -1,8 +1,9 @@
 #pragma once
 
 // The embedded back office as the broker's channel, with chosen requests going wrong: the
-// reply replaced by a broken one after the office carried the request out (the answer lost
-// on its way back), or the request dropped before it arrives. Requests are picked by broker
+// reply replaced by a broken one, or the office's own reply rewritten, after the office
+// carried the request out (the answer lost or garbled on its way back), or the request
+// dropped before it arrives. Requests are picked by broker
 // method and, for the payment gateway ("onlinePay"), by transaction name. Safe to call from
 // the request pool's threads.
 #include "EmbeddedBackOffice.h"
@@ -13,6 +14,7 @@
 #include <QList>
 #include <QMutex>
 #include <QString>
+#include <functional>
 
 class RewrittenOffice
 {
@@ -22,6 +24,8 @@ public:
         QString tranName;        // "wxpayBarcode", ...; empty: any
         QString reply;           // what comes back instead ("", "null", "<html>...")
         bool arrives = true;     // false: the office never sees the request
+        // When set: the office's own reply, rewritten, comes back instead of `reply`.
+        std::function<QString(const QString &)> rewrite = nullptr;
     };
 
     explicit RewrittenOffice(EmbeddedBackOffice &office) : m_office(office)
@@ -33,7 +37,9 @@ public:
                 if (hit && !rule.arrives)
                     return rule.reply;
                 const QString reply = m_office.post(s, m, p, r);
-                return hit ? rule.reply : reply;
+                if (!hit)
+                    return reply;
+                return rule.rewrite ? rule.rewrite(reply) : rule.reply;
             },
             [this] { return m_office.isReachable(); });
     }
