@@ -337,6 +337,8 @@ private:
     // answer (or a kept bill's stand-in), the points and the member's figures the window shows.
     QJsonObject billForReceipt(const QJsonObject &posted, const QJsonObject &reply,
                                const QJsonObject &payment) const;
+    // The cart grid back to its ten rows once lines have gone (restored window only).
+    void dropSurplusBlankRows();
     // The counter's ledger of settled bills the back office has not booked yet.
     PendingBills &pendingBills();
 
