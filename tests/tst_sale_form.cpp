@@ -368,7 +368,8 @@ void TestSaleForm::startState()
     QFETCH(QString, edition);
     SaleCounter counter(edition);
     Sale sale;
-    for (const char *name : {"lblnoticecount", "quDanRemind", "clientWarn", "lbl_weixin", "lblfcrshow", "lblBalanceType"})
+    for (const char *name : {"lblnoticecount", "quDanRemind", "clientWarn", "lbl_weixin", "lblfcrshow", "lblBalanceType",
+                             "fixedBillMark"})
         QVERIFY2(child(&sale, name)->isHidden(), name);
     QVERIFY(numberKeyboardOf(&sale));
     QVERIFY(numberKeyboardOf(&sale)->isHidden());
