@@ -87,6 +87,8 @@ class TestE2eDisplay : public QObject
 private slots:
     void saleOnTheCustomerDisplay();
     void billTakenBackOnTheCustomerDisplay();
+    void parkedBillLeavesTheDisplay_data();
+    void parkedBillLeavesTheDisplay();
 
 private:
     void shot(const QString &name, QWidget *window) const;
@@ -233,6 +235,64 @@ void TestE2eDisplay::billTakenBackOnTheCustomerDisplay()
     shot(QStringLiteral("8_taken_back_due"), host);
     QTest::keyClick(dialog, Qt::Key_Escape);
     QTRY_VERIFY(!dialog);
+
+    m_counter.logOut();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    TestSeam<CounterScreens>::reset();
+}
+
+void TestE2eDisplay::parkedBillLeavesTheDisplay_data()
+{
+    QTest::addColumn<QString>("member");   // card number, empty for a guest
+    QTest::addColumn<QString>("shown");    // the name the customer sees while the bill is open
+    QTest::newRow("guest") << QString() << QStringLiteral("来宾");
+    QTest::newRow("member") << QStringLiteral("8800001") << QStringLiteral("***敏");
+}
+
+// F8 parks the bill: the customer's monitor goes back to its welcome page, and the next
+// customer's first scan shows a guest's bill, not the last customer's name.
+void TestE2eDisplay::parkedBillLeavesTheDisplay()
+{
+    QFETCH(QString, member);
+    QFETCH(QString, shown);
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath("office"));
+    auto spooler = PrintFixture::installReceiptSpooler();
+    TestSeam<CounterScreens>::setTwo();
+    Sale *sale = m_counter.logIn(home, "store001", 0);
+    QVERIFY(sale);
+    QPointer<OtherScreenForm> host = hostOnScreen();
+    QVERIFY(host);
+
+    if (!member.isEmpty()) {
+        auto *client = WidgetDriver::findIn<QLineEdit>(sale, "scanClient");
+        client->setFocus();
+        QTest::keyClicks(client, member);
+        QTest::keyClick(client, Qt::Key_Return);
+        QTRY_COMPARE(WidgetDriver::findIn<QWidget>(sale, "clientName")->property("text").toString(),
+                     QStringLiteral("张敏"));
+    }
+    m_counter.scan("6901234567892");   // cola
+    QPointer<SaleInfo> screen = saleScreen(host);
+    QVERIFY(screen);
+    QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("nameLabel"))->text(), shown);
+    shot(QStringLiteral("9_before_park_") + QTest::currentDataTag(), host);
+
+    auto *scan = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
+    scan->setFocus();
+    QTest::keyClick(scan, Qt::Key_F8);
+    QCOMPARE(dialogs.confirms, QStringList{QStringLiteral("确定进行挂单操作吗？")});
+    QCOMPARE(WidgetDriver::findIn<QWidget>(sale, "clientName")->property("text").toString(), QStringLiteral("来宾"));
+    QTRY_VERIFY(!saleScreen(host));
+    QVERIFY(host->welcomeTimer->isActive());
+    shot(QStringLiteral("10_after_park_") + QTest::currentDataTag(), host);
+
+    m_counter.scan("6902345678903");   // water, the next customer
+    SaleInfo *next = saleScreen(host);
+    QVERIFY(next);
+    QCOMPARE(next->findChild<QLabel *>(QStringLiteral("nameLabel"))->text(), QStringLiteral("来宾"));
+    QCOMPARE(next->findChild<QTableWidget *>(QStringLiteral("tableWidget"))->rowCount(), 1);
 
     m_counter.logOut();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

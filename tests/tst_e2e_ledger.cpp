@@ -16,6 +16,7 @@
 #include "Sale/Checkout.h"
 #include "Ledger/PendingBills.h"
 #include "Sale/Sale.h"
+#include "Sale/SaleReceipt.h"
 #include "SaleReturn/AddSaleReturnBySale.h"
 #include "SaleReturn/SaleReturnCheckOut.h"
 #include "Shift/UserShift.h"
@@ -30,7 +31,9 @@
 #include <QMutex>
 #include <QPointer>
 #include <QPushButton>
+#include <QLabel>
 #include <QTableView>
+#include <QTextCodec>
 #include <QtTest>
 
 namespace {
@@ -38,6 +41,11 @@ namespace {
 const QString Cola = QStringLiteral("6901234567892");   // 3.00
 const QString Tea = QStringLiteral("6903456789014");    // 2.50 at its special price
 const QString Question = QStringLiteral("本单保存未成功。保留待传：稍后自动上传一次；作废：不上传。");
+
+QByteArray gbk(const QString &text)
+{
+    return QTextCodec::codecForName("GBK")->fromUnicode(text);
+}
 
 // The embedded back office as the broker's channel, counting what reaches it; it can lose
 // the replies of the next sales it stores.
@@ -111,6 +119,8 @@ private slots:
     void unsavedBillAsked_data();
     void unsavedBillAsked();
     void lostReplyFixesTheBill();
+    void keptBillLeavesWithItsReceipt_data();
+    void keptBillLeavesWithItsReceipt();
     void couponsGoOnceAfterTheBill();
     void refusedKeptBillSetAside();
     void keptBeforeMidnightBookedOnItsDay();
@@ -136,6 +146,9 @@ private:
     // (the cola), and Space: its refund dialog.
     AddSaleReturnBySale *returnTheCola(const QString &saleNo);
     QList<double> booked();
+    // The sale receipts printed so far (each prints its bill number line once).
+    int saleReceipts() const;
+    QByteArray printed() const { return m_spooler->printed(); }
 
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedDialogs> m_dialogs;
@@ -366,6 +379,99 @@ void TestE2eLedger::lostReplyFixesTheBill()
     QCOMPARE(booked(), QList<double>{39.0});
     QCOMPARE(WidgetDriver::findIn<QWidget>(m_sale, "totalAmt")->property("text").toString(), QString("0.00"));
     QCOMPARE(PendingBills().count(), 0);
+}
+
+int TestE2eLedger::saleReceipts() const
+{
+    return printed().count(gbk(QStringLiteral("单据号：")));
+}
+
+void TestE2eLedger::keptBillLeavesWithItsReceipt_data()
+{
+    // away: the back office cannot be reached when the bill is saved; lost: it stores the
+    // bill and its reply is lost.
+    QTest::addColumn<QString>("fault");
+    // keep or void it (Ctrl+Delete and the question), or send it again (Space).
+    QTest::addColumn<QString>("then");
+    QTest::newRow("away, kept") << "away" << "keep";
+    QTest::newRow("reply lost, kept") << "lost" << "keep";
+    QTest::newRow("reply lost, sent again") << "lost" << "send";
+    QTest::newRow("away, voided") << "away" << "void";
+}
+
+// The customer paid 30.00 in cash and the save did not get through. Kept, the bill prints its
+// receipt at once, its number not given yet, and nothing more when the ledger books it (also
+// when the back office had it already); a reprint then carries the number. Sent again, it
+// prints once, with the number; voided, never.
+void TestE2eLedger::keptBillLeavesWithItsReceipt()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, then);
+    QVERIFY(start());
+    m_counter.scan(Cola, 10);   // 30.00
+    QVERIFY(WidgetDriver::click(m_sale, "checkoutButton"));
+    QPointer<Checkout> dialog = m_sale->findChild<Checkout *>();
+    QVERIFY(dialog);
+    if (fault == "away")
+        m_office->office().setReachable(false);
+    else
+        m_counting->loseReplies(1);
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QVERIFY(m_dialogs->hasBanner(3, "保存销售单失败"));
+    QCOMPARE(saleReceipts(), 0);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QVERIFY(WidgetDriver::waitFor([&] { return !dialog; }));
+    // The cart holds a paid bill, and the window says so.
+    auto *mark = WidgetDriver::findIn<QLabel>(m_sale, "fixedBillMark");
+    QVERIFY(mark->isVisible());
+    QCOMPARE(mark->text(), QStringLiteral("已收款，待保存：按空格键重新上传"));
+    m_office->office().setReachable(true);
+
+    if (then == "send") {
+        QTest::keyClick(scanField(), Qt::Key_Space);
+    } else {
+        if (then == "void")
+            m_dialogs->queueConfirmAnswer(0);   // not kept
+        m_dialogs->queueConfirmAnswer(1);       // kept, or voided
+        QTest::keyClick(scanField(), Qt::Key_Delete, Qt::ControlModifier);
+        QVERIFY(m_dialogs->confirms.contains(Question));
+    }
+    QVERIFY(!mark->isVisible());
+    const QByteArray pending = gbk(QStringLiteral("单据号：") + SaleReceipt::notBookedNumber());
+    if (then == "keep") {
+        QVERIFY(WidgetDriver::waitFor([&] { return saleReceipts() == 1; }, 10000));
+        QCOMPARE(printed().count(pending), 1);
+        QVERIFY(printed().contains(gbk(QStringLiteral("应收：30.00"))));
+    } else if (then == "send") {
+        QVERIFY(WidgetDriver::waitFor([&] { return saleReceipts() == 1; }, 10000));
+        const QString saleNo = FilePeek(m_office->office().databasePath()).value("SELECT sale_no FROM sale_bill").toString();
+        QVERIFY(!saleNo.isEmpty());
+        QCOMPARE(printed().count(saleNo.toLatin1()), 1);
+        QCOMPARE(printed().count(pending), 0);
+    }
+
+    // The next bill, and the sending round after it, which books a kept bill.
+    settle(Tea, 5);   // 12.50
+    const QList<double> expected = then == "void" ? QList<double>{12.5} : QList<double>{12.5, 30.0};
+    QVERIFY(WidgetDriver::waitFor([&] { return booked() == expected && PendingBills().count() == 0; }, 10000));
+    QVERIFY(WidgetDriver::waitFor([this] { return !TestSeam<Sale>::sendingKeptBills(*m_sale); }, 10000));
+    const int receipts = then == "void" ? 1 : 2;
+    QVERIFY(WidgetDriver::waitFor([&] { return saleReceipts() == receipts; }, 10000));
+    QCoreApplication::processEvents();
+    QCOMPARE(saleReceipts(), receipts);
+    QCOMPARE(printed().count(pending), then == "keep" ? 1 : 0);
+
+    if (fault == "away" && then == "keep") {
+        // Booked after the next bill, the kept bill is the cashier's last: its reprint carries
+        // the number the back office gave it.
+        const QString saleNo = FilePeek(m_office->office().databasePath())
+                                   .value("SELECT sale_no FROM sale_bill WHERE fa_rece_amt = 30").toString();
+        QVERIFY(!saleNo.isEmpty());
+        QCOMPARE(printed().count(saleNo.toLatin1()), 0);
+        QVERIFY(WidgetDriver::click(m_sale, "printLast"));
+        QVERIFY(WidgetDriver::waitFor([&] { return printed().count(saleNo.toLatin1()) == 1; }, 10000));
+        QCOMPARE(saleReceipts(), 3);
+    }
 }
 
 // A bill with a coupon and a total that earns one fails twice before it is saved: the

@@ -48,6 +48,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -132,6 +133,7 @@ private slots:
     void shopPicture_data();
     void shopPicture();
     void paidBillWhoseSaveFailsIsPostedOnce();
+    void paidBillWaitingIsShownAsPaid();
     void confirmationsWhileThePaidBillIsSaved();
     void couponPagesPictures();
     void voidOfAPhonePaidBill_data();
@@ -494,6 +496,52 @@ void TestE2eMobilePay::paidBillWhoseSaveFailsIsPostedOnce()
     QCOMPARE(bills(), 1);
     QCOMPARE(pay->names(), QStringList({"wxpayBarcode", "wxpayGetOrderDetails"}));
     TestSeam<ScanCodePayForm>::realService();
+}
+
+// 26.60 paid by WeChat and the bill's save gets no reply: the failure is told over the
+// payment's success, and once the dialog is left the selling window says that the bill in
+// the cart is paid and waits; Space sends it, and it is booked and printed once.
+void TestE2eMobilePay::paidBillWaitingIsShownAsPaid()
+{
+    stop();
+    QVERIFY(start());
+    RewrittenOffice office(m_c->office->office());
+    office.add({"addSale", QString(), QString(), false});
+    QPointer<Checkout> dialog;
+    QPointer<ScanCodePayForm> window = payByPhone(dialog, "26.60", 2, 2, freshCode(1));
+    QVERIFY(window);
+    QVERIFY(WidgetDriver::waitFor([&] { return m_c->dialogs.hasBanner(3, QStringLiteral("保存销售单失败")); }, 10000));
+    const int paidAt = m_c->dialogs.banners.indexOf(qMakePair(1, QStringLiteral("支付成功")));
+    QVERIFY(paidAt >= 0);
+    QVERIFY(m_c->dialogs.banners.indexOf(qMakePair(3, QStringLiteral("保存销售单失败"))) > paidAt);
+    QCOMPARE(m_c->dialogs.banners.last(), qMakePair(3, QStringLiteral("保存销售单失败")));
+    QCOMPARE(bills(), 0);
+
+    QVERIFY(dialog);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QVERIFY(WidgetDriver::waitFor([&] { return dialog.isNull(); }, 5000));
+    auto *mark = WidgetDriver::findIn<QLabel>(m_c->sale, "fixedBillMark");
+    QVERIFY(mark->isVisible());
+    QCOMPARE(mark->text(), QStringLiteral("已手机收款，待保存：按空格键重新上传"));
+    shot(m_c->sale, "paid_bill_waiting.png");
+    const QAbstractItemModel *cart = WidgetDriver::findIn<QTableView>(m_c->sale, "selectedProduct")->model();
+    QVERIFY(!cart->index(0, 2).data().toString().isEmpty());
+
+    office.clear();
+    auto *scan = WidgetDriver::findIn<QLineEdit>(m_c->sale, "scanBarcode");
+    QCOMPARE(QApplication::focusWidget(), scan);
+    QTest::keyClick(scan, Qt::Key_Space);
+    QCOMPARE(bills(), 1);
+    QCOMPARE(lastBill().value("WeChatAmt").toDouble(), 26.6);
+    QVERIFY(!mark->isVisible());
+    QVERIFY(cart->index(0, 2).data().toString().isEmpty());
+    QVERIFY(!m_c->sale->findChild<Checkout *>());
+    const QByteArray saleNo = lastBill().value("SaleNo").toString().toLatin1();
+    QVERIFY(!saleNo.isEmpty());
+    QVERIFY(WidgetDriver::waitFor([&] { return m_c->spooler->printed().count(saleNo) == 1; }, 10000));
+    QVERIFY(settleRequests());
+    QCOMPARE(m_c->spooler->printed().count(saleNo), 1);
+    QCOMPARE(PendingBills().count(), 0);
 }
 
 // ---- confirmations while the paid bill is saved ----

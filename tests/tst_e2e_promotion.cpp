@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableView>
 #include <QtTest>
 
@@ -33,6 +34,8 @@ private slots:
     void giftAndSplitLines();
     void reductionsFollowTheCart();
     void couponMovesAmountDue();
+    void giftLinesLeaveTheGridItsSize_data();
+    void giftLinesLeaveTheGridItsSize();
 
 private:
     // Per line: barcode, quantity, after-discount price, subtotal, remark, activity price
@@ -224,6 +227,58 @@ void TestE2ePromotion::couponMovesAmountDue()
     bindCoupon(activity, 2);
     QCOMPARE(text("fareceAmt"), QString("25.50"));
     QVERIFY(dialogs.banners.isEmpty());
+    m_counter.logOut();
+}
+
+void TestE2ePromotion::giftLinesLeaveTheGridItsSize_data()
+{
+    QTest::addColumn<QString>("store");
+    QTest::addColumn<int>("noCodeLines");   // typed amounts before the gift, each a line of its own
+    QTest::newRow("single-store") << QStringLiteral("store001") << 0;
+    QTest::newRow("chain-store") << QStringLiteral("branch001") << 0;
+    QTest::newRow("chain-store, a bill of twelve lines first") << QStringLiteral("branch001") << 10;
+}
+
+// A gift line takes a blank row of the grid, and the grid stays the ten rows the 1024 x 768
+// window shows: no scroll bar for a few lines, nor for the next bill's one line.
+void TestE2ePromotion::giftLinesLeaveTheGridItsSize()
+{
+    QFETCH(QString, store);
+    QFETCH(int, noCodeLines);
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath("office"));
+    QVERIFY(m_counter.logIn(home, store));
+    auto *table = WidgetDriver::findIn<QTableView>(AppProperty::MainWin, "selectedProduct");
+    auto *noCode = WidgetDriver::findIn<QLineEdit>(AppProperty::MainWin, "noCodeCash");
+    for (int i = 0; i < noCodeLines; ++i) {
+        noCode->setFocus();
+        QTest::keyClicks(noCode, QString::number(i + 1));
+        QTest::keyClick(noCode, Qt::Key_Return);
+    }
+    const auto scrolls = [table] {
+        QCoreApplication::processEvents();
+        return table->verticalScrollBar()->isVisible();
+    };
+    QVERIFY(!scrolls());
+
+    // Two cases of water bring one cola free: three lines, the gift one among them.
+    m_counter.scan("6902345678910", 2);
+    m_counter.scan("6901234567892");
+    QCOMPARE(lines().size(), noCodeLines + 2);
+    QVERIFY(lines().last().contains(QStringLiteral("【赠品】")));
+    QCOMPARE(table->model()->rowCount(), qMax(10, noCodeLines + 2));
+    QCOMPARE(scrolls(), noCodeLines + 2 > 10);
+    shot(QStringLiteral("gift_line_grid_%1.png").arg(store));
+
+    // Every line deleted (Ctrl+Delete), then the next customer's one cola.
+    auto *scan = WidgetDriver::findIn<QLineEdit>(AppProperty::MainWin, "scanBarcode");
+    QTest::keyClick(scan, Qt::Key_Delete, Qt::ControlModifier);
+    QVERIFY(lines().isEmpty());
+    m_counter.scan("6901234567892");
+    QCOMPARE(lines().size(), 1);
+    QCOMPARE(table->model()->rowCount(), 10);
+    QVERIFY(!scrolls());
     m_counter.logOut();
 }
 

@@ -36,6 +36,8 @@ private slots:
     void checkoutButtonCoversAmountArea();
     void styleSheetsAndPictures_data();
     void styleSheetsAndPictures();
+    void birthdayMarkClearOfTheCaption_data();
+    void birthdayMarkClearOfTheCaption();
     void startState_data();
     void startState();
     void focusAfterEmployeeLogin();
@@ -190,7 +192,7 @@ void TestSaleForm::placesAndTexts()
         {"pb_newwizard", QRect(584, 0, 62, 75)},   {"mainContrl", QRect(4, -9, 241, 61)},
         {"layoutWidget_6", QRect(50, -9, 191, 71)}, {"horizontalLayoutWidget", QRect(0, 50, 231, 51)},
         {"layoutWidget_2", QRect(0, 10, 371, 151)}, {"Namelabel", QRect(10, 10, 71, 21)},
-        {"clientName", QRect(139, 10, 91, 21)},    {"clientWarn", QRect(0, 0, 31, 33)},
+        {"clientName", QRect(139, 10, 91, 21)},
         {"lbl_weixin", QRect(220, 4, 14, 14)},     {"line_2", QRect(0, 40, 239, 1)},
         {"line", QRect(80, 40, 1, 55)},            {"line_3", QRect(160, 40, 1, 55)},
         {"lbl_balance_title", QRect(4, 46, 31, 21)}, {"pb_topup", QRect(36, 48, 41, 16)},
@@ -321,6 +323,41 @@ void TestSaleForm::styleSheetsAndPictures()
     AppProperty::KeyBoard = nullptr;
 }
 
+void TestSaleForm::birthdayMarkClearOfTheCaption_data()
+{
+    QTest::addColumn<QString>("edition");
+    QTest::newRow("single-store, member layout") << QStringLiteral("0");
+    QTest::newRow("chain-store") << QStringLiteral("1");
+}
+
+// The birthday mark on the member panel covers neither the caption "会员姓名" nor a member's
+// name of three characters, in either layout of the panel.
+void TestSaleForm::birthdayMarkClearOfTheCaption()
+{
+    QFETCH(QString, edition);
+    SaleCounter counter(edition);
+    Sale sale;
+    sale.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sale));
+    auto *mark = child<QLabel>(&sale, "clientWarn");
+    auto *caption = child<QLabel>(&sale, "Namelabel");
+    auto *name = child<QPushButton>(&sale, "clientName");
+    QCOMPARE(mark->parentWidget(), caption->parentWidget());
+    QCOMPARE(mark->parentWidget(), name->parentWidget());
+    QVERIFY(mark->hasScaledContents());
+    QVERIFY(mark->width() >= 20 && mark->height() >= 20);
+    const auto textRect = [](QWidget *w, const QString &text) {
+        const int width = w->fontMetrics().horizontalAdvance(text);
+        return QRect(w->x() + (w->width() - width) / 2, w->y(), width, w->height());
+    };
+    const QRect captionText = textRect(caption, caption->text());
+    QVERIFY2(!mark->geometry().intersects(captionText), qPrintable(QStringLiteral("mark %1,%2 caption text %3..%4")
+                                                                      .arg(mark->x()).arg(mark->width())
+                                                                      .arg(captionText.left()).arg(captionText.right())));
+    QVERIFY(!mark->geometry().intersects(textRect(name, QStringLiteral("孙悦悦"))));
+    QVERIFY(mark->geometry().bottom() < child(&sale, "line_2")->y());
+}
+
 void TestSaleForm::startState_data()
 {
     checkoutButtonCoversAmountArea_data();
@@ -331,7 +368,8 @@ void TestSaleForm::startState()
     QFETCH(QString, edition);
     SaleCounter counter(edition);
     Sale sale;
-    for (const char *name : {"lblnoticecount", "quDanRemind", "clientWarn", "lbl_weixin", "lblfcrshow", "lblBalanceType"})
+    for (const char *name : {"lblnoticecount", "quDanRemind", "clientWarn", "lbl_weixin", "lblfcrshow", "lblBalanceType",
+                             "fixedBillMark"})
         QVERIFY2(child(&sale, name)->isHidden(), name);
     QVERIFY(numberKeyboardOf(&sale));
     QVERIFY(numberKeyboardOf(&sale)->isHidden());

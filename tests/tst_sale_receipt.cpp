@@ -78,6 +78,7 @@ private slots:
 
     void saleJobs_data();
     void saleJobs();
+    void keptBillReceipt();
     void memberStoreFlag_data();
     void memberStoreFlag();
 
@@ -382,6 +383,36 @@ void TestSaleReceipt::reprintKeys()
     QVERIFY(text.contains("XS202612120003"));
     QVERIFY(text.contains("12345.67"));
     QVERIFY(text.contains("12000.00"));
+}
+
+// A kept bill's receipt: its number not given yet in the store's words, the time it was
+// settled, the member's figures as on any receipt.
+void TestSaleReceipt::keptBillReceipt()
+{
+    const QJsonObject posted{{"ClientBillKey", "k-1"}, {"ClientSettleTime", "2026-12-13 10:05:07"},
+                             {"ClientId", "m-1"},      {"SaleAmt", 30.0},
+                             {"FAReceAmt", 30.0},      {"CashAmt", 30.0},
+                             {"payType", "1"},         {"ProductCount", 10.0}};
+    const QJsonObject payment{{"FAReceAmt", 30.0}, {"CashAmt", 30.0}, {"payType", "1"}, {"RemainArrears", 0.0},
+                              {"PrintSet", PrintSet}, {"IsPrint", true}};
+    const QJsonObject reply = SaleBill::withSaveReply(posted, SaleReceipt::keptBillReply(posted), payment, 80.0, "3",
+                                                      "120", "8800004");
+    QCOMPARE(reply.value("SaleNo").toString(), QStringLiteral("待上传，上传后生成"));
+    QCOMPARE(reply.value("CreateDate").toString(), QStringLiteral("2026-12-13 10:05:07"));
+    QCOMPARE(reply.value("ClientBalance").toDouble(), 80.0);
+    QCOMPARE(reply.value("AllIntegral").toDouble(), 123.0);
+    const SaleReceipt::Job job = SaleReceipt::saleJob(reply, payment, 1);
+    QCOMPARE(job.type, 1);
+    QCOMPARE(job.bills.size(), 1);
+
+    ScriptedBackOffice office;
+    office.install();
+    office.on("getPrintTemplate", QJsonObject{{"IsSuccess", true}, {"Data", QJsonObject{{"HasData", false}}}});
+    const QString text = PrintFixture::filledTemplate(job.bills.at(0).toObject());
+    QVERIFY2(text.contains(QStringLiteral("单据号：待上传，上传后生成\r\n")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("下单时间：2026-12-13 10:05:07")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("会员卡：8800004")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("应收：30.00")), qPrintable(text));
 }
 
 void TestSaleReceipt::reprintRefusesWhatCannotPrint_data()

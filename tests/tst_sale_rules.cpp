@@ -18,6 +18,8 @@ private slots:
     void storeName();
     void checkoutCaption_data();
     void checkoutCaption();
+    void fixedBillMark_data();
+    void fixedBillMark();
 };
 
 void TestSaleRules::columnWidths_data()
@@ -102,6 +104,26 @@ void TestSaleRules::checkoutCaption()
     // Centred on x 50 with integer halves: a 71 wide caption starts at 15.
     QCOMPARE(SaleRules::checkoutKeyX(71), 15);
     QCOMPARE(SaleRules::checkoutKeyX(70), 15);
+}
+
+void TestSaleRules::fixedBillMark_data()
+{
+    QTest::addColumn<bool>("phonePaid");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("mark");
+    QTest::newRow("cash, Space") << false << "空格键" << "已收款，待保存：按空格键重新上传";
+    QTest::newRow("phone, Space") << true << "空格键" << "已手机收款，待保存：按空格键重新上传";
+    QTest::newRow("rebound") << false << "Ctrl+F12" << "已收款，待保存：按Ctrl+F12重新上传";
+    QTest::newRow("no key") << true << "NULL" << "已手机收款，待保存：点结算重新上传";
+    QTest::newRow("nothing stored") << false << "" << "已收款，待保存：点结算重新上传";
+}
+
+void TestSaleRules::fixedBillMark()
+{
+    QFETCH(bool, phonePaid);
+    QFETCH(QString, key);
+    QFETCH(QString, mark);
+    QCOMPARE(SaleRules::fixedBillMarkText(phonePaid, key), mark);
 }
 
 QTEST_MAIN(TestSaleRules)

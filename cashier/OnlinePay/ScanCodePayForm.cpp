@@ -731,6 +731,9 @@ void ScanCodePayForm::endPaid(bool followUpQuery)
     QJsonObject paid = result(true);
     paid.insert(QStringLiteral("orderid"), orderId);
     paid.insert(QStringLiteral("payType"), payType);
+    // Before the bill is handed on: a save that fails tells so over this notice, never
+    // beneath it.
+    Common::banner(1, QStringLiteral("支付成功"), parentWidget());
     emit payOver(paid);
     // Any other order this window started must not take the money a second time.
     for (const QString &order : qAsConst(liveOrders))
@@ -740,7 +743,6 @@ void ScanCodePayForm::endPaid(bool followUpQuery)
         send(QStringLiteral("GetOrderDetails"), QJsonObject{{QStringLiteral("orderid"), orderId}});
     RememberedPayWay::remember(userId(), payWay);
     removeQrCode();
-    Common::banner(1, QStringLiteral("支付成功"), parentWidget());
     deleteLater();
 }
 

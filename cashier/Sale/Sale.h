@@ -333,6 +333,12 @@ private:
     void settleDiscountField();
     // The member's balance as the checkout is given it: negative when the member owes.
     QString memberBalanceText() const;
+    // The bill as its receipt and the notices read it: the posted bill with the back office's
+    // answer (or a kept bill's stand-in), the points and the member's figures the window shows.
+    QJsonObject billForReceipt(const QJsonObject &posted, const QJsonObject &reply,
+                               const QJsonObject &payment) const;
+    // The cart grid back to its ten rows once lines have gone (restored window only).
+    void dropSurplusBlankRows();
     // The counter's ledger of settled bills the back office has not booked yet.
     PendingBills &pendingBills();
 
@@ -349,7 +355,11 @@ private:
     // no bill is fixed; Cancelled when the cashier went back.
     FixedBill letGoOfFixedBill();
     FixedBill keepFixedBill(const QString &notice);
+    // The receipt of the fixed bill as it is kept: the customer leaves with it now.
+    void printKeptBill();
     void fixBill(const QJsonObject &posted, const QJsonObject &payment);
+    // The customer's phone paid part of the bill (Alipay or WeChat Pay).
+    static bool paidByPhone(const QJsonObject &payment);
     void unfixBill();
     // The end of a bill that leaves the cart: member, totals and whole-bill rules go with it.
     void endOfBill();

@@ -3,6 +3,7 @@
 #include "AppProperty.h"
 #include "Common.h"
 #include "Edition.h"
+#include "Ledger/PendingBills.h"
 #include "ReplyNumber.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
@@ -51,6 +52,19 @@ Job saleJob(const QJsonObject &savedBill, const QJsonObject &payment, int isOpen
         job.bills.append(coupon);
     job.type = job.bills.isEmpty() ? 2 : 1;
     return job;
+}
+
+QString notBookedNumber()
+{
+    return QStringLiteral("待上传，上传后生成");
+}
+
+QJsonObject keptBillReply(const QJsonObject &postedBill)
+{
+    return QJsonObject{
+        {QStringLiteral("Data"),
+         QJsonObject{{QStringLiteral("SaleNo"), notBookedNumber()},
+                     {QStringLiteral("CreateDate"), postedBill.value(PendingBills::settleTimeName()).toString()}}}};
 }
 
 QJsonObject lastSaleRequest()

@@ -29,6 +29,16 @@ struct Job
 // only.
 Job saleJob(const QJsonObject &savedBill, const QJsonObject &payment, int isOpenClientPayVal);
 
+// ---- a kept bill ----
+
+// What the receipt of a kept bill shows for its number: the back office gives the number
+// only once it books the bill ("待上传，上传后生成"); a reprint then carries it.
+QString notBookedNumber();
+
+// The stand-in for the back office's answer that a kept bill's receipt is filled from: the
+// number not given yet, and the time the bill was settled ("ClientSettleTime") as its date.
+QJsonObject keptBillReply(const QJsonObject &postedBill);
+
 // ---- reprint of the last bill ----
 
 // The request parameters of "Sale/GetLastSaleDetail" for the logged-in user on this device.

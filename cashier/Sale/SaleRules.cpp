@@ -56,6 +56,14 @@ QString checkoutKeyCaption(const QString &keyName)
     return QStringLiteral("(%1)").arg(ShortCutKeyTable::displayName(keyName));
 }
 
+QString fixedBillMarkText(bool phonePaid, const QString &checkoutKeyName)
+{
+    const QString paid = phonePaid ? QStringLiteral("已手机收款，待保存：") : QStringLiteral("已收款，待保存：");
+    if (checkoutKeyName.trimmed().isEmpty() || checkoutKeyName == ShortCutKeyTable::unassignedName())
+        return paid + QStringLiteral("点结算重新上传");
+    return paid + QStringLiteral("按%1重新上传").arg(checkoutKeyName);
+}
+
 int checkoutKeyX(int captionWidth)
 {
     return 50 - captionWidth / 2;

@@ -31,6 +31,11 @@ int fillerRowsToAppend(int tableHeight, int desktopHeight, int windowHeight, int
 QString checkoutKeyCaption(const QString &keyName);
 int checkoutKeyX(int captionWidth);
 
+// The mark of a paid bill held on the counter because its save did not get through: paid
+// (by phone or not), waiting to be saved, and the checkout key (its stored name) that sends
+// it again; without a key, the checkout area does.
+QString fixedBillMarkText(bool phonePaid, const QString &checkoutKeyName);
+
 // The monitor the window is maximised to: the one it stands on (the cashier's while the
 // monitors are stood in for), the primary one without a window.
 QRect desktopGeometry(const QWidget *window);

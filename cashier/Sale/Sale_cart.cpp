@@ -303,6 +303,7 @@ void Sale::clearSaleData()
     // The highlight would otherwise stay on a blank row of the next, empty bill.
     ui->selectedProduct->selectionModel()->clear();
     rowCount = 0;
+    dropSurplusBlankRows();
     // The next bill inherits none of this one's promotions, the whole-bill rule included.
     clearPromotions();
     refreshTotal();
@@ -310,6 +311,19 @@ void Sale::clearSaleData()
     // A new bill in the cart is a new bill to the back office.
     unfixBill();
     APPConstants::isOrdering = false;
+}
+
+void Sale::dropSurplusBlankRows()
+{
+    // A long bill grew the grid past its ten blank rows; once its lines are gone the grid
+    // is the ten rows the window shows again, or the next bill scrolls with a line or two.
+    // The maximised grid keeps its rows until it is restored.
+    if (AppProperty::maxMinValue != 0)
+        return;
+    QStandardItemModel *model = cartModel();
+    const int keep = qMax(rowCount, 10);
+    if (model->rowCount() > keep)
+        model->removeRows(keep, model->rowCount() - keep);
 }
 
 void Sale::slot_update_return(QJsonArray returned)

@@ -210,8 +210,7 @@ void Sale::saveBill(QJsonObject payment)
         // The customer's phone paid already: the bill can no more be changed or dropped than
         // the payment can be taken back here, so even a refused one stays as it was settled,
         // on the counter, until it is booked, kept or voided by the cashier.
-        const bool mobilePaid = payment.value(QStringLiteral("AlipayAmt")).toDouble() > 0
-                                || payment.value(QStringLiteral("WeChatPayAmt")).toDouble() > 0;
+        const bool mobilePaid = paidByPhone(payment);
         // Over the dialog while it is open: behind it the cashier would never see it.
         QWidget *shownOn = checkoutForm ? static_cast<QWidget *>(checkoutForm.data()) : this;
         if (refused && !mobilePaid) {
@@ -239,11 +238,7 @@ void Sale::saveBill(QJsonObject payment)
     couponGiftActivityIds.clear();
     metGiftActivityIds.clear();
 
-    bool balanceOk = false;
-    const double memberBalance = memberBalanceText().toDouble(&balanceOk);
-    const QJsonObject savedBill =
-        SaleBill::withSaveReply(posted, reply, payment, balanceOk ? memberBalance : 0.0, billPointsText,
-                                memberPointsText, ui->scanClient->text());
+    const QJsonObject savedBill = billForReceipt(posted, reply, payment);
     SaleRequests::sendNotices(SaleNotices::forSale(savedBill, reply, payment, !ui->lbl_weixin->isHidden()));
     clearSaleData();
     printSavedBill(savedBill, payment);
@@ -257,6 +252,14 @@ void Sale::saveBill(QJsonObject payment)
     ui->scanBarcode->setFocus(Qt::OtherFocusReason);
 
     sendKeptBills();
+}
+
+QJsonObject Sale::billForReceipt(const QJsonObject &posted, const QJsonObject &reply, const QJsonObject &payment) const
+{
+    bool balanceOk = false;
+    const double memberBalance = memberBalanceText().toDouble(&balanceOk);
+    return SaleBill::withSaveReply(posted, reply, payment, balanceOk ? memberBalance : 0.0, billPointsText,
+                                   memberPointsText, ui->scanClient->text());
 }
 
 PendingBills &Sale::pendingBills()

@@ -57,6 +57,10 @@ void Sale::slot_checkoutKeyChange()
     caption->adjustSize();
     caption->setAlignment(Qt::AlignCenter);
     caption->move(SaleRules::checkoutKeyX(caption->width()), caption->y());
+    // The mark of a bill waiting to be sent again names the key that sends it.
+    if (billFixed())
+        ui->fixedBillMark->setText(SaleRules::fixedBillMarkText(
+            paidByPhone(fixedPayment), AppProperty::mykey.value(ShortCutKeyTable::CheckoutEntry).name));
 }
 
 void Sale::slot_FunCheckNocash()

@@ -134,6 +134,9 @@ bool Sale::confirmGuaDan()
     ui->integral->clear();
     hasHungBill = true;
     ui->quDanRemind->show();
+    // The parked bill's member left with it: the customer display draws the blank bill a
+    // guest has (and goes back to its welcome page), not the last customer's name.
+    makeInfo(CustomerDisplay::MemberLeft, QJsonObject());
     return true;
 }
 

@@ -13,6 +13,8 @@
 #include "MoneyRules/CheckoutMath.h"
 #include "Ledger/PendingBills.h"
 #include "Sale/SaleReceipt.h"
+#include "Sale/SaleRules.h"
+#include "KeyBoard/ShortCutKeyTable.h"
 #include "OnlinePay/PayOrderFollowUp.h"
 #include "UserLoginInfo.h"
 
@@ -28,6 +30,12 @@ bool Sale::refuseWhileFixed()
     return true;
 }
 
+bool Sale::paidByPhone(const QJsonObject &payment)
+{
+    return payment.value(QStringLiteral("AlipayAmt")).toDouble() > 0
+           || payment.value(QStringLiteral("WeChatPayAmt")).toDouble() > 0;
+}
+
 void Sale::fixBill(const QJsonObject &posted, const QJsonObject &payment)
 {
     fixedBill = posted;
@@ -35,6 +43,11 @@ void Sale::fixBill(const QJsonObject &posted, const QJsonObject &payment)
     ui->discountRateOrAmt->setReadOnly(true);
     // The member stays the one the bill was settled with.
     ui->scanClient->setReadOnly(true);
+    // Once the settlement dialog is gone the cart looks like any unpaid bill: the window says
+    // that this one is paid, so nobody asks the customer to pay again.
+    ui->fixedBillMark->setText(SaleRules::fixedBillMarkText(
+        paidByPhone(payment), AppProperty::mykey.value(ShortCutKeyTable::CheckoutEntry).name));
+    ui->fixedBillMark->show();
 }
 
 void Sale::unfixBill()
@@ -44,6 +57,7 @@ void Sale::unfixBill()
     billClientKey.clear();
     ui->discountRateOrAmt->setReadOnly(false);
     ui->scanClient->setReadOnly(false);
+    ui->fixedBillMark->hide();
 }
 
 Sale::FixedBill Sale::letGoOfFixedBill()
@@ -52,8 +66,7 @@ Sale::FixedBill Sale::letGoOfFixedBill()
         return FixedBill::None;
     // The customer's phone paid: the bill is voided only once that money is back with the
     // customer, and only an order the gateway can refund can be given back from here.
-    const bool phonePaid = fixedPayment.value(QStringLiteral("AlipayAmt")).toDouble() > 0
-                           || fixedPayment.value(QStringLiteral("WeChatPayAmt")).toDouble() > 0;
+    const bool phonePaid = paidByPhone(fixedPayment);
     const QJsonObject order = fixedPayment.value(QStringLiteral("MobileOrder")).toObject();
     const QString orderId = order.value(QStringLiteral("orderid")).toString();
     if (phonePaid && orderId.isEmpty()) {
@@ -105,6 +118,7 @@ Sale::FixedBill Sale::keepFixedBill(const QString &notice)
     if (!pendingBills().setState(key, PendingBills::State::Waiting) && !pendingBills().keep(fixedBill))
         qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "kept bill not written" << key;
     qDebug() << "未保存的销售单保留待传" << key;
+    printKeptBill();
     if (checkoutForm)
         checkoutForm->deleteLater();
     checkoutForm = nullptr;
@@ -114,6 +128,17 @@ Sale::FixedBill Sale::keepFixedBill(const QString &notice)
     Common::banner(1, notice, this);
     ui->scanBarcode->setFocus(Qt::OtherFocusReason);
     return FixedBill::Kept;
+}
+
+void Sale::printKeptBill()
+{
+    // The sale stands and the customer leaves now, with the receipt of what was paid; the
+    // back office's number comes with a reprint once the ledger has booked the bill, which
+    // prints nothing more. The coupons a sale earns are asked for only once the back office
+    // has it: a kept bill's are never handed out.
+    QJsonObject payment = fixedPayment;
+    payment.remove(QStringLiteral("AskCoupons"));
+    printSavedBill(billForReceipt(fixedBill, SaleReceipt::keptBillReply(fixedBill), payment), payment);
 }
 
 void Sale::closeEvent(QCloseEvent *event)

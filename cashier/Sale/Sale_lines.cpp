@@ -186,8 +186,9 @@ void Sale::removeSelectedRow(QString rowText)
     QStandardItemModel *model = cartModel();
     model->removeRow(row);
     --rowCount;
-    // The table keeps its number of blank rows.
+    // The table keeps its number of blank rows, and no more than the window shows.
     model->insertRow(model->rowCount());
+    dropSurplusBlankRows();
 
     const bool emptied = rowCount == 0;
     if (emptied) {

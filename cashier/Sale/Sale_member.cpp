@@ -401,6 +401,8 @@ void Sale::setClientAreaLayout(int mode)
         ui->label_27->setGeometry(100, 50, 71, 21);
         ui->integral->setGeometry(100, 70, 71, 21);
     }
+    // The birthday mark stands just before the member's name, clear of the "会员姓名" caption.
+    ui->clientWarn->move(ui->clientName->x() - ui->clientWarn->width() - 3, ui->clientWarn->y());
     for (QWidget *balance : {static_cast<QWidget *>(ui->lbl_balance_title), static_cast<QWidget *>(ui->pb_topup),
                              static_cast<QWidget *>(ui->lbl_balance)})
         balance->setVisible(memberStore);
