@@ -7,6 +7,7 @@
 #include "AppProperty.h"
 #include "Client/SelectClient.h"
 #include "Client/SelectClientCheckOut.h"
+#include "Common.h"
 #include "EmbeddedOffice.h"
 #include "FilePeek.h"
 #include "LongList.h"
@@ -42,7 +43,8 @@ constexpr qint64 Patience = 2000;
 
 const char Crackers[] = "6905678901236";   // 12.80, in the coupon activity
 
-// The real answer with its first row made Rows distinct rows by `vary` (index, row).
+// The real answer with its list (listOf, put back by withList) made of Rows rows: its first
+// row, each varied by vary(row, index).
 Rewrite manyRows(const std::function<QJsonValue(const QJsonObject &)> &listOf,
                  const std::function<QJsonObject(QJsonObject, QJsonArray)> &withList,
                  const std::function<QJsonObject(QJsonObject, int)> &vary)
@@ -67,19 +69,29 @@ Rewrite manyInData(const std::function<QJsonObject(QJsonObject, int)> &vary)
                     vary);
 }
 
+QString telOf(int member)
+{
+    return QStringLiteral("138%1").arg(member, 8, 10, QLatin1Char('0'));
+}
+
 // Members 9000000 to 9009999; every tenth is disabled and is neither listed nor counted.
 QJsonObject member(QJsonObject m, int i)
 {
     m.insert(QStringLiteral("ClientCode"), QString::number(9000000 + i));
-    m.insert(QStringLiteral("ClientTel"), QStringLiteral("138%1").arg(i, 8, 10, QLatin1Char('0')));
+    m.insert(QStringLiteral("ClientTel"), telOf(i));
     m.insert(QStringLiteral("ClientState"), i % 10 == 9 ? 0 : 1);
     return m;
 }
 
 // The member shown in row `row` when every tenth one is left out.
+int memberInRow(int row)
+{
+    return row + row / 9;
+}
+
 QString memberCodeInRow(int row)
 {
-    return QString::number(9000000 + row + row / 9);
+    return QString::number(9000000 + memberInRow(row));
 }
 
 constexpr int ActiveMembers = Rows - Rows / 10;
@@ -101,7 +113,7 @@ private slots:
 
 private:
     void shot(QWidget *window, const QString &name) const;
-    void checkNote(QWidget *window, int shown, int total, const QString &expected);
+    void checkNote(QWidget *window, const QString &expected);
     void typeKey(Qt::Key key);
 
     std::unique_ptr<TestHome> m_home;
@@ -145,15 +157,14 @@ void TestE2eLongAnswers::shot(QWidget *window, const QString &name) const
         WidgetDriver::grab(window, dir + QLatin1Char('/') + name);
 }
 
-// The line under the cut list: shown, naming the rows shown and the rows left out.
-void TestE2eLongAnswers::checkNote(QWidget *window, int shown, int total, const QString &expected)
+// The line under the cut list: shown, naming the rows shown, the rows left out and how to
+// narrow the search.
+void TestE2eLongAnswers::checkNote(QWidget *window, const QString &expected)
 {
     auto *note = WidgetDriver::findIn<QLabel>(window, "moreNote");
     QVERIFY(note);
     QVERIFY(note->isVisibleTo(window));
     QCOMPARE(note->text(), expected);
-    QVERIFY2(note->text().contains(QString::number(shown)) && note->text().contains(QString::number(total - shown)),
-             qPrintable(note->text()));
 }
 
 void TestE2eLongAnswers::typeKey(Qt::Key key)
@@ -185,13 +196,15 @@ void TestE2eLongAnswers::memberFieldLookUp()
     QCOMPARE(table->model()->rowCount(), shown);
     QCOMPARE(table->model()->index(0, 15).data().toString(), memberCodeInRow(0));
     QCOMPARE(table->model()->index(shown - 1, 15).data().toString(), memberCodeInRow(shown - 1));
-    // The first rows in their usual layout: the code under its marked label, the rank shown.
+    // The first rows in their usual layout: the texts under labels, the key marked.
     auto *code = qobject_cast<QLabel *>(table->indexWidget(table->model()->index(shown - 1, 0)));
     QVERIFY(code);
-    QVERIFY(code->text().contains(QStringLiteral("138")) || code->text().contains(memberCodeInRow(shown - 1)));
+    QVERIFY2(code->text().contains(memberCodeInRow(shown - 1)), qPrintable(code->text()));
+    auto *tel = qobject_cast<QLabel *>(table->indexWidget(table->model()->index(shown - 1, 2)));
+    QVERIFY(tel);
+    QCOMPARE(tel->text(), Common::HighLightWord(telOf(memberInRow(shown - 1)), QStringLiteral("138")));
     QCOMPARE(WidgetDriver::findIn<QLabel>(picker, "clientNumber")->text(), QString::number(ActiveMembers));
-    checkNote(picker, shown, ActiveMembers,
-              QStringLiteral("仅列出前200个会员，另有8800个未列出，请输入更完整的卡号、电话或姓名"));
+    checkNote(picker, QStringLiteral("仅列出前200个会员，另有8800个未列出，请输入更完整的卡号、电话或姓名"));
     shot(m_sale, "member_lookup_10000.png");
 
     // Keys at once: two rows down, Return puts that member on the bill.
@@ -242,8 +255,7 @@ void TestE2eLongAnswers::memberPickerOfTheSettlement()
     QCOMPARE(table->model()->rowCount(), shown);
     QCOMPARE(table->model()->index(shown - 1, 0).data().toString(), memberCodeInRow(shown - 1));
     QCOMPARE(WidgetDriver::findIn<QLabel>(picker, "clientNumber")->text(), QString::number(ActiveMembers));
-    checkNote(picker, shown, ActiveMembers,
-              QStringLiteral("仅列出前200个会员，另有8800个未列出，请输入更完整的卡号、电话或姓名"));
+    checkNote(picker, QStringLiteral("仅列出前200个会员，另有8800个未列出，请输入更完整的卡号、电话或姓名"));
     shot(m_sale, "checkout_member_picker_10000.png");
 
     // The cashier narrows the search with a card number: one member, no line.
@@ -311,7 +323,7 @@ void TestE2eLongAnswers::couponMatch()
         codes.insert(card->couponCode);
     QVERIFY(codes.contains(QString::number(39000000000LL + shown - 1)));
     QVERIFY(WidgetDriver::findIn<QWidget>(coupons, "ScrollBar")->isVisibleTo(coupons));
-    checkNote(coupons, shown, Rows, QStringLiteral("仅列出前50张活动券，另有9950张未列出，请输入券码"));
+    checkNote(coupons, QStringLiteral("仅列出前50张活动券，另有9950张未列出，请输入券码"));
     shot(m_sale, "coupon_match_10000.png");
 
     // Keys at once: Escape closes it; the bill keeps the cards it was shown.
@@ -365,7 +377,7 @@ void TestE2eLongAnswers::returnBillSearch()
     // More than nine rows: the amount column takes 16 % of the table.
     QCOMPARE(table->columnWidth(4), int(558 * 0.16));
     QCOMPARE(WidgetDriver::findIn<QLabel>(picker, "saleListNumber")->text(), QString::number(Rows));
-    checkNote(picker, shown, Rows, QStringLiteral("仅列出前200张单据，另有9800张未列出，请输入完整的单据编号"));
+    checkNote(picker, QStringLiteral("仅列出前200张单据，另有9800张未列出，请输入完整的单据编号"));
     shot(window, "return_bill_search_10000.png");
 
     // Keys at once: the third bill chosen with Down and Return loads the sale.
