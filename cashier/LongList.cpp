@@ -65,18 +65,19 @@ bool noteUnder(QWidget *list, int designedHeight, const QString &text)
 
 void fitCount(QLabel *count)
 {
-    const int needed = count->fontMetrics().horizontalAdvance(count->text()) + 2 * count->margin() + 4;
-    if (needed > count->minimumWidth())
+    // A label held to a width (the bill picker's) may grow to its text.
+    const int needed = count->sizeHint().width();
+    if (count->maximumWidth() < needed)
+        count->setMaximumWidth(needed);
+    if (count->minimumWidth() > 0 && count->minimumWidth() < needed)
         count->setMinimumWidth(needed);
-    if (count->maximumWidth() < count->minimumWidth())
-        count->setMaximumWidth(count->minimumWidth());
-    if (QWidget *line = count->parentWidget()) {
-        if (line->layout())
-            line->layout()->activate();
-        const int width = line->layout() ? line->layout()->minimumSize().width() : 0;
-        if (width > line->width())
-            line->resize(width, line->height());
-    }
+    QWidget *line = count->parentWidget();
+    if (!line || !line->layout())
+        return;
+    line->layout()->invalidate();
+    const int width = line->layout()->sizeHint().width();
+    if (width > line->width())
+        line->resize(width, line->height());
 }
 
 } // namespace LongList

@@ -15,12 +15,12 @@ class QWidget;
 namespace LongList {
 
 // The rows a picker lays out at most.
-constexpr int MaxMembers = 200;   // the member pickers
+constexpr int MaxMembers = 100;   // the member pickers (three labels a row in the look-up)
 constexpr int MaxBills = 200;     // the return window's bill picker
 constexpr int MaxCoupons = 50;    // the coupon cards matched to a member
 
 // The line under a list cut at `shown` of `total` rows; empty while nothing is left out.
-QString membersNote(int shown, int total);   // "仅列出前200个会员，另有8800个未列出，请输入更完整的卡号、电话或姓名"
+QString membersNote(int shown, int total);   // "仅列出前100个会员，另有8900个未列出，请输入更完整的卡号、电话或姓名"
 QString billsNote(int shown, int total);     // "仅列出前200张单据，另有9800张未列出，请输入完整的单据编号"
 QString couponsNote(int shown, int total);   // "仅列出前50张活动券，另有9950张未列出，请输入券码"
 

@@ -44,20 +44,26 @@ constexpr qint64 Patience = 2000;
 const char Crackers[] = "6905678901236";   // 12.80, in the coupon activity
 
 // The real answer with its list (listOf, put back by withList) made of Rows rows: its first
-// row, each varied by vary(row, index).
+// row, each varied by vary(row, index). Made once, from the first answer, and given as it is
+// from then on: the time the back office takes to write it is not the counter's.
 Rewrite manyRows(const std::function<QJsonValue(const QJsonObject &)> &listOf,
                  const std::function<QJsonObject(QJsonObject, QJsonArray)> &withList,
                  const std::function<QJsonObject(QJsonObject, int)> &vary)
 {
+    auto made = std::make_shared<QString>();
     return [=](const QString &reply) {
+        if (!made->isEmpty())
+            return *made;
         const QJsonObject answer = QJsonDocument::fromJson(reply.toUtf8()).object();
         const QJsonObject first = listOf(answer).toArray().first().toObject();
         QJsonArray rows;
         for (int i = 0; i < Rows; ++i)
             rows.append(vary(first, i));
-        return QString::fromUtf8(QJsonDocument(withList(answer, rows)).toJson(QJsonDocument::Compact));
+        *made = QString::fromUtf8(QJsonDocument(withList(answer, rows)).toJson(QJsonDocument::Compact));
+        return *made;
     };
 }
+
 
 Rewrite manyInData(const std::function<QJsonObject(QJsonObject, int)> &vary)
 {
@@ -178,6 +184,7 @@ void TestE2eLongAnswers::typeKey(Qt::Key key)
 void TestE2eLongAnswers::memberFieldLookUp()
 {
     m_replies->replace("getClientInfoByPhoneOrCode", manyInData(member));
+    SelectClient::queryClientReply(QStringLiteral("138"));   // the answer made
     auto *field = WidgetDriver::findIn<QLineEdit>(m_sale, "scanClient");
     field->setFocus();
     field->setText("138");
@@ -204,7 +211,7 @@ void TestE2eLongAnswers::memberFieldLookUp()
     QVERIFY(tel);
     QCOMPARE(tel->text(), Common::HighLightWord(telOf(memberInRow(shown - 1)), QStringLiteral("138")));
     QCOMPARE(WidgetDriver::findIn<QLabel>(picker, "clientNumber")->text(), QString::number(ActiveMembers));
-    checkNote(picker, QStringLiteral("仅列出前200个会员，另有8800个未列出，请输入更完整的卡号、电话或姓名"));
+    checkNote(picker, QStringLiteral("仅列出前100个会员，另有8900个未列出，请输入更完整的卡号、电话或姓名"));
     shot(m_sale, "member_lookup_10000.png");
 
     // Keys at once: two rows down, Return puts that member on the bill.
@@ -234,6 +241,7 @@ void TestE2eLongAnswers::memberPickerOfTheSettlement()
     QVERIFY(dialog);
 
     m_replies->replace("getClientInfoByPhoneOrCode", manyInData(member));
+    SelectClient::queryClientReply(QString());   // the answer made
     QElapsedTimer clock;
     clock.start();
     typeKey(Qt::Key_F3);
@@ -255,7 +263,7 @@ void TestE2eLongAnswers::memberPickerOfTheSettlement()
     QCOMPARE(table->model()->rowCount(), shown);
     QCOMPARE(table->model()->index(shown - 1, 0).data().toString(), memberCodeInRow(shown - 1));
     QCOMPARE(WidgetDriver::findIn<QLabel>(picker, "clientNumber")->text(), QString::number(ActiveMembers));
-    checkNote(picker, QStringLiteral("仅列出前200个会员，另有8800个未列出，请输入更完整的卡号、电话或姓名"));
+    checkNote(picker, QStringLiteral("仅列出前100个会员，另有8900个未列出，请输入更完整的卡号、电话或姓名"));
     shot(m_sale, "checkout_member_picker_10000.png");
 
     // The cashier narrows the search with a card number: one member, no line.
@@ -302,6 +310,17 @@ void TestE2eLongAnswers::couponMatch()
                      c.insert("Id", QStringLiteral("coupon-%1").arg(i));
                      return c;
                  }));
+    // The answer made, from the match of the member's coupon of the crackers' activity.
+    FilePeek db(m_office->office().databasePath());
+    const QJsonObject params{
+        {"ContactId", AppProperty::userLoginInfo->ContactId},
+        {"SOBId", AppProperty::userLoginInfo->SOBId},
+        {"ClientId", db.value("SELECT client_id FROM coupon WHERE coupon_code = '31000000001'").toString()},
+        {"ActivityIdList",
+         QJsonArray{QJsonObject{
+             {"ActivityId", db.value("SELECT activity_id FROM coupon WHERE coupon_code = '31000000001'").toString()}}}}};
+    QVERIFY(ShiftOffice::ask("ticketMate", params, "Coupon/TicketMate", "WSModule").value("Data").toObject()
+                .value("CouponList").toArray().size() == Rows);
     QElapsedTimer clock;
     clock.start();
     QVERIFY(WidgetDriver::click(dialog, "coupon"));
@@ -357,6 +376,13 @@ void TestE2eLongAnswers::returnBillSearch()
                            bill.insert("SaleNo", bill.value("SaleNo").toString() + QString::number(i));
                            return bill;
                        }));
+    const UserLoginInfo *user = AppProperty::userLoginInfo;
+    QCOMPARE(ShiftOffice::ask("querySaleListForReturn",
+                              {{"SearchKey", saleNo}, {"ContactId", user->ContactId}, {"UserId", user->UserId},
+                               {"DeviceId", user->DeviceId}},
+                              "Sale/QuerySaleDetail")
+                 .value("Data").toArray().size(),
+             Rows);   // the answer made
     auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
     QVERIFY(WidgetDriver::typeInto(window, "scanBarcodeOrBillNo", saleNo));
     QElapsedTimer clock;

@@ -119,6 +119,9 @@ void SelectClient::initTable()
     table->horizontalHeader()->setStretchLastSection(true);
     table->verticalHeader()->hide();
     table->verticalScrollBar()->setStyleSheet(Popup::listScrollBarSheet());
+    // The look of the labels over the cells, given once to the cells' parent: a sheet of
+    // each label's own is parsed once per label.
+    table->viewport()->setStyleSheet(QStringLiteral("QLabel{background:transparent;padding-left:4px;}"));
 }
 
 void SelectClient::fillTable(QJsonArray *members)
@@ -147,7 +150,6 @@ void SelectClient::fillTable(QJsonArray *members)
             label->setTextFormat(Qt::RichText);
             // The table's own small font: an eleven-digit mobile number fits its column.
             label->setFont(ui->clientTableView->font());
-            label->setStyleSheet(QStringLiteral("background:transparent;padding-left:4px;"));
             ui->clientTableView->setIndexWidget(model->index(i, c), label);
         }
         put(ColRank, text(member, "RankName"));
