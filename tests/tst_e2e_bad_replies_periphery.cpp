@@ -496,7 +496,7 @@ void TestE2eBadRepliesPeriphery::salesQuery()
 
 void TestE2eBadRepliesPeriphery::billOfAReturn_data()
 {
-    // The bill search is no page and is not bounded: 10,000 bills found fill the picker.
+    // The bill search is no page: 10,000 bills found are the long-answer test's.
     addKinds({"querySaleListForReturn", "querySaleDetail"}, {}, {"querySaleDetail"});
 }
 

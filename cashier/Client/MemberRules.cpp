@@ -48,14 +48,16 @@ bool readMemberRates(QJsonObject *reply)
     const QJsonValue data = reply->value(QStringLiteral("Data"));
     if (!data.isArray())
         return true;   // no member at all: the look-up's own reading
-    QJsonArray members = data.toArray();
-    for (int i = 0; i < members.size(); ++i) {
-        QJsonObject member = members.at(i).toObject();
+    // Written into a new array: replacing members one by one in place costs several times
+    // more on an answer of thousands.
+    QJsonArray members;
+    for (const QJsonValue &value : data.toArray()) {
+        QJsonObject member = value.toObject();
         const std::optional<double> rate = readRate(member.value(QStringLiteral("DiscountRate")));
         if (!rate)
             return false;
         member.insert(QStringLiteral("DiscountRate"), *rate);
-        members.replace(i, member);
+        members.append(member);
     }
     reply->insert(QStringLiteral("Data"), members);
     return true;

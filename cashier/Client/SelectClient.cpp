@@ -4,6 +4,7 @@
 #include "AppProperty.h"
 #include "Client/MemberRules.h"
 #include "Common.h"
+#include "LongList.h"
 #include "Popup.h"
 #include "ServerRequest.h"
 #include "StringUtil.h"
@@ -53,6 +54,7 @@ SelectClient::SelectClient(QJsonArray *matches, QString key, QWidget *parent)
     ui->mainForm->setGraphicsEffect(StringUtil::createQGDSE(8, QStringLiteral("#7d7d7d"), 8));
 
     modelFactory = new TableModelFactory;
+    tableHeight = ui->clientTableView->height();
     initBehaviour();
     initTable();
     QJsonArray empty;
@@ -117,23 +119,26 @@ void SelectClient::initTable()
     table->horizontalHeader()->setStretchLastSection(true);
     table->verticalHeader()->hide();
     table->verticalScrollBar()->setStyleSheet(Popup::listScrollBarSheet());
+    // The look of the labels over the cells, given once to the cells' parent: a sheet of
+    // each label's own is parsed once per label.
+    table->viewport()->setStyleSheet(QStringLiteral("QLabel{background:transparent;padding-left:4px;}"));
 }
 
 void SelectClient::fillTable(QJsonArray *members)
 {
     model->removeRows(0, model->rowCount());
-    int count = members->size();
+    // Disabled members get no row and are not counted. Of the others the first are laid out
+    // (three labels a row) and the rest only counted: a phone fragment may match thousands.
+    int count = 0;
     auto text = [](const QJsonObject &m, const char *key) { return m.value(QLatin1String(key)).toString(); };
-    for (int i = 0; i < members->size(); ++i) {
-        const QJsonObject member = members->at(i).toObject();
-        if (member.value(QStringLiteral("ClientState")).toInt() == 0) {
-            members->removeAt(i);
-            --i;
-            --count;
+    for (const QJsonValue &value : qAsConst(*members)) {
+        const QJsonObject member = value.toObject();
+        if (member.value(QStringLiteral("ClientState")).toInt() == 0)
             continue;
-        }
-        if (model->rowCount() <= i)
-            model->setRowCount(i + 1);
+        const int i = count++;
+        if (i >= LongList::MaxMembers)
+            continue;
+        model->setRowCount(i + 1);
         auto put = [this, i](int column, const QString &value) { model->setItem(i, column, new QStandardItem(value)); };
         const QString code = text(member, "ClientCode");
         const QString name = text(member, "ClientName");
@@ -145,7 +150,6 @@ void SelectClient::fillTable(QJsonArray *members)
             label->setTextFormat(Qt::RichText);
             // The table's own small font: an eleven-digit mobile number fits its column.
             label->setFont(ui->clientTableView->font());
-            label->setStyleSheet(QStringLiteral("background:transparent;padding-left:4px;"));
             ui->clientTableView->setIndexWidget(model->index(i, c), label);
         }
         put(ColRank, text(member, "RankName"));
@@ -161,6 +165,9 @@ void SelectClient::fillTable(QJsonArray *members)
         put(ColHideTel, tel);
     }
     ui->clientNumber->setText(QString::number(count));
+    LongList::fitCount(ui->clientNumber);
+    LongList::noteUnder(ui->clientTableView, tableHeight,
+                        LongList::membersNote(qMin(count, LongList::MaxMembers), count));
     ui->clientTableView->setCurrentIndex(model->index(0, 0));
 }
 

@@ -17,7 +17,8 @@ class QStandardItemModel;
 // The member look-up popup: the members matching a typed key (card number, mobile number
 // or name), searched again on request; the chosen one goes back to the opener through
 // sendClientInfo as the ten-key picked record, then the popup deletes itself. Disabled
-// members are not listed, and one picked anyway is refused.
+// members are not listed, and one picked anyway is refused. Of a long answer the first
+// members are listed (LongList), the count and a note telling how many more there are.
 class SelectClient : public QWidget
 {
     Q_OBJECT
@@ -59,4 +60,5 @@ private:
     QString highlightKey;
     TableModelFactory *modelFactory = nullptr;
     QStandardItemModel *model = nullptr;
+    int tableHeight = 0;   // as designed; a cut list gives up its foot to the note
 };

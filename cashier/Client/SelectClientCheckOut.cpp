@@ -4,6 +4,7 @@
 #include "AppProperty.h"
 #include "Client/SelectClient.h"
 #include "Common.h"
+#include "LongList.h"
 #include "Popup.h"
 #include "Sale/TableModelFactory.h"
 #include "StringUtil.h"
@@ -59,6 +60,7 @@ SelectClientCheckOut::SelectClientCheckOut(QWidget *parent)
     initUi();
     loadPopupStyleSheet();
     modelFactory = new TableModelFactory;
+    tableHeight = ui->clientTableView->height();
     initTableView();
     initTableModel();
     queryClient(QString());
@@ -177,24 +179,27 @@ void SelectClientCheckOut::queryClient(const QString &key)
 void SelectClientCheckOut::fillTable(QJsonArray members)
 {
     model->removeRows(0, model->rowCount());
-    int count = members.size();
-    for (int i = 0; i < members.size(); ++i) {
-        const QJsonObject member = members.at(i).toObject();
-        if (whole(member, "ClientState") == 0) {
-            // A disabled member gets no row.
-            members.removeAt(i);
-            --i;
-            --count;
+    // A disabled member gets no row and is not counted; of the others the first are listed
+    // and the rest only counted: the first search asks for every member of the store.
+    int count = 0;
+    for (const QJsonValue &value : qAsConst(members)) {
+        const QJsonObject member = value.toObject();
+        if (whole(member, "ClientState") == 0)
             continue;
-        }
+        const int i = count++;
+        if (i >= LongList::MaxMembers)
+            continue;
         if (model->rowCount() <= i)
             model->setRowCount(i + 1);
         const QStringList cells = rowCells(member);
         for (int c = 0; c < Columns; ++c)
             model->setItem(i, c, new QStandardItem(QStringLiteral("%1").arg(cells.at(c))));
     }
+    const int shown = qMin(count, LongList::MaxMembers);
     ui->clientNumber->setText(QString::number(count));
-    fillBlankRows(count);
+    LongList::fitCount(ui->clientNumber);
+    LongList::noteUnder(ui->clientTableView, tableHeight, LongList::membersNote(shown, count));
+    fillBlankRows(shown);
     ui->clientTableView->setCurrentIndex(model->index(0, 0));
 }
 

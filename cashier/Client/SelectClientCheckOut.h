@@ -61,4 +61,5 @@ private:
     Ui::SelectClientCheckOut *ui;
     TableModelFactory *modelFactory = nullptr;
     QStandardItemModel *model = nullptr;
+    int tableHeight = 0;   // as designed; a cut list gives up its foot to the note
 };

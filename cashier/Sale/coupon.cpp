@@ -4,6 +4,7 @@
 #include "AppProperty.h"
 #include "Common.h"
 #include "CouponOnline.h"
+#include "LongList.h"
 #include "Ticket.h"
 #include "UserLoginInfo.h"
 
@@ -376,13 +377,18 @@ void coupon::slot_MATE(QJsonObject reply)
     const int known = tickets.size();
     const QJsonArray list =
         reply.value(QStringLiteral("Data")).toObject().value(QStringLiteral("CouponList")).toArray();
+    QSet<QString> knownCodes;
+    for (int i = 0; i < known; ++i)
+        knownCodes.insert(tickets.at(i)->couponCode);
+    // A card is a widget of its own: of a long answer the first coupons become cards and the
+    // rest are only counted for the note.
+    int matched = 0;
     for (const QJsonValue &entry : list) {
         const QJsonObject c = entry.toObject();
         const QString code = c.value(QStringLiteral("CouponCode")).toString();
-        bool already = false;
-        for (int i = 0; i < known && !already; ++i)
-            already = tickets.at(i)->couponCode == code;
-        if (already)
+        if (knownCodes.contains(code))
+            continue;
+        if (matched++ >= LongList::MaxCoupons)
             continue;
         const QString id = c.value(QStringLiteral("Id")).toString();
         addCard(QJsonObject{{QStringLiteral("CouponCode"), code},
@@ -395,6 +401,7 @@ void coupon::slot_MATE(QJsonObject reply)
                             {QStringLiteral("TicketId"), id}},
                 false);
     }
+    unlisted = qMax(0, matched - LongList::MaxCoupons);
     reload();
 }
 
@@ -490,6 +497,10 @@ void coupon::reload()
         card->show();
     }
     ui->ScrollBar->setVisible(tickets.size() > 3);
+    // Under the list window, above "确定".
+    const QRect list = ui->ListContainer->geometry();
+    LongList::showNote(ui->TicketUI, QRect(list.x(), list.bottom() + 3, list.width(), LongList::NoteHeight),
+                       LongList::couponsNote(LongList::MaxCoupons, LongList::MaxCoupons + unlisted));
 }
 
 // ---- scrolling, keys, mouse ----

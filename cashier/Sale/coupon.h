@@ -19,7 +19,8 @@ class Ticket;
 // picks among the coupons matched to the bill's member. Changes of the bill's coupons go
 // out as change lists ({"activityId", "type": 1 applied, 2 withdrawn}); the bill's cards are
 // kept between openings in AppProperty::TICKETLIST, which the dialog rewrites as it closes.
-// An opening with kept cards reconciles them with the bill's activities and member.
+// An opening with kept cards reconciles them with the bill's activities and member. Of a
+// long match the first coupons become cards, with a note telling how many more there are.
 class coupon : public QWidget
 {
     Q_OBJECT
@@ -77,4 +78,5 @@ private:
     QSet<QString> appliedBefore;
     QSet<QString> appliedNow;
     bool closed = false;
+    int unlisted = 0;   // matched coupons of the last answer beyond those made cards
 };

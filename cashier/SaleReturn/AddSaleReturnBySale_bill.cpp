@@ -47,18 +47,20 @@ void AddSaleReturnBySale::fillDataBySale(QString reply, int searchType, QJsonObj
         qDebug() << "查询销售单列表失败" << answer.value(QStringLiteral("Message")).toString();
         return;
     }
-    QJsonArray bills = answer.value(QStringLiteral("Data")).toArray();
-    // The picker shows each bill's amount: one that does not read refuses the answer.
-    for (int i = 0; i < bills.size(); ++i) {
-        QJsonObject bill = bills.at(i).toObject();
+    // The picker shows each bill's amount: one that does not read refuses the answer. Read
+    // into a new array: replacing bills one by one in place costs several times more on an
+    // answer of thousands.
+    QJsonArray bills;
+    for (const QJsonValue &value : answer.value(QStringLiteral("Data")).toArray()) {
+        QJsonObject bill = value.toObject();
         const QString bad =
             ReplyNumber::readFigures(bill, {{"FAReceAmt", true, ReplyNumber::NotNegative}}, &bill);
         if (!bad.isEmpty()) {
-            qWarning() << Q_FUNC_INFO << "bill" << i << "does not read:" << bad;
+            qWarning() << Q_FUNC_INFO << "bill" << bills.size() << "does not read:" << bad;
             Common::banner(3, ReportRules::unreadableNotice(), this);
             return;
         }
-        bills.replace(i, bill);
+        bills.append(bill);
     }
     if (bills.isEmpty()) {
         QLineEdit *box = searchType == 2 ? ui->scanClient : ui->scanBarcodeOrBillNo;

@@ -4,6 +4,7 @@
 #include "AppProperty.h"
 #include "BillStateIconDelegate.h"
 #include "Common.h"
+#include "LongList.h"
 #include "Popup.h"
 #include "Sale/TableModelFactory.h"
 #include "StringUtil.h"
@@ -72,6 +73,9 @@ SelectSaleList::SelectSaleList(QJsonArray bills, QJsonObject *member, QWidget *p
         ui->widget_3->hide();
         ui->saleListTableView->setGeometry(23, 12, 558, 321);
     }
+    const int shown = qMin(int(bills.size()), LongList::MaxBills);
+    LongList::noteUnder(ui->saleListTableView, ui->saleListTableView->height(),
+                        LongList::billsNote(shown, bills.size()));
 }
 
 SelectSaleList::~SelectSaleList()
@@ -87,13 +91,15 @@ void SelectSaleList::fillSaleList(const QJsonArray &bills)
     if (n < 10)
         table->verticalHeader()->setStretchLastSection(true);
     ui->saleListNumber->setText(QString::number(n));
+    LongList::fitCount(ui->saleListNumber);
     const double w = table->width();
     const double fractions[] = {0.14, 0.30, 0.15, 0.35, n <= 9 ? 0.20 : 0.16};
     for (int c = 0; c < 5; ++c)
         table->setColumnWidth(c, int(w * fractions[c]));
     table->setColumnWidth(SaleId, 0);
     table->setColumnWidth(BillState, 0);
-    for (int i = 0; i < n; ++i) {
+    // The first bills are listed, the rest only counted: a search may find thousands.
+    for (int i = 0; i < qMin(n, LongList::MaxBills); ++i) {
         const QJsonObject bill = bills.at(i).toObject();
         const QStringList cells{QString::number(i + 1),
                                 bill.value(QStringLiteral("SaleNo")).toString(),

@@ -14,7 +14,8 @@ class TableModelFactory;
 // The bill picker laid over the return window when a search finds several bills: lists
 // them (a partly or wholly returned bill shows its icon in place of its number), shows the
 // member the search was made for, and hands the chosen bill's id back. A wholly returned
-// bill cannot be chosen. Ends itself with deleteLater.
+// bill cannot be chosen. Ends itself with deleteLater. Of a long search the first bills are
+// listed (LongList), with the count and a note telling how many more there are.
 class SelectSaleList : public QWidget
 {
     Q_OBJECT
