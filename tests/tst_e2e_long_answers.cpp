@@ -1,15 +1,16 @@
 // Answers longer than any window can lay out, through the real windows on the embedded back
 // office (one reply replaced): the member look-up from the member field, the member picker of
 // the settlement dialog, the coupon match of the bill's member and the return window's bill
-// search, each answered with 10,000 rows. Each window is up within 2 s with the first rows in
-// their usual layout, the count of the answer and a line saying how many more there are and
-// how to narrow the search, and the cashier's keys work on it at once.
+// search, each answered with 10,000 rows. Each window comes up with the first rows in their
+// usual layout, the count of the answer and a line saying how many more there are and how to
+// narrow the search, and the cashier's keys work on it at once. How long that takes is
+// tools/bench_long_answers' to measure (docs/benchmark.md), not a test's.
 #include "AppProperty.h"
 #include "Client/SelectClient.h"
 #include "Client/SelectClientCheckOut.h"
 #include "Common.h"
 #include "EmbeddedOffice.h"
-#include "FilePeek.h"
+#include "LongAnswers.h"
 #include "LongList.h"
 #include "OneReplyReplaced.h"
 #include "Sale/Checkout.h"
@@ -20,14 +21,9 @@
 #include "SaleReturn/SelectSaleList.h"
 #include "ScriptedDialogs.h"
 #include "SellingCounter.h"
-#include "ShiftOffice.h"
 #include "TestHome.h"
-#include "UserLoginInfo.h"
 #include "WidgetDriver.h"
 
-#include <QElapsedTimer>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -37,70 +33,9 @@
 
 namespace {
 
-constexpr int Rows = 10000;
-// What the cashier may wait for a window on this machine.
-constexpr qint64 Patience = 2000;
+using namespace LongAnswers;
 
 const char Crackers[] = "6905678901236";   // 12.80, in the coupon activity
-
-// The real answer with its list (listOf, put back by withList) made of Rows rows: its first
-// row, each varied by vary(row, index). Made once, from the first answer, and given as it is
-// from then on: the time the back office takes to write it is not the counter's.
-Rewrite manyRows(const std::function<QJsonValue(const QJsonObject &)> &listOf,
-                 const std::function<QJsonObject(QJsonObject, QJsonArray)> &withList,
-                 const std::function<QJsonObject(QJsonObject, int)> &vary)
-{
-    auto made = std::make_shared<QString>();
-    return [=](const QString &reply) {
-        if (!made->isEmpty())
-            return *made;
-        const QJsonObject answer = QJsonDocument::fromJson(reply.toUtf8()).object();
-        const QJsonObject first = listOf(answer).toArray().first().toObject();
-        QJsonArray rows;
-        for (int i = 0; i < Rows; ++i)
-            rows.append(vary(first, i));
-        *made = QString::fromUtf8(QJsonDocument(withList(answer, rows)).toJson(QJsonDocument::Compact));
-        return *made;
-    };
-}
-
-
-Rewrite manyInData(const std::function<QJsonObject(QJsonObject, int)> &vary)
-{
-    return manyRows([](const QJsonObject &a) { return a.value(QStringLiteral("Data")); },
-                    [](QJsonObject a, const QJsonArray &rows) {
-                        a.insert(QStringLiteral("Data"), rows);
-                        return a;
-                    },
-                    vary);
-}
-
-QString telOf(int member)
-{
-    return QStringLiteral("138%1").arg(member, 8, 10, QLatin1Char('0'));
-}
-
-// Members 9000000 to 9009999; every tenth is disabled and is neither listed nor counted.
-QJsonObject member(QJsonObject m, int i)
-{
-    m.insert(QStringLiteral("ClientCode"), QString::number(9000000 + i));
-    m.insert(QStringLiteral("ClientTel"), telOf(i));
-    m.insert(QStringLiteral("ClientState"), i % 10 == 9 ? 0 : 1);
-    return m;
-}
-
-// The member shown in row `row` when every tenth one is left out.
-int memberInRow(int row)
-{
-    return row + row / 9;
-}
-
-QString memberCodeInRow(int row)
-{
-    return QString::number(9000000 + memberInRow(row));
-}
-
-constexpr int ActiveMembers = Rows - Rows / 10;
 
 } // namespace
 
@@ -183,21 +118,17 @@ void TestE2eLongAnswers::typeKey(Qt::Key key)
 // The member field: a phone fragment that 10,000 members share.
 void TestE2eLongAnswers::memberFieldLookUp()
 {
-    m_replies->replace("getClientInfoByPhoneOrCode", manyInData(member));
+    m_replies->replace("getClientInfoByPhoneOrCode", manyMembers());
     SelectClient::queryClientReply(QStringLiteral("138"));   // the answer made
     auto *field = WidgetDriver::findIn<QLineEdit>(m_sale, "scanClient");
     field->setFocus();
     field->setText("138");
-    QElapsedTimer clock;
-    clock.start();
     QTest::keyClick(field, Qt::Key_Return);
     QPointer<SelectClient> picker = m_sale->findChild<SelectClient *>();
     QVERIFY(picker);
     auto *table = WidgetDriver::findIn<QTableView>(picker, "clientTableView");
     QTRY_COMPARE(QApplication::focusWidget(), table);
     QVERIFY(!m_sale->grab().isNull());
-    QVERIFY2(clock.elapsed() < Patience, qPrintable(QString::number(clock.elapsed())));
-    qInfo() << "member look-up of" << Rows << "up and painted in" << clock.elapsed() << "ms";
 
     const int shown = LongList::MaxMembers;
     QCOMPARE(table->model()->rowCount(), shown);
@@ -215,14 +146,12 @@ void TestE2eLongAnswers::memberFieldLookUp()
     shot(m_sale, "member_lookup_10000.png");
 
     // Keys at once: two rows down, Return puts that member on the bill.
-    clock.restart();
     typeKey(Qt::Key_Down);
     typeKey(Qt::Key_Down);
     QCOMPARE(table->currentIndex().row(), 2);
     typeKey(Qt::Key_Return);
     QTRY_VERIFY(!picker);
     QCOMPARE(field->text(), memberCodeInRow(2));
-    QVERIFY2(clock.elapsed() < Patience, qPrintable(QString::number(clock.elapsed())));
 }
 
 // The settlement's member picker searches with an empty key as it opens.
@@ -240,10 +169,8 @@ void TestE2eLongAnswers::memberPickerOfTheSettlement()
     QPointer<Checkout> dialog = m_sale->findChild<Checkout *>();
     QVERIFY(dialog);
 
-    m_replies->replace("getClientInfoByPhoneOrCode", manyInData(member));
+    m_replies->replace("getClientInfoByPhoneOrCode", manyMembers());
     SelectClient::queryClientReply(QString());   // the answer made
-    QElapsedTimer clock;
-    clock.start();
     typeKey(Qt::Key_F3);
     QPointer<SelectClientCheckOut> picker = dialog->findChild<SelectClientCheckOut *>();
     QVERIFY(picker);
@@ -256,8 +183,6 @@ void TestE2eLongAnswers::memberPickerOfTheSettlement()
     QCOMPARE(QApplication::focusWidget(), table);
     typeKey(Qt::Key_Down);
     QCOMPARE(table->currentIndex().row(), 1);
-    QVERIFY2(clock.elapsed() < Patience, qPrintable(QString::number(clock.elapsed())));
-    qInfo() << "settlement member picker of" << Rows << "up, painted and two keys in" << clock.elapsed() << "ms";
 
     const int shown = LongList::MaxMembers;
     QCOMPARE(table->model()->rowCount(), shown);
@@ -268,7 +193,6 @@ void TestE2eLongAnswers::memberPickerOfTheSettlement()
 
     // The cashier narrows the search with a card number: one member, no line.
     m_replies->restore();
-    clock.restart();
     search->setFocus();
     QTest::keyClicks(search, "8800004");
     QTest::keyClick(search, Qt::Key_Return);
@@ -278,7 +202,6 @@ void TestE2eLongAnswers::memberPickerOfTheSettlement()
     QCOMPARE(table->height(), 252);
     typeKey(Qt::Key_Escape);
     QTRY_VERIFY(!picker);
-    QVERIFY2(clock.elapsed() < Patience, qPrintable(QString::number(clock.elapsed())));
     typeKey(Qt::Key_Escape);
     QTRY_VERIFY(!dialog);
 }
@@ -296,40 +219,14 @@ void TestE2eLongAnswers::couponMatch()
     QPointer<Checkout> dialog = m_sale->findChild<Checkout *>();
     QVERIFY(dialog);
 
-    m_replies->replace(
-        "ticketMate",
-        manyRows([](const QJsonObject &a) { return a.value("Data").toObject().value("CouponList"); },
-                 [](QJsonObject a, const QJsonArray &rows) {
-                     QJsonObject data = a.value("Data").toObject();
-                     data.insert("CouponList", rows);
-                     a.insert("Data", data);
-                     return a;
-                 },
-                 [](QJsonObject c, int i) {
-                     c.insert("CouponCode", QString::number(39000000000LL + i));
-                     c.insert("Id", QStringLiteral("coupon-%1").arg(i));
-                     return c;
-                 }));
+    m_replies->replace("ticketMate", manyCoupons());
     // The answer made, from the match of the member's coupon of the crackers' activity.
-    FilePeek db(m_office->office().databasePath());
-    const QJsonObject params{
-        {"ContactId", AppProperty::userLoginInfo->ContactId},
-        {"SOBId", AppProperty::userLoginInfo->SOBId},
-        {"ClientId", db.value("SELECT client_id FROM coupon WHERE coupon_code = '31000000001'").toString()},
-        {"ActivityIdList",
-         QJsonArray{QJsonObject{
-             {"ActivityId", db.value("SELECT activity_id FROM coupon WHERE coupon_code = '31000000001'").toString()}}}}};
-    QVERIFY(ShiftOffice::ask("ticketMate", params, "Coupon/TicketMate", "WSModule").value("Data").toObject()
-                .value("CouponList").toArray().size() == Rows);
-    QElapsedTimer clock;
-    clock.start();
+    QCOMPARE(askCouponMatch(m_office->office().databasePath()), Rows);
     QVERIFY(WidgetDriver::click(dialog, "coupon"));
     QPointer<coupon> coupons = dialog->findChild<coupon *>();
     QVERIFY(coupons);
     QVERIFY(WidgetDriver::waitFor([&] { return coupons->findChildren<Ticket *>().size() > 0; }, 60000));
     QVERIFY(!m_sale->grab().isNull());
-    QVERIFY2(clock.elapsed() < Patience, qPrintable(QString::number(clock.elapsed())));
-    qInfo() << "coupon match of" << Rows << "laid out and painted in" << clock.elapsed() << "ms";
 
     const QList<Ticket *> cards = coupons->findChildren<Ticket *>();
     const int shown = LongList::MaxCoupons;
@@ -346,10 +243,8 @@ void TestE2eLongAnswers::couponMatch()
     shot(m_sale, "coupon_match_10000.png");
 
     // Keys at once: Escape closes it; the bill keeps the cards it was shown.
-    clock.restart();
     typeKey(Qt::Key_Escape);
     QTRY_VERIFY(!coupons);
-    QVERIFY2(clock.elapsed() < Patience, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(AppProperty::TICKETLIST.size(), shown);
     QVERIFY(dialog);
     typeKey(Qt::Key_Escape);
@@ -359,42 +254,21 @@ void TestE2eLongAnswers::couponMatch()
 // The return window's search by bill number finds 10,000 bills.
 void TestE2eLongAnswers::returnBillSearch()
 {
-    const UserLoginInfo *login = AppProperty::userLoginInfo;
-    ShiftOffice::current = ShiftOffice::Counter{login->ContactId, login->UserId, login->DeviceId};
-    const QString saleId = ShiftOffice::sell({2});
-    QVERIFY(!saleId.isEmpty());
-    const QString saleNo =
-        FilePeek(m_office->office().databasePath())
-            .value("SELECT sale_no FROM sale_bill WHERE sale_id = ?", {saleId})
-            .toString();
+    const QString saleNo = sellOneBill(m_office->office().databasePath());
     QVERIFY(!saleNo.isEmpty());
 
     QPointer<AddSaleReturnBySale> window = new AddSaleReturnBySale(QString(), m_sale);
     window->show();
-    m_replies->replace("querySaleListForReturn", manyInData([](QJsonObject bill, int i) {
-                           // Every row names the real bill: whichever is chosen loads.
-                           bill.insert("SaleNo", bill.value("SaleNo").toString() + QString::number(i));
-                           return bill;
-                       }));
-    const UserLoginInfo *user = AppProperty::userLoginInfo;
-    QCOMPARE(ShiftOffice::ask("querySaleListForReturn",
-                              {{"SearchKey", saleNo}, {"ContactId", user->ContactId}, {"UserId", user->UserId},
-                               {"DeviceId", user->DeviceId}},
-                              "Sale/QuerySaleDetail")
-                 .value("Data").toArray().size(),
-             Rows);   // the answer made
+    m_replies->replace("querySaleListForReturn", manyBills());
+    QCOMPARE(askBillSearch(saleNo), Rows);   // the answer made
     auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
     QVERIFY(WidgetDriver::typeInto(window, "scanBarcodeOrBillNo", saleNo));
-    QElapsedTimer clock;
-    clock.start();
     QTest::keyClick(scan, Qt::Key_Return);
     QPointer<SelectSaleList> picker = window->findChild<SelectSaleList *>();
     QVERIFY(picker);
     auto *table = WidgetDriver::findIn<QTableView>(picker, "saleListTableView");
     QTRY_COMPARE(QApplication::focusWidget(), table);
     QVERIFY(!window->grab().isNull());
-    QVERIFY2(clock.elapsed() < Patience, qPrintable(QString::number(clock.elapsed())));
-    qInfo() << "bill search of" << Rows << "up and painted in" << clock.elapsed() << "ms";
 
     const int shown = LongList::MaxBills;
     QCOMPARE(table->model()->rowCount(), shown);
@@ -407,14 +281,12 @@ void TestE2eLongAnswers::returnBillSearch()
     shot(window, "return_bill_search_10000.png");
 
     // Keys at once: the third bill chosen with Down and Return loads the sale.
-    clock.restart();
     typeKey(Qt::Key_Down);
     typeKey(Qt::Key_Down);
     QCOMPARE(table->currentIndex().row(), 2);
     typeKey(Qt::Key_Return);
     QTRY_VERIFY(!picker);
     QCOMPARE(scan->text(), saleNo);
-    QVERIFY2(clock.elapsed() < Patience, qPrintable(QString::number(clock.elapsed())));
     delete window;
 }
 
