@@ -23,4 +23,7 @@ cd build-asan
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:print_suppressions=0:suppressions=$root/tests/sanitizers/asan.supp"
 export LSAN_OPTIONS="print_suppressions=0:suppressions=$root/tests/sanitizers/lsan.supp"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:print_suppressions=0:suppressions=$root/tests/sanitizers/ubsan.supp"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" "$@"
+# A sanitized test runs two to three times slower and starts as many threads: half as many
+# side by side as cores keeps the machine from being the test's bottleneck.
+jobs=$(( ($(nproc) + 1) / 2 ))
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" "$@"
