@@ -20,13 +20,12 @@
 #include <QCryptographicHash>
 #include <QHash>
 #include <QJsonDocument>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QReadWriteLock>
 #include <QThread>
-#include <QWaitCondition>
-#include <QDeadlineTimer>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 
 namespace {
 
@@ -57,7 +56,7 @@ struct EmbeddedBackOffice::Impl
     QAtomicInteger<int> reachable = 1;
 
     // Requests hold it for reading; close() and the destructor for writing.
-    QReadWriteLock lifeLock;
+    std::shared_mutex lifeLock;
 
     struct PerThread
     {
@@ -65,19 +64,19 @@ struct EmbeddedBackOffice::Impl
         QMetaObject::Connection finishedHook;
         QMetaObject::Connection destroyedHook;
     };
-    QMutex connectionsMutex;
+    std::mutex connectionsMutex;
     QHash<QThread *, PerThread> connections;
     int generation = 0;
     QObject threadWatch;   // context of the thread hooks
 
-    QMutex writeMutex;
+    std::mutex writeMutex;
     QHash<QString, bo::Route> routes;
 
     // The test switch for a slow back office: every answer waits this long first. The
     // wait ends early when the back office is destroyed.
     QAtomicInt answerDelay = 0;
-    QMutex delayMutex;
-    QWaitCondition delayWake;
+    std::mutex delayMutex;
+    std::condition_variable delayWake;
     bool ending = false;
 
     void delayAnswer();
@@ -92,7 +91,7 @@ struct EmbeddedBackOffice::Impl
 bo::Connection &EmbeddedBackOffice::Impl::connection()
 {
     QThread *thread = QThread::currentThread();
-    QMutexLocker lock(&connectionsMutex);
+    std::lock_guard<std::mutex> lock(connectionsMutex);
     auto it = connections.find(thread);
     if (it != connections.end())
         return *it->connection;
@@ -118,7 +117,7 @@ void EmbeddedBackOffice::Impl::dropConnection(QThread *thread)
 {
     PerThread gone;
     {
-        QMutexLocker lock(&connectionsMutex);
+        std::lock_guard<std::mutex> lock(connectionsMutex);
         gone = connections.take(thread);
     }
     // By handle: the thread object may be half destroyed already.
@@ -132,7 +131,7 @@ void EmbeddedBackOffice::Impl::dropAll()
 {
     QHash<QThread *, PerThread> gone;
     {
-        QMutexLocker lock(&connectionsMutex);
+        std::lock_guard<std::mutex> lock(connectionsMutex);
         gone.swap(connections);
         ++generation;
     }
@@ -148,10 +147,9 @@ void EmbeddedBackOffice::Impl::delayAnswer()
     const int delay = answerDelay.loadAcquire();
     if (delay <= 0)
         return;
-    QDeadlineTimer deadline(delay);
-    QMutexLocker lock(&delayMutex);
-    while (!ending && !deadline.hasExpired())
-        delayWake.wait(&delayMutex, deadline);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay);
+    std::unique_lock<std::mutex> lock(delayMutex);
+    delayWake.wait_until(lock, deadline, [this] { return ending; });
 }
 
 QString EmbeddedBackOffice::Impl::dispatch(const QString &service, const QString &method,
@@ -181,14 +179,14 @@ QString EmbeddedBackOffice::Impl::dispatch(const QString &service, const QString
     bo::Answer answer;
     bool faulted = false;
     {
-        QReadLocker life(&lifeLock);
+        std::shared_lock<std::shared_mutex> life(lifeLock);
         delayAnswer();
         bo::Connection &db = connection();
         bo::Context context{db, params, QFileInfo(path).absolutePath()};
-        std::unique_ptr<QMutexLocker> writing;
+        std::unique_lock<std::mutex> writing(writeMutex, std::defer_lock);
         try {
             if (entry.writes) {
-                writing.reset(new QMutexLocker(&writeMutex));
+                writing.lock();
                 db.begin();
                 answer = entry.handler(context);
                 if (answer.success)
@@ -292,7 +290,7 @@ EmbeddedBackOffice::EmbeddedBackOffice(const QString &dataDir, const QString &se
 
     // Schema and demo stores, once per file. Immediate transaction: a second back office
     // opening the same file at the same moment waits and then finds the seed done.
-    QMutexLocker writing(&d->writeMutex);
+    std::lock_guard<std::mutex> writing(d->writeMutex);
     bo::Connection &db = d->connection();
     try {
         db.run(QStringLiteral("PRAGMA journal_mode = WAL"));
@@ -311,9 +309,9 @@ EmbeddedBackOffice::EmbeddedBackOffice(const QString &dataDir, const QString &se
 EmbeddedBackOffice::~EmbeddedBackOffice()
 {
     {
-        QMutexLocker lock(&d->delayMutex);
+        std::lock_guard<std::mutex> lock(d->delayMutex);
         d->ending = true;
-        d->delayWake.wakeAll();
+        d->delayWake.notify_all();
     }
     close();
 }
@@ -343,7 +341,7 @@ bool EmbeddedBackOffice::isReachable() const
 
 void EmbeddedBackOffice::close()
 {
-    QWriteLocker life(&d->lifeLock);
+    std::unique_lock<std::shared_mutex> life(d->lifeLock);
     d->dropAll();
 }
 

@@ -33,6 +33,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QTableView>
+#include <QRegularExpression>
 #include <QtTest>
 #include <memory>
 
@@ -196,10 +197,15 @@ QStringList shownTexts(QWidget *root)
 // A figure that did not read, shown all the same.
 QString badFigureIn(const QStringList &texts)
 {
-    for (const QString &t : texts)
-        for (const char *mark : {"inf", "nan", "NaN", "e+", "2147483648", "TextLabel", "abc"})
+    // The rewritten text stands alone: inside a bill's id (hex digits) it is no figure.
+    static const QRegularExpression rewrittenText(QStringLiteral("\\babc\\b"));
+    for (const QString &t : texts) {
+        for (const char *mark : {"inf", "nan", "NaN", "e+", "2147483648", "TextLabel"})
             if (t.contains(QLatin1String(mark)))
                 return t;
+        if (t.contains(rewrittenText))
+            return t;
+    }
     return QString();
 }
 

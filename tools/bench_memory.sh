@@ -5,13 +5,15 @@
 #
 # Each round takes every build in turn (so a busier moment weighs on all of them alike):
 # the real program in an Xvfb of its own logs in (store001, employee 1001, the first-login
-# help skipped) through /work/shared/tools/gui/drive.sh; two seconds after the selling
-# window its VmRSS is read, then BUILD_DIR/bin/bench_bare_window is started on the same
-# display and its VmRSS read three seconds later. One line per build and round:
+# help skipped) through the GUI driver (DRIVE, by default ../shared/tools/gui/drive.sh from
+# the project's root); two seconds after the selling window its VmRSS is read, then
+# BUILD_DIR/bin/bench_bare_window is started on the same display and its VmRSS read three
+# seconds later. One line per build and round:
 #   BUILD_DIR  selling-window kB  bare-window kB  ratio
 # GUI_SCREEN (e.g. 1024x768x24) picks the virtual screen; drive.sh's default is 1280x800.
 set -u
-DRIVE=${DRIVE:-/work/shared/tools/gui/drive.sh}
+root=$(cd "$(dirname "$0")/.." && pwd)
+DRIVE=${DRIVE:-$root/../shared/tools/gui/drive.sh}
 [ $# -ge 2 ] || { echo "usage: $0 ROUNDS BUILD_DIR [BUILD_DIR...]" >&2; exit 64; }
 rounds=$1; shift
 # shellcheck source=/dev/null

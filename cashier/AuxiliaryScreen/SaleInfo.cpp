@@ -105,12 +105,15 @@ void SaleInfo::refresh(QJsonObject message)
         qDebug() << "saleinfo::refresh :" << line;
         const int row = line.value(QStringLiteral("Row")).toInt();
         const auto cell = [table, row](int column, const QString &text, bool centred) {
+            // setItem neither shows nor takes an item outside the table: none is made.
+            if (row < 0 || row >= table->rowCount())
+                return;
             auto *item = new QTableWidgetItem(text);
             if (centred)
                 item->setTextAlignment(Qt::AlignCenter);
             table->setItem(row, column, item);
         };
-        // A line whose row lies outside the table is not shown (setItem ignores it).
+        // A line whose row lies outside the table is not shown.
         cell(0, DisplayRules::saleScreenProductName(line), false);
         cell(1, line.value(QStringLiteral("UnitName")).toString(), true);
         cell(2, Common::formatNumber(line.value(QStringLiteral("Count")).toDouble()), true);

@@ -1,6 +1,6 @@
 #include "DriverPrint.h"
 
-#include <QMutex>
+#include <mutex>
 #include <QtDebug>
 
 #include <type_traits>
@@ -132,7 +132,7 @@ public:
     }
 };
 
-QMutex spoolerMutex;
+std::mutex spoolerMutex;
 std::shared_ptr<Spooler> &spoolerSlot()
 {
     static std::shared_ptr<Spooler> slot;
@@ -145,7 +145,7 @@ Spooler::~Spooler() = default;
 
 std::shared_ptr<Spooler> Spooler::instance()
 {
-    QMutexLocker lock(&spoolerMutex);
+    std::lock_guard<std::mutex> lock(spoolerMutex);
     if (!spoolerSlot())
         spoolerSlot() = std::make_shared<CupsSpooler>();
     return spoolerSlot();
@@ -153,7 +153,7 @@ std::shared_ptr<Spooler> Spooler::instance()
 
 void Spooler::setInstance(std::shared_ptr<Spooler> spooler)
 {
-    QMutexLocker lock(&spoolerMutex);
+    std::lock_guard<std::mutex> lock(spoolerMutex);
     spoolerSlot() = std::move(spooler);
 }
 

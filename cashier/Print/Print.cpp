@@ -13,7 +13,6 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QMetaMethod>
-#include <QMutexLocker>
 #include <QtDebug>
 
 #include <atomic>
@@ -57,14 +56,14 @@ Print::~Print()
 void Print::finishWithin(int msecs, const char *why)
 {
     {
-        QMutexLocker lock(&m_queueMutex);
+        std::lock_guard<std::mutex> lock(m_queueMutex);
         m_closing = true;
     }
     if (wait(qMax(0, msecs - StopWaitMs)))
         return;
     QStringList dropped;
     {
-        QMutexLocker lock(&m_queueMutex);
+        std::lock_guard<std::mutex> lock(m_queueMutex);
         for (const Job &job : qAsConst(m_queue))
             dropped << describe(job);
         m_queue.clear();
@@ -112,7 +111,7 @@ void Print::setPrintData(const QJsonArray &jobBills)
 
 void Print::start(Priority priority)
 {
-    QMutexLocker lock(&m_queueMutex);
+    std::unique_lock<std::mutex> lock(m_queueMutex);
     if (m_closing)
         return;
     m_queue.enqueue(Job{m_nextType, m_nextBills});
@@ -157,7 +156,7 @@ void Print::run()
     for (;;) {
         Job job;
         {
-            QMutexLocker lock(&m_queueMutex);
+            std::lock_guard<std::mutex> lock(m_queueMutex);
             if (m_queue.isEmpty()) {
                 m_looping = false;
                 return;

@@ -2,7 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QMutex>
+#include <mutex>
 #include <QQueue>
 #include <QStringList>
 #include <QThread>
@@ -140,7 +140,7 @@ private:
     // Hand-over from the owner's thread.
     int m_nextType = 1;
     QJsonArray m_nextBills;
-    QMutex m_queueMutex;
+    std::mutex m_queueMutex;
     QQueue<Job> m_queue;
     bool m_looping = false;     // the run loop has not yet decided to end
     bool m_closing = false;

@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSerialPortInfo>
-#include <QMutex>
+#include <mutex>
 #include <QSettings>
 #include <QThread>
 
@@ -99,7 +99,7 @@ bool isPrinterStatus(char byte)
 }
 
 namespace {
-QMutex systemPortsMutex;
+std::mutex systemPortsMutex;
 std::shared_ptr<SystemPorts> &systemPortsSlot()
 {
     static std::shared_ptr<SystemPorts> slot;
@@ -135,7 +135,7 @@ int SystemPorts::parallelStatus(const QString &port)
 
 std::shared_ptr<SystemPorts> SystemPorts::current()
 {
-    QMutexLocker lock(&systemPortsMutex);
+    std::lock_guard<std::mutex> lock(systemPortsMutex);
     if (!systemPortsSlot())
         systemPortsSlot() = std::make_shared<SystemPorts>();
     return systemPortsSlot();
@@ -143,7 +143,7 @@ std::shared_ptr<SystemPorts> SystemPorts::current()
 
 void SystemPorts::install(std::shared_ptr<SystemPorts> ports)
 {
-    QMutexLocker lock(&systemPortsMutex);
+    std::lock_guard<std::mutex> lock(systemPortsMutex);
     systemPortsSlot() = std::move(ports);
 }
 

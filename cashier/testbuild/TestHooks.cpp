@@ -99,7 +99,9 @@ int overflowStack(int depth)
     return overflowStack(depth + 1) + frame[0];
 }
 
-void crashNow(const QString &how)
+// The null store is the point: a sanitizer build must let it fault like any other build,
+// not stop at it first.
+__attribute__((no_sanitize("null"))) void crashNow(const QString &how)
 {
     if (how == QLatin1String("abort"))
         std::abort();

@@ -5,7 +5,7 @@
 
 #include <QEventLoop>
 #include <QMap>
-#include <QMutex>
+#include <mutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -15,13 +15,13 @@
 QString HttpClient::strErrors;
 
 namespace {
-QMutex handOverMutex;
+std::mutex handOverMutex;
 QMap<QString, HttpClient::HandOver> handOvers;
 } // namespace
 
 void HttpClient::setHandOver(const QString &url, HandOver handler)
 {
-    QMutexLocker lock(&handOverMutex);
+    std::lock_guard<std::mutex> lock(handOverMutex);
     if (handler)
         handOvers.insert(url, std::move(handler));
     else
@@ -38,7 +38,7 @@ QJsonObject HttpClient::HttpRequest(const QString &url, const QString &headers, 
 {
     HandOver handOver;
     {
-        QMutexLocker lock(&handOverMutex);
+        std::lock_guard<std::mutex> lock(handOverMutex);
         handOver = handOvers.value(url);
     }
     if (handOver)

@@ -7,14 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
 #include <QTextStream>
 #include <QThread>
 #include <cstdio>
 
 namespace {
-QMutex logMutex;
+std::mutex logMutex;
 
 void append(const QString &path, const QByteArray &line)
 {
@@ -53,7 +52,7 @@ void Logger::outputMessage(QtMsgType type, const QMessageLogContext &context, co
                                   QString::number(quintptr(QThread::currentThreadId()), 16), msg, where);
     const QByteArray line = text.toUtf8();
 
-    QMutexLocker lock(&logMutex);
+    std::lock_guard<std::mutex> lock(logMutex);
     const QString dir = logDir();
     QDir().mkpath(dir);
     const QString day = now.toString(QStringLiteral("yyyy-MM-dd"));

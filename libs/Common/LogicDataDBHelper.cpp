@@ -14,16 +14,15 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QDeadlineTimer>
-#include <QWaitCondition>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <QUuid>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 bool LogicDataDBHelper::hasOffLineData = false;
 
@@ -31,9 +30,9 @@ namespace {
 
 void forgetSnapshot();
 
-QMutex &instancesMutex()
+std::mutex &instancesMutex()
 {
-    static QMutex *mutex = new QMutex;
+    static std::mutex *mutex = new std::mutex;
     return *mutex;
 }
 
@@ -45,8 +44,8 @@ QSet<LogicDataDBHelper *> &instances()
 
 // How many handles and writers have the account-set database open right now.
 struct Holders {
-    QMutex mutex;
-    QWaitCondition released;
+    std::mutex mutex;
+    std::condition_variable released;
     int count = 0;
 };
 
@@ -85,7 +84,7 @@ LogicDataDBHelper::LogicDataDBHelper(QObject *parent, bool open, const QString &
     : QObject(parent), m_path(path.isEmpty() ? accountSetDbPath() : path)
 {
     {
-        QMutexLocker lock(&instancesMutex());
+        std::lock_guard<std::mutex> lock(instancesMutex());
         instances().insert(this);
     }
     if (open && QFile::exists(m_path)) {
@@ -106,7 +105,7 @@ LogicDataDBHelper::LogicDataDBHelper(QObject *parent, bool open, const QString &
 LogicDataDBHelper::~LogicDataDBHelper()
 {
     {
-        QMutexLocker lock(&instancesMutex());
+        std::lock_guard<std::mutex> lock(instancesMutex());
         instances().remove(this);
     }
     closeHandle();
@@ -126,15 +125,15 @@ void LogicDataDBHelper::closeHandle()
 
 LogicDataDBHelper::Hold::Hold()
 {
-    QMutexLocker lock(&holders().mutex);
+    std::lock_guard<std::mutex> lock(holders().mutex);
     ++holders().count;
 }
 
 LogicDataDBHelper::Hold::~Hold()
 {
-    QMutexLocker lock(&holders().mutex);
+    std::lock_guard<std::mutex> lock(holders().mutex);
     --holders().count;
-    holders().released.wakeAll();
+    holders().released.notify_all();
 }
 
 QString LogicDataDBHelper::accountSetDbPath()
@@ -150,7 +149,7 @@ bool LogicDataDBHelper::cleanDB(int msecs)
     forgetSnapshot();
     QList<LogicDataDBHelper *> open;
     {
-        QMutexLocker lock(&instancesMutex());
+        std::lock_guard<std::mutex> lock(instancesMutex());
         open = instances().values();
     }
     for (LogicDataDBHelper *helper : open) {
@@ -162,11 +161,11 @@ bool LogicDataDBHelper::cleanDB(int msecs)
     }
 
     // Copying the file while a thread still writes into it would give a torn copy.
-    QDeadlineTimer deadline(msecs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(msecs);
     Holders &h = holders();
-    QMutexLocker lock(&h.mutex);
+    std::unique_lock<std::mutex> lock(h.mutex);
     while (h.count > 0) {
-        if (!h.released.wait(&h.mutex, deadline)) {
+        if (h.released.wait_until(lock, deadline) == std::cv_status::timeout && h.count > 0) {
             qCritical() << "account-set database still held by" << h.count << "after" << msecs << "ms";
             return false;
         }
@@ -180,7 +179,7 @@ namespace {
 // the file may have changed under them.
 struct SnapshotCache
 {
-    QMutex mutex;
+    std::mutex mutex;
     QString path;
     bool loaded = false;
     QJsonObject parts;
@@ -195,7 +194,7 @@ SnapshotCache &snapshotCache()
 void forgetSnapshot()
 {
     SnapshotCache &cache = snapshotCache();
-    QMutexLocker lock(&cache.mutex);
+    std::lock_guard<std::mutex> lock(cache.mutex);
     cache.loaded = false;
     cache.parts = QJsonObject();
 }
@@ -242,7 +241,7 @@ QJsonValue LogicDataDBHelper::snapshotPart(const QString &name)
 {
     const QString path = accountSetDbPath();
     SnapshotCache &cache = snapshotCache();
-    QMutexLocker lock(&cache.mutex);
+    std::lock_guard<std::mutex> lock(cache.mutex);
     if (!cache.loaded || cache.path != path) {
         cache.parts = readSnapshot(path);
         cache.path = path;

@@ -4,14 +4,33 @@
 
 #include <QDebug>
 #include <QJsonObject>
-#include <QReadWriteLock>
+#include <mutex>
+#include <shared_mutex>
 
 namespace {
 // Requests hold the lock for reading while they are in the channel; replacing or clearing
 // the channel takes it for writing and so waits until no request is inside the old one.
 // After setChannel returns, the old channel (and whatever it points at) can go.
-// Recursive: a channel may itself ask the broker.
-QReadWriteLock channelLock(QReadWriteLock::Recursive);
+// A channel may itself ask the broker: a thread already inside holds the lock once.
+std::shared_mutex channelLock;
+thread_local int readDepth = 0;
+
+class ChannelReader
+{
+public:
+    ChannelReader()
+    {
+        if (readDepth++ == 0)
+            channelLock.lock_shared();
+    }
+    ~ChannelReader()
+    {
+        if (--readDepth == 0)
+            channelLock.unlock_shared();
+    }
+    ChannelReader(const ChannelReader &) = delete;
+    ChannelReader &operator=(const ChannelReader &) = delete;
+};
 MainControl::Channel channel;
 std::function<bool()> reachable;
 std::function<void()> closeHook;
@@ -30,7 +49,7 @@ MainControl::MainControl(QObject *parent) : QObject(parent) {}
 QString MainControl::Post(const QString &service, const QString &method, const QString &jsonParams,
                           const QString &route)
 {
-    QReadLocker lock(&channelLock);
+    ChannelReader lock;
     if (!channel) {
         qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "no back-office channel for" << route;
         return failure(QStringLiteral("未连接后台服务"));
@@ -47,7 +66,7 @@ void MainControl::CloseLua()
 {
     std::function<void()> hook;
     {
-        QReadLocker lock(&channelLock);
+        ChannelReader lock;
         hook = closeHook;
     }
     if (hook)
@@ -56,14 +75,14 @@ void MainControl::CloseLua()
 
 void MainControl::setChannel(Channel newChannel, std::function<bool()> isReachable)
 {
-    QWriteLocker lock(&channelLock);
+    std::unique_lock<std::shared_mutex> lock(channelLock);
     channel = std::move(newChannel);
     reachable = std::move(isReachable);
 }
 
 bool MainControl::channelReachable()
 {
-    QReadLocker lock(&channelLock);
+    ChannelReader lock;
     if (!channel)
         return false;
     return reachable ? reachable() : true;
@@ -71,6 +90,6 @@ bool MainControl::channelReachable()
 
 void MainControl::setCloseHook(std::function<void()> hook)
 {
-    QWriteLocker lock(&channelLock);
+    std::unique_lock<std::shared_mutex> lock(channelLock);
     closeHook = std::move(hook);
 }

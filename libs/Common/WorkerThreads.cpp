@@ -3,15 +3,14 @@
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QList>
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
 #include <QPointer>
 #include <QThread>
 
 namespace {
 
 struct Registry {
-    QMutex mutex;
+    std::mutex mutex;
     QList<QPointer<QThread>> threads;
 };
 
@@ -26,7 +25,7 @@ Registry &registry()
 void WorkerThreads::track(QThread *thread)
 {
     Registry &r = registry();
-    QMutexLocker lock(&r.mutex);
+    std::lock_guard<std::mutex> lock(r.mutex);
     r.threads.removeAll(QPointer<QThread>());
     r.threads << thread;
 }
@@ -36,7 +35,7 @@ bool WorkerThreads::stopAll(int msecs)
     QList<QPointer<QThread>> threads;
     {
         Registry &r = registry();
-        QMutexLocker lock(&r.mutex);
+        std::lock_guard<std::mutex> lock(r.mutex);
         r.threads.removeAll(QPointer<QThread>());
         threads = r.threads;
     }

@@ -9,8 +9,7 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
 #include <QThread>
 #include <QThreadPool>
 #include <deque>
@@ -28,7 +27,7 @@ struct BaseLogic::Queue
         QString name;
     };
 
-    QMutex mutex;
+    std::mutex mutex;
     BaseLogic *owner = nullptr;
     std::deque<Job> jobs;
     bool running = false;
@@ -58,7 +57,7 @@ void BaseLogic::Queue::drain(const std::shared_ptr<Queue> &queue)
     for (;;) {
         Job job;
         {
-            QMutexLocker lock(&queue->mutex);
+            std::lock_guard<std::mutex> lock(queue->mutex);
             if (queue->jobs.empty() || !queue->owner) {
                 queue->jobs.clear();
                 queue->running = false;
@@ -68,7 +67,7 @@ void BaseLogic::Queue::drain(const std::shared_ptr<Queue> &queue)
             queue->jobs.pop_front();
         }
         const QJsonObject answer = runGuarded(job.work, job.name);
-        QMutexLocker lock(&queue->mutex);
+        std::lock_guard<std::mutex> lock(queue->mutex);
         if (BaseLogic *owner = queue->owner) {
             QMetaObject::invokeMethod(
                 owner, [deliver = std::move(job.deliver), answer] { deliver(answer); },
@@ -84,7 +83,7 @@ BaseLogic::BaseLogic(QObject *parent) : QObject(parent), m_queue(std::make_share
 
 BaseLogic::~BaseLogic()
 {
-    QMutexLocker lock(&m_queue->mutex);
+    std::lock_guard<std::mutex> lock(m_queue->mutex);
     m_queue->owner = nullptr;
     m_queue->jobs.clear();
 }
@@ -116,7 +115,7 @@ void BaseLogic::later(std::function<QJsonObject()> work, std::function<void(cons
         this,
         [this, work = std::move(work), deliver = std::move(deliver)]() mutable {
             const std::shared_ptr<Queue> queue = m_queue;
-            QMutexLocker lock(&queue->mutex);
+            std::lock_guard<std::mutex> lock(queue->mutex);
             queue->jobs.push_back({std::move(work), std::move(deliver),
                                    QString::fromLatin1(metaObject()->className())});
             if (queue->running)

@@ -8,8 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -29,7 +28,7 @@ struct Connection {
 };
 
 struct Registry {
-    QMutex mutex;
+    std::mutex mutex;
     int generation = 0;
     int serial = 0;
     QHash<QThread *, Connection> connections;
@@ -49,7 +48,7 @@ void releaseThread(QThread *thread)
     Registry &r = registry();
     QString name;
     {
-        QMutexLocker lock(&r.mutex);
+        std::lock_guard<std::mutex> lock(r.mutex);
         name = r.connections.take(thread).name;
     }
     dropSqlConnection(name);
@@ -66,7 +65,7 @@ QString currentConnection()
     QString stale;
     int generation = 0;
     {
-        QMutexLocker lock(&r.mutex);
+        std::lock_guard<std::mutex> lock(r.mutex);
         auto it = r.connections.find(thread);
         if (it != r.connections.end()) {
             if (it->generation == r.generation && it->path == path)
@@ -88,7 +87,7 @@ QString currentConnection()
     QString name;
     bool watch = false;
     {
-        QMutexLocker lock(&r.mutex);
+        std::lock_guard<std::mutex> lock(r.mutex);
         name = QStringLiteral("kolva-login-%1").arg(++r.serial);
         watch = !r.watched.contains(thread);
         if (watch)
@@ -107,7 +106,7 @@ QString currentConnection()
         }
     }
     {
-        QMutexLocker lock(&r.mutex);
+        std::lock_guard<std::mutex> lock(r.mutex);
         r.connections.insert(thread, Connection{name, path, generation});
     }
     QCoreApplication *app = QCoreApplication::instance();
@@ -118,7 +117,7 @@ QString currentConnection()
         QObject::connect(thread, &QThread::finished, [thread] { releaseThread(thread); });
         QObject::connect(thread, &QObject::destroyed, [thread] {
             Registry &reg = registry();
-            QMutexLocker lock(&reg.mutex);
+            std::lock_guard<std::mutex> lock(reg.mutex);
             reg.watched.remove(thread);
         });
     }
@@ -193,13 +192,13 @@ void SysDataDBHelper::cleanDB()
 {
     Registry &r = registry();
     {
-        QMutexLocker lock(&r.mutex);
+        std::lock_guard<std::mutex> lock(r.mutex);
         ++r.generation;
     }
     QThread *thread = QThread::currentThread();
     QString name;
     {
-        QMutexLocker lock(&r.mutex);
+        std::lock_guard<std::mutex> lock(r.mutex);
         name = r.connections.take(thread).name;
     }
     dropSqlConnection(name);

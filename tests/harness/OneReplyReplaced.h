@@ -3,12 +3,16 @@
 // The embedded back office as the broker's channel, with the answer to one method rewritten
 // from the real answer until it is put back: the way a test hands a real window a reply the
 // back office gets wrong. The office still does what it was asked (a handover answered
-// wrongly has closed the shift all the same).
+// wrongly has closed the shift all the same). The channel runs on the request pool's threads
+// while the test changes the rule on its own, so the rule is read and written under a lock.
 #include "EmbeddedBackOffice.h"
 #include "MainControl.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 #include <functional>
+#include <mutex>
 
 using Rewrite = std::function<QString(const QString &reply)>;
 
@@ -19,20 +23,32 @@ public:
     {
         MainControl::setChannel(
             [this](const QString &s, const QString &m, const QString &p, const QString &r) {
-                if (m == m_method && m_unreached) {
-                    // Only this request finds the office out of reach.
-                    m_office.setReachable(false);
-                    const QString lost = m_office.post(s, m, p, r);
-                    m_office.setReachable(true);
-                    return lost;
+                QString method;
+                Rewrite rewrite;
+                bool unreached = false;
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    method = m_method;
+                    rewrite = m_rewrite;
+                    unreached = m_unreached;
+                }
+                if (m == method && unreached) {
+                    // Only this request finds the office out of reach: the office's own
+                    // answer for that, without switching the office off for the requests
+                    // other threads send at the same moment.
+                    return QString::fromUtf8(
+                        QJsonDocument(QJsonObject{{QStringLiteral("IsSuccess"), QStringLiteral("false")},
+                                                  {QStringLiteral("Message"), QStringLiteral("网络连接失败，请检查网络")}})
+                            .toJson(QJsonDocument::Compact));
                 }
                 const QString reply = m_office.post(s, m, p, r);
-                return m == m_method && m_rewrite ? m_rewrite(reply) : reply;
+                return m == method && rewrite ? rewrite(reply) : reply;
             },
             [this] { return m_office.isReachable(); });
     }
     void replace(const QString &method, Rewrite rewrite)
     {
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_method = method;
         m_rewrite = std::move(rewrite);
         m_unreached = false;
@@ -40,18 +56,21 @@ public:
     // The method's requests do not reach the office (the others do).
     void unreach(const QString &method)
     {
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_method = method;
         m_rewrite = nullptr;
         m_unreached = true;
     }
     void restore()
     {
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_rewrite = nullptr;
         m_unreached = false;
     }
 
 private:
     EmbeddedBackOffice &m_office;
+    std::mutex m_mutex;
     QString m_method;
     Rewrite m_rewrite;
     bool m_unreached = false;

@@ -12,7 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
-#include <QMutex>
+#include <mutex>
 #include <QString>
 #include <functional>
 
@@ -58,18 +58,18 @@ public:
 
     void add(const Rule &rule)
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_rules.append(rule);
     }
     void clear()
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_rules.clear();
     }
     // Requests a rule caught, of one transaction name (or of every name when empty).
     int caught(const QString &tranName = QString())
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         return tranName.isEmpty() ? m_caught.size() : m_caught.count(tranName);
     }
 
@@ -78,7 +78,7 @@ private:
     {
         const QString tran =
             QJsonDocument::fromJson(params.toUtf8()).object().value(QStringLiteral("TranName")).toString();
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         for (const Rule &rule : qAsConst(m_rules))
             if (rule.method == method && (rule.tranName.isEmpty() || rule.tranName == tran)) {
                 *found = rule;
@@ -89,7 +89,7 @@ private:
     }
 
     EmbeddedBackOffice &m_office;
-    QMutex m_mutex;
+    std::mutex m_mutex;
     QList<Rule> m_rules;
     QStringList m_caught;
 };

@@ -5,7 +5,6 @@
 #include "StringUtil.h"
 
 #include <QJsonValue>
-#include <QMutexLocker>
 
 QJsonObject ScriptedBackOffice::Request::paramsObject() const
 {
@@ -26,14 +25,14 @@ void ScriptedBackOffice::install()
             return answer(s, m, p, r);
         },
         [this] {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard<std::mutex> lock(m_mutex);
             return m_reachable;
         });
 }
 
 void ScriptedBackOffice::setReachable(bool reachable)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_reachable = reachable;
 }
 
@@ -50,7 +49,7 @@ void ScriptedBackOffice::onText(const QString &method, const QString &replyText)
 
 void ScriptedBackOffice::onCall(const QString &method, Answer answer)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_answers.insert(method, std::move(answer));
 }
 
@@ -70,19 +69,19 @@ void ScriptedBackOffice::onFailure(const QString &method, const QString &message
 void ScriptedBackOffice::onRequest(const QString &service, const QString &method, const QString &route,
                                    Answer answer)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_ownRequests.insert(service + QLatin1Char('\n') + method + QLatin1Char('\n') + route, std::move(answer));
 }
 
 QStringList ScriptedBackOffice::refusals() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_refusals;
 }
 
 QList<ScriptedBackOffice::Request> ScriptedBackOffice::requests() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_requests;
 }
 
@@ -102,7 +101,7 @@ int ScriptedBackOffice::count(const QString &method) const
 
 void ScriptedBackOffice::clearRequests()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_requests.clear();
 }
 
@@ -113,7 +112,7 @@ QString ScriptedBackOffice::answer(const QString &service, const QString &method
     Answer answer;
     QString wrong;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_requests << request;
         answer = m_ownRequests.value(service + QLatin1Char('\n') + method + QLatin1Char('\n') + route);
         if (!answer) {

@@ -3,7 +3,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
-#include <QMutex>
+#include <mutex>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -57,7 +57,7 @@ public:
                    const QString &route);
 
 private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QMap<QString, Answer> m_answers;
     QMap<QString, Answer> m_ownRequests;   // keyed by service + method + route
     QStringList m_refusals;

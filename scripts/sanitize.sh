@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the program and every test with AddressSanitizer and UndefinedBehaviorSanitizer into
+# ./build-asan (a build folder of its own) and runs the whole ctest suite under them: any report
+# (a heap fault, a use after free, undefined behaviour) ends its test with a failure.
+#   scripts/sanitize.sh            build, then run every test
+#   scripts/sanitize.sh -R sale    build, then run the tests ctest's -R picks (any ctest options)
+# -O1 keeps the build and the run short; frame pointers keep the reports' stacks whole.
+# Reports from inside Qt or another system library are listed, each with its reason, in
+# tests/sanitizers/; the project's own code has none.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+bash scripts/setup.sh
+flags="-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined"
+if [ ! -f build-asan/build.ninja ]; then
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+    -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+fi
+cmake --build build-asan -j"$(nproc)"
+cd build-asan
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:print_suppressions=0:suppressions=$root/tests/sanitizers/asan.supp"
+export LSAN_OPTIONS="print_suppressions=0:suppressions=$root/tests/sanitizers/lsan.supp"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:print_suppressions=0:suppressions=$root/tests/sanitizers/ubsan.supp"
+# A sanitized test runs two to three times slower and starts as many threads: half as many
+# side by side as cores keeps the machine from being the test's bottleneck.
+jobs=$(( ($(nproc) + 1) / 2 ))
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" "$@"
