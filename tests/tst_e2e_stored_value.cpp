@@ -62,6 +62,7 @@ private slots:
     void balancePaysTheBill();
     void guestBillTakesAPickedMember_data();
     void guestBillTakesAPickedMember();
+    void topUpInTheDialogReachesTheMemberArea_data();
     void topUpInTheDialogReachesTheMemberArea();
     void refusedSaveOfAPhonePaidBillStaysOnTheCounter();
     void waitingBillLowersTheUsableBalance();
@@ -276,9 +277,19 @@ void TestE2eStoredValue::guestBillTakesAPickedMember()
 }
 
 // A member without balance: the stored-value button offers a top-up; what is topped up shows
-// in the selling window's member area, and the dialog turns to stored value alone.
+// in the selling window's member area, and the dialog turns to stored value alone. On a busy
+// machine the dialog's follow-up after the report may come before the closed top-up window
+// is deleted: it still turns to stored value.
+void TestE2eStoredValue::topUpInTheDialogReachesTheMemberArea_data()
+{
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("events at once") << false;
+    QTest::newRow("follow-up due before the window is deleted") << true;
+}
+
 void TestE2eStoredValue::topUpInTheDialogReachesTheMemberArea()
 {
+    QFETCH(bool, busy);
     putOnTheBill("8800005");
     QCOMPARE(saleText("lbl_balance"), QStringLiteral("0.00"));
     QPointer<Checkout> c = openCheckout("30");
@@ -293,6 +304,8 @@ void TestE2eStoredValue::topUpInTheDialogReachesTheMemberArea()
     amount->selectAll();
     QTest::keyClicks(amount, "100");
     QTest::keyClick(amount, Qt::Key_Return);
+    if (busy)
+        QTest::qSleep(150);   // no event runs meanwhile: the dialog's 100 ms follow-up is due first
     QVERIFY(WidgetDriver::waitFor([&] { return topUp.isNull(); }, 10000));
     QCOMPARE(balanceOf(Sun), 100.0);
     QCOMPARE(QStringList({saleText("lbl_balance"), saleText("lblBalanceType"), saleText("lbl_balance_title")}),

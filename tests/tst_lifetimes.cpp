@@ -174,12 +174,14 @@ void TestLifetimes::restartDuringSynchronisationEndsCleanly()
     // The real program against its own back office, slowed to 1.5 s an answer: merchant
     // login, splash, and a restart 300 ms into the synchronisation. The old process ends
     // by itself with 0, leaving no crash dump; the new copy starts and ends normally.
+    // The quit-after is shorter than the way to the synchronisation: it is the restarted
+    // copy's alone, the old one ends by the restart however long its login takes.
     ProcessHome home;
     QVERIFY(home.isValid());
     QProcess *first = home.start({QStringLiteral("CASHIER_TEST_BACKOFFICE_DELAY_MS=1500"),
                                   QStringLiteral("CASHIER_TEST_LOGIN=store001:888888"),
                                   QStringLiteral("CASHIER_TEST_RESTART_DURING_SYNC_MS=300"),
-                                  QStringLiteral("CASHIER_TEST_QUIT_AFTER_MS=6000")});
+                                  QStringLiteral("CASHIER_TEST_QUIT_AFTER_MS=2000")});
     const qint64 firstPid = first->processId();
     QVERIFY(home.waitForMarks(QStringLiteral("syncing"), 1, 30000));
     QElapsedTimer clock;

@@ -363,6 +363,9 @@ void ClientPayForm::on_pb_close_clicked()
         }
     }
     const QJsonObject closed{{QStringLiteral("Balance"), balance}, {QStringLiteral("ps"), QStringLiteral("close")}};
+    // Gone before the report: whoever hears it must not take this window for an open one
+    // while its deletion is still queued.
+    hide();
     if (parentWidget() && parentWidget()->objectName() == QLatin1String("AddClient"))
         emit signal_send(CustomerDisplay::MemberTopUp, closed);
     else

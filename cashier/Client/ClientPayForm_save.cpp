@@ -115,6 +115,9 @@ void ClientPayForm::SaveData()
     Common::banner(1, QStringLiteral("充值成功!"), noticeOn);
 
     const QJsonObject result = TopUpRules::savedResult(clientId, t);
+    // Gone before the report: the settlement dialog's follow-up must not take this window
+    // for an open one while its deletion is still queued.
+    hide();
     if (parentWidget() && parentWidget()->objectName() == QLatin1String("AddClient"))
         emit signal_send(CustomerDisplay::MemberTopUp, result);
     emit SaveOver(result);

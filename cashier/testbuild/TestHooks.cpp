@@ -13,7 +13,9 @@
 //   CASHIER_TEST_MARK=<dir>          writes <pid>.started once the login window is up,
 //                                    <pid>.ended when main returns and, in the crash
 //                                    reporter, <pid>.reported once the box is answered
-//   CASHIER_TEST_QUIT_AFTER_MS=<n>   quits the event loop after n ms
+//   CASHIER_TEST_QUIT_AFTER_MS=<n>   quits the event loop after n ms; a copy that is to
+//                                    restart during a synchronisation ends by that restart,
+//                                    so only the copy the restart starts quits after n ms
 //   CASHIER_TEST_RESTART_AFTER_MS=<n> restarts the program after n ms (once)
 //   CASHIER_TEST_CRASH=segv|abort|overflow-worker  crashes after CASHIER_TEST_CRASH_AFTER_MS
 //                                    (300 ms); overflow-worker: a stack overflow in a thread
@@ -119,7 +121,10 @@ void afterStart()
     mark("started");
     bool ok = false;
     const int quitAfter = qEnvironmentVariableIntValue("CASHIER_TEST_QUIT_AFTER_MS", &ok);
-    if (ok)
+    // Armed here as well, the quit could come before the synchronisation starts on a busy
+    // machine (the login alone waits on the slowed back office) and end this copy without
+    // the restart that is to end it.
+    if (ok && !qEnvironmentVariableIsSet("CASHIER_TEST_RESTART_DURING_SYNC_MS"))
         QTimer::singleShot(quitAfter, qApp, &QCoreApplication::quit);
     const int restartAfter = qEnvironmentVariableIntValue("CASHIER_TEST_RESTART_AFTER_MS", &ok);
     if (ok) {
