@@ -7,10 +7,11 @@
 #   scripts/tsan.sh -R print        any ctest options instead of the list
 #
 # Debian's Qt 5 is not built with ThreadSanitizer: an order made by Qt's own locks
-# (QMutex, QReadWriteLock, QWaitCondition, the event queue behind queued signals) is
-# invisible to it. The project's own locks are std::mutex, which it sees; the reports
-# that only Qt's ordering explains are listed, each with its reason, in
-# tests/sanitizers/tsan.supp.
+# (QMutex, QReadWriteLock, QWaitCondition, the event queue behind queued signals, a thread
+# pool's queue) is invisible to it. The project's own locks are std::mutex, which it sees;
+# where the project hands work to another thread through Qt, libs/Common/ThreadOrder.h tells
+# it the order Qt makes. The reports that only Qt's ordering explains and that the project
+# cannot mark are listed, each with its reason, in tests/sanitizers/tsan.supp.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -32,7 +33,10 @@ targets=()
 for t in "${tests[@]}"; do targets+=(--target "$t"); done
 cmake --build build-tsan -j"$(nproc)" "${targets[@]}"
 cd build-tsan
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=4:suppressions=$root/tests/sanitizers/tsan.supp"
+# ignore_noninstrumented_modules=1: a memory call Qt or glibc makes inside itself (a free in
+# QSettings' cache, tzset's buffer) is ordered by their own locks, which the checker cannot
+# see; only what the project's code (and the Qt templates compiled into it) touches is checked.
+export TSAN_OPTIONS="halt_on_error=1:ignore_noninstrumented_modules=1:second_deadlock_stack=1:history_size=4:suppressions=$root/tests/sanitizers/tsan.supp"
 if [ $# -eq 0 ]; then
   set -- -R "^($(IFS='|'; echo "${tests[*]}"))\$"
 fi

@@ -1,4 +1,5 @@
 // The local login database access, the account-set database files and password hashes.
+#include "ThreadOrder.h"
 #include "AppProperty.h"
 #include "LogicDataDBHelper.h"
 #include "PasswordHash.h"
@@ -253,6 +254,24 @@ void TestModuleDb::accountSetHelperReleasesOnCleanDb()
     QVERIFY(QFile::remove(LogicDataDBHelper::accountSetDbPath()));
 }
 
+namespace {
+
+// Runs work on the object's thread and waits for it; the order both ways is told to a
+// thread checker, which cannot see the one Qt's blocking call makes.
+template <typename Work>
+void runOn(QObject *object, Work work)
+{
+    int done = 0;
+    QMetaObject::invokeMethod(object, ThreadOrder::handedOver([&] {
+                                  work();
+                                  ThreadOrder::handOver(&done);
+                              }),
+                              Qt::BlockingQueuedConnection);
+    ThreadOrder::takeOver(&done);
+}
+
+} // namespace
+
 void TestModuleDb::cleanDbWaitsForEveryThread()
 {
     TestHome home;
@@ -266,9 +285,7 @@ void TestModuleDb::cleanDbWaitsForEveryThread()
     QObject *onOwner = new QObject;
     onOwner->moveToThread(&owner);
     LogicDataDBHelper *remote = nullptr;
-    QMetaObject::invokeMethod(
-        onOwner, [&] { remote = new LogicDataDBHelper(nullptr, true, QString()); },
-        Qt::BlockingQueuedConnection);
+    runOn(onOwner, [&] { remote = new LogicDataDBHelper(nullptr, true, QString()); });
     QVERIFY(remote && remote->isOpen());
     std::atomic<bool> writerHolds{false};
     std::atomic<bool> writerDone{false};
@@ -300,7 +317,7 @@ void TestModuleDb::cleanDbWaitsForEveryThread()
 
     writer->wait();
     delete writer;
-    QMetaObject::invokeMethod(onOwner, [&] { delete remote; }, Qt::BlockingQueuedConnection);
+    runOn(onOwner, [&] { delete remote; });
     onOwner->deleteLater();
     owner.quit();
     owner.wait();

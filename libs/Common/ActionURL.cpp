@@ -1,4 +1,5 @@
 #include "ActionURL.h"
+#include "ThreadOrder.h"
 
 #include <QDir>
 #include <QList>
@@ -49,12 +50,12 @@ void ActionURL::load(const QString &homeDir)
     // first start would hold up the login window: the thread pool writes them, and the
     // pool is waited for when the program ends.
     const QString path = settings.fileName();
-    QThreadPool::globalInstance()->start([path, missing] {
+    QThreadPool::globalInstance()->start(ThreadOrder::handedOver([path, missing] {
         QSettings file(path, QSettings::IniFormat);
         file.beginGroup(QStringLiteral("ActionURL"));
         for (const auto &entry : missing)
             if (!file.contains(entry.first))
                 file.setValue(entry.first, entry.second);
         file.endGroup();
-    });
+    }));
 }

@@ -1,6 +1,7 @@
 #include "LogicDataDBHelper.h"
 
 #include "SqlConnection.h"
+#include "ThreadOrder.h"
 
 #include "APPConstants.h"
 #include "AppProperty.h"
@@ -157,7 +158,8 @@ bool LogicDataDBHelper::cleanDB(int msecs)
         if (helper->thread() == QThread::currentThread())
             helper->closeHandle();
         else
-            QMetaObject::invokeMethod(helper, [helper] { helper->closeHandle(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(helper, ThreadOrder::handedOver([helper] { helper->closeHandle(); }),
+                                      Qt::QueuedConnection);
     }
 
     // Copying the file while a thread still writes into it would give a torn copy.

@@ -5,6 +5,7 @@
 #include "LogicDataDBHelper.h"
 #include "StandInRoutes.h"
 #include "StringUtil.h"
+#include "ThreadOrder.h"
 #include "UserLoginInfo.h"
 #include "WorkerThreads.h"
 
@@ -25,7 +26,7 @@ void publish(std::function<void()> change)
         change();
         return;
     }
-    QMetaObject::invokeMethod(app, std::move(change), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(app, ThreadOrder::handedOver(std::move(change)), Qt::QueuedConnection);
 }
 
 void progress(int value, const QString &text)

@@ -5,6 +5,7 @@
 #include "MainControl.h"
 #include "StandInRoutes.h"
 #include "StringUtil.h"
+#include "ThreadOrder.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -70,7 +71,8 @@ void BaseLogic::Queue::drain(const std::shared_ptr<Queue> &queue)
         std::lock_guard<std::mutex> lock(queue->mutex);
         if (BaseLogic *owner = queue->owner) {
             QMetaObject::invokeMethod(
-                owner, [deliver = std::move(job.deliver), answer] { deliver(answer); },
+                owner,
+                ThreadOrder::handedOver([deliver = std::move(job.deliver), answer] { deliver(answer); }),
                 Qt::QueuedConnection);
         }
     }
@@ -121,7 +123,7 @@ void BaseLogic::later(std::function<QJsonObject()> work, std::function<void(cons
             if (queue->running)
                 return;
             queue->running = true;
-            requestPool()->start([queue] { Queue::drain(queue); });
+            requestPool()->start(ThreadOrder::handedOver([queue] { Queue::drain(queue); }));
         },
         Qt::QueuedConnection);
 }
