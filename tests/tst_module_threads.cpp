@@ -1,5 +1,6 @@
 // The synchronisation thread (reported through the program-wide fields on the GUI thread)
 // and the download thread.
+#include "ThreadSignalSpy.h"
 #include "AppProperty.h"
 #include "FileDownlader.h"
 #include "LogicDataDBHelper.h"
@@ -227,8 +228,8 @@ void TestModuleThreads::downloadsToExactlyThePath()
     // The folder does not exist yet, and the path has no extension (the logo download).
     const QString target = home.filePath("assets/contact-1_logo");
     auto *download = new FileDownlader;
-    QSignalSpy completed(download, &FileDownlader::Completed);
-    QSignalSpy failed(download, &FileDownlader::downLoadError);
+    ThreadSignalSpy completed(download, &FileDownlader::Completed);
+    ThreadSignalSpy failed(download, &FileDownlader::downLoadError);
     QThread *receivedOn = nullptr;
     connect(download, &FileDownlader::Completed, this, [&] { receivedOn = QThread::currentThread(); });
     download->setUrl(QUrl::fromLocalFile(source).toString());
@@ -237,7 +238,7 @@ void TestModuleThreads::downloadsToExactlyThePath()
     QTRY_COMPARE(completed.size(), 1);
     QCOMPARE(failed.size(), 0);
     QCOMPARE(completed.first().first().toString(), target);
-    QTRY_VERIFY(receivedOn != nullptr);   // the spy counts on the emitting thread, the slot runs queued
+    QTRY_VERIFY(receivedOn != nullptr);
     QCOMPARE(receivedOn, qApp->thread());
     QFile out(target);
     QVERIFY(out.open(QIODevice::ReadOnly));
@@ -272,8 +273,8 @@ void TestModuleThreads::downloadFailureIsReported()
     TestHome home;
     const QString target = home.filePath("temp/order.png");
     FileDownlader download;
-    QSignalSpy completed(&download, &FileDownlader::Completed);
-    QSignalSpy failed(&download, &FileDownlader::downLoadError);
+    ThreadSignalSpy completed(&download, &FileDownlader::Completed);
+    ThreadSignalSpy failed(&download, &FileDownlader::downLoadError);
     download.setUrl(url);
     download.setLocalPath(target);
     download.start();

@@ -1,5 +1,6 @@
 // Printing on a till with more on its ports than receipt printers: which ports get a receipt,
 // a printer that stops part-way, the "no printer" box, and what the log keeps of a receipt.
+#include "ThreadSignalSpy.h"
 #include "DialogDriver.h"
 #include "Print/EscPos.h"
 #include "Print/PrinterPorts.h"
@@ -393,8 +394,8 @@ void TestPrintTill::printerThatStopsEndsTheJobAndLogoutIsBounded()
     setPrinters({usb}, {}, {});
 
     PrintProbe print;
-    QSignalSpy noPrinter(&print, &Print::noPrinter);
-    QSignalSpy finished(&print, &QThread::finished);
+    ThreadSignalSpy noPrinter(&print, &Print::noPrinter);
+    ThreadSignalSpy finished(&print, &QThread::finished);
     print.setPrintType(1);
     print.setPrintData(QJsonArray{longSale(), couponBill(2)});
     print.start();
@@ -412,6 +413,7 @@ void TestPrintTill::printerThatStopsEndsTheJobAndLogoutIsBounded()
 
     // The job ended with the stop: one notice, nothing sent on to the spooler (the other
     // half of a receipt on another printer), the coupon and the drawer kick not tried.
+    QTRY_COMPARE(finished.size(), 1);   // and with it every notice sent before it
     QCOMPARE(noPrinter.count(), 1);
     QVERIFY(m_spooler->jobs().isEmpty());
     QCOMPARE(printer.taken(), 3000);

@@ -1,6 +1,7 @@
 // Receipts on their way to the printers: device files standing in for USB and parallel
 // printers, a pseudo-terminal for a serial printer, a recording spooler for CUPS, and the
 // job queue of the print thread under load.
+#include "ThreadSignalSpy.h"
 #include "Print/EscPos.h"
 #include "Print/Print.h"
 #include "PrintFixture.h"
@@ -227,8 +228,8 @@ void TestPrintTransports::offlineUsbPrinterTimesOut()
 void TestPrintTransports::noPrinterAnywhere()
 {
     PrintProbe print;
-    QSignalSpy noPrinter(&print, &Print::noPrinter);
-    QSignalSpy finished(&print, &QThread::finished);
+    ThreadSignalSpy noPrinter(&print, &Print::noPrinter);
+    ThreadSignalSpy finished(&print, &QThread::finished);
     print.setPrintType(1);
     print.setPrintData(QJsonArray{saleBill(1)});
     print.start();
