@@ -28,7 +28,7 @@
 
 #include <QJsonArray>
 #include <QLineEdit>
-#include <QMutex>
+#include <mutex>
 #include <QPointer>
 #include <QPushButton>
 #include <QLabel>
@@ -57,14 +57,14 @@ public:
         MainControl::setChannel(
             [this](const QString &s, const QString &m, const QString &p, const QString &r) {
                 {
-                    QMutexLocker lock(&m_mutex);
+                    std::lock_guard<std::mutex> lock(m_mutex);
                     if (m == QLatin1String("addSale") && m_failSales > 0) {
                         --m_failSales;
                         return QStringLiteral("<html>502 Bad Gateway</html>");
                     }
                 }
                 const QString reply = m_office.post(s, m, p, r);
-                QMutexLocker lock(&m_mutex);
+                std::lock_guard<std::mutex> lock(m_mutex);
                 if (m_office.isReachable())
                     ++m_counts[m];
                 if (m == QLatin1String("addSale") && m_loseReplies > 0) {
@@ -75,26 +75,27 @@ public:
             },
             [this] { return m_office.isReachable(); });
     }
+    ~CountingOffice() { usePlainChannel(m_office); }
     int count(const QString &method)
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         return m_counts.value(method);
     }
     void loseReplies(int n)
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_loseReplies = n;
     }
     // The next n sales never arrive; an unreadable page comes back.
     void failSales(int n)
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_failSales = n;
     }
 
 private:
     EmbeddedBackOffice &m_office;
-    QMutex m_mutex;
+    std::mutex m_mutex;
     QMap<QString, int> m_counts;
     int m_loseReplies = 0;
     int m_failSales = 0;

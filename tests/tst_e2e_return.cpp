@@ -29,7 +29,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMutex>
+#include <mutex>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -52,7 +52,7 @@ public:
         MainControl::setChannel(
             [this](const QString &s, const QString &m, const QString &p, const QString &r) {
                 const QString reply = m_office.post(s, m, p, r);
-                QMutexLocker lock(&m_mutex);
+                std::lock_guard<std::mutex> lock(m_mutex);
                 ++m_counts[m];
                 if (m == QLatin1String("addSaleReturn") && m_lose > 0) {
                     --m_lose;
@@ -62,20 +62,21 @@ public:
             },
             [this] { return m_office.isReachable(); });
     }
+    ~LosingOffice() { usePlainChannel(m_office); }
     void loseReturns(int n)
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_lose = n;
     }
     int count(const QString &method)
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         return m_counts.value(method);
     }
 
 private:
     EmbeddedBackOffice &m_office;
-    QMutex m_mutex;
+    std::mutex m_mutex;
     QHash<QString, int> m_counts;
     int m_lose = 0;
 };

@@ -2,14 +2,19 @@
 
 #include "MainControl.h"
 
+void usePlainChannel(EmbeddedBackOffice &office)
+{
+    EmbeddedBackOffice *plain = &office;
+    MainControl::setChannel(
+        [plain](const QString &s, const QString &m, const QString &p, const QString &r) {
+            return plain->post(s, m, p, r);
+        },
+        [plain] { return plain->isReachable(); });
+}
+
 EmbeddedOffice::EmbeddedOffice(const QString &dataDir) : m_office(new EmbeddedBackOffice(dataDir))
 {
-    EmbeddedBackOffice *office = m_office.get();
-    MainControl::setChannel(
-        [office](const QString &s, const QString &m, const QString &p, const QString &r) {
-            return office->post(s, m, p, r);
-        },
-        [office] { return office->isReachable(); });
+    usePlainChannel(*m_office);
 }
 
 EmbeddedOffice::~EmbeddedOffice()

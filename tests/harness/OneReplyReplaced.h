@@ -6,6 +6,7 @@
 // wrongly has closed the shift all the same). The channel runs on the request pool's threads
 // while the test changes the rule on its own, so the rule is read and written under a lock.
 #include "EmbeddedBackOffice.h"
+#include "EmbeddedOffice.h"
 #include "MainControl.h"
 
 #include <QJsonDocument>
@@ -46,6 +47,10 @@ public:
             },
             [this] { return m_office.isReachable(); });
     }
+    ~OneReplyReplaced() { usePlainChannel(m_office); }
+    OneReplyReplaced(const OneReplyReplaced &) = delete;
+    OneReplyReplaced &operator=(const OneReplyReplaced &) = delete;
+
     void replace(const QString &method, Rewrite rewrite)
     {
         std::lock_guard<std::mutex> lock(m_mutex);

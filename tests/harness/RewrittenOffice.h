@@ -7,6 +7,7 @@
 // method and, for the payment gateway ("onlinePay"), by transaction name. Safe to call from
 // the request pool's threads.
 #include "EmbeddedBackOffice.h"
+#include "EmbeddedOffice.h"
 #include "MainControl.h"
 
 #include <QJsonDocument>
@@ -44,15 +45,7 @@ public:
             [this] { return m_office.isReachable(); });
     }
     // The plain embedded office again.
-    ~RewrittenOffice()
-    {
-        EmbeddedBackOffice *office = &m_office;
-        MainControl::setChannel(
-            [office](const QString &s, const QString &m, const QString &p, const QString &r) {
-                return office->post(s, m, p, r);
-            },
-            [office] { return office->isReachable(); });
-    }
+    ~RewrittenOffice() { usePlainChannel(m_office); }
     RewrittenOffice(const RewrittenOffice &) = delete;
     RewrittenOffice &operator=(const RewrittenOffice &) = delete;
 
