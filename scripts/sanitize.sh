@@ -20,7 +20,11 @@ if [ ! -f build-asan/build.ninja ]; then
 fi
 cmake --build build-asan -j"$(nproc)"
 cd build-asan
-export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:print_suppressions=0:suppressions=$root/tests/sanitizers/asan.supp"
+# intercept_tls_get_addr=0: the runtime's own record of the thread-local blocks of libraries
+# loaded later (libjpeg, loaded with Qt's JPEG plugin) comes out garbled, and the leak check
+# at exit then dies reading it ("Tracer caught signal 11"). Off, those blocks are only not
+# scanned as roots: that could add a leak report, never hide one.
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:intercept_tls_get_addr=0:print_suppressions=0:suppressions=$root/tests/sanitizers/asan.supp"
 export LSAN_OPTIONS="print_suppressions=0:suppressions=$root/tests/sanitizers/lsan.supp"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:print_suppressions=0:suppressions=$root/tests/sanitizers/ubsan.supp"
 # A sanitized test runs two to three times slower and starts as many threads: half as many

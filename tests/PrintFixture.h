@@ -16,7 +16,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QMutex>
+#include <mutex>
 #include <QSettings>
 #include <QtTest>
 
@@ -238,13 +238,13 @@ public:
     QString defaultPrinterName() override { return defaultName; }
     bool printRaw(const QString &printer, const QByteArray &data, const QString &title) override
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_jobs.append(Job{printer, data, title});
         return accept;
     }
     QList<Job> jobs() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         return m_jobs;
     }
     // Every byte printed so far, job after job.
@@ -257,7 +257,7 @@ public:
     }
 
 private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QList<Job> m_jobs;
 };
 

@@ -19,7 +19,7 @@
 #include "loaddataform.h"
 
 #include <QLineEdit>
-#include <QMutex>
+#include <mutex>
 #include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -72,11 +72,11 @@ void TestE2eSale::employeeLoginOpensSellingWindow()
     ScriptedDialogs dialogs;
     EmbeddedOffice office(home.filePath(QStringLiteral("office")));
     // Every reply the program gets, to find a request the back office does not know.
-    QMutex mutex;
+    std::mutex mutex;
     QStringList refused;
     QHash<QString, int> asked;   // by method
     const auto askedFor = [&](const QString &method) {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         return asked.value(method);
     };
     EmbeddedBackOffice *backOffice = &office.office();
@@ -86,11 +86,11 @@ void TestE2eSale::employeeLoginOpensSellingWindow()
             const QJsonObject parsed = StringUtil::QStringToQJson(reply);
             const QString message = parsed.value(QStringLiteral("Message")).toString();
             {
-                QMutexLocker lock(&mutex);
+                std::lock_guard<std::mutex> lock(mutex);
                 ++asked[m];
             }
             if (message.contains(QStringLiteral("unknown request")) || parsed.isEmpty()) {
-                QMutexLocker lock(&mutex);
+                std::lock_guard<std::mutex> lock(mutex);
                 refused << s + QLatin1Char('/') + m + QLatin1Char(' ') + r + QLatin1Char(' ') + message;
             }
             return reply;

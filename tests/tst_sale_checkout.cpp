@@ -23,7 +23,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QProcess>
-#include <QMutex>
+#include <mutex>
 #include <QTextCodec>
 #include <QtTest>
 #include <cstdlib>
@@ -615,9 +615,9 @@ void TestSaleCheckout::keptBillsGoWhenTheWindowStarts()
     // The next sale that is saved takes them along, oldest first, off the window's thread.
     m_counter->office.setReachable(true);
     QStringList keys;
-    QMutex keysMutex;
+    std::mutex keysMutex;
     m_counter->office.onCall("addSale", [&](const ScriptedBackOffice::Request &r) {
-        QMutexLocker lock(&keysMutex);
+        std::lock_guard<std::mutex> lock(keysMutex);
         keys << r.paramsObject().value("ClientBillKey").toString();
         return saleReply(QString("XS%1").arg(keys.size()));
     });
@@ -626,7 +626,7 @@ void TestSaleCheckout::keptBillsGoWhenTheWindowStarts()
     QVERIFY(WidgetDriver::click(m_sale.get(), "checkoutButton"));
     payCash("30");
     QTRY_VERIFY(m_counter->dialogs.hasBanner(1, "已补传2张销售单"));
-    QMutexLocker lock(&keysMutex);
+    std::lock_guard<std::mutex> lock(keysMutex);
     QCOMPARE(keys.size(), 3);
     QCOMPARE(keys.mid(1), QStringList({"k-1", "k-2"}));
     QCOMPARE(PendingBills().count(), 0);

@@ -12,7 +12,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMutex>
+#include <mutex>
 #include <QThread>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -317,11 +317,11 @@ void TestSaleSaving::twoThreadsPostingOneKeyStoreOneBill()
         const QJsonObject b = bill(MemberRich, QStringLiteral("race-%1").arg(round));
         QList<QThread *> threads;
         QList<QJsonObject> replies;
-        QMutex mutex;
+        std::mutex mutex;
         for (int i = 0; i < 2; ++i)
             threads << QThread::create([&] {
                 const QJsonObject reply = addSale(b);
-                QMutexLocker lock(&mutex);
+                std::lock_guard<std::mutex> lock(mutex);
                 replies << reply;
             });
         for (QThread *t : threads)
