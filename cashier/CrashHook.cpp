@@ -180,9 +180,12 @@ void startReporter()
     childEnvironment[n] = nullptr;
 
     char *arguments[] = {executablePath, nullptr};
-    // vfork: unlike fork it runs no at-fork handlers, which could wait on a lock the
-    // failing thread holds; the child only replaces itself.
-    const pid_t child = vfork();
+    // _Fork: unlike fork it runs no at-fork handlers, which could wait on a lock the
+    // failing thread holds, and it may be called from a handler. Not vfork: a sanitizer's
+    // vfork clears its records of the caller's stack from the thread's stack base up to
+    // the stack pointer, and on the signal stack that pointer lies elsewhere, so the
+    // dying process would write gigabytes before it goes.
+    const pid_t child = _Fork();
     if (child == 0) {
         execve(executablePath, arguments, childEnvironment);
         _exit(127);
