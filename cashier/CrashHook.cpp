@@ -187,6 +187,12 @@ void startReporter()
     // dying process would write gigabytes before it goes.
     const pid_t child = _Fork();
     if (child == 0) {
+        // The handler's signal is blocked while it runs and a new program keeps the mask:
+        // the reporter, and every copy it restarts, would be killed by that signal's next
+        // fault without a dump.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         execve(executablePath, arguments, childEnvironment);
         _exit(127);
     }
