@@ -180,10 +180,19 @@ void startReporter()
     childEnvironment[n] = nullptr;
 
     char *arguments[] = {executablePath, nullptr};
-    // vfork: unlike fork it runs no at-fork handlers, which could wait on a lock the
-    // failing thread holds; the child only replaces itself.
-    const pid_t child = vfork();
+    // _Fork: unlike fork it runs no at-fork handlers, which could wait on a lock the
+    // failing thread holds, and it may be called from a handler. Not vfork: a sanitizer's
+    // vfork clears its records of the caller's stack from the thread's stack base up to
+    // the stack pointer, and on the signal stack that pointer lies elsewhere, so the
+    // dying process would write gigabytes before it goes.
+    const pid_t child = _Fork();
     if (child == 0) {
+        // The handler's signal is blocked while it runs and a new program keeps the mask:
+        // the reporter, and every copy it restarts, would be killed by that signal's next
+        // fault without a dump.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         execve(executablePath, arguments, childEnvironment);
         _exit(127);
     }

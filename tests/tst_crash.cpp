@@ -12,6 +12,8 @@
 #include <QSqlRecord>
 #include <QtTest>
 
+#include <optional>
+
 class TestCrash : public QObject
 {
     Q_OBJECT
@@ -55,6 +57,23 @@ QStringList crashRows(const ProcessHome &home,
 }
 
 const QString zeroId = QStringLiteral("00000000-0000-0000-0000-000000000000");
+
+// The signal mask of a running process ("SigBlk" in its status), or nothing if it is gone.
+std::optional<quint64> blockedSignals(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("SigBlk:")) {
+            bool ok = false;
+            const quint64 mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+            if (ok)
+                return mask;
+        }
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -104,6 +123,14 @@ void TestCrash::crashWritesDumpRowAndBox()
     if (answer == QLatin1String("ok")) {
         // A new copy starts (without the crash) and runs until it quits on its own.
         QVERIFY(home.waitForMarks(QStringLiteral("started"), 2));
+        // Its own crash hook can run: the signal the failed copy died of is not left blocked
+        // (read while it runs, well before it quits).
+        QVector<qint64> started = home.pids(QStringLiteral("started"));
+        started.removeAll(crashedPid);
+        QCOMPARE(started.size(), 1);
+        const std::optional<quint64> blocked = blockedSignals(started.first());
+        QVERIFY(blocked.has_value());
+        QVERIFY2(!(*blocked & (quint64(1) << (signalNumber - 1))), qPrintable(QString::number(*blocked, 16)));
         QVERIFY(home.waitForMarks(QStringLiteral("ended"), 1));
     } else {
         QCOMPARE(crashRows(home), QStringList{dumps.first() + QLatin1Char('|') + zeroId});
