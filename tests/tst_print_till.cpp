@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QMutex>
-#include <QSignalSpy>
 #include <QtTest>
 
 #include <atomic>
@@ -354,11 +353,12 @@ void TestPrintTill::onlyPrintersGetReceipts()
               parallelStatus != -2 ? QStringList{lp} : QStringList(), parallelConfigured);
 
     Print print;
-    QSignalSpy noPrinter(&print, &Print::noPrinter);
+    ThreadSignalSpy noPrinter(&print, &Print::noPrinter);
     print.setPrintType(1);
     print.setPrintData(QJsonArray{saleBill(1)});
     print.start();
     QVERIFY(print.wait(20000));
+    noPrinter.collect();
 
     const QByteArray receiptLine = EscPos::text(QStringLiteral("单据号：XSD201603010001"));
     QByteArray atPrinter;
@@ -458,7 +458,7 @@ void TestPrintTill::oneBoxPerJob()
     NoPrinterWindow window;
     Print print;
     window.watch(&print);
-    QSignalSpy noPrinter(&print, &Print::noPrinter);
+    ThreadSignalSpy noPrinter(&print, &Print::noPrinter);
     print.setPrintType(1);
     print.setPrintData(QJsonArray{saleBill(1)});
     print.start();

@@ -10,7 +10,6 @@
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
-#include <QSignalSpy>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -151,11 +150,12 @@ void TestPrintTransports::usbFileGetsTheWholeJob()
     QFile(usb).open(QIODevice::WriteOnly);
     setPrinters({usb}, {}, {});
     PrintProbe print;
-    QSignalSpy noPrinter(&print, &Print::noPrinter);
+    ThreadSignalSpy noPrinter(&print, &Print::noPrinter);
     print.setPrintType(1);
     print.setPrintData(QJsonArray{saleBill(1), couponBill(1)});
     print.start();
     QVERIFY(print.wait(20000));
+    noPrinter.collect();
     const QByteArray bytes = readFile(usb);
     QVERIFY(matchesGolden(bytes, "job_sale_coupon_58.usb"));
     // Every chunk: greeting, reset, payload; two cuts, then one kick at the very end.
@@ -184,11 +184,12 @@ void TestPrintTransports::unopenableUsbFallsThroughToCups()
     m_spooler->defaultName = "Receipt";
     setPrinters({m_home->filePath("no-such-usb")}, {}, {});
     PrintProbe print;
-    QSignalSpy noPrinter(&print, &Print::noPrinter);
+    ThreadSignalSpy noPrinter(&print, &Print::noPrinter);
     print.setPrintType(1);
     print.setPrintData(QJsonArray{saleBill(1)});
     print.start();
     QVERIFY(print.wait(5000));
+    noPrinter.collect();
     QCOMPARE(kinds(m_spooler->jobs()), (QStringList{"text", "cut", "kick"}));
     QCOMPARE(m_spooler->jobs().first().printer, QString("Receipt"));
     QCOMPARE(noPrinter.count(), 0);
@@ -265,10 +266,11 @@ void TestPrintTransports::failedCupsJobIsReported()
     m_spooler->defaultName = "Jammed";
     m_spooler->accept = false;
     PrintProbe print;
-    QSignalSpy noPrinter(&print, &Print::noPrinter);
+    ThreadSignalSpy noPrinter(&print, &Print::noPrinter);
     print.setPrintType(2);
     print.start();
     QVERIFY(print.wait(5000));
+    noPrinter.collect();
     QCOMPARE(m_spooler->jobs().size(), 1);
     QCOMPARE(noPrinter.count(), 1);
 }
@@ -279,7 +281,7 @@ void TestPrintTransports::serialPrinterOnPty()
     QVERIFY(!pty.slavePath().isEmpty());
     setPrinters({}, {}, {pty.slavePath()});
     PrintProbe print;
-    QSignalSpy noPrinter(&print, &Print::noPrinter);
+    ThreadSignalSpy noPrinter(&print, &Print::noPrinter);
 
     // A receipt of more than 30 characters: its text ends with a cut, and the receipt's own
     // cut right after it adds none; the drawer gets the kick.
@@ -287,6 +289,7 @@ void TestPrintTransports::serialPrinterOnPty()
     print.setPrintData(QJsonArray{topUpBill(1)});
     print.start();
     QVERIFY(print.wait(10000));
+    noPrinter.collect();
     QByteArray bytes = pty.readAll();
     QVERIFY(bytes.startsWith(EscPos::text("         示例便利店")));
     QCOMPARE(bytes.count(Cut), 1);
@@ -298,6 +301,7 @@ void TestPrintTransports::serialPrinterOnPty()
     print.setPrintType(2);
     print.start();
     QVERIFY(print.wait(5000));
+    noPrinter.collect();
     QCOMPARE(pty.readAll(), Reset + Kick);
 
     // Exactly 30 characters get no cut, 31 one (the chunk handed straight to the transports).

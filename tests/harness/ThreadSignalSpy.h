@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QList>
 #include <QMetaMethod>
 #include <QObject>
@@ -29,6 +31,10 @@ public:
         const int before = size();
         return QTest::qWaitFor([&] { return size() > before; }, timeoutMs);
     }
+
+    // Takes in what the sender's thread has sent so far (once that thread has ended, all of
+    // it), running nothing else the test's thread has queued, such as a message box.
+    void collect() { QCoreApplication::sendPostedEvents(this, QEvent::MetaCall); }
 
     int qt_metacall(QMetaObject::Call call, int id, void **arguments) override
     {
