@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThreadPool>
 #include <QUuid>
 
 TestHome::TestHome()
@@ -24,8 +25,11 @@ TestHome::TestHome()
 TestHome::~TestHome()
 {
     // Requests still under way (a window's start-up requests) end before the folder and
-    // the back office they use go.
+    // the back office they use go. So does the write of the default addresses into the
+    // folder's settings file (ActionURL::load, on the shared pool): left running, it makes
+    // the removed folder again and is still at work while the test program ends.
     BaseLogic::waitForRequests(10000);
+    QThreadPool::globalInstance()->waitForDone(10000);
     TestSeam<ProcessControl>::setRestart({});
     SysDataDBHelper::cleanDB();
     LogicDataDBHelper::cleanDB();
