@@ -3,6 +3,7 @@
 // (the receipt's bytes, the balance kept, the notices), Alipay through the pay windows and
 // the demo gateway, saves that fail after cash and after a paid mobile payment (one top-up
 // in the end, one payment), and a paid top-up left unsaved that the next start posts once.
+#include "Print/EscPos.h"
 #include "AppProperty.h"
 #include "Client/ClientInfo.h"
 #include "Client/ClientPayForm.h"
@@ -195,7 +196,11 @@ void TestE2eTopUp::cashTopUpPrintsAndBooks()
     QVERIFY(WidgetDriver::waitFor([&] {
         return FilePeek(m_office->office().databasePath()).value("SELECT count(*) FROM member_notice").toInt() == 2;
     }));
-    QVERIFY(WidgetDriver::waitFor([&] { return m_spooler->printed().contains("CZ202612120001"); }, 10000));
+    // The receipt is three jobs (text, cut, drawer kick): the kick ends it.
+    QVERIFY(WidgetDriver::waitFor([&] {
+        const QByteArray bytes = m_spooler->printed();
+        return bytes.contains("CZ202612120001") && bytes.endsWith(EscPos::drawerKick());
+    }, 10000));
     QVERIFY(PrintFixture::matchesGolden(m_spooler->printed(), "topup_e2e_58.bytes"));
     QVERIFY(m_dialogs->hasBanner(1, "充值成功!"));
     QVERIFY(m_dialogs->alerts.isEmpty());
@@ -530,7 +535,11 @@ void TestE2eTopUp::fromTheSellingWindow()
         QVERIFY(WidgetDriver::waitFor([&] {
             return FilePeek(m_office->office().databasePath()).value("SELECT count(*) FROM member_notice").toInt() == 2;
         }));
-        QVERIFY(WidgetDriver::waitFor([&] { return m_spooler->printed().contains("CZ202612120001"); }, 10000));
+        // The receipt is three jobs (text, cut, drawer kick): the kick ends it.
+        QVERIFY(WidgetDriver::waitFor([&] {
+            const QByteArray bytes = m_spooler->printed();
+            return bytes.contains("CZ202612120001") && bytes.endsWith(EscPos::drawerKick());
+        }, 10000));
         QVERIFY(PrintFixture::matchesGolden(m_spooler->printed(), "topup_e2e_58.bytes"));
     }
     if (f) {
