@@ -53,6 +53,13 @@ QJsonObject member(const QString &id, const QString &code, const QString &name, 
 const QString Zhang = "e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d01";   // 8800001, 500.00
 const QString Zhao = "e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d04";    // 8800004, 80.00
 
+// The receipt of that bill number has come whole: it is three jobs (text, cut, drawer kick),
+// and the kick ends it.
+bool wholeReceipt(const QByteArray &printed, const char *number)
+{
+    return printed.contains(number) && printed.endsWith(EscPos::drawerKick());
+}
+
 } // namespace
 
 class TestE2eTopUp : public QObject
@@ -196,11 +203,7 @@ void TestE2eTopUp::cashTopUpPrintsAndBooks()
     QVERIFY(WidgetDriver::waitFor([&] {
         return FilePeek(m_office->office().databasePath()).value("SELECT count(*) FROM member_notice").toInt() == 2;
     }));
-    // The receipt is three jobs (text, cut, drawer kick): the kick ends it.
-    QVERIFY(WidgetDriver::waitFor([&] {
-        const QByteArray bytes = m_spooler->printed();
-        return bytes.contains("CZ202612120001") && bytes.endsWith(EscPos::drawerKick());
-    }, 10000));
+    QVERIFY(WidgetDriver::waitFor([&] { return wholeReceipt(m_spooler->printed(), "CZ202612120001"); }, 10000));
     QVERIFY(PrintFixture::matchesGolden(m_spooler->printed(), "topup_e2e_58.bytes"));
     QVERIFY(m_dialogs->hasBanner(1, "充值成功!"));
     QVERIFY(m_dialogs->alerts.isEmpty());
@@ -535,11 +538,7 @@ void TestE2eTopUp::fromTheSellingWindow()
         QVERIFY(WidgetDriver::waitFor([&] {
             return FilePeek(m_office->office().databasePath()).value("SELECT count(*) FROM member_notice").toInt() == 2;
         }));
-        // The receipt is three jobs (text, cut, drawer kick): the kick ends it.
-        QVERIFY(WidgetDriver::waitFor([&] {
-            const QByteArray bytes = m_spooler->printed();
-            return bytes.contains("CZ202612120001") && bytes.endsWith(EscPos::drawerKick());
-        }, 10000));
+        QVERIFY(WidgetDriver::waitFor([&] { return wholeReceipt(m_spooler->printed(), "CZ202612120001"); }, 10000));
         QVERIFY(PrintFixture::matchesGolden(m_spooler->printed(), "topup_e2e_58.bytes"));
     }
     if (f) {

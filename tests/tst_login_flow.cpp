@@ -8,6 +8,7 @@
 #include "PasswordHash.h"
 #include "Sale/Sale.h"
 #include "LoginCounter.h"
+#include "LogCapture.h"
 #include "ScriptedBackOffice.h"
 #include "Seams.h"
 #include "ScriptedDialogs.h"
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QLoggingCategory>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -175,12 +175,6 @@ void TestLoginFlow::loginReplies()
     QVERIFY(AppProperty::MainWin == nullptr);
 }
 
-QStringList capturedMessages;
-void captureMessage(QtMsgType, const QMessageLogContext &, const QString &text)
-{
-    capturedMessages << text;
-}
-
 void TestLoginFlow::sessionTokenIsNotLogged()
 {
     Counter counter(false);
@@ -190,17 +184,15 @@ void TestLoginFlow::sessionTokenIsNotLogged()
     QJsonObject reply{{"IsSuccess", false},
                       {"Message", "x"},
                       {"Data", QJsonObject{{"ContactId", "c1"}, {"Token", "tok-secret-4711"}}}};
-    capturedMessages.clear();
-    // Debug lines are switched off under ctest; switch them on for this one call.
-    QLoggingCategory::CategoryFilter previousFilter = QLoggingCategory::installFilter(
-        [](QLoggingCategory *category) { category->setEnabled(QtDebugMsg, true); });
-    QtMessageHandler previous = qInstallMessageHandler(captureMessage);
-    form.login_handler1(&reply);
-    qInstallMessageHandler(previous);
-    QLoggingCategory::installFilter(previousFilter);
-    QVERIFY(!capturedMessages.isEmpty());
-    QVERIFY(!capturedMessages.join(QLatin1Char('\n')).contains(QStringLiteral("tok-secret-4711")));
-    QVERIFY(capturedMessages.join(QLatin1Char('\n')).contains(QStringLiteral("c1")));
+    QStringList logged;
+    {
+        LogCapture log;
+        form.login_handler1(&reply);
+        logged = log.lines();
+    }
+    QVERIFY(!logged.isEmpty());
+    QVERIFY(!logged.join(QLatin1Char('\n')).contains(QStringLiteral("tok-secret-4711")));
+    QVERIFY(logged.join(QLatin1Char('\n')).contains(QStringLiteral("c1")));
 }
 
 void TestLoginFlow::resetBackup_data()

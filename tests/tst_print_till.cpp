@@ -1,6 +1,7 @@
 // Printing on a till with more on its ports than receipt printers: which ports get a receipt,
 // a printer that stops part-way, the "no printer" box, and what the log keeps of a receipt.
 #include "ThreadSignalSpy.h"
+#include "LogCapture.h"
 #include "DialogDriver.h"
 #include "Print/EscPos.h"
 #include "Print/PrinterPorts.h"
@@ -12,10 +13,10 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QMutex>
 #include <QtTest>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
@@ -59,7 +60,7 @@ public:
     QString path() const { return m_path; }
     QByteArray received() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         return m_received;
     }
 
@@ -75,7 +76,7 @@ private:
             const ssize_t n = ::read(m_master, buf, sizeof buf);
             if (n <= 0)
                 continue;
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard<std::mutex> lock(m_mutex);
             m_received.append(buf, int(n));
             for (int at; (at = m_received.indexOf(StatusRequest, scanned)) >= 0;) {
                 scanned = at + StatusRequest.size();
@@ -93,7 +94,7 @@ private:
     QString m_path;
     std::atomic<bool> m_stop{false};
     std::thread m_reader;
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QByteArray m_received;
 };
 
@@ -194,35 +195,6 @@ QJsonObject longSale(int lineCount = 300)
     return bill;
 }
 
-// Everything the program logs, debug included, while a test captures it; the rest of the
-// time only what is not debug reaches the test's output.
-QtMessageHandler defaultHandler = nullptr;
-std::atomic<bool> capturing{false};
-QStringList captured;
-QMutex capturedMutex;
-void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    if (capturing) {
-        QMutexLocker lock(&capturedMutex);
-        captured << text;
-    }
-    if (type != QtDebugMsg && defaultHandler)
-        defaultHandler(type, context, text);
-}
-
-void startCapture()
-{
-    QMutexLocker lock(&capturedMutex);
-    captured.clear();
-    capturing = true;
-}
-
-QString stopCapture()
-{
-    capturing = false;
-    QMutexLocker lock(&capturedMutex);
-    return captured.join('\n');
-}
 
 } // namespace
 
@@ -230,7 +202,6 @@ class TestPrintTill : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -253,12 +224,6 @@ private:
     std::shared_ptr<FakeSpooler> m_spooler;
     std::shared_ptr<FakeSystemPorts> m_ports;
 };
-
-void TestPrintTill::initTestCase()
-{
-    // After the test library's own handler, which it puts in place as it starts.
-    defaultHandler = qInstallMessageHandler(handleMessage);
-}
 
 void TestPrintTill::init()
 {
@@ -425,7 +390,7 @@ void TestPrintTill::tricklingPrinterIsCutOffAtQuit()
     const QString usb = m_home->filePath("usb-lp0");
     StoppingPrinter printer(usb, 1000, 2000);
     setPrinters({usb}, {}, {});
-    startCapture();
+    LogCapture capture;
 
     PrintProbe print;
     print.setPrintType(1);
@@ -444,7 +409,7 @@ void TestPrintTill::tricklingPrinterIsCutOffAtQuit()
     });
     QTRY_VERIFY_WITH_TIMEOUT(quitDone, Print::QuitWaitMs + 2000);
     quit.join();
-    const QString log = stopCapture();
+    const QString log = capture.lines().join('\n');
     QVERIFY(print.isFinished());
     QVERIFY2(log.contains("dropping queued jobs: sale XSD-QUEUED"), qPrintable(log));
     QVERIFY2(log.contains("dropped what was left of sale XSD201603010001"), qPrintable(log));
@@ -528,13 +493,13 @@ void TestPrintTill::windowGoneWhileItsReceiptFailsStillShowsTheBox()
 
 void TestPrintTill::logKeepsNoReceiptText()
 {
-    startCapture();
+    LogCapture capture;
     Print print;
     print.setPrintType(1);
     print.setPrintData(QJsonArray{saleBill(1), topUpBill(1)});
     print.start();
     const bool done = print.wait(20000);
-    const QString log = stopCapture();
+    const QString log = capture.lines().join('\n');
     QVERIFY(done);
     QCOMPARE(m_spooler->jobs().size(), 5);
 
@@ -548,8 +513,6 @@ void TestPrintTill::logKeepsNoReceiptText()
 
 int main(int argc, char *argv[])
 {
-    // The log test reads the debug messages, which the test runs otherwise switch off.
-    qputenv("QT_LOGGING_RULES", "*.debug=true");
     QApplication app(argc, argv);
     TestPrintTill test;
     return QTest::qExec(&test, argc, argv);

@@ -38,12 +38,14 @@ public:
     LogCapture(const LogCapture &) = delete;
     LogCapture &operator=(const LogCapture &) = delete;
 
-    // Every line logged so far that contains text.
-    QStringList matching(const QString &text) const
+    // Every line logged so far.
+    QStringList lines() const
     {
         std::lock_guard<std::mutex> lock(store().mutex);
-        return store().lines.filter(text);
+        return store().lines;
     }
+    // Every line logged so far that contains text.
+    QStringList matching(const QString &text) const { return lines().filter(text); }
     bool contains(const QString &text) const { return !matching(text).isEmpty(); }
 
 private:
