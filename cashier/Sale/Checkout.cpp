@@ -8,10 +8,9 @@
 #include "HttpClient.h"
 #include "Logger.h"
 #include "MoneyRules/CheckoutMath.h"
+#include "Sale/ChainTenderPanel.h"
 #include "UserLoginInfo.h"
 
-#include <QGridLayout>
-#include <QVBoxLayout>
 #include <QtDebug>
 
 using namespace CheckoutMath;
@@ -158,30 +157,14 @@ void Checkout::initFromSaleData(const QJsonObject &request)
 
 void Checkout::buildChainTenderPanel()
 {
-    auto *stack = new QWidget(ui->PayWayWidget);
-    stack->setObjectName(QStringLiteral("chainPayPanel"));
-    stack->setGeometry(0, 15, 230, 267);
-    stack->setStyleSheet(QStringLiteral("#chainPayPanel{border-radius:6px;background:#C4DBEC;}"));
-    stack->setAttribute(Qt::WA_StyledBackground, true);
-    auto *column = new QVBoxLayout(stack);
-    column->setContentsMargins(8, 8, 8, 8);
-    column->setSpacing(8);
-    for (QPushButton *b : {ui->cashShortCut, ui->bankShortCut, ui->openGroupPay, ui->pb_ValueCard}) {
-        b->setMinimumHeight(54);
-        column->addWidget(b);
-    }
-    ui->pb_ValueCard->hide();
     ui->groupWidget->hide();
-    // The grid and its widget go, and the two mobile buttons with them.
-    delete ui->constWidget07;
+    ::buildChainTenderPanel(ui->PayWayWidget, ui->constWidget07,
+                            {ui->cashShortCut, ui->bankShortCut, ui->openGroupPay, ui->pb_ValueCard});
+    // The grid's widget went, and the two mobile buttons with it.
     ui->constWidget07 = nullptr;
     ui->PayLayout = nullptr;
     ui->pb_alipay = nullptr;
     ui->pb_wechatpay = nullptr;
-    ui->bankShortCut->setText(QStringLiteral("               银联卡"));
-    ui->openGroupPay->setText(QStringLiteral("                  组合支付"));
-    stack->show();
-    qDebug() << "连锁版，支付按钮布局重制";
 }
 
 void Checkout::setReceivable(const QString &amountText)

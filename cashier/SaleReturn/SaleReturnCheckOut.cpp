@@ -6,13 +6,13 @@
 #include "HttpClient.h"
 #include "KeyBoard/KeyInjector.h"
 #include "MoneyRules/CheckoutMath.h"
+#include "Sale/ChainTenderPanel.h"
 #include "SaleReturn/SaleReturnRules.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QVBoxLayout>
 #include <QtDebug>
 
 using SaleReturnRules::moneyText;
@@ -74,29 +74,10 @@ SaleReturnCheckOut::~SaleReturnCheckOut()
 
 void SaleReturnCheckOut::buildChainTenderPanel()
 {
-    // The tender column stands where the form's grid stood. The pay-way widget is laid out in
-    // the dialog's grid and sizes itself from its own layout: the column goes into that layout
-    // with its fixed size, or the widget shrinks to nothing and the pay rows take its width.
-    auto *panel = new QWidget(ui->PayWayWidget);
-    panel->setObjectName(QStringLiteral("chainPayPanel"));
-    panel->setFixedSize(230, 267);
-    panel->setStyleSheet(QStringLiteral("#chainPayPanel{border-radius:6px;background:#C4DBEC;}"));
-    panel->setAttribute(Qt::WA_StyledBackground, true);
-    ui->bankShortCut->setFixedSize(211, 75);
-    ui->openGroupPay->setFixedSize(211, 75);
-    auto *column = new QVBoxLayout(panel);
-    for (QWidget *w : {static_cast<QWidget *>(ui->cashShortCut), static_cast<QWidget *>(ui->bankShortCut),
-                       static_cast<QWidget *>(ui->openGroupPay), static_cast<QWidget *>(ui->pb_ValueCard)})
-        column->addWidget(w);
-    ui->pb_ValueCard->hide();
-    delete ui->constWidget07;   // takes the form's grid with it
+    ::buildChainTenderPanel(ui->PayWayWidget, ui->constWidget07,
+                            {ui->cashShortCut, ui->bankShortCut, ui->openGroupPay, ui->pb_ValueCard});
     ui->constWidget07 = nullptr;
     ui->PayLayout = nullptr;
-    ui->payWayLayout->setContentsMargins(0, 15, 0, 0);
-    ui->payWayLayout->addWidget(panel, 0, Qt::AlignLeft | Qt::AlignTop);
-    ui->payWayLayout->addStretch();
-    ui->bankShortCut->setText(QStringLiteral("               银联卡"));
-    ui->openGroupPay->setText(QStringLiteral("                  组合支付"));
 }
 
 void SaleReturnCheckOut::initPageData(const QJsonObject &request)
