@@ -117,6 +117,10 @@ private slots:
     void tenderRows();
     void keysAndKeypad();
     void valueCardNotOffered();
+    void shownIsBooked_data();
+    void shownIsBooked();
+    void spaceSettlesAfterATenderClick_data();
+    void spaceSettlesAfterATenderClick();
     void defaultTender_data();
     void defaultTender();
     void valueCardButton_data();
@@ -466,7 +470,7 @@ void TestCheckout::recordPlainCases_data()
                                         << "payType=24;BankAmt=10;AlipayAmt=40;CashAmt=0";
     QTest::newRow("cash and wechat") << "cw" << "现金" << 10.0 << "微信" << 40.0 << 50.0 << 0.0
                                         << "payType=15;CashAmt=10;WeChatPayAmt=40";
-    QTest::newRow("no tender") << "" << "现金" << 0.0 << "" << 0.0 << 0.0 << 0.0 << "payType=";
+    QTest::newRow("no tender") << "" << "" << 0.0 << "" << 0.0 << 0.0 << 0.0 << "payType=";
 }
 
 void TestCheckout::recordPlainCases()
@@ -480,19 +484,12 @@ void TestCheckout::recordPlainCases()
     QFETCH(double, balance);
     QFETCH(QString, expect);
     PaymentInputs in;
-    in.cash = tenders.contains('c');
-    in.bank = tenders.contains('b');
-    in.valueCard = tenders.contains('v');
-    in.alipay = tenders.contains('a');
-    in.weChat = tenders.contains('w');
-    in.title1 = title1;
-    in.title2 = title2;
-    in.row1 = row1;
-    in.row2 = row2;
+    in.ticked = payTypeDigits(tenders.contains('c'), tenders.contains('b'), tenders.contains('v'),
+                              tenders.contains('a'), tenders.contains('w'));
+    // A row is shown when its title names a tender; an empty title is a hidden row.
+    in.row1 = {title1, row1, !title1.isEmpty()};
+    in.row2 = {title2, row2, !title2.isEmpty()};
     in.due = due;
-    const Totals t = totals(row1, row2, due);
-    in.total = t.total;
-    in.change = t.change;
     in.memberBalance = balance;
     in.usableBalance = balance < 0 ? 0 : balance;
     const QJsonObject r = paymentRecord(in);
@@ -884,6 +881,190 @@ void TestCheckout::valueCardNotOffered()
     QVERIFY(edit(c, "txPayType1")->hasFocus());
     press(c, Qt::Key_F3);   // combined pay there
     QVERIFY(Seam::groupPay(*c));
+}
+
+// ---- what the rows show is what is booked ----
+
+namespace {
+
+// The tenders the shown rows name, as "payType" digits, and each shown tender's amount.
+struct ShownRows {
+    QString digits;
+    QMap<int, double> amount;
+};
+
+ShownRows shownRows(Checkout *c)
+{
+    ShownRows r;
+    bool seen[6] = {};
+    for (const char *row : {"1", "2"}) {
+        const QString n = QLatin1String(row);
+        if (c->findChild<QLineEdit *>("txPayType" + n)->isHidden())
+            continue;
+        const int kind = tenderOfTitle(c->findChild<QLabel *>("txPayType" + n + "Title")->text());
+        seen[kind] = true;
+        r.amount[kind] += readNumber(c->findChild<QLineEdit *>("txPayType" + n)->text());
+    }
+    r.digits = payTypeDigits(seen[Cash], seen[BankCard], seen[ValueCard], seen[Alipay], seen[WeChatPay]);
+    return r;
+}
+
+// One step of a walk: a key ("F1"..."F4"), a click ("c:" and a button), an amount typed into a
+// row ("1:" or "2:" and the text), or an answer to the short-balance question ("q:" and its
+// button). A step on a button or a row the cashier does not see is not taken.
+void step(Checkout *c, const QString &s)
+{
+    if (s.startsWith('F')) {
+        QTest::keyClick(c, Qt::Key(Qt::Key_F1 + s.mid(1).toInt() - 1));
+    } else if (s.startsWith("c:")) {
+        auto *b = c->findChild<QPushButton *>(s.mid(2));
+        if (b && b->isVisible())
+            QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
+    } else if (s.startsWith("q:")) {
+        answer(s.mid(2));
+    } else {
+        const QString name = "txPayType" + s.left(1);
+        if (!c->findChild<QLineEdit *>(name)->isHidden())
+            typeAmount(c, qPrintable(name), s.mid(2));
+    }
+}
+
+} // namespace
+
+void TestCheckout::shownIsBooked_data()
+{
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QString>("balance");      // the member's; empty: a guest
+    QTest::addColumn<QStringList>("steps");
+    // The preset, split on and off, a tender chosen and dropped, typing into the rows, a short
+    // balance, in both editions. The chain edition walks the same keys: its F3 is combined pay.
+    const QList<QStringList> walks = {
+        {}, {"F1"}, {"F2"}, {"F4"}, {"F3"}, {"F4", "F2"}, {"F4", "F1"}, {"F4", "F4"}, {"F4", "F2", "F4"},
+        {"F4", "F1", "F2"}, {"F2", "F4", "F1"}, {"F4", "F2", "F2"}, {"F4", "F2", "F1"}, {"F3", "F3"},
+        {"F3", "F1"}, {"F3", "F2"}, {"F4", "F3"}, {"F4", "F3", "F2"}, {"F4", "F2", "F3"}, {"F4", "F3", "F3"},
+        {"F4", "1:34.90"}, {"F4", "2:30"}, {"F4", "F2", "1:10"}, {"F4", "F2", "2:15"}, {"1:100"},
+        {"F4", "1:10", "F4"}, {"F2", "2:70"}, {"F3", "1:20"}, {"F4", "F3", "1:20"}, {"F4", "F3", "2:5"},
+        {"c:cashShortCut"}, {"c:bankShortCut"}, {"c:openGroupPay", "c:bankShortCut"},
+        {"c:openGroupPay", "c:cashShortCut"}, {"c:pb_ValueCard"}, {"c:openGroupPay", "c:pb_ValueCard", "c:cashShortCut"},
+        {"c:bankShortCut", "c:openGroupPay", "c:cashShortCut", "c:openGroupPay"},
+    };
+    for (const char *edition : {"0", "1"}) {
+        for (const char *balance : {"", "100", "30"}) {
+            for (const QStringList &walk : walks) {
+                QStringList steps = walk;
+                // The single store asks about a short balance at once; "组合支付" keeps the rows.
+                if (QLatin1String(edition) == "0" && QLatin1String(balance) == "30")
+                    steps.prepend("q:cancel_btn");
+                const QString name = QStringLiteral("%1, %2, %3")
+                                         .arg(QLatin1String(edition) == "1" ? "chain" : "single")
+                                         .arg(*balance ? QStringLiteral("balance ") + balance : QStringLiteral("guest"))
+                                         .arg(walk.isEmpty() ? QStringLiteral("as it opens") : walk.join(' '));
+                QTest::newRow(qPrintable(name)) << edition << balance << steps;
+            }
+        }
+    }
+}
+
+// Chain edition, single store: whatever way the cashier goes between the tender buttons and the
+// rows, the buttons that look chosen are the tenders the rows show, and Space books exactly
+// the shown rows: each tender at its row's amount (cash less the change), nothing for a hidden
+// row, and no stored value where the chain panel has no stored-value button.
+void TestCheckout::shownIsBooked()
+{
+    QFETCH(QString, edition);
+    QFETCH(QString, balance);
+    QFETCH(QStringList, steps);
+    AppProperty::IsManyStores = edition;
+    Checkout *c = open("64.90", balance.isEmpty() ? QJsonObject() : member(balance));
+    QSignalSpy spy(c, &Checkout::checkoutAmt);
+    for (const QString &s : steps) {
+        step(c, s);
+        if (question() || c->findChild<SelectClientCheckOut *>() || c->findChild<ClientPayForm *>())
+            continue;   // the cashier is still answering
+        QCOMPARE(Seam::tenders(*c), shownRows(c).digits);
+    }
+    if (question() || c->findChild<SelectClientCheckOut *>() || c->findChild<ClientPayForm *>())
+        return;   // not to be settled from here
+    const ShownRows shown = shownRows(c);
+    if (edition == "1")
+        QVERIFY(!shown.digits.contains('3'));
+    const double due = readNumber(field(c, "FAReceAmt"));
+    const double change = readNumber(field(c, "GivechangeAmt"));
+    double total = 0;
+    for (double a : shown.amount)
+        total += a;
+    QCOMPARE(Common::formatNumber(change), Common::formatNumber(total - due));
+    m_dialogs->queueConfirmAnswer(1);   // an arrears question, where there is one
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    if (spy.isEmpty()) {
+        // Refused, and said why; never because the buttons and rows disagree.
+        QVERIFY(!m_dialogs->banners.isEmpty());
+        QVERIFY(!m_dialogs->banners.last().second.contains("不一致"));
+        return;
+    }
+    QCOMPARE(spy.size(), 1);
+    const QJsonObject r = lastRecord(spy);
+    QCOMPARE(r.value("payType").toString(), shown.digits);
+    const double given = change > 0 ? change : 0;
+    const struct { int kind; const char *key; } keys[] = {
+        {Cash, "CashAmt"}, {BankCard, "BankAmt"}, {ValueCard, "PreAmt"}, {Alipay, "AlipayAmt"}, {WeChatPay, "WeChatPayAmt"}};
+    double booked = 0;
+    for (const auto &k : keys) {
+        const double expected = shown.amount.value(k.kind) - (k.kind == Cash ? given : 0);
+        QCOMPARE(Common::formatNumber(r.value(k.key).toDouble()), Common::formatNumber(expected));
+        booked += r.value(k.key).toDouble();
+    }
+    QCOMPARE(r.contains("PreAmt"), shown.digits.contains('3'));
+    QCOMPARE(Common::formatNumber(r.value("ReceAmt").toDouble()), Common::formatNumber(booked));
+    QVERIFY(money(booked) <= money(due));
+    if (r.contains("PreAmt"))
+        QCOMPARE(Common::formatNumber(r.value("RemainPreAmt").toDouble()),
+                 Common::formatNumber(balance.toDouble() - r.value("PreAmt").toDouble()));
+}
+
+void TestCheckout::spaceSettlesAfterATenderClick_data()
+{
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("payType");
+    for (const char *edition : {"0", "1"}) {
+        const bool chain = QLatin1String(edition) == "1";
+        const auto row = [&](const char *button, const char *payType) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(chain ? "chain" : "single", button)))
+                << edition << button << payType;
+        };
+        row("cashShortCut", "1");    // already chosen: the click changes nothing
+        row("bankShortCut", "2");
+        row("openGroupPay", chain ? "12" : "1");
+        row("openPrint", "1");
+        if (!chain) {
+            row("pb_ValueCard", "3");
+        }
+    }
+}
+
+// Space is the checkout key from anywhere in the dialog: a click on a tender button leaves the
+// focus where Space settles, so the bill is settled, not the button pressed again.
+void TestCheckout::spaceSettlesAfterATenderClick()
+{
+    QFETCH(QString, edition);
+    QFETCH(QString, button);
+    QFETCH(QString, payType);
+    AppProperty::IsManyStores = edition;
+    Checkout *c = open("20", member("100"));
+    if (edition == "0") {
+        press(c, Qt::Key_F1);   // the member's stored value is the preset; start from cash
+        QCOMPARE(Seam::tenders(*c), QStringLiteral("1"));
+    }
+    QSignalSpy spy(c, &Checkout::checkoutAmt);
+    auto *b = c->findChild<QPushButton *>(button);
+    QVERIFY(b && b->isVisible());
+    QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
+    QCOMPARE(Seam::tenders(*c), payType);
+    QVERIFY(QApplication::focusWidget() != b);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(lastRecord(spy).value("payType").toString(), payType);
 }
 
 void TestCheckout::defaultTender_data()

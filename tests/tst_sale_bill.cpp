@@ -544,16 +544,10 @@ void TestSaleBill::memberFigures_data()
     using namespace CheckoutMath;
     const auto record = [](bool card, double row1, double row2, double due, double usable, double member) {
         PaymentInputs in;
-        in.valueCard = card;
-        in.cash = true;
-        in.title1 = card ? QStringLiteral("储值卡") : QStringLiteral("现金");
-        in.title2 = QStringLiteral("现金");
-        in.row1 = row1;
-        in.row2 = row2;
+        in.row1 = {card ? QStringLiteral("储值卡") : QStringLiteral("现金"), row1, true};
+        in.row2 = {QStringLiteral("现金"), row2, card};
+        in.ticked = card ? QStringLiteral("31") : QStringLiteral("1");
         in.due = due;
-        const Totals t = totals(row1, card ? row2 : 0, due);
-        in.total = t.total;
-        in.change = t.change;
         in.usableBalance = usable;
         in.memberBalance = member;
         return paymentRecord(in);

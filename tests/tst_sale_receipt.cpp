@@ -581,18 +581,13 @@ void TestSaleReceipt::firstReceiptAndReprintAgree()
     using namespace CheckoutMath;
     const double due = roundReceivable(in.amountDueText, 1).rounded;
     PaymentInputs pay;
-    pay.cash = true;
-    pay.title1 = QStringLiteral("现金");
-    pay.row1 = cash < 0 ? due + cash : cash;
+    pay.row1 = {QStringLiteral("现金"), cash < 0 ? due + cash : cash, true};
+    pay.ticked = QStringLiteral("1");
     if (bank < 0) {
-        pay.bank = true;
-        pay.title2 = QStringLiteral("银联卡");
-        pay.row2 = due - pay.row1;
+        pay.row2 = {QStringLiteral("银联卡"), due - pay.row1.amount, true};
+        pay.ticked = QStringLiteral("12");
     }
     pay.due = due;
-    const CheckoutMath::Totals t = totals(pay.row1, pay.row2, due);
-    pay.total = t.total;
-    pay.change = t.change;
     pay.memberBalance = memberBalance;
     pay.usableBalance = qMax(0.0, memberBalance);
     pay.isPrint = true;

@@ -187,6 +187,7 @@ void TestSaleReturnRules::presetTenders_data()
     QTest::addColumn<bool>("member");
     QTest::addColumn<QString>("tenders");   // chosen, in 3-1-2 order
     QTest::addColumn<QString>("rows");      // row1/row2 amounts of shown rows
+    QTest::addColumn<bool>("chain");
     const QString id(36, QLatin1Char('a'));
     const QJsonObject whole{{"isRelate", true}, {"AllBillReturn", true}, {"CashAmt", 30.0}, {"BankAmt", 20.0},
                             {"PreAmt", 10.0}};
@@ -196,31 +197,50 @@ void TestSaleReturnRules::presetTenders_data()
             r.insert(QLatin1String(a), id);
         return r;
     };
-    QTest::newRow("whole, cash") << with({"CashAccountId"}) << false << "1" << "30.00|";
-    QTest::newRow("whole, bank card") << with({"BankAccountId"}) << false << "2" << "|20.00";
-    QTest::newRow("whole, stored value") << with({"PreAccountId"}) << true << "3" << "10.00|";
-    QTest::newRow("whole, cash and card") << with({"CashAccountId", "BankAccountId"}) << false << "12" << "30.00|20.00";
+    QTest::newRow("whole, cash") << with({"CashAccountId"}) << false << "1" << "30.00|" << false;
+    QTest::newRow("whole, bank card") << with({"BankAccountId"}) << false << "2" << "|20.00" << false;
+    QTest::newRow("whole, stored value") << with({"PreAccountId"}) << true << "3" << "10.00|" << false;
+    QTest::newRow("whole, cash and card") << with({"CashAccountId", "BankAccountId"}) << false << "12" << "30.00|20.00" << false;
     QTest::newRow("whole, stored value and cash") << with({"CashAccountId", "PreAccountId"}) << true << "31"
-                                                  << "10.00|30.00";
+                                                  << "10.00|30.00" << false;
     QTest::newRow("whole, stored value and card") << with({"BankAccountId", "PreAccountId"}) << true << "32"
-                                                  << "10.00|20.00";
+                                                  << "10.00|20.00" << false;
     QTest::newRow("whole, all three: as not whole, member") << with({"CashAccountId", "BankAccountId", "PreAccountId"})
-                                                           << true << "3" << "60.00|";
+                                                           << true << "3" << "60.00|" << false;
     QTest::newRow("whole, all three: as not whole, guest") << with({"CashAccountId", "BankAccountId", "PreAccountId"})
-                                                          << false << "1" << "60.00|";
+                                                          << false << "1" << "60.00|" << false;
     // Ids are told apart by being there, not by their length.
     QJsonObject longCash = whole;
     longCash.insert("CashAccountId", id + "-cash");
-    QTest::newRow("whole, cash under a longer id, member") << longCash << true << "1" << "30.00|";
-    QTest::newRow("whole, cash under a longer id, guest") << longCash << false << "1" << "30.00|";
+    QTest::newRow("whole, cash under a longer id, member") << longCash << true << "1" << "30.00|" << false;
+    QTest::newRow("whole, cash under a longer id, guest") << longCash << false << "1" << "30.00|" << false;
     QJsonObject shortIds = whole;
     shortIds.insert("CashAccountId", "c1");
     shortIds.insert("BankAccountId", "b2");
-    QTest::newRow("whole, cash and card under short ids") << shortIds << false << "12" << "30.00|20.00";
+    QTest::newRow("whole, cash and card under short ids") << shortIds << false << "12" << "30.00|20.00" << false;
     QTest::newRow("part, member") << QJsonObject{{"isRelate", true}, {"AllBillReturn", false}} << true << "3"
-                                  << "60.00|";
+                                  << "60.00|" << false;
     QTest::newRow("free, guest") << QJsonObject{{"isRelate", false}, {"AllBillReturn", true}} << false << "1"
-                                 << "60.00|";
+                                 << "60.00|" << false;
+    // The chain till: stored value comes back as cash, and a part of a bill the way it was paid.
+    const auto chainRow = [&](const char *name, const QJsonObject &request, const char *tenders, const char *rows) {
+        QTest::newRow(name) << request << true << tenders << rows << true;
+    };
+    chainRow("chain, whole, stored value", with({"PreAccountId"}), "1", "10.00|");
+    chainRow("chain, whole, stored value and card", with({"BankAccountId", "PreAccountId"}), "12", "10.00|20.00");
+    chainRow("chain, whole, all three", with({"CashAccountId", "BankAccountId", "PreAccountId"}), "12", "40.00|20.00");
+    QJsonObject part = with({"BankAccountId"});
+    part.insert("AllBillReturn", false);
+    chainRow("chain, part of a card bill", part, "2", "|60.00");
+    part = with({"CashAccountId", "BankAccountId"});
+    part.insert("AllBillReturn", false);
+    chainRow("chain, part of a cash and card bill", part, "12", "30.00|30.00");
+    part.insert("CashAmt", 80.0);
+    chainRow("chain, part within the cash", part, "12", "60.00|0.00");
+    part = with({"PreAccountId"});
+    part.insert("AllBillReturn", false);
+    chainRow("chain, part of a stored-value bill", part, "1", "60.00|");
+    chainRow("chain, free return, member", QJsonObject{{"isRelate", false}}, "1", "60.00|");
 }
 
 void TestSaleReturnRules::presetTenders()
@@ -229,7 +249,8 @@ void TestSaleReturnRules::presetTenders()
     QFETCH(bool, member);
     QFETCH(QString, tenders);
     QFETCH(QString, rows);
-    const Preset p = SaleReturnRules::presetTenders(request, 60, member, 1);
+    QFETCH(bool, chain);
+    const Preset p = SaleReturnRules::presetTenders(request, 60, member, 1, chain);
     QCOMPARE(payTypeDigits(p.valueCard, p.cash, p.bank), tenders);
     QCOMPARE((p.row1Shown ? moneyText(p.row1) : QString()) + "|" + (p.row2Shown ? moneyText(p.row2) : QString()), rows);
     QCOMPARE(p.groupPay, tenders.size() == 2);
@@ -289,6 +310,9 @@ void TestSaleReturnRules::refundRecord_data()
     QTest::newRow("cash and card") << "12" << 30.0 << 70.0
                                    << QJsonObject{{"payType", "12"}, {"CashAmt", 30}, {"BankAmt", 70},
                                                   {"ReceAmt", 100}, {"GivechangeAmt", 0}};
+    QTest::newRow("a hidden row books nothing") << "1" << 100.0 << 40.0
+                                                << QJsonObject{{"payType", "1"}, {"CashAmt", 100}, {"BankAmt", 0},
+                                                               {"ReceAmt", 100}, {"GivechangeAmt", 0}};
     QTest::newRow("short for a member") << "1" << 95.0 << 0.0
                                         << QJsonObject{{"payType", "1"}, {"CashAmt", 95}, {"BankAmt", 0},
                                                        {"ReceAmt", 95}, {"GivechangeAmt", -5}};
@@ -301,22 +325,21 @@ void TestSaleReturnRules::refundRecord()
     QFETCH(double, row2);
     QFETCH(QJsonObject, expected);
     RefundInputs in;
-    in.valueCard = tenders.contains('3');
-    in.cash = tenders.contains('1');
-    in.bank = tenders.contains('2');
-    in.row1 = row1;
-    in.row2 = row2;
+    in.ticked = tenders;
+    // Stored value in row 1, bank card in row 2, cash in row 1 unless stored value is there.
+    const auto title = [](char digit) {
+        return CheckoutMath::tenderTitle(QString(QLatin1Char(digit)).toInt());
+    };
+    in.row1 = {title(tenders.at(0).toLatin1()), row1, true};
+    in.row2 = {tenders.size() > 1 ? title(tenders.at(1).toLatin1()) : QString(), row2, tenders.size() > 1};
     in.due = 100;
-    const CheckoutMath::Totals t = CheckoutMath::totals(row1, row2, 100);
-    in.received = t.total;
-    in.change = t.change;
     in.balance = 7;
     const QJsonObject record = SaleReturnRules::refundRecord(in);
     for (auto it = expected.begin(); it != expected.end(); ++it)
         QVERIFY2(record.value(it.key()).toVariant() == it.value().toVariant(),
                  qPrintable(it.key() + ": " + record.value(it.key()).toVariant().toString()));
     QCOMPARE(record.value("ClientRemainAmt").toDouble(), 7.0);
-    QCOMPARE(record.contains("RemainPreAmt"), in.valueCard);
+    QCOMPARE(record.contains("RemainPreAmt"), tenders.contains('3'));
     QCOMPARE(record.value("FAReceAmt").toDouble(), 100.0);
 }
 

@@ -113,39 +113,58 @@ QString payTypeDigits(bool cash, bool bank, bool valueCard, bool alipay, bool we
     return digits;
 }
 
+Tendered tendered(const PayRow &row1, const PayRow &row2, double due, const QString &tickedDigits)
+{
+    Tendered t;
+    bool seen[6] = {};
+    bool twice = false;
+    for (const PayRow *row : {&row1, &row2}) {
+        if (!row->shown)
+            continue;
+        const int kind = tenderOfTitle(row->title);
+        if (kind == 0)
+            continue;
+        twice = twice || seen[kind];
+        seen[kind] = true;
+        t.amounts[kind] += row->amount;
+        t.total += row->amount;
+    }
+    t.payType = payTypeDigits(seen[Cash], seen[BankCard], seen[ValueCard], seen[Alipay], seen[WeChatPay]);
+    t.change = money(t.total - due);
+    if (t.payType.isEmpty())
+        t.problem = QStringLiteral("【提醒内容】必须选择一种支付方式！");
+    else if (twice || t.payType != tickedDigits)
+        t.problem = QStringLiteral("【提醒内容】所选支付方式与金额不一致，请重新选择支付方式");
+    else if (t.change > 0 && money(t.amounts[Cash] - t.change) < 0)
+        // Only cash gives change: the other tenders are never more than the amount due.
+        t.problem = QStringLiteral("【提醒内容】非现金支付金额超过应付金额，请检查后继续收银");
+    return t;
+}
+
 QJsonObject paymentRecord(const PaymentInputs &in)
 {
-    const auto rowOf = [&in](int kind) {
-        return in.title1 == tenderTitle(kind) ? in.row1 : in.row2;
-    };
+    const Tendered t = tendered(in.row1, in.row2, in.due, in.ticked);
     QJsonObject record;
-    record.insert(QStringLiteral("payType"),
-                  payTypeDigits(in.cash, in.bank, in.valueCard, in.alipay, in.weChat));
-    if (in.valueCard) {
-        // The stored-value card always takes row 1.
-        record.insert(QStringLiteral("PreAmt"), in.row1);
-        record.insert(QStringLiteral("RemainPreAmt"), money(in.usableBalance - in.row1));
+    record.insert(QStringLiteral("payType"), t.payType);
+    if (t.has(ValueCard)) {
+        record.insert(QStringLiteral("PreAmt"), t.amount(ValueCard));
+        record.insert(QStringLiteral("RemainPreAmt"), money(in.usableBalance - t.amount(ValueCard)));
     }
-    double arrears = in.due - in.total;
+    double arrears = in.due - t.total;
     if (in.memberBalance < 0)
         arrears -= in.memberBalance;   // the member's earlier debt
     record.insert(QStringLiteral("RemainArrears"), money(arrears));
-    double cash = 0;
-    if (in.cash) {
-        cash = in.valueCard ? in.row2 : in.row1;
-        if (in.change > 0)
-            cash -= in.change;
-    }
-    record.insert(QStringLiteral("CashAmt"), money(cash));
-    record.insert(QStringLiteral("BankAmt"), in.bank ? rowOf(BankCard) : 0.0);
-    record.insert(QStringLiteral("AlipayAmt"), in.alipay ? rowOf(Alipay) : 0.0);
-    record.insert(QStringLiteral("WeChatPayAmt"), in.weChat ? rowOf(WeChatPay) : 0.0);
-    record.insert(QStringLiteral("GivechangeAmt"), in.change);
+    const double change = t.change > 0 ? t.change : 0.0;
+    record.insert(QStringLiteral("CashAmt"), money(t.amount(Cash) - (t.has(Cash) ? change : 0.0)));
+    record.insert(QStringLiteral("BankAmt"), t.amount(BankCard));
+    record.insert(QStringLiteral("AlipayAmt"), t.amount(Alipay));
+    record.insert(QStringLiteral("WeChatPayAmt"), t.amount(WeChatPay));
+    record.insert(QStringLiteral("GivechangeAmt"), t.change);
     record.insert(QStringLiteral("FractionAmt"), in.fractionAmt);
     record.insert(QStringLiteral("FAReceAmt"), in.due);
     record.insert(QStringLiteral("IsPrint"), in.isPrint);
     record.insert(QStringLiteral("PrintSet"), in.printSet);
-    record.insert(QStringLiteral("ReceAmt"), money(in.change > 0 ? in.total - in.change : in.total));
+    record.insert(QStringLiteral("ReceAmt"), money(t.total - change));
     return record;
 }
 

@@ -50,14 +50,34 @@ constexpr double OverpayLimit = 100.0;
 // The arrears question for a shortfall.
 QString arrearsQuestion(double shortfall);
 
+// One tender row as the dialog shows it: its title names the tender, its field the amount.
+struct PayRow {
+    QString title;
+    double amount = 0;
+    bool shown = false;
+};
+
+// What the shown rows book: the tenders they name with their amounts, as the cashier reads
+// them. This is the one way from the dialog's rows to a booked bill, for the settlement and
+// the refund alike, so that what is booked cannot drift from what was shown: a hidden row,
+// whatever it still holds, books nothing, and a ticked tender button without a row (or a row
+// without its ticked button) refuses the settlement instead of guessing.
+struct Tendered {
+    QString payType;          // the shown tenders' digits, in the order 3, 1, 2, 4, 5
+    double amounts[6] = {};   // per TenderKind, as its row reads (cash before the change)
+    double total = 0;         // the shown rows
+    double change = 0;        // total - due at money precision; negative when short
+    QString problem;          // why the rows cannot be booked; empty when they can
+    double amount(int kind) const { return kind > 0 && kind < 6 ? amounts[kind] : 0.0; }
+    bool has(int kind) const { return payType.contains(QChar(QLatin1Char(char('0' + kind)))); }
+};
+Tendered tendered(const PayRow &row1, const PayRow &row2, double due, const QString &tickedDigits);
+
 // Everything the payment record is made from, as the dialog shows it.
 struct PaymentInputs {
-    bool cash = false, bank = false, valueCard = false, alipay = false, weChat = false;
-    QString title1, title2;     // row titles
-    double row1 = 0, row2 = 0;  // row amounts
+    PayRow row1, row2;
+    QString ticked;             // the chosen tenders' digits (the buttons that look chosen)
     double due = 0;             // amount-due label
-    double total = 0;           // total label
-    double change = 0;          // change label
     double fractionAmt = 0;
     double usableBalance = 0;
     double memberBalance = 0;
@@ -67,7 +87,7 @@ struct PaymentInputs {
 // "payType": the chosen tenders' digits in the order 3, 1, 2, 4, 5.
 QString payTypeDigits(bool cash, bool bank, bool valueCard, bool alipay, bool weChat);
 // The record without "Coupon" (the chain edition's record, and the single-store record
-// before its coupon receipts are added).
+// before its coupon receipts are added), made from the shown rows (see tendered).
 QJsonObject paymentRecord(const PaymentInputs &in);
 
 // "yyyy-MM-dd" of a time in milliseconds since the epoch, in local time (cut to whole ms).

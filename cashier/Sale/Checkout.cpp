@@ -83,6 +83,18 @@ Checkout::~Checkout()
     delete ui;
 }
 
+// The chain edition's till takes no stored value: its panel has no such button, so it neither
+// proposes the card nor books it, and the balance is not this bill's to spend.
+bool Checkout::storedValueOffered() const
+{
+    return !isChain() && isMemberStore != 0;
+}
+
+double Checkout::usableOf(double balance) const
+{
+    return balance < 0 || isChain() ? 0.0 : balance;
+}
+
 bool Checkout::isChain() const
 {
     return AppProperty::IsManyStores == QLatin1String("1");
@@ -124,8 +136,14 @@ void Checkout::initHelpers()
     }
     connect(&keyPressMapper, &QSignalMapper::mappedWidget, this, &Checkout::buttonPressed);
     connect(&keyReleaseMapper, &QSignalMapper::mappedWidget, this, &Checkout::buttonReleased);
+    // No button takes the focus from the amount fields: Space (the checkout key) after a click
+    // on a tender settles the bill instead of pressing the clicked button again. The buttons
+    // keep their clicks and their F keys.
     for (QWidget *w : {static_cast<QWidget *>(ui->exit_checkout), static_cast<QWidget *>(ui->openPrint),
-                       static_cast<QWidget *>(ui->openGroupPay)})
+                       static_cast<QWidget *>(ui->openGroupPay), static_cast<QWidget *>(ui->cashShortCut),
+                       static_cast<QWidget *>(ui->bankShortCut), static_cast<QWidget *>(ui->pb_ValueCard),
+                       static_cast<QWidget *>(ui->pb_alipay), static_cast<QWidget *>(ui->pb_wechatpay),
+                       static_cast<QWidget *>(ui->coupon)})
         w->setFocusPolicy(Qt::NoFocus);
 
     Common::setLineEditInputNumber(ui->txPayType2, 9);
@@ -140,7 +158,7 @@ void Checkout::initFromSaleData(const QJsonObject &request)
 {
     if (!request.value(QStringLiteral("ClientId")).toString().trimmed().isEmpty()) {
         memberBalance = readNumber(request.value(QStringLiteral("Balance")).toString());
-        usableBalance = memberBalance < 0 ? 0.0 : memberBalance;
+        usableBalance = usableOf(memberBalance);
     }
     billType = request.value(QStringLiteral("BillType")).toInt();
     setReceivable(request.value(QStringLiteral("FAReceAmt")).toString());
@@ -191,7 +209,8 @@ double Checkout::row2() const
 
 void Checkout::calTotalAndChangeAmt(QString)
 {
-    const Totals t = totals(row1(), row2(), amountDue());
+    // The rows the cashier sees: a hidden row pays nothing, whatever it still holds.
+    const Totals t = totals(row1Hidden() ? 0.0 : row1(), row2Hidden() ? 0.0 : row2(), amountDue());
     ui->GivechangeAmt->setText(Common::formatNumber(t.change));
     ui->ReceAmt->setText(Common::formatNumber(t.total));
 }
@@ -258,9 +277,14 @@ void Checkout::confirmCheckout()
         Common::banner(2, QStringLiteral("【提醒内容】总额小于0，不允许结算。"), this);
         return;
     }
-    if (!cashSelected && !bankSelected && !valueCardSelected && !alipaySelected && !weChatSelected) {
-        // A record must name how the bill was paid.
-        Common::banner(2, QStringLiteral("【提醒内容】必须选择一种支付方式！"), this);
+    // What is booked is what the rows show: rows that name no tender, or other tenders than
+    // the buttons that look chosen, are not settled.
+    const PaymentInputs shown = shownPayment();
+    const QString problem = tendered(shown.row1, shown.row2, shown.due, shown.ticked).problem;
+    if (!problem.isEmpty()) {
+        qDebug() << "Checkout refused:" << problem << shown.row1.title << shown.row1.amount << shown.row1.shown
+                 << shown.row2.title << shown.row2.amount << shown.row2.shown << shown.ticked;
+        Common::banner(2, problem, this);
         focusAmountField(false);
         return;
     }
@@ -364,27 +388,24 @@ void Checkout::lockTenders()
             w->setEnabled(false);
 }
 
-QJsonObject Checkout::buildRecord() const
+PaymentInputs Checkout::shownPayment() const
 {
     PaymentInputs in;
-    in.cash = cashSelected;
-    in.bank = bankSelected;
-    in.valueCard = valueCardSelected;
-    in.alipay = alipaySelected;
-    in.weChat = weChatSelected;
-    in.title1 = ui->txPayType1Title->text();
-    in.title2 = ui->txPayType2Title->text();
-    in.row1 = row1();
-    in.row2 = row2();
+    in.row1 = {ui->txPayType1Title->text(), row1(), !row1Hidden()};
+    in.row2 = {ui->txPayType2Title->text(), row2(), !row2Hidden()};
+    in.ticked = payTypeDigits(cashSelected, bankSelected, valueCardSelected, alipaySelected, weChatSelected);
     in.due = amountDue();
-    in.total = readNumber(ui->ReceAmt->text());
-    in.change = readNumber(ui->GivechangeAmt->text());
     in.fractionAmt = fractionAmt;
     in.usableBalance = usableBalance;
     in.memberBalance = memberBalance;
     in.isPrint = printAfterCheckout;
     in.printSet = printSet;
-    return paymentRecord(in);
+    return in;
+}
+
+QJsonObject Checkout::buildRecord() const
+{
+    return paymentRecord(shownPayment());
 }
 
 void Checkout::CheckOutByNoNet(QJsonArray couponPrints)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MoneyRules/CheckoutMath.h"
 #include "SysDataDBHelper.h"
 #include "TestSeam.h"
 
@@ -125,6 +126,7 @@ private:
     void finishCheckout();
     void CheckOutByNoNet(QJsonArray couponPrints);
     void lockTenders();
+    CheckoutMath::PaymentInputs shownPayment() const;
     QJsonObject buildRecord() const;
     void emitRecord(const QJsonObject &record);
     void focusAmountField(bool preferRow2);
@@ -154,6 +156,7 @@ private:
     void showPayRow1();
     void showPayRow2();
     void updateAmountArea();
+    void keepFocusInRows();
     void setRow(QLineEdit *field, double value);
     void cutRowRules();
     void makeRowRules();
@@ -172,6 +175,8 @@ private:
     void InitValuePb();
     void setTenderLook(int tenderKind, bool on);
     bool isChain() const;
+    bool storedValueOffered() const;
+    double usableOf(double balance) const;
 
     Ui::Checkout *ui = nullptr;
     QStringList activityIdList;

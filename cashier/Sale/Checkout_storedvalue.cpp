@@ -55,7 +55,7 @@ void Checkout::cashAlone()
 
 void Checkout::initDefaultPayType()
 {
-    if (!hasMember || isMemberStore == 0) {
+    if (!hasMember || !storedValueOffered()) {
         cashAlone();
         return;
     }
@@ -212,7 +212,7 @@ void Checkout::slot_PayOver(QJsonObject result)
 {
     emit topUpSig(result);
     memberBalance = numberOf(result.value(QStringLiteral("Balance")));
-    usableBalance = memberBalance < 0 ? 0.0 : memberBalance;
+    usableBalance = usableOf(memberBalance);
     // A failed save leaves the top-up window open for another try: it keeps the focus, and
     // no second window is stacked over it.
     const bool windowStays = result.contains(QStringLiteral("state"))
@@ -239,8 +239,8 @@ void Checkout::chooseValueCard()
 
 void Checkout::on_pb_ValueCard_clicked()
 {
-    if (tendersLocked || settling)
-        return;   // a paid or kept bill's tenders stay
+    if (tendersLocked || settling || isChain())
+        return;   // a paid or kept bill's tenders stay; the chain till takes no stored value
     if (isMemberStore == 0) {
         Common::alert(QStringLiteral("您可至后台系统设置-业务设置菜单下开启会员储值功能"));
         QLineEdit *field = row2Hidden() ? ui->txPayType1 : ui->txPayType2;
@@ -298,6 +298,7 @@ void Checkout::on_pb_ValueCard_clicked()
     makeRowRules();
     updateAmountArea();
     calTotalAndChangeAmt(ui->txPayType1->text());
+    keepFocusInRows();
 }
 
 // ---- a member picked in the dialog ----

@@ -9,6 +9,7 @@
 #include "Common.h"
 #include "MoneyRules/CheckoutMath.h"
 
+#include <QApplication>
 #include <QtDebug>
 
 using namespace CheckoutMath;
@@ -62,6 +63,20 @@ void Checkout::updateAmountArea()
         const int y = row1Hidden() ? ui->txPayType1->y() : w->property("formY").toInt();
         w->move(w->x(), y);
     }
+}
+
+// A row hidden while it had the focus leaves the focus nowhere in the dialog (or under it, on
+// the selling window): the shown row takes it, so that typing and Space still reach the dialog.
+// A window opened from here (a question, the top-up, the member picker) keeps what it has.
+void Checkout::keepFocusInRows()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if ((focus == ui->txPayType1 && !row1Hidden()) || (focus == ui->txPayType2 && !row2Hidden()))
+        return;
+    if (focus && focus != this && focus != ui->txPayType1 && focus != ui->txPayType2
+        && (isAncestorOf(focus) || focus->window() != window()))
+        return;
+    focusPayInput(QString());
 }
 
 void Checkout::setRow(QLineEdit *field, double value)
@@ -307,6 +322,7 @@ void Checkout::on_cashShortCut_clicked()
     makeRowRules();
     updateAmountArea();
     calTotalAndChangeAmt(ui->txPayType1->text());
+    keepFocusInRows();
 }
 
 void Checkout::on_bankShortCut_clicked()
@@ -358,6 +374,7 @@ void Checkout::on_bankShortCut_clicked()
     makeRowRules();
     updateAmountArea();
     calTotalAndChangeAmt(ui->txPayType1->text());
+    keepFocusInRows();
 }
 
 void Checkout::on_openGroupPay_clicked()
@@ -374,6 +391,9 @@ void Checkout::on_openGroupPay_clicked()
         ui->openGroupPay->setStyleSheet(groupPayStyleOn);
         groupPay = true;
         if (isChain()) {
+            // Cash and bank card are then the two tenders, and the only ones.
+            for (int kind = Cash; kind <= WeChatPay; ++kind)
+                chooseTender(kind, false);
             chooseTender(Cash, true);
             chooseTender(BankCard, true);
             ui->txPayType1Title->setText(tenderTitle(Cash));
@@ -392,6 +412,7 @@ void Checkout::on_openGroupPay_clicked()
     }
     updateAmountArea();
     calTotalAndChangeAmt(ui->txPayType1->text());
+    keepFocusInRows();
 }
 
 // ---- coupons ----

@@ -89,7 +89,9 @@ void AddSaleReturnBySale::on_checkoutButton_clicked()
         isWholeBill = false;
     request.insert(QStringLiteral("AllBillReturn"), isWholeBill);
     request.insert(QStringLiteral("isRelate"), isRelate);
-    if (isWholeBill) {
+    // How the bill was paid goes along with any return against it: the chain till proposes
+    // the refund the same way also for a part of the bill.
+    if (isRelate) {
         request.insert(QStringLiteral("BankAmt"), originalBankAmt);
         request.insert(QStringLiteral("BankAccountId"), bankAccountId);
         request.insert(QStringLiteral("CashAmt"), originalCashAmt);

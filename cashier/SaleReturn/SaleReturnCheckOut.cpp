@@ -119,9 +119,36 @@ double SaleReturnCheckOut::due() const
     return receivable;
 }
 
+SaleReturnRules::RefundInputs SaleReturnCheckOut::shownRefund() const
+{
+    SaleReturnRules::RefundInputs in;
+    in.row1 = {ui->txPayType1Title->text(), row1(), !ui->txPayType1->isHidden()};
+    in.row2 = {ui->txPayType2Title->text(), row2(), !ui->txPayType2->isHidden()};
+    in.ticked = SaleReturnRules::payTypeDigits(isValueCard, isCash, isBank);
+    in.due = readNumber(ui->FAReceAmt->text());
+    in.fractionAmt = fractionAmt;
+    in.balance = balance;
+    in.isPrint = isPrint;
+    in.printSet = printSet;
+    return in;
+}
+
+QString SaleReturnCheckOut::shownProblem() const
+{
+    const SaleReturnRules::RefundInputs in = shownRefund();
+    QString problem = CheckoutMath::tendered(in.row1, in.row2, in.due, in.ticked).problem;
+    // The chain till refunds no stored value (its panel has no such button).
+    if (problem.isEmpty() && isChain() && isValueCard)
+        problem = QStringLiteral("【提醒内容】所选支付方式与金额不一致，请重新选择支付方式");
+    return problem;
+}
+
 void SaleReturnCheckOut::calTotalAndChangeAmt(QString)
 {
-    const CheckoutMath::Totals t = CheckoutMath::totals(row1(), row2(), readNumber(ui->FAReceAmt->text()));
+    // The rows the cashier sees: a hidden row refunds nothing, whatever it still holds.
+    const CheckoutMath::Totals t = CheckoutMath::totals(ui->txPayType1->isHidden() ? 0.0 : row1(),
+                                                        ui->txPayType2->isHidden() ? 0.0 : row2(),
+                                                        readNumber(ui->FAReceAmt->text()));
     ui->GivechangeAmt->setText(moneyText(t.change));
     ui->ReceAmt->setText(moneyText(t.total));
 }
@@ -150,6 +177,14 @@ void SaleReturnCheckOut::settle()
         ui->txPayType1->setText(QStringLiteral("0"));
     if (ui->txPayType2->text().isEmpty())
         ui->txPayType2->setText(QStringLiteral("0"));
+    // What is refunded is what the rows show, under the buttons that look chosen.
+    const QString problem = shownProblem();
+    if (!problem.isEmpty()) {
+        Common::banner(2, problem, this);
+        focusPayInput(QString());
+        settling = false;
+        return;
+    }
     const double actual = readNumber(ui->ReceAmt->text());
     const double owed = readNumber(ui->FAReceAmt->text());
     const QString refusal = SaleReturnRules::shortfallRefusal(owed, actual, isAllowMemberOW, clientId,
@@ -167,19 +202,7 @@ void SaleReturnCheckOut::settle()
         settling = false;
         return;
     }
-    SaleReturnRules::RefundInputs in;
-    in.cash = isCash;
-    in.bank = isBank;
-    in.valueCard = isValueCard;
-    in.row1 = row1();
-    in.row2 = row2();
-    in.due = owed;
-    in.received = actual;
-    in.change = readNumber(ui->GivechangeAmt->text());
-    in.fractionAmt = fractionAmt;
-    in.balance = balance;
-    in.isPrint = isPrint;
-    in.printSet = printSet;
+    const SaleReturnRules::RefundInputs in = shownRefund();
     const QJsonObject record = SaleReturnRules::refundRecord(in);
     focusScanField();
     settled = true;
@@ -258,7 +281,11 @@ void SaleReturnCheckOut::keyPressEvent(QKeyEvent *event)
         on_bankShortCut_clicked();
         break;
     case Qt::Key_F3:
-        on_pb_ValueCard_clicked();
+        // The chain till has no stored-value tender: F3 is combined pay there, as at checkout.
+        if (isChain())
+            on_openGroupPay_clicked();
+        else
+            on_pb_ValueCard_clicked();
         break;
     case Qt::Key_F4:
         on_openGroupPay_clicked();
@@ -378,10 +405,9 @@ void SaleReturnCheckOut::applyPayButtonStyles()
     // The mark sits at the left edge as on the other tender buttons: centred, the wide cash
     // button drew its caption over it and the cashier saw no mark at all.
     looks(QStringLiteral("image-position:LEFT CENTER;padding-left:10px;"), &cashStyle, &cashCheckedStyle);
-    looks(AppProperty::IsManyStores == QLatin1String("0")
-              ? QStringLiteral("image-position:LEFT CENTER;padding-left:10px;")
-              : QStringLiteral("image-position:CENTER;padding:25px 50px 25px 0px;"),
-          &bankStyle, &bankCheckedStyle);
+    // The chain edition's bank-card button is as wide as the cash button: a centred mark
+    // was drawn over its caption.
+    looks(QStringLiteral("image-position:LEFT CENTER;padding-left:10px;"), &bankStyle, &bankCheckedStyle);
     looks(QStringLiteral("image-position:LEFT CENTER;padding-left:10px;"), &valueCardStyle, &valueCardCheckedStyle);
     if (isChain()) {
         groupPayStyle = cashStyle;

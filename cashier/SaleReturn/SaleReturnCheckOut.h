@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SaleReturn/SaleReturnRules.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QSignalMapper>
@@ -68,6 +70,9 @@ private:
     void applyPayButtonStyles();
     void connectKeypad();
     void buildChainTenderPanel();
+    // What the shown rows refund, and why they cannot be settled (empty when they can).
+    SaleReturnRules::RefundInputs shownRefund() const;
+    QString shownProblem() const;
     // ---- SaleReturnCheckOut_tenders.cpp ----
     void setDefaultPayType(const QJsonObject &request);
     void hidePayRow1();

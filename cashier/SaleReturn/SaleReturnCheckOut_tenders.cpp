@@ -5,6 +5,7 @@
 #include "SaleReturn/SaleReturnCheckOut.h"
 #include "ui_SaleReturnCheckOut.h"
 
+#include "AppProperty.h"
 #include "Client/SelectClientCheckOut.h"
 #include "Common.h"
 #include "MoneyRules/CheckoutMath.h"
@@ -76,7 +77,8 @@ void SaleReturnCheckOut::focusPayInput(const QString &title)
 
 void SaleReturnCheckOut::setDefaultPayType(const QJsonObject &request)
 {
-    const SaleReturnRules::Preset p = SaleReturnRules::presetTenders(request, receivable, isClient, isMemberStore);
+    const SaleReturnRules::Preset p = SaleReturnRules::presetTenders(
+        request, receivable, isClient, isMemberStore, AppProperty::IsManyStores == QLatin1String("1"));
     isGroupPay = p.groupPay;
     ui->openGroupPay->setStyleSheet(p.groupPay ? groupPayCheckedStyle : groupPayStyle);
     setCash(false);
@@ -280,8 +282,8 @@ void SaleReturnCheckOut::on_bankShortCut_clicked()
 
 void SaleReturnCheckOut::on_pb_ValueCard_clicked()
 {
-    if (fixed)
-        return;
+    if (fixed || AppProperty::IsManyStores == QLatin1String("1"))
+        return;   // the chain till refunds no stored value
     const double d = due();
     if (isMemberStore == 0) {
         Common::alert(QStringLiteral("您可至后台系统设置-业务设置菜单下开启会员储值功能"));
@@ -345,8 +347,11 @@ void SaleReturnCheckOut::on_openGroupPay_clicked()
     if (!isGroupPay) {
         isGroupPay = true;
         ui->openGroupPay->setStyleSheet(groupPayCheckedStyle);
-        if (isMemberStore != 0)
+        // Where stored value is a tender the cashier adds the second one with its button; the
+        // chain till has only cash and bank card, so those two it is.
+        if (isMemberStore != 0 && AppProperty::IsManyStores != QLatin1String("1"))
             return;
+        setValueCard(false);
         showPayRow1();
         showPayRow2();
         ui->txPayType1Title->setText(CashTitle);

@@ -137,8 +137,50 @@ QString payTypeDigits(bool valueCard, bool cash, bool bank)
     return CheckoutMath::payTypeDigits(cash, bank, valueCard, false, false);
 }
 
-Preset presetTenders(const QJsonObject &request, double receivable, bool isClient, int isMemberStore)
+namespace {
+
+// A chain till's preset: the bill's stored value comes back as cash.
+Preset chainPreset(const QJsonObject &request, double receivable)
 {
+    Preset p;
+    const auto amount = [&](const char *key) { return request.value(QLatin1String(key)).toDouble(); };
+    const auto used = [&](const char *key) { return !request.value(QLatin1String(key)).toString().trimmed().isEmpty(); };
+    const bool relate = request.value(QStringLiteral("isRelate")).toBool();
+    const bool whole = relate && request.value(QStringLiteral("AllBillReturn")).toBool();
+    const bool cash = relate && (used("CashAccountId") || used("PreAccountId"));
+    const bool bank = relate && used("BankAccountId");
+    const double paidInCash = (used("CashAccountId") ? amount("CashAmt") : 0.0)
+        + (used("PreAccountId") ? amount("PreAmt") : 0.0);
+    const QString cashTitle = CheckoutMath::tenderTitle(CheckoutMath::Cash);
+    const QString bankTitle = CheckoutMath::tenderTitle(CheckoutMath::BankCard);
+    if (cash && bank) {
+        p.groupPay = true;
+        p.cash = p.bank = true;
+        p.row2Shown = true;
+        p.title1 = cashTitle;
+        p.title2 = bankTitle;
+        p.row1 = whole ? paidInCash : qMin(receivable, paidInCash);
+        p.row2 = whole ? amount("BankAmt") : receivable - p.row1;
+    } else if (bank) {
+        p.bank = true;
+        p.row1Shown = false;
+        p.row2Shown = true;
+        p.title2 = bankTitle;
+        p.row2 = whole ? amount("BankAmt") : receivable;
+    } else {
+        p.cash = true;
+        p.title1 = cashTitle;
+        p.row1 = whole && cash ? paidInCash : receivable;
+    }
+    return p;
+}
+
+} // namespace
+
+Preset presetTenders(const QJsonObject &request, double receivable, bool isClient, int isMemberStore, bool chain)
+{
+    if (chain)
+        return chainPreset(request, receivable);
     Preset p;
     const auto amount = [&](const char *key) { return request.value(QLatin1String(key)).toDouble(); };
     const QString cashId = request.value(QStringLiteral("CashAccountId")).toString();
@@ -224,26 +266,30 @@ QString quickAmount(const QString &fieldText, int n)
 
 QJsonObject refundRecord(const RefundInputs &in)
 {
+    using namespace CheckoutMath;
+    const Tendered t = tendered(in.row1, in.row2, in.due, in.ticked);
+    const double change = t.change > 0 ? t.change : 0.0;
     QJsonObject r;
-    r.insert(QStringLiteral("payType"), payTypeDigits(in.valueCard, in.cash, in.bank));
-    if (in.valueCard) {
-        r.insert(QStringLiteral("PreAmt"), in.row1);
+    r.insert(QStringLiteral("payType"), t.payType);
+    if (t.has(ValueCard)) {
+        r.insert(QStringLiteral("PreAmt"), t.amount(ValueCard));
         r.insert(QStringLiteral("RemainPreAmt"), in.balance);
     }
     r.insert(QStringLiteral("ClientRemainAmt"), in.balance);
-    if (in.cash) {
-        const double typed = in.valueCard ? in.row2 : in.row1;
-        r.insert(QStringLiteral("CashAmt"), CheckoutMath::money(in.change > 0 ? typed - in.change : typed));
-    } else {
+    if (t.has(Cash))
+        r.insert(QStringLiteral("CashAmt"), money(t.amount(Cash) - change));
+    else
         r.insert(QStringLiteral("CashAmt"), 0);
-    }
-    r.insert(QStringLiteral("BankAmt"), in.bank ? in.row2 : 0);
-    r.insert(QStringLiteral("GivechangeAmt"), in.change);
+    if (t.has(BankCard))
+        r.insert(QStringLiteral("BankAmt"), t.amount(BankCard));
+    else
+        r.insert(QStringLiteral("BankAmt"), 0);
+    r.insert(QStringLiteral("GivechangeAmt"), t.change);
     r.insert(QStringLiteral("FractionAmt"), in.fractionAmt);
     r.insert(QStringLiteral("FAReceAmt"), in.due);
     r.insert(QStringLiteral("IsPrint"), in.isPrint);
     r.insert(QStringLiteral("PrintSet"), in.printSet);
-    r.insert(QStringLiteral("ReceAmt"), CheckoutMath::money(in.change > 0 ? in.received - in.change : in.received));
+    r.insert(QStringLiteral("ReceAmt"), money(t.total - change));
     return r;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MoneyRules/CheckoutMath.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QVector>
@@ -71,13 +73,19 @@ QString payTypeDigits(bool valueCard, bool cash, bool bank);
 // The tenders the dialog opens with. A whole unchanged bill is refunded the way it was paid:
 // one tender, or the two it was split over; a bill paid with all three is refunded as one
 // that is not whole (else its stored value would be dropped and the refund settle short).
+//
+// The chain edition's till refunds no stored value: what the bill took from the card comes
+// back in cash, and a part of a bill also goes back the way the bill was paid (bank card to
+// the card, cash to cash; a bill split over both gives cash back up to what it took in cash,
+// the rest to the card).
 struct Preset {
     bool cash = false, bank = false, valueCard = false, groupPay = false;
     bool row1Shown = true, row2Shown = false;
     QString title1, title2;
     double row1 = 0, row2 = 0;
 };
-Preset presetTenders(const QJsonObject &request, double receivable, bool isClient, int isMemberStore);
+Preset presetTenders(const QJsonObject &request, double receivable, bool isClient, int isMemberStore,
+                     bool chain = false);
 
 // Why a refund short of the amount due is refused; empty when it may be settled.
 QString shortfallRefusal(double due, double actual, int allowMemberArrears, const QString &clientId,
@@ -86,10 +94,12 @@ QString shortfallRefusal(double due, double actual, int allowMemberArrears, cons
 // A quick amount added to a pay field: the amount shown plus n, as money.
 QString quickAmount(const QString &fieldText, int n);
 
-// The refund record the dialog answers with.
+// The refund record the dialog answers with, made from the shown rows (CheckoutMath::tendered):
+// each tender as its row reads, a hidden row refunding nothing.
 struct RefundInputs {
-    bool cash = false, bank = false, valueCard = false;
-    double row1 = 0, row2 = 0, due = 0, received = 0, change = 0, fractionAmt = 0, balance = 0;
+    CheckoutMath::PayRow row1, row2;
+    QString ticked;             // the chosen tenders' digits
+    double due = 0, fractionAmt = 0, balance = 0;
     bool isPrint = false;
     QJsonObject printSet;
 };
