@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
 
@@ -29,6 +31,7 @@ class TestE2eCheckout : public QObject
     Q_OBJECT
 private slots:
     void saleFromScanToReceipt();
+    void offlineCheckoutPrintsAsLastRead();
 
 private:
     QByteArray printed() const;
@@ -123,6 +126,49 @@ void TestE2eCheckout::saleFromScanToReceipt()
     QVERIFY2(dialogs.alerts.isEmpty(), qPrintable(dialogs.alerts.join('|')));
     QVERIFY(!dialogs.hasBanner(3, "保存销售单失败"));
 
+    m_counter.logOut();
+    PrintProbe::setSpooler(nullptr);
+}
+
+// The counter read the store's settings (print after settling) while online; the back office
+// then cannot be reached. A checkout opened now still prints after settling, by the same
+// settings.
+void TestE2eCheckout::offlineCheckoutPrintsAsLastRead()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath("office"));
+    m_spooler = PrintFixture::installReceiptSpooler();
+    Sale *sale = m_counter.logIn(home, "store001");
+    QVERIFY(sale);
+    const auto openCheckout = [sale]() -> Checkout * {
+        if (!WidgetDriver::typeInto(sale, "noCodeCash", "12"))
+            return nullptr;
+        QTest::keyClick(WidgetDriver::findIn<QLineEdit>(sale, "noCodeCash"), Qt::Key_Return);
+        if (!WidgetDriver::click(sale, "checkoutButton"))
+            return nullptr;
+        return sale->findChild<Checkout *>();
+    };
+    const auto printOn = [](Checkout *c) {
+        const QString look = c->findChild<QPushButton *>("openPrint")->styleSheet();
+        return look.contains("chose.png") && !look.contains("nochose.png");
+    };
+    QPointer<Checkout> c = openCheckout();
+    QVERIFY(c);
+    QVERIFY(printOn(c));
+    QTest::keyClick(c.data(), Qt::Key_Escape);
+    QTRY_VERIFY(c.isNull());
+
+    office.office().setReachable(false);
+    c = openCheckout();
+    QVERIFY(c);
+    QVERIFY(printOn(c));
+    QSignalSpy settled(c.data(), &Checkout::checkoutAmt);
+    QTest::keyClick(c.data(), Qt::Key_Return);
+    QTRY_COMPARE(settled.count(), 1);
+    const QJsonObject record = settled.first().first().toJsonObject();
+    QCOMPARE(record.value("IsPrint").toBool(), true);
+    QCOMPARE(record.value("PrintSet").toObject().value("NowPrint").toInt(), 1);
     m_counter.logOut();
     PrintProbe::setSpooler(nullptr);
 }

@@ -121,7 +121,6 @@ private slots:
     void answeringKeyEndsWithTheBox_data();
     void answeringKeyEndsWithTheBox();
     void overpaidStoredValueSettlesOnce();
-    void offlineCheckoutPrintsAsLastRead();
 
 private:
     Sale *logIn();
@@ -329,34 +328,6 @@ void TestE2eQuestionKeys::overpaidStoredValueSettlesOnce()
     QCOMPARE(m_dialogs->confirms, QStringList{Overpaid});
     QVERIFY(WidgetDriver::waitFor([&] { return c.isNull(); }, 10000));
     QVERIFY(WidgetDriver::waitFor([] { return PendingBills().count() == 0; }, 10000));
-}
-
-// The counter read the store's settings (print after settling) while online; the back office
-// then cannot be reached. A checkout opened now still prints after settling, by the same
-// settings.
-void TestE2eQuestionKeys::offlineCheckoutPrintsAsLastRead()
-{
-    QVERIFY(logIn());
-    const auto printOn = [](Checkout *c) {
-        const QString look = c->findChild<QPushButton *>("openPrint")->styleSheet();
-        return look.contains("chose.png") && !look.contains("nochose.png");
-    };
-    QPointer<Checkout> c = openCheckout("12");
-    QVERIFY(c);
-    QVERIFY(printOn(c));
-    stroke(Qt::Key_Escape);
-    QTRY_VERIFY(c.isNull());
-
-    m_office->office().setReachable(false);
-    c = openCheckout("12");
-    QVERIFY(c);
-    QVERIFY(printOn(c));
-    QSignalSpy settled(c.data(), &Checkout::checkoutAmt);
-    stroke(Qt::Key_Return);
-    QTRY_COMPARE(settled.count(), 1);
-    const QJsonObject record = settled.first().first().toJsonObject();
-    QCOMPARE(record.value("IsPrint").toBool(), true);
-    QCOMPARE(record.value("PrintSet").toObject().value("NowPrint").toInt(), 1);
 }
 
 QTEST_MAIN(TestE2eQuestionKeys)
