@@ -225,7 +225,8 @@ void TestE2eChain::partialReturnOfACardBill()
     if (!shotsDir().isEmpty() && (steps == QStringList{"F2"} || steps.isEmpty()))
         window->grab().save(shotsDir() + QStringLiteral("/chain_refund_%1.png").arg(steps.isEmpty() ? "opened" : "card"));
 
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // Space settles also right after a click on a tender button.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QTRY_VERIFY(!window);
     const QJsonObject booked = StringUtil::QStringToQJson(db.value("SELECT return_json FROM sale_return").toString());
     QCOMPARE(booked.value("payType").toString(), payType);
