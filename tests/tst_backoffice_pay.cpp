@@ -90,6 +90,8 @@ private slots:
     void cancel_data();
     void cancel();
     void oneOrderPerCode();
+    void codeClosedBeforeItArrives_data();
+    void codeClosedBeforeItArrives();
     void refusals_data();
     void refusals();
     void qrPictureReads();
@@ -284,6 +286,43 @@ void TestBackOfficePay::oneOrderPerCode()
     // The same code for another amount is not a second payment either.
     QVERIFY(!ok(pay({{"TranName", "alipayBarcode"}, {"money", 6.0}, {"dynamic_id", code18(1, 9)}})));
     QCOMPARE(orders().count(), 1);
+}
+
+void TestBackOfficePay::codeClosedBeforeItArrives_data()
+{
+    QTest::addColumn<double>("arrivingMoney");
+    QTest::newRow("the same amount") << 8.0;
+    QTest::newRow("another amount") << 9.0;
+}
+
+// A code the counter asks about and closes before it arrives (its answer was lost on the way):
+// asked by the code, the gateway knows no such order; the close by the code takes effect; the
+// code that arrives later takes nothing, and asked again, the gateway names it closed.
+void TestBackOfficePay::codeClosedBeforeItArrives()
+{
+    QFETCH(double, arrivingMoney);
+    const QString code = code18(1, 7);
+    const QJsonObject byCode{{"orderid", ""}, {"dynamic_id", code}};
+    QJsonObject question = byCode;
+    question.insert("TranName", "wxpayGetOrderDetails");
+    QVERIFY(!ok(pay(question)));
+    QJsonObject close = byCode;
+    close.insert("TranName", "wxpayCancel");
+    close.insert("money", 8.0);
+    const QJsonObject closed = pay(close);
+    QVERIFY(ok(closed));
+    QCOMPARE(data(closed).value("is_refund").toString(), QStringLiteral("1"));
+    QCOMPARE(data(closed).value("paystatus").toString(), QStringLiteral("0"));
+    const QJsonObject late = pay({{"TranName", "wxpayBarcode"}, {"money", arrivingMoney}, {"dynamic_id", code}});
+    if (ok(late))
+        QCOMPARE(data(late).value("is_refund").toString(), QStringLiteral("1"));
+    QCOMPARE(orders().count(), 1);
+    QCOMPARE(orders().status("1").count(), 0);
+    QCOMPARE(orders().refund("0").count(), 0);
+    const QJsonObject asked = pay(question);
+    QVERIFY(ok(asked));
+    QCOMPARE(data(asked).value("is_refund").toString(), QStringLiteral("1"));
+    QCOMPARE(data(asked).value("paystatus").toString(), QStringLiteral("0"));
 }
 
 void TestBackOfficePay::refusals_data()

@@ -7,8 +7,11 @@
 // its coupons asked for make one payment and one bill; a paid bill whose save got no reply is
 // voided only once its order is refunded, else kept; a code payment whose answer is lost is
 // asked about by its code (one bill paid by phone, or a bill in cash and the order refunded,
-// never both); a broken status query or cancel lets the cashier leave with a notice, and the
-// ledger cancels the order later; the window names the wallet.
+// never both); a question by the code that is refused, unanswered or finds the code not yet
+// arrived never reads as "not charged": the window goes on asking, and the cashier who leaves
+// hands the code to the ledger, or hears "not charged" only after its close took effect; a
+// broken status query or cancel lets the cashier leave with a notice, and the ledger cancels
+// the order later; the window names the wallet.
 #include "AppProperty.h"
 #include "EmbeddedOffice.h"
 #include "KolvarineAlert.h"
@@ -58,6 +61,8 @@ namespace {
 const QString AnswerLost = QStringLiteral("网络出现异常，系统无法知晓顾客是否已支付该订单，请确认后手动选择。");
 const QString LeftUnknown =
     QStringLiteral("未能确认顾客是否已付款：该订单将自动撤销，如已扣款将退回顾客。请用其他方式收款。");
+const QString CodeUnconfirmed = QStringLiteral("未能确认该笔支付是否成功。如顾客手机显示已付款，支付记录已存入待传单据，"
+                                               "款项将经后台退回顾客。请用其他方式收款。");
 const QString PhoneVoidQuestion = QStringLiteral("本单保存未成功，顾客已用手机支付。保留待传：稍后自动上传一次；"
                                                  "退款作废：先退款给顾客，再作废本单。");
 
@@ -141,7 +146,8 @@ private slots:
     void lostCodeAnswer_data();
     void lostCodeAnswer();
     void codeThatNeverArrived();
-    void codeAnswersLostUntilTheCashierLeaves();
+    void unknownCode_data();
+    void unknownCode();
     void brokenStatusQuery_data();
     void brokenStatusQuery();
     void brokenCancel();
@@ -742,59 +748,144 @@ void TestE2eMobilePay::lostCodeAnswer()
     QVERIFY(settleRequests());
 }
 
-// The code never reached the gateway: asked by its code, the gateway knows no such payment,
-// and the cashier settles in cash.
+// "未被扣款" shown while the gateway holds a paid or open order of the code is a lie the
+// cashier acts on; each such text is caught as it is shown.
+struct NotChargedWatch {
+    NotChargedWatch(ScriptedDialogs &dialogs, const PayOrders &ofTheCode) : m_dialogs(dialogs)
+    {
+        dialogs.watch = [this, ofTheCode](const QString &text) {
+            if (!text.contains(QStringLiteral("未被扣款")))
+                return;
+            ++said;
+            if (PayOrders(ofTheCode).held().count() != 0)
+                lies << text;
+        };
+    }
+    ~NotChargedWatch() { m_dialogs.watch = nullptr; }
+    QStringList lies;
+    int said = 0;
+
+private:
+    ScriptedDialogs &m_dialogs;
+};
+
+// The code's answer is lost and the code is still on its way: the gateway knows no such
+// payment yet. "No such order" proves nothing; the window goes on asking, and when the cashier
+// leaves it closes the code, and says "not charged" only once the close took effect. The code
+// that arrives after that takes nothing; the bill is settled in cash.
 void TestE2eMobilePay::codeThatNeverArrived()
 {
     QVERIFY(start());
     m_c->dialogs.clear();
     const int before = lastOrder();
     const int billsBefore = bills();
+    const QString code = freshCode(1);
+    NotChargedWatch notCharged(m_c->dialogs, orders(before).code(code));
     RewrittenOffice office(m_c->office->office());
-    office.add({"onlinePay", "alipayBarcode", QString(), false});
+    office.add(RewrittenOffice::onItsWay("onlinePay", "alipayBarcode"));
+    office.add({"onlinePay", "alipayGetOrderDetails", QString(), true, garbled(QString())});   // counted only
     QPointer<Checkout> dialog;
-    QPointer<ScanCodePayForm> window = payByPhone(dialog, "5.50", 1, 2, freshCode(1));
+    QPointer<ScanCodePayForm> window = payByPhone(dialog, "5.50", 1, 2, code);
     QVERIFY(window);
-    QVERIFY(WidgetDriver::waitFor(
-        [&] { return m_c->dialogs.alerts.contains(QStringLiteral("未查到该笔支付，顾客未被扣款，请重新扫码或使用其他支付方式。")); },
-        10000));
-    QVERIFY(window);
+    QVERIFY(WidgetDriver::waitFor([&] { return office.caught("alipayGetOrderDetails") >= 2; }, 10000));
+    QCOMPARE(office.heldCount(), 1);
+    QCOMPARE(notCharged.said, 0);
+    QVERIFY(window && dialog->isSettling());
     QTest::keyClick(window, Qt::Key_Escape);
     QVERIFY(WidgetDriver::waitFor([&] { return window.isNull(); }, 10000));
+    QVERIFY(m_c->dialogs.alerts.contains(QStringLiteral("该笔支付已撤销，顾客未被扣款。")));
+    QCOMPARE(notCharged.said, 1);
+    QVERIFY2(notCharged.lies.isEmpty(), qPrintable(notCharged.lies.join('\n')));
+    QCOMPARE(PendingBills().count(), 0);
+    // The code arrives late: closed, it takes nothing.
+    QCOMPARE(office.deliverHeld(), 1);
+    QCOMPARE(orders(before).code(code).status("1").count(), 0);
+    QCOMPARE(orders(before).code(code).held().count(), 0);
     office.clear();
     payCash(dialog);
     QCOMPARE(bills(), billsBefore + 1);
-    QCOMPARE(orders(before).count(), 0);
+    QCOMPARE(orders(before).status("1").count(), 0);
     QVERIFY(settleRequests());
 }
 
-// The gateway took the money and every answer about it is lost: the cashier leaves with a
-// notice, settles in cash, and the ledger refunds the order.
-void TestE2eMobilePay::codeAnswersLostUntilTheCashierLeaves()
+// The answer to a payment code is lost and the question by the code tells nothing: the gateway
+// refuses it (a gateway that does not know it, also in silence), does not answer, or answers
+// "no such order" while the code is still on its way. "未被扣款" is never shown; the window goes
+// on asking. Each row ends as one bill paid by phone, or, when the cashier leaves, as the code
+// handed to the ledger with the cashier told the payment is unconfirmed, the bill settled in
+// cash and the order refunded by the ledger: never a paid order beside a cash bill with
+// nothing kept.
+void TestE2eMobilePay::unknownCode_data()
 {
+    QTest::addColumn<QString>("answer");   // what the questions by the code (and its close) get
+    QTest::newRow("refused") << QStringLiteral("{\"IsSuccess\":\"false\",\"Message\":\"订单号不能为空\"}");
+    QTest::newRow("refused silently")
+        << QStringLiteral("{\"IsSuccess\":\"false\",\"Message\":\"查询订单出错，微信未返回正确数据。\"}");
+    QTest::newRow("unanswered") << QString();
+    QTest::newRow("no such order while the code is on its way") << QStringLiteral("on its way");
+}
+
+void TestE2eMobilePay::unknownCode()
+{
+    QFETCH(QString, answer);
     QVERIFY(start());
     m_c->dialogs.clear();
     const int before = lastOrder();
     const int billsBefore = bills();
+    const QString code = freshCode(1);
+    NotChargedWatch notCharged(m_c->dialogs, orders(before).code(code));
     RewrittenOffice office(m_c->office->office());
-    office.add({"onlinePay", "wxpayBarcode", QString(), true});
-    office.add({"onlinePay", "wxpayGetOrderDetails", QStringLiteral("<html>504</html>"), true});
+    const bool onItsWay = answer == QLatin1String("on its way");
+    if (onItsWay) {
+        office.add(RewrittenOffice::onItsWay("onlinePay", "wxpayBarcode"));
+        office.add({"onlinePay", "wxpayGetOrderDetails", QString(), true, garbled(QString())});   // counted only
+    } else {
+        // The gateway takes the money; its answer is lost.
+        office.add({"onlinePay", "wxpayBarcode", QString(), true});
+        office.add({"onlinePay", "wxpayGetOrderDetails", answer, false});
+        office.add({"onlinePay", "wxpayCancel", answer, false});
+    }
     QPointer<Checkout> dialog;
-    QPointer<ScanCodePayForm> window = payByPhone(dialog, "6.60", 2, 2, freshCode(1));
+    QPointer<ScanCodePayForm> window = payByPhone(dialog, "9.90", 2, 2, code);
     QVERIFY(window);
     QVERIFY(WidgetDriver::waitFor([&] { return office.caught("wxpayGetOrderDetails") >= 2; }, 10000));
-    QCOMPARE(orders(before).paidAndKept().count(), 1);
-    // Nothing else is offered while the gateway is asked; Esc leaves all the same.
-    QVERIFY(dialog->isSettling());
+    QVERIFY(window && dialog->isSettling());
+    QCOMPARE(bills(), billsBefore);
+    QCOMPARE(notCharged.said, 0);
+    if (onItsWay) {
+        QCOMPARE(orders(before).code(code).count(), 0);
+        QCOMPARE(office.deliverHeld(), 1);   // the code arrives now and takes the money
+        QVERIFY(WidgetDriver::waitFor([&] { return dialog.isNull(); }, 15000));
+        QCOMPARE(bills(), billsBefore + 1);
+        QCOMPARE(lastBill().value("payType").toString(), QStringLiteral("5"));
+        QCOMPARE(lastBill().value("WeChatAmt").toDouble(), 9.9);
+        QCOMPARE(orders(before).count(), 1);
+        QCOMPARE(orders(before).code(code).paidAndKept().count(), 1);
+        QCOMPARE(notCharged.said, 0);
+            QVERIFY(settleRequests());
+        return;
+    }
+    QCOMPARE(orders(before).code(code).paidAndKept().count(), 1);
+    if (answer.contains(QStringLiteral("订单号不能为空"))) {
+        shot(window, "pay_code_unconfirmed_asking.png");
+        KolvarineAlert notice(CodeUnconfirmed);
+        shotWithBox(window, notice, "pay_code_unconfirmed_notice.png");
+    }
+    // The cashier leaves: the close of the code tells nothing either, so the ledger keeps it.
     QTest::keyClick(window, Qt::Key_Escape);
-    QVERIFY(WidgetDriver::waitFor([&] { return window.isNull(); }, 5000));
-    QVERIFY(m_c->dialogs.alerts.contains(LeftUnknown));
-    QCOMPARE(PendingBills().entries(PendingBills::State::Waiting).size(), 1);
+    QVERIFY(WidgetDriver::waitFor([&] { return window.isNull(); }, 10000));
+    QCOMPARE(m_c->dialogs.alerts, QStringList{CodeUnconfirmed});
+    QCOMPARE(notCharged.said, 0);
+    const QList<PendingBills::Entry> kept = PendingBills().entries(PendingBills::State::Waiting);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept.first().kind, QString::fromLatin1(PendingBills::payOrderKind().name));
+    QCOMPARE(kept.first().document.value("dynamic_id").toString(), code);
+    QCOMPARE(bills(), billsBefore);
     office.clear();
     payCash(dialog);
     QCOMPARE(bills(), billsBefore + 1);
     QVERIFY(WidgetDriver::waitFor([&] { return allOrdersSettled(before); }, 10000));
-    QCOMPARE(orders(before).refund("2").count(), 1);
+    QCOMPARE(orders(before).code(code).refund("2").count(), 1);
     QVERIFY(WidgetDriver::waitFor([] { return PendingBills().count() == 0; }, 10000));
     QVERIFY(settleRequests());
 }
@@ -908,9 +999,12 @@ void TestE2eMobilePay::garbledPayment()
     const bool qr = course == QLatin1String("QR");
     const bool statusToo = course.contains(QLatin1String("status"));
     office.add({"onlinePay", qr ? "wxpayQrcode" : "wxpayBarcode", QString(), true, garbled(kind)});
-    // The status questions are counted; garbled too in the second course.
+    // The status questions are counted; garbled too in the second course, and so is the
+    // close of the code when the cashier leaves.
     office.add({"onlinePay", "wxpayGetOrderDetails", QString(), true,
                 garbled(statusToo ? kind : QString())});
+    if (statusToo)
+        office.add({"onlinePay", "wxpayCancel", QString(), true, garbled(kind)});
     QPointer<Checkout> dialog;
     QPointer<ScanCodePayForm> window = payByPhone(dialog, qr ? "7.71" : "7.70", 2, qr ? 1 : 2, freshCode(1));
     QVERIFY(window);
@@ -950,7 +1044,7 @@ void TestE2eMobilePay::garbledPayment()
     QVERIFY(m_c->dialogs.alerts.isEmpty());
     QTest::keyClick(window, Qt::Key_Escape);
     QVERIFY(WidgetDriver::waitFor([&] { return window.isNull(); }, 5000));
-    QCOMPARE(m_c->dialogs.alerts, QStringList{LeftUnknown});
+    QCOMPARE(m_c->dialogs.alerts, QStringList{CodeUnconfirmed});
     QCOMPARE(PendingBills().entries(PendingBills::State::Waiting).size(), 1);
     office.clear();
     payCash(dialog);

@@ -1,7 +1,9 @@
 // The mobile payment windows against a hand-fed payment service: the pay-way chooser, the
 // scan-to-pay window (modes, polling, the orders it follows on a close, a late code reply,
-// a lost answer and what the service then says, a code whose answer is lost, a cancel that
-// does not come back and the orders then handed to the ledger) and the shop-picture window.
+// a lost answer and what the service then says, a code whose answer is lost and what the
+// questions by it and its close say, replies matched to what they answer, a cancel that does
+// not come back and the orders and codes then handed to the ledger, also after the window has
+// gone) and the shop-picture window.
 #include "AppProperty.h"
 #include "LoadingForm.h"
 #include "OnlinePay/ChoosePayTypeForm.h"
@@ -44,6 +46,10 @@ bool paidResult(const QSignalSpy &spy, int index = 0)
 
 const QString LeftUnknown =
     QStringLiteral("未能确认顾客是否已付款：该订单将自动撤销，如已扣款将退回顾客。请用其他方式收款。");
+const QString CodeUnconfirmed = QStringLiteral("未能确认该笔支付是否成功。如顾客手机显示已付款，支付记录已存入待传单据，"
+                                               "款项将经后台退回顾客。请用其他方式收款。");
+const QString CodeClosed = QStringLiteral("该笔支付已撤销，顾客未被扣款。");
+const QString CodeRefunded = QStringLiteral("该笔支付已撤销，顾客已付的款项已退回。");
 
 // The cancels the ledger holds for its sending rounds.
 QList<QJsonObject> handedCancels()
@@ -89,6 +95,12 @@ private slots:
     void noCrashWhenTheBusyBoxGoesFirst();
     void lostCodeAnswer_data();
     void lostCodeAnswer();
+    void pollOfAnEarlierOrderIsNotTheCodesAnswer_data();
+    void pollOfAnEarlierOrderIsNotTheCodesAnswer();
+    void closeAnsweredAfterTheCashierLeft_data();
+    void closeAnsweredAfterTheCashierLeft();
+    void codeOfAClosedOrder();
+    void ledgerThatCannotKeep();
     void networkFailureOfAnOrderRequest_data();
     void networkFailureOfAnOrderRequest();
     void qrPictureFileNames_data();
@@ -641,25 +653,48 @@ void TestOnlinePay::noCrashWhenTheBusyBoxGoesFirst()
 }
 
 // The answer to a payment code is lost: nothing ends, the window asks the service by the code
-// (never by a new payment) until it knows.
+// (never by a new payment), again and again. Only a found order, or a close of the code that
+// took effect when the cashier leaves, tells; a refusal (also "no such order", also the silent
+// one) or no answer leaves it unknown, and "not charged" is never said on it.
 void TestOnlinePay::lostCodeAnswer_data()
 {
-    QTest::addColumn<QList<QJsonObject>>("replies");   // to the questions, in turn
-    QTest::addColumn<QString>("ending");               // "paid", "polling", "not found", "left"
-    const auto reply = [](bool success, bool reached, const QJsonObject &data) {
-        return QJsonObject{{"success", success}, {"reached", reached}, {"data", data}};
+    QTest::addColumn<QList<QJsonObject>>("replies");   // to the questions by the code, in turn
+    QTest::addColumn<QJsonObject>("close");            // to the close of the code on Esc; empty: no Esc
+    QTest::addColumn<QString>("ending");   // "paid", "polling", "failed", "closed", "refunded", "ledger"
+    const auto reply = [](bool success, bool reached, const QJsonObject &data, const QString &message = QString()) {
+        return QJsonObject{{"success", success}, {"reached", reached}, {"data", data}, {"message", message}};
     };
-    QTest::newRow("paid") << QList<QJsonObject>{reply(true, true, order("PO9", "1"))} << "paid";
-    QTest::newRow("silent, then paid")
-        << QList<QJsonObject>{reply(false, false, {}), reply(true, true, order("PO9", "1"))} << "paid";
-    QTest::newRow("waiting for the customer") << QList<QJsonObject>{reply(true, true, order("PO9", "0"))} << "polling";
-    QTest::newRow("no such payment") << QList<QJsonObject>{reply(false, true, {})} << "not found";
-    QTest::newRow("silent until the cashier leaves") << QList<QJsonObject>{reply(false, false, {})} << "left";
+    const QJsonObject lost = reply(false, false, {});
+    const QJsonObject noSuchOrder = reply(false, true, {}, "订单不存在");
+    const QJsonObject notKnown = reply(false, true, {}, "订单号不能为空");
+    const QJsonObject silent = reply(false, true, {}, "查询订单出错，微信未返回正确数据。");
+    QTest::newRow("paid") << QList<QJsonObject>{reply(true, true, order("PO9", "1"))} << QJsonObject() << "paid";
+    QTest::newRow("silent, then paid") << QList<QJsonObject>{lost, reply(true, true, order("PO9", "1"))}
+                                       << QJsonObject() << "paid";
+    QTest::newRow("waiting for the customer") << QList<QJsonObject>{reply(true, true, order("PO9", "0"))}
+                                              << QJsonObject() << "polling";
+    QTest::newRow("found failed") << QList<QJsonObject>{reply(true, true, order("PO9", "2"))} << QJsonObject()
+                                  << "failed";
+    QTest::newRow("found closed") << QList<QJsonObject>{reply(true, true, order("PO9", "0", "1"))} << QJsonObject()
+                                  << "failed";
+    QTest::newRow("no such order, then the code arrives paid")
+        << QList<QJsonObject>{noSuchOrder, noSuchOrder, reply(true, true, order("PO9", "1"))} << QJsonObject()
+        << "paid";
+    QTest::newRow("no such order, the close takes effect")
+        << QList<QJsonObject>{noSuchOrder, noSuchOrder} << reply(true, true, order("PO9", "0", "1")) << "closed";
+    QTest::newRow("question not known, the close refunds")
+        << QList<QJsonObject>{notKnown, notKnown} << reply(true, true, order("PO9", "1", "2")) << "refunded";
+    QTest::newRow("refused silently, the close refused too")
+        << QList<QJsonObject>{silent, silent} << notKnown << "ledger";
+    QTest::newRow("no such order, the close not taken")
+        << QList<QJsonObject>{noSuchOrder} << reply(true, true, order("PO9", "1", "0")) << "ledger";
+    QTest::newRow("unanswered, the close unanswered") << QList<QJsonObject>{lost, lost} << lost << "ledger";
 }
 
 void TestOnlinePay::lostCodeAnswer()
 {
     QFETCH(QList<QJsonObject>, replies);
+    QFETCH(QJsonObject, close);
     QFETCH(QString, ending);
     const QString code = "289000000000000001";
     QPointer<ScanCodePayForm> w = open(2, 2);
@@ -674,18 +709,27 @@ void TestOnlinePay::lostCodeAnswer()
         QCOMPARE(m_pay->names().last(), QStringLiteral("wxpayGetOrderDetails"));
         QCOMPARE(m_pay->sent.last().value("dynamic_id").toString(), code);
         QCOMPARE(m_pay->sent.last().value("orderid").toString(), QString());
-        // A second scan waits for the answer.
+        // A second code waits for the first: it could take the money twice.
         scan(w, "289000000000000011");
         QCOMPARE(m_pay->names().count("wxpayBarcode"), 1);
+        QVERIFY(w->findChild<QLineEdit *>("le_scanbarcode")->text().isEmpty());
         const QJsonObject r = replies.at(i);
         m_pay->answer("wxpayGetOrderDetails", r.value("success").toBool(), r.value("reached").toBool(),
-                      r.value("data").toObject(), r.value("success").toBool() ? QString() : "订单不存在");
+                      r.value("data").toObject(), r.value("message").toString());
+        if (!r.value("success").toBool()) {
+            // Nothing is known: no notice that would send the cashier to cash, no ending.
+            QVERIFY(m_dialogs->alerts.isEmpty());
+            QCOMPARE(over.size(), 0);
+        }
     }
+    QVERIFY(m_dialogs->hasBanner(2, "上一笔支付结果尚未确认，请稍候；顾客未付款可按Esc撤销"));
     if (ending == "paid") {
         QCOMPARE(over.size(), 1);
         QVERIFY(paidResult(over));
         QCOMPARE(over.first().first().toJsonObject().value("orderid").toString(), QStringLiteral("PO9"));
-    } else if (ending == "polling") {
+        return;
+    }
+    if (ending == "polling") {
         QCOMPARE(over.size(), 0);
         QCOMPARE(Seam::orderId(*w), QStringLiteral("PO9"));
         Seam::pollNow(*w);
@@ -693,23 +737,153 @@ void TestOnlinePay::lostCodeAnswer()
         m_pay->answer("wxpayGetOrderDetails", true, true, order("PO9", "1"));
         QCOMPARE(over.size(), 1);
         QVERIFY(paidResult(over));
-    } else if (ending == "not found") {
+        return;
+    }
+    if (ending == "failed") {
+        // A positive answer about the code: the next code may be scanned.
         QCOMPARE(over.size(), 0);
-        QCOMPARE(m_dialogs->alerts, QStringList{"未查到该笔支付，顾客未被扣款，请重新扫码或使用其他支付方式。"});
-        QVERIFY(w->findChild<QLineEdit *>("le_scanbarcode")->text().isEmpty());
-        QTest::keyClick(w.data(), Qt::Key_Escape);
-        QCOMPARE(over.size(), 1);
-        QVERIFY(handedCancels().isEmpty());
+        QVERIFY(m_dialogs->hasBanner(2, "支付失败，请重新付款"));
+        scan(w, "289000000000000021");
+        QCOMPARE(m_pay->names().count("wxpayBarcode"), 2);
+        delete w;
+        return;
+    }
+    // The cashier leaves: the code is closed at the gateway first, under the busy box.
+    QTest::keyClick(w.data(), Qt::Key_Escape);
+    QCOMPARE(over.size(), 0);
+    QCOMPARE(m_pay->names().last(), QStringLiteral("wxpayCancel"));
+    const QJsonObject closeRequest = m_pay->sent.last();
+    QCOMPARE(closeRequest.value("dynamic_id").toString(), code);
+    QCOMPARE(closeRequest.value("orderid").toString(), QString());
+    QCOMPARE(closeRequest.value("money").toDouble(), 12.5);
+    m_pay->answer("wxpayCancel", close.value("success").toBool(), close.value("reached").toBool(),
+                  close.value("data").toObject(), close.value("message").toString());
+    QCOMPARE(over.size(), 1);
+    QVERIFY(!paidResult(over));
+    const QList<QJsonObject> cancels = handedCancels();
+    if (ending == "closed" || ending == "refunded") {
+        QCOMPARE(m_dialogs->alerts, QStringList{ending == "closed" ? CodeClosed : CodeRefunded});
+        QVERIFY(cancels.isEmpty());
     } else {
-        QTest::keyClick(w.data(), Qt::Key_Escape);
-        QCOMPARE(over.size(), 1);
-        QVERIFY(!paidResult(over));
-        QCOMPARE(m_dialogs->alerts, QStringList{LeftUnknown});
-        const QList<QJsonObject> cancels = handedCancels();
+        QCOMPARE(m_dialogs->alerts, QStringList{CodeUnconfirmed});
         QCOMPARE(cancels.size(), 1);
         QCOMPARE(cancels.first().value("dynamic_id").toString(), code);
+        QCOMPARE(cancels.first().value("orderid").toString(), QString());
         QCOMPARE(cancels.first().value("money").toDouble(), 12.5);
     }
+    for (const QString &alert : qAsConst(m_dialogs->alerts))
+        QVERIFY2(!alert.contains("未被扣款") || ending == "closed", qPrintable(alert));
+    QTRY_VERIFY(w.isNull());
+}
+
+// Answers are matched to what they answer: a poll of the QR order, still on its way when the
+// code's answer was lost, is never read as the answer about the code.
+void TestOnlinePay::pollOfAnEarlierOrderIsNotTheCodesAnswer_data()
+{
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("refused silently") << false << "查询订单出错，微信未返回正确数据。";
+    QTest::newRow("no such order") << false << "订单不存在";
+    QTest::newRow("waiting") << true << QString();
+}
+
+void TestOnlinePay::pollOfAnEarlierOrderIsNotTheCodesAnswer()
+{
+    QFETCH(bool, success);
+    QFETCH(QString, message);
+    QPointer<ScanCodePayForm> w = open(1, 1);
+    m_pay->answer("alipayQrcode", true, true, QJsonObject{{"orderid", "PQ1"}, {"pic_url", ""}});
+    const QJsonObject poll = m_pay->sent.last();
+    QCOMPARE(poll.value("orderid").toString(), QStringLiteral("PQ1"));
+    scan(w, "289000000000000001");
+    QSignalSpy over(w.data(), &ScanCodePayForm::payOver);
+    m_pay->answer("alipayBarcode", false, false, QJsonObject(), "网络连接失败");
+    const QList<QJsonObject> questions = m_pay->unanswered("alipayGetOrderDetails");
+    QCOMPARE(questions.size(), 2);
+    QCOMPARE(questions.last().value("dynamic_id").toString(), QStringLiteral("289000000000000001"));
+    // The poll answers first.
+    m_pay->answerTo(poll, success, true, success ? order("PQ1", "0") : QJsonObject(), message);
+    QVERIFY(m_dialogs->alerts.filter("未被扣款").isEmpty());
+    QCOMPARE(over.size(), 0);
+    scan(w, "289000000000000011");
+    QCOMPARE(m_pay->names().count("alipayBarcode"), 1);   // still in doubt about the code
+    m_pay->answerTo(questions.last(), true, true, order("PC1", "1"));
+    QCOMPARE(over.size(), 1);
+    QVERIFY(paidResult(over));
+    QCOMPARE(over.first().first().toJsonObject().value("orderid").toString(), QStringLiteral("PC1"));
+    // The QR order must not take the money as well.
+    QCOMPARE(m_pay->names().last(), QStringLiteral("alipayCancel"));
+    QCOMPARE(m_pay->sent.last().value("orderid").toString(), QStringLiteral("PQ1"));
+}
+
+// The cashier leaves again while the close of the code is on its way: the code goes to the
+// ledger at once; its close answering after the window has gone keeps nothing twice.
+void TestOnlinePay::closeAnsweredAfterTheCashierLeft_data()
+{
+    QTest::addColumn<bool>("tookEffect");
+    QTest::newRow("close took effect") << true;
+    QTest::newRow("close refused") << false;
+}
+
+void TestOnlinePay::closeAnsweredAfterTheCashierLeft()
+{
+    QFETCH(bool, tookEffect);
+    QPointer<ScanCodePayForm> w = open(2, 2);
+    scan(w, "289000000000000001");
+    QPointer<HandFedPay> pay = m_pay;
+    QSignalSpy over(w.data(), &ScanCodePayForm::payOver);
+    pay->answer("wxpayBarcode", false, false);
+    QTest::keyClick(w.data(), Qt::Key_Escape);
+    QCOMPARE(pay->names().last(), QStringLiteral("wxpayCancel"));
+    QCOMPARE(over.size(), 0);
+    QTest::keyClick(w.data(), Qt::Key_Escape);
+    QCOMPARE(over.size(), 1);
+    QVERIFY(!paidResult(over));
+    QCOMPARE(m_dialogs->alerts, QStringList{CodeUnconfirmed});
+    QCOMPARE(handedCancels().size(), 1);
+    QTRY_VERIFY(w.isNull());
+    QVERIFY(pay);
+    // The question by the code and the close both answer now.
+    pay->answer("wxpayGetOrderDetails", true, true, order("PO1", "1"));
+    if (tookEffect)
+        pay->answer("wxpayCancel", true, true, order("PO1", "1", "2"));
+    else
+        pay->answer("wxpayCancel", false, true, QJsonObject(), "订单号不能为空");
+    QCOMPARE(handedCancels().size(), 1);
+    QCOMPARE(m_dialogs->alerts, QStringList{CodeUnconfirmed});
+    QTRY_VERIFY(pay.isNull());   // the request object goes with its last answer
+}
+
+// The ledger cannot write (its file is no file): the cashier is not told the payment was
+// kept, but given the code to note down.
+void TestOnlinePay::ledgerThatCannotKeep()
+{
+    QVERIFY(QDir().mkpath(PendingBills::defaultPath()));
+    QPointer<ScanCodePayForm> w = open(2, 2);
+    scan(w, "289000000000000001");
+    m_pay->answer("wxpayBarcode", false, false);
+    QTest::keyClick(w.data(), Qt::Key_Escape);
+    QTest::keyClick(w.data(), Qt::Key_Escape);
+    QCOMPARE(m_dialogs->alerts.size(), 1);
+    QVERIFY2(m_dialogs->alerts.first().contains("未能存入待传单据（289000000000000001）"),
+             qPrintable(m_dialogs->alerts.first()));
+    QTRY_VERIFY(w.isNull());
+}
+
+// A code whose order was closed before (one code is one order) takes nothing: not paid.
+void TestOnlinePay::codeOfAClosedOrder()
+{
+    QPointer<ScanCodePayForm> w = open(1, 2);
+    scan(w, "289000000000000001");
+    QSignalSpy over(w.data(), &ScanCodePayForm::payOver);
+    m_pay->answer("alipayBarcode", true, true, order("PC1", "1", "2"));
+    QCOMPARE(over.size(), 0);
+    QCOMPARE(m_dialogs->alerts, QStringList{"该付款码的支付已撤销，请让顾客刷新付款码后重新扫描。"});
+    QVERIFY(Seam::liveOrders(*w).isEmpty());
+    QTest::keyClick(w.data(), Qt::Key_Escape);
+    QCOMPARE(over.size(), 1);
+    QVERIFY(!paidResult(over));
+    QVERIFY(!m_pay->names().contains("alipayCancel"));
 }
 
 void TestOnlinePay::networkFailureOfAnOrderRequest_data()

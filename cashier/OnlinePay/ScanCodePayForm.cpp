@@ -31,6 +31,15 @@ const QString AnswerLost = QStringLiteral("网络出现异常，系统无法知�
 const QString SilentQueryError = QStringLiteral("查询订单出错，微信未返回正确数据。");
 const QString LeftUnknown =
     QStringLiteral("未能确认顾客是否已付款：该订单将自动撤销，如已扣款将退回顾客。请用其他方式收款。");
+// A code whose order was never learnt: the gateway may not even take its close.
+const QString CodeUnconfirmed = QStringLiteral("未能确认该笔支付是否成功。如顾客手机显示已付款，支付记录已存入待传单据，"
+                                               "款项将经后台退回顾客。请用其他方式收款。");
+const QString NotKept = QStringLiteral("未能确认该笔支付是否成功，且支付记录未能存入待传单据（%1）。如顾客手机显示已付款，"
+                                       "请记下此号码，到后台为顾客退款。请用其他方式收款。");
+const QString CodeClosed = QStringLiteral("该笔支付已撤销，顾客未被扣款。");
+const QString CodeRefunded = QStringLiteral("该笔支付已撤销，顾客已付的款项已退回。");
+const QString Confirming = QStringLiteral("正在确认支付结果...");
+const QString NotConfirmedYet = QStringLiteral("支付结果尚未确认，正在继续查询...");
 
 bool isTran(const QString &name, const char *kind)
 {
@@ -42,6 +51,27 @@ bool cancelTookEffect(const QJsonObject &data)
 {
     const QString refund = data.value(QStringLiteral("is_refund")).toString();
     return refund == QLatin1String("1") || refund == QLatin1String("2");
+}
+
+// The order or the payment code a reply is about: what the transaction it answers named.
+struct Asked {
+    QString order;
+    QString code;   // only when no order was named
+};
+
+Asked askedIn(const QJsonObject &reply)
+{
+    const QJsonObject request = reply.value(QStringLiteral("Request")).toObject();
+    Asked asked;
+    asked.order = request.value(QStringLiteral("orderid")).toString();
+    if (asked.order.isEmpty())
+        asked.code = request.value(QStringLiteral("dynamic_id")).toString();
+    return asked;
+}
+
+QString tranPrefix(int payType)
+{
+    return payType == 1 ? QStringLiteral("alipay") : QStringLiteral("wxpay");
 }
 
 QString pictureStyle(const QString &path)
@@ -61,6 +91,55 @@ QString userId()
 
 } // namespace
 
+// What the window hands to the ledger, each order or code once, and what replies that come
+// after its ending still ask for. Shared with the request object, which outlives the window
+// until its last reply.
+struct ScanCodePayForm::FollowUps
+{
+    int payType = 1;
+    double amount = 0;
+    QString paidOrder;         // the order the window ended paid with
+    QSet<QString> handed;      // "order:" + id, "code:" + payment code
+    QStringList notKept;       // what the ledger could not write
+
+    void handOver(const QString &order, const QString &code)
+    {
+        if (order.isEmpty() && code.isEmpty())
+            return;
+        const QString key = order.isEmpty() ? QStringLiteral("code:") + code : QStringLiteral("order:") + order;
+        if (handed.contains(key))
+            return;
+        if (!PayOrderFollowUp::handOver(payType, order, code, amount)) {
+            notKept << (order.isEmpty() ? code : order);
+            return;
+        }
+        handed.insert(key);
+    }
+
+    // A reply after the ending: an order that came into being then is not this payment's and
+    // is cancelled; a code whose answer was lost, and a cancel that did not take, go to the
+    // ledger. True when a cancel was sent, whose reply comes too.
+    bool afterEnd(const QJsonObject &reply, OnlinePayLogic *logic)
+    {
+        const QString name = reply.value(QStringLiteral("TranName")).toString();
+        const bool success = reply.value(QStringLiteral("IsSuccess")).toBool();
+        const bool reached = reply.value(QStringLiteral("state")).toBool();
+        const QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
+        const QString order = data.value(QStringLiteral("orderid")).toString();
+        const Asked asked = askedIn(reply);
+        if ((isTran(name, "Qrcode") || isTran(name, "Barcode")) && success && !order.isEmpty() && order != paidOrder) {
+            logic->getOnlinePay(QJsonObject{{QStringLiteral("TranName"), tranPrefix(payType) + QStringLiteral("Cancel")},
+                                            {QStringLiteral("orderid"), order}});
+            return true;
+        }
+        if (isTran(name, "Barcode") && !success && !reached)
+            handOver(QString(), asked.code);
+        else if (isTran(name, "Cancel") && !(success && cancelTookEffect(data)))
+            handOver(asked.order, asked.code);
+        return false;
+    }
+};
+
 std::function<OnlinePayLogic *()> &ScanCodePayForm::logicMaker()
 {
     static std::function<OnlinePayLogic *()> maker;
@@ -68,8 +147,10 @@ std::function<OnlinePayLogic *()> &ScanCodePayForm::logicMaker()
 }
 
 ScanCodePayForm::ScanCodePayForm(int payType, double amount, int payWay, QWidget *parent)
-    : QWidget(parent), ui(new Ui::ScanCodePayForm)
+    : QWidget(parent), ui(new Ui::ScanCodePayForm), followUps(std::make_shared<FollowUps>())
 {
+    followUps->payType = payType;
+    followUps->amount = amount;
     ui->setupUi(this);
     MobilePayLooks::coverOpener(this, ui->mainForm, ui->content_area);
     initPayLogic();
@@ -98,43 +179,27 @@ ScanCodePayForm::~ScanCodePayForm()
 {
     if (cancelBox)
         cancelBox->deleteLater();
+    if (!ended) {
+        // Gone without an ending (its opener went): whatever may still take money is the
+        // ledger's.
+        for (const QString &order : qAsConst(liveOrders))
+            followUps->handOver(order, QString());
+        if (!lostCode.isEmpty() || isBarcodePaying)
+            followUps->handOver(QString(), lostCode.isEmpty() ? sentCode : lostCode);
+    }
     if (payLogic) {
-        const int type = payType;
-        const double money = amount;
-        const QString code = sentCode;
         // Requests sent on the way out (the follow-up query of a paid code, the cancel of
         // another order) still go out: the request object stays until they are answered.
         disconnect(payLogic, nullptr, this, nullptr);
         if (outstanding <= 0) {
             payLogic->deleteLater();
         } else {
-            // An order that a request on its way still creates is cancelled then.
             OnlinePayLogic *logic = payLogic;
             auto remaining = std::make_shared<int>(outstanding);
-            const QString prefix = payType == 1 ? QStringLiteral("alipay") : QStringLiteral("wxpay");
-            connect(logic, &OnlinePayLogic::getOnlinePayResult, logic,
-                    [logic, remaining, prefix, type, money, code](QJsonObject reply) {
-                const QString name = reply.value(QStringLiteral("TranName")).toString();
-                const QString order = reply.value(QStringLiteral("Data")).toObject().value(QStringLiteral("orderid")).toString();
-                const bool answered = reply.value(QStringLiteral("IsSuccess")).toBool()
-                                      || reply.value(QStringLiteral("state")).toBool();
-                // A code whose answer is lost, or an order whose cancel did not take, is
-                // followed up by the ledger.
-                if (isTran(name, "Barcode") && !answered)
-                    PayOrderFollowUp::handOver(type, QString(), code, money);
-                if (isTran(name, "Cancel") && !(reply.value(QStringLiteral("IsSuccess")).toBool()
-                                                && cancelTookEffect(reply.value(QStringLiteral("Data")).toObject()))) {
-                    if (!order.isEmpty())
-                        PayOrderFollowUp::handOver(type, order, QString(), money);
-                    else
-                        qWarning() << "ScanCodePayForm: a cancel sent on the way out came back unreadable";
-                }
-                if ((isTran(name, "Qrcode") || isTran(name, "Barcode")) && reply.value(QStringLiteral("IsSuccess")).toBool()
-                    && !order.isEmpty()) {
+            const std::shared_ptr<FollowUps> after = followUps;
+            connect(logic, &OnlinePayLogic::getOnlinePayResult, logic, [logic, remaining, after](QJsonObject reply) {
+                if (after->afterEnd(reply, logic))
                     ++*remaining;
-                    logic->getOnlinePay(QJsonObject{{QStringLiteral("TranName"), prefix + QStringLiteral("Cancel")},
-                                                    {QStringLiteral("orderid"), order}});
-                }
                 if (--*remaining <= 0)
                     logic->deleteLater();
             });
@@ -288,8 +353,13 @@ void ScanCodePayForm::slot_PayResult(QJsonObject reply)
     qDebug() << "----------------------------------------";
     qDebug() << "ScanCodePayForm reply" << reply;
     const QString name = reply.value(QStringLiteral("TranName")).toString();
-    if (isTran(name, "GetOrderDetails"))
-        isQuerying = false;
+    const Asked asked = askedIn(reply);
+    if (isTran(name, "GetOrderDetails")) {
+        if (asked.code.isEmpty())
+            isQuerying = false;
+        else
+            askingCode = false;
+    }
     if (isTran(name, "Barcode"))
         isBarcodePaying = false;
     if (isTran(name, "Qrcode"))
@@ -299,21 +369,8 @@ void ScanCodePayForm::slot_PayResult(QJsonObject reply)
     const QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
     const QString message = reply.value(QStringLiteral("Message")).toString();
     if (ended) {
-        // An order that came into being after the ending is not this payment's.
-        const QString order = data.value(QStringLiteral("orderid")).toString();
-        if (success && (isTran(name, "Qrcode") || isTran(name, "Barcode")) && order != orderId)
-            cancelOrder(order);
-        else if (isTran(name, "Barcode") && !success && !reached)
-            handOver(QString(), sentCode);
-        else if (isTran(name, "Cancel")) {
-            // A cancel sent on the way out that did not take: the ledger cancels the order.
-            QString cancelled = order;
-            if (cancelled.isEmpty() && !cancelsInFlight.isEmpty())
-                cancelled = *cancelsInFlight.begin();
-            cancelsInFlight.remove(cancelled);
-            if (!(success && cancelTookEffect(data)))
-                handOver(cancelled);
-        }
+        if (followUps->afterEnd(reply, payLogic))
+            ++outstanding;
         return;
     }
 
@@ -339,19 +396,7 @@ void ScanCodePayForm::slot_PayResult(QJsonObject reply)
             return;
         }
         if (!reached) {
-            // The gateway may have taken the money: nothing else is offered until it says.
-            if (isClosing) {
-                handOver(QString(), sentCode);
-                continueClosing();
-                return;
-            }
-            payResultTimer->stop();
-            lostCode = sentCode;
-            ui->lbltips->setText(QStringLiteral("正在确认支付结果..."));
-            showStatusRow(true);
-            Common::banner(2, QStringLiteral("未收到支付结果，正在向支付平台确认，请稍候"), parentWidget());
-            askAgainTimer->start();
-            askAboutLostCode();
+            codeAnswerLost(asked.code.isEmpty() ? sentCode : asked.code);
             return;
         }
         if (isClosing) {
@@ -364,19 +409,21 @@ void ScanCodePayForm::slot_PayResult(QJsonObject reply)
         return;
     }
     if (isTran(name, "Cancel")) {
-        cancelResultLogic(success, data, message);
+        if (!asked.code.isEmpty())
+            codeCloseReply(asked.code, success, data);
+        else
+            cancelResultLogic(asked.order, success, data, message);
         return;
     }
     // Status replies.
-    if (askingCode) {
-        // Unless it is a poll of another order of this window that was still on its way.
-        const QString order = data.value(QStringLiteral("orderid")).toString();
-        if (!(success && !orderId.isEmpty() && order == orderId)) {
-            askingCode = false;
+    if (!asked.code.isEmpty()) {
+        // About a payment code: only the code in doubt, and not once its close decides.
+        if (asked.code == lostCode && !isClosing)
             lostCodeReply(success, reached, data);
-            return;
-        }
+        return;
     }
+    if (asked.order.isEmpty() || asked.order != orderId)
+        return;   // a poll of an earlier order, still on its way
     if (confirmingPaid) {
         confirmReply(success, reached, data);
         return;
@@ -445,6 +492,12 @@ void ScanCodePayForm::slot_showQrCode(QString path)
 
 void ScanCodePayForm::on_le_scanbarcode_returnPressed()
 {
+    if (!lostCode.isEmpty() && !isClosing && !ended) {
+        // A second code now could take the money twice: the first is settled first.
+        ui->le_scanbarcode->clear();
+        Common::banner(2, QStringLiteral("上一笔支付结果尚未确认，请稍候；顾客未付款可按Esc撤销"), parentWidget());
+        return;
+    }
     if (busy())
         return;
     if (isBarcodePaying) {
@@ -462,9 +515,19 @@ void ScanCodePayForm::on_le_scanbarcode_returnPressed()
 void ScanCodePayForm::barcodeResultLogic(const QJsonObject &data)
 {
     const QString order = data.value(QStringLiteral("orderid")).toString();
-    follow(order);
+    // The code's order was closed (or refunded) before: one code is one order, and it takes
+    // nothing now.
+    const bool closedBefore = cancelTookEffect(data);
+    if (!closedBefore)
+        follow(order);
     if (isClosing) {
         continueClosing();
+        return;
+    }
+    if (closedBefore) {
+        showStatusRow(false);
+        ui->le_scanbarcode->clear();
+        Common::alert(QStringLiteral("该付款码的支付已撤销，请让顾客刷新付款码后重新扫描。"));
         return;
     }
     const QString status = data.value(QStringLiteral("paystatus")).toString();
@@ -482,9 +545,6 @@ void ScanCodePayForm::queryResultLogic(const QJsonObject &data)
 {
     if (requestStep != 3)
         return;
-    const QString order = data.value(QStringLiteral("orderid")).toString();
-    if (!order.isEmpty() && order != orderId)
-        return;
     const QString status = data.value(QStringLiteral("paystatus")).toString();
     if (status == QLatin1String("1") && !cancelTookEffect(data)) {
         qDebug() << "ScanCodePayForm order paid" << orderId;
@@ -494,11 +554,9 @@ void ScanCodePayForm::queryResultLogic(const QJsonObject &data)
     }
 }
 
-void ScanCodePayForm::cancelResultLogic(bool success, const QJsonObject &data, const QString &message)
+void ScanCodePayForm::cancelResultLogic(const QString &order, bool success, const QJsonObject &data,
+                                        const QString &message)
 {
-    QString order = data.value(QStringLiteral("orderid")).toString();
-    if (order.isEmpty() && !cancelsInFlight.isEmpty())
-        order = *cancelsInFlight.begin();
     cancelsInFlight.remove(order);
     if (success && cancelTookEffect(data)) {
         liveOrders.removeAll(order);
@@ -524,9 +582,25 @@ void ScanCodePayForm::cancelResultLogic(bool success, const QJsonObject &data, c
 
 // ---- a code whose answer was lost ----
 
+void ScanCodePayForm::codeAnswerLost(const QString &code)
+{
+    // The gateway may have taken the money: nothing else is offered until it says.
+    lostCode = code;
+    if (isClosing) {
+        continueClosing();   // the close of the code decides
+        return;
+    }
+    payResultTimer->stop();
+    ui->lbltips->setText(Confirming);
+    showStatusRow(true);
+    Common::banner(2, QStringLiteral("未收到支付结果，正在向支付平台确认，请稍候"), parentWidget());
+    askAgainTimer->start();
+    askAboutLostCode();
+}
+
 void ScanCodePayForm::askAboutLostCode()
 {
-    if (lostCode.isEmpty() || askingCode || ended)
+    if (lostCode.isEmpty() || askingCode || ended || isClosing)
         return;
     askingCode = true;
     // The gateway finds a code's order by the code: asking never pays.
@@ -536,18 +610,19 @@ void ScanCodePayForm::askAboutLostCode()
 
 void ScanCodePayForm::lostCodeReply(bool success, bool reached, const QJsonObject &data)
 {
-    if (!success && !reached)
-        return;   // still no answer: asked again in 2 s
+    if (!success) {
+        // Refused, also in silence, or not answered: nothing is known of the code. A gateway
+        // that does not know the question refuses it, and a code still on its way is not
+        // there yet ("no such order") but may take the money when it comes.
+        if (reached) {
+            qWarning() << "ScanCodePayForm: the question about the code was refused; still unknown";
+            ui->lbltips->setText(NotConfirmedYet);
+        }
+        return;   // asked again in 2 s
+    }
     askAgainTimer->stop();
     lostCode.clear();
     ui->lbltips->setText(QStringLiteral("正在查询支付状态..."));
-    if (!success) {
-        // The gateway has no order of this code: no money was taken.
-        showStatusRow(false);
-        ui->le_scanbarcode->clear();
-        Common::alert(QStringLiteral("未查到该笔支付，顾客未被扣款，请重新扫码或使用其他支付方式。"));
-        return;
-    }
     const QString order = data.value(QStringLiteral("orderid")).toString();
     follow(order);
     const QString status = data.value(QStringLiteral("paystatus")).toString();
@@ -560,10 +635,38 @@ void ScanCodePayForm::lostCodeReply(bool success, bool reached, const QJsonObjec
         requestStep = 3;
         payResultTimer->start(2000);
     } else {
+        // Found, and failed or closed: this code took nothing.
         showStatusRow(false);
         ui->le_scanbarcode->clear();
         Common::banner(2, QStringLiteral("支付失败，请重新付款"), parentWidget());
     }
+}
+
+void ScanCodePayForm::closeLostCode()
+{
+    if (lostCode.isEmpty() || codeCloseSent)
+        return;
+    codeCloseSent = true;
+    // Closed by its code also when the gateway never got it, so that it takes nothing
+    // should it still arrive.
+    send(QStringLiteral("Cancel"), PayOrderFollowUp::cancelRequest(payType, QString(), lostCode, amount));
+}
+
+void ScanCodePayForm::codeCloseReply(const QString &code, bool success, const QJsonObject &data)
+{
+    codeCloseSent = false;
+    if (code != lostCode)
+        return;
+    if (success && cancelTookEffect(data)) {
+        const bool refunded = data.value(QStringLiteral("is_refund")).toString() == QLatin1String("2")
+                              || data.value(QStringLiteral("paystatus")).toString() == QLatin1String("1");
+        codeClosed = refunded ? CodeClose::Refunded : CodeClose::Closed;
+    } else {
+        handOver(QString(), code);   // refused or lost: the ledger closes it later
+    }
+    lostCode.clear();
+    if (isClosing)
+        continueClosing();
 }
 
 // ---- a lost answer ----
@@ -587,9 +690,6 @@ void ScanCodePayForm::networkQuestion()
 
 void ScanCodePayForm::confirmReply(bool success, bool reached, const QJsonObject &data)
 {
-    const QString order = data.value(QStringLiteral("orderid")).toString();
-    if (!order.isEmpty() && order != orderId)
-        return;
     if (success && data.value(QStringLiteral("paystatus")).toString() == QLatin1String("1")
         && !cancelTookEffect(data)) {
         endPaid(false);
@@ -628,7 +728,7 @@ void ScanCodePayForm::on_pb_close_clicked()
     if (ended)
         return;
     // Waiting on the gateway never keeps the cashier here.
-    if (isClosing || confirmingPaid || !lostCode.isEmpty()) {
+    if (isClosing || confirmingPaid) {
         leaveUnknown();
         return;
     }
@@ -658,8 +758,9 @@ void ScanCodePayForm::handOver(const QString &order, const QString &code)
     if (order.isEmpty() && code.isEmpty())
         return;
     liveOrders.removeAll(order);
-    PayOrderFollowUp::handOver(payType, order, code, amount);
+    followUps->handOver(order, code);
     handedOver = true;
+    handedCode = handedCode || order.isEmpty();
 }
 
 void ScanCodePayForm::startClosing(bool byCashier)
@@ -675,7 +776,7 @@ void ScanCodePayForm::startClosing(bool byCashier)
     askAgainTimer->stop();
     isClosing = true;
     confirmingPaid = false;
-    if (liveOrders.isEmpty() && !qrRequested && !isBarcodePaying) {
+    if (nothingOpen()) {
         endNotPaid();
         return;
     }
@@ -691,8 +792,14 @@ void ScanCodePayForm::continueClosing()
         return;
     for (const QString &order : qAsConst(liveOrders))
         cancelOrder(order);
-    if (liveOrders.isEmpty() && !qrRequested && !isBarcodePaying)
+    closeLostCode();
+    if (nothingOpen())
         endNotPaid();
+}
+
+bool ScanCodePayForm::nothingOpen() const
+{
+    return liveOrders.isEmpty() && !qrRequested && !isBarcodePaying && lostCode.isEmpty();
 }
 
 void ScanCodePayForm::showBusy(const QString &text)
@@ -727,6 +834,7 @@ void ScanCodePayForm::stopWaiting()
 void ScanCodePayForm::endPaid(bool followUpQuery)
 {
     stopWaiting();
+    followUps->paidOrder = orderId;
     // The order goes with the result: a bill that is voided later refunds it.
     QJsonObject paid = result(true);
     paid.insert(QStringLiteral("orderid"), orderId);
@@ -751,13 +859,20 @@ void ScanCodePayForm::endNotPaid()
     stopWaiting();
     if (handedOver)
         tellHandedOver();
+    else if (codeClosed == CodeClose::Closed)
+        Common::alert(CodeClosed);
+    else if (codeClosed == CodeClose::Refunded)
+        Common::alert(CodeRefunded);
     emit payOver(result(false));
     deleteLater();
 }
 
 void ScanCodePayForm::tellHandedOver()
 {
-    Common::alert(LeftUnknown);
+    if (!followUps->notKept.isEmpty())
+        Common::alert(NotKept.arg(followUps->notKept.join(QStringLiteral("、"))));
+    else
+        Common::alert(handedCode ? CodeUnconfirmed : LeftUnknown);
 }
 
 // ---- files, help, keys ----

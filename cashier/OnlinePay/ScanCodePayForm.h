@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 namespace Ui {
 class ScanCodePayForm;
@@ -24,14 +25,23 @@ class QTimer;
 // ({"IsSuccess", "Message"}), then deletes itself.
 //
 // Money is never guessed: the window ends paid only when the service reported the order
-// paid (or the cashier said so and the service then confirmed it). A payment code whose
-// answer was lost is asked about by its code before anything else is offered; an answer
-// that does not read (OnlinePayLogic tells it by "state" false) counts as lost, never as a
-// refusal. On a close it waits for requests on their way and cancels every order it
-// started (a paid one is refunded). The cashier can always leave: an order whose outcome
-// is still unknown then, or whose cancel did not come back, goes to the kept-bills ledger,
-// which cancels it (refunds it when paid) in its sending rounds (PayOrderFollowUp), and the
-// cashier is told so.
+// paid (or the cashier said so and the service then confirmed it). Every reply is matched to
+// the order or the code it answers (the transaction it echoes), never by its name alone.
+//
+// A payment code whose answer was lost is asked about by its code, again every 2 s, before
+// anything else is offered. Asking by the code is this house's own question: a gateway may
+// refuse it, and a code still on its way is not there yet. So only a positive answer about
+// the code ends the doubt: its order found (paid, waiting, failed or closed), or, when the
+// cashier leaves, a close of the code that took effect, after which a late arrival takes
+// nothing. A refusal, a silent one, or no answer leaves it unknown; "not charged" is said
+// only after a confirmed close.
+//
+// On a close it waits for requests on their way and cancels every order it started (a paid
+// one is refunded) and closes a code in doubt. The cashier can always leave (Esc again): an
+// order or code whose outcome is still unknown then, or whose cancel did not take, goes to
+// the kept-bills ledger, which cancels it (refunds it when paid) in its sending rounds
+// (PayOrderFollowUp), and the cashier is told that the payment could not be confirmed.
+// Replies that come after the ending are followed up the same way (FollowUps).
 class ScanCodePayForm : public QWidget
 {
     Q_OBJECT
@@ -61,6 +71,8 @@ private slots:
 private:
     template <typename>
     friend struct TestSeam;
+    struct FollowUps;
+    enum class CodeClose { None, Closed, Refunded };
 
     // The request object every window makes; a test stands in for the service here.
     static std::function<OnlinePayLogic *()> &logicMaker();
@@ -71,15 +83,20 @@ private:
     void onQrCodeCreated(const QJsonObject &data);
     void barcodeResultLogic(const QJsonObject &data);
     void queryResultLogic(const QJsonObject &data);
-    void cancelResultLogic(bool success, const QJsonObject &data, const QString &message);
+    void cancelResultLogic(const QString &order, bool success, const QJsonObject &data, const QString &message);
     void networkQuestion();
     void confirmReply(bool success, bool reached, const QJsonObject &data);
     void send(const QString &kind, QJsonObject request);
     void cancelOrder(const QString &order);
     void startClosing(bool byCashier);
     void continueClosing();
+    void codeAnswerLost(const QString &code);
     void askAboutLostCode();
     void lostCodeReply(bool success, bool reached, const QJsonObject &data);
+    void closeLostCode();
+    void codeCloseReply(const QString &code, bool success, const QJsonObject &data);
+    // Nothing this window started can still take money: no order, no request, no code in doubt.
+    bool nothingOpen() const;
     // The cashier leaves while an outcome is unknown: everything still open is handed over.
     void leaveUnknown();
     void handOver(const QString &order, const QString &code = QString());
@@ -122,6 +139,10 @@ private:
     QString sentCode;                  // the payment code last submitted
     QString lostCode;                  // a submitted code whose answer was lost: asked about
     bool askingCode = false;           // a question about lostCode is on its way
+    bool codeCloseSent = false;        // the close of lostCode is on its way
+    CodeClose codeClosed = CodeClose::None;   // what a confirmed close of lostCode found
     bool handedOver = false;           // something went to the ledger to be cancelled
+    bool handedCode = false;           // ... among it a code whose order was never learnt
     bool closeSent = false;            // the customer display was told of the close
+    std::shared_ptr<FollowUps> followUps;   // outlives the window for the replies still due
 };

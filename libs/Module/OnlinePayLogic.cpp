@@ -81,7 +81,7 @@ void OnlinePayLogic::getOnlinePay(const QJsonObject &transaction)
         request.insert(QStringLiteral("DeviceId"), login->DeviceId);
     }
     later(
-        [request] {
+        [request, transaction] {
             const QString tranName = request.value(QStringLiteral("TranName")).toString();
             const ServerReply::Posted posted = ServerReply::postDocument(
                 QLatin1String(StandIn::Service), QLatin1String(StandIn::OnlinePay.method), request,
@@ -102,6 +102,7 @@ void OnlinePayLogic::getOnlinePay(const QJsonObject &transaction)
             answer.insert(QStringLiteral("Message"),
                           posted.message.isEmpty() && posted.reply.isEmpty() ? offlineMessage() : posted.message);
             answer.insert(QStringLiteral("Data"), data);
+            answer.insert(QStringLiteral("Request"), transaction);
             return answer;
         },
         [this](const QJsonObject &answer) { emit getOnlinePayResult(answer); });

@@ -15,6 +15,8 @@ signals:
     // only with the data the transaction answers with (an order id and its pay status, a QR
     // picture, a cancel's outcome); "state" true and "IsSuccess" false: refused, with its
     // reason; "state" false: the outcome is unknown (no network, the provider silent, or an
-    // answer that does not read), as ServerReply::reachOf draws the line.
+    // answer that does not read), as ServerReply::reachOf draws the line. "Request" is the
+    // transaction as it was handed in, so that an answer is matched to the order or the code
+    // it is about, never by its name alone.
     void getOnlinePayResult(QJsonObject reply);
 };

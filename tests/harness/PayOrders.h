@@ -17,8 +17,11 @@ public:
     PayOrders &type(int payType) { return is("pay_type", payType); }
     PayOrders &way(int payWay) { return is("pay_way", payWay); }
     PayOrders &cents(qint64 amountCents) { return is("amount_cents", amountCents); }
+    PayOrders &code(const QString &paymentCode) { return is("dynamic_id", paymentCode); }
     // Paid and neither closed nor refunded.
     PayOrders &paidAndKept() { return status(QStringLiteral("1")).refund(QStringLiteral("0")); }
+    // Paid or still open: neither closed nor refunded.
+    PayOrders &held() { return refund(QStringLiteral("0")); }
 
     // -1 when the file cannot be read.
     int count() const

@@ -19,14 +19,36 @@ public:
     void getOnlinePay(const QJsonObject &request) override
     {
         sent.append(request);
+        m_unanswered.append(request);
         emit requested(request);
     }
-    // The reply {"TranName", "IsSuccess", "state", "Message", "Data"} as the module sends it.
+    // The reply {"TranName", "IsSuccess", "state", "Message", "Data", "Request"} as the module
+    // sends it, to the oldest transaction of that name not answered yet.
     void answer(const QString &tranName, bool success, bool reached, const QJsonObject &data = QJsonObject(),
                 const QString &message = QString())
     {
-        emit getOnlinePayResult(QJsonObject{{"TranName", tranName}, {"IsSuccess", success}, {"state", reached},
-                                            {"Message", message}, {"Data", data}});
+        for (int i = 0; i < m_unanswered.size(); ++i)
+            if (m_unanswered.at(i).value("TranName").toString() == tranName) {
+                answerTo(QJsonObject(m_unanswered.at(i)), success, reached, data, message);
+                return;
+            }
+        emitReply(tranName, QJsonObject(), success, reached, data, message);
+    }
+    // The reply to that very transaction, whichever of its name came first.
+    void answerTo(QJsonObject request, bool success, bool reached, const QJsonObject &data = QJsonObject(),
+                  const QString &message = QString())
+    {
+        m_unanswered.removeOne(request);
+        emitReply(request.value("TranName").toString(), request, success, reached, data, message);
+    }
+    // The transactions of that name still waiting for their answer, oldest first.
+    QList<QJsonObject> unanswered(const QString &tranName) const
+    {
+        QList<QJsonObject> list;
+        for (const QJsonObject &r : m_unanswered)
+            if (r.value("TranName").toString() == tranName)
+                list << r;
+        return list;
     }
     QStringList names() const
     {
@@ -39,6 +61,15 @@ public:
 
 signals:
     void requested(QJsonObject request);
+
+private:
+    void emitReply(const QString &tranName, const QJsonObject &request, bool success, bool reached,
+                   const QJsonObject &data, const QString &message)
+    {
+        emit getOnlinePayResult(QJsonObject{{"TranName", tranName}, {"IsSuccess", success}, {"state", reached},
+                                            {"Message", message}, {"Data", data}, {"Request", request}});
+    }
+    QList<QJsonObject> m_unanswered;
 };
 
 template <>

@@ -28,17 +28,23 @@ void ScriptedDialogs::clear()
 void ScriptedDialogs::banner(int kind, const QString &text, QWidget *)
 {
     banners << qMakePair(kind, text);
+    if (watch)
+        watch(text);
 }
 
 int ScriptedDialogs::alert(const QString &text)
 {
     alerts << text;
+    if (watch)
+        watch(text);
     return m_alertAnswers.isEmpty() ? 1 : m_alertAnswers.dequeue();
 }
 
 int ScriptedDialogs::confirm(const QString &text, const QString &, const QString &)
 {
     confirms << text;
+    if (watch)
+        watch(text);
     return m_confirmAnswers.isEmpty() ? 1 : m_confirmAnswers.dequeue();
 }
 

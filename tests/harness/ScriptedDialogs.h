@@ -7,6 +7,7 @@
 #include <QQueue>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 
 // Answers Common's message boxes in tests and keeps every text they were asked to show.
 // Unqueued alerts answer 1 (acknowledged); unqueued questions answer 1 (first button).
@@ -23,6 +24,9 @@ public:
     QStringList alerts;
     QStringList confirms;
     QList<QUrl> openedUrls;
+    // Called with every text as it is shown (notice, alert or question), while the state it
+    // speaks of is still there to be looked at.
+    std::function<void(const QString &text)> watch;
 
     bool hasBanner(int kind, const QString &text) const;
     void clear();
