@@ -16,6 +16,11 @@ LockScreen::LockScreen(QWidget *parent) : QWidget(parent), ui(new Ui::LockScreen
     resize(area);
     ui->coverBg->resize(area);
     ui->operatArea->move((area.width() - 360) / 2, (area.height() - 200) / 3);
+    // The unlock button in the edition's colour. An unreadable sheet leaves the form's look:
+    // the lock is no place to end the program.
+    const QString sheet = Popup::editionStyleSheet(QStringLiteral("lockscreen"));
+    if (!sheet.isEmpty())
+        ui->unlock->setStyleSheet(sheet);
 
     ui->lockPassword->setFocus();
     ui->lockPassword->installEventFilter(this);

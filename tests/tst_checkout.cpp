@@ -1273,7 +1273,7 @@ void TestCheckout::memberPickedInTheDialog()
     QCOMPARE(m_office->count("getClientInfoByPhoneOrCode"), 1);   // searched once on opening
     auto *search = picker->findChild<QLineEdit *>("tx_search");
     QVERIFY(search->hasFocus());
-    QTest::keyClick(search, Qt::Key_Down);
+    QTest::keyClick(search, Qt::Key_Up);   // the list takes the keys; its one member stays marked
     QVERIFY(picker->findChild<QTableView *>("clientTableView")->hasFocus());
     QTest::keyClick(picker->findChild<QTableView *>("clientTableView"), Qt::Key_Return);
     QCOMPARE(picked.count(), 1);

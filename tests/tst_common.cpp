@@ -4,6 +4,7 @@
 #include "Common.h"
 #include "DialogDriver.h"
 #include "Logger.h"
+#include "PrintSettingCopy.h"
 #include "ScriptedBackOffice.h"
 #include "StandInRoutes.h"
 #include "StringUtil.h"
@@ -50,6 +51,7 @@ private slots:
     void permissions();
     void storeSettingsComeFromTheSynchronisedData();
     void scaleConfigKeepsValuesOnFailure();
+    void printSettingsKeptForOffline();
     void boxesAnswerByTheButtonPressed_data();
     void boxesAnswerByTheButtonPressed();
     void bannerShowsOverItsWindow();
@@ -284,6 +286,45 @@ void TestCommon::storeSettingsComeFromTheSynchronisedData()
     office.onSuccess(QStringLiteral("getSettingByUserIdAndType"),
                      QJsonObject{{"HasData", true}, {"SettingData", QJsonObject{{"WidthType", 2}}}});
     QCOMPARE(Common::getPrintSet().value("WidthType").toInt(), 2);
+}
+
+// Each answer of the back office is kept per store and user; offline the counter prints as
+// it was last told, an answer without a record is kept as none, and no home keeps nothing.
+void TestCommon::printSettingsKeptForOffline()
+{
+    TestHome home;
+    AppProperty::userLoginInfo->ContactId = QStringLiteral("C1");
+    AppProperty::userLoginInfo->UserId = QStringLiteral("U1");
+    ScriptedBackOffice office;
+    office.install();
+    const QJsonObject record{{"NowPrint", 2}, {"PrintName", "票据机"}, {"WidthType", 2}};
+    office.onSuccess(QStringLiteral("getSettingByUserIdAndType"), QJsonObject{{"HasData", true}, {"SettingData", record}});
+    QCOMPARE(Common::getPrintSet(), record);
+    QCOMPARE(PrintSettingCopy::filePath(), home.filePath("printset.ini"));
+    {
+        // The file as earlier versions wrote it: one JSON text per store and user.
+        QSettings ini(home.filePath("printset.ini"), QSettings::IniFormat);
+        QCOMPARE(ini.childGroups(), QStringList{"PrintSet"});
+        QCOMPARE(StringUtil::QStringToQJson(ini.value("PrintSet/C1_U1").toString()), record);
+    }
+    office.setReachable(false);
+    QCOMPARE(Common::getPrintSet(), record);
+    AppProperty::userLoginInfo->UserId = QStringLiteral("U2");
+    QVERIFY(Common::getPrintSet().isEmpty());
+
+    office.setReachable(true);
+    AppProperty::userLoginInfo->UserId = QStringLiteral("U1");
+    office.onSuccess(QStringLiteral("getSettingByUserIdAndType"), QJsonObject{{"HasData", false}});
+    QVERIFY(Common::getPrintSet().isEmpty());
+    office.setReachable(false);
+    QVERIFY(Common::getPrintSet().isEmpty());
+
+    const QString homeDir = AppProperty::HomeDir;
+    AppProperty::HomeDir.clear();
+    PrintSettingCopy::keep("C1", "U1", record);
+    QVERIFY(PrintSettingCopy::kept("C1", "U1").isEmpty());
+    AppProperty::HomeDir = homeDir;
+    QVERIFY(PrintSettingCopy::kept("C1", "U1").isEmpty());
 }
 
 void TestCommon::scaleConfigKeepsValuesOnFailure()

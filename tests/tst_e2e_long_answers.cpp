@@ -176,13 +176,15 @@ void TestE2eLongAnswers::memberPickerOfTheSettlement()
     QVERIFY(picker);
     auto *table = WidgetDriver::findIn<QTableView>(picker, "clientTableView");
     auto *search = WidgetDriver::findIn<QLineEdit>(picker, "tx_search");
-    // The settlement hands the search field the keys; Down takes them to the list.
+    // The settlement hands the search field the keys; Down takes them to the list and moves
+    // its row at once.
     QTRY_COMPARE(QApplication::focusWidget(), search);
     QVERIFY(!m_sale->grab().isNull());
     typeKey(Qt::Key_Down);
     QCOMPARE(QApplication::focusWidget(), table);
-    typeKey(Qt::Key_Down);
     QCOMPARE(table->currentIndex().row(), 1);
+    typeKey(Qt::Key_Down);
+    QCOMPARE(table->currentIndex().row(), 2);
 
     const int shown = LongList::MaxMembers;
     QCOMPARE(table->model()->rowCount(), shown);

@@ -1,7 +1,7 @@
 // Stored value at checkout end to end, from the selling window on the embedded back office
 // (store001): a member's balance pays the bill alone or with cash, a guest bill takes a
 // member picked inside the settlement dialog (the selling window puts the member on the bill
-// and re-prices it), a member without balance is topped up from the dialog and the selling
+// and re-prices it; the arrow keys choose the member the cashier moved to), a member without balance is topped up from the dialog and the selling
 // window shows the new balance, and a bill paid by phone whose save the back office refuses
 // stays on the counter as it was settled; stored value spent on a bill still waiting in the
 // counter's ledger is not offered again.
@@ -33,6 +33,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QHeaderView>
 #include <QtTest>
 #include <atomic>
 
@@ -40,6 +41,8 @@ namespace {
 
 const QString Zhao = "e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d04";   // 8800004, 80.00, 95 %
 const QString Sun = "e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d05";    // 8800005, 0.00
+const QString Zhang = "e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d01";  // 8800001, 500.00, 88 %
+const QString Li = "e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d02";     // 8800002, owes 30.00
 
 KolvarineConfirm *question()
 {
@@ -62,6 +65,8 @@ private slots:
     void balancePaysTheBill();
     void guestBillTakesAPickedMember_data();
     void guestBillTakesAPickedMember();
+    void guestBillPaysFromTheMemberTheKeysMarked_data();
+    void guestBillPaysFromTheMemberTheKeysMarked();
     void topUpInTheDialogReachesTheMemberArea_data();
     void topUpInTheDialogReachesTheMemberArea();
     void refusedSaveOfAPhonePaidBillStaysOnTheCounter();
@@ -274,6 +279,73 @@ void TestE2eStoredValue::guestBillTakesAPickedMember()
     QCOMPARE(bill.value("payType").toString(), payType);
     QCOMPARE(bill.value("FAReceAmt").toDouble(), due.toDouble());
     QCOMPARE(balanceOf(id), balanceAfter);
+}
+
+void TestE2eStoredValue::guestBillPaysFromTheMemberTheKeysMarked_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("payType");
+    QTest::addColumn<double>("pickedAfter");
+    const int down = Qt::Key_Down;
+    const int up = Qt::Key_Up;
+    // 10.00 of goods: 8.80 for 张敏 (88 %) and 9.50 for 赵雪 (95 %) from their balances; 李强
+    // owes the store, so his bill goes in cash.
+    QTest::newRow("Return at once: the first") << QList<int>{} << Zhang << "8800001" << "3" << 491.2;
+    QTest::newRow("one Down: the second") << QList<int>{down} << Li << "8800002" << "1" << -30.0;
+    QTest::newRow("two Downs: the third (the disabled one not listed)") << QList<int>{down, down} << Zhao << "8800004"
+                                                                       << "3" << 70.5;
+    QTest::newRow("Down, Down, Up: the second") << QList<int>{down, down, up} << Li << "8800002" << "1" << -30.0;
+}
+
+// "储值卡" on a guest bill opens the member list with its first member marked and the keys in
+// its search field: the cashier's arrow keys move the mark from the first press, Return
+// takes the marked member onto the bill, and Space settles it; the first member's balance
+// is touched only when she was the one marked.
+void TestE2eStoredValue::guestBillPaysFromTheMemberTheKeysMarked()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, id);
+    QFETCH(QString, code);
+    QFETCH(QString, payType);
+    QFETCH(double, pickedAfter);
+    QPointer<Checkout> c = openCheckout("10");
+    QVERIFY(c);
+    QTest::mouseClick(WidgetDriver::findIn<QPushButton>(c, "pb_ValueCard"), Qt::LeftButton);
+    QPointer<SelectClientCheckOut> picker = c->findChild<SelectClientCheckOut *>();
+    QVERIFY(picker);
+    auto *search = WidgetDriver::findIn<QLineEdit>(picker, "tx_search");
+    auto *table = WidgetDriver::findIn<QTableView>(picker, "clientTableView");
+    QTRY_COMPARE(QApplication::focusWidget(), search);
+    QCOMPARE(table->model()->index(table->currentIndex().row(), 0).data().toString(), QStringLiteral("8800001"));
+    for (int key : keys)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    // Every column in view and every text of the members whole (周航's 12345.67 too).
+    QTRY_COMPARE(table->horizontalHeader()->length(), table->viewport()->width());
+    const QFontMetrics metrics(table->font());
+    for (int row = 0; row < 5; ++row)
+        for (int column : {0, 1, 2, 4, 5, 6}) {
+            const QString text = table->model()->index(row, column).data().toString();
+            QVERIFY2(table->columnWidth(column) >= metrics.horizontalAdvance(text) + 8, qPrintable(text));
+        }
+    if (!qEnvironmentVariableIsEmpty("CASHIER_SHOTS_DIR"))
+        m_sale->grab().save(qEnvironmentVariable("CASHIER_SHOTS_DIR") + "/checkout_member_picker_keys.png");
+    if (keys.isEmpty())
+        table->setFocus();   // Return in the search field searches
+    QCOMPARE(QApplication::focusWidget(), table);
+    QCOMPARE(table->model()->index(table->currentIndex().row(), 0).data().toString(), code);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(!picker);
+    QCOMPARE(saleText("scanClient"), code);
+    QTRY_VERIFY(c->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(WidgetDriver::waitFor([&] { return c.isNull(); }, 10000));
+    QCOMPARE(lastBill().value("ClientId").toString(), id);
+    QCOMPARE(lastBill().value("payType").toString(), payType);
+    QCOMPARE(balanceOf(id), pickedAfter);
+    if (id != Zhang)
+        QCOMPARE(balanceOf(Zhang), 500.0);
 }
 
 // A member without balance: the stored-value button offers a top-up; what is topped up shows

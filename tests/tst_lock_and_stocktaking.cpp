@@ -10,6 +10,7 @@
 #include "TestHome.h"
 #include "WidgetDriver.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -30,6 +31,8 @@ private slots:
     void keyboardSurvivesTheOverlay();
     void geometry_data();
     void geometry();
+    void unlockButtonInTheEditionColour_data();
+    void unlockButtonInTheEditionColour();
     void stocktakingNotice_data();
     void stocktakingNotice();
     void stocktakingNoticeGeometry_data();
@@ -205,6 +208,28 @@ void TestLockAndStocktaking::geometry()
         QCOMPARE(lock.findChild<QWidget *>(QStringLiteral("operatArea"))->pos(), QPoint(332, 189));
 }
 
+void TestLockAndStocktaking::unlockButtonInTheEditionColour_data()
+{
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("single store: blue") << "0" << QColor("#54ACF0");
+    QTest::newRow("chain: the chain's green") << "1" << QColor("#23c499");
+}
+
+// The unlock button as painted: the edition's button colour (the chain's other buttons are
+// green), away from its text and rounded corners.
+void TestLockAndStocktaking::unlockButtonInTheEditionColour()
+{
+    QFETCH(QString, edition);
+    QFETCH(QColor, colour);
+    AppProperty::IsManyStores = edition;
+    LockScreen lock(m_sale);
+    lock.show();
+    auto *unlock = lock.findChild<QPushButton *>(QStringLiteral("unlock"));
+    const QImage painted = unlock->grab().toImage();
+    QCOMPARE(painted.pixelColor(8, painted.height() / 2).name(), colour.name());
+}
+
 void TestLockAndStocktaking::stocktakingNotice_data()
 {
     QTest::addColumn<QString>("button");
@@ -269,13 +294,14 @@ void TestLockAndStocktaking::screenshots()
     if (dir.isEmpty())
         QSKIP("CASHIER_SHOTS_DIR not set");
     m_sale->setStyleSheet(QStringLiteral("background:#e8eef5;"));
-    auto *lock = new LockScreen(m_sale);
-    lock->show();
-    QTest::qWait(50);
-    QVERIFY(m_sale->grab().save(dir + QStringLiteral("/lockscreen.png")));
-    delete lock;
     for (const QString &edition : {QStringLiteral("0"), QStringLiteral("1")}) {
         AppProperty::IsManyStores = edition;
+        auto *lock = new LockScreen(m_sale);
+        lock->show();
+        QTest::qWait(50);
+        QVERIFY(m_sale->grab().save(dir + (edition == QLatin1String("1") ? QStringLiteral("/lockscreen_chain.png")
+                                                                         : QStringLiteral("/lockscreen.png"))));
+        delete lock;
         auto *notice = new SobStateAlert(m_sale);
         notice->setWindowFlags(Qt::FramelessWindowHint);
         notice->show();

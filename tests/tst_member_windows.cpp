@@ -10,6 +10,7 @@
 #include "Client/ClientInfo.h"
 #include "Client/ClientPayForm.h"
 #include "Client/SelectClient.h"
+#include "Client/SelectClientCheckOut.h"
 #include "Client/editclientinfo.h"
 #include "ScriptedBackOffice.h"
 #include "SolarToLunar.h"
@@ -23,6 +24,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -78,6 +81,10 @@ private slots:
     void popupKeys();
     void popupCancelFocus_data();
     void popupCancelFocus();
+    void checkoutPickerArrowKeys_data();
+    void checkoutPickerArrowKeys();
+    void checkoutPickerColumnsFit_data();
+    void checkoutPickerColumnsFit();
 
     void cardTexts_data();
     void cardTexts();
@@ -181,7 +188,7 @@ void TestMemberWindows::popupSkipsDisabledMembers()
         m.insert("ClientState", states.at(i) < 0 ? QJsonValue("1") : QJsonValue(states.at(i)));
         members.append(m);
     }
-    auto *popup = new SelectClient(&members, "", m_sale.get());
+    auto *popup = new SelectClient(members, "", m_sale.get());
     popup->show();
     auto *model = qobject_cast<QStandardItemModel *>(popup->findChild<QTableView *>("clientTableView")->model());
     QCOMPARE(model->columnCount(), 18);
@@ -200,7 +207,7 @@ void TestMemberWindows::popupPicksTenKeys()
     m.insert("DiscountRate", 87.6543219);
     m.insert("BirthType", 1);
     QJsonArray members{m, serverMember("8800002", "李强")};
-    auto *popup = new SelectClient(&members, "138", m_sale.get());
+    auto *popup = new SelectClient(members, "138", m_sale.get());
     QPointer<SelectClient> alive(popup);
     popup->show();
     // The key is marked in the visible texts.
@@ -224,7 +231,7 @@ void TestMemberWindows::popupPicksTenKeys()
 void TestMemberWindows::popupSearch()
 {
     QJsonArray members{serverMember("8800001", "张敏")};
-    auto *popup = new SelectClient(&members, "", m_sale.get());
+    auto *popup = new SelectClient(members, "", m_sale.get());
     popup->show();
     m_office->onSuccess("getClientInfoByPhoneOrCode", QJsonArray{serverMember("8800004", "赵雪"),
                                                                serverMember("8800005", "孙悦")});
@@ -242,7 +249,7 @@ void TestMemberWindows::popupSearch()
 void TestMemberWindows::popupNoMatchClearsOnlyItsOwnText()
 {
     QJsonArray members{serverMember("8800001", "张敏"), serverMember("8800002", "李强")};
-    auto *popup = new SelectClient(&members, "", m_sale.get());
+    auto *popup = new SelectClient(members, "", m_sale.get());
     popup->show();
     m_office->onSuccess("getClientInfoByPhoneOrCode", QJsonArray{});
     auto *search = popup->findChild<QLineEdit *>("tx_search");
@@ -261,7 +268,7 @@ void TestMemberWindows::popupNoMatchClearsOnlyItsOwnText()
 void TestMemberWindows::popupSearchFailure()
 {
     QJsonArray members{serverMember("8800001", "张敏")};
-    auto *popup = new SelectClient(&members, "", m_sale.get());
+    auto *popup = new SelectClient(members, "", m_sale.get());
     m_office->onFailure("getClientInfoByPhoneOrCode", "boom");
     popup->queryClient("x");
     QVERIFY(m_dialogs->hasBanner(3, "获取会员信息失败"));
@@ -272,7 +279,7 @@ void TestMemberWindows::popupSearchFailure()
 void TestMemberWindows::popupKeys()
 {
     QJsonArray members{serverMember("8800001", "张敏"), serverMember("8800002", "李强")};
-    auto *popup = new SelectClient(&members, "", m_sale.get());
+    auto *popup = new SelectClient(members, "", m_sale.get());
     QPointer<SelectClient> alive(popup);
     popup->show();
     QSignalSpy picked(popup, &SelectClient::sendClientInfo);
@@ -315,12 +322,103 @@ void TestMemberWindows::popupCancelFocus()
         opener = returns;
     }
     QJsonArray members{serverMember("8800001", "张敏")};
-    auto *popup = new SelectClient(&members, "", opener);
+    auto *popup = new SelectClient(members, "", opener);
     popup->show();
     popup->findChild<QPushButton *>("cancle_btn")->click();
     const QString expected = fromSale ? "scanBarcode" : "scanBarcodeOrBillNo";
     QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), expected);
     delete returns;
+}
+
+// The checkout's picker opens with the focus in its search field (the settlement puts it
+// there): the very first Up or Down already moves the list's row, later ones go on from
+// there, the typed text stays, and Return takes the row that is marked.
+void TestMemberWindows::checkoutPickerArrowKeys_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("picked");
+    const int down = Qt::Key_Down;
+    const int up = Qt::Key_Up;
+    QTest::newRow("no key: the first") << "" << QList<int>{} << "8800001";
+    QTest::newRow("one Down: the second") << "" << QList<int>{down} << "8800002";
+    QTest::newRow("two Downs: the third") << "" << QList<int>{down, down} << "8800004";
+    QTest::newRow("Down, Down, Up: the second") << "" << QList<int>{down, down, up} << "8800002";
+    QTest::newRow("Up on the first stays there") << "" << QList<int>{up} << "8800001";
+    QTest::newRow("typed text stays, Down: the second") << "138" << QList<int>{down} << "8800002";
+}
+
+void TestMemberWindows::checkoutPickerArrowKeys()
+{
+    QFETCH(QString, typed);
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, picked);
+    // The disabled member gets no row: the third row is 8800004.
+    m_office->onSuccess("getClientInfoByPhoneOrCode",
+                        QJsonArray{serverMember("8800001", "张敏"), serverMember("8800002", "李强"),
+                                   serverMember("8800003", "王芳", 0), serverMember("8800004", "赵雪")});
+    QPointer<SelectClientCheckOut> picker = new SelectClientCheckOut(m_sale.get());
+    QString code;
+    connect(picker.data(), &SelectClientCheckOut::sendClientInfo, this,
+            [&code](QJsonObject *m) { code = m->value("ClientCode").toString(); });
+    picker->show();
+    auto *search = picker->findChild<QLineEdit *>("tx_search");
+    auto *table = picker->findChild<QTableView *>("clientTableView");
+    search->setFocus(Qt::OtherFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), search);
+    QTest::keyClicks(search, typed);
+    for (int key : keys)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    if (!keys.isEmpty())
+        QCOMPARE(QApplication::focusWidget(), table);
+    QCOMPARE(table->model()->index(table->currentIndex().row(), 0).data().toString(), picked);
+    QCOMPARE(table->selectionModel()->selectedRows().value(0).row(), table->currentIndex().row());
+    QCOMPARE(search->text(), typed);
+    if (keys.isEmpty())
+        table->setFocus();   // Return in the search field would search
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(code, picked);
+    QTRY_VERIFY(!picker);
+}
+
+// Every shown column of the checkout's picker stays in view, the card type last, without a
+// horizontal scroll bar; a five-digit balance is shown whole. With a hundred members the
+// row numbers and the vertical scroll bar take their room too.
+void TestMemberWindows::checkoutPickerColumnsFit_data()
+{
+    QTest::addColumn<int>("members");
+    QTest::newRow("five") << 5;
+    QTest::newRow("a hundred") << 100;
+}
+
+void TestMemberWindows::checkoutPickerColumnsFit()
+{
+    QFETCH(int, members);
+    QJsonArray list;
+    for (int i = 0; i < members; ++i) {
+        QJsonObject m = serverMember(QString::number(8800001 + i), "欧阳明月");
+        m.insert("BalanceAmt", 12345.67);
+        m.insert("ReceivablesAmt", 1234.5);
+        m.insert("RankName", "金卡会员");
+        list.append(m);
+    }
+    m_office->onSuccess("getClientInfoByPhoneOrCode", list);
+    std::unique_ptr<SelectClientCheckOut> picker(new SelectClientCheckOut(m_sale.get()));
+    picker->show();
+    auto *table = picker->findChild<QTableView *>("clientTableView");
+    QCOMPARE(table->verticalScrollBar()->isVisibleTo(picker.get()), members > 7);
+    // The last column takes what the others leave: the header ends at the viewport's edge.
+    QTRY_COMPARE(table->horizontalHeader()->length(), table->viewport()->width());
+    QVERIFY(!table->horizontalScrollBar()->isVisibleTo(picker.get()));
+    const QFontMetrics metrics(table->font());
+    const int padding = 8;
+    for (int column : {0, 1, 2, 4, 5, 6}) {
+        const QString text = table->model()->index(0, column).data().toString();
+        QVERIFY2(table->columnWidth(column) >= metrics.horizontalAdvance(text) + padding,
+                 qPrintable(QString("column %1: %2").arg(column).arg(text)));
+    }
+    if (!qEnvironmentVariableIsEmpty("CASHIER_SHOTS_DIR"))
+        m_sale->grab().save(qEnvironmentVariable("CASHIER_SHOTS_DIR") + QString("/checkout_member_picker_%1.png").arg(members));
 }
 
 // ---- member card ----
@@ -990,8 +1088,7 @@ void TestMemberWindows::screenshots()
     for (const QString &edition : {QStringLiteral("0"), QStringLiteral("1")}) {
         AppProperty::IsManyStores = edition;
         const QString suffix = edition == "1" ? "_chain" : "";
-        QJsonArray copy = members;
-        auto *popup = new SelectClient(&copy, "138", m_sale.get());
+        auto *popup = new SelectClient(members, "138", m_sale.get());
         popup->show();
         QTest::qWait(50);
         QVERIFY(m_sale->grab().save(dir + "/popup" + suffix + ".png"));

@@ -1,7 +1,7 @@
 // The shift screen, the sales query, the goods-notice window and the tip against a scripted
 // back office: the period each sends and in which JSON type, what a failed reply shows,
-// the handover that loads its figures again, the kept bills the handover asks about, and
-// the tip's ways of closing.
+// the handover that loads its figures again, the kept bills the handover asks about, the
+// statistics tiles' readable colours, and the tip's ways of closing.
 #include "AppProperty.h"
 #include "GoodsNotice/GoodsNoticeTip.h"
 #include "GoodsNotice/GoodsNotices.h"
@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -51,6 +52,8 @@ private slots:
     void cleanup();
     void periodTypePerReader();
     void shiftFiguresOnScreen();
+    void statisticsCaptionsReadable_data();
+    void statisticsCaptionsReadable();
     void handoverLoadsFiguresFirst();
     void keptBillsAreNamedAndAsked();
     void queryFailuresAreShown();
@@ -132,6 +135,39 @@ void TestReportWindows::shiftFiguresOnScreen()
     QCOMPARE(text(shift, "wechatVIP_proportion"), QStringLiteral("57.1%"));
     QCOMPARE(text(shift, "bankVIP_proportion"), QStringLiteral("0%"));
     QCOMPARE(WidgetDriver::findIn<QLabel>(shift, "cashAmt")->styleSheet().contains("20px"), true);
+}
+
+void TestReportWindows::statisticsCaptionsReadable_data()
+{
+    QTest::addColumn<QString>("edition");
+    QTest::newRow("single store") << "0";
+    QTest::newRow("chain") << "1";
+}
+
+// Each channel tile of the statistics panel writes its caption and amount in a colour that
+// stands out from the white panel at least as the palest of them (the WeChat green) does;
+// the bank card's pale yellow stays the ring's and the tile's edge only.
+void TestReportWindows::statisticsCaptionsReadable()
+{
+    QFETCH(QString, edition);
+    AppProperty::IsManyStores = edition;
+    m_office->onSuccess("queryTotalSaleDetail", summaryData());
+    auto *query = new SaleReportForm(m_window.get());
+    auto *panel = query->findChild<SaleStatisticForm *>();
+    QVERIFY(panel);
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const auto contrastOnWhite = [&](QLabel *label) {
+        label->ensurePolished();
+        return 1.05 / (luminance(label->palette().color(label->foregroundRole())) + 0.05);
+    };
+    for (const char *name : {"constLabel05", "lblcaseamt", "constLabel06", "lblcardamt", "constLabel07", "lblvalueamt",
+                             "constLabel08", "lblalipayamt", "constLabel09", "lblwechatamt"}) {
+        const double contrast = contrastOnWhite(WidgetDriver::findIn<QLabel>(panel, name));
+        QVERIFY2(contrast >= 2.0, qPrintable(QString("%1: %2").arg(name).arg(contrast)));
+    }
 }
 
 void TestReportWindows::handoverLoadsFiguresFirst()

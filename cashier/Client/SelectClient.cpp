@@ -33,7 +33,7 @@ enum Column {
 
 } // namespace
 
-SelectClient::SelectClient(QJsonArray *matches, QString key, QWidget *parent)
+SelectClient::SelectClient(const QJsonArray &matches, QString key, QWidget *parent)
     : QWidget(parent), ui(new Ui::SelectClient), highlightKey(key)
 {
     ui->setupUi(this);
@@ -57,8 +57,7 @@ SelectClient::SelectClient(QJsonArray *matches, QString key, QWidget *parent)
     tableHeight = ui->clientTableView->height();
     initBehaviour();
     initTable();
-    QJsonArray empty;
-    fillTable(matches ? matches : &empty);
+    fillTable(matches);
     ui->tx_search->setText(key);
 }
 
@@ -124,14 +123,14 @@ void SelectClient::initTable()
     table->viewport()->setStyleSheet(QStringLiteral("QLabel{background:transparent;padding-left:4px;}"));
 }
 
-void SelectClient::fillTable(QJsonArray *members)
+void SelectClient::fillTable(const QJsonArray &members)
 {
     model->removeRows(0, model->rowCount());
     // Disabled members get no row and are not counted. Of the others the first are laid out
     // (three labels a row) and the rest only counted: a phone fragment may match thousands.
     int count = 0;
     auto text = [](const QJsonObject &m, const char *key) { return m.value(QLatin1String(key)).toString(); };
-    for (const QJsonValue &value : qAsConst(*members)) {
+    for (const QJsonValue &value : members) {
         const QJsonObject member = value.toObject();
         if (member.value(QStringLiteral("ClientState")).toInt() == 0)
             continue;
@@ -180,13 +179,13 @@ void SelectClient::queryClient(QString key)
         qDebug() << Q_FUNC_INFO << "获取会员信息失败" << reply.value(QStringLiteral("Message")).toString();
         return;
     }
-    QJsonArray data = reply.value(QStringLiteral("Data")).toArray();
+    const QJsonArray data = reply.value(QStringLiteral("Data")).toArray();
     if (data.isEmpty()) {
         ui->tx_search->setText(NoMatchText);
         QTimer::singleShot(500, this, &SelectClient::noClientTip);
         return;
     }
-    fillTable(&data);
+    fillTable(data);
     ui->clientTableView->setFocus();
 }
 

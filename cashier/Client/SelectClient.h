@@ -24,7 +24,7 @@ class SelectClient : public QWidget
     Q_OBJECT
 
 public:
-    SelectClient(QJsonArray *matches, QString key, QWidget *parent);
+    SelectClient(const QJsonArray &matches, QString key, QWidget *parent);
     ~SelectClient() override;
 
     // The look-up request every opener sends: {"ClientKey", "ContactId"}.
@@ -54,7 +54,7 @@ private slots:
 private:
     void initBehaviour();
     void initTable();
-    void fillTable(QJsonArray *members);
+    void fillTable(const QJsonArray &members);
 
     Ui::SelectClient *ui;
     QString highlightKey;

@@ -116,13 +116,19 @@ void SelectClientCheckOut::initTableModel()
         table->setColumnHidden(c, true);
     table->setAlternatingRowColors(true);
     table->setStyleSheet(QStringLiteral("QTableView{background-color: #fff;alternate-background-color: #eee;}"));
+    // Six columns share the width with the row numbers (three digits for a hundred members)
+    // and the scroll bar: the arrears do not keep the header's default width, so the card
+    // type, the last column, stays in view without a horizontal scroll bar, and a five-digit
+    // balance and an eleven-digit mobile number are shown whole.
     const int width = table->width();
-    table->setColumnWidth(ColCode, int(width * 0.22));
-    table->setColumnWidth(ColName, int(width * 0.14));
+    table->setColumnWidth(ColCode, int(width * 0.18));
+    table->setColumnWidth(ColName, int(width * 0.12));
     table->setColumnWidth(ColTel, int(width * 0.21));
-    table->setColumnWidth(ColBalance, int(width * 0.12));
-    // The columns after the rank are hidden: the rank is the one that fills the rest.
-    table->horizontalHeader()->setStretchLastSection(true);
+    table->setColumnWidth(ColBalance, int(width * 0.14));
+    table->setColumnWidth(ColArrears, int(width * 0.12));
+    // The columns after the rank are hidden: the rank is the one that fills the rest. The
+    // header's own last-section stretch is left off: it aims at the hidden last column and
+    // keeps the rank at its default width.
     table->horizontalHeader()->setSectionResizeMode(ColRank, QHeaderView::Stretch);
     table->verticalScrollBar()->setStyleSheet(Popup::listScrollBarSheet());
 }
@@ -311,8 +317,17 @@ void SelectClientCheckOut::keyPressEvent(QKeyEvent *event)
             tableDoubleClick(ui->clientTableView->currentIndex());
         break;
     case Qt::Key_Down:
-        if (focus == ui->tx_search)
-            ui->clientTableView->setFocus(Qt::OtherFocusReason);
+    case Qt::Key_Up:
+        // The list takes the keys, and this first press already moves its row: the cashier
+        // who presses Down once to reach the second member must not pay from the first's
+        // card. The typed text stays in the field.
+        if (focus == ui->tx_search) {
+            QTableView *table = ui->clientTableView;
+            table->setFocus(Qt::OtherFocusReason);
+            QKeyEvent press(event->type(), event->key(), event->modifiers(), event->text(),
+                            event->isAutoRepeat(), ushort(event->count()));
+            QCoreApplication::sendEvent(table, &press);
+        }
         break;
     default:
         break;

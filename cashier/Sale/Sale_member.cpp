@@ -132,7 +132,7 @@ void Sale::slot_choseClientFromClientinfo()
 
 void Sale::openMemberPicker(QJsonArray members, const QString &key, bool focusTable)
 {
-    auto *picker = new SelectClient(&members, key, this);
+    auto *picker = new SelectClient(members, key, this);
     connect(picker, &SelectClient::sendClientInfo, this, &Sale::fillClientInfo);
     connect(picker, &SelectClient::sendClientInfo, picker, &QObject::deleteLater);
     if (focusTable)

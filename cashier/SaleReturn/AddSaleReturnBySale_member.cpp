@@ -167,7 +167,7 @@ void AddSaleReturnBySale::chooseAmongAllMembers()
 
 void AddSaleReturnBySale::openMemberChooser(QJsonArray *members, const QString &key)
 {
-    auto *chooser = new SelectClient(members, key, this);
+    auto *chooser = new SelectClient(*members, key, this);
     if (isRelate) {
         connect(chooser, &SelectClient::sendClientInfo, this, &AddSaleReturnBySale::getClientKeyQuerySale);
         chooser->setFocus(Qt::OtherFocusReason);

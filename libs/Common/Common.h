@@ -66,6 +66,8 @@ public:
     // ---- permissions, settings and store data ----
     static bool isPermByCode(const QString &code);
     static QString getSysConfigValueByCode(const QString &code);
+    // The print settings of the logged-in store and user (empty when the back office has
+    // none); when the back office is not reached, the copy kept by PrintSettingCopy.
     static QJsonObject getPrintSet();
     static QJsonObject queryNoCodeProduct();
     static void queryNoCodeProduct(QJsonObject &product);

@@ -4,15 +4,14 @@
 #include "AppProperty.h"
 #include "Common.h"
 #include "LogicDataDBHelper.h"
+#include "PrintSettingCopy.h"
 #include "StandInRoutes.h"
 #include "ServerRequest.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QJsonArray>
-#include <QSettings>
 
 namespace {
 
@@ -25,37 +24,6 @@ QString valueText(const QJsonValue &value)
     if (value.isBool())
         return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     return QString();
-}
-
-// The print settings last read from the back office, per store and user, in the counter's
-// home; nothing is kept where the home is not known.
-QString printSetFile()
-{
-    return AppProperty::HomeDir.isEmpty() ? QString()
-                                          : QDir(AppProperty::HomeDir).filePath(QStringLiteral("printset.ini"));
-}
-
-QString printSetKey(const QString &contactId, const QString &userId)
-{
-    return QStringLiteral("PrintSet/") + contactId + QLatin1Char('_') + userId;
-}
-
-void keepPrintSet(const QString &contactId, const QString &userId, const QJsonObject &setting)
-{
-    const QString file = printSetFile();
-    if (file.isEmpty())
-        return;
-    QSettings kept(file, QSettings::IniFormat);
-    kept.setValue(printSetKey(contactId, userId), StringUtil::QJsonToQString(setting));
-}
-
-QJsonObject keptPrintSet(const QString &contactId, const QString &userId)
-{
-    const QString file = printSetFile();
-    if (file.isEmpty())
-        return QJsonObject();
-    QSettings kept(file, QSettings::IniFormat);
-    return StringUtil::QStringToQJson(kept.value(printSetKey(contactId, userId)).toString());
 }
 
 } // namespace
@@ -91,14 +59,14 @@ QJsonObject Common::getPrintSet()
     // Offline the counter prints as it was last told to: a checkout opened while the back
     // office cannot be reached would otherwise start with printing off.
     if (posted.reach == ServerReply::Reach::NotReached)
-        return keptPrintSet(user->ContactId, user->UserId);
+        return PrintSettingCopy::kept(user->ContactId, user->UserId);
     if (posted.reach != ServerReply::Reach::Reached)
         return QJsonObject();
     const QJsonObject data = posted.reply.value(QStringLiteral("Data")).toObject();
     const QJsonObject setting = data.value(QStringLiteral("HasData")).toBool()
         ? data.value(QStringLiteral("SettingData")).toObject()
         : QJsonObject();
-    keepPrintSet(user->ContactId, user->UserId, setting);
+    PrintSettingCopy::keep(user->ContactId, user->UserId, setting);
     return setting;
 }
 

@@ -263,7 +263,7 @@ int main(int argc, char *argv[])
     QJsonObject member = members.at(0).toObject();
     const QVector<QPair<QString, std::function<QWidget *()>>> makers = {
         {QStringLiteral("help"), [&] { return static_cast<QWidget *>(new ShortCutsForm(sale)); }},
-        {QStringLiteral("member-picker"), [&] { return static_cast<QWidget *>(new SelectClient(&members, QStringLiteral("138"), sale)); }},
+        {QStringLiteral("member-picker"), [&] { return static_cast<QWidget *>(new SelectClient(members, QStringLiteral("138"), sale)); }},
         {QStringLiteral("checkout-member-picker"), [&] { return static_cast<QWidget *>(new SelectClientCheckOut(sale)); }},
         {QStringLiteral("bill-picker"), [&] { return static_cast<QWidget *>(new SelectSaleList(QJsonArray(), &member, sale)); }},
         {QStringLiteral("password-page"), [&] { return static_cast<QWidget *>(new UpdatePasswordForm(sale)); }},
