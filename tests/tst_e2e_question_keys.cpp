@@ -9,6 +9,7 @@
 #include "AppProperty.h"
 #include "Common.h"
 #include "EmbeddedOffice.h"
+#include "KeyCounter.h"
 #include "KolvarineAlert.h"
 #include "KolvarineConfirm.h"
 #include "Ledger/PendingBills.h"
@@ -19,6 +20,7 @@
 #include "SellingCounter.h"
 #include "StrokeGuard.h"
 #include "TestHome.h"
+#include "TillWindow.h"
 #include "TimedKeys.h"
 #include "WidgetDriver.h"
 
@@ -227,32 +229,11 @@ void TestE2eQuestionKeys::answeringKeyEndsWithTheBox()
             windowKey(QEvent::KeyPress, key);
     };
     DialogDriver::install(nullptr);   // the boxes on the screen
-    QWidget till;
-    till.resize(1024, 768);
-    auto *field = new QLineEdit(&till);
-    field->setObjectName("scanBarcode");
-    int fieldKeys = 0;
-    struct Counter : QObject {
-        int key = 0;
-        int *seen = nullptr;
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)
-                && static_cast<QKeyEvent *>(e)->key() == key)
-                ++*seen;
-            return false;
-        }
-    } counter;
-    counter.key = key;
-    counter.seen = &fieldKeys;
-    field->installEventFilter(&counter);
-    auto *shortcut = new QShortcut(QKeySequence(key), &till);
+    TillWindow till;
+    KeyCounter fieldKeys(till.scan, key);
+    auto *shortcut = new QShortcut(QKeySequence(key), &till.window);
     QSignalSpy shortcutFired(shortcut, &QShortcut::activated);
-    till.show();
-    QApplication::setActiveWindow(&till);
-    QVERIFY(QTest::qWaitForWindowActive(&till));
-    field->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), field);
+    QVERIFY(till.open());
 
     int result = -1;
     if (box == "question without exec") {
@@ -284,19 +265,19 @@ void TestE2eQuestionKeys::answeringKeyEndsWithTheBox()
     QCOMPARE(result, answer);
 
     // The keyboard is back with the till.
-    QApplication::setActiveWindow(&till);
-    QTRY_VERIFY(till.isActiveWindow());
-    QTRY_COMPARE(QApplication::focusWidget(), field);
+    QApplication::setActiveWindow(&till.window);
+    QTRY_VERIFY(till.window.isActiveWindow());
+    QTRY_COMPARE(QApplication::focusWidget(), till.scan);
     if (xServer)
         TimedKeys::repeatAndLetGo(key, keyText(key), AnsweredAt, 3);
     else
         holdAndLetGo(key);
-    QCOMPARE(fieldKeys, 0);
+    QCOMPARE(fieldKeys.count, 0);
     QCOMPARE(shortcutFired.count(), 0);
 
     // A new keystroke is the cashier's again.
     stroke(key);
-    QVERIFY(fieldKeys + shortcutFired.count() > 0);
+    QVERIFY(fieldKeys.count + shortcutFired.count() > 0);
 }
 
 // 赵雪 (8800004, 80.00 stored value, 95 %) buys for 80: stored value 76 and cash 200 in

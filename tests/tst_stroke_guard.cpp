@@ -4,6 +4,7 @@
 // and, on a window with fields, that a held key edits nothing but what it may, never in a
 // field the keys moved to, and that a scanner's fast strokes of one key all arrive.
 #include "AppProperty.h"
+#include "KeyCounter.h"
 #include "StrokeGuard.h"
 #include "TimedKeys.h"
 
@@ -208,23 +209,13 @@ void TestStrokeGuard::repeatsNeverFollowTheFocus()
 {
     connect(m_first, &QLineEdit::returnPressed, m_second, [this] { m_second->setFocus(); });
     QSignalSpy secondReturns(m_second, &QLineEdit::returnPressed);
-    int secondKeys = 0;
-    struct Counter : QObject {
-        int *seen;
-        explicit Counter(int *seen) : seen(seen) {}
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            *seen += e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease;
-            return false;
-        }
-    } counter(&secondKeys);
-    m_second->installEventFilter(&counter);
+    KeyCounter secondKeys(m_second);
     m_second->setText(QStringLiteral("12"));
 
     TimedKeys::hold(Qt::Key_Return, QStringLiteral("\r"), 30000, 10);
     QCOMPARE(QApplication::focusWidget(), m_second);
     QCOMPARE(secondReturns.count(), 0);
-    QCOMPARE(secondKeys, 0);
+    QCOMPARE(secondKeys.count, 0);
 
     m_first->setText(QStringLiteral("345"));
     m_first->setFocus();
@@ -234,24 +225,14 @@ void TestStrokeGuard::repeatsNeverFollowTheFocus()
     TimedKeys::repeatAndLetGo(Qt::Key_Backspace, QStringLiteral("\b"), 32000, 5);
     QCOMPARE(m_second->text(), QStringLiteral("12"));
     QCOMPARE(m_first->text(), QStringLiteral("34"));
-    QCOMPARE(secondKeys, 0);
+    QCOMPARE(secondKeys.count, 0);
 }
 
 // The press went to another window (a box that closed with it): the release finds the
 // field, which does not get it, nor a marked repeat of it.
 void TestStrokeGuard::releaseOfAPressElsewhereGoesNowhere()
 {
-    int keys = 0;
-    struct Counter : QObject {
-        int *seen;
-        explicit Counter(int *seen) : seen(seen) {}
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            *seen += e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease;
-            return false;
-        }
-    } counter(&keys);
-    m_first->installEventFilter(&counter);
+    KeyCounter keys(m_first);
     {
         QWidget box;
         auto *button = new QLineEdit(&box);
@@ -266,9 +247,9 @@ void TestStrokeGuard::releaseOfAPressElsewhereGoesNowhere()
     m_first->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), m_first);
     TimedKeys::repeatAndLetGo(Qt::Key_Escape, QStringLiteral("\x1b"), 40000, 3, Repeats::Marked);
-    QCOMPARE(keys, 0);
+    QCOMPARE(keys.count, 0);
     TimedKeys::key(Qt::Key_Escape, QStringLiteral("\x1b"), 42000);
-    QCOMPARE(keys, 2);
+    QCOMPARE(keys.count, 2);
 }
 
 // A scanner strokes "000111222333" 2 ms apart, each stroke's release at the time of the

@@ -5,8 +5,10 @@
 // till's own Esc, a held Backspace still empties a field, and a scanner's strokes sent back
 // to back (the same key twice within one millisecond) and the keypad's "00" all arrive.
 #include "KeyBoard/KeyInjector.h"
+#include "KeyCounter.h"
 #include "KeySeam.h"
 #include "StrokeGuard.h"
+#include "TillWindow.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -83,20 +85,6 @@ private:
     int key;
 };
 
-// Key presses and releases that reach a widget.
-class KeysSeen : public QObject
-{
-public:
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        count += e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease;
-        return false;
-    }
-};
-
 const int HoldMs = 1300;   // past the server's repeat delay (660 ms): about 15 repeats
 
 } // namespace
@@ -116,7 +104,7 @@ private slots:
 private:
     void waitForKeysQuiet();
 
-    std::unique_ptr<QWidget> m_till;
+    std::unique_ptr<TillWindow> m_till;
     QLineEdit *m_scan = nullptr;
     QLineEdit *m_discount = nullptr;
     XKeyboard m_keyboard;
@@ -131,19 +119,12 @@ void TestX11HeldKeys::initTestCase()
 void TestX11HeldKeys::init()
 {
     TestSeam<KeyInjector>::reset();
-    m_till.reset(new QWidget);
-    m_till->resize(1024, 768);
-    m_scan = new QLineEdit(m_till.get());
-    m_scan->setObjectName("scanBarcode");
-    m_discount = new QLineEdit(m_till.get());
+    m_till.reset(new TillWindow);
+    m_scan = m_till->scan;
+    m_discount = new QLineEdit(&m_till->window);
     m_discount->setObjectName("discountRateOrAmt");
     m_discount->move(0, 40);
-    m_till->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_till.get()));
-    m_till->activateWindow();
-    QTRY_VERIFY(m_till->isActiveWindow());
-    m_scan->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), m_scan);
+    QVERIFY(m_till->open());
 }
 
 void TestX11HeldKeys::cleanup()
@@ -164,8 +145,7 @@ void TestX11HeldKeys::heldReturnActsOnce()
 {
     QSignalSpy scans(m_scan, &QLineEdit::returnPressed);
     connect(m_scan, &QLineEdit::returnPressed, m_discount, [this] { m_discount->setFocus(); });
-    KeysSeen discountKeys;
-    m_discount->installEventFilter(&discountKeys);
+    KeyCounter discountKeys(m_discount);
     WindowPresses presses(Qt::Key_Return);
 
     m_keyboard.hold(XK_Return, HoldMs);
@@ -187,18 +167,7 @@ void TestX11HeldKeys::heldReturnActsOnce()
 // the till's Esc never comes; pressed anew, it does.
 void TestX11HeldKeys::heldEscClosesTheWindowOverTheTill()
 {
-    int handovers = 0;
-    struct TillEsc : QObject {
-        int *count;
-        explicit TillEsc(int *count) : count(count) {}
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape)
-                ++*count;
-            return false;
-        }
-    } tillEsc(&handovers);
-    m_scan->installEventFilter(&tillEsc);
+    KeyCounter handovers(m_scan, Qt::Key_Escape, KeyCounter::Presses);
 
     struct Overlay : QWidget {
         QLineEdit *field;
@@ -215,7 +184,7 @@ void TestX11HeldKeys::heldEscClosesTheWindowOverTheTill()
             }
         }
     };
-    QPointer<Overlay> overlay = new Overlay(m_till.get(), m_scan);
+    QPointer<Overlay> overlay = new Overlay(&m_till->window, m_scan);
     overlay->show();
     overlay->field->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), overlay->field);
@@ -227,10 +196,10 @@ void TestX11HeldKeys::heldEscClosesTheWindowOverTheTill()
         QSKIP("this X server does not repeat a held key");
     QVERIFY(overlay.isNull());
     QCOMPARE(QApplication::focusWidget(), m_scan);
-    QCOMPARE(handovers, 0);
+    QCOMPARE(handovers.count, 0);
 
     m_keyboard.burst({XK_Escape});
-    QTRY_COMPARE(handovers, 1);
+    QTRY_COMPARE(handovers.count, 1);
 }
 
 // Backspace held in a field takes one character after the other.
