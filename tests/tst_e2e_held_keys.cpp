@@ -2,9 +2,10 @@
 // has the keys at that moment, with the times and repeat marks a window system gives them.
 // A Return held in the barcode field sells one item and nothing else moves; an Esc held in
 // the scan-to-pay window or in the settlement dialog closes that window only, never the one
-// beneath nor the selling window's handover; a scanner's fast strokes of one key (a code with
-// "000", whose strokes an X server's neighbours can make look like repeats) still scan, and a
-// code scanned twice in a row sells two.
+// beneath nor the selling window's handover; a scanner's fast strokes of one key still scan
+// (a code with "000": an X server gives a stroke's release and the next stroke's press one
+// time, and Qt may mark that press as a repeat), a code scanned twice in a row sells two, and
+// the keypads still type.
 #include "AppProperty.h"
 #include "EmbeddedOffice.h"
 #include "OnlinePay/RememberedPayWay.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTableView>
 #include <QtTest>
 
@@ -73,6 +75,7 @@ private slots:
     void heldEscClosesOneWindow_data();
     void heldEscClosesOneWindow();
     void scannerStrokesOfOneKey();
+    void keypadsType();
 
 private:
     bool logIn(const QString &account);
@@ -245,6 +248,30 @@ void TestE2eHeldKeys::scannerStrokesOfOneKey()
         QTest::qWait(50);
     }
     QCOMPARE(lines(m_sale), QStringList{Soap + " x2.000"});
+}
+
+// The selling window's keypad and the settlement dialog's type their strokes into the field
+// with the keys, "00" and a digit twice in a row among them.
+void TestE2eHeldKeys::keypadsType()
+{
+    QVERIFY(logIn("branch001"));
+    QVERIFY(WidgetDriver::click(m_sale, "NoCodeCash_Key"));
+    auto *entry = WidgetDriver::findIn<QLineEdit>(m_sale, "NumberLineEdit");
+    QTRY_COMPARE(QApplication::focusWidget(), entry);
+    for (const char *key : {"Number_1", "Number_2", "Number_2", "Number_0"})
+        QTest::mouseClick(WidgetDriver::findIn<QPushButton>(m_sale, key), Qt::LeftButton);
+    QTRY_COMPARE(entry->text(), QStringLiteral("1220"));
+    QTest::mouseClick(WidgetDriver::findIn<QPushButton>(m_sale, "Number_confirm"), Qt::LeftButton);
+    QTRY_COMPARE(WidgetDriver::findIn<QWidget>(m_sale, "totalAmt")->property("text").toString(), QStringLiteral("1220.00"));
+
+    QVERIFY(WidgetDriver::click(m_sale, "checkoutButton"));
+    QPointer<Checkout> c = m_sale->findChild<Checkout *>();
+    QVERIFY(c);
+    auto *amount = c->findChild<QLineEdit *>("txPayType1");
+    QTRY_COMPARE(QApplication::focusWidget(), amount);
+    for (const char *key : {"pushButton_cash_1", "pushButton_cash_3", "pushButton_cash_00"})
+        QTest::mouseClick(WidgetDriver::findIn<QPushButton>(c, key), Qt::LeftButton);
+    QTRY_COMPARE(amount->text(), QStringLiteral("1300"));
 }
 
 QTEST_MAIN(TestE2eHeldKeys)
