@@ -1,6 +1,6 @@
 // Program entry: the locale code page, Qt's translation, the single-instance guard, the
-// message handler and the crash hook, then the login window with the on-screen keyboard
-// and the tray icon.
+// message handler, the crash hook and the keystroke guard, then the login window with the
+// on-screen keyboard and the tray icon.
 #include "AppProperty.h"
 #include "AppStartup.h"
 #include "CrashHook.h"
@@ -10,6 +10,7 @@
 #include "ProcessControl.h"
 #include "ProgramHooks.h"
 #include "SingleInstance.h"
+#include "StrokeGuard.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -33,6 +34,8 @@ int runProgram(QApplication &app)
     qInstallMessageHandler(Logger::outputMessage);
     CrashHook::install();
     initAppGlobals();
+    // Before the first window: a held key or the rest of a keystroke acts nowhere else.
+    StrokeGuard::install();
     std::unique_ptr<EmbeddedBackOffice> office = installEmbeddedBackOffice(AppProperty::HomeDir);
     if (ProgramHooks::instance().backOfficeReady)
         ProgramHooks::instance().backOfficeReady(*office);

@@ -1,6 +1,7 @@
 // Question and message boxes answered from the keyboard, with the real boxes and keys sent
 // through the window system as a keyboard sends them: the keystroke that answers a box ends
-// with it (its release and the presses the keyboard repeats while it is held reach neither
+// with it (its release and the presses the keyboard repeats while it is held, marked as
+// repeats or, as an X server sends them, as unmarked release-and-press pairs, reach neither
 // the window beneath nor its shortcuts). End to end on the embedded back office (store001):
 // a member's overpaid stored-value bill answered "直接收银" by Return while the back office
 // drops away settles once, and a checkout opened while the back office cannot be reached
@@ -8,6 +9,7 @@
 #include "AppProperty.h"
 #include "Common.h"
 #include "EmbeddedOffice.h"
+#include "KeyCounter.h"
 #include "KolvarineAlert.h"
 #include "KolvarineConfirm.h"
 #include "Ledger/PendingBills.h"
@@ -16,7 +18,10 @@
 #include "Sale/Sale.h"
 #include "ScriptedDialogs.h"
 #include "SellingCounter.h"
+#include "StrokeGuard.h"
 #include "TestHome.h"
+#include "TillWindow.h"
+#include "TimedKeys.h"
 #include "WidgetDriver.h"
 
 #include <QLineEdit>
@@ -80,6 +85,9 @@ void holdAndLetGo(int key)
     windowKey(QEvent::KeyRelease, key);
 }
 
+// The time of a press that answers a box in the X server's way, its repeats following it.
+const ulong AnsweredAt = 7000000;
+
 // Notices and messages recorded as ScriptedDialogs does; questions in the real box on the
 // screen, answered by whileAsked once the box has the keyboard. Only the first question is
 // shown: a further one is recorded and answered "no" unseen.
@@ -117,6 +125,7 @@ class TestE2eQuestionKeys : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void cleanup();
     void answeringKeyEndsWithTheBox_data();
     void answeringKeyEndsWithTheBox();
@@ -134,6 +143,11 @@ private:
     SellingCounter m_counter;
     QPointer<Sale> m_sale;
 };
+
+void TestE2eQuestionKeys::initTestCase()
+{
+    StrokeGuard::install();   // as the program does before its first window
+}
 
 void TestE2eQuestionKeys::cleanup()
 {
@@ -187,12 +201,14 @@ void TestE2eQuestionKeys::answeringKeyEndsWithTheBox_data()
     QTest::addColumn<QString>("box");   // "question", "message", "question without exec"
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("answer");
-    QTest::newRow("question, Return") << "question" << int(Qt::Key_Return) << 1;
-    QTest::newRow("question, Escape") << "question" << int(Qt::Key_Escape) << 0;
-    QTest::newRow("message, Return") << "message" << int(Qt::Key_Return) << 1;
-    QTest::newRow("message, Escape") << "message" << int(Qt::Key_Escape) << 0;
-    QTest::newRow("question without exec, Return") << "question without exec" << int(Qt::Key_Return) << 1;
-    QTest::newRow("question without exec, Escape") << "question without exec" << int(Qt::Key_Escape) << 0;
+    QTest::addColumn<TimedKeys::Repeats>("repeats");
+    for (const TimedKeys::Repeats repeats : {TimedKeys::Repeats::Marked, TimedKeys::Repeats::XServer}) {
+        const char *how = repeats == TimedKeys::Repeats::Marked ? "marked repeats" : "X server";
+        for (const char *box : {"question", "message", "question without exec"}) {
+            QTest::addRow("%s, Return, %s", box, how) << box << int(Qt::Key_Return) << 1 << repeats;
+            QTest::addRow("%s, Escape, %s", box, how) << box << int(Qt::Key_Escape) << 0 << repeats;
+        }
+    }
 }
 
 // A till window beneath the box, whose field and window shortcut both want the key: while the
@@ -202,33 +218,21 @@ void TestE2eQuestionKeys::answeringKeyEndsWithTheBox()
     QFETCH(QString, box);
     QFETCH(int, key);
     QFETCH(int, answer);
+    QFETCH(TimedKeys::Repeats, repeats);
+    const bool xServer = repeats == TimedKeys::Repeats::XServer;
+    // The press that answers the box: the X server's comes with its time, its repeats after.
+    const auto pressAnswer = [key, xServer] {
+        if (xServer)
+            TimedKeys::send(QEvent::KeyPress, key, keyText(key), AnsweredAt);
+        else
+            windowKey(QEvent::KeyPress, key);
+    };
     DialogDriver::install(nullptr);   // the boxes on the screen
-    QWidget till;
-    till.resize(1024, 768);
-    auto *field = new QLineEdit(&till);
-    field->setObjectName("scanBarcode");
-    int fieldKeys = 0;
-    struct Counter : QObject {
-        int key = 0;
-        int *seen = nullptr;
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)
-                && static_cast<QKeyEvent *>(e)->key() == key)
-                ++*seen;
-            return false;
-        }
-    } counter;
-    counter.key = key;
-    counter.seen = &fieldKeys;
-    field->installEventFilter(&counter);
-    auto *shortcut = new QShortcut(QKeySequence(key), &till);
+    TillWindow till;
+    KeyCounter fieldKeys(till.scan, key);
+    auto *shortcut = new QShortcut(QKeySequence(key), &till.window);
     QSignalSpy shortcutFired(shortcut, &QShortcut::activated);
-    till.show();
-    QApplication::setActiveWindow(&till);
-    QVERIFY(QTest::qWaitForWindowActive(&till));
-    field->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), field);
+    QVERIFY(till.open());
 
     int result = -1;
     if (box == "question without exec") {
@@ -238,7 +242,7 @@ void TestE2eQuestionKeys::answeringKeyEndsWithTheBox()
         question->show();
         QTRY_VERIFY(question->isActiveWindow());
         QTRY_COMPARE(QApplication::focusWidget(), question->findChild<QPushButton *>("confirm_btn"));
-        windowKey(QEvent::KeyPress, key);
+        pressAnswer();
         QTRY_VERIFY(!question || !question->isVisible());
         result = ok.count();
     } else {
@@ -250,7 +254,7 @@ void TestE2eQuestionKeys::answeringKeyEndsWithTheBox()
                        && QApplication::focusWidget() == modal->findChild<QPushButton *>("confirm_btn");
             });
             if (tookKeyboard)
-                windowKey(QEvent::KeyPress, key);
+                pressAnswer();
             else if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
                 modal->reject();
         });
@@ -260,16 +264,19 @@ void TestE2eQuestionKeys::answeringKeyEndsWithTheBox()
     QCOMPARE(result, answer);
 
     // The keyboard is back with the till.
-    QApplication::setActiveWindow(&till);
-    QTRY_VERIFY(till.isActiveWindow());
-    QTRY_COMPARE(QApplication::focusWidget(), field);
-    holdAndLetGo(key);
-    QCOMPARE(fieldKeys, 0);
+    QApplication::setActiveWindow(&till.window);
+    QTRY_VERIFY(till.window.isActiveWindow());
+    QTRY_COMPARE(QApplication::focusWidget(), till.scan);
+    if (xServer)
+        TimedKeys::repeatAndLetGo(key, keyText(key), AnsweredAt, 3);
+    else
+        holdAndLetGo(key);
+    QCOMPARE(fieldKeys.count, 0);
     QCOMPARE(shortcutFired.count(), 0);
 
     // A new keystroke is the cashier's again.
     stroke(key);
-    QVERIFY(fieldKeys + shortcutFired.count() > 0);
+    QVERIFY(fieldKeys.count + shortcutFired.count() > 0);
 }
 
 // 赵雪 (8800004, 80.00 stored value, 95 %) buys for 80: stored value 76 and cash 200 in

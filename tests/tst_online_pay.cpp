@@ -14,6 +14,7 @@
 #include "Ledger/PendingBills.h"
 #include "ScriptedBackOffice.h"
 #include "ScriptedDialogs.h"
+#include "StrokeGuard.h"
 #include "SysDataDBHelper.h"
 #include "TestHome.h"
 #include "UserLoginInfo.h"
@@ -67,6 +68,7 @@ class TestOnlinePay : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -122,6 +124,11 @@ private:
     std::unique_ptr<QWidget> m_opener;
     QPointer<HandFedPay> m_pay;
 };
+
+void TestOnlinePay::initTestCase()
+{
+    StrokeGuard::install();   // as the program does before its first window
+}
 
 void TestOnlinePay::init()
 {

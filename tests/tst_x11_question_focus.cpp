@@ -5,6 +5,7 @@
 #include "Common.h"
 #include "KolvarineAlert.h"
 #include "KolvarineConfirm.h"
+#include "TillWindow.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -49,22 +50,15 @@ private slots:
     void alertWithoutExec();
 
 private:
-    std::unique_ptr<QWidget> m_till;
+    std::unique_ptr<TillWindow> m_till;
     QLineEdit *m_scan = nullptr;
 };
 
 void TestX11QuestionFocus::init()
 {
-    m_till.reset(new QWidget);
-    m_till->resize(1024, 768);
-    m_scan = new QLineEdit(m_till.get());
-    m_scan->setObjectName("scanBarcode");
-    m_till->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_till.get()));
-    m_till->activateWindow();
-    QTRY_VERIFY(m_till->isActiveWindow());
-    m_scan->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), m_scan);
+    m_till.reset(new TillWindow);
+    m_scan = m_till->scan;
+    QVERIFY(m_till->open());
 }
 
 void TestX11QuestionFocus::cleanup()

@@ -61,11 +61,9 @@ void ChoosePayTypeForm::on_pb_close_clicked()
 
 void ChoosePayTypeForm::keyPressEvent(QKeyEvent *event)
 {
-    if (event->isAutoRepeat()) {
-        // The Return that settled, held down, would choose for the cashier: only a fresh
-        // press chooses.
-        event->accept();
-    } else if (event->key() == Qt::Key_Escape) {
+    // The Return that settled, held down, never gets here to choose for the cashier: the
+    // program's keystroke guard keeps a key's repeats from acting.
+    if (event->key() == Qt::Key_Escape) {
         on_pb_close_clicked();
     } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         // A tile in focus leaves Return to its window; every other key stays swallowed.

@@ -1,6 +1,5 @@
 #include "KolvarineAlert.h"
 
-#include "AnswerKey.h"
 #include "DialogDriver.h"
 
 #include <QHBoxLayout>
@@ -39,17 +38,10 @@ KolvarineAlert::KolvarineAlert(const QString &text, QWidget *parent)
         emit ok_sig();
         accept();
     });
-    AnswerKey::watch(this);
 }
 
 void KolvarineAlert::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     DialogDriver::takeKeyboard(this, findChild<QPushButton *>(QStringLiteral("confirm_btn")));
-}
-
-void KolvarineAlert::done(int result)
-{
-    AnswerKey::closing(this);
-    QDialog::done(result);
 }

@@ -11,9 +11,6 @@ class KolvarineAlert : public QDialog
 public:
     explicit KolvarineAlert(const QString &text, QWidget *parent = nullptr);
 
-    // The key that answered the box goes no further (AnswerKey).
-    void done(int result) override;
-
 protected:
     void showEvent(QShowEvent *event) override;
 

@@ -1,6 +1,5 @@
 #include "KolvarineConfirm.h"
 
-#include "AnswerKey.h"
 #include "DialogDriver.h"
 
 #include <QHBoxLayout>
@@ -48,7 +47,6 @@ KolvarineConfirm::KolvarineConfirm(const QString &text, const QString &okText, c
         emit cancel_sig();
         done(QDialog::Rejected);
     });
-    AnswerKey::watch(this);
 }
 
 void KolvarineConfirm::reject()
@@ -62,10 +60,4 @@ void KolvarineConfirm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     DialogDriver::takeKeyboard(this, findChild<QPushButton *>(QStringLiteral("confirm_btn")));
-}
-
-void KolvarineConfirm::done(int result)
-{
-    AnswerKey::closing(this);
-    QDialog::done(result);
 }

@@ -11,9 +11,6 @@ public:
     KolvarineConfirm(const QString &text, const QString &okText, const QString &cancelText,
                      QWidget *parent = nullptr);
 
-    // The key that answered the box goes no further (AnswerKey).
-    void done(int result) override;
-
 protected:
     void showEvent(QShowEvent *event) override;
 

@@ -4,6 +4,7 @@
 #include "AppStartup.h"
 #include "LoginForm.h"
 #include "Seams.h"
+#include "StrokeGuard.h"
 #include "Sale/Sale.h"
 #include "TestHome.h"
 #include "WidgetDriver.h"
@@ -15,6 +16,7 @@
 Sale *SellingCounter::logIn(TestHome &home, const QString &account, bool learnNoCode)
 {
     home.createLoginDb(true);
+    StrokeGuard::install();   // as the program does before its first window
     AppProperty::LoginWin = new LoginForm(0, nullptr);
     createKeyBoard();
     AppProperty::LoginWin->show();
