@@ -74,7 +74,8 @@ void TestE2eHangUp::parkAndTakeBack()
     TestHome home;
     ScriptedDialogs dialogs;
     EmbeddedOffice office(home.filePath("office"));
-    Sale *sale = m_counter.logIn(home, "branch001");
+    // The administrator: the cashier 1001 may not give the whole-bill discount parked here.
+    Sale *sale = m_counter.logIn(home, "branch001", true, "1000");
     QVERIFY(sale);
     auto *remind = WidgetDriver::findIn<QLabel>(sale, "quDanRemind");
 

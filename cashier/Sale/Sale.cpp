@@ -188,6 +188,7 @@ void Sale::initData()
 
     Common::setLineEditInputNumber(ui->noCodeCash, 6);
     Common::setCountLineEditNumber(ui->discountRateOrAmt, 4);
+    lockDiscountField();
 
     ui->pbCompanyName->setText(SaleRules::wrapStoreName(AppProperty::userLoginInfo->ContactName));
     ui->pbCompanyName->adjustSize();

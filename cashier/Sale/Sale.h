@@ -286,6 +286,17 @@ private:
     // and a whole-bill discount input. The labels show these; the bill and the checkout are
     // made of them.
     CartMath::BillFigures billFigures(const QString &discountText) const;
+    // The whole-bill discount is the cashier's to change only with the right (BillDiscount).
+    // Every way into it asks here first: the field (mouse, keys, keypad), the mode button and
+    // the shortcut keys. True after the refusal was shown and the field locked.
+    bool refuseBillDiscount();
+    // The field read-only while the bill is fixed or the cashier has no right to change it.
+    void lockDiscountField();
+    // A key press in the discount field that would edit its text (not a shortcut's key).
+    bool billDiscountEdit(const QKeyEvent *key) const;
+    // Rate <-> amount, the field emptied and focused: the mode button's work, also when the
+    // window puts a retrieved bill's discount back.
+    void switchBillDiscountMode();
     void calcIntegral();
     void clearSaleData();
     void setDeleteBtnEnabled(bool enabled);

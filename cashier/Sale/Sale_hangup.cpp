@@ -277,7 +277,7 @@ void Sale::quDanFillData(QJsonObject reply, const std::optional<QJsonObject> &co
     }
 
     if (detail.discount.mode != billDiscountMode)
-        on_billDiscount_clicked();
+        switchBillDiscountMode();
     ui->discountRateOrAmt->setText(detail.discount.text);
 
     const QString points = QString::number(detail.points, 'g', 6);

@@ -40,7 +40,7 @@ void Sale::fixBill(const QJsonObject &posted, const QJsonObject &payment)
 {
     fixedBill = posted;
     fixedPayment = payment;
-    ui->discountRateOrAmt->setReadOnly(true);
+    lockDiscountField();
     // The member stays the one the bill was settled with.
     ui->scanClient->setReadOnly(true);
     // Once the settlement dialog is gone the cart looks like any unpaid bill: the window says
@@ -55,7 +55,7 @@ void Sale::unfixBill()
     fixedBill = QJsonObject();
     fixedPayment = QJsonObject();
     billClientKey.clear();
-    ui->discountRateOrAmt->setReadOnly(false);
+    lockDiscountField();
     ui->scanClient->setReadOnly(false);
     ui->fixedBillMark->hide();
 }

@@ -258,8 +258,10 @@ void Sale::dealNumberBoardInput(QString text)
     QLineEdit *target = keypadTarget.data();
     if (!target)
         return;
-    if (target == ui->discountRateOrAmt && refuseWhileFixed())
+    if (target == ui->discountRateOrAmt && (refuseWhileFixed() || refuseBillDiscount())) {
+        keypadTarget = nullptr;
         return;
+    }
     // A code confirmed on the keypad was typed anew: a new scan, also of the code taken last.
     if (target == ui->scanBarcode)
         takenScanCode.clear();
@@ -302,6 +304,8 @@ void Sale::on_NoCodeCash_Key_clicked()
 
 void Sale::on_Discount_Key_clicked()
 {
+    if (refuseBillDiscount())
+        return;
     openKeypad(ui->discountRateOrAmt, QStringLiteral("折扣"));
 }
 
