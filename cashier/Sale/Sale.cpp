@@ -82,6 +82,7 @@ Sale::Sale(QWidget *parent)
 
     InitDevice();
     initData();
+    recallParkedBill();
     initTableView();
     saleModel = ui->selectedProduct->model();
     initConnect();

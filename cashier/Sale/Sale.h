@@ -306,8 +306,12 @@ private:
     // Hanging up (Sale_hangup.cpp). confirmGuaDan parks the bill and clears the cart, or
     // keeps everything and says "挂单失败"; false then.
     bool confirmGuaDan();
-    bool hangupTicketList();
+    // Stores the coupon cards of the bill parked under saleId, with that id beside them.
+    bool hangupTicketList(const QString &saleId);
     void restoreTicketList();
+    // At start: the bill this cashier parked from this counter before (the program restarted,
+    // the cashier logged out or handed over) is parked still.
+    void recallParkedBill();
     QJsonObject queryHangUpDetail();
     bool queryProductIsAllowDisocunt(QJsonObject product);
     // Rebuilds the bill from the retrieval reply or, when the reply cannot be used, from the
