@@ -367,7 +367,8 @@ private:
     // Asks the cashier to keep the fixed bill for sending (the sale stands, the cart empties)
     // or to void it (never sent; the cart stays for what the cashier does next; a phone payment
     // is refunded first, and the bill is kept when it cannot be). None when
-    // no bill is fixed; Cancelled when the cashier went back.
+    // no bill is fixed; Cancelled when the cashier went back, or when the bill could not be
+    // kept (the ledger's storage cannot be written: said, and the bill stays fixed on screen).
     FixedBill letGoOfFixedBill();
     FixedBill keepFixedBill(const QString &notice);
     // The receipt of the fixed bill as it is kept: the customer leaves with it now.

@@ -264,7 +264,9 @@ QJsonObject Sale::billForReceipt(const QJsonObject &posted, const QJsonObject &r
 
 PendingBills &Sale::pendingBills()
 {
-    if (!keptBills)
+    // A ledger whose file could not be opened (local storage full or read-only) is opened
+    // anew at its next use: the storage may be back.
+    if (!keptBills || !keptBills->isOpen())
         keptBills.reset(new PendingBills);
     return *keptBills;
 }
