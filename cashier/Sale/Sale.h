@@ -184,6 +184,8 @@ private slots:
     void on_clientName_clicked();
     void slot_choseClientFromClientinfo();
     void noClientTip();
+    // The member field shows the bill's member again (empty for a guest bill).
+    void showBillMember();
     void fillClientInfo(QJsonObject *member);
     void slot_ClientInfoResult(QJsonObject reply);
     void slot_editClient(QJsonObject edited);
@@ -501,6 +503,10 @@ private:
     // member's points before it, as the member's record gave them.
     QString memberBalanceShown;
     QString memberPointsText;
+    // The card number of the member on the bill, empty for a guest: what the member field
+    // shows once a look-up is over, and what the bill, the receipt, the checkout and the
+    // customer display name (the field may hold a key being typed).
+    QString memberCode;
     // The whole-bill discount as it last stood: a rate above 100 goes back to it.
     QString lastDiscountText;
     // The rounding of the latest payment.

@@ -316,7 +316,8 @@ void Sale::quDanFillData(QJsonObject reply, const std::optional<QJsonObject> &co
             ui->clientName->setText(info.value(QStringLiteral("ClientName")).toString());
             memberPointsText = QString::number(*memberPoints, 'g', 6);
             ui->allIntegral->setText(memberPointsText);
-            ui->scanClient->setText(info.value(QStringLiteral("ClientCode")).toString());
+            memberCode = info.value(QStringLiteral("ClientCode")).toString();
+            showBillMember();
             balanceType = *preAmt < 0.0 ? 2 : 1;
             ui->lbl_balance_title->setText(*preAmt < 0.0 ? QStringLiteral("欠款") : QStringLiteral("余额"));
             memberBalanceShown = Common::formatNumber(*preAmt < 0.0 ? -*preAmt : *preAmt);
