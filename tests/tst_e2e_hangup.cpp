@@ -2,7 +2,9 @@
 // through the real login windows and the selling window: the lines with a line discount,
 // the whole-bill discount (an amount, then a rate), two coupon cards; parking the retrieved
 // bill again; a swap whose parked bill cannot be fetched changes nothing. Also the line
-// editor opened by a second click, and the product query (F4).
+// editor opened by a second click, and the product query (F4). A bill parked before the
+// program restarts (or the cashier logs out or hands over) is taken back by F9 after it,
+// coupon cards included; a second hang-up still warns that it replaces the parked bill.
 #include "AppProperty.h"
 #include "EmbeddedOffice.h"
 #include "Product/queryproduct.h"
@@ -10,6 +12,7 @@
 #include "Sale/Sale.h"
 #include "Sale/SaleEditProduct.h"
 #include "ScriptedDialogs.h"
+#include "Seams.h"
 #include "SellingCounter.h"
 #include "SysDataDBHelper.h"
 #include "TestHome.h"
@@ -28,8 +31,12 @@ class TestE2eHangUp : public QObject
     Q_OBJECT
 private slots:
     void parkAndTakeBack();
+    void parkedBillSurvivesARestart();
 
 private:
+    // The program starts again into the selling window: a fresh window on the same home
+    // folder and local database, the login record as it was.
+    Sale *restart();
     void key(Qt::Key k);
     QStringList lines() const;
     QString text(const char *name) const;
@@ -74,7 +81,8 @@ void TestE2eHangUp::parkAndTakeBack()
     TestHome home;
     ScriptedDialogs dialogs;
     EmbeddedOffice office(home.filePath("office"));
-    Sale *sale = m_counter.logIn(home, "branch001");
+    // The administrator: the cashier 1001 may not give the whole-bill discount parked here.
+    Sale *sale = m_counter.logIn(home, "branch001", true, "1000");
     QVERIFY(sale);
     auto *remind = WidgetDriver::findIn<QLabel>(sale, "quDanRemind");
 
@@ -162,6 +170,94 @@ void TestE2eHangUp::parkAndTakeBack()
     QTRY_VERIFY(!sale->findChild<queryproduct *>());
     QVERIFY(WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode")->hasFocus());
     m_counter.logOut();
+    AppProperty::TICKETLIST.clear();
+}
+
+Sale *TestE2eHangUp::restart()
+{
+    delete AppProperty::MainWin;
+    AppProperty::MainWin = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // A first login's help would lie over the window.
+    TestSeam<SaleTimers>::hold(SaleTimers::FirstLoginHelp);
+    auto *sale = new Sale;
+    AppProperty::MainWin = sale;
+    sale->show();
+    QApplication::setActiveWindow(sale);
+    if (!QTest::qWaitForWindowActive(sale))
+        return nullptr;
+    return sale;
+}
+
+void TestE2eHangUp::parkedBillSurvivesARestart()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath("office"));
+    Sale *sale = m_counter.logIn(home, "store001");
+    QVERIFY(sale);
+    const auto remind = [] { return WidgetDriver::findIn<QLabel>(AppProperty::MainWin, "quDanRemind"); };
+
+    m_counter.scan("6901234567892");
+    m_counter.scan("6901234567892");
+    m_counter.scan("6903456789014");
+    AppProperty::TICKETLIST = {QJsonObject{{"NO", 0}, {"CouponCode", "31000000002"}, {"ActivityId", "A"}, {"chose", true}},
+                               QJsonObject{{"NO", 1}, {"CouponCode", "it's"}, {"ActivityId", "B"}, {"chose", false}}};
+    const QStringList cart = lines();
+    QCOMPARE(cart.size(), 2);
+    const QString due = text("fareceAmt");
+    QCOMPARE(due, QString("8.50"));
+
+    key(Qt::Key_F8);
+    QCOMPARE(dialogs.confirms.last(), QString("确定进行挂单操作吗？"));
+    QVERIFY(lines().isEmpty());
+    QVERIFY(remind()->isVisible());
+    QCOMPARE(storedCards(), 2);
+
+    // The program starts again: the window knows the bill is parked, and F9 takes it back.
+    sale = restart();
+    QVERIFY(sale);
+    QVERIFY(remind()->isVisible());
+    key(Qt::Key_F9);
+    QVERIFY(!dialogs.hasBanner(2, "您还没有挂单"));
+    QCOMPARE(lines(), cart);
+    QCOMPARE(text("fareceAmt"), due);
+    QVERIFY(!remind()->isVisible());
+    QCOMPARE(AppProperty::TICKETLIST.size(), 2);
+    QCOMPARE(AppProperty::TICKETLIST.at(0).value("CouponCode").toString(), QString("31000000002"));
+    QCOMPARE(AppProperty::TICKETLIST.at(1).value("CouponCode").toString(), QString("it's"));
+    QCOMPARE(AppProperty::TICKETLIST.at(1).value("NO").toInt(), 1);
+    QCOMPARE(storedCards(), 0);
+
+    // Parked again and the program restarts: a second hang-up still says that it replaces
+    // the parked bill, and F9 then takes back the bill parked last.
+    key(Qt::Key_F8);
+    QVERIFY(lines().isEmpty());
+    sale = restart();
+    QVERIFY(sale);
+    m_counter.scan("6902345678903");
+    const QStringList water = lines();
+    dialogs.queueConfirmAnswer(1);
+    key(Qt::Key_F8);
+    QCOMPARE(dialogs.confirms.last(),
+             QString("您现在有一挂单未处理，再次挂单会将上一挂单删除。是否继续挂单？"));
+    QVERIFY(lines().isEmpty());
+    sale = restart();
+    QVERIFY(sale);
+    key(Qt::Key_F9);
+    QCOMPARE(lines(), water);
+    QVERIFY(AppProperty::TICKETLIST.isEmpty());
+
+    // Taken back: after the next start nothing is parked.
+    sale = restart();
+    QVERIFY(sale);
+    QVERIFY(!remind()->isVisible());
+    dialogs.clear();
+    key(Qt::Key_F9);
+    QVERIFY(dialogs.hasBanner(2, "您还没有挂单"));
+    QVERIFY(lines().isEmpty());
+    m_counter.logOut();
+    TestSeam<SaleTimers>::reset();
     AppProperty::TICKETLIST.clear();
 }
 

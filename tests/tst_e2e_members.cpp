@@ -146,15 +146,20 @@ void TestE2eMembers::cardPricesTheCartAndLeavingPutsItBack()
     QCOMPARE(QApplication::focusWidget(), widget("scanBarcode"));
     shot(sale, "sale_member_store001.png");
 
-    // A key nobody has: the text stands for a moment, the member stays.
+    // A key nobody has: the text stands for a moment, then the field shows the bill's
+    // member again; the member stays.
     lookUp("nosuchmember");
     QCOMPARE(text("scanClient"), QStringLiteral("未找到匹配会员;"));
-    QTRY_COMPARE(text("scanClient"), QString());
+    QTRY_COMPARE(text("scanClient"), QStringLiteral("8800001"));
     QCOMPARE(text("clientName"), QStringLiteral("张敏"));
     QCOMPARE(pricing(0), QStringList({"88.00", "1.76", "【会员折扣】"}));
 
-    // Return in the emptied field: a guest at the list prices, nobody asked.
-    QTest::keyClick(WidgetDriver::findIn<QLineEdit>(sale, "scanClient"), Qt::Key_Return);
+    // The field emptied and Return: a guest at the list prices, nobody asked.
+    auto *memberField = WidgetDriver::findIn<QLineEdit>(sale, "scanClient");
+    memberField->setFocus();
+    memberField->selectAll();
+    QTest::keyClick(memberField, Qt::Key_Backspace);
+    QTest::keyClick(memberField, Qt::Key_Return);
     QCOMPARE(QApplication::focusWidget(), widget("scanBarcode"));
     QCOMPARE(text("clientName"), QStringLiteral("来宾"));
     QCOMPARE(pricing(0), guestWater);

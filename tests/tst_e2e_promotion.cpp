@@ -100,7 +100,8 @@ void TestE2ePromotion::giftAndSplitLines()
     TestHome home;
     ScriptedDialogs dialogs;
     EmbeddedOffice office(home.filePath("office"));
-    QVERIFY(m_counter.logIn(home, "branch001"));
+    // The administrator: a whole-bill discount is given on the way (1001 may not).
+    QVERIFY(m_counter.logIn(home, "branch001", true, "1000"));
 
     // Milk, buy 2 get 1: the third box becomes the gift line; at five boxes four are paid.
     m_counter.scan("6911000000010", 2);

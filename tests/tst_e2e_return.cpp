@@ -446,13 +446,14 @@ void TestE2eReturn::wholeCashBillRefundedInCash()
 // Ten colas at 3.00 with 10.00 off the whole bill took 20.00. The return window proposes
 // 20.00 for all ten; a refund of 30.00 (the discount cleared) is refused by the back office;
 // five come back for what they took, and the rest only up to what is left of the line.
+// Sold by the administrator: the cashier 1001 may not give a whole-bill discount.
 void TestE2eReturn::refundCappedAtWhatTheLineTook()
 {
     TestHome home;
     ScriptedDialogs dialogs;
     EmbeddedOffice office(home.filePath("office"));
     m_spooler = PrintFixture::installReceiptSpooler();
-    Sale *sale = m_counter.logIn(home, "store001", 0);
+    Sale *sale = m_counter.logIn(home, "store001", 0, "1000");
     QVERIFY(sale);
     m_counter.scan(Cola, 10);
     QVERIFY(WidgetDriver::click(sale, "billDiscount"));

@@ -65,7 +65,8 @@ void TestE2eScan::singleStoreCart()
     TestHome home;
     ScriptedDialogs dialogs;
     EmbeddedOffice office(home.filePath("office"));
-    Sale *sale = m_counter.logIn(home, "store001");
+    // The administrator: the cart ends with a whole-bill discount (1001 may not give one).
+    Sale *sale = m_counter.logIn(home, "store001", true, "1000");
     QVERIFY(sale);
     const auto text = [sale](const char *name) { return WidgetDriver::findIn<QWidget>(sale, name)->property("text").toString(); };
 

@@ -78,7 +78,8 @@ void TestE2eScanKeys::burstInTheDiscountFieldIsAScan()
     TestHome home;
     ScriptedDialogs dialogs;
     EmbeddedOffice office(home.filePath("office"));
-    Sale *sale = m_counter.logIn(home, "branch001", 0);
+    // The administrator: "69" typed by hand is a whole-bill discount, which 1001 may not give.
+    Sale *sale = m_counter.logIn(home, "branch001", 0, "1000");
     QVERIFY(sale);
     auto *scan = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
     auto *discount = WidgetDriver::findIn<QLineEdit>(sale, "discountRateOrAmt");

@@ -106,7 +106,8 @@ void TestSaleCheckout::init()
     m_counter->settings.insert("Fraction", "1");
     m_counter->settings.insert("IsMemberStore", "0");
     m_counter->writeStoreData();
-    AppProperty::UserPerm = QJsonArray{AppProperty::Sale};
+    // Selling, and the whole-bill discount the bills here are given.
+    AppProperty::UserPerm = QJsonArray{AppProperty::Sale, AppProperty::BillDiscount};
     ScriptedBackOffice &office = m_counter->office;
     PrintFixture::noStoreTemplates(office);
     office.onSuccess("getSettingByUserIdAndType",

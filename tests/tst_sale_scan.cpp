@@ -135,6 +135,8 @@ void TestSaleScan::init()
 {
     m_counter.reset(new SaleCounter);
     m_dialogs.reset(new ScriptedDialogs);
+    // The whole-bill discount is given here too: a cashier with the right to it.
+    AppProperty::UserPerm = QJsonArray{AppProperty::Sale, AppProperty::BillDiscount};
     m_catalogue.clear();
     m_rule = rule(2);
     ScriptedBackOffice &office = m_counter->office;

@@ -82,6 +82,7 @@ Sale::Sale(QWidget *parent)
 
     InitDevice();
     initData();
+    recallParkedBill();
     initTableView();
     saleModel = ui->selectedProduct->model();
     initConnect();
@@ -188,6 +189,7 @@ void Sale::initData()
 
     Common::setLineEditInputNumber(ui->noCodeCash, 6);
     Common::setCountLineEditNumber(ui->discountRateOrAmt, 4);
+    lockDiscountField();
 
     ui->pbCompanyName->setText(SaleRules::wrapStoreName(AppProperty::userLoginInfo->ContactName));
     ui->pbCompanyName->adjustSize();
@@ -299,6 +301,12 @@ void Sale::initConnect()
     connect(ui->fareceAmt, &QLineEdit::textChanged, this, &Sale::slot_amtchange);
     // Only the cashier's own keystrokes, not the window's writes, start a new code.
     connect(ui->scanBarcode, &QLineEdit::textEdited, this, [this](const QString &text) { startNextScanCode(text); });
+    // A code Return took stays taken only while the field shows it unchanged: any change
+    // (typed, scanned, emptied by the window) makes the next Return a new scan.
+    connect(ui->scanBarcode, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text != takenScanCode)
+            takenScanCode.clear();
+    });
 }
 
 // The controls that sell: grey while the account set is not open.

@@ -184,6 +184,8 @@ private slots:
     void on_clientName_clicked();
     void slot_choseClientFromClientinfo();
     void noClientTip();
+    // The member field shows the bill's member again (empty for a guest bill).
+    void showBillMember();
     void fillClientInfo(QJsonObject *member);
     void slot_ClientInfoResult(QJsonObject reply);
     void slot_editClient(QJsonObject edited);
@@ -286,6 +288,17 @@ private:
     // and a whole-bill discount input. The labels show these; the bill and the checkout are
     // made of them.
     CartMath::BillFigures billFigures(const QString &discountText) const;
+    // The whole-bill discount is the cashier's to change only with the right (BillDiscount).
+    // Every way into it asks here first: the field (mouse, keys, keypad), the mode button and
+    // the shortcut keys. True after the refusal was shown and the field locked.
+    bool refuseBillDiscount();
+    // The field read-only while the bill is fixed or the cashier has no right to change it.
+    void lockDiscountField();
+    // A key press in the discount field that would edit its text (not a shortcut's key).
+    bool billDiscountEdit(const QKeyEvent *key) const;
+    // Rate <-> amount, the field emptied and focused: the mode button's work, also when the
+    // window puts a retrieved bill's discount back.
+    void switchBillDiscountMode();
     void calcIntegral();
     void clearSaleData();
     void setDeleteBtnEnabled(bool enabled);
@@ -295,8 +308,12 @@ private:
     // Hanging up (Sale_hangup.cpp). confirmGuaDan parks the bill and clears the cart, or
     // keeps everything and says "挂单失败"; false then.
     bool confirmGuaDan();
-    bool hangupTicketList();
+    // Stores the coupon cards of the bill parked under saleId, with that id beside them.
+    bool hangupTicketList(const QString &saleId);
     void restoreTicketList();
+    // At start: the bill this cashier parked from this counter before (the program restarted,
+    // the cashier logged out or handed over) is parked still.
+    void recallParkedBill();
     QJsonObject queryHangUpDetail();
     bool queryProductIsAllowDisocunt(QJsonObject product);
     // Rebuilds the bill from the retrieval reply or, when the reply cannot be used, from the
@@ -352,7 +369,8 @@ private:
     // Asks the cashier to keep the fixed bill for sending (the sale stands, the cart empties)
     // or to void it (never sent; the cart stays for what the cashier does next; a phone payment
     // is refunded first, and the bill is kept when it cannot be). None when
-    // no bill is fixed; Cancelled when the cashier went back.
+    // no bill is fixed; Cancelled when the cashier went back, or when the bill could not be
+    // kept (the ledger's storage cannot be written: said, and the bill stays fixed on screen).
     FixedBill letGoOfFixedBill();
     FixedBill keepFixedBill(const QString &notice);
     // The receipt of the fixed bill as it is kept: the customer leaves with it now.
@@ -485,6 +503,10 @@ private:
     // member's points before it, as the member's record gave them.
     QString memberBalanceShown;
     QString memberPointsText;
+    // The card number of the member on the bill, empty for a guest: what the member field
+    // shows once a look-up is over, and what the bill, the receipt, the checkout and the
+    // customer display name (the field may hold a key being typed).
+    QString memberCode;
     // The whole-bill discount as it last stood: a rate above 100 goes back to it.
     QString lastDiscountText;
     // The rounding of the latest payment.

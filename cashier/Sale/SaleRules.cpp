@@ -64,6 +64,16 @@ QString fixedBillMarkText(bool phonePaid, const QString &checkoutKeyName)
     return paid + QStringLiteral("按%1重新上传").arg(checkoutKeyName);
 }
 
+QString notKeptText(const QString &checkoutKeyName)
+{
+    const QString sendAgain = checkoutKeyName.trimmed().isEmpty() || checkoutKeyName == ShortCutKeyTable::unassignedName()
+                                  ? QStringLiteral("点结算重新上传")
+                                  : QStringLiteral("按%1重新上传").arg(checkoutKeyName);
+    return QStringLiteral("本单未能保留：本机存储无法写入（磁盘已满或只读）。本单仍留在屏幕上，"
+                          "请处理存储后再次保留，或%1。")
+        .arg(sendAgain);
+}
+
 int checkoutKeyX(int captionWidth)
 {
     return 50 - captionWidth / 2;

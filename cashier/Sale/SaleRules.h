@@ -36,6 +36,11 @@ int checkoutKeyX(int captionWidth);
 // it again; without a key, the checkout area does.
 QString fixedBillMarkText(bool phonePaid, const QString &checkoutKeyName);
 
+// What the cashier is told when such a bill could not be kept for sending (the counter's
+// ledger cannot be written: local storage full or read-only): it stays on the screen, to be
+// kept again or sent again with the checkout key (its stored name).
+QString notKeptText(const QString &checkoutKeyName);
+
 // The monitor the window is maximised to: the one it stands on (the cashier's while the
 // monitors are stood in for), the primary one without a window.
 QRect desktopGeometry(const QWidget *window);

@@ -11,9 +11,11 @@
 #include "Sale/CartLine.h"
 #include "MoneyRules/CartMath.h"
 #include "AuxiliaryScreen/CustomerDisplayFeed.h"
+#include "KeyBoard/ShortCutKeyTable.h"
 #include "Sale/RecalcGuard.h"
 
 #include <QDebug>
+#include <QKeyEvent>
 #include <QJsonArray>
 #include <QLocale>
 #include <QSignalBlocker>
@@ -257,10 +259,51 @@ void Sale::calcIntegral()
     ui->integral->setText(billPointsText);
 }
 
+bool Sale::refuseBillDiscount()
+{
+    if (Common::isPermByCode(AppProperty::BillDiscount))
+        return false;
+    // Without the right the field stays locked and its keypad off: the discount the bill
+    // has is the one it keeps.
+    ui->discountRateOrAmt->setReadOnly(true);
+    ui->Discount_Key->setEnabled(false);
+    Common::banner(2, QStringLiteral("对不起，您无权进行该操作"), this);
+    ui->scanBarcode->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void Sale::lockDiscountField()
+{
+    // Typing, pasting or dropping into a read-only field changes nothing; the window's own
+    // writes (a bill taken back, the field emptied) still do.
+    ui->discountRateOrAmt->setReadOnly(billFixed() || !Common::isPermByCode(AppProperty::BillDiscount));
+}
+
+bool Sale::billDiscountEdit(const QKeyEvent *key) const
+{
+    // A key that is one of the store's shortcuts is the shortcut's (Space settles the bill).
+    if (!ShortCutKeyTable::firedEntries(key->key(), key->modifiers()).isEmpty())
+        return false;
+    if (key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Undo)
+        || key->matches(QKeySequence::Redo) || key->matches(QKeySequence::DeleteStartOfWord)
+        || key->matches(QKeySequence::DeleteEndOfWord) || key->matches(QKeySequence::DeleteCompleteLine))
+        return true;
+    if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete)
+        return true;
+    const QString text = key->text();
+    return !text.isEmpty() && text.at(0).isPrint()
+           && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
 void Sale::on_billDiscount_clicked()
 {
-    if (refuseWhileFixed())
+    if (refuseWhileFixed() || refuseBillDiscount())
         return;
+    switchBillDiscountMode();
+}
+
+void Sale::switchBillDiscountMode()
+{
     const bool chain = Edition::isChain();
     const QString sheet =
         chain ? QStringLiteral("border: 1px solid #dbdbdb;border-right:0px;border-top-left-radius: 5px; "

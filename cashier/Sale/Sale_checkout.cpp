@@ -119,7 +119,7 @@ void Sale::on_checkoutButton_clicked()
     request.insert(QStringLiteral("BillType"), 1);
     request.insert(QStringLiteral("FAReceAmt"), billFigures(ui->discountRateOrAmt->text()).amountDueText);
     request.insert(QStringLiteral("ClientId"), clientId);
-    request.insert(QStringLiteral("ClientCode"), ui->scanClient->text());
+    request.insert(QStringLiteral("ClientCode"), memberCode);
     request.insert(QStringLiteral("ClientName"), ui->clientName->text());
     request.insert(QStringLiteral("activityIds"), activityIds);
     request.insert(QStringLiteral("Balance"), memberBalanceText());
@@ -259,12 +259,14 @@ QJsonObject Sale::billForReceipt(const QJsonObject &posted, const QJsonObject &r
     bool balanceOk = false;
     const double memberBalance = memberBalanceText().toDouble(&balanceOk);
     return SaleBill::withSaveReply(posted, reply, payment, balanceOk ? memberBalance : 0.0, billPointsText,
-                                   memberPointsText, ui->scanClient->text());
+                                   memberPointsText, memberCode);
 }
 
 PendingBills &Sale::pendingBills()
 {
-    if (!keptBills)
+    // A ledger whose file could not be opened (local storage full or read-only) is opened
+    // anew at its next use: the storage may be back.
+    if (!keptBills || !keptBills->isOpen())
         keptBills.reset(new PendingBills);
     return *keptBills;
 }

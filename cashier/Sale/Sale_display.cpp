@@ -124,6 +124,6 @@ void Sale::slot_amtchange()
 
 QJsonObject Sale::makeScreenSaleData()
 {
-    return CustomerDisplay::cartRecord(*saleModel, rowCount, ui->clientName->text(), ui->scanClient->text(),
+    return CustomerDisplay::cartRecord(*saleModel, rowCount, ui->clientName->text(), memberCode,
                                        ui->fareceAmt->text(), ui->totalCount->text());
 }

@@ -1,5 +1,6 @@
 // Parking the bill in progress ("挂单") and taking it back ("取单"): the back office keeps
-// one parked bill per cashier and counter, its coupon cards wait in the local table. A
+// one parked bill per cashier and counter, its id and coupon cards wait in the local table
+// (so the bill is taken back after a restart, a logout or a shift handover too). A
 // hang-up never loses a bill: the cart is cleared only once the back office has given the
 // parked bill's id and its cards are stored; a swap fetches the parked bill first and
 // changes nothing when that fails, and keeps the cart when its own hang-up fails.
@@ -117,7 +118,7 @@ bool Sale::confirmGuaDan()
     const QJsonObject reply = ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("addSaleHangUp"), record,
                                                 QStringLiteral("Sale/AddSaleHangUp"));
     const QString id = HangUpRules::parkedBillId(reply);
-    if (id.isEmpty() || !hangupTicketList()) {
+    if (id.isEmpty() || !hangupTicketList(id)) {
         qDebug() << "挂单失败，原因：" << reply.value(QStringLiteral("Message")).toString();
         Common::banner(3, QStringLiteral("挂单失败"), this);
         ui->scanBarcode->setFocus(Qt::OtherFocusReason);
@@ -140,10 +141,25 @@ bool Sale::confirmGuaDan()
     return true;
 }
 
-bool Sale::hangupTicketList()
+bool Sale::hangupTicketList(const QString &saleId)
 {
     qDebug() << "挂单优惠券：" << AppProperty::TICKETLIST;
-    return ParkedCoupons::park(sysDb, AppProperty::userLoginInfo->UserId, AppProperty::TICKETLIST);
+    const UserLoginInfo *user = AppProperty::userLoginInfo;
+    return ParkedCoupons::park(sysDb, user->UserId, AppProperty::TICKETLIST,
+                               ParkedCoupons::ParkedBillId{saleId, user->DeviceId, user->ContactId});
+}
+
+void Sale::recallParkedBill()
+{
+    // The id lives beside the parked bill's coupon cards: a bill parked before a restart, a
+    // logout or a shift handover is still this cashier's to take back.
+    const UserLoginInfo *user = AppProperty::userLoginInfo;
+    const QString id = ParkedCoupons::parkedBillId(sysDb, user->UserId, user->DeviceId, user->ContactId);
+    if (id.isEmpty())
+        return;
+    ui->quDan->setProperty("SaleId", id);
+    hasHungBill = true;
+    ui->quDanRemind->show();
 }
 
 void Sale::restoreTicketList()
@@ -277,7 +293,7 @@ void Sale::quDanFillData(QJsonObject reply, const std::optional<QJsonObject> &co
     }
 
     if (detail.discount.mode != billDiscountMode)
-        on_billDiscount_clicked();
+        switchBillDiscountMode();
     ui->discountRateOrAmt->setText(detail.discount.text);
 
     const QString points = QString::number(detail.points, 'g', 6);
@@ -300,7 +316,8 @@ void Sale::quDanFillData(QJsonObject reply, const std::optional<QJsonObject> &co
             ui->clientName->setText(info.value(QStringLiteral("ClientName")).toString());
             memberPointsText = QString::number(*memberPoints, 'g', 6);
             ui->allIntegral->setText(memberPointsText);
-            ui->scanClient->setText(info.value(QStringLiteral("ClientCode")).toString());
+            memberCode = info.value(QStringLiteral("ClientCode")).toString();
+            showBillMember();
             balanceType = *preAmt < 0.0 ? 2 : 1;
             ui->lbl_balance_title->setText(*preAmt < 0.0 ? QStringLiteral("欠款") : QStringLiteral("余额"));
             memberBalanceShown = Common::formatNumber(*preAmt < 0.0 ? -*preAmt : *preAmt);

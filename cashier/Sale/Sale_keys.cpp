@@ -54,12 +54,12 @@ bool Sale::dealShortcutKey(QKeyEvent *event)
                 confirmEmptyClient();
             break;
         case 7:
-            billDiscountMode = 1;
-            on_billDiscount_clicked();
-            break;
         case 8:
-            billDiscountMode = 0;
-            on_billDiscount_clicked();
+            // Asked before the mode is touched: a refusal leaves the field as it was.
+            if (refuseWhileFixed() || refuseBillDiscount())
+                break;
+            billDiscountMode = entry == 7 ? 1 : 0;
+            switchBillDiscountMode();
             break;
         case 9: if (accountSetOpen()) on_checkoutButton_clicked(); break;
         case 10: if (!shortCutsFormOpen) showShortCutsForm(); break;
@@ -121,11 +121,17 @@ bool Sale::filterInput(QObject *watched, QEvent *event)
         }
         if (dealShortcutKey(key))
             return true;
+        // Typing into the whole-bill discount needs the right; the key goes nowhere.
+        if (watched == ui->discountRateOrAmt && billDiscountEdit(key) && refuseBillDiscount())
+            return true;
         if (enter && watched == ui->discountRateOrAmt)
             ui->checkoutButton->setFocus(Qt::OtherFocusReason);
         else if (enter && watched == ui->noCodeCash && ui->noCodeCash->text().isEmpty())
             ui->scanBarcode->setFocus(Qt::OtherFocusReason);
     } else if (event->type() == QEvent::MouseButtonPress) {
+        // A press in the whole-bill discount without the right locks it; no keypad opens.
+        if (watched == ui->discountRateOrAmt && refuseBillDiscount())
+            return false;
         if (AppProperty::defaultOpenNumberKeyBpard == 1) {
             keypadTarget = qobject_cast<QLineEdit *>(QApplication::focusWidget());
             auto *entry = numberKeyboard->findChild<QLineEdit *>(QStringLiteral("NumberLineEdit"));
@@ -152,12 +158,6 @@ bool Sale::filterInput(QObject *watched, QEvent *event)
                 numberKeyboard->show();
                 numberKeyboard->raise();
             }
-        }
-        if (watched == ui->discountRateOrAmt && !Common::isPermByCode(AppProperty::BillDiscount)) {
-            ui->discountRateOrAmt->setReadOnly(true);
-            Common::banner(2, QStringLiteral("对不起，您无权进行该操作"), this);
-            ui->Discount_Key->setEnabled(false);
-            ui->scanBarcode->setFocus(Qt::OtherFocusReason);
         }
     }
     return false;

@@ -40,7 +40,7 @@ void Sale::fixBill(const QJsonObject &posted, const QJsonObject &payment)
 {
     fixedBill = posted;
     fixedPayment = payment;
-    ui->discountRateOrAmt->setReadOnly(true);
+    lockDiscountField();
     // The member stays the one the bill was settled with.
     ui->scanClient->setReadOnly(true);
     // Once the settlement dialog is gone the cart looks like any unpaid bill: the window says
@@ -55,7 +55,7 @@ void Sale::unfixBill()
     fixedBill = QJsonObject();
     fixedPayment = QJsonObject();
     billClientKey.clear();
-    ui->discountRateOrAmt->setReadOnly(false);
+    lockDiscountField();
     ui->scanClient->setReadOnly(false);
     ui->fixedBillMark->hide();
 }
@@ -114,9 +114,18 @@ Sale::FixedBill Sale::letGoOfFixedBill()
 Sale::FixedBill Sale::keepFixedBill(const QString &notice)
 {
     const QString key = billClientKey;
-    // The sale stands: the ledger sends it with the next round, the cart moves on.
-    if (!pendingBills().setState(key, PendingBills::State::Waiting) && !pendingBills().keep(fixedBill))
-        qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "kept bill not written" << key;
+    // The sale stands: the ledger sends it with the next round, the cart moves on. Only once
+    // the ledger holds it: a bill it could neither mark nor store (local storage full or
+    // read-only) would leave with the cart and be gone. Then it stays fixed on the screen, to
+    // be kept or sent again.
+    if (!pendingBills().setState(key, PendingBills::State::Waiting) && !pendingBills().keep(fixedBill)) {
+        qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "kept bill not written, the bill stays" << key;
+        // The next attempt opens the ledger's file anew: the storage may be back by then.
+        keptBills.reset();
+        Common::alert(SaleRules::notKeptText(AppProperty::mykey.value(ShortCutKeyTable::CheckoutEntry).name));
+        ui->scanBarcode->setFocus(Qt::OtherFocusReason);
+        return FixedBill::Cancelled;
+    }
     qDebug() << "未保存的销售单保留待传" << key;
     printKeptBill();
     if (checkoutForm)

@@ -69,6 +69,7 @@ void Sale::on_scanClient_returnPressed()
     if (!ServerReply::isSuccess(reply)) {
         Common::banner(3, QString::fromUtf8(LookUpFailed), this);
         qDebug() << LookUpFailed << reply.value(QStringLiteral("Message")).toString();
+        showBillMember();
         ui->scanBarcode->setFocus(Qt::OtherFocusReason);
         return;
     }
@@ -85,6 +86,8 @@ void Sale::on_scanClient_returnPressed()
             Common::banner(2, QStringLiteral("会员") + member.value(QStringLiteral("ClientCode")).toString()
                                   + QStringLiteral("已停用"),
                            this);
+            // Refused: the bill keeps its member, and the field says which.
+            showBillMember();
             return;
         }
         fillClientInfo(&member);
@@ -133,6 +136,9 @@ void Sale::slot_choseClientFromClientinfo()
 void Sale::openMemberPicker(QJsonArray members, const QString &key, bool focusTable)
 {
     auto *picker = new SelectClient(members, key, this);
+    // The picker shows the key; the field behind it shows the bill's member until another
+    // one is picked (a disabled one never is).
+    showBillMember();
     connect(picker, &SelectClient::sendClientInfo, this, &Sale::fillClientInfo);
     connect(picker, &SelectClient::sendClientInfo, picker, &QObject::deleteLater);
     if (focusTable)
@@ -145,8 +151,15 @@ void Sale::openMemberPicker(QJsonArray members, const QString &key, bool focusTa
 
 void Sale::noClientTip()
 {
-    // The cashier may have typed the next key meanwhile.
-    SelectClient::clearClientSearch(ui->scanClient);
+    // The notice gives way to the bill's member (none: the field empties); the cashier may
+    // have typed the next key meanwhile.
+    if (ui->scanClient->text() == QString::fromUtf8(NoMatchText))
+        showBillMember();
+}
+
+void Sale::showBillMember()
+{
+    ui->scanClient->setText(memberCode);
 }
 
 // ---- the member on the bill ----
@@ -174,7 +187,8 @@ void Sale::fillClientInfo(QJsonObject *picked)
     clientPointLogic->getClientInfo(QJsonObject{{QStringLiteral("ClientId"), member.value(QStringLiteral("ClientId"))}});
 
     ui->clientName->setText(member.value(QStringLiteral("ClientName")).toString());
-    ui->scanClient->setText(member.value(QStringLiteral("ClientCode")).toString());
+    memberCode = member.value(QStringLiteral("ClientCode")).toString();
+    showBillMember();
     if (MemberRules::isBirthday(member.value(QStringLiteral("ClientBirth")).toString(),
                                 member.value(QStringLiteral("BirthType")).toInt(), ClientInfo::today()))
         ui->clientWarn->show();
@@ -265,6 +279,7 @@ void Sale::on_scanClient_textEdited(QString text)
     }
     const double rateWas = memberDiscountRate;
     clientId.clear();
+    memberCode.clear();
     ui->clientName->setText(QStringLiteral("来宾"));
     ui->integral->clear();
     billPointsText.clear();
@@ -300,6 +315,7 @@ void Sale::confirmEmptyClient()
 void Sale::resetClientInfo()
 {
     clientId.clear();
+    memberCode.clear();
     ui->clientName->setText(QStringLiteral("来宾"));
     ui->allIntegral->clear();
     memberPointsText.clear();
@@ -313,7 +329,8 @@ void Sale::resetClientInfo()
 void Sale::slot_editClient(QJsonObject edited)
 {
     ui->clientName->setText(edited.value(QStringLiteral("ClientName")).toString());
-    ui->scanClient->setText(edited.value(QStringLiteral("ClientCode")).toString());
+    memberCode = edited.value(QStringLiteral("ClientCode")).toString();
+    showBillMember();
     // An edit without a readable rate reads as no discount, never as 0 (free lines).
     const double rate = MemberRules::rateOf(edited, QStringLiteral("Rate"));
     if (rate == memberDiscountRate)

@@ -86,6 +86,11 @@ void Sale::on_scanBarcode_returnPressed()
             ui->scanClient->setFocus(Qt::OtherFocusReason);
         return;
     }
+    // One code, one look-up. The field shows a code Return took for a moment after it was
+    // taken; a Return on it then (a bouncing or held key, a second press while the first was
+    // answered) is the same code again, not a new scan. A new scan types the code anew.
+    if (raw == takenScanCode)
+        return;
     // The field keeps the code for a moment; a scanner's next code must not be typed onto it.
     takenScanCode = raw;
 
@@ -213,6 +218,8 @@ void Sale::fillData(QString reply)
 
 void Sale::scanFromBurst(const QString &code)
 {
+    // A burst is a new scan, also of the code taken last.
+    takenScanCode.clear();
     ui->scanBarcode->setText(code);
     ui->scanBarcode->setFocus(Qt::OtherFocusReason);
     on_scanBarcode_returnPressed();
@@ -251,8 +258,13 @@ void Sale::dealNumberBoardInput(QString text)
     QLineEdit *target = keypadTarget.data();
     if (!target)
         return;
-    if (target == ui->discountRateOrAmt && refuseWhileFixed())
+    if (target == ui->discountRateOrAmt && (refuseWhileFixed() || refuseBillDiscount())) {
+        keypadTarget = nullptr;
         return;
+    }
+    // A code confirmed on the keypad was typed anew: a new scan, also of the code taken last.
+    if (target == ui->scanBarcode)
+        takenScanCode.clear();
     target->setText(text);
     if (target == ui->scanBarcode)
         on_scanBarcode_returnPressed();
@@ -292,6 +304,8 @@ void Sale::on_NoCodeCash_Key_clicked()
 
 void Sale::on_Discount_Key_clicked()
 {
+    if (refuseBillDiscount())
+        return;
     openKeypad(ui->discountRateOrAmt, QStringLiteral("折扣"));
 }
 

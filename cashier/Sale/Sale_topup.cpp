@@ -15,7 +15,7 @@ void Sale::on_pb_topup_clicked()
 {
     qDebug() << "Client save";
     const QJsonObject member{
-        {QStringLiteral("ClientCode"), ui->scanClient->text()},
+        {QStringLiteral("ClientCode"), memberCode},
         {QStringLiteral("ClientName"), ui->clientName->text()},
         {QStringLiteral("ClientId"), clientId},
         {QStringLiteral("TotalPoints"), ui->allIntegral->text().toDouble()},

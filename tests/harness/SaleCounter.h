@@ -133,11 +133,14 @@ struct SaleCounter : LoginCounter {
         return QTest::qWaitForWindowActive(sale.get());
     }
 
-    // A scanner's read into the barcode field: the whole code at once, then Return.
+    // A scanner's read into the barcode field: the whole code at once, then Return. The
+    // field is emptied first, as it is between two reads (a Return on a code the field still
+    // shows unchanged is no new scan).
     static void scan(Sale *sale, const QString &code)
     {
         auto *field = sale->findChild<QLineEdit *>(QStringLiteral("scanBarcode"));
         field->setFocus();
+        field->clear();
         field->setText(code);
         QTest::keyClick(field, Qt::Key_Return);
     }

@@ -13,7 +13,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-Sale *SellingCounter::logIn(TestHome &home, const QString &account, bool learnNoCode)
+Sale *SellingCounter::logIn(TestHome &home, const QString &account, bool learnNoCode, const QString &employee)
 {
     home.createLoginDb(true);
     StrokeGuard::install();   // as the program does before its first window
@@ -33,7 +33,7 @@ Sale *SellingCounter::logIn(TestHome &home, const QString &account, bool learnNo
         TestSeam<SaleTimers>::hold(SaleTimers::NoCodeCheck);
     // The first-login help would lie over the window in every test: it waits for a step.
     TestSeam<SaleTimers>::hold(SaleTimers::FirstLoginHelp);
-    if (!WidgetDriver::typeInto(m_employeeWindow, "userName", "1001")
+    if (!WidgetDriver::typeInto(m_employeeWindow, "userName", employee)
         || !WidgetDriver::typeInto(m_employeeWindow, "password", "583027")
         || !WidgetDriver::click(m_employeeWindow, "login_btn"))
         return nullptr;

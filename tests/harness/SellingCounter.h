@@ -19,8 +19,10 @@ public:
     // also learnt the store's no-code product, which it asks for a second after it opened:
     // that second is run as a step. Without, the window's own second runs as it would.
     // The first-login help is held (TestSeam<SaleTimers>::step(SaleTimers::FirstLoginHelp)
-    // brings it up).
-    Sale *logIn(TestHome &home, const QString &account, bool learnNoCode = true);
+    // brings it up). The employee is the cashier 1001 unless another work number is given
+    // (1000: the store's administrator).
+    Sale *logIn(TestHome &home, const QString &account, bool learnNoCode = true,
+                const QString &employee = QStringLiteral("1001"));
     // Closes the selling window, the shared keyboard and both login windows.
     void logOut();
     // Types the code into the selling window's barcode field (emptied first) and presses
