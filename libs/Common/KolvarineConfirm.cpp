@@ -58,10 +58,19 @@ void KolvarineConfirm::reject()
     QDialog::reject();
 }
 
+void KolvarineConfirm::makeSecondButtonDefault()
+{
+    auto *ok = findChild<QPushButton *>(QStringLiteral("confirm_btn"));
+    auto *cancel = findChild<QPushButton *>(QStringLiteral("cancel_btn"));
+    ok->setDefault(false);
+    cancel->setDefault(true);
+}
+
 void KolvarineConfirm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    DialogDriver::takeKeyboard(this, findChild<QPushButton *>(QStringLiteral("confirm_btn")));
+    auto *cancel = findChild<QPushButton *>(QStringLiteral("cancel_btn"));
+    DialogDriver::takeKeyboard(this, cancel->isDefault() ? cancel : findChild<QPushButton *>(QStringLiteral("confirm_btn")));
 }
 
 void KolvarineConfirm::done(int result)
