@@ -600,7 +600,8 @@ void TestE2eReturn::partialReturnOfADiscountedBillByACashier()
     QTest::mouseClick(box, Qt::LeftButton);
     QVERIFY(dialogs.hasBanner(2, QStringLiteral("对不起，您无权进行该操作")));
     QVERIFY(box->isReadOnly());
-    WidgetDriver::grab(window, QStringLiteral("/tmp/shots-returns/partial_return_took.png"));
+    if (!qEnvironmentVariableIsEmpty("CASHIER_SHOTS_DIR"))
+        WidgetDriver::grab(window, qEnvironmentVariable("CASHIER_SHOTS_DIR") + "/partial_return_took.png");
 
     QTest::keyClick(scan, Qt::Key_Space);
     auto *dialog = window->findChild<SaleReturnCheckOut *>();

@@ -445,7 +445,8 @@ void TestSaleReturnWindow::absurdRefundIsRefusedAndTheQuestionGoesBack()
     QCOMPARE(counter.office.count("addSaleReturn"), 0);
     QCOMPARE(QApplication::focusWidget(), cash);
     QCOMPARE(cash->selectedText(), cash->text());
-    WidgetDriver::grab(host.window, QStringLiteral("/tmp/shots-returns/absurd_refund_refused.png"));
+    if (!qEnvironmentVariableIsEmpty("CASHIER_SHOTS_DIR"))
+        WidgetDriver::grab(host.window, qEnvironmentVariable("CASHIER_SHOTS_DIR") + "/absurd_refund_refused.png");
 
     // 109.00: a whole note over asks; its keys start on "我要检查".
     for (const int key : {int(Qt::Key_Return), int(Qt::Key_Escape), int(Qt::Key_Space)}) {
@@ -489,7 +490,8 @@ void TestSaleReturnWindow::wholyReturnedBillSaysSo()
         QVERIFY(counter.dialogs.hasBanner(2, QStringLiteral("该单据已全部退货")));
         QCOMPARE(counter.office.count("querySaleDetail"), 0);
         QCOMPARE(host.scan()->selectedText(), QStringLiteral("XSDEMO09"));
-        WidgetDriver::grab(host.window, QStringLiteral("/tmp/shots-returns/xsdemo09_refused.png"));
+        if (!qEnvironmentVariableIsEmpty("CASHIER_SHOTS_DIR"))
+            WidgetDriver::grab(host.window, qEnvironmentVariable("CASHIER_SHOTS_DIR") + "/xsdemo09_refused.png");
     }
     counter.dialogs.clear();
     QWidget query;

@@ -189,6 +189,10 @@ void AddSaleReturnBySale::loadStyleSheet()
         QString own = w->styleSheet();
         if (!own.isEmpty() && !own.contains(QLatin1Char('{')))
             own = QLatin1Char('#') + w->objectName() + QLatin1Char('{') + own + QLatin1Char('}');
+        // Polished first: a widget whose looks were already worked out from its own sheet
+        // (its layout asked its size) keeps them through a new sheet until it is polished,
+        // and the title bar stayed the single-store blue in the chain edition.
+        w->ensurePolished();
         w->setStyleSheet(own + sheet);
     }
     for (QWidget *w : {static_cast<QWidget *>(ui->checkOutAmtArea), static_cast<QWidget *>(ui->checkOutBG1),
