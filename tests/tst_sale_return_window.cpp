@@ -43,6 +43,15 @@ QJsonObject saleDetail()
                        {"CashAccountId", QString(36, 'c')}, {"ProductList", QJsonArray{line}}};
 }
 
+// The back office answers the search for "XS1" with one bill, that bill's detail and every
+// product's price object.
+void answerOneBill(ScriptedBackOffice &office, const QJsonObject &detail = saleDetail())
+{
+    office.onSuccess("querySaleListForReturn", QJsonArray{bill("s-1", "XS1", "")});
+    office.onSuccess("querySaleDetail", detail);
+    office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
+}
+
 // A window over a host of the selling window's size, as the selling window opens it.
 struct Host {
     QWidget widget;
@@ -56,6 +65,12 @@ struct Host {
         window->show();
     }
     QLineEdit *scan() { return WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo"); }
+    // The bill number typed into the scan box, then Return.
+    void find(const QString &billNo)
+    {
+        QTest::keyClicks(scan(), billNo);
+        QTest::keyClick(scan(), Qt::Key_Return);
+    }
     const QAbstractItemModel *lines() { return WidgetDriver::findIn<QTableView>(window, "selectedProduct")->model(); }
 };
 
@@ -95,9 +110,7 @@ void TestSaleReturnWindow::failedSaveIsKeptAndSentUnderOneKey()
     QFETCH(QString, reply);
     QFETCH(bool, sameKey);
     SaleCounter counter;
-    counter.office.onSuccess("querySaleListForReturn", QJsonArray{bill("s-1", "XS1", "")});
-    counter.office.onSuccess("querySaleDetail", saleDetail());
-    counter.office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
+    answerOneBill(counter.office);
     int failures = 1;
     counter.office.onCall("addSaleReturn", [&](const ScriptedBackOffice::Request &) -> QString {
         if (failures-- > 0) {
@@ -108,8 +121,7 @@ void TestSaleReturnWindow::failedSaveIsKeptAndSentUnderOneKey()
         return R"({"IsSuccess":"true","Data":{"ReturnNo":"TH1","CreateDate":"2026-12-13","ReturnId":"r-1","ReturnDate":"2026-12-13T10:00:00"}})";
     });
     Host host;
-    QTest::keyClicks(host.scan(), "XS1");
-    QTest::keyClick(host.scan(), Qt::Key_Return);
+    host.find("XS1");
     QCOMPARE(host.lines()->index(0, 4).data().toString(), QStringLiteral("3.000"));
     QTest::keyClick(host.scan(), Qt::Key_Space);
     auto *dialog = host.window->findChild<SaleReturnCheckOut *>();
@@ -140,14 +152,11 @@ void TestSaleReturnWindow::failedSaveIsKeptAndSentUnderOneKey()
 void TestSaleReturnWindow::killedRunSendsTheKeptReturnOnceAtTheNextStart()
 {
     SaleCounter counter;
-    counter.office.onSuccess("querySaleListForReturn", QJsonArray{bill("s-1", "XS1", "")});
-    counter.office.onSuccess("querySaleDetail", saleDetail());
-    counter.office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
+    answerOneBill(counter.office);
     counter.office.onText("addSaleReturn", "<html>502 Bad Gateway</html>");
     {
         Host host;
-        QTest::keyClicks(host.scan(), "XS1");
-        QTest::keyClick(host.scan(), Qt::Key_Return);
+        host.find("XS1");
         QTest::keyClick(host.scan(), Qt::Key_Space);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(counter.office.count("addSaleReturn"), 1);
@@ -174,8 +183,7 @@ void TestSaleReturnWindow::pickerShowsReturnIconsAndRefusesWholeReturns()
     counter.office.onSuccess("querySaleDetail", saleDetail());
     counter.office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
     Host host;
-    QTest::keyClicks(host.scan(), "XS1");
-    QTest::keyClick(host.scan(), Qt::Key_Return);
+    host.find("XS1");
     auto *picker = host.window->findChild<SelectSaleList *>();
     QVERIFY(picker);
     auto *table = WidgetDriver::findIn<QTableView>(picker, "saleListTableView");
@@ -326,14 +334,11 @@ void TestSaleReturnWindow::freeReturnTakesAMemberForStoredValue()
 void TestSaleReturnWindow::keptReturnBlocksTheBillUntilSent()
 {
     SaleCounter counter;
-    counter.office.onSuccess("querySaleListForReturn", QJsonArray{bill("s-1", "XS1", "")});
-    counter.office.onSuccess("querySaleDetail", saleDetail());
-    counter.office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
+    answerOneBill(counter.office);
     counter.office.onText("addSaleReturn", "");
     AppProperty::UserPerm = QJsonArray{QStringLiteral("SaleReturn")};
     Host host;
-    QTest::keyClicks(host.scan(), "XS1");
-    QTest::keyClick(host.scan(), Qt::Key_Return);
+    host.find("XS1");
     QTest::keyClick(host.scan(), Qt::Key_Space);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     // The cashier leaves the dialog and the window, and keeps the return for sending.
@@ -346,8 +351,7 @@ void TestSaleReturnWindow::keptReturnBlocksTheBillUntilSent()
     QCOMPARE(PendingBills().entries(PendingBills::State::Waiting).size(), 1);
 
     Host again;
-    QTest::keyClicks(again.scan(), "XS1");
-    QTest::keyClick(again.scan(), Qt::Key_Return);
+    again.find("XS1");
     QVERIFY(counter.dialogs.hasBanner(2, QStringLiteral("该单据有未上传的退货单，请待上传后再退货")));
     QCOMPARE(counter.office.count("querySaleDetail"), 1);
     QCOMPARE(again.lines()->index(0, 10).data().toString(), QString());
@@ -371,13 +375,10 @@ void TestSaleReturnWindow::failedReturnIsVoidedOnlyOnItsButtonAndConfirmation()
     QFETCH(QString, state);
     SaleCounter counter;
     AppProperty::UserPerm = QJsonArray{QStringLiteral("SaleReturn")};
-    counter.office.onSuccess("querySaleListForReturn", QJsonArray{bill("s-1", "XS1", "")});
-    counter.office.onSuccess("querySaleDetail", saleDetail());
-    counter.office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
+    answerOneBill(counter.office);
     counter.office.onText("addSaleReturn", "");
     Host host;
-    QTest::keyClicks(host.scan(), "XS1");
-    QTest::keyClick(host.scan(), Qt::Key_Return);
+    host.find("XS1");
     QTest::keyClick(host.scan(), Qt::Key_Space);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(counter.office.count("addSaleReturn"), 1);
@@ -421,14 +422,11 @@ void TestSaleReturnWindow::failedReturnIsVoidedOnlyOnItsButtonAndConfirmation()
 void TestSaleReturnWindow::absurdRefundIsRefusedAndTheQuestionGoesBack()
 {
     SaleCounter counter;
-    counter.office.onSuccess("querySaleListForReturn", QJsonArray{bill("s-1", "XS1", "")});
-    counter.office.onSuccess("querySaleDetail", saleDetail());
-    counter.office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
+    answerOneBill(counter.office);
     counter.office.onSuccess("addSaleReturn", QJsonObject{{"ReturnNo", "TH1"}, {"ReturnId", "r-1"}});
     KeyedQuestions questions;
     Host host;
-    QTest::keyClicks(host.scan(), "XS1");
-    QTest::keyClick(host.scan(), Qt::Key_Return);
+    host.find("XS1");
     QTest::keyClick(host.scan(), Qt::Key_Space);
     auto *dialog = host.window->findChild<SaleReturnCheckOut *>();
     QVERIFY(dialog);
@@ -485,8 +483,7 @@ void TestSaleReturnWindow::wholyReturnedBillSaysSo()
     counter.office.onSuccess("querySaleDetail", detail);
     {
         Host host;
-        QTest::keyClicks(host.scan(), "XSDEMO09");
-        QTest::keyClick(host.scan(), Qt::Key_Return);
+        host.find("XSDEMO09");
         QVERIFY(counter.dialogs.hasBanner(2, QStringLiteral("该单据已全部退货")));
         QCOMPARE(counter.office.count("querySaleDetail"), 0);
         QCOMPARE(host.scan()->selectedText(), QStringLiteral("XSDEMO09"));
@@ -506,12 +503,9 @@ void TestSaleReturnWindow::wholyReturnedBillSaysSo()
 void TestSaleReturnWindow::chainEdition()
 {
     SaleCounter counter(QStringLiteral("1"));
-    counter.office.onSuccess("querySaleListForReturn", QJsonArray{bill("s-1", "XS1", "")});
-    counter.office.onSuccess("querySaleDetail", saleDetail());
-    counter.office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
+    answerOneBill(counter.office);
     Host host;
-    QTest::keyClicks(host.scan(), "XS1");
-    QTest::keyClick(host.scan(), Qt::Key_Return);
+    host.find("XS1");
     QVERIFY(WidgetDriver::findIn<QTableView>(host.window, "selectedProduct")->isColumnHidden(3));
     WidgetDriver::grab(host.window, Shots + "chain_return_window.png");
     QTest::keyClick(host.scan(), Qt::Key_Space);
@@ -536,15 +530,12 @@ void TestSaleReturnWindow::marksRemovalsKeysAndTheDiscountTip()
     detail.insert("ProductList", lines);
     detail.insert("FavAmt", 5);
     detail.insert("CashAmt", 22);
-    counter.office.onSuccess("querySaleListForReturn", QJsonArray{bill("s-1", "XS1", "")});
-    counter.office.onSuccess("querySaleDetail", detail);
-    counter.office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
+    answerOneBill(counter.office, detail);
     Host host;
     // The rate has no unit box beside it; the amount shows "元".
     auto *unit = WidgetDriver::findIn<QLabel>(host.window, "discountChar");
     QVERIFY(unit->isHidden());
-    QTest::keyClicks(host.scan(), "XS1");
-    QTest::keyClick(host.scan(), Qt::Key_Return);
+    host.find("XS1");
     auto *box = WidgetDriver::findIn<QLineEdit>(host.window, "discountRateOrAmt");
     auto *due = WidgetDriver::findIn<QLabel>(host.window, "fareceAmt");
     QVERIFY(!unit->isHidden());

@@ -64,6 +64,10 @@ void KolvarineConfirm::makeSecondButtonDefault()
     auto *cancel = findChild<QPushButton *>(QStringLiteral("cancel_btn"));
     ok->setDefault(false);
     cancel->setDefault(true);
+    // The button Return answers is the one that stands out.
+    setStyleSheet(styleSheet()
+                  + QStringLiteral("#confirm_btn{color:#333333;background:#f2f2f2;border:1px solid #c9c9c9;}"
+                                   "#cancel_btn{color:white;background:#337cc9;border:none;}"));
 }
 
 void KolvarineConfirm::showEvent(QShowEvent *event)
