@@ -35,10 +35,10 @@ const QString Marked = QStringLiteral(":/images/resource/images/duigou.png");
 const QString BlueButton = QStringLiteral(
     "QPushButton{background:#4fa4ea;color:#fff;border-radius:4px;padding-left:10px;padding-right:10px;font-size:14px;}"
     "QPushButton:hover{background:#327cc9;color:#EEE;}");
-// The chain edition's buttons and selected rows take its own accent, as in its other windows.
+// The chain edition's line buttons and selected rows take its colours, as in its selling window.
 const QString ChainButton = QStringLiteral(
-    "QPushButton{background:#5bd5f2;color:#fff;border-radius:4px;padding-left:10px;padding-right:10px;font-size:14px;}"
-    "QPushButton:hover{background:#4a99ab;color:#EEE;}");
+    "QPushButton{background:#23c499;color:#fff;border-radius:4px;padding-left:10px;padding-right:10px;font-size:14px;}"
+    "QPushButton:hover{background:#239499;color:#EEE;}");
 const QString GreyButton =
     QStringLiteral("background: #ccc;color:#fff;border-radius: 4px;padding-left: 10px;padding-right: 10px;font-size:14px;");
 
