@@ -331,7 +331,9 @@ void TestE2eChain::returnWindowTitleBarIsOneColour_data()
 }
 
 // The return window over the selling window (F7): the title bar shows one colour from the
-// back button to the mode switch, whatever the selling window's own sheet paints.
+// back button to the mode switch, whatever the selling window's own sheet paints, and it is
+// the colour of the selling window's own bar in either edition; the amount to refund stands
+// on the edition's accent.
 void TestE2eChain::returnWindowTitleBarIsOneColour()
 {
     QFETCH(QString, account);
@@ -340,6 +342,7 @@ void TestE2eChain::returnWindowTitleBarIsOneColour()
     EmbeddedOffice office(home.filePath("office"));
     Sale *sale = m_counter.logIn(home, account);
     QVERIFY(sale);
+    const QColor saleBarColour = WidgetDriver::findIn<QWidget>(sale, "top1")->grab().toImage().pixelColor(2, 2);
     auto *scan = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
     scan->setFocus();
     QTest::keyClick(scan, Qt::Key_F7);
@@ -348,6 +351,10 @@ void TestE2eChain::returnWindowTitleBarIsOneColour()
     const QImage image = window->grab().toImage();
     QWidget *bar = WidgetDriver::findIn<QWidget>(window, "titleLayout");
     const QColor barColour = image.pixelColor(rectIn(bar, window).topLeft() + QPoint(2, 2));
+    QCOMPARE(barColour.name(), saleBarColour.name());
+    QWidget *amountArea = WidgetDriver::findIn<QWidget>(window, "checkOutAmtArea");
+    const QColor amountColour = image.pixelColor(rectIn(amountArea, window).topLeft() + QPoint(8, 8));
+    QCOMPARE(amountColour.name(), account == "branch001" ? QStringLiteral("#23c499") : QStringLiteral("#238ee0"));
     for (const char *name : {"widget_3", "widget_2", "widget_4"}) {
         auto *spacer = WidgetDriver::findIn<QWidget>(window, name);
         QVERIFY2(spacer->isVisible() && spacer->width() > 0, name);

@@ -8,6 +8,8 @@
 #include "BoDemoBills.h"
 #include "EmbeddedOffice.h"
 #include "FilePeek.h"
+#include "KeyedQuestions.h"
+#include "KolvarineAlert.h"
 #include "MainControl.h"
 #include "PrintFixture.h"
 #include "Print/Print.h"
@@ -99,6 +101,8 @@ private slots:
     void wholeCashBillRefundedInCash_data();
     void wholeCashBillRefundedInCash();
     void refundCappedAtWhatTheLineTook();
+    void partialReturnOfADiscountedBillByACashier();
+    void escapeNeverVoidsAFailedReturn();
 
 private:
     QString sellColaAndWater(Sale *sale, int colas);
@@ -539,6 +543,167 @@ void TestE2eReturn::refundCappedAtWhatTheLineTook()
     }
     QCOMPARE(db.value("SELECT sum(return_amt) FROM sale_return").toDouble(), 20.0);
     QCOMPARE(db.value("SELECT bill_state FROM sale_bill").toString(), QStringLiteral("2"));
+    m_counter.logOut();
+    PrintProbe::setSpooler(nullptr);
+}
+
+// Two cases of water (44.00) and two milks (6.40) sold by an administrator with 5.40 off the
+// bill: 45.00 paid, the water cases took 39.28 of it. A cashier without the right to change
+// the bill discount returns only the water cases: the window proposes what they took, and the
+// back office (its guard as it is) books it. Then the milks: what is left of the 45.00.
+void TestE2eReturn::partialReturnOfADiscountedBillByACashier()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath("office"));
+    m_spooler = PrintFixture::installReceiptSpooler();
+    Sale *sale = m_counter.logIn(home, "store001", 0);
+    QVERIFY(sale);
+    const QJsonArray cashierRights = AppProperty::UserPerm;
+    QVERIFY(!cashierRights.contains(QStringLiteral("BillDiscount")));
+    QVERIFY(!AppProperty::IsAdmin);
+    AppProperty::IsAdmin = true;   // the administrator sells
+    m_counter.scan(QStringLiteral("6902345678910"), 2);
+    m_counter.scan(QStringLiteral("6911000000010"), 2);
+    QVERIFY(WidgetDriver::click(sale, "billDiscount"));
+    QVERIFY(WidgetDriver::typeInto(sale, "discountRateOrAmt", "5.40"));
+    QCOMPARE(WidgetDriver::findIn<QWidget>(sale, "fareceAmt")->property("text").toString(), QStringLiteral("45.00"));
+    QVERIFY(WidgetDriver::click(sale, "checkoutButton"));
+    QPointer<Checkout> checkout = sale->findChild<Checkout *>();
+    QVERIFY(checkout);
+    QTest::keyClick(checkout, Qt::Key_Return);
+    QVERIFY(WidgetDriver::waitFor([&] { return !checkout; }, 10000));
+    AppProperty::IsAdmin = false;   // the cashier returns
+    FilePeek db(office.office().databasePath());
+    const QString saleNo = db.value("SELECT sale_no FROM sale_bill").toString();
+    QCOMPARE(db.value("SELECT fa_rece_amt FROM sale_bill").toDouble(), 45.0);
+    const QJsonObject water = StringUtil::QStringToQJson(
+        db.value("SELECT line_json FROM sale_line WHERE bar_code = '6902345678910'").toString());
+    QCOMPARE(water.value("AfterAmt").toDouble(), 39.28);
+
+    QPointer<AddSaleReturnBySale> window = openReturn(sale);
+    QVERIFY(window);
+    auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+    QTest::keyClicks(scan, saleNo);
+    QTest::keyClick(scan, Qt::Key_Return);
+    auto *table = WidgetDriver::findIn<QTableView>(window, "selectedProduct");
+    auto *box = WidgetDriver::findIn<QLineEdit>(window, "discountRateOrAmt");
+    auto *due = WidgetDriver::findIn<QLabel>(window, "fareceAmt");
+    QCOMPARE(box->text(), QStringLiteral("5.40"));
+    QCOMPARE(due->text(), QStringLiteral("45.00"));
+    // The milks stay: Delete on their line. The cashier may not touch the bill discount.
+    table->setCurrentIndex(table->model()->index(1, 0));
+    QCOMPARE(table->model()->index(1, 1).data().toString(), QStringLiteral("6911000000010"));
+    QTest::keyClick(scan, Qt::Key_Delete);
+    QCOMPARE(table->model()->index(1, 10).data().toString(), QString());
+    QCOMPARE(box->text(), QStringLiteral("4.72"));
+    QCOMPARE(due->text(), QStringLiteral("39.28"));
+    QTest::mouseClick(box, Qt::LeftButton);
+    QVERIFY(dialogs.hasBanner(2, QStringLiteral("对不起，您无权进行该操作")));
+    QVERIFY(box->isReadOnly());
+    if (!qEnvironmentVariableIsEmpty("CASHIER_SHOTS_DIR"))
+        WidgetDriver::grab(window, qEnvironmentVariable("CASHIER_SHOTS_DIR") + "/partial_return_took.png");
+
+    QTest::keyClick(scan, Qt::Key_Space);
+    auto *dialog = window->findChild<SaleReturnCheckOut *>();
+    QVERIFY(dialog);
+    QCOMPARE(WidgetDriver::findIn<QLabel>(dialog, "FAReceAmt")->text(), QStringLiteral("39.28"));
+    QCOMPARE(WidgetDriver::findIn<QLineEdit>(dialog, "txPayType1")->text(), QStringLiteral("39.28"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(!window);
+    QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 1);
+    QCOMPARE(db.value("SELECT return_amt FROM sale_return").toDouble(), 39.28);
+    const QJsonObject booked = StringUtil::QStringToQJson(db.value("SELECT return_json FROM sale_return").toString());
+    QCOMPARE(booked.value("CashAmt").toDouble(), 39.28);
+    QCOMPARE(booked.value("ProductList").toArray().first().toObject().value("AfterAmt").toDouble(), 39.28);
+
+    // The milks later: the bill is partly returned, they give back what they took. (The
+    // cashier has read the tip.)
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (qobject_cast<KolvarineAlert *>(top) && top->isVisible())
+            top->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::setActiveWindow(sale);
+    QVERIFY(QTest::qWaitForWindowActive(sale));
+    window = openReturn(sale);
+    QVERIFY(window);
+    scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+    QTest::keyClicks(scan, saleNo);
+    QTest::keyClick(scan, Qt::Key_Return);
+    QCOMPARE(WidgetDriver::findIn<QTableView>(window, "selectedProduct")->model()->index(0, 1).data().toString(),
+             QStringLiteral("6911000000010"));
+    QCOMPARE(WidgetDriver::findIn<QLabel>(window, "fareceAmt")->text(), QStringLiteral("5.72"));
+    QTest::keyClick(scan, Qt::Key_Space);
+    QVERIFY(window->findChild<SaleReturnCheckOut *>());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(!window);
+    QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 2);
+    QCOMPARE(db.value("SELECT sum(return_amt) FROM sale_return").toDouble(), 45.0);
+    QCOMPARE(db.value("SELECT bill_state FROM sale_bill").toString(), QStringLiteral("2"));
+    m_counter.logOut();
+    PrintProbe::setSpooler(nullptr);
+}
+
+// The back office away, a return of the demo bill XSDEMO01 settled (Space, Space): its save
+// does not get through. Escape leaves the refund dialog; Escape on the window asks to keep or
+// void; Escape there, and Escape on the void's confirmation, go back: nothing is voided.
+// Leaving again, Return keeps it; once the back office is back, the next bill's sending round
+// books it, once.
+void TestE2eReturn::escapeNeverVoidsAFailedReturn()
+{
+    TestHome home;
+    KeyedQuestions questions;
+    EmbeddedOffice office(home.filePath("office"));
+    QVERIFY(bo::seedDemoSaleBills(office.office().databasePath()));
+    m_spooler = PrintFixture::installReceiptSpooler();
+    Sale *sale = m_counter.logIn(home, "store001");
+    QVERIFY(sale);
+    FilePeek db(office.office().databasePath());
+    QPointer<AddSaleReturnBySale> window = openReturn(sale);
+    QVERIFY(window);
+    auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+    QTest::keyClicks(scan, "XSDEMO01");
+    QTest::keyClick(scan, Qt::Key_Return);
+    QCOMPARE(WidgetDriver::findIn<QLabel>(window, "fareceAmt")->text(), QStringLiteral("8.00"));
+    office.office().setReachable(false);
+    QTest::keyClick(scan, Qt::Key_Space);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(questions.hasBanner(3, QStringLiteral("新增销售退货失败")));
+    QCOMPARE(PendingBills().entries(PendingBills::State::Open).size(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!window->findChild<SaleReturnCheckOut *>());
+
+    questions.queueKey(Qt::Key_Escape);   // on "保留待传 / 作废"
+    questions.queueKey(Qt::Key_Escape);   // on the void's confirmation
+    QTest::keyClick(scan, Qt::Key_Escape);
+    QCOMPARE(questions.confirms.size(), 2);
+    QVERIFY(questions.confirms.at(0).startsWith(QStringLiteral("本次退货保存未成功")));
+    QVERIFY(questions.confirms.at(1).startsWith(QStringLiteral("确定作废本次退货吗？")));
+    QCOMPARE(questions.focusedButtons, (QStringList{QStringLiteral("保留待传"), QStringLiteral("作废")}));
+    QCOMPARE(questions.unanswered, 0);
+    QVERIFY(window);
+    QCOMPARE(PendingBills().entries(PendingBills::State::Open).size(), 1);
+    QCOMPARE(PendingBills().entries(PendingBills::State::Void).size(), 0);
+
+    questions.queueKey(Qt::Key_Return);   // keeps
+    QTest::keyClick(scan, Qt::Key_Escape);
+    QTRY_VERIFY(!window);
+    QVERIFY(questions.hasBanner(1, QStringLiteral("本次退货已保留，将自动上传")));
+    QCOMPARE(PendingBills().entries(PendingBills::State::Waiting).size(), 1);
+    QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 0);
+
+    office.office().setReachable(true);
+    m_counter.scan(Cola);
+    QVERIFY(WidgetDriver::click(sale, "checkoutButton"));
+    QPointer<Checkout> checkout = sale->findChild<Checkout *>();
+    QVERIFY(checkout);
+    QTest::keyClick(checkout, Qt::Key_Return);
+    QVERIFY(WidgetDriver::waitFor([&] { return !checkout; }, 10000));
+    QVERIFY(WidgetDriver::waitFor([&] { return PendingBills().count() == 0; }, 10000));
+    QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 1);
+    QCOMPARE(db.value("SELECT return_amt FROM sale_return").toDouble(), 8.0);
+    QCOMPARE(db.value("SELECT bill_state FROM sale_bill WHERE sale_id = (SELECT sale_id FROM sale_return)").toString(),
+             QStringLiteral("2"));
     m_counter.logOut();
     PrintProbe::setSpooler(nullptr);
 }

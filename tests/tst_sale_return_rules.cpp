@@ -34,6 +34,14 @@ private slots:
     void refundRecord();
     void refundDueRoundsLikeCheckout_data();
     void refundDueRoundsLikeCheckout();
+    void overRefunds_data();
+    void overRefunds();
+    void soldLinesTakeWhatTheBillSays();
+    void tookByReturn_data();
+    void tookByReturn();
+    void partsOfALineNeverComeToMoreThanItTook();
+    void discountForWhatTheLinesTook_data();
+    void discountForWhatTheLinesTook();
 };
 
 void TestSaleReturnRules::lineChecks_data()
@@ -365,6 +373,146 @@ void TestSaleReturnRules::refundDueRoundsLikeCheckout()
     const CheckoutMath::Rounded r = CheckoutMath::roundReceivable("12.56", CheckoutMath::effectiveFraction(fraction));
     QCOMPARE(r.shown, shown);
     QCOMPARE(moneyText(r.fractionAmt), moneyText(difference));
+}
+
+void TestSaleReturnRules::overRefunds_data()
+{
+    QTest::addColumn<double>("row1");
+    QTest::addColumn<double>("row2");
+    QTest::addColumn<bool>("asks");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("as due") << 100.0 << 0.0 << false << "";
+    QTest::newRow("a note back") << 199.99 << 0.0 << false << "";
+    QTest::newRow("a whole note over") << 200.0 << 0.0 << true << "";
+    QTest::newRow("more than a note over")
+        << 200.01 << 0.0 << true << "【提醒内容】实退金额 200.01 元超出应退金额 100.00 元过多，不能结算，请检查后重新输入。";
+    QTest::newRow("a bill number in the cash field")
+        << 999999999.0 << 0.0 << true
+        << "【提醒内容】实退金额 999999999.00 元超出应退金额 100.00 元过多，不能结算，请检查后重新输入。";
+    QTest::newRow("both rows") << 150.0 << 50.01 << true
+                               << "【提醒内容】实退金额 200.01 元超出应退金额 100.00 元过多，不能结算，请检查后重新输入。";
+}
+
+// More than the amount due asks at a whole note over; more than that is no refund a till
+// pays out and is refused, naming the figure.
+void TestSaleReturnRules::overRefunds()
+{
+    QFETCH(double, row1);
+    QFETCH(double, row2);
+    QFETCH(bool, asks);
+    QFETCH(QString, refusal);
+    QCOMPARE(CheckoutMath::overpayAsks(row1, row2, 100), asks);
+    QCOMPARE(overRefundRefusal(row1, row2, 100), refusal);
+}
+
+// Two cases of water (44.00) and two milks (6.40) sold with 5.40 off the bill: the lines
+// took 39.28 and 5.72 as the bill stored them. A bill stored without takes spreads its
+// discount amount over its lines by amount and its full reduction over the full-reduction
+// lines; a take that does not read, or is more than the line's amount, is not used.
+void TestSaleReturnRules::soldLinesTakeWhatTheBillSays()
+{
+    const auto line = [](const char *id, double count, double price, int favType) {
+        return QJsonObject{{"Id", id}, {"SaleCount", count}, {"DiscountPrice", price}, {"SaleAmt", count * price},
+                           {"FavType", favType}};
+    };
+    QJsonObject water = line("w", 2, 22, 0);
+    QJsonObject milk = line("m", 2, 3.2, 0);
+    water.insert("AfterAmt", 39.28);
+    milk.insert("AfterAmt", "5.72");
+    QHash<QString, SoldLine> sold = soldLines(QJsonArray{water, milk}, 5.4, 0);
+    QCOMPARE(sold.value("w").took, 39.28);
+    QCOMPARE(sold.value("w").saleCount, 2.0);
+    QCOMPARE(sold.value("w").price, 22.0);
+    QCOMPARE(sold.value("m").took, 5.72);
+
+    // Stored without: 10.00 off 40.00 and 10.00, a full reduction of 6.00 on the second.
+    sold = soldLines(QJsonArray{line("a", 4, 10, 0), line("b", 1, 10, 5)}, 10, 6);
+    QCOMPARE(sold.value("a").took, 32.0);
+    QCOMPARE(sold.value("b").took, 2.0);
+    // A take that does not read, or above the line's amount, is worked out as without.
+    water.insert("AfterAmt", "lots");
+    milk.insert("AfterAmt", 6.41);
+    sold = soldLines(QJsonArray{water, milk}, 5.4, 0);
+    QCOMPARE(sold.value("w").took, 39.29);
+    QCOMPARE(sold.value("m").took, 5.71);
+    // A line read without its amount ("SaleAmt" 0) has count x price.
+    QJsonObject unread = line("u", 3, 3, 0);
+    unread.insert("SaleAmt", 0);
+    QCOMPARE(soldLines(QJsonArray{unread, line("v", 3, 3, 0)}, 5, 0).value("u").took, 6.5);
+}
+
+void TestSaleReturnRules::tookByReturn_data()
+{
+    QTest::addColumn<double>("count");
+    QTest::addColumn<double>("subtotal");
+    QTest::addColumn<double>("took");
+    // The line: two cases sold at 22.00, it took 39.28.
+    QTest::newRow("whole line") << 2.0 << 44.0 << 39.28;
+    QTest::newRow("one of two") << 1.0 << 22.0 << 19.64;
+    QTest::newRow("a third, to the cent below") << 1.0 << 22.0 * 2 / 3 << 13.09;
+    QTest::newRow("whole line at a lower price") << 2.0 << 22.0 << 19.64;
+    QTest::newRow("nothing") << 2.0 << 0.0 << 0.0;
+}
+
+void TestSaleReturnRules::tookByReturn()
+{
+    QFETCH(double, count);
+    QFETCH(double, subtotal);
+    QFETCH(double, took);
+    AppProperty::CountPlace = 3;
+    SoldLine water;
+    water.took = 39.28;
+    water.saleCount = 2;
+    water.price = 22;
+    QCOMPARE(SaleReturnRules::tookByReturn(water, count, subtotal), took);
+}
+
+// A line returned in parts, each part to the cent below, never gives back more than it took;
+// a line returned whole gives back exactly what it took.
+void TestSaleReturnRules::partsOfALineNeverComeToMoreThanItTook()
+{
+    AppProperty::CountPlace = 3;
+    QRandomGenerator random(20261213);
+    for (int round = 0; round < 500; ++round) {
+        SoldLine sold;
+        sold.saleCount = random.bounded(1, 30);
+        sold.price = random.bounded(1, 100000) / 100.0;
+        const double amount = CheckoutMath::money(sold.saleCount * sold.price);
+        sold.took = CheckoutMath::money(amount * random.bounded(50, 101) / 100.0);
+        QCOMPARE(SaleReturnRules::tookByReturn(sold, sold.saleCount, amount), sold.took);
+        double given = 0;
+        double left = sold.saleCount;
+        while (left > 0) {
+            const double part = qMin(left, double(random.bounded(1, int(sold.saleCount) + 1)));
+            given += SaleReturnRules::tookByReturn(sold, part, CheckoutMath::money(part * sold.price));
+            left -= part;
+        }
+        QVERIFY2(qRound64(given * 100) <= qRound64(sold.took * 100),
+                 qPrintable(QStringLiteral("%1 back of %2").arg(given).arg(sold.took)));
+    }
+}
+
+void TestSaleReturnRules::discountForWhatTheLinesTook_data()
+{
+    QTest::addColumn<double>("total");
+    QTest::addColumn<double>("took");
+    QTest::addColumn<double>("billTook");
+    QTest::addColumn<double>("fullReduction");
+    QTest::addColumn<double>("discount");
+    QTest::newRow("the water cases") << 44.0 << 39.28 << 45.0 << 0.0 << 4.72;
+    QTest::newRow("never more than the bill took") << 44.0 << 39.28 << 30.0 << 0.0 << 14.0;
+    QTest::newRow("full reduction still in force") << 100.0 << 86.67 << 150.0 << 10.0 << 3.33;
+    QTest::newRow("never below 0") << 50.0 << 48.0 << 100.0 << 10.0 << 0.0;
+}
+
+void TestSaleReturnRules::discountForWhatTheLinesTook()
+{
+    QFETCH(double, total);
+    QFETCH(double, took);
+    QFETCH(double, billTook);
+    QFETCH(double, fullReduction);
+    QFETCH(double, discount);
+    QCOMPARE(discountForTook(total, took, billTook, fullReduction), discount);
 }
 
 QTEST_MAIN(TestSaleReturnRules)

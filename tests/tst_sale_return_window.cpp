@@ -3,6 +3,7 @@
 // next start), the bill picker with its return icons and keys, the free return's merges
 // and typed prices, the modes and their keys.
 #include "BillStateIconDelegate.h"
+#include "KeyedQuestions.h"
 #include "Client/SelectClientCheckOut.h"
 #include "Ledger/PendingBills.h"
 #include "SaleCounter.h"
@@ -42,6 +43,15 @@ QJsonObject saleDetail()
                        {"CashAccountId", QString(36, 'c')}, {"ProductList", QJsonArray{line}}};
 }
 
+// The back office answers the search for "XS1" with one bill, that bill's detail and every
+// product's price object.
+void answerOneBill(ScriptedBackOffice &office, const QJsonObject &detail = saleDetail())
+{
+    office.onSuccess("querySaleListForReturn", QJsonArray{bill("s-1", "XS1", "")});
+    office.onSuccess("querySaleDetail", detail);
+    office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
+}
+
 // A window over a host of the selling window's size, as the selling window opens it.
 struct Host {
     QWidget widget;
@@ -55,6 +65,12 @@ struct Host {
         window->show();
     }
     QLineEdit *scan() { return WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo"); }
+    // The bill number typed into the scan box, then Return.
+    void find(const QString &billNo)
+    {
+        QTest::keyClicks(scan(), billNo);
+        QTest::keyClick(scan(), Qt::Key_Return);
+    }
     const QAbstractItemModel *lines() { return WidgetDriver::findIn<QTableView>(window, "selectedProduct")->model(); }
 };
 
@@ -68,6 +84,10 @@ private slots:
     void failedSaveIsKeptAndSentUnderOneKey();
     void killedRunSendsTheKeptReturnOnceAtTheNextStart();
     void keptReturnBlocksTheBillUntilSent();
+    void failedReturnIsVoidedOnlyOnItsButtonAndConfirmation_data();
+    void failedReturnIsVoidedOnlyOnItsButtonAndConfirmation();
+    void absurdRefundIsRefusedAndTheQuestionGoesBack();
+    void wholyReturnedBillSaysSo();
     void pickerShowsReturnIconsAndRefusesWholeReturns();
     void chainEdition();
     void marksRemovalsKeysAndTheDiscountTip();
@@ -90,9 +110,7 @@ void TestSaleReturnWindow::failedSaveIsKeptAndSentUnderOneKey()
     QFETCH(QString, reply);
     QFETCH(bool, sameKey);
     SaleCounter counter;
-    counter.office.onSuccess("querySaleListForReturn", QJsonArray{bill("s-1", "XS1", "")});
-    counter.office.onSuccess("querySaleDetail", saleDetail());
-    counter.office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
+    answerOneBill(counter.office);
     int failures = 1;
     counter.office.onCall("addSaleReturn", [&](const ScriptedBackOffice::Request &) -> QString {
         if (failures-- > 0) {
@@ -103,8 +121,7 @@ void TestSaleReturnWindow::failedSaveIsKeptAndSentUnderOneKey()
         return R"({"IsSuccess":"true","Data":{"ReturnNo":"TH1","CreateDate":"2026-12-13","ReturnId":"r-1","ReturnDate":"2026-12-13T10:00:00"}})";
     });
     Host host;
-    QTest::keyClicks(host.scan(), "XS1");
-    QTest::keyClick(host.scan(), Qt::Key_Return);
+    host.find("XS1");
     QCOMPARE(host.lines()->index(0, 4).data().toString(), QStringLiteral("3.000"));
     QTest::keyClick(host.scan(), Qt::Key_Space);
     auto *dialog = host.window->findChild<SaleReturnCheckOut *>();
@@ -135,14 +152,11 @@ void TestSaleReturnWindow::failedSaveIsKeptAndSentUnderOneKey()
 void TestSaleReturnWindow::killedRunSendsTheKeptReturnOnceAtTheNextStart()
 {
     SaleCounter counter;
-    counter.office.onSuccess("querySaleListForReturn", QJsonArray{bill("s-1", "XS1", "")});
-    counter.office.onSuccess("querySaleDetail", saleDetail());
-    counter.office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
+    answerOneBill(counter.office);
     counter.office.onText("addSaleReturn", "<html>502 Bad Gateway</html>");
     {
         Host host;
-        QTest::keyClicks(host.scan(), "XS1");
-        QTest::keyClick(host.scan(), Qt::Key_Return);
+        host.find("XS1");
         QTest::keyClick(host.scan(), Qt::Key_Space);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(counter.office.count("addSaleReturn"), 1);
@@ -169,8 +183,7 @@ void TestSaleReturnWindow::pickerShowsReturnIconsAndRefusesWholeReturns()
     counter.office.onSuccess("querySaleDetail", saleDetail());
     counter.office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
     Host host;
-    QTest::keyClicks(host.scan(), "XS1");
-    QTest::keyClick(host.scan(), Qt::Key_Return);
+    host.find("XS1");
     auto *picker = host.window->findChild<SelectSaleList *>();
     QVERIFY(picker);
     auto *table = WidgetDriver::findIn<QTableView>(picker, "saleListTableView");
@@ -321,14 +334,11 @@ void TestSaleReturnWindow::freeReturnTakesAMemberForStoredValue()
 void TestSaleReturnWindow::keptReturnBlocksTheBillUntilSent()
 {
     SaleCounter counter;
-    counter.office.onSuccess("querySaleListForReturn", QJsonArray{bill("s-1", "XS1", "")});
-    counter.office.onSuccess("querySaleDetail", saleDetail());
-    counter.office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
+    answerOneBill(counter.office);
     counter.office.onText("addSaleReturn", "");
     AppProperty::UserPerm = QJsonArray{QStringLiteral("SaleReturn")};
     Host host;
-    QTest::keyClicks(host.scan(), "XS1");
-    QTest::keyClick(host.scan(), Qt::Key_Return);
+    host.find("XS1");
     QTest::keyClick(host.scan(), Qt::Key_Space);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     // The cashier leaves the dialog and the window, and keeps the return for sending.
@@ -341,22 +351,161 @@ void TestSaleReturnWindow::keptReturnBlocksTheBillUntilSent()
     QCOMPARE(PendingBills().entries(PendingBills::State::Waiting).size(), 1);
 
     Host again;
-    QTest::keyClicks(again.scan(), "XS1");
-    QTest::keyClick(again.scan(), Qt::Key_Return);
+    again.find("XS1");
     QVERIFY(counter.dialogs.hasBanner(2, QStringLiteral("该单据有未上传的退货单，请待上传后再退货")));
     QCOMPARE(counter.office.count("querySaleDetail"), 1);
     QCOMPARE(again.lines()->index(0, 10).data().toString(), QString());
 }
 
+void TestSaleReturnWindow::failedReturnIsVoidedOnlyOnItsButtonAndConfirmation_data()
+{
+    QTest::addColumn<QList<int>>("answers");   // to the keep-or-void question, then its confirmation
+    QTest::addColumn<QString>("state");        // of the return in the ledger: "open", "waiting", "void"
+    QTest::newRow("kept") << QList<int>{1} << "waiting";
+    QTest::newRow("void, then back") << QList<int>{0, 0} << "open";
+    QTest::newRow("voided") << QList<int>{0, 1} << "void";
+}
+
+// The back office away, the return settled: leaving asks to keep it or void it. Keeping is
+// the first answer; a void needs the second button and then its confirmation, whose second
+// answer (also Escape's) goes back to the return, still to be settled.
+void TestSaleReturnWindow::failedReturnIsVoidedOnlyOnItsButtonAndConfirmation()
+{
+    QFETCH(QList<int>, answers);
+    QFETCH(QString, state);
+    SaleCounter counter;
+    AppProperty::UserPerm = QJsonArray{QStringLiteral("SaleReturn")};
+    answerOneBill(counter.office);
+    counter.office.onText("addSaleReturn", "");
+    Host host;
+    host.find("XS1");
+    QTest::keyClick(host.scan(), Qt::Key_Space);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(counter.office.count("addSaleReturn"), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    for (const int answer : answers)
+        counter.dialogs.queueConfirmAnswer(answer);
+    counter.dialogs.queueConfirmAnswer(1);   // leaving the voided return's lines
+    QTest::keyClick(host.scan(), Qt::Key_Escape);
+    QVERIFY(counter.dialogs.confirms.value(0).startsWith(QStringLiteral("本次退货保存未成功")));
+    if (answers.size() > 1)
+        QVERIFY(counter.dialogs.confirms.value(1).startsWith(QStringLiteral("确定作废本次退货吗？")));
+    const QString key =
+        counter.office.requestsFor("addSaleReturn").first().paramsObject().value("ClientBillKey").toString();
+    const PendingBills::State expected = state == "open" ? PendingBills::State::Open
+        : state == "waiting"                              ? PendingBills::State::Waiting
+                                                          : PendingBills::State::Void;
+    QCOMPARE(PendingBills().entry(key).state, expected);
+    QCOMPARE(counter.dialogs.hasBanner(2, QStringLiteral("本次退货已作废，不会上传；如后台已收到，请核对库存与会员")),
+             state == "void");
+    if (state == "open") {
+        // Back at the return: the window stays, and the next settle sends the same return.
+        QVERIFY(host.window);
+        QCOMPARE(QApplication::focusWidget(), host.scan());
+        counter.office.onSuccess("addSaleReturn", QJsonObject{{"ReturnNo", "TH1"}, {"ReturnId", "r-1"}});
+        QTest::keyClick(host.scan(), Qt::Key_Space);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!host.window);
+        QCOMPARE(counter.office.count("addSaleReturn"), 2);
+        QCOMPARE(counter.office.requestsFor("addSaleReturn").last().paramsObject().value("ClientBillKey").toString(),
+                 key);
+        QCOMPARE(PendingBills().count(), 0);
+    } else {
+        QTRY_VERIFY(!host.window);
+        QCOMPARE(counter.office.count("addSaleReturn"), 1);
+    }
+}
+
+// Against 9.00 due, a bill number typed into the cash field is refused outright, naming the
+// figure, and nothing is posted. A whole note over asks, and both Return and Escape on the
+// question go back to the amount, nothing posted; the amount corrected, the return settles.
+void TestSaleReturnWindow::absurdRefundIsRefusedAndTheQuestionGoesBack()
+{
+    SaleCounter counter;
+    answerOneBill(counter.office);
+    counter.office.onSuccess("addSaleReturn", QJsonObject{{"ReturnNo", "TH1"}, {"ReturnId", "r-1"}});
+    KeyedQuestions questions;
+    Host host;
+    host.find("XS1");
+    QTest::keyClick(host.scan(), Qt::Key_Space);
+    auto *dialog = host.window->findChild<SaleReturnCheckOut *>();
+    QVERIFY(dialog);
+    auto *cash = WidgetDriver::findIn<QLineEdit>(dialog, "txPayType1");
+    QCOMPARE(QApplication::focusWidget(), cash);
+
+    cash->selectAll();
+    QTest::keyClicks(cash, "202612130000000018");   // the field takes nine whole digits
+    QCOMPARE(cash->text(), QStringLiteral("202612130"));
+    QTest::keyClick(cash, Qt::Key_Return);
+    QVERIFY(questions.hasBanner(
+        2, QStringLiteral("【提醒内容】实退金额 202612130.00 元超出应退金额 9.00 元过多，不能结算，请检查后重新输入。")));
+    QVERIFY(questions.confirms.isEmpty());
+    QCOMPARE(counter.office.count("addSaleReturn"), 0);
+    QCOMPARE(QApplication::focusWidget(), cash);
+    QCOMPARE(cash->selectedText(), cash->text());
+    if (!qEnvironmentVariableIsEmpty("CASHIER_SHOTS_DIR"))
+        WidgetDriver::grab(host.window, qEnvironmentVariable("CASHIER_SHOTS_DIR") + "/absurd_refund_refused.png");
+
+    // 109.00: a whole note over asks; its keys start on "我要检查".
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Escape), int(Qt::Key_Space)}) {
+        cash->selectAll();
+        QTest::keyClicks(cash, "109");
+        questions.queueKey(key);
+        QTest::keyClick(cash, Qt::Key_Return);
+        QCOMPARE(questions.confirms.last(), QStringLiteral("【提醒内容】退款金额超出总金额过多，请检查后继续退款"));
+        QCOMPARE(questions.focusedButtons.last(), QStringLiteral("我要检查"));
+        QCOMPARE(questions.unanswered, 0);
+        QCOMPARE(counter.office.count("addSaleReturn"), 0);
+        QVERIFY(host.window);
+        // (The offscreen platform may leave no window active once the box has gone.)
+        QCOMPARE(cash->window()->focusWidget(), cash);
+        QCOMPARE(cash->selectedText(), QStringLiteral("109"));
+    }
+    QCOMPARE(questions.confirms.size(), 3);
+    cash->selectAll();
+    QTest::keyClicks(cash, "9");
+    QTest::keyClick(cash, Qt::Key_Return);
+    QTRY_VERIFY(!host.window);
+    QCOMPARE(counter.office.count("addSaleReturn"), 1);
+    QCOMPARE(counter.office.requestsFor("addSaleReturn").first().paramsObject().value("CashAmt").toDouble(), 9.0);
+}
+
+// A bill that came back whole before: found by its number, it is refused as the picker
+// refuses it; opened by its id (the sales query), its empty table says why.
+void TestSaleReturnWindow::wholyReturnedBillSaysSo()
+{
+    SaleCounter counter;
+    QJsonObject detail = saleDetail();
+    QJsonObject line = detail.value("ProductList").toArray().first().toObject();
+    line.insert("NoReturnCount", 0);
+    detail.insert("ProductList", QJsonArray{line});
+    counter.office.onSuccess("querySaleListForReturn", QJsonArray{bill("s-9", "XSDEMO09", "2")});
+    counter.office.onSuccess("querySaleDetail", detail);
+    {
+        Host host;
+        host.find("XSDEMO09");
+        QVERIFY(counter.dialogs.hasBanner(2, QStringLiteral("该单据已全部退货")));
+        QCOMPARE(counter.office.count("querySaleDetail"), 0);
+        QCOMPARE(host.scan()->selectedText(), QStringLiteral("XSDEMO09"));
+        if (!qEnvironmentVariableIsEmpty("CASHIER_SHOTS_DIR"))
+            WidgetDriver::grab(host.window, qEnvironmentVariable("CASHIER_SHOTS_DIR") + "/xsdemo09_refused.png");
+    }
+    counter.dialogs.clear();
+    QWidget query;
+    query.resize(1024, 768);
+    AddSaleReturnBySale window(QStringLiteral("s-9"), &query);
+    QCOMPARE(counter.office.count("querySaleDetail"), 1);
+    QVERIFY(counter.dialogs.hasBanner(2, QStringLiteral("该单据已全部退货")));
+    QCOMPARE(WidgetDriver::findIn<QTableView>(&window, "selectedProduct")->model()->index(0, 10).data().toString(),
+             QString());
+}
+
 void TestSaleReturnWindow::chainEdition()
 {
     SaleCounter counter(QStringLiteral("1"));
-    counter.office.onSuccess("querySaleListForReturn", QJsonArray{bill("s-1", "XS1", "")});
-    counter.office.onSuccess("querySaleDetail", saleDetail());
-    counter.office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
+    answerOneBill(counter.office);
     Host host;
-    QTest::keyClicks(host.scan(), "XS1");
-    QTest::keyClick(host.scan(), Qt::Key_Return);
+    host.find("XS1");
     QVERIFY(WidgetDriver::findIn<QTableView>(host.window, "selectedProduct")->isColumnHidden(3));
     WidgetDriver::grab(host.window, Shots + "chain_return_window.png");
     QTest::keyClick(host.scan(), Qt::Key_Space);
@@ -380,15 +529,13 @@ void TestSaleReturnWindow::marksRemovalsKeysAndTheDiscountTip()
     }
     detail.insert("ProductList", lines);
     detail.insert("FavAmt", 5);
-    counter.office.onSuccess("querySaleListForReturn", QJsonArray{bill("s-1", "XS1", "")});
-    counter.office.onSuccess("querySaleDetail", detail);
-    counter.office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
+    detail.insert("CashAmt", 22);
+    answerOneBill(counter.office, detail);
     Host host;
     // The rate has no unit box beside it; the amount shows "元".
     auto *unit = WidgetDriver::findIn<QLabel>(host.window, "discountChar");
     QVERIFY(unit->isHidden());
-    QTest::keyClicks(host.scan(), "XS1");
-    QTest::keyClick(host.scan(), Qt::Key_Return);
+    host.find("XS1");
     auto *box = WidgetDriver::findIn<QLineEdit>(host.window, "discountRateOrAmt");
     auto *due = WidgetDriver::findIn<QLabel>(host.window, "fareceAmt");
     QVERIFY(!unit->isHidden());
@@ -425,13 +572,15 @@ void TestSaleReturnWindow::marksRemovalsKeysAndTheDiscountTip()
     QVERIFY(counter.dialogs.hasBanner(2, QStringLiteral("请至少选择一个商品")));
     QCOMPARE(table->model()->index(2, 10).data().toString(), QStringLiteral("p-2"));
 
-    // Removing a line of a bill with a discount amount drops the amount once, with the tip.
+    // Removing a line of a bill with a discount amount: with the tip, the two lines left give
+    // back what they took of the 22.00 (the bill stores no take of its lines: 9.00 less a
+    // third of the 5.00 each), and follow the lines from then on.
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, mark.center());
     QVERIFY(WidgetDriver::click(host.window, "batchRemove"));
     QCOMPARE(table->model()->index(1, 10).data().toString(), QStringLiteral("p-2"));
     QCOMPARE(table->model()->index(2, 10).data().toString(), QString());
-    QCOMPARE(box->text(), QStringLiteral("0.00"));
-    QCOMPARE(due->text(), QStringLiteral("18.00"));
+    QCOMPARE(box->text(), QStringLiteral("3.34"));
+    QCOMPARE(due->text(), QStringLiteral("14.66"));
     QCOMPARE(table->model()->rowCount(), 10);
     // Ctrl+Delete clears the lines; the amount box goes back to a rate only by removal.
     QTest::keyClick(host.scan(), Qt::Key_Delete, Qt::ControlModifier);

@@ -92,6 +92,11 @@ bool overpayAsks(double row1, double row2, double due)
     return money(row1 + row2 - due) >= OverpayLimit;
 }
 
+bool overpayRefused(double row1, double row2, double due)
+{
+    return money(row1 + row2 - due) > LargestNote;
+}
+
 QString arrearsQuestion(double shortfall)
 {
     return QStringLiteral("欠款￥") + Common::formatNumber(shortfall) + QStringLiteral("，确认结算吗？");

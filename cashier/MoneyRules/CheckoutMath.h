@@ -46,6 +46,11 @@ Totals totals(double row1, double row2, double due);
 // Paying this much over the amount due asks whether to go on (100 or more).
 bool overpayAsks(double row1, double row2, double due);
 constexpr double OverpayLimit = 100.0;
+// The largest note. More than that over the amount due is no amount a till takes or pays
+// out (nobody hands over a whole note more than needed): such an amount is a slip of the
+// keys (a bill number typed into an amount) and is refused outright, never asked about.
+constexpr double LargestNote = 100.0;
+bool overpayRefused(double row1, double row2, double due);
 
 // The arrears question for a shortfall.
 QString arrearsQuestion(double shortfall);

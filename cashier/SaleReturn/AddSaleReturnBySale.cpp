@@ -171,7 +171,7 @@ void AddSaleReturnBySale::loadStyleSheet()
     if (!edition.open(QFile::ReadOnly))
         return;
     const QString sheet = QString::fromUtf8(edition.readAll());
-    for (QWidget *w : {static_cast<QWidget *>(ui->exit_checkout), static_cast<QWidget *>(ui->title),
+    for (QWidget *w : {static_cast<QWidget *>(ui->titleLayout), static_cast<QWidget *>(ui->exit_checkout), static_cast<QWidget *>(ui->title),
                        static_cast<QWidget *>(ui->widget_2), static_cast<QWidget *>(ui->widget_3),
                        static_cast<QWidget *>(ui->widget_4), static_cast<QWidget *>(ui->totalCount),
                        static_cast<QWidget *>(ui->totalAmt), static_cast<QWidget *>(ui->checkOutAmtArea),
@@ -189,6 +189,10 @@ void AddSaleReturnBySale::loadStyleSheet()
         QString own = w->styleSheet();
         if (!own.isEmpty() && !own.contains(QLatin1Char('{')))
             own = QLatin1Char('#') + w->objectName() + QLatin1Char('{') + own + QLatin1Char('}');
+        // Polished first: a widget whose looks were already worked out from its own sheet
+        // (its layout asked its size) keeps them through a new sheet until it is polished,
+        // and the title bar stayed the single-store blue in the chain edition.
+        w->ensurePolished();
         w->setStyleSheet(own + sheet);
     }
     for (QWidget *w : {static_cast<QWidget *>(ui->checkOutAmtArea), static_cast<QWidget *>(ui->checkOutBG1),
@@ -234,6 +238,8 @@ void AddSaleReturnBySale::connectSignals()
     connect(model, &QStandardItemModel::dataChanged, this, &AddSaleReturnBySale::tableDataChanged);
     connect(ui->selectedProduct, &QTableView::clicked, this, &AddSaleReturnBySale::tableClick);
     connect(ui->discountRateOrAmt, &QLineEdit::textChanged, this, &AddSaleReturnBySale::discountChange);
+    // A discount the cashier types is theirs: the window stops proposing one.
+    connect(ui->discountRateOrAmt, &QLineEdit::textEdited, this, [this] { refundFollowsTook = false; });
 }
 
 void AddSaleReturnBySale::setModeLooks(bool relate)
@@ -260,6 +266,7 @@ void AddSaleReturnBySale::setModeLooks(bool relate)
 void AddSaleReturnBySale::setRateEntry()
 {
     billDiscountType = 0;
+    refundFollowsTook = false;
     ui->billDiscount->setStyleSheet(
         isChain() ? QStringLiteral("border: 1px solid #bdbdbd;border-right:0px;border-top-left-radius: 5px; "
                                    "border-bottom-left-radius: 5px; background: url(:/images/resource/images/chain/"
@@ -521,6 +528,8 @@ void AddSaleReturnBySale::dealNumberBoardInput(QString text)
 {
     if (!keypadTarget)
         return;
+    if (keypadTarget == ui->discountRateOrAmt)
+        refundFollowsTook = false;
     keypadTarget->setText(text);
     if (keypadTarget == ui->scanBarcodeOrBillNo)
         on_scanBarcodeOrBillNo_returnPressed();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SaleReturn/SaleReturnRules.h"
 #include "TestSeam.h"
 
 #include <QJsonArray>
@@ -118,6 +119,11 @@ private:
     void checkAllBillReturn();
     void showAllBillUpdateTip(int kind);
     void showFullReduTip(int kind);
+    // What the returned lines took of what the earlier bill took, line by line, in row order.
+    QVector<double> tookPerLine() const;
+    // While a partial return follows what its lines took: the bill discount amount that makes
+    // the refund come to that.
+    void followTook();
     void setLineButton(QWidget *button, bool enabled);
     void dropFullReduction();
     QString cell(int row, int column) const;
@@ -146,7 +152,9 @@ private:
     void bookReturn(const QJsonObject &bill, const QJsonObject &refund);
     void afterBooked(QJsonObject bill, const QJsonObject &refund, const QJsonObject &data);
     // A return whose save did not get through: asked to keep it for sending or to void it
-    // before the window lets it go. False when the cashier stays.
+    // before the window lets it go. True when it was voided and leaving goes on; false when
+    // the cashier went back (the return stays, still to be settled) or kept it (the window
+    // ends itself).
     bool letGoOfFixedReturn();
 
     Ui::AddSaleReturnBySale *ui = nullptr;
@@ -181,6 +189,12 @@ private:
     bool isShowFullReduTip = true;
     QString loadedBillDiscountText = QStringLiteral("0");
     double fullReduAmt = 0;
+
+    // The loaded bill's lines by their id: what each took of what the bill took.
+    QHash<QString, SaleReturnRules::SoldLine> soldLines;
+    // A partial return of a bill with a discount amount refunds what its lines took: the
+    // window keeps the discount amount at that until the cashier types one of their own.
+    bool refundFollowsTook = false;
 
     // The return as first settled and entered in the ledger, while its save has not got
     // through: every retry posts exactly this under its key.

@@ -73,7 +73,15 @@ void AddSaleReturnBySale::fillDataBySale(QString reply, int searchType, QJsonObj
         return;
     }
     if (bills.size() == 1) {
-        confirmSelectSaleBill(bills.first().toObject().value(QStringLiteral("SaleId")).toString());
+        const QJsonObject only = bills.first().toObject();
+        // As the bill picker says of it: the table would stay empty without a word.
+        if (only.value(QStringLiteral("BillState")).toString() == QLatin1String("2")) {
+            Common::banner(2, QStringLiteral("该单据已全部退货"), this);
+            ui->scanBarcodeOrBillNo->selectAll();
+            ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        confirmSelectSaleBill(only.value(QStringLiteral("SaleId")).toString());
         return;
     }
     auto *picker = new SelectSaleList(bills, member, this);
@@ -144,6 +152,10 @@ void AddSaleReturnBySale::confirmSelectSaleBill(QString id)
         resetClientInfo();
     }
     ui->relateBill->setProperty("SaleId", id);
+    soldLines = SaleReturnRules::soldLines(d.value(QStringLiteral("ProductList")).toArray(),
+                                           d.value(QStringLiteral("FavAmt")).toDouble(),
+                                           d.value(QStringLiteral("FullReduAmt")).toDouble());
+    refundFollowsTook = false;
     isWholeBill = true;
     allowCalTotal = false;
     saleNo = d.value(QStringLiteral("SaleNo")).toString();
@@ -215,6 +227,13 @@ void AddSaleReturnBySale::confirmSelectSaleBill(QString id)
     if (preAccountId.isEmpty() && withMember)
         preAccountId = mobileAccount;
     isShowAllBillDiscountTip = isShowFullReduTip = true;
+    if (lineCount == 0 && !lines.isEmpty()) {
+        // Every line came back before (a bill opened from the sales query, or one the search
+        // did not mark): say so, rather than show an empty table.
+        Common::banner(2, QStringLiteral("该单据已全部退货"), this);
+        ui->scanBarcodeOrBillNo->selectAll();
+        return;
+    }
     if (!isWholeBill)
         showAllBillUpdateTip(1);
 }

@@ -35,6 +35,10 @@ const QString Marked = QStringLiteral(":/images/resource/images/duigou.png");
 const QString BlueButton = QStringLiteral(
     "QPushButton{background:#4fa4ea;color:#fff;border-radius:4px;padding-left:10px;padding-right:10px;font-size:14px;}"
     "QPushButton:hover{background:#327cc9;color:#EEE;}");
+// The chain edition's line buttons and selected rows take its colours, as in its selling window.
+const QString ChainButton = QStringLiteral(
+    "QPushButton{background:#23c499;color:#fff;border-radius:4px;padding-left:10px;padding-right:10px;font-size:14px;}"
+    "QPushButton:hover{background:#239499;color:#EEE;}");
 const QString GreyButton =
     QStringLiteral("background: #ccc;color:#fff;border-radius: 4px;padding-left: 10px;padding-right: 10px;font-size:14px;");
 
@@ -74,7 +78,7 @@ void AddSaleReturnBySale::setCell(int row, int column, const QString &value)
 void AddSaleReturnBySale::setLineButton(QWidget *button, bool enabled)
 {
     button->setEnabled(enabled);
-    button->setStyleSheet(enabled ? BlueButton : GreyButton);
+    button->setStyleSheet(enabled ? (isChain() ? ChainButton : BlueButton) : GreyButton);
 }
 
 QJsonObject AddSaleReturnBySale::queryDicountObj(QJsonObject line)
@@ -227,7 +231,8 @@ void AddSaleReturnBySale::tableClick(QModelIndex index)
     QTableView *table = ui->selectedProduct;
     if (isSelectStyleChanged) {
         table->setStyleSheet(table->styleSheet()
-                             + QStringLiteral(" QTableView::item:selected:active {background-color:#0086EF; border:none;}"));
+                             + QStringLiteral(" QTableView::item:selected:active {background-color:%1; border:none;}")
+                                   .arg(isChain() ? QStringLiteral("#5bd5f2") : QStringLiteral("#0086EF")));
         isSelectStyleChanged = false;
     }
     if (isRelate) {
@@ -492,7 +497,33 @@ void AddSaleReturnBySale::calTotalAmt()
     ui->totalCount->setText(countText(quantity));
     if (!ui->totalAmt->text().isEmpty())
         calReturnPoints();
+    followTook();
     discountChange(ui->discountRateOrAmt->text());
+}
+
+QVector<double> AddSaleReturnBySale::tookPerLine() const
+{
+    QVector<double> took;
+    for (int r = 0; r < lineCount; ++r) {
+        const auto sold = soldLines.constFind(cell(r, SaleDetailId));
+        took.append(sold == soldLines.constEnd()
+                        ? cellNumber(r, Subtotal)
+                        : SaleReturnRules::tookByReturn(*sold, cellNumber(r, Count), cellNumber(r, Subtotal)));
+    }
+    return took;
+}
+
+void AddSaleReturnBySale::followTook()
+{
+    if (!refundFollowsTook || !isRelate || billDiscountType != 1)
+        return;
+    double took = 0;
+    for (const double t : tookPerLine())
+        took += t;
+    const QString amount = moneyText(SaleReturnRules::discountForTook(
+        readNumber(ui->totalAmt->text()), took, originalCashAmt + originalBankAmt + originalPreAmt, fullReduAmt));
+    if (ui->discountRateOrAmt->text() != amount)
+        ui->discountRateOrAmt->setText(amount);
 }
 
 void AddSaleReturnBySale::discountChange(QString boxText)
@@ -517,6 +548,7 @@ void AddSaleReturnBySale::discountChange(QString boxText)
 
 void AddSaleReturnBySale::on_billDiscount_clicked()
 {
+    refundFollowsTook = false;
     if (billDiscountType == 1)
         setRateEntry();
     else
@@ -540,12 +572,18 @@ void AddSaleReturnBySale::checkAllBillReturn()
 
 void AddSaleReturnBySale::showAllBillUpdateTip(int kind)
 {
-    if (!isRelate || !isShowAllBillDiscountTip || ui->discountRateOrAmt->text().isEmpty() || billDiscountType != 1)
+    if (!isRelate || !isShowAllBillDiscountTip || ui->discountRateOrAmt->text().isEmpty() || billDiscountType != 1
+        || lineCount == 0)
         return;
+    // The bill's discount amount cannot be taken over as it stands, nor dropped: the goods
+    // would be refunded more than they took, which the back office refuses. Each returned
+    // line gives back what it took, so the cashier can settle without typing a discount
+    // (which needs a right a cashier may not have).
     Common::alert4class(QStringLiteral("原单存在整单优惠 ") + ui->discountRateOrAmt->text()
-                        + (kind == 1 ? QStringLiteral(" 元，部分退货时系统无法自动分配，请手动修改整单减退金额。")
-                                     : QStringLiteral(" 元，更改退货价格后系统无法自动分配，请手动修改整单减退金额。")));
-    ui->discountRateOrAmt->setText(moneyText(0));
+                        + (kind == 1 ? QStringLiteral(" 元，部分退货时按所退商品的实收金额退款，整单减退已自动计算。")
+                                     : QStringLiteral(" 元，更改退货价格后按所退商品的实收金额退款，整单减退已自动计算。")));
+    refundFollowsTook = true;
+    followTook();
     isShowAllBillDiscountTip = false;
     ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
 }

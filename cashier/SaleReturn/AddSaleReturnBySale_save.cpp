@@ -12,6 +12,7 @@
 #include "MemberNotice.h"
 #include "Print/Print.h"
 #include "MoneyRules/CheckoutMath.h"
+#include "Ledger/FixedBillQuestion.h"
 #include "Ledger/PendingBills.h"
 #include "SaleReturn/SaleReturnCheckOut.h"
 #include "SaleReturn/SaleReturnRules.h"
@@ -79,10 +80,11 @@ void AddSaleReturnBySale::on_checkoutButton_clicked()
         ui->discountRateOrAmt->setFocus(Qt::OtherFocusReason);
         return;
     }
+    // The whole-bill decision comes first: its notice may change the amount to refund.
+    checkAllBillReturn();
     QJsonObject request{{QStringLiteral("BillType"), 2},
                         {QStringLiteral("FAReceAmt"), ui->fareceAmt->text()},
                         {QStringLiteral("ClientId"), clientId}};
-    checkAllBillReturn();
     if (isRelate
         && Common::formatNumber(originalCashAmt + originalBankAmt + originalPreAmt - originalFractionAmt)
                != Common::formatNumber(readNumber(ui->fareceAmt->text())))
@@ -166,6 +168,17 @@ QJsonObject AddSaleReturnBySale::getNeedSaveData()
         countTotal += s.returnCount;
     }
     SaleReturnRules::spreadDiscount(spread, CheckoutMath::money(discount.favAmount), total, discount.discountAmt);
+    if (refundFollowsTook && isRelate && billDiscountType == 1) {
+        // Each line gives back what it took, as the refund was worked out: spread by amount
+        // instead, a line could come to a cent more than it took, which the back office
+        // refuses.
+        const QVector<double> took = tookPerLine();
+        double tookTotal = 0;
+        for (const double t : took)
+            tookTotal += t;
+        if (CheckoutMath::money(tookTotal) == CheckoutMath::money(discount.discountAmt - fullReduAmt))
+            SaleReturnRules::setAfterAmounts(spread, took);
+    }
     QJsonArray productList;
     for (int i = 0; i < lines.size(); ++i) {
         QJsonObject line = lines.at(i);
@@ -326,9 +339,18 @@ bool AddSaleReturnBySale::letGoOfFixedReturn()
     if (fixedBill.isEmpty())
         return true;
     const QString key = fixedBill.value(PendingBills::keyName()).toString();
-    if (Common::confirm(QStringLiteral("本次退货保存未成功。保留待传：稍后自动上传一次；作废：不上传。"),
-                        QStringLiteral("保留待传"), QStringLiteral("作废"))
-        == 1) {
+    // The refund may already be in the customer's hand: the return is voided only on the
+    // void button and its confirmation, as a sale is.
+    const FixedBillQuestion::Answer answer = FixedBillQuestion::ask(
+        {QStringLiteral("本次退货保存未成功。保留待传：稍后自动上传一次；作废：不上传。"), QStringLiteral("保留待传"),
+         QStringLiteral("作废"),
+         QStringLiteral("确定作废本次退货吗？作废后不会上传；如后台已收到此退货，请核对库存与会员。")});
+    if (answer == FixedBillQuestion::Answer::Back) {
+        setFocus(Qt::OtherFocusReason);
+        ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    if (answer == FixedBillQuestion::Answer::Keep) {
         // The refund was settled: the ledger sends it with the next round.
         if (!ledger().setState(key, PendingBills::State::Waiting))
             qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "kept return not written" << key;

@@ -157,8 +157,9 @@ bool SaleReturnCheckOut::confirmOverRefund()
 {
     if (!CheckoutMath::overpayAsks(row1(), row2(), readNumber(ui->FAReceAmt->text())))
         return true;
-    if (Common::confirm(QStringLiteral("【提醒内容】退款金额超出总金额过多，请检查后继续退款"),
-                        QStringLiteral("直接退货"), QStringLiteral("我要检查"))
+    // Return and Escape both go back to check: only "直接退货" itself pays out this much.
+    if (Common::confirmBackDefault(QStringLiteral("【提醒内容】退款金额超出总金额过多，请检查后继续退款"),
+                                   QStringLiteral("直接退货"), QStringLiteral("我要检查"))
         == 1)
         return true;
     ui->txPayType1->selectAll();
@@ -195,6 +196,16 @@ void SaleReturnCheckOut::settle()
         QLineEdit *field = ui->txPayType1->isHidden() ? ui->txPayType2 : ui->txPayType1;
         field->selectAll();
         field->setFocus(Qt::OtherFocusReason);
+        settling = false;
+        return;
+    }
+    const QString beyondAnyTill = SaleReturnRules::overRefundRefusal(row1(), row2(), owed);
+    if (!beyondAnyTill.isEmpty()) {
+        Common::banner(2, beyondAnyTill, this);
+        // Only cash can be more than due; it stands in the second row beside stored value.
+        QLineEdit *cash = isValueCard && isCash ? ui->txPayType2 : ui->txPayType1;
+        cash->selectAll();
+        cash->setFocus(Qt::OtherFocusReason);
         settling = false;
         return;
     }

@@ -119,6 +119,78 @@ int spreadDiscount(QVector<SpreadLine> &lines, double favAmount, double total, d
     return marked;
 }
 
+void setAfterAmounts(QVector<SpreadLine> &lines, const QVector<double> &afterAmts)
+{
+    using CheckoutMath::money;
+    for (int i = 0; i < lines.size() && i < afterAmts.size(); ++i) {
+        SpreadLine &l = lines[i];
+        l.afterAmt = money(afterAmts.at(i));
+        l.afterPrice = l.returnCount == 0 ? 0.0 : money(l.afterAmt / l.returnCount);
+        l.discountAmt = money((l.returnPrice - l.afterPrice) * l.returnCount);
+    }
+}
+
+QHash<QString, SoldLine> soldLines(const QJsonArray &productList, double favAmt, double fullReduAmt)
+{
+    const auto number = [](const QJsonObject &line, const char *key) {
+        const QJsonValue v = line.value(QLatin1String(key));
+        return v.isString() ? readNumber(v.toString()) : v.toDouble();
+    };
+    // A line's amount as sold; a bill read without it has it as 0.
+    const auto amount = [&](const QJsonObject &line) {
+        const double saleAmt = number(line, "SaleAmt");
+        return saleAmt > 0 ? saleAmt : CheckoutMath::money(number(line, "SaleCount") * number(line, "DiscountPrice"));
+    };
+    double all = 0, favoured = 0;
+    for (const QJsonValue &v : productList) {
+        const QJsonObject line = v.toObject();
+        all += amount(line);
+        if (number(line, "FavType") == 5)
+            favoured += amount(line);
+    }
+    QHash<QString, SoldLine> sold;
+    for (const QJsonValue &v : productList) {
+        const QJsonObject line = v.toObject();
+        SoldLine s;
+        s.saleCount = number(line, "SaleCount");
+        s.price = number(line, "DiscountPrice");
+        const double a = amount(line);
+        const QJsonValue after = line.value(QStringLiteral("AfterAmt"));
+        bool readable = after.isDouble();
+        const double taken = after.isString() ? after.toString().toDouble(&readable) : after.toDouble();
+        // A line never took more than it was sold for: a figure that says so is not used.
+        if (readable && taken >= 0 && CheckoutMath::money(taken) <= CheckoutMath::money(a)) {
+            s.took = taken;
+        } else {
+            double share = all > 0 ? favAmt * a / all : 0.0;
+            if (number(line, "FavType") == 5 && favoured > 0)
+                share += fullReduAmt * a / favoured;
+            s.took = qMax(0.0, CheckoutMath::money(a - share));
+        }
+        const QJsonValue id = line.value(QStringLiteral("Id"));
+        sold.insert(id.isDouble() ? QString::number(id.toDouble(), 'g', 15) : id.toString(), s);
+    }
+    return sold;
+}
+
+double tookByReturn(const SoldLine &sold, double count, double subtotal)
+{
+    using CheckoutMath::money;
+    const double soldAmount = money(sold.saleCount * sold.price);
+    if (!(soldAmount > 0) || !(sold.took > 0) || !(subtotal > 0))
+        return 0.0;
+    if (countText(count) == countText(sold.saleCount) && money(subtotal) >= soldAmount)
+        return money(sold.took);
+    const double part = qMin(1.0, subtotal / soldAmount);
+    return qFloor(sold.took * part * 100 + 1e-6) / 100.0;
+}
+
+double discountForTook(double total, double took, double billTook, double fullReduction)
+{
+    const double refund = qMin(took, billTook);
+    return qMax(0.0, CheckoutMath::money(total - refund - fullReduction));
+}
+
 int returnPoints(double qualifying, double rule, const BillDiscount &d, double total)
 {
     double s = qualifying;
@@ -257,6 +329,14 @@ QString shortfallRefusal(double due, double actual, int allowMemberArrears, cons
     if (balance < 0 && CheckoutMath::money(due - actual + balance) > 0)
         return QStringLiteral("【提醒内容】该客户的应收欠款将出现负值的情况，不能结算。");
     return QString();
+}
+
+QString overRefundRefusal(double row1, double row2, double due)
+{
+    if (!CheckoutMath::overpayRefused(row1, row2, due))
+        return QString();
+    return QStringLiteral("【提醒内容】实退金额 %1 元超出应退金额 %2 元过多，不能结算，请检查后重新输入。")
+        .arg(moneyText(row1 + row2), moneyText(due));
 }
 
 QString quickAmount(const QString &fieldText, int n)

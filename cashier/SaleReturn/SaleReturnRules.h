@@ -2,6 +2,8 @@
 
 #include "MoneyRules/CheckoutMath.h"
 
+#include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <QVector>
@@ -61,6 +63,32 @@ struct SpreadLine {
 // earliest of equal ones). Returns that line's index, -1 without lines.
 int spreadDiscount(QVector<SpreadLine> &lines, double favAmount, double total, double discountAmt);
 
+// Sets the lines' after-amounts as given (each what its line gives back) and their after
+// prices and discount amounts from them.
+void setAfterAmounts(QVector<SpreadLine> &lines, const QVector<double> &afterAmts);
+
+// ---- what the returned goods took ----
+
+// One line of the sold bill: what it took of the money the bill took (after the bill's
+// discount amount and its full reduction), the count sold and the price after the line's
+// own discount.
+struct SoldLine {
+    double took = 0, saleCount = 0, price = 0;
+};
+// The sold bill's lines by their "Id". A line took its "AfterAmt" where the bill carries it;
+// on a bill stored without, its amount less its share of the bill's discount amount (over
+// all lines, by amount) and, on a full-reduction line (favour type 5), its share of the full
+// reduction (over those lines, by amount).
+QHash<QString, SoldLine> soldLines(const QJsonArray &productList, double favAmt, double fullReduAmt);
+// What returning count of a sold line for subtotal took: the line's take for that part of
+// it, lowered as the return's price is lowered below the sold price. A whole line took
+// exactly its take; a part, its share to the cent below, so that parts of a line returned
+// one after another never come to more than the line took.
+double tookByReturn(const SoldLine &sold, double count, double subtotal);
+// The bill discount amount under which a partial return refunds what its lines took (never
+// more than the bill took), the full reduction still in force included; never below 0.
+double discountForTook(double total, double took, double billTook, double fullReduction);
+
 // Points the return takes back: floor(S / rule) where S is the qualifying amount after the
 // bill discount; 0 when S or the rule is not above 0 (and in amount entry with a total of 0).
 int returnPoints(double qualifying, double rule, const BillDiscount &discount, double total);
@@ -90,6 +118,9 @@ Preset presetTenders(const QJsonObject &request, double receivable, bool isClien
 // Why a refund short of the amount due is refused; empty when it may be settled.
 QString shortfallRefusal(double due, double actual, int allowMemberArrears, const QString &clientId,
                          bool online, double balance);
+// The refusal of a refund no till pays out (more than the largest note over the amount due:
+// an amount typed by mistake), naming the figure; empty when the refund may go on.
+QString overRefundRefusal(double row1, double row2, double due);
 
 // A quick amount added to a pay field: the amount shown plus n, as money.
 QString quickAmount(const QString &fieldText, int n);

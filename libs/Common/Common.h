@@ -24,6 +24,9 @@ public:
     // Modal question; 1 = the first button, 0 = the second button or closed.
     static int confirm(const QString &text);
     static int confirm(const QString &text, const QString &yesText, const QString &noText);
+    // A question whose second button is the safe answer ("back", "check first"): that button is
+    // the default, so Return answers it as Escape does. 1 = the first button.
+    static int confirmBackDefault(const QString &text, const QString &yesText, const QString &backText);
     // Non-modal question laid over the active window (signals ok_sig, cancel_sig, close_sig).
     static KolvarineConfirm *confirm4class(const QString &text, const QString &okText,
                                            const QString &cancelText);

@@ -27,6 +27,11 @@ int Common::confirm(const QString &text, const QString &yesText, const QString &
     return DialogDriver::current()->confirm(text, yesText, noText) == 1 ? 1 : 0;
 }
 
+int Common::confirmBackDefault(const QString &text, const QString &yesText, const QString &backText)
+{
+    return DialogDriver::current()->confirmBackDefault(text, yesText, backText) == 1 ? 1 : 0;
+}
+
 KolvarineConfirm *Common::confirm4class(const QString &text, const QString &okText, const QString &cancelText)
 {
     auto *box = new KolvarineConfirm(text, okText, cancelText, DialogDriver::boxParent());

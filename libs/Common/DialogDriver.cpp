@@ -33,6 +33,13 @@ public:
         return box.exec() == QDialog::Accepted ? 1 : 0;
     }
 
+    int confirmBackDefault(const QString &text, const QString &yesText, const QString &backText) override
+    {
+        KolvarineConfirm box(text, yesText, backText, boxParent());
+        box.makeSecondButtonDefault();
+        return box.exec() == QDialog::Accepted ? 1 : 0;
+    }
+
     void openWeb(const QUrl &url) override { QDesktopServices::openUrl(url); }
 };
 

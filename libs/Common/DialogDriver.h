@@ -14,6 +14,12 @@ public:
     virtual void banner(int kind, const QString &text, QWidget *parent) = 0;
     virtual int alert(const QString &text) = 0;
     virtual int confirm(const QString &text, const QString &yesText, const QString &noText) = 0;
+    // A question whose second button is the default (Common::confirmBackDefault). A driver
+    // that does not tell the two kinds apart answers it as any question.
+    virtual int confirmBackDefault(const QString &text, const QString &yesText, const QString &backText)
+    {
+        return confirm(text, yesText, backText);
+    }
     virtual void openWeb(const QUrl &url) = 0;
 
     // The driver in force (never null). Passing nullptr puts the on-screen driver back.

@@ -56,8 +56,23 @@ void KolvarineConfirm::reject()
     QDialog::reject();
 }
 
+void KolvarineConfirm::makeSecondButtonDefault()
+{
+    auto *ok = findChild<QPushButton *>(QStringLiteral("confirm_btn"));
+    auto *cancel = findChild<QPushButton *>(QStringLiteral("cancel_btn"));
+    ok->setDefault(false);
+    cancel->setDefault(true);
+    // The button Return answers is the one that stands out. (Polished first, or buttons
+    // whose looks the layout already worked out would keep them.)
+    ensurePolished();
+    setStyleSheet(styleSheet()
+                  + QStringLiteral("#confirm_btn{color:#333333;background:#f2f2f2;border:1px solid #c9c9c9;}"
+                                   "#cancel_btn{color:white;background:#337cc9;border:none;}"));
+}
+
 void KolvarineConfirm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    DialogDriver::takeKeyboard(this, findChild<QPushButton *>(QStringLiteral("confirm_btn")));
+    auto *cancel = findChild<QPushButton *>(QStringLiteral("cancel_btn"));
+    DialogDriver::takeKeyboard(this, cancel->isDefault() ? cancel : findChild<QPushButton *>(QStringLiteral("confirm_btn")));
 }

@@ -11,6 +11,10 @@ public:
     KolvarineConfirm(const QString &text, const QString &okText, const QString &cancelText,
                      QWidget *parent = nullptr);
 
+    // The second button becomes the default: it takes the keys when the box shows, and
+    // Return (or Space) answers it, as Escape does. Call before the box is shown.
+    void makeSecondButtonDefault();
+
 protected:
     void showEvent(QShowEvent *event) override;
 
