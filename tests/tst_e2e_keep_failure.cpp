@@ -26,6 +26,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QTableView>
 #include <QTextCodec>
@@ -245,7 +247,13 @@ void TestE2eKeepFailure::notKeptStaysOnScreen()
         auto *box = new KolvarineAlert(notKept, m_sale);
         box->show();
         QCoreApplication::processEvents();
-        m_sale->grab().save(shots + "/keep_failure.png");
+        // The box is a window of its own: drawn where it stands over the selling window.
+        QPixmap shot = m_sale->grab();
+        QPainter painter(&shot);
+        const QPixmap boxShot = box->grab();
+        painter.drawPixmap((shot.width() - boxShot.width()) / 2, (shot.height() - boxShot.height()) / 2, boxShot);
+        painter.end();
+        shot.save(shots + "/keep_failure.png");
         delete box;
     }
 

@@ -608,7 +608,9 @@ void TestSaleForm::maximiseAndRestore()
     QTest::mouseClick(child(&sale, "maximun"), Qt::LeftButton);
     QCOMPARE(AppProperty::maxMinValue, 1);
     QTRY_COMPARE(sale.size(), QSize(1920, 1080));
-    QCOMPARE(table->model()->rowCount(), 20);
+    // The grid fills the taller table with whole rows and no more: nothing to scroll.
+    QTRY_COMPARE(table->model()->rowCount(), qMax(10, table->viewport()->height() / 41));
+    QVERIFY(!table->verticalScrollBar()->isVisible());
     QCOMPARE(table->width(), 1900);
     QCOMPARE(table->columnWidth(0), static_cast<int>(0.04 * 1920));
     QCOMPARE(keyBoard->pos(), QPoint((1920 - 1024) / 2, 1080 - 315 - 15));
@@ -623,7 +625,8 @@ void TestSaleForm::maximiseAndRestore()
     QCOMPARE(AppProperty::maxMinValue, 0);
     QCOMPARE(sale.size(), QSize(1024, 768));
     QCOMPARE(sale.pos(), QPoint((1920 - 1024) / 2, (1080 - 768) / 2));
-    QCOMPARE(table->model()->rowCount(), 10);
+    QTRY_COMPARE(table->model()->rowCount(), 10);
+    QVERIFY(!table->verticalScrollBar()->isVisible());
     QCOMPARE(table->width(), 1010);
     QCOMPARE(keyBoard->pos(), QPoint(3, 440));
     QTRY_COMPARE(checkout->geometry(), QRect(0, -2, area->width() + 2, area->height() + 2));

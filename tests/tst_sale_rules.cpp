@@ -1,6 +1,7 @@
 // The selling window's arithmetic without a window: cart column widths per edition, the
-// blank rows a maximise appends, the store name on the title bar
-// and the checkout key's caption.
+// rows of the cart's grid (never more than fit: no scroll bar for two or three lines), the
+// store name on the title bar, the checkout key's caption, the mark of a paid bill not yet
+// saved and whether a phone paid it, and what is said when such a bill cannot be kept.
 #include "Sale/SaleRules.h"
 
 #include <QtTest>
@@ -12,14 +13,17 @@ class TestSaleRules : public QObject
 private slots:
     void columnWidths_data();
     void columnWidths();
-    void fillerRows_data();
-    void fillerRows();
+    void gridRows_data();
+    void gridRows();
     void storeName_data();
     void storeName();
     void checkoutCaption_data();
     void checkoutCaption();
     void fixedBillMark_data();
     void fixedBillMark();
+    void paidByPhone_data();
+    void paidByPhone();
+    void notKept();
 };
 
 void TestSaleRules::columnWidths_data()
@@ -45,28 +49,35 @@ void TestSaleRules::columnWidths()
     QCOMPARE(SaleRules::cartColumnWidths(width, chain), expected);
 }
 
-void TestSaleRules::fillerRows_data()
+void TestSaleRules::gridRows_data()
 {
-    QTest::addColumn<int>("tableHeight");
-    QTest::addColumn<int>("desktopHeight");
+    QTest::addColumn<int>("viewportHeight");
     QTest::addColumn<int>("cartRows");
     QTest::addColumn<int>("expected");
-    // 430 + 1080 - 768 = 742 pixels: ceil(742 / 41) = 19 rows.
-    QTest::newRow("empty cart, 1080 desktop") << 430 << 1080 << 0 << 10;
-    QTest::newRow("9 lines") << 430 << 1080 << 9 << 10;
-    QTest::newRow("12 lines, 19 rows fit") << 430 << 1080 << 12 << 19 - 11;
-    QTest::newRow("19 lines fill the grid") << 430 << 1080 << 19 << 0;
-    QTest::newRow("25 lines") << 430 << 1080 << 25 << 0;
-    QTest::newRow("desktop as tall as the window") << 430 << 768 << 0 << 2;   // ceil(430/41)=11
+    // The restored window's rows area (415 pixels): its ten rows of 41.
+    QTest::newRow("restored, empty cart") << 415 << 0 << 10;
+    QTest::newRow("restored, 2 lines") << 415 << 2 << 10;
+    QTest::newRow("restored, 3 lines and a gift line") << 415 << 4 << 10;
+    QTest::newRow("restored, 12 lines scroll") << 415 << 12 << 12;
+    // 409 pixels do not hold ten whole rows: nine, the last stretched.
+    QTest::newRow("a pixel short of ten rows") << 409 << 2 << 9;
+    QTest::newRow("exactly ten rows") << 410 << 0 << 10;
+    // Maximised on 1080 pixels (a rows area of 727): 17 whole rows, not the 20 that scrolled.
+    QTest::newRow("maximised, 2 lines") << 727 << 2 << 17;
+    QTest::newRow("maximised, 17 lines") << 727 << 17 << 17;
+    QTest::newRow("maximised, 25 lines") << 727 << 25 << 25;
+    QTest::newRow("no height yet") << 0 << 3 << 3;
 }
 
-void TestSaleRules::fillerRows()
+void TestSaleRules::gridRows()
 {
-    QFETCH(int, tableHeight);
-    QFETCH(int, desktopHeight);
+    QFETCH(int, viewportHeight);
     QFETCH(int, cartRows);
     QFETCH(int, expected);
-    QCOMPARE(SaleRules::fillerRowsToAppend(tableHeight, desktopHeight, 768, cartRows), expected);
+    QCOMPARE(SaleRules::cartGridRows(viewportHeight, cartRows), expected);
+    // Whole rows of 41 never overrun the rows area unless the lines do.
+    if (expected > cartRows)
+        QVERIFY(expected * SaleRules::CartRowHeight <= viewportHeight);
 }
 
 void TestSaleRules::storeName_data()
@@ -124,6 +135,32 @@ void TestSaleRules::fixedBillMark()
     QFETCH(QString, key);
     QFETCH(QString, mark);
     QCOMPARE(SaleRules::fixedBillMarkText(phonePaid, key), mark);
+}
+
+void TestSaleRules::paidByPhone_data()
+{
+    QTest::addColumn<QJsonObject>("payment");
+    QTest::addColumn<bool>("byPhone");
+    QTest::newRow("cash") << QJsonObject{{"CashAmt", 30}, {"AlipayAmt", 0}, {"WeChatPayAmt", 0}} << false;
+    QTest::newRow("nothing named") << QJsonObject() << false;
+    QTest::newRow("Alipay") << QJsonObject{{"CashAmt", 0}, {"AlipayAmt", 12.5}} << true;
+    QTest::newRow("WeChat Pay with cash") << QJsonObject{{"CashAmt", 10}, {"WeChatPayAmt", 0.01}} << true;
+    QTest::newRow("bank card and stored value") << QJsonObject{{"BankAmt", 20}, {"PreAmt", 10}} << false;
+}
+
+void TestSaleRules::paidByPhone()
+{
+    QFETCH(QJsonObject, payment);
+    QFETCH(bool, byPhone);
+    QCOMPARE(SaleRules::paidByPhone(payment), byPhone);
+}
+
+void TestSaleRules::notKept()
+{
+    QCOMPARE(SaleRules::notKeptText(QStringLiteral("空格键")),
+             QStringLiteral("本单未能保留：本机存储无法写入（磁盘已满或只读）。本单仍留在屏幕上，"
+                            "请处理存储后再次保留，或按空格键重新上传。"));
+    QVERIFY(SaleRules::notKeptText(QString()).endsWith(QStringLiteral("或点结算重新上传。")));
 }
 
 QTEST_MAIN(TestSaleRules)

@@ -229,7 +229,13 @@ private:
 
     // Cart table geometry.
     void setTableColumnWidth(double width);
-    void scrollTableRows();
+    // The grid's blank rows below the lines: as many as fit whole in the table as it is laid
+    // out now (SaleRules::cartGridRows), none that would make it scroll. Run whenever the
+    // lines or the table's height change (a line written, removed or split off by a
+    // promotion, the cart cleared, the window maximised or restored).
+    void fitCartRows();
+    // A fit asked by a resize of the table, run once the event loop is back.
+    bool cartFitQueued = false;
 
     // The account set is open for business (its state "1").
     static bool accountSetOpen();
@@ -354,8 +360,6 @@ private:
     // answer (or a kept bill's stand-in), the points and the member's figures the window shows.
     QJsonObject billForReceipt(const QJsonObject &posted, const QJsonObject &reply,
                                const QJsonObject &payment) const;
-    // The cart grid back to its ten rows once lines have gone (restored window only).
-    void dropSurplusBlankRows();
     // The counter's ledger of settled bills the back office has not booked yet.
     PendingBills &pendingBills();
 
@@ -376,8 +380,6 @@ private:
     // The receipt of the fixed bill as it is kept: the customer leaves with it now.
     void printKeptBill();
     void fixBill(const QJsonObject &posted, const QJsonObject &payment);
-    // The customer's phone paid part of the bill (Alipay or WeChat Pay).
-    static bool paidByPhone(const QJsonObject &payment);
     void unfixBill();
     // The end of a bill that leaves the cart: member, totals and whole-bill rules go with it.
     void endOfBill();

@@ -42,13 +42,9 @@ QVector<int> cartColumnWidths(double width, bool chainEdition)
     return widths;
 }
 
-int fillerRowsToAppend(int tableHeight, int desktopHeight, int windowHeight, int cartRowCount)
+int cartGridRows(int viewportHeight, int cartRowCount)
 {
-    const int height = tableHeight + desktopHeight - windowHeight;
-    const int rows = static_cast<int>(std::ceil(height / 41.0));
-    if (rows <= cartRowCount)
-        return 0;
-    return cartRowCount >= 10 ? rows - cartRowCount + 1 : rows - 9;
+    return qMax(qMax(cartRowCount, 0), viewportHeight / CartRowHeight);
 }
 
 QString checkoutKeyCaption(const QString &keyName)
@@ -62,6 +58,12 @@ QString fixedBillMarkText(bool phonePaid, const QString &checkoutKeyName)
     if (checkoutKeyName.trimmed().isEmpty() || checkoutKeyName == ShortCutKeyTable::unassignedName())
         return paid + QStringLiteral("点结算重新上传");
     return paid + QStringLiteral("按%1重新上传").arg(checkoutKeyName);
+}
+
+bool paidByPhone(const QJsonObject &payment)
+{
+    return payment.value(QStringLiteral("AlipayAmt")).toDouble() > 0
+           || payment.value(QStringLiteral("WeChatPayAmt")).toDouble() > 0;
 }
 
 QString notKeptText(const QString &checkoutKeyName)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QJsonObject>
 #include <QRect>
 #include <QString>
 #include <QVector>
@@ -23,9 +24,14 @@ bool systemDateOutOfRange(int days);
 // Widths of the cart's shown columns 0 to 9 for a table width; -1 marks a hidden column.
 QVector<int> cartColumnWidths(double width, bool chainEdition);
 
-// Blank rows to append before maximising so the grid fills the taller table; 0 when the
-// cart already has enough rows.
-int fillerRowsToAppend(int tableHeight, int desktopHeight, int windowHeight, int cartRowCount);
+// The height of a row of the cart's grid.
+constexpr int CartRowHeight = 41;
+
+// The rows the cart's grid has for a table whose rows area is viewportHeight pixels high:
+// the cart's lines, and below them blank rows as long as each fits whole (the last row
+// stretches to the table's foot). So the grid fills the table and a vertical scroll bar
+// shows only when the lines themselves do not fit.
+int cartGridRows(int viewportHeight, int cartRowCount);
 
 // The checkout key's caption under "结算" and its x so that it stays centred at x 50.
 QString checkoutKeyCaption(const QString &keyName);
@@ -35,6 +41,10 @@ int checkoutKeyX(int captionWidth);
 // (by phone or not), waiting to be saved, and the checkout key (its stored name) that sends
 // it again; without a key, the checkout area does.
 QString fixedBillMarkText(bool phonePaid, const QString &checkoutKeyName);
+
+// The customer's phone paid part of the settled bill (a PaymentRecord with an Alipay or
+// WeChat Pay amount): such a bill is refunded before it is voided, and its mark says so.
+bool paidByPhone(const QJsonObject &payment);
 
 // What the cashier is told when such a bill could not be kept for sending (the counter's
 // ledger cannot be written: local storage full or read-only): it stays on the screen, to be

@@ -13,6 +13,7 @@
 #include "AuxiliaryScreen/CustomerDisplayFeed.h"
 #include "KeyBoard/ShortCutKeyTable.h"
 #include "Sale/RecalcGuard.h"
+#include "Sale/SaleRules.h"
 
 #include <QDebug>
 #include <QKeyEvent>
@@ -118,6 +119,7 @@ void Sale::organizeData(QJsonObject line)
     ui->selectedProduct->setCurrentIndex(model->index(rowCount, 0));
     setDeleteBtnEnabled(true);
     ++rowCount;
+    fitCartRows();
     refreshTotal();
 }
 
@@ -343,10 +345,12 @@ void Sale::clearSaleData()
     const int lines = rowCount;
     model->removeRows(0, lines);
     model->insertRows(0, lines);
+    for (int row = 0; row < lines; ++row)
+        ui->selectedProduct->setRowHeight(row, SaleRules::CartRowHeight);
     // The highlight would otherwise stay on a blank row of the next, empty bill.
     ui->selectedProduct->selectionModel()->clear();
     rowCount = 0;
-    dropSurplusBlankRows();
+    fitCartRows();
     // The next bill inherits none of this one's promotions, the whole-bill rule included.
     clearPromotions();
     refreshTotal();
@@ -354,19 +358,6 @@ void Sale::clearSaleData()
     // A new bill in the cart is a new bill to the back office.
     unfixBill();
     APPConstants::isOrdering = false;
-}
-
-void Sale::dropSurplusBlankRows()
-{
-    // A long bill grew the grid past its ten blank rows; once its lines are gone the grid
-    // is the ten rows the window shows again, or the next bill scrolls with a line or two.
-    // The maximised grid keeps its rows until it is restored.
-    if (AppProperty::maxMinValue != 0)
-        return;
-    QStandardItemModel *model = cartModel();
-    const int keep = qMax(rowCount, 10);
-    if (model->rowCount() > keep)
-        model->removeRows(keep, model->rowCount() - keep);
 }
 
 void Sale::slot_update_return(QJsonArray returned)

@@ -17,6 +17,7 @@
 #include "Sale/SaleBill.h"
 #include "Sale/SaleNotices.h"
 #include "Sale/SaleReceipt.h"
+#include "Sale/SaleRules.h"
 #include "TestSeam.h"
 #include "UserLoginInfo.h"
 
@@ -210,7 +211,7 @@ void Sale::saveBill(QJsonObject payment)
         // The customer's phone paid already: the bill can no more be changed or dropped than
         // the payment can be taken back here, so even a refused one stays as it was settled,
         // on the counter, until it is booked, kept or voided by the cashier.
-        const bool mobilePaid = paidByPhone(payment);
+        const bool mobilePaid = SaleRules::paidByPhone(payment);
         // Over the dialog while it is open: behind it the cashier would never see it.
         QWidget *shownOn = checkoutForm ? static_cast<QWidget *>(checkoutForm.data()) : this;
         if (refused && !mobilePaid) {

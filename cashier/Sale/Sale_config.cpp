@@ -60,7 +60,7 @@ void Sale::slot_checkoutKeyChange()
     // The mark of a bill waiting to be sent again names the key that sends it.
     if (billFixed())
         ui->fixedBillMark->setText(SaleRules::fixedBillMarkText(
-            paidByPhone(fixedPayment), AppProperty::mykey.value(ShortCutKeyTable::CheckoutEntry).name));
+            SaleRules::paidByPhone(fixedPayment), AppProperty::mykey.value(ShortCutKeyTable::CheckoutEntry).name));
 }
 
 void Sale::slot_FunCheckNocash()

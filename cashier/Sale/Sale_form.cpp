@@ -52,6 +52,9 @@ void Sale::initTableView()
     for (int row = 0; row <= 10; ++row)
         table->setRowHeight(row, 41);
     table->verticalHeader()->hide();
+    // The rows area's height is known once the layout has placed the table (at the first
+    // show, after a maximise or restore): the blank rows follow it.
+    table->viewport()->installEventFilter(this);
     for (int column = 10; column <= 36; ++column)
         table->setColumnHidden(column, true);
     table->setAlternatingRowColors(true);
@@ -106,26 +109,28 @@ void Sale::setTableColumnWidth(double width)
     table->verticalHeader()->setStretchLastSection(true);
 }
 
-void Sale::scrollTableRows()
+void Sale::fitCartRows()
 {
+    QTableView *table = ui->selectedProduct;
     auto *model = qobject_cast<QStandardItemModel *>(saleModel);
-    if (!model)
+    // Before the layout has placed the table its height says nothing: the grid keeps its rows.
+    if (!model || !table->isVisible() || table->viewport()->height() <= 0)
         return;
-    if (AppProperty::maxMinValue == 0) {
-        const int desktopHeight = SaleRules::desktopGeometry(this).height();
-        const int extra = SaleRules::fillerRowsToAppend(ui->selectedProduct->height(), desktopHeight, height(),
-                                                        rowCount);
-        if (extra > 0)
-            model->insertRows(model->rowCount(), extra);
-    } else if (rowCount < 10 && model->rowCount() > 10) {
-        model->removeRows(10, model->rowCount() - 10);
+    const int rows = SaleRules::cartGridRows(table->viewport()->height(), rowCount);
+    if (model->rowCount() > rows) {
+        // Only blank rows go: rows is never below the lines.
+        model->removeRows(rows, model->rowCount() - rows);
+    } else if (model->rowCount() < rows) {
+        const int first = model->rowCount();
+        model->insertRows(first, rows - first);
+        for (int row = first; row < rows; ++row)
+            table->setRowHeight(row, SaleRules::CartRowHeight);
     }
 }
 
 void Sale::on_maximun_clicked()
 {
     const int amountAreaWidth = ui->checkOutAmtArea->width();
-    scrollTableRows();
     const bool keypadShown = numberKeyboard->isVisible();
     const bool chain = Edition::isChain();
     QPoint keyboardPlace;
@@ -222,6 +227,20 @@ bool Sale::eventFilter(QObject *watched, QEvent *event)
     // checkout key follows it every time, so a press anywhere on the area is the checkout.
     if (watched == ui->checkOutAmtArea && event->type() == QEvent::Resize)
         slot_setfcricon();
+    else if (watched == ui->selectedProduct->viewport()) {
+        // Resized: the rows follow, once the table has finished laying itself out (the
+        // resize comes from inside its layout, which rows added or taken then would upset).
+        if (event->type() == QEvent::Resize && !cartFitQueued) {
+            cartFitQueued = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    cartFitQueued = false;
+                    fitCartRows();
+                },
+                Qt::QueuedConnection);
+        }
+    }
     else if (watched != ui->checkOutAmtArea && filterInput(watched, event))
         return true;
     return QWidget::eventFilter(watched, event);

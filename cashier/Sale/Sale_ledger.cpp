@@ -30,12 +30,6 @@ bool Sale::refuseWhileFixed()
     return true;
 }
 
-bool Sale::paidByPhone(const QJsonObject &payment)
-{
-    return payment.value(QStringLiteral("AlipayAmt")).toDouble() > 0
-           || payment.value(QStringLiteral("WeChatPayAmt")).toDouble() > 0;
-}
-
 void Sale::fixBill(const QJsonObject &posted, const QJsonObject &payment)
 {
     fixedBill = posted;
@@ -46,7 +40,7 @@ void Sale::fixBill(const QJsonObject &posted, const QJsonObject &payment)
     // Once the settlement dialog is gone the cart looks like any unpaid bill: the window says
     // that this one is paid, so nobody asks the customer to pay again.
     ui->fixedBillMark->setText(SaleRules::fixedBillMarkText(
-        paidByPhone(payment), AppProperty::mykey.value(ShortCutKeyTable::CheckoutEntry).name));
+        SaleRules::paidByPhone(payment), AppProperty::mykey.value(ShortCutKeyTable::CheckoutEntry).name));
     ui->fixedBillMark->show();
 }
 
@@ -66,7 +60,7 @@ Sale::FixedBill Sale::letGoOfFixedBill()
         return FixedBill::None;
     // The customer's phone paid: the bill is voided only once that money is back with the
     // customer, and only an order the gateway can refund can be given back from here.
-    const bool phonePaid = paidByPhone(fixedPayment);
+    const bool phonePaid = SaleRules::paidByPhone(fixedPayment);
     const QJsonObject order = fixedPayment.value(QStringLiteral("MobileOrder")).toObject();
     const QString orderId = order.value(QStringLiteral("orderid")).toString();
     if (phonePaid && orderId.isEmpty()) {

@@ -11,6 +11,7 @@
 #include "AuxiliaryScreen/CustomerDisplayFeed.h"
 #include "Sale/RecalcGuard.h"
 #include "Sale/SaleEditProduct.h"
+#include "Sale/SaleRules.h"
 #include "Sale/TableModelFactory.h"
 
 #include <QJsonArray>
@@ -186,9 +187,10 @@ void Sale::removeSelectedRow(QString rowText)
     QStandardItemModel *model = cartModel();
     model->removeRow(row);
     --rowCount;
-    // The table keeps its number of blank rows, and no more than the window shows.
+    // The table keeps its blank rows, and no more than fit in it.
     model->insertRow(model->rowCount());
-    dropSurplusBlankRows();
+    ui->selectedProduct->setRowHeight(model->rowCount() - 1, SaleRules::CartRowHeight);
+    fitCartRows();
 
     const bool emptied = rowCount == 0;
     if (emptied) {

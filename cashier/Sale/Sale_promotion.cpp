@@ -86,6 +86,9 @@ void Sale::storePromotionCart(const Promotion::Cart &cart)
         Promotion::writeCart(cart, cartModel(), promotionLinesHeld ? &promotionLines : nullptr);
     }
     rowCount = cart.lineCount();
+    // A gift line split off takes a blank row's place, one merged back leaves one.
+    if (!cart.changes.isEmpty())
+        fitCartRows();
     promotionLines = cart.lines;
     promotionLinesHeld = true;
     couponGiftActivityIds = cart.state.boundCouponActivities;
