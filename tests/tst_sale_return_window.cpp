@@ -87,7 +87,7 @@ private slots:
     void failedReturnIsVoidedOnlyOnItsButtonAndConfirmation_data();
     void failedReturnIsVoidedOnlyOnItsButtonAndConfirmation();
     void absurdRefundIsRefusedAndTheQuestionGoesBack();
-    void wholyReturnedBillSaysSo();
+    void whollyReturnedBillSaysSo();
     void pickerShowsReturnIconsAndRefusesWholeReturns();
     void chainEdition();
     void marksRemovalsKeysAndTheDiscountTip();
@@ -472,7 +472,7 @@ void TestSaleReturnWindow::absurdRefundIsRefusedAndTheQuestionGoesBack()
 
 // A bill that came back whole before: found by its number, it is refused as the picker
 // refuses it; opened by its id (the sales query), its empty table says why.
-void TestSaleReturnWindow::wholyReturnedBillSaysSo()
+void TestSaleReturnWindow::whollyReturnedBillSaysSo()
 {
     SaleCounter counter;
     QJsonObject detail = saleDetail();
