@@ -9,6 +9,7 @@
 #include "KeySeam.h"
 #include "Client/ClientPayForm.h"
 #include "Client/SelectClientCheckOut.h"
+#include "KeyedQuestions.h"
 #include "KolvarineConfirm.h"
 #include "LogCapture.h"
 #include "OnlinePay/ChoosePayTypeForm.h"
@@ -98,6 +99,8 @@ private slots:
     void totalsChangeAndOverpay();
     void overpayQuestionAtTheBoundary_data();
     void overpayQuestionAtTheBoundary();
+    void overpayQuestionKeysGoBack_data();
+    void overpayQuestionKeysGoBack();
     void requestReading();
 
     void recordCashWithChange();
@@ -347,6 +350,36 @@ void TestCheckout::overpayQuestionAtTheBoundary()
         QCOMPARE(edit(c, "txPayType1")->selectedText(), edit(c, "txPayType1")->text());
         QVERIFY(!c->isSettling());
     }
+}
+
+// The real box: a key on the question about too much money goes back to the amount; only
+// the button "直接收银" itself takes it.
+void TestCheckout::overpayQuestionKeysGoBack_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+    QTest::newRow("Escape") << int(Qt::Key_Escape);
+}
+
+void TestCheckout::overpayQuestionKeysGoBack()
+{
+    QFETCH(int, key);
+    m_dialogs.reset();   // one driver at a time: the old one uninstalls itself as it goes
+    auto *questions = new KeyedQuestions;
+    m_dialogs.reset(questions);
+    m_office->setReachable(false);
+    Checkout *c = open("86.50");
+    QSignalSpy spy(c, &Checkout::checkoutAmt);
+    typeAmount(c, "txPayType1", "186.50");
+    questions->queueKey(key);
+    press(c, Qt::Key_Return);
+    QCOMPARE(questions->confirms, QStringList{QStringLiteral("【提醒内容】收款金额超出总金额过多，请检查后继续收银")});
+    QCOMPARE(questions->focusedButtons, QStringList{QStringLiteral("我要检查")});
+    QCOMPARE(questions->unanswered, 0);
+    QCOMPARE(spy.count(), 0);
+    QVERIFY(!c->isSettling());
+    QCOMPARE(c->focusWidget(), edit(c, "txPayType1"));
 }
 
 void TestCheckout::requestReading()

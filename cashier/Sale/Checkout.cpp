@@ -219,8 +219,10 @@ bool Checkout::checkOverpay()
 {
     if (!overpayAsks(row1(), row2(), amountDue()))
         return true;
-    if (Common::confirm(QStringLiteral("【提醒内容】收款金额超出总金额过多，请检查后继续收银"),
-                        QStringLiteral("直接收银"), QStringLiteral("我要检查")) == 1)
+    // Return and Escape both go back to check: only "直接收银" itself takes this much.
+    if (Common::confirmBackDefault(QStringLiteral("【提醒内容】收款金额超出总金额过多，请检查后继续收银"),
+                                   QStringLiteral("直接收银"), QStringLiteral("我要检查"))
+        == 1)
         return true;
     ui->txPayType1->selectAll();
     ui->txPayType1->setFocus(Qt::OtherFocusReason);
