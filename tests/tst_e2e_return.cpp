@@ -563,6 +563,9 @@ void TestE2eReturn::partialReturnOfADiscountedBillByACashier()
     QVERIFY(!cashierRights.contains(QStringLiteral("BillDiscount")));
     QVERIFY(!AppProperty::IsAdmin);
     AppProperty::IsAdmin = true;   // the administrator sells
+    // The window locks the discount field by the rights of whoever logged in; the
+    // administrator's own window has it open.
+    WidgetDriver::findIn<QLineEdit>(sale, "discountRateOrAmt")->setReadOnly(false);
     m_counter.scan(QStringLiteral("6902345678910"), 2);
     m_counter.scan(QStringLiteral("6911000000010"), 2);
     QVERIFY(WidgetDriver::click(sale, "billDiscount"));
