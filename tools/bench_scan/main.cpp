@@ -11,6 +11,10 @@
 // The first login's help is closed with its keys before the first scan, as a cashier does.
 //
 //   bench_scan [samples per case, default 21]
+//
+// Under callgrind with its instrumentation off at the start, only the timed work is counted
+// and each sample is dumped under its case's name (tools/bench_scan_callgrind.sh adds them
+// up): instruction counts, which the machine's load does not move.
 #include "AppProperty.h"
 #include "AppStartup.h"
 #include "EmbeddedOffice.h"
@@ -36,6 +40,13 @@
 #include <QVector>
 #include <algorithm>
 #include <vector>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#define CALLGRIND_DUMP_STATS_AT(name) ((void)(name))
+#endif
 
 // The benchmark empties the cart between samples as a settled bill does.
 template <>
@@ -164,22 +175,28 @@ void addActivities(const QString &dbPath)
     QSqlDatabase::removeDatabase(QStringLiteral("bench-activities"));
 }
 
-// A first login opens the shortcut help with the wizard over it, half a second after the
-// selling window. A cashier closes both before scanning (Esc on the wizard, then any key on
-// the help); left open, every scan would also repaint the help over the cart.
+// The bound of every wait for a window below, not a pause: each ends as soon as its window
+// is there. This long so that a run under valgrind (callgrind counts the instructions of
+// the same scans, some fifty times slower) still gets through the logins.
+constexpr int WindowWaitMs = 300000;
+
+// The benchmark's login is always a store's first (a new login database), which opens the
+// shortcut help with the wizard over it half a second after the selling window. A cashier
+// closes both before scanning (Esc on the wizard, then any key on the help); left open,
+// every scan would also repaint the help over the cart.
 bool closeFirstLoginHelp(Sale *sale)
 {
     const auto open = [sale](const char *name) { return sale->findChild<QWidget *>(QLatin1String(name)) != nullptr; };
-    if (!WidgetDriver::waitFor([&] { return open("ShortCutsForm") && open("NewWizardForm"); }, 5000))
-        return true;   // not a first login: nothing over the window
+    if (!WidgetDriver::waitFor([&] { return open("ShortCutsForm") && open("NewWizardForm"); }, WindowWaitMs))
+        return false;
     for (const char *name : {"NewWizardForm", "ShortCutsForm"}) {
         if (QWidget *focus = QApplication::focusWidget())
             QTest::keyClick(focus, Qt::Key_Escape);
-        if (!WidgetDriver::waitFor([&] { return !open(name); }, 5000))
+        if (!WidgetDriver::waitFor([&] { return !open(name); }, WindowWaitMs))
             return false;
     }
     QLineEdit *field = sale->findChild<QLineEdit *>(QStringLiteral("scanBarcode"));
-    return WidgetDriver::waitFor([field] { return field && field->hasFocus(); }, 5000);
+    return WidgetDriver::waitFor([field] { return field && field->hasFocus(); }, WindowWaitMs);
 }
 
 // The merchant and employee logins through the real windows, as a cashier starts the day.
@@ -192,32 +209,58 @@ Sale *logIn()
     if (!WidgetDriver::typeInto(account, QStringLiteral("userName"), QStringLiteral("store001"))
         || !WidgetDriver::typeInto(account, QStringLiteral("password"), QStringLiteral("888888"))
         || !WidgetDriver::click(account, QStringLiteral("login_btn"))
-        || !WidgetDriver::waitFor([&] { return AppProperty::LoginWin && AppProperty::LoginWin != account; }, 30000))
+        || !WidgetDriver::waitFor([&] { return AppProperty::LoginWin && AppProperty::LoginWin != account; }, WindowWaitMs))
         return nullptr;
     QWidget *employee = AppProperty::LoginWin;
     if (!WidgetDriver::typeInto(employee, QStringLiteral("userName"), QStringLiteral("1001"))
         || !WidgetDriver::typeInto(employee, QStringLiteral("password"), QStringLiteral("583027"))
         || !WidgetDriver::click(employee, QStringLiteral("login_btn"))
-        || !WidgetDriver::waitFor([] { return qobject_cast<Sale *>(AppProperty::MainWin) != nullptr; }, 30000))
+        || !WidgetDriver::waitFor([] { return qobject_cast<Sale *>(AppProperty::MainWin) != nullptr; }, WindowWaitMs))
         return nullptr;
     auto *sale = qobject_cast<Sale *>(AppProperty::MainWin);
     QApplication::setActiveWindow(sale);
-    if (!QTest::qWaitForWindowActive(sale))
+    if (!QTest::qWaitForWindowActive(sale, WindowWaitMs))
         return nullptr;
     QTest::qWait(1200);   // the no-code check a second after the window opened
     return closeFirstLoginHelp(sale) ? sale : nullptr;
 }
+
+// The timed work of one sample, counted under callgrind (instrumentation on for its scope
+// only, then dumped under the case's name); nothing without a name or without valgrind.
+class Counted
+{
+public:
+    explicit Counted(const QString &name) : m_name(name.toUtf8())
+    {
+        if (!m_name.isEmpty())
+            CALLGRIND_START_INSTRUMENTATION;
+    }
+    ~Counted()
+    {
+        if (m_name.isEmpty())
+            return;
+        CALLGRIND_STOP_INSTRUMENTATION;
+        CALLGRIND_DUMP_STATS_AT(m_name.constData());
+    }
+    Counted(const Counted &) = delete;
+    Counted &operator=(const Counted &) = delete;
+
+private:
+    QByteArray m_name;
+};
 
 struct Scanner
 {
     Sale *sale;
     QLineEdit *field;
 
-    // Return in the field until the line, the totals and the repaint are done; ms.
-    double scan(const QString &code)
+    // Return in the field until the line, the totals and the repaint are done; ms. A named
+    // scan is a sample, counted under that name.
+    double scan(const QString &code, const QString &counted = QString())
     {
         field->setText(code);
         QElapsedTimer timer;
+        const Counted counting(counted);
         timer.start();
         QTest::keyClick(field, Qt::Key_Return);
         QCoreApplication::processEvents();
@@ -243,6 +286,7 @@ double bareInsert(QTableView &view, QStandardItemModel &model, int rows)
     }
     QCoreApplication::processEvents();
     QElapsedTimer timer;
+    const Counted counting(QStringLiteral("bare row insert at %1 lines").arg(rows));
     timer.start();
     QList<QStandardItem *> cells;
     for (int c = 0; c < 37; ++c)
@@ -297,8 +341,8 @@ int main(int argc, char *argv[])
             next = 0;
             for (int i = 0; i < lines; ++i)
                 scanner.scan(codeOf(next++));
-            added.push_back(scanner.scan(codeOf(next++)));
-            merged.push_back(scanner.scan(codeOf(lines / 2)));
+            added.push_back(scanner.scan(codeOf(next++), QStringLiteral("new line at %1 lines").arg(lines)));
+            merged.push_back(scanner.scan(codeOf(lines / 2), QStringLiteral("merge at %1 lines").arg(lines)));
             if (TestSeam<Sale>::lines(*sale) != lines + 1)
                 ++failures;
             bare.push_back(bareInsert(bareView, bareModel, lines));
@@ -346,9 +390,10 @@ int main(int argc, char *argv[])
     };
     std::vector<double> giftJoin, reductionJoin, newPlain;
     for (int s = 0; s < samples; ++s) {
-        giftJoin.push_back(scanner.scan(codeOf(GiftBase + 2 * (s % GiftActivities))));
-        reductionJoin.push_back(scanner.scan(codeOf(ReductionBase + s % (ReductionActivities * ProductsPerReduction))));
-        newPlain.push_back(scanner.scan(codeOf(1000 + s)));
+        giftJoin.push_back(scanner.scan(codeOf(GiftBase + 2 * (s % GiftActivities)), QStringLiteral("gift join")));
+        reductionJoin.push_back(scanner.scan(codeOf(ReductionBase + s % (ReductionActivities * ProductsPerReduction)),
+                                             QStringLiteral("full-reduction join")));
+        newPlain.push_back(scanner.scan(codeOf(1000 + s), QStringLiteral("new plain product")));
     }
     report(QStringLiteral("gift product joining its line (engine)"), giftJoin);
     report(QStringLiteral("full-reduction product joining its line"), reductionJoin);
