@@ -27,6 +27,21 @@ cd build-asan
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:intercept_tls_get_addr=0:print_suppressions=0:suppressions=$root/tests/sanitizers/asan.supp"
 export LSAN_OPTIONS="print_suppressions=0:suppressions=$root/tests/sanitizers/lsan.supp"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:print_suppressions=0:suppressions=$root/tests/sanitizers/ubsan.supp"
+# The suppressions must leave the project's own leaks reported. The leak probe leaks one
+# object of its own on purpose: the check has to report it (an object and its private part
+# point at each other, so both may be reported as indirect leaks), and no other direct leak
+# (one the suppressions no longer cover).
+probe=$(QT_QPA_PLATFORM=offscreen ./bin/leak_probe 2>&1) && probe_rc=0 || probe_rc=$?
+if ! awk -v rc="$probe_rc" '
+    function endBlock() { if (named) probed++; else if (direct) stray++; inBlock = direct = named = 0 }
+    /^(Direct|Indirect) leak of / { endBlock(); inBlock = 1; direct = ($1 == "Direct"); next }
+    /^SUMMARY:/ { endBlock() }
+    inBlock && /leak_probe\.cpp/ { named = 1 }
+    END { endBlock(); exit !(rc != 0 && probed == 1 && stray == 0) }' <<<"$probe"; then
+  printf '%s\n' "$probe" >&2
+  echo "sanitize.sh: the leak probe's leak was not reported alone under tests/sanitizers/lsan.supp" >&2
+  exit 1
+fi
 # A sanitized test runs two to three times slower and starts as many threads: half as many
 # side by side as cores keeps the machine from being the test's bottleneck.
 jobs=$(( ($(nproc) + 1) / 2 ))

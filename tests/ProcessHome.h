@@ -4,14 +4,19 @@
 // processes: a copy of the executable beside links to the shared libraries it loads from
 // its own folder, the seed login database, an empty "assets" and a cashier.ini with a
 // single-instance key of its own. The program marks its starts and ends in "marks" (see
-// the test hooks in cashier/testbuild/TestHooks.cpp). Test-only; included by the process tests.
+// the test hooks in cashier/testbuild/TestHooks.cpp). When the test fails the folder is
+// kept and the copies' marks and logs are shown: what a copy did is the evidence, and a
+// failure seen once on a busy machine may not come back. Test-only; included by the
+// process tests.
 
 #include "SingleInstance.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSharedMemory>
 #include <QStringList>
@@ -21,6 +26,7 @@
 #include <QVector>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -70,7 +76,14 @@ public:
         if (leftover.attach())
             leftover.detach();
         QFile::remove(SingleInstanceGuard(m_key).lockFilePath());
+        if (QTest::currentTestFailed())
+            showWhatTheCopiesDid();
     }
+
+    // The bound of one step of a copy (its start, a login, its end). Under the sanitizers on
+    // a loaded machine a step takes many times its usual time; only a copy that hangs runs
+    // into this.
+    static constexpr int patience = 120000;
 
     bool isValid() const { return QFile::exists(m_executable); }
     QString path() const { return m_dir.path(); }
@@ -83,6 +96,9 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("CASHIER_TEST_MARK"), filePath(QStringLiteral("marks")));
+        // The copies' own logs keep their debug lines (the tests' environment drops them):
+        // they only go to the log file, read when a test fails.
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=true;qt.*.debug=false"));
         for (const QString &pair : environment)
             env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
         process->setProcessEnvironment(env);
@@ -95,7 +111,7 @@ public:
         return process;
     }
 
-    // Pids that wrote the given mark ("started", "ended", "reported").
+    // Pids that wrote the given mark ("started", "ended", "reported", "syncing").
     QVector<qint64> pids(const QString &mark) const
     {
         QVector<qint64> found;
@@ -105,7 +121,7 @@ public:
         return found;
     }
 
-    bool waitForMarks(const QString &mark, int count, int timeoutMs = 15000) const
+    bool waitForMarks(const QString &mark, int count, int timeoutMs = patience) const
     {
         QElapsedTimer timer;
         timer.start();
@@ -119,7 +135,39 @@ public:
 
     static bool isAlive(qint64 pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0; }
 
+    // Every copy's log lines, oldest file first.
+    QByteArray logText() const
+    {
+        QByteArray text;
+        const QDir logs(filePath(QStringLiteral("logs")));
+        for (const QString &name : logs.entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name)) {
+            if (name.contains(QLatin1String("_ERROR")))
+                continue;   // the same lines again
+            QFile log(logs.filePath(name));
+            if (log.open(QIODevice::ReadOnly))
+                text += "--- " + name.toUtf8() + '\n' + log.readAll();
+        }
+        return text;
+    }
+
 private:
+    // Keeps the folder and writes the marks with their times and every log line of the
+    // copies to the test's output.
+    void showWhatTheCopiesDid()
+    {
+        m_dir.setAutoRemove(false);
+        QByteArray out = "ProcessHome: the test failed; the program's folder is kept: "
+                         + QFile::encodeName(m_dir.path()) + "\nmarks:";
+        const QDir marks(filePath(QStringLiteral("marks")));
+        for (const QFileInfo &mark : marks.entryInfoList(QDir::Files, QDir::Time | QDir::Reversed))
+            out += ' ' + mark.fileName().toUtf8() + '@'
+                   + mark.lastModified().toString(QStringLiteral("HH:mm:ss.zzz")).toUtf8();
+        out += '\n';
+        out += logText();
+        fputs(out.constData(), stderr);
+        fflush(stderr);
+    }
+
     QTemporaryDir m_dir;
     QString m_executable;
     QString m_key;

@@ -96,13 +96,14 @@ void TestCrash::crashWritesDumpRowAndBox()
     QFETCH(QString, answer);
     ProcessHome home;
     QVERIFY(home.isValid());
+    const QDateTime before = QDateTime::currentDateTime();
     // Late enough for the login window's own start-up rows to have gone out.
     QProcess *process = home.start({QStringLiteral("CASHIER_TEST_CRASH=") + crash,
                                     QStringLiteral("CASHIER_TEST_CRASH_AFTER_MS=1500"),
                                     QStringLiteral("CASHIER_TEST_CRASH_ANSWER=") + answer,
                                     QStringLiteral("CASHIER_TEST_QUIT_AFTER_MS=2500")});
     const qint64 crashedPid = process->processId();
-    QVERIFY(process->waitForFinished(15000));
+    QVERIFY(process->waitForFinished(ProcessHome::patience));
     QCOMPARE(process->exitStatus(), QProcess::CrashExit);
     QVERIFY(!home.pids(QStringLiteral("ended")).contains(crashedPid));
 
@@ -113,7 +114,9 @@ void TestCrash::crashWritesDumpRowAndBox()
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d{14}\\.dmp$")).match(dumps.first()).hasMatch(),
              qPrintable(dumps.first()));
     const QDateTime stamp = QDateTime::fromString(dumps.first().left(14), QStringLiteral("yyyyMMddHHmmss"));
-    QVERIFY(qAbs(stamp.secsTo(QDateTime::currentDateTime())) < 60);
+    // The local time of the crash, however long the copy took to come up and crash.
+    QVERIFY2(stamp >= before.addSecs(-1) && stamp <= QDateTime::currentDateTime().addSecs(1),
+             qPrintable(dumps.first()));
     QFile dump(home.filePath(QStringLiteral("Dump/") + dumps.first()));
     QVERIFY(dump.open(QIODevice::ReadOnly));
     const QByteArray content = dump.readAll();
@@ -152,10 +155,12 @@ void TestCrash::existingDumpNameIsNotOverwritten()
 {
     ProcessHome home;
     QVERIFY(home.isValid());
-    // Names for every second the crash could fall in are already taken.
+    // Names for every second the crash could fall in are already taken (the copy has its
+    // patience to come up; it crashes soon after).
     QDir().mkpath(home.filePath(QStringLiteral("Dump")));
     const QDateTime now = QDateTime::currentDateTime();
-    for (int s = 0; s < 20; ++s) {
+    const int seconds = ProcessHome::patience / 1000 + 10;
+    for (int s = 0; s < seconds; ++s) {
         QFile taken(home.filePath(QStringLiteral("Dump/%1.dmp")
                                       .arg(now.addSecs(s).toString(QStringLiteral("yyyyMMddHHmmss")))));
         QVERIFY(taken.open(QIODevice::WriteOnly));
@@ -163,12 +168,12 @@ void TestCrash::existingDumpNameIsNotOverwritten()
     }
     QProcess *process = home.start({QStringLiteral("CASHIER_TEST_CRASH=segv"),
                                     QStringLiteral("CASHIER_TEST_CRASH_ANSWER=cancel")});
-    QVERIFY(process->waitForFinished(15000));
+    QVERIFY(process->waitForFinished(ProcessHome::patience));
     QCOMPARE(process->exitStatus(), QProcess::CrashExit);
     QVERIFY(home.waitForMarks(QStringLiteral("reported"), 1));
 
     const QStringList dumps = dumpFiles(home);
-    QCOMPARE(dumps.size(), 20);
+    QCOMPARE(dumps.size(), seconds);
     for (const QString &name : dumps) {
         QFile file(home.filePath(QStringLiteral("Dump/") + name));
         QVERIFY(file.open(QIODevice::ReadOnly));

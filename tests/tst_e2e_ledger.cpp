@@ -11,6 +11,7 @@
 #include "FilePeek.h"
 #include "MainControl.h"
 #include "PrintFixture.h"
+#include "Print/EscPos.h"
 #include "Print/Print.h"
 #include "PrintSeam.h"
 #include "Sale/Checkout.h"
@@ -686,6 +687,9 @@ void TestE2eLedger::lockedOfficeKeepsTheDocument()
         QVERIFY(holder.exec("ROLLBACK"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_VERIFY(!form);
+        // The top-up's receipt prints on a thread that outlives its window; the test must not
+        // end (and the application go) under it. The drawer kick ends the job.
+        QVERIFY(WidgetDriver::waitFor([&] { return printed().endsWith(EscPos::drawerKick()); }, 10000));
         QCOMPARE(db.value("SELECT count(*) FROM client_receive").toInt(), 1);
         QCOMPARE(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {zhao}).toDouble(), 100.0);
     }

@@ -172,10 +172,12 @@ void TestLifetimes::endingStopsADownload()
 void TestLifetimes::restartDuringSynchronisationEndsCleanly()
 {
     // The real program against its own back office, slowed to 1.5 s an answer: merchant
-    // login, splash, and a restart 300 ms into the synchronisation. The old process ends
-    // by itself with 0, leaving no crash dump; the new copy starts and ends normally.
-    // The quit-after is shorter than the way to the synchronisation: it is the restarted
-    // copy's alone, the old one ends by the restart however long its login takes.
+    // login, splash, and a restart 300 ms after the synchronisation's request has gone out
+    // (the test build holds that request until the restart, so the restart comes during
+    // the synchronisation however busy the machine). The old process ends by itself with
+    // 0, its background work stopped within the ending's bound and no crash dump left; the
+    // new copy starts and ends normally. The quit-after is the restarted copy's alone: the
+    // old one ends by the restart however long its login takes.
     ProcessHome home;
     QVERIFY(home.isValid());
     QProcess *first = home.start({QStringLiteral("CASHIER_TEST_BACKOFFICE_DELAY_MS=1500"),
@@ -183,19 +185,18 @@ void TestLifetimes::restartDuringSynchronisationEndsCleanly()
                                   QStringLiteral("CASHIER_TEST_RESTART_DURING_SYNC_MS=300"),
                                   QStringLiteral("CASHIER_TEST_QUIT_AFTER_MS=2000")});
     const qint64 firstPid = first->processId();
-    QVERIFY(home.waitForMarks(QStringLiteral("syncing"), 1, 30000));
-    QElapsedTimer clock;
-    clock.start();
-    QVERIFY(first->waitForFinished(15000));
+    QVERIFY(home.waitForMarks(QStringLiteral("syncing"), 1));
+    QCOMPARE(home.pids(QStringLiteral("syncing")), QVector<qint64>{firstPid});
+    QVERIFY(first->waitForFinished(ProcessHome::patience));
     QCOMPARE(first->exitStatus(), QProcess::NormalExit);
     QCOMPARE(first->exitCode(), 0);
-    QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(home.pids(QStringLiteral("ended")).contains(firstPid));
+    QVERIFY(!home.logText().contains("background work still running"));
     QVERIFY(!QDir(home.filePath(QStringLiteral("Dump"))).exists()
             || QDir(home.filePath(QStringLiteral("Dump"))).isEmpty());
     // The copy the restart started comes up, then ends on its own.
-    QVERIFY(home.waitForMarks(QStringLiteral("started"), 2, 20000));
-    QVERIFY(home.waitForMarks(QStringLiteral("ended"), 2, 30000));
+    QVERIFY(home.waitForMarks(QStringLiteral("started"), 2));
+    QVERIFY(home.waitForMarks(QStringLiteral("ended"), 2));
 }
 
 QTEST_MAIN(TestLifetimes)

@@ -19,12 +19,14 @@ void TestSingleInstance::secondStartEndsSilently()
 {
     ProcessHome home;
     QVERIFY(home.isValid());
-    QProcess *first = home.start({QStringLiteral("CASHIER_TEST_QUIT_AFTER_MS=6000")});
+    // The first copy runs until the test is done with the second, however long that takes.
+    const QString quitFile = home.filePath(QStringLiteral("quit"));
+    QProcess *first = home.start({QStringLiteral("CASHIER_TEST_QUIT_FILE=") + quitFile});
     QVERIFY(home.waitForMarks(QStringLiteral("started"), 1));
 
     QProcess *second = home.start({QStringLiteral("CASHIER_TEST_QUIT_AFTER_MS=6000")});
     const qint64 secondPid = second->processId();
-    QVERIFY(second->waitForFinished(10000));
+    QVERIFY(second->waitForFinished(ProcessHome::patience));
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
     QCOMPARE(home.pids(QStringLiteral("started")).size(), 1);
@@ -32,7 +34,10 @@ void TestSingleInstance::secondStartEndsSilently()
 
     // The first one is unaffected and ends normally.
     QCOMPARE(first->state(), QProcess::Running);
-    QVERIFY(first->waitForFinished(15000));
+    QFile quit(quitFile);
+    QVERIFY(quit.open(QIODevice::WriteOnly));
+    quit.close();
+    QVERIFY(first->waitForFinished(ProcessHome::patience));
     QCOMPARE(first->exitStatus(), QProcess::NormalExit);
     QCOMPARE(first->exitCode(), 0);
 }
@@ -49,7 +54,7 @@ void TestSingleInstance::killedCopyDoesNotKeepTheNextOut()
         QVERIFY(probe.attach());
     }
     first->kill();
-    QVERIFY(first->waitForFinished(5000));
+    QVERIFY(first->waitForFinished(ProcessHome::patience));
     {
         QSharedMemory probe(home.key());
         QVERIFY2(probe.attach(), "the killed copy's segment should still be there");
@@ -58,7 +63,7 @@ void TestSingleInstance::killedCopyDoesNotKeepTheNextOut()
     QProcess *next = home.start({QStringLiteral("CASHIER_TEST_QUIT_AFTER_MS=1000")});
     const qint64 nextPid = next->processId();
     QVERIFY(home.waitForMarks(QStringLiteral("started"), 2));
-    QVERIFY(next->waitForFinished(15000));
+    QVERIFY(next->waitForFinished(ProcessHome::patience));
     QCOMPARE(next->exitCode(), 0);
     QVERIFY(home.pids(QStringLiteral("ended")).contains(nextPid));
 }
@@ -71,7 +76,7 @@ void TestSingleInstance::restartedCopyGetsIn()
     QProcess *first = home.start({QStringLiteral("CASHIER_TEST_RESTART_AFTER_MS=300"),
                                   QStringLiteral("CASHIER_TEST_QUIT_AFTER_MS=2500")});
     const qint64 firstPid = first->processId();
-    QVERIFY(first->waitForFinished(15000));
+    QVERIFY(first->waitForFinished(ProcessHome::patience));
     QCOMPARE(first->exitCode(), 0);
     QVERIFY(home.waitForMarks(QStringLiteral("started"), 2));
     const QVector<qint64> started = home.pids(QStringLiteral("started"));

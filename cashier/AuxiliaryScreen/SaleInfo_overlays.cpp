@@ -10,6 +10,7 @@
 #include "AuxiliaryScreen/topupfailed.h"
 #include "Logger.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QTimer>
 
@@ -180,9 +181,10 @@ void SaleInfo::checkoutquit()
 {
     qDebug() << "cheoutquit";
     closeSettlement();
-    // Without a parent, so that it outlives a sale screen deleted meanwhile: its own
-    // connections then delete it, and those to the farewell and the screen are gone.
-    farewellTimer = new QTimer;
+    // Not the screen's, so that it outlives a sale screen deleted meanwhile: its own
+    // connections then delete it, and those to the farewell and the screen are gone. The
+    // application's, so that it goes with it when the program ends before it has fired.
+    farewellTimer = new QTimer(QCoreApplication::instance());
     farewellPanel = new goodbye(this);
     farewellPanel->show();
     QTimer *timer = farewellTimer;

@@ -17,6 +17,9 @@
 //                                    restart during a synchronisation ends by that restart,
 //                                    so only the copy the restart starts quits after n ms
 //   CASHIER_TEST_RESTART_AFTER_MS=<n> restarts the program after n ms (once)
+//   CASHIER_TEST_QUIT_FILE=<path>    quits the event loop once that file exists (looked at
+//                                    every 100 ms): a copy that must outlast what the test
+//                                    does, however slowly that goes
 //   CASHIER_TEST_CRASH=segv|abort|overflow-worker  crashes after CASHIER_TEST_CRASH_AFTER_MS
 //                                    (300 ms); overflow-worker: a stack overflow in a thread
 //   CASHIER_TEST_CRASH_ANSWER=ok|cancel  answers the crash reporter's box
@@ -25,14 +28,17 @@
 //                                    exists (looked at every 200 ms), as a network that
 //                                    goes down and comes back
 //   CASHIER_TEST_LOGIN=<user>:<password>  logs in from the login window once it is up
-//   CASHIER_TEST_RESTART_DURING_SYNC_MS=<n>  restarts the program (once) n ms after a
-//                                    synchronisation has started
+//   CASHIER_TEST_RESTART_DURING_SYNC_MS=<n>  restarts the program (once) n ms after the
+//                                    synchronisation's request has gone out, and holds that
+//                                    request until then; writes <pid>.syncing as it goes out
 //   CASHIER_TEST_PAY_GARBLE=<TranName>[,<TranName>...]:<kind>  the payment gateway carries
 //                                    out each transaction of those names and its answer comes
 //                                    back garbled by kind (GarbledReply.h: "Data {}", "lost", ...)
 #include "GarbledReply.h"
 #include "MainControl.h"
 #include "ProcessControl.h"
+#include "StandInRoutes.h"
+#include "ThreadOrder.h"
 #include <QAbstractButton>
 #include <QFile>
 #include <QDebug>
@@ -40,9 +46,12 @@
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QTimer>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -116,6 +125,60 @@ __attribute__((no_sanitize("null"))) void crashNow(const QString &how)
     *nowhere = 1;
 }
 
+// CASHIER_TEST_RESTART_DURING_SYNC_MS. The restart is made on the GUI thread, and right
+// after the splash starts the synchronisation that thread is busy (the login's password
+// hash) for as long as the whole synchronisation may take on a loaded machine: a restart
+// timed from what the GUI thread sees would come after the synchronisation, or never. So
+// the synchronisation's request is caught as it goes out, on its own thread, and held
+// there until the restart has begun; then it goes on to the (slowed) back office, and the
+// ending meets it there.
+namespace SyncRestart {
+std::mutex mutex;
+std::condition_variable restartBegun;
+int after = -1;        // ms; below 0 when not asked for
+bool caught = false;
+bool restarting = false;
+
+void restart()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        restarting = true;
+    }
+    restartBegun.notify_all();
+    qInfo() << "test build: restarting during the synchronisation";
+    ProcessControl::restartApplication();
+}
+
+// On the synchronisation's thread, as its request goes out.
+void holdForRestart()
+{
+    int delay = -1;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (caught || after < 0)
+            return;
+        caught = true;
+        delay = after;
+    }
+    mark("syncing");
+    qInfo() << "test build: the synchronisation's request is out; restarting in" << delay << "ms";
+    QMetaObject::invokeMethod(
+        qApp, ThreadOrder::handedOver([delay] { QTimer::singleShot(delay, qApp, &restart); }),
+        Qt::QueuedConnection);
+    std::unique_lock<std::mutex> lock(mutex);
+    // Bounded only so that a copy whose restart never comes still ends.
+    if (!restartBegun.wait_for(lock, std::chrono::minutes(2), [] { return restarting; }))
+        qWarning() << "test build: no restart came; the synchronisation goes on";
+}
+} // namespace SyncRestart
+
+bool restartDuringSyncArmed()
+{
+    std::lock_guard<std::mutex> lock(SyncRestart::mutex);
+    return SyncRestart::after >= 0;
+}
+
 void afterStart()
 {
     mark("started");
@@ -124,8 +187,17 @@ void afterStart()
     // Armed here as well, the quit could come before the synchronisation starts on a busy
     // machine (the login alone waits on the slowed back office) and end this copy without
     // the restart that is to end it.
-    if (ok && !qEnvironmentVariableIsSet("CASHIER_TEST_RESTART_DURING_SYNC_MS"))
+    if (ok && !restartDuringSyncArmed())
         QTimer::singleShot(quitAfter, qApp, &QCoreApplication::quit);
+    const QString quitFile = qEnvironmentVariable("CASHIER_TEST_QUIT_FILE");
+    if (!quitFile.isEmpty()) {
+        QTimer *poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, [quitFile] {
+            if (QFile::exists(quitFile))
+                QCoreApplication::quit();
+        });
+        poll->start(100);
+    }
     const int restartAfter = qEnvironmentVariableIntValue("CASHIER_TEST_RESTART_AFTER_MS", &ok);
     if (ok) {
         QTimer::singleShot(restartAfter, qApp, [] {
@@ -149,57 +221,59 @@ void logInOnceUp()
         return;
     // The restarted copy must come up without logging in again.
     qunsetenv("CASHIER_TEST_LOGIN");
-    QTimer::singleShot(500, qApp, [login] {
+    // Logs in as soon as the login window can take it (shown, its fields there, the button
+    // enabled), however long that takes on a busy machine; one look after a fixed time
+    // would leave the copy at the login window for good when it came too early.
+    QTimer *poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, [poll, login] {
         QWidget *window = AppProperty::LoginWin;
-        if (!window)
+        if (!window || !window->isVisible())
             return;
         auto *user = window->findChild<QLineEdit *>(QStringLiteral("userName"));
         auto *password = window->findChild<QLineEdit *>(QStringLiteral("password"));
         auto *button = window->findChild<QPushButton *>(QStringLiteral("login_btn"));
-        if (!user || !password || !button)
+        if (!user || !password || !button || !button->isEnabled())
             return;
+        poll->deleteLater();
+        poll->stop();
+        qInfo() << "test build: logging in as" << login.section(QLatin1Char(':'), 0, 0);
         user->setText(login.section(QLatin1Char(':'), 0, 0));
         password->setText(login.section(QLatin1Char(':'), 1));
         button->click();
     });
+    poll->start(50);
 }
 
-void restartDuringSynchronisation()
+// The office stays the channel; CASHIER_TEST_PAY_GARBLE garbles the named transactions'
+// answers after it has carried them out, CASHIER_TEST_RESTART_DURING_SYNC_MS holds the
+// synchronisation's request until the restart has begun.
+void installChannel(EmbeddedBackOffice &office)
 {
-    bool ok = false;
-    const int after = qEnvironmentVariableIntValue("CASHIER_TEST_RESTART_DURING_SYNC_MS", &ok);
-    if (!ok)
-        return;
+    bool restartDuringSync = false;
+    const int restartAfter = qEnvironmentVariableIntValue("CASHIER_TEST_RESTART_DURING_SYNC_MS", &restartDuringSync);
+    // The copy the restart starts synchronises without a restart.
     qunsetenv("CASHIER_TEST_RESTART_DURING_SYNC_MS");
-    QTimer *poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, [poll, after] {
-        if (!AppProperty::syschDataProcess)
-            return;
-        poll->stop();
-        mark("syncing");
-        QTimer::singleShot(after, qApp, [] { ProcessControl::restartApplication(); });
-    });
-    poll->start(20);
-}
-
-// CASHIER_TEST_PAY_GARBLE: the office stays the channel; the named transactions' answers
-// are garbled after it has carried them out.
-void garblePayReplies(EmbeddedBackOffice &office)
-{
-    const QString setting = qEnvironmentVariable("CASHIER_TEST_PAY_GARBLE");
-    const int split = setting.indexOf(QLatin1Char(':'));
-    if (split <= 0)
+    if (restartDuringSync) {
+        std::lock_guard<std::mutex> lock(SyncRestart::mutex);
+        SyncRestart::after = qMax(0, restartAfter);
+    }
+    const QString garbling = qEnvironmentVariable("CASHIER_TEST_PAY_GARBLE");
+    const int split = garbling.indexOf(QLatin1Char(':'));
+    if (split <= 0 && !restartDuringSync)
         return;
-    const QStringList tranNames = setting.left(split).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    const QString kind = setting.mid(split + 1);
+    const QStringList tranNames =
+        split > 0 ? garbling.left(split).split(QLatin1Char(','), Qt::SkipEmptyParts) : QStringList();
+    const QString kind = garbling.mid(split + 1);
     EmbeddedBackOffice *channel = &office;
     MainControl::setChannel(
-        [channel, tranNames, kind](const QString &service, const QString &method, const QString &params,
-                                   const QString &route) {
+        [channel, tranNames, kind, restartDuringSync](const QString &service, const QString &method,
+                                                      const QString &params, const QString &route) {
+            if (restartDuringSync && method == QLatin1String(StandIn::SyncData.method))
+                SyncRestart::holdForRestart();
             const QString reply = channel->post(service, method, params, route);
             const QString tranName =
                 QJsonDocument::fromJson(params.toUtf8()).object().value(QStringLiteral("TranName")).toString();
-            if (method != QLatin1String("onlinePay") || !tranNames.contains(tranName))
+            if (method != QLatin1String(StandIn::OnlinePay.method) || !tranNames.contains(tranName))
                 return reply;
             qWarning() << "test build: the answer to" << tranName << "garbled:" << kind;
             return GarbledReply::garble(kind, reply);
@@ -226,12 +300,11 @@ const bool attached = [] {
             });
             poll->start(200);
         }
-        garblePayReplies(office);
+        installChannel(office);
     };
     hooks.started = [] {
         afterStart();
         logInOnceUp();
-        restartDuringSynchronisation();
     };
     hooks.reporterStarts = answerCrashBox;
     hooks.reported = [] { mark("reported"); };

@@ -6,6 +6,7 @@
 #include "OnlinePayLogic.h"
 #include "TestSeam.h"
 
+#include <QCoreApplication>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
@@ -75,11 +76,14 @@ private:
 template <>
 struct TestSeam<ScanCodePayForm>
 {
-    // Every window made from now on talks to a new HandFedPay, kept in last.
+    // Every window made from now on talks to a new HandFedPay, kept in last. A window that
+    // goes with requests unanswered leaves its logic waiting for the answers, which a
+    // hand-fed logic only gets from the test: the application's child, it goes with the
+    // application at the latest.
     static void handFeed(QPointer<HandFedPay> *last)
     {
         ScanCodePayForm::logicMaker() = [last] {
-            auto *pay = new HandFedPay;
+            auto *pay = new HandFedPay(QCoreApplication::instance());
             *last = pay;
             return static_cast<OnlinePayLogic *>(pay);
         };
