@@ -18,6 +18,7 @@
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QGraphicsEffect>
 #include <QKeyEvent>
@@ -33,6 +34,10 @@ ClientPayForm::ClientPayForm(QJsonObject member, QWidget *parent)
     payType = TopUpRules::Cash;
     openedByNewMember = false;
     printer = new Print;
+    // The receipt outlives the dialog (see below) but never the application: a job still
+    // printing when the application object goes is ended with it, not left running while
+    // the program's last parts are torn down.
+    printer->setParent(QCoreApplication::instance());
     if (parent) {
         setFixedSize(parent->size());
         ui->gridLayoutWidget->setGeometry(0, 0, parent->width(), parent->height());

@@ -12,6 +12,7 @@
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QGridLayout>
@@ -298,7 +299,9 @@ void UserShift::shiftPrint()
     qDebug() << "shift print=" << record;
     if (!printJob) {
         printJob = new Print;
-        // Released once its job is done; quitting for the restart lets the job finish.
+        // Released once its job is done; quitting for the restart lets the job finish. The
+        // application's, so that it never runs on after the application object has gone.
+        printJob->setParent(QCoreApplication::instance());
         connect(printJob.data(), &QThread::finished, printJob.data(), &QObject::deleteLater);
     }
     printJob->setPrintType(1);
