@@ -178,6 +178,9 @@ Sale *TestE2eHangUp::restart()
     delete AppProperty::MainWin;
     AppProperty::MainWin = nullptr;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // A new process holds no coupon cards in memory: what F9 brings back has to come from
+    // the stored rows.
+    AppProperty::TICKETLIST.clear();
     // A first login's help would lie over the window.
     TestSeam<SaleTimers>::hold(SaleTimers::FirstLoginHelp);
     auto *sale = new Sale;
