@@ -26,13 +26,9 @@ const QString Water = QStringLiteral("6902345678903");   // 2.00
 const QString Tea = QStringLiteral("6903456789014");     // 2.50 at its special price
 const QString Cola = QStringLiteral("6901234567892");    // 3.00
 
+using TimedKeys::enter;
 using TimedKeys::key;
 using TimedKeys::type;
-
-void enter(ulong ms)
-{
-    key(Qt::Key_Return, QStringLiteral("\r"), ms);
-}
 
 QWidget *named(const char *name)
 {

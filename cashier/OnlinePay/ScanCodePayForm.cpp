@@ -311,7 +311,7 @@ void ScanCodePayForm::requestQrCode()
 
 void ScanCodePayForm::send(const QString &kind, QJsonObject request)
 {
-    request.insert(QStringLiteral("TranName"), (payType == 1 ? QStringLiteral("alipay") : QStringLiteral("wxpay")) + kind);
+    request.insert(QStringLiteral("TranName"), tranPrefix(payType) + kind);
     ++outstanding;
     payLogic->getOnlinePay(request);
 }

@@ -5,6 +5,7 @@
 
 #include "AppProperty.h"
 #include "Common.h"
+#include "Edition.h"
 #include "HttpClient.h"
 #include "Logger.h"
 #include "MoneyRules/CheckoutMath.h"
@@ -97,7 +98,7 @@ double Checkout::usableOf(double balance) const
 
 bool Checkout::isChain() const
 {
-    return AppProperty::IsManyStores == QLatin1String("1");
+    return Edition::isChain();
 }
 
 void Checkout::initGeometry(QWidget *parent)

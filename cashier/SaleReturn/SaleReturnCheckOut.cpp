@@ -3,6 +3,7 @@
 
 #include "AppProperty.h"
 #include "Common.h"
+#include "Edition.h"
 #include "HttpClient.h"
 #include "KeyBoard/KeyInjector.h"
 #include "MoneyRules/CheckoutMath.h"
@@ -28,10 +29,7 @@ QString picture(const QString &name)
     return QStringLiteral("url(") + Pictures + name + QStringLiteral(")");
 }
 
-bool isChain()
-{
-    return AppProperty::IsManyStores == QLatin1String("1");
-}
+using Edition::isChain;
 
 } // namespace
 

@@ -5,9 +5,9 @@
 #include "SaleReturn/SaleReturnCheckOut.h"
 #include "ui_SaleReturnCheckOut.h"
 
-#include "AppProperty.h"
 #include "Client/SelectClientCheckOut.h"
 #include "Common.h"
+#include "Edition.h"
 #include "MoneyRules/CheckoutMath.h"
 #include "SaleReturn/SaleReturnRules.h"
 
@@ -78,7 +78,7 @@ void SaleReturnCheckOut::focusPayInput(const QString &title)
 void SaleReturnCheckOut::setDefaultPayType(const QJsonObject &request)
 {
     const SaleReturnRules::Preset p = SaleReturnRules::presetTenders(
-        request, receivable, isClient, isMemberStore, AppProperty::IsManyStores == QLatin1String("1"));
+        request, receivable, isClient, isMemberStore, Edition::isChain());
     isGroupPay = p.groupPay;
     ui->openGroupPay->setStyleSheet(p.groupPay ? groupPayCheckedStyle : groupPayStyle);
     setCash(false);
@@ -282,7 +282,7 @@ void SaleReturnCheckOut::on_bankShortCut_clicked()
 
 void SaleReturnCheckOut::on_pb_ValueCard_clicked()
 {
-    if (fixed || AppProperty::IsManyStores == QLatin1String("1"))
+    if (fixed || Edition::isChain())
         return;   // the chain till refunds no stored value
     const double d = due();
     if (isMemberStore == 0) {
@@ -349,7 +349,7 @@ void SaleReturnCheckOut::on_openGroupPay_clicked()
         ui->openGroupPay->setStyleSheet(groupPayCheckedStyle);
         // Where stored value is a tender the cashier adds the second one with its button; the
         // chain till has only cash and bank card, so those two it is.
-        if (isMemberStore != 0 && AppProperty::IsManyStores != QLatin1String("1"))
+        if (isMemberStore != 0 && !Edition::isChain())
             return;
         setValueCard(false);
         showPayRow1();

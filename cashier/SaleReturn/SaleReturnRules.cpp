@@ -3,6 +3,7 @@
 #include "AppProperty.h"
 #include "Common.h"
 #include "MoneyRules/CheckoutMath.h"
+#include "ReplyNumber.h"
 
 #include <QtMath>
 
@@ -133,8 +134,7 @@ void setAfterAmounts(QVector<SpreadLine> &lines, const QVector<double> &afterAmt
 QHash<QString, SoldLine> soldLines(const QJsonArray &productList, double favAmt, double fullReduAmt)
 {
     const auto number = [](const QJsonObject &line, const char *key) {
-        const QJsonValue v = line.value(QLatin1String(key));
-        return v.isString() ? readNumber(v.toString()) : v.toDouble();
+        return ReplyNumber::read(line.value(QLatin1String(key)), ReplyNumber::AnySign).value_or(0.0);
     };
     // A line's amount as sold; a bill read without it has it as 0.
     const auto amount = [&](const QJsonObject &line) {
@@ -155,12 +155,10 @@ QHash<QString, SoldLine> soldLines(const QJsonArray &productList, double favAmt,
         s.saleCount = number(line, "SaleCount");
         s.price = number(line, "DiscountPrice");
         const double a = amount(line);
-        const QJsonValue after = line.value(QStringLiteral("AfterAmt"));
-        bool readable = after.isDouble();
-        const double taken = after.isString() ? after.toString().toDouble(&readable) : after.toDouble();
+        const std::optional<double> taken = ReplyNumber::read(line.value(QStringLiteral("AfterAmt")));
         // A line never took more than it was sold for: a figure that says so is not used.
-        if (readable && taken >= 0 && CheckoutMath::money(taken) <= CheckoutMath::money(a)) {
-            s.took = taken;
+        if (taken && CheckoutMath::money(*taken) <= CheckoutMath::money(a)) {
+            s.took = *taken;
         } else {
             double share = all > 0 ? favAmt * a / all : 0.0;
             if (number(line, "FavType") == 5 && favoured > 0)
@@ -356,14 +354,8 @@ QJsonObject refundRecord(const RefundInputs &in)
         r.insert(QStringLiteral("RemainPreAmt"), in.balance);
     }
     r.insert(QStringLiteral("ClientRemainAmt"), in.balance);
-    if (t.has(Cash))
-        r.insert(QStringLiteral("CashAmt"), money(t.amount(Cash) - change));
-    else
-        r.insert(QStringLiteral("CashAmt"), 0);
-    if (t.has(BankCard))
-        r.insert(QStringLiteral("BankAmt"), t.amount(BankCard));
-    else
-        r.insert(QStringLiteral("BankAmt"), 0);
+    r.insert(QStringLiteral("CashAmt"), money(t.amount(Cash) - (t.has(Cash) ? change : 0.0)));
+    r.insert(QStringLiteral("BankAmt"), t.amount(BankCard));
     r.insert(QStringLiteral("GivechangeAmt"), t.change);
     r.insert(QStringLiteral("FractionAmt"), in.fractionAmt);
     r.insert(QStringLiteral("FAReceAmt"), in.due);

@@ -36,6 +36,12 @@ inline void key(int k, const QString &text, ulong ms)
     send(QEvent::KeyRelease, k, text, ms + 1);
 }
 
+// Return pressed and released at time ms, as a scanner ends a code.
+inline void enter(ulong ms)
+{
+    key(Qt::Key_Return, QStringLiteral("\r"), ms);
+}
+
 // Types the digits from time start, gap ms between keys, then Return returnGap ms after the
 // last one (returnGap < 0: no Return). Returns the time of the next key after the same gap.
 inline ulong type(const QString &digits, ulong start, int gap, int returnGap = -1)
