@@ -548,9 +548,9 @@ void TestE2eReturn::refundCappedAtWhatTheLineTook()
 }
 
 // Two cases of water (44.00) and two milks (6.40) sold by an administrator with 5.40 off the
-// bill: 45.00 paid, the water cases took 39.28 of it. A cashier without the right to change
+// bill: 45.00 paid, the water cases took 39.29 of it. A cashier without the right to change
 // the bill discount returns only the water cases: the window proposes what they took, and the
-// back office (its guard as it is) books it. Then the milks: what is left of the 45.00.
+// back office (its guard as it is) books it. Then the milks: what is left of the 45.00 (5.71).
 void TestE2eReturn::partialReturnOfADiscountedBillByACashier()
 {
     TestHome home;
@@ -582,7 +582,7 @@ void TestE2eReturn::partialReturnOfADiscountedBillByACashier()
     QCOMPARE(db.value("SELECT fa_rece_amt FROM sale_bill").toDouble(), 45.0);
     const QJsonObject water = StringUtil::QStringToQJson(
         db.value("SELECT line_json FROM sale_line WHERE bar_code = '6902345678910'").toString());
-    QCOMPARE(water.value("AfterAmt").toDouble(), 39.28);
+    QCOMPARE(water.value("AfterAmt").toDouble(), 39.29);
 
     QPointer<AddSaleReturnBySale> window = openReturn(sale);
     QVERIFY(window);
@@ -599,8 +599,8 @@ void TestE2eReturn::partialReturnOfADiscountedBillByACashier()
     QCOMPARE(table->model()->index(1, 1).data().toString(), QStringLiteral("6911000000010"));
     QTest::keyClick(scan, Qt::Key_Delete);
     QCOMPARE(table->model()->index(1, 10).data().toString(), QString());
-    QCOMPARE(box->text(), QStringLiteral("4.72"));
-    QCOMPARE(due->text(), QStringLiteral("39.28"));
+    QCOMPARE(box->text(), QStringLiteral("4.71"));
+    QCOMPARE(due->text(), QStringLiteral("39.29"));
     QTest::mouseClick(box, Qt::LeftButton);
     QVERIFY(dialogs.hasBanner(2, QStringLiteral("对不起，您无权进行该操作")));
     QVERIFY(box->isReadOnly());
@@ -610,15 +610,15 @@ void TestE2eReturn::partialReturnOfADiscountedBillByACashier()
     QTest::keyClick(scan, Qt::Key_Space);
     auto *dialog = window->findChild<SaleReturnCheckOut *>();
     QVERIFY(dialog);
-    QCOMPARE(WidgetDriver::findIn<QLabel>(dialog, "FAReceAmt")->text(), QStringLiteral("39.28"));
-    QCOMPARE(WidgetDriver::findIn<QLineEdit>(dialog, "txPayType1")->text(), QStringLiteral("39.28"));
+    QCOMPARE(WidgetDriver::findIn<QLabel>(dialog, "FAReceAmt")->text(), QStringLiteral("39.29"));
+    QCOMPARE(WidgetDriver::findIn<QLineEdit>(dialog, "txPayType1")->text(), QStringLiteral("39.29"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_VERIFY(!window);
     QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 1);
-    QCOMPARE(db.value("SELECT return_amt FROM sale_return").toDouble(), 39.28);
+    QCOMPARE(db.value("SELECT return_amt FROM sale_return").toDouble(), 39.29);
     const QJsonObject booked = StringUtil::QStringToQJson(db.value("SELECT return_json FROM sale_return").toString());
-    QCOMPARE(booked.value("CashAmt").toDouble(), 39.28);
-    QCOMPARE(booked.value("ProductList").toArray().first().toObject().value("AfterAmt").toDouble(), 39.28);
+    QCOMPARE(booked.value("CashAmt").toDouble(), 39.29);
+    QCOMPARE(booked.value("ProductList").toArray().first().toObject().value("AfterAmt").toDouble(), 39.29);
 
     // The milks later: the bill is partly returned, they give back what they took. (The
     // cashier has read the tip.)
@@ -635,7 +635,7 @@ void TestE2eReturn::partialReturnOfADiscountedBillByACashier()
     QTest::keyClick(scan, Qt::Key_Return);
     QCOMPARE(WidgetDriver::findIn<QTableView>(window, "selectedProduct")->model()->index(0, 1).data().toString(),
              QStringLiteral("6911000000010"));
-    QCOMPARE(WidgetDriver::findIn<QLabel>(window, "fareceAmt")->text(), QStringLiteral("5.72"));
+    QCOMPARE(WidgetDriver::findIn<QLabel>(window, "fareceAmt")->text(), QStringLiteral("5.71"));
     QTest::keyClick(scan, Qt::Key_Space);
     QVERIFY(window->findChild<SaleReturnCheckOut *>());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

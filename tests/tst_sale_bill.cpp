@@ -131,6 +131,8 @@ private slots:
     void discountKeys();
     void remainderLine_data();
     void remainderLine();
+    void lineWithNothingOffTakesItsAmount_data();
+    void lineWithNothingOffTakesItsAmount();
     void remainderInCents_data();
     void remainderInCents();
     void lineFields();
@@ -283,6 +285,52 @@ void TestSaleBill::remainderLine()
     QCOMPARE(taker.value("DiscountAmt").toDouble(),
              Common::formatNumber((taker.value("SalePrice").toDouble() - taker.value("AfterPrice").toDouble())
                                   * taker.value("SaleCount").toDouble()).toDouble());
+}
+
+void TestSaleBill::lineWithNothingOffTakesItsAmount_data()
+{
+    QTest::addColumn<QVector<double>>("prices");
+    QTest::addColumn<QVector<double>>("counts");
+    QTest::addColumn<QVector<double>>("rates");
+    // A member's 88 %: two boxes at 2.816 show 5.63 (2.815 a box, no whole cent), a gift line,
+    // a cola, a case at 63.36. Rounded through a unit price, the boxes would take 5.64 and
+    // the case give a cent back for it.
+    QTest::newRow("a cent between lines") << QVector<double>{3.2, 3.2, 3.5, 72}
+                                          << QVector<double>{2, 1, 1, 1} << QVector<double>{88, 0, 80, 88};
+    // A weighed line: 0.347 kg at 9.80 shows 3.40.
+    QTest::newRow("weighed line") << QVector<double>{9.8, 3} << QVector<double>{0.347, 3}
+                                  << QVector<double>{100, 100};
+}
+
+// With nothing taken off the bill as a whole, a line takes exactly what it shows: no cent
+// moves between lines, nothing is left for the largest line.
+void TestSaleBill::lineWithNothingOffTakesItsAmount()
+{
+    QFETCH(QVector<double>, prices);
+    QFETCH(QVector<double>, counts);
+    QFETCH(QVector<double>, rates);
+    Cart cart;
+    QVector<Line> lines;
+    for (int i = 0; i < prices.size(); ++i) {
+        Line l = item(prices.at(i), counts.at(i));
+        l.rate = rates.at(i);
+        lines.append(l);
+    }
+    cart.set(lines);
+    for (const QString &rate : {QStringLiteral(""), QStringLiteral("100")}) {
+        const SaleBill::Inputs in = cart.inputs(0, rate);
+        const SaleBill::Built built = SaleBill::build(in);
+        const SaleBill::LineTakes takes = SaleBill::lineTakes(in);
+        QCOMPARE(built.remainder, 0.0);
+        const QJsonArray got = linesOf(built.bill);
+        QCOMPARE(got.size(), lines.size());
+        QCOMPARE(takes.amounts.size(), lines.size());
+        for (int row = 0; row < got.size(); ++row) {
+            const double shown = cart.model()->index(row, Col::Subtotal).data().toString().toDouble();
+            QCOMPARE(got.at(row).toObject().value("AfterAmt").toDouble(), shown);
+            QCOMPARE(takes.amounts.at(row), shown);
+        }
+    }
 }
 
 void TestSaleBill::remainderInCents_data()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Sale/SaleBill.h"
 #include "SysDataDBHelper.h"
 #include "TestSeam.h"
 
@@ -294,6 +295,11 @@ private:
     // and a whole-bill discount input. The labels show these; the bill and the checkout are
     // made of them.
     CartMath::BillFigures billFigures(const QString &discountText) const;
+    // What the bill is built of: the cart, the totals and the discount field as they stand
+    // (without the login record).
+    SaleBill::Inputs billInputs() const;
+    // Each line's 小计 shows what the line takes of the bill, as the bill books it.
+    void showLineTakes();
     // The whole-bill discount is the cashier's to change only with the right (BillDiscount).
     // Every way into it asks here first: the field (mouse, keys, keypad), the mode button and
     // the shortcut keys. True after the refusal was shown and the field locked.

@@ -72,6 +72,81 @@ QString discountFieldText(int discountMode, const QString &discountText)
     return discountText;
 }
 
+namespace {
+
+// The whole-bill discount in figures: the amount taken off the total after the full
+// reduction (the money text of "FavAmt"), and the total less the discount, unrounded.
+struct DiscountFigures
+{
+    QString fieldText;       // the discount field as the bill reads it
+    double discount = 0.0;   // its number: a rate or an amount
+    QString favAmtText;
+    double afterDiscount = 0.0;
+};
+
+DiscountFigures discountFigures(const Inputs &in)
+{
+    // The whole-bill discount is taken off the total after the full reduction, as the
+    // amount due is: a rate applies to that figure, an amount comes off it.
+    DiscountFigures f;
+    const double total = in.totalText.toDouble();
+    const double full = in.fullReduceTotal;
+    f.fieldText = discountFieldText(in.discountMode, in.discountText);
+    f.discount = f.fieldText.toDouble();
+    if (in.discountMode == 0) {
+        f.favAmtText = Common::formatNumber((total - full) * (100.0 - f.discount) / 100.0);
+        f.afterDiscount = total * f.discount / 100.0 + full * (100.0 - f.discount) / 100.0;
+    } else {
+        f.favAmtText = Common::formatNumber(f.discount);
+        f.afterDiscount = total - f.discount;
+    }
+    return f;
+}
+
+int lineCountOf(const Inputs &in)
+{
+    return in.cart ? qBound(0, in.lineCount, in.cart->rowCount()) : 0;
+}
+
+} // namespace
+
+LineTakes lineTakes(const Inputs &in)
+{
+    LineTakes out;
+    const int lineCount = lineCountOf(in);
+    if (lineCount == 0)
+        return out;
+    const QAbstractItemModel &cart = *in.cart;
+    const DiscountFigures f = discountFigures(in);
+    const double total = in.totalText.toDouble();
+    const double favAmt = f.favAmtText.toDouble();
+    QVector<qint64> takes;
+    takes.reserve(lineCount);
+    qint64 sum = 0;
+    int largest = 0;
+    for (int row = 0; row < lineCount; ++row) {
+        const double lineAmount = cellNumber(cart, row, Col::Subtotal);
+        const double share = total == 0.0 ? 0.0 : favAmt * (lineAmount / total);
+        const QString fullText = cell(cart, row, Col::FullProporAmt);
+        const double fullShare = fullText.isEmpty() ? 0.0 : fullText.toDouble();
+        const qint64 take = cents(lineAmount - share - fullShare);
+        takes.append(take);
+        sum += take;
+        if (row > 0 && takes.at(largest) < take)
+            largest = row;
+    }
+    // In cents: the bill's figure as it is paid, less the full reduction and what the lines
+    // already carry, is a whole number of cents, and 0 when nothing is left.
+    const qint64 remainder = cents(f.afterDiscount) - cents(in.fullReduceTotal) - sum;
+    takes[largest] += remainder;
+    out.amounts.reserve(lineCount);
+    for (qint64 take : qAsConst(takes))
+        out.amounts.append(take / 100.0);
+    out.remainderLine = largest;
+    out.remainder = remainder / 100.0;
+    return out;
+}
+
 Built build(const Inputs &in)
 {
     Built out;
@@ -82,22 +157,14 @@ Built build(const Inputs &in)
     bill.insert(QStringLiteral("ClientId"), in.clientId);
     bill.insert(QStringLiteral("ClientName"), in.clientName);
 
-    // The whole-bill discount is taken off the total after the full reduction, as the
-    // amount due is: a rate applies to that figure, an amount comes off it.
     const double total = in.totalText.toDouble();
-    const double full = in.fullReduceTotal;
-    out.discountText = discountFieldText(in.discountMode, in.discountText);
-    const double discount = out.discountText.toDouble();
-    double billAfterDiscount = 0.0;   // the total less the whole-bill discount, unrounded
-    if (in.discountMode == 0) {
+    const DiscountFigures figures = discountFigures(in);
+    out.discountText = figures.fieldText;
+    const double discount = figures.discount;
+    if (in.discountMode == 0)
         bill.insert(QStringLiteral("DiscountRate"), discount);
-        bill.insert(QStringLiteral("FavAmt"), Common::formatNumber((total - full) * (100.0 - discount) / 100.0));
-        billAfterDiscount = total * discount / 100.0 + full * (100.0 - discount) / 100.0;
-    } else {
-        bill.insert(QStringLiteral("FavAmt"), Common::formatNumber(discount));
-        billAfterDiscount = total - discount;
-    }
-    bill.insert(QStringLiteral("DiscountAmt"), billAfterDiscount);
+    bill.insert(QStringLiteral("FavAmt"), figures.favAmtText);
+    bill.insert(QStringLiteral("DiscountAmt"), figures.afterDiscount);
     const double favAmt = bill.value(QStringLiteral("FavAmt")).toString().toDouble();
 
     bill.insert(QStringLiteral("OtherFee"), 0);
@@ -112,9 +179,8 @@ Built build(const Inputs &in)
     QJsonArray lines;
     QStringList activityIds;
     double listPriceSum = 0.0;
-    qint64 afterSumCents = 0;
-    int largest = 0;
-    const int lineCount = in.cart ? qBound(0, in.lineCount, in.cart->rowCount()) : 0;
+    const LineTakes takes = lineTakes(in);
+    const int lineCount = lineCountOf(in);
     for (int row = 0; row < lineCount; ++row) {
         const QAbstractItemModel &cart = *in.cart;
         const QString activityId = cell(cart, row, Col::RelateActivityId);
@@ -123,7 +189,6 @@ Built build(const Inputs &in)
 
         const double count = cellNumber(cart, row, Col::Count);
         const double price = cellNumber(cart, row, Col::Price);
-        const double lineAmount = cellNumber(cart, row, Col::Subtotal);
         QJsonObject line;
         line.insert(QStringLiteral("UnitName1"), cellNumber(cart, row, Col::UnitRatio) > 0.0
                                                      ? cell(cart, row, Col::UnitName) : QString());
@@ -133,7 +198,7 @@ Built build(const Inputs &in)
         line.insert(QStringLiteral("SaleCount"), count);
         line.insert(QStringLiteral("DiscountPrice"), cellNumber(cart, row, Col::AfterDiscountPrice));
         line.insert(QStringLiteral("DiscountRate"), cellNumber(cart, row, Col::Discount));
-        line.insert(QStringLiteral("SaleAmt"), lineAmount);
+        line.insert(QStringLiteral("SaleAmt"), cellNumber(cart, row, Col::Subtotal));
         line.insert(QStringLiteral("SaleRemark"), cell(cart, row, Col::Remark));
         line.insert(QStringLiteral("FavType"), cell(cart, row, Col::FavType));
         if (cellFlag(cart, row, Col::CanPoint))
@@ -142,17 +207,11 @@ Built build(const Inputs &in)
             line.insert(QStringLiteral("PointRule"), 0);
         listPriceSum += price * count;
 
-        const double share = total == 0.0 ? 0.0 : favAmt * (lineAmount / total);
-        const QString fullText = cell(cart, row, Col::FullProporAmt);
-        const double fullShare = fullText.isEmpty() ? 0.0 : fullText.toDouble();
-        const double afterPrice = money((lineAmount - share - fullShare) / count);
-        const double afterAmt = money(afterPrice * count);
+        // The unit price follows the amount the line takes, not the other way round.
+        const double afterAmt = takes.amounts.at(row);
+        const double afterPrice = count == 0.0 ? 0.0 : money(afterAmt / count);
         line.insert(QStringLiteral("AfterPrice"), afterPrice);
         line.insert(QStringLiteral("AfterAmt"), afterAmt);
-        afterSumCents += cents(afterAmt);
-        if (row > 0 && lines.at(largest).toObject().value(QStringLiteral("AfterAmt")).toDouble() < afterAmt)
-            largest = row;
-
         line.insert(QStringLiteral("DiscountAmt"), money((price - afterPrice) * count));
         line.insert(QStringLiteral("ProductName"), cell(cart, row, Col::ProductName));
         const QString barCode = cell(cart, row, Col::BarCode);
@@ -173,24 +232,10 @@ Built build(const Inputs &in)
     bill.insert(QStringLiteral("EffectActivityIdList"), effectText);
     bill.insert(QStringLiteral("DisAmt"), money(listPriceSum - in.amountDueText.toDouble()));
 
-    if (!lines.isEmpty()) {
-        // In cents: the bill's figure as it is paid, less the full reduction and what the
-        // lines already carry, is a whole number of cents, and 0 when nothing is left.
-        const qint64 remainderCents = cents(billAfterDiscount) - cents(full) - afterSumCents;
-        const double remainder = remainderCents / 100.0;
-        QJsonObject line = lines.at(largest).toObject();
-        const double count = line.value(QStringLiteral("SaleCount")).toDouble();
-        const double afterAmt =
-            (cents(line.value(QStringLiteral("AfterAmt")).toDouble()) + remainderCents) / 100.0;
-        const double afterPrice = money(afterAmt / count);
-        line.insert(QStringLiteral("AfterAmt"), afterAmt);
-        line.insert(QStringLiteral("AfterPrice"), afterPrice);
-        line.insert(QStringLiteral("DiscountAmt"),
-                    money((cellNumber(*in.cart, largest, Col::Price) - afterPrice) * count));
-        lines.replace(largest, line);
-        out.remainderLine = largest;
-        out.remainder = remainder;
-        qDebug() << "distributObj" << line << remainder;
+    if (takes.remainderLine >= 0) {
+        out.remainderLine = takes.remainderLine;
+        out.remainder = takes.remainder;
+        qDebug() << "distributObj" << lines.at(takes.remainderLine).toObject() << takes.remainder;
     }
     bill.insert(QStringLiteral("ProductList"), lines);
 

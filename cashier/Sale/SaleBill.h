@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QVector>
 
 class QAbstractItemModel;
 
@@ -10,9 +11,10 @@ class QAbstractItemModel;
 // payment before it is posted and with the back office's answer after it was saved.
 //
 // Building the bill also spreads the whole-bill discount and the full reduction over the
-// lines ("AfterPrice", "AfterAmt"): each line is rounded to the cent on its own and the line
-// with the largest amount takes what the rounding left over, so that the lines add up to
-// what the customer pays.
+// lines ("AfterAmt", "AfterPrice"): each line's amount is rounded to the cent on its own and
+// the line with the largest amount takes what the rounding left over, so that the lines add
+// up to what the customer pays. lineTakes decides it; the cart shows the same figures, so a
+// line is booked at what the cashier saw it take.
 //
 // Plain functions: the selling window calls them with its cart and field texts; tests call
 // them without a window.
@@ -51,6 +53,19 @@ double storePointRule();
 // other text stays. The window writes it into the field first, so that the amount due it
 // then hands over (Inputs::amountDueText) is the one of that rate.
 QString discountFieldText(int discountMode, const QString &discountText);
+
+// What each line takes of the bill: its amount less its share of the whole-bill discount
+// and of the full reduction, in cents. The line amount is rounded as a whole (never through
+// a rounded unit price, which would move a cent between lines that need none), and the
+// largest line (the first of equal ones) takes what the rounding left, so that the lines
+// add up to what the bill takes. A line with nothing off takes its amount.
+struct LineTakes
+{
+    QVector<double> amounts;     // one per line, in cart order
+    int remainderLine = -1;      // the line that took the remainder (-1 for an empty cart)
+    double remainder = 0.0;
+};
+LineTakes lineTakes(const Inputs &in);
 
 struct Built
 {

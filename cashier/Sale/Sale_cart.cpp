@@ -9,6 +9,7 @@
 #include "Common.h"
 #include "Edition.h"
 #include "Sale/CartLine.h"
+#include "Sale/CartTakeDelegate.h"
 #include "MoneyRules/CartMath.h"
 #include "AuxiliaryScreen/CustomerDisplayFeed.h"
 #include "KeyBoard/ShortCutKeyTable.h"
@@ -218,6 +219,37 @@ CartMath::BillFigures Sale::billFigures(const QString &discountText) const
                                  AppProperty::PriceDecimalDigits, AppProperty::CountPlace);
 }
 
+SaleBill::Inputs Sale::billInputs() const
+{
+    SaleBill::Inputs in;
+    in.cart = saleModel;
+    in.lineCount = rowCount;
+    in.discountText = ui->discountRateOrAmt->text();
+    const CartMath::BillFigures figures = billFigures(in.discountText);
+    in.totalText = figures.totalText;
+    in.discountMode = billDiscountMode;
+    in.pointsText = billPointsText;
+    in.amountDueText = figures.amountDueText;
+    in.clientId = clientId;
+    in.clientName = ui->clientName->text();
+    in.fullReduceTotal = fullReduceAmt;
+    in.pointRule = pointRule;
+    return in;
+}
+
+void Sale::showLineTakes()
+{
+    // The same figures the bill books: one function decides both.
+    const SaleBill::LineTakes takes = SaleBill::lineTakes(billInputs());
+    for (int row = 0; row < saleModel->rowCount(); ++row) {
+        const QModelIndex cellIndex = saleModel->index(row, C::Subtotal);
+        const QVariant take = row < takes.amounts.size() ? QVariant(Common::formatNumber(takes.amounts.at(row)))
+                                                         : QVariant();
+        if (cellIndex.data(CartTakeDelegate::TakeRole) != take)
+            saleModel->setData(cellIndex, take, CartTakeDelegate::TakeRole);
+    }
+}
+
 void Sale::refreshTotal()
 {
     // The full reduction first: the amount due is taken after it.
@@ -247,6 +279,7 @@ void Sale::discountChange(QString text)
     makeInfo(CustomerDisplay::AmountsChanged,
              QJsonObject{{QStringLiteral("distype"), billDiscountMode}, {QStringLiteral("num"), text.toDouble()}});
     ui->fareceAmt->setText(figures.amountDueText);
+    showLineTakes();
     if (rowCount > 0)
         calcIntegral();
 }

@@ -144,18 +144,12 @@ void Sale::on_checkoutButton_clicked()
 QJsonObject Sale::getNeedSaveData()
 {
     settleDiscountField();
-    SaleBill::Inputs in = SaleBill::inputsFromLogin();
-    in.cart = saleModel;
-    in.lineCount = rowCount;
-    in.discountText = ui->discountRateOrAmt->text();
-    const CartMath::BillFigures figures = billFigures(in.discountText);
-    in.totalText = figures.totalText;
-    in.discountMode = billDiscountMode;
-    in.pointsText = billPointsText;
-    in.amountDueText = figures.amountDueText;
-    in.clientId = clientId;
-    in.clientName = ui->clientName->text();
-    in.fullReduceTotal = fullReduceAmt;
+    SaleBill::Inputs in = billInputs();
+    const SaleBill::Inputs login = SaleBill::inputsFromLogin();
+    in.contactId = login.contactId;
+    in.sobId = login.sobId;
+    in.userId = login.userId;
+    in.deviceId = login.deviceId;
     pointRule = SaleBill::storePointRule();
     in.pointRule = pointRule;
     const SaleBill::Built built = SaleBill::build(in);

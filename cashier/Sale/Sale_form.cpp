@@ -1,6 +1,7 @@
 // The selling window's looks and geometry: the edition style sheet, the panel reset, the
 // cart table, maximise and restore, and the drag by the top bar.
 #include "Sale/Sale.h"
+#include "Sale/CartTakeDelegate.h"
 #include "ui_Sale.h"
 
 #include "AppProperty.h"
@@ -59,6 +60,7 @@ void Sale::initTableView()
         table->setColumnHidden(column, true);
     table->setAlternatingRowColors(true);
     table->setStyleSheet(QStringLiteral("QTableView{background-color: #fff;alternate-background-color: #eee;}"));
+    table->setItemDelegateForColumn(CartModelColumns::Subtotal, new CartTakeDelegate(table));
     setTableColumnWidth(width());
 
     const QString arrows = QStringLiteral(":/images/resource/images/checkout/");
