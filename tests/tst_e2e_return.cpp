@@ -682,7 +682,7 @@ void TestE2eReturn::escapeNeverVoidsAFailedReturn()
     QCOMPARE(questions.confirms.size(), 2);
     QVERIFY(questions.confirms.at(0).startsWith(QStringLiteral("本次退货保存未成功")));
     QVERIFY(questions.confirms.at(1).startsWith(QStringLiteral("确定作废本次退货吗？")));
-    QCOMPARE(questions.focusedButtons, (QStringList{QStringLiteral("保留待传"), QStringLiteral("作废")}));
+    QCOMPARE(questions.focusedButtons, (QStringList{QStringLiteral("保留待传"), QStringLiteral("返回")}));
     QCOMPARE(questions.unanswered, 0);
     QVERIFY(window);
     QCOMPARE(PendingBills().entries(PendingBills::State::Open).size(), 1);

@@ -11,6 +11,7 @@
 #include "Print/Print.h"
 #include "Sale/Checkout.h"
 #include "MoneyRules/CheckoutMath.h"
+#include "Ledger/FixedBillQuestion.h"
 #include "Ledger/PendingBills.h"
 #include "Sale/SaleReceipt.h"
 #include "Sale/SaleRules.h"
@@ -67,20 +68,10 @@ Sale::FixedBill Sale::letGoOfFixedBill()
         Common::alert(QStringLiteral("本单保存未成功，顾客已用手机支付，不能作废，将保留待传并自动上传。"));
         return keepFixedBill(QStringLiteral("本单已保留，将自动上传"));
     }
-    const int keepOrVoid =
-        phonePaid ? Common::confirm(QStringLiteral("本单保存未成功，顾客已用手机支付。保留待传：稍后自动上传一次；"
-                                                   "退款作废：先退款给顾客，再作废本单。"),
-                                    QStringLiteral("保留待传"), QStringLiteral("退款作废"))
-                  : Common::confirm(QStringLiteral("本单保存未成功。保留待传：稍后自动上传一次；作废：不上传。"),
-                                    QStringLiteral("保留待传"), QStringLiteral("作废"));
-    if (keepOrVoid == 1)
+    const FixedBillQuestion::Answer answer = FixedBillQuestion::ask(FixedBillQuestion::saleTexts(phonePaid));
+    if (answer == FixedBillQuestion::Answer::Keep)
         return keepFixedBill(QStringLiteral("本单已保留，将自动上传"));
-    const int sure =
-        phonePaid ? Common::confirm(QStringLiteral("确定退款并作废本单吗？退款成功后本单不会上传。"),
-                                    QStringLiteral("退款作废"), QStringLiteral("返回"))
-                  : Common::confirm(QStringLiteral("确定作废本单吗？作废后不会上传；如后台已收到此单，需以退货冲回。"),
-                                    QStringLiteral("作废"), QStringLiteral("返回"));
-    if (sure != 1) {
+    if (answer == FixedBillQuestion::Answer::Back) {
         ui->scanBarcode->setFocus(Qt::OtherFocusReason);
         return FixedBill::Cancelled;
     }
