@@ -1,8 +1,10 @@
-// The counter's copy of a parked bill in the local login database: kept at the hang-up,
-// handed back only for that bill on this counter and store, replaced by the next hang-up,
-// gone once the bill is back, and readable like the back office's retrieval reply.
+// The parked bill in the local login database: its id and the counter's copy kept at the
+// hang-up with its coupon cards (both or neither), read again by a new start, handed back
+// only for that bill on this counter and store, replaced by the next hang-up, gone once the
+// bill is back, and readable like the back office's retrieval reply.
 #include "Sale/HangUpRules.h"
 #include "Sale/ParkedBill.h"
+#include "Sale/ParkedCoupons.h"
 #include "StringUtil.h"
 #include "SysDataDBHelper.h"
 #include "TestHome.h"
@@ -51,6 +53,7 @@ private slots:
     void onlyThatBillOfThisCounter();
     void nextHangUpReplacesTheCopy();
     void copyWithQuotesReadsAsARetrieval();
+    void idAndCardsKeptTogether();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -142,6 +145,58 @@ void TestParkedBill::copyWithQuotesReadsAsARetrieval()
     QCOMPARE(line.value("ProductRemark"), QJsonValue("it's \"on sale\""));
     QCOMPARE(line.value("Count"), QJsonValue(2));
     QCOMPARE(line.value("ProductSalePrice"), QJsonValue(3.5));
+}
+
+void TestParkedBill::idAndCardsKeptTogether()
+{
+    const auto card = [](const QString &activity) {
+        return QJsonObject{{"ActivityId", activity}, {"NO", 3}, {"CouponId", "c-" + activity}};
+    };
+    const auto cardsOf = [](SysDataDBHelper &db) {
+        QStringList out;
+        for (const QJsonObject &c : ParkedCoupons::stored(db, Cashier))
+            out << c.value("ActivityId").toString();
+        return out;
+    };
+    SysDataDBHelper db;
+    ParkedBill parked(db, Cashier, "device-1", "store-1");
+    QCOMPARE(parked.parkedId(), QString());
+    QVERIFY(parked.keep("h-1", bill("p-1"), {card("a"), card("b")}));
+    QVERIFY(ParkedBill(db, "user-2", "device-1", "store-1").keep("h-9", bill("p-9"), {}));
+    // One row holds the id: read by a fresh connection, as a new start of the program reads it.
+    {
+        SysDataDBHelper again;
+        QCOMPARE(ParkedBill(again, Cashier, "device-1", "store-1").parkedId(), QString("h-1"));
+        QCOMPARE(cardsOf(again), (QStringList{"a", "b"}));
+    }
+    QCOMPARE(db.query("SELECT * FROM z_ProductState WHERE ID=? AND name NOT IN ('HangUpBill','TicketList')",
+                      {Cashier}).size(),
+             0);
+    // Not the bill of another counter, store or cashier.
+    QCOMPARE(ParkedBill(db, Cashier, "device-2", "store-1").parkedId(), QString());
+    QCOMPARE(ParkedBill(db, Cashier, "device-1", "store-2").parkedId(), QString());
+    QCOMPARE(ParkedBill(db, "user-3", "device-1", "store-1").parkedId(), QString());
+
+    // The next hang-up replaces id and cards; a bill without cards leaves none.
+    QVERIFY(parked.keep("h-2", bill("p-2"), {}));
+    QCOMPARE(parked.parkedId(), QString("h-2"));
+    QCOMPARE(cardsOf(db), QStringList());
+
+    // A hang-up that cannot be stored keeps the earlier id, copy and cards.
+    QVERIFY(parked.keep("h-3", bill("p-3"), {card("kept")}));
+    QVERIFY(db.exeSQL("CREATE TRIGGER refuse BEFORE INSERT ON z_ProductState WHEN NEW.content LIKE '%boom%'"
+                      " BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                      {}));
+    QVERIFY(!parked.keep("h-4", bill("p-4"), {card("fine"), card("boom")}));
+    QCOMPARE(parked.parkedId(), QString("h-3"));
+    QCOMPARE(productOf(parked.copyOf("h-3")), QStringLiteral("p-3"));
+    QCOMPARE(cardsOf(db), QStringList{"kept"});
+
+    // The retrieval consumes both; the other cashier's stay.
+    parked.release();
+    QCOMPARE(ParkedCoupons::takeBack(db, Cashier).size(), 1);
+    QCOMPARE(parked.parkedId(), QString());
+    QCOMPARE(ParkedBill(db, "user-2", "device-1", "store-1").parkedId(), QString("h-9"));
 }
 
 QTEST_MAIN(TestParkedBill)

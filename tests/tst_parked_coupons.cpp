@@ -1,9 +1,7 @@
 // The coupon cards of a parked bill in the local login database: parking replaces the
 // cashier's rows, a card with quotes comes back whole, a retrieval numbers the cards from 0
 // and consumes the rows, a swap gives each bill exactly its own cards, and a failed write
-// changes nothing. Beside the cards the parked bill's id is remembered for the cashier,
-// for the counter and store it was parked from, until the retrieval consumes it or the next
-// hang-up replaces it.
+// changes nothing.
 #include "Sale/ParkedCoupons.h"
 #include "StringUtil.h"
 #include "SysDataDBHelper.h"
@@ -49,7 +47,6 @@ private slots:
     void takeBackNumbersFromZeroAndConsumes();
     void swapGivesEachBillItsOwnCards();
     void failedWriteChangesNothing();
-    void parkedBillIdBesideTheCards();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -135,43 +132,6 @@ void TestParkedCoupons::failedWriteChangesNothing()
     // The connection is usable afterwards.
     QVERIFY(ParkedCoupons::park(db, Cashier, {card(0, "next")}));
     QCOMPARE(rows(Cashier), QStringList{"0 next"});
-}
-
-void TestParkedCoupons::parkedBillIdBesideTheCards()
-{
-    SysDataDBHelper db;
-    const ParkedCoupons::ParkedBillId first{"h-1", "device-1", "store-1"};
-    QVERIFY(ParkedCoupons::park(db, Cashier, {card(0, "a")}, first));
-    QVERIFY(ParkedCoupons::park(db, "user-2", {}, {"h-9", "device-1", "store-1"}));
-    QCOMPARE(ParkedCoupons::parkedBillId(db, Cashier, "device-1", "store-1"), QString("h-1"));
-    // Read by a fresh connection, as a new start of the program reads it.
-    {
-        SysDataDBHelper again;
-        QCOMPARE(ParkedCoupons::parkedBillId(again, Cashier, "device-1", "store-1"), QString("h-1"));
-    }
-    // Not the bill of another counter or store.
-    QCOMPARE(ParkedCoupons::parkedBillId(db, Cashier, "device-2", "store-1"), QString());
-    QCOMPARE(ParkedCoupons::parkedBillId(db, Cashier, "device-1", "store-2"), QString());
-    QCOMPARE(ParkedCoupons::parkedBillId(db, "user-3", "device-1", "store-1"), QString());
-
-    // The next hang-up replaces it; cards only (no id) leaves none.
-    QVERIFY(ParkedCoupons::park(db, Cashier, {}, {"h-2", "device-1", "store-1"}));
-    QCOMPARE(ParkedCoupons::parkedBillId(db, Cashier, "device-1", "store-1"), QString("h-2"));
-    QCOMPARE(rows(Cashier), QStringList{});
-
-    // A failed hang-up keeps the earlier id and cards.
-    QVERIFY(ParkedCoupons::park(db, Cashier, {card(0, "kept")}, {"h-3", "device-1", "store-1"}));
-    QVERIFY(db.exeSQL("CREATE TRIGGER refuse BEFORE INSERT ON z_ProductState WHEN NEW.content LIKE '%boom%'"
-                      " BEGIN SELECT RAISE(ABORT, 'refused'); END",
-                      {}));
-    QVERIFY(!ParkedCoupons::park(db, Cashier, {card(0, "boom")}, {"h-4", "device-1", "store-1"}));
-    QCOMPARE(ParkedCoupons::parkedBillId(db, Cashier, "device-1", "store-1"), QString("h-3"));
-    QCOMPARE(rows(Cashier), QStringList{"0 kept"});
-
-    // The retrieval consumes the id with the cards; the other cashier's stays.
-    QCOMPARE(ParkedCoupons::takeBack(db, Cashier).size(), 1);
-    QCOMPARE(ParkedCoupons::parkedBillId(db, Cashier, "device-1", "store-1"), QString());
-    QCOMPARE(ParkedCoupons::parkedBillId(db, "user-2", "device-1", "store-1"), QString("h-9"));
 }
 
 QTEST_MAIN(TestParkedCoupons)

@@ -1,5 +1,6 @@
 #include "Sale/ParkedBill.h"
 
+#include "Sale/ParkedCoupons.h"
 #include "StringUtil.h"
 #include "SysDataDBHelper.h"
 
@@ -19,6 +20,16 @@ ParkedBill::ParkedBill(SysDataDBHelper &db, const QString &userId, const QString
 
 bool ParkedBill::keep(const QString &saleId, const QJsonObject &detail)
 {
+    return store(saleId, detail, nullptr);
+}
+
+bool ParkedBill::keep(const QString &saleId, const QJsonObject &detail, const QVector<QJsonObject> &cards)
+{
+    return store(saleId, detail, &cards);
+}
+
+bool ParkedBill::store(const QString &saleId, const QJsonObject &detail, const QVector<QJsonObject> *cards)
+{
     if (saleId.isEmpty())
         return false;
     const QJsonObject row{{QStringLiteral("SaleId"), saleId},
@@ -30,30 +41,44 @@ bool ParkedBill::keep(const QString &saleId, const QJsonObject &detail)
     if (ok)
         ok = m_db.exeSQL(QStringLiteral("INSERT INTO z_ProductState VALUES(?,?,?,?)"),
                          {m_userId, RowName, 0, StringUtil::QJsonToQString(row)});
+    if (ok && cards)
+        ok = ParkedCoupons::write(m_db, m_userId, *cards);
     m_db.exeSQL(ok ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
     if (!ok)
-        qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "the counter's copy of the parked bill was not stored";
+        qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "the parked bill was not stored";
     return ok;
+}
+
+std::optional<QJsonObject> ParkedBill::row() const
+{
+    const auto rows = m_db.query(QStringLiteral("SELECT content FROM z_ProductState WHERE ID=? AND name=?"),
+                                 {m_userId, RowName});
+    for (const SysDataDBHelper::Row &stored : rows) {
+        const QJsonObject row = StringUtil::QStringToQJson(stored.value(QStringLiteral("content")));
+        if (row.value(QStringLiteral("DeviceId")).toString() == m_deviceId
+            && row.value(QStringLiteral("ContactId")).toString() == m_contactId)
+            return row;
+    }
+    return std::nullopt;
+}
+
+QString ParkedBill::parkedId() const
+{
+    const std::optional<QJsonObject> stored = row();
+    return stored ? stored->value(QStringLiteral("SaleId")).toString() : QString();
 }
 
 std::optional<QJsonObject> ParkedBill::copyOf(const QString &saleId) const
 {
     if (saleId.isEmpty())
         return std::nullopt;
-    const auto rows = m_db.query(QStringLiteral("SELECT content FROM z_ProductState WHERE ID=? AND name=?"),
-                                 {m_userId, RowName});
-    for (const SysDataDBHelper::Row &stored : rows) {
-        const QJsonObject row = StringUtil::QStringToQJson(stored.value(QStringLiteral("content")));
-        if (row.value(QStringLiteral("SaleId")).toString() != saleId
-            || row.value(QStringLiteral("DeviceId")).toString() != m_deviceId
-            || row.value(QStringLiteral("ContactId")).toString() != m_contactId)
-            continue;
-        const QJsonValue data = row.value(QStringLiteral("Data"));
-        if (!data.isObject())
-            continue;
-        return QJsonObject{{QStringLiteral("IsSuccess"), QStringLiteral("true")}, {QStringLiteral("Data"), data}};
-    }
-    return std::nullopt;
+    const std::optional<QJsonObject> stored = row();
+    if (!stored || stored->value(QStringLiteral("SaleId")).toString() != saleId)
+        return std::nullopt;
+    const QJsonValue data = stored->value(QStringLiteral("Data"));
+    if (!data.isObject())
+        return std::nullopt;
+    return QJsonObject{{QStringLiteral("IsSuccess"), QStringLiteral("true")}, {QStringLiteral("Data"), data}};
 }
 
 void ParkedBill::release()

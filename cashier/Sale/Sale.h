@@ -320,8 +320,9 @@ private:
     // Hanging up (Sale_hangup.cpp). confirmGuaDan parks the bill and clears the cart, or
     // keeps everything and says "挂单失败"; false then.
     bool confirmGuaDan();
-    // Stores the coupon cards of the bill parked under saleId, with that id beside them.
-    bool hangupTicketList(const QString &saleId);
+    // Stores the bill parked under saleId (its id and the counter's copy, from the posted
+    // record) with its coupon cards, in one go; false when nothing could be stored.
+    bool hangupTicketList(const QString &saleId, const QJsonObject &posted);
     void restoreTicketList();
     // At start: the bill this cashier parked from this counter before (the program restarted,
     // the cashier logged out or handed over) is parked still.
@@ -331,7 +332,7 @@ private:
     // Rebuilds the bill from the retrieval reply or, when the reply cannot be used, from the
     // counter's own copy of the parked bill (taken before anything was parked anew).
     void quDanFillData(QJsonObject reply, const std::optional<QJsonObject> &counterCopy);
-    // The counter's copy of the cashier's parked bill.
+    // The cashier's parked bill as this counter keeps it: its id and the counter's copy.
     ParkedBill parkedBill();
     // The copy of the bill parked now, with what only the cart knows of each line.
     QJsonObject copyOfParkedCart(const QJsonObject &posted) const;

@@ -118,15 +118,12 @@ bool Sale::confirmGuaDan()
     const QJsonObject reply = ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("addSaleHangUp"), record,
                                                 QStringLiteral("Sale/AddSaleHangUp"));
     const QString id = HangUpRules::parkedBillId(reply);
-    if (id.isEmpty() || !hangupTicketList(id)) {
+    if (id.isEmpty() || !hangupTicketList(id, record)) {
         qDebug() << "挂单失败，原因：" << reply.value(QStringLiteral("Message")).toString();
         Common::banner(3, QStringLiteral("挂单失败"), this);
         ui->scanBarcode->setFocus(Qt::OtherFocusReason);
         return false;
     }
-    // The back office holds the bill now; a copy that could not be stored only leaves the
-    // counter without its fallback (ParkedBill logs it), so the hang-up stands.
-    parkedBill().keep(id, copyOfParkedCart(record));
     ui->quDan->setProperty("SaleId", id);
     clearSaleData();
     resetClientInfo();
@@ -141,20 +138,17 @@ bool Sale::confirmGuaDan()
     return true;
 }
 
-bool Sale::hangupTicketList(const QString &saleId)
+bool Sale::hangupTicketList(const QString &saleId, const QJsonObject &posted)
 {
     qDebug() << "挂单优惠券：" << AppProperty::TICKETLIST;
-    const UserLoginInfo *user = AppProperty::userLoginInfo;
-    return ParkedCoupons::park(sysDb, user->UserId, AppProperty::TICKETLIST,
-                               ParkedCoupons::ParkedBillId{saleId, user->DeviceId, user->ContactId});
+    return parkedBill().keep(saleId, copyOfParkedCart(posted), AppProperty::TICKETLIST);
 }
 
 void Sale::recallParkedBill()
 {
-    // The id lives beside the parked bill's coupon cards: a bill parked before a restart, a
-    // logout or a shift handover is still this cashier's to take back.
-    const UserLoginInfo *user = AppProperty::userLoginInfo;
-    const QString id = ParkedCoupons::parkedBillId(sysDb, user->UserId, user->DeviceId, user->ContactId);
+    // The parked bill's row outlives the window: a bill parked before a restart, a logout or
+    // a shift handover is still this cashier's to take back.
+    const QString id = parkedBill().parkedId();
     if (id.isEmpty())
         return;
     ui->quDan->setProperty("SaleId", id);
