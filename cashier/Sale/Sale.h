@@ -235,7 +235,10 @@ private:
     // lines or the table's height change (a line written, removed or split off by a
     // promotion, the cart cleared, the window maximised or restored).
     void fitCartRows();
-    // A fit asked by a resize of the table, run once the event loop is back.
+    // Runs at every maximise and restore, and at every resize of the table: the fit above,
+    // once the table has finished laying itself out (rows added or taken from inside its
+    // layout would upset it), when the event loop is back.
+    void scrollTableRows();
     bool cartFitQueued = false;
 
     // The account set is open for business (its state "1").

@@ -130,9 +130,26 @@ void Sale::fitCartRows()
     }
 }
 
+void Sale::scrollTableRows()
+{
+    // The table's height is known once the layout has placed it (after the maximise or
+    // restore that asked, or the resize that came of one): the rows are fitted then, once.
+    if (cartFitQueued)
+        return;
+    cartFitQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            cartFitQueued = false;
+            fitCartRows();
+        },
+        Qt::QueuedConnection);
+}
+
 void Sale::on_maximun_clicked()
 {
     const int amountAreaWidth = ui->checkOutAmtArea->width();
+    scrollTableRows();
     const bool keypadShown = numberKeyboard->isVisible();
     const bool chain = Edition::isChain();
     QPoint keyboardPlace;
@@ -232,16 +249,8 @@ bool Sale::eventFilter(QObject *watched, QEvent *event)
     else if (watched == ui->selectedProduct->viewport()) {
         // Resized: the rows follow, once the table has finished laying itself out (the
         // resize comes from inside its layout, which rows added or taken then would upset).
-        if (event->type() == QEvent::Resize && !cartFitQueued) {
-            cartFitQueued = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    cartFitQueued = false;
-                    fitCartRows();
-                },
-                Qt::QueuedConnection);
-        }
+        if (event->type() == QEvent::Resize)
+            scrollTableRows();
     }
     else if (watched != ui->checkOutAmtArea && filterInput(watched, event))
         return true;
