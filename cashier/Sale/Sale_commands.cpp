@@ -209,9 +209,11 @@ void Sale::on_pbDropDown_clicked()
     connect(lock, &QAction::triggered, this, &Sale::on_lockScreen_clicked);
     connect(cash, &QAction::triggered, this, &Sale::openCash_slot);
     connect(settings, &QAction::triggered, this, &Sale::on_set_clicked);
-    menu.setFixedWidth(170);
+    // At least 170 wide and as high as its items: a fixed size cut the last item (设置) and
+    // the shortcuts off wherever the font is a little larger than the one it was drawn for.
+    menu.setMinimumWidth(170);
     menu.setStyleSheet(QStringLiteral(
-        "QMenu{background:#fff;height:122px;padding-top:5px;color:#66656D;border-radius:6px;}"
+        "QMenu{background:#fff;padding-top:5px;color:#66656D;border-radius:6px;}"
         "QMenu::item{font:14px '微软雅黑';padding:10px 10px 10px 35px;color:#66656D;}"
         "QMenu::item:selected{background:#CCDAE7;}"
         "QMenu::separator{height:1px;background:#d7d7d7;}"
