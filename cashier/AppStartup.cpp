@@ -7,8 +7,10 @@
 #include "StandInRoutes.h"
 #include "StringUtil.h"
 #include "KeyBoard/KeyBoard.h"
+#include "KeyBoard/ShortCutKeyTable.h"
 #include "MainControl.h"
 #include "Popup.h"
+#include "StrokeGuard.h"
 #include "SystemTray.h"
 #include "BaseLogic.h"
 #include "WorkerThreads.h"
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QFont>
 #include <QJsonDocument>
+#include <QKeyEvent>
 #include <QNetworkCookieJar>
 #include <QSettings>
 #include <QTextCodec>
@@ -42,6 +45,13 @@ void createProgramFolders(const QString &homeDir)
         if (!QDir().mkpath(homeDir + QLatin1Char('/') + QLatin1String(folder)))
             qWarning() << "cannot create the program folder" << folder << "in" << homeDir;
     }
+}
+
+void installStrokeGuard()
+{
+    StrokeGuard::install([](const QKeyEvent &key) {
+        return !ShortCutKeyTable::firedEntries(key.key(), key.modifiers()).isEmpty();
+    });
 }
 
 void createKeyBoard()

@@ -19,6 +19,10 @@ void initAppGlobals();
 // initAppGlobals before the login window copies its database into assets.
 void createProgramFolders(const QString &homeDir);
 
+// The keystroke guard on the application (once), knowing the store's shortcut keys as the
+// selling window matches them: a held one never repeats its command.
+void installStrokeGuard();
+
 // The one on-screen keyboard, hidden, as a child of AppProperty::LoginWin at (3, 450),
 // 1024 x 315.
 void createKeyBoard();

@@ -10,7 +10,6 @@
 #include "ProcessControl.h"
 #include "ProgramHooks.h"
 #include "SingleInstance.h"
-#include "StrokeGuard.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -35,7 +34,7 @@ int runProgram(QApplication &app)
     CrashHook::install();
     initAppGlobals();
     // Before the first window: a held key or the rest of a keystroke acts nowhere else.
-    StrokeGuard::install();
+    installStrokeGuard();
     std::unique_ptr<EmbeddedBackOffice> office = installEmbeddedBackOffice(AppProperty::HomeDir);
     if (ProgramHooks::instance().backOfficeReady)
         ProgramHooks::instance().backOfficeReady(*office);

@@ -241,7 +241,7 @@ void TestE2eChain::partialReturnOfACardBill()
 
 // The colas refunded to stored value leave the period's stored value below zero. The ring
 // then is the empty ring (dashed), whatever the other tenders; the four share badges read
-// 0%, the cash and bank-card ones on the chain edition's badge colour.
+// 0%, each on the chain edition's badge colour.
 void TestE2eChain::handoverAfterARefundToStoredValue()
 {
     TestHome home;
@@ -304,16 +304,12 @@ void TestE2eChain::handoverAfterARefundToStoredValue()
     QVERIFY2(dashes > 100, qPrintable(QString::number(dashes)));
     for (int k = 0; k < 5; ++k)
         QCOMPARE(ringColourCount(ring, ring->colours[k]), 0);
-    const struct {
-        const char *name;
-        bool badge;
-    } badges[] = {{"cashVIP_proportion", true}, {"bankVIP_proportion", true},
-                  {"alipayVIP_proportion", false}, {"wechatVIP_proportion", false}};
-    for (const auto &b : badges) {
-        auto *label = WidgetDriver::findIn<QLabel>(shift, b.name);
-        QVERIFY2(label->isVisible(), b.name);
+    // Every share badge is a pill in the chain's badge colour, as the single store's are.
+    for (const char *name : {"cashVIP_proportion", "bankVIP_proportion", "alipayVIP_proportion", "wechatVIP_proportion"}) {
+        auto *label = WidgetDriver::findIn<QLabel>(shift, name);
+        QVERIFY2(label->isVisible(), name);
         QCOMPARE(label->text(), QStringLiteral("0%"));
-        QCOMPARE(shareOf(label, ChainBadge) > 0.5, b.badge);
+        QVERIFY2(shareOf(label, ChainBadge) > 0.5, name);
     }
     if (!shotsDir().isEmpty())
         sale->grab().save(shotsDir() + QStringLiteral("/chain_shift_negative_stored_value.png"));

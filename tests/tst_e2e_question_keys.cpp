@@ -18,7 +18,7 @@
 #include "Sale/Sale.h"
 #include "ScriptedDialogs.h"
 #include "SellingCounter.h"
-#include "StrokeGuard.h"
+#include "AppStartup.h"
 #include "TestHome.h"
 #include "TillWindow.h"
 #include "TimedKeys.h"
@@ -146,7 +146,7 @@ private:
 
 void TestE2eQuestionKeys::initTestCase()
 {
-    StrokeGuard::install();   // as the program does before its first window
+    installStrokeGuard();   // as the program does before its first window
 }
 
 void TestE2eQuestionKeys::cleanup()

@@ -5,6 +5,7 @@
 // not come back and the orders and codes then handed to the ledger, also after the window has
 // gone) and the shop-picture window.
 #include "AppProperty.h"
+#include "AppStartup.h"
 #include "LoadingForm.h"
 #include "OnlinePay/ChoosePayTypeForm.h"
 #include "OnlinePay/NoBindScanCodePayForm.h"
@@ -14,7 +15,6 @@
 #include "Ledger/PendingBills.h"
 #include "ScriptedBackOffice.h"
 #include "ScriptedDialogs.h"
-#include "StrokeGuard.h"
 #include "SysDataDBHelper.h"
 #include "TestHome.h"
 #include "UserLoginInfo.h"
@@ -127,7 +127,7 @@ private:
 
 void TestOnlinePay::initTestCase()
 {
-    StrokeGuard::install();   // as the program does before its first window
+    installStrokeGuard();   // as the program does before its first window
 }
 
 void TestOnlinePay::init()

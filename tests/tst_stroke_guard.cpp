@@ -1,9 +1,10 @@
 // The keystroke guard: what a repeat is (marked, or an X server's release and press at one
-// time, but never a scanner's second stroke of a key a few milliseconds on), which repeats
-// may act (cursor keys and Backspace in the text field they went down in, no shortcut key),
-// and, on a window with fields, that a held key edits nothing but what it may, never in a
-// field the keys moved to, and that a scanner's fast strokes of one key all arrive.
-#include "AppProperty.h"
+// time, but never a scanner's second stroke of a key it let go a few milliseconds after
+// pressing it), which repeats may act (cursor keys and Backspace in the text field they went
+// down in, none of the command keys it was given), and, on a window with fields, that a held
+// key edits nothing but what it may, never in a field the keys moved to, that a hold one of
+// whose repeats looked like a keystroke stays guarded, and that a scanner's fast strokes of
+// one key all arrive, also across the wrap of the window system's clock.
 #include "KeyCounter.h"
 #include "StrokeGuard.h"
 #include "TimedKeys.h"
@@ -36,9 +37,13 @@ private slots:
     void heldBackspace();
     void heldReturnReturnsOnce_data();
     void heldReturnReturnsOnce();
+    void holdMisjudgedOnce_data();
+    void holdMisjudgedOnce();
+    void heldCommandKeyActsOnce();
     void repeatsNeverFollowTheFocus();
     void releaseOfAPressElsewhereGoesNowhere();
     void scannerStrokesOfOneKey();
+    void scannerAcrossTheClocksWrap();
 
 private:
     std::unique_ptr<QWidget> m_window;
@@ -46,15 +51,30 @@ private:
     QLineEdit *m_second = nullptr;
 };
 
+namespace {
+
+// The command keys of this test's application: Left, as a store may bind it.
+bool leftIsCommand(const QKeyEvent &key)
+{
+    return key.key() == Qt::Key_Left && key.modifiers() == Qt::NoModifier;
+}
+
+// A key time on the window system's 32-bit clock.
+ulong onClock(quint64 ms)
+{
+    return ulong(quint32(ms));
+}
+
+} // namespace
+
 void TestStrokeGuard::initTestCase()
 {
-    StrokeGuard::install();
-    StrokeGuard::install();   // once is enough; a second call adds nothing
+    StrokeGuard::install(leftIsCommand);
+    StrokeGuard::install();   // once is enough; a second call changes nothing
 }
 
 void TestStrokeGuard::init()
 {
-    AppProperty::mykey = AppProperty::defaultShortCutKeys();
     m_window.reset(new QWidget);
     m_window->resize(400, 120);
     m_first = new QLineEdit(m_window.get());
@@ -93,10 +113,16 @@ void TestStrokeGuard::judge_data()
     QTest::newRow("pressed again by hand") << true << 1000ul << true << 1080ul << false << 1150ul << Press::Stroke;
     QTest::newRow("scanner, same millisecond") << true << 1000ul << true << 1001ul << false << 1001ul << Press::Stroke;
     QTest::newRow("scanner, marked by Qt") << true << 1000ul << true << 1001ul << true << 1003ul << Press::Stroke;
-    QTest::newRow("at the repeat delay") << true << 1000ul << true << 1100ul << true << 1100ul << Press::Repeat;
+    QTest::newRow("scanner, let go within its hold") << true << 1000ul << true << 1019ul << true << 1019ul << Press::Stroke;
+    QTest::newRow("a fast keyboard's repeat (33 ms)") << true << 1000ul << true << 1033ul << true << 1033ul << Press::Repeat;
+    QTest::newRow("first repeat, delay under 100 ms") << true << 1000ul << true << 1080ul << false << 1080ul << Press::Repeat;
+    QTest::newRow("pair after a repeat taken for a stroke") << true << 1701ul << true << 1740ul << false << 1740ul << Press::Repeat;
+    QTest::newRow("scanner across the clock's wrap") << true << 4294967295ul << true << 1ul << true << 2ul << Press::Stroke;
+    QTest::newRow("X server pair across the clock's wrap") << true << 4294967290ul << true << 30ul << false << 30ul << Press::Repeat;
     QTest::newRow("no times, unmarked (keys sent inside the program)") << true << 0ul << true << 0ul << false << 0ul << Press::Stroke;
     QTest::newRow("no times, marked") << true << 0ul << true << 0ul << true << 0ul << Press::Repeat;
     QTest::newRow("times of another clock") << true << 90000ul << true << 90001ul << false << 3000ul << Press::Stroke;
+    QTest::newRow("press time unknown, X server pair") << true << 0ul << true << 1003ul << false << 1003ul << Press::Repeat;
 }
 
 void TestStrokeGuard::judge()
@@ -149,8 +175,10 @@ void TestStrokeGuard::repeatMayAct()
     QFETCH(int, modifiers);
     QFETCH(bool, shortcutUp);
     QFETCH(bool, expected);
-    if (shortcutUp)
-        AppProperty::mykey[0] = {0, Qt::Key_Up, QStringLiteral("Up")};
+    const StrokeGuard::IsShortcut isShortcut = [shortcutUp](const QKeyEvent &k) {
+        return k.modifiers() == Qt::NoModifier
+               && (k.key() == Qt::Key_Delete || (shortcutUp && k.key() == Qt::Key_Up));
+    };
     QWidget window;
     auto *field = new QLineEdit(&window);
     auto *readOnly = new QLineEdit(&window);
@@ -164,7 +192,10 @@ void TestStrokeGuard::repeatMayAct()
                                              {"window", &window}};
     QVERIFY(receivers.value(receiver));
     const QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), QString(), true);
-    QCOMPARE(StrokeGuard::repeatMayAct(press, receivers.value(receiver)), expected);
+    QCOMPARE(StrokeGuard::repeatMayAct(press, receivers.value(receiver), isShortcut), expected);
+    if (!shortcutUp)   // with no command keys given, only what the key and the widget allow
+        QCOMPARE(StrokeGuard::repeatMayAct(press, receivers.value(receiver), {}),
+                 expected);
 }
 
 void TestStrokeGuard::heldBackspace_data()
@@ -201,6 +232,57 @@ void TestStrokeGuard::heldReturnReturnsOnce()
     TimedKeys::key(Qt::Key_Return, QStringLiteral("\r"), 24000);
     TimedKeys::key(Qt::Key_Return, QStringLiteral("\r"), 24100);
     QCOMPARE(returns.count(), 3);
+}
+
+void TestStrokeGuard::holdMisjudgedOnce_data()
+{
+    QTest::addColumn<quint64>("start");
+    QTest::addColumn<int>("delay");   // from the press to the first repeat
+    QTest::addColumn<int>("split");   // the repeat whose press comes a millisecond after its release; -1 none
+    QTest::addColumn<int>("expected");
+
+    // Split, a repeat is taken for a keystroke (the window system gives nothing to tell it
+    // from one) and acts; the repeats after it are repeats again.
+    QTest::newRow("a repeat's release and press a millisecond apart") << quint64(60000) << 660 << 3 << 2;
+    QTest::newRow("a keyboard repeating 80 ms after the press") << quint64(62000) << 80 << -1 << 1;
+    QTest::newRow("held across the clock's wrap") << quint64(4294967295u - 400) << 660 << -1 << 1;
+    QTest::newRow("split across the clock's wrap") << quint64(4294967295u - 700) << 660 << 2 << 2;
+}
+
+// Return held for 20 repeats, as an X server sends them (a release and a press at one time
+// every 40 ms, every third pair marked), times on the window system's 32-bit clock.
+void TestStrokeGuard::holdMisjudgedOnce()
+{
+    QFETCH(quint64, start);
+    QFETCH(int, delay);
+    QFETCH(int, split);
+    QFETCH(int, expected);
+    QSignalSpy returns(m_first, &QLineEdit::returnPressed);
+    const QString cr = QStringLiteral("\r");
+    TimedKeys::send(QEvent::KeyPress, Qt::Key_Return, cr, onClock(start));
+    TimedKeys::settle();
+    quint64 t = start + quint64(delay);
+    for (int i = 0; i < 20; ++i, t += 40) {
+        const bool marked = i % 3 == 2 && i != split;
+        TimedKeys::send(QEvent::KeyRelease, Qt::Key_Return, cr, onClock(t), marked);
+        TimedKeys::send(QEvent::KeyPress, Qt::Key_Return, cr, onClock(i == split ? t + 1 : t), marked);
+        TimedKeys::settle();
+    }
+    TimedKeys::send(QEvent::KeyRelease, Qt::Key_Return, cr, onClock(t));
+    TimedKeys::settle();
+    QCOMPARE(returns.count(), expected);
+}
+
+// The command keys the guard was given never repeat, even where a cursor key would: held
+// Left moves the cursor once, held Right on every repeat.
+void TestStrokeGuard::heldCommandKeyActsOnce()
+{
+    m_first->setText(QStringLiteral("6901234567892"));
+    TimedKeys::hold(Qt::Key_Left, QString(), 70000, 5);
+    QCOMPARE(m_first->cursorPosition(), 12);
+    m_first->setCursorPosition(0);
+    TimedKeys::hold(Qt::Key_Right, QString(), 72000, 5);
+    QCOMPARE(m_first->cursorPosition(), 6);
 }
 
 // A Return that moves the keys on to the next field, held: its repeats and its release stay
@@ -259,17 +341,34 @@ void TestStrokeGuard::scannerStrokesOfOneKey()
 {
     QSignalSpy returns(m_first, &QLineEdit::returnPressed);
     const QString keys = QStringLiteral("6900011122233\r");
-    ulong t = 50000;
+    quint64 t = 50000;
     for (int i = 0; i < keys.size(); ++i) {
         const QChar ch = keys.at(i);
         const int k = ch == QLatin1Char('\r') ? int(Qt::Key_Return) : Qt::Key_0 + ch.digitValue();
         const bool pairBefore = i > 0 && keys.at(i - 1) == ch;
         const bool pairAfter = i + 1 < keys.size() && keys.at(i + 1) == ch;
-        TimedKeys::send(QEvent::KeyPress, k, QString(ch), t, pairBefore && i % 2 == 1);
-        TimedKeys::send(QEvent::KeyRelease, k, QString(ch), t + 1, pairAfter && i % 2 == 0);
+        TimedKeys::send(QEvent::KeyPress, k, QString(ch), onClock(t), pairBefore && i % 2 == 1);
+        TimedKeys::send(QEvent::KeyRelease, k, QString(ch), onClock(t + 1), pairAfter && i % 2 == 0);
         t += pairAfter ? 1 : 2;
     }
     QCOMPARE(m_first->text(), QStringLiteral("6900011122233"));
+    QCOMPARE(returns.count(), 1);
+}
+
+// The clock wraps while the scanner holds a 0 (pressed at its last millisecond, let go at 1;
+// a time of exactly 0 would read as no time): the next 0, which Qt marks, still arrives.
+void TestStrokeGuard::scannerAcrossTheClocksWrap()
+{
+    QSignalSpy returns(m_first, &QLineEdit::returnPressed);
+    const QString zero = QStringLiteral("0");
+    TimedKeys::send(QEvent::KeyPress, Qt::Key_0, zero, 4294967293ul);
+    TimedKeys::send(QEvent::KeyRelease, Qt::Key_0, zero, 4294967294ul);
+    TimedKeys::send(QEvent::KeyPress, Qt::Key_0, zero, 4294967295ul);
+    TimedKeys::send(QEvent::KeyRelease, Qt::Key_0, zero, 1ul, true);
+    TimedKeys::send(QEvent::KeyPress, Qt::Key_0, zero, 1ul, true);
+    TimedKeys::send(QEvent::KeyRelease, Qt::Key_0, zero, 2ul);
+    TimedKeys::enter(3);
+    QCOMPARE(m_first->text(), QStringLiteral("000"));
     QCOMPARE(returns.count(), 1);
 }
 

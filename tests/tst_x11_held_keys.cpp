@@ -2,12 +2,13 @@
 // release and a press for every repeat, which Qt marks as repeated only now and then: with
 // the program's keystroke guard a held Return acts once and its repeats stay out of the
 // field it moved the keys to, a held Esc closes the window laid over the till and not the
-// till's own Esc, a held Backspace still empties a field, and a scanner's strokes sent back
+// till's own Esc, a held Backspace still empties a field, a hold one of whose repeats the
+// server splits over a millisecond stays guarded after it, and a scanner's strokes sent back
 // to back (the same key twice within one millisecond) and the keypad's "00" all arrive.
+#include "AppStartup.h"
 #include "KeyBoard/KeyInjector.h"
 #include "KeyCounter.h"
 #include "KeySeam.h"
-#include "StrokeGuard.h"
 #include "TillWindow.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QThread>
 #include <QWindow>
 #include <QtTest>
 #include <memory>
@@ -39,6 +41,16 @@ public:
             XCloseDisplay(display);
     }
     bool open() const { return display != nullptr; }
+
+    // The server's own repeat of held keys, on or off.
+    void autoRepeat(bool on)
+    {
+        if (on)
+            XAutoRepeatOn(display);
+        else
+            XAutoRepeatOff(display);
+        XSync(display, False);
+    }
 
     void press(KeySym sym, bool down)
     {
@@ -85,6 +97,38 @@ private:
     int key;
 };
 
+// The times of a key's presses and releases as the X server delivers them to the window: a
+// press unmarked and not at the time of the release before it is, to every rule, a keystroke.
+class WindowTimes : public QObject
+{
+public:
+    explicit WindowTimes(int key) : key(key) { qApp->installEventFilter(this); }
+    int presses = 0;
+    int pressesApartFromTheirRelease = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (!watched->isWindowType() || (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease))
+            return false;
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (k->key() != key)
+            return false;
+        if (e->type() == QEvent::KeyRelease) {
+            releasedAt = k->timestamp();
+        } else {
+            if (presses > 0 && !k->isAutoRepeat() && k->timestamp() != releasedAt)
+                ++pressesApartFromTheirRelease;
+            ++presses;
+        }
+        return false;
+    }
+
+private:
+    int key;
+    ulong releasedAt = 0;
+};
+
 const int HoldMs = 1300;   // past the server's repeat delay (660 ms): about 15 repeats
 
 } // namespace
@@ -99,6 +143,7 @@ private slots:
     void heldReturnActsOnce();
     void heldEscClosesTheWindowOverTheTill();
     void heldBackspaceEmptiesAField();
+    void repeatSplitOverAMillisecond();
     void scannerAndKeypadStrokes();
 
 private:
@@ -113,7 +158,7 @@ private:
 void TestX11HeldKeys::initTestCase()
 {
     QVERIFY(m_keyboard.open());
-    StrokeGuard::install();
+    installStrokeGuard();
 }
 
 void TestX11HeldKeys::init()
@@ -212,6 +257,32 @@ void TestX11HeldKeys::heldBackspaceEmptiesAField()
     if (presses.count < 2)
         QSKIP("this X server does not repeat a held key");
     QCOMPARE(m_scan->text().size(), qMax(0, 13 - presses.count));
+}
+
+// Return held, its repeats sent as an X server sends them (a release and a press, here every
+// 60 ms) through XTest, the server's own repeat off; the release and the press of the third
+// repeat a few milliseconds apart, as the server's clock may split a pair. That repeat is a
+// keystroke to every rule and scans again; the repeats after it do not.
+void TestX11HeldKeys::repeatSplitOverAMillisecond()
+{
+    QSignalSpy scans(m_scan, &QLineEdit::returnPressed);
+    WindowTimes times(Qt::Key_Return);
+    m_keyboard.autoRepeat(false);
+    m_keyboard.press(XK_Return, true);
+    QTest::qWait(700);
+    for (int i = 0; i < 20; ++i) {
+        m_keyboard.press(XK_Return, false);
+        if (i == 2)
+            QThread::msleep(3);
+        m_keyboard.press(XK_Return, true);
+        QTest::qWait(60);
+    }
+    m_keyboard.press(XK_Return, false);
+    waitForKeysQuiet();
+    m_keyboard.autoRepeat(true);
+    QCOMPARE(times.presses, 21);
+    QVERIFY(times.pressesApartFromTheirRelease >= 1);
+    QCOMPARE(scans.count(), 1 + times.pressesApartFromTheirRelease);
 }
 
 // A scanner's code with runs of one digit, sent back to back with its Return, arrives whole

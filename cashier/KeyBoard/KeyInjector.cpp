@@ -2,6 +2,7 @@
 
 #include "KeyBoard/KeyInjectorState.h"
 #include "KeyBoard/XTestKeys.h"
+#include "KeyReceiver.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -50,20 +51,6 @@ Qt::KeyboardModifiers heldModifiers(int vk)
     return mods;
 }
 
-// The widget a hardware key would reach now.
-QWidget *receiver()
-{
-    if (QWidget *grabber = QWidget::keyboardGrabber())
-        return grabber;
-    if (QWidget *popup = QApplication::activePopupWidget())
-        return popup->focusWidget() ? popup->focusWidget() : popup;
-    if (QWidget *focus = QApplication::focusWidget())
-        return focus;
-    if (QWidget *window = QApplication::activeWindow())
-        return window->focusWidget() ? window->focusWidget() : window;
-    return nullptr;
-}
-
 void deliver()
 {
     State &s = state();
@@ -71,7 +58,7 @@ void deliver()
     const QVector<Pending> events = std::move(s.pending);
     s.pending.clear();
     for (const Pending &p : events) {
-        QWidget *target = receiver();
+        QWidget *target = keyReceiver();   // the widget a hardware key would reach now
         if (!target)
             continue;
         const KeyInjector::Stroke &k = p.stroke;

@@ -1,6 +1,6 @@
 #include "StrokeGuard.h"
 
-#include "AppProperty.h"
+#include "KeyReceiver.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -40,21 +40,6 @@ bool qualifies(int key)
     }
 }
 
-// The widget a key event for watched goes to: the widget itself, or, for the window a
-// window-system event reaches first, the one that window hands it to.
-QWidget *receiverOf(QObject *watched)
-{
-    if (watched->isWidgetType())
-        return static_cast<QWidget *>(watched);
-    if (!watched->isWindowType())
-        return nullptr;
-    if (QWidget *grabber = QWidget::keyboardGrabber())
-        return grabber;
-    if (QWidget *popup = QApplication::activePopupWidget())
-        return popup->focusWidget() ? popup->focusWidget() : popup;
-    return qobject_cast<QWidget *>(static_cast<QWindow *>(watched)->focusObject());
-}
-
 bool isTextField(const QWidget *w, bool editable)
 {
     if (auto *line = qobject_cast<const QLineEdit *>(w))
@@ -66,29 +51,27 @@ bool isTextField(const QWidget *w, bool editable)
     return false;
 }
 
-bool isShortcut(const QKeyEvent &key)
-{
-    const int modifiers = int(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier));
-    for (const AppProperty::ShortCutKey &shortcut : qAsConst(AppProperty::mykey))
-        if (shortcut.key != 0 && shortcut.key == key.key() && shortcut.modifier == modifiers)
-            return true;
-    return false;
-}
-
 } // namespace
 
-void StrokeGuard::install()
+void StrokeGuard::install(IsShortcut isShortcut)
 {
     static QPointer<StrokeGuard> guard;
     if (guard || !qApp)
         return;
-    guard = new StrokeGuard(qApp);
+    guard = new StrokeGuard(std::move(isShortcut), qApp);
     qApp->installEventFilter(guard);
 }
 
-StrokeGuard::StrokeGuard(QObject *parent) : QObject(parent)
+StrokeGuard::StrokeGuard(IsShortcut isShortcut, QObject *parent) : QObject(parent), isShortcut(std::move(isShortcut))
 {
     setObjectName(QStringLiteral("strokeGuard"));
+}
+
+quint32 StrokeGuard::elapsed(unsigned long from, unsigned long to)
+{
+    // The window system's key times are a 32-bit millisecond clock that wraps (every 49.7
+    // days): the difference taken in that width stays right across the wrap.
+    return quint32(to) - quint32(from);
 }
 
 StrokeGuard::Press StrokeGuard::judge(const Hold *hold, bool marked, unsigned long time)
@@ -97,7 +80,10 @@ StrokeGuard::Press StrokeGuard::judge(const Hold *hold, bool marked, unsigned lo
     // whose release went to another program.
     if (!hold || !hold->released)
         return marked ? Press::Repeat : Press::Stroke;
-    if (time != 0 && hold->pressedAt != 0 && time >= hold->pressedAt && time - hold->pressedAt < RepeatDelay)
+    // Let go that soon after its last press: a scanner's stroke, so the press is the next one.
+    // A keyboard's repeats are further apart than that, so a repeat misjudged once does not
+    // make the next ones look like strokes.
+    if (hold->pressedAt != 0 && hold->releasedAt != 0 && elapsed(hold->pressedAt, hold->releasedAt) < ScannerHold)
         return Press::Stroke;
     if (marked)
         return Press::Repeat;
@@ -105,9 +91,9 @@ StrokeGuard::Press StrokeGuard::judge(const Hold *hold, bool marked, unsigned lo
     return time != 0 && time == hold->releasedAt ? Press::Repeat : Press::Stroke;
 }
 
-bool StrokeGuard::repeatMayAct(const QKeyEvent &key, const QWidget *receiver)
+bool StrokeGuard::repeatMayAct(const QKeyEvent &key, const QWidget *receiver, const IsShortcut &isShortcut)
 {
-    if (!receiver || (key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) || isShortcut(key))
+    if (!receiver || (key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) || (isShortcut && isShortcut(key)))
         return false;
     switch (key.key()) {
     case Qt::Key_Backspace:
@@ -163,7 +149,7 @@ bool StrokeGuard::eventFilter(QObject *watched, QEvent *event)
 
 bool StrokeGuard::swallows(QObject *watched, QKeyEvent *key)
 {
-    QWidget *receiver = receiverOf(watched);
+    QWidget *receiver = keyReceiver(watched);
     const auto found = strokes.find(key->key());
     Stroke *stroke = found == strokes.end() ? nullptr : &found.value();
     const bool sameReceiver = stroke && stroke->receiver && stroke->receiver == receiver;
@@ -179,12 +165,11 @@ bool StrokeGuard::swallows(QObject *watched, QKeyEvent *key)
     if (key->type() == QEvent::KeyPress) {
         Stroke &s = strokes[key->key()];
         s.released = false;
-        if (press == Press::Stroke) {
-            s.pressedAt = key->timestamp();
+        s.pressedAt = key->timestamp();
+        if (press == Press::Stroke)
             s.receiver = receiver;
-        }
     }
     if (press == Press::Stroke)
         return false;
-    return !(sameReceiver && repeatMayAct(*key, receiver));
+    return !(sameReceiver && repeatMayAct(*key, receiver, isShortcut));
 }

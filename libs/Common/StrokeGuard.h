@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 
 class QKeyEvent;
 class QWidget;
@@ -23,39 +24,54 @@ class QWidget;
 // What a repeat is: a press marked as repeated (Windows marks every one), or, from an X
 // server, a release and a press of the key at one time, which it sends for each repeat and
 // Qt marks only now and then. A scanner also strokes one key twice within the same
-// millisecond ("000" in a code) and Qt may mark that as a repeat too: a keyboard starts
-// repeating a held key no sooner than its delay after the press, so a press that soon after
-// the last one of its key is a keystroke of its own.
+// millisecond ("000" in a code) and Qt may mark that as a repeat too: a scanner lets its key
+// go a few milliseconds after pressing it, a keyboard repeating a held key sends its release
+// a whole repeat interval after the press before, so a press after so short a hold of its
+// key is a keystroke of its own. Times are the window system's 32-bit millisecond clock,
+// compared across its wrap.
+//
+// The guard knows nothing of the application: what it must know, which keys are the
+// application's commands (their repeats never act), it is given when installed.
 class StrokeGuard : public QObject
 {
 public:
-    // Installs the guard on the application (once; later calls do nothing).
-    static void install();
+    // Whether a key press is one of the application's command keys.
+    using IsShortcut = std::function<bool(const QKeyEvent &)>;
+
+    // Installs the guard on the application (once; later calls do nothing). Without
+    // isShortcut no key counts as a command key.
+    static void install(IsShortcut isShortcut = {});
 
     // What is known of one key.
     struct Hold {
-        unsigned long pressedAt = 0;    // the press that began the keystroke; 0 unknown
-        unsigned long releasedAt = 0;   // the last release
+        unsigned long pressedAt = 0;    // its last press (a keystroke's or a repeat's); 0 unknown
+        unsigned long releasedAt = 0;   // its last release; 0 unknown
         bool released = false;          // let go since its last press
     };
     enum class Press { Stroke, Repeat };
-    // How soon after its press a keyboard repeats a held key, at the earliest (milliseconds).
-    static constexpr unsigned long RepeatDelay = 100;
+    // How long a scanner holds a key down, at the most (milliseconds): under the interval of
+    // a keyboard's repeats (33 ms and more).
+    static constexpr quint32 ScannerHold = 20;
+
+    // Milliseconds from one key time to a later one, on the window system's 32-bit clock.
+    static quint32 elapsed(unsigned long from, unsigned long to);
 
     // Whether a press of a key is a keystroke or a repeat: hold is what is known of the key
     // (nullptr: nothing), marked the press's repeat mark, time its time (0 unknown).
     static Press judge(const Hold *hold, bool marked, unsigned long time);
     // Whether a repeat of key may act in receiver (the widget its press went to): a cursor
     // key in a text field or a list, Backspace in an editable text field, and none of the
-    // store's shortcut keys.
-    static bool repeatMayAct(const QKeyEvent &key, const QWidget *receiver);
+    // command keys isShortcut names.
+    static bool repeatMayAct(const QKeyEvent &key, const QWidget *receiver, const IsShortcut &isShortcut);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    explicit StrokeGuard(QObject *parent);
+    StrokeGuard(IsShortcut isShortcut, QObject *parent);
     bool swallows(QObject *watched, QKeyEvent *key);
+
+    const IsShortcut isShortcut;
 
     struct Stroke : Hold {
         QPointer<QWidget> receiver;   // where the keystroke's press went; null: nowhere here

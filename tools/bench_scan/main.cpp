@@ -1,7 +1,8 @@
 // One scan in the selling window, timed: the real Sale built offscreen after the real
 // logins on the embedded back office (the single-store demo with label-scale codes on and
 // a few thousand products more), Return pressed in "scanBarcode" until the priced line,
-// the totals and the repaint are done. A new line and a merge into an existing line, with
+// the totals and the repaint are done (the code typed before, key by key, as a scanner types
+// it, untimed). A new line and a merge into an existing line, with
 // 1, 50 and 200 lines in the cart; in the same run, the insert of one 37-cell row into a
 // bare QTableView of the same size, the floor any cart must pay. Then the promotions: 20
 // activities of the store's own (15 gift activities, buy 2 of one product and get 1 of
@@ -253,12 +254,17 @@ struct Scanner
 {
     Sale *sale;
     QLineEdit *field;
+    int wrongFields = 0;   // scans whose field did not show the code typed when Return came
 
-    // Return in the field until the line, the totals and the repaint are done; ms. A named
-    // scan is a sample, counted under that name.
+    // The code typed into the field key by key, as a scanner types it (onto a code the field
+    // still shows, as the next code starts), then Return; only the Return is timed, until
+    // the line, the totals and the repaint are done; ms. A named scan is a sample, counted
+    // under that name.
     double scan(const QString &code, const QString &counted = QString())
     {
-        field->setText(code);
+        QTest::keyClicks(field, code);
+        if (field->text() != code)
+            ++wrongFields;
         QElapsedTimer timer;
         const Counted counting(counted);
         timer.start();
@@ -341,6 +347,8 @@ int main(int argc, char *argv[])
             next = 0;
             for (int i = 0; i < lines; ++i)
                 scanner.scan(codeOf(next++));
+            if (TestSeam<Sale>::lines(*sale) != lines)
+                ++failures;
             added.push_back(scanner.scan(codeOf(next++), QStringLiteral("new line at %1 lines").arg(lines)));
             merged.push_back(scanner.scan(codeOf(lines / 2), QStringLiteral("merge at %1 lines").arg(lines)));
             if (TestSeam<Sale>::lines(*sale) != lines + 1)
@@ -403,6 +411,7 @@ int main(int argc, char *argv[])
     if (TestSeam<Sale>::giftLines(*sale) < GiftActivities)
         ++failures;
 
+    failures += scanner.wrongFields;
     out << "wrong carts or messages: " << failures << "\n";
 
     if (AppProperty::KeyBoard) {
