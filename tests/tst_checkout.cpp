@@ -11,6 +11,7 @@
 #include "Client/SelectClientCheckOut.h"
 #include "KeyedQuestions.h"
 #include "KolvarineConfirm.h"
+#include "Ledger/MemberAccount.h"
 #include "LogCapture.h"
 #include "OnlinePay/ChoosePayTypeForm.h"
 #include "OnlinePay/NoBindScanCodePayForm.h"
@@ -1027,12 +1028,21 @@ void TestCheckout::shownIsBooked()
     for (double a : shown.amount)
         total += a;
     QCOMPARE(Common::formatNumber(change), Common::formatNumber(total - due));
+    // The member's account before the bill: what the card may still give after the stored
+    // value the rows show. Money left there means no arrears, in either edition.
+    const double account = balance.toDouble();
+    const double cardLeft = MemberAccount::spendable(account - shown.amount.value(ValueCard));
+    m_dialogs->clear();
     m_dialogs->queueConfirmAnswer(1);   // an arrears question, where there is one
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     if (spy.isEmpty()) {
         // Refused, and said why; never because the buttons and rows disagree.
         QVERIFY(!m_dialogs->banners.isEmpty());
         QVERIFY(!m_dialogs->banners.last().second.contains("不一致"));
+        if (money(total) < money(due))
+            QCOMPARE(m_dialogs->banners.last().second,
+                     !balance.isEmpty() && cardLeft > 0 ? QStringLiteral("【提醒内容】储值卡有余额，不允许欠款结算")
+                                                         : QStringLiteral("【提醒内容】实付金额小于应付金额，不允许结算。"));
         return;
     }
     QCOMPARE(spy.size(), 1);
@@ -1052,7 +1062,21 @@ void TestCheckout::shownIsBooked()
     QVERIFY(money(booked) <= money(due));
     if (r.contains("PreAmt"))
         QCOMPARE(Common::formatNumber(r.value("RemainPreAmt").toDouble()),
-                 Common::formatNumber(balance.toDouble() - r.value("PreAmt").toDouble()));
+                 Common::formatNumber(account - r.value("PreAmt").toDouble()));
+    // The arrears: only what the dialog asked about, only for a member with nothing left on
+    // the card; the account then moves by the stored value and the arrears, nothing else.
+    const double arrears = money(due - booked);
+    if (arrears > 0) {
+        QCOMPARE(m_dialogs->confirms, QStringList{arrearsQuestion(arrears)});
+        QVERIFY(!balance.isEmpty());
+        QCOMPARE(cardLeft, 0.0);
+        QCOMPARE(Common::formatNumber(r.value("RemainArrears").toDouble()), Common::formatNumber(arrears));
+    } else {
+        QCOMPARE(m_dialogs->confirms, QStringList());
+    }
+    const double after = account - r.value("PreAmt").toDouble() - arrears;
+    QVERIFY(after >= 0 || arrears > 0);
+    QCOMPARE(Common::formatNumber(after), Common::formatNumber(cardLeft - arrears));
 }
 
 void TestCheckout::spaceSettlesAfterATenderClick_data()

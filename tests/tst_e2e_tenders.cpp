@@ -305,8 +305,12 @@ void TestE2eTenders::saleBooksTheRows()
     compareBooked(booked, screen);
     if (account == "branch001")
         QVERIFY(!screen.digits.contains('3'));
+    // Paid in full: no arrears; the member's account moves by the stored value shown alone.
+    const double arrears = money(booked.value("FAReceAmt").toDouble() - booked.value("ReceAmt").toDouble());
+    QCOMPARE(arrears, 0.0);
+    QCOMPARE(dialogs.confirms, QStringList());
     QCOMPARE(QString::number(before - balance(db, code), 'f', 2),
-             QString::number(screen.amount.value(ValueCard), 'f', 2));
+             QString::number(screen.amount.value(ValueCard) + arrears, 'f', 2));
     m_counter.logOut();
     PrintProbe::setSpooler(nullptr);
 }

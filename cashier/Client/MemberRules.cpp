@@ -2,7 +2,7 @@
 
 #include "Common.h"
 #include "ReplyNumber.h"
-#include "MoneyRules/CheckoutMath.h"
+#include "Ledger/MemberAccount.h"
 #include "SolarToLunar.h"
 
 #include <QJsonArray>
@@ -243,7 +243,7 @@ bool isPointsAnswerFor(const QJsonObject &reply, const QString &clientId)
     return asked.isString() && asked.toString() == clientId;
 }
 
-PointsAndBalance pointsAndBalance(const QJsonObject &reply, double spentNotBooked)
+PointsAndBalance pointsAndBalance(const QJsonObject &reply, double heldByLedger)
 {
     const QJsonObject info = reply.value(QStringLiteral("Data")).toObject()
                                  .value(QStringLiteral("ClientInfo")).toObject();
@@ -252,7 +252,7 @@ PointsAndBalance pointsAndBalance(const QJsonObject &reply, double spentNotBooke
     };
     PointsAndBalance result;
     result.points = Common::formatNumberByDigit(figure("totalpoints"), 0);
-    const double balance = CheckoutMath::money(figure("preamt") - figure("receamt") - spentNotBooked);
+    const double balance = MemberAccount::counterAccount(figure("preamt") - figure("receamt"), heldByLedger);
     if (balance >= 0.0) {
         result.balanceType = 1;
         result.title = QStringLiteral("余额");

@@ -111,8 +111,8 @@ struct PointsAndBalance
 // "Data"."ClientInfo"."ClientId" the member's id. An answer for a member who has left or
 // been replaced, and an answer that names no member, are not.
 bool isPointsAnswerFor(const QJsonObject &reply, const QString &clientId);
-// spentNotBooked: stored value this counter took for bills the back office has not booked
-// yet; it is no longer the member's to spend.
-PointsAndBalance pointsAndBalance(const QJsonObject &reply, double spentNotBooked = 0.0);
+// heldByLedger: what this counter's ledger still holds for the member (MemberAccount::held);
+// the balance shown is the member's account less it (MemberAccount::counterAccount).
+PointsAndBalance pointsAndBalance(const QJsonObject &reply, double heldByLedger = 0.0);
 
 } // namespace MemberRules

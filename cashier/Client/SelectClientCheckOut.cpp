@@ -3,6 +3,8 @@
 
 #include "AppProperty.h"
 #include "Client/SelectClient.h"
+#include "Ledger/MemberAccount.h"
+#include "Ledger/PendingBills.h"
 #include "Common.h"
 #include "LongList.h"
 #include "Popup.h"
@@ -133,17 +135,25 @@ void SelectClientCheckOut::initTableModel()
     table->verticalScrollBar()->setStyleSheet(Popup::listScrollBarSheet());
 }
 
-QStringList SelectClientCheckOut::rowCells(const QJsonObject &m)
+QStringList SelectClientCheckOut::rowCells(const QJsonObject &m, double held)
 {
+    QString balance = Common::formatNumber(qAbs(number(m, "BalanceAmt")));
+    QString arrears = Common::formatNumber(number(m, "ReceivablesAmt"));
+    QString account = Common::formatNumber(number(m, "PreAmt"));
+    if (held != 0.0) {
+        // Sales of this member the counter has not got booked yet take from the account: the
+        // list shows, and hands on, what is left of it.
+        const double left = MemberAccount::counterAccount(number(m, "PreAmt"), held);
+        balance = Common::formatNumber(MemberAccount::spendable(left));
+        arrears = Common::formatNumber(left < 0 ? -left : 0.0);
+        account = Common::formatNumber(left);
+    }
     QStringList cells;
     cells << text(m, "ClientCode") << text(m, "ClientName") << text(m, "ClientTel")
-          << Common::formatNumberByDigit(number(m, "TotalPoints"), 0)
-          << Common::formatNumber(qAbs(number(m, "BalanceAmt")))
-          << Common::formatNumber(number(m, "ReceivablesAmt")) << text(m, "RankName") << text(m, "ClientId")
-          << QString::number(number(m, "DiscountRate"), 'g', 6) << text(m, "ClientRemark")
+          << Common::formatNumberByDigit(number(m, "TotalPoints"), 0) << balance << arrears << text(m, "RankName")
+          << text(m, "ClientId") << QString::number(number(m, "DiscountRate"), 'g', 6) << text(m, "ClientRemark")
           << text(m, "ClientBirth") << QString::number(whole(m, "BirthType"))
-          << QString::number(whole(m, "ClientState")) << Common::formatNumber(number(m, "PreAmt"))
-          << QString::number(whole(m, "IsOpenMicro"));
+          << QString::number(whole(m, "ClientState")) << account << QString::number(whole(m, "IsOpenMicro"));
     return cells;
 }
 
@@ -185,6 +195,7 @@ void SelectClientCheckOut::queryClient(const QString &key)
 void SelectClientCheckOut::fillTable(QJsonArray members)
 {
     model->removeRows(0, model->rowCount());
+    const QHash<QString, double> held = MemberAccount::heldByMember(PendingBills());
     // A disabled member gets no row and is not counted; of the others the first are listed
     // and the rest only counted: the first search asks for every member of the store.
     int count = 0;
@@ -197,7 +208,8 @@ void SelectClientCheckOut::fillTable(QJsonArray members)
             continue;
         if (model->rowCount() <= i)
             model->setRowCount(i + 1);
-        const QStringList cells = rowCells(member);
+        const QStringList cells =
+            rowCells(member, held.value(text(member, "ClientId").trimmed(), 0.0));
         for (int c = 0; c < Columns; ++c)
             model->setItem(i, c, new QStandardItem(QStringLiteral("%1").arg(cells.at(c))));
     }

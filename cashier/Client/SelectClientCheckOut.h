@@ -25,8 +25,10 @@ public:
     explicit SelectClientCheckOut(QWidget *parent);
     ~SelectClientCheckOut() override;
 
-    // The fifteen cell texts of a member of the search reply, in column order.
-    static QStringList rowCells(const QJsonObject &member);
+    // The fifteen cell texts of a member of the search reply, in column order. held: what the
+    // counter's ledger still holds for the member (MemberAccount::held); the balance, the
+    // arrears and the account handed on are then the counter's (MemberAccount::counterAccount).
+    static QStringList rowCells(const QJsonObject &member, double held = 0.0);
     // The picked record handed on, read back from a row's cells.
     static QJsonObject pickedRecord(const QStringList &cells);
 

@@ -7,6 +7,7 @@
 #include "Common.h"
 #include "Edition.h"
 #include "HttpClient.h"
+#include "Ledger/MemberAccount.h"
 #include "Logger.h"
 #include "MoneyRules/CheckoutMath.h"
 #include "Sale/ChainTenderPanel.h"
@@ -85,15 +86,12 @@ Checkout::~Checkout()
 }
 
 // The chain edition's till takes no stored value: its panel has no such button, so it neither
-// proposes the card nor books it, and the balance is not this bill's to spend.
+// proposes the card nor books it. Whether the member's account holds money is another fact,
+// kept in usableBalance in both editions: a member whose account holds money runs no arrears,
+// whether or not this till offers the card.
 bool Checkout::storedValueOffered() const
 {
     return !isChain() && isMemberStore != 0;
-}
-
-double Checkout::usableOf(double balance) const
-{
-    return balance < 0 || isChain() ? 0.0 : balance;
 }
 
 bool Checkout::isChain() const
@@ -158,8 +156,10 @@ void Checkout::initHelpers()
 void Checkout::initFromSaleData(const QJsonObject &request)
 {
     if (!request.value(QStringLiteral("ClientId")).toString().trimmed().isEmpty()) {
+        // The member's account as the counter stands with it: the selling window's member
+        // field, or the member picker, already took off what the ledger holds for the member.
         memberBalance = readNumber(request.value(QStringLiteral("Balance")).toString());
-        usableBalance = usableOf(memberBalance);
+        usableBalance = MemberAccount::spendable(memberBalance);
     }
     billType = request.value(QStringLiteral("BillType")).toInt();
     setReceivable(request.value(QStringLiteral("FAReceAmt")).toString());

@@ -175,8 +175,8 @@ private:
     void InitValuePb();
     void setTenderLook(int tenderKind, bool on);
     bool isChain() const;
+    // Whether this till offers the member's stored value at all (not whether there is any).
     bool storedValueOffered() const;
-    double usableOf(double balance) const;
 
     Ui::Checkout *ui = nullptr;
     QStringList activityIdList;
@@ -187,7 +187,10 @@ private:
     QLineEdit *quickAmountEdit = nullptr;
     int fraction = 1;
     int isMemberStore = 0;
+    // What the member can spend (MemberAccount::spendable of memberBalance), in both
+    // editions; 0 also for a member who owes.
     double usableBalance = 0;
+    // The member's account as the counter stands with it: negative while the member owes.
     double memberBalance = 0;
     bool hasMember = false;
     double receivable = 0;

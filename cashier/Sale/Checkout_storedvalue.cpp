@@ -10,6 +10,7 @@
 #include "Client/SelectClientCheckOut.h"
 #include "Common.h"
 #include "KolvarineConfirm.h"
+#include "Ledger/MemberAccount.h"
 #include "MoneyRules/CheckoutMath.h"
 #include "AuxiliaryScreen/CustomerDisplayFeed.h"
 
@@ -47,7 +48,9 @@ void Checkout::cashAlone()
     hidePayRow2();
     chooseTender(Cash, true);
     keepTender(Cash);
-    ui->txPayType1->setFocus(Qt::OtherFocusReason);
+    // A top-up window just opened over the dialog has the keys until it closes.
+    if (!topUpOpen())
+        ui->txPayType1->setFocus(Qt::OtherFocusReason);
     ui->txPayType1->selectAll();
     updateAmountArea();
     calTotalAndChangeAmt(ui->txPayType1->text());
@@ -212,7 +215,7 @@ void Checkout::slot_PayOver(QJsonObject result)
 {
     emit topUpSig(result);
     memberBalance = numberOf(result.value(QStringLiteral("Balance")));
-    usableBalance = usableOf(memberBalance);
+    usableBalance = MemberAccount::spendable(memberBalance);
     // A failed save leaves the top-up window open for another try: it keeps the focus, and
     // no second window is stacked over it.
     const bool windowStays = result.contains(QStringLiteral("state"))

@@ -67,10 +67,14 @@ void Checkout::updateAmountArea()
 
 // A row hidden while it had the focus leaves the focus nowhere in the dialog (or under it, on
 // the selling window): the shown row takes it, so that typing and Space still reach the dialog.
-// A window opened from here (a question, the top-up, the member picker) keeps what it has.
+// A window opened from here (a question, the top-up, the member picker) keeps what it has, also
+// while the application names no focus widget: right after a question box has closed, the
+// till's window is not active again yet, and what has the focus is its window's focus widget.
 void Checkout::keepFocusInRows()
 {
     QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        focus = window()->focusWidget();
     if ((focus == ui->txPayType1 && !row1Hidden()) || (focus == ui->txPayType2 && !row2Hidden()))
         return;
     if (focus && focus != this && focus != ui->txPayType1 && focus != ui->txPayType2
