@@ -300,21 +300,6 @@ QList<PendingBills::Entry> PendingBills::entries(State state) const
     return select(QStringLiteral("state = ?"), {QLatin1String(stateName(state))});
 }
 
-double PendingBills::storedValueNotBooked(const QString &clientId) const
-{
-    if (clientId.trimmed().isEmpty())
-        return 0.0;
-    double spent = 0.0;
-    for (const Entry &e : select(QStringLiteral("state IN ('open', 'waiting') AND kind = ?"),
-                                 {QLatin1String(saleKind().name)})) {
-        if (e.document.value(QStringLiteral("ClientId")).toVariant().toString() != clientId)
-            continue;
-        const QJsonValue amount = e.document.value(QStringLiteral("PreAmt"));
-        spent += amount.isString() ? amount.toString().toDouble() : amount.toDouble();
-    }
-    return spent;
-}
-
 QList<QJsonObject> PendingBills::pending() const
 {
     QList<QJsonObject> documents;

@@ -97,8 +97,6 @@ public:
     QList<Entry> entries(State state) const;
     // The documents still to be booked (Open and Waiting), oldest first.
     QList<QJsonObject> pending() const;
-    // The stored value ("PreAmt") of the member's sales still to be booked (Open and Waiting).
-    double storedValueNotBooked(const QString &clientId) const;
     int count() const;
     // Open documents of a run that ended without the cashier's decision become Waiting.
     int releaseOpen();

@@ -17,6 +17,7 @@
 #include "GetClientPointAndPreAmtLogic.h"
 #include "AuxiliaryScreen/CustomerDisplayFeed.h"
 #include "Sale/MemberPricing.h"
+#include "Ledger/MemberAccount.h"
 #include "Ledger/PendingBills.h"
 #include "Sale/Promotion.h"
 #include "ServerRequest.h"
@@ -216,10 +217,10 @@ void Sale::slot_ClientInfoResult(QJsonObject reply)
     // An answer for a member who has left or been replaced meanwhile is not this bill's.
     if (!MemberRules::isPointsAnswerFor(reply, clientId))
         return;
-    // Stored value this counter took for bills still waiting to be booked is spent already,
-    // whatever the back office says until it books them.
+    // Stored value and arrears of bills this counter settled and still holds are taken from
+    // the account already, whatever the back office says until it books them.
     const MemberRules::PointsAndBalance figures =
-        MemberRules::pointsAndBalance(reply, pendingBills().storedValueNotBooked(clientId));
+        MemberRules::pointsAndBalance(reply, MemberAccount::held(pendingBills(), clientId));
     memberPointsText = figures.points;
     ui->allIntegral->setText(figures.points);
     balanceType = figures.balanceType;
