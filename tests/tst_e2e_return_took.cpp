@@ -237,6 +237,7 @@ private slots:
     void fiveReturnsOnOneCodeTakeOneItem();
     void refusalIsSaidOnTheScreen();
     void returnNotKeptStaysOnTheScreen();
+    void returnTableReadsOneWay();
 
 private:
     AddSaleReturnBySale *openReturn(Sale *sale);
@@ -601,6 +602,51 @@ void TestE2eReturnTook::returnNotKeptStaysOnTheScreen()
     QCOMPARE(db.value("SELECT return_amt FROM sale_return").toDouble(), 8.0);
     m_counter.logOut();
     PrintProbe::setSpooler(nullptr);
+}
+
+// Numbers right, texts left; the row mark of a bill's line is its tick box with its number,
+// before and after a line is removed (XSDEMO01: two colas and a water).
+void TestE2eReturnTook::returnTableReadsOneWay()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath("office"));
+    QVERIFY(bo::seedDemoSaleBills(office.office().databasePath()));
+    Sale *sale = m_counter.logIn(home, "store001");
+    QVERIFY(sale);
+    QPointer<AddSaleReturnBySale> window = openReturn(sale);
+    QVERIFY(window);
+    QVERIFY(loadBill(window, "XSDEMO01"));
+    auto *table = WidgetDriver::findIn<QTableView>(window, "selectedProduct");
+    auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+    const QString shots = qEnvironmentVariable("CASHIER_SHOTS_DIR");
+    const auto check = [&](int lines) {
+        for (int r = 0; r < lines; ++r) {
+            const QModelIndex mark = table->model()->index(r, 0);
+            QCOMPARE(mark.data().toString(), QString::number(r + 1));
+            QVERIFY(!mark.data(Qt::DecorationRole).value<QIcon>().isNull());
+            for (int c = 1; c <= 8; ++c) {
+                const int align = table->model()->index(r, c).data(Qt::TextAlignmentRole).toInt();
+                if (c >= 4)
+                    QVERIFY2(align & Qt::AlignRight, qPrintable(QString::number(c)));
+                else
+                    QVERIFY2(!(align & (Qt::AlignRight | Qt::AlignHCenter)), qPrintable(QString::number(c)));
+            }
+        }
+    };
+    check(2);
+    if (!shots.isEmpty())
+        WidgetDriver::grab(window, shots + "/return_table_loaded.png");
+    table->setCurrentIndex(table->model()->index(0, 0));
+    QTest::keyClick(scan, Qt::Key_Delete);
+    closeTips();
+    check(1);
+    if (!shots.isEmpty())
+        WidgetDriver::grab(window, shots + "/return_table_removed.png");
+    dialogs.queueConfirmAnswer(1);
+    QTest::keyClick(scan, Qt::Key_Escape);
+    QTRY_VERIFY(!window);
+    m_counter.logOut();
 }
 
 QTEST_MAIN(TestE2eReturnTook)

@@ -111,7 +111,8 @@ void AddSaleReturnBySale::organizeSaleReturnData(QJsonObject line)
     const int r = lineCount;
     APPConstants::isOrdering = true;
     if (isRelate) {
-        auto *mark = new QStandardItem(QIcon(Unmarked), QString());
+        // The tick box with the row's number, as every later renumbering shows it.
+        auto *mark = new QStandardItem(QIcon(Unmarked), QString::number(r + 1));
         model->setItem(r, RowMark, mark);
         const double noReturn = number(line, "NoReturnCount");
         setCell(r, Count, countText(noReturn));
@@ -171,15 +172,17 @@ void AddSaleReturnBySale::organizeSaleReturnData(QJsonObject line)
         setCell(r, DiscountAmt, QStringLiteral("0"));
         setCell(r, SaleCount, countText(count));
         setCell(r, Discount, SaleReturnRules::freeLineDiscount(p, salePrice));
-        model->item(r, Discount)->setTextAlignment(Qt::AlignCenter);
         setCell(r, AfterPrice, moneyText(p));
         setLineButton(ui->deleteSelectBtn, true);
     }
     model->item(r, RowMark)->setTextAlignment(Qt::AlignCenter);
     setCell(r, BarCode, text(line, "BarCode"));
     setCell(r, Name, text(line, "ProductName"));
-    model->item(r, Price)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    model->item(r, Subtotal)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Numbers right, texts left, in both modes.
+    for (const int c : {BarCode, Name, Unit})
+        model->item(r, c)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (const int c : {Count, Price, Discount, AfterPrice, Subtotal})
+        model->item(r, c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setCell(r, ProductId, text(line, "ProductId"));
     setCell(r, UnitId, text(line, "UnitId"));
     setCell(r, SaleDetailId, text(line, "Id"));
