@@ -455,6 +455,13 @@ void TestSaleReturnRules::soldLinesTakeWhatTheBillSays()
     sold = soldLines(QJsonArray{colas}, 27, 0);
     QCOMPARE(sold.value("c").took, 27.0);
     QCOMPARE(sold.value("c").returnedBefore, 2.0);
+
+    // What a bill took: its amount due; without, its tenders; without those, its lines less
+    // its discount and full reduction.
+    QCOMPARE(billTook(QJsonObject{{"FAReceAmt", 71.79}, {"CashAmt", 80}}), 71.79);
+    QCOMPARE(billTook(QJsonObject{{"CashAmt", 5}, {"BankAmt", "7"}}), 12.0);
+    QCOMPARE(billTook(QJsonObject{{"ProductList", QJsonArray{colas}}, {"DiscountRate", 90}}), 27.0);
+    QCOMPARE(billTook(QJsonObject{{"ProductList", QJsonArray{colas}}, {"FavAmt", "5.00"}, {"FullReduAmt", 1}}), 24.0);
 }
 
 void TestSaleReturnRules::returnedPartTook_data()

@@ -157,8 +157,7 @@ void AddSaleReturnBySale::confirmSelectSaleBill(QString id)
         resetClientInfo();
     }
     ui->relateBill->setProperty("SaleId", id);
-    soldLines = SaleReturnRules::soldLines(d.value(QStringLiteral("ProductList")).toArray(),
-                                           d.value(QStringLiteral("FAReceAmt")).toDouble(),
+    soldLines = SaleReturnRules::soldLines(d.value(QStringLiteral("ProductList")).toArray(), SaleReturnRules::billTook(d),
                                            d.value(QStringLiteral("FullReduAmt")).toDouble());
     discountFollowsLines = false;
     isWholeBill = true;

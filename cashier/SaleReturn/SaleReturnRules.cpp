@@ -196,6 +196,31 @@ QHash<QString, SoldLine> soldLines(const QJsonArray &productList, double billToo
     return sold;
 }
 
+double billTook(const QJsonObject &bill)
+{
+    using CheckoutMath::money;
+    const auto number = [](const QJsonObject &o, const char *key) {
+        return ReplyNumber::read(o.value(QLatin1String(key)), ReplyNumber::AnySign).value_or(0.0);
+    };
+    const double due = number(bill, "FAReceAmt");
+    if (due > 0)
+        return money(due);
+    double tenders = 0;
+    for (const char *key : {"CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt"})
+        tenders += number(bill, key);
+    if (tenders > 0)
+        return money(tenders);
+    double amount = 0;
+    for (const QJsonValue &v : bill.value(QStringLiteral("ProductList")).toArray()) {
+        const QJsonObject line = v.toObject();
+        amount += money(number(line, "SaleCount") * number(line, "DiscountPrice"));
+    }
+    const double favAmt = number(bill, "FavAmt");
+    const double rate = bill.contains(QStringLiteral("DiscountRate")) ? number(bill, "DiscountRate") : 100.0;
+    const double afterDiscount = favAmt > 0 ? amount - favAmt : money(amount * rate / 100);
+    return qMax(0.0, money(afterDiscount - number(bill, "FullReduAmt")));
+}
+
 double tookByFirst(const SoldLine &sold, double q)
 {
     using CheckoutMath::money;

@@ -83,6 +83,10 @@ struct SoldLine {
 // cents left to the line that took most. What earlier returns took back of a line is what
 // was sold less what may still come back ("NoReturnCount").
 QHash<QString, SoldLine> soldLines(const QJsonArray &productList, double billTook, double fullReduAmt);
+// What a sold bill took: its "FAReceAmt"; on a bill read without it, what its tenders add
+// up to; without those either, its lines' amounts less its discount (an amount or a rate)
+// and its full reduction.
+double billTook(const QJsonObject &bill);
 // What the first q of a sold line took: its share to the cent below, all of it for the whole
 // line. The parts of a line returned one after another each take the difference, so they add
 // up to exactly what the line took, the last part taking what is left.
