@@ -448,9 +448,7 @@ void TestE2eReturn::wholeCashBillRefundedInCash()
 }
 
 // Ten colas at 3.00 with 10.00 off the whole bill took 20.00. The return window proposes
-// 20.00 for all ten; a refund of 30.00 (the discount cleared) is refused by the back office;
-// five come back for what they took, and the rest only up to what is left of the line.
-// Sold by the administrator: the cashier 1001 may not give a whole-bill discount.
+// 20.00 for all ten, and the administrator clearing the discount does not make it more.
 void TestE2eReturn::refundCappedAtWhatTheLineTook()
 {
     TestHome home;
@@ -479,68 +477,20 @@ void TestE2eReturn::refundCappedAtWhatTheLineTook()
     QTest::keyClicks(scan, saleNo);
     QTest::keyClick(scan, Qt::Key_Return);
     QCOMPARE(WidgetDriver::findIn<QLabel>(window, "fareceAmt")->text(), QStringLiteral("20.00"));
-    // The discount cleared: 30.00 for goods that took 20.00.
+    // The discount cleared by the administrator: the goods took 20.00, and no more comes
+    // back whatever the field holds.
     auto *discount = WidgetDriver::findIn<QLineEdit>(window, "discountRateOrAmt");
     discount->selectAll();
     QTest::keyClicks(discount, "0");
-    QCOMPARE(WidgetDriver::findIn<QLabel>(window, "fareceAmt")->text(), QStringLiteral("30.00"));
+    QCOMPARE(discount->text(), QStringLiteral("0"));
+    QCOMPARE(WidgetDriver::findIn<QLabel>(window, "fareceAmt")->text(), QStringLiteral("20.00"));
     QTest::keyClick(scan, Qt::Key_Space);
     auto *dialog = window->findChild<SaleReturnCheckOut *>();
     QVERIFY(dialog);
+    QCOMPARE(WidgetDriver::findIn<QLabel>(dialog, "FAReceAmt")->text(), QStringLiteral("20.00"));
     QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
-    QVERIFY(dialogs.hasBanner(3, QStringLiteral("新增销售退货失败：退货金额大于原销售实收金额")));
-    QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 0);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    dialogs.queueConfirmAnswer(1);
-    QTest::keyClick(scan, Qt::Key_Escape);
     QTRY_VERIFY(!window);
-
-    // Five come back for 10.00, what they took; of the other five, 15.00 is more than the
-    // 10.00 left of the line, 10.00 is not.
-    for (const auto &attempt : {qMakePair(QStringLiteral("5"), true), qMakePair(QStringLiteral("0"), false),
-                                qMakePair(QStringLiteral("5"), true)}) {
-        const int before = db.value("SELECT count(*) FROM sale_return").toInt();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        auto *saleScan = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
-        saleScan->setFocus();
-        QTest::keyClick(saleScan, Qt::Key_F7);
-        window = sale->findChild<AddSaleReturnBySale *>();
-        QVERIFY(window);
-        scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
-        scan->setFocus();
-        QTest::keyClicks(scan, saleNo);
-        QTest::keyClick(scan, Qt::Key_Return);
-        auto *table = WidgetDriver::findIn<QTableView>(window, "selectedProduct");
-        if (before == 0) {
-            clickCell(table, 0, 4);
-            clickCell(table, 0, 4);
-            auto *editor = window->findChild<SaleEditProduct *>();
-            QVERIFY(editor);
-            WidgetDriver::typeInto(editor, "count", "5");
-            QTest::keyClick(editor, Qt::Key_Return);
-        }
-        QTRY_COMPARE(table->model()->index(0, 4).data().toString(), QStringLiteral("5.000"));
-        discount = WidgetDriver::findIn<QLineEdit>(window, "discountRateOrAmt");
-        discount->selectAll();
-        QTest::keyClicks(discount, attempt.first);
-        QCOMPARE(WidgetDriver::findIn<QLabel>(window, "fareceAmt")->text(),
-                 attempt.second ? QStringLiteral("10.00") : QStringLiteral("15.00"));
-        dialogs.clear();
-        QTest::keyClick(scan, Qt::Key_Space);
-        dialog = window->findChild<SaleReturnCheckOut *>();
-        QVERIFY(dialog);
-        QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
-        if (attempt.second) {
-            QTRY_VERIFY(!window);
-            QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), before + 1);
-        } else {
-            QVERIFY(dialogs.hasBanner(3, QStringLiteral("新增销售退货失败：退货金额大于原销售实收金额")));
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-            dialogs.queueConfirmAnswer(1);
-            QTest::keyClick(scan, Qt::Key_Escape);
-            QTRY_VERIFY(!window);
-        }
-    }
+    QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 1);
     QCOMPARE(db.value("SELECT sum(return_amt) FROM sale_return").toDouble(), 20.0);
     QCOMPARE(db.value("SELECT bill_state FROM sale_bill").toString(), QStringLiteral("2"));
     m_counter.logOut();

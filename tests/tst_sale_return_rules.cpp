@@ -37,9 +37,11 @@ private slots:
     void overRefunds_data();
     void overRefunds();
     void soldLinesTakeWhatTheBillSays();
-    void tookByReturn_data();
-    void tookByReturn();
-    void partsOfALineNeverComeToMoreThanItTook();
+    void returnedPartTook_data();
+    void returnedPartTook();
+    void linesRefundStaysWithinEachLine_data();
+    void linesRefundStaysWithinEachLine();
+    void partsOfALineAddUpToWhatItTook();
     void discountForWhatTheLinesTook_data();
     void discountForWhatTheLinesTook();
 };
@@ -419,43 +421,68 @@ void TestSaleReturnRules::soldLinesTakeWhatTheBillSays()
     QJsonObject milk = line("m", 2, 3.2, 0);
     water.insert("AfterAmt", 39.28);
     milk.insert("AfterAmt", "5.72");
-    QHash<QString, SoldLine> sold = soldLines(QJsonArray{water, milk}, 5.4, 0);
+    QHash<QString, SoldLine> sold = soldLines(QJsonArray{water, milk}, 45, 0);
     QCOMPARE(sold.value("w").took, 39.28);
     QCOMPARE(sold.value("w").saleCount, 2.0);
     QCOMPARE(sold.value("w").price, 22.0);
     QCOMPARE(sold.value("m").took, 5.72);
 
     // Stored without: 10.00 off 40.00 and 10.00, a full reduction of 6.00 on the second.
-    sold = soldLines(QJsonArray{line("a", 4, 10, 0), line("b", 1, 10, 5)}, 10, 6);
+    sold = soldLines(QJsonArray{line("a", 4, 10, 0), line("b", 1, 10, 5)}, 34, 6);
     QCOMPARE(sold.value("a").took, 32.0);
     QCOMPARE(sold.value("b").took, 2.0);
     // A take that does not read, or above the line's amount, is worked out as without.
     water.insert("AfterAmt", "lots");
-    milk.insert("AfterAmt", 6.41);
-    sold = soldLines(QJsonArray{water, milk}, 5.4, 0);
+    milk.insert("AfterAmt", 6.43);
+    sold = soldLines(QJsonArray{water, milk}, 45, 0);
     QCOMPARE(sold.value("w").took, 39.29);
     QCOMPARE(sold.value("m").took, 5.71);
     // A line read without its amount ("SaleAmt" 0) has count x price.
     QJsonObject unread = line("u", 3, 3, 0);
     unread.insert("SaleAmt", 0);
-    QCOMPARE(soldLines(QJsonArray{unread, line("v", 3, 3, 0)}, 5, 0).value("u").took, 6.5);
+    QCOMPARE(soldLines(QJsonArray{unread, line("v", 3, 3, 0)}, 13, 0).value("u").took, 6.5);
+    // A cent the bill spread onto a line beyond its own amount is what the line took.
+    milk.insert("AfterAmt", 6.41);
+    water.insert("AfterAmt", 38.59);
+    QCOMPARE(soldLines(QJsonArray{water, milk}, 45, 0).value("m").took, 6.41);
+    // Worked out by amount, the lines add up to what the bill took: three lines of 1.00 at
+    // 2.00 for the bill, the cent to the first.
+    sold = soldLines(QJsonArray{line("x", 1, 1, 0), line("y", 1, 1, 0), line("z", 1, 1, 0)}, 2, 0);
+    QCOMPARE(sold.value("x").took + sold.value("y").took + sold.value("z").took, 2.0);
+    // A rate bill: 10 at 3.00 for 27.00; two came back before.
+    QJsonObject colas = line("c", 10, 3, 0);
+    colas.insert("NoReturnCount", 8);
+    sold = soldLines(QJsonArray{colas}, 27, 0);
+    QCOMPARE(sold.value("c").took, 27.0);
+    QCOMPARE(sold.value("c").returnedBefore, 2.0);
+
+    // What a bill took: its amount due; without, its tenders; without those, its lines less
+    // its discount and full reduction.
+    QCOMPARE(billTook(QJsonObject{{"FAReceAmt", 71.79}, {"CashAmt", 80}}), 71.79);
+    QCOMPARE(billTook(QJsonObject{{"CashAmt", 5}, {"BankAmt", "7"}}), 12.0);
+    QCOMPARE(billTook(QJsonObject{{"ProductList", QJsonArray{colas}}, {"DiscountRate", 90}}), 27.0);
+    QCOMPARE(billTook(QJsonObject{{"ProductList", QJsonArray{colas}}, {"FavAmt", "5.00"}, {"FullReduAmt", 1}}), 24.0);
 }
 
-void TestSaleReturnRules::tookByReturn_data()
+void TestSaleReturnRules::returnedPartTook_data()
 {
+    QTest::addColumn<double>("before");
     QTest::addColumn<double>("count");
     QTest::addColumn<double>("subtotal");
     QTest::addColumn<double>("took");
     // The line: two cases sold at 22.00, it took 39.28.
-    QTest::newRow("whole line") << 2.0 << 44.0 << 39.28;
-    QTest::newRow("one of two") << 1.0 << 22.0 << 19.64;
-    QTest::newRow("a third, to the cent below") << 1.0 << 22.0 * 2 / 3 << 13.09;
-    QTest::newRow("whole line at a lower price") << 2.0 << 22.0 << 19.64;
-    QTest::newRow("nothing") << 2.0 << 0.0 << 0.0;
+    QTest::newRow("whole line") << 0.0 << 2.0 << 44.0 << 39.28;
+    QTest::newRow("one of two") << 0.0 << 1.0 << 22.0 << 19.64;
+    QTest::newRow("the last of two") << 1.0 << 1.0 << 22.0 << 19.64;
+    QTest::newRow("a third, to the cent below") << 0.0 << 2.0 / 3 << 22.0 * 2 / 3 << 13.09;
+    QTest::newRow("the rest after a third") << 2.0 / 3 << 4.0 / 3 << 22.0 * 4 / 3 << 26.19;
+    QTest::newRow("whole line at a lower price") << 0.0 << 2.0 << 22.0 << 19.64;
+    QTest::newRow("nothing") << 0.0 << 2.0 << 0.0 << 0.0;
 }
 
-void TestSaleReturnRules::tookByReturn()
+void TestSaleReturnRules::returnedPartTook()
 {
+    QFETCH(double, before);
     QFETCH(double, count);
     QFETCH(double, subtotal);
     QFETCH(double, took);
@@ -463,13 +490,14 @@ void TestSaleReturnRules::tookByReturn()
     SoldLine water;
     water.took = 39.28;
     water.saleCount = 2;
+    water.returnedBefore = before;
     water.price = 22;
-    QCOMPARE(SaleReturnRules::tookByReturn(water, count, subtotal), took);
+    QCOMPARE(SaleReturnRules::returnedPartTook(water, count, subtotal), took);
 }
 
-// A line returned in parts, each part to the cent below, never gives back more than it took;
-// a line returned whole gives back exactly what it took.
-void TestSaleReturnRules::partsOfALineNeverComeToMoreThanItTook()
+// A line returned in any number of parts gives back exactly what it took, the last part
+// taking what is left; no part more than its share to the cent above.
+void TestSaleReturnRules::partsOfALineAddUpToWhatItTook()
 {
     AppProperty::CountPlace = 3;
     QRandomGenerator random(20261213);
@@ -479,17 +507,45 @@ void TestSaleReturnRules::partsOfALineNeverComeToMoreThanItTook()
         sold.price = random.bounded(1, 100000) / 100.0;
         const double amount = CheckoutMath::money(sold.saleCount * sold.price);
         sold.took = CheckoutMath::money(amount * random.bounded(50, 101) / 100.0);
-        QCOMPARE(SaleReturnRules::tookByReturn(sold, sold.saleCount, amount), sold.took);
-        double given = 0;
+        QCOMPARE(SaleReturnRules::returnedPartTook(sold, sold.saleCount, amount), sold.took);
+        qint64 given = 0;
         double left = sold.saleCount;
         while (left > 0) {
             const double part = qMin(left, double(random.bounded(1, int(sold.saleCount) + 1)));
-            given += SaleReturnRules::tookByReturn(sold, part, CheckoutMath::money(part * sold.price));
+            const double took = SaleReturnRules::returnedPartTook(sold, part, CheckoutMath::money(part * sold.price));
+            QVERIFY(took >= 0);
+            QVERIFY2(took <= sold.took * part / sold.saleCount + 0.01 + 1e-9,
+                     qPrintable(QStringLiteral("%1 for %2 of %3").arg(took).arg(part).arg(sold.saleCount)));
+            given += qRound64(took * 100);
+            sold.returnedBefore += part;
             left -= part;
         }
-        QVERIFY2(qRound64(given * 100) <= qRound64(sold.took * 100),
-                 qPrintable(QStringLiteral("%1 back of %2").arg(given).arg(sold.took)));
+        QCOMPARE(given, qRound64(sold.took * 100));
     }
+}
+
+// What each line gives back adds up to the refund, and no line more than it took.
+void TestSaleReturnRules::linesRefundStaysWithinEachLine_data()
+{
+    QTest::addColumn<QVector<double>>("took");
+    QTest::addColumn<double>("refund");
+    QTest::addColumn<QVector<double>>("back");
+    QTest::newRow("all of it") << QVector<double>{5.64, 0, 2.8, 63.35} << 71.79 << QVector<double>{5.64, 0, 2.8, 63.35};
+    QTest::newRow("more asked than taken") << QVector<double>{1, 2} << 5.0 << QVector<double>{1, 2};
+    QTest::newRow("less, cents to the largest") << QVector<double>{10, 10, 10} << 20.0
+                                                << QVector<double>{6.67, 6.67, 6.66};
+    QTest::newRow("a cent of three") << QVector<double>{0.01, 0.01, 0.01} << 0.02 << QVector<double>{0.01, 0.01, 0.0};
+    QTest::newRow("no lines") << QVector<double>{} << 3.0 << QVector<double>{};
+}
+
+void TestSaleReturnRules::linesRefundStaysWithinEachLine()
+{
+    QFETCH(QVector<double>, took);
+    QFETCH(double, refund);
+    QFETCH(QVector<double>, back);
+    QCOMPARE(linesRefund(took, refund), back);
+    QCOMPARE(refundAgainstBill(30, 27), 27.0);
+    QCOMPARE(refundAgainstBill(8.1, 27), 8.1);
 }
 
 void TestSaleReturnRules::discountForWhatTheLinesTook_data()
@@ -512,7 +568,7 @@ void TestSaleReturnRules::discountForWhatTheLinesTook()
     QFETCH(double, billTook);
     QFETCH(double, fullReduction);
     QFETCH(double, discount);
-    QCOMPARE(discountForTook(total, took, billTook, fullReduction), discount);
+    QCOMPARE(discountLeavingLinesTook(total, took, billTook, fullReduction), discount);
 }
 
 QTEST_MAIN(TestSaleReturnRules)

@@ -229,7 +229,9 @@ void TestSaleReturnWindow::freeReturnMergesScansAndTakesTypedPrices()
     QTest::keyClick(host.scan(), Qt::Key_F1);
     QCOMPARE(host.scan()->placeholderText(), QStringLiteral("扫描条形码"));
     QVERIFY(!WidgetDriver::findIn<QWidget>(host.window, "noCodeArea")->isHidden());
+    // A scanner types its code: each scan a new one, also of the code taken last.
     for (int i = 0; i < 2; ++i) {
+        host.scan()->clear();
         host.scan()->setText("690");
         QTest::keyClick(host.scan(), Qt::Key_Return);
     }
@@ -574,13 +576,14 @@ void TestSaleReturnWindow::marksRemovalsKeysAndTheDiscountTip()
 
     // Removing a line of a bill with a discount amount: with the tip, the two lines left give
     // back what they took of the 22.00 (the bill stores no take of its lines: 9.00 less a
-    // third of the 5.00 each), and follow the lines from then on.
+    // third of the 5.00 each, the cent left to the first: 7.34, 7.33, 7.33), and follow the
+    // lines from then on.
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, mark.center());
     QVERIFY(WidgetDriver::click(host.window, "batchRemove"));
     QCOMPARE(table->model()->index(1, 10).data().toString(), QStringLiteral("p-2"));
     QCOMPARE(table->model()->index(2, 10).data().toString(), QString());
-    QCOMPARE(box->text(), QStringLiteral("3.34"));
-    QCOMPARE(due->text(), QStringLiteral("14.66"));
+    QCOMPARE(box->text(), QStringLiteral("3.33"));
+    QCOMPARE(due->text(), QStringLiteral("14.67"));
     QCOMPARE(table->model()->rowCount(), 10);
     // Ctrl+Delete clears the lines; the amount box goes back to a rate only by removal.
     QTest::keyClick(host.scan(), Qt::Key_Delete, Qt::ControlModifier);

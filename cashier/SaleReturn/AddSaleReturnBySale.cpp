@@ -9,6 +9,7 @@
 #include "Common.h"
 #include "KeyBoard/NumberKeyboard.h"
 #include "Popup.h"
+#include "ScanOnce.h"
 #include "Print/Print.h"
 #include "Ledger/PendingBills.h"
 #include "Sale/TableModelFactory.h"
@@ -96,6 +97,7 @@ void AddSaleReturnBySale::initWindow()
     numberKeyboard = new NumberKeyboard(this);
     numberKeyboard->hide();
     connectSignals();
+    scanOnce = new ScanOnce(ui->scanBarcodeOrBillNo);
     for (QWidget *w : {static_cast<QWidget *>(ui->scanBarcodeOrBillNo), static_cast<QWidget *>(ui->noCodeCash),
                        static_cast<QWidget *>(ui->scanClient), static_cast<QWidget *>(ui->selectedProduct),
                        static_cast<QWidget *>(ui->discountRateOrAmt)})
@@ -109,6 +111,9 @@ void AddSaleReturnBySale::initWindow()
     noCodeUsesMemberRate = true;
     Common::setLineEditInputNumber(ui->noCodeCash, 6);
     Common::setCountLineEditNumber(ui->discountRateOrAmt, 4);
+    // Without the whole-bill discount right typing, pasting or dropping into the field
+    // changes nothing; the window's own writes (a loaded bill's discount) still do.
+    ui->discountRateOrAmt->setReadOnly(!Common::isPermByCode(AppProperty::BillDiscount));
 
     clientDiscountRate = 100;
     defaultProductEditSelect = 0;
@@ -239,7 +244,7 @@ void AddSaleReturnBySale::connectSignals()
     connect(ui->selectedProduct, &QTableView::clicked, this, &AddSaleReturnBySale::tableClick);
     connect(ui->discountRateOrAmt, &QLineEdit::textChanged, this, &AddSaleReturnBySale::discountChange);
     // A discount the cashier types is theirs: the window stops proposing one.
-    connect(ui->discountRateOrAmt, &QLineEdit::textEdited, this, [this] { refundFollowsTook = false; });
+    connect(ui->discountRateOrAmt, &QLineEdit::textEdited, this, [this] { discountFollowsLines = false; });
 }
 
 void AddSaleReturnBySale::setModeLooks(bool relate)
@@ -266,7 +271,7 @@ void AddSaleReturnBySale::setModeLooks(bool relate)
 void AddSaleReturnBySale::setRateEntry()
 {
     billDiscountType = 0;
-    refundFollowsTook = false;
+    discountFollowsLines = false;
     ui->billDiscount->setStyleSheet(
         isChain() ? QStringLiteral("border: 1px solid #bdbdbd;border-right:0px;border-top-left-radius: 5px; "
                                    "border-bottom-left-radius: 5px; background: url(:/images/resource/images/chain/"
@@ -408,23 +413,50 @@ bool AddSaleReturnBySale::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
+        // Typing into the whole-bill discount needs the right; the key goes nowhere.
+        if (watched == ui->discountRateOrAmt && billDiscountEdit(key) && refuseBillDiscount())
+            return true;
         handleTableKeys(key);
         if (watched == ui->noCodeCash && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             && ui->noCodeCash->text().isEmpty())
             ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
     } else if (event->type() == QEvent::MouseButtonPress) {
-        if (watched == ui->discountRateOrAmt && !Common::isPermByCode(AppProperty::BillDiscount)) {
-            ui->discountRateOrAmt->setReadOnly(true);
-            Common::banner(2, QStringLiteral("对不起，您无权进行该操作"), this);
-            ui->Discount_Key->setEnabled(false);
-            ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
+        if (watched == ui->discountRateOrAmt && refuseBillDiscount())
             return QWidget::eventFilter(watched, event);
-        }
         if (AppProperty::defaultOpenNumberKeyBpard == 1 && watched != ui->selectedProduct)
             if (auto *edit = qobject_cast<QLineEdit *>(watched))
                 openKeypad(edit);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool AddSaleReturnBySale::refuseBillDiscount()
+{
+    if (Common::isPermByCode(AppProperty::BillDiscount))
+        return false;
+    // The same right as in the selling window, on every way in: the discount the return
+    // has is the one it keeps.
+    ui->discountRateOrAmt->setReadOnly(true);
+    ui->Discount_Key->setEnabled(false);
+    Common::banner(2, QStringLiteral("对不起，您无权进行该操作"), this);
+    ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+bool AddSaleReturnBySale::billDiscountEdit(const QKeyEvent *key)
+{
+    // Space settles the return from every field; the window's other keys are no edit.
+    if (key->key() == Qt::Key_Space)
+        return false;
+    if (key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Undo)
+        || key->matches(QKeySequence::Redo) || key->matches(QKeySequence::DeleteStartOfWord)
+        || key->matches(QKeySequence::DeleteEndOfWord) || key->matches(QKeySequence::DeleteCompleteLine))
+        return true;
+    if ((key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) && !(key->modifiers() & Qt::ControlModifier))
+        return true;
+    const QString text = key->text();
+    return !text.isEmpty() && text.at(0).isPrint()
+           && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
 void AddSaleReturnBySale::handleTableKeys(QKeyEvent *event)
@@ -521,6 +553,8 @@ void AddSaleReturnBySale::on_Client_Key_clicked()
 
 void AddSaleReturnBySale::on_Discount_Key_clicked()
 {
+    if (refuseBillDiscount())
+        return;
     openKeypad(ui->discountRateOrAmt);
 }
 
@@ -528,8 +562,13 @@ void AddSaleReturnBySale::dealNumberBoardInput(QString text)
 {
     if (!keypadTarget)
         return;
-    if (keypadTarget == ui->discountRateOrAmt)
-        refundFollowsTook = false;
+    if (keypadTarget == ui->discountRateOrAmt) {
+        if (refuseBillDiscount())
+            return;
+        discountFollowsLines = false;
+    }
+    if (keypadTarget == ui->scanBarcodeOrBillNo)
+        scanOnce->forget();
     keypadTarget->setText(text);
     if (keypadTarget == ui->scanBarcodeOrBillNo)
         on_scanBarcodeOrBillNo_returnPressed();

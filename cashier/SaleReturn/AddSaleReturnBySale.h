@@ -17,6 +17,7 @@ class NumberKeyboard;
 class PendingBills;
 class Print;
 class QLineEdit;
+class ScanOnce;
 class QStandardItemModel;
 class SaleReturnCheckOut;
 class TableModelFactory;
@@ -108,6 +109,12 @@ private:
     void setRateEntry();
     void setAmountEntry();
     bool isChain() const;
+    // The whole-bill discount is the cashier's to change only with the right (BillDiscount),
+    // as in the selling window: the field (mouse, keys, keypad) and the mode button ask here
+    // first. True after the refusal was shown and the field locked.
+    bool refuseBillDiscount();
+    // A key press in the discount field that would edit its text.
+    static bool billDiscountEdit(const QKeyEvent *key);
     // ---- AddSaleReturnBySale_lines.cpp ----
     void organizeSaleReturnData(QJsonObject line);
     QJsonObject queryDicountObj(QJsonObject line);
@@ -170,6 +177,8 @@ private:
     double pointRule = 0;
     bool allowCalTotal = true;
     NumberKeyboard *numberKeyboard = nullptr;
+    // One scan, one item in the scan box, for bills and goods alike.
+    ScanOnce *scanOnce = nullptr;
     QLineEdit *keypadTarget = nullptr;
     Print *print = nullptr;
     QPointer<SaleReturnCheckOut> refundDialog;
@@ -193,8 +202,9 @@ private:
     // The loaded bill's lines by their id: what each took of what the bill took.
     QHash<QString, SaleReturnRules::SoldLine> soldLines;
     // A partial return of a bill with a discount amount refunds what its lines took: the
-    // window keeps the discount amount at that until the cashier types one of their own.
-    bool refundFollowsTook = false;
+    // window keeps the discount amount at what leaves that refund until the cashier types
+    // one of their own.
+    bool discountFollowsLines = false;
 
     // The return as first settled and entered in the ledger, while its save has not got
     // through: every retry posts exactly this under its key.

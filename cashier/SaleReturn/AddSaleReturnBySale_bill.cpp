@@ -12,6 +12,7 @@
 #include "Ledger/PendingBills.h"
 #include "SaleReturn/SaleReturnRules.h"
 #include "SaleReturn/SelectSaleList.h"
+#include "ScanOnce.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 
@@ -24,6 +25,10 @@ void AddSaleReturnBySale::on_scanBarcodeOrBillNo_returnPressed()
         ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
         return;
     }
+    // A Return on the code or bill number still shown, unchanged since a Return took it,
+    // adds nothing.
+    if (!scanOnce->take())
+        return;
     if (!isRelate) {
         freeScan();
         return;
@@ -152,10 +157,9 @@ void AddSaleReturnBySale::confirmSelectSaleBill(QString id)
         resetClientInfo();
     }
     ui->relateBill->setProperty("SaleId", id);
-    soldLines = SaleReturnRules::soldLines(d.value(QStringLiteral("ProductList")).toArray(),
-                                           d.value(QStringLiteral("FavAmt")).toDouble(),
+    soldLines = SaleReturnRules::soldLines(d.value(QStringLiteral("ProductList")).toArray(), SaleReturnRules::billTook(d),
                                            d.value(QStringLiteral("FullReduAmt")).toDouble());
-    refundFollowsTook = false;
+    discountFollowsLines = false;
     isWholeBill = true;
     allowCalTotal = false;
     saleNo = d.value(QStringLiteral("SaleNo")).toString();

@@ -111,7 +111,8 @@ void AddSaleReturnBySale::organizeSaleReturnData(QJsonObject line)
     const int r = lineCount;
     APPConstants::isOrdering = true;
     if (isRelate) {
-        auto *mark = new QStandardItem(QIcon(Unmarked), QString());
+        // The tick box with the row's number, as every later renumbering shows it.
+        auto *mark = new QStandardItem(QIcon(Unmarked), QString::number(r + 1));
         model->setItem(r, RowMark, mark);
         const double noReturn = number(line, "NoReturnCount");
         setCell(r, Count, countText(noReturn));
@@ -171,15 +172,17 @@ void AddSaleReturnBySale::organizeSaleReturnData(QJsonObject line)
         setCell(r, DiscountAmt, QStringLiteral("0"));
         setCell(r, SaleCount, countText(count));
         setCell(r, Discount, SaleReturnRules::freeLineDiscount(p, salePrice));
-        model->item(r, Discount)->setTextAlignment(Qt::AlignCenter);
         setCell(r, AfterPrice, moneyText(p));
         setLineButton(ui->deleteSelectBtn, true);
     }
     model->item(r, RowMark)->setTextAlignment(Qt::AlignCenter);
     setCell(r, BarCode, text(line, "BarCode"));
     setCell(r, Name, text(line, "ProductName"));
-    model->item(r, Price)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    model->item(r, Subtotal)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Numbers right, texts left, in both modes.
+    for (const int c : {BarCode, Name, Unit})
+        model->item(r, c)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (const int c : {Count, Price, Discount, AfterPrice, Subtotal})
+        model->item(r, c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setCell(r, ProductId, text(line, "ProductId"));
     setCell(r, UnitId, text(line, "UnitId"));
     setCell(r, SaleDetailId, text(line, "Id"));
@@ -508,19 +511,19 @@ QVector<double> AddSaleReturnBySale::tookPerLine() const
         const auto sold = soldLines.constFind(cell(r, SaleDetailId));
         took.append(sold == soldLines.constEnd()
                         ? cellNumber(r, Subtotal)
-                        : SaleReturnRules::tookByReturn(*sold, cellNumber(r, Count), cellNumber(r, Subtotal)));
+                        : SaleReturnRules::returnedPartTook(*sold, cellNumber(r, Count), cellNumber(r, Subtotal)));
     }
     return took;
 }
 
 void AddSaleReturnBySale::followTook()
 {
-    if (!refundFollowsTook || !isRelate || billDiscountType != 1)
+    if (!discountFollowsLines || !isRelate || billDiscountType != 1)
         return;
     double took = 0;
     for (const double t : tookPerLine())
         took += t;
-    const QString amount = moneyText(SaleReturnRules::discountForTook(
+    const QString amount = moneyText(SaleReturnRules::discountLeavingLinesTook(
         readNumber(ui->totalAmt->text()), took, originalCashAmt + originalBankAmt + originalPreAmt, fullReduAmt));
     if (ui->discountRateOrAmt->text() != amount)
         ui->discountRateOrAmt->setText(amount);
@@ -540,7 +543,15 @@ void AddSaleReturnBySale::discountChange(QString boxText)
     }
     if (isRelate && billDiscountType == 1 && boxText != loadedBillDiscountText)
         isShowAllBillDiscountTip = false;
-    const double x = SaleReturnRules::refundDue(billDiscountType, boxText, total, fullReduAmt);
+    double x = SaleReturnRules::refundDue(billDiscountType, boxText, total, fullReduAmt);
+    if (isRelate && !soldLines.isEmpty() && lineCount > 0) {
+        // Whatever the box holds, goods taken back against a bill never refund more than
+        // they took of it.
+        double took = 0;
+        for (const double t : tookPerLine())
+            took += t;
+        x = SaleReturnRules::refundAgainstBill(x, took);
+    }
     ui->fareceAmt->setText(QString::number(x, 'f', AppProperty::PriceDecimalDigits));
     if (lineCount > 0)
         calReturnPoints();
@@ -548,7 +559,9 @@ void AddSaleReturnBySale::discountChange(QString boxText)
 
 void AddSaleReturnBySale::on_billDiscount_clicked()
 {
-    refundFollowsTook = false;
+    if (refuseBillDiscount())
+        return;
+    discountFollowsLines = false;
     if (billDiscountType == 1)
         setRateEntry();
     else
@@ -582,7 +595,7 @@ void AddSaleReturnBySale::showAllBillUpdateTip(int kind)
     Common::alert4class(QStringLiteral("原单存在整单优惠 ") + ui->discountRateOrAmt->text()
                         + (kind == 1 ? QStringLiteral(" 元，部分退货时按所退商品的实收金额退款，整单减退已自动计算。")
                                      : QStringLiteral(" 元，更改退货价格后按所退商品的实收金额退款，整单减退已自动计算。")));
-    refundFollowsTook = true;
+    discountFollowsLines = true;
     followTook();
     isShowAllBillDiscountTip = false;
     ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
@@ -595,8 +608,8 @@ void AddSaleReturnBySale::showFullReduTip(int kind)
     const QString amount = moneyText(fullReduAmt);
     dropFullReduction();
     Common::alert4class(QStringLiteral("原单销售时触发满额减活动，并减免了 ") + amount
-                        + (kind == 1 ? QStringLiteral(" 元，部分退货时，系统无法计入该部分金额，请退货时注意减退该部分金额。")
-                                     : QStringLiteral(" 元，更改退货价格后，系统无法计入该部分金额，请退货时注意减退该部分金额。")));
+                        + (kind == 1 ? QStringLiteral(" 元，部分退货时按所退商品的实收金额退款，满额减已按比例扣除。")
+                                     : QStringLiteral(" 元，更改退货价格后按所退商品的实收金额退款，满额减已按比例扣除。")));
     isShowFullReduTip = false;
     ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
 }

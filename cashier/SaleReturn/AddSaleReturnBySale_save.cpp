@@ -168,16 +168,12 @@ QJsonObject AddSaleReturnBySale::getNeedSaveData()
         countTotal += s.returnCount;
     }
     SaleReturnRules::spreadDiscount(spread, CheckoutMath::money(discount.favAmount), total, discount.discountAmt);
-    if (refundFollowsTook && isRelate && billDiscountType == 1) {
-        // Each line gives back what it took, as the refund was worked out: spread by amount
-        // instead, a line could come to a cent more than it took, which the back office
-        // refuses.
-        const QVector<double> took = tookPerLine();
-        double tookTotal = 0;
-        for (const double t : took)
-            tookTotal += t;
-        if (CheckoutMath::money(tookTotal) == CheckoutMath::money(discount.discountAmt - fullReduAmt))
-            SaleReturnRules::setAfterAmounts(spread, took);
+    if (isRelate && !soldLines.isEmpty()) {
+        // Each line gives back its share of the refund within what it took of the bill:
+        // spread by amount instead, a line could come to a cent more than it took, which the
+        // back office refuses.
+        SaleReturnRules::setAfterAmounts(
+            spread, SaleReturnRules::linesRefund(tookPerLine(), readNumber(ui->fareceAmt->text())));
     }
     QJsonArray productList;
     for (int i = 0; i < lines.size(); ++i) {
@@ -351,9 +347,23 @@ bool AddSaleReturnBySale::letGoOfFixedReturn()
         return false;
     }
     if (answer == FixedBillQuestion::Answer::Keep) {
-        // The refund was settled: the ledger sends it with the next round.
-        if (!ledger().setState(key, PendingBills::State::Waiting))
-            qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "kept return not written" << key;
+        // The refund was settled: the ledger sends it with the next round. Only once the
+        // ledger holds it: a return it could neither mark nor enter (local storage full or
+        // read-only) would leave with the window and be gone, the cash already paid out. Then
+        // it stays on the screen, to be kept or sent again.
+        const bool kept = ledger().setState(key, PendingBills::State::Waiting)
+                          || (ledger().open(PendingBills::returnKind(), fixedBill,
+                                            QJsonObject{{QStringLiteral("Refund"), fixedRefund}})
+                              && ledger().setState(key, PendingBills::State::Waiting));
+        if (!kept) {
+            qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "kept return not written, the return stays" << key;
+            // The next attempt opens the ledger's file anew: the storage may be back by then.
+            keptReturns.reset();
+            Common::alert(SaleReturnRules::notKeptText());
+            setFocus(Qt::OtherFocusReason);
+            ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
         fixedBill = QJsonObject();
         fixedRefund = QJsonObject();
         Common::banner(1, QStringLiteral("本次退货已保留，将自动上传"), parentWidget() ? parentWidget() : this);

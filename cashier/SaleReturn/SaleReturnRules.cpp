@@ -6,6 +6,8 @@
 #include "ReplyNumber.h"
 
 #include <QtMath>
+#include <algorithm>
+#include <numeric>
 
 namespace SaleReturnRules {
 
@@ -131,15 +133,16 @@ void setAfterAmounts(QVector<SpreadLine> &lines, const QVector<double> &afterAmt
     }
 }
 
-QHash<QString, SoldLine> soldLines(const QJsonArray &productList, double favAmt, double fullReduAmt)
+QHash<QString, SoldLine> soldLines(const QJsonArray &productList, double billTook, double fullReduAmt)
 {
+    using CheckoutMath::money;
     const auto number = [](const QJsonObject &line, const char *key) {
         return ReplyNumber::read(line.value(QLatin1String(key)), ReplyNumber::AnySign).value_or(0.0);
     };
     // A line's amount as sold; a bill read without it has it as 0.
     const auto amount = [&](const QJsonObject &line) {
         const double saleAmt = number(line, "SaleAmt");
-        return saleAmt > 0 ? saleAmt : CheckoutMath::money(number(line, "SaleCount") * number(line, "DiscountPrice"));
+        return saleAmt > 0 ? saleAmt : money(number(line, "SaleCount") * number(line, "DiscountPrice"));
     };
     double all = 0, favoured = 0;
     for (const QJsonValue &v : productList) {
@@ -148,45 +151,149 @@ QHash<QString, SoldLine> soldLines(const QJsonArray &productList, double favAmt,
         if (number(line, "FavType") == 5)
             favoured += amount(line);
     }
+    // What the bill took off its lines' amounts beside the full reduction: its discount (a
+    // rate or an amount), spread by amount.
+    const double favAmt = qMax(0.0, all - fullReduAmt - billTook);
+    // The bill spreads its cents over its lines: a line may have taken a cent or a few more
+    // than its own amount, never more than that.
+    const double slack = 0.01 * productList.size();
     QHash<QString, SoldLine> sold;
+    QString largest;
+    bool worked = false;
+    double tookTotal = 0;
     for (const QJsonValue &v : productList) {
         const QJsonObject line = v.toObject();
         SoldLine s;
         s.saleCount = number(line, "SaleCount");
+        if (line.contains(QStringLiteral("NoReturnCount")))
+            s.returnedBefore = qMax(0.0, s.saleCount - number(line, "NoReturnCount"));
         s.price = number(line, "DiscountPrice");
         const double a = amount(line);
         const std::optional<double> taken = ReplyNumber::read(line.value(QStringLiteral("AfterAmt")));
-        // A line never took more than it was sold for: a figure that says so is not used.
-        if (taken && CheckoutMath::money(*taken) <= CheckoutMath::money(a)) {
-            s.took = *taken;
+        // A figure that says a line took more than it was sold for is not used.
+        if (taken && money(*taken) <= money(a + slack)) {
+            s.took = money(*taken);
         } else {
             double share = all > 0 ? favAmt * a / all : 0.0;
             if (number(line, "FavType") == 5 && favoured > 0)
                 share += fullReduAmt * a / favoured;
-            s.took = qMax(0.0, CheckoutMath::money(a - share));
+            s.took = qMax(0.0, money(a - share));
+            worked = true;
         }
+        tookTotal += s.took;
         const QJsonValue id = line.value(QStringLiteral("Id"));
-        sold.insert(id.isDouble() ? QString::number(id.toDouble(), 'g', 15) : id.toString(), s);
+        const QString key = id.isDouble() ? QString::number(id.toDouble(), 'g', 15) : id.toString();
+        if (largest.isEmpty() || s.took > sold.value(largest).took)
+            largest = key;
+        sold.insert(key, s);
+    }
+    // Worked out line by line, the cents may not add up to what the bill took: the line that
+    // took most takes the difference.
+    if (worked && !largest.isEmpty() && billTook > 0) {
+        SoldLine &l = sold[largest];
+        l.took = qMax(0.0, money(l.took + money(billTook) - money(tookTotal)));
     }
     return sold;
 }
 
-double tookByReturn(const SoldLine &sold, double count, double subtotal)
+double billTook(const QJsonObject &bill)
 {
     using CheckoutMath::money;
-    const double soldAmount = money(sold.saleCount * sold.price);
-    if (!(soldAmount > 0) || !(sold.took > 0) || !(subtotal > 0))
-        return 0.0;
-    if (countText(count) == countText(sold.saleCount) && money(subtotal) >= soldAmount)
-        return money(sold.took);
-    const double part = qMin(1.0, subtotal / soldAmount);
-    return qFloor(sold.took * part * 100 + 1e-6) / 100.0;
+    const auto number = [](const QJsonObject &o, const char *key) {
+        return ReplyNumber::read(o.value(QLatin1String(key)), ReplyNumber::AnySign).value_or(0.0);
+    };
+    const double due = number(bill, "FAReceAmt");
+    if (due > 0)
+        return money(due);
+    double tenders = 0;
+    for (const char *key : {"CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt"})
+        tenders += number(bill, key);
+    if (tenders > 0)
+        return money(tenders);
+    double amount = 0;
+    for (const QJsonValue &v : bill.value(QStringLiteral("ProductList")).toArray()) {
+        const QJsonObject line = v.toObject();
+        amount += money(number(line, "SaleCount") * number(line, "DiscountPrice"));
+    }
+    const double favAmt = number(bill, "FavAmt");
+    const double rate = bill.contains(QStringLiteral("DiscountRate")) ? number(bill, "DiscountRate") : 100.0;
+    const double afterDiscount = favAmt > 0 ? amount - favAmt : money(amount * rate / 100);
+    return qMax(0.0, money(afterDiscount - number(bill, "FullReduAmt")));
 }
 
-double discountForTook(double total, double took, double billTook, double fullReduction)
+double tookByFirst(const SoldLine &sold, double q)
+{
+    using CheckoutMath::money;
+    if (!(sold.took > 0) || !(q > 0) || !(sold.saleCount > 0))
+        return 0.0;
+    if (readNumber(countText(q)) >= readNumber(countText(sold.saleCount)))
+        return money(sold.took);
+    return qFloor(sold.took * q / sold.saleCount * 100 + 1e-6) / 100.0;
+}
+
+double returnedPartTook(const SoldLine &sold, double count, double subtotal)
+{
+    using CheckoutMath::money;
+    if (!(subtotal > 0) || !(count > 0))
+        return 0.0;
+    const double part = money(tookByFirst(sold, sold.returnedBefore + count) - tookByFirst(sold, sold.returnedBefore));
+    const double listed = money(count * sold.price);
+    if (!(listed > 0) || money(subtotal) >= listed)
+        return part;
+    // Returned at a lower price than sold: the take comes down with it, to the cent below.
+    return qFloor(part * subtotal / listed * 100 + 1e-6) / 100.0;
+}
+
+double discountLeavingLinesTook(double total, double took, double billTook, double fullReduction)
 {
     const double refund = qMin(took, billTook);
     return qMax(0.0, CheckoutMath::money(total - refund - fullReduction));
+}
+
+double refundAgainstBill(double due, double linesTook)
+{
+    return qMin(CheckoutMath::money(due), CheckoutMath::money(linesTook));
+}
+
+QVector<double> linesRefund(const QVector<double> &took, double refund)
+{
+    QVector<qint64> tookCents, backCents;
+    qint64 all = 0;
+    for (const double t : took) {
+        tookCents.append(qMax<qint64>(0, qRound64(t * 100)));
+        all += tookCents.last();
+    }
+    const qint64 refundCents = qMax<qint64>(0, qMin(all, qRound64(refund * 100)));
+    qint64 given = 0;
+    for (const qint64 t : tookCents) {
+        backCents.append(all > 0 ? t * refundCents / all : 0);
+        given += backCents.last();
+    }
+    // Shared down to the cent below, the shares fall short by fewer cents than there are
+    // lines; they go to the lines that took most, each within what it took.
+    QVector<int> order(took.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return tookCents.at(a) > tookCents.at(b); });
+    // A cent at a time: the total room (what the lines took less their shares) is never
+    // less than what is left to give.
+    while (given < refundCents) {
+        for (const int i : order) {
+            if (given < refundCents && backCents.at(i) < tookCents.at(i)) {
+                ++backCents[i];
+                ++given;
+            }
+        }
+    }
+    QVector<double> back;
+    for (const qint64 c : backCents)
+        back.append(c / 100.0);
+    return back;
+}
+
+QString notKeptText()
+{
+    return QStringLiteral("本次退货未能保留：本机存储无法写入（磁盘已满或只读）。本次退货仍留在屏幕上，"
+                          "请处理存储后再次保留，或按空格键重新上传。");
 }
 
 int returnPoints(double qualifying, double rule, const BillDiscount &d, double total)

@@ -70,28 +70,49 @@ void setAfterAmounts(QVector<SpreadLine> &lines, const QVector<double> &afterAmt
 // ---- what the returned goods took ----
 
 // One line of the sold bill: what it took of the money the bill took (after the bill's
-// discount amount and its full reduction), the count sold and the price after the line's
-// own discount.
+// discount amount and its full reduction), the count sold, the count earlier returns took
+// back of it, and the price after the line's own discount.
 struct SoldLine {
-    double took = 0, saleCount = 0, price = 0;
+    double took = 0, saleCount = 0, returnedBefore = 0, price = 0;
 };
-// The sold bill's lines by their "Id". A line took its "AfterAmt" where the bill carries it;
-// on a bill stored without, its amount less its share of the bill's discount amount (over
-// all lines, by amount) and, on a full-reduction line (favour type 5), its share of the full
-// reduction (over those lines, by amount).
-QHash<QString, SoldLine> soldLines(const QJsonArray &productList, double favAmt, double fullReduAmt);
-// What returning count of a sold line for subtotal took: the line's take for that part of
-// it, lowered as the return's price is lowered below the sold price. A whole line took
-// exactly its take; a part, its share to the cent below, so that parts of a line returned
-// one after another never come to more than the line took.
-double tookByReturn(const SoldLine &sold, double count, double subtotal);
-// The bill discount amount under which a partial return refunds what its lines took (never
-// more than the bill took), the full reduction still in force included; never below 0.
-double discountForTook(double total, double took, double billTook, double fullReduction);
+// The sold bill's lines by their "Id", of a bill that took billTook after a full reduction
+// of fullReduAmt. A line took its "AfterAmt" where the bill carries it; on a bill stored
+// without, its amount less its share of the bill's discount (what its lines' amounts came to
+// above billTook and the full reduction; over all lines, by amount) and, on a full-reduction
+// line (favour type 5), its share of the full reduction (over those lines, by amount), the
+// cents left to the line that took most. What earlier returns took back of a line is what
+// was sold less what may still come back ("NoReturnCount").
+QHash<QString, SoldLine> soldLines(const QJsonArray &productList, double billTook, double fullReduAmt);
+// What a sold bill took: its "FAReceAmt"; on a bill read without it, what its tenders add
+// up to; without those either, its lines' amounts less its discount (an amount or a rate)
+// and its full reduction.
+double billTook(const QJsonObject &bill);
+// What the first q of a sold line took: its share to the cent below, all of it for the whole
+// line. The parts of a line returned one after another each take the difference, so they add
+// up to exactly what the line took, the last part taking what is left.
+double tookByFirst(const SoldLine &sold, double q);
+// What count more of a sold line, returned at subtotal, took: the difference of what the
+// first (earlier returns + count) and the first (earlier returns) took, lowered as the
+// return's price is lowered below the sold price.
+double returnedPartTook(const SoldLine &sold, double count, double subtotal);
+// The bill discount amount under which a return refunds what its lines took (never more
+// than the bill took), the full reduction still in force included; never below 0.
+double discountLeavingLinesTook(double total, double took, double billTook, double fullReduction);
+// What a return against a bill refunds: what the bill discount and the full reduction leave
+// of its total, never more than what its lines took.
+double refundAgainstBill(double due, double linesTook);
+// What each returned line gives back of a refund: its take, shared down in proportion when
+// the refund is less than the lines took, the cents left going to the line that took most,
+// so that they add up to the refund and no line gives back more than it took.
+QVector<double> linesRefund(const QVector<double> &took, double refund);
 
 // Points the return takes back: floor(S / rule) where S is the qualifying amount after the
 // bill discount; 0 when S or the rule is not above 0 (and in amount entry with a total of 0).
 int returnPoints(double qualifying, double rule, const BillDiscount &discount, double total);
+
+// What the cashier is told when a settled return could not be kept for sending (the local
+// storage cannot be written): it stays on the screen.
+QString notKeptText();
 
 // ---- the refund dialog ----
 

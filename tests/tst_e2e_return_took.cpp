@@ -1,0 +1,653 @@
+// Returns against a bill by the cashier 1001 (no whole-bill discount right), in both
+// editions (store001 single store, branch001 chain), through the real windows on the
+// embedded back office:
+//  - bills with a whole-bill discount amount, a rate, a full reduction, a gift and a cent
+//    that the bill spread onto another line, a discount that does not share evenly, and a
+//    split of cash and card, each returned whole, in two parts and in three: the refunds of
+//    a bill add up to exactly what it took, and the back office (which refuses a line
+//    refunded more than it took) books every part;
+//  - every way into the whole-bill discount field is refused and changes nothing;
+//  - five Returns on one code in the scan box take back one item;
+//  - a refusal by the back office is said on the screen;
+//  - a return that cannot be kept because local storage cannot be written stays on the
+//    screen, and is booked once when the storage is back.
+#include "AppProperty.h"
+#include "BoDemoBills.h"
+#include "EmbeddedOffice.h"
+#include "FilePeek.h"
+#include "KeyedQuestions.h"
+#include "KolvarineAlert.h"
+#include "Ledger/PendingBills.h"
+#include "MainControl.h"
+#include "PrintFixture.h"
+#include "Print/Print.h"
+#include "Sale/Checkout.h"
+#include "Sale/Sale.h"
+#include "Sale/SaleEditProduct.h"
+#include "SaleReturn/AddSaleReturnBySale.h"
+#include "SaleReturn/SaleReturnCheckOut.h"
+#include "SaleReturn/SaleReturnRules.h"
+#include "ScriptedDialogs.h"
+#include "SellingCounter.h"
+#include "StringUtil.h"
+#include "TestHome.h"
+#include "WidgetDriver.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QUuid>
+#include <QtTest>
+
+namespace {
+
+const char Cola[] = "6901234567892";       // 3.00
+const char Water[] = "6902345678903";      // 2.00
+const char WaterBox[] = "6902345678910";   // 22.00
+const char Milk[] = "6911000000010";
+
+// One line of a bill as the selling window books it: what it sold and what it took.
+struct SoldLine {
+    const char *barCode;
+    double count;
+    double price;      // after the line's own discount
+    double afterAmt;   // what the line took of what the bill took
+    int favType;
+};
+
+struct SoldBill {
+    QList<SoldLine> lines;
+    double favAmt = 0, rate = 100, fullRedu = 0;
+    double cash = 0, bank = 0;   // the tenders; cash takes what the card did not
+    double took() const
+    {
+        double t = 0;
+        for (const SoldLine &l : lines)
+            t += l.afterAmt;
+        return qRound64(t * 100) / 100.0;
+    }
+};
+
+double money(double v)
+{
+    return qRound64(v * 100) / 100.0;
+}
+
+// Writes the bill into the office's books as a sale of the store, with the tender accounts
+// the store's demo bill XSDEMO05 (cash and card) was paid to.
+QString addBill(const QString &dbPath, const QString &account, const QString &number, const SoldBill &bill)
+{
+    const QString name = QUuid::createUuid().toString();
+    QString saleId;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(dbPath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open())
+            return QString();
+        const auto one = [&](const QString &sql, const QVariantList &values) {
+            QSqlQuery q(db);
+            q.prepare(sql);
+            for (const QVariant &v : values)
+                q.addBindValue(v);
+            q.exec();
+            return q.next() ? q.value(0) : QVariant();
+        };
+        const QString contactId = one("SELECT contact_id FROM store WHERE merchant_login = ?", {account}).toString();
+        const QString sobId = one("SELECT sob_id FROM account_set WHERE contact_id = ?", {contactId}).toString();
+        const QString userId =
+            one("SELECT user_id FROM app_user WHERE contact_id = ? AND kind = 2 ORDER BY login_name LIMIT 1", {contactId})
+                .toString();
+        const QString deviceId = one("SELECT device_id FROM device WHERE contact_id = ? LIMIT 1", {contactId}).toString();
+        const QJsonObject paid = StringUtil::QStringToQJson(
+            one("SELECT bill_json FROM sale_bill WHERE contact_id = ? AND sale_no = 'XSDEMO05'", {contactId}).toString());
+        saleId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QJsonArray lines;
+        double saleAmt = 0, count = 0;
+        QList<QJsonObject> stored;
+        for (const SoldLine &l : bill.lines) {
+            QSqlQuery q(db);
+            q.prepare("SELECT u.unit_id, u.product_id, u.sale_price, p.product_name FROM product_unit u JOIN product p"
+                      " ON p.contact_id = u.contact_id AND p.product_id = u.product_id"
+                      " WHERE u.contact_id = ? AND u.bar_code = ? LIMIT 1");
+            q.addBindValue(contactId);
+            q.addBindValue(QString::fromLatin1(l.barCode));
+            q.exec();
+            if (!q.next())
+                return QString();
+            const double salePrice = q.value(2).toDouble();
+            const double amount = money(l.price * l.count);
+            QJsonObject line{{"ProductId", q.value(1).toString()}, {"UnitId", q.value(0).toString()},
+                             {"ProductName", q.value(3).toString()}, {"BarCode", QString::fromLatin1(l.barCode)},
+                             {"SalePrice", salePrice}, {"SaleCount", l.count}, {"DiscountPrice", l.price},
+                             {"DiscountRate", salePrice > 0 ? money(l.price / salePrice * 100) : 100.0},
+                             {"SaleAmt", amount}, {"DiscountAmt", money((salePrice - l.price) * l.count)},
+                             {"FavType", QString::number(l.favType)}, {"PointRule", 10}, {"NoReturnCount", l.count},
+                             {"AfterAmt", l.afterAmt}};
+            saleAmt += amount;
+            count += l.count;
+            lines.append(line);
+            stored.append(line);
+        }
+        const double took = bill.took();
+        QJsonObject header{{"SaleId", saleId}, {"SaleNo", number}, {"ContactId", contactId}, {"SOBId", sobId},
+                           {"UserId", userId}, {"DeviceId", deviceId}, {"ClientId", QString()},
+                           {"SaleAmt", saleAmt}, {"FAReceAmt", took}, {"ReceAmt", took}, {"ProductCount", count},
+                           {"DiscountAmt", money(saleAmt * bill.rate / 100)}, {"FullReduAmt", bill.fullRedu},
+                           {"FractionAmt", 0}, {"GivechangeAmt", 0}, {"ProductList", lines},
+                           {"CashAmt", money(took - bill.bank)}, {"BankAmt", bill.bank}, {"PreAmt", 0},
+                           {"AlipayAmt", 0}, {"WeChatAmt", 0}, {"PreAccountId", QString()},
+                           {"AlipayAccountId", QString()}, {"WeChatAccountId", QString()},
+                           {"CashAccountId", paid.value("CashAccountId").toString()},
+                           {"BankAccountId", bill.bank > 0 ? paid.value("BankAccountId").toString() : QString()},
+                           {"payType", bill.bank > 0 ? "12" : "1"}};
+        if (bill.favAmt > 0)
+            header.insert("FavAmt", QString::number(bill.favAmt, 'f', 2));
+        else
+            header.insert("DiscountRate", bill.rate);
+        QSqlQuery insert(db);
+        insert.prepare("INSERT INTO sale_bill(sale_id, contact_id, sob_id, sale_no, user_id, device_id, client_id,"
+                       " shift_id, create_date, bill_state, sale_amt, fa_rece_amt, bill_json)"
+                       " VALUES (?, ?, ?, ?, ?, ?, '', '', ?, '', ?, ?, ?)");
+        for (const QVariant &v : QVariantList{saleId, contactId, sobId, number, userId, deviceId,
+                                              QDateTime::currentDateTime().addDays(-1).toString(Qt::ISODate), saleAmt,
+                                              took, QString::fromUtf8(QJsonDocument(header).toJson(QJsonDocument::Compact))})
+            insert.addBindValue(v);
+        if (!insert.exec())
+            return QString();
+        for (int i = 0; i < stored.size(); ++i) {
+            QSqlQuery line(db);
+            line.prepare("INSERT INTO sale_line(line_id, sale_id, line_no, product_id, unit_id, bar_code, sale_count,"
+                         " no_return_count, line_json) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            for (const QVariant &v :
+                 QVariantList{QUuid::createUuid().toString(QUuid::WithoutBraces), saleId, i + 1,
+                              stored.at(i).value("ProductId").toString(), stored.at(i).value("UnitId").toString(),
+                              stored.at(i).value("BarCode").toString(), stored.at(i).value("SaleCount").toDouble(),
+                              stored.at(i).value("SaleCount").toDouble(),
+                              QString::fromUtf8(QJsonDocument(stored.at(i)).toJson(QJsonDocument::Compact))})
+                line.addBindValue(v);
+            if (!line.exec())
+                return QString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return saleId;
+}
+
+// The counts of each line that part `part` of `parts` takes back: as even as whole items go,
+// the earlier parts taking one more.
+QList<double> partCounts(const SoldBill &bill, int part, int parts)
+{
+    QList<double> counts;
+    for (const SoldLine &l : bill.lines) {
+        const int n = int(l.count);
+        counts << double(n / parts + (part < n % parts ? 1 : 0));
+    }
+    return counts;
+}
+
+void closeTips()
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (qobject_cast<KolvarineAlert *>(top) && top->isVisible())
+            top->close();
+}
+
+// The back office refuses every return with the reason it gives for one refunded above
+// what its goods took.
+class RefusingOffice
+{
+public:
+    explicit RefusingOffice(EmbeddedBackOffice &office) : m_office(office)
+    {
+        MainControl::setChannel(
+            [this](const QString &s, const QString &m, const QString &p, const QString &r) {
+                if (m == QLatin1String("addSaleReturn"))
+                    return QStringLiteral("{\"IsSuccess\":\"false\",\"Message\":\"退货金额大于原销售实收金额\"}");
+                return m_office.post(s, m, p, r);
+            },
+            [this] { return m_office.isReachable(); });
+    }
+    ~RefusingOffice() { usePlainChannel(m_office); }
+
+private:
+    EmbeddedBackOffice &m_office;
+};
+
+} // namespace
+
+class TestE2eReturnTook : public QObject
+{
+    Q_OBJECT
+private slots:
+    void partsAddUpToWhatTheBillTook_data();
+    void partsAddUpToWhatTheBillTook();
+    void billDiscountFieldRefusesEveryWayIn_data();
+    void billDiscountFieldRefusesEveryWayIn();
+    void fiveReturnsOnOneCodeTakeOneItem();
+    void refusalIsSaidOnTheScreen();
+    void returnNotKeptStaysOnTheScreen();
+    void returnTableReadsOneWay();
+
+private:
+    AddSaleReturnBySale *openReturn(Sale *sale);
+    bool loadBill(AddSaleReturnBySale *window, const QString &number);
+    SellingCounter m_counter;
+};
+
+AddSaleReturnBySale *TestE2eReturnTook::openReturn(Sale *sale)
+{
+    closeTips();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::setActiveWindow(sale);
+    auto *scan = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
+    scan->setFocus();
+    QTest::keyClick(scan, Qt::Key_F7);
+    return sale->findChild<AddSaleReturnBySale *>();
+}
+
+bool TestE2eReturnTook::loadBill(AddSaleReturnBySale *window, const QString &number)
+{
+    auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+    scan->setFocus();
+    QTest::keyClicks(scan, number);
+    QTest::keyClick(scan, Qt::Key_Return);
+    closeTips();
+    return WidgetDriver::findIn<QTableView>(window, "selectedProduct")->model()->index(0, 10).data().toString() != "";
+}
+
+void TestE2eReturnTook::partsAddUpToWhatTheBillTook_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<int>("parts");
+    QTest::addColumn<int>("bill");
+    const QStringList bills{"discount amount", "rate", "full reduction", "gift and a cent between lines",
+                            "1.00 off three", "cash and card"};
+    for (const char *account : {"store001", "branch001"})
+        for (int b = 0; b < bills.size(); ++b)
+            for (int parts = 1; parts <= 3; ++parts)
+                QTest::addRow("%s, %s, %d part(s)", account, qPrintable(bills.at(b)), parts)
+                    << QString::fromLatin1(account) << parts << b;
+}
+
+void TestE2eReturnTook::partsAddUpToWhatTheBillTook()
+{
+    QFETCH(QString, account);
+    QFETCH(int, parts);
+    QFETCH(int, bill);
+    SoldBill sold;
+    switch (bill) {
+    case 0: // 15.00 + 10.00 less 5.00
+        sold.lines = {{Cola, 5, 3, 12, 0}, {Water, 5, 2, 8, 0}};
+        sold.favAmt = 5;
+        break;
+    case 1: // 30.00 at 90 %
+        sold.lines = {{Cola, 10, 3, 27, 0}};
+        sold.rate = 90;
+        break;
+    case 2: // 110.00 less a full reduction of 10.00
+        sold.lines = {{WaterBox, 5, 22, 100, 5}};
+        sold.fullRedu = 10;
+        break;
+    case 3: // the lines show 5.64 and 63.36, the bill booked 5.64 and 63.35: 71.79
+        sold.lines = {{Milk, 2, 2.82, 5.64, 0}, {Milk, 1, 0, 0, 0}, {Cola, 1, 2.8, 2.8, 0}, {WaterBox, 1, 63.36, 63.35, 0}};
+        break;
+    case 4: // three colas with 1.00 off: 8.00
+        sold.lines = {{Cola, 3, 3, 8, 0}};
+        sold.favAmt = 1;
+        break;
+    default: // four colas, 5.00 in cash and 7.00 by card
+        sold.lines = {{Cola, 4, 3, 12, 0}};
+        sold.bank = 7;
+        break;
+    }
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath("office"));
+    QVERIFY(bo::seedDemoSaleBills(office.office().databasePath()));
+    const QString saleId = addBill(office.office().databasePath(), account, "XSTOOK01", sold);
+    QVERIFY(!saleId.isEmpty());
+    auto spooler = PrintFixture::installReceiptSpooler();
+    Sale *sale = m_counter.logIn(home, account);
+    QVERIFY(sale);
+    QVERIFY(!AppProperty::UserPerm.contains(QStringLiteral("BillDiscount")));
+    FilePeek db(office.office().databasePath());
+
+    int booked = 0;
+    for (int part = 0; part < parts; ++part) {
+        const QList<double> want = partCounts(sold, part, parts);
+        if (std::all_of(want.begin(), want.end(), [](double c) { return c == 0; }))
+            continue;
+        QPointer<AddSaleReturnBySale> window = openReturn(sale);
+        QVERIFY(window);
+        QVERIFY(loadBill(window, "XSTOOK01"));
+        auto *table = WidgetDriver::findIn<QTableView>(window, "selectedProduct");
+        auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+        // The window's rows are the lines with something left, in the bill's order.
+        QList<int> rowOfLine;
+        QList<double> leftOfLine;
+        for (int i = 0, row = 0; i < sold.lines.size(); ++i) {
+            const double left = db.value("SELECT no_return_count FROM sale_line WHERE sale_id = ? AND line_no = ?",
+                                         {saleId, i + 1})
+                                    .toDouble();
+            leftOfLine << left;
+            rowOfLine << (left > 0 ? row++ : -1);
+        }
+        for (int i = sold.lines.size() - 1; i >= 0; --i) {
+            if (rowOfLine.at(i) < 0 || want.at(i) == leftOfLine.at(i))
+                continue;
+            table->setCurrentIndex(table->model()->index(rowOfLine.at(i), 0));
+            if (want.at(i) == 0) {
+                QTest::keyClick(scan, Qt::Key_Delete);
+            } else {
+                QTest::keyClick(scan, Qt::Key_S, Qt::ControlModifier);
+                auto *editor = window->findChild<SaleEditProduct *>();
+                QVERIFY(editor);
+                QVERIFY(WidgetDriver::typeInto(editor, "count", QString::number(want.at(i))));
+                QTest::keyClick(editor, Qt::Key_Return);
+                QTRY_VERIFY(!window->findChild<SaleEditProduct *>());
+            }
+            closeTips();
+        }
+        const double due = WidgetDriver::findIn<QLabel>(window, "fareceAmt")->text().toDouble();
+        if (parts == 1)
+            QCOMPARE(due, sold.took());
+        scan->setFocus();
+        QTest::keyClick(scan, Qt::Key_Space);
+        auto *dialog = window->findChild<SaleReturnCheckOut *>();
+        QVERIFY(dialog);
+        QCOMPARE(WidgetDriver::findIn<QLabel>(dialog, "FAReceAmt")->text().toDouble(), due);
+        QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
+        QVERIFY2(WidgetDriver::waitFor([&] { return !window; }, 10000),
+                 qPrintable(dialogs.banners.isEmpty() ? QString() : dialogs.banners.last().second));
+        ++booked;
+        QCOMPARE(db.value("SELECT count(*) FROM sale_return WHERE sale_id = ?", {saleId}).toInt(), booked);
+    }
+    // Exactly what the bill took, and every line exactly what it took.
+    QCOMPARE(money(db.value("SELECT sum(return_amt) FROM sale_return WHERE sale_id = ?", {saleId}).toDouble()),
+             sold.took());
+    QCOMPARE(db.value("SELECT bill_state FROM sale_bill WHERE sale_id = ?", {saleId}).toString(), QStringLiteral("2"));
+    for (int i = 0; i < sold.lines.size(); ++i) {
+        double refunded = 0;
+        const QString lineId =
+            db.value("SELECT line_id FROM sale_line WHERE sale_id = ? AND line_no = ?", {saleId, i + 1}).toString();
+        for (const QVariantList &row : db.rows("SELECT line_json FROM return_line WHERE sale_line_id = ?", {lineId}))
+            refunded += StringUtil::QStringToQJson(row.value(0).toString()).value("RefundAmt").toDouble();
+        QCOMPARE(money(refunded), sold.lines.at(i).afterAmt);
+    }
+    m_counter.logOut();
+    PrintProbe::setSpooler(nullptr);
+}
+
+void TestE2eReturnTook::billDiscountFieldRefusesEveryWayIn_data()
+{
+    QTest::addColumn<QString>("way");
+    for (const char *way : {"click", "tab and typing", "paste", "keypad", "mode button"})
+        QTest::newRow(way) << QString::fromLatin1(way);
+}
+
+// XSDEMO03: ten colas at a whole-bill rate of 90 %, took 27.00.
+void TestE2eReturnTook::billDiscountFieldRefusesEveryWayIn()
+{
+    QFETCH(QString, way);
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath("office"));
+    QVERIFY(bo::seedDemoSaleBills(office.office().databasePath()));
+    auto spooler = PrintFixture::installReceiptSpooler();
+    Sale *sale = m_counter.logIn(home, "store001");
+    QVERIFY(sale);
+    QPointer<AddSaleReturnBySale> window = openReturn(sale);
+    QVERIFY(window);
+    QVERIFY(loadBill(window, "XSDEMO03"));
+    auto *box = WidgetDriver::findIn<QLineEdit>(window, "discountRateOrAmt");
+    auto *due = WidgetDriver::findIn<QLabel>(window, "fareceAmt");
+    auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+    const QString rate = box->text();
+    QCOMPARE(due->text(), QStringLiteral("27.00"));
+    const QString refused = QStringLiteral("对不起，您无权进行该操作");
+
+    if (way == "click") {
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTest::keyClicks(QApplication::focusWidget(), "100");
+    } else if (way == "tab and typing") {
+        scan->setFocus();
+        for (int i = 0; i < 6 && QApplication::focusWidget() != box; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), box);
+        box->selectAll();
+        QTest::keyClicks(box, "100");
+        QTest::keyClick(box, Qt::Key_Backspace);
+    } else if (way == "paste") {
+        QApplication::clipboard()->setText(QStringLiteral("100"));
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    } else if (way == "keypad") {
+        QTest::mouseClick(WidgetDriver::findIn<QPushButton>(window, "Discount_Key"), Qt::LeftButton);
+        auto *keypad = window->findChild<QLineEdit *>(QStringLiteral("NumberLineEdit"));
+        QVERIFY(keypad);
+        QVERIFY(!keypad->isVisible());
+        QVERIFY(!WidgetDriver::findIn<QPushButton>(window, "Discount_Key")->isEnabled());
+    } else {
+        QTest::mouseClick(WidgetDriver::findIn<QPushButton>(window, "billDiscount"), Qt::LeftButton);
+    }
+    QVERIFY(dialogs.hasBanner(2, refused));
+    QCOMPARE(box->text(), rate);
+    QCOMPARE(due->text(), QStringLiteral("27.00"));
+    QVERIFY(box->isReadOnly());
+
+    // Settled as it stands: 27.00 back.
+    scan->setFocus();
+    QTest::keyClick(scan, Qt::Key_Space);
+    auto *dialog = window->findChild<SaleReturnCheckOut *>();
+    QVERIFY(dialog);
+    QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
+    QVERIFY(WidgetDriver::waitFor([&] { return !window; }, 10000));
+    FilePeek db(office.office().databasePath());
+    QCOMPARE(db.value("SELECT return_amt FROM sale_return").toDouble(), 27.0);
+    m_counter.logOut();
+    PrintProbe::setSpooler(nullptr);
+}
+
+// A free return and a bill return: the code typed once, Return pressed five times 150 ms
+// apart, as a bouncing or held key would.
+void TestE2eReturnTook::fiveReturnsOnOneCodeTakeOneItem()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath("office"));
+    QVERIFY(bo::seedDemoSaleBills(office.office().databasePath()));
+    Sale *sale = m_counter.logIn(home, "store001");
+    QVERIFY(sale);
+    QPointer<AddSaleReturnBySale> window = openReturn(sale);
+    QVERIFY(window);
+    auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+    auto *table = WidgetDriver::findIn<QTableView>(window, "selectedProduct");
+    QTest::keyClicks(scan, "XSDEMO01");
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(scan, Qt::Key_Return);
+        QTest::qWait(150);
+    }
+    QCOMPARE(WidgetDriver::findIn<QLabel>(window, "fareceAmt")->text(), QStringLiteral("8.00"));
+    QCOMPARE(table->model()->index(2, 10).data().toString(), QString());
+
+    dialogs.queueConfirmAnswer(1);   // leave the bill's lines
+    QTest::keyClick(scan, Qt::Key_F1);
+    scan->setFocus();
+    QTest::keyClicks(scan, QString::fromLatin1(Cola));
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(scan, Qt::Key_Return);
+        QTest::qWait(150);
+    }
+    QTRY_COMPARE(scan->text(), QString());
+    QCOMPARE(table->model()->index(0, 4).data().toString(), QStringLiteral("1.000"));
+    QCOMPARE(table->model()->index(1, 10).data().toString(), QString());
+    QCOMPARE(WidgetDriver::findIn<QLabel>(window, "fareceAmt")->text(), QStringLiteral("3.00"));
+    // Typed anew, the same code is a new scan.
+    QTest::keyClicks(scan, QString::fromLatin1(Cola));
+    QTest::keyClick(scan, Qt::Key_Return);
+    QCOMPARE(table->model()->index(0, 4).data().toString(), QStringLiteral("2.000"));
+    dialogs.queueConfirmAnswer(1);
+    QTest::keyClick(scan, Qt::Key_Escape);
+    QTRY_VERIFY(!window);
+    m_counter.logOut();
+}
+
+void TestE2eReturnTook::refusalIsSaidOnTheScreen()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath("office"));
+    QVERIFY(bo::seedDemoSaleBills(office.office().databasePath()));
+    auto spooler = PrintFixture::installReceiptSpooler();
+    Sale *sale = m_counter.logIn(home, "store001");
+    QVERIFY(sale);
+    RefusingOffice refusing(office.office());
+    QPointer<AddSaleReturnBySale> window = openReturn(sale);
+    QVERIFY(window);
+    QVERIFY(loadBill(window, "XSDEMO01"));
+    auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+    QTest::keyClick(scan, Qt::Key_Space);
+    QPointer<SaleReturnCheckOut> dialog = window->findChild<SaleReturnCheckOut *>();
+    QVERIFY(dialog);
+    dialogs.clear();
+    QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
+    // The reason on the screen, over the dialog that stays open with the return.
+    QVERIFY(dialogs.hasBanner(3, QStringLiteral("新增销售退货失败：退货金额大于原销售实收金额")));
+    QVERIFY(dialog && dialog->isVisible());
+    QVERIFY(window);
+    FilePeek db(office.office().databasePath());
+    QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 0);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    dialogs.queueConfirmAnswer(1);
+    QTest::keyClick(scan, Qt::Key_Escape);
+    QTRY_VERIFY(!window);
+    m_counter.logOut();
+    PrintProbe::setSpooler(nullptr);
+}
+
+// XSDEMO01 refunded 8.00 in cash with the back office away and the ledger's file replaced by
+// a folder: keeping it fails and says so; the return stays on the screen. With the storage
+// back it is kept, and booked once.
+void TestE2eReturnTook::returnNotKeptStaysOnTheScreen()
+{
+    TestHome home;
+    KeyedQuestions questions;
+    EmbeddedOffice office(home.filePath("office"));
+    QVERIFY(bo::seedDemoSaleBills(office.office().databasePath()));
+    auto spooler = PrintFixture::installReceiptSpooler();
+    Sale *sale = m_counter.logIn(home, "store001");
+    QVERIFY(sale);
+    FilePeek db(office.office().databasePath());
+    const QString path = PendingBills::defaultPath();
+    const QString aside = home.filePath("ledger-aside");
+    QVERIFY(QDir().mkpath(aside));
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        if (QFile::exists(path + suffix))
+            QVERIFY(QFile::rename(path + suffix, aside + "/pending_bills.db" + suffix));
+    QVERIFY(QDir().mkpath(path));
+    QVERIFY(!PendingBills().isOpen());
+
+    QPointer<AddSaleReturnBySale> window = openReturn(sale);
+    QVERIFY(window);
+    QVERIFY(loadBill(window, "XSDEMO01"));
+    auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+    office.office().setReachable(false);
+    QTest::keyClick(scan, Qt::Key_Space);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(questions.hasBanner(3, QStringLiteral("新增销售退货失败")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!window->findChild<SaleReturnCheckOut *>());
+
+    questions.queueKey(Qt::Key_Return);   // 保留待传
+    QTest::keyClick(scan, Qt::Key_Escape);
+    QVERIFY(questions.alerts.contains(SaleReturnRules::notKeptText()));
+    QVERIFY(!questions.hasBanner(1, QStringLiteral("本次退货已保留，将自动上传")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QCOMPARE(WidgetDriver::findIn<QLabel>(window, "fareceAmt")->text(), QStringLiteral("8.00"));
+
+    // The storage back: kept, and booked once by the next sending round.
+    QVERIFY(QDir(path).removeRecursively());
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        if (QFile::exists(aside + "/pending_bills.db" + suffix))
+            QVERIFY(QFile::rename(aside + "/pending_bills.db" + suffix, path + suffix));
+    questions.queueKey(Qt::Key_Return);
+    QTest::keyClick(scan, Qt::Key_Escape);
+    QTRY_VERIFY(!window);
+    QVERIFY(questions.hasBanner(1, QStringLiteral("本次退货已保留，将自动上传")));
+    QCOMPARE(PendingBills().entries(PendingBills::State::Waiting).size(), 1);
+
+    office.office().setReachable(true);
+    m_counter.scan(QString::fromLatin1(Cola));
+    QVERIFY(WidgetDriver::click(sale, "checkoutButton"));
+    QPointer<Checkout> checkout = sale->findChild<Checkout *>();
+    QVERIFY(checkout);
+    QTest::keyClick(checkout, Qt::Key_Return);
+    QVERIFY(WidgetDriver::waitFor([&] { return !checkout; }, 10000));
+    QVERIFY(WidgetDriver::waitFor([&] { return PendingBills().count() == 0; }, 10000));
+    QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 1);
+    QCOMPARE(db.value("SELECT return_amt FROM sale_return").toDouble(), 8.0);
+    m_counter.logOut();
+    PrintProbe::setSpooler(nullptr);
+}
+
+// Numbers right, texts left; the row mark of a bill's line is its tick box with its number,
+// before and after a line is removed (XSDEMO01: two colas and a water).
+void TestE2eReturnTook::returnTableReadsOneWay()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath("office"));
+    QVERIFY(bo::seedDemoSaleBills(office.office().databasePath()));
+    Sale *sale = m_counter.logIn(home, "store001");
+    QVERIFY(sale);
+    QPointer<AddSaleReturnBySale> window = openReturn(sale);
+    QVERIFY(window);
+    QVERIFY(loadBill(window, "XSDEMO01"));
+    auto *table = WidgetDriver::findIn<QTableView>(window, "selectedProduct");
+    auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+    const QString shots = qEnvironmentVariable("CASHIER_SHOTS_DIR");
+    const auto check = [&](int lines) {
+        for (int r = 0; r < lines; ++r) {
+            const QModelIndex mark = table->model()->index(r, 0);
+            QCOMPARE(mark.data().toString(), QString::number(r + 1));
+            QVERIFY(!mark.data(Qt::DecorationRole).value<QIcon>().isNull());
+            for (int c = 1; c <= 8; ++c) {
+                const int align = table->model()->index(r, c).data(Qt::TextAlignmentRole).toInt();
+                if (c >= 4)
+                    QVERIFY2(align & Qt::AlignRight, qPrintable(QString::number(c)));
+                else
+                    QVERIFY2(!(align & (Qt::AlignRight | Qt::AlignHCenter)), qPrintable(QString::number(c)));
+            }
+        }
+    };
+    check(2);
+    if (!shots.isEmpty())
+        WidgetDriver::grab(window, shots + "/return_table_loaded.png");
+    table->setCurrentIndex(table->model()->index(0, 0));
+    QTest::keyClick(scan, Qt::Key_Delete);
+    closeTips();
+    check(1);
+    if (!shots.isEmpty())
+        WidgetDriver::grab(window, shots + "/return_table_removed.png");
+    dialogs.queueConfirmAnswer(1);
+    QTest::keyClick(scan, Qt::Key_Escape);
+    QTRY_VERIFY(!window);
+    m_counter.logOut();
+}
+
+QTEST_MAIN(TestE2eReturnTook)
+#include "tst_e2e_return_took.moc"
