@@ -488,7 +488,8 @@ void TestE2eReturn::refundCappedAtWhatTheLineTook()
     auto *dialog = window->findChild<SaleReturnCheckOut *>();
     QVERIFY(dialog);
     QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
-    QVERIFY(dialogs.hasBanner(3, QStringLiteral("新增销售退货失败：退货金额大于原销售实收金额")));
+    // The bill took 20.00 in cash: the dialog gives no more back in cash.
+    QVERIFY(dialogs.hasBanner(2, QStringLiteral("【提醒内容】现金退款 30.00 元超出原单现金可退的 20.00 元，请调整退款方式。")));
     QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 0);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     dialogs.queueConfirmAnswer(1);
@@ -534,7 +535,7 @@ void TestE2eReturn::refundCappedAtWhatTheLineTook()
             QTRY_VERIFY(!window);
             QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), before + 1);
         } else {
-            QVERIFY(dialogs.hasBanner(3, QStringLiteral("新增销售退货失败：退货金额大于原销售实收金额")));
+            QVERIFY(dialogs.hasBanner(2, QStringLiteral("【提醒内容】现金退款 15.00 元超出原单现金可退的 10.00 元，请调整退款方式。")));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             dialogs.queueConfirmAnswer(1);
             QTest::keyClick(scan, Qt::Key_Escape);
