@@ -225,8 +225,18 @@ void TestE2eChain::partialReturnOfACardBill()
     if (!shotsDir().isEmpty() && (steps == QStringList{"F2"} || steps.isEmpty()))
         window->grab().save(shotsDir() + QStringLiteral("/chain_refund_%1.png").arg(steps.isEmpty() ? "opened" : "card"));
 
-    // Space settles also right after a click on a tender button.
+    // Space settles also right after a click on a tender button; cash for a bill the card paid
+    // is refused: the drawer gives back no cash it did not take.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    if (payType.contains(QLatin1Char('1'))) {
+        QVERIFY(dialogs.hasBanner(2, QStringLiteral("【提醒内容】现金退款 %1 元超出原单现金可退的 0.00 元，请调整退款方式。")
+                                         .arg(due)));
+        QVERIFY(window);
+        QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 0);
+        m_counter.logOut();
+        PrintProbe::setSpooler(nullptr);
+        return;
+    }
     QTRY_VERIFY(!window);
     const QJsonObject booked = StringUtil::QStringToQJson(db.value("SELECT return_json FROM sale_return").toString());
     QCOMPARE(booked.value("payType").toString(), payType);

@@ -328,13 +328,13 @@ void TestE2eTenders::refundBooksTheRows_data()
                                           whole ? "whole" : "part")))
             << account << payment << whole << opens;
     };
-    // A member's bill (two colas and a water), returned whole or without the water. The single
-    // store refunds a part to the member's stored value; the chain till the way the bill was
-    // paid, and never to stored value.
+    // A member's bill (two colas and a water), returned whole or without the water: refunded
+    // the way the bill was paid, a part from what is left of each tender; the chain till never
+    // to stored value.
     for (bool whole : {true, false}) {
-        row("store001", "cash", {"F1"}, whole, whole ? "现金" : "储值卡");
-        row("store001", "card", {"F2"}, whole, whole ? "银联卡" : "储值卡");
-        row("store001", "cash and card", {"F1", "F4", "F2", "1:1"}, whole, whole ? "现金|银联卡" : "储值卡");
+        row("store001", "cash", {"F1"}, whole, "现金");
+        row("store001", "card", {"F2"}, whole, "银联卡");
+        row("store001", "cash and card", {"F1", "F4", "F2", "1:1"}, whole, "现金|银联卡");
         row("store001", "stored value", {}, whole, "储值卡");
         row("branch001", "cash", {"F1"}, whole, "现金");
         row("branch001", "card", {"F2"}, whole, "银联卡");

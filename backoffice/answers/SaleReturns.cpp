@@ -118,6 +118,19 @@ Answer querySaleDetail(Context &c)
     for (const char *key : {"payType", "ClientName"})
         data.insert(QLatin1String(key), jsonText(bill.value(QLatin1String(key))));
     data.insert(QStringLiteral("BillState"), billState(c.db, row.value(QStringLiteral("sale_id")).toString()));
+    // What the bill's returns so far paid back, tender by tender: a later part of the bill is
+    // refunded from what is left of each.
+    qint64 refunded[3] = {0, 0, 0};
+    for (const Row &r : c.db.select(QStringLiteral("SELECT return_json FROM sale_return WHERE sale_id = ?"),
+                                    {row.value(QStringLiteral("sale_id"))})) {
+        const QJsonObject booked = parsedJson(r.value(QStringLiteral("return_json")));
+        refunded[0] += cents(jsonNumber(booked, "CashAmt"));
+        refunded[1] += cents(jsonNumber(booked, "BankAmt"));
+        refunded[2] += cents(jsonNumber(booked, "PreAmt"));
+    }
+    data.insert(QStringLiteral("RefundedCashAmt"), double(refunded[0]) / 100.0);
+    data.insert(QStringLiteral("RefundedBankAmt"), double(refunded[1]) / 100.0);
+    data.insert(QStringLiteral("RefundedPreAmt"), double(refunded[2]) / 100.0);
     addBillMember(c.db, row.value(QStringLiteral("client_id")).toString(), data);
 
     QJsonArray lines;

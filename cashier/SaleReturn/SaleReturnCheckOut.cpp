@@ -9,7 +9,11 @@
 #include "MoneyRules/CheckoutMath.h"
 #include "Sale/ChainTenderPanel.h"
 #include "SaleReturn/SaleReturnRules.h"
+#include "StringUtil.h"
+#include "MainControl.h"
+#include "UserLoginInfo.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QFile>
 #include <QKeyEvent>
@@ -89,6 +93,13 @@ void SaleReturnCheckOut::initPageData(const QJsonObject &request)
     receivable = readNumber(ui->FAReceAmt->text());
     if (!clientId.trimmed().isEmpty())
         isClient = true;
+    // A return against a bill gives back through each tender at most what is left of it
+    // after the bill's earlier returns (a whole bill has none).
+    const RefundTenders::Amounts paid = RefundTenders::paidByBill(request);
+    tenderLimits = isRelate && CheckoutMath::money(paid.total()) > 0;
+    if (tenderLimits)
+        tenderLeft = RefundTenders::leftForTwoRows(paid, allBillReturn ? RefundTenders::Amounts() : refundedBeforeByBill(),
+                                                  !isChain() && isMemberStore == 1 && isClient);
     setDefaultPayType(request);
     printSet = Common::getPrintSet();
     isPrint = printSet.isEmpty() || printSet.value(QStringLiteral("NowPrint")).toInt() == 2;
@@ -100,6 +111,55 @@ void SaleReturnCheckOut::showReceivable(const QString &amountText)
     const CheckoutMath::Rounded r = CheckoutMath::roundReceivable(amountText, fraction);
     fractionAmt = r.fractionAmt;
     ui->FAReceAmt->setText(r.shown);
+}
+
+RefundTenders::Amounts SaleReturnCheckOut::refundedBeforeByBill() const
+{
+    const QWidget *host = parentWidget();
+    const QWidget *bill = host ? host->findChild<QWidget *>(QStringLiteral("relateBill")) : nullptr;
+    const QString saleId = bill ? bill->property("SaleId").toString() : QString();
+    if (saleId.isEmpty() || !AppProperty::MainControlObj)
+        return {};
+    const QJsonObject reply = StringUtil::QStringToQJson(AppProperty::MainControlObj->Post(
+        QStringLiteral("WSSale"), QStringLiteral("querySaleDetail"),
+        StringUtil::QJsonToQString(QJsonObject{{QStringLiteral("SaleId"), saleId},
+                                               {QStringLiteral("ContactId"),
+                                                AppProperty::userLoginInfo->getContactId()}}),
+        QStringLiteral("Sale/QuerySaleDetail")));
+    if (!ServerReply::isSuccess(reply)) {
+        // The limits then stand at what the bill paid: no single part goes beyond that.
+        qDebug() << "查询销售单详情失败" << reply.value(QStringLiteral("Message")).toString();
+        return {};
+    }
+    return RefundTenders::refundedBefore(reply.value(QStringLiteral("Data")).toObject());
+}
+
+QString SaleReturnCheckOut::hostText(const char *name) const
+{
+    const QWidget *host = parentWidget();
+    if (!host)
+        return QString();
+    if (auto *label = host->findChild<QLabel *>(QLatin1String(name)))
+        return label->text();
+    if (auto *button = host->findChild<QAbstractButton *>(QLatin1String(name)))
+        return button->text();
+    return QString();
+}
+
+bool SaleReturnCheckOut::confirmShortRefund(double owed, double actual)
+{
+    if (!(CheckoutMath::money(owed) > CheckoutMath::money(actual)))
+        return true;
+    // The shortfall goes onto the member's account: said with the figures, asked, and Return
+    // or Escape go back, as the questions about too much money do.
+    if (Common::confirmBackDefault(RefundTenders::shortfallQuestion(owed, actual, hostText("clientName").trimmed()),
+                                   QStringLiteral("记入余额"), QStringLiteral("返回修改"))
+        == 1)
+        return true;
+    // Back into the dialog: the question had the keys.
+    activateWindow();
+    focusPayInput(QString());
+    return false;
 }
 
 double SaleReturnCheckOut::row1() const
@@ -186,7 +246,9 @@ void SaleReturnCheckOut::settle()
     }
     const double actual = readNumber(ui->ReceAmt->text());
     const double owed = readNumber(ui->FAReceAmt->text());
-    const QString refusal = SaleReturnRules::shortfallRefusal(owed, actual, isAllowMemberOW, clientId,
+    // The chain till shows no stored value, so nothing says where a shortfall would go: a
+    // short refund is refused there as in a store without member arrears.
+    const QString refusal = SaleReturnRules::shortfallRefusal(owed, actual, isChain() ? 0 : isAllowMemberOW, clientId,
                                                               owed > actual && HttpClient::getNetIsConnection(),
                                                               balance);
     if (!refusal.isEmpty()) {
@@ -207,12 +269,24 @@ void SaleReturnCheckOut::settle()
         settling = false;
         return;
     }
-    if (!confirmOverRefund()) {
+    const SaleReturnRules::RefundInputs in = shownRefund();
+    const QJsonObject record = SaleReturnRules::refundRecord(in);
+    if (tenderLimits) {
+        const QString beyondTender = RefundTenders::overTender(
+            tenderLeft, {record.value(QStringLiteral("CashAmt")).toDouble(),
+                         record.value(QStringLiteral("BankAmt")).toDouble(),
+                         record.value(QStringLiteral("PreAmt")).toDouble()});
+        if (!beyondTender.isEmpty()) {
+            Common::banner(2, beyondTender, this);
+            focusPayInput(QString());
+            settling = false;
+            return;
+        }
+    }
+    if (!confirmOverRefund() || !confirmShortRefund(owed, actual)) {
         settling = false;
         return;
     }
-    const SaleReturnRules::RefundInputs in = shownRefund();
-    const QJsonObject record = SaleReturnRules::refundRecord(in);
     focusScanField();
     settled = true;
     emit checkoutAmt(record);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SaleReturn/SaleReturnCheckOutRules.h"
 #include "SaleReturn/SaleReturnRules.h"
 
 #include <QJsonObject>
@@ -73,6 +74,12 @@ private:
     // What the shown rows refund, and why they cannot be settled (empty when they can).
     SaleReturnRules::RefundInputs shownRefund() const;
     QString shownProblem() const;
+    // What the bill's earlier returns gave back per tender, asked of the back office.
+    RefundTenders::Amounts refundedBeforeByBill() const;
+    // A text of the return window's widget of that name (a label or a button).
+    QString hostText(const char *name) const;
+    // A short refund to a member: asked, with the figures and the member, before it is settled.
+    bool confirmShortRefund(double owed, double actual);
     // ---- SaleReturnCheckOut_tenders.cpp ----
     void setDefaultPayType(const QJsonObject &request);
     void hidePayRow1();
@@ -113,4 +120,8 @@ private:
     // confirmation, one return.
     bool settled = false;
     bool fixed = false;
+    // A return against a bill: what is left of each of the bill's tenders, which no refund
+    // through that tender may exceed.
+    bool tenderLimits = false;
+    RefundTenders::Amounts tenderLeft;
 };

@@ -77,8 +77,13 @@ void SaleReturnCheckOut::focusPayInput(const QString &title)
 
 void SaleReturnCheckOut::setDefaultPayType(const QJsonObject &request)
 {
-    const SaleReturnRules::Preset p = SaleReturnRules::presetTenders(
+    SaleReturnRules::Preset p = SaleReturnRules::presetTenders(
         request, receivable, isClient, isMemberStore, Edition::isChain());
+    // A part of a bill goes back the way the bill was paid, from what is left of each tender;
+    // so does a whole bill whose own split the two rows cannot show.
+    if (tenderLimits
+        && (!allBillReturn || !RefundTenders::overTender(tenderLeft, RefundTenders::amountsOf(p)).isEmpty()))
+        p = RefundTenders::followLeft(tenderLeft, receivable, p);
     isGroupPay = p.groupPay;
     ui->openGroupPay->setStyleSheet(p.groupPay ? groupPayCheckedStyle : groupPayStyle);
     setCash(false);

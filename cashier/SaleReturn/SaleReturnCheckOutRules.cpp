@@ -1,0 +1,175 @@
+#include "SaleReturn/SaleReturnCheckOutRules.h"
+
+#include "MoneyRules/CheckoutMath.h"
+
+#include <QtGlobal>
+
+using CheckoutMath::money;
+using SaleReturnRules::moneyText;
+
+namespace RefundTenders {
+
+namespace {
+double number(const QJsonObject &o, const char *key)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    return v.isString() ? CheckoutMath::readNumber(v.toString()) : v.toDouble();
+}
+} // namespace
+
+Amounts paidByBill(const QJsonObject &request)
+{
+    return {number(request, "CashAmt"), number(request, "BankAmt"), number(request, "PreAmt")};
+}
+
+Amounts refundedBefore(const QJsonObject &detail)
+{
+    return {number(detail, "RefundedCashAmt"), number(detail, "RefundedBankAmt"), number(detail, "RefundedPreAmt")};
+}
+
+Amounts leftOfBill(const Amounts &paid, const Amounts &refunded, bool storedValue)
+{
+    Amounts left;
+    left.bank = qMax(0.0, money(paid.bank - refunded.bank));
+    if (storedValue) {
+        // Cash and stored value are one pool where one of them went back through the other
+        // (stored value refunded as cash at another time, or cash onto the member's card):
+        // what one gave back beyond what it paid comes off the other.
+        double cash = money(paid.cash - refunded.cash);
+        double pre = money(paid.pre - refunded.pre);
+        if (cash < 0) {
+            pre = money(pre + cash);
+            cash = 0;
+        }
+        if (pre < 0) {
+            cash = money(cash + pre);
+            pre = 0;
+        }
+        left.cash = qMax(0.0, cash);
+        left.pre = qMax(0.0, pre);
+    } else {
+        left.cash = qMax(0.0, money(paid.cash + paid.pre - refunded.cash - refunded.pre));
+    }
+    return left;
+}
+
+Amounts leftForTwoRows(const Amounts &paid, const Amounts &refunded, bool storedValue)
+{
+    const Amounts left = leftOfBill(paid, refunded, storedValue);
+    if (left.cash > 0 && left.bank > 0 && left.pre > 0)
+        return leftOfBill(paid, refunded, false);
+    return left;
+}
+
+Amounts amountsOf(const SaleReturnRules::Preset &p)
+{
+    Amounts a;
+    const auto put = [&a](const QString &title, double amount) {
+        switch (CheckoutMath::tenderOfTitle(title)) {
+        case CheckoutMath::Cash: a.cash += amount; break;
+        case CheckoutMath::BankCard: a.bank += amount; break;
+        case CheckoutMath::ValueCard: a.pre += amount; break;
+        default: break;
+        }
+    };
+    // A preset that leaves a title as it is names the tender by its flag.
+    const auto title = [&p](const QString &given, bool first) {
+        if (!given.isEmpty())
+            return given;
+        if (first)
+            return CheckoutMath::tenderTitle(p.valueCard ? CheckoutMath::ValueCard : CheckoutMath::Cash);
+        return CheckoutMath::tenderTitle(p.bank ? CheckoutMath::BankCard : CheckoutMath::Cash);
+    };
+    if (p.row1Shown)
+        put(title(p.title1, true), p.row1);
+    if (p.row2Shown)
+        put(title(p.title2, false), p.row2);
+    return a;
+}
+
+SaleReturnRules::Preset followLeft(const Amounts &left, double due, const SaleReturnRules::Preset &fallback)
+{
+    if (!(money(left.total()) > 0) || !(money(due) > 0))
+        return fallback;
+    // In the order the rows hold them: stored value, cash, bank card.
+    double rest = money(due);
+    const auto take = [&rest](double available) {
+        const double part = qMin(rest, money(available));
+        rest = money(rest - part);
+        return part;
+    };
+    double pre = take(left.pre);
+    double cash = take(left.cash);
+    double bank = take(left.bank);
+    // What no tender has left (the bill is refunded beyond what it took) stays on the last
+    // tender filled: the dialog shows it and refuses it.
+    if (rest > 0) {
+        if (bank > 0)
+            bank = money(bank + rest);
+        else if (cash > 0)
+            cash = money(cash + rest);
+        else
+            pre = money(pre + rest);
+    }
+    // Two rows: with all three, stored value goes with the cash (leftForTwoRows counts it so).
+    if (pre > 0 && cash > 0 && bank > 0) {
+        cash = money(cash + pre);
+        pre = 0;
+    }
+    const QString cashTitle = CheckoutMath::tenderTitle(CheckoutMath::Cash);
+    const QString bankTitle = CheckoutMath::tenderTitle(CheckoutMath::BankCard);
+    const QString preTitle = CheckoutMath::tenderTitle(CheckoutMath::ValueCard);
+    SaleReturnRules::Preset p;
+    p.valueCard = pre > 0;
+    p.cash = cash > 0;
+    p.bank = bank > 0;
+    const int used = int(p.valueCard) + int(p.cash) + int(p.bank);
+    if (used == 2) {
+        p.groupPay = true;
+        p.row1Shown = p.row2Shown = true;
+        if (p.valueCard) {
+            p.title1 = preTitle;
+            p.row1 = pre;
+            p.title2 = p.cash ? cashTitle : bankTitle;
+            p.row2 = p.cash ? cash : bank;
+        } else {
+            p.title1 = cashTitle;
+            p.row1 = cash;
+            p.title2 = bankTitle;
+            p.row2 = bank;
+        }
+    } else if (p.bank) {
+        p.row1Shown = false;
+        p.row2Shown = true;
+        p.title2 = bankTitle;
+        p.row2 = bank;
+    } else {
+        p.title1 = p.valueCard ? preTitle : cashTitle;
+        p.row1 = p.valueCard ? pre : cash;
+    }
+    return p;
+}
+
+QString overTender(const Amounts &left, const Amounts &refund)
+{
+    const auto over = [](double given, double available) { return money(given) > money(available); };
+    const auto refusal = [](int kind, double given, double available) {
+        return QStringLiteral("【提醒内容】%1退款 %2 元超出原单%1可退的 %3 元，请调整退款方式。")
+            .arg(CheckoutMath::tenderTitle(kind), moneyText(given), moneyText(available));
+    };
+    if (over(refund.pre, left.pre))
+        return refusal(CheckoutMath::ValueCard, refund.pre, left.pre);
+    if (over(refund.cash, left.cash))
+        return refusal(CheckoutMath::Cash, refund.cash, left.cash);
+    if (over(refund.bank, left.bank))
+        return refusal(CheckoutMath::BankCard, refund.bank, left.bank);
+    return QString();
+}
+
+QString shortfallQuestion(double due, double actual, const QString &memberName)
+{
+    return QStringLiteral("【提醒内容】应退金额 %1 元，实退金额 %2 元，差额 %3 元将记入会员%4的账户余额，确认结算吗？")
+        .arg(moneyText(due), moneyText(actual), moneyText(money(due - actual)), memberName);
+}
+
+} // namespace RefundTenders

@@ -1,0 +1,349 @@
+// Refunds of a bill returned in parts, through the real return window and refund dialog on
+// the embedded back office, in both editions: each part settled with the tenders the dialog
+// proposes; what the back office booked per tender, over all parts, stays within what each
+// tender paid and adds up to what the bill took. And a refund short of the amount due to a
+// member: asked with the figures and the member (Return and Escape go back), booked only when
+// confirmed, the shortfall on the member's account; refused by the chain till.
+#include "AppProperty.h"
+#include "BoDemoBills.h"
+#include "EmbeddedOffice.h"
+#include "FilePeek.h"
+#include "KeyedQuestions.h"
+#include "KolvarineConfirm.h"
+#include "PrintFixture.h"
+#include "Print/Print.h"
+#include "Sale/Sale.h"
+#include "Sale/SaleEditProduct.h"
+#include "SaleReturn/AddSaleReturnBySale.h"
+#include "SaleReturn/SaleReturnCheckOut.h"
+#include "SellingCounter.h"
+#include "StringUtil.h"
+#include "TestHome.h"
+#include "WidgetDriver.h"
+
+#include <QAbstractItemModel>
+#include <QDir>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+const QString Shots = QStringLiteral("/work/shots/refund51/");
+
+void clickCell(QTableView *table, int row, int column)
+{
+    const QRect cell = table->visualRect(table->model()->index(row, column));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+}
+
+QString money(double v)
+{
+    return QString::number(v, 'f', 2);
+}
+
+// Logs the counter out when a test ends, passed or failed, before its back office goes.
+struct LoggedIn {
+    SellingCounter &counter;
+    ~LoggedIn()
+    {
+        counter.logOut();
+        PrintProbe::setSpooler(nullptr);
+    }
+};
+
+// Questions answered by a queued key in the real box, as KeyedQuestions does; the first one
+// shown is also pictured over the window it was asked from.
+class PicturedQuestions : public KeyedQuestions
+{
+public:
+    QString picture;
+
+    int confirmBackDefault(const QString &text, const QString &yesText, const QString &backText) override
+    {
+        if (!picture.isEmpty()) {
+            const QString path = picture;
+            picture.clear();
+            QWidget *under = QApplication::activeWindow();
+            QTimer::singleShot(0, [path, under] {
+                KolvarineConfirm *box = nullptr;
+                QTest::qWaitFor([&box] {
+                    for (QWidget *w : QApplication::topLevelWidgets())
+                        if (auto *b = qobject_cast<KolvarineConfirm *>(w); b && b->isVisible())
+                            box = b;
+                    return box != nullptr;
+                });
+                if (!box || !under)
+                    return;
+                QPixmap shot = under->grab();
+                QPainter painter(&shot);
+                painter.drawPixmap(box->geometry().topLeft() - under->geometry().topLeft(), box->grab());
+                painter.end();
+                shot.save(path);
+            });
+        }
+        return KeyedQuestions::confirmBackDefault(text, yesText, backText);
+    }
+};
+
+} // namespace
+
+class TestE2eRefundParts : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QDir().mkpath(Shots); }
+    void partsFollowWhatIsLeftOfEachTender_data();
+    void partsFollowWhatIsLeftOfEachTender();
+    void shortRefundToAMemberIsAsked();
+    void shortRefundRefusedByTheChainTill();
+
+private:
+    AddSaleReturnBySale *openBill(Sale *sale, const QString &number);
+    void returnCounts(AddSaleReturnBySale *window, const QStringList &counts);
+
+    SellingCounter m_counter;
+    std::shared_ptr<PrintFixture::FakeSpooler> m_spooler;
+};
+
+AddSaleReturnBySale *TestE2eRefundParts::openBill(Sale *sale, const QString &number)
+{
+    auto *scan = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
+    scan->setFocus();
+    QTest::keyClick(scan, Qt::Key_F7);
+    auto *window = sale->findChild<AddSaleReturnBySale *>();
+    if (!window)
+        return nullptr;
+    auto *box = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+    QTest::keyClicks(box, number);
+    QTest::keyClick(box, Qt::Key_Return);
+    return window;
+}
+
+// Each row of the loaded bill down to the count given: 0 takes the row off the return.
+void TestE2eRefundParts::returnCounts(AddSaleReturnBySale *window, const QStringList &counts)
+{
+    auto *table = WidgetDriver::findIn<QTableView>(window, "selectedProduct");
+    auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+    const QAbstractItemModel *lines = table->model();
+    for (int row = counts.size() - 1; row >= 0; --row) {
+        const double shown = lines->index(row, 4).data().toString().toDouble();
+        const double wanted = counts.at(row).toDouble();
+        if (wanted == shown)
+            continue;
+        if (wanted == 0) {
+            clickCell(table, row, 4);
+            table->setCurrentIndex(lines->index(row, 0));
+            QTest::keyClick(scan, Qt::Key_Delete);
+            QCOMPARE(lines->index(row, 10).data().toString(), QString());
+            continue;
+        }
+        clickCell(table, row, 4);
+        clickCell(table, row, 4);
+        auto *editor = window->findChild<SaleEditProduct *>();
+        QVERIFY(editor);
+        WidgetDriver::typeInto(editor, "count", counts.at(row));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(lines->index(row, 4).data().toString().toDouble(), wanted);
+    }
+}
+
+void TestE2eRefundParts::partsFollowWhatIsLeftOfEachTender_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("bill");
+    QTest::addColumn<QString>("parts");   // per part, the count of each row as the bill loads; ";" between parts
+    QTest::addColumn<QString>("paid");    // what each tender paid as the till refunds it: cash|bank|stored value
+    for (const char *account : {"store001", "branch001"}) {
+        const bool chain = QByteArray(account) == "branch001";
+        const auto row = [&](const char *name, const char *bill, const char *parts, const char *paid) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(account), QLatin1String(name))))
+                << account << bill << parts << paid;
+        };
+        // 4 colas, cash 5.00 and card 7.00.
+        row("cash and card in 2", "XSDEMO05", "2;2", "5|7|0");
+        row("cash and card in 3", "XSDEMO05", "1;1;2", "5|7|0");
+        // A member's bill after 5.00 off: 12.00 in cash, 8.00 by WeChat Pay (stored value here,
+        // cash at the chain till, which refunds no stored value).
+        row("cash and phone pay in 2", "XSDEMO02", "5,0;5", chain ? "20|0|0" : "12|0|8");
+        row("cash and phone pay in 3", "XSDEMO02", "2,0;3,2;3", chain ? "20|0|0" : "12|0|8");
+        // A member's cash bill: the parts go back in cash, not onto stored value it never paid.
+        row("member's cash bill in 2", "XSDEMO10", "1;1", "11.7|0|0");
+    }
+}
+
+void TestE2eRefundParts::partsFollowWhatIsLeftOfEachTender()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, bill);
+    QFETCH(QString, parts);
+    QFETCH(QString, paid);
+    TestHome home;
+    ScriptedDialogs dialogs;
+    EmbeddedOffice office(home.filePath("office"));
+    QVERIFY(bo::seedDemoSaleBills(office.office().databasePath()));
+    m_spooler = PrintFixture::installReceiptSpooler();
+    LoggedIn loggedIn{m_counter};
+    Sale *sale = m_counter.logIn(home, account);
+    QVERIFY(sale);
+    FilePeek db(office.office().databasePath());
+
+    QStringList proposals;
+    for (const QString &part : parts.split(';')) {
+        QPointer<AddSaleReturnBySale> window = openBill(sale, bill);
+        QVERIFY(window);
+        returnCounts(window, part.split(','));
+        auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+        QTest::keyClick(scan, Qt::Key_Space);
+        auto *dialog = window->findChild<SaleReturnCheckOut *>();
+        QVERIFY(dialog);
+        QString proposal;
+        for (const char *row : {"1", "2"}) {
+            auto *field = WidgetDriver::findIn<QLineEdit>(dialog, QStringLiteral("txPayType") + row);
+            if (!field->isHidden())
+                proposal += WidgetDriver::findIn<QLabel>(dialog, QStringLiteral("txPayType%1Title").arg(row))->text()
+                    + " " + field->text() + " ";
+        }
+        proposals << proposal.trimmed();
+        if (proposals.size() == 2 && bill == QLatin1String("XSDEMO05"))
+            WidgetDriver::grab(window, Shots + account + "_second_part.png");
+        dialogs.clear();
+        QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
+        QVERIFY2(WidgetDriver::waitFor([&] { return !window; }, 10000),
+                 qPrintable(proposals.join(" / ") + " " + (dialogs.banners.isEmpty() ? QString()
+                                                                               : dialogs.banners.last().second)
+                            + dialogs.alerts.join(",") + dialogs.confirms.join(",")));
+    }
+
+    // What the back office booked for the bill, tender by tender, over all its parts.
+    const QString saleId = db.value("SELECT sale_id FROM sale_bill WHERE sale_no = ? AND contact_id ="
+                                    " (SELECT contact_id FROM sale_return ORDER BY create_date DESC LIMIT 1)",
+                                    {bill}).toString();
+    QVERIFY(!saleId.isEmpty());
+    double cash = 0, bank = 0, pre = 0;
+    const QList<QVariantList> booked = db.rows("SELECT return_json FROM sale_return WHERE sale_id = ?", {saleId});
+    QCOMPARE(booked.size(), parts.split(';').size());
+    for (const QVariantList &row : booked) {
+        const QJsonObject r = StringUtil::QStringToQJson(row.at(0).toString());
+        cash += r.value("CashAmt").toDouble();
+        bank += r.value("BankAmt").toDouble();
+        pre += r.value("PreAmt").toDouble();
+    }
+    const QStringList p = paid.split('|');
+    const QString what = proposals.join(" / ") + QStringLiteral(" booked %1|%2|%3").arg(money(cash), money(bank), money(pre));
+    QVERIFY2(bank <= p[1].toDouble() + 0.005, qPrintable(what));
+    QVERIFY2(pre <= p[2].toDouble() + 0.005, qPrintable(what));
+    QVERIFY2(cash <= p[0].toDouble() + 0.005, qPrintable(what));
+    QCOMPARE(money(cash + bank + pre), money(p[0].toDouble() + p[1].toDouble() + p[2].toDouble()));
+    QCOMPARE(db.value("SELECT bill_state FROM sale_bill WHERE sale_id = ?", {saleId}).toString(), QStringLiteral("2"));
+}
+
+void TestE2eRefundParts::shortRefundToAMemberIsAsked()
+{
+    TestHome home;
+    PicturedQuestions questions;
+    EmbeddedOffice office(home.filePath("office"));
+    QVERIFY(bo::seedDemoSaleBills(office.office().databasePath()));
+    m_spooler = PrintFixture::installReceiptSpooler();
+    LoggedIn loggedIn{m_counter};
+    Sale *sale = m_counter.logIn(home, "store001");
+    QVERIFY(sale);
+    FilePeek db(office.office().databasePath());
+    const QString member = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d01");
+    const auto balance = [&] {
+        return db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {member}).toDouble();
+    };
+    const double before = balance();
+
+    QPointer<AddSaleReturnBySale> window = openBill(sale, "XSDEMO10");
+    QVERIFY(window);
+    QCOMPARE(WidgetDriver::findIn<QPushButton>(window, "clientName")->text(), QStringLiteral("张敏"));
+    QTest::keyClick(WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo"), Qt::Key_Space);
+    auto *dialog = window->findChild<SaleReturnCheckOut *>();
+    QVERIFY(dialog);
+    auto *cash = WidgetDriver::findIn<QLineEdit>(dialog, "txPayType1");
+    QCOMPARE(WidgetDriver::findIn<QLabel>(dialog, "txPayType1Title")->text(), QStringLiteral("现金"));
+    QCOMPARE(cash->text(), QStringLiteral("11.70"));
+    QCOMPARE(QApplication::focusWidget(), cash);
+    QTest::keyClicks(cash, "1");   // over the selected amount
+    QCOMPARE(cash->text(), QStringLiteral("1"));
+    QCOMPARE(WidgetDriver::findIn<QLabel>(dialog, "GivechangeAmt")->text(), QStringLiteral("-10.70"));
+    const QString question =
+        QStringLiteral("【提醒内容】应退金额 11.70 元，实退金额 1.00 元，差额 10.70 元将记入会员张敏的账户余额，确认结算吗？");
+
+    // Return on the question: its default goes back, nothing is booked, the amount stays.
+    questions.picture = Shots + "short_refund_question.png";
+    questions.queueKey(Qt::Key_Return);
+    QTest::keyClick(cash, Qt::Key_Space);
+    QCOMPARE(questions.confirms, QStringList{question});
+    QCOMPARE(questions.focusedButtons, QStringList{QStringLiteral("返回修改")});
+    QCOMPARE(questions.unanswered, 0);
+    QVERIFY(window);
+    QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 0);
+    QCOMPARE(cash->text(), QStringLiteral("1"));
+    QTRY_COMPARE(QApplication::focusWidget(), cash);
+    // Escape too.
+    questions.queueKey(Qt::Key_Escape);
+    QTest::keyClick(cash, Qt::Key_Space);
+    QCOMPARE(questions.confirms.size(), 2);
+    QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 0);
+    QCOMPARE(balance(), before);
+
+    // Confirmed: booked once, 1.00 in cash and 10.70 onto the member's account.
+    QTRY_COMPARE(QApplication::focusWidget(), cash);
+    QTest::keyClick(cash, Qt::Key_Space);
+    QTRY_VERIFY(!window);
+    QCOMPARE(questions.confirms.size(), 3);
+    QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 1);
+    const QJsonObject booked = StringUtil::QStringToQJson(db.value("SELECT return_json FROM sale_return").toString());
+    QCOMPARE(booked.value("CashAmt").toDouble(), 1.0);
+    QCOMPARE(booked.value("ReceAmt").toDouble(), 1.0);
+    QCOMPARE(booked.value("FAReceAmt").toDouble(), 11.7);
+    QCOMPARE(money(balance()), money(before + 10.7));
+}
+
+void TestE2eRefundParts::shortRefundRefusedByTheChainTill()
+{
+    TestHome home;
+    KeyedQuestions questions;
+    EmbeddedOffice office(home.filePath("office"));
+    QVERIFY(bo::seedDemoSaleBills(office.office().databasePath()));
+    m_spooler = PrintFixture::installReceiptSpooler();
+    LoggedIn loggedIn{m_counter};
+    Sale *sale = m_counter.logIn(home, "branch001");
+    QVERIFY(sale);
+    FilePeek db(office.office().databasePath());
+    const QString member = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d11");
+    const double before = db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {member}).toDouble();
+
+    QPointer<AddSaleReturnBySale> window = openBill(sale, "XSDEMO10");
+    QVERIFY(window);
+    QCOMPARE(WidgetDriver::findIn<QPushButton>(window, "clientName")->text(), QStringLiteral("陈静"));
+    QTest::keyClick(WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo"), Qt::Key_Space);
+    auto *dialog = window->findChild<SaleReturnCheckOut *>();
+    QVERIFY(dialog);
+    auto *cash = WidgetDriver::findIn<QLineEdit>(dialog, "txPayType1");
+    QCOMPARE(QApplication::focusWidget(), cash);
+    QTest::keyClicks(cash, "1");
+    QCOMPARE(WidgetDriver::findIn<QLabel>(dialog, "GivechangeAmt")->text(), QStringLiteral("-10.70"));
+    QTest::keyClick(cash, Qt::Key_Space);
+    QVERIFY(questions.hasBanner(2, QStringLiteral("【提醒内容】实退金额小于应退金额，不允许结算。")));
+    QVERIFY(questions.confirms.isEmpty());
+    WidgetDriver::grab(window, Shots + "chain_short_refund_refused.png");
+    QVERIFY(window);
+    QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 0);
+    QCOMPARE(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {member}).toDouble(), before);
+    // Escape leaves the dialog; the return stays on the window, unbooked.
+    QTest::keyClick(cash, Qt::Key_Escape);
+    QTRY_VERIFY(!window->findChild<SaleReturnCheckOut *>());
+    QVERIFY(window);
+    QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 0);
+}
+
+QTEST_MAIN(TestE2eRefundParts)
+#include "tst_e2e_refund_parts.moc"
