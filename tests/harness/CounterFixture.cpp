@@ -3,6 +3,7 @@
 #include "PrintSeam.h"
 #include "Settle.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QTest>
 
@@ -55,6 +56,8 @@ void CounterFixture::endAndAudit()
     if (QTest::currentTestFailed())
         return;
     const QStringList faults = booksFaults();
+    if (!m_expectedFault.isEmpty() && !faults.isEmpty())
+        qInfo().noquote() << "books audit, an expected fault:\n " << faults.join(QStringLiteral("\n  "));
     if (!m_expectedFault.isEmpty()
         && !QTest::qExpectFail("", m_expectedFault.constData(), QTest::Continue, __FILE__, __LINE__))
         return;
