@@ -4,18 +4,16 @@
 // screen and logs in; then the stocktaking notice's one way out.
 #include "AppProperty.h"
 #include "AppStartup.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "LockScreen.h"
 #include "LoginForm.h"
 #include "LoginLogic.h"
 #include "Sale/Sale.h"
-#include "ScriptedDialogs.h"
 #include "Setting/UpdatePasswordForm.h"
 #include "Setting/UserInfoForm.h"
 #include "SobStateAlert.h"
 #include "StringUtil.h"
 #include "SysDataDBHelper.h"
-#include "TestHome.h"
 #include "UserLoginInfo.h"
 #include "WidgetDriver.h"
 
@@ -64,21 +62,19 @@ private slots:
 
 void TestE2eAccount::passwordChangeLockAndStocktaking()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
+    CounterFixture till;
     // A cashier reset the installation by deleting "assets": start-up makes it again
     // before the login window copies its database from the seed.
-    QVERIFY(QDir(home.filePath(QStringLiteral("assets"))).removeRecursively());
-    home.createLoginDb(true);
-    createProgramFolders(home.path());
-    EmbeddedOffice office(home.filePath(QStringLiteral("office")));
+    QVERIFY(QDir(till.home.filePath(QStringLiteral("assets"))).removeRecursively());
+    till.home.createLoginDb(true);
+    createProgramFolders(till.home.path());
     installPasswordHandOver();
 
     AppProperty::LoginWin = new LoginForm(0, nullptr);
     createKeyBoard();
     AppProperty::LoginWin->show();
     QPointer<LoginForm> accountWindow = qobject_cast<LoginForm *>(AppProperty::LoginWin);
-    QVERIFY(QFile::exists(home.filePath(QStringLiteral("assets/kolva_login_user.db"))));
+    QVERIFY(QFile::exists(till.home.filePath(QStringLiteral("assets/kolva_login_user.db"))));
     QVERIFY(WidgetDriver::typeInto(accountWindow, QStringLiteral("userName"), QStringLiteral("store001")));
     QVERIFY(WidgetDriver::typeInto(accountWindow, QStringLiteral("password"), QStringLiteral("888888")));
     QVERIFY(WidgetDriver::click(accountWindow, QStringLiteral("login_btn")));
@@ -114,22 +110,22 @@ void TestE2eAccount::passwordChangeLockAndStocktaking()
     QVERIFY(WidgetDriver::typeInto(dialog, QStringLiteral("lineE_oldpwd"), QStringLiteral("000000")));
     QVERIFY(WidgetDriver::typeInto(dialog, QStringLiteral("lineE_newpwd"), QStringLiteral("new-583027")));
     QVERIFY(WidgetDriver::click(dialog, QStringLiteral("pb_OK")));
-    QVERIFY(dialogs.hasBanner(3, QStringLiteral("原密码错误")));
+    QVERIFY(till.dialogs.hasBanner(3, QStringLiteral("原密码错误")));
     QVERIFY(!dialog.isNull());
-    dialogs.clear();
+    till.dialogs.clear();
     QVERIFY(WidgetDriver::typeInto(dialog, QStringLiteral("lineE_oldpwd"), QStringLiteral("583027")));
     QVERIFY(WidgetDriver::click(dialog, QStringLiteral("pb_OK")));
-    QVERIFY(dialogs.hasBanner(1, QStringLiteral("密码更改成功")));
+    QVERIFY(till.dialogs.hasBanner(1, QStringLiteral("密码更改成功")));
     QTRY_VERIFY(dialog.isNull());
     delete backdrop;
 
     // Only the new password unlocks.
-    dialogs.clear();
+    till.dialogs.clear();
     QPointer<LockScreen> lock = new LockScreen(sale);
     lock->show();
     QVERIFY(WidgetDriver::typeInto(lock, QStringLiteral("lockPassword"), QStringLiteral("583027")));
     QVERIFY(WidgetDriver::click(lock, QStringLiteral("unlock")));
-    QVERIFY(dialogs.hasBanner(2, QStringLiteral("密码错误")));
+    QVERIFY(till.dialogs.hasBanner(2, QStringLiteral("密码错误")));
     QVERIFY(!lock.isNull());
     QVERIFY(WidgetDriver::typeInto(lock, QStringLiteral("lockPassword"), QStringLiteral("new-583027")));
     QVERIFY(WidgetDriver::click(lock, QStringLiteral("unlock")));
@@ -143,7 +139,7 @@ void TestE2eAccount::passwordChangeLockAndStocktaking()
 
     // The stocktaking notice: one "clearDB", a restart, the last-login mark kept.
     QCOMPARE(lastLoginMarks(), 1);
-    const QString before = office.office().post(QStringLiteral("WSCommon"), QStringLiteral("getLastDownloadTime"),
+    const QString before = till.backOffice().post(QStringLiteral("WSCommon"), QStringLiteral("getLastDownloadTime"),
                                                 QStringLiteral("{}"), QStringLiteral("Sale/getLastDownloadTime"));
     QVERIFY(before.contains(QStringLiteral("\"IsSuccess\":\"true\"")));
     auto *notice = new SobStateAlert(sale);
@@ -151,10 +147,10 @@ void TestE2eAccount::passwordChangeLockAndStocktaking()
     notice->setWindowFlags(Qt::FramelessWindowHint);
     notice->show();
     QVERIFY(WidgetDriver::click(notice, QStringLiteral("confirm_btn")));
-    QCOMPARE(home.restarts(), 1);
+    QCOMPARE(till.home.restarts(), 1);
     QCOMPARE(lastLoginMarks(), 1);
     // The counter's downloaded copy is forgotten: the next start synchronises afresh.
-    const QString after = office.office().post(QStringLiteral("WSCommon"), QStringLiteral("getLastDownloadTime"),
+    const QString after = till.backOffice().post(QStringLiteral("WSCommon"), QStringLiteral("getLastDownloadTime"),
                                                QStringLiteral("{}"), QStringLiteral("Sale/getLastDownloadTime"));
     QVERIFY2(after.contains(QStringLiteral("\"IsSuccess\":\"false\"")), qPrintable(after));
     delete notice;
@@ -189,15 +185,14 @@ void TestE2eAccount::passwordChangeNeedsTheIssuedToken()
     QFETCH(QString, user);
     QFETCH(QString, oldPassword);
     QFETCH(QString, message);
-    TestHome home;
-    home.createLoginDb();
-    EmbeddedOffice office(home.filePath(QStringLiteral("office")));
-    const QJsonObject merchant = StringUtil::QStringToQJson(office.office().post(
+    CounterFixture till;
+    till.home.createLoginDb();
+    const QJsonObject merchant = StringUtil::QStringToQJson(till.backOffice().post(
         QStringLiteral("WSModule"), QStringLiteral("userLogin"),
         QStringLiteral("{\"UserName\":\"store001\",\"Password\":\"888888\",\"LoginType\":1}"),
         QStringLiteral("Login/UserLogin")));
     const QString contactId = merchant.value(QStringLiteral("Data")).toObject().value(QStringLiteral("ContactId")).toString();
-    const QJsonObject employee = StringUtil::QStringToQJson(office.office().post(
+    const QJsonObject employee = StringUtil::QStringToQJson(till.backOffice().post(
         QStringLiteral("WSModule"), QStringLiteral("userLogin"),
         StringUtil::QJsonToQString({{QStringLiteral("UserName"), QStringLiteral("1001")},
                                     {QStringLiteral("Password"), QStringLiteral("583027")},
@@ -213,7 +208,7 @@ void TestE2eAccount::passwordChangeNeedsTheIssuedToken()
     if (!token.isEmpty())
         headers.insert(QStringLiteral("X-Auth-Token"),
                        token == QLatin1String("issued") ? record.value(QStringLiteral("Token")).toString() : token);
-    const QJsonObject reply = StringUtil::QStringToQJson(office.office().post(
+    const QJsonObject reply = StringUtil::QStringToQJson(till.backOffice().post(
         QStringLiteral("WSModule"), QStringLiteral("editPassword"),
         StringUtil::QJsonToQString({{QStringLiteral("UserId"), userId},
                                     {QStringLiteral("UserPassword"), oldPassword},

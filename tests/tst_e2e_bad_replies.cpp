@@ -4,16 +4,13 @@
 // counter's own copy, once; a detail too long for the cart is refused at once and changes
 // nothing; a reprint without a bill prints nothing.
 #include "AppProperty.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "MainControl.h"
 #include "OneReplyReplaced.h"
 #include "Sale/ParkedBill.h"
 #include "Sale/Sale.h"
-#include "ScriptedDialogs.h"
-#include "SellingCounter.h"
 #include "StringUtil.h"
 #include "SysDataDBHelper.h"
-#include "TestHome.h"
 #include "UserLoginInfo.h"
 #include "WidgetDriver.h"
 
@@ -107,7 +104,6 @@ private slots:
     void reprintWithoutABill();
 
 private:
-    SellingCounter m_counter;
 };
 
 void TestE2eBadReplies::scanFigures_data()
@@ -137,41 +133,36 @@ void TestE2eBadReplies::scanFigures()
     QFETCH(QJsonValue, value);
     QFETCH(QString, line);
 
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
-    OneReplyReplaced replies(office.office());
-    LogOutAtEnd logOutAtEnd{m_counter};
-    Sale *sale = m_counter.logIn(home, account, 0);
+    CounterFixture till;
+    OneReplyReplaced replies(till.backOffice());
+    LogOutAtEnd logOutAtEnd{till.counter};
+    Sale *sale = till.logIn(account, 0);
     QVERIFY(sale);
     replies.replace("queryProductByBarCode", everyProduct(key, value));
 
-    m_counter.scan(Water);
+    till.scan(Water);
     QStringList expected;
     if (line.isEmpty())
-        QVERIFY(dialogs.hasBanner(3, "商品数据异常"));
+        QVERIFY(till.dialogs.hasBanner(3, "商品数据异常"));
     else
         expected << line;
     QCOMPARE(cartLines(sale), expected);
-    QVERIFY(dialogs.alerts.isEmpty());
-    QVERIFY(!dialogs.hasBanner(2, "库存不足，您可至后台开启负库存销售"));
-    m_counter.logOut();
+    QVERIFY(till.dialogs.alerts.isEmpty());
+    QVERIFY(!till.dialogs.hasBanner(2, "库存不足，您可至后台开启负库存销售"));
 }
 
 void TestE2eBadReplies::parkedBillFromTheCountersCopy()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
-    OneReplyReplaced replies(office.office());
-    LogOutAtEnd logOutAtEnd{m_counter};
-    Sale *sale = m_counter.logIn(home, "branch001");
+    CounterFixture till;
+    OneReplyReplaced replies(till.backOffice());
+    LogOutAtEnd logOutAtEnd{till.counter};
+    Sale *sale = till.logIn("branch001");
     QVERIFY(sale);
     auto *remind = WidgetDriver::findIn<QLabel>(sale, "quDanRemind");
     auto *quDan = WidgetDriver::findIn<QPushButton>(sale, "quDan");
 
-    m_counter.scan(Water, 2);
-    m_counter.scan(Tea);
+    till.scan(Water, 2);
+    till.scan(Tea);
     QVERIFY(WidgetDriver::typeInto(sale, "noCodeCash", "12.5"));
     QTest::keyClick(WidgetDriver::findIn<QLineEdit>(sale, "noCodeCash"), Qt::Key_Return);
     const QStringList cart = cartLines(sale);
@@ -192,15 +183,15 @@ void TestE2eBadReplies::parkedBillFromTheCountersCopy()
     press(Qt::Key_F8);
     QVERIFY(remind->isVisible());
     replies.replace("querySaleHangUpDetail", [](const QString &) { return QStringLiteral("<html>502 Bad Gateway</html>"); });
-    dialogs.clear();
+    till.dialogs.clear();
     press(Qt::Key_F9);
     QCOMPARE(cartLines(sale), cart);
     QCOMPARE(WidgetDriver::findIn<QWidget>(sale, "fareceAmt")->property("text").toString(), due);
-    QVERIFY(dialogs.hasBanner(2, "取单数据异常，已按本机留存取回"));
+    QVERIFY(till.dialogs.hasBanner(2, "取单数据异常，已按本机留存取回"));
     QVERIFY(!remind->isVisible());
-    dialogs.clear();
+    till.dialogs.clear();
     press(Qt::Key_F9);
-    QVERIFY(dialogs.hasBanner(2, "您还没有挂单"));
+    QVERIFY(till.dialogs.hasBanner(2, "您还没有挂单"));
     QCOMPARE(cartLines(sale), cart);
 
     // A bill this counter keeps no copy of (parked before it kept copies): an unusable reply
@@ -208,11 +199,11 @@ void TestE2eBadReplies::parkedBillFromTheCountersCopy()
     // is refused at once, in a swap before the current bill is parked.
     press(Qt::Key_F8);
     counterCopy().release();
-    m_counter.scan(Tea);
+    till.scan(Tea);
     const QStringList current = cartLines(sale);
     const QString saleId = quDan->property("SaleId").toString();
     // The long answer is made here, before the window is asked for it.
-    QJsonObject answer = parse(office.office().post(
+    QJsonObject answer = parse(till.backOffice().post(
         "WSSale", "querySaleHangUpDetail",
         compact({{"SaleId", saleId}, {"ContactId", AppProperty::userLoginInfo->ContactId}}),
         "Sale/QuerySaleHangUpDetail"));
@@ -226,7 +217,7 @@ void TestE2eBadReplies::parkedBillFromTheCountersCopy()
     answer.insert("Data", data);
     const QString tooLong = compact(answer);
     replies.replace("querySaleHangUpDetail", [tooLong](const QString &) { return tooLong; });
-    dialogs.clear();
+    till.dialogs.clear();
     // Refused before any line was filled: the cart's model does not change at all (a
     // detail filled and then taken back would show here, however fast the machine).
     const QAbstractItemModel *model = WidgetDriver::findIn<QTableView>(sale, "selectedProduct")->model();
@@ -236,15 +227,15 @@ void TestE2eBadReplies::parkedBillFromTheCountersCopy()
     QSignalSpy reset(model, &QAbstractItemModel::modelReset);
     QVERIFY(QMetaObject::invokeMethod(sale, "swapQuDan"));
     QCOMPARE(changed.count() + inserted.count() + removed.count() + reset.count(), 0);
-    QVERIFY(dialogs.hasBanner(3, "单据数据异常"));
+    QVERIFY(till.dialogs.hasBanner(3, "单据数据异常"));
     QCOMPARE(cartLines(sale), current);
     QVERIFY(remind->isVisible());
     QCOMPARE(quDan->property("SaleId").toString(), saleId);
 
     replies.replace("querySaleHangUpDetail", [](const QString &) { return QStringLiteral("null"); });
-    dialogs.clear();
+    till.dialogs.clear();
     QVERIFY(QMetaObject::invokeMethod(sale, "directQuDan"));
-    QVERIFY(dialogs.hasBanner(3, "取单失败"));
+    QVERIFY(till.dialogs.hasBanner(3, "取单失败"));
     QCOMPARE(cartLines(sale), current);
     QVERIFY(remind->isVisible());
 
@@ -253,24 +244,21 @@ void TestE2eBadReplies::parkedBillFromTheCountersCopy()
     QVERIFY(QMetaObject::invokeMethod(sale, "directQuDan"));
     QCOMPARE(cartLines(sale), cart);
     QVERIFY(!remind->isVisible());
-    m_counter.logOut();
+    till.logOut();
     AppProperty::TICKETLIST.clear();
 }
 
 void TestE2eBadReplies::reprintWithoutABill()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
-    OneReplyReplaced replies(office.office());
-    LogOutAtEnd logOutAtEnd{m_counter};
-    Sale *sale = m_counter.logIn(home, "branch001", 0);
+    CounterFixture till;
+    OneReplyReplaced replies(till.backOffice());
+    LogOutAtEnd logOutAtEnd{till.counter};
+    Sale *sale = till.logIn("branch001", 0);
     QVERIFY(sale);
     replies.replace("getLastSaleDetail", [](const QString &) { return QStringLiteral("{\"IsSuccess\":\"true\"}"); });
     press(Qt::Key_F12);
-    QVERIFY(dialogs.hasBanner(2, "登录后您还没有销售，无法打印"));
-    QVERIFY(!dialogs.hasBanner(1, "已提交打印"));
-    m_counter.logOut();
+    QVERIFY(till.dialogs.hasBanner(2, "登录后您还没有销售，无法打印"));
+    QVERIFY(!till.dialogs.hasBanner(1, "已提交打印"));
 }
 
 QTEST_MAIN(TestE2eBadReplies)

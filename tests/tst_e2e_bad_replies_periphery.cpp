@@ -6,7 +6,7 @@
 // cashier, nothing booked; the same figures sent as number texts read.
 #include "AppProperty.h"
 #include "Client/ChooseClientRank.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "FilePeek.h"
 #include "GoodsNotice/GoodsNotices.h"
 #include "OneReplyReplaced.h"
@@ -14,11 +14,8 @@
 #include "Report/SaleReportForm.h"
 #include "Sale/Sale.h"
 #include "SaleReturn/AddSaleReturnBySale.h"
-#include "ScriptedDialogs.h"
-#include "SellingCounter.h"
 #include "Shift/UserShift.h"
 #include "ShiftOffice.h"
-#include "TestHome.h"
 #include "UserLoginInfo.h"
 #include "WidgetDriver.h"
 
@@ -268,12 +265,9 @@ private:
     void checkTheCashierSees(QWidget *window);
     int rows(const char *sql);
 
-    std::unique_ptr<TestHome> m_home;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<EmbeddedOffice> m_office;
+    std::unique_ptr<CounterFixture> m_till;
     std::unique_ptr<OneReplyReplaced> m_replies;
     std::shared_ptr<PrintFixture::FakeSpooler> m_spooler;
-    SellingCounter m_counter;
     Sale *m_sale = nullptr;
     // The processor time the test and the program spent (every thread), not the wall clock:
     // on a loaded machine the wall clock counts the others' work too.
@@ -283,12 +277,10 @@ private:
 
 void TestE2eBadRepliesPeriphery::initTestCase()
 {
-    m_home = std::make_unique<TestHome>();
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_office = std::make_unique<EmbeddedOffice>(m_home->filePath("office"));
-    m_replies = std::make_unique<OneReplyReplaced>(m_office->office());
+    m_till.reset(new CounterFixture);
+    m_replies = std::make_unique<OneReplyReplaced>(m_till->backOffice());
     m_spooler = PrintFixture::installReceiptSpooler();
-    m_sale = m_counter.logIn(*m_home, "store001");
+    m_sale = m_till->logIn("store001");
     QVERIFY(m_sale);
     const UserLoginInfo *login = AppProperty::userLoginInfo;
     ShiftOffice::current = ShiftOffice::Counter{login->ContactId, login->UserId, login->DeviceId};
@@ -298,25 +290,23 @@ void TestE2eBadRepliesPeriphery::initTestCase()
 
 void TestE2eBadRepliesPeriphery::init()
 {
-    m_dialogs->clear();
+    m_till->dialogs.clear();
     m_spentFrom = std::clock();
 }
 
 void TestE2eBadRepliesPeriphery::cleanup()
 {
     m_replies->restore();
-    m_office->office().setReachable(true);
+    m_till->backOffice().setReachable(true);
     settle();
 }
 
 void TestE2eBadRepliesPeriphery::cleanupTestCase()
 {
-    m_counter.logOut();
+    m_till->logOut();
     PrintProbe::setSpooler(nullptr);
     m_replies.reset();
-    m_office.reset();
-    m_dialogs.reset();
-    m_home.reset();
+    m_till.reset();
 }
 
 void TestE2eBadRepliesPeriphery::addKinds(const QStringList &requests, const QStringList &paged,
@@ -347,7 +337,7 @@ void TestE2eBadRepliesPeriphery::checkTheCashierSees(QWidget *window)
     QVERIFY(window);
     const QString bad = badFigureIn(shownTexts(window));
     QVERIFY2(bad.isEmpty(), qPrintable(bad));
-    for (const auto &banner : m_dialogs->banners)
+    for (const auto &banner : m_till->dialogs.banners)
         QVERIFY2(!banner.second.trimmed().isEmpty(), "a notice without text");
     QVERIFY(!QApplication::activeModalWidget());
     QVERIFY2(spentMs() < 5000, qPrintable(QString::number(spentMs())));
@@ -355,7 +345,7 @@ void TestE2eBadRepliesPeriphery::checkTheCashierSees(QWidget *window)
 
 int TestE2eBadRepliesPeriphery::rows(const char *sql)
 {
-    FilePeek db(m_office->office().databasePath());
+    FilePeek db(m_till->officeDb());
     return db.value(QLatin1String(sql)).toInt();
 }
 
@@ -373,7 +363,7 @@ void TestE2eBadRepliesPeriphery::shiftSummary()
     const Kind k = Kind(kind);
     replaceBy(*m_replies, method, k);
     const int handovers = rows("SELECT COUNT(*) FROM shift_handover");
-    const int restarts = m_home->restarts();
+    const int restarts = m_till->home.restarts();
 
     QPointer<UserShift> shift = new UserShift(QStringLiteral("0"), m_sale);
     shift->show();
@@ -382,8 +372,8 @@ void TestE2eBadRepliesPeriphery::shiftSummary()
     if (refused(k)) {
         // It says why, and no figure stands in for the ones that did not come.
         QVERIFY2(time->text().startsWith(QStringLiteral("交班数据未加载：")), qPrintable(time->text()));
-        QCOMPARE(m_dialogs->banners.size(), 1);
-        QCOMPARE(m_dialogs->banners.first().first, 3);
+        QCOMPARE(m_till->dialogs.banners.size(), 1);
+        QCOMPARE(m_till->dialogs.banners.first().first, 3);
         QCOMPARE(WidgetDriver::findIn<QLabel>(shift, "cashAmt")->text(), QStringLiteral("--"));
         QCOMPARE(WidgetDriver::findIn<QLabel>(shift, "lbl_totalamt")->text(), QStringLiteral("--"));
         if (k == Kind::Unreachable)
@@ -391,13 +381,13 @@ void TestE2eBadRepliesPeriphery::shiftSummary()
         if (k == Kind::Huge)
             shot(QStringLiteral("shift_summary_unreadable.png"));
         // Return tries again and hands nothing over while the summary does not read.
-        m_dialogs->clear();
+        m_till->dialogs.clear();
         shift->setFocus();
         QTest::keyClick(shift.data(), Qt::Key_Return);
         QCOMPARE(rows("SELECT COUNT(*) FROM shift_handover"), handovers);
-        QCOMPARE(m_home->restarts(), restarts);
-        QVERIFY(m_dialogs->alerts.isEmpty());
-        QCOMPARE(m_dialogs->banners.size(), 1);
+        QCOMPARE(m_till->home.restarts(), restarts);
+        QVERIFY(m_till->dialogs.alerts.isEmpty());
+        QCOMPARE(m_till->dialogs.banners.size(), 1);
         checkTheCashierSees(shift);
         delete shift;
         return;
@@ -406,12 +396,12 @@ void TestE2eBadRepliesPeriphery::shiftSummary()
     // top-ups' figure (0) is handed over as a figure.
     QCOMPARE(WidgetDriver::findIn<QLabel>(shift, "cashAmt")->text(), QStringLiteral("￥2.00"));
     QCOMPARE(WidgetDriver::findIn<QLabel>(shift, "lbl_totalamt")->text(), QStringLiteral("￥2.00"));
-    FilePeek db(m_office->office().databasePath());
+    FilePeek db(m_till->officeDb());
     const QString period = db.value("SELECT shift_id FROM user_shift WHERE user_id = ? AND end_date IS NULL",
                                     {ShiftOffice::current.user}).toString();
     shift->setFocus();
     QTest::keyClick(shift.data(), Qt::Key_Return);
-    QCOMPARE(m_home->restarts(), restarts + 1);
+    QCOMPARE(m_till->home.restarts(), restarts + 1);
     QCOMPARE(rows("SELECT COUNT(*) FROM shift_handover"), handovers + 1);
     QCOMPARE(db.value("SELECT total_cash_amt FROM user_shift WHERE shift_id = ?", {period}).toDouble(), 2.0);
     const QVariant recharge = db.value("SELECT recharge_amt FROM user_shift WHERE shift_id = ?", {period});
@@ -425,7 +415,7 @@ void TestE2eBadRepliesPeriphery::handoverAnsweredWithJsonTrue()
     // A new period with 2.00 in cash; the back office closes it and says so as JSON true.
     QVERIFY(!ShiftOffice::openPeriod().isEmpty());
     QVERIFY(!ShiftOffice::sell({2}).isEmpty());
-    const int restarts = m_home->restarts();
+    const int restarts = m_till->home.restarts();
     const int handovers = rows("SELECT COUNT(*) FROM shift_handover");
     m_replies->replace("userShift", [](const QString &reply) {
         QJsonObject answer = parse(reply);
@@ -438,9 +428,9 @@ void TestE2eBadRepliesPeriphery::handoverAnsweredWithJsonTrue()
     shift->setFocus();
     QTest::keyClick(shift.data(), Qt::Key_Return);
     QCOMPARE(rows("SELECT COUNT(*) FROM shift_handover"), handovers + 1);
-    QCOMPARE(m_dialogs->alerts, QStringList{QStringLiteral("交班成功")});
-    QCOMPARE(m_home->restarts(), restarts + 1);
-    for (const auto &banner : m_dialogs->banners)
+    QCOMPARE(m_till->dialogs.alerts, QStringList{QStringLiteral("交班成功")});
+    QCOMPARE(m_till->home.restarts(), restarts + 1);
+    for (const auto &banner : m_till->dialogs.banners)
         QVERIFY2(banner.first != 3, qPrintable(banner.second));
     delete shift;
     QVERIFY(!ShiftOffice::openPeriod().isEmpty());
@@ -477,7 +467,7 @@ void TestE2eBadRepliesPeriphery::salesQuery()
     } else if (method == "queryBillList") {
         QCOMPARE(list->count(), 0);
         if (!failed(k))
-            QVERIFY(m_dialogs->hasBanner(3, QStringLiteral("数据异常，请稍后重试")));
+            QVERIFY(m_till->dialogs.hasBanner(3, QStringLiteral("数据异常，请稍后重试")));
         QVERIFY(WidgetDriver::findIn<QLabel>(query, "lblpagenum")->text() != QStringLiteral("1/0"));
     } else if (method == "querySaleDetail") {
         QVERIFY(list->count() > 0);
@@ -485,19 +475,19 @@ void TestE2eBadRepliesPeriphery::salesQuery()
         if (!failed(k))
             QVERIFY2(cash.isEmpty(), qPrintable(cash));
         // Nothing of it to print or to return.
-        m_dialogs->clear();
+        m_till->dialogs.clear();
         QTest::keyClick(query.data(), Qt::Key_F12);
-        QVERIFY(!m_dialogs->hasBanner(1, QStringLiteral("已提交打印")));
+        QVERIFY(!m_till->dialogs.hasBanner(1, QStringLiteral("已提交打印")));
         QTest::keyClick(query.data(), Qt::Key_F7);
-        QVERIFY(m_dialogs->hasBanner(2, QStringLiteral("请先选择要退货的销售单")));
+        QVERIFY(m_till->dialogs.hasBanner(2, QStringLiteral("请先选择要退货的销售单")));
         QVERIFY(!query->findChild<AddSaleReturnBySale *>());
     } else {
         QVERIFY(list->count() > 0);
         if (!failed(k))
-            QVERIFY(m_dialogs->hasBanner(3, QStringLiteral("数据异常，请稍后重试")));
+            QVERIFY(m_till->dialogs.hasBanner(3, QStringLiteral("数据异常，请稍后重试")));
     }
     if (refused(k))
-        QVERIFY(!m_dialogs->banners.isEmpty());
+        QVERIFY(!m_till->dialogs.banners.isEmpty());
     delete query;
 }
 
@@ -519,7 +509,7 @@ void TestE2eBadRepliesPeriphery::billOfAReturn()
     window->show();
     replaceBy(*m_replies, method, k);
     // This cashier's last sale: a cola, nothing returned yet.
-    const QString saleNo = FilePeek(m_office->office().databasePath())
+    const QString saleNo = FilePeek(m_till->officeDb())
                                .value("SELECT sale_no FROM sale_bill WHERE user_id = ? ORDER BY create_date DESC",
                                       {ShiftOffice::current.user}).toString();
     QVERIFY(!saleNo.isEmpty());
@@ -573,11 +563,11 @@ void TestE2eBadRepliesPeriphery::goodsNotices()
         QCOMPARE(table->model()->rowCount(), 10000);
     } else if (method == "getGoodsNoticeList") {
         QCOMPARE(list->count(), 0);
-        QVERIFY(!m_dialogs->banners.isEmpty());
+        QVERIFY(!m_till->dialogs.banners.isEmpty());
     } else {
         QCOMPARE(list->count(), 8);
         QCOMPARE(table->model()->rowCount(), 0);
-        QVERIFY(!m_dialogs->banners.isEmpty());
+        QVERIFY(!m_till->dialogs.banners.isEmpty());
     }
     QCOMPARE(rows("SELECT COUNT(*) FROM goods_notice WHERE state = 0"), pending);
     delete notices;
@@ -618,7 +608,7 @@ void TestE2eBadRepliesPeriphery::rankRateAsANumber()
         answer.insert("Data", ranks);
         return compact(answer);
     });
-    const QJsonArray ranks = parse(m_office->office().post("WSClient", "getRankList",
+    const QJsonArray ranks = parse(m_till->backOffice().post("WSClient", "getRankList",
                                                            compact({{"ContactId", ShiftOffice::current.store}}),
                                                            "Client/GetRankList"))
                                  .value("Data").toArray();
@@ -661,7 +651,7 @@ void TestE2eBadRepliesPeriphery::memberRate()
     auto *clientName = WidgetDriver::findIn<QWidget>(m_sale, "clientName");
     auto *due = WidgetDriver::findIn<QWidget>(m_sale, "fareceAmt");
     if (WidgetDriver::findIn<QTableView>(m_sale, "selectedProduct")->model()->index(0, 10).data().toString().isEmpty())
-        m_counter.scan(Water);
+        SellingCounter::scan(Water);
     const QString guestDue = due->property("text").toString();
     QCOMPARE(clientName->property("text").toString(), QStringLiteral("来宾"));
 

@@ -8,14 +8,11 @@
 // stays empty and the bill is booked at its full amount. With the right the discount is
 // booked.
 #include "AppProperty.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "FilePeek.h"
 #include "KeyBoard/NumberKeyboard.h"
 #include "Sale/Checkout.h"
 #include "Sale/Sale.h"
-#include "ScriptedDialogs.h"
-#include "SellingCounter.h"
-#include "TestHome.h"
 #include "WidgetDriver.h"
 
 #include <QApplication>
@@ -73,33 +70,26 @@ private slots:
 private:
     double booked() const;
 
-    std::unique_ptr<TestHome> m_home;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<EmbeddedOffice> m_office;
-    SellingCounter m_counter;
+    std::unique_ptr<CounterFixture> m_till;
 };
 
 void TestE2eBillDiscountRight::init()
 {
-    m_home.reset(new TestHome);
-    m_dialogs.reset(new ScriptedDialogs);
-    m_office.reset(new EmbeddedOffice(m_home->filePath("office")));
+    m_till.reset(new CounterFixture);
 }
 
 void TestE2eBillDiscountRight::cleanup()
 {
-    m_counter.logOut();
+    m_till->logOut();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::clipboard()->clear();
-    m_office.reset();
-    m_dialogs.reset();
-    m_home.reset();
+    m_till.reset();
 }
 
 double TestE2eBillDiscountRight::booked() const
 {
     const QVariant amount =
-        FilePeek(m_office->office().databasePath()).value("SELECT fa_rece_amt FROM sale_bill ORDER BY rowid DESC LIMIT 1");
+        FilePeek(m_till->officeDb()).value("SELECT fa_rece_amt FROM sale_bill ORDER BY rowid DESC LIMIT 1");
     return amount.isValid() ? amount.toDouble() : -1.0;
 }
 
@@ -141,11 +131,11 @@ void TestE2eBillDiscountRight::everyWayIntoTheDiscount()
     QFETCH(QString, typed);
     QFETCH(double, due);
     const bool allowed = employee == "1000";
-    Sale *sale = m_counter.logIn(*m_home, "store001", true, employee);
+    Sale *sale = m_till->logIn("store001", true, employee);
     QVERIFY(sale);
     if (way == "keypad opened by the field")
         AppProperty::defaultOpenNumberKeyBpard = 1;
-    m_counter.scan(Cola, 10);
+    SellingCounter::scan(Cola, 10);
     QLineEdit *scan = field("scanBarcode");
     QLineEdit *discount = field("discountRateOrAmt");
     scan->setFocus();
@@ -203,7 +193,7 @@ void TestE2eBillDiscountRight::everyWayIntoTheDiscount()
     }
     AppProperty::defaultOpenNumberKeyBpard = 0;
 
-    QCOMPARE(m_dialogs->hasBanner(2, NoRight), !allowed);
+    QCOMPARE(m_till->dialogs.hasBanner(2, NoRight), !allowed);
     if (allowed) {
         QCOMPARE(discount->text(), typed);
         QCOMPARE(field("fareceAmt")->text(), QString::number(due, 'f', 2));

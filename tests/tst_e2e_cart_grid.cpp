@@ -4,12 +4,9 @@
 // on a 1920 x 1080 desktop. The grid fills the table with whole blank rows and never shows a
 // vertical scroll bar for lines that fit; a cart of more lines than fit scrolls.
 #include "AppProperty.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "Sale/Sale.h"
-#include "ScriptedDialogs.h"
 #include "Seams.h"
-#include "SellingCounter.h"
-#include "TestHome.h"
 #include "WidgetDriver.h"
 
 #include <QLineEdit>
@@ -54,19 +51,14 @@ private:
     void checkGrid(const QString &step);
     void shoot(const QString &name);
 
-    std::unique_ptr<TestHome> m_home;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<EmbeddedOffice> m_office;
-    SellingCounter m_counter;
+    std::unique_ptr<CounterFixture> m_till;
     Sale *m_sale = nullptr;
     QString m_edition;
 };
 
 void TestE2eCartGrid::init()
 {
-    m_home.reset(new TestHome);
-    m_dialogs.reset(new ScriptedDialogs);
-    m_office.reset(new EmbeddedOffice(m_home->filePath("office")));
+    m_till.reset(new CounterFixture);
     TestSeam<CounterScreens>::set({QRect(0, 0, 1920, 1080)});
 }
 
@@ -74,12 +66,10 @@ void TestE2eCartGrid::cleanup()
 {
     if (AppProperty::maxMinValue != 0 && m_sale)
         QVERIFY(WidgetDriver::click(m_sale, "maximun"));
-    m_counter.logOut();
+    m_till->logOut();
     m_sale = nullptr;
     TestSeam<CounterScreens>::reset();
-    m_office.reset();
-    m_dialogs.reset();
-    m_home.reset();
+    m_till.reset();
 }
 
 void TestE2eCartGrid::checkGrid(const QString &step)
@@ -117,7 +107,7 @@ void TestE2eCartGrid::fewLinesNeverScroll()
 {
     QFETCH(QString, account);
     m_edition = account == "store001" ? QStringLiteral("single") : QStringLiteral("chain");
-    m_sale = m_counter.logIn(*m_home, account);
+    m_sale = m_till->logIn(account);
     QVERIFY(m_sale);
     QTRY_VERIFY(cart()->viewport()->height() > 0);
     checkGrid("empty");

@@ -5,7 +5,7 @@
 // chosen; the refund never goes to stored value there. The handover after a refund to stored
 // value: the ring and the share badges.
 #include "AppProperty.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "FilePeek.h"
 #include "PrintFixture.h"
 #include "ProportionRing.h"
@@ -13,11 +13,8 @@
 #include "Sale/Sale.h"
 #include "SaleReturn/AddSaleReturnBySale.h"
 #include "SaleReturn/SaleReturnCheckOut.h"
-#include "ScriptedDialogs.h"
-#include "SellingCounter.h"
 #include "Shift/UserShift.h"
 #include "StringUtil.h"
-#include "TestHome.h"
 #include "WidgetDriver.h"
 
 #include <QJsonObject>
@@ -87,7 +84,6 @@ private:
     QString sellToTheMemberByCard(Sale *sale);
     SaleReturnCheckOut *returnTheColas(Sale *sale, const QString &saleNo);
 
-    SellingCounter m_counter;
 };
 
 // Two colas and a water for the member, paid by bank card (F2 over the cash the checkout
@@ -100,8 +96,8 @@ QString TestE2eChain::sellToTheMemberByCard(Sale *sale)
     QTest::keyClick(member, Qt::Key_Return);
     if (!WidgetDriver::waitFor([&] { return WidgetDriver::findIn<QPushButton>(sale, "clientName")->text() == "陈静"; }))
         return QString();
-    m_counter.scan(Cola, 2);
-    m_counter.scan(Water);
+    SellingCounter::scan(Cola, 2);
+    SellingCounter::scan(Water);
     if (!WidgetDriver::click(sale, "checkoutButton"))
         return QString();
     QPointer<Checkout> checkout = sale->findChild<Checkout *>();
@@ -166,15 +162,16 @@ void TestE2eChain::partialReturnOfACardBill()
     QFETCH(QStringList, chosen);
     QFETCH(QString, payType);
     QFETCH(QString, wholeDueIn);
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
+    CounterFixture till;
+    if (payType.contains(QLatin1Char('1')))
+        till.expectBooksFault("the refund dialog pays a part of a card bill out in cash at the cashier's choice:"
+                              " more cash back than the bill took in cash");
     auto spooler = PrintFixture::installReceiptSpooler();
-    Sale *sale = m_counter.logIn(home, "branch001");
+    Sale *sale = till.logIn("branch001");
     QVERIFY(sale);
     QCOMPARE(AppProperty::IsManyStores, QStringLiteral("1"));
     QCOMPARE(sellToTheMemberByCard(sale), QStringLiteral("ok"));
-    FilePeek db(office.office().databasePath());
+    FilePeek db(till.officeDb());
     const QJsonObject sold = StringUtil::QStringToQJson(db.value("SELECT bill_json FROM sale_bill").toString());
     QCOMPARE(sold.value("payType").toString(), QStringLiteral("2"));
 
@@ -245,8 +242,6 @@ void TestE2eChain::partialReturnOfACardBill()
     for (const char *key : {"CashAmt", "BankAmt", "PreAmt"})
         paid += booked.value(key).toDouble();
     QCOMPARE(QString::number(paid, 'f', 2), due);
-    m_counter.logOut();
-    PrintProbe::setSpooler(nullptr);
 }
 
 // The colas refunded to stored value leave the period's stored value below zero. The ring
@@ -254,14 +249,12 @@ void TestE2eChain::partialReturnOfACardBill()
 // 0%, each on the chain edition's badge colour.
 void TestE2eChain::handoverAfterARefundToStoredValue()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
+    CounterFixture till;
     auto spooler = PrintFixture::installReceiptSpooler();
-    Sale *sale = m_counter.logIn(home, "branch001");
+    Sale *sale = till.logIn("branch001");
     QVERIFY(sale);
     QCOMPARE(sellToTheMemberByCard(sale), QStringLiteral("ok"));
-    FilePeek db(office.office().databasePath());
+    FilePeek db(till.officeDb());
     const QJsonObject sold = StringUtil::QStringToQJson(db.value("SELECT bill_json FROM sale_bill").toString());
 
     const auto openShift = [&]() -> UserShift * {
@@ -302,6 +295,7 @@ void TestE2eChain::handoverAfterARefundToStoredValue()
     // member's stored value all the same (as a till that does would have booked it).
     QVERIFY(db.exec("UPDATE sale_return SET return_json = json_set(return_json, '$.PreAmt',"
                     " json_extract(return_json, '$.BankAmt'), '$.BankAmt', 0, '$.payType', '3')"));
+    till.openBooks();   // the account is left as this till booked it
 
     shift = openShift();
     QVERIFY(shift);
@@ -325,8 +319,6 @@ void TestE2eChain::handoverAfterARefundToStoredValue()
         sale->grab().save(shotsDir() + QStringLiteral("/chain_shift_negative_stored_value.png"));
     QTest::keyClick(shift.data(), Qt::Key_Escape);
     settle();
-    m_counter.logOut();
-    PrintProbe::setSpooler(nullptr);
 }
 
 void TestE2eChain::returnWindowTitleBarIsOneColour_data()
@@ -343,10 +335,8 @@ void TestE2eChain::returnWindowTitleBarIsOneColour_data()
 void TestE2eChain::returnWindowTitleBarIsOneColour()
 {
     QFETCH(QString, account);
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
-    Sale *sale = m_counter.logIn(home, account);
+    CounterFixture till;
+    Sale *sale = till.logIn(account);
     QVERIFY(sale);
     const QColor saleBarColour = WidgetDriver::findIn<QWidget>(sale, "top1")->grab().toImage().pixelColor(2, 2);
     auto *scan = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
@@ -375,7 +365,6 @@ void TestE2eChain::returnWindowTitleBarIsOneColour()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     settle();
     QVERIFY(!window);
-    m_counter.logOut();
 }
 
 QTEST_MAIN(TestE2eChain)

@@ -4,17 +4,14 @@
 // the printer, the cart is empty and the cashier scans again; "打印上一单" prints the bill
 // once more.
 #include "AppProperty.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "FilePeek.h"
 #include "PrintFixture.h"
 #include "Print/Print.h"
 #include "Sale/Checkout.h"
 #include "Ledger/PendingBills.h"
 #include "Sale/Sale.h"
-#include "ScriptedDialogs.h"
-#include "SellingCounter.h"
 #include "StringUtil.h"
-#include "TestHome.h"
 #include "WidgetDriver.h"
 
 #include <QJsonArray>
@@ -37,7 +34,6 @@ private:
     QByteArray printed() const;
 
     std::shared_ptr<PrintFixture::FakeSpooler> m_spooler;
-    SellingCounter m_counter;
 };
 
 QByteArray TestE2eCheckout::printed() const
@@ -47,20 +43,18 @@ QByteArray TestE2eCheckout::printed() const
 
 void TestE2eCheckout::saleFromScanToReceipt()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
+    CounterFixture till;
     m_spooler = PrintFixture::installReceiptSpooler();
 
     // This bill scans coded goods only: no wait for the no-code product.
-    Sale *sale = m_counter.logIn(home, "store001", 0);
+    Sale *sale = till.logIn("store001", 0);
     QVERIFY(sale);
     const auto text = [sale](const char *name) {
         return WidgetDriver::findIn<QWidget>(sale, name)->property("text").toString();
     };
-    m_counter.scan("6901234567892");   // cola 3.00
-    m_counter.scan("6903456789014");   // iced tea at its special price 2.50
-    m_counter.scan("6902345678903");   // water 2.00
+    till.scan("6901234567892");   // cola 3.00
+    till.scan("6903456789014");   // iced tea at its special price 2.50
+    till.scan("6902345678903");   // water 2.00
     const QAbstractItemModel *cart = WidgetDriver::findIn<QTableView>(sale, "selectedProduct")->model();
     QList<QStringList> shownLines;
     for (int row = 0; row < 3; ++row) {
@@ -86,7 +80,7 @@ void TestE2eCheckout::saleFromScanToReceipt()
     QVERIFY(WidgetDriver::waitFor([&] { return !alive; }, 10000));
 
     // The bill the back office keeps.
-    FilePeek db(office.office().databasePath());
+    FilePeek db(till.officeDb());
     QCOMPARE(db.value("SELECT count(*) FROM sale_bill").toInt(), 1);
     const QString saleNo = db.value("SELECT sale_no FROM sale_bill").toString();
     QVERIFY(!saleNo.isEmpty());
@@ -121,13 +115,10 @@ void TestE2eCheckout::saleFromScanToReceipt()
     // "打印上一单" prints that bill again.
     const int once = printed().count(saleNo.toLatin1());
     QVERIFY(WidgetDriver::click(sale, "printLast"));
-    QVERIFY(dialogs.hasBanner(1, "已提交打印"));
+    QVERIFY(till.dialogs.hasBanner(1, "已提交打印"));
     QVERIFY(WidgetDriver::waitFor([&] { return printed().count(saleNo.toLatin1()) > once; }, 10000));
-    QVERIFY2(dialogs.alerts.isEmpty(), qPrintable(dialogs.alerts.join('|')));
-    QVERIFY(!dialogs.hasBanner(3, "保存销售单失败"));
-
-    m_counter.logOut();
-    PrintProbe::setSpooler(nullptr);
+    QVERIFY2(till.dialogs.alerts.isEmpty(), qPrintable(till.dialogs.alerts.join('|')));
+    QVERIFY(!till.dialogs.hasBanner(3, "保存销售单失败"));
 }
 
 // The counter read the store's settings (print after settling) while online; the back office
@@ -135,11 +126,9 @@ void TestE2eCheckout::saleFromScanToReceipt()
 // settings.
 void TestE2eCheckout::offlineCheckoutPrintsAsLastRead()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
+    CounterFixture till;
     m_spooler = PrintFixture::installReceiptSpooler();
-    Sale *sale = m_counter.logIn(home, "store001");
+    Sale *sale = till.logIn("store001");
     QVERIFY(sale);
     const auto openCheckout = [sale]() -> Checkout * {
         if (!WidgetDriver::typeInto(sale, "noCodeCash", "12"))
@@ -159,7 +148,7 @@ void TestE2eCheckout::offlineCheckoutPrintsAsLastRead()
     QTest::keyClick(c.data(), Qt::Key_Escape);
     QTRY_VERIFY(c.isNull());
 
-    office.office().setReachable(false);
+    till.backOffice().setReachable(false);
     c = openCheckout();
     QVERIFY(c);
     QVERIFY(printOn(c));
@@ -169,8 +158,6 @@ void TestE2eCheckout::offlineCheckoutPrintsAsLastRead()
     const QJsonObject record = settled.first().first().toJsonObject();
     QCOMPARE(record.value("IsPrint").toBool(), true);
     QCOMPARE(record.value("PrintSet").toObject().value("NowPrint").toInt(), 1);
-    m_counter.logOut();
-    PrintProbe::setSpooler(nullptr);
 }
 
 QTEST_MAIN(TestE2eCheckout)

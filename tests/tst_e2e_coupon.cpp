@@ -3,7 +3,7 @@
 // coupon is used in the back office and a second use is refused; the sale over the coupon
 // activity's threshold prints an earned coupon after the sale receipt.
 #include "AppProperty.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "FilePeek.h"
 #include "PrintFixture.h"
 #include "Print/Print.h"
@@ -11,10 +11,7 @@
 #include "Sale/Sale.h"
 #include "Sale/Ticket.h"
 #include "Sale/coupon.h"
-#include "ScriptedDialogs.h"
-#include "SellingCounter.h"
 #include "StringUtil.h"
-#include "TestHome.h"
 #include "WidgetDriver.h"
 
 #include <QJsonArray>
@@ -34,7 +31,6 @@ private slots:
 private:
     QByteArray printed() const;
     std::shared_ptr<PrintFixture::FakeSpooler> m_spooler;
-    SellingCounter m_counter;
 };
 
 QByteArray TestE2eCoupon::printed() const
@@ -44,14 +40,12 @@ QByteArray TestE2eCoupon::printed() const
 
 void TestE2eCoupon::typedCouponLowersTheBillAndIsUsedOnce()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
+    CounterFixture till;
     m_spooler = PrintFixture::installReceiptSpooler();
 
-    Sale *sale = m_counter.logIn(home, "store001", 0);
+    Sale *sale = till.logIn("store001", 0);
     QVERIFY(sale);
-    m_counter.scan("6905678901236", 5);   // soda crackers 5 x 12.80
+    till.scan("6905678901236", 5);   // soda crackers 5 x 12.80
     QCOMPARE(WidgetDriver::findIn<QLabel>(sale, "totalAmt")->text(), QString("64.00"));
     QVERIFY(WidgetDriver::click(sale, "checkoutButton"));
     QPointer<Checkout> dialog = sale->findChild<Checkout *>();
@@ -65,21 +59,21 @@ void TestE2eCoupon::typedCouponLowersTheBillAndIsUsedOnce()
     code->setText("31000000002");
     QTest::keyClick(code, Qt::Key_Return);
     QVERIFY(WidgetDriver::waitFor([&] { return couponDialog.isNull(); }, 10000));
-    QVERIFY(dialogs.hasBanner(1, "活动券已生效"));
+    QVERIFY(till.dialogs.hasBanner(1, "活动券已生效"));
     // 80 % with the coupon: the selling window and the dialog show the new amount due.
     QTRY_COMPARE(WidgetDriver::findIn<QLabel>(dialog, "FAReceAmt")->text().toDouble(), 51.2);
     QTRY_COMPARE(WidgetDriver::findIn<QLineEdit>(dialog, "txPayType1")->text().toDouble(), 51.2);
 
     // Offline the coupon could not be marked used: refused.
-    office.office().setReachable(false);
+    till.backOffice().setReachable(false);
     QTest::keyClick(dialog, Qt::Key_Return);
-    QCOMPARE(dialogs.alerts.last(), QStringLiteral("使用活动券结算必须在联网环境下操作。"));
+    QCOMPARE(till.dialogs.alerts.last(), QStringLiteral("使用活动券结算必须在联网环境下操作。"));
     QVERIFY(!dialog.isNull());
-    office.office().setReachable(true);
+    till.backOffice().setReachable(true);
 
     QTest::keyClick(dialog, Qt::Key_Return);
     QVERIFY(WidgetDriver::waitFor([&] { return dialog.isNull(); }, 10000));
-    FilePeek db(office.office().databasePath());
+    FilePeek db(till.officeDb());
     QVERIFY(WidgetDriver::waitFor(
         [&] { return db.value("SELECT coupon_state FROM coupon WHERE coupon_code = '31000000002'").toInt() == 3; },
         10000));
@@ -104,7 +98,7 @@ void TestE2eCoupon::typedCouponLowersTheBillAndIsUsedOnce()
     QVERIFY(printed().indexOf(saleNo.toLatin1()) < printed().indexOf(desc));
 
     // The same coupon on the next bill is refused.
-    m_counter.scan("6905678901236");
+    till.scan("6905678901236");
     QVERIFY(WidgetDriver::click(sale, "checkoutButton"));
     dialog = sale->findChild<Checkout *>();
     QVERIFY(dialog);
@@ -113,23 +107,18 @@ void TestE2eCoupon::typedCouponLowersTheBillAndIsUsedOnce()
     code = WidgetDriver::findIn<QLineEdit>(couponDialog, "CodeLine");
     code->setText("31000000002");
     QTest::keyClick(code, Qt::Key_Return);
-    QVERIFY(WidgetDriver::waitFor([&] { return dialogs.alerts.contains("该活动券已被使用，请检查"); }, 10000));
+    QVERIFY(WidgetDriver::waitFor([&] { return till.dialogs.alerts.contains("该活动券已被使用，请检查"); }, 10000));
     QVERIFY(!couponDialog.isNull());
-
-    m_counter.logOut();
-    PrintProbe::setSpooler(nullptr);
 }
 
 // The member on the bill has a coupon of the crackers' activity: the coupon page offers it,
 // "确定" applies it, and the amount due falls in the dialog and in the selling window.
 void TestE2eCoupon::matchedCouponOfTheMemberLowersTheBill()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
-    Sale *sale = m_counter.logIn(home, "store001");
+    CounterFixture till;
+    Sale *sale = till.logIn("store001");
     QVERIFY(sale);
-    m_counter.scan("6905678901236", 2);   // soda crackers 2 x 12.80
+    till.scan("6905678901236", 2);   // soda crackers 2 x 12.80
     auto *member = WidgetDriver::findIn<QLineEdit>(sale, "scanClient");
     member->setFocus();
     member->setText("8800001");
@@ -162,9 +151,7 @@ void TestE2eCoupon::matchedCouponOfTheMemberLowersTheBill()
     // The coupon's 80 % folded onto the member's 88 %: 25.60 x 70.4 %.
     QTRY_COMPARE(WidgetDriver::findIn<QLabel>(dialog, "FAReceAmt")->text().toDouble(), 18.02);
     QCOMPARE(WidgetDriver::findIn<QLineEdit>(sale, "fareceAmt")->text(), QStringLiteral("18.02"));
-    QCOMPARE(dialogs.confirms.size(), 0);
-
-    m_counter.logOut();
+    QCOMPARE(till.dialogs.confirms.size(), 0);
 }
 
 QTEST_MAIN(TestE2eCoupon)

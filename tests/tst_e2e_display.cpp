@@ -9,15 +9,12 @@
 #include "AuxiliaryScreen/adpic.h"
 #include "AuxiliaryScreen/goodbye.h"
 #include "AuxiliaryScreen/settlement.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "PrintFixture.h"
 #include "Print/Print.h"
 #include "Sale/Checkout.h"
 #include "Sale/Sale.h"
-#include "ScriptedDialogs.h"
 #include "Seams.h"
-#include "SellingCounter.h"
-#include "TestHome.h"
 #include "WidgetDriver.h"
 
 #include <QAbstractItemModel>
@@ -92,7 +89,6 @@ private slots:
 
 private:
     void shot(const QString &name, QWidget *window) const;
-    SellingCounter m_counter;
     QString m_shots = qEnvironmentVariable("CASHIER_SHOTS_DIR");
 };
 
@@ -104,14 +100,12 @@ void TestE2eDisplay::shot(const QString &name, QWidget *window) const
 
 void TestE2eDisplay::saleOnTheCustomerDisplay()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
+    CounterFixture till;
     auto spooler = PrintFixture::installReceiptSpooler();
-    writeAdvert(home.filePath("AD/pic"));
+    writeAdvert(till.home.filePath("AD/pic"));
     TestSeam<CounterScreens>::setTwo();
 
-    Sale *sale = m_counter.logIn(home, "store001", 0);
+    Sale *sale = till.logIn("store001", 0);
     QVERIFY(sale);
     QPointer<OtherScreenForm> host = hostOnScreen();
     QVERIFY(host);
@@ -121,8 +115,8 @@ void TestE2eDisplay::saleOnTheCustomerDisplay()
     shot(QStringLiteral("1_welcome"), host);
 
     // Two scans: the lines and the total on the customer's side, the cashier still scanning.
-    m_counter.scan("6901234567892");   // cola 3.00
-    m_counter.scan("6902345678903");   // water 2.00
+    till.scan("6901234567892");   // cola 3.00
+    till.scan("6902345678903");   // water 2.00
     SaleInfo *screen = saleScreen(host);
     QVERIFY(screen);
     QVERIFY(screen->isVisible());
@@ -182,11 +176,11 @@ void TestE2eDisplay::saleOnTheCustomerDisplay()
     shot(QStringLiteral("6_slideshow"), host);
 
     // The next scan stops it and shows the new bill.
-    m_counter.scan("6901234567892");
+    till.scan("6901234567892");
     QVERIFY(!TestSeam<OtherScreenForm>::pictures(*host));
     QVERIFY(saleScreen(host));
 
-    m_counter.logOut();
+    till.logOut();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!host);
     TestSeam<CounterScreens>::reset();
@@ -194,22 +188,20 @@ void TestE2eDisplay::saleOnTheCustomerDisplay()
 
 void TestE2eDisplay::billTakenBackOnTheCustomerDisplay()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
+    CounterFixture till;
     auto spooler = PrintFixture::installReceiptSpooler();
     TestSeam<CounterScreens>::setTwo();
-    Sale *sale = m_counter.logIn(home, "store001", 0);
+    Sale *sale = till.logIn("store001", 0);
     QVERIFY(sale);
     QPointer<OtherScreenForm> host = hostOnScreen();
     QVERIFY(host);
 
-    m_counter.scan("6901234567892");   // cola 3.00
-    m_counter.scan("6902345678903");   // water 2.00
+    till.scan("6901234567892");   // cola 3.00
+    till.scan("6902345678903");   // water 2.00
     auto *scan = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
     // F8 hangs the bill up (the question answered yes), F9 takes it back.
     QTest::keyClick(scan, Qt::Key_F8);
-    QCOMPARE(dialogs.confirms.size(), 1);
+    QCOMPARE(till.dialogs.confirms.size(), 1);
     QTest::keyClick(scan, Qt::Key_F9);
     const QAbstractItemModel *cart = WidgetDriver::findIn<QTableView>(sale, "selectedProduct")->model();
     QCOMPARE(cart->index(1, 1).data().toString(), QStringLiteral("6902345678903"));
@@ -236,7 +228,7 @@ void TestE2eDisplay::billTakenBackOnTheCustomerDisplay()
     QTest::keyClick(dialog, Qt::Key_Escape);
     QTRY_VERIFY(!dialog);
 
-    m_counter.logOut();
+    till.logOut();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     TestSeam<CounterScreens>::reset();
 }
@@ -255,12 +247,10 @@ void TestE2eDisplay::parkedBillLeavesTheDisplay()
 {
     QFETCH(QString, member);
     QFETCH(QString, shown);
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
+    CounterFixture till;
     auto spooler = PrintFixture::installReceiptSpooler();
     TestSeam<CounterScreens>::setTwo();
-    Sale *sale = m_counter.logIn(home, "store001", 0);
+    Sale *sale = till.logIn("store001", 0);
     QVERIFY(sale);
     QPointer<OtherScreenForm> host = hostOnScreen();
     QVERIFY(host);
@@ -273,7 +263,7 @@ void TestE2eDisplay::parkedBillLeavesTheDisplay()
         QTRY_COMPARE(WidgetDriver::findIn<QWidget>(sale, "clientName")->property("text").toString(),
                      QStringLiteral("张敏"));
     }
-    m_counter.scan("6901234567892");   // cola
+    till.scan("6901234567892");   // cola
     QPointer<SaleInfo> screen = saleScreen(host);
     QVERIFY(screen);
     QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("nameLabel"))->text(), shown);
@@ -282,19 +272,19 @@ void TestE2eDisplay::parkedBillLeavesTheDisplay()
     auto *scan = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
     scan->setFocus();
     QTest::keyClick(scan, Qt::Key_F8);
-    QCOMPARE(dialogs.confirms, QStringList{QStringLiteral("确定进行挂单操作吗？")});
+    QCOMPARE(till.dialogs.confirms, QStringList{QStringLiteral("确定进行挂单操作吗？")});
     QCOMPARE(WidgetDriver::findIn<QWidget>(sale, "clientName")->property("text").toString(), QStringLiteral("来宾"));
     QTRY_VERIFY(!saleScreen(host));
     QVERIFY(host->welcomeTimer->isActive());
     shot(QStringLiteral("10_after_park_") + QTest::currentDataTag(), host);
 
-    m_counter.scan("6902345678903");   // water, the next customer
+    till.scan("6902345678903");   // water, the next customer
     SaleInfo *next = saleScreen(host);
     QVERIFY(next);
     QCOMPARE(next->findChild<QLabel *>(QStringLiteral("nameLabel"))->text(), QStringLiteral("来宾"));
     QCOMPARE(next->findChild<QTableWidget *>(QStringLiteral("tableWidget"))->rowCount(), 1);
 
-    m_counter.logOut();
+    till.logOut();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     TestSeam<CounterScreens>::reset();
 }

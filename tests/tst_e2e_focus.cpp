@@ -3,7 +3,7 @@
 // keys a cashier uses, then the next scan goes to whatever holds the keys, as a scanner's
 // does, and must land on the bill; a shortcut key must work as well.
 #include "AppProperty.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "FocusKeeper.h"
 #include "LockScreen.h"
 #include "PrintFixture.h"
@@ -13,9 +13,6 @@
 #include "Sale/TableModelFactory.h"
 #include "SaleReturn/AddSaleReturnBySale.h"
 #include "SaleReturn/SaleReturnCheckOut.h"
-#include "ScriptedDialogs.h"
-#include "SellingCounter.h"
-#include "TestHome.h"
 #include "WidgetDriver.h"
 
 #include <QAbstractItemModel>
@@ -72,7 +69,6 @@ private slots:
 private:
     void openAndEnd(Sale *sale, Over window);
     void openByKeyAndEscape(Sale *sale, Qt::Key key, const char *objectName);
-    SellingCounter m_counter;
 };
 
 void TestE2eFocus::scanFieldAfterWindow_data()
@@ -163,11 +159,9 @@ void TestE2eFocus::openAndEnd(Sale *sale, Over window)
 void TestE2eFocus::scanFieldAfterWindow()
 {
     QFETCH(Over, window);
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
+    CounterFixture till;
     auto spooler = PrintFixture::installReceiptSpooler();
-    Sale *sale = m_counter.logIn(home, "store001");
+    Sale *sale = till.logIn("store001");
     QVERIFY(sale);
     // What the selling window's constructor installs.
     QVERIFY(FocusKeeper::install(sale));
@@ -193,22 +187,18 @@ void TestE2eFocus::scanFieldAfterWindow()
 
     // Done with the bill: every line deleted.
     QTest::keyClick(keys(), Qt::Key_Delete, Qt::ControlModifier);
-    m_counter.logOut();
-    PrintProbe::setSpooler(nullptr);
 }
 
 void TestE2eFocus::salesQueryBillsByKeys()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
+    CounterFixture till;
     auto spooler = PrintFixture::installReceiptSpooler();
-    Sale *sale = m_counter.logIn(home, "store001");
+    Sale *sale = till.logIn("store001");
     QVERIFY(sale);
     FocusKeeper::install(sale);
     // Three bills of today.
     for (int bill = 0; bill < 3; ++bill) {
-        m_counter.scan(Cola);
+        till.scan(Cola);
         QTest::keyClick(keys(), Qt::Key_Space);
         QWidget *cash = QApplication::focusWidget();
         QVERIFY(cash);
@@ -241,8 +231,6 @@ void TestE2eFocus::salesQueryBillsByKeys()
     QTest::keyClick(keys(), Qt::Key_Escape);
     QTRY_VERIFY(!query);
     QTRY_COMPARE(keys(), static_cast<QWidget *>(scan));
-    m_counter.logOut();
-    PrintProbe::setSpooler(nullptr);
 }
 
 QTEST_MAIN(TestE2eFocus)

@@ -6,16 +6,13 @@
 // program restarts (or the cashier logs out or hands over) is taken back by F9 after it,
 // coupon cards included; a second hang-up still warns that it replaces the parked bill.
 #include "AppProperty.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "Product/queryproduct.h"
 #include "Sale/ParkedCoupons.h"
 #include "Sale/Sale.h"
 #include "Sale/SaleEditProduct.h"
-#include "ScriptedDialogs.h"
 #include "Seams.h"
-#include "SellingCounter.h"
 #include "SysDataDBHelper.h"
-#include "TestHome.h"
 #include "UserLoginInfo.h"
 #include "WidgetDriver.h"
 
@@ -42,7 +39,6 @@ private:
     QString text(const char *name) const;
     int storedCards() const;
 
-    SellingCounter m_counter;
 };
 
 void TestE2eHangUp::key(Qt::Key k)
@@ -78,17 +74,15 @@ int TestE2eHangUp::storedCards() const
 
 void TestE2eHangUp::parkAndTakeBack()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
+    CounterFixture till;
     // The administrator: the cashier 1001 may not give the whole-bill discount parked here.
-    Sale *sale = m_counter.logIn(home, "branch001", true, "1000");
+    Sale *sale = till.logIn("branch001", true, "1000");
     QVERIFY(sale);
     auto *remind = WidgetDriver::findIn<QLabel>(sale, "quDanRemind");
 
-    m_counter.scan("6902345678903");
-    m_counter.scan("6902345678903");
-    m_counter.scan("6903456789014");
+    till.scan("6902345678903");
+    till.scan("6902345678903");
+    till.scan("6903456789014");
     // A second click on the water opens the line editor over the cart.
     auto *table = WidgetDriver::findIn<QTableView>(sale, "selectedProduct");
     for (int click = 0; click < 2; ++click)
@@ -117,8 +111,8 @@ void TestE2eHangUp::parkAndTakeBack()
     QCOMPARE(text("fareceAmt"), QString("0.70"));
 
     key(Qt::Key_F8);
-    QCOMPARE(dialogs.confirms.size(), 1);
-    QCOMPARE(dialogs.confirms.at(0), QString("确定进行挂单操作吗？"));
+    QCOMPARE(till.dialogs.confirms.size(), 1);
+    QCOMPARE(till.dialogs.confirms.at(0), QString("确定进行挂单操作吗？"));
     QVERIFY(lines().isEmpty());
     QVERIFY(remind->isVisible());
     QVERIFY(AppProperty::TICKETLIST.isEmpty());
@@ -153,11 +147,11 @@ void TestE2eHangUp::parkAndTakeBack()
 
     // A swap whose parked bill cannot be fetched keeps the cart and the parked bill.
     key(Qt::Key_F8);
-    m_counter.scan("6903456789014");
+    till.scan("6903456789014");
     const QStringList current = lines();
     WidgetDriver::findIn<QPushButton>(sale, "quDan")->setProperty("SaleId", "no-such-bill");
     QVERIFY(QMetaObject::invokeMethod(sale, "swapQuDan"));
-    QVERIFY(dialogs.hasBanner(3, "取单失败"));
+    QVERIFY(till.dialogs.hasBanner(3, "取单失败"));
     QCOMPARE(lines(), current);
     QVERIFY(remind->isVisible());
 
@@ -169,7 +163,7 @@ void TestE2eHangUp::parkAndTakeBack()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTRY_VERIFY(!sale->findChild<queryproduct *>());
     QVERIFY(WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode")->hasFocus());
-    m_counter.logOut();
+    till.logOut();
     AppProperty::TICKETLIST.clear();
 }
 
@@ -194,16 +188,14 @@ Sale *TestE2eHangUp::restart()
 
 void TestE2eHangUp::parkedBillSurvivesARestart()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
-    Sale *sale = m_counter.logIn(home, "store001");
+    CounterFixture till;
+    Sale *sale = till.logIn("store001");
     QVERIFY(sale);
     const auto remind = [] { return WidgetDriver::findIn<QLabel>(AppProperty::MainWin, "quDanRemind"); };
 
-    m_counter.scan("6901234567892");
-    m_counter.scan("6901234567892");
-    m_counter.scan("6903456789014");
+    till.scan("6901234567892");
+    till.scan("6901234567892");
+    till.scan("6903456789014");
     AppProperty::TICKETLIST = {QJsonObject{{"NO", 0}, {"CouponCode", "31000000002"}, {"ActivityId", "A"}, {"chose", true}},
                                QJsonObject{{"NO", 1}, {"CouponCode", "it's"}, {"ActivityId", "B"}, {"chose", false}}};
     const QStringList cart = lines();
@@ -212,7 +204,7 @@ void TestE2eHangUp::parkedBillSurvivesARestart()
     QCOMPARE(due, QString("8.50"));
 
     key(Qt::Key_F8);
-    QCOMPARE(dialogs.confirms.last(), QString("确定进行挂单操作吗？"));
+    QCOMPARE(till.dialogs.confirms.last(), QString("确定进行挂单操作吗？"));
     QVERIFY(lines().isEmpty());
     QVERIFY(remind()->isVisible());
     QCOMPARE(storedCards(), 2);
@@ -222,7 +214,7 @@ void TestE2eHangUp::parkedBillSurvivesARestart()
     QVERIFY(sale);
     QVERIFY(remind()->isVisible());
     key(Qt::Key_F9);
-    QVERIFY(!dialogs.hasBanner(2, "您还没有挂单"));
+    QVERIFY(!till.dialogs.hasBanner(2, "您还没有挂单"));
     QCOMPARE(lines(), cart);
     QCOMPARE(text("fareceAmt"), due);
     QVERIFY(!remind()->isVisible());
@@ -238,11 +230,11 @@ void TestE2eHangUp::parkedBillSurvivesARestart()
     QVERIFY(lines().isEmpty());
     sale = restart();
     QVERIFY(sale);
-    m_counter.scan("6902345678903");
+    till.scan("6902345678903");
     const QStringList water = lines();
-    dialogs.queueConfirmAnswer(1);
+    till.dialogs.queueConfirmAnswer(1);
     key(Qt::Key_F8);
-    QCOMPARE(dialogs.confirms.last(),
+    QCOMPARE(till.dialogs.confirms.last(),
              QString("您现在有一挂单未处理，再次挂单会将上一挂单删除。是否继续挂单？"));
     QVERIFY(lines().isEmpty());
     sale = restart();
@@ -255,11 +247,11 @@ void TestE2eHangUp::parkedBillSurvivesARestart()
     sale = restart();
     QVERIFY(sale);
     QVERIFY(!remind()->isVisible());
-    dialogs.clear();
+    till.dialogs.clear();
     key(Qt::Key_F9);
-    QVERIFY(dialogs.hasBanner(2, "您还没有挂单"));
+    QVERIFY(till.dialogs.hasBanner(2, "您还没有挂单"));
     QVERIFY(lines().isEmpty());
-    m_counter.logOut();
+    till.logOut();
     TestSeam<SaleTimers>::reset();
     AppProperty::TICKETLIST.clear();
 }

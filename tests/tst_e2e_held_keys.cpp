@@ -7,16 +7,13 @@
 // time, and Qt may mark that press as a repeat), a code scanned twice in a row sells two, and
 // the keypads still type.
 #include "AppProperty.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "OnlinePay/RememberedPayWay.h"
 #include "OnlinePay/ScanCodePayForm.h"
 #include "PaySeam.h"
 #include "Sale/Checkout.h"
 #include "Sale/Sale.h"
-#include "ScriptedDialogs.h"
-#include "SellingCounter.h"
 #include "Shift/UserShift.h"
-#include "TestHome.h"
 #include "TimedKeys.h"
 #include "UserLoginInfo.h"
 #include "WidgetDriver.h"
@@ -81,34 +78,27 @@ private:
     bool logIn(const QString &account);
     Checkout *openCheckout();
 
-    std::unique_ptr<TestHome> m_home;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<EmbeddedOffice> m_office;
-    SellingCounter m_counter;
+    std::unique_ptr<CounterFixture> m_till;
     QPointer<Sale> m_sale;
 };
 
 void TestE2eHeldKeys::init()
 {
-    m_home.reset(new TestHome);
-    m_dialogs.reset(new ScriptedDialogs);
-    m_office.reset(new EmbeddedOffice(m_home->filePath("office")));
+    m_till.reset(new CounterFixture);
 }
 
 void TestE2eHeldKeys::cleanup()
 {
     if (m_sale)
-        m_counter.logOut();
+        m_till->logOut();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     TestSeam<ScanCodePayForm>::realService();
-    m_office.reset();
-    m_dialogs.reset();
-    m_home.reset();
+    m_till.reset();
 }
 
 bool TestE2eHeldKeys::logIn(const QString &account)
 {
-    m_sale = m_counter.logIn(*m_home, account);
+    m_sale = m_till->logIn(account);
     return m_sale;
 }
 
@@ -157,7 +147,7 @@ void TestE2eHeldKeys::heldReturnSellsOne()
     QCOMPARE(discount->text(), discountBefore);
     QVERIFY(!m_sale->findChild<Checkout *>());
     QCOMPARE(m_sale->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).size(), childrenBefore);
-    QCOMPARE(m_dialogs->alerts, QStringList());
+    QCOMPARE(m_till->dialogs.alerts, QStringList());
 
     // The next Return is the cashier's: in the empty field it goes on to the discount field.
     TimedKeys::key(Qt::Key_Return, QStringLiteral("\r"), 105000);
@@ -200,7 +190,7 @@ void TestE2eHeldKeys::heldEscClosesOneWindow()
 
     TimedKeys::hold(Qt::Key_Escape, QStringLiteral("\x1b"), 201000, 20, repeats);
 
-    QVERIFY(!m_dialogs->banners.contains(qMakePair(2, NoHandover)));
+    QVERIFY(!m_till->dialogs.banners.contains(qMakePair(2, NoHandover)));
     QVERIFY(!m_sale->findChild<UserShift *>());
     QCOMPARE(lines(m_sale), QStringList{Cola + " x1.000"});
     if (window == "pay") {
@@ -213,12 +203,12 @@ void TestE2eHeldKeys::heldEscClosesOneWindow()
     }
     QTRY_VERIFY(c.isNull());
     QTRY_COMPARE(QApplication::focusWidget(), WidgetDriver::findIn<QLineEdit>(m_sale, "scanBarcode"));
-    QVERIFY(!m_dialogs->banners.contains(qMakePair(2, NoHandover)));
+    QVERIFY(!m_till->dialogs.banners.contains(qMakePair(2, NoHandover)));
     QCOMPARE(lines(m_sale), QStringList{Cola + " x1.000"});
 
     // Esc pressed anew in the selling window is the handover, refused over the open bill.
     TimedKeys::key(Qt::Key_Escape, QStringLiteral("\x1b"), 205000);
-    QVERIFY(m_dialogs->banners.contains(qMakePair(2, NoHandover)));
+    QVERIFY(m_till->dialogs.banners.contains(qMakePair(2, NoHandover)));
 }
 
 // A scanner strokes the zeros of the dish soap's code 2 ms apart; an X server's neighbouring

@@ -6,7 +6,7 @@
 // of the counter moves on. Once the storage is back the bill is kept (or sent again) and the
 // back office books it exactly once.
 #include "AppProperty.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "FilePeek.h"
 #include "KolvarineAlert.h"
 #include "Ledger/PendingBills.h"
@@ -16,10 +16,7 @@
 #include "Sale/Checkout.h"
 #include "Sale/Sale.h"
 #include "Sale/SaleRules.h"
-#include "ScriptedDialogs.h"
 #include "Seams.h"
-#include "SellingCounter.h"
-#include "TestHome.h"
 #include "WidgetDriver.h"
 
 #include <QDir>
@@ -78,11 +75,8 @@ private:
     QStringList lines() const;
     QLineEdit *scanField() const { return WidgetDriver::findIn<QLineEdit>(m_sale, "scanBarcode"); }
 
-    std::unique_ptr<TestHome> m_home;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<EmbeddedOffice> m_office;
+    std::unique_ptr<CounterFixture> m_till;
     std::shared_ptr<PrintFixture::FakeSpooler> m_spooler;
-    SellingCounter m_counter;
     QPointer<Sale> m_sale;
     QString m_keptAside;
 };
@@ -95,27 +89,23 @@ void TestE2eKeepFailure::initTestCase()
 
 void TestE2eKeepFailure::init()
 {
-    m_home.reset(new TestHome);
-    m_dialogs.reset(new ScriptedDialogs);
-    m_office.reset(new EmbeddedOffice(m_home->filePath("office")));
+    m_till.reset(new CounterFixture);
     m_spooler = PrintFixture::installReceiptSpooler();
 }
 
 void TestE2eKeepFailure::cleanup()
 {
-    m_counter.logOut();
+    m_till->logOut();
     TestSeam<SaleTimers>::reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     PrintProbe::setSpooler(nullptr);
-    m_office.reset();
-    m_dialogs.reset();
-    m_home.reset();
+    m_till.reset();
 }
 
 void TestE2eKeepFailure::breakLedgerStorage()
 {
     const QString path = PendingBills::defaultPath();
-    m_keptAside = m_home->filePath("ledger-aside");
+    m_keptAside = m_till->home.filePath("ledger-aside");
     QVERIFY(QDir().mkpath(m_keptAside));
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
         if (QFile::exists(path + suffix))
@@ -163,7 +153,7 @@ Sale *TestE2eKeepFailure::openSale()
 
 QList<double> TestE2eKeepFailure::booked() const
 {
-    FilePeek db(m_office->office().databasePath());
+    FilePeek db(m_till->officeDb());
     QList<double> amounts;
     for (int i = 0;; ++i) {
         const QVariant v = db.value("SELECT fa_rece_amt FROM sale_bill ORDER BY fa_rece_amt LIMIT 1 OFFSET ?", {i});
@@ -194,7 +184,7 @@ void TestE2eKeepFailure::notKeptStaysOnScreen_data()
 void TestE2eKeepFailure::notKeptStaysOnScreen()
 {
     QFETCH(QString, retry);
-    m_sale = m_counter.logIn(*m_home, "store001", true);
+    m_sale = m_till->logIn("store001", true);
     QVERIFY(m_sale);
     QVERIFY(WidgetDriver::waitFor([this] { return !TestSeam<Sale>::sendingKeptBills(*m_sale); }, 20000));
 
@@ -204,40 +194,40 @@ void TestE2eKeepFailure::notKeptStaysOnScreen()
     QVERIFY(openSale());
 
     // Ten colas, 30.00 in cash; the back office cannot be reached when the bill is saved.
-    m_counter.scan(Cola, 10);
+    SellingCounter::scan(Cola, 10);
     QVERIFY(WidgetDriver::click(m_sale, "checkoutButton"));
     QPointer<Checkout> dialog = m_sale->findChild<Checkout *>();
     QVERIFY(dialog);
-    m_office->office().setReachable(false);
+    m_till->backOffice().setReachable(false);
     QTest::keyClick(dialog, Qt::Key_Return);
-    QVERIFY(m_dialogs->hasBanner(3, "保存销售单失败"));
+    QVERIFY(m_till->dialogs.hasBanner(3, "保存销售单失败"));
     QTest::keyClick(dialog, Qt::Key_Escape);
     QVERIFY(WidgetDriver::waitFor([&] { return !dialog; }));
-    m_office->office().setReachable(true);
+    m_till->backOffice().setReachable(true);
     auto *mark = WidgetDriver::findIn<QLabel>(m_sale, "fixedBillMark");
     QVERIFY(mark->isVisible());
     const QStringList cart = lines();
     QCOMPARE(cart, QStringList{Cola + " x10.000"});
 
     // Kept for sending: the ledger cannot take it. Said so; the bill stays fixed on screen.
-    m_dialogs->queueConfirmAnswer(1);
+    m_till->dialogs.queueConfirmAnswer(1);
     QTest::keyClick(scanField(), Qt::Key_Delete, Qt::ControlModifier);
-    QVERIFY(m_dialogs->confirms.contains(Question));
+    QVERIFY(m_till->dialogs.confirms.contains(Question));
     const QString notKept = SaleRules::notKeptText(QStringLiteral("空格键"));
-    QVERIFY2(m_dialogs->alerts.contains(notKept), qPrintable(m_dialogs->alerts.join(" | ")));
-    QVERIFY(!m_dialogs->hasBanner(1, "本单已保留，将自动上传"));
+    QVERIFY2(m_till->dialogs.alerts.contains(notKept), qPrintable(m_till->dialogs.alerts.join(" | ")));
+    QVERIFY(!m_till->dialogs.hasBanner(1, "本单已保留，将自动上传"));
     QCOMPARE(lines(), cart);
     QVERIFY(mark->isVisible());
     QCOMPARE(WidgetDriver::findIn<QWidget>(m_sale, "totalAmt")->property("text").toString(), QString("30.00"));
     QCOMPARE(saleReceipts(), 0);
     // Still fixed: nothing of it can be changed.
-    m_counter.scan(Tea);
-    QVERIFY(m_dialogs->hasBanner(2, "本单保存未成功，不能修改"));
+    SellingCounter::scan(Tea);
+    QVERIFY(m_till->dialogs.hasBanner(2, "本单保存未成功，不能修改"));
     QCOMPARE(lines(), cart);
     // Nor can the cashier leave with it: the window stays, the bill too.
-    m_dialogs->queueConfirmAnswer(1);
+    m_till->dialogs.queueConfirmAnswer(1);
     QVERIFY(!m_sale->close());
-    QCOMPARE(m_dialogs->alerts.count(notKept), 2);
+    QCOMPARE(m_till->dialogs.alerts.count(notKept), 2);
     QCOMPARE(lines(), cart);
     QCOMPARE(booked(), QList<double>());
 
@@ -260,15 +250,15 @@ void TestE2eKeepFailure::notKeptStaysOnScreen()
     // The storage is back.
     mendLedgerStorage();
     if (retry == "keep") {
-        m_dialogs->queueConfirmAnswer(1);
+        m_till->dialogs.queueConfirmAnswer(1);
         QTest::keyClick(scanField(), Qt::Key_Delete, Qt::ControlModifier);
-        QVERIFY(m_dialogs->hasBanner(1, "本单已保留，将自动上传"));
+        QVERIFY(m_till->dialogs.hasBanner(1, "本单已保留，将自动上传"));
         QVERIFY(lines().isEmpty());
         QVERIFY(!mark->isVisible());
         QVERIFY(WidgetDriver::waitFor([&] { return saleReceipts() == 1; }, 10000));
         QCOMPARE(PendingBills().entries(PendingBills::State::Waiting).size(), 1);
         // The next bill, and the sending round after it, which books the kept one.
-        m_counter.scan(Tea, 2);
+        SellingCounter::scan(Tea, 2);
         QVERIFY(WidgetDriver::click(m_sale, "checkoutButton"));
         dialog = m_sale->findChild<Checkout *>();
         QVERIFY(dialog);

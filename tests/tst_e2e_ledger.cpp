@@ -7,7 +7,7 @@
 // office whose own database is locked keeps a sale, a return and a top-up for later.
 #include "AppProperty.h"
 #include "Client/ClientPayForm.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "FilePeek.h"
 #include "MainControl.h"
 #include "PrintFixture.h"
@@ -21,10 +21,7 @@
 #include "SaleReturn/AddSaleReturnBySale.h"
 #include "SaleReturn/SaleReturnCheckOut.h"
 #include "Shift/UserShift.h"
-#include "ScriptedDialogs.h"
 #include "Seams.h"
-#include "SellingCounter.h"
-#include "TestHome.h"
 #include "WidgetDriver.h"
 
 #include <QJsonArray>
@@ -152,12 +149,9 @@ private:
     int saleReceipts() const;
     QByteArray printed() const { return m_spooler->printed(); }
 
-    std::unique_ptr<TestHome> m_home;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<EmbeddedOffice> m_office;
+    std::unique_ptr<CounterFixture> m_till;
     std::unique_ptr<CountingOffice> m_counting;
     std::shared_ptr<PrintFixture::FakeSpooler> m_spooler;
-    SellingCounter m_counter;
     QPointer<Sale> m_sale;
 };
 
@@ -169,28 +163,24 @@ void TestE2eLedger::initTestCase()
 
 void TestE2eLedger::init()
 {
-    m_home.reset(new TestHome);
-    m_dialogs.reset(new ScriptedDialogs);
-    m_office.reset(new EmbeddedOffice(m_home->filePath("office")));
-    m_counting.reset(new CountingOffice(m_office->office()));
+    m_till.reset(new CounterFixture);
+    m_counting.reset(new CountingOffice(m_till->backOffice()));
     m_spooler = PrintFixture::installReceiptSpooler();
 }
 
 void TestE2eLedger::cleanup()
 {
     TestSeam<CounterClock>::set({});
-    m_counter.logOut();
+    m_till->logOut();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     PrintProbe::setSpooler(nullptr);
     m_counting.reset();
-    m_office.reset();
-    m_dialogs.reset();
-    m_home.reset();
+    m_till.reset();
 }
 
 Sale *TestE2eLedger::start()
 {
-    m_sale = m_counter.logIn(*m_home, "store001", 0);
+    m_sale = m_till->logIn("store001", 0);
     // The window's first sending round is asked from its event loop and read on a worker
     // whenever that one gets to it: on a loaded machine only after the test has kept a bill
     // and made the back office reachable again, and the bill would go. The tests keep bills
@@ -222,9 +212,9 @@ Sale *TestE2eLedger::reopenSale()
 
 void TestE2eLedger::settle(const QString &code, int times, bool away)
 {
-    m_counter.scan(code, times);
+    SellingCounter::scan(code, times);
     if (away)
-        m_office->office().setReachable(false);
+        m_till->backOffice().setReachable(false);
     QVERIFY(WidgetDriver::click(m_sale, "checkoutButton"));
     Checkout *dialog = m_sale->findChild<Checkout *>();
     QVERIFY(dialog);
@@ -240,11 +230,11 @@ void TestE2eLedger::confirmAgain()
 
 QString TestE2eLedger::sellColaAndTea()
 {
-    m_counter.scan(Cola);
+    SellingCounter::scan(Cola);
     settle(Tea, 1);
     if (!WidgetDriver::waitFor([&] { return booked().size() == 1; }, 10000))
         return QString();
-    return FilePeek(m_office->office().databasePath()).value("SELECT sale_no FROM sale_bill").toString();
+    return FilePeek(m_till->officeDb()).value("SELECT sale_no FROM sale_bill").toString();
 }
 
 AddSaleReturnBySale *TestE2eLedger::returnTheCola(const QString &saleNo)
@@ -270,7 +260,7 @@ AddSaleReturnBySale *TestE2eLedger::returnTheCola(const QString &saleNo)
 
 QList<double> TestE2eLedger::booked()
 {
-    FilePeek db(m_office->office().databasePath());
+    FilePeek db(m_till->officeDb());
     QList<double> amounts;
     for (int i = 0;; ++i) {
         const QVariant v = db.value("SELECT fa_rece_amt FROM sale_bill ORDER BY fa_rece_amt LIMIT 1 OFFSET ?", {i});
@@ -301,18 +291,18 @@ void TestE2eLedger::unsavedBillAsked()
     QFETCH(bool, restart);
     QVERIFY(start());
     settle(Cola, 10, true);   // 30.00
-    QVERIFY(m_dialogs->hasBanner(3, "保存销售单失败"));
+    QVERIFY(m_till->dialogs.hasBanner(3, "保存销售单失败"));
     Checkout *dialog = m_sale->findChild<Checkout *>();
     QPointer<Checkout> alive(dialog);
     QTest::keyClick(dialog, Qt::Key_Escape);
     QVERIFY(WidgetDriver::waitFor([&] { return !alive; }));
-    m_office->office().setReachable(true);
+    m_till->backOffice().setReachable(true);
 
     if (keep) {
-        m_dialogs->queueConfirmAnswer(1);
+        m_till->dialogs.queueConfirmAnswer(1);
     } else {
-        m_dialogs->queueConfirmAnswer(0);   // not kept
-        m_dialogs->queueConfirmAnswer(1);   // voided
+        m_till->dialogs.queueConfirmAnswer(0);   // not kept
+        m_till->dialogs.queueConfirmAnswer(1);   // voided
     }
     if (action == "clear")
         QTest::keyClick(scanField(), Qt::Key_Delete, Qt::ControlModifier);
@@ -322,20 +312,20 @@ void TestE2eLedger::unsavedBillAsked()
         // With the account set open the window stays: the close box refuses (the voided bill's
         // cart) or hands the shift over (the kept bill's empty cart).
         QVERIFY(!m_sale->close());
-    QVERIFY(m_dialogs->confirms.contains(Question));
+    QVERIFY(m_till->dialogs.confirms.contains(Question));
     if (action == "leave") {
         QPointer<UserShift> shift = m_sale->findChild<UserShift *>();
         QCOMPARE(bool(shift), keep);
-        QCOMPARE(m_dialogs->hasBanner(2, "当前交易未结束，不能退出系统！"), !keep);
+        QCOMPARE(m_till->dialogs.hasBanner(2, "当前交易未结束，不能退出系统！"), !keep);
         if (shift) {
             QTest::keyClick(shift.data(), Qt::Key_Escape);
             QVERIFY(WidgetDriver::waitFor([&] { return !shift; }));
         }
     }
     if (keep)
-        QVERIFY(m_dialogs->hasBanner(1, "本单已保留，将自动上传"));
+        QVERIFY(m_till->dialogs.hasBanner(1, "本单已保留，将自动上传"));
     else
-        QVERIFY(m_dialogs->hasBanner(2, "本单已作废，不会上传；如后台已收到此单，请以退货冲回"));
+        QVERIFY(m_till->dialogs.hasBanner(2, "本单已作废，不会上传；如后台已收到此单，请以退货冲回"));
     // The shift handover sends the kept bill before anything else.
     const bool handedOver = action == "leave" && keep;
     if (handedOver)
@@ -344,7 +334,7 @@ void TestE2eLedger::unsavedBillAsked()
         QCOMPARE(booked(), QList<double>());
     if (action == "park") {
         // A voided bill is parked as the cashier asked; a kept one was sold and is not.
-        FilePeek db(m_office->office().databasePath());
+        FilePeek db(m_till->officeDb());
         QCOMPARE(db.value("SELECT COUNT(*) FROM hang_bill").toInt(), keep ? 0 : 1);
     }
 
@@ -367,13 +357,13 @@ void TestE2eLedger::lostReplyFixesTheBill()
     QVERIFY(start());
     m_counting->loseReplies(1);
     settle(Cola, 13);   // 39.00
-    QVERIFY(m_dialogs->hasBanner(3, "保存销售单失败"));
+    QVERIFY(m_till->dialogs.hasBanner(3, "保存销售单失败"));
     QCOMPARE(booked(), QList<double>{39.0});
     QPointer<Checkout> dialog = m_sale->findChild<Checkout *>();
     QTest::keyClick(dialog, Qt::Key_Escape);
     QVERIFY(WidgetDriver::waitFor([&] { return !dialog; }));
-    m_counter.scan(Tea, 2);
-    QVERIFY(m_dialogs->hasBanner(2, "本单保存未成功，不能修改"));
+    SellingCounter::scan(Tea, 2);
+    QVERIFY(m_till->dialogs.hasBanner(2, "本单保存未成功，不能修改"));
     QCOMPARE(WidgetDriver::findIn<QWidget>(m_sale, "totalAmt")->property("text").toString(), QString("39.00"));
 
     QVERIFY(WidgetDriver::click(m_sale, "checkoutButton"));
@@ -410,16 +400,16 @@ void TestE2eLedger::keptBillLeavesWithItsReceipt()
     QFETCH(QString, fault);
     QFETCH(QString, then);
     QVERIFY(start());
-    m_counter.scan(Cola, 10);   // 30.00
+    SellingCounter::scan(Cola, 10);   // 30.00
     QVERIFY(WidgetDriver::click(m_sale, "checkoutButton"));
     QPointer<Checkout> dialog = m_sale->findChild<Checkout *>();
     QVERIFY(dialog);
     if (fault == "away")
-        m_office->office().setReachable(false);
+        m_till->backOffice().setReachable(false);
     else
         m_counting->loseReplies(1);
     QTest::keyClick(dialog, Qt::Key_Return);
-    QVERIFY(m_dialogs->hasBanner(3, "保存销售单失败"));
+    QVERIFY(m_till->dialogs.hasBanner(3, "保存销售单失败"));
     QCOMPARE(saleReceipts(), 0);
     QTest::keyClick(dialog, Qt::Key_Escape);
     QVERIFY(WidgetDriver::waitFor([&] { return !dialog; }));
@@ -427,16 +417,16 @@ void TestE2eLedger::keptBillLeavesWithItsReceipt()
     auto *mark = WidgetDriver::findIn<QLabel>(m_sale, "fixedBillMark");
     QVERIFY(mark->isVisible());
     QCOMPARE(mark->text(), QStringLiteral("已收款，待保存：按空格键重新上传"));
-    m_office->office().setReachable(true);
+    m_till->backOffice().setReachable(true);
 
     if (then == "send") {
         QTest::keyClick(scanField(), Qt::Key_Space);
     } else {
         if (then == "void")
-            m_dialogs->queueConfirmAnswer(0);   // not kept
-        m_dialogs->queueConfirmAnswer(1);       // kept, or voided
+            m_till->dialogs.queueConfirmAnswer(0);   // not kept
+        m_till->dialogs.queueConfirmAnswer(1);       // kept, or voided
         QTest::keyClick(scanField(), Qt::Key_Delete, Qt::ControlModifier);
-        QVERIFY(m_dialogs->confirms.contains(Question));
+        QVERIFY(m_till->dialogs.confirms.contains(Question));
     }
     QVERIFY(!mark->isVisible());
     const QByteArray pending = gbk(QStringLiteral("单据号：") + SaleReceipt::notBookedNumber());
@@ -446,7 +436,7 @@ void TestE2eLedger::keptBillLeavesWithItsReceipt()
         QVERIFY(printed().contains(gbk(QStringLiteral("应收：30.00"))));
     } else if (then == "send") {
         QVERIFY(WidgetDriver::waitFor([&] { return saleReceipts() == 1; }, 10000));
-        const QString saleNo = FilePeek(m_office->office().databasePath()).value("SELECT sale_no FROM sale_bill").toString();
+        const QString saleNo = FilePeek(m_till->officeDb()).value("SELECT sale_no FROM sale_bill").toString();
         QVERIFY(!saleNo.isEmpty());
         QCOMPARE(printed().count(saleNo.toLatin1()), 1);
         QCOMPARE(printed().count(pending), 0);
@@ -466,7 +456,7 @@ void TestE2eLedger::keptBillLeavesWithItsReceipt()
     if (fault == "away" && then == "keep") {
         // Booked after the next bill, the kept bill is the cashier's last: its reprint carries
         // the number the back office gave it.
-        const QString saleNo = FilePeek(m_office->office().databasePath())
+        const QString saleNo = FilePeek(m_till->officeDb())
                                    .value("SELECT sale_no FROM sale_bill WHERE fa_rece_amt = 30").toString();
         QVERIFY(!saleNo.isEmpty());
         QCOMPARE(printed().count(saleNo.toLatin1()), 0);
@@ -480,19 +470,19 @@ void TestE2eLedger::keptBillLeavesWithItsReceipt()
 // coupon is used once and the earned coupon issued once, both after the bill.
 void TestE2eLedger::couponsGoOnceAfterTheBill()
 {
-    FilePeek db(m_office->office().databasePath());
+    FilePeek db(m_till->officeDb());
     QVERIFY(db.exec("UPDATE activity SET full_amt = 20, start_date = '2020-01-01 00:00:00',"
                     " end_date = '2099-12-31 23:59:59' WHERE activity_name = '饼干凭券八折'"));
     const QString coupon = QStringLiteral("f0c3a8e1-4b2d-4c7a-9e5f-2d1b8a6c0e02");
     const int couponsBefore = db.value("SELECT COUNT(*) FROM coupon").toInt();
     QVERIFY(start());
-    m_counter.scan(Cola, 10);
+    SellingCounter::scan(Cola, 10);
     AppProperty::TICKETLIST = {QJsonObject{{"CouponId", coupon}, {"chose", true}}};
     m_counting->failSales(2);
     QVERIFY(WidgetDriver::click(m_sale, "checkoutButton"));
     confirmAgain();
     confirmAgain();
-    QCOMPARE(m_dialogs->banners.count(qMakePair(3, QStringLiteral("保存销售单失败"))), 2);
+    QCOMPARE(m_till->dialogs.banners.count(qMakePair(3, QStringLiteral("保存销售单失败"))), 2);
     QCOMPARE(db.value("SELECT coupon_state FROM coupon WHERE coupon_id = ?", {coupon}).toInt(), 0);
 
     QCOMPARE(m_counting->count("ticketUsed"), 0);
@@ -513,12 +503,12 @@ void TestE2eLedger::refusedKeptBillSetAside()
 {
     QVERIFY(start());
     for (int times : {1, 2, 3}) {
-        m_office->office().setReachable(true);
+        m_till->backOffice().setReachable(true);
         settle(Cola, times, true);
         QPointer<Checkout> dialog = m_sale->findChild<Checkout *>();
         QTest::keyClick(dialog, Qt::Key_Escape);
         QVERIFY(WidgetDriver::waitFor([&] { return !dialog; }));
-        m_dialogs->queueConfirmAnswer(1);
+        m_till->dialogs.queueConfirmAnswer(1);
         QTest::keyClick(scanField(), Qt::Key_Delete, Qt::ControlModifier);
     }
     closeSale();
@@ -529,22 +519,22 @@ void TestE2eLedger::refusedKeptBillSetAside()
         kept[1].insert("ClientId", "a-member-deleted-since");
         QVERIFY(ledger.keep(kept[1]));
     }
-    m_office->office().setReachable(true);
-    m_dialogs->clear();
+    m_till->backOffice().setReachable(true);
+    m_till->dialogs.clear();
     QVERIFY(reopenSale());
-    QVERIFY(WidgetDriver::waitFor([&] { return m_dialogs->hasBanner(1, "已补传2张销售单"); }, 10000));
+    QVERIFY(WidgetDriver::waitFor([&] { return m_till->dialogs.hasBanner(1, "已补传2张销售单"); }, 10000));
     QCOMPARE(booked(), QList<double>({3.0, 9.0}));
     const QList<PendingBills::Entry> refused = PendingBills().entries(PendingBills::State::Refused);
     QCOMPARE(refused.size(), 1);
     QCOMPARE(refused.at(0).message, QStringLiteral("会员不存在"));
-    QVERIFY(m_dialogs->hasBanner(3, PendingBills::refusedText(refused.at(0))));
+    QVERIFY(m_till->dialogs.hasBanner(3, PendingBills::refusedText(refused.at(0))));
 
     // The next sale sends nothing more and tells of nothing waiting.
-    m_dialogs->clear();
+    m_till->dialogs.clear();
     settle(Tea, 1);
     QVERIFY(WidgetDriver::waitFor([&] { return booked().size() == 3; }));
     QTest::qWait(300);
-    for (const auto &banner : m_dialogs->banners)
+    for (const auto &banner : m_till->dialogs.banners)
         QVERIFY2(!banner.second.contains("等待上传") && !banner.second.contains("拒收"), qPrintable(banner.second));
     QCOMPARE(m_counting->count("addSale"), 4);
 }
@@ -557,7 +547,7 @@ void TestE2eLedger::keptBeforeMidnightBookedOnItsDay()
     const QDate yesterday = today.addDays(-1);
     TestSeam<CounterClock>::set([yesterday] { return QDateTime(yesterday, QTime(23, 50)); });
     QVERIFY(start());
-    FilePeek db(m_office->office().databasePath());
+    FilePeek db(m_till->officeDb());
     const QString period = db.value("SELECT shift_id FROM user_shift WHERE end_date IS NULL").toString();
     QVERIFY(!period.isEmpty());
     QVERIFY(db.exec("UPDATE user_shift SET start_date = ? WHERE shift_id = ?",
@@ -566,7 +556,7 @@ void TestE2eLedger::keptBeforeMidnightBookedOnItsDay()
     QPointer<Checkout> dialog = m_sale->findChild<Checkout *>();
     QTest::keyClick(dialog, Qt::Key_Escape);
     QVERIFY(WidgetDriver::waitFor([&] { return !dialog; }));
-    m_dialogs->queueConfirmAnswer(1);
+    m_till->dialogs.queueConfirmAnswer(1);
     QTest::keyClick(scanField(), Qt::Key_Delete, Qt::ControlModifier);
     closeSale();
 
@@ -574,7 +564,7 @@ void TestE2eLedger::keptBeforeMidnightBookedOnItsDay()
     QVERIFY(db.exec("UPDATE user_shift SET end_date = ? WHERE shift_id = ?",
                     {yesterday.toString("yyyy-MM-dd") + " 23:55:00", period}));
     TestSeam<CounterClock>::set([today] { return QDateTime(today, QTime(0, 10)); });
-    m_office->office().setReachable(true);
+    m_till->backOffice().setReachable(true);
     QVERIFY(reopenSale());
     QVERIFY(WidgetDriver::waitFor([&] { return booked().size() == 1; }, 10000));
     QCOMPARE(db.value("SELECT create_date FROM sale_bill").toString(), yesterday.toString("yyyy-MM-dd") + "T23:50:00");
@@ -592,7 +582,7 @@ void TestE2eLedger::keptReturnBookedInItsPeriod()
     const QDate yesterday = today.addDays(-1);
     TestSeam<CounterClock>::set([yesterday] { return QDateTime(yesterday, QTime(23, 50)); });
     QVERIFY(start());
-    FilePeek db(m_office->office().databasePath());
+    FilePeek db(m_till->officeDb());
     const QString period = db.value("SELECT shift_id FROM user_shift WHERE end_date IS NULL").toString();
     QVERIFY(db.exec("UPDATE user_shift SET start_date = ? WHERE shift_id = ?",
                     {yesterday.toString("yyyy-MM-dd") + " 08:00:00", period}));
@@ -601,12 +591,12 @@ void TestE2eLedger::keptReturnBookedInItsPeriod()
 
     QPointer<AddSaleReturnBySale> window = returnTheCola(saleNo);
     QVERIFY(window);
-    m_office->office().setReachable(false);
+    m_till->backOffice().setReachable(false);
     auto *dialog = window->findChild<SaleReturnCheckOut *>();
     QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
-    QVERIFY(m_dialogs->hasBanner(3, QStringLiteral("新增销售退货失败")));
+    QVERIFY(m_till->dialogs.hasBanner(3, QStringLiteral("新增销售退货失败")));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    m_dialogs->queueConfirmAnswer(1);
+    m_till->dialogs.queueConfirmAnswer(1);
     QTest::keyClick(WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo"), Qt::Key_Escape);
     QTRY_VERIFY(!window);
     QCOMPARE(PendingBills().entries(PendingBills::State::Waiting).size(), 1);
@@ -615,7 +605,7 @@ void TestE2eLedger::keptReturnBookedInItsPeriod()
     QVERIFY(db.exec("UPDATE user_shift SET end_date = ? WHERE shift_id = ?",
                     {yesterday.toString("yyyy-MM-dd") + " 23:55:00", period}));
     TestSeam<CounterClock>::set([today] { return QDateTime(today, QTime(0, 10)); });
-    m_office->office().setReachable(true);
+    m_till->backOffice().setReachable(true);
     QVERIFY(reopenSale());
     QVERIFY(WidgetDriver::waitFor([&] { return db.value("SELECT count(*) FROM sale_return").toInt() == 1; }, 10000));
     QCOMPARE(db.value("SELECT shift_id FROM sale_return").toString(), period);
@@ -641,15 +631,15 @@ void TestE2eLedger::lockedOfficeKeepsTheDocument()
 {
     QFETCH(QString, kind);
     QVERIFY(start());
-    const QString path = m_office->office().databasePath();
+    const QString path = m_till->officeDb();
     FilePeek db(path);
     FilePeek holder(path);
     if (kind == "sale") {
-        m_counter.scan(Cola);
+        SellingCounter::scan(Cola);
         QVERIFY(holder.exec("BEGIN IMMEDIATE"));
         QVERIFY(WidgetDriver::click(m_sale, "checkoutButton"));
         QTest::keyClick(m_sale->findChild<Checkout *>(), Qt::Key_Return);
-        QVERIFY(m_dialogs->hasBanner(3, QStringLiteral("保存销售单失败")));
+        QVERIFY(m_till->dialogs.hasBanner(3, QStringLiteral("保存销售单失败")));
         QCOMPARE(PendingBills().count(), 1);
         QVERIFY(holder.exec("ROLLBACK"));
         confirmAgain();
@@ -661,7 +651,7 @@ void TestE2eLedger::lockedOfficeKeepsTheDocument()
                                                          "pushButton_cash_checkout");
         QVERIFY(holder.exec("BEGIN IMMEDIATE"));
         QTest::mouseClick(settle, Qt::LeftButton);
-        QVERIFY(m_dialogs->hasBanner(3, QStringLiteral("新增销售退货失败")));
+        QVERIFY(m_till->dialogs.hasBanner(3, QStringLiteral("新增销售退货失败")));
         QVERIFY(window);
         QCOMPARE(PendingBills().count(), 1);
         QVERIFY(holder.exec("ROLLBACK"));
@@ -682,7 +672,7 @@ void TestE2eLedger::lockedOfficeKeepsTheDocument()
         QVERIFY(holder.exec("BEGIN IMMEDIATE"));
         QTest::keyClick(amount, Qt::Key_Return);
         QVERIFY(form);
-        QVERIFY(m_dialogs->hasBanner(3, QStringLiteral("充值暂未保存成功，请勿重复收款；可再次确认上传，或关闭后保留待传")));
+        QVERIFY(m_till->dialogs.hasBanner(3, QStringLiteral("充值暂未保存成功，请勿重复收款；可再次确认上传，或关闭后保留待传")));
         QCOMPARE(PendingBills().count(), 1);
         QVERIFY(holder.exec("ROLLBACK"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

@@ -3,12 +3,10 @@
 // login (a wrong password first), and the selling window.
 #include "AppProperty.h"
 #include "AppStartup.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "LoginForm.h"
 #include "Sale/Sale.h"
-#include "ScriptedDialogs.h"
 #include "Seams.h"
-#include "TestHome.h"
 #include "WidgetDriver.h"
 #include "loaddataform.h"
 
@@ -44,11 +42,9 @@ private slots:
 
 void TestE2eLogin::merchantThenEmployeeReachesSale()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath(QStringLiteral("office")));
+    CounterFixture till;
     // A first start: only the seed is installed.
-    home.createLoginDb(true);
+    till.home.createLoginDb(true);
 
     AppProperty::LoginWin = new LoginForm(0, nullptr);
     createKeyBoard();
@@ -82,7 +78,7 @@ void TestE2eLogin::merchantThenEmployeeReachesSale()
     QCOMPARE(TestSeam<LoginForm>::currentLoginType(*employeeWindow), 2);
     QCOMPARE(AppProperty::KeyBoard->parentWidget(), employeeWindow);
     QVERIFY(!WidgetDriver::findIn<QLabel>(employeeWindow, QStringLiteral("lblcontactname"))->text().isEmpty());
-    QVERIFY(dialogs.alerts.isEmpty());
+    QVERIFY(till.dialogs.alerts.isEmpty());
 
     // A wrong password: the back office's message, and the button can be pressed again.
     auto *button = WidgetDriver::findIn<QPushButton>(employeeWindow, QStringLiteral("login_btn"));
@@ -90,7 +86,7 @@ void TestE2eLogin::merchantThenEmployeeReachesSale()
     QVERIFY(WidgetDriver::typeInto(employeeWindow, QStringLiteral("password"), QStringLiteral("000000")));
     QVERIFY(WidgetDriver::click(employeeWindow, QStringLiteral("login_btn")));
     QVERIFY(WidgetDriver::waitFor([&] { return !TestSeam<LoginForm>::isLoginBusy(*employeeWindow); }));
-    QVERIFY(dialogs.hasBanner(2, QStringLiteral("用户名或密码错误")));
+    QVERIFY(till.dialogs.hasBanner(2, QStringLiteral("用户名或密码错误")));
     QVERIFY(button->isEnabled());
     QCOMPARE(button->text(), QStringLiteral("登   录"));
     QVERIFY(employeeWindow->isVisible());
@@ -106,7 +102,7 @@ void TestE2eLogin::merchantThenEmployeeReachesSale()
     QVERIFY(AppProperty::KeyBoard);
     QVERIFY(!AppProperty::KeyBoard->parentWidget());
     QVERIFY(WidgetDriver::findIn<QLineEdit>(AppProperty::MainWin, QStringLiteral("scanBarcode")));
-    QCOMPARE(home.restarts(), 0);
+    QCOMPARE(till.home.restarts(), 0);
 
     AppProperty::KeyBoard->setParent(nullptr);
     delete AppProperty::KeyBoard;

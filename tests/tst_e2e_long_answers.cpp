@@ -9,7 +9,7 @@
 #include "Client/SelectClient.h"
 #include "Client/SelectClientCheckOut.h"
 #include "Common.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "LongAnswers.h"
 #include "LongList.h"
 #include "OneReplyReplaced.h"
@@ -19,9 +19,6 @@
 #include "Sale/coupon.h"
 #include "SaleReturn/AddSaleReturnBySale.h"
 #include "SaleReturn/SelectSaleList.h"
-#include "ScriptedDialogs.h"
-#include "SellingCounter.h"
-#include "TestHome.h"
 #include "WidgetDriver.h"
 
 #include <QLabel>
@@ -57,38 +54,31 @@ private:
     void checkNote(QWidget *window, const QString &expected);
     void typeKey(Qt::Key key);
 
-    std::unique_ptr<TestHome> m_home;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<EmbeddedOffice> m_office;
+    std::unique_ptr<CounterFixture> m_till;
     std::unique_ptr<OneReplyReplaced> m_replies;
-    SellingCounter m_counter;
     Sale *m_sale = nullptr;
 };
 
 void TestE2eLongAnswers::initTestCase()
 {
-    m_home = std::make_unique<TestHome>();
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_office = std::make_unique<EmbeddedOffice>(m_home->filePath("office"));
-    m_replies = std::make_unique<OneReplyReplaced>(m_office->office());
-    m_sale = m_counter.logIn(*m_home, "store001");
+    m_till.reset(new CounterFixture);
+    m_replies = std::make_unique<OneReplyReplaced>(m_till->backOffice());
+    m_sale = m_till->logIn("store001");
     QVERIFY(m_sale);
 }
 
 void TestE2eLongAnswers::cleanup()
 {
     m_replies->restore();
-    m_dialogs->clear();
+    m_till->dialogs.clear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void TestE2eLongAnswers::cleanupTestCase()
 {
-    m_counter.logOut();
+    m_till->logOut();
     m_replies.reset();
-    m_office.reset();
-    m_dialogs.reset();
-    m_home.reset();
+    m_till.reset();
 }
 
 void TestE2eLongAnswers::shot(QWidget *window, const QString &name) const
@@ -216,14 +206,14 @@ void TestE2eLongAnswers::couponMatch()
     field->setText("8800001");
     QTest::keyClick(field, Qt::Key_Return);
     QCOMPARE(WidgetDriver::findIn<QWidget>(m_sale, "clientName")->property("text").toString(), QStringLiteral("张敏"));
-    m_counter.scan(Crackers, 2);
+    SellingCounter::scan(Crackers, 2);
     QVERIFY(WidgetDriver::click(m_sale, "checkoutButton"));
     QPointer<Checkout> dialog = m_sale->findChild<Checkout *>();
     QVERIFY(dialog);
 
     m_replies->replace("ticketMate", manyCoupons());
     // The answer made, from the match of the member's coupon of the crackers' activity.
-    QCOMPARE(askCouponMatch(m_office->office().databasePath()), Rows);
+    QCOMPARE(askCouponMatch(m_till->officeDb()), Rows);
     QVERIFY(WidgetDriver::click(dialog, "coupon"));
     QPointer<coupon> coupons = dialog->findChild<coupon *>();
     QVERIFY(coupons);
@@ -256,7 +246,7 @@ void TestE2eLongAnswers::couponMatch()
 // The return window's search by bill number finds 10,000 bills.
 void TestE2eLongAnswers::returnBillSearch()
 {
-    const QString saleNo = sellOneBill(m_office->office().databasePath());
+    const QString saleNo = sellOneBill(m_till->officeDb());
     QVERIFY(!saleNo.isEmpty());
 
     QPointer<AddSaleReturnBySale> window = new AddSaleReturnBySale(QString(), m_sale);

@@ -6,13 +6,10 @@
 // without a pick, also give the field back to the bill's member.
 #include "AppProperty.h"
 #include "Client/SelectClient.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "FilePeek.h"
 #include "Sale/Checkout.h"
 #include "Sale/Sale.h"
-#include "ScriptedDialogs.h"
-#include "SellingCounter.h"
-#include "TestHome.h"
 #include "WidgetDriver.h"
 
 #include <QApplication>
@@ -77,29 +74,22 @@ private slots:
     void guestBillStaysAGuest();
 
 private:
-    std::unique_ptr<TestHome> m_home;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<EmbeddedOffice> m_office;
-    SellingCounter m_counter;
+    std::unique_ptr<CounterFixture> m_till;
     Sale *m_sale = nullptr;
 };
 
 void TestE2eMemberRefused::init()
 {
-    m_home.reset(new TestHome);
-    m_dialogs.reset(new ScriptedDialogs);
-    m_office.reset(new EmbeddedOffice(m_home->filePath("office")));
-    m_sale = m_counter.logIn(*m_home, "store001");
+    m_till.reset(new CounterFixture);
+    m_sale = m_till->logIn("store001");
     QVERIFY(m_sale);
 }
 
 void TestE2eMemberRefused::cleanup()
 {
-    m_counter.logOut();
+    m_till->logOut();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    m_office.reset();
-    m_dialogs.reset();
-    m_home.reset();
+    m_till.reset();
 }
 
 void TestE2eMemberRefused::refusedMemberLeavesTheBillsMember_data()
@@ -115,14 +105,14 @@ void TestE2eMemberRefused::refusedMemberLeavesTheBillsMember()
 {
     QFETCH(QString, key);
     QFETCH(QString, notice);
-    m_counter.scan(Cola, 2);
+    SellingCounter::scan(Cola, 2);
     enterKey("8800004");
     QCOMPARE(memberName(), QString("赵雪"));
     QCOMPARE(memberField()->text(), QString("8800004"));
 
     enterKey(key);
     if (!notice.isEmpty()) {
-        QVERIFY(m_dialogs->hasBanner(2, notice));
+        QVERIFY(m_till->dialogs.hasBanner(2, notice));
         QCOMPARE(memberField()->text(), QString("8800004"));
     } else {
         // The notice stands a moment, then the bill's member is shown again.
@@ -147,7 +137,7 @@ void TestE2eMemberRefused::refusedMemberLeavesTheBillsMember()
     QPointer<Checkout> dialog = m_sale->findChild<Checkout *>();
     QVERIFY(dialog);
     QTest::keyClick(dialog, Qt::Key_Return);
-    FilePeek db(m_office->office().databasePath());
+    FilePeek db(m_till->officeDb());
     QVERIFY(WidgetDriver::waitFor([&] { return db.value("SELECT COUNT(*) FROM sale_bill WHERE client_id = ?", {ZhaoXueId}).toInt() == 1; },
                                   10000));
     // The next bill starts as a guest's.
@@ -157,9 +147,9 @@ void TestE2eMemberRefused::refusedMemberLeavesTheBillsMember()
 
 void TestE2eMemberRefused::guestBillStaysAGuest()
 {
-    m_counter.scan(Cola);
+    SellingCounter::scan(Cola);
     enterKey("8800003");
-    QVERIFY(m_dialogs->hasBanner(2, "会员8800003已停用"));
+    QVERIFY(m_till->dialogs.hasBanner(2, "会员8800003已停用"));
     QCOMPARE(memberField()->text(), QString());
     QCOMPARE(memberName(), QString("来宾"));
     enterKey("王芳");

@@ -11,15 +11,12 @@
 #include "Client/ClientInfo.h"
 #include "Client/SelectClient.h"
 #include "Client/editclientinfo.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "FilePeek.h"
 #include "GetClientPointAndPreAmtLogic.h"
 #include "Sale/Checkout.h"
 #include "Sale/Sale.h"
-#include "ScriptedDialogs.h"
-#include "SellingCounter.h"
 #include "StringUtil.h"
-#include "TestHome.h"
 #include "WidgetDriver.h"
 
 #include <QLabel>
@@ -61,7 +58,6 @@ private:
     // The cart's discount, after-discount price and remark of a line.
     QStringList pricing(int row) const { return line(row).mid(6, 2) << line(row).at(9); }
 
-    SellingCounter m_counter;
 };
 
 QStringList TestE2eMembers::line(int row) const
@@ -115,17 +111,15 @@ void TestE2eMembers::shot(QWidget *window, const QString &name) const
 
 void TestE2eMembers::cardPricesTheCartAndLeavingPutsItBack()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
-    Sale *sale = m_counter.logIn(home, "store001");
+    CounterFixture till;
+    Sale *sale = till.logIn("store001");
     QVERIFY(sale);
     auto *points = sale->findChild<GetClientPointAndPreAmtLogic *>();
     QVERIFY(points);
     QSignalSpy answers(points, &GetClientPointAndPreAmtLogic::getClientInfoResult);
 
-    m_counter.scan(Water);
-    m_counter.scan(Gum);
+    till.scan(Water);
+    till.scan(Gum);
     const QStringList guestWater = pricing(0);
     const QStringList guestGum = pricing(1);
     QCOMPARE(guestWater, QStringList({"100.00", "2.00", ""}));
@@ -196,38 +190,34 @@ void TestE2eMembers::cardPricesTheCartAndLeavingPutsItBack()
     QCOMPARE(text("clientName"), QStringLiteral("孙悦"));
     QVERIFY(widget("clientWarn")->isVisible());
     lookUp("8800003");
-    QVERIFY(dialogs.hasBanner(2, QStringLiteral("会员8800003已停用")));
+    QVERIFY(till.dialogs.hasBanner(2, QStringLiteral("会员8800003已停用")));
     QCOMPARE(text("clientName"), QStringLiteral("孙悦"));
 
     // The emptied cart asks; "继续消费" keeps the member, "退出会员" leaves.
     lookUp("8800001");
-    dialogs.queueConfirmAnswer(2);
+    till.dialogs.queueConfirmAnswer(2);
     key(Qt::Key_Delete, Qt::ControlModifier);
-    QCOMPARE(dialogs.confirms.last(), QStringLiteral("您清空了商品列表，是否退出会员"));
+    QCOMPARE(till.dialogs.confirms.last(), QStringLiteral("您清空了商品列表，是否退出会员"));
     QCOMPARE(text("clientName"), QStringLiteral("张敏"));
     QCOMPARE(text("integral"), QString());
-    m_counter.scan(Water);
+    till.scan(Water);
     QCOMPARE(pricing(0), QStringList({"88.00", "1.76", "【会员折扣】"}));
-    const int asked = dialogs.confirms.size();
-    dialogs.queueConfirmAnswer(1);
+    const int asked = till.dialogs.confirms.size();
+    till.dialogs.queueConfirmAnswer(1);
     key(Qt::Key_Delete);
-    QCOMPARE(dialogs.confirms.size(), asked + 1);
+    QCOMPARE(till.dialogs.confirms.size(), asked + 1);
     QCOMPARE(text("clientName"), QStringLiteral("来宾"));
     QCOMPARE(text("scanClient"), QString());
-    m_counter.scan(Water);
+    till.scan(Water);
     QCOMPARE(pricing(0), guestWater);
-
-    m_counter.logOut();
 }
 
 void TestE2eMembers::listCardAndEdits()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
-    Sale *sale = m_counter.logIn(home, "store001");
+    CounterFixture till;
+    Sale *sale = till.logIn("store001");
     QVERIFY(sale);
-    m_counter.scan(Water);
+    till.scan(Water);
 
     // A phone prefix of three members: the list, the table focused; the silver card picked.
     lookUp("13800138");
@@ -300,22 +290,18 @@ void TestE2eMembers::listCardAndEdits()
     ranks->chooseItem(silverRank, 0);
     QCOMPARE(WidgetDriver::findIn<QLineEdit>(edit, "disRate")->text(), QStringLiteral("95.00"));
     QVERIFY(WidgetDriver::click(edit, "save_btn"));
-    QVERIFY(dialogs.hasBanner(1, QStringLiteral("修改会员信息成功")));
+    QVERIFY(till.dialogs.hasBanner(1, QStringLiteral("修改会员信息成功")));
     QTRY_VERIFY(!card);
     QCOMPARE(text("clientName"), QStringLiteral("张敏"));
     QCOMPARE(text("scanClient"), QStringLiteral("8800001"));
     QCOMPARE(pricing(0), QStringList({"95.00", "1.90", "【会员折扣】"}));
     QCOMPARE(text("fareceAmt"), QStringLiteral("1.90"));
-
-    m_counter.logOut();
 }
 
 void TestE2eMembers::newMemberFoundByItsCard()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
-    Sale *sale = m_counter.logIn(home, "store001");
+    CounterFixture till;
+    Sale *sale = till.logIn("store001");
     QVERIFY(sale);
 
     key(Qt::Key_F3);
@@ -326,9 +312,9 @@ void TestE2eMembers::newMemberFoundByItsCard()
     WidgetDriver::findIn<QLineEdit>(form, "Name")->setText(QStringLiteral("新会员"));
     shot(sale, "member_new.png");
     // No top-up now.
-    dialogs.queueConfirmAnswer(2);
+    till.dialogs.queueConfirmAnswer(2);
     QVERIFY(WidgetDriver::click(form, "save_btn"));
-    QVERIFY2(dialogs.confirms.last().contains(QStringLiteral("保存成功,是否进行充值?")), qPrintable(dialogs.confirms.last()));
+    QVERIFY2(till.dialogs.confirms.last().contains(QStringLiteral("保存成功,是否进行充值?")), qPrintable(till.dialogs.confirms.last()));
     QTRY_VERIFY(!form);
 
     lookUp("T0001");
@@ -342,23 +328,19 @@ void TestE2eMembers::newMemberFoundByItsCard()
     QVERIFY(WidgetDriver::typeInto(form, "cardNo", "T0001"));
     WidgetDriver::findIn<QLineEdit>(form, "Name")->setText(QStringLiteral("又一个"));
     QVERIFY(WidgetDriver::click(form, "save_btn"));
-    QVERIFY(dialogs.hasBanner(3, QStringLiteral("会员卡号已存在")));
+    QVERIFY(till.dialogs.hasBanner(3, QStringLiteral("会员卡号已存在")));
     QVERIFY(form->isVisible());
     QVERIFY(WidgetDriver::click(form, "btnback"));
     QTRY_VERIFY(!form);
-
-    m_counter.logOut();
 }
 
 void TestE2eMembers::memberThroughHangUpAndSale()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
-    Sale *sale = m_counter.logIn(home, "store001");
+    CounterFixture till;
+    Sale *sale = till.logIn("store001");
     QVERIFY(sale);
 
-    m_counter.scan(Water);
+    till.scan(Water);
     lookUp("8800001");
     QTRY_COMPARE(text("lbl_balance"), QStringLiteral("500.00"));
     const QStringList cart = line(0);
@@ -377,7 +359,7 @@ void TestE2eMembers::memberThroughHangUpAndSale()
     QCOMPARE(text("clientName"), QStringLiteral("张敏"));
     QCOMPARE(text("scanClient"), QStringLiteral("8800001"));
     QCOMPARE(text("lbl_balance"), QStringLiteral("500.00"));
-    m_counter.scan(Water);
+    till.scan(Water);
     QCOMPARE(pricing(0), QStringList({"88.00", "1.76", "【会员折扣】"}));
     QCOMPARE(line(0).at(8), QStringLiteral("3.52"));
     // Leaving the taken-back bill puts the list price back, as for any member.
@@ -392,24 +374,20 @@ void TestE2eMembers::memberThroughHangUpAndSale()
     QVERIFY(dialog);
     QTest::keyClick(dialog, Qt::Key_Return);
     QVERIFY(WidgetDriver::waitFor([&] { return dialog.isNull(); }, 10000));
-    FilePeek db(office.office().databasePath());
+    FilePeek db(till.officeDb());
     const QJsonObject bill = StringUtil::QStringToQJson(db.value("SELECT bill_json FROM sale_bill").toString());
     QCOMPARE(bill.value("ClientId").toString(), QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d01"));
     QCOMPARE(text("clientName"), QStringLiteral("来宾"));
     QCOMPARE(text("scanClient"), QString());
     QCOMPARE(text("lbl_balance"), QString());
-    m_counter.scan(Water);
+    till.scan(Water);
     QCOMPARE(pricing(0), QStringList({"100.00", "2.00", ""}));
-
-    m_counter.logOut();
 }
 
 void TestE2eMembers::branchHasNoBalance()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
-    Sale *sale = m_counter.logIn(home, "branch001");
+    CounterFixture till;
+    Sale *sale = till.logIn("branch001");
     QVERIFY(sale);
     for (const char *name : {"lbl_balance_title", "lbl_balance", "pb_topup", "line_3"})
         QVERIFY2(widget(name)->isHidden(), name);
@@ -417,7 +395,7 @@ void TestE2eMembers::branchHasNoBalance()
     QCOMPARE(widget("allIntegral")->geometry(), QRect(10, 70, 71, 21));
     QCOMPARE(widget("scanBarcode")->width(), 365);
 
-    m_counter.scan(Water);
+    till.scan(Water);
     lookUp("9900001");
     QCOMPARE(text("clientName"), QStringLiteral("陈静"));
     QCOMPARE(pricing(0), QStringList({"95.00", "1.90", "【会员折扣】"}));
@@ -425,8 +403,6 @@ void TestE2eMembers::branchHasNoBalance()
     for (const char *name : {"lbl_balance_title", "lbl_balance", "pb_topup"})
         QVERIFY2(widget(name)->isHidden(), name);
     shot(sale, "sale_member_branch001.png");
-
-    m_counter.logOut();
 }
 
 QTEST_MAIN(TestE2eMembers)

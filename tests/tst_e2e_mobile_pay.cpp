@@ -13,7 +13,7 @@
 // broken status query or cancel lets the cashier leave with a notice, and the ledger cancels
 // the order later; the window names the wallet.
 #include "AppProperty.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "KolvarineAlert.h"
 #include "KolvarineConfirm.h"
 #include "LoadingForm.h"
@@ -34,11 +34,8 @@
 #include "Sale/Sale.h"
 #include "Sale/coupon.h"
 #include "Shift/UserShift.h"
-#include "ScriptedDialogs.h"
-#include "SellingCounter.h"
 #include "Settle.h"
 #include "StringUtil.h"
-#include "TestHome.h"
 #include "UserLoginInfo.h"
 #include "WidgetDriver.h"
 
@@ -157,10 +154,7 @@ private slots:
 private:
     // One counter for the table's rows, as a cashier's day: logged in at the first row.
     struct Counter {
-        TestHome home;
-        ScriptedDialogs dialogs;
-        std::unique_ptr<EmbeddedOffice> office;
-        SellingCounter counter;
+        CounterFixture till;
         Sale *sale = nullptr;
         std::shared_ptr<PrintFixture::FakeSpooler> spooler;
     };
@@ -185,16 +179,15 @@ bool TestE2eMobilePay::start(const QString &alipayType)
     if (m_c)
         return true;
     m_c.reset(new Counter);
-    m_c->office.reset(new EmbeddedOffice(m_c->home.filePath("office")));
     m_c->spooler = PrintFixture::installReceiptSpooler();
     if (alipayType != QLatin1String("1")) {
-        FilePeek db(m_c->office->office().databasePath());
+        FilePeek db(m_c->till.officeDb());
         if (!db.exec("UPDATE sys_config SET value = ? WHERE code = 'AlipayType' AND contact_id ="
                      " (SELECT contact_id FROM store WHERE merchant_login = 'store001')",
                      {alipayType}))
             return false;
     }
-    m_c->sale = m_c->counter.logIn(m_c->home, "store001");
+    m_c->sale = m_c->till.logIn("store001");
     return m_c->sale != nullptr;
 }
 
@@ -202,7 +195,7 @@ void TestE2eMobilePay::stop()
 {
     if (!m_c)
         return;
-    m_c->counter.logOut();
+    m_c->till.logOut();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     PrintProbe::setSpooler(nullptr);
     TestSeam<ScanCodePayForm>::realService();
@@ -233,24 +226,24 @@ void TestE2eMobilePay::remember(int payWay)
 
 int TestE2eMobilePay::lastOrder()
 {
-    FilePeek db(m_c->office->office().databasePath());
+    FilePeek db(m_c->till.officeDb());
     return db.value("SELECT COALESCE(MAX(rowid), 0) FROM pay_order").toInt();
 }
 
 PayOrders TestE2eMobilePay::orders(int after) const
 {
-    return PayOrders(m_c->office->office().databasePath(), after);
+    return PayOrders(m_c->till.officeDb(), after);
 }
 
 int TestE2eMobilePay::bills()
 {
-    FilePeek db(m_c->office->office().databasePath());
+    FilePeek db(m_c->till.officeDb());
     return db.value("SELECT COUNT(*) FROM sale_bill").toInt();
 }
 
 QJsonObject TestE2eMobilePay::lastBill()
 {
-    FilePeek db(m_c->office->office().databasePath());
+    FilePeek db(m_c->till.officeDb());
     return StringUtil::QStringToQJson(db.value("SELECT bill_json FROM sale_bill ORDER BY rowid DESC LIMIT 1").toString());
 }
 
@@ -284,7 +277,7 @@ void TestE2eMobilePay::outcomes()
     QFETCH(int, payType);
     QFETCH(QString, way);
     QVERIFY(start());
-    m_c->dialogs.clear();
+    m_c->till.dialogs.clear();
     // The outcome of a QR order is the last digit of its amount in cents, of a payment-code
     // payment the last digit of the code. Through the chooser Alipay takes the code, WeChat
     // the QR code.
@@ -325,9 +318,9 @@ void TestE2eMobilePay::outcomes()
     if (digit == 4) {
         // The provider is silent: the cashier says the customer paid, and the window asks
         // the gateway again until it knows. The gateway's ten seconds pass at once.
-        QVERIFY(WidgetDriver::waitFor([&] { return m_c->dialogs.confirms.contains(AnswerLost); }, 15000));
+        QVERIFY(WidgetDriver::waitFor([&] { return m_c->till.dialogs.confirms.contains(AnswerLost); }, 15000));
         QCOMPARE(bills(), billsBefore);
-        FilePeek db(m_c->office->office().databasePath());
+        FilePeek db(m_c->till.officeDb());
         QVERIFY(db.exec("UPDATE pay_order SET created_ms = created_ms - 11000 WHERE rowid > ?", {before}));
     }
 
@@ -347,10 +340,10 @@ void TestE2eMobilePay::outcomes()
     // Refused or failing: no money, no bill; the cashier gives up and takes cash.
     if (payWay == 2) {
         QVERIFY(WidgetDriver::waitFor(
-            [&] { return m_c->dialogs.alerts.contains(QStringLiteral("顾客账户余额不足，支付失败")); }, 10000));
+            [&] { return m_c->till.dialogs.alerts.contains(QStringLiteral("顾客账户余额不足，支付失败")); }, 10000));
     } else {
         QVERIFY(WidgetDriver::waitFor(
-            [&] { return m_c->dialogs.hasBanner(2, QStringLiteral("支付失败，请重新付款")); }, 10000));
+            [&] { return m_c->till.dialogs.hasBanner(2, QStringLiteral("支付失败，请重新付款")); }, 10000));
         // The picture the customer scans names the order and its amount.
         QString picture;
         QVERIFY(WidgetDriver::waitFor([&] {
@@ -480,9 +473,9 @@ void TestE2eMobilePay::paidBillWhoseSaveFailsIsPostedOnce()
     QTest::keyClicks(code, "289000000000000001");
     QTest::keyClick(code, Qt::Key_Return);
     // The customer has paid; the back office is gone when the bill is saved.
-    m_c->office->office().setReachable(false);
+    m_c->till.backOffice().setReachable(false);
     pay->answer("wxpayBarcode", true, true, QJsonObject{{"orderid", "w1"}, {"paystatus", "1"}, {"is_refund", "0"}});
-    QVERIFY(m_c->dialogs.hasBanner(3, QStringLiteral("保存销售单失败")));
+    QVERIFY(m_c->till.dialogs.hasBanner(3, QStringLiteral("保存销售单失败")));
     QVERIFY(dialog);
     QCOMPARE(bills(), 0);
     QCOMPARE(PendingBills().count(), 1);
@@ -491,7 +484,7 @@ void TestE2eMobilePay::paidBillWhoseSaveFailsIsPostedOnce()
     // Confirming again offline and then online sends the kept bill; no payment window opens.
     QTest::keyClick(dialog, Qt::Key_Return);
     QVERIFY(!dialog->findChild<ScanCodePayForm *>() || dialog->findChild<ScanCodePayForm *>() == window);
-    m_c->office->office().setReachable(true);
+    m_c->till.backOffice().setReachable(true);
     QTest::keyClick(dialog, Qt::Key_Return);
     QVERIFY(WidgetDriver::waitFor([&] { return dialog.isNull(); }, 10000));
     QVERIFY(settleRequests());
@@ -511,16 +504,16 @@ void TestE2eMobilePay::paidBillWaitingIsShownAsPaid()
 {
     stop();
     QVERIFY(start());
-    RewrittenOffice office(m_c->office->office());
+    RewrittenOffice office(m_c->till.backOffice());
     office.add({"addSale", QString(), QString(), false});
     QPointer<Checkout> dialog;
     QPointer<ScanCodePayForm> window = payByPhone(dialog, "26.60", 2, 2, freshCode(1));
     QVERIFY(window);
-    QVERIFY(WidgetDriver::waitFor([&] { return m_c->dialogs.hasBanner(3, QStringLiteral("保存销售单失败")); }, 10000));
-    const int paidAt = m_c->dialogs.banners.indexOf(qMakePair(1, QStringLiteral("支付成功")));
+    QVERIFY(WidgetDriver::waitFor([&] { return m_c->till.dialogs.hasBanner(3, QStringLiteral("保存销售单失败")); }, 10000));
+    const int paidAt = m_c->till.dialogs.banners.indexOf(qMakePair(1, QStringLiteral("支付成功")));
     QVERIFY(paidAt >= 0);
-    QVERIFY(m_c->dialogs.banners.indexOf(qMakePair(3, QStringLiteral("保存销售单失败"))) > paidAt);
-    QCOMPARE(m_c->dialogs.banners.last(), qMakePair(3, QStringLiteral("保存销售单失败")));
+    QVERIFY(m_c->till.dialogs.banners.indexOf(qMakePair(3, QStringLiteral("保存销售单失败"))) > paidAt);
+    QCOMPARE(m_c->till.dialogs.banners.last(), qMakePair(3, QStringLiteral("保存销售单失败")));
     QCOMPARE(bills(), 0);
 
     QVERIFY(dialog);
@@ -568,7 +561,7 @@ void TestE2eMobilePay::confirmationsWhileThePaidBillIsSaved()
     QTest::keyClicks(code, "289000000000000021");
     // A slow back office: the payment, the bill and the coupon receipts all take their time,
     // and the cashier keeps pressing Enter and Space all along.
-    TestSeam<EmbeddedBackOffice>::setAnswerDelay(m_c->office->office(), 400);
+    TestSeam<EmbeddedBackOffice>::setAnswerDelay(m_c->till.backOffice(), 400);
     QTest::keyClick(code, Qt::Key_Return);
     int presses = 0;
     QVERIFY(WidgetDriver::waitFor(
@@ -582,7 +575,7 @@ void TestE2eMobilePay::confirmationsWhileThePaidBillIsSaved()
             return dialog.isNull() && !m_c->spooler->printed().isEmpty();
         },
         30000));
-    TestSeam<EmbeddedBackOffice>::setAnswerDelay(m_c->office->office(), 0);
+    TestSeam<EmbeddedBackOffice>::setAnswerDelay(m_c->till.backOffice(), 0);
     QVERIFY(settleRequests());
     QCOMPARE(bills(), 1);
     QCOMPARE(orders(before).count(), 1);
@@ -604,7 +597,7 @@ void TestE2eMobilePay::couponPagesPictures()
     QTest::keyClick(member, Qt::Key_Return);
     QVERIFY(WidgetDriver::waitFor([&] { return m_c->sale->findChild<QWidget *>("clientName")->property("text").toString()
                                                    != QStringLiteral("会员"); }, 10000));
-    m_c->counter.scan("6905678901236", 5);
+    SellingCounter::scan("6905678901236", 5);
     QVERIFY(WidgetDriver::click(m_c->sale, "checkoutButton"));
     QPointer<Checkout> dialog = m_c->sale->findChild<Checkout *>();
     QVERIFY(dialog);
@@ -671,31 +664,31 @@ void TestE2eMobilePay::voidOfAPhonePaidBill()
     stop();
     QVERIFY(start());
     const int before = lastOrder();
-    RewrittenOffice office(m_c->office->office());
+    RewrittenOffice office(m_c->till.backOffice());
     office.add({"addSale", QString(), QString(), false});
     if (!refundGoesThrough)
         office.add({"onlinePay", "wxpayCancel", QString(), false});
     QPointer<Checkout> dialog;
     QPointer<ScanCodePayForm> window = payByPhone(dialog, "26.60", 2, 2, freshCode(1));
     QVERIFY(window);
-    QVERIFY(WidgetDriver::waitFor([&] { return m_c->dialogs.hasBanner(3, QStringLiteral("保存销售单失败")); }, 10000));
+    QVERIFY(WidgetDriver::waitFor([&] { return m_c->till.dialogs.hasBanner(3, QStringLiteral("保存销售单失败")); }, 10000));
     QCOMPARE(orders(before).paidAndKept().count(), 1);
     QCOMPARE(bills(), 0);
 
-    m_c->dialogs.queueConfirmAnswer(0);   // "退款作废"
-    m_c->dialogs.queueConfirmAnswer(1);   // sure
+    m_c->till.dialogs.queueConfirmAnswer(0);   // "退款作废"
+    m_c->till.dialogs.queueConfirmAnswer(1);   // sure
     if (refundGoesThrough) {
         KolvarineConfirm box(PhoneVoidQuestion, QStringLiteral("保留待传"), QStringLiteral("退款作废"));
         shotWithBox(m_c->sale, box, "void_phone_paid_question.png");
     }
     m_c->sale->close();
-    QVERIFY(m_c->dialogs.confirms.contains(PhoneVoidQuestion));
+    QVERIFY(m_c->till.dialogs.confirms.contains(PhoneVoidQuestion));
     if (QPointer<UserShift> shift = m_c->sale->findChild<UserShift *>()) {
         QTest::keyClick(shift.data(), Qt::Key_Escape);
         QVERIFY(WidgetDriver::waitFor([&] { return !shift; }));
     }
     if (refundGoesThrough) {
-        QVERIFY(m_c->dialogs.hasBanner(2, QStringLiteral("已退款给顾客，本单已作废")));
+        QVERIFY(m_c->till.dialogs.hasBanner(2, QStringLiteral("已退款给顾客，本单已作废")));
         QCOMPARE(orders(before).paidAndKept().count(), 0);
         QCOMPARE(orders(before).refund("2").count(), 1);
         QCOMPARE(PendingBills().entries(PendingBills::State::Void).size(), 1);
@@ -703,7 +696,7 @@ void TestE2eMobilePay::voidOfAPhonePaidBill()
         QCOMPARE(bills(), 0);
         return;
     }
-    QVERIFY(m_c->dialogs.alerts.contains(QStringLiteral("退款未成功，本单不能作废，已保留待传，将自动上传。")));
+    QVERIFY(m_c->till.dialogs.alerts.contains(QStringLiteral("退款未成功，本单不能作废，已保留待传，将自动上传。")));
     QCOMPARE(orders(before).paidAndKept().count(), 1);
     QCOMPARE(PendingBills().entries(PendingBills::State::Waiting).size(), 1);
     // The next bill's round books the kept one.
@@ -729,16 +722,16 @@ void TestE2eMobilePay::lostCodeAnswer()
 {
     QFETCH(QString, reply);
     QVERIFY(start());
-    m_c->dialogs.clear();
+    m_c->till.dialogs.clear();
     const int before = lastOrder();
     const int billsBefore = bills();
-    RewrittenOffice office(m_c->office->office());
+    RewrittenOffice office(m_c->till.backOffice());
     office.add({"onlinePay", "wxpayBarcode", reply, true});
     QPointer<Checkout> dialog;
     QPointer<ScanCodePayForm> window = payByPhone(dialog, "8.80", 2, 2, freshCode(1));
     QVERIFY(window);
     QVERIFY(WidgetDriver::waitFor([&] { return dialog.isNull(); }, 15000));
-    QVERIFY(!m_c->dialogs.alerts.contains(
+    QVERIFY(!m_c->till.dialogs.alerts.contains(
         QStringLiteral("网络出现异常，无法使用移动支付，请使用其他支付方式或检查网络。")));
     QCOMPARE(bills(), billsBefore + 1);
     QCOMPARE(lastBill().value("payType").toString(), QStringLiteral("5"));
@@ -776,12 +769,12 @@ private:
 void TestE2eMobilePay::codeThatNeverArrived()
 {
     QVERIFY(start());
-    m_c->dialogs.clear();
+    m_c->till.dialogs.clear();
     const int before = lastOrder();
     const int billsBefore = bills();
     const QString code = freshCode(1);
-    NotChargedWatch notCharged(m_c->dialogs, orders(before).code(code));
-    RewrittenOffice office(m_c->office->office());
+    NotChargedWatch notCharged(m_c->till.dialogs, orders(before).code(code));
+    RewrittenOffice office(m_c->till.backOffice());
     office.add(RewrittenOffice::onItsWay("onlinePay", "alipayBarcode"));
     office.add({"onlinePay", "alipayGetOrderDetails", QString(), true, garbled(QString())});   // counted only
     QPointer<Checkout> dialog;
@@ -793,7 +786,7 @@ void TestE2eMobilePay::codeThatNeverArrived()
     QVERIFY(window && dialog->isSettling());
     QTest::keyClick(window, Qt::Key_Escape);
     QVERIFY(WidgetDriver::waitFor([&] { return window.isNull(); }, 10000));
-    QVERIFY(m_c->dialogs.alerts.contains(QStringLiteral("该笔支付已撤销，顾客未被扣款。")));
+    QVERIFY(m_c->till.dialogs.alerts.contains(QStringLiteral("该笔支付已撤销，顾客未被扣款。")));
     QCOMPARE(notCharged.said, 1);
     QVERIFY2(notCharged.lies.isEmpty(), qPrintable(notCharged.lies.join('\n')));
     QCOMPARE(PendingBills().count(), 0);
@@ -829,12 +822,12 @@ void TestE2eMobilePay::unknownCode()
 {
     QFETCH(QString, answer);
     QVERIFY(start());
-    m_c->dialogs.clear();
+    m_c->till.dialogs.clear();
     const int before = lastOrder();
     const int billsBefore = bills();
     const QString code = freshCode(1);
-    NotChargedWatch notCharged(m_c->dialogs, orders(before).code(code));
-    RewrittenOffice office(m_c->office->office());
+    NotChargedWatch notCharged(m_c->till.dialogs, orders(before).code(code));
+    RewrittenOffice office(m_c->till.backOffice());
     const bool onItsWay = answer == QLatin1String("on its way");
     if (onItsWay) {
         office.add(RewrittenOffice::onItsWay("onlinePay", "wxpayBarcode"));
@@ -874,7 +867,7 @@ void TestE2eMobilePay::unknownCode()
     // The cashier leaves: the close of the code tells nothing either, so the ledger keeps it.
     QTest::keyClick(window, Qt::Key_Escape);
     QVERIFY(WidgetDriver::waitFor([&] { return window.isNull(); }, 10000));
-    QCOMPARE(m_c->dialogs.alerts, QStringList{CodeUnconfirmed});
+    QCOMPARE(m_c->till.dialogs.alerts, QStringList{CodeUnconfirmed});
     QCOMPARE(notCharged.said, 0);
     const QList<PendingBills::Entry> kept = PendingBills().entries(PendingBills::State::Waiting);
     QCOMPARE(kept.size(), 1);
@@ -905,16 +898,16 @@ void TestE2eMobilePay::brokenStatusQuery()
 {
     QFETCH(QString, reply);
     QVERIFY(start());
-    m_c->dialogs.clear();
+    m_c->till.dialogs.clear();
     const int before = lastOrder();
     const int billsBefore = bills();
-    RewrittenOffice office(m_c->office->office());
+    RewrittenOffice office(m_c->till.backOffice());
     const bool arrives = reply != QLatin1String("unreachable");
     office.add({"onlinePay", "wxpayGetOrderDetails", arrives ? reply : QString(), arrives});
     QPointer<Checkout> dialog;
     QPointer<ScanCodePayForm> window = payByPhone(dialog, "12.31", 2, 1);
     QVERIFY(window);
-    QVERIFY(WidgetDriver::waitFor([&] { return m_c->dialogs.confirms.contains(AnswerLost); }, 15000));
+    QVERIFY(WidgetDriver::waitFor([&] { return m_c->till.dialogs.confirms.contains(AnswerLost); }, 15000));
     // "顾客已支付": asked again under the busy box, and still no answer.
     const int asked = office.caught("wxpayGetOrderDetails");
     QVERIFY(WidgetDriver::waitFor([&] { return office.caught("wxpayGetOrderDetails") > asked; }, 10000));
@@ -930,7 +923,7 @@ void TestE2eMobilePay::brokenStatusQuery()
     }
     QTest::keyClick(window, Qt::Key_Escape);
     QVERIFY(WidgetDriver::waitFor([&] { return window.isNull(); }, 5000));
-    QVERIFY(m_c->dialogs.alerts.contains(LeftUnknown));
+    QVERIFY(m_c->till.dialogs.alerts.contains(LeftUnknown));
     QVERIFY(WidgetDriver::waitFor([&] { return box.isNull(); }, 5000));
     QVERIFY(dialog && !dialog->isSettling());
     office.clear();
@@ -948,20 +941,20 @@ void TestE2eMobilePay::brokenStatusQuery()
 void TestE2eMobilePay::brokenCancel()
 {
     QVERIFY(start());
-    m_c->dialogs.clear();
+    m_c->till.dialogs.clear();
     const int before = lastOrder();
-    RewrittenOffice office(m_c->office->office());
+    RewrittenOffice office(m_c->till.backOffice());
     office.add({"onlinePay", "alipayGetOrderDetails", QString(), true});
     office.add({"onlinePay", "alipayCancel", QStringLiteral("<html>网关错误</html>"), false});
     QPointer<Checkout> dialog;
-    m_c->dialogs.queueConfirmAnswer(0);   // "取消订单"
+    m_c->till.dialogs.queueConfirmAnswer(0);   // "取消订单"
     QPointer<ScanCodePayForm> window = payByPhone(dialog, "15.21", 1, 1);
     QVERIFY(window);
     QVERIFY(WidgetDriver::waitFor([&] { return window.isNull(); }, 15000));
-    QVERIFY(m_c->dialogs.confirms.contains(AnswerLost));
-    QVERIFY(m_c->dialogs.alerts.contains(LeftUnknown));
+    QVERIFY(m_c->till.dialogs.confirms.contains(AnswerLost));
+    QVERIFY(m_c->till.dialogs.alerts.contains(LeftUnknown));
     QCOMPARE(office.caught("alipayCancel"), 1);
-    QVERIFY(!m_c->dialogs.hasBanner(3, QStringLiteral("网络连接失败，请检查网络")));
+    QVERIFY(!m_c->till.dialogs.hasBanner(3, QStringLiteral("网络连接失败，请检查网络")));
     QCOMPARE(orders(before).paidAndKept().count(), 1);   // paid at the lost query
     office.clear();
     payCash(dialog);
@@ -992,10 +985,10 @@ void TestE2eMobilePay::garbledPayment()
     QFETCH(QString, kind);
     QFETCH(QString, course);
     QVERIFY(start());
-    m_c->dialogs.clear();
+    m_c->till.dialogs.clear();
     const int before = lastOrder();
     const int billsBefore = bills();
-    RewrittenOffice office(m_c->office->office());
+    RewrittenOffice office(m_c->till.backOffice());
     const bool qr = course == QLatin1String("QR");
     const bool statusToo = course.contains(QLatin1String("status"));
     office.add({"onlinePay", qr ? "wxpayQrcode" : "wxpayBarcode", QString(), true, garbled(kind)});
@@ -1011,7 +1004,7 @@ void TestE2eMobilePay::garbledPayment()
 
     if (qr) {
         QVERIFY(WidgetDriver::waitFor([&] { return window.isNull(); }, 10000));
-        QVERIFY(m_c->dialogs.alerts.contains(
+        QVERIFY(m_c->till.dialogs.alerts.contains(
             QStringLiteral("网络出现异常，无法使用移动支付，请使用其他支付方式或检查网络。")));
         QCOMPARE(office.caught("wxpayGetOrderDetails"), 0);
         office.clear();
@@ -1030,7 +1023,7 @@ void TestE2eMobilePay::garbledPayment()
         QCOMPARE(lastBill().value("WeChatAmt").toDouble(), 7.7);
         QCOMPARE(orders(before).count(), 1);
         QCOMPARE(orders(before).paidAndKept().count(), 1);
-        QVERIFY(m_c->dialogs.alerts.isEmpty());
+        QVERIFY(m_c->till.dialogs.alerts.isEmpty());
         QVERIFY(settleRequests());
         return;
     }
@@ -1041,10 +1034,10 @@ void TestE2eMobilePay::garbledPayment()
     QVERIFY(dialog->isSettling());
     QCOMPARE(bills(), billsBefore);
     QCOMPARE(orders(before).paidAndKept().count(), 1);
-    QVERIFY(m_c->dialogs.alerts.isEmpty());
+    QVERIFY(m_c->till.dialogs.alerts.isEmpty());
     QTest::keyClick(window, Qt::Key_Escape);
     QVERIFY(WidgetDriver::waitFor([&] { return window.isNull(); }, 5000));
-    QCOMPARE(m_c->dialogs.alerts, QStringList{CodeUnconfirmed});
+    QCOMPARE(m_c->till.dialogs.alerts, QStringList{CodeUnconfirmed});
     QCOMPARE(PendingBills().entries(PendingBills::State::Waiting).size(), 1);
     office.clear();
     payCash(dialog);

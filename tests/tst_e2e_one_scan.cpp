@@ -6,12 +6,9 @@
 // (the code typed again, onto the one still shown or into the emptied field, or confirmed
 // on the keypad) is one more cola: "scan it twice and the line counts 2".
 #include "AppProperty.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "Sale/Sale.h"
-#include "ScriptedDialogs.h"
 #include "Seams.h"
-#include "SellingCounter.h"
-#include "TestHome.h"
 #include "TimedKeys.h"
 #include "WidgetDriver.h"
 
@@ -64,19 +61,14 @@ private slots:
     void newScanOfTheSameCodeCounts();
 
 private:
-    std::unique_ptr<TestHome> m_home;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<EmbeddedOffice> m_office;
-    SellingCounter m_counter;
+    std::unique_ptr<CounterFixture> m_till;
     Sale *m_sale = nullptr;
 };
 
 void TestE2eOneScan::init()
 {
-    m_home.reset(new TestHome);
-    m_dialogs.reset(new ScriptedDialogs);
-    m_office.reset(new EmbeddedOffice(m_home->filePath("office")));
-    m_sale = m_counter.logIn(*m_home, "branch001");
+    m_till.reset(new CounterFixture);
+    m_sale = m_till->logIn("branch001");
     QVERIFY(m_sale);
     // The field's clear a moment after a code was taken waits for the test: the presses all
     // come while the code is still shown, as they do at a counter.
@@ -86,10 +78,8 @@ void TestE2eOneScan::init()
 void TestE2eOneScan::cleanup()
 {
     TestSeam<SaleTimers>::reset();
-    m_counter.logOut();
-    m_office.reset();
-    m_dialogs.reset();
-    m_home.reset();
+    m_till->logOut();
+    m_till.reset();
 }
 
 void TestE2eOneScan::eightReturnsSellOne_data()
@@ -129,8 +119,8 @@ void TestE2eOneScan::eightReturnsSellOne()
     for (int press = 0; press < 8; ++press)
         QTest::keyClick(scan, Qt::Key_Return);
     QCOMPARE(lines(), before + QStringList{Cola + " x1.000 = 3.00"});
-    QVERIFY(!m_dialogs->hasBanner(3, "获取商品信息失败"));
-    QVERIFY(m_dialogs->alerts.isEmpty());
+    QVERIFY(!m_till->dialogs.hasBanner(3, "获取商品信息失败"));
+    QVERIFY(m_till->dialogs.alerts.isEmpty());
 }
 
 void TestE2eOneScan::newScanOfTheSameCodeCounts()

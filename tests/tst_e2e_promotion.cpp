@@ -4,11 +4,8 @@
 // whole-bill reductions beside the checkout button, and a coupon-tied gift activity whose
 // coupon, applied and withdrawn, moves the amount due.
 #include "AppProperty.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "Sale/Sale.h"
-#include "ScriptedDialogs.h"
-#include "SellingCounter.h"
-#include "TestHome.h"
 #include "TestSeam.h"
 #include "WidgetDriver.h"
 
@@ -47,7 +44,6 @@ private:
     void clearCart();
     void shot(const QString &name) const;
 
-    SellingCounter m_counter;
 };
 
 QStringList TestE2ePromotion::lines() const
@@ -97,29 +93,27 @@ void TestE2ePromotion::shot(const QString &name) const
 
 void TestE2ePromotion::giftAndSplitLines()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
+    CounterFixture till;
     // The administrator: a whole-bill discount is given on the way (1001 may not).
-    QVERIFY(m_counter.logIn(home, "branch001", true, "1000"));
+    QVERIFY(till.logIn("branch001", true, "1000"));
 
     // Milk, buy 2 get 1: the third box becomes the gift line; at five boxes four are paid.
-    m_counter.scan("6911000000010", 2);
+    till.scan("6911000000010", 2);
     QCOMPARE(lines(), QStringList({"6911000000010|2.000|3.20|6.40||||0|0|"}));
-    m_counter.scan("6911000000010");
+    till.scan("6911000000010");
     QCOMPARE(lines(), QStringList({"6911000000010|2.000|3.20|6.40||1|id|1|1|",
                                    "6911000000010|1.000|0.00|0.00|【赠品】|3|id|1|1|"}));
     QCOMPARE(text("fareceAmt"), QString("6.40"));
-    m_counter.scan("6911000000010", 2);
+    till.scan("6911000000010", 2);
     QCOMPARE(lines(), QStringList({"6911000000010|4.000|3.20|12.80||1|id|1|1|",
                                    "6911000000010|1.000|0.00|0.00|【赠品】|3|id|1|1|"}));
 
     // Two cases of water bring one cola free; a second cola splits off a paid line above it.
-    m_counter.scan("6902345678910", 2);
-    m_counter.scan("6901234567892");
+    till.scan("6902345678910", 2);
+    till.scan("6901234567892");
     QCOMPARE(lines().mid(2), QStringList({"6902345678910|2.000|22.00|44.00|||id|1|1|",
                                           "6901234567892|1.000|0.00|0.00|【赠品】|3|id|1|1|"}));
-    m_counter.scan("6901234567892");
+    till.scan("6901234567892");
     QCOMPARE(lines().mid(2), QStringList({"6902345678910|2.000|22.00|44.00|||id|1|1|",
                                           "6901234567892|1.000|3.00|3.00||1|id|1|1|",
                                           "6901234567892|1.000|0.00|0.00|【赠品】|3|id|1|1|"}));
@@ -132,41 +126,38 @@ void TestE2ePromotion::giftAndSplitLines()
     // The engine parks the whole-bill discount while it runs and puts it back: a rate typed
     // before a scan still stands after it.
     QVERIFY(WidgetDriver::typeInto(AppProperty::MainWin, "discountRateOrAmt", "90"));
-    m_counter.scan("6911000000010");
+    till.scan("6911000000010");
     QCOMPARE(text("discountRateOrAmt"), QString("90"));
     QCOMPARE(text("totalAmt"), QString("59.80"));
     QCOMPARE(text("fareceAmt"), QString("53.82"));
     // The sixth box is the second gift.
     QCOMPARE(lines().mid(0, 2), QStringList({"6911000000010|4.000|3.20|12.80||1|id|1|1|",
                                              "6911000000010|2.000|0.00|0.00|【赠品】|3|id|1|1|"}));
-    QVERIFY(dialogs.banners.isEmpty());
-    QVERIFY(dialogs.alerts.isEmpty());
-    m_counter.logOut();
+    QVERIFY(till.dialogs.banners.isEmpty());
+    QVERIFY(till.dialogs.alerts.isEmpty());
 }
 
 void TestE2ePromotion::reductionsFollowTheCart()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
-    QVERIFY(m_counter.logIn(home, "branch001"));
+    CounterFixture till;
+    QVERIFY(till.logIn("branch001"));
     const auto label = [this] { return reductionShown() ? text("lblfcrshow") : QString("hidden"); };
 
     // Apple chips: 5 off once they reach 30.
-    m_counter.scan("200032100500004904", 3);
+    till.scan("200032100500004904", 3);
     QCOMPARE(text("fareceAmt"), QString("26.40"));
     QCOMPARE(label(), QString("hidden"));
-    m_counter.scan("200032100500004904");
+    till.scan("200032100500004904");
     QCOMPARE(text("totalAmt"), QString("35.20"));
     QCOMPARE(text("fareceAmt"), QString("30.20"));
     QCOMPARE(label(), QString("已减5.00元"));
     QCOMPARE(lines(), QStringList({"200032100500004904|4.000|8.80|35.20||0|id|1|1|5.00"}));
 
     // Milk by the case: 8 off per full 100, added to the chips' 5.
-    m_counter.scan("6911000000027", 2);
+    till.scan("6911000000027", 2);
     QCOMPARE(label(), QString("已减13.00元"));
     QCOMPARE(text("fareceAmt"), QString("166.20"));
-    m_counter.scan("6911000000027");
+    till.scan("6911000000027");
     QCOMPARE(label(), QString("已减21.00元"));
     QCOMPARE(text("totalAmt"), QString("251.20"));
     QCOMPARE(text("fareceAmt"), QString("230.20"));
@@ -178,10 +169,10 @@ void TestE2ePromotion::reductionsFollowTheCart()
     QCOMPARE(text("fareceAmt"), QString("0.00"));
 
     // Tissue brings the whole-bill rule: 10 off per full 100 of the bill.
-    m_counter.scan("6907890123458", 6);
+    till.scan("6907890123458", 6);
     QCOMPARE(text("fareceAmt"), QString("95.40"));
     QCOMPARE(label(), QString("hidden"));
-    m_counter.scan("6907890123458");
+    till.scan("6907890123458");
     QCOMPARE(text("totalAmt"), QString("111.30"));
     QCOMPARE(text("fareceAmt"), QString("101.30"));
     QCOMPARE(label(), QString("已减10.00元"));
@@ -189,24 +180,21 @@ void TestE2ePromotion::reductionsFollowTheCart()
 
     // Clearing the cart drops the rule: the next bill's 110 of water takes nothing off.
     TestSeam<Sale>::clearCart(*qobject_cast<Sale *>(AppProperty::MainWin.data()));
-    m_counter.scan("6902345678910", 5);
+    till.scan("6902345678910", 5);
     QCOMPARE(text("totalAmt"), QString("110.00"));
     QCOMPARE(text("fareceAmt"), QString("110.00"));
     QCOMPARE(label(), QString("hidden"));
-    QVERIFY(dialogs.banners.isEmpty());
-    m_counter.logOut();
+    QVERIFY(till.dialogs.banners.isEmpty());
 }
 
 void TestE2ePromotion::couponMovesAmountDue()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
-    QVERIFY(m_counter.logIn(home, "branch001"));
+    CounterFixture till;
+    QVERIFY(till.logIn("branch001"));
     const QAbstractItemModel *model = WidgetDriver::findIn<QTableView>(AppProperty::MainWin, "selectedProduct")->model();
 
     // Dish soap, buy 2 get 1 only with the activity's coupon: without it, no gift.
-    m_counter.scan("6912000000017", 3);
+    till.scan("6912000000017", 3);
     QCOMPARE(lines(), QStringList({"6912000000017|3.000|8.50|25.50|||id|0|1|"}));
     QCOMPARE(text("fareceAmt"), QString("25.50"));
     const QString activity = model->index(0, 28).data().toString();
@@ -227,8 +215,7 @@ void TestE2ePromotion::couponMovesAmountDue()
     QCOMPARE(text("fareceAmt"), QString("25.50"));
     bindCoupon(activity, 2);
     QCOMPARE(text("fareceAmt"), QString("25.50"));
-    QVERIFY(dialogs.banners.isEmpty());
-    m_counter.logOut();
+    QVERIFY(till.dialogs.banners.isEmpty());
 }
 
 void TestE2ePromotion::giftLinesLeaveTheGridItsSize_data()
@@ -246,10 +233,8 @@ void TestE2ePromotion::giftLinesLeaveTheGridItsSize()
 {
     QFETCH(QString, store);
     QFETCH(int, noCodeLines);
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
-    QVERIFY(m_counter.logIn(home, store));
+    CounterFixture till;
+    QVERIFY(till.logIn(store));
     auto *table = WidgetDriver::findIn<QTableView>(AppProperty::MainWin, "selectedProduct");
     auto *noCode = WidgetDriver::findIn<QLineEdit>(AppProperty::MainWin, "noCodeCash");
     for (int i = 0; i < noCodeLines; ++i) {
@@ -264,8 +249,8 @@ void TestE2ePromotion::giftLinesLeaveTheGridItsSize()
     QVERIFY(!scrolls());
 
     // Two cases of water bring one cola free: three lines, the gift one among them.
-    m_counter.scan("6902345678910", 2);
-    m_counter.scan("6901234567892");
+    till.scan("6902345678910", 2);
+    till.scan("6901234567892");
     QCOMPARE(lines().size(), noCodeLines + 2);
     QVERIFY(lines().last().contains(QStringLiteral("【赠品】")));
     QCOMPARE(table->model()->rowCount(), qMax(10, noCodeLines + 2));
@@ -276,11 +261,10 @@ void TestE2ePromotion::giftLinesLeaveTheGridItsSize()
     auto *scan = WidgetDriver::findIn<QLineEdit>(AppProperty::MainWin, "scanBarcode");
     QTest::keyClick(scan, Qt::Key_Delete, Qt::ControlModifier);
     QVERIFY(lines().isEmpty());
-    m_counter.scan("6901234567892");
+    till.scan("6901234567892");
     QCOMPARE(lines().size(), 1);
     QCOMPARE(table->model()->rowCount(), 10);
     QVERIFY(!scrolls());
-    m_counter.logOut();
 }
 
 QTEST_MAIN(TestE2ePromotion)

@@ -3,13 +3,10 @@
 // it, the store's class tree and goods, a box of cola, the shared keyboard, and Esc back to
 // the selling window's barcode field; the editor over the scanned cart, ended by "取消".
 #include "AppProperty.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "Product/queryproduct.h"
 #include "Sale/Sale.h"
 #include "Sale/SaleEditProduct.h"
-#include "ScriptedDialogs.h"
-#include "SellingCounter.h"
-#include "TestHome.h"
 #include "WidgetDriver.h"
 
 #include <QComboBox>
@@ -33,7 +30,6 @@ private slots:
 private:
     void shot(QWidget *window, const QString &name) const;
 
-    SellingCounter m_counter;
 };
 
 void TestE2eQuery::shot(QWidget *window, const QString &name) const
@@ -54,10 +50,8 @@ void TestE2eQuery::queryAndEditorOverTheSellingWindow()
 {
     QFETCH(QString, account);
     const bool chain = account == "branch001";
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
-    Sale *sale = m_counter.logIn(home, account);
+    CounterFixture till;
+    Sale *sale = till.logIn(account);
     QVERIFY(sale);
     auto *scanField = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
     for (const char *code : {"6901234567892", "6901234567892", "6903456789014"}) {
@@ -129,8 +123,7 @@ void TestE2eQuery::queryAndEditorOverTheSellingWindow()
     QVERIFY(!editor);
     QCOMPARE(sent.count(), 0);
     QCOMPARE(QApplication::focusWidget(), scanField);
-    QVERIFY(dialogs.alerts.isEmpty());
-    m_counter.logOut();
+    QVERIFY(till.dialogs.alerts.isEmpty());
 }
 
 QTEST_MAIN(TestE2eQuery)

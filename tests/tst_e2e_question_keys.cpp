@@ -8,7 +8,7 @@
 // prints as the counter last read.
 #include "AppProperty.h"
 #include "Common.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "KeyCounter.h"
 #include "KolvarineAlert.h"
 #include "KolvarineConfirm.h"
@@ -17,9 +17,7 @@
 #include "Sale/Checkout.h"
 #include "Sale/Sale.h"
 #include "ScriptedDialogs.h"
-#include "SellingCounter.h"
 #include "AppStartup.h"
-#include "TestHome.h"
 #include "TillWindow.h"
 #include "TimedKeys.h"
 #include "WidgetDriver.h"
@@ -136,11 +134,8 @@ private:
     Checkout *openCheckout(const QString &amount);
     QString row(Checkout *c, int n) const;
 
-    std::unique_ptr<TestHome> m_home;
-    std::unique_ptr<OnScreenQuestions> m_dialogs;
-    std::unique_ptr<EmbeddedOffice> m_office;
+    std::unique_ptr<CounterFixtureOf<OnScreenQuestions>> m_till;
     std::shared_ptr<PrintFixture::FakeSpooler> m_spooler;
-    SellingCounter m_counter;
     QPointer<Sale> m_sale;
 };
 
@@ -152,21 +147,17 @@ void TestE2eQuestionKeys::initTestCase()
 void TestE2eQuestionKeys::cleanup()
 {
     if (m_sale)
-        m_counter.logOut();
+        m_till->logOut();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    m_office.reset();
     PrintProbe::setSpooler(nullptr);
-    m_dialogs.reset();
-    m_home.reset();
+    m_till.reset();
 }
 
 Sale *TestE2eQuestionKeys::logIn()
 {
-    m_home.reset(new TestHome);
-    m_dialogs.reset(new OnScreenQuestions);
-    m_office.reset(new EmbeddedOffice(m_home->filePath("office")));
+    m_till.reset(new CounterFixtureOf<OnScreenQuestions>);
     m_spooler = PrintFixture::installReceiptSpooler();
-    m_sale = m_counter.logIn(*m_home, "store001");
+    m_sale = m_till->logIn("store001");
     return m_sale;
 }
 
@@ -307,32 +298,32 @@ void TestE2eQuestionKeys::overpaidStoredValueSettlesOnce()
     QCOMPARE(row(c, 1), QStringLiteral("储值卡 76"));
     QCOMPARE(row(c, 2), QStringLiteral("现金 200"));
 
-    m_dialogs->whileAsked = [this] {
+    m_till->questions().whileAsked = [this] {
         windowKey(QEvent::KeyRelease, Qt::Key_Space);   // the cashier let go of Space
-        m_office->office().setReachable(false);
+        m_till->backOffice().setReachable(false);
         windowKey(QEvent::KeyPress, Qt::Key_Return);    // "直接收银"
     };
     windowKey(QEvent::KeyPress, Qt::Key_Space);
     holdAndLetGo(Qt::Key_Return);
-    QVERIFY(m_dialogs->answeredInTime);
+    QVERIFY(m_till->questions().answeredInTime);
 
-    QCOMPARE(m_dialogs->confirms, QStringList{Overpaid});
+    QCOMPARE(m_till->questions().confirms, QStringList{Overpaid});
     int failures = 0;
-    for (const auto &banner : m_dialogs->banners)
+    for (const auto &banner : m_till->questions().banners)
         failures += banner == qMakePair(3, QStringLiteral("保存销售单失败"));
     QCOMPARE(failures, 1);
-    QCOMPARE(m_dialogs->alerts, QStringList());
+    QCOMPARE(m_till->questions().alerts, QStringList());
     QVERIFY(c);
     QVERIFY(!c->isSettling());
     QCOMPARE(PendingBills().count(), 1);
 
     // The cashier's next Space is a new confirmation: asked again, it sends the kept bill
     // once more.
-    m_dialogs->clear();
-    m_dialogs->whileAsked = [] { windowKey(QEvent::KeyPress, Qt::Key_Return); };
-    m_office->office().setReachable(true);
+    m_till->questions().clear();
+    m_till->questions().whileAsked = [] { windowKey(QEvent::KeyPress, Qt::Key_Return); };
+    m_till->backOffice().setReachable(true);
     windowKey(QEvent::KeyPress, Qt::Key_Space);
-    QCOMPARE(m_dialogs->confirms, QStringList{Overpaid});
+    QCOMPARE(m_till->questions().confirms, QStringList{Overpaid});
     QVERIFY(WidgetDriver::waitFor([&] { return c.isNull(); }, 10000));
     QVERIFY(WidgetDriver::waitFor([] { return PendingBills().count() == 0; }, 10000));
 }

@@ -6,7 +6,7 @@
 // A lost reply: the return is kept, sent again under its key and booked once.
 #include "AppProperty.h"
 #include "BoDemoBills.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "FilePeek.h"
 #include "KeyedQuestions.h"
 #include "KolvarineAlert.h"
@@ -20,10 +20,7 @@
 #include "SaleReturn/AddSaleReturnBySale.h"
 #include "SaleReturn/SaleReturnCheckOut.h"
 #include "SaleReturn/SelectSaleList.h"
-#include "ScriptedDialogs.h"
-#include "SellingCounter.h"
 #include "StringUtil.h"
-#include "TestHome.h"
 #include "WidgetDriver.h"
 
 #include <QAbstractItemModel>
@@ -110,13 +107,12 @@ private:
     void settleInCash(AddSaleReturnBySale *window);
 
     std::shared_ptr<PrintFixture::FakeSpooler> m_spooler;
-    SellingCounter m_counter;
 };
 
 QString TestE2eReturn::sellColaAndWater(Sale *sale, int colas)
 {
-    m_counter.scan(Cola, colas);
-    m_counter.scan(Water);
+    SellingCounter::scan(Cola, colas);
+    SellingCounter::scan(Water);
     if (!WidgetDriver::click(sale, "checkoutButton"))
         return QString();
     auto *dialog = sale->findChild<Checkout *>();
@@ -153,16 +149,14 @@ void TestE2eReturn::settleInCash(AddSaleReturnBySale *window)
 void TestE2eReturn::returnAgainstABillInParts()
 {
     QDir().mkpath(Shots);
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
+    CounterFixture till;
     m_spooler = PrintFixture::installReceiptSpooler();
-    Sale *sale = m_counter.logIn(home, "store001", 0);
+    Sale *sale = till.logIn("store001", 0);
     QVERIFY(sale);
-    LosingOffice counting(office.office());
+    LosingOffice counting(till.backOffice());
 
     QCOMPARE(sellColaAndWater(sale, 3), QStringLiteral("ok"));
-    FilePeek db(office.office().databasePath());
+    FilePeek db(till.officeDb());
     const QString saleNo = db.value("SELECT sale_no FROM sale_bill").toString();
     const QString saleId = db.value("SELECT sale_id FROM sale_bill").toString();
     QVERIFY(!saleNo.isEmpty());
@@ -170,7 +164,7 @@ void TestE2eReturn::returnAgainstABillInParts()
     const double colaStock = db.value("SELECT cur_store_count FROM product WHERE product_id = ?", {colaId}).toDouble();
 
     // A cola in the next customer's cart shows the stock the return raises.
-    m_counter.scan(Cola);
+    till.scan(Cola);
     const QAbstractItemModel *cart = WidgetDriver::findIn<QTableView>(sale, "selectedProduct")->model();
     const double cartStock = cart->index(0, 13).data().toString().toDouble();
 
@@ -233,7 +227,7 @@ void TestE2eReturn::returnAgainstABillInParts()
     QTest::keyClick(scan, Qt::Key_Space);
     settleInCash(window);
     QVERIFY(window);
-    QVERIFY(dialogs.hasBanner(3, QStringLiteral("新增销售退货失败")));
+    QVERIFY(till.dialogs.hasBanner(3, QStringLiteral("新增销售退货失败")));
     auto *dialog = window->findChild<SaleReturnCheckOut *>();
     QVERIFY(dialog);
     QCOMPARE(QApplication::focusWidget(), WidgetDriver::findIn<QLineEdit>(dialog, "txPayType1"));
@@ -254,28 +248,23 @@ void TestE2eReturn::returnAgainstABillInParts()
     QTest::keyClick(scan, Qt::Key_Return);
     lines = WidgetDriver::findIn<QTableView>(window, "selectedProduct")->model();
     QCOMPARE(lines->index(0, 10).data().toString(), QString());
-    dialogs.clear();
+    till.dialogs.clear();
     QTest::keyClick(scan, Qt::Key_Space);
-    QVERIFY(dialogs.hasBanner(2, QStringLiteral("请选择商品")));
+    QVERIFY(till.dialogs.hasBanner(2, QStringLiteral("请选择商品")));
     QVERIFY(!window->findChild<SaleReturnCheckOut *>());
     QCOMPARE(counting.count("addSaleReturn"), 3);
     QTest::keyClick(scan, Qt::Key_Escape);
     QTRY_VERIFY(!window);
-
-    m_counter.logOut();
-    PrintProbe::setSpooler(nullptr);
 }
 
 void TestE2eReturn::memberBillWholeAndFreeReturnForAMember()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
-    QVERIFY(bo::seedDemoSaleBills(office.office().databasePath()));
+    CounterFixture till;
+    QVERIFY(bo::seedDemoSaleBills(till.officeDb()));
     m_spooler = PrintFixture::installReceiptSpooler();
-    Sale *sale = m_counter.logIn(home, "store001");
+    Sale *sale = till.logIn("store001");
     QVERIFY(sale);
-    FilePeek db(office.office().databasePath());
+    FilePeek db(till.officeDb());
     const QString member = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d01");
     const double balance = db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {member}).toDouble();
 
@@ -343,23 +332,18 @@ void TestE2eReturn::memberBillWholeAndFreeReturnForAMember()
     QCOMPARE(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {member}).toDouble(),
              balance + 8 + due);
     QCOMPARE(db.value("SELECT count(*) FROM return_line").toInt(), 2 + 3);
-
-    m_counter.logOut();
-    PrintProbe::setSpooler(nullptr);
 }
 
 void TestE2eReturn::returnCommandNeedsThePermission()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
-    Sale *sale = m_counter.logIn(home, "store001");
+    CounterFixture till;
+    Sale *sale = till.logIn("store001");
     QVERIFY(sale);
     const QJsonArray granted = AppProperty::UserPerm;
     AppProperty::UserPerm = QJsonArray{"Sale"};
     auto *scan = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
     WidgetDriver::click(sale, "saleReturn");
-    QVERIFY(dialogs.hasBanner(2, QStringLiteral("对不起，您无权进行该操作")));
+    QVERIFY(till.dialogs.hasBanner(2, QStringLiteral("对不起，您无权进行该操作")));
     QVERIFY(!sale->findChild<AddSaleReturnBySale *>());
     QCOMPARE(QApplication::focusWidget(), scan);
     AppProperty::UserPerm = granted;
@@ -371,7 +355,6 @@ void TestE2eReturn::returnCommandNeedsThePermission()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTRY_VERIFY(!window);
     QCOMPARE(QApplication::focusWidget(), scan);
-    m_counter.logOut();
 }
 
 void TestE2eReturn::wholeCashBillRefundedInCash_data()
@@ -390,13 +373,11 @@ void TestE2eReturn::wholeCashBillRefundedInCash()
 {
     QFETCH(QString, member);
     QFETCH(bool, olderBill);
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
+    CounterFixture till;
     m_spooler = PrintFixture::installReceiptSpooler();
-    Sale *sale = m_counter.logIn(home, "store001", 0);
+    Sale *sale = till.logIn("store001", 0);
     QVERIFY(sale);
-    FilePeek db(office.office().databasePath());
+    FilePeek db(till.officeDb());
     const QString zhao = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d04");
     if (!member.isEmpty()) {
         auto *field = WidgetDriver::findIn<QLineEdit>(sale, "scanClient");
@@ -405,7 +386,7 @@ void TestE2eReturn::wholeCashBillRefundedInCash()
         QTest::keyClick(field, Qt::Key_Return);
         QTRY_COMPARE(WidgetDriver::findIn<QLabel>(sale, "lbl_balance")->text(), QStringLiteral("80.00"));
     }
-    m_counter.scan(QStringLiteral("6906789012347"));
+    till.scan(QStringLiteral("6906789012347"));
     QVERIFY(WidgetDriver::click(sale, "checkoutButton"));
     QPointer<Checkout> checkout = sale->findChild<Checkout *>();
     QVERIFY(checkout);
@@ -443,21 +424,17 @@ void TestE2eReturn::wholeCashBillRefundedInCash()
     QCOMPARE(booked.value("PreAmt").toDouble(), 0.0);
     QCOMPARE(booked.value("GivechangeAmt").toDouble(), 0.0);
     QCOMPARE(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {zhao}).toDouble(), balance);
-    m_counter.logOut();
-    PrintProbe::setSpooler(nullptr);
 }
 
 // Ten colas at 3.00 with 10.00 off the whole bill took 20.00. The return window proposes
 // 20.00 for all ten, and the administrator clearing the discount does not make it more.
 void TestE2eReturn::refundCappedAtWhatTheLineTook()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
+    CounterFixture till;
     m_spooler = PrintFixture::installReceiptSpooler();
-    Sale *sale = m_counter.logIn(home, "store001", 0, "1000");
+    Sale *sale = till.logIn("store001", 0, "1000");
     QVERIFY(sale);
-    m_counter.scan(Cola, 10);
+    till.scan(Cola, 10);
     QVERIFY(WidgetDriver::click(sale, "billDiscount"));
     QVERIFY(WidgetDriver::typeInto(sale, "discountRateOrAmt", "10"));
     QCOMPARE(WidgetDriver::findIn<QWidget>(sale, "fareceAmt")->property("text").toString(), QStringLiteral("20.00"));
@@ -466,7 +443,7 @@ void TestE2eReturn::refundCappedAtWhatTheLineTook()
     QVERIFY(checkout);
     QTest::keyClick(checkout, Qt::Key_Return);
     QVERIFY(WidgetDriver::waitFor([&] { return !checkout; }, 10000));
-    FilePeek db(office.office().databasePath());
+    FilePeek db(till.officeDb());
     const QString saleNo = db.value("SELECT sale_no FROM sale_bill").toString();
     const QJsonObject line = StringUtil::QStringToQJson(db.value("SELECT line_json FROM sale_line").toString());
     QCOMPARE(line.value("AfterAmt").toDouble(), 20.0);
@@ -493,8 +470,6 @@ void TestE2eReturn::refundCappedAtWhatTheLineTook()
     QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 1);
     QCOMPARE(db.value("SELECT sum(return_amt) FROM sale_return").toDouble(), 20.0);
     QCOMPARE(db.value("SELECT bill_state FROM sale_bill").toString(), QStringLiteral("2"));
-    m_counter.logOut();
-    PrintProbe::setSpooler(nullptr);
 }
 
 // Two cases of water (44.00) and two milks (6.40) sold by an administrator with 5.40 off the
@@ -503,11 +478,9 @@ void TestE2eReturn::refundCappedAtWhatTheLineTook()
 // back office (its guard as it is) books it. Then the milks: what is left of the 45.00 (5.71).
 void TestE2eReturn::partialReturnOfADiscountedBillByACashier()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
+    CounterFixture till;
     m_spooler = PrintFixture::installReceiptSpooler();
-    Sale *sale = m_counter.logIn(home, "store001", 0);
+    Sale *sale = till.logIn("store001", 0);
     QVERIFY(sale);
     const QJsonArray cashierRights = AppProperty::UserPerm;
     QVERIFY(!cashierRights.contains(QStringLiteral("BillDiscount")));
@@ -516,8 +489,8 @@ void TestE2eReturn::partialReturnOfADiscountedBillByACashier()
     // The window locks the discount field by the rights of whoever logged in; the
     // administrator's own window has it open.
     WidgetDriver::findIn<QLineEdit>(sale, "discountRateOrAmt")->setReadOnly(false);
-    m_counter.scan(QStringLiteral("6902345678910"), 2);
-    m_counter.scan(QStringLiteral("6911000000010"), 2);
+    till.scan(QStringLiteral("6902345678910"), 2);
+    till.scan(QStringLiteral("6911000000010"), 2);
     QVERIFY(WidgetDriver::click(sale, "billDiscount"));
     QVERIFY(WidgetDriver::typeInto(sale, "discountRateOrAmt", "5.40"));
     QCOMPARE(WidgetDriver::findIn<QWidget>(sale, "fareceAmt")->property("text").toString(), QStringLiteral("45.00"));
@@ -527,7 +500,7 @@ void TestE2eReturn::partialReturnOfADiscountedBillByACashier()
     QTest::keyClick(checkout, Qt::Key_Return);
     QVERIFY(WidgetDriver::waitFor([&] { return !checkout; }, 10000));
     AppProperty::IsAdmin = false;   // the cashier returns
-    FilePeek db(office.office().databasePath());
+    FilePeek db(till.officeDb());
     const QString saleNo = db.value("SELECT sale_no FROM sale_bill").toString();
     QCOMPARE(db.value("SELECT fa_rece_amt FROM sale_bill").toDouble(), 45.0);
     const QJsonObject water = StringUtil::QStringToQJson(
@@ -552,7 +525,7 @@ void TestE2eReturn::partialReturnOfADiscountedBillByACashier()
     QCOMPARE(box->text(), QStringLiteral("4.71"));
     QCOMPARE(due->text(), QStringLiteral("39.29"));
     QTest::mouseClick(box, Qt::LeftButton);
-    QVERIFY(dialogs.hasBanner(2, QStringLiteral("对不起，您无权进行该操作")));
+    QVERIFY(till.dialogs.hasBanner(2, QStringLiteral("对不起，您无权进行该操作")));
     QVERIFY(box->isReadOnly());
     if (!qEnvironmentVariableIsEmpty("CASHIER_SHOTS_DIR"))
         WidgetDriver::grab(window, qEnvironmentVariable("CASHIER_SHOTS_DIR") + "/partial_return_took.png");
@@ -593,8 +566,6 @@ void TestE2eReturn::partialReturnOfADiscountedBillByACashier()
     QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 2);
     QCOMPARE(db.value("SELECT sum(return_amt) FROM sale_return").toDouble(), 45.0);
     QCOMPARE(db.value("SELECT bill_state FROM sale_bill").toString(), QStringLiteral("2"));
-    m_counter.logOut();
-    PrintProbe::setSpooler(nullptr);
 }
 
 // The back office away, a return of the demo bill XSDEMO01 settled (Space, Space): its save
@@ -604,21 +575,20 @@ void TestE2eReturn::partialReturnOfADiscountedBillByACashier()
 // books it, once.
 void TestE2eReturn::escapeNeverVoidsAFailedReturn()
 {
-    TestHome home;
-    KeyedQuestions questions;
-    EmbeddedOffice office(home.filePath("office"));
-    QVERIFY(bo::seedDemoSaleBills(office.office().databasePath()));
+    CounterFixtureOf<KeyedQuestions> till;
+    KeyedQuestions &questions = till.questions();
+    QVERIFY(bo::seedDemoSaleBills(till.officeDb()));
     m_spooler = PrintFixture::installReceiptSpooler();
-    Sale *sale = m_counter.logIn(home, "store001");
+    Sale *sale = till.logIn("store001");
     QVERIFY(sale);
-    FilePeek db(office.office().databasePath());
+    FilePeek db(till.officeDb());
     QPointer<AddSaleReturnBySale> window = openReturn(sale);
     QVERIFY(window);
     auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
     QTest::keyClicks(scan, "XSDEMO01");
     QTest::keyClick(scan, Qt::Key_Return);
     QCOMPARE(WidgetDriver::findIn<QLabel>(window, "fareceAmt")->text(), QStringLiteral("8.00"));
-    office.office().setReachable(false);
+    till.backOffice().setReachable(false);
     QTest::keyClick(scan, Qt::Key_Space);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QVERIFY(questions.hasBanner(3, QStringLiteral("新增销售退货失败")));
@@ -645,8 +615,8 @@ void TestE2eReturn::escapeNeverVoidsAFailedReturn()
     QCOMPARE(PendingBills().entries(PendingBills::State::Waiting).size(), 1);
     QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 0);
 
-    office.office().setReachable(true);
-    m_counter.scan(Cola);
+    till.backOffice().setReachable(true);
+    till.scan(Cola);
     QVERIFY(WidgetDriver::click(sale, "checkoutButton"));
     QPointer<Checkout> checkout = sale->findChild<Checkout *>();
     QVERIFY(checkout);
@@ -657,8 +627,6 @@ void TestE2eReturn::escapeNeverVoidsAFailedReturn()
     QCOMPARE(db.value("SELECT return_amt FROM sale_return").toDouble(), 8.0);
     QCOMPARE(db.value("SELECT bill_state FROM sale_bill WHERE sale_id = (SELECT sale_id FROM sale_return)").toString(),
              QStringLiteral("2"));
-    m_counter.logOut();
-    PrintProbe::setSpooler(nullptr);
 }
 
 QTEST_MAIN(TestE2eReturn)

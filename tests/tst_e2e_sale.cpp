@@ -5,15 +5,13 @@
 // every request answered and no box shown.
 #include "AppProperty.h"
 #include "AppStartup.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "LoginForm.h"
 #include "MainControl.h"
 #include "Sale/Sale.h"
-#include "ScriptedDialogs.h"
 #include "Seams.h"
 #include "Settle.h"
 #include "StringUtil.h"
-#include "TestHome.h"
 #include "TestSeam.h"
 #include "WidgetDriver.h"
 #include "loaddataform.h"
@@ -68,9 +66,7 @@ int backOfficeCount(const QString &dbPath, const QString &sql)
 
 void TestE2eSale::employeeLoginOpensSellingWindow()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath(QStringLiteral("office")));
+    CounterFixture till;
     // Every reply the program gets, to find a request the back office does not know.
     std::mutex mutex;
     QStringList refused;
@@ -79,7 +75,7 @@ void TestE2eSale::employeeLoginOpensSellingWindow()
         std::lock_guard<std::mutex> lock(mutex);
         return asked.value(method);
     };
-    EmbeddedBackOffice *backOffice = &office.office();
+    EmbeddedBackOffice *backOffice = &till.backOffice();
     MainControl::setChannel(
         [&, backOffice](const QString &s, const QString &m, const QString &p, const QString &r) {
             const QString reply = backOffice->post(s, m, p, r);
@@ -96,7 +92,7 @@ void TestE2eSale::employeeLoginOpensSellingWindow()
             return reply;
         },
         [backOffice] { return backOffice->isReachable(); });
-    home.createLoginDb(true);
+    till.home.createLoginDb(true);
     // The first login's help comes half a second after the window: on a busy machine it
     // would take the keys before the check below. It is held for this test.
     struct HelpHeld {
@@ -154,9 +150,9 @@ void TestE2eSale::employeeLoginOpensSellingWindow()
         timer->stop();
     QVERIFY(settleRequests());
     QCOMPARE(refused, QStringList());
-    QVERIFY2(dialogs.alerts.isEmpty(), qPrintable(dialogs.alerts.join(QLatin1Char('|'))));
-    QCOMPARE(dialogs.confirms, QStringList());
-    QCOMPARE(home.restarts(), 0);
+    QVERIFY2(till.dialogs.alerts.isEmpty(), qPrintable(till.dialogs.alerts.join(QLatin1Char('|'))));
+    QCOMPARE(till.dialogs.confirms, QStringList());
+    QCOMPARE(till.home.restarts(), 0);
     QCOMPARE(AppProperty::MainWin.data(), sale);
     QVERIFY(sale->isVisible());
 

@@ -3,13 +3,10 @@
 // price, one code twice, the duplicate-code chooser, the product picker, a no-code amount and
 // a whole-bill rate then amount; branch001, where labels are plain codes.
 #include "AppProperty.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "Product/SelectProduct.h"
 #include "Sale/EleScale.h"
 #include "Sale/Sale.h"
-#include "ScriptedDialogs.h"
-#include "SellingCounter.h"
-#include "TestHome.h"
 #include "WidgetDriver.h"
 #include "loaddataform.h"
 
@@ -34,7 +31,6 @@ private:
     QStringList data(int line) const;
     void shot(QWidget *window, const QString &name) const;
 
-    SellingCounter m_counter;
 };
 
 QStringList TestE2eScan::row(int line, int lastColumn) const
@@ -62,29 +58,27 @@ void TestE2eScan::shot(QWidget *window, const QString &name) const
 
 void TestE2eScan::singleStoreCart()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
+    CounterFixture till;
     // The administrator: the cart ends with a whole-bill discount (1001 may not give one).
-    Sale *sale = m_counter.logIn(home, "store001", true, "1000");
+    Sale *sale = till.logIn("store001", true, "1000");
     QVERIFY(sale);
     const auto text = [sale](const char *name) { return WidgetDriver::findIn<QWidget>(sale, name)->property("text").toString(); };
 
     // A label of the scale: 1.250 kg of apples, 12.25.
-    m_counter.scan("200032101250012256");
+    till.scan("200032101250012256");
     QCOMPARE(row(0), QStringList({"1", "00321", "红富士苹果", "千克", "1.250", "9.80", "100.00", "9.80", "12.25", ""}));
     // The special price of iced tea.
-    m_counter.scan("6903456789014");
+    till.scan("6903456789014");
     QCOMPARE(row(1), QStringList({"2", "6903456789014", "冰红茶 500ml", "瓶", "1.000", "3.50", "71.43", "2.50",
                                   "2.50", "【特价】"}));
     // One code twice: one line of two.
-    m_counter.scan("6902345678903");
-    m_counter.scan("6902345678903");
+    till.scan("6902345678903");
+    till.scan("6902345678903");
     QCOMPARE(row(2), QStringList({"3", "6902345678903", "矿泉水 550ml", "瓶", "2.000", "2.00", "100.00", "2.00",
                                   "4.00", ""}));
 
     // A label that is also the barcode of apple chips: the chooser asks; the apples merge.
-    m_counter.scan("200032100500004904");
+    till.scan("200032100500004904");
     auto *chooser = sale->findChild<EleScale *>();
     QVERIFY(chooser);
     auto *candidates = chooser->findChild<QTableWidget *>("tableWidget");
@@ -99,14 +93,14 @@ void TestE2eScan::singleStoreCart()
     QCOMPARE(row(0), QStringList({"1", "00321", "红富士苹果", "千克", "1.750", "9.80", "100.00", "9.80", "17.15", ""}));
 
     // Two products share a code: the picker; the large cups are out of stock.
-    m_counter.scan("6910000000013");
+    till.scan("6910000000013");
     auto *picker = sale->findChild<SelectProduct *>();
     QVERIFY(picker);
     QCOMPARE(WidgetDriver::findIn<QLabel>(picker, "productNumber")->text(), QString("2"));
     shot(sale, "store001_picker.png");
     auto *list = WidgetDriver::findIn<QTableView>(picker, "productTableView");
     QTest::mouseClick(WidgetDriver::findIn<QPushButton>(picker, "addProduct"), Qt::LeftButton);
-    QVERIFY(dialogs.hasBanner(2, "库存不足，您可至后台开启负库存销售"));
+    QVERIFY(till.dialogs.hasBanner(2, "库存不足，您可至后台开启负库存销售"));
     list->setCurrentIndex(list->model()->index(1, 0));
     QTest::mouseClick(WidgetDriver::findIn<QPushButton>(picker, "addProduct"), Qt::LeftButton);
     QVERIFY(WidgetDriver::waitFor([sale] { return !sale->findChild<SelectProduct *>(); }));
@@ -140,28 +134,24 @@ void TestE2eScan::singleStoreCart()
     QCOMPARE(text("fareceAmt"), QString("40.00"));
     QCOMPARE(text("discountChar"), QString("元"));
     shot(sale, "store001_cart.png");
-    QVERIFY(dialogs.alerts.isEmpty());
-    m_counter.logOut();
+    QVERIFY(till.dialogs.alerts.isEmpty());
 }
 
 void TestE2eScan::chainStoreCart()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
-    Sale *sale = m_counter.logIn(home, "branch001");
+    CounterFixture till;
+    Sale *sale = till.logIn("branch001");
     QVERIFY(sale);
     // No label decoding in the chain edition: the label code is the apple chips' barcode.
-    m_counter.scan("200032100500004904");
+    till.scan("200032100500004904");
     QVERIFY(!sale->findChild<EleScale *>());
     QCOMPARE(row(0), QStringList({"1", "200032100500004904", "苹果脆片 100g", "袋", "1.000", "8.80", "100.00", "8.80",
                                   "8.80", ""}));
-    m_counter.scan("6903456789014");
+    till.scan("6903456789014");
     QCOMPARE(row(1, 9).at(9), QString("【特价】"));
     QCOMPARE(WidgetDriver::findIn<QLabel>(sale, "totalAmt")->text(), QString("11.30"));
     shot(sale, "branch001_cart.png");
-    QVERIFY(dialogs.alerts.isEmpty());
-    m_counter.logOut();
+    QVERIFY(till.dialogs.alerts.isEmpty());
 }
 
 QTEST_MAIN(TestE2eScan)

@@ -6,11 +6,8 @@
 // typed in the window's first second is sold under the store's no-code product.
 #include "AppProperty.h"
 #include "Common.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "Sale/Sale.h"
-#include "ScriptedDialogs.h"
-#include "SellingCounter.h"
-#include "TestHome.h"
 #include "TimedKeys.h"
 #include "WidgetDriver.h"
 
@@ -66,16 +63,13 @@ private slots:
     void noCodeAmountInTheFirstSecond();
 
 private:
-    SellingCounter m_counter;
 };
 
 void TestE2eScanKeys::burstInTheDiscountFieldIsAScan()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
+    CounterFixture till;
     // The administrator: "69" typed by hand is a whole-bill discount, which 1001 may not give.
-    Sale *sale = m_counter.logIn(home, "branch001", 0, "1000");
+    Sale *sale = till.logIn("branch001", 0, "1000");
     QVERIFY(sale);
     auto *scan = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
     auto *discount = WidgetDriver::findIn<QLineEdit>(sale, "discountRateOrAmt");
@@ -113,25 +107,22 @@ void TestE2eScanKeys::burstInTheDiscountFieldIsAScan()
     QTRY_COMPARE(discount->text(), QString("69"));
     QCOMPARE(text("fareceAmt"), QString("3.45"));
     QCOMPARE(lines().size(), 2);
-    m_counter.logOut();
 }
 
 void TestE2eScanKeys::currentLineAfterMergeAndEdit()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
-    Sale *sale = m_counter.logIn(home, "branch001", 0);
+    CounterFixture till;
+    Sale *sale = till.logIn("branch001", 0);
     QVERIFY(sale);
 
-    m_counter.scan(Water);
-    m_counter.scan(Tea);
+    till.scan(Water);
+    till.scan(Tea);
     QCOMPARE(cart()->currentIndex().row(), 1);
-    m_counter.scan(Water);
+    till.scan(Water);
     QCOMPARE(lines(), QStringList({Water + " x2.000", Tea + " x1.000"}));
     QCOMPARE(cart()->currentIndex().row(), 0);
 
-    m_counter.scan(Tea);
+    till.scan(Tea);
     QCOMPARE(cart()->currentIndex().row(), 1);
     // The line editor's answer for the water: the water stays current.
     QVERIFY(QMetaObject::invokeMethod(sale, "confirmEditProductSaleInfo",
@@ -140,15 +131,12 @@ void TestE2eScanKeys::currentLineAfterMergeAndEdit()
                                                                       {"TotalAmt", "6"}, {"SelectRow", "0"}}))));
     QCOMPARE(lines(), QStringList({Water + " x3.000", Tea + " x2.000"}));
     QCOMPARE(cart()->currentIndex().row(), 0);
-    m_counter.logOut();
 }
 
 void TestE2eScanKeys::noCodeAmountInTheFirstSecond()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
-    Sale *sale = m_counter.logIn(home, "branch001", 0);
+    CounterFixture till;
+    Sale *sale = till.logIn("branch001", 0);
     QVERIFY(sale);
     // Before the start-up check has run.
     QVERIFY(WidgetDriver::typeInto(sale, "noCodeCash", "12.5"));
@@ -158,7 +146,6 @@ void TestE2eScanKeys::noCodeAmountInTheFirstSecond()
     QCOMPARE(model->index(0, 10).data().toString(),
              Common::queryNoCodeProduct().value("ProductId").toString());
     QVERIFY(!model->index(0, 10).data().toString().isEmpty());
-    m_counter.logOut();
 }
 
 QTEST_MAIN(TestE2eScanKeys)

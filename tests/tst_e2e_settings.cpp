@@ -3,7 +3,7 @@
 // settings button opens it (tabs, shortcut settings, restore, clearing the local data), and
 // the first-login help with the wizard over it.
 #include "AppProperty.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "FilePeek.h"
 #include "Sale/Checkout.h"
 #include "Help/NewWizardForm.h"
@@ -16,11 +16,8 @@
 #include "LoginMark.h"
 #include "LogicDataDBHelper.h"
 #include "Sale/Sale.h"
-#include "ScriptedDialogs.h"
-#include "SellingCounter.h"
 #include "Setting/SetUpForm.h"
 #include "SysDataDBHelper.h"
-#include "TestHome.h"
 #include "UserLoginInfo.h"
 #include "WidgetDriver.h"
 
@@ -139,15 +136,12 @@ private slots:
     void lockMenuAndCloseBox();
 
 private:
-    SellingCounter m_counter;
 };
 
 void TestE2eSettings::keypadTypesAndItsSwitchHolds()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath(QStringLiteral("office")));
-    Sale *sale = m_counter.logIn(home, QStringLiteral("store001"));
+    CounterFixture till;
+    Sale *sale = till.logIn(QStringLiteral("store001"));
     QVERIFY(sale);
     QCOMPARE(AppProperty::defaultOpenNumberKeyBpard == 1, false);
 
@@ -168,20 +162,19 @@ void TestE2eSettings::keypadTypesAndItsSwitchHolds()
     QVERIFY(WidgetDriver::click(sale, QStringLiteral("ScanProduct_Key")));
     QVERIFY(WidgetDriver::click(sale, QStringLiteral("openBoard")));
     QCOMPARE(AppProperty::defaultOpenNumberKeyBpard, 1);
-    QVERIFY(!dialogs.hasBanner(3, QStringLiteral("设置失败")));
+    QVERIFY(!till.dialogs.hasBanner(3, QStringLiteral("设置失败")));
     QVERIFY(sale->findChild<QPushButton *>(QStringLiteral("openBoard"))->styleSheet().contains(QLatin1String("open.png")));
     QVERIFY(WidgetDriver::click(sale, QStringLiteral("btn_cancel")));
-    m_counter.logOut();
+    till.logOut();
 
     // The next login reads the stored setting: a press in the scan field opens the keypad.
     AppProperty::defaultOpenNumberKeyBpard = 0;
     clearLastLoginMark();
-    sale = m_counter.logIn(home, QStringLiteral("store001"));
+    sale = till.logIn(QStringLiteral("store001"));
     QVERIFY(sale);
     QCOMPARE(AppProperty::defaultOpenNumberKeyBpard, 1);
     QTest::mouseClick(scanField(sale), Qt::LeftButton);
     QTRY_VERIFY(sale->findChild<QLineEdit *>(QStringLiteral("NumberLineEdit"))->isVisible());
-    m_counter.logOut();
 }
 
 void TestE2eSettings::settingsTabsAndShortcutKeys_data()
@@ -196,10 +189,8 @@ void TestE2eSettings::settingsTabsAndShortcutKeys()
 {
     QFETCH(QString, account);
     QFETCH(QList<int>, ring);
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath(QStringLiteral("office")));
-    Sale *sale = m_counter.logIn(home, account);
+    CounterFixture till;
+    Sale *sale = till.logIn(account);
     QVERIFY(sale);
 
     // From the store-name button: the account tab, then Down from "pbkeysetting" round the ring.
@@ -222,11 +213,11 @@ void TestE2eSettings::settingsTabsAndShortcutKeys()
     };
     QWidget *outside = form->findChild<QWidget *>(QStringLiteral("KeyWidget"));
     // F2 on the return clashes with the barcode entry; typing again keeps F7.
-    dialogs.queueConfirmAnswer(2);
+    till.dialogs.queueConfirmAnswer(2);
     QTest::mouseClick(button(15), Qt::LeftButton);
     pressKey(Qt::Key_F2);
     QTest::mouseClick(outside, Qt::LeftButton, {}, QPoint(600, 20));
-    QCOMPARE(dialogs.confirms.size(), 1);
+    QCOMPARE(till.dialogs.confirms.size(), 1);
     QCOMPARE(button(15)->text(), QStringLiteral("F7"));
     QCOMPARE(AppProperty::mykey.at(15).name, QStringLiteral("F7"));
     // The checkout on F10.
@@ -234,23 +225,23 @@ void TestE2eSettings::settingsTabsAndShortcutKeys()
     pressKey(Qt::Key_F10);
     QTest::mouseClick(outside, Qt::LeftButton, {}, QPoint(600, 20));
     QCOMPARE(AppProperty::mykey.at(9).name, QStringLiteral("F10"));
-    QVERIFY(dialogs.hasBanner(1, QStringLiteral("修改成功")));
+    QVERIFY(till.dialogs.hasBanner(1, QStringLiteral("修改成功")));
     QTest::keyClick(form.data(), Qt::Key_Escape);
     QTRY_VERIFY(form.isNull());
     QCOMPARE(sale->findChild<QLabel *>(QStringLiteral("checkoutKey"))->text(), QStringLiteral("(F10)"));
-    m_counter.logOut();
+    till.logOut();
 
     // Still F10 at the next start.
     AppProperty::mykey = ShortCutKeyTable::defaults();
     clearLastLoginMark();
-    sale = m_counter.logIn(home, account);
+    sale = till.logIn(account);
     QVERIFY(sale);
     QCOMPARE(AppProperty::mykey.at(9).name, QStringLiteral("F10"));
     QCOMPARE(sale->findChild<QLabel *>(QStringLiteral("checkoutKey"))->text(), QStringLiteral("(F10)"));
 
     // F10 settles now: Space opens no checkout; F10 opens it, captioned "(F10)", and F10 in
     // its amount field saves one bill.
-    const int billsBefore = officeBills(office);
+    const int billsBefore = officeBills(till.office);
     SellingCounter::scan(QStringLiteral("6902345678903"));
     scanField(sale)->setFocus();
     pressKey(Qt::Key_Space);
@@ -264,15 +255,15 @@ void TestE2eSettings::settingsTabsAndShortcutKeys()
              QStringLiteral("结算\n(F10)"));
     QTRY_VERIFY(QApplication::focusWidget() == checkout->findChild<QLineEdit *>(QStringLiteral("txPayType1")));
     pressKey(Qt::Key_F10);
-    QTRY_COMPARE(officeBills(office), billsBefore + 1);
+    QTRY_COMPARE(officeBills(till.office), billsBefore + 1);
     QTRY_VERIFY(checkout.isNull() || !checkout->isVisible());
     pressKey(Qt::Key_F10);   // nothing left to settle
     QCoreApplication::processEvents();
-    QCOMPARE(officeBills(office), billsBefore + 1);
+    QCOMPARE(officeBills(till.office), billsBefore + 1);
 
     // "还原设置": the 22 default rows.
     form = openSettings(sale, 1);
-    dialogs.queueConfirmAnswer(1);
+    till.dialogs.queueConfirmAnswer(1);
     QVERIFY(WidgetDriver::click(form, QStringLiteral("DefaultSet")));
     QStringList expected;
     const auto defaults = ShortCutKeyTable::defaults();
@@ -282,15 +273,12 @@ void TestE2eSettings::settingsTabsAndShortcutKeys()
     QVERIFY(WidgetDriver::click(form, QStringLiteral("btnback")));
     QTRY_VERIFY(form.isNull());
     QCOMPARE(sale->findChild<QLabel *>(QStringLiteral("checkoutKey"))->text(), QStringLiteral("(空格键)"));
-    m_counter.logOut();
 }
 
 void TestE2eSettings::firstLoginHelpUnderTheWizard()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath(QStringLiteral("office")));
-    Sale *sale = m_counter.logIn(home, QStringLiteral("store001"));
+    CounterFixture till;
+    Sale *sale = till.logIn(QStringLiteral("store001"));
     QVERIFY(sale);
     // 1001's first login on this counter.
     QVERIFY(AppProperty::isFirstLogin);
@@ -325,17 +313,14 @@ void TestE2eSettings::firstLoginHelpUnderTheWizard()
     // The wizard's button.
     QVERIFY(WidgetDriver::click(sale, "pb_newwizard"));
     QVERIFY(sale->findChild<NewWizardForm *>());
-    m_counter.logOut();
 }
 
 // The menu's lock, once however often it is asked for, with the entries' keys; the close box
 // by account set, permission and cart.
 void TestE2eSettings::lockMenuAndCloseBox()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath(QStringLiteral("office")));
-    Sale *sale = m_counter.logIn(home, QStringLiteral("store001"));
+    CounterFixture till;
+    Sale *sale = till.logIn(QStringLiteral("store001"));
     QVERIFY(sale);
     QStringList shown = chooseFromMenu(sale, QStringLiteral("锁屏"));
     QCOMPARE(shown, QStringList({"锁屏 Ctrl+L", "开钱箱 Ctrl+Q", "|", "设置 "}));
@@ -360,7 +345,7 @@ void TestE2eSettings::lockMenuAndCloseBox()
     // The close box with the account set open: a cart refuses, an empty one hands over.
     SellingCounter::scan("6902345678903");
     QVERIFY(!sale->close());
-    QVERIFY(dialogs.hasBanner(2, QStringLiteral("当前交易未结束，不能退出系统！")));
+    QVERIFY(till.dialogs.hasBanner(2, QStringLiteral("当前交易未结束，不能退出系统！")));
     QVERIFY(!sale->findChild<UserShift *>());
     QTest::keyClick(scanField(sale), Qt::Key_Delete, Qt::ControlModifier);
     QVERIFY(WidgetDriver::click(sale, "close"));
@@ -373,15 +358,12 @@ void TestE2eSettings::lockMenuAndCloseBox()
     QVERIFY(!sale->findChild<UserShift *>());
     AppProperty::userLoginInfo->SOBState = QStringLiteral("0");
     QVERIFY(sale->close());
-    m_counter.logOut();
 }
 
 void TestE2eSettings::clearingTheLocalData()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath(QStringLiteral("office")));
-    Sale *sale = m_counter.logIn(home, QStringLiteral("store001"));
+    CounterFixture till;
+    Sale *sale = till.logIn(QStringLiteral("store001"));
     QVERIFY(sale);
     const QString database = LogicDataDBHelper::accountSetDbPath();
     QVERIFY(QFileInfo::exists(database));
@@ -389,23 +371,22 @@ void TestE2eSettings::clearingTheLocalData()
     QPointer<SetUpForm> form = openSettings(sale, 1);
     QVERIFY(WidgetDriver::click(form, QStringLiteral("pbClearData")));
     QVERIFY(WidgetDriver::click(form, QStringLiteral("pushButton")));
-    QTRY_COMPARE(home.restarts(), 1);
-    QCOMPARE(dialogs.alerts, QStringList{QStringLiteral("数据已清空，请重新登录以同步数据。")});
+    QTRY_COMPARE(till.home.restarts(), 1);
+    QCOMPARE(till.dialogs.alerts, QStringList{QStringLiteral("数据已清空，请重新登录以同步数据。")});
     const QStringList backups =
-        QDir(home.filePath(QStringLiteral("dbBackup"))).entryList({QStringLiteral("*_isclear_*")}, QDir::Files);
+        QDir(till.home.filePath(QStringLiteral("dbBackup"))).entryList({QStringLiteral("*_isclear_*")}, QDir::Files);
     QCOMPARE(backups.size(), 1);
-    m_counter.logOut();
+    till.logOut();
 
     // The restart is an account login, which deletes the recorded file before it logs in and
     // synchronises afresh; the backup stays.
     SysDataDBHelper db;
     QCOMPARE(db.query(QStringLiteral("select id from sys_local_user where is_last_login=1")).size(), 0);
     QCOMPARE(db.query(QStringLiteral("select value from ruv_CacheTag where name='ISCLEARLOCALDATA'")).size(), 1);
-    sale = m_counter.logIn(home, QStringLiteral("store001"));
+    sale = till.logIn(QStringLiteral("store001"));
     QVERIFY(sale);
     QCOMPARE(db.query(QStringLiteral("select value from ruv_CacheTag where name='ISCLEARLOCALDATA'")).size(), 0);
-    QCOMPARE(QDir(home.filePath(QStringLiteral("dbBackup"))).entryList({QStringLiteral("*_isclear_*")}, QDir::Files), backups);
-    m_counter.logOut();
+    QCOMPARE(QDir(till.home.filePath(QStringLiteral("dbBackup"))).entryList({QStringLiteral("*_isclear_*")}, QDir::Files), backups);
 }
 
 QTEST_MAIN(TestE2eSettings)

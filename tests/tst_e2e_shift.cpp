@@ -4,7 +4,7 @@
 // member top-ups as its rows); every figure on the screens and on the shift receipt is
 // compared with the test's own sums over the office's rows, in cents.
 #include "AppProperty.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "FilePeek.h"
 #include "GoodsNotice/GoodsNoticeTip.h"
 #include "GoodsNotice/GoodsNotices.h"
@@ -15,13 +15,10 @@
 #include "Sale/SaleEditProduct.h"
 #include "SaleReturn/AddSaleReturnBySale.h"
 #include "SaleReturn/SaleReturnCheckOut.h"
-#include "ScriptedDialogs.h"
-#include "SellingCounter.h"
 #include "Shift/ShiftFigures.h"
 #include "Shift/TodaySale.h"
 #include "Shift/UserShift.h"
 #include "ShiftOffice.h"
-#include "TestHome.h"
 #include "UserLoginInfo.h"
 #include "WidgetDriver.h"
 
@@ -140,9 +137,8 @@ private slots:
 
 private:
     void shot(QWidget *window, const QString &name) const;
-    void logIn(TestHome &home, const QString &account);
+    void logIn(CounterFixture &till, const QString &account);
 
-    SellingCounter m_counter;
     Sale *m_sale = nullptr;
 };
 
@@ -153,9 +149,9 @@ void TestE2eShift::shot(QWidget *window, const QString &name) const
         window->grab().save(dir + QLatin1Char('/') + name);
 }
 
-void TestE2eShift::logIn(TestHome &home, const QString &account)
+void TestE2eShift::logIn(CounterFixture &till, const QString &account)
 {
-    m_sale = m_counter.logIn(home, account);
+    m_sale = till.logIn(account);
     QVERIFY(m_sale);
     const UserLoginInfo *login = AppProperty::userLoginInfo;
     current = Counter{login->ContactId, login->UserId, login->DeviceId};
@@ -174,17 +170,15 @@ void TestE2eShift::handoverFromTheSellingWindow()
 {
     QFETCH(QString, account);
     QFETCH(bool, members);
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
+    CounterFixture till;
     auto spooler = PrintFixture::installReceiptSpooler();
-    logIn(home, account);
+    logIn(till, account);
     if (QTest::currentTestFailed())
         return;
     if (!members)
-        home.setStoreSettings({{"IsMemberStore", "0"}, {"IsAlipay", "1"}, {"IsWXpay", "1"}, {"AlipayType", "1"},
+        till.home.setStoreSettings({{"IsMemberStore", "0"}, {"IsAlipay", "1"}, {"IsWXpay", "1"}, {"AlipayType", "1"},
                                {"PriceDecimalDigits", "2"}, {"Fraction", "1"}, {"PointRule", "10"}});
-    const QString dbPath = home.filePath("office/backoffice.db");
+    const QString dbPath = till.home.filePath("office/backoffice.db");
     FilePeek db(dbPath);
     // A member whose balance pays the stored-value bill: the back office takes no more than that.
     const QString member = db.value("SELECT client_id FROM client WHERE contact_id = ? ORDER BY pre_amt - rece_amt DESC",
@@ -279,8 +273,8 @@ void TestE2eShift::handoverFromTheSellingWindow()
                                     {current.user}).toString();
     shift->setFocus();
     QTest::keyClick(shift.data(), Qt::Key_Return);
-    QCOMPARE(home.restarts(), 1);
-    QCOMPARE(dialogs.alerts.size(), 1);
+    QCOMPARE(till.home.restarts(), 1);
+    QCOMPARE(till.dialogs.alerts.size(), 1);
     QVERIFY(db.value("SELECT end_date FROM user_shift WHERE shift_id = ?", {period}).isValid());
     QCOMPARE(db.value("SELECT COUNT(*) FROM shift_handover WHERE shift_id = ?", {period}).toInt(), 1);
     QCOMPARE(cents(db.value("SELECT total_cash_amt FROM user_shift WHERE shift_id = ?", {period}).toDouble()),
@@ -299,19 +293,16 @@ void TestE2eShift::handoverFromTheSellingWindow()
 
     delete shift;
     PrintProbe::setSpooler(nullptr);
-    m_counter.logOut();
 }
 
 void TestE2eShift::queryPagesDetailReprintAndReturn()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
+    CounterFixture till;
     auto spooler = PrintFixture::installReceiptSpooler();
-    logIn(home, "store001");
+    logIn(till, "store001");
     if (QTest::currentTestFailed())
         return;
-    const QString dbPath = home.filePath("office/backoffice.db");
+    const QString dbPath = till.home.filePath("office/backoffice.db");
     FilePeek db(dbPath);
 
     // No bill yet: the empty panel.
@@ -359,7 +350,7 @@ void TestE2eShift::queryPagesDetailReprintAndReturn()
     QVERIFY(WidgetDriver::findIn<QWidget>(query, "lblmembername")->isVisible());
     shot(m_sale, "query_detail.png");
     QTest::keyClick(query.data(), Qt::Key_F12);
-    QVERIFY(dialogs.hasBanner(1, "已提交打印"));
+    QVERIFY(till.dialogs.hasBanner(1, "已提交打印"));
     QTRY_VERIFY(!spooler->jobs().isEmpty());
 
     // A bill paid by bank card only.
@@ -406,7 +397,7 @@ void TestE2eShift::queryPagesDetailReprintAndReturn()
     list->setCurrentRow(0);
     QCOMPARE(list->currentItem()->data(Qt::UserRole).toStringList().value(2), QStringLiteral("2"));
     QTest::keyClick(query.data(), Qt::Key_F7);
-    QVERIFY(dialogs.hasBanner(2, "退货单不能再退货"));
+    QVERIFY(till.dialogs.hasBanner(2, "退货单不能再退货"));
     db.exec("UPDATE sale_bill SET write_back = 1 WHERE sale_id = ?", {bankOnly});
     QTest::mouseClick(WidgetDriver::findIn<QPushButton>(query, "pbTodaySale"), Qt::LeftButton);
     QTest::mouseClick(WidgetDriver::findIn<QPushButton>(query, "pbThisWorkSale"), Qt::LeftButton);
@@ -415,24 +406,21 @@ void TestE2eShift::queryPagesDetailReprintAndReturn()
             list->setCurrentRow(i);
     QVERIFY(!WidgetDriver::findIn<QWidget>(query, "pbSaleReturn")->isVisible());
     QTest::keyClick(query.data(), Qt::Key_F7);
-    QVERIFY(dialogs.hasBanner(2, "该单据已作废，不能退货。"));
+    QVERIFY(till.dialogs.hasBanner(2, "该单据已作废，不能退货。"));
 
     QTest::keyClick(query.data(), Qt::Key_Escape);
     settle();
     QVERIFY(!query);
     PrintProbe::setSpooler(nullptr);
-    m_counter.logOut();
 }
 
 void TestE2eShift::goodsNoticesAndTheTip()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
-    logIn(home, "store001");
+    CounterFixture till;
+    logIn(till, "store001");
     if (QTest::currentTestFailed())
         return;
-    FilePeek db(home.filePath("office/backoffice.db"));
+    FilePeek db(till.home.filePath("office/backoffice.db"));
     const auto pending = [] {
         return ask("getGoodsNoticeForTip", {{"LastDateTime", ""}, {"ContactId", current.store}}, "Sale/GetGoodsNoticeForTip")
             .value("Data").toObject().value("TotalNoticeCount").toInt();
@@ -478,14 +466,14 @@ void TestE2eShift::goodsNoticesAndTheTip()
                                   {keys.value(0), product}).toDouble();
     const int type = keys.value(1).toInt();
     QTest::keyClick(list, Qt::Key_Return);
-    QCOMPARE(dialogs.confirms.size(), 1);
+    QCOMPARE(till.dialogs.confirms.size(), 1);
     QCOMPARE(pending(), before - 1);
     QCOMPARE(db.value("SELECT cur_store_count FROM product WHERE product_id = ?", {product}).toDouble(),
              stock + ((type == 1 || type == 71) ? moved : -moved));
     QCOMPARE(text(notices, "noticecountlbl"), QStringLiteral("9"));
 
     // A cancelled question sends nothing.
-    dialogs.queueConfirmAnswer(2);
+    till.dialogs.queueConfirmAnswer(2);
     QTest::keyClick(list, Qt::Key_Return);
     QCOMPARE(pending(), before - 1);
 
@@ -509,16 +497,13 @@ void TestE2eShift::goodsNoticesAndTheTip()
     settle();
     QVERIFY(!notices);
     QVERIFY(!AppProperty::GoodsNotice);
-    m_counter.logOut();
 }
 
 // Esc, F5 and F6 on the selling window, with and without what each asks of the cashier.
 void TestE2eShift::commandsOfTheSellingWindow()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
-    logIn(home, "store001");
+    CounterFixture till;
+    logIn(till, "store001");
     if (QTest::currentTestFailed())
         return;
     auto *scan = WidgetDriver::findIn<QLineEdit>(m_sale, "scanBarcode");
@@ -531,14 +516,14 @@ void TestE2eShift::commandsOfTheSellingWindow()
     const QJsonArray granted = AppProperty::UserPerm;
     AppProperty::UserPerm = QJsonArray{"QueryProduct"};
     key(Qt::Key_Escape);
-    QVERIFY(dialogs.hasBanner(2, QStringLiteral("还有商品未结算，不能交班！")));
+    QVERIFY(till.dialogs.hasBanner(2, QStringLiteral("还有商品未结算，不能交班！")));
     QVERIFY(!m_sale->findChild<UserShift *>());
     QCOMPARE(QApplication::focusWidget(), scan);
-    dialogs.clear();
+    till.dialogs.clear();
     key(Qt::Key_F5);
     key(Qt::Key_F6);
-    QCOMPARE(dialogs.banners.size(), 2);
-    QVERIFY(dialogs.hasBanner(2, QStringLiteral("对不起，您无权进行该操作")));
+    QCOMPARE(till.dialogs.banners.size(), 2);
+    QVERIFY(till.dialogs.hasBanner(2, QStringLiteral("对不起，您无权进行该操作")));
     QVERIFY(!m_sale->findChild<SaleReportForm *>() && !m_sale->findChild<GoodsNotices *>());
     AppProperty::UserPerm = granted;
 
@@ -568,17 +553,14 @@ void TestE2eShift::commandsOfTheSellingWindow()
     QPointer<UserShift> shift = m_sale->findChild<UserShift *>();
     QVERIFY(shift && shift->isVisible());
     QVERIFY(shift->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == shift);
-    m_counter.logOut();
 }
 
 // The selling window's goods-notice poll: the badge, the reminder in its corner, replaced by
 // the next one, and the stamp that only new notices move.
 void TestE2eShift::goodsNoticePoll()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
-    logIn(home, "store001");
+    CounterFixture till;
+    logIn(till, "store001");
     if (QTest::currentTestFailed())
         return;
     auto *badge = WidgetDriver::findIn<QLabel>(m_sale, "lblnoticecount");
@@ -602,7 +584,7 @@ void TestE2eShift::goodsNoticePoll()
     QCOMPARE(TestSeam<Sale>::lastNoticeQueryTime(*m_sale), stamp);
 
     // One new notice: one reminder 10 px from the corner, carrying it; the badge counts it.
-    FilePeek db(home.filePath("office/backoffice.db"));
+    FilePeek db(till.home.filePath("office/backoffice.db"));
     const auto addNotice = [&](const QString &no, qint64 ms) {
         return db.exec("INSERT INTO goods_notice(busi_id, contact_id, busi_type, busi_no, audit_date, busi_count,"
                        " state, pending_ms) VALUES (?, ?, 71, ?, '2026-12-13 09:00:00', 1, 0, ?)",
@@ -631,7 +613,6 @@ void TestE2eShift::goodsNoticePoll()
     settle();
     QVERIFY(m_sale->findChild<GoodsNotices *>());
     QVERIFY(badge->isHidden());
-    m_counter.logOut();
 }
 
 QTEST_MAIN(TestE2eShift)

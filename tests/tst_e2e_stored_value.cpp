@@ -8,7 +8,7 @@
 #include "AppProperty.h"
 #include "Client/ClientPayForm.h"
 #include "Client/SelectClientCheckOut.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "FilePeek.h"
 #include "KolvarineConfirm.h"
 #include "LogCapture.h"
@@ -21,10 +21,7 @@
 #include "Sale/Checkout.h"
 #include "Ledger/PendingBills.h"
 #include "Sale/Sale.h"
-#include "ScriptedDialogs.h"
-#include "SellingCounter.h"
 #include "StringUtil.h"
-#include "TestHome.h"
 #include "UserLoginInfo.h"
 #include "WidgetDriver.h"
 
@@ -82,33 +79,25 @@ private:
     QJsonObject lastBill() const;
     int bills() const;
 
-    std::unique_ptr<TestHome> m_home;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<EmbeddedOffice> m_office;
+    std::unique_ptr<CounterFixture> m_till;
     std::shared_ptr<PrintFixture::FakeSpooler> m_spooler;
-    SellingCounter m_counter;
     QPointer<Sale> m_sale;
 };
 
 void TestE2eStoredValue::init()
 {
-    m_home.reset(new TestHome);
-    m_dialogs.reset(new ScriptedDialogs);
-    m_office.reset(new EmbeddedOffice(m_home->filePath("office")));
+    m_till.reset(new CounterFixture);
     m_spooler = PrintFixture::installReceiptSpooler();
-    m_sale = m_counter.logIn(*m_home, "store001");
+    m_sale = m_till->logIn("store001");
     QVERIFY(m_sale);
 }
 
 void TestE2eStoredValue::cleanup()
 {
-    m_counter.logOut();
+    m_till->logOut();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     TestSeam<ScanCodePayForm>::realService();
-    m_office.reset();
-    PrintProbe::setSpooler(nullptr);
-    m_dialogs.reset();
-    m_home.reset();
+    m_till.reset();
 }
 
 QString TestE2eStoredValue::saleText(const char *name) const
@@ -146,19 +135,19 @@ QString TestE2eStoredValue::row(Checkout *c, int n) const
 
 double TestE2eStoredValue::balanceOf(const QString &clientId) const
 {
-    FilePeek db(m_office->office().databasePath());
+    FilePeek db(m_till->officeDb());
     return db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {clientId}).toDouble();
 }
 
 QJsonObject TestE2eStoredValue::lastBill() const
 {
-    FilePeek db(m_office->office().databasePath());
+    FilePeek db(m_till->officeDb());
     return StringUtil::QStringToQJson(db.value("SELECT bill_json FROM sale_bill ORDER BY rowid DESC LIMIT 1").toString());
 }
 
 int TestE2eStoredValue::bills() const
 {
-    return FilePeek(m_office->office().databasePath()).value("SELECT count(*) FROM sale_bill").toInt();
+    return FilePeek(m_till->officeDb()).value("SELECT count(*) FROM sale_bill").toInt();
 }
 
 void TestE2eStoredValue::balancePaysTheBill_data()
@@ -248,7 +237,7 @@ void TestE2eStoredValue::guestBillTakesAPickedMember()
     QTest::keyClick(search, Qt::Key_Down);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_VERIFY(!picker);
-    QVERIFY(m_dialogs->hasBanner(1, "选中会员" + name + "，已按会员折扣调整"));
+    QVERIFY(m_till->dialogs.hasBanner(1, "选中会员" + name + "，已按会员折扣调整"));
     // The selling window has the member and the member's price.
     QCOMPARE(saleText("clientName"), name);
     QCOMPARE(saleText("scanClient"), code);
@@ -368,9 +357,9 @@ void TestE2eStoredValue::topUpInTheDialogReachesTheMemberArea()
     QCOMPARE(saleText("lbl_balance"), QStringLiteral("0.00"));
     QPointer<Checkout> c = openCheckout("30");
     QVERIFY(c);
-    m_dialogs->queueConfirmAnswer(1);
+    m_till->dialogs.queueConfirmAnswer(1);
     QTest::mouseClick(WidgetDriver::findIn<QPushButton>(c, "pb_ValueCard"), Qt::LeftButton);
-    QVERIFY(m_dialogs->confirms.contains(QStringLiteral("当前会员没有余额")));
+    QVERIFY(m_till->dialogs.confirms.contains(QStringLiteral("当前会员没有余额")));
     QPointer<ClientPayForm> topUp = c->findChild<ClientPayForm *>();
     QVERIFY(topUp);
     auto *amount = WidgetDriver::findIn<QLineEdit>(topUp, "tx_balance");
@@ -403,14 +392,15 @@ void TestE2eStoredValue::balanceSpentElsewhereRefused()
     putOnTheBill("8800004");
     QCOMPARE(saleText("lbl_balance"), QStringLiteral("80.00"));
     {
-        FilePeek db(m_office->office().databasePath());
+        FilePeek db(m_till->officeDb());
         QVERIFY(db.exec("UPDATE client SET pre_amt = pre_amt - 80 WHERE client_id = ?", {Zhao}));
     }
+    m_till->openBooks();   // the other counter's bill is not in this office's books
     QPointer<Checkout> c = openCheckout("80");
     QVERIFY(c);
     QCOMPARE(row(c, 1), QStringLiteral("储值卡 76.00"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QVERIFY(m_dialogs->hasBanner(3, QStringLiteral("保存销售单失败：会员储值卡余额不足，请改用其他方式付款")));
+    QVERIFY(m_till->dialogs.hasBanner(3, QStringLiteral("保存销售单失败：会员储值卡余额不足，请改用其他方式付款")));
     QVERIFY(c);
     QCOMPARE(bills(), 0);
     QCOMPARE(balanceOf(Zhao), 0.0);
@@ -422,7 +412,7 @@ void TestE2eStoredValue::balanceSpentElsewhereRefused()
 
 void TestE2eStoredValue::refusedSaveOfAPhonePaidBillStaysOnTheCounter()
 {
-    EmbeddedBackOffice *office = &m_office->office();
+    EmbeddedBackOffice *office = &m_till->backOffice();
     auto refuse = std::make_shared<std::atomic<bool>>(true);
     MainControl::setChannel(
         [office, refuse](const QString &s, const QString &m, const QString &p, const QString &r) {
@@ -446,17 +436,17 @@ void TestE2eStoredValue::refusedSaveOfAPhonePaidBillStaysOnTheCounter()
     QTest::keyClicks(code, "289000000000000001");
     QTest::keyClick(code, Qt::Key_Return);
     pay->answer("wxpayBarcode", true, true, QJsonObject{{"orderid", "w1"}, {"paystatus", "1"}, {"is_refund", "0"}});
-    QVERIFY(WidgetDriver::waitFor([&] { return m_dialogs->hasBanner(3, QStringLiteral("保存销售单失败：单据校验失败")); }, 10000));
+    QVERIFY(WidgetDriver::waitFor([&] { return m_till->dialogs.hasBanner(3, QStringLiteral("保存销售单失败：单据校验失败")); }, 10000));
     QVERIFY(c);
     QCOMPARE(bills(), 0);
     // On the counter, to be sent again at the next start should the counter stop now.
     QCOMPARE(PendingBills().entries(PendingBills::State::Open).size(), 1);
     // The cart is the settled bill's: nothing of it changes.
-    m_dialogs->clear();
+    m_till->dialogs.clear();
     QTest::keyClick(c, Qt::Key_Escape);
     QTRY_VERIFY(!c);
     SellingCounter::scan("6902345678903");
-    QVERIFY(m_dialogs->hasBanner(2, QStringLiteral("本单保存未成功，不能修改")));
+    QVERIFY(m_till->dialogs.hasBanner(2, QStringLiteral("本单保存未成功，不能修改")));
     QCOMPARE(saleText("fareceAmt"), QStringLiteral("26.60"));
 
     // The back office takes it now: settled again, booked once, as first settled.
@@ -474,7 +464,7 @@ void TestE2eStoredValue::refusedSaveOfAPhonePaidBillStaysOnTheCounter()
 // the bill is booked the back office says 4.00 itself.
 void TestE2eStoredValue::waitingBillLowersTheUsableBalance()
 {
-    auto office = std::make_unique<RewrittenOffice>(m_office->office());
+    auto office = std::make_unique<RewrittenOffice>(m_till->backOffice());
     office->add({"addSale", QString(), QStringLiteral("<html>502 Bad Gateway</html>"), false});
     putOnTheBill("8800004");
     QCOMPARE(saleText("lbl_balance"), QStringLiteral("80.00"));
@@ -482,14 +472,14 @@ void TestE2eStoredValue::waitingBillLowersTheUsableBalance()
     QVERIFY(c);
     QCOMPARE(row(c, 1), QStringLiteral("储值卡 76.00"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QVERIFY(WidgetDriver::waitFor([&] { return m_dialogs->hasBanner(3, QStringLiteral("保存销售单失败")); }, 10000));
+    QVERIFY(WidgetDriver::waitFor([&] { return m_till->dialogs.hasBanner(3, QStringLiteral("保存销售单失败")); }, 10000));
     QTest::keyClick(c, Qt::Key_Escape);
     QVERIFY(WidgetDriver::waitFor([&] { return c.isNull(); }));
-    m_dialogs->queueConfirmAnswer(1);   // "保留待传"
+    m_till->dialogs.queueConfirmAnswer(1);   // "保留待传"
     auto *scan = WidgetDriver::findIn<QLineEdit>(m_sale, "scanBarcode");
     scan->setFocus();
     QTest::keyClick(scan, Qt::Key_F8);
-    QVERIFY(m_dialogs->hasBanner(1, QStringLiteral("本单已保留，将自动上传")));
+    QVERIFY(m_till->dialogs.hasBanner(1, QStringLiteral("本单已保留，将自动上传")));
     QCOMPARE(PendingBills().entries(PendingBills::State::Waiting).size(), 1);
     QCOMPARE(balanceOf(Zhao), 80.0);
 

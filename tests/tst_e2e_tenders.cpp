@@ -6,7 +6,7 @@
 // stored-value amount that was shown. The chain edition's till takes and refunds no stored
 // value.
 #include "AppProperty.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "FilePeek.h"
 #include "KolvarineConfirm.h"
 #include "MoneyRules/CheckoutMath.h"
@@ -15,10 +15,7 @@
 #include "Sale/Sale.h"
 #include "SaleReturn/AddSaleReturnBySale.h"
 #include "SaleReturn/SaleReturnCheckOut.h"
-#include "ScriptedDialogs.h"
-#include "SellingCounter.h"
 #include "StringUtil.h"
-#include "TestHome.h"
 #include "WidgetDriver.h"
 
 #include <QJsonObject>
@@ -128,7 +125,6 @@ class TestE2eTenders : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanup();
     void chainBillsBookWhatWasShown();
     void saleBooksTheRows_data();
     void saleBooksTheRows();
@@ -139,15 +135,7 @@ private:
     bool putMember(Sale *sale, const QString &code);
     QPointer<Checkout> openCheckout(Sale *sale);
     double balance(FilePeek &db, const QString &code);
-
-    SellingCounter m_counter;
 };
-
-void TestE2eTenders::cleanup()
-{
-    m_counter.logOut();   // also after a failed step
-    PrintProbe::setSpooler(nullptr);
-}
 
 bool TestE2eTenders::putMember(Sale *sale, const QString &code)
 {
@@ -182,13 +170,11 @@ double TestE2eTenders::balance(FilePeek &db, const QString &code)
 // read, and the balance stays 100.00.
 void TestE2eTenders::chainBillsBookWhatWasShown()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
+    CounterFixture till;
     auto spooler = PrintFixture::installReceiptSpooler();
-    Sale *sale = m_counter.logIn(home, "branch001");
+    Sale *sale = till.logIn("branch001");
     QVERIFY(sale);
-    FilePeek db(office.office().databasePath());
+    FilePeek db(till.officeDb());
     QVERIFY(db.exec("UPDATE client SET pre_amt = 100, rece_amt = 0 WHERE client_code = '9900001'"));
     const struct {
         QString code;
@@ -198,7 +184,7 @@ void TestE2eTenders::chainBillsBookWhatWasShown()
     int n = 0;
     for (const auto &bill : bills) {
         QVERIFY(putMember(sale, "9900001"));
-        m_counter.scan(bill.code, bill.count);
+        till.scan(bill.code, bill.count);
         QPointer<Checkout> checkout = openCheckout(sale);
         QVERIFY(checkout);
         const QString due = WidgetDriver::findIn<QLabel>(checkout, "FAReceAmt")->text();
@@ -224,8 +210,6 @@ void TestE2eTenders::chainBillsBookWhatWasShown()
         QCOMPARE(balance(db, "9900001"), 100.0);
     }
     QCOMPARE(db.value("SELECT count(*) FROM sale_bill WHERE json_extract(bill_json, '$.PreAmt') > 0").toInt(), 0);
-    m_counter.logOut();
-    PrintProbe::setSpooler(nullptr);
 }
 
 void TestE2eTenders::saleBooksTheRows_data()
@@ -273,20 +257,18 @@ void TestE2eTenders::saleBooksTheRows()
     QFETCH(int, cases);
     QFETCH(QStringList, steps);
     QFETCH(QString, opens);
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
+    CounterFixture till;
     auto spooler = PrintFixture::installReceiptSpooler();
-    Sale *sale = m_counter.logIn(home, account);
+    Sale *sale = till.logIn(account);
     QVERIFY(sale);
-    FilePeek db(office.office().databasePath());
+    FilePeek db(till.officeDb());
     const QString code = memberOf(account);
     if (account == "branch001")
         QVERIFY(db.exec("UPDATE client SET pre_amt = 100, rece_amt = 0 WHERE client_code = '9900001'"));
     if (member)
         QVERIFY(putMember(sale, code));
     const double before = balance(db, code);
-    m_counter.scan(WaterCase, cases);
+    till.scan(WaterCase, cases);
     QPointer<Checkout> checkout = openCheckout(sale);
     QVERIFY(checkout);
     QVERIFY2(readScreen(checkout).rows.startsWith(opens), qPrintable(readScreen(checkout).rows));
@@ -308,11 +290,9 @@ void TestE2eTenders::saleBooksTheRows()
     // Paid in full: no arrears; the member's account moves by the stored value shown alone.
     const double arrears = money(booked.value("FAReceAmt").toDouble() - booked.value("ReceAmt").toDouble());
     QCOMPARE(arrears, 0.0);
-    QCOMPARE(dialogs.confirms, QStringList());
+    QCOMPARE(till.dialogs.confirms, QStringList());
     QCOMPARE(QString::number(before - balance(db, code), 'f', 2),
              QString::number(screen.amount.value(ValueCard) + arrears, 'f', 2));
-    m_counter.logOut();
-    PrintProbe::setSpooler(nullptr);
 }
 
 void TestE2eTenders::refundBooksTheRows_data()
@@ -351,19 +331,17 @@ void TestE2eTenders::refundBooksTheRows()
     QFETCH(QStringList, payment);
     QFETCH(bool, whole);
     QFETCH(QString, opens);
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
+    CounterFixture till;
     auto spooler = PrintFixture::installReceiptSpooler();
-    Sale *sale = m_counter.logIn(home, account);
+    Sale *sale = till.logIn(account);
     QVERIFY(sale);
-    FilePeek db(office.office().databasePath());
+    FilePeek db(till.officeDb());
     const QString code = memberOf(account);
     if (account == "branch001")
         QVERIFY(db.exec("UPDATE client SET pre_amt = 100, rece_amt = 0 WHERE client_code = '9900001'"));
     QVERIFY(putMember(sale, code));
-    m_counter.scan(Cola, 2);
-    m_counter.scan(Water);
+    till.scan(Cola, 2);
+    till.scan(Water);
     QPointer<Checkout> checkout = openCheckout(sale);
     QVERIFY(checkout);
     for (const QString &s : payment)
@@ -419,8 +397,6 @@ void TestE2eTenders::refundBooksTheRows()
     compareBooked(booked, screen);
     QCOMPARE(QString::number(balance(db, code) - before, 'f', 2),
              QString::number(screen.amount.value(ValueCard), 'f', 2));
-    m_counter.logOut();
-    PrintProbe::setSpooler(nullptr);
 }
 
 QTEST_MAIN(TestE2eTenders)

@@ -8,7 +8,7 @@
 #include "Client/ClientInfo.h"
 #include "Client/ClientPayForm.h"
 #include "Client/editclientinfo.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "FilePeek.h"
 #include "Logger.h"
 #include "MainControl.h"
@@ -18,10 +18,7 @@
 #include "Sale/Checkout.h"
 #include "Ledger/PendingBills.h"
 #include "Sale/Sale.h"
-#include "ScriptedDialogs.h"
 #include "Seams.h"
-#include "SellingCounter.h"
-#include "TestHome.h"
 #include "WidgetDriver.h"
 
 #include "OnlinePay/RememberedPayWay.h"
@@ -95,11 +92,8 @@ private:
     void spoilFirstSave(const QString &reply, bool forwarded);
     double balanceOf(const QString &clientId);
 
-    std::unique_ptr<TestHome> m_home;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<EmbeddedOffice> m_office;
+    std::unique_ptr<CounterFixture> m_till;
     std::shared_ptr<PrintFixture::FakeSpooler> m_spooler;
-    SellingCounter m_counter;
     QPointer<Sale> m_sale;
 };
 
@@ -108,23 +102,19 @@ void TestE2eTopUp::init()
     qRegisterMetaType<QJsonObject>();
     if (qEnvironmentVariableIsSet("TOPUP_CHILD_HOME"))
         return;   // the counter process that dies: it sets itself up
-    m_home.reset(new TestHome);
-    m_dialogs.reset(new ScriptedDialogs);
-    m_office.reset(new EmbeddedOffice(m_home->filePath("office")));
+    m_till.reset(new CounterFixture);
     m_spooler = PrintFixture::installReceiptSpooler();
-    m_sale = m_counter.logIn(*m_home, "store001", false);
+    m_sale = m_till->logIn("store001", false);
     QVERIFY(m_sale);
 }
 
 void TestE2eTopUp::cleanup()
 {
     TestSeam<CounterClock>::set(nullptr);
-    m_counter.logOut();
+    m_till->logOut();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    m_office.reset();
     PrintProbe::setSpooler(nullptr);
-    m_dialogs.reset();
-    m_home.reset();
+    m_till.reset();
 }
 
 ClientPayForm *TestE2eTopUp::open(const QJsonObject &record)
@@ -163,7 +153,7 @@ void TestE2eTopUp::payAlipayByCode(ClientPayForm *f, const QString &code)
 
 void TestE2eTopUp::spoilFirstSave(const QString &reply, bool forwarded)
 {
-    EmbeddedBackOffice *office = &m_office->office();
+    EmbeddedBackOffice *office = &m_till->backOffice();
     auto spoilt = std::make_shared<std::atomic<bool>>(false);
     MainControl::setChannel(
         [office, reply, forwarded, spoilt](const QString &s, const QString &m, const QString &p, const QString &r) {
@@ -178,7 +168,7 @@ void TestE2eTopUp::spoilFirstSave(const QString &reply, bool forwarded)
 
 double TestE2eTopUp::balanceOf(const QString &clientId)
 {
-    FilePeek db(m_office->office().databasePath());
+    FilePeek db(m_till->officeDb());
     return db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {clientId}).toDouble();
 }
 
@@ -190,23 +180,23 @@ void TestE2eTopUp::cashTopUpPrintsAndBooks()
     type(f, "tx_balance", "100");
     type(f, "tx_giving", "10");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QCOMPARE(m_dialogs->confirms, QStringList{"确认为会员 张敏    现金充值100元，赠送10元？"});
+    QCOMPARE(m_till->dialogs.confirms, QStringList{"确认为会员 张敏    现金充值100元，赠送10元？"});
     QTRY_VERIFY(!f);
     QCOMPARE(over.size(), 1);
     QCOMPARE(over.first().first().value<QJsonObject>().value("Balance").toDouble(), 610.0);
 
     QCOMPARE(balanceOf(Zhang), 610.0);
-    FilePeek db(m_office->office().databasePath());
+    FilePeek db(m_till->officeDb());
     QCOMPARE(db.value("SELECT count(*) FROM client_receive").toInt(), 1);
     QCOMPARE(db.value("SELECT receive_no FROM client_receive").toString(), QString("CZ202612120001"));
     QCOMPARE(db.value("SELECT top_up_type FROM client_receive").toInt(), 1);
     QVERIFY(WidgetDriver::waitFor([&] {
-        return FilePeek(m_office->office().databasePath()).value("SELECT count(*) FROM member_notice").toInt() == 2;
+        return FilePeek(m_till->officeDb()).value("SELECT count(*) FROM member_notice").toInt() == 2;
     }));
     QVERIFY(WidgetDriver::waitFor([&] { return wholeReceipt(m_spooler->printed(), "CZ202612120001"); }, 10000));
     QVERIFY(PrintFixture::matchesGolden(m_spooler->printed(), "topup_e2e_58.bytes"));
-    QVERIFY(m_dialogs->hasBanner(1, "充值成功!"));
-    QVERIFY(m_dialogs->alerts.isEmpty());
+    QVERIFY(m_till->dialogs.hasBanner(1, "充值成功!"));
+    QVERIFY(m_till->dialogs.alerts.isEmpty());
 }
 
 void TestE2eTopUp::alipayThroughTheDemoGateway()
@@ -218,7 +208,7 @@ void TestE2eTopUp::alipayThroughTheDemoGateway()
     payAlipayByCode(f, "289000000000000001");
     QVERIFY(WidgetDriver::waitFor([&] { return !f; }, 10000));
     QCOMPARE(balanceOf(Zhao), 130.0);
-    FilePeek db(m_office->office().databasePath());
+    FilePeek db(m_till->officeDb());
     QCOMPARE(db.value("SELECT count(*) FROM pay_order WHERE pay_status = '1'").toInt(), 1);
     QCOMPARE(db.value("SELECT top_up_type FROM client_receive").toInt(), 3);
     QCOMPARE(PendingBills().count(), 0);
@@ -253,9 +243,9 @@ void TestE2eTopUp::failedSaves()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     if (mobile)
         payAlipayByCode(f, "289000000000000001");
-    QVERIFY(WidgetDriver::waitFor([&] { return !m_dialogs->banners.isEmpty(); }, 10000));
+    QVERIFY(WidgetDriver::waitFor([&] { return !m_till->dialogs.banners.isEmpty(); }, 10000));
     QVERIFY(f);
-    QVERIFY(m_dialogs->hasBanner(3, mobile ? "已收款，充值暂未保存成功，系统将自动补传，请勿重复收款"
+    QVERIFY(m_till->dialogs.hasBanner(3, mobile ? "已收款，充值暂未保存成功，系统将自动补传，请勿重复收款"
                                            : locked ? "充值暂未保存成功，请勿重复收款；可再次确认上传，或关闭后保留待传"
                                                     : "充值失败，请重试"));
     QCOMPARE(PendingBills().count(), locked ? 1 : 0);
@@ -265,10 +255,10 @@ void TestE2eTopUp::failedSaves()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QVERIFY(WidgetDriver::waitFor([&] { return !f; }, 10000));
     QCOMPARE(balanceOf(Zhao), 100.0);
-    FilePeek db(m_office->office().databasePath());
+    FilePeek db(m_till->officeDb());
     QCOMPARE(db.value("SELECT count(*) FROM client_receive").toInt(), 1);
     QCOMPARE(db.value("SELECT count(*) FROM pay_order").toInt(), mobile ? 1 : 0);
-    QCOMPARE(m_dialogs->confirms.size(), locked ? 1 : 2);
+    QCOMPARE(m_till->dialogs.confirms.size(), locked ? 1 : 2);
     QCOMPARE(PendingBills().count(), 0);
 }
 
@@ -299,21 +289,21 @@ void TestE2eTopUp::lostCashReplyKeptOrVoided()
     const QString key = PendingBills().pending().first().value("ClientReceiveKey").toString();
     QVERIFY(!key.isEmpty());
 
-    m_dialogs->clear();
-    m_dialogs->queueConfirmAnswer(keep ? 1 : 2);
+    m_till->dialogs.clear();
+    m_till->dialogs.queueConfirmAnswer(keep ? 1 : 2);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTRY_VERIFY(!f);
-    QCOMPARE(m_dialogs->confirms,
+    QCOMPARE(m_till->dialogs.confirms,
              QStringList{"本次充值保存未成功。保留待传：稍后自动上传一次；作废：不上传。"});
-    QVERIFY(keep ? m_dialogs->hasBanner(1, "本次充值已保留，将自动上传")
-                 : m_dialogs->hasBanner(2, "本次充值已作废，不会上传；如后台已收到此充值，请在后台冲回"));
+    QVERIFY(keep ? m_till->dialogs.hasBanner(1, "本次充值已保留，将自动上传")
+                 : m_till->dialogs.hasBanner(2, "本次充值已作废，不会上传；如后台已收到此充值，请在后台冲回"));
     QCOMPARE(over.last().first().value<QJsonObject>().value("ps").toString(), QStringLiteral("close"));
     PendingBills ledger;
     QCOMPARE(ledger.entry(key).state, keep ? PendingBills::State::Waiting : PendingBills::State::Void);
 
     // A sending round (the selling window runs one when the dialog goes).
     ledger.postPending();
-    FilePeek db(m_office->office().databasePath());
+    FilePeek db(m_till->officeDb());
     QCOMPARE(db.value("SELECT count(*) FROM client_receive").toInt(), keep || arrived ? 1 : 0);
     QCOMPARE(balanceOf(Zhao), keep || arrived ? 100.0 : 80.0);
     QCOMPARE(PendingBills().count(), 0);
@@ -324,7 +314,7 @@ void TestE2eTopUp::lostCashReplyKeptOrVoided()
 void TestE2eTopUp::paidUnsavedPostedAtTheNextStart()
 {
     // The office is out of reach for the save only: the money is taken, the save is not.
-    EmbeddedBackOffice *office = &m_office->office();
+    EmbeddedBackOffice *office = &m_till->backOffice();
     MainControl::setChannel(
         [office](const QString &s, const QString &m, const QString &p, const QString &r) {
             return m == QLatin1String("addClientReceive") ? QString() : office->post(s, m, p, r);
@@ -335,7 +325,7 @@ void TestE2eTopUp::paidUnsavedPostedAtTheNextStart()
     type(f, "tx_balance", "30");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     payAlipayByCode(f, "289000000000000001");
-    QVERIFY(WidgetDriver::waitFor([&] { return !m_dialogs->banners.isEmpty(); }, 10000));
+    QVERIFY(WidgetDriver::waitFor([&] { return !m_till->dialogs.banners.isEmpty(); }, 10000));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTRY_VERIFY(!f);
     QCOMPARE(PendingBills().entries(PendingBills::State::Waiting).size(), 1);
@@ -345,15 +335,14 @@ void TestE2eTopUp::paidUnsavedPostedAtTheNextStart()
     delete AppProperty::MainWin;
     AppProperty::MainWin = nullptr;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    m_office.reset();
-    m_office.reset(new EmbeddedOffice(m_home->filePath("office")));
+    usePlainChannel(m_till->backOffice());   // the office reached as a new start reaches it
     auto *sale = new Sale;
     AppProperty::MainWin = sale;
     sale->show();
     m_sale = sale;
     QVERIFY(WidgetDriver::waitFor([] { return PendingBills().count() == 0; }, 10000));
     QCOMPARE(balanceOf(Zhao), 110.0);
-    FilePeek db(m_office->office().databasePath());
+    FilePeek db(m_till->officeDb());
     QCOMPARE(db.value("SELECT count(*) FROM client_receive").toInt(), 1);
     QCOMPARE(db.value("SELECT count(*) FROM pay_order").toInt(), 1);
 }
@@ -397,11 +386,11 @@ void TestE2eTopUp::killedAfterAPaidFailure()
         ::abort();
     }
     const UserLoginInfo *user = AppProperty::userLoginInfo;
-    m_office->office().close();
+    m_till->backOffice().close();
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TOPUP_CHILD_HOME", m_home->path());
-    env.insert("TOPUP_CHILD_OFFICE", m_home->filePath("office"));
+    env.insert("TOPUP_CHILD_HOME", m_till->home.path());
+    env.insert("TOPUP_CHILD_OFFICE", m_till->home.filePath("office"));
     env.insert("TOPUP_CHILD_USER", QStringList{user->ContactId, user->SOBId, user->UserId, user->DeviceId}.join('|'));
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {"killedAfterAPaidFailure"});
@@ -419,7 +408,7 @@ void TestE2eTopUp::killedAfterAPaidFailure()
     m_sale = sale;
     QVERIFY(WidgetDriver::waitFor([] { return PendingBills().count() == 0; }, 10000));
     QCOMPARE(balanceOf(Zhao), 120.0);
-    FilePeek db(m_office->office().databasePath());
+    FilePeek db(m_till->officeDb());
     QCOMPARE(db.value("SELECT count(*) FROM client_receive").toInt(), 1);
     QCOMPARE(db.value("SELECT top_up_type FROM client_receive").toInt(), 3);
     QCOMPARE(db.value("SELECT count(*) FROM pay_order").toInt(), 1);
@@ -483,8 +472,9 @@ void TestE2eTopUp::fromTheSellingWindow()
     QFETCH(double, booked);
     TestSeam<CounterClock>::set([] { return QDateTime(QDate(2026, 12, 12), QTime(10, 0)); });
     if (code == "owes 80") {
-        FilePeek db(m_office->office().databasePath());
+        FilePeek db(m_till->officeDb());
         QVERIFY(db.exec("UPDATE client SET pre_amt = 0, rece_amt = 80 WHERE client_id = ?", {id}));
+        m_till->openBooks();
         code = "8800004";
     }
     if (way == "refused")
@@ -515,14 +505,14 @@ void TestE2eTopUp::fromTheSellingWindow()
         if (way == "alipay")
             payAlipayByCode(f, "289000000000000001");
         if (way == "refused") {
-            QVERIFY(WidgetDriver::waitFor([&] { return m_dialogs->hasBanner(3, "充值失败，请重试"); }, 10000));
+            QVERIFY(WidgetDriver::waitFor([&] { return m_till->dialogs.hasBanner(3, "充值失败，请重试"); }, 10000));
             QVERIFY(f);
         } else {
             QVERIFY(WidgetDriver::waitFor([&] { return !f; }, 10000));
         }
     }
     if (!question.isEmpty())
-        QCOMPARE(m_dialogs->confirms, QStringList{question});
+        QCOMPARE(m_till->dialogs.confirms, QStringList{question});
     const QStringList after{saleText("lbl_balance"), saleText("lblBalanceType"), saleText("lbl_balance_title")};
     if (!shots.isEmpty())
         m_sale->grab().save(shots + "/topup_from_sale_" + tag + "_after.png");
@@ -530,13 +520,13 @@ void TestE2eTopUp::fromTheSellingWindow()
     if (way == "close" || way == "refused")
         QCOMPARE(after, before);
     QCOMPARE(balanceOf(id), booked);
-    FilePeek db(m_office->office().databasePath());
+    FilePeek db(m_till->officeDb());
     QCOMPARE(db.value("SELECT count(*) FROM client_receive").toInt(), bookedBefore == booked ? 0 : 1);
     if (way == "alipay")
         QCOMPARE(db.value("SELECT count(*) FROM pay_order WHERE pay_status = '1'").toInt(), 1);
     if (QTest::currentDataTag() == QLatin1String("cash with gift")) {
         QVERIFY(WidgetDriver::waitFor([&] {
-            return FilePeek(m_office->office().databasePath()).value("SELECT count(*) FROM member_notice").toInt() == 2;
+            return FilePeek(m_till->officeDb()).value("SELECT count(*) FROM member_notice").toInt() == 2;
         }));
         QVERIFY(WidgetDriver::waitFor([&] { return wholeReceipt(m_spooler->printed(), "CZ202612120001"); }, 10000));
         QVERIFY(PrintFixture::matchesGolden(m_spooler->printed(), "topup_e2e_58.bytes"));

@@ -43,8 +43,18 @@ private:
         KolvarineConfirm box(text, yesText, noText, DialogDriver::boxParent());
         if (secondDefault)
             box.makeSecondButtonDefault();
-        QTimer::singleShot(0, &box, [this, &box, key] {
-            QTest::qWaitFor([&box] { return box.isVisible() && qobject_cast<QPushButton *>(box.focusWidget()); });
+        QTimer::singleShot(0, &box, [this, &box, key, text] {
+            if (!QTest::qWaitFor([&box] { return box.isVisible() && qobject_cast<QPushButton *>(box.focusWidget()); })) {
+                // The box never came up with a button holding the keys: the key the test queued
+                // could not answer it as the cashier's key would, so what the test expected of
+                // that key has not happened. A failure of the test, never a silent answer.
+                QTest::qFail(qPrintable(QStringLiteral("question not shown with a button holding the keys: ") + text),
+                             __FILE__, __LINE__);
+                focusedButtons << QString();
+                ++unanswered;
+                box.done(QDialog::Rejected);
+                return;
+            }
             auto *focused = qobject_cast<QPushButton *>(box.focusWidget());
             focusedButtons << (focused ? focused->text() : QString());
             QTest::keyClick(focused ? static_cast<QWidget *>(focused) : &box, Qt::Key(key));

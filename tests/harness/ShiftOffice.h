@@ -142,6 +142,8 @@ inline void topUp(FilePeek &db, double amount, double gift, int type)
                            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '{}')"),
             {QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("CZ"), Store, Member, amount, gift, type,
              Device, user, shift, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))});
+    // The member's account takes it, as the back office books a top-up.
+    db.exec(QStringLiteral("UPDATE client SET pre_amt = pre_amt + ? WHERE client_id = ?"), {amount + gift, Member});
 }
 
 inline QJsonObject summary(const QJsonValue &type)
