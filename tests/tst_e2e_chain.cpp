@@ -163,9 +163,6 @@ void TestE2eChain::partialReturnOfACardBill()
     QFETCH(QString, payType);
     QFETCH(QString, wholeDueIn);
     CounterFixture till;
-    if (payType.contains(QLatin1Char('1')))
-        till.expectBooksFault("the refund dialog pays a part of a card bill out in cash at the cashier's choice:"
-                              " more cash back than the bill took in cash");
     auto spooler = PrintFixture::installReceiptSpooler();
     Sale *sale = till.logIn("branch001");
     QVERIFY(sale);
@@ -226,12 +223,10 @@ void TestE2eChain::partialReturnOfACardBill()
     // is refused: the drawer gives back no cash it did not take.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     if (payType.contains(QLatin1Char('1'))) {
-        QVERIFY(dialogs.hasBanner(2, QStringLiteral("【提醒内容】现金退款 %1 元超出原单现金可退的 0.00 元，请调整退款方式。")
+        QVERIFY(till.dialogs.hasBanner(2, QStringLiteral("【提醒内容】现金退款 %1 元超出原单现金可退的 0.00 元，请调整退款方式。")
                                          .arg(due)));
         QVERIFY(window);
         QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 0);
-        m_counter.logOut();
-        PrintProbe::setSpooler(nullptr);
         return;
     }
     QTRY_VERIFY(!window);

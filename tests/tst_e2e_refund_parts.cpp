@@ -72,13 +72,14 @@ public:
             QWidget *under = QApplication::activeWindow();
             QTimer::singleShot(0, [path, under] {
                 KolvarineConfirm *box = nullptr;
-                QTest::qWaitFor([&box] {
+                // No box within the wait: nothing to picture; the question's own check fails the test.
+                const bool shown = QTest::qWaitFor([&box] {
                     for (QWidget *w : QApplication::topLevelWidgets())
                         if (auto *b = qobject_cast<KolvarineConfirm *>(w); b && b->isVisible())
                             box = b;
                     return box != nullptr;
                 });
-                if (!box || !under)
+                if (!shown || !under)
                     return;
                 QPixmap shot = under->grab();
                 QPainter painter(&shot);

@@ -325,7 +325,7 @@ void TestE2eStoredValue::guestBillPaysFromTheMemberTheKeysMarked()
     QCOMPARE(QApplication::focusWidget(), table);
     QCOMPARE(table->model()->index(table->currentIndex().row(), 0).data().toString(), code);
     if (id == Li)
-        m_dialogs->queueConfirmAnswer(0);   // "当前会员没有余额": "取消", no top-up over the dialog
+        m_till->dialogs.queueConfirmAnswer(0);   // "当前会员没有余额": "取消", no top-up over the dialog
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_VERIFY(!picker);
     QCOMPARE(saleText("scanClient"), code);
