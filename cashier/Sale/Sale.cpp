@@ -22,6 +22,7 @@
 #include "Sale/SaleTimers.h"
 #include "Sale/SaleRules.h"
 #include "Sale/ScanBurst.h"
+#include "ScanOnce.h"
 #include "Sale/TableModelFactory.h"
 #include "ServerRequest.h"
 #include "StringUtil.h"
@@ -55,6 +56,9 @@ Sale::Sale(QWidget *parent)
     : QWidget(parent), ui(new Ui::Sale), dragOffset(0, 0), maximisedSize(-1, -1)
 {
     ui->setupUi(this);
+    // One scan, one item: a Return on the code still shown adds nothing, a scanner's next
+    // code typed onto it replaces it.
+    scanOnce = new ScanOnce(ui->scanBarcode);
     otherScreenShown = false;
     resetPending = false;
     hasSecondScreen = CounterScreens::count() > 1;
@@ -299,14 +303,6 @@ void Sale::initConnect()
     connect(ui->selectedProduct, &QAbstractItemView::clicked, this, &Sale::tableClick);
     connect(ui->discountRateOrAmt, &QLineEdit::textChanged, this, &Sale::discountChange);
     connect(ui->fareceAmt, &QLineEdit::textChanged, this, &Sale::slot_amtchange);
-    // Only the cashier's own keystrokes, not the window's writes, start a new code.
-    connect(ui->scanBarcode, &QLineEdit::textEdited, this, [this](const QString &text) { startNextScanCode(text); });
-    // A code Return took stays taken only while the field shows it unchanged: any change
-    // (typed, scanned, emptied by the window) makes the next Return a new scan.
-    connect(ui->scanBarcode, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (text != takenScanCode)
-            takenScanCode.clear();
-    });
 }
 
 // The controls that sell: grey while the account set is not open.

@@ -40,6 +40,7 @@ class QStandardItemModel;
 class QTimer;
 class RealTimeUpdateSocket;
 class ScanBurst;
+class ScanOnce;
 class SaleInfo;
 class SynchronousData;
 class TableModelFactory;
@@ -278,8 +279,6 @@ private:
     QJsonObject queryDicountObj(QJsonObject product);
     QJsonObject queryProductGift(QJsonObject product);
     void openKeypad(QLineEdit *target, const QString &title);
-    // The keystroke after a code was taken by Return starts the next code.
-    void startNextScanCode(const QString &edited);
 
     // The cart (Sale_cart.cpp).
     QStandardItemModel *cartModel() const;
@@ -502,8 +501,8 @@ private:
     bool sobVersionAlertOpen = false;
     // The focus goes to the barcode field the first time the window is shown.
     bool shownOnce = false;
-    // The code Return took last, while the field may still show it.
-    QString takenScanCode;
+    // One scan, one item in the barcode field.
+    ScanOnce *scanOnce = nullptr;
     // The window-system time of the Return that took the last code (0: unknown): a second
     // Return right behind it is a scanner's, not the cashier's.
     ulong scanReturnTime = 0;

@@ -22,6 +22,7 @@
 #include "Sale/SaleTimers.h"
 #include "Sale/ScaleCode.h"
 #include "Sale/ScanBurst.h"
+#include "ScanOnce.h"
 #include "ServerRequest.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
@@ -89,10 +90,8 @@ void Sale::on_scanBarcode_returnPressed()
     // One code, one look-up. The field shows a code Return took for a moment after it was
     // taken; a Return on it then (a bouncing or held key, a second press while the first was
     // answered) is the same code again, not a new scan. A new scan types the code anew.
-    if (raw == takenScanCode)
+    if (!scanOnce->take())
         return;
-    // The field keeps the code for a moment; a scanner's next code must not be typed onto it.
-    takenScanCode = raw;
 
     Common::updateScaleConfig();
     const QString code = raw.trimmed();
@@ -219,7 +218,7 @@ void Sale::fillData(QString reply)
 void Sale::scanFromBurst(const QString &code)
 {
     // A burst is a new scan, also of the code taken last.
-    takenScanCode.clear();
+    scanOnce->forget();
     ui->scanBarcode->setText(code);
     ui->scanBarcode->setFocus(Qt::OtherFocusReason);
     on_scanBarcode_returnPressed();
@@ -233,24 +232,12 @@ bool Sale::strayScanReturn(const QKeyEvent *event) const
         return false;
     if (event->timestamp() - scanReturnTime > ulong(ScanBurst::MaxGapMs))
         return false;
-    const QString shown = ui->scanBarcode->text();
-    return shown.isEmpty() || shown == takenScanCode;
+    return ui->scanBarcode->text().isEmpty() || scanOnce->showsTaken();
 }
 
 void Sale::slot_ProFromScaleWin(QString data)
 {
     fillData(data);
-}
-
-void Sale::startNextScanCode(const QString &edited)
-{
-    if (takenScanCode.isEmpty())
-        return;
-    const QString taken = takenScanCode;
-    takenScanCode.clear();
-    // What was typed onto the code still shown is the first of the next one.
-    if (edited.size() > taken.size() && edited.startsWith(taken))
-        ui->scanBarcode->setText(edited.mid(taken.size()));
 }
 
 void Sale::dealNumberBoardInput(QString text)
@@ -264,7 +251,7 @@ void Sale::dealNumberBoardInput(QString text)
     }
     // A code confirmed on the keypad was typed anew: a new scan, also of the code taken last.
     if (target == ui->scanBarcode)
-        takenScanCode.clear();
+        scanOnce->forget();
     target->setText(text);
     if (target == ui->scanBarcode)
         on_scanBarcode_returnPressed();
