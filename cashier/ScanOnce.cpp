@@ -26,6 +26,12 @@ bool ScanOnce::showsTaken() const
     return !taken.isEmpty() && field->text() == taken;
 }
 
+void ScanOnce::showAnswer(const QString &answer)
+{
+    field->setText(answer);
+    taken = answer;
+}
+
 void ScanOnce::edited(const QString &text)
 {
     if (taken.isEmpty())

@@ -26,6 +26,10 @@ public:
     void forget() { taken.clear(); }
     // The field still shows the code taken last, unchanged.
     bool showsTaken() const;
+    // The window answers the code taken with a text in the field in its place (the bill
+    // found, "not found"): the answer stands for the code, so a Return on it adds nothing
+    // and the next code typed onto it replaces it.
+    void showAnswer(const QString &answer);
 
 private:
     // The cashier's own keystroke (not the window's writes) after a code was taken.

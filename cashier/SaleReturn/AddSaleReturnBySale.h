@@ -152,6 +152,8 @@ private:
     void freeScan();
     QString preciseSearch(QString reply, QJsonObject scaleCode);
     void fillData(QString reply);
+    // The scan box empties a moment after a scan was answered, unless it changed meanwhile.
+    void clearScanBoxLater();
     bool queryProductCanPoint(QString productId, QString unitId);
     // ---- AddSaleReturnBySale_save.cpp ----
     QJsonObject getNeedSaveData();

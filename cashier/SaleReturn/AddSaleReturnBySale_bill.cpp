@@ -68,13 +68,16 @@ void AddSaleReturnBySale::fillDataBySale(QString reply, int searchType, QJsonObj
         bills.append(bill);
     }
     if (bills.isEmpty()) {
-        QLineEdit *box = searchType == 2 ? ui->scanClient : ui->scanBarcodeOrBillNo;
-        box->setText(QStringLiteral("未找到销售单;"));
-        if (searchType == 2)
+        const QString none = QStringLiteral("未找到销售单;");
+        if (searchType == 2) {
+            ui->scanClient->setText(none);
             QTimer::singleShot(500, this, &AddSaleReturnBySale::noClientTip);
-        else
-            QTimer::singleShot(500, this, &AddSaleReturnBySale::noProductTip);
-        box->setFocus(Qt::OtherFocusReason);
+            ui->scanClient->setFocus(Qt::OtherFocusReason);
+        } else {
+            scanOnce->showAnswer(none);
+            clearScanBoxLater();
+            ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
+        }
         return;
     }
     if (bills.size() == 1) {
@@ -163,7 +166,9 @@ void AddSaleReturnBySale::confirmSelectSaleBill(QString id)
     isWholeBill = true;
     allowCalTotal = false;
     saleNo = d.value(QStringLiteral("SaleNo")).toString();
-    ui->scanBarcodeOrBillNo->setText(saleNo);
+    // The bill stands in the scan box for the number taken: the next number scanned onto it
+    // replaces it.
+    scanOnce->showAnswer(saleNo);
     clientId = d.value(QStringLiteral("ClientId")).toString();
     if (!clientId.isEmpty())
         queryClientInfo();

@@ -10,6 +10,7 @@
 #include "Product/SelectProduct.h"
 #include "Sale/EleScale.h"
 #include "SaleReturn/SaleReturnRules.h"
+#include "ScanOnce.h"
 #include "ServerRequest.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
@@ -121,7 +122,7 @@ void AddSaleReturnBySale::fillData(QString reply)
     } else {
         QJsonArray data = answer.value(QStringLiteral("Data")).toArray();
         if (data.isEmpty()) {
-            ui->scanBarcodeOrBillNo->setText(QStringLiteral("未找到匹配商品;"));
+            scanOnce->showAnswer(QStringLiteral("未找到匹配商品;"));
             ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
         } else if (data.size() == 1) {
             QJsonObject product = data.first().toObject();
@@ -136,7 +137,18 @@ void AddSaleReturnBySale::fillData(QString reply)
                 table->setFocus(Qt::OtherFocusReason);
         }
     }
-    QTimer::singleShot(500, this, &AddSaleReturnBySale::noProductTip);
+    clearScanBoxLater();
+}
+
+void AddSaleReturnBySale::clearScanBoxLater()
+{
+    // Unless the cashier has already started the next code: a scanner's next code may come
+    // before the moment is over.
+    const QString shown = ui->scanBarcodeOrBillNo->text();
+    QTimer::singleShot(500, this, [this, shown] {
+        if (ui->scanBarcodeOrBillNo->text() == shown)
+            noProductTip();
+    });
 }
 
 void AddSaleReturnBySale::noProductTip()
