@@ -6,6 +6,7 @@
 
 #include "APPConstants.h"
 #include "AppProperty.h"
+#include "BillDiscountRight.h"
 #include "Common.h"
 #include "Edition.h"
 #include "Sale/CartLine.h"
@@ -296,38 +297,20 @@ void Sale::calcIntegral()
 
 bool Sale::refuseBillDiscount()
 {
-    if (Common::isPermByCode(AppProperty::BillDiscount))
-        return false;
-    // Without the right the field stays locked and its keypad off: the discount the bill
-    // has is the one it keeps.
-    ui->discountRateOrAmt->setReadOnly(true);
-    ui->Discount_Key->setEnabled(false);
-    Common::banner(2, QStringLiteral("对不起，您无权进行该操作"), this);
-    ui->scanBarcode->setFocus(Qt::OtherFocusReason);
-    return true;
+    return BillDiscountRight::refuse({ui->discountRateOrAmt, ui->Discount_Key, ui->scanBarcode, this});
 }
 
 void Sale::lockDiscountField()
 {
     // Typing, pasting or dropping into a read-only field changes nothing; the window's own
     // writes (a bill taken back, the field emptied) still do.
-    ui->discountRateOrAmt->setReadOnly(billFixed() || !Common::isPermByCode(AppProperty::BillDiscount));
+    ui->discountRateOrAmt->setReadOnly(billFixed() || !BillDiscountRight::held());
 }
 
 bool Sale::billDiscountEdit(const QKeyEvent *key) const
 {
     // A key that is one of the store's shortcuts is the shortcut's (Space settles the bill).
-    if (!ShortCutKeyTable::firedEntries(key->key(), key->modifiers()).isEmpty())
-        return false;
-    if (key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Undo)
-        || key->matches(QKeySequence::Redo) || key->matches(QKeySequence::DeleteStartOfWord)
-        || key->matches(QKeySequence::DeleteEndOfWord) || key->matches(QKeySequence::DeleteCompleteLine))
-        return true;
-    if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete)
-        return true;
-    const QString text = key->text();
-    return !text.isEmpty() && text.at(0).isPrint()
-           && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    return ShortCutKeyTable::firedEntries(key->key(), key->modifiers()).isEmpty() && BillDiscountRight::isEdit(key);
 }
 
 void Sale::on_billDiscount_clicked()

@@ -6,6 +6,7 @@
 #include "APPConstants.h"
 #include "ActionURL.h"
 #include "AppProperty.h"
+#include "BillDiscountRight.h"
 #include "Common.h"
 #include "KeyBoard/NumberKeyboard.h"
 #include "Popup.h"
@@ -113,7 +114,7 @@ void AddSaleReturnBySale::initWindow()
     Common::setCountLineEditNumber(ui->discountRateOrAmt, 4);
     // Without the whole-bill discount right typing, pasting or dropping into the field
     // changes nothing; the window's own writes (a loaded bill's discount) still do.
-    ui->discountRateOrAmt->setReadOnly(!Common::isPermByCode(AppProperty::BillDiscount));
+    ui->discountRateOrAmt->setReadOnly(!BillDiscountRight::held());
 
     clientDiscountRate = 100;
     defaultProductEditSelect = 0;
@@ -432,31 +433,15 @@ bool AddSaleReturnBySale::eventFilter(QObject *watched, QEvent *event)
 
 bool AddSaleReturnBySale::refuseBillDiscount()
 {
-    if (Common::isPermByCode(AppProperty::BillDiscount))
-        return false;
-    // The same right as in the selling window, on every way in: the discount the return
-    // has is the one it keeps.
-    ui->discountRateOrAmt->setReadOnly(true);
-    ui->Discount_Key->setEnabled(false);
-    Common::banner(2, QStringLiteral("对不起，您无权进行该操作"), this);
-    ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
-    return true;
+    // The same right as in the selling window, on every way in: the discount the return has
+    // is the one it keeps.
+    return BillDiscountRight::refuse({ui->discountRateOrAmt, ui->Discount_Key, ui->scanBarcodeOrBillNo, this});
 }
 
 bool AddSaleReturnBySale::billDiscountEdit(const QKeyEvent *key)
 {
-    // Space settles the return from every field; the window's other keys are no edit.
-    if (key->key() == Qt::Key_Space)
-        return false;
-    if (key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Undo)
-        || key->matches(QKeySequence::Redo) || key->matches(QKeySequence::DeleteStartOfWord)
-        || key->matches(QKeySequence::DeleteEndOfWord) || key->matches(QKeySequence::DeleteCompleteLine))
-        return true;
-    if ((key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) && !(key->modifiers() & Qt::ControlModifier))
-        return true;
-    const QString text = key->text();
-    return !text.isEmpty() && text.at(0).isPrint()
-           && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    // Space settles the return from every field.
+    return key->key() != Qt::Key_Space && BillDiscountRight::isEdit(key);
 }
 
 void AddSaleReturnBySale::handleTableKeys(QKeyEvent *event)
