@@ -294,11 +294,20 @@ void TestBooksAudit::demoDataOnTheFirstStart()
         BooksAudit::openingsOfSeed(QStringLiteral(SOURCE_ROOT "/backoffice/seed/demo_store.json"));
     QVERIFY(openings.contains(Member));
     const QStringList faults = BooksAudit::audit(office.databasePath(), QString(), openings);
-    QEXPECT_FAIL("", "the demo bill XSDEMO06 pays 10.00 from the stored value of each store's first member"
-                     " (8800001, 9900001), and the demo data never took it off their accounts", Continue);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
-    // Nothing else in the demo books is wrong.
-    QCOMPARE(faults.filter(QRegularExpression(QStringLiteral("^member (8800001|9900001) "))), faults);
+    // The balances a cashier finds on the first start are the ones the description gives.
+    for (const char *code : {"8800001", "9900001"})
+        QCOMPARE(db.value(QStringLiteral("SELECT pre_amt - rece_amt FROM client WHERE client_code = ?"), {code}).toDouble(),
+                 openings.value(db.value(QStringLiteral("SELECT client_id FROM client WHERE client_code = ?"), {code})
+                                    .toString()) / 100.0);
+    // Every return mark stands on return documents, and they give back what the lines took.
+    QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM sale_line l JOIN sale_bill b ON b.sale_id = l.sale_id"
+                                     " WHERE abs(l.sale_count - l.no_return_count"
+                                     " - COALESCE((SELECT sum(r.return_count) FROM return_line r"
+                                     " WHERE r.sale_line_id = l.line_id), 0)) > 0.0005"))
+                 .toInt(),
+             0);
+    QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM sale_return")).toInt(), 4);
 }
 
 QTEST_MAIN(TestBooksAudit)
