@@ -4,6 +4,7 @@
 #include "BoRoutes.h"
 
 #include <QDate>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -55,6 +56,12 @@ double money(double v)
     return qRound64(v * 100) / 100.0;
 }
 
+// Counts keep three places: a weighed line's 1.234 kg is all of it still to return.
+double countOf(double v)
+{
+    return qRound64(v * 1000) / 1000.0;
+}
+
 const char *tenderKey(QChar digit)
 {
     switch (digit.unicode()) {
@@ -77,8 +84,87 @@ const char *accountKey(QChar digit, const char **suffix)
     }
 }
 
+int oldestDemoBill()
+{
+    int days = 0;
+    for (const DemoBill &demo : demoBills())
+        days = qMax(days, demo.daysAgo);
+    return days;
+}
+
+struct ReturnedLine {
+    QString saleLineId;
+    QJsonObject sold;
+    double count;
+};
+
+// The return document behind a bill's return mark: the goods came back the day they were
+// sold and their money went back the way it was paid, tender by tender. The demo bills
+// returned carry no bill discount, so a line's refund is its price times what came back;
+// a whole return gives back what the bill took.
+void addDemoReturn(Connection &db, const QJsonObject &bill, const QList<ReturnedLine> &lines, const QDateTime &when,
+                   const QString &userId, const QString &deviceId, const QString &sobId)
+{
+    const QString returnId = newId();
+    const QString saleNo = bill.value(QStringLiteral("SaleNo")).toString();
+    const QString returnNo = QStringLiteral("TH") + saleNo.mid(2);
+    const QString created = when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QJsonArray products;
+    double amount = 0;
+    double count = 0;
+    bool whole = true;
+    for (const ReturnedLine &l : lines) {
+        const double refund = money(l.sold.value("DiscountPrice").toDouble() * l.count);
+        whole = whole && l.count >= l.sold.value("SaleCount").toDouble();
+        amount += refund;
+        count += l.count;
+        products.append(QJsonObject{{"Id", l.saleLineId}, {"ProductId", l.sold.value("ProductId")},
+                                    {"UnitId", l.sold.value("UnitId")}, {"ProductName", l.sold.value("ProductName")},
+                                    {"BarCode", l.sold.value("BarCode")}, {"SalePrice", l.sold.value("SalePrice")},
+                                    {"DiscountPrice", l.sold.value("DiscountPrice")}, {"ReturnCount", l.count},
+                                    {"ReturnAmt", refund}, {"RefundAmt", refund}});
+    }
+    const int soldLines = bill.value(QStringLiteral("ProductList")).toArray().size();
+    if (whole && lines.size() == soldLines)
+        amount = bill.value(QStringLiteral("FAReceAmt")).toDouble();
+    amount = money(amount);
+    QJsonObject document{{"ReturnId", returnId}, {"ReturnNo", returnNo}, {"CreateDate", created},
+                         {"ContactId", bill.value(QStringLiteral("ContactId"))}, {"SOBId", sobId}, {"UserId", userId},
+                         {"DeviceId", deviceId}, {"SaleId", bill.value(QStringLiteral("SaleId"))},
+                         {"ClientId", bill.value(QStringLiteral("ClientId"))},
+                         {"payType", bill.value(QStringLiteral("payType"))}, {"ReturnAmt", amount},
+                         {"FAReceAmt", amount}, {"ReceAmt", amount}, {"ProductCount", count}, {"FractionAmt", 0},
+                         {"GivechangeAmt", 0}, {"ProductList", products}};
+    for (const char *key : {"CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt"})
+        document.insert(QLatin1String(key), 0);
+    double rest = amount;
+    const QString digits = bill.value(QStringLiteral("payType")).toString();
+    for (int i = 0; i < digits.size() && rest > 0.005; ++i) {
+        const char *key = tenderKey(digits.at(i));
+        const double part = money(qMin(rest, bill.value(QLatin1String(key)).toDouble()));
+        document.insert(QLatin1String(key), part);
+        rest = money(rest - part);
+    }
+    db.exec(QStringLiteral("INSERT INTO sale_return(return_id, contact_id, sob_id, return_no, sale_id, user_id,"
+                           " device_id, client_id, shift_id, create_date, return_amt, return_json)"
+                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?, ?)"),
+            {returnId, bill.value(QStringLiteral("ContactId")).toString(), sobId, returnNo,
+             bill.value(QStringLiteral("SaleId")).toString(), userId, deviceId,
+             bill.value(QStringLiteral("ClientId")).toString(), created, amount,
+             QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact))});
+    for (const QJsonValue &product : products) {
+        const QJsonObject line = product.toObject();
+        db.exec(QStringLiteral("INSERT INTO return_line(line_id, return_id, sale_line_id, product_id, unit_id,"
+                               " return_count, line_json) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                {newId(), returnId, line.value("Id").toString(), line.value("ProductId").toString(),
+                 line.value("UnitId").toString(), line.value("ReturnCount").toDouble(),
+                 QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact))});
+    }
+}
+
 void addStoreBills(Connection &db, const QString &contactId)
 {
+    QHash<QString, double> spentByMember;
     const QString sobId = db.scalar(QStringLiteral("SELECT sob_id FROM account_set WHERE contact_id = ?"), {contactId}).toString();
     const QString userId = db.scalar(QStringLiteral("SELECT user_id FROM app_user WHERE contact_id = ? AND kind = 2"
                                                     " ORDER BY login_name LIMIT 1"),
@@ -121,7 +207,7 @@ void addStoreBills(Connection &db, const QString &contactId)
                              {"NoReturnCount", l.count}};
             saleAmt += amount;
             count += l.count;
-            const double left = money(l.count - l.count * demo.returned);
+            const double left = countOf(l.count - l.count * demo.returned);
             stored.append({line, left});
             line.insert(QStringLiteral("NoReturnCount"), left);
             lines.append(line);
@@ -163,14 +249,49 @@ void addStoreBills(Connection &db, const QString &contactId)
                 {saleId, contactId, sobId, QString::fromLatin1(demo.number), userId, deviceId, clientId, createDate,
                  state, saleAmt, due,
                  QString::fromUtf8(QJsonDocument(bill).toJson(QJsonDocument::Compact))});
+        QList<ReturnedLine> returnedLines;
         for (int i = 0; i < stored.size(); ++i) {
             const QJsonObject &line = stored.at(i).first;
+            const QString lineId = newId();
             db.exec(QStringLiteral("INSERT INTO sale_line(line_id, sale_id, line_no, product_id, unit_id, bar_code,"
                                    " sale_count, no_return_count, line_json) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                    {newId(), saleId, i + 1, line.value("ProductId").toString(), line.value("UnitId").toString(),
+                    {lineId, saleId, i + 1, line.value("ProductId").toString(), line.value("UnitId").toString(),
                      line.value("BarCode").toString(), line.value("SaleCount").toDouble(), stored.at(i).second,
                      QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact))});
+            if (stored.at(i).second < line.value("SaleCount").toDouble())
+                returnedLines.append({lineId, line, countOf(line.value("SaleCount").toDouble() - stored.at(i).second)});
         }
+        if (!clientId.isEmpty())
+            spentByMember[clientId] += bill.value(QStringLiteral("PreAmt")).toDouble();
+        if (!returnedLines.isEmpty())
+            addDemoReturn(db, bill, returnedLines, when.addSecs(5 * 3600), userId, deviceId, sobId);
+    }
+    // The balance the description gives a member is the one a cashier finds on the first
+    // start, after the demo bills. What those bills paid from stored value came onto the
+    // account with a top-up on the books' first day, before them.
+    const QDate firstDay = QDate::currentDate().addDays(-(oldestDemoBill() + 1));
+    int receiveNo = 0;
+    for (auto it = spentByMember.cbegin(); it != spentByMember.cend(); ++it) {
+        const double amount = money(it.value());
+        if (amount < 0.005)
+            continue;
+        const Row member = db.selectOne(QStringLiteral("SELECT pre_amt, rece_amt FROM client WHERE client_id = ?"),
+                                        {it.key()});
+        const double after = money(number(member.value(QStringLiteral("pre_amt")))
+                                   - number(member.value(QStringLiteral("rece_amt"))) + amount);
+        const QString receiveId = newId();
+        const QString no = QStringLiteral("CZDEMO%1").arg(++receiveNo, 2, 10, QLatin1Char('0'));
+        const QString created = QDateTime(firstDay, QTime(9, 0)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const QJsonObject receive{{"ReceiveId", receiveId}, {"ReceiveNo", no}, {"ContactId", contactId},
+                                  {"SOBId", sobId}, {"ClientId", it.key()}, {"AmtCurReceive", amount},
+                                  {"FavAmt", 0}, {"TopUpType", 1}, {"UserId", userId}, {"DeviceId", deviceId},
+                                  {"RemainPreAmt", after}, {"CreateDate", created}};
+        db.exec(QStringLiteral("INSERT INTO client_receive(receive_id, receive_no, contact_id, sob_id, client_id,"
+                               " amt_cur_receive, fav_amt, top_up_type, device_id, create_user_id, shift_id, create_date,"
+                               " receive_json, arrears, remain_pre_amt, arrears_remain_pre_amt)"
+                               " VALUES (?, ?, ?, ?, ?, ?, 0, 1, ?, ?, '', ?, ?, 0, ?, 0)"),
+                {receiveId, no, contactId, sobId, it.key(), amount, deviceId, userId, created,
+                 QString::fromUtf8(QJsonDocument(receive).toJson(QJsonDocument::Compact)), after});
     }
 }
 

@@ -20,9 +20,11 @@
 
 namespace {
 
-// 张敏 (8800001) of the demo store store001.
+// 张敏 (8800001) of the demo store store001; 陈静 (9900001) of the chain store branch001.
 const QString Store = QStringLiteral("8f3d2c10-6a4b-4e2f-9c1d-7b5a3e9f0a01");
 const QString Member = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d01");
+const QString Branch = QStringLiteral("8f3d2c10-6a4b-4e2f-9c1d-7b5a3e9f0a02");
+const QString BranchMember = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d11");
 
 struct Tenders {
     double cash = 0, bank = 0, pre = 0, phone = 0;
@@ -52,7 +54,7 @@ public:
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         run(QStringLiteral("INSERT INTO sale_bill(sale_id, contact_id, sale_no, client_id,"
                                                   " create_date, bill_json) VALUES (?, ?, ?, ?, datetime('now'), ?)"),
-                                   {id, Store, no, clientId, json(bill)});
+                                   {id, store, no, clientId, json(bill)});
         const double shortBy = t.due - rece;
         if (moveAccount && !clientId.isEmpty())
             moveMember(clientId, -t.pre, shortBy > 0.005 ? shortBy : 0);
@@ -68,7 +70,7 @@ public:
         run(QStringLiteral("INSERT INTO sale_return(return_id, contact_id, return_no, sale_id,"
                                                   " client_id, create_date, return_json)"
                                                   " VALUES (?, ?, ?, ?, ?, datetime('now'), ?)"),
-                                   {QUuid::createUuid().toString(), Store, no, saleId, clientId, json(document)});
+                                   {QUuid::createUuid().toString(), store, no, saleId, clientId, json(document)});
         const double shortBy = t.due - rece;
         if (moveAccount && !clientId.isEmpty())
             moveMember(clientId, t.pre + (shortBy > 0.005 ? shortBy : 0), 0);
@@ -122,6 +124,7 @@ public:
     const QString db;
     const QString ledger;
     BooksAudit::Openings openings;
+    QString store = Store;   // the store the next documents are booked in
 };
 
 using Booking = std::function<void(Books &)>;
@@ -142,9 +145,10 @@ private slots:
 
 // A day that adds up: cash with its change already off, a split of cash and card, a member
 // paying from stored value and owing the rest, a phone payment; returns in parts to the
-// cent, a member's refund to stored value (also of a part of a cash bill) and a short
-// refund put on the account; a top-up with a gift; a kept bill refused for a reason the
-// counter could not know.
+// cent, a member's refund to stored value and a short refund put on the account; stored
+// value back as cash where the refund dialog cannot keep it apart (a bill of cash, card and
+// stored value, a return without the member, the chain edition); a top-up with a gift; a
+// kept bill refused for a reason the counter could not know.
 void TestBooksAudit::booksThatAddUp()
 {
     Books books;
@@ -163,8 +167,16 @@ void TestBooksAudit::booksThatAddUp()
     books.refund("TH8", phone, Member, {0, 0, 9.9, 0, 9.9});
     books.refund("TH9", "", "", {3, 0, 0, 0, 3});   // a free return
     const QString cashOfAMember = books.sale("XS6", Member, {6, 0, 0, 0, 6});
-    books.refund("TH10", cashOfAMember, Member, {0, 0, 4, 0, 4});   // a part onto the account
+    books.refund("TH10", cashOfAMember, Member, {4, 0, 0, 0, 4});
     books.refund("TH11", cashOfAMember, Member, {2, 0, 0, 0, 2});
+    const QString three = books.sale("XS7", Member, {5, 7, 10, 0, 22});
+    books.refund("TH12", three, Member, {15, 7, 0, 0, 22});   // two rows: stored value with the cash
+    const QString noMember = books.sale("XS8", Member, {5, 0, 5, 0, 10});
+    books.refund("TH13", noMember, "", {10, 0, 0, 0, 10});
+    books.store = Branch;
+    const QString chain = books.sale("XS9", BranchMember, {0, 0, 8, 0, 8});
+    books.refund("TH14", chain, BranchMember, {8, 0, 0, 0, 8});
+    books.store = Store;
     books.topUp(Member, 100, 20);
     books.keptAndRefused(QStringLiteral("单据号已使用，内容与已保存的销售单不同"));
     QCOMPARE(books.faults(), QStringList());
@@ -204,11 +216,30 @@ void TestBooksAudit::eachRuleBrokenOnce_data()
         const QString id = b.sale("XS1", "", {0, 10, 0, 0, 10});
         b.refund("TH1", id, "", {10, 0, 0, 0, 10});
     }) << QStringList{"bill XS1 (returns TH1): gave back 10.00 in cash of the 0.00 it took in cash"};
-    QTest::newRow("a member's part back in stored value, over the bill") << Booking([](Books &b) {
-        const QString id = b.sale("XS1", Member, {10, 0, 0, 0, 10});
+    QTest::newRow("stored value in parts, over the bill") << Booking([](Books &b) {
+        const QString id = b.sale("XS1", Member, {0, 0, 10, 0, 10});
         b.refund("TH1", id, Member, {0, 0, 6, 0, 6});
         b.refund("TH2", id, Member, {0, 0, 4.01, 0, 4.01});
-    }) << QStringList{"bill XS1 (returns TH1, TH2): gave back 10.01 of the 10.00 it took"};
+    }) << QStringList{"bill XS1 (returns TH1, TH2): gave back 10.01 of the 10.00 it took",
+                      "bill XS1 (returns TH1, TH2): gave back 10.01 to stored value of the 10.00 it took from stored value"};
+    QTest::newRow("a member's cash bill back onto stored value") << Booking([](Books &b) {
+        const QString id = b.sale("XS1", Member, {10, 0, 0, 0, 10});
+        b.refund("TH1", id, Member, {6, 0, 0, 0, 6});
+        b.refund("TH2", id, Member, {0, 0, 4, 0, 4});
+    }) << QStringList{"bill XS1 (returns TH1, TH2): gave back 4.00 to stored value of the 0.00 it took from stored value"};
+    QTest::newRow("a member's stored value back in cash") << Booking([](Books &b) {
+        const QString id = b.sale("XS1", Member, {5, 0, 5, 0, 10});
+        b.refund("TH1", id, Member, {10, 0, 0, 0, 10});
+    }) << QStringList{"bill XS1 (returns TH1): gave back 10.00 in cash of the 5.00 it took in cash"};
+    QTest::newRow("three tenders: the card back in cash") << Booking([](Books &b) {
+        const QString id = b.sale("XS1", Member, {5, 7, 10, 0, 22});
+        b.refund("TH1", id, Member, {17, 5, 0, 0, 22});
+    }) << QStringList{"bill XS1 (returns TH1): gave back 17.00 in cash of the 15.00 it took in cash and stored value"};
+    QTest::newRow("three tenders: cash and stored value over their part") << Booking([](Books &b) {
+        const QString id = b.sale("XS1", Member, {5, 7, 10, 0, 22});
+        b.refund("TH1", id, Member, {12, 0, 0, 0, 12});
+        b.refund("TH2", id, Member, {0, 0, 4, 0, 4});
+    }) << QStringList{"bill XS1 (returns TH1, TH2): gave back 16.00 in cash and stored value of the 15.00 they took"};
     QTest::newRow("an account moved by no document") << Booking([](Books &b) {
         b.moveMember(Member, 5, 0);
     }) << QStringList{zhang + "account 505.00, but opening 500.00 + top-ups 0.00 - stored value 0.00 - arrears 0.00 on bills + 0.00 given back by returns = 500.00"};
@@ -263,11 +294,20 @@ void TestBooksAudit::demoDataOnTheFirstStart()
         BooksAudit::openingsOfSeed(QStringLiteral(SOURCE_ROOT "/backoffice/seed/demo_store.json"));
     QVERIFY(openings.contains(Member));
     const QStringList faults = BooksAudit::audit(office.databasePath(), QString(), openings);
-    QEXPECT_FAIL("", "the demo bill XSDEMO06 pays 10.00 from the stored value of each store's first member"
-                     " (8800001, 9900001), and the demo data never took it off their accounts", Continue);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
-    // Nothing else in the demo books is wrong.
-    QCOMPARE(faults.filter(QRegularExpression(QStringLiteral("^member (8800001|9900001) "))), faults);
+    // The balances a cashier finds on the first start are the ones the description gives.
+    for (const char *code : {"8800001", "9900001"})
+        QCOMPARE(db.value(QStringLiteral("SELECT pre_amt - rece_amt FROM client WHERE client_code = ?"), {code}).toDouble(),
+                 openings.value(db.value(QStringLiteral("SELECT client_id FROM client WHERE client_code = ?"), {code})
+                                    .toString()) / 100.0);
+    // Every return mark stands on return documents, and they give back what the lines took.
+    QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM sale_line l JOIN sale_bill b ON b.sale_id = l.sale_id"
+                                     " WHERE abs(l.sale_count - l.no_return_count"
+                                     " - COALESCE((SELECT sum(r.return_count) FROM return_line r"
+                                     " WHERE r.sale_line_id = l.line_id), 0)) > 0.0005"))
+                 .toInt(),
+             0);
+    QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM sale_return")).toInt(), 4);
 }
 
 QTEST_MAIN(TestBooksAudit)

@@ -291,6 +291,9 @@ void TestE2eChain::handoverAfterARefundToStoredValue()
     QVERIFY(db.exec("UPDATE sale_return SET return_json = json_set(return_json, '$.PreAmt',"
                     " json_extract(return_json, '$.BankAmt'), '$.BankAmt', 0, '$.payType', '3')"));
     till.openBooks();   // the account is left as this till booked it
+    // No till books that refund now: the refund dialog gives a card bill's money back by card,
+    // and the audit names the stored value the staged refund gives back of a bill that paid none.
+    till.expectBooksFault("a card bill's refund staged by hand onto stored value");
 
     shift = openShift();
     QVERIFY(shift);

@@ -285,14 +285,14 @@ void TestE2eRefundParts::shortRefundToAMemberIsAsked()
     QCOMPARE(questions.focusedButtons, QStringList{QStringLiteral("返回修改")});
     QCOMPARE(questions.unanswered, 0);
     QVERIFY(window);
-    QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 0);
+    QCOMPARE(db.value("SELECT count(*) FROM sale_return WHERE return_no NOT LIKE 'THDEMO%'").toInt(), 0);
     QCOMPARE(cash->text(), QStringLiteral("1"));
     QTRY_COMPARE(QApplication::focusWidget(), cash);
     // Escape too.
     questions.queueKey(Qt::Key_Escape);
     QTest::keyClick(cash, Qt::Key_Space);
     QCOMPARE(questions.confirms.size(), 2);
-    QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 0);
+    QCOMPARE(db.value("SELECT count(*) FROM sale_return WHERE return_no NOT LIKE 'THDEMO%'").toInt(), 0);
     QCOMPARE(balance(), before);
 
     // Confirmed: booked once, 1.00 in cash and 10.70 onto the member's account.
@@ -300,8 +300,8 @@ void TestE2eRefundParts::shortRefundToAMemberIsAsked()
     QTest::keyClick(cash, Qt::Key_Space);
     QTRY_VERIFY(!window);
     QCOMPARE(questions.confirms.size(), 3);
-    QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 1);
-    const QJsonObject booked = StringUtil::QStringToQJson(db.value("SELECT return_json FROM sale_return").toString());
+    QCOMPARE(db.value("SELECT count(*) FROM sale_return WHERE return_no NOT LIKE 'THDEMO%'").toInt(), 1);
+    const QJsonObject booked = StringUtil::QStringToQJson(db.value("SELECT return_json FROM sale_return WHERE return_no NOT LIKE 'THDEMO%'").toString());
     QCOMPARE(booked.value("CashAmt").toDouble(), 1.0);
     QCOMPARE(booked.value("ReceAmt").toDouble(), 1.0);
     QCOMPARE(booked.value("FAReceAmt").toDouble(), 11.7);
@@ -337,13 +337,13 @@ void TestE2eRefundParts::shortRefundRefusedByTheChainTill()
     QVERIFY(questions.confirms.isEmpty());
     WidgetDriver::grab(window, Shots + "chain_short_refund_refused.png");
     QVERIFY(window);
-    QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 0);
+    QCOMPARE(db.value("SELECT count(*) FROM sale_return WHERE return_no NOT LIKE 'THDEMO%'").toInt(), 0);
     QCOMPARE(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {member}).toDouble(), before);
     // Escape leaves the dialog; the return stays on the window, unbooked.
     QTest::keyClick(cash, Qt::Key_Escape);
     QTRY_VERIFY(!window->findChild<SaleReturnCheckOut *>());
     QVERIFY(window);
-    QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 0);
+    QCOMPARE(db.value("SELECT count(*) FROM sale_return WHERE return_no NOT LIKE 'THDEMO%'").toInt(), 0);
 }
 
 QTEST_MAIN(TestE2eRefundParts)

@@ -331,7 +331,8 @@ void TestE2eReturn::memberBillWholeAndFreeReturnForAMember()
     QCOMPARE(db.value("SELECT count(*) FROM sale_return WHERE sale_id = ''").toInt(), 1);
     QCOMPARE(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {member}).toDouble(),
              balance + 8 + due);
-    QCOMPARE(db.value("SELECT count(*) FROM return_line").toInt(), 2 + 3);
+    QCOMPARE(db.value("SELECT count(*) FROM return_line WHERE return_id NOT IN"
+                      " (SELECT return_id FROM sale_return WHERE return_no LIKE 'THDEMO%')").toInt(), 2 + 3);
 }
 
 void TestE2eReturn::returnCommandNeedsThePermission()
@@ -613,7 +614,7 @@ void TestE2eReturn::escapeNeverVoidsAFailedReturn()
     QTRY_VERIFY(!window);
     QVERIFY(questions.hasBanner(1, QStringLiteral("本次退货已保留，将自动上传")));
     QCOMPARE(PendingBills().entries(PendingBills::State::Waiting).size(), 1);
-    QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 0);
+    QCOMPARE(db.value("SELECT count(*) FROM sale_return WHERE return_no NOT LIKE 'THDEMO%'").toInt(), 0);
 
     till.backOffice().setReachable(true);
     till.scan(Cola);
@@ -623,9 +624,9 @@ void TestE2eReturn::escapeNeverVoidsAFailedReturn()
     QTest::keyClick(checkout, Qt::Key_Return);
     QVERIFY(WidgetDriver::waitFor([&] { return !checkout; }, 10000));
     QVERIFY(WidgetDriver::waitFor([&] { return PendingBills().count() == 0; }, 10000));
-    QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 1);
-    QCOMPARE(db.value("SELECT return_amt FROM sale_return").toDouble(), 8.0);
-    QCOMPARE(db.value("SELECT bill_state FROM sale_bill WHERE sale_id = (SELECT sale_id FROM sale_return)").toString(),
+    QCOMPARE(db.value("SELECT count(*) FROM sale_return WHERE return_no NOT LIKE 'THDEMO%'").toInt(), 1);
+    QCOMPARE(db.value("SELECT return_amt FROM sale_return WHERE return_no NOT LIKE 'THDEMO%'").toDouble(), 8.0);
+    QCOMPARE(db.value("SELECT bill_state FROM sale_bill WHERE sale_id = (SELECT sale_id FROM sale_return WHERE return_no NOT LIKE 'THDEMO%')").toString(),
              QStringLiteral("2"));
 }
 

@@ -455,7 +455,7 @@ void TestE2eReturnTook::billDiscountFieldRefusesEveryWayIn()
     QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
     QVERIFY(WidgetDriver::waitFor([&] { return !window; }, 10000));
     FilePeek db(office.office().databasePath());
-    QCOMPARE(db.value("SELECT return_amt FROM sale_return").toDouble(), 27.0);
+    QCOMPARE(db.value("SELECT return_amt FROM sale_return WHERE return_no NOT LIKE 'THDEMO%'").toDouble(), 27.0);
     m_counter.logOut();
     PrintProbe::setSpooler(nullptr);
 }
@@ -528,7 +528,7 @@ void TestE2eReturnTook::refusalIsSaidOnTheScreen()
     QVERIFY(dialog && dialog->isVisible());
     QVERIFY(window);
     FilePeek db(office.office().databasePath());
-    QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 0);
+    QCOMPARE(db.value("SELECT count(*) FROM sale_return WHERE return_no NOT LIKE 'THDEMO%'").toInt(), 0);
     QTest::keyClick(dialog, Qt::Key_Escape);
     dialogs.queueConfirmAnswer(1);
     QTest::keyClick(scan, Qt::Key_Escape);
@@ -598,8 +598,8 @@ void TestE2eReturnTook::returnNotKeptStaysOnTheScreen()
     QTest::keyClick(checkout, Qt::Key_Return);
     QVERIFY(WidgetDriver::waitFor([&] { return !checkout; }, 10000));
     QVERIFY(WidgetDriver::waitFor([&] { return PendingBills().count() == 0; }, 10000));
-    QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 1);
-    QCOMPARE(db.value("SELECT return_amt FROM sale_return").toDouble(), 8.0);
+    QCOMPARE(db.value("SELECT count(*) FROM sale_return WHERE return_no NOT LIKE 'THDEMO%'").toInt(), 1);
+    QCOMPARE(db.value("SELECT return_amt FROM sale_return WHERE return_no NOT LIKE 'THDEMO%'").toDouble(), 8.0);
     m_counter.logOut();
     PrintProbe::setSpooler(nullptr);
 }

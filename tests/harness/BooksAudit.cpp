@@ -39,6 +39,7 @@ struct Bill
     QString saleId;
     QString saleNo;
     QString clientId;
+    QString contactId;
     qint64 cash = 0, bank = 0, stored = 0, phone = 0;
     qint64 due = 0;
     qint64 arrears = 0;   // what the member was let owe on it
@@ -55,6 +56,7 @@ Bill billOf(const QVariantList &row)
     b.saleId = row.value(0).toString();
     b.saleNo = row.value(1).toString();
     b.clientId = row.value(2).toString().trimmed();
+    b.contactId = row.value(4).toString();
     const QJsonObject bill = parsed(row.value(3));
     b.cash = centsOf(bill, "CashAmt");
     b.bank = centsOf(bill, "BankAmt");
@@ -69,8 +71,8 @@ Bill billOf(const QVariantList &row)
 QList<Bill> bills(FilePeek &db)
 {
     QList<Bill> out;
-    for (const QVariantList &row : db.rows(QStringLiteral("SELECT sale_id, sale_no, client_id, bill_json"
-                                                          " FROM sale_bill ORDER BY create_date, rowid")))
+    for (const QVariantList &row : db.rows(QStringLiteral("SELECT sale_id, sale_no, client_id, bill_json,"
+                                                          " contact_id FROM sale_bill ORDER BY create_date, rowid")))
         out << billOf(row);
     return out;
 }
@@ -131,6 +133,17 @@ QHash<QString, Moves> moves(FilePeek &db)
     return out;
 }
 
+// Whether the store's till keeps stored value apart when it refunds: a single store that
+// keeps members' stored value ("IsMemberStore"), not a till of the chain edition.
+bool keepsStoredValue(FilePeek &db, const QString &contactId)
+{
+    const bool chain = db.value(QStringLiteral("SELECT is_many_stores FROM store WHERE contact_id = ?"), {contactId})
+                           .toString() == QLatin1String("1");
+    const QVariant memberStore =
+        db.value(QStringLiteral("SELECT value FROM sys_config WHERE contact_id = ? AND code = 'IsMemberStore'"), {contactId});
+    return !chain && memberStore.toString() == QLatin1String("1");
+}
+
 } // namespace
 
 QStringList billTenders(const QString &officeDb)
@@ -161,25 +174,43 @@ QStringList billReturns(const QString &officeDb)
         if (taken.isEmpty())
             continue;
         QStringList numbers;
-        qint64 given = 0, cash = 0, bank = 0;
+        qint64 given = 0, cash = 0, bank = 0, stored = 0;
         for (const Return &r : taken) {
             numbers << r.returnNo;
             given += r.given();
             cash += r.cash;
             bank += r.bank;
+            stored += r.stored;
         }
-        // Cash and card leave the drawer and the bank: each within what it paid in (a phone
-        // payment comes back as cash to a guest). What goes onto a member's stored value
-        // leaves neither: the return window puts a member's part return there whatever the
-        // bill was paid with, and only the whole bounds it.
+        // Each tender gives back no more than it paid, as the refund dialog keeps it: a
+        // guest's phone payment comes back as cash, a member's onto the stored value. Where
+        // the dialog cannot keep stored value apart its part comes back as cash: a return
+        // without the member, a till of the chain edition or of a store without stored
+        // value, and a bill paid by cash, card and stored value alike, whose two rows cannot
+        // hold all three. The short part of a refund that goes onto a member's account is the
+        // member's own choice, asked with the figures: only the whole bounds it.
         const qint64 cashPot = b.cash + (b.clientId.isEmpty() ? b.phone : 0);
+        const qint64 prePot = b.stored + (b.clientId.isEmpty() ? 0 : b.phone);
+        const bool threeTenders = cashPot > 0 && b.bank > 0 && prePot > 0;
+        bool pooled = threeTenders || !keepsStoredValue(db, b.contactId);
+        for (const Return &r : taken)
+            pooled = pooled || r.clientId.isEmpty();
         const QString head = QStringLiteral("bill %1 (returns %2)").arg(b.saleNo, numbers.join(QStringLiteral(", ")));
         if (given > b.took())
             faults << QStringLiteral("%1: gave back %2 of the %3 it took").arg(head, money(given), money(b.took()));
-        if (cash > cashPot)
-            faults << QStringLiteral("%1: gave back %2 in cash of the %3 it took in cash").arg(head, money(cash), money(cashPot));
+        const qint64 cashLimit = cashPot + (pooled ? prePot : 0);
+        if (cash > cashLimit)
+            faults << QStringLiteral("%1: gave back %2 in cash of the %3 it took in cash%4")
+                          .arg(head, money(cash), money(cashLimit),
+                               pooled && prePot > 0 ? QStringLiteral(" and stored value") : QString());
         if (bank > b.bank)
             faults << QStringLiteral("%1: gave back %2 by card of the %3 it took by card").arg(head, money(bank), money(b.bank));
+        if (stored > prePot)
+            faults << QStringLiteral("%1: gave back %2 to stored value of the %3 it took from stored value")
+                          .arg(head, money(stored), money(prePot));
+        if (pooled && cash + stored > cashPot + prePot && cash <= cashLimit && stored <= prePot)
+            faults << QStringLiteral("%1: gave back %2 in cash and stored value of the %3 they took")
+                          .arg(head, money(cash + stored), money(cashPot + prePot));
     }
     return faults;
 }

@@ -17,10 +17,11 @@ using Openings = QHash<QString, qint64>;
 // A bill's tenders (cash as booked, which is already net of the change; card; stored value;
 // phone) add up to what it took: what was due, less what a member was let owe.
 QStringList billTenders(const QString &officeDb);
-// A bill's returns give back no more than it took in all, and no more cash and no more by
-// card than each of them paid (a guest's phone payment comes back as cash, as the return
-// window proposes it). Stored value is bounded by the whole only: a member's part return
-// goes onto the account whatever the bill was paid with.
+// A bill's returns give back no more than it took in all, and through each tender no more
+// than it paid: cash (with a guest's phone payment), card, stored value (with a member's
+// phone payment). A bill's stored value may come back as cash where the refund dialog
+// cannot keep it apart: a return without the member, the chain edition, a store without
+// stored value, and a bill paid by cash, card and stored value.
 QStringList billReturns(const QString &officeDb);
 // A member's account is its opening plus the top-ups (amount and gift), less the stored
 // value and the arrears booked on bills, plus what returns gave back to it (stored value

@@ -4,7 +4,6 @@
 #include "AppStartup.h"
 #include "LoginForm.h"
 #include "Seams.h"
-#include "StrokeGuard.h"
 #include "Sale/Sale.h"
 #include "TestHome.h"
 #include "WidgetDriver.h"
@@ -16,7 +15,7 @@
 Sale *SellingCounter::logIn(TestHome &home, const QString &account, bool learnNoCode, const QString &employee)
 {
     home.createLoginDb(true);
-    StrokeGuard::install();   // as the program does before its first window
+    installStrokeGuard();   // as the program does before its first window, knowing the shortcut keys
     AppProperty::LoginWin = new LoginForm(0, nullptr);
     createKeyBoard();
     AppProperty::LoginWin->show();
