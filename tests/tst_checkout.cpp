@@ -17,6 +17,7 @@
 #include "OnlinePay/NoBindScanCodePayForm.h"
 #include "OnlinePay/RememberedPayWay.h"
 #include "OnlinePay/ScanCodePayForm.h"
+#include "OpenQuestion.h"
 #include "PaySeam.h"
 #include "Sale/Checkout.h"
 #include "MoneyRules/CheckoutMath.h"
@@ -872,15 +873,6 @@ QJsonObject lastDisplay(const QSignalSpy &spy, int type)
 // ---- stored value and member ----
 
 namespace {
-
-KolvarineConfirm *question()
-{
-    for (QWidget *w : QApplication::allWidgets())
-        if (auto *box = qobject_cast<KolvarineConfirm *>(w))
-            if (box->isVisible())
-                return box;
-    return nullptr;
-}
 
 // Answers the open question: "confirm_btn", "cancel_btn", or closes it ("").
 bool answer(const QString &button)

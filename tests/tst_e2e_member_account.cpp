@@ -18,7 +18,9 @@
 #include "KolvarineConfirm.h"
 #include "Ledger/MemberAccount.h"
 #include "Ledger/PendingBills.h"
+#include "MemberField.h"
 #include "MoneyRules/CheckoutMath.h"
+#include "PayDialogDriver.h"
 #include "PrintFixture.h"
 #include "RewrittenOffice.h"
 #include "Sale/Checkout.h"
@@ -29,6 +31,7 @@
 #include "StrokeGuard.h"
 #include "TestHome.h"
 #include "WidgetDriver.h"
+#include "WindowKeys.h"
 
 #include <QJsonObject>
 #include <QLabel>
@@ -53,107 +56,9 @@ const QString Li = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d02");     /
 const QString CardHoldsMoney = QStringLiteral("【提醒内容】储值卡有余额，不允许欠款结算");
 const QString PaidShort = QStringLiteral("【提醒内容】实付金额小于应付金额，不允许结算。");
 
-// The rows a dialog shows as "payType" digits, with their amounts, and the change.
-struct Screen {
-    QString rows;
-    QString digits;
-    QMap<int, double> amount;
-    double change = 0;
-    double due = 0;
-};
-
-Screen readScreen(QWidget *dialog)
-{
-    Screen s;
-    bool seen[6] = {};
-    QStringList rows;
-    for (const char *n : {"1", "2"}) {
-        auto *edit = WidgetDriver::findIn<QLineEdit>(dialog, qPrintable(QStringLiteral("txPayType") + n));
-        if (edit->isHidden())
-            continue;
-        const QString title =
-            WidgetDriver::findIn<QLabel>(dialog, qPrintable(QStringLiteral("txPayType%1Title").arg(n)))->text();
-        rows << title + " " + edit->text();
-        seen[tenderOfTitle(title)] = true;
-        s.amount[tenderOfTitle(title)] += edit->text().toDouble();
-    }
-    s.rows = rows.join('|');
-    s.digits = payTypeDigits(seen[Cash], seen[BankCard], seen[ValueCard], seen[Alipay], seen[WeChatPay]);
-    s.change = WidgetDriver::findIn<QLabel>(dialog, "GivechangeAmt")->text().toDouble();
-    s.due = WidgetDriver::findIn<QLabel>(dialog, "FAReceAmt")->text().toDouble();
-    return s;
-}
-
 QString cents(double value)
 {
     return QString::number(value, 'f', 2);
-}
-
-KolvarineConfirm *question()
-{
-    for (QWidget *w : QApplication::allWidgets())
-        if (auto *box = qobject_cast<KolvarineConfirm *>(w))
-            if (box->isVisible())
-                return box;
-    return nullptr;
-}
-
-// A key to the focused widget, a click on a button ("c:" name), an amount typed into a row
-// ("1:" or "2:" and the text, after a click into the field), or the short-balance question
-// answered ("q:" and its button).
-void step(QWidget *dialog, const QString &s)
-{
-    if (s.startsWith('F')) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key(Qt::Key_F1 + s.mid(1).toInt() - 1));
-    } else if (s.startsWith("c:")) {
-        auto *b = WidgetDriver::findIn<QPushButton>(dialog, qPrintable(s.mid(2)));
-        QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
-    } else if (s.startsWith("q:")) {
-        if (KolvarineConfirm *box = question())
-            box->findChild<QPushButton *>(s.mid(2))->click();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    } else {
-        auto *edit = WidgetDriver::findIn<QLineEdit>(dialog, qPrintable("txPayType" + s.left(1)));
-        QTest::mouseClick(edit, Qt::LeftButton);
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, s.mid(2));
-    }
-}
-
-QString keyText(int key)
-{
-    switch (key) {
-    case Qt::Key_Return: return QStringLiteral("\r");
-    case Qt::Key_Escape: return QStringLiteral("\x1b");
-    case Qt::Key_Space: return QStringLiteral(" ");
-    case Qt::Key_Tab: return QStringLiteral("\t");
-    default: return key >= Qt::Key_0 && key <= Qt::Key_9 ? QString(QChar(key)) : QString();
-    }
-}
-
-// One key event as the keyboard delivers it: to the window that has the keyboard, which hands
-// it to its focus widget (shortcuts first).
-void windowKey(QEvent::Type type, int key)
-{
-    QCoreApplication::processEvents();
-    QWindow *window = QGuiApplication::focusWindow();
-    if (!window && QApplication::activeWindow())
-        window = QApplication::activeWindow()->windowHandle();
-    QVERIFY2(window, qPrintable(QStringLiteral("no window has the keyboard for key %1").arg(key, 0, 16)));
-    qt_handleKeyEvent(window, type, key, Qt::NoModifier, keyText(key));
-}
-
-void stroke(int key)
-{
-    windowKey(QEvent::KeyPress, key);
-    windowKey(QEvent::KeyRelease, key);
-}
-
-void typeDigits(const QString &digits)
-{
-    for (const QChar c : digits)
-        stroke(Qt::Key_0 + c.digitValue());
 }
 
 // The window system gives the keyboard back to the till once a box over it has gone (the
@@ -283,10 +188,7 @@ QString TestE2eMemberAccount::saleText(const char *name) const
 
 bool TestE2eMemberAccount::putMember(const QString &code)
 {
-    auto *field = WidgetDriver::findIn<QLineEdit>(m_sale, "scanClient");
-    field->setFocus();
-    field->setText(code);
-    QTest::keyClick(field, Qt::Key_Return);
+    enterMember(m_sale, code);
     // The balance comes with the member's details, after the name: the dialog reads it.
     return WidgetDriver::waitFor([this] {
         return !saleText("clientName").isEmpty() && !saleText("lbl_balance").isEmpty();
@@ -453,7 +355,7 @@ void TestE2eMemberAccount::accountMovesOnlyAsShown()
     for (const QString &s : steps)
         step(checkout, s);
     QVERIFY(!question());
-    const Screen screen = readScreen(checkout);
+    const PayScreen screen = readScreen(checkout);
     m_dialogs->clear();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);   // an arrears question is answered "继续结算"
     const bool booked = !outcome.startsWith(QStringLiteral("【"));

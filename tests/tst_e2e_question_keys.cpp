@@ -21,6 +21,7 @@
 #include "TillWindow.h"
 #include "TimedKeys.h"
 #include "WidgetDriver.h"
+#include "WindowKeys.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -36,43 +37,6 @@
 namespace {
 
 const QString Overpaid = QStringLiteral("【提醒内容】收款金额超出总金额过多，请检查后继续收银");
-
-QString keyText(int key)
-{
-    switch (key) {
-    case Qt::Key_Return: return QStringLiteral("\r");
-    case Qt::Key_Escape: return QStringLiteral("\x1b");
-    case Qt::Key_Space: return QStringLiteral(" ");
-    case Qt::Key_Tab: return QStringLiteral("\t");
-    default: return key >= Qt::Key_0 && key <= Qt::Key_9 ? QString(QChar(key)) : QString();
-    }
-}
-
-// One key event as the keyboard delivers it: to the window that has the keyboard, which
-// hands it to its focus widget (shortcuts first). A key comes through the event loop: what
-// waits there (a window's activation) is handled before it. The offscreen platform does not
-// always hand the keyboard back when a box closes; the active window has it then.
-void windowKey(QEvent::Type type, int key, bool repeated = false)
-{
-    QCoreApplication::processEvents();
-    QWindow *window = QGuiApplication::focusWindow();
-    if (!window && QApplication::activeWindow())
-        window = QApplication::activeWindow()->windowHandle();
-    QVERIFY2(window, qPrintable(QStringLiteral("no window has the keyboard for key %1 (%2)").arg(key, 0, 16).arg(type)));
-    qt_handleKeyEvent(window, type, key, Qt::NoModifier, keyText(key), repeated);
-}
-
-void stroke(int key)
-{
-    windowKey(QEvent::KeyPress, key);
-    windowKey(QEvent::KeyRelease, key);
-}
-
-void typeDigits(const QString &digits)
-{
-    for (const QChar c : digits)
-        stroke(Qt::Key_0 + c.digitValue());
-}
 
 // The rest of a keystroke whose press answered a box: held down, the keyboard repeats the
 // press twice, then the key is let go.

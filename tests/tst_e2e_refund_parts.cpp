@@ -105,12 +105,23 @@ private slots:
     void shortRefundRefusedByTheChainTill();
 
 private:
+    Sale *logInOverDemoBills(TestHome &home, EmbeddedOffice &office, const QString &account);
     AddSaleReturnBySale *openBill(Sale *sale, const QString &number);
+    SaleReturnCheckOut *openSettlement(AddSaleReturnBySale *window);
     void returnCounts(AddSaleReturnBySale *window, const QStringList &counts);
 
     SellingCounter m_counter;
     std::shared_ptr<PrintFixture::FakeSpooler> m_spooler;
 };
+
+// The office with the demo sale bills to return from, and the counter logged in to it.
+Sale *TestE2eRefundParts::logInOverDemoBills(TestHome &home, EmbeddedOffice &office, const QString &account)
+{
+    if (!bo::seedDemoSaleBills(office.office().databasePath()))
+        return nullptr;
+    m_spooler = PrintFixture::installReceiptSpooler();
+    return m_counter.logIn(home, account);
+}
 
 AddSaleReturnBySale *TestE2eRefundParts::openBill(Sale *sale, const QString &number)
 {
@@ -124,6 +135,13 @@ AddSaleReturnBySale *TestE2eRefundParts::openBill(Sale *sale, const QString &num
     QTest::keyClicks(box, number);
     QTest::keyClick(box, Qt::Key_Return);
     return window;
+}
+
+// The return's settlement dialog, opened by the cashier's Space in the window's scan box.
+SaleReturnCheckOut *TestE2eRefundParts::openSettlement(AddSaleReturnBySale *window)
+{
+    QTest::keyClick(WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo"), Qt::Key_Space);
+    return window->findChild<SaleReturnCheckOut *>();
 }
 
 // Each row of the loaded bill down to the count given: 0 takes the row off the return.
@@ -187,10 +205,8 @@ void TestE2eRefundParts::partsFollowWhatIsLeftOfEachTender()
     TestHome home;
     ScriptedDialogs dialogs;
     EmbeddedOffice office(home.filePath("office"));
-    QVERIFY(bo::seedDemoSaleBills(office.office().databasePath()));
-    m_spooler = PrintFixture::installReceiptSpooler();
     LoggedIn loggedIn{m_counter};
-    Sale *sale = m_counter.logIn(home, account);
+    Sale *sale = logInOverDemoBills(home, office, account);
     QVERIFY(sale);
     FilePeek db(office.office().databasePath());
 
@@ -199,9 +215,7 @@ void TestE2eRefundParts::partsFollowWhatIsLeftOfEachTender()
         QPointer<AddSaleReturnBySale> window = openBill(sale, bill);
         QVERIFY(window);
         returnCounts(window, part.split(','));
-        auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
-        QTest::keyClick(scan, Qt::Key_Space);
-        auto *dialog = window->findChild<SaleReturnCheckOut *>();
+        auto *dialog = openSettlement(window);
         QVERIFY(dialog);
         QString proposal;
         for (const char *row : {"1", "2"}) {
@@ -249,10 +263,8 @@ void TestE2eRefundParts::shortRefundToAMemberIsAsked()
     TestHome home;
     PicturedQuestions questions;
     EmbeddedOffice office(home.filePath("office"));
-    QVERIFY(bo::seedDemoSaleBills(office.office().databasePath()));
-    m_spooler = PrintFixture::installReceiptSpooler();
     LoggedIn loggedIn{m_counter};
-    Sale *sale = m_counter.logIn(home, "store001");
+    Sale *sale = logInOverDemoBills(home, office, "store001");
     QVERIFY(sale);
     FilePeek db(office.office().databasePath());
     const QString member = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d01");
@@ -264,8 +276,7 @@ void TestE2eRefundParts::shortRefundToAMemberIsAsked()
     QPointer<AddSaleReturnBySale> window = openBill(sale, "XSDEMO10");
     QVERIFY(window);
     QCOMPARE(WidgetDriver::findIn<QPushButton>(window, "clientName")->text(), QStringLiteral("张敏"));
-    QTest::keyClick(WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo"), Qt::Key_Space);
-    auto *dialog = window->findChild<SaleReturnCheckOut *>();
+    auto *dialog = openSettlement(window);
     QVERIFY(dialog);
     auto *cash = WidgetDriver::findIn<QLineEdit>(dialog, "txPayType1");
     QCOMPARE(WidgetDriver::findIn<QLabel>(dialog, "txPayType1Title")->text(), QStringLiteral("现金"));
@@ -313,10 +324,8 @@ void TestE2eRefundParts::shortRefundRefusedByTheChainTill()
     TestHome home;
     KeyedQuestions questions;
     EmbeddedOffice office(home.filePath("office"));
-    QVERIFY(bo::seedDemoSaleBills(office.office().databasePath()));
-    m_spooler = PrintFixture::installReceiptSpooler();
     LoggedIn loggedIn{m_counter};
-    Sale *sale = m_counter.logIn(home, "branch001");
+    Sale *sale = logInOverDemoBills(home, office, "branch001");
     QVERIFY(sale);
     FilePeek db(office.office().databasePath());
     const QString member = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d11");
@@ -325,8 +334,7 @@ void TestE2eRefundParts::shortRefundRefusedByTheChainTill()
     QPointer<AddSaleReturnBySale> window = openBill(sale, "XSDEMO10");
     QVERIFY(window);
     QCOMPARE(WidgetDriver::findIn<QPushButton>(window, "clientName")->text(), QStringLiteral("陈静"));
-    QTest::keyClick(WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo"), Qt::Key_Space);
-    auto *dialog = window->findChild<SaleReturnCheckOut *>();
+    auto *dialog = openSettlement(window);
     QVERIFY(dialog);
     auto *cash = WidgetDriver::findIn<QLineEdit>(dialog, "txPayType1");
     QCOMPARE(QApplication::focusWidget(), cash);

@@ -13,8 +13,10 @@
 #include "KolvarineConfirm.h"
 #include "LogCapture.h"
 #include "MainControl.h"
+#include "MemberField.h"
 #include "OnlinePay/RememberedPayWay.h"
 #include "OnlinePay/ScanCodePayForm.h"
+#include "OpenQuestion.h"
 #include "PaySeam.h"
 #include "PrintFixture.h"
 #include "RewrittenOffice.h"
@@ -40,15 +42,6 @@ const QString Zhao = "e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d04";   // 8800004, 80.00
 const QString Sun = "e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d05";    // 8800005, 0.00
 const QString Zhang = "e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d01";  // 8800001, 500.00, 88 %
 const QString Li = "e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d02";     // 8800002, owes 30.00
-
-KolvarineConfirm *question()
-{
-    for (QWidget *w : QApplication::allWidgets())
-        if (auto *box = qobject_cast<KolvarineConfirm *>(w))
-            if (box->isVisible())
-                return box;
-    return nullptr;
-}
 
 } // namespace
 
@@ -107,10 +100,7 @@ QString TestE2eStoredValue::saleText(const char *name) const
 
 void TestE2eStoredValue::putOnTheBill(const QString &code)
 {
-    auto *field = WidgetDriver::findIn<QLineEdit>(m_sale, "scanClient");
-    field->setFocus();
-    field->setText(code);
-    QTest::keyClick(field, Qt::Key_Return);
+    enterMember(m_sale, code);
     QTRY_VERIFY(!saleText("lbl_balance").isEmpty());
 }
 

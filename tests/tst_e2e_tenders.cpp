@@ -9,7 +9,9 @@
 #include "CounterFixture.h"
 #include "FilePeek.h"
 #include "KolvarineConfirm.h"
+#include "MemberField.h"
 #include "MoneyRules/CheckoutMath.h"
+#include "PayDialogDriver.h"
 #include "PrintFixture.h"
 #include "Sale/Checkout.h"
 #include "Sale/Sale.h"
@@ -34,45 +36,8 @@ const QString Cola = QStringLiteral("6901234567892");
 const QString Water = QStringLiteral("6902345678903");
 const QString WaterCase = QStringLiteral("6902345678910");
 
-// The rows a dialog shows ("title amount" for each shown row, joined by "|"), the tenders
-// they name as "payType" digits, and the digits of the buttons that look chosen.
-struct Screen {
-    QString rows;
-    QString digits;
-    QString ticked;
-    QMap<int, double> amount;
-    double change = 0;
-};
-
-Screen readScreen(QWidget *dialog)
-{
-    Screen s;
-    bool seen[6] = {};
-    QStringList rows;
-    for (const char *n : {"1", "2"}) {
-        auto *edit = WidgetDriver::findIn<QLineEdit>(dialog, qPrintable(QStringLiteral("txPayType") + n));
-        if (edit->isHidden())
-            continue;
-        const QString title =
-            WidgetDriver::findIn<QLabel>(dialog, qPrintable(QStringLiteral("txPayType%1Title").arg(n)))->text();
-        rows << title + " " + edit->text();
-        seen[tenderOfTitle(title)] = true;
-        s.amount[tenderOfTitle(title)] += edit->text().toDouble();
-    }
-    s.rows = rows.join('|');
-    s.digits = payTypeDigits(seen[Cash], seen[BankCard], seen[ValueCard], seen[Alipay], seen[WeChatPay]);
-    const auto ticked = [dialog](const char *name) {
-        auto *b = dialog->findChild<QPushButton *>(QLatin1String(name));
-        // A chosen tender carries the tick; a plain one the empty circle.
-        return b && b->isVisible() && !b->styleSheet().contains("nochosecircle");
-    };
-    s.ticked = payTypeDigits(ticked("cashShortCut"), ticked("bankShortCut"), ticked("pb_ValueCard"), false, false);
-    s.change = WidgetDriver::findIn<QLabel>(dialog, "GivechangeAmt")->text().toDouble();
-    return s;
-}
-
 // The booked tenders against the screen: each at its row's amount, cash less the change.
-void compareBooked(const QJsonObject &booked, const Screen &screen)
+void compareBooked(const QJsonObject &booked, const PayScreen &screen)
 {
     QCOMPARE(booked.value("payType").toString(), screen.digits);
     const double change = screen.change > 0 ? screen.change : 0;
@@ -80,38 +45,6 @@ void compareBooked(const QJsonObject &booked, const Screen &screen)
     for (const auto &k : keys)
         QCOMPARE(QString::number(booked.value(k.key).toDouble(), 'f', 2),
                  QString::number(screen.amount.value(k.kind) - (k.kind == Cash ? change : 0), 'f', 2));
-}
-
-KolvarineConfirm *question()
-{
-    for (QWidget *w : QApplication::allWidgets())
-        if (auto *box = qobject_cast<KolvarineConfirm *>(w))
-            if (box->isVisible())
-                return box;
-    return nullptr;
-}
-
-// A key to the focused widget, a click on a button ("c:" name), an amount typed into a row
-// ("1:" or "2:" and the text, after a click into the field), or the short-balance question
-// answered ("q:" and its button).
-void step(QWidget *dialog, const QString &s)
-{
-    if (s.startsWith('F')) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key(Qt::Key_F1 + s.mid(1).toInt() - 1));
-    } else if (s.startsWith("c:")) {
-        auto *b = WidgetDriver::findIn<QPushButton>(dialog, qPrintable(s.mid(2)));
-        QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
-    } else if (s.startsWith("q:")) {
-        if (KolvarineConfirm *box = question())
-            box->findChild<QPushButton *>(s.mid(2))->click();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    } else {
-        auto *edit = WidgetDriver::findIn<QLineEdit>(dialog, qPrintable("txPayType" + s.left(1)));
-        QTest::mouseClick(edit, Qt::LeftButton);
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, s.mid(2));
-    }
 }
 
 QString memberOf(const QString &account)
@@ -139,10 +72,7 @@ private:
 
 bool TestE2eTenders::putMember(Sale *sale, const QString &code)
 {
-    auto *field = WidgetDriver::findIn<QLineEdit>(sale, "scanClient");
-    field->setFocus();
-    field->setText(code);
-    QTest::keyClick(field, Qt::Key_Return);
+    enterMember(sale, code);
     const QString name = code == "9900001" ? QStringLiteral("陈静") : QStringLiteral("赵雪");
     // The balance comes with the member's details, after the name: the dialog reads it.
     return WidgetDriver::waitFor([&] {
@@ -196,7 +126,7 @@ void TestE2eTenders::chainBillsBookWhatWasShown()
             else
                 step(checkout, s);
         }
-        const Screen screen = readScreen(checkout);
+        const PayScreen screen = readScreen(checkout);
         QCOMPARE(screen.ticked, screen.digits);
         QCOMPARE(screen.digits, QStringLiteral("12"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
@@ -275,11 +205,11 @@ void TestE2eTenders::saleBooksTheRows()
     for (const QString &s : steps) {
         step(checkout, s);
         if (!question()) {
-            const Screen now = readScreen(checkout);
+            const PayScreen now = readScreen(checkout);
             QVERIFY2(now.ticked == now.digits, qPrintable(s + ": " + now.rows + " / " + now.ticked));
         }
     }
-    const Screen screen = readScreen(checkout);
+    const PayScreen screen = readScreen(checkout);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QVERIFY(WidgetDriver::waitFor([&] { return !checkout; }, 10000));
     QTRY_COMPARE(db.value("SELECT count(*) FROM sale_bill").toInt(), 1);
@@ -369,7 +299,7 @@ void TestE2eTenders::refundBooksTheRows()
     QTest::keyClick(scan, Qt::Key_Space);
     QPointer<SaleReturnCheckOut> dialog = window->findChild<SaleReturnCheckOut *>();
     QVERIFY(dialog);
-    Screen screen = readScreen(dialog);
+    PayScreen screen = readScreen(dialog);
     QStringList titles;
     for (const QString &r : screen.rows.split('|'))
         titles << r.section(' ', 0, 0);

@@ -3,6 +3,7 @@
 // (the receipt's bytes, the balance kept, the notices), Alipay through the pay windows and
 // the demo gateway, saves that fail after cash and after a paid mobile payment (one top-up
 // in the end, one payment), and a paid top-up left unsaved that the next start posts once.
+#include "MemberField.h"
 #include "Print/EscPos.h"
 #include "AppProperty.h"
 #include "Client/ClientInfo.h"
@@ -421,10 +422,7 @@ QString TestE2eTopUp::saleText(const char *name) const
 
 void TestE2eTopUp::putOnTheBill(const QString &code)
 {
-    auto *field = WidgetDriver::findIn<QLineEdit>(m_sale, "scanClient");
-    field->setFocus();
-    field->setText(code);
-    QTest::keyClick(field, Qt::Key_Return);
+    enterMember(m_sale, code);
     QTRY_VERIFY(!saleText("lbl_balance").isEmpty());
 }
 

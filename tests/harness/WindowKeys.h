@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QString>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+// Keys as the keyboard delivers them: to the window that has the keyboard, not to a widget
+// the test picked, so that what a key does is the window's own doing.
+
+// The text a key types, for the keys the tests press.
+inline QString keyText(int key)
+{
+    switch (key) {
+    case Qt::Key_Return: return QStringLiteral("\r");
+    case Qt::Key_Escape: return QStringLiteral("\x1b");
+    case Qt::Key_Space: return QStringLiteral(" ");
+    case Qt::Key_Tab: return QStringLiteral("\t");
+    default: return key >= Qt::Key_0 && key <= Qt::Key_9 ? QString(QChar(key)) : QString();
+    }
+}
+
+// One key event to the window that has the keyboard, which hands it to its focus widget
+// (shortcuts first). A key comes through the event loop: what waits there (a window's
+// activation) is handled before it. The offscreen platform does not always hand the keyboard
+// back when a box closes; the active window has it then.
+inline void windowKey(QEvent::Type type, int key, bool repeated = false)
+{
+    QCoreApplication::processEvents();
+    QWindow *window = QGuiApplication::focusWindow();
+    if (!window && QApplication::activeWindow())
+        window = QApplication::activeWindow()->windowHandle();
+    QVERIFY2(window, qPrintable(QStringLiteral("no window has the keyboard for key %1 (%2)").arg(key, 0, 16).arg(type)));
+    qt_handleKeyEvent(window, type, key, Qt::NoModifier, keyText(key), repeated);
+}
+
+// A key pressed and let go.
+inline void stroke(int key)
+{
+    windowKey(QEvent::KeyPress, key);
+    windowKey(QEvent::KeyRelease, key);
+}
+
+inline void typeDigits(const QString &digits)
+{
+    for (const QChar c : digits)
+        stroke(Qt::Key_0 + c.digitValue());
+}
