@@ -69,7 +69,7 @@ bool tillHasTheKeyboard()
     if (!till)
         return false;
     till->activateWindow();
-    return QTest::qWaitFor([till] { return QApplication::activeWindow() == till; });
+    return QTest::qWaitFor([till] { return QApplication::activeWindow() == till; }, 30000);
 }
 
 // A key whose press opens a box that a key answers: pressed, then let go once the box has

@@ -25,13 +25,23 @@ inline QString keyText(int key)
 // One key event to the window that has the keyboard, which hands it to its focus widget
 // (shortcuts first). A key comes through the event loop: what waits there (a window's
 // activation) is handled before it. The offscreen platform does not always hand the keyboard
-// back when a box closes; the active window has it then.
-inline void windowKey(QEvent::Type type, int key, bool repeated = false)
+// back when a box closes; the active window has it then. Right after a box or window goes, the
+// next one may not have the keyboard yet (a slow or loaded machine): the key waits for it, as a
+// key pressed then would wait in the window system's queue.
+inline QWindow *windowWithTheKeyboard()
 {
-    QCoreApplication::processEvents();
     QWindow *window = QGuiApplication::focusWindow();
     if (!window && QApplication::activeWindow())
         window = QApplication::activeWindow()->windowHandle();
+    return window;
+}
+
+inline void windowKey(QEvent::Type type, int key, bool repeated = false)
+{
+    QCoreApplication::processEvents();
+    QWindow *window = windowWithTheKeyboard();
+    if (!window && QTest::qWaitFor([] { return windowWithTheKeyboard() != nullptr; }, 30000))
+        window = windowWithTheKeyboard();
     QVERIFY2(window, qPrintable(QStringLiteral("no window has the keyboard for key %1 (%2)").arg(key, 0, 16).arg(type)));
     qt_handleKeyEvent(window, type, key, Qt::NoModifier, keyText(key), repeated);
 }
