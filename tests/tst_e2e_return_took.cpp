@@ -2,10 +2,12 @@
 // editions (store001 single store, branch001 chain), through the real windows on the
 // embedded back office:
 //  - bills with a whole-bill discount amount, a rate, a full reduction, a gift and a cent
-//    that the bill spread onto another line, a discount that does not share evenly, and a
-//    split of cash and card, each returned whole, in two parts and in three: the refunds of
-//    a bill add up to exactly what it took, and the back office (which refuses a line
-//    refunded more than it took) books every part;
+//    that the bill spread onto another line, a discount that does not share evenly, a split
+//    of cash and card, and a line whose subtotal is a cent below count x its shown price,
+//    each returned whole, in two parts and in three: the refunds of a bill add up to exactly
+//    what it took, and the back office (which refuses a line refunded more than it took)
+//    books every part; the parts' 小计 add up to each line's subtotal on the bill, and a
+//    whole bill without a whole-bill discount shows one figure in 合计 and 总金额;
 //  - every way into the whole-bill discount field is refused and changes nothing;
 //  - five Returns on one code in the scan box take back one item;
 //  - a refusal by the back office is said on the screen;
@@ -55,6 +57,11 @@ const char Water[] = "6902345678903";      // 2.00
 const char WaterBox[] = "6902345678910";   // 22.00
 const char Milk[] = "6911000000010";
 
+double money(double v)
+{
+    return qRound64(v * 100) / 100.0;
+}
+
 // One line of a bill as the selling window books it: what it sold and what it took.
 struct SoldLine {
     const char *barCode;
@@ -62,6 +69,8 @@ struct SoldLine {
     double price;      // after the line's own discount
     double afterAmt;   // what the line took of what the bill took
     int favType;
+    double subtotal = -1;   // the line's own subtotal on the bill; below 0, count x price
+    double shown() const { return subtotal < 0 ? money(price * count) : subtotal; }
 };
 
 struct SoldBill {
@@ -76,11 +85,6 @@ struct SoldBill {
         return qRound64(t * 100) / 100.0;
     }
 };
-
-double money(double v)
-{
-    return qRound64(v * 100) / 100.0;
-}
 
 // Writes the bill into the office's books as a sale of the store, with the tender accounts
 // the store's demo bill XSDEMO05 (cash and card) was paid to.
@@ -125,7 +129,7 @@ QString addBill(const QString &dbPath, const QString &account, const QString &nu
             if (!q.next())
                 return QString();
             const double salePrice = q.value(2).toDouble();
-            const double amount = money(l.price * l.count);
+            const double amount = l.shown();
             QJsonObject line{{"ProductId", q.value(1).toString()}, {"UnitId", q.value(0).toString()},
                              {"ProductName", q.value(3).toString()}, {"BarCode", QString::fromLatin1(l.barCode)},
                              {"SalePrice", salePrice}, {"SaleCount", l.count}, {"DiscountPrice", l.price},
@@ -272,7 +276,7 @@ void TestE2eReturnTook::partsAddUpToWhatTheBillTook_data()
     QTest::addColumn<int>("parts");
     QTest::addColumn<int>("bill");
     const QStringList bills{"discount amount", "rate", "full reduction", "gift and a cent between lines",
-                            "1.00 off three", "cash and card"};
+                            "1.00 off three", "cash and card", "a line's subtotal a cent below count x price"};
     for (const char *account : {"store001", "branch001"})
         for (int b = 0; b < bills.size(); ++b)
             for (int parts = 1; parts <= 3; ++parts)
@@ -306,9 +310,13 @@ void TestE2eReturnTook::partsAddUpToWhatTheBillTook()
         sold.lines = {{Cola, 3, 3, 8, 0}};
         sold.favAmt = 1;
         break;
-    default: // four colas, 5.00 in cash and 7.00 by card
+    case 5: // four colas, 5.00 in cash and 7.00 by card
         sold.lines = {{Cola, 4, 3, 12, 0}};
         sold.bank = 7;
+        break;
+    default: // two milk boxes at 2.82 as shown (2.816) came to 5.63 on the bill: 71.79
+        sold.lines = {{Milk, 2, 2.82, 5.63, 0, 5.63}, {Milk, 1, 0, 0, 0}, {Cola, 1, 2.8, 2.8, 0},
+                      {WaterBox, 1, 63.36, 63.36, 0}};
         break;
     }
     TestHome home;
@@ -324,6 +332,12 @@ void TestE2eReturnTook::partsAddUpToWhatTheBillTook()
     FilePeek db(office.office().databasePath());
 
     int booked = 0;
+    // Nothing taken off the bill as a whole: its lines' subtotals add up to what it took.
+    double subtotals = 0;
+    for (const SoldLine &l : sold.lines)
+        subtotals += l.shown();
+    const bool oneFigure = money(subtotals) == sold.took();
+    QVector<qint64> shownOfLine(sold.lines.size());   // what the parts' 小计 came to, line by line
     for (int part = 0; part < parts; ++part) {
         const QList<double> want = partCounts(sold, part, parts);
         if (std::all_of(want.begin(), want.end(), [](double c) { return c == 0; }))
@@ -362,6 +376,25 @@ void TestE2eReturnTook::partsAddUpToWhatTheBillTook()
         const double due = WidgetDriver::findIn<QLabel>(window, "fareceAmt")->text().toDouble();
         if (parts == 1)
             QCOMPARE(due, sold.took());
+        // 合计 is what the rows' 小计 add up to, the figure before any whole-bill discount;
+        // without one, a whole bill shows one figure in 合计 and 总金额.
+        qint64 rowsShown = 0;
+        for (int i = 0, row = 0; i < sold.lines.size(); ++i) {
+            if (rowOfLine.at(i) < 0 || want.at(i) == 0)
+                continue;
+            QCOMPARE(table->model()->index(row, 4).data().toString().toDouble(), want.at(i));
+            const qint64 cents = qRound64(table->model()->index(row, 8).data().toString().toDouble() * 100);
+            shownOfLine[i] += cents;
+            rowsShown += cents;
+            ++row;
+        }
+        const double total = WidgetDriver::findIn<QLabel>(window, "totalAmt")->text().toDouble();
+        QCOMPARE(qRound64(total * 100), rowsShown);
+        if (parts == 1 && oneFigure)
+            QCOMPARE(total, due);
+        if (!qEnvironmentVariableIsEmpty("CASHIER_SHOTS_DIR"))
+            WidgetDriver::grab(window, qEnvironmentVariable("CASHIER_SHOTS_DIR")
+                                           + QStringLiteral("/return_took_%1_%2.png").arg(bill).arg(part));
         scan->setFocus();
         QTest::keyClick(scan, Qt::Key_Space);
         auto *dialog = window->findChild<SaleReturnCheckOut *>();
@@ -384,6 +417,7 @@ void TestE2eReturnTook::partsAddUpToWhatTheBillTook()
         for (const QVariantList &row : db.rows("SELECT line_json FROM return_line WHERE sale_line_id = ?", {lineId}))
             refunded += StringUtil::QStringToQJson(row.value(0).toString()).value("RefundAmt").toDouble();
         QCOMPARE(money(refunded), sold.lines.at(i).afterAmt);
+        QCOMPARE(shownOfLine.at(i), qRound64(sold.lines.at(i).shown() * 100));
     }
     m_counter.logOut();
     PrintProbe::setSpooler(nullptr);
@@ -415,6 +449,7 @@ void TestE2eReturnTook::billDiscountFieldRefusesEveryWayIn()
     auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
     const QString rate = box->text();
     QCOMPARE(due->text(), QStringLiteral("27.00"));
+    QCOMPARE(WidgetDriver::findIn<QLabel>(window, "totalAmt")->text(), QStringLiteral("30.00"));
     const QString refused = QStringLiteral("对不起，您无权进行该操作");
 
     if (way == "click") {

@@ -39,6 +39,8 @@ private slots:
     void soldLinesTakeWhatTheBillSays();
     void returnedPartTook_data();
     void returnedPartTook();
+    void returnedPartShowsItsShareOfTheLine_data();
+    void returnedPartShowsItsShareOfTheLine();
     void linesRefundStaysWithinEachLine_data();
     void linesRefundStaysWithinEachLine();
     void partsOfALineAddUpToWhatItTook();
@@ -425,6 +427,7 @@ void TestSaleReturnRules::soldLinesTakeWhatTheBillSays()
     QCOMPARE(sold.value("w").took, 39.28);
     QCOMPARE(sold.value("w").saleCount, 2.0);
     QCOMPARE(sold.value("w").price, 22.0);
+    QCOMPARE(sold.value("w").subtotal, 44.0);
     QCOMPARE(sold.value("m").took, 5.72);
 
     // Stored without: 10.00 off 40.00 and 10.00, a full reduction of 6.00 on the second.
@@ -493,6 +496,53 @@ void TestSaleReturnRules::returnedPartTook()
     water.returnedBefore = before;
     water.price = 22;
     QCOMPARE(SaleReturnRules::returnedPartTook(water, count, subtotal), took);
+}
+
+void TestSaleReturnRules::returnedPartShowsItsShareOfTheLine_data()
+{
+    QTest::addColumn<double>("saleCount");
+    QTest::addColumn<double>("price");
+    QTest::addColumn<double>("subtotal");   // the line's own subtotal on the bill; 0 none
+    QTest::addColumn<double>("took");
+    QTest::addColumn<double>("before");
+    QTest::addColumn<double>("count");
+    QTest::addColumn<double>("afterPrice");
+    QTest::addColumn<double>("shown");
+    QTest::addColumn<double>("partTook");
+    // Two milk boxes at 3.20 less 12 %: 2.82 each as shown, 5.63 for the line.
+    QTest::newRow("milk, whole line") << 2.0 << 2.82 << 5.63 << 5.63 << 0.0 << 2.0 << 2.82 << 5.63 << 5.63;
+    QTest::newRow("milk, first of two") << 2.0 << 2.82 << 5.63 << 5.63 << 0.0 << 1.0 << 2.82 << 2.81 << 2.81;
+    QTest::newRow("milk, the last takes what is left") << 2.0 << 2.82 << 5.63 << 5.63 << 1.0 << 1.0 << 2.82 << 2.82
+                                                       << 2.82;
+    QTest::newRow("milk at a lower price") << 2.0 << 2.82 << 5.63 << 5.63 << 0.0 << 2.0 << 2.5 << 5.0 << 5.0;
+    QTest::newRow("no line subtotal on the bill") << 2.0 << 2.82 << 0.0 << 5.63 << 0.0 << 2.0 << 2.82 << 5.64 << 5.63;
+    // Ten colas at 3.00, 30.00 before a whole-bill rate of 90 % (took 27.00).
+    QTest::newRow("rate bill, three of ten") << 10.0 << 3.0 << 30.0 << 27.0 << 0.0 << 3.0 << 3.0 << 9.0 << 8.1;
+    QTest::newRow("rate bill, the other seven") << 10.0 << 3.0 << 30.0 << 27.0 << 3.0 << 7.0 << 3.0 << 21.0 << 18.9;
+}
+
+// The subtotal a returned part shows, and what it takes back beside it.
+void TestSaleReturnRules::returnedPartShowsItsShareOfTheLine()
+{
+    QFETCH(double, saleCount);
+    QFETCH(double, price);
+    QFETCH(double, subtotal);
+    QFETCH(double, took);
+    QFETCH(double, before);
+    QFETCH(double, count);
+    QFETCH(double, afterPrice);
+    QFETCH(double, shown);
+    QFETCH(double, partTook);
+    AppProperty::CountPlace = 3;
+    SoldLine sold;
+    sold.saleCount = saleCount;
+    sold.price = price;
+    sold.subtotal = subtotal;
+    sold.took = took;
+    sold.returnedBefore = before;
+    const double part = SaleReturnRules::returnedPartSubtotal(sold, count, afterPrice);
+    QCOMPARE(part, shown);
+    QCOMPARE(SaleReturnRules::returnedPartTook(sold, count, part), partTook);
 }
 
 // A line returned in any number of parts gives back exactly what it took, the last part

@@ -128,6 +128,7 @@ private:
     void showFullReduTip(int kind);
     // What the returned lines took of what the earlier bill took, line by line, in row order.
     QVector<double> tookPerLine() const;
+    double shownSubtotal(int row) const;
     // While a partial return follows what its lines took: the bill discount amount that makes
     // the refund come to that.
     void followTook();

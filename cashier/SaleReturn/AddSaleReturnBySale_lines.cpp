@@ -119,7 +119,11 @@ void AddSaleReturnBySale::organizeSaleReturnData(QJsonObject line)
         setCell(r, Price, moneyText(number(line, "SalePrice")));
         setCell(r, Discount, Common::formatNumberByDigit(number(line, "DiscountRate"), 2));
         setCell(r, AfterPrice, moneyText(number(line, "DiscountPrice")));
-        setCell(r, Subtotal, moneyText(noReturn * number(line, "DiscountPrice")));
+        const auto sold = soldLines.constFind(text(line, "Id"));
+        setCell(r, Subtotal,
+                moneyText(sold == soldLines.constEnd()
+                              ? noReturn * number(line, "DiscountPrice")
+                              : SaleReturnRules::returnedPartSubtotal(*sold, noReturn, number(line, "DiscountPrice"))));
         setCell(r, PointRuleCol, QString::number(number(line, "PointRule"), 'g', 6));
         setCell(r, OriginalPrice, moneyText(number(line, "DiscountPrice")));
         setCell(r, NoReturnCount, countText(noReturn));
@@ -335,6 +339,8 @@ void AddSaleReturnBySale::confirmEditProductSaleInfo(QJsonObject info)
     setCell(r, Discount, Common::formatNumberByDigit(readNumber(info.value(QStringLiteral("Discount")).toString()), 2));
     setCell(r, AfterPrice, moneyText(readNumber(info.value(QStringLiteral("AfterDiscountAmt")).toString())));
     setCell(r, Subtotal, moneyText(readNumber(info.value(QStringLiteral("TotalAmt")).toString())));
+    if (isRelate)
+        setCell(r, Subtotal, moneyText(shownSubtotal(r)));
     if (isWholeBill) {
         const int kind = cell(r, SaleCount) != cell(r, Count) ? 1 : cell(r, AfterPrice) != cell(r, SoldPrice) ? 2 : 0;
         if (kind != 0) {
@@ -367,7 +373,7 @@ void AddSaleReturnBySale::tableDataChanged(QModelIndex topLeft, QModelIndex)
             a = d * p / 100;
             setCell(r, AfterPrice, moneyText(a));
         }
-        setCell(r, Subtotal, moneyText(a * q));
+        setCell(r, Subtotal, moneyText(isRelate ? shownSubtotal(r) : a * q));
         calTotalAmt();
     }
     connect(model, &QStandardItemModel::dataChanged, this, &AddSaleReturnBySale::tableDataChanged);
@@ -514,6 +520,18 @@ QVector<double> AddSaleReturnBySale::tookPerLine() const
                         : SaleReturnRules::returnedPartTook(*sold, cellNumber(r, Count), cellNumber(r, Subtotal)));
     }
     return took;
+}
+
+// A bill line at its sold price shows its share of what the bill showed for the line, so
+// that the parts of a line, and the lines of a whole bill, add up to what the bill showed.
+double AddSaleReturnBySale::shownSubtotal(int row) const
+{
+    const double count = cellNumber(row, Count);
+    const double afterPrice = cellNumber(row, AfterPrice);
+    const auto sold = soldLines.constFind(cell(row, SaleDetailId));
+    if (sold == soldLines.constEnd())
+        return count * afterPrice;
+    return SaleReturnRules::returnedPartSubtotal(*sold, count, afterPrice);
 }
 
 void AddSaleReturnBySale::followTook()

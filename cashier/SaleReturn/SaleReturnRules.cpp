@@ -168,6 +168,7 @@ QHash<QString, SoldLine> soldLines(const QJsonArray &productList, double billToo
         if (line.contains(QStringLiteral("NoReturnCount")))
             s.returnedBefore = qMax(0.0, s.saleCount - number(line, "NoReturnCount"));
         s.price = number(line, "DiscountPrice");
+        s.subtotal = qMax(0.0, number(line, "SaleAmt"));
         const double a = amount(line);
         const std::optional<double> taken = ReplyNumber::read(line.value(QStringLiteral("AfterAmt")));
         // A figure that says a line took more than it was sold for is not used.
@@ -221,14 +222,34 @@ double billTook(const QJsonObject &bill)
     return qMax(0.0, money(afterDiscount - number(bill, "FullReduAmt")));
 }
 
-double tookByFirst(const SoldLine &sold, double q)
+namespace {
+
+// The share of amount that the first q of saleCount take: to the cent below, all of it for
+// the whole line.
+double shareByFirst(double amount, double saleCount, double q)
 {
     using CheckoutMath::money;
-    if (!(sold.took > 0) || !(q > 0) || !(sold.saleCount > 0))
+    if (!(amount > 0) || !(q > 0) || !(saleCount > 0))
         return 0.0;
-    if (readNumber(countText(q)) >= readNumber(countText(sold.saleCount)))
-        return money(sold.took);
-    return qFloor(sold.took * q / sold.saleCount * 100 + 1e-6) / 100.0;
+    if (readNumber(countText(q)) >= readNumber(countText(saleCount)))
+        return money(amount);
+    return qFloor(amount * q / saleCount * 100 + 1e-6) / 100.0;
+}
+
+} // namespace
+
+double tookByFirst(const SoldLine &sold, double q)
+{
+    return shareByFirst(sold.took, sold.saleCount, q);
+}
+
+double returnedPartSubtotal(const SoldLine &sold, double count, double afterPrice)
+{
+    using CheckoutMath::money;
+    if (!(sold.subtotal > 0) || !(count > 0) || money(afterPrice) != money(sold.price))
+        return money(count * afterPrice);
+    return money(shareByFirst(sold.subtotal, sold.saleCount, sold.returnedBefore + count)
+                 - shareByFirst(sold.subtotal, sold.saleCount, sold.returnedBefore));
 }
 
 double returnedPartTook(const SoldLine &sold, double count, double subtotal)
@@ -237,7 +258,8 @@ double returnedPartTook(const SoldLine &sold, double count, double subtotal)
     if (!(subtotal > 0) || !(count > 0))
         return 0.0;
     const double part = money(tookByFirst(sold, sold.returnedBefore + count) - tookByFirst(sold, sold.returnedBefore));
-    const double listed = money(count * sold.price);
+    // What the part shows at the sold price: below it, the return was priced lower.
+    const double listed = returnedPartSubtotal(sold, count, sold.price);
     if (!(listed > 0) || money(subtotal) >= listed)
         return part;
     // Returned at a lower price than sold: the take comes down with it, to the cent below.

@@ -71,9 +71,10 @@ void setAfterAmounts(QVector<SpreadLine> &lines, const QVector<double> &afterAmt
 
 // One line of the sold bill: what it took of the money the bill took (after the bill's
 // discount amount and its full reduction), the count sold, the count earlier returns took
-// back of it, and the price after the line's own discount.
+// back of it, the price after the line's own discount, and the line's own subtotal as the
+// bill showed it before any whole-bill discount ("SaleAmt"; 0 where the bill carries none).
 struct SoldLine {
-    double took = 0, saleCount = 0, returnedBefore = 0, price = 0;
+    double took = 0, saleCount = 0, returnedBefore = 0, price = 0, subtotal = 0;
 };
 // The sold bill's lines by their "Id", of a bill that took billTook after a full reduction
 // of fullReduAmt. A line took its "AfterAmt" where the bill carries it; on a bill stored
@@ -95,6 +96,12 @@ double tookByFirst(const SoldLine &sold, double q);
 // first (earlier returns + count) and the first (earlier returns) took, lowered as the
 // return's price is lowered below the sold price.
 double returnedPartTook(const SoldLine &sold, double count, double subtotal);
+// The subtotal a return line shows for count more of a sold line at afterPrice: at the sold
+// price, its share of the line's own subtotal, shared as what it took is (earlier returns
+// counted, the last part taking what is left), so that the parts add up to what the bill
+// showed for the line; at another price, or where the bill carries no line subtotal, count
+// x afterPrice.
+double returnedPartSubtotal(const SoldLine &sold, double count, double afterPrice);
 // The bill discount amount under which a return refunds what its lines took (never more
 // than the bill took), the full reduction still in force included; never below 0.
 double discountLeavingLinesTook(double total, double took, double billTook, double fullReduction);
