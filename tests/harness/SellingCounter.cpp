@@ -36,14 +36,17 @@ Sale *SellingCounter::logIn(TestHome &home, const QString &account, bool learnNo
         || !WidgetDriver::typeInto(m_employeeWindow, "password", "583027")
         || !WidgetDriver::click(m_employeeWindow, "login_btn"))
         return nullptr;
-    const bool opened = WidgetDriver::waitFor([] { return qobject_cast<Sale *>(AppProperty::MainWin) != nullptr; });
+    // As long as the account login may take: a loaded machine or a sanitized build opens the
+    // selling window seconds later, and the wait ends as soon as it is there.
+    const bool opened =
+        WidgetDriver::waitFor([] { return qobject_cast<Sale *>(AppProperty::MainWin) != nullptr; }, 20000);
     TestSeam<SaleTimers>::release(SaleTimers::NoCodeCheck);
     TestSeam<SaleTimers>::release(SaleTimers::FirstLoginHelp);
     if (!opened)
         return nullptr;
     auto *sale = qobject_cast<Sale *>(AppProperty::MainWin);
     QApplication::setActiveWindow(sale);
-    if (!QTest::qWaitForWindowActive(sale))
+    if (!QTest::qWaitForWindowActive(sale, 20000))
         return nullptr;
     if (learnNoCode && TestSeam<SaleTimers>::step(SaleTimers::NoCodeCheck) != 1)
         return nullptr;
