@@ -68,8 +68,13 @@ bool tillHasTheKeyboard()
     QWidget *till = AppProperty::MainWin;
     if (!till)
         return false;
-    till->activateWindow();
-    return QTest::qWaitFor([till] { return QApplication::activeWindow() == till; }, 30000);
+    // Asked again while no box is up: a box that opened meanwhile (the settlement's next question)
+    // takes the keyboard first and gives it back only when it goes.
+    return QTest::qWaitFor([till] {
+        if (QApplication::activeWindow() != till && !QApplication::activeModalWidget())
+            till->activateWindow();
+        return QApplication::activeWindow() == till;
+    }, 30000);
 }
 
 // A key whose press opens a box that a key answers: pressed, then let go once the box has
@@ -523,7 +528,9 @@ void TestE2eMemberAccount::topUpFromNoBalanceTakesTheKeys()
     boxes->keys << Qt::Key_Return;   // offset the debt
     strokeThroughBox(Qt::Key_Return);
     QVERIFY(WidgetDriver::waitFor([&] { return topUp.isNull(); }, 10000));
-    QCOMPARE(boxes->confirms.size(), 2);
+    // The settlement's own next question may already have come (on a slow machine it does):
+    // its count is checked below.
+    QVERIFY(boxes->confirms.size() >= 2);
     QVERIFY2(boxes->confirms.at(1).startsWith(QStringLiteral("会员 李强")), qPrintable(boxes->confirms.at(1)));
     FilePeek db(m_office->office().databasePath());
     QCOMPARE(db.value("SELECT count(*) FROM client_receive").toInt(), 1);
