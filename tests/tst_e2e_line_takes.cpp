@@ -4,16 +4,13 @@
 // line shows is read off the cart, the bill is settled as the dialog proposes, and the
 // booked bill's lines ("AfterAmt") must be the amounts shown and add up to what it took.
 #include "AppProperty.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "FilePeek.h"
 #include "Sale/CartTakeDelegate.h"
 #include "Sale/Checkout.h"
 #include "Sale/Sale.h"
 #include "Sale/TableModelFactory.h"
-#include "ScriptedDialogs.h"
-#include "SellingCounter.h"
 #include "StringUtil.h"
-#include "TestHome.h"
 #include "WidgetDriver.h"
 
 #include <QJsonArray>
@@ -42,39 +39,16 @@ class TestE2eLineTakes : public QObject
 {
     Q_OBJECT
 private slots:
-    void init();
-    void cleanup();
     void linesAreBookedAsShown_data();
     void linesAreBookedAsShown();
 
 private:
-    QJsonObject lastBill() const;
-
-    std::unique_ptr<TestHome> m_home;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<EmbeddedOffice> m_office;
-    SellingCounter m_counter;
+    static QJsonObject lastBill(const QString &officeDb);
 };
 
-void TestE2eLineTakes::init()
+QJsonObject TestE2eLineTakes::lastBill(const QString &officeDb)
 {
-    m_home.reset(new TestHome);
-    m_dialogs.reset(new ScriptedDialogs);
-    m_office.reset(new EmbeddedOffice(m_home->filePath("office")));
-}
-
-void TestE2eLineTakes::cleanup()
-{
-    m_counter.logOut();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    m_office.reset();
-    m_dialogs.reset();
-    m_home.reset();
-}
-
-QJsonObject TestE2eLineTakes::lastBill() const
-{
-    FilePeek db(m_office->office().databasePath());
+    FilePeek db(officeDb);
     return StringUtil::QStringToQJson(db.value("SELECT bill_json FROM sale_bill ORDER BY rowid DESC LIMIT 1").toString());
 }
 
@@ -116,7 +90,8 @@ void TestE2eLineTakes::linesAreBookedAsShown()
     QFETCH(QString, discount);
     QFETCH(QString, due);
     QFETCH(bool, shownIsSubtotal);
-    QPointer<Sale> sale = m_counter.logIn(*m_home, "store001", true, employee);
+    CounterFixture till;
+    QPointer<Sale> sale = till.logIn("store001", true, employee);
     QVERIFY(sale);
     if (!member.isEmpty()) {
         auto *field = WidgetDriver::findIn<QLineEdit>(sale, "scanClient");
@@ -126,7 +101,7 @@ void TestE2eLineTakes::linesAreBookedAsShown()
         QTRY_VERIFY(!WidgetDriver::findIn<QWidget>(sale, "lbl_balance")->property("text").toString().isEmpty());
     }
     for (const QString &code : scans)
-        SellingCounter::scan(code);
+        till.scan(code);
     if (!discount.isEmpty()) {
         if (discountMode == 1)
             QVERIFY(WidgetDriver::click(sale, "billDiscount"));
@@ -167,7 +142,7 @@ void TestE2eLineTakes::linesAreBookedAsShown()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QVERIFY(WidgetDriver::waitFor([&] { return dialog.isNull(); }, 10000));
 
-    const QJsonObject bill = lastBill();
+    const QJsonObject bill = lastBill(till.officeDb());
     const QJsonArray lines = bill.value("ProductList").toArray();
     QCOMPARE(lines.size(), shown.size());
     qint64 sum = 0;

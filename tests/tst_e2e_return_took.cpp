@@ -15,7 +15,7 @@
 //    screen, and is booked once when the storage is back.
 #include "AppProperty.h"
 #include "BoDemoBills.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "FilePeek.h"
 #include "KeyedQuestions.h"
 #include "KolvarineAlert.h"
@@ -29,10 +29,7 @@
 #include "SaleReturn/AddSaleReturnBySale.h"
 #include "SaleReturn/SaleReturnCheckOut.h"
 #include "SaleReturn/SaleReturnRules.h"
-#include "ScriptedDialogs.h"
-#include "SellingCounter.h"
 #include "StringUtil.h"
-#include "TestHome.h"
 #include "WidgetDriver.h"
 
 #include <QClipboard>
@@ -246,7 +243,6 @@ private slots:
 private:
     AddSaleReturnBySale *openReturn(Sale *sale);
     bool loadBill(AddSaleReturnBySale *window, const QString &number);
-    SellingCounter m_counter;
 };
 
 AddSaleReturnBySale *TestE2eReturnTook::openReturn(Sale *sale)
@@ -319,17 +315,15 @@ void TestE2eReturnTook::partsAddUpToWhatTheBillTook()
                       {WaterBox, 1, 63.36, 63.36, 0}};
         break;
     }
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
-    QVERIFY(bo::seedDemoSaleBills(office.office().databasePath()));
-    const QString saleId = addBill(office.office().databasePath(), account, "XSTOOK01", sold);
+    CounterFixture till;
+    QVERIFY(bo::seedDemoSaleBills(till.officeDb()));
+    const QString saleId = addBill(till.officeDb(), account, "XSTOOK01", sold);
     QVERIFY(!saleId.isEmpty());
     auto spooler = PrintFixture::installReceiptSpooler();
-    Sale *sale = m_counter.logIn(home, account);
+    Sale *sale = till.logIn(account);
     QVERIFY(sale);
     QVERIFY(!AppProperty::UserPerm.contains(QStringLiteral("BillDiscount")));
-    FilePeek db(office.office().databasePath());
+    FilePeek db(till.officeDb());
 
     int booked = 0;
     // Nothing taken off the bill as a whole: its lines' subtotals add up to what it took.
@@ -402,7 +396,7 @@ void TestE2eReturnTook::partsAddUpToWhatTheBillTook()
         QCOMPARE(WidgetDriver::findIn<QLabel>(dialog, "FAReceAmt")->text().toDouble(), due);
         QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
         QVERIFY2(WidgetDriver::waitFor([&] { return !window; }, 10000),
-                 qPrintable(dialogs.banners.isEmpty() ? QString() : dialogs.banners.last().second));
+                 qPrintable(till.dialogs.banners.isEmpty() ? QString() : till.dialogs.banners.last().second));
         ++booked;
         QCOMPARE(db.value("SELECT count(*) FROM sale_return WHERE sale_id = ?", {saleId}).toInt(), booked);
     }
@@ -419,8 +413,6 @@ void TestE2eReturnTook::partsAddUpToWhatTheBillTook()
         QCOMPARE(money(refunded), sold.lines.at(i).afterAmt);
         QCOMPARE(shownOfLine.at(i), qRound64(sold.lines.at(i).shown() * 100));
     }
-    m_counter.logOut();
-    PrintProbe::setSpooler(nullptr);
 }
 
 void TestE2eReturnTook::billDiscountFieldRefusesEveryWayIn_data()
@@ -434,12 +426,10 @@ void TestE2eReturnTook::billDiscountFieldRefusesEveryWayIn_data()
 void TestE2eReturnTook::billDiscountFieldRefusesEveryWayIn()
 {
     QFETCH(QString, way);
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
-    QVERIFY(bo::seedDemoSaleBills(office.office().databasePath()));
+    CounterFixture till;
+    QVERIFY(bo::seedDemoSaleBills(till.officeDb()));
     auto spooler = PrintFixture::installReceiptSpooler();
-    Sale *sale = m_counter.logIn(home, "store001");
+    Sale *sale = till.logIn("store001");
     QVERIFY(sale);
     QPointer<AddSaleReturnBySale> window = openReturn(sale);
     QVERIFY(window);
@@ -477,7 +467,7 @@ void TestE2eReturnTook::billDiscountFieldRefusesEveryWayIn()
     } else {
         QTest::mouseClick(WidgetDriver::findIn<QPushButton>(window, "billDiscount"), Qt::LeftButton);
     }
-    QVERIFY(dialogs.hasBanner(2, refused));
+    QVERIFY(till.dialogs.hasBanner(2, refused));
     QCOMPARE(box->text(), rate);
     QCOMPARE(due->text(), QStringLiteral("27.00"));
     QVERIFY(box->isReadOnly());
@@ -489,21 +479,17 @@ void TestE2eReturnTook::billDiscountFieldRefusesEveryWayIn()
     QVERIFY(dialog);
     QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
     QVERIFY(WidgetDriver::waitFor([&] { return !window; }, 10000));
-    FilePeek db(office.office().databasePath());
+    FilePeek db(till.officeDb());
     QCOMPARE(db.value("SELECT return_amt FROM sale_return WHERE return_no NOT LIKE 'THDEMO%'").toDouble(), 27.0);
-    m_counter.logOut();
-    PrintProbe::setSpooler(nullptr);
 }
 
 // A free return and a bill return: the code typed once, Return pressed five times 150 ms
 // apart, as a bouncing or held key would.
 void TestE2eReturnTook::fiveReturnsOnOneCodeTakeOneItem()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
-    QVERIFY(bo::seedDemoSaleBills(office.office().databasePath()));
-    Sale *sale = m_counter.logIn(home, "store001");
+    CounterFixture till;
+    QVERIFY(bo::seedDemoSaleBills(till.officeDb()));
+    Sale *sale = till.logIn("store001");
     QVERIFY(sale);
     QPointer<AddSaleReturnBySale> window = openReturn(sale);
     QVERIFY(window);
@@ -517,7 +503,7 @@ void TestE2eReturnTook::fiveReturnsOnOneCodeTakeOneItem()
     QCOMPARE(WidgetDriver::findIn<QLabel>(window, "fareceAmt")->text(), QStringLiteral("8.00"));
     QCOMPARE(table->model()->index(2, 10).data().toString(), QString());
 
-    dialogs.queueConfirmAnswer(1);   // leave the bill's lines
+    till.dialogs.queueConfirmAnswer(1);   // leave the bill's lines
     QTest::keyClick(scan, Qt::Key_F1);
     scan->setFocus();
     QTest::keyClicks(scan, QString::fromLatin1(Cola));
@@ -533,22 +519,19 @@ void TestE2eReturnTook::fiveReturnsOnOneCodeTakeOneItem()
     QTest::keyClicks(scan, QString::fromLatin1(Cola));
     QTest::keyClick(scan, Qt::Key_Return);
     QCOMPARE(table->model()->index(0, 4).data().toString(), QStringLiteral("2.000"));
-    dialogs.queueConfirmAnswer(1);
+    till.dialogs.queueConfirmAnswer(1);
     QTest::keyClick(scan, Qt::Key_Escape);
     QTRY_VERIFY(!window);
-    m_counter.logOut();
 }
 
 void TestE2eReturnTook::refusalIsSaidOnTheScreen()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
-    QVERIFY(bo::seedDemoSaleBills(office.office().databasePath()));
+    CounterFixture till;
+    QVERIFY(bo::seedDemoSaleBills(till.officeDb()));
     auto spooler = PrintFixture::installReceiptSpooler();
-    Sale *sale = m_counter.logIn(home, "store001");
+    Sale *sale = till.logIn("store001");
     QVERIFY(sale);
-    RefusingOffice refusing(office.office());
+    RefusingOffice refusing(till.backOffice());
     QPointer<AddSaleReturnBySale> window = openReturn(sale);
     QVERIFY(window);
     QVERIFY(loadBill(window, "XSDEMO01"));
@@ -556,20 +539,18 @@ void TestE2eReturnTook::refusalIsSaidOnTheScreen()
     QTest::keyClick(scan, Qt::Key_Space);
     QPointer<SaleReturnCheckOut> dialog = window->findChild<SaleReturnCheckOut *>();
     QVERIFY(dialog);
-    dialogs.clear();
+    till.dialogs.clear();
     QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
     // The reason on the screen, over the dialog that stays open with the return.
-    QVERIFY(dialogs.hasBanner(3, QStringLiteral("新增销售退货失败：退货金额大于原销售实收金额")));
+    QVERIFY(till.dialogs.hasBanner(3, QStringLiteral("新增销售退货失败：退货金额大于原销售实收金额")));
     QVERIFY(dialog && dialog->isVisible());
     QVERIFY(window);
-    FilePeek db(office.office().databasePath());
+    FilePeek db(till.officeDb());
     QCOMPARE(db.value("SELECT count(*) FROM sale_return WHERE return_no NOT LIKE 'THDEMO%'").toInt(), 0);
     QTest::keyClick(dialog, Qt::Key_Escape);
-    dialogs.queueConfirmAnswer(1);
+    till.dialogs.queueConfirmAnswer(1);
     QTest::keyClick(scan, Qt::Key_Escape);
     QTRY_VERIFY(!window);
-    m_counter.logOut();
-    PrintProbe::setSpooler(nullptr);
 }
 
 // XSDEMO01 refunded 8.00 in cash with the back office away and the ledger's file replaced by
@@ -577,16 +558,15 @@ void TestE2eReturnTook::refusalIsSaidOnTheScreen()
 // back it is kept, and booked once.
 void TestE2eReturnTook::returnNotKeptStaysOnTheScreen()
 {
-    TestHome home;
-    KeyedQuestions questions;
-    EmbeddedOffice office(home.filePath("office"));
-    QVERIFY(bo::seedDemoSaleBills(office.office().databasePath()));
+    CounterFixtureOf<KeyedQuestions> till;
+    KeyedQuestions &questions = till.questions();
+    QVERIFY(bo::seedDemoSaleBills(till.officeDb()));
     auto spooler = PrintFixture::installReceiptSpooler();
-    Sale *sale = m_counter.logIn(home, "store001");
+    Sale *sale = till.logIn("store001");
     QVERIFY(sale);
-    FilePeek db(office.office().databasePath());
+    FilePeek db(till.officeDb());
     const QString path = PendingBills::defaultPath();
-    const QString aside = home.filePath("ledger-aside");
+    const QString aside = till.home.filePath("ledger-aside");
     QVERIFY(QDir().mkpath(aside));
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         if (QFile::exists(path + suffix))
@@ -598,7 +578,7 @@ void TestE2eReturnTook::returnNotKeptStaysOnTheScreen()
     QVERIFY(window);
     QVERIFY(loadBill(window, "XSDEMO01"));
     auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
-    office.office().setReachable(false);
+    till.backOffice().setReachable(false);
     QTest::keyClick(scan, Qt::Key_Space);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QVERIFY(questions.hasBanner(3, QStringLiteral("新增销售退货失败")));
@@ -625,8 +605,8 @@ void TestE2eReturnTook::returnNotKeptStaysOnTheScreen()
     QVERIFY(questions.hasBanner(1, QStringLiteral("本次退货已保留，将自动上传")));
     QCOMPARE(PendingBills().entries(PendingBills::State::Waiting).size(), 1);
 
-    office.office().setReachable(true);
-    m_counter.scan(QString::fromLatin1(Cola));
+    till.backOffice().setReachable(true);
+    till.scan(QString::fromLatin1(Cola));
     QVERIFY(WidgetDriver::click(sale, "checkoutButton"));
     QPointer<Checkout> checkout = sale->findChild<Checkout *>();
     QVERIFY(checkout);
@@ -635,19 +615,15 @@ void TestE2eReturnTook::returnNotKeptStaysOnTheScreen()
     QVERIFY(WidgetDriver::waitFor([&] { return PendingBills().count() == 0; }, 10000));
     QCOMPARE(db.value("SELECT count(*) FROM sale_return WHERE return_no NOT LIKE 'THDEMO%'").toInt(), 1);
     QCOMPARE(db.value("SELECT return_amt FROM sale_return WHERE return_no NOT LIKE 'THDEMO%'").toDouble(), 8.0);
-    m_counter.logOut();
-    PrintProbe::setSpooler(nullptr);
 }
 
 // Numbers right, texts left; the row mark of a bill's line is its tick box with its number,
 // before and after a line is removed (XSDEMO01: two colas and a water).
 void TestE2eReturnTook::returnTableReadsOneWay()
 {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
-    QVERIFY(bo::seedDemoSaleBills(office.office().databasePath()));
-    Sale *sale = m_counter.logIn(home, "store001");
+    CounterFixture till;
+    QVERIFY(bo::seedDemoSaleBills(till.officeDb()));
+    Sale *sale = till.logIn("store001");
     QVERIFY(sale);
     QPointer<AddSaleReturnBySale> window = openReturn(sale);
     QVERIFY(window);
@@ -678,10 +654,9 @@ void TestE2eReturnTook::returnTableReadsOneWay()
     check(1);
     if (!shots.isEmpty())
         WidgetDriver::grab(window, shots + "/return_table_removed.png");
-    dialogs.queueConfirmAnswer(1);
+    till.dialogs.queueConfirmAnswer(1);
     QTest::keyClick(scan, Qt::Key_Escape);
     QTRY_VERIFY(!window);
-    m_counter.logOut();
 }
 
 QTEST_MAIN(TestE2eReturnTook)

@@ -4,7 +4,7 @@
 // "返回", and neither Return nor Escape there voids anything. The document stays, and a
 // later keep still keeps it.
 #include "BoDemoBills.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "KeyedQuestions.h"
 #include "Ledger/PendingBills.h"
 #include "PrintFixture.h"
@@ -13,8 +13,6 @@
 #include "Sale/Sale.h"
 #include "SaleReturn/AddSaleReturnBySale.h"
 #include "SaleReturn/SaleReturnCheckOut.h"
-#include "SellingCounter.h"
-#include "TestHome.h"
 #include "WidgetDriver.h"
 
 #include <QLabel>
@@ -32,37 +30,12 @@ class TestE2eVoidQuestion : public QObject
 {
     Q_OBJECT
 private slots:
-    void init();
-    void cleanup();
     void confirmationKeysNeverVoid_data();
     void confirmationKeysNeverVoid();
 
 private:
-    std::unique_ptr<TestHome> m_home;
-    std::unique_ptr<KeyedQuestions> m_questions;
-    std::unique_ptr<EmbeddedOffice> m_office;
     std::shared_ptr<PrintFixture::FakeSpooler> m_spooler;
-    SellingCounter m_counter;
 };
-
-void TestE2eVoidQuestion::init()
-{
-    m_home.reset(new TestHome);
-    m_questions.reset(new KeyedQuestions);
-    m_office.reset(new EmbeddedOffice(m_home->filePath("office")));
-    QVERIFY(bo::seedDemoSaleBills(m_office->office().databasePath()));
-    m_spooler = PrintFixture::installReceiptSpooler();
-}
-
-void TestE2eVoidQuestion::cleanup()
-{
-    m_counter.logOut();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    PrintProbe::setSpooler(nullptr);
-    m_office.reset();
-    m_questions.reset();
-    m_home.reset();
-}
 
 void TestE2eVoidQuestion::confirmationKeysNeverVoid_data()
 {
@@ -80,7 +53,11 @@ void TestE2eVoidQuestion::confirmationKeysNeverVoid()
 {
     QFETCH(QString, document);
     QFETCH(int, key);
-    Sale *sale = m_counter.logIn(*m_home, "store001");
+    CounterFixtureOf<KeyedQuestions> till;
+    KeyedQuestions &questions = till.questions();
+    QVERIFY(bo::seedDemoSaleBills(till.officeDb()));
+    m_spooler = PrintFixture::installReceiptSpooler();
+    Sale *sale = till.logIn("store001");
     QVERIFY(sale);
     auto *saleScan = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
     QPointer<AddSaleReturnBySale> window;
@@ -89,13 +66,13 @@ void TestE2eVoidQuestion::confirmationKeysNeverVoid()
     QString confirmation;
 
     if (document == "sale") {
-        m_counter.scan(Cola, 2);
+        till.scan(Cola, 2);
         QVERIFY(WidgetDriver::click(sale, "checkoutButton"));
         QPointer<Checkout> dialog = sale->findChild<Checkout *>();
         QVERIFY(dialog);
-        m_office->office().setReachable(false);
+        till.backOffice().setReachable(false);
         QTest::keyClick(dialog, Qt::Key_Return);
-        QVERIFY(m_questions->hasBanner(3, QStringLiteral("保存销售单失败")));
+        QVERIFY(questions.hasBanner(3, QStringLiteral("保存销售单失败")));
         QTest::keyClick(dialog, Qt::Key_Escape);
         QVERIFY(WidgetDriver::waitFor([&] { return !dialog; }));
         question = QStringLiteral("本单保存未成功。");
@@ -109,10 +86,10 @@ void TestE2eVoidQuestion::confirmationKeysNeverVoid()
         QTest::keyClicks(scan, "XSDEMO01");
         QTest::keyClick(scan, Qt::Key_Return);
         QCOMPARE(WidgetDriver::findIn<QLabel>(window, "fareceAmt")->text(), QStringLiteral("8.00"));
-        m_office->office().setReachable(false);
+        till.backOffice().setReachable(false);
         QTest::keyClick(scan, Qt::Key_Space);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-        QVERIFY(m_questions->hasBanner(3, QStringLiteral("新增销售退货失败")));
+        QVERIFY(questions.hasBanner(3, QStringLiteral("新增销售退货失败")));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!window->findChild<SaleReturnCheckOut *>());
         question = QStringLiteral("本次退货保存未成功。");
@@ -120,17 +97,17 @@ void TestE2eVoidQuestion::confirmationKeysNeverVoid()
     }
     QCOMPARE(PendingBills().entries(PendingBills::State::Open).size(), 1);
 
-    m_questions->queueKey(Qt::Key_Escape);   // on "保留待传 / 作废"
-    m_questions->queueKey(key);              // on the void's confirmation
+    questions.queueKey(Qt::Key_Escape);   // on "保留待传 / 作废"
+    questions.queueKey(key);              // on the void's confirmation
     if (document == "sale")
         QTest::keyClick(scan, Qt::Key_Delete, Qt::ControlModifier);
     else
         QTest::keyClick(scan, Qt::Key_Escape);
-    QCOMPARE(m_questions->confirms.size(), 2);
-    QVERIFY(m_questions->confirms.at(0).startsWith(question));
-    QVERIFY(m_questions->confirms.at(1).startsWith(confirmation));
-    QCOMPARE(m_questions->focusedButtons, (QStringList{QStringLiteral("保留待传"), QStringLiteral("返回")}));
-    QCOMPARE(m_questions->unanswered, 0);
+    QCOMPARE(questions.confirms.size(), 2);
+    QVERIFY(questions.confirms.at(0).startsWith(question));
+    QVERIFY(questions.confirms.at(1).startsWith(confirmation));
+    QCOMPARE(questions.focusedButtons, (QStringList{QStringLiteral("保留待传"), QStringLiteral("返回")}));
+    QCOMPARE(questions.unanswered, 0);
     QCOMPARE(PendingBills().entries(PendingBills::State::Open).size(), 1);
     QCOMPARE(PendingBills().entries(PendingBills::State::Void).size(), 0);
     if (document == "sale") {
@@ -141,13 +118,13 @@ void TestE2eVoidQuestion::confirmationKeysNeverVoid()
     }
 
     // The question again: Return keeps it.
-    m_office->office().setReachable(true);
-    m_questions->queueKey(Qt::Key_Return);
+    till.backOffice().setReachable(true);
+    questions.queueKey(Qt::Key_Return);
     if (document == "sale")
         QTest::keyClick(scan, Qt::Key_Delete, Qt::ControlModifier);
     else
         QTest::keyClick(scan, Qt::Key_Escape);
-    QCOMPARE(m_questions->confirms.size(), 3);
+    QCOMPARE(questions.confirms.size(), 3);
     QVERIFY(WidgetDriver::waitFor([] {
         return PendingBills().entries(PendingBills::State::Open).isEmpty();
     }));
