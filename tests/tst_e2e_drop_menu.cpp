@@ -2,11 +2,8 @@
 // item, the last (设置) included, lies whole inside the menu with room for its shortcut, and
 // the menu whole on the screen.
 #include "AppProperty.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "Sale/Sale.h"
-#include "ScriptedDialogs.h"
-#include "SellingCounter.h"
-#include "TestHome.h"
 #include "WidgetDriver.h"
 
 #include <QMenu>
@@ -35,11 +32,8 @@ void TestE2eDropMenu::everyItemShowsWhole_data()
 void TestE2eDropMenu::everyItemShowsWhole()
 {
     QFETCH(QString, account);
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
-    SellingCounter counter;
-    QPointer<Sale> sale = counter.logIn(home, account);
+    CounterFixture till;
+    QPointer<Sale> sale = till.logIn(account);
     QVERIFY(sale);
     QCOMPARE(sale->size(), QSize(1024, 768));
 
@@ -92,7 +86,6 @@ void TestE2eDropMenu::everyItemShowsWhole()
     QVERIFY2(screenRect.contains(menuRect), qPrintable(QStringLiteral("menu %1,%2 %3x%4")
                                                            .arg(menuRect.x()).arg(menuRect.y())
                                                            .arg(menuRect.width()).arg(menuRect.height())));
-    counter.logOut();
 }
 
 QTEST_MAIN(TestE2eDropMenu)

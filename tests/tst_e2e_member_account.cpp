@@ -13,7 +13,7 @@
 #include "AppProperty.h"
 #include "Client/ClientPayForm.h"
 #include "Client/SelectClientCheckOut.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "FilePeek.h"
 #include "KolvarineConfirm.h"
 #include "Ledger/MemberAccount.h"
@@ -26,7 +26,6 @@
 #include "Sale/Checkout.h"
 #include "Sale/Sale.h"
 #include "ScriptedDialogs.h"
-#include "SellingCounter.h"
 #include "StringUtil.h"
 #include "StrokeGuard.h"
 #include "TestHome.h"
@@ -138,7 +137,7 @@ private slots:
     void topUpFromNoBalanceTakesTheKeys();
 
 private:
-    Sale *logIn(const QString &account, bool allowArrears = true, ScriptedDialogs *dialogs = nullptr);
+    Sale *logIn(const QString &account, bool allowArrears = true, bool keyedBoxes = false);
     bool putMember(const QString &code);
     QPointer<Checkout> openCheckout();
     double account(const QString &code) const;
@@ -146,11 +145,9 @@ private:
     QJsonObject lastBill() const;
     QString saleText(const char *name) const;
 
-    std::unique_ptr<TestHome> m_home;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<EmbeddedOffice> m_office;
+    // Shared: it deletes the fixture as the kind it was made (with KeyedBoxes or not).
+    std::shared_ptr<CounterFixture> m_till;
     std::shared_ptr<PrintFixture::FakeSpooler> m_spooler;
-    SellingCounter m_counter;
     QPointer<Sale> m_sale;
 };
 
@@ -162,27 +159,26 @@ void TestE2eMemberAccount::initTestCase()
 void TestE2eMemberAccount::cleanup()
 {
     if (m_sale)
-        m_counter.logOut();
+        m_till->logOut();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    m_office.reset();
-    PrintProbe::setSpooler(nullptr);
-    m_dialogs.reset();
-    m_home.reset();
+    m_till.reset();
 }
 
-Sale *TestE2eMemberAccount::logIn(const QString &accountName, bool allowArrears, ScriptedDialogs *dialogs)
+Sale *TestE2eMemberAccount::logIn(const QString &accountName, bool allowArrears, bool keyedBoxes)
 {
-    m_home.reset(new TestHome);
-    m_dialogs.reset(dialogs ? dialogs : new ScriptedDialogs);
-    m_office.reset(new EmbeddedOffice(m_home->filePath("office")));
+    m_till.reset();
+    if (keyedBoxes)
+        m_till = std::make_shared<CounterFixtureOf<KeyedBoxes>>();
+    else
+        m_till = std::make_shared<CounterFixture>();
     m_spooler = PrintFixture::installReceiptSpooler();
     {
         // The store's settings reach the counter with the data it synchronises at login.
-        FilePeek db(m_office->office().databasePath());
+        FilePeek db(m_till->officeDb());
         if (!db.exec("UPDATE sys_config SET value = ? WHERE code = 'IsAllowMemberOW'", {allowArrears ? "1" : "0"}))
             return nullptr;
     }
-    m_sale = m_counter.logIn(*m_home, accountName);
+    m_sale = m_till->logIn(accountName);
     return m_sale;
 }
 
@@ -210,18 +206,18 @@ QPointer<Checkout> TestE2eMemberAccount::openCheckout()
 
 double TestE2eMemberAccount::account(const QString &code) const
 {
-    FilePeek db(m_office->office().databasePath());
+    FilePeek db(m_till->officeDb());
     return db.value("SELECT pre_amt - rece_amt FROM client WHERE client_code = ?", {code}).toDouble();
 }
 
 int TestE2eMemberAccount::bills() const
 {
-    return FilePeek(m_office->office().databasePath()).value("SELECT count(*) FROM sale_bill").toInt();
+    return FilePeek(m_till->officeDb()).value("SELECT count(*) FROM sale_bill").toInt();
 }
 
 QJsonObject TestE2eMemberAccount::lastBill() const
 {
-    FilePeek db(m_office->office().databasePath());
+    FilePeek db(m_till->officeDb());
     return StringUtil::QStringToQJson(db.value("SELECT bill_json FROM sale_bill ORDER BY rowid DESC LIMIT 1").toString());
 }
 
@@ -348,25 +344,26 @@ void TestE2eMemberAccount::accountMovesOnlyAsShown()
     const bool member = !before.isEmpty();
     if (member) {
         const double b = before.toDouble();
-        QVERIFY(FilePeek(m_office->office().databasePath())
+        QVERIFY(FilePeek(m_till->officeDb())
                     .exec("UPDATE client SET pre_amt = ?, rece_amt = ? WHERE client_code = ?",
                           {qMax(b, 0.0), qMax(-b, 0.0), code}));
+        m_till->openBooks();   // the member's account as the test set it is the opening
         QVERIFY(putMember(code));
     }
     const double was = account(code);
-    m_counter.scan(WaterCase, 2);
+    m_till->scan(WaterCase, 2);
     QPointer<Checkout> checkout = openCheckout();
     QVERIFY(checkout);
     for (const QString &s : steps)
         step(checkout, s);
     QVERIFY(!question());
     const PayScreen screen = readScreen(checkout);
-    m_dialogs->clear();
+    m_till->dialogs.clear();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);   // an arrears question is answered "继续结算"
     const bool booked = !outcome.startsWith(QStringLiteral("【"));
     if (!booked) {
-        QVERIFY2(m_dialogs->hasBanner(2, outcome), qPrintable(screen.rows));
-        QVERIFY(m_dialogs->confirms.isEmpty());
+        QVERIFY2(m_till->dialogs.hasBanner(2, outcome), qPrintable(screen.rows));
+        QVERIFY(m_till->dialogs.confirms.isEmpty());
         QVERIFY(checkout);
         QTest::qWait(50);
         QCOMPARE(bills(), 0);
@@ -391,11 +388,11 @@ void TestE2eMemberAccount::accountMovesOnlyAsShown()
     const double arrears = money(bill.value("FAReceAmt").toDouble() - bill.value("ReceAmt").toDouble());
     QCOMPARE(arrears > 0, outcome.endsWith("+arrears"));
     if (arrears > 0) {
-        QCOMPARE(m_dialogs->confirms, QStringList{arrearsQuestion(arrears)});
+        QCOMPARE(m_till->dialogs.confirms, QStringList{arrearsQuestion(arrears)});
         QVERIFY(member && allowArrears);
         QCOMPARE(cents(MemberAccount::spendable(was - bill.value("PreAmt").toDouble())), cents(0));
     } else {
-        QCOMPARE(m_dialogs->confirms, QStringList());
+        QCOMPARE(m_till->dialogs.confirms, QStringList());
     }
 
     // The account: down by the stored value shown and the arrears asked, nothing else.
@@ -412,7 +409,7 @@ void TestE2eMemberAccount::accountMovesOnlyAsShown()
 void TestE2eMemberAccount::keptBillCountsAgainstTheMemberList()
 {
     QVERIFY(logIn("store001"));
-    auto office = std::make_unique<RewrittenOffice>(m_office->office());
+    auto office = std::make_unique<RewrittenOffice>(m_till->backOffice());
     office->add({"addSale", QString(), QStringLiteral("<html>502 Bad Gateway</html>"), false});
     QVERIFY(putMember("8800004"));
     QCOMPARE(saleText("lbl_balance"), QStringLiteral("80.00"));
@@ -423,14 +420,14 @@ void TestE2eMemberAccount::keptBillCountsAgainstTheMemberList()
     QCOMPARE(readScreen(c).rows, QStringLiteral("储值卡 76.00"));
     QVERIFY(QApplication::focusWidget());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QVERIFY(WidgetDriver::waitFor([&] { return m_dialogs->hasBanner(3, QStringLiteral("保存销售单失败")); }, 10000));
+    QVERIFY(WidgetDriver::waitFor([&] { return m_till->dialogs.hasBanner(3, QStringLiteral("保存销售单失败")); }, 10000));
     QTest::keyClick(c, Qt::Key_Escape);
     QVERIFY(WidgetDriver::waitFor([&] { return c.isNull(); }));
-    m_dialogs->queueConfirmAnswer(1);   // "保留待传"
+    m_till->dialogs.queueConfirmAnswer(1);   // "保留待传"
     auto *scan = WidgetDriver::findIn<QLineEdit>(m_sale, "scanBarcode");
     scan->setFocus();
     QTest::keyClick(scan, Qt::Key_F8);
-    QVERIFY(m_dialogs->hasBanner(1, QStringLiteral("本单已保留，将自动上传")));
+    QVERIFY(m_till->dialogs.hasBanner(1, QStringLiteral("本单已保留，将自动上传")));
     QCOMPARE(PendingBills().entries(PendingBills::State::Waiting).size(), 1);
     QCOMPARE(account("8800004"), 80.0);
 
@@ -474,11 +471,11 @@ void TestE2eMemberAccount::keptBillCountsAgainstTheMemberList()
     QVERIFY(WidgetDriver::waitFor([&] { return c.isNull(); }, 10000));
     QVERIFY(WidgetDriver::waitFor([] { return PendingBills().count() == 0; }, 10000));
     QCOMPARE(bills(), 2);
-    FilePeek db(m_office->office().databasePath());
+    FilePeek db(m_till->officeDb());
     QCOMPARE(db.value("SELECT count(*) FROM sale_bill WHERE client_id = ?", {Zhao}).toInt(), 2);
     QCOMPARE(db.value("SELECT sum(json_extract(bill_json, '$.PreAmt')) FROM sale_bill").toDouble(), 80.0);
     QCOMPARE(account("8800004"), 0.0);
-    QVERIFY(!m_dialogs->hasBanner(3, QStringLiteral("会员储值卡余额不足，请改用其他方式付款")));
+    QVERIFY(!m_till->dialogs.hasBanner(3, QStringLiteral("会员储值卡余额不足，请改用其他方式付款")));
 }
 
 // ---- the top-up over the settlement ----
@@ -489,11 +486,11 @@ void TestE2eMemberAccount::keptBillCountsAgainstTheMemberList()
 // of the keys: its cash still reads the amount due, it asked nothing.
 void TestE2eMemberAccount::topUpFromNoBalanceTakesTheKeys()
 {
-    auto *boxes = new KeyedBoxes;
-    QVERIFY(logIn("store001", true, boxes));
+    QVERIFY(logIn("store001", true, true));
+    auto *boxes = &static_cast<CounterFixtureOf<KeyedBoxes> *>(m_till.get())->questions();
     QVERIFY(putMember("8800002"));
     QCOMPARE(saleText("lbl_balance"), QStringLiteral("30.00"));
-    m_counter.scan(Water);
+    m_till->scan(Water);
     QPointer<Checkout> c = openCheckout();
     QVERIFY(c);
     // The keyboard is the till's (a notice over it may have been the active window).
@@ -532,7 +529,7 @@ void TestE2eMemberAccount::topUpFromNoBalanceTakesTheKeys()
     // its count is checked below.
     QVERIFY(boxes->confirms.size() >= 2);
     QVERIFY2(boxes->confirms.at(1).startsWith(QStringLiteral("会员 李强")), qPrintable(boxes->confirms.at(1)));
-    FilePeek db(m_office->office().databasePath());
+    FilePeek db(m_till->officeDb());
     QCOMPARE(db.value("SELECT count(*) FROM client_receive").toInt(), 1);
     QCOMPARE(db.value("SELECT amt_cur_receive FROM client_receive").toDouble(), 20.0);
     QCOMPARE(db.value("SELECT fav_amt FROM client_receive").toDouble(), 5.0);

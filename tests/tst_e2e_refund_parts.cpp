@@ -6,7 +6,7 @@
 // confirmed, the shortfall on the member's account; refused by the chain till.
 #include "AppProperty.h"
 #include "BoDemoBills.h"
-#include "EmbeddedOffice.h"
+#include "CounterFixture.h"
 #include "FilePeek.h"
 #include "KeyedQuestions.h"
 #include "KolvarineConfirm.h"
@@ -16,9 +16,7 @@
 #include "Sale/SaleEditProduct.h"
 #include "SaleReturn/AddSaleReturnBySale.h"
 #include "SaleReturn/SaleReturnCheckOut.h"
-#include "SellingCounter.h"
 #include "StringUtil.h"
-#include "TestHome.h"
 #include "WidgetDriver.h"
 
 #include <QAbstractItemModel>
@@ -46,16 +44,6 @@ QString money(double v)
 {
     return QString::number(v, 'f', 2);
 }
-
-// Logs the counter out when a test ends, passed or failed, before its back office goes.
-struct LoggedIn {
-    SellingCounter &counter;
-    ~LoggedIn()
-    {
-        counter.logOut();
-        PrintProbe::setSpooler(nullptr);
-    }
-};
 
 // Questions answered by a queued key in the real box, as KeyedQuestions does; the first one
 // shown is also pictured over the window it was asked from.
@@ -105,22 +93,21 @@ private slots:
     void shortRefundRefusedByTheChainTill();
 
 private:
-    Sale *logInOverDemoBills(TestHome &home, EmbeddedOffice &office, const QString &account);
+    Sale *logInOverDemoBills(CounterFixture &till, const QString &account);
     AddSaleReturnBySale *openBill(Sale *sale, const QString &number);
     SaleReturnCheckOut *openSettlement(AddSaleReturnBySale *window);
     void returnCounts(AddSaleReturnBySale *window, const QStringList &counts);
 
-    SellingCounter m_counter;
     std::shared_ptr<PrintFixture::FakeSpooler> m_spooler;
 };
 
 // The office with the demo sale bills to return from, and the counter logged in to it.
-Sale *TestE2eRefundParts::logInOverDemoBills(TestHome &home, EmbeddedOffice &office, const QString &account)
+Sale *TestE2eRefundParts::logInOverDemoBills(CounterFixture &till, const QString &account)
 {
-    if (!bo::seedDemoSaleBills(office.office().databasePath()))
+    if (!bo::seedDemoSaleBills(till.officeDb()))
         return nullptr;
     m_spooler = PrintFixture::installReceiptSpooler();
-    return m_counter.logIn(home, account);
+    return till.logIn(account);
 }
 
 AddSaleReturnBySale *TestE2eRefundParts::openBill(Sale *sale, const QString &number)
@@ -202,13 +189,11 @@ void TestE2eRefundParts::partsFollowWhatIsLeftOfEachTender()
     QFETCH(QString, bill);
     QFETCH(QString, parts);
     QFETCH(QString, paid);
-    TestHome home;
-    ScriptedDialogs dialogs;
-    EmbeddedOffice office(home.filePath("office"));
-    LoggedIn loggedIn{m_counter};
-    Sale *sale = logInOverDemoBills(home, office, account);
+    CounterFixture till;
+    ScriptedDialogs &dialogs = till.dialogs;
+    Sale *sale = logInOverDemoBills(till, account);
     QVERIFY(sale);
-    FilePeek db(office.office().databasePath());
+    FilePeek db(till.officeDb());
 
     QStringList proposals;
     for (const QString &part : parts.split(';')) {
@@ -260,13 +245,11 @@ void TestE2eRefundParts::partsFollowWhatIsLeftOfEachTender()
 
 void TestE2eRefundParts::shortRefundToAMemberIsAsked()
 {
-    TestHome home;
-    PicturedQuestions questions;
-    EmbeddedOffice office(home.filePath("office"));
-    LoggedIn loggedIn{m_counter};
-    Sale *sale = logInOverDemoBills(home, office, "store001");
+    CounterFixtureOf<PicturedQuestions> till;
+    PicturedQuestions &questions = till.questions();
+    Sale *sale = logInOverDemoBills(till, "store001");
     QVERIFY(sale);
-    FilePeek db(office.office().databasePath());
+    FilePeek db(till.officeDb());
     const QString member = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d01");
     const auto balance = [&] {
         return db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {member}).toDouble();
@@ -321,13 +304,11 @@ void TestE2eRefundParts::shortRefundToAMemberIsAsked()
 
 void TestE2eRefundParts::shortRefundRefusedByTheChainTill()
 {
-    TestHome home;
-    KeyedQuestions questions;
-    EmbeddedOffice office(home.filePath("office"));
-    LoggedIn loggedIn{m_counter};
-    Sale *sale = logInOverDemoBills(home, office, "branch001");
+    CounterFixtureOf<KeyedQuestions> till;
+    KeyedQuestions &questions = till.questions();
+    Sale *sale = logInOverDemoBills(till, "branch001");
     QVERIFY(sale);
-    FilePeek db(office.office().databasePath());
+    FilePeek db(till.officeDb());
     const QString member = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d11");
     const double before = db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {member}).toDouble();
 
