@@ -74,8 +74,14 @@ struct SoldBill {
     QList<SoldLine> lines;
     double favAmt = 0, rate = 100, fullRedu = 0;
     double cash = 0, bank = 0;   // the tenders; cash takes what the card did not
+    double booked = -1;          // what the bill took where its lines say otherwise (an old bill)
+    double owed = 0;             // what the member was let owe on it (paid that much short)
+    QString member;              // the member's code; none for a guest
+    double points = 0;           // the points the bill gave the member
     double took() const
     {
+        if (booked >= 0)
+            return booked;
         double t = 0;
         for (const SoldLine &l : lines)
             t += l.afterAmt;
@@ -109,6 +115,11 @@ QString addBill(const QString &dbPath, const QString &account, const QString &nu
             one("SELECT user_id FROM app_user WHERE contact_id = ? AND kind = 2 ORDER BY login_name LIMIT 1", {contactId})
                 .toString();
         const QString deviceId = one("SELECT device_id FROM device WHERE contact_id = ? LIMIT 1", {contactId}).toString();
+        const QString clientId =
+            bill.member.isEmpty()
+                ? QString()
+                : one("SELECT client_id FROM client WHERE contact_id = ? AND client_code = ?", {contactId, bill.member})
+                      .toString();
         const QJsonObject paid = StringUtil::QStringToQJson(
             one("SELECT bill_json FROM sale_bill WHERE contact_id = ? AND sale_no = 'XSDEMO05'", {contactId}).toString());
         saleId = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -140,15 +151,17 @@ QString addBill(const QString &dbPath, const QString &account, const QString &nu
             stored.append(line);
         }
         const double took = bill.took();
+        const double cash = money(took - bill.bank - bill.owed);
         QJsonObject header{{"SaleId", saleId}, {"SaleNo", number}, {"ContactId", contactId}, {"SOBId", sobId},
-                           {"UserId", userId}, {"DeviceId", deviceId}, {"ClientId", QString()},
-                           {"SaleAmt", saleAmt}, {"FAReceAmt", took}, {"ReceAmt", took}, {"ProductCount", count},
+                           {"UserId", userId}, {"DeviceId", deviceId}, {"ClientId", clientId},
+                           {"SaleAmt", saleAmt}, {"FAReceAmt", took}, {"ReceAmt", money(took - bill.owed)},
+                           {"ProductCount", count}, {"TotalPoints", bill.points},
                            {"DiscountAmt", money(saleAmt * bill.rate / 100)}, {"FullReduAmt", bill.fullRedu},
-                           {"FractionAmt", 0}, {"GivechangeAmt", 0}, {"ProductList", lines},
-                           {"CashAmt", money(took - bill.bank)}, {"BankAmt", bill.bank}, {"PreAmt", 0},
+                           {"FractionAmt", 0}, {"GivechangeAmt", -bill.owed}, {"ProductList", lines},
+                           {"CashAmt", cash}, {"BankAmt", bill.bank}, {"PreAmt", 0},
                            {"AlipayAmt", 0}, {"WeChatAmt", 0}, {"PreAccountId", QString()},
                            {"AlipayAccountId", QString()}, {"WeChatAccountId", QString()},
-                           {"CashAccountId", paid.value("CashAccountId").toString()},
+                           {"CashAccountId", cash > 0 ? paid.value("CashAccountId").toString() : QString()},
                            {"BankAccountId", bill.bank > 0 ? paid.value("BankAccountId").toString() : QString()},
                            {"payType", bill.bank > 0 ? "12" : "1"}};
         if (bill.favAmt > 0)
@@ -158,8 +171,8 @@ QString addBill(const QString &dbPath, const QString &account, const QString &nu
         QSqlQuery insert(db);
         insert.prepare("INSERT INTO sale_bill(sale_id, contact_id, sob_id, sale_no, user_id, device_id, client_id,"
                        " shift_id, create_date, bill_state, sale_amt, fa_rece_amt, bill_json)"
-                       " VALUES (?, ?, ?, ?, ?, ?, '', '', ?, '', ?, ?, ?)");
-        for (const QVariant &v : QVariantList{saleId, contactId, sobId, number, userId, deviceId,
+                       " VALUES (?, ?, ?, ?, ?, ?, ?, '', ?, '', ?, ?, ?)");
+        for (const QVariant &v : QVariantList{saleId, contactId, sobId, number, userId, deviceId, clientId,
                                               QDateTime::currentDateTime().addDays(-1).toString(Qt::ISODate), saleAmt,
                                               took, QString::fromUtf8(QJsonDocument(header).toJson(QJsonDocument::Compact))})
             insert.addBindValue(v);
