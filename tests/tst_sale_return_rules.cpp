@@ -739,16 +739,18 @@ void TestSaleReturnRules::whatABillTookAndWhatWasOwed()
     QCOMPARE(b.refundedBank, 3.0);
     // Without the per-tender refunds (a back office that does not send them): not known.
     QVERIFY(!soldBill(QJsonObject{{"FAReceAmt", 12}, {"RefundedCashAmt", 2}}).refundedKnown);
-    // What earlier returns took: the tenders' figure where it is the larger (a refund of an
-    // earlier part at a lower price is still money gone), else the lines'.
+    // What earlier returns gave back: the tenders' figures where the bill says them (an
+    // earlier part refunded below what its lines took leaves the rest), else its lines'.
     const QJsonArray colas{soldLine("c", 4, 3, 12)};
     const QHash<QString, SoldLine> halfBack = afterParts(colas, 12, {{"c", 2}});
     SoldBill known = b;
     known.refundedCash = 3;
-    known.refundedBank = 4;
-    QCOMPARE(billLeft(known, halfBack), 5.0);
-    known.refundedBank = 0;
+    known.refundedBank = 2;
+    QCOMPARE(billLeft(known, halfBack), 7.0);
+    known.refundedKnown = false;
     QCOMPARE(billLeft(known, halfBack), 6.0);
+    known.took = 5;
+    QCOMPARE(billLeft(known, halfBack), 0.0);
 }
 
 void TestSaleReturnRules::pointsOfPartsAddUpToWhatTheBillGave_data()

@@ -278,9 +278,8 @@ double tookBefore(const QHash<QString, SoldLine> &lines)
 double billLeft(const SoldBill &bill, const QHash<QString, SoldLine> &lines)
 {
     using CheckoutMath::money;
-    double gone = tookBefore(lines);
-    if (bill.refundedKnown)
-        gone = qMax(gone, money(bill.refundedCash + bill.refundedBank + bill.refundedPre));
+    const double gone =
+        bill.refundedKnown ? money(bill.refundedCash + bill.refundedBank + bill.refundedPre) : tookBefore(lines);
     return qMax(0.0, money(bill.took - gone));
 }
 

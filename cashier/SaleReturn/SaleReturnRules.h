@@ -113,10 +113,11 @@ SoldBill soldBill(const QJsonObject &detail);
 // What earlier returns took of the bill, as its lines tell it: each line's take of its
 // counts returned before.
 double tookBefore(const QHash<QString, SoldLine> &lines);
-// What is left of the whole bill after its earlier returns: what it took less what they
-// took back, the larger of what they paid out per tender (where known) and what their lines
-// took, so that no part is refunded from money an earlier part already gave back. Never
-// below 0.
+// What is left of the whole bill after its earlier returns: what it took less what they gave
+// back, as the bill's refunds per tender say where they are known; else as the earlier
+// returns' lines took it (a part refunded below what its lines took, at the bill's rate or a
+// lower price, then leaves that difference out of reach: never more than the bill took).
+// Never below 0.
 double billLeft(const SoldBill &bill, const QHash<QString, SoldLine> &lines);
 // A part's refund: what the box and the lines give, never more than is left of the bill. The
 // last part so takes exactly what is left where its lines took more than that (a bill whose
