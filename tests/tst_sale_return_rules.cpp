@@ -456,6 +456,16 @@ void TestSaleReturnRules::soldLinesTakeWhatTheBillSays()
     milk.insert("AfterAmt", 6.41);
     water.insert("AfterAmt", 38.59);
     QCOMPARE(soldLines(QJsonArray{water, milk}, 45, 0).value("m").took, 6.41);
+    // That is at most half a cent per line of the bill, in whole cents: none on a bill of one
+    // line, a cent on two or three, two on four.
+    QJsonObject alone = line("a", 2, 3.2, 0);
+    alone.insert("AfterAmt", 6.41);
+    QCOMPARE(soldLines(QJsonArray{alone}, 6.4, 0).value("a").took, 6.4);
+    QJsonArray four{water, line("x", 1, 1, 0), line("y", 1, 1, 0)};
+    milk.insert("AfterAmt", 6.42);
+    QVERIFY(soldLines(QJsonArray{water, milk, line("y", 1, 1, 0)}, 47, 0).value("m").took < 6.42);
+    four.append(milk);
+    QCOMPARE(soldLines(four, 47, 0).value("m").took, 6.42);
     // Worked out by amount, the lines add up to what the bill took: three lines of 1.00 at
     // 2.00 for the bill, the cent to the first.
     sold = soldLines(QJsonArray{line("x", 1, 1, 0), line("y", 1, 1, 0), line("z", 1, 1, 0)}, 2, 0);
@@ -610,7 +620,7 @@ void TestSaleReturnRules::discountForWhatTheLinesTook_data()
 {
     QTest::addColumn<double>("total");
     QTest::addColumn<double>("took");
-    QTest::addColumn<double>("billTook");
+    QTest::addColumn<double>("billLeft");
     QTest::addColumn<double>("fullReduction");
     QTest::addColumn<double>("discount");
     QTest::newRow("the water cases") << 44.0 << 39.28 << 45.0 << 0.0 << 4.72;
@@ -623,10 +633,10 @@ void TestSaleReturnRules::discountForWhatTheLinesTook()
 {
     QFETCH(double, total);
     QFETCH(double, took);
-    QFETCH(double, billTook);
+    QFETCH(double, billLeft);
     QFETCH(double, fullReduction);
     QFETCH(double, discount);
-    QCOMPARE(discountLeavingLinesTook(total, took, billTook, fullReduction), discount);
+    QCOMPARE(discountLeavingLinesTook(total, took, billLeft, fullReduction), discount);
 }
 
 namespace {

@@ -368,9 +368,9 @@ double returnedPartTook(const SoldLine &sold, double count, double subtotal)
     return qFloor(part * subtotal / listed * 100 + 1e-6) / 100.0;
 }
 
-double discountLeavingLinesTook(double total, double took, double billTook, double fullReduction)
+double discountLeavingLinesTook(double total, double took, double billLeft, double fullReduction)
 {
-    const double refund = qMin(took, billTook);
+    const double refund = qMin(took, billLeft);
     return qMax(0.0, CheckoutMath::money(total - refund - fullReduction));
 }
 

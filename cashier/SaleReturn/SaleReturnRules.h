@@ -138,8 +138,9 @@ double returnedPartTook(const SoldLine &sold, double count, double subtotal);
 // x afterPrice.
 double returnedPartSubtotal(const SoldLine &sold, double count, double afterPrice);
 // The bill discount amount under which a return refunds what its lines took (never more
-// than the bill took), the full reduction still in force included; never below 0.
-double discountLeavingLinesTook(double total, double took, double billTook, double fullReduction);
+// than is left of the bill, billLeft), the full reduction still in force included; never
+// below 0.
+double discountLeavingLinesTook(double total, double took, double billLeft, double fullReduction);
 // What a return against a bill refunds: what the bill discount and the full reduction leave
 // of its total, never more than what its lines took.
 double refundAgainstBill(double due, double linesTook);
