@@ -749,6 +749,9 @@ void TestSaleReturnRules::whatABillTookAndWhatWasOwed()
     QCOMPARE(b.refundedBank, 3.0);
     // Without the per-tender refunds (a back office that does not send them): not known.
     QVERIFY(!soldBill(QJsonObject{{"FAReceAmt", 12}, {"RefundedCashAmt", 2}}).refundedKnown);
+    // A bill that says it gave no points gives none back; one that does not say is worked out.
+    QCOMPARE(soldBill(QJsonObject{{"FAReceAmt", 12}, {"TotalPoints", 0}}).points, 0.0);
+    QCOMPARE(soldBill(QJsonObject{{"FAReceAmt", 12}}).points, -1.0);
     // What earlier returns gave back: the tenders' figures where the bill says them (an
     // earlier part refunded below what its lines took leaves the rest), else its lines'.
     const QJsonArray colas{soldLine("c", 4, 3, 12)};

@@ -204,7 +204,7 @@ void AddSaleReturnBySale::calReturnPoints()
         return;
     double s = 0;
     double rule = 0;
-    if (isRelate && !billLines.isEmpty() && loadedBill.points > 0) {
+    if (isRelate && !billLines.isEmpty() && loadedBill.points >= 0) {
         // The parts of a bill take back exactly the points it gave, share by share.
         QHash<QString, double> counts;
         for (int r = 0; r < lineCount; ++r)

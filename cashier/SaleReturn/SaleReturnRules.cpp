@@ -245,7 +245,8 @@ SoldBill soldBill(const QJsonObject &detail)
     SoldBill b;
     b.took = billTook(detail);
     b.owed = billOwed(detail);
-    b.points = qMax(0.0, number("TotalPoints"));
+    if (detail.contains(QStringLiteral("TotalPoints")))
+        b.points = qMax(0.0, number("TotalPoints"));
     b.refundedKnown = detail.contains(QStringLiteral("RefundedCashAmt"))
         && detail.contains(QStringLiteral("RefundedBankAmt")) && detail.contains(QStringLiteral("RefundedPreAmt"));
     if (b.refundedKnown) {

@@ -102,7 +102,7 @@ double billOwed(const QJsonObject &bill);
 // its detail says so (a back office may not).
 struct SoldBill {
     double took = 0, owed = 0;
-    double points = 0;          // the points the bill gave its member
+    double points = -1;         // the points the bill gave its member; -1: its detail does not say
     bool refundedKnown = false;
     double refundedCash = 0, refundedBank = 0, refundedPre = 0;
     // The accounts the bill's cash, bank card and stored value were booked to (empty: the
