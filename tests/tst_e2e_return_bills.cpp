@@ -9,6 +9,8 @@
 //  - a bill left on the member's account (paid 0.00, 2.00 owed, a change of -2) opens like
 //    any other and hands the refund dialog what was owed; a bill whose detail does not read
 //    says so on the screen;
+//  - what is left of a bill after earlier returns, told with and without the bill's refunds
+//    per tender in its detail;
 //  - the member's account shown and handed on as the counter holds it, less what its ledger
 //    keeps unsent;
 //  - a booked return names the account of every tender it used.
@@ -131,6 +133,8 @@ private slots:
     void pointsOfPartsAddUpToWhatTheBillGave();
     void billOnTheAccountOpens();
     void unreadableBillSaysSoOnTheScreen();
+    void leftOfTheBillWithoutItsRefunds_data();
+    void leftOfTheBillWithoutItsRefunds();
     void memberAccountAsTheCounterHoldsIt_data();
     void memberAccountAsTheCounterHoldsIt();
     void returnNamesTheAccountsOfItsTenders_data();
@@ -327,6 +331,50 @@ void TestE2eReturnBills::unreadableBillSaysSoOnTheScreen()
     QCOMPARE(scan->text(), QStringLiteral("XSDEMO01"));
     till.dialogs.queueConfirmAnswer(1);
     QTest::keyClick(scan, Qt::Key_Escape);
+    QTRY_VERIFY(!window);
+}
+
+void TestE2eReturnBills::leftOfTheBillWithoutItsRefunds_data()
+{
+    QTest::addColumn<bool>("refundsSent");
+    QTest::newRow("the back office sends the refunds per tender") << true;
+    QTest::newRow("a back office that sends none") << false;
+}
+
+// XSDEMO08: three colas (9.00), two of them returned before. What is left of it is 3.00,
+// told by the bill's refunds per tender where the detail sends them, else by its lines.
+void TestE2eReturnBills::leftOfTheBillWithoutItsRefunds()
+{
+    QFETCH(bool, refundsSent);
+    CounterFixture till;
+    QVERIFY(bo::seedDemoSaleBills(till.officeDb()));
+    Sale *sale = till.logIn("store001");
+    QVERIFY(sale);
+    OneReplyReplaced office(till.backOffice());
+    if (!refundsSent)
+        office.replace(QStringLiteral("querySaleDetail"), [](const QString &reply) {
+            QJsonObject answer = StringUtil::QStringToQJson(reply);
+            QJsonObject data = answer.value("Data").toObject();
+            for (const char *key : {"RefundedCashAmt", "RefundedBankAmt", "RefundedPreAmt"})
+                data.remove(key);
+            answer.insert("Data", data);
+            return StringUtil::QJsonToQString(answer);
+        });
+    QPointer<AddSaleReturnBySale> window = openReturn(sale);
+    QVERIFY(window);
+    QVERIFY(loadBill(window, "XSDEMO08"));
+    const QJsonObject keys = TestSeam<AddSaleReturnBySale>::billKeys(*window);
+    QCOMPARE(keys.value("RefundedKnown").toBool(), refundsSent);
+    QCOMPARE(keys.contains("RefundedCashAmt"), refundsSent);
+    if (refundsSent)
+        QCOMPARE(keys.value("RefundedCashAmt").toDouble(), 6.0);
+    QCOMPARE(keys.value("BillTookAmt").toDouble(), 9.0);
+    QCOMPARE(keys.value("BillLeftAmt").toDouble(), 3.0);
+    QCOMPARE(keys.value("OwedAmt").toDouble(), 0.0);
+    QCOMPARE(keys.value("ClientName").toString(), QString());
+    QCOMPARE(WidgetDriver::findIn<QLabel>(window, "fareceAmt")->text(), QStringLiteral("3.00"));
+    till.dialogs.queueConfirmAnswer(1);
+    QTest::keyClick(WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo"), Qt::Key_Escape);
     QTRY_VERIFY(!window);
 }
 
