@@ -32,7 +32,19 @@
 
 namespace {
 
-const QString Shots = QStringLiteral("/work/shots/refund51/");
+// Where a picture of the step goes: under CASHIER_SHOTS_DIR, as the other tests keep theirs;
+// without it, nowhere (empty).
+QString shot(const QString &name)
+{
+    const QString dir = qEnvironmentVariable("CASHIER_SHOTS_DIR");
+    return dir.isEmpty() ? QString() : dir + QStringLiteral("/refund_parts_") + name;
+}
+
+void grabShot(QWidget *window, const QString &name)
+{
+    if (!shot(name).isEmpty())
+        WidgetDriver::grab(window, shot(name));
+}
 
 void clickCell(QTableView *table, int row, int column)
 {
@@ -86,7 +98,11 @@ class TestE2eRefundParts : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { QDir().mkpath(Shots); }
+    void initTestCase()
+    {
+        if (!shot(QString()).isEmpty())
+            QDir().mkpath(qEnvironmentVariable("CASHIER_SHOTS_DIR"));
+    }
     void partsFollowWhatIsLeftOfEachTender_data();
     void partsFollowWhatIsLeftOfEachTender();
     void shortRefundToAMemberIsAsked();
@@ -211,7 +227,7 @@ void TestE2eRefundParts::partsFollowWhatIsLeftOfEachTender()
         }
         proposals << proposal.trimmed();
         if (proposals.size() == 2 && bill == QLatin1String("XSDEMO05"))
-            WidgetDriver::grab(window, Shots + account + "_second_part.png");
+            grabShot(window, account + "_second_part.png");
         dialogs.clear();
         QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
         QVERIFY2(WidgetDriver::waitFor([&] { return !window; }, 10000),
@@ -272,7 +288,7 @@ void TestE2eRefundParts::shortRefundToAMemberIsAsked()
         QStringLiteral("【提醒内容】应退金额 11.70 元，实退金额 1.00 元，差额 10.70 元将记入会员张敏的账户余额，确认结算吗？");
 
     // Return on the question: its default goes back, nothing is booked, the amount stays.
-    questions.picture = Shots + "short_refund_question.png";
+    questions.picture = shot("short_refund_question.png");
     questions.queueKey(Qt::Key_Return);
     QTest::keyClick(cash, Qt::Key_Space);
     QCOMPARE(questions.confirms, QStringList{question});
@@ -324,7 +340,7 @@ void TestE2eRefundParts::shortRefundRefusedByTheChainTill()
     QTest::keyClick(cash, Qt::Key_Space);
     QVERIFY(questions.hasBanner(2, QStringLiteral("【提醒内容】实退金额小于应退金额，不允许结算。")));
     QVERIFY(questions.confirms.isEmpty());
-    WidgetDriver::grab(window, Shots + "chain_short_refund_refused.png");
+    grabShot(window, "chain_short_refund_refused.png");
     QVERIFY(window);
     QCOMPARE(db.value("SELECT count(*) FROM sale_return WHERE return_no NOT LIKE 'THDEMO%'").toInt(), 0);
     QCOMPARE(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {member}).toDouble(), before);

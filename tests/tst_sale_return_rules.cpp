@@ -5,7 +5,9 @@
 #include "MoneyRules/CheckoutMath.h"
 #include "SaleReturn/SaleReturnRules.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
+#include <numeric>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -46,6 +48,12 @@ private slots:
     void partsOfALineAddUpToWhatItTook();
     void discountForWhatTheLinesTook_data();
     void discountForWhatTheLinesTook();
+    void lastPartTakesWhatIsLeftOfTheBill_data();
+    void lastPartTakesWhatIsLeftOfTheBill();
+    void whatABillTookAndWhatWasOwed();
+    void pointsOfPartsAddUpToWhatTheBillGave_data();
+    void pointsOfPartsAddUpToWhatTheBillGave();
+    void returnNamesTheAccountsOfItsTenders();
 };
 
 void TestSaleReturnRules::lineChecks_data()
@@ -448,6 +456,16 @@ void TestSaleReturnRules::soldLinesTakeWhatTheBillSays()
     milk.insert("AfterAmt", 6.41);
     water.insert("AfterAmt", 38.59);
     QCOMPARE(soldLines(QJsonArray{water, milk}, 45, 0).value("m").took, 6.41);
+    // That is at most half a cent per line of the bill, in whole cents: none on a bill of one
+    // line, a cent on two or three, two on four.
+    QJsonObject alone = line("a", 2, 3.2, 0);
+    alone.insert("AfterAmt", 6.41);
+    QCOMPARE(soldLines(QJsonArray{alone}, 6.4, 0).value("a").took, 6.4);
+    QJsonArray four{water, line("x", 1, 1, 0), line("y", 1, 1, 0)};
+    milk.insert("AfterAmt", 6.42);
+    QVERIFY(soldLines(QJsonArray{water, milk, line("y", 1, 1, 0)}, 47, 0).value("m").took < 6.42);
+    four.append(milk);
+    QCOMPARE(soldLines(four, 47, 0).value("m").took, 6.42);
     // Worked out by amount, the lines add up to what the bill took: three lines of 1.00 at
     // 2.00 for the bill, the cent to the first.
     sold = soldLines(QJsonArray{line("x", 1, 1, 0), line("y", 1, 1, 0), line("z", 1, 1, 0)}, 2, 0);
@@ -602,7 +620,7 @@ void TestSaleReturnRules::discountForWhatTheLinesTook_data()
 {
     QTest::addColumn<double>("total");
     QTest::addColumn<double>("took");
-    QTest::addColumn<double>("billTook");
+    QTest::addColumn<double>("billLeft");
     QTest::addColumn<double>("fullReduction");
     QTest::addColumn<double>("discount");
     QTest::newRow("the water cases") << 44.0 << 39.28 << 45.0 << 0.0 << 4.72;
@@ -615,10 +633,195 @@ void TestSaleReturnRules::discountForWhatTheLinesTook()
 {
     QFETCH(double, total);
     QFETCH(double, took);
-    QFETCH(double, billTook);
+    QFETCH(double, billLeft);
     QFETCH(double, fullReduction);
     QFETCH(double, discount);
-    QCOMPARE(discountLeavingLinesTook(total, took, billTook, fullReduction), discount);
+    QCOMPARE(discountLeavingLinesTook(total, took, billLeft, fullReduction), discount);
+}
+
+namespace {
+
+QJsonObject soldLine(const char *id, double count, double price, double afterAmt, double pointRule = 0)
+{
+    return QJsonObject{{"Id", id}, {"SaleCount", count}, {"DiscountPrice", price},
+                       {"SaleAmt", CheckoutMath::money(count * price)}, {"AfterAmt", afterAmt},
+                       {"PointRule", pointRule}, {"NoReturnCount", count}};
+}
+
+// The bill's lines after the parts so far: counts returned before, by line id.
+QHash<QString, SoldLine> afterParts(const QJsonArray &lines, double took, const QHash<QString, double> &returned)
+{
+    QJsonArray now;
+    for (const QJsonValue &v : lines) {
+        QJsonObject line = v.toObject();
+        line.insert("NoReturnCount", line.value("SaleCount").toDouble() - returned.value(line.value("Id").toString()));
+        now.append(line);
+    }
+    return soldLines(now, took, 0);
+}
+
+} // namespace
+
+// A bill whose lines took a cent more than it took (the lines booked 17.96, the tenders
+// 17.95), and a like one of a cola and chips at 90 %, returned line by line in either order,
+// by lines' parts, and whole: every part within what is left of the bill, the last one taking
+// exactly what is left, all of them what the bill took. With the refunds per tender known,
+// and without.
+void TestSaleReturnRules::lastPartTakesWhatIsLeftOfTheBill_data()
+{
+    QTest::addColumn<QJsonArray>("lines");
+    QTest::addColumn<double>("took");
+    QTest::addColumn<QString>("parts");   // per part "id:count,id:count"; ";" between parts
+    QTest::addColumn<bool>("known");
+    const QJsonArray tissueAndCola{soldLine("tissue", 1, 15.90, 15.11), soldLine("cola", 1, 3.00, 2.85)};
+    const QJsonArray colaAndChips{soldLine("cola", 1, 3.00, 2.70), soldLine("chips", 1, 5.85, 5.27)};
+    for (const bool known : {true, false}) {
+        const char *k = known ? "refunds known" : "refunds unknown";
+        QTest::addRow("tissue then cola, %s", k) << tissueAndCola << 17.95 << "tissue:1;cola:1" << known;
+        QTest::addRow("cola then tissue, %s", k) << tissueAndCola << 17.95 << "cola:1;tissue:1" << known;
+        QTest::addRow("whole, %s", k) << tissueAndCola << 17.95 << "tissue:1,cola:1" << known;
+        QTest::addRow("cola and chips, chips last, %s", k) << colaAndChips << 7.96 << "cola:1;chips:1" << known;
+        QTest::addRow("cola and chips, cola last, %s", k) << colaAndChips << 7.96 << "chips:1;cola:1" << known;
+        QTest::addRow("seven packs in three, %s", k)
+            << QJsonArray{soldLine("packs", 7, 15.11, 95.77)} << 95.76 << "packs:5;packs:1;packs:1" << known;
+    }
+}
+
+void TestSaleReturnRules::lastPartTakesWhatIsLeftOfTheBill()
+{
+    QFETCH(QJsonArray, lines);
+    QFETCH(double, took);
+    QFETCH(QString, parts);
+    QFETCH(bool, known);
+    SoldBill bill;
+    bill.took = took;
+    bill.refundedKnown = known;
+    QHash<QString, double> returned;
+    qint64 refunded = 0;
+    const QStringList all = parts.split(';');
+    for (int p = 0; p < all.size(); ++p) {
+        const QHash<QString, SoldLine> sold = afterParts(lines, took, returned);
+        double linesTook = 0, due = 0;
+        for (const QString &entry : all.at(p).split(',')) {
+            const QString id = entry.section(':', 0, 0);
+            const double count = entry.section(':', 1).toDouble();
+            const SoldLine l = sold.value(id);
+            linesTook += SaleReturnRules::returnedPartTook(l, count, CheckoutMath::money(count * l.price));
+            due += CheckoutMath::money(count * l.price);
+            returned[id] += count;
+        }
+        const double left = billLeft(bill, sold);
+        QCOMPARE(left, (qRound64(took * 100) - refunded) / 100.0);
+        const double refund = partRefund(due, linesTook, left);
+        QVERIFY2(refund <= left + 1e-9, qPrintable(QStringLiteral("part %1: %2 of %3 left").arg(p).arg(refund).arg(left)));
+        if (p == all.size() - 1)
+            QCOMPARE(refund, left);
+        refunded += qRound64(refund * 100);
+        // The back office's figures: what went out through the tenders.
+        bill.refundedCash = refunded / 100.0;
+    }
+    QCOMPARE(refunded, qRound64(took * 100));
+    // Nothing is left once every count is back.
+    QCOMPARE(billLeft(bill, afterParts(lines, took, returned)), 0.0);
+}
+
+void TestSaleReturnRules::whatABillTookAndWhatWasOwed()
+{
+    // Left on the account: 2.00 due, nothing handed over (a change of -2).
+    const QJsonObject onAccount{{"FAReceAmt", 2}, {"ReceAmt", 0}, {"CashAmt", 0}, {"GivechangeAmt", -2}};
+    QCOMPARE(billTook(onAccount), 2.0);
+    QCOMPARE(billOwed(onAccount), 2.0);
+    QJsonObject noReceived = onAccount;
+    noReceived.remove("ReceAmt");
+    QCOMPARE(billOwed(noReceived), 2.0);
+    // Half paid; paid in full with change; paid in full.
+    QCOMPARE(billOwed(QJsonObject{{"FAReceAmt", 5}, {"ReceAmt", 3}, {"CashAmt", 3}}), 2.0);
+    QCOMPARE(billOwed(QJsonObject{{"FAReceAmt", 8}, {"ReceAmt", 8}, {"CashAmt", 8}, {"GivechangeAmt", 2}}), 0.0);
+    QCOMPARE(billOwed(QJsonObject{{"FAReceAmt", 17.95}, {"CashAmt", 17.95}}), 0.0);
+
+    const SoldBill b = soldBill(QJsonObject{{"FAReceAmt", 12}, {"ReceAmt", 12}, {"CashAmt", 5}, {"BankAmt", 7},
+                                            {"TotalPoints", 1}, {"RefundedCashAmt", 2}, {"RefundedBankAmt", "3"},
+                                            {"RefundedPreAmt", 0}, {"CashAccountId", "c"}, {"BankAccountId", "b"}});
+    QCOMPARE(b.took, 12.0);
+    QCOMPARE(b.owed, 0.0);
+    QCOMPARE(b.points, 1.0);
+    QVERIFY(b.refundedKnown);
+    QCOMPARE(b.refundedBank, 3.0);
+    // Without the per-tender refunds (a back office that does not send them): not known.
+    QVERIFY(!soldBill(QJsonObject{{"FAReceAmt", 12}, {"RefundedCashAmt", 2}}).refundedKnown);
+    // A bill that says it gave no points gives none back; one that does not say is worked out.
+    QCOMPARE(soldBill(QJsonObject{{"FAReceAmt", 12}, {"TotalPoints", 0}}).points, 0.0);
+    QCOMPARE(soldBill(QJsonObject{{"FAReceAmt", 12}}).points, -1.0);
+    // What earlier returns gave back: the tenders' figures where the bill says them (an
+    // earlier part refunded below what its lines took leaves the rest), else its lines'.
+    const QJsonArray colas{soldLine("c", 4, 3, 12)};
+    const QHash<QString, SoldLine> halfBack = afterParts(colas, 12, {{"c", 2}});
+    SoldBill known = b;
+    known.refundedCash = 3;
+    known.refundedBank = 2;
+    QCOMPARE(billLeft(known, halfBack), 7.0);
+    known.refundedKnown = false;
+    QCOMPARE(billLeft(known, halfBack), 6.0);
+    known.took = 5;
+    QCOMPARE(billLeft(known, halfBack), 0.0);
+}
+
+void TestSaleReturnRules::pointsOfPartsAddUpToWhatTheBillGave_data()
+{
+    QTest::addColumn<QJsonArray>("lines");
+    QTest::addColumn<double>("took");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<QString>("parts");
+    QTest::addColumn<QList<int>>("taken");
+    // Seven packs at 15.11 less a full reduction of 10.00: 95.77, 9 points.
+    const QJsonArray packs{soldLine("packs", 7, 15.11, 95.77, 10)};
+    QTest::newRow("7 packs as 5 then 2") << packs << 95.77 << 9 << "packs:5;packs:2" << QList<int>{6, 3};
+    QTest::newRow("7 packs as 2 then 5") << packs << 95.77 << 9 << "packs:2;packs:5" << QList<int>{2, 7};
+    QTest::newRow("7 packs whole") << packs << 95.77 << 9 << "packs:7" << QList<int>{9};
+    QTest::newRow("7 packs one by one") << packs << 95.77 << 9 << "packs:1;packs:1;packs:1;packs:1;packs:1;packs:1;packs:1"
+                                        << QList<int>{1, 1, 1, 2, 1, 1, 2};
+    // 2 points of 25.00: a water box and a cola that earns none.
+    const QJsonArray two{soldLine("box", 1, 22, 22, 10), soldLine("cola", 1, 3, 3, 0)};
+    QTest::newRow("2 points in two parts") << two << 25.0 << 2 << "cola:1;box:1" << QList<int>{0, 2};
+    const QJsonArray colas{soldLine("c", 4, 5, 20, 10)};
+    QTest::newRow("2 points as halves") << colas << 20.0 << 2 << "c:2;c:2" << QList<int>{1, 1};
+    QTest::newRow("2 points as 1 and 3") << colas << 20.0 << 2 << "c:1;c:3" << QList<int>{0, 2};
+}
+
+void TestSaleReturnRules::pointsOfPartsAddUpToWhatTheBillGave()
+{
+    QFETCH(QJsonArray, lines);
+    QFETCH(double, took);
+    QFETCH(int, points);
+    QFETCH(QString, parts);
+    QFETCH(QList<int>, taken);
+    QHash<QString, double> returned;
+    QList<int> got;
+    for (const QString &part : parts.split(';')) {
+        QHash<QString, double> counts;
+        for (const QString &entry : part.split(','))
+            counts[entry.section(':', 0, 0)] += entry.section(':', 1).toDouble();
+        got << partPoints(afterParts(lines, took, returned), points, counts);
+        for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+            returned[it.key()] += it.value();
+    }
+    QCOMPARE(got, taken);
+    QCOMPARE(std::accumulate(got.begin(), got.end(), 0), points);
+}
+
+void TestSaleReturnRules::returnNamesTheAccountsOfItsTenders()
+{
+    SoldBill bill;
+    bill.cashAccount = "cash-of-the-bill";
+    bill.bankAccount = "card-of-the-bill";
+    // Each tender used names the bill's account of it, or none known (the back office's own).
+    QCOMPARE(returnAccounts("12", bill),
+             (QJsonObject{{"CashAccountId", "cash-of-the-bill"}, {"BankAccountId", "card-of-the-bill"},
+                          {"PreAccountId", ""}}));
+    QCOMPARE(returnAccounts("3", bill),
+             (QJsonObject{{"CashAccountId", ""}, {"BankAccountId", ""}, {"PreAccountId", ""}}));
+    QCOMPARE(returnAccounts("1", SoldBill()),
+             (QJsonObject{{"CashAccountId", ""}, {"BankAccountId", ""}, {"PreAccountId", ""}}));
 }
 
 QTEST_MAIN(TestSaleReturnRules)

@@ -350,6 +350,19 @@ Answer addSaleReturn(Context &c)
     const QString returnDate = now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 
     QJsonObject stored = c.params;
+    // Every tender the return used is booked to an account: the one the counter names, else
+    // the store's own for that tender (as for a sale); a tender it did not use names none.
+    const struct { QChar digit; const char *key; const char *suffix; } accounts[] = {
+        {QLatin1Char('1'), "CashAccountId", "cash"},
+        {QLatin1Char('2'), "BankAccountId", "bank"},
+        {QLatin1Char('3'), "PreAccountId", "prepaid"}};
+    for (const auto &account : accounts) {
+        const QString named = jsonText(c.params.value(QLatin1String(account.key))).trimmed();
+        stored.insert(QLatin1String(account.key),
+                      !digits.contains(account.digit) ? QString()
+                          : named.isEmpty()           ? tenderAccountId(contactId, QLatin1String(account.suffix))
+                                                      : named);
+    }
     stored.insert(QStringLiteral("ReturnId"), returnId);
     stored.insert(QStringLiteral("ReturnNo"), returnNo);
     stored.insert(QStringLiteral("CreateDate"), createDate);

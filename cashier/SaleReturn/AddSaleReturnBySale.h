@@ -128,6 +128,11 @@ private:
     void showFullReduTip(int kind);
     // What the returned lines took of what the earlier bill took, line by line, in row order.
     QVector<double> tookPerLine() const;
+    // What is left of the loaded bill after its earlier returns.
+    double billLeftAmt() const;
+    // The refund request's keys of the loaded bill and the member (the refund dialog reads
+    // only its request).
+    void addBillKeys(QJsonObject *request) const;
     double shownSubtotal(int row) const;
     // While a partial return follows what its lines took: the bill discount amount that makes
     // the refund come to that.
@@ -139,11 +144,22 @@ private:
     void setCell(int row, int column, const QString &text);
     // ---- AddSaleReturnBySale_bill.cpp ----
     void fillDataBySale(QString reply, int searchType, QJsonObject *member);
+    // After a bill number that loads no bill: the scan box shows again the bill the lines
+    // are of (empty without lines), so that it never names another bill than the refund.
+    void showLoadedBillNumber();
     bool returnKeptFor(const QString &saleId);
     // ---- AddSaleReturnBySale_member.cpp ----
     void queryClientInfo();
     void resetClientInfo();
-    void showBalance(double preAmt);
+    // The member's account as this counter stands with it (MemberAccount): the back office's
+    // figure less what the counter's ledger still holds for the member.
+    double accountOf(double backOfficeAccount, const QString &memberId);
+    // Shows the account (negative: arrears) in the member area; the refund request's
+    // "Balance" is read from there.
+    void showBalance(double account);
+    // Puts the member on the return; counted: its "PreAmt" is the counter's account already
+    // (handed on by the refund dialog's chooser), not the back office's figure.
+    void fillMember(const QJsonObject *member, bool counted);
     void showMemberHeader(const QJsonObject &member);
     void chooseAmongAllMembers();
     // The member picker over the matches; a chosen member fills the return (a return against a
@@ -203,7 +219,9 @@ private:
     double fullReduAmt = 0;
 
     // The loaded bill's lines by their id: what each took of what the bill took.
-    QHash<QString, SaleReturnRules::SoldLine> soldLines;
+    QHash<QString, SaleReturnRules::SoldLine> billLines;
+    // The loaded bill as a whole: what it took, what was owed on it, its points, its refunds.
+    SaleReturnRules::SoldBill loadedBill;
     // A partial return of a bill with a discount amount refunds what its lines took: the
     // window keeps the discount amount at what leaves that refund until the cashier types
     // one of their own.

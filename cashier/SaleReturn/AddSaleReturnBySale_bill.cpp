@@ -50,6 +50,8 @@ void AddSaleReturnBySale::fillDataBySale(QString reply, int searchType, QJsonObj
     if (!ServerReply::isSuccess(answer)) {
         Common::banner(3, QStringLiteral("查询销售单列表失败"), this);
         qDebug() << "查询销售单列表失败" << answer.value(QStringLiteral("Message")).toString();
+        if (searchType == 1)
+            showLoadedBillNumber();
         return;
     }
     // The picker shows each bill's amount: one that does not read refuses the answer. Read
@@ -63,6 +65,8 @@ void AddSaleReturnBySale::fillDataBySale(QString reply, int searchType, QJsonObj
         if (!bad.isEmpty()) {
             qWarning() << Q_FUNC_INFO << "bill" << bills.size() << "does not read:" << bad;
             Common::banner(3, ReportRules::unreadableNotice(), this);
+            if (searchType == 1)
+                showLoadedBillNumber();
             return;
         }
         bills.append(bill);
@@ -85,8 +89,7 @@ void AddSaleReturnBySale::fillDataBySale(QString reply, int searchType, QJsonObj
         // As the bill picker says of it: the table would stay empty without a word.
         if (only.value(QStringLiteral("BillState")).toString() == QLatin1String("2")) {
             Common::banner(2, QStringLiteral("该单据已全部退货"), this);
-            ui->scanBarcodeOrBillNo->selectAll();
-            ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
+            showLoadedBillNumber();
             return;
         }
         confirmSelectSaleBill(only.value(QStringLiteral("SaleId")).toString());
@@ -115,6 +118,42 @@ void AddSaleReturnBySale::getClientKeyQuerySale(QJsonObject *member)
     fillDataBySale(reply, 2, member);
 }
 
+void AddSaleReturnBySale::showLoadedBillNumber()
+{
+    // The lines stay until another bill replaces them: the box names their bill again.
+    if (isRelate && lineCount > 0 && !saleNo.isEmpty())
+        scanOnce->showAnswer(saleNo);
+    ui->scanBarcodeOrBillNo->selectAll();
+    ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
+}
+
+namespace {
+
+// The bill's detail read as the sales query reads it, but for its change: a bill left on the
+// member's account booked a negative change (the amount owed), which the sales query's
+// reading refuses. Read here with its sign; any other figure reads as there.
+QString readSaleDetail(const QJsonValue &data, QJsonObject *detail)
+{
+    if (!data.isObject())
+        return ReportRules::readBillDetail(data, false, detail);
+    QJsonObject d = data.toObject();
+    QJsonObject change;
+    const bool hasChange = d.contains(QStringLiteral("GivechangeAmt"));
+    if (hasChange) {
+        change.insert(QStringLiteral("GivechangeAmt"), d.take(QStringLiteral("GivechangeAmt")));
+        const QString bad = ReplyNumber::readFigures(change, {{"GivechangeAmt", false, ReplyNumber::AnySign}}, &change,
+                                                     ReplyNumber::LeaveMissing);
+        if (!bad.isEmpty())
+            return bad;
+    }
+    const QString bad = ReportRules::readBillDetail(d, false, detail);
+    if (bad.isEmpty() && hasChange)
+        detail->insert(QStringLiteral("GivechangeAmt"), change.value(QStringLiteral("GivechangeAmt")));
+    return bad;
+}
+
+} // namespace
+
 bool AddSaleReturnBySale::returnKeptFor(const QString &id)
 {
     for (const QJsonObject &document : ledger().pending())
@@ -130,7 +169,7 @@ void AddSaleReturnBySale::confirmSelectSaleBill(QString id)
     // yet lowered, so loading the bill again could give the same goods back twice.
     if (returnKeptFor(id)) {
         Common::banner(2, QStringLiteral("该单据有未上传的退货单，请待上传后再退货"), this);
-        ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
+        showLoadedBillNumber();
         return;
     }
     const QJsonObject reply = StringUtil::QStringToQJson(AppProperty::MainControlObj->Post(
@@ -142,16 +181,17 @@ void AddSaleReturnBySale::confirmSelectSaleBill(QString id)
     if (!ServerReply::isSuccess(reply)) {
         Common::banner(3, QStringLiteral("查询销售单详情失败"), this);
         qDebug() << "查询销售单详情失败" << reply.value(QStringLiteral("Message")).toString();
+        showLoadedBillNumber();
         return;
     }
     // A detail whose figures do not read would price the refund from made-up amounts: it is
     // refused before the lines on the window change.
     QJsonObject d;
-    const QString bad = ReportRules::readBillDetail(reply.value(QStringLiteral("Data")), false, &d);
+    const QString bad = readSaleDetail(reply.value(QStringLiteral("Data")), &d);
     if (!bad.isEmpty()) {
         qWarning() << Q_FUNC_INFO << "sale detail" << id << "does not read:" << bad;
         Common::banner(3, ReportRules::unreadableNotice(), this);
-        ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
+        showLoadedBillNumber();
         return;
     }
     if (lineCount > 0) {
@@ -160,7 +200,8 @@ void AddSaleReturnBySale::confirmSelectSaleBill(QString id)
         resetClientInfo();
     }
     ui->relateBill->setProperty("SaleId", id);
-    soldLines = SaleReturnRules::soldLines(d.value(QStringLiteral("ProductList")).toArray(), SaleReturnRules::billTook(d),
+    loadedBill = SaleReturnRules::soldBill(d);
+    billLines = SaleReturnRules::soldLines(d.value(QStringLiteral("ProductList")).toArray(), loadedBill.took,
                                            d.value(QStringLiteral("FullReduAmt")).toDouble());
     discountFollowsLines = false;
     isWholeBill = true;

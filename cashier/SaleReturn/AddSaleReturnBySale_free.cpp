@@ -153,7 +153,11 @@ void AddSaleReturnBySale::clearScanBoxLater()
 
 void AddSaleReturnBySale::noProductTip()
 {
-    ui->scanBarcodeOrBillNo->clear();
+    // A bill number that found nothing leaves the loaded bill's lines, and its number, as they were.
+    if (isRelate && lineCount > 0)
+        showLoadedBillNumber();
+    else
+        ui->scanBarcodeOrBillNo->clear();
 }
 
 void AddSaleReturnBySale::confirmSelectProduct(QJsonObject product)

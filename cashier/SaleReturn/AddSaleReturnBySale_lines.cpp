@@ -119,9 +119,9 @@ void AddSaleReturnBySale::organizeSaleReturnData(QJsonObject line)
         setCell(r, Price, moneyText(number(line, "SalePrice")));
         setCell(r, Discount, Common::formatNumberByDigit(number(line, "DiscountRate"), 2));
         setCell(r, AfterPrice, moneyText(number(line, "DiscountPrice")));
-        const auto sold = soldLines.constFind(text(line, "Id"));
+        const auto sold = billLines.constFind(text(line, "Id"));
         setCell(r, Subtotal,
-                moneyText(sold == soldLines.constEnd()
+                moneyText(sold == billLines.constEnd()
                               ? noReturn * number(line, "DiscountPrice")
                               : SaleReturnRules::returnedPartSubtotal(*sold, noReturn, number(line, "DiscountPrice"))));
         setCell(r, PointRuleCol, QString::number(number(line, "PointRule"), 'g', 6));
@@ -204,6 +204,15 @@ void AddSaleReturnBySale::calReturnPoints()
         return;
     double s = 0;
     double rule = 0;
+    if (isRelate && !billLines.isEmpty() && loadedBill.points >= 0) {
+        // The parts of a bill take back exactly the points it gave, share by share.
+        QHash<QString, double> counts;
+        for (int r = 0; r < lineCount; ++r)
+            counts[cell(r, SaleDetailId)] += cellNumber(r, Count);
+        ui->integral->setText(Common::formatNumberByDigit(
+            SaleReturnRules::partPoints(billLines, loadedBill.points, counts), 0));
+        return;
+    }
     if (isRelate) {
         for (int r = 0; r < lineCount; ++r)
             if (cellNumber(r, PointRuleCol) > 0) {
@@ -514,12 +523,17 @@ QVector<double> AddSaleReturnBySale::tookPerLine() const
 {
     QVector<double> took;
     for (int r = 0; r < lineCount; ++r) {
-        const auto sold = soldLines.constFind(cell(r, SaleDetailId));
-        took.append(sold == soldLines.constEnd()
+        const auto sold = billLines.constFind(cell(r, SaleDetailId));
+        took.append(sold == billLines.constEnd()
                         ? cellNumber(r, Subtotal)
                         : SaleReturnRules::returnedPartTook(*sold, cellNumber(r, Count), cellNumber(r, Subtotal)));
     }
     return took;
+}
+
+double AddSaleReturnBySale::billLeftAmt() const
+{
+    return SaleReturnRules::billLeft(loadedBill, billLines);
 }
 
 // A bill line at its sold price shows its share of what the bill showed for the line, so
@@ -528,8 +542,8 @@ double AddSaleReturnBySale::shownSubtotal(int row) const
 {
     const double count = cellNumber(row, Count);
     const double afterPrice = cellNumber(row, AfterPrice);
-    const auto sold = soldLines.constFind(cell(row, SaleDetailId));
-    if (sold == soldLines.constEnd())
+    const auto sold = billLines.constFind(cell(row, SaleDetailId));
+    if (sold == billLines.constEnd())
         return count * afterPrice;
     return SaleReturnRules::returnedPartSubtotal(*sold, count, afterPrice);
 }
@@ -541,8 +555,8 @@ void AddSaleReturnBySale::followTook()
     double took = 0;
     for (const double t : tookPerLine())
         took += t;
-    const QString amount = moneyText(SaleReturnRules::discountLeavingLinesTook(
-        readNumber(ui->totalAmt->text()), took, originalCashAmt + originalBankAmt + originalPreAmt, fullReduAmt));
+    const QString amount = moneyText(
+        SaleReturnRules::discountLeavingLinesTook(readNumber(ui->totalAmt->text()), took, billLeftAmt(), fullReduAmt));
     if (ui->discountRateOrAmt->text() != amount)
         ui->discountRateOrAmt->setText(amount);
 }
@@ -562,13 +576,13 @@ void AddSaleReturnBySale::discountChange(QString boxText)
     if (isRelate && billDiscountType == 1 && boxText != loadedBillDiscountText)
         isShowAllBillDiscountTip = false;
     double x = SaleReturnRules::refundDue(billDiscountType, boxText, total, fullReduAmt);
-    if (isRelate && !soldLines.isEmpty() && lineCount > 0) {
+    if (isRelate && !billLines.isEmpty() && lineCount > 0) {
         // Whatever the box holds, goods taken back against a bill never refund more than
-        // they took of it.
+        // they took of it, nor more than is left of the bill after its earlier returns.
         double took = 0;
         for (const double t : tookPerLine())
             took += t;
-        x = SaleReturnRules::refundAgainstBill(x, took);
+        x = SaleReturnRules::partRefund(x, took, billLeftAmt());
     }
     ui->fareceAmt->setText(QString::number(x, 'f', AppProperty::PriceDecimalDigits));
     if (lineCount > 0)

@@ -7,6 +7,8 @@
 #include "Client/ClientInfo.h"
 #include "Client/SelectClient.h"
 #include "Common.h"
+#include "Ledger/MemberAccount.h"
+#include "Ledger/PendingBills.h"
 #include "SolarToLunar.h"
 #include "ServerRequest.h"
 #include "StringUtil.h"
@@ -64,6 +66,14 @@ QJsonObject completed(const QJsonObject &member)
 
 } // namespace
 
+double AddSaleReturnBySale::accountOf(double backOfficeAccount, const QString &memberId)
+{
+    // Sales this counter settled and has not got booked yet still take from the account:
+    // shown, refunded onto and checked as the account holds it, like every window that reads
+    // a member's stored value.
+    return MemberAccount::counterAccount(backOfficeAccount, MemberAccount::held(ledger(), memberId));
+}
+
 void AddSaleReturnBySale::showBalance(double preAmt)
 {
     const bool owes = preAmt < 0;
@@ -80,7 +90,8 @@ void AddSaleReturnBySale::showMemberHeader(const QJsonObject &given)
     ui->allIntegral->setText(Common::formatNumberByDigit(member.value(QStringLiteral("TotalPoints")).toDouble(), 0));
     ui->scanClient->setText(member.value(QStringLiteral("ClientCode")).toString());
     refreshMemberLayout();
-    showBalance(member.value(QStringLiteral("PreAmt")).toDouble());
+    showBalance(accountOf(member.value(QStringLiteral("PreAmt")).toDouble(),
+                          member.value(QStringLiteral("ClientId")).toVariant().toString()));
 }
 
 void AddSaleReturnBySale::on_scanClient_returnPressed()
@@ -187,6 +198,11 @@ void AddSaleReturnBySale::clientInfo_solt()
 
 void AddSaleReturnBySale::fillClientInfo(QJsonObject *given)
 {
+    fillMember(given, false);
+}
+
+void AddSaleReturnBySale::fillMember(const QJsonObject *given, bool counted)
+{
     if (!given)
         return;
     const QJsonObject member = completed(*given);
@@ -200,7 +216,9 @@ void AddSaleReturnBySale::fillClientInfo(QJsonObject *given)
     clientId = member.value(QStringLiteral("ClientId")).toVariant().toString();
     isOpenMicro = member.value(QStringLiteral("IsOpenMicro")).toInt();
     refreshMemberLayout();
-    showBalance(member.value(QStringLiteral("PreAmt")).toDouble());
+    // The refund dialog's chooser hands on the account as the counter has it already.
+    const double account = member.value(QStringLiteral("PreAmt")).toDouble();
+    showBalance(counted ? account : accountOf(account, clientId));
     clientDiscountRate = member.value(QStringLiteral("DiscountRate")).toDouble();
     qDebug() << "clientDiscountRate" << clientDiscountRate;
     pointRule = Common::getSysConfigValueByCode(QStringLiteral("PointRule")).toDouble();
@@ -248,7 +266,7 @@ void AddSaleReturnBySale::queryClientInfo()
     ui->scanClient->setText(member.value(QStringLiteral("ClientCode")).toString());
     isOpenMicro = member.value(QStringLiteral("IsOpenMicro")).toInt();
     refreshMemberLayout();
-    showBalance(member.value(QStringLiteral("PreAmt")).toDouble());
+    showBalance(accountOf(member.value(QStringLiteral("PreAmt")).toDouble(), clientId));
     if (member.value(QStringLiteral("ClientBirth")).toString()
         == todayAsBirthday(member.value(QStringLiteral("BirthType")).toInt(), this))
         ui->clientWarn->show();

@@ -85,9 +85,12 @@ void AddSaleReturnBySale::on_checkoutButton_clicked()
     QJsonObject request{{QStringLiteral("BillType"), 2},
                         {QStringLiteral("FAReceAmt"), ui->fareceAmt->text()},
                         {QStringLiteral("ClientId"), clientId}};
+    // Refunded by the bill's own split only when the refund is what the bill took before its
+    // rounding and its tenders paid all of it (nothing was left owed on the account).
     if (isRelate
-        && Common::formatNumber(originalCashAmt + originalBankAmt + originalPreAmt - originalFractionAmt)
-               != Common::formatNumber(readNumber(ui->fareceAmt->text())))
+        && (loadedBill.owed > 0
+            || Common::formatNumber(loadedBill.took - originalFractionAmt)
+                   != Common::formatNumber(readNumber(ui->fareceAmt->text()))))
         isWholeBill = false;
     request.insert(QStringLiteral("AllBillReturn"), isWholeBill);
     request.insert(QStringLiteral("isRelate"), isRelate);
@@ -101,19 +104,38 @@ void AddSaleReturnBySale::on_checkoutButton_clicked()
         request.insert(QStringLiteral("PreAmt"), originalPreAmt);
         request.insert(QStringLiteral("PreAccountId"), preAccountId);
     }
-    QString balance = ui->lbl_balance->text();
-    if (ui->lblBalanceType->text().trimmed() == QLatin1String("2"))
-        balance.prepend(QLatin1Char('-'));
-    request.insert(QStringLiteral("Balance"), balance);
+    addBillKeys(&request);
 
     refundDialog = new SaleReturnCheckOut(request, this);
     connect(refundDialog, &SaleReturnCheckOut::checkoutAmt, this, &AddSaleReturnBySale::saveBill);
-    connect(refundDialog, &SaleReturnCheckOut::chooseClientSig, this, &AddSaleReturnBySale::fillClientInfo);
+    connect(refundDialog, &SaleReturnCheckOut::chooseClientSig, this,
+            [this](QJsonObject *member) { fillMember(member, true); });
     refundDialog->show();
     refundDialog->setFocus(Qt::OtherFocusReason);
     if (auto *first = refundDialog->findChild<QLineEdit *>(QStringLiteral("txPayType1"))) {
         first->setFocus(Qt::OtherFocusReason);
         first->selectAll();
+    }
+}
+
+void AddSaleReturnBySale::addBillKeys(QJsonObject *request) const
+{
+    // The member's account as shown (the counter's, negative while the member owes).
+    QString balance = ui->lbl_balance->text();
+    if (ui->lblBalanceType->text().trimmed() == QLatin1String("2"))
+        balance.prepend(QLatin1Char('-'));
+    request->insert(QStringLiteral("Balance"), balance);
+    request->insert(QStringLiteral("ClientName"), clientId.trimmed().isEmpty() ? QString() : ui->clientName->text());
+    if (!isRelate)
+        return;
+    request->insert(QStringLiteral("BillTookAmt"), loadedBill.took);
+    request->insert(QStringLiteral("BillLeftAmt"), billLeftAmt());
+    request->insert(QStringLiteral("OwedAmt"), loadedBill.owed);
+    request->insert(QStringLiteral("RefundedKnown"), loadedBill.refundedKnown);
+    if (loadedBill.refundedKnown) {
+        request->insert(QStringLiteral("RefundedCashAmt"), loadedBill.refundedCash);
+        request->insert(QStringLiteral("RefundedBankAmt"), loadedBill.refundedBank);
+        request->insert(QStringLiteral("RefundedPreAmt"), loadedBill.refundedPre);
     }
 }
 
@@ -168,7 +190,7 @@ QJsonObject AddSaleReturnBySale::getNeedSaveData()
         countTotal += s.returnCount;
     }
     SaleReturnRules::spreadDiscount(spread, CheckoutMath::money(discount.favAmount), total, discount.discountAmt);
-    if (isRelate && !soldLines.isEmpty()) {
+    if (isRelate && !billLines.isEmpty()) {
         // Each line gives back its share of the refund within what it took of the bill:
         // spread by amount instead, a line could come to a cent more than it took, which the
         // back office refuses.
@@ -217,6 +239,11 @@ void AddSaleReturnBySale::saveBill(QJsonObject refund)
                                 "GivechangeAmt", "FractionAmt"})
             posted.insert(QLatin1String(key), number(refund, key));
         posted.insert(QStringLiteral("payType"), refund.value(QStringLiteral("payType")).toVariant().toString());
+        // The return names the account of every tender it used, as its bill did.
+        const QJsonObject accounts = SaleReturnRules::returnAccounts(
+            posted.value(QStringLiteral("payType")).toString(), isRelate ? loadedBill : SaleReturnRules::SoldBill());
+        for (auto it = accounts.begin(); it != accounts.end(); ++it)
+            posted.insert(it.key(), it.value());
         posted.insert(QStringLiteral("SaleId"),
                       isRelate ? ui->relateBill->property("SaleId").toString() : QString());
         const double remain = number(refund, "RemainPreAmt");

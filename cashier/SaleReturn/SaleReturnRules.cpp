@@ -154,9 +154,11 @@ QHash<QString, SoldLine> soldLines(const QJsonArray &productList, double billToo
     // What the bill took off its lines' amounts beside the full reduction: its discount (a
     // rate or an amount), spread by amount.
     const double favAmt = qMax(0.0, all - fullReduAmt - billTook);
-    // The bill spreads its cents over its lines: a line may have taken a cent or a few more
-    // than its own amount, never more than that.
-    const double slack = 0.01 * productList.size();
+    // A bill shares what it took over its lines to the cent, each share off by at most half a
+    // cent, and gives what the rounding left over (a whole number of cents, at most half a
+    // cent per line) to one line: that line may have taken that much more than its own
+    // amount, no line more.
+    const double slack = (productList.size() / 2) * 0.01;
     QHash<QString, SoldLine> sold;
     QString largest;
     bool worked = false;
@@ -169,6 +171,7 @@ QHash<QString, SoldLine> soldLines(const QJsonArray &productList, double billToo
             s.returnedBefore = qMax(0.0, s.saleCount - number(line, "NoReturnCount"));
         s.price = number(line, "DiscountPrice");
         s.subtotal = qMax(0.0, number(line, "SaleAmt"));
+        s.earnsPoints = number(line, "PointRule") > 0;
         const double a = amount(line);
         const std::optional<double> taken = ReplyNumber::read(line.value(QStringLiteral("AfterAmt")));
         // A figure that says a line took more than it was sold for is not used.
@@ -222,6 +225,106 @@ double billTook(const QJsonObject &bill)
     return qMax(0.0, money(afterDiscount - number(bill, "FullReduAmt")));
 }
 
+double billOwed(const QJsonObject &bill)
+{
+    using CheckoutMath::money;
+    const auto read = [&](const char *key) {
+        return ReplyNumber::read(bill.value(QLatin1String(key)), ReplyNumber::AnySign);
+    };
+    const double due = read("FAReceAmt").value_or(0.0);
+    if (const std::optional<double> handed = read("ReceAmt"))
+        return qMax(0.0, money(due - *handed));
+    return qMax(0.0, money(-read("GivechangeAmt").value_or(0.0)));
+}
+
+SoldBill soldBill(const QJsonObject &detail)
+{
+    const auto number = [&](const char *key) {
+        return ReplyNumber::read(detail.value(QLatin1String(key)), ReplyNumber::AnySign).value_or(0.0);
+    };
+    SoldBill b;
+    b.took = billTook(detail);
+    b.owed = billOwed(detail);
+    if (detail.contains(QStringLiteral("TotalPoints")))
+        b.points = qMax(0.0, number("TotalPoints"));
+    b.refundedKnown = detail.contains(QStringLiteral("RefundedCashAmt"))
+        && detail.contains(QStringLiteral("RefundedBankAmt")) && detail.contains(QStringLiteral("RefundedPreAmt"));
+    if (b.refundedKnown) {
+        b.refundedCash = CheckoutMath::money(qMax(0.0, number("RefundedCashAmt")));
+        b.refundedBank = CheckoutMath::money(qMax(0.0, number("RefundedBankAmt")));
+        b.refundedPre = CheckoutMath::money(qMax(0.0, number("RefundedPreAmt")));
+    }
+    b.cashAccount = detail.value(QStringLiteral("CashAccountId")).toString().trimmed();
+    b.bankAccount = detail.value(QStringLiteral("BankAccountId")).toString().trimmed();
+    b.preAccount = detail.value(QStringLiteral("PreAccountId")).toString().trimmed();
+    return b;
+}
+
+QJsonObject returnAccounts(const QString &payType, const SoldBill &bill)
+{
+    return QJsonObject{
+        {QStringLiteral("CashAccountId"), payType.contains(QLatin1Char('1')) ? bill.cashAccount : QString()},
+        {QStringLiteral("BankAccountId"), payType.contains(QLatin1Char('2')) ? bill.bankAccount : QString()},
+        {QStringLiteral("PreAccountId"), payType.contains(QLatin1Char('3')) ? bill.preAccount : QString()}};
+}
+
+double tookBefore(const QHash<QString, SoldLine> &lines)
+{
+    double before = 0;
+    for (const SoldLine &l : lines)
+        before += tookByFirst(l, l.returnedBefore);
+    return CheckoutMath::money(before);
+}
+
+double billLeft(const SoldBill &bill, const QHash<QString, SoldLine> &lines)
+{
+    using CheckoutMath::money;
+    const double gone =
+        bill.refundedKnown ? money(bill.refundedCash + bill.refundedBank + bill.refundedPre) : tookBefore(lines);
+    return qMax(0.0, money(bill.took - gone));
+}
+
+double partRefund(double due, double linesTook, double left)
+{
+    return qMax(0.0, qMin(refundAgainstBill(due, linesTook), CheckoutMath::money(left)));
+}
+
+int pointsByFirst(const QHash<QString, SoldLine> &lines, double billPoints, const QHash<QString, double> &returned)
+{
+    if (!(billPoints > 0))
+        return 0;
+    double all = 0, back = 0;
+    bool any = false, whole = true;
+    for (auto it = lines.constBegin(); it != lines.constEnd(); ++it) {
+        if (!it->earnsPoints)
+            continue;
+        any = true;
+        const double q = returned.value(it.key(), 0.0);
+        all += it->took;
+        back += tookByFirst(*it, q);
+        if (readNumber(countText(q)) < readNumber(countText(it->saleCount)))
+            whole = false;
+    }
+    const int points = int(qFloor(billPoints + 1e-9));
+    if (!any)
+        return 0;
+    if (whole)
+        return points;
+    if (!(all > 0))
+        return 0;
+    return qBound(0, int(qFloor(points * back / all + 1e-9)), points);
+}
+
+int partPoints(const QHash<QString, SoldLine> &lines, double billPoints, const QHash<QString, double> &counts)
+{
+    QHash<QString, double> before, after;
+    for (auto it = lines.constBegin(); it != lines.constEnd(); ++it) {
+        before.insert(it.key(), it->returnedBefore);
+        after.insert(it.key(), it->returnedBefore + counts.value(it.key(), 0.0));
+    }
+    return qMax(0, pointsByFirst(lines, billPoints, after) - pointsByFirst(lines, billPoints, before));
+}
+
 namespace {
 
 // The share of amount that the first q of saleCount take: to the cent below, all of it for
@@ -266,9 +369,9 @@ double returnedPartTook(const SoldLine &sold, double count, double subtotal)
     return qFloor(part * subtotal / listed * 100 + 1e-6) / 100.0;
 }
 
-double discountLeavingLinesTook(double total, double took, double billTook, double fullReduction)
+double discountLeavingLinesTook(double total, double took, double billLeft, double fullReduction)
 {
-    const double refund = qMin(took, billTook);
+    const double refund = qMin(took, billLeft);
     return qMax(0.0, CheckoutMath::money(total - refund - fullReduction));
 }
 

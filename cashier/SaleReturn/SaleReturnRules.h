@@ -75,6 +75,7 @@ void setAfterAmounts(QVector<SpreadLine> &lines, const QVector<double> &afterAmt
 // bill showed it before any whole-bill discount ("SaleAmt"; 0 where the bill carries none).
 struct SoldLine {
     double took = 0, saleCount = 0, returnedBefore = 0, price = 0, subtotal = 0;
+    bool earnsPoints = false;   // sold under a points rule ("PointRule" above 0)
 };
 // The sold bill's lines by their "Id", of a bill that took billTook after a full reduction
 // of fullReduAmt. A line took its "AfterAmt" where the bill carries it; on a bill stored
@@ -84,10 +85,44 @@ struct SoldLine {
 // cents left to the line that took most. What earlier returns took back of a line is what
 // was sold less what may still come back ("NoReturnCount").
 QHash<QString, SoldLine> soldLines(const QJsonArray &productList, double billTook, double fullReduAmt);
-// What a sold bill took: its "FAReceAmt"; on a bill read without it, what its tenders add
-// up to; without those either, its lines' amounts less its discount (an amount or a rate)
-// and its full reduction.
+// What a sold bill took in all, the one figure the return side bounds its refunds by: the
+// amount due as the bill was settled ("FAReceAmt", rounding included): the money handed over
+// and what the member was let owe on it alike, both of which a return gives back (the owed
+// part onto the member's account). On a bill read without it, what its tenders add up to;
+// without those either, its lines' amounts less its discount (an amount or a rate) and its
+// full reduction.
 double billTook(const QJsonObject &bill);
+// What the member was let owe on a sold bill: its amount due less what was handed over for
+// it ("ReceAmt", change already given back; where the bill has none, a negative change);
+// 0 when it was paid in full.
+double billOwed(const QJsonObject &bill);
+
+// The loaded bill as a return needs it beside its lines: what it took, what the member was
+// let owe on it, the points it gave, and what its earlier returns gave back per tender when
+// its detail says so (a back office may not).
+struct SoldBill {
+    double took = 0, owed = 0;
+    double points = -1;         // the points the bill gave its member; -1: its detail does not say
+    bool refundedKnown = false;
+    double refundedCash = 0, refundedBank = 0, refundedPre = 0;
+    // The accounts the bill's cash, bank card and stored value were booked to (empty: the
+    // tender was not used).
+    QString cashAccount, bankAccount, preAccount;
+};
+SoldBill soldBill(const QJsonObject &detail);
+// What earlier returns took of the bill, as its lines tell it: each line's take of its
+// counts returned before.
+double tookBefore(const QHash<QString, SoldLine> &lines);
+// What is left of the whole bill after its earlier returns: what it took less what they gave
+// back, as the bill's refunds per tender say where they are known; else as the earlier
+// returns' lines took it (a part refunded below what its lines took, at the bill's rate or a
+// lower price, then leaves that difference out of reach: never more than the bill took).
+// Never below 0.
+double billLeft(const SoldBill &bill, const QHash<QString, SoldLine> &lines);
+// A part's refund: what the box and the lines give, never more than is left of the bill. The
+// last part so takes exactly what is left where its lines took more than that (a bill whose
+// lines took a cent more than it took).
+double partRefund(double due, double linesTook, double left);
 // What the first q of a sold line took: its share to the cent below, all of it for the whole
 // line. The parts of a line returned one after another each take the difference, so they add
 // up to exactly what the line took, the last part taking what is left.
@@ -103,8 +138,9 @@ double returnedPartTook(const SoldLine &sold, double count, double subtotal);
 // x afterPrice.
 double returnedPartSubtotal(const SoldLine &sold, double count, double afterPrice);
 // The bill discount amount under which a return refunds what its lines took (never more
-// than the bill took), the full reduction still in force included; never below 0.
-double discountLeavingLinesTook(double total, double took, double billTook, double fullReduction);
+// than is left of the bill, billLeft), the full reduction still in force included; never
+// below 0.
+double discountLeavingLinesTook(double total, double took, double billLeft, double fullReduction);
 // What a return against a bill refunds: what the bill discount and the full reduction leave
 // of its total, never more than what its lines took.
 double refundAgainstBill(double due, double linesTook);
@@ -112,6 +148,20 @@ double refundAgainstBill(double due, double linesTook);
 // the refund is less than the lines took, the cents left going to the line that took most,
 // so that they add up to the refund and no line gives back more than it took.
 QVector<double> linesRefund(const QVector<double> &took, double refund);
+
+// The account ids a return names, "CashAccountId", "BankAccountId" and "PreAccountId": for
+// each tender its refund used (payType "1", "2", "3"), the account the bill's same tender was
+// booked to where the bill used it (else empty, for the back office to book to the store's
+// own); empty for a tender it did not use.
+QJsonObject returnAccounts(const QString &payType, const SoldBill &bill);
+
+// Points the parts of a bill take back: the bill's points shared by what its point-earning
+// lines took, by the first counts returned as the money is (floor of the share; all of them
+// once every count is back). A part takes what the first (earlier + its counts) take less
+// what the first (earlier) took, so the parts add up to exactly what the bill gave, the
+// last part taking what is left. `returned` and `counts` are counts by sold line id.
+int pointsByFirst(const QHash<QString, SoldLine> &lines, double billPoints, const QHash<QString, double> &returned);
+int partPoints(const QHash<QString, SoldLine> &lines, double billPoints, const QHash<QString, double> &counts);
 
 // Points the return takes back: floor(S / rule) where S is the qualifying amount after the
 // bill discount; 0 when S or the rule is not above 0 (and in amount entry with a total of 0).

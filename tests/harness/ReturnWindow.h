@@ -2,12 +2,28 @@
 
 #include "Sale/Sale.h"
 #include "SaleReturn/AddSaleReturnBySale.h"
+#include "TestSeam.h"
 #include "WidgetDriver.h"
+
+#include <QJsonObject>
 
 #include <QAbstractItemModel>
 #include <QLineEdit>
 #include <QStringList>
 #include <QTest>
+
+// The tests' view of the return window (see TestSeam.h): the keys it hands the refund dialog
+// about the loaded bill and the member.
+template <>
+struct TestSeam<AddSaleReturnBySale>
+{
+    static QJsonObject billKeys(const AddSaleReturnBySale &w)
+    {
+        QJsonObject request;
+        w.addBillKeys(&request);
+        return request;
+    }
+};
 
 namespace ReturnWindow {
 
