@@ -74,6 +74,8 @@ class TestE2eShiftBooks : public QObject
     Q_OBJECT
 private slots:
     void shortRefundOntoAnAccountCountsWhole();
+    void nothingSoldAfterTheHandover_data();
+    void nothingSoldAfterTheHandover();
 
 private:
     Sale *logIn(CounterFixture &till, const QString &account);
@@ -166,6 +168,65 @@ void TestE2eShiftBooks::shortRefundOntoAnAccountCountsWhole()
         db.value("SELECT figures_json FROM shift_handover WHERE shift_id = ?", {period}).toString());
     QCOMPARE(centsIn(handed, "ReturnTotalAmt"), qint64(1170));
     QCOMPARE(centsIn(handed, "PreAmt"), centsIn(after, "PreAmt"));
+    QTRY_VERIFY(!spooler->jobs().isEmpty());
+    delete shift;
+    PrintProbe::setSpooler(nullptr);
+}
+
+void TestE2eShiftBooks::nothingSoldAfterTheHandover_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<int>("answer");   // how the box "交班成功" was closed
+    QTest::newRow("acknowledged") << "store001" << 1;
+    QTest::newRow("escaped") << "store001" << 0;
+    QTest::newRow("chain, escaped") << "branch001" << 0;
+}
+
+// Return on the shift screen hands over; whatever closes the message, the program restarts
+// and the selling window under the closed period takes no key: a scanned cola settled with
+// Space books nothing, and Esc does not lead back to it.
+void TestE2eShiftBooks::nothingSoldAfterTheHandover()
+{
+    QFETCH(QString, account);
+    QFETCH(int, answer);
+    CounterFixture till;
+    auto spooler = PrintFixture::installReceiptSpooler();
+    Sale *sale = logIn(till, account);
+    QVERIFY(sale);
+    FilePeek db(till.officeDb());
+    const QString period = db.value("SELECT shift_id FROM user_shift WHERE user_id = ? AND end_date IS NULL",
+                                    {current.user}).toString();
+    QVERIFY(!period.isEmpty());
+
+    QPointer<UserShift> shift = openShift(sale);
+    QVERIFY(shift);
+    till.dialogs.queueAlertAnswer(answer);
+    shift->setFocus();
+    QTest::keyClick(shift.data(), Qt::Key_Return);
+    QCOMPARE(till.dialogs.alerts, QStringList{QStringLiteral("交班成功")});
+    QVERIFY(db.value("SELECT end_date FROM user_shift WHERE shift_id = ?", {period}).isValid());
+    QCOMPARE(till.home.restarts(), 1);
+
+    // The cashier goes on as if nothing happened: Esc, a cola, Space, by the keyboard.
+    const auto press = [&](Qt::Key key) {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : shift.data();
+        QTest::keyClick(target, key);
+        settle();
+    };
+    press(Qt::Key_Escape);
+    QVERIFY(shift);
+    QVERIFY(shift->isVisible());
+    QCOMPARE(shift->geometry(), sale->rect());
+    for (const QChar digit : QStringLiteral("6901234567892"))
+        press(Qt::Key(Qt::Key_0 + digit.digitValue()));
+    press(Qt::Key_Return);
+    press(Qt::Key_Space);
+    QCOMPARE(WidgetDriver::findIn<QTableView>(sale, "selectedProduct")->model()->index(0, 10).data().toString(),
+             QString());
+    QCOMPARE(db.value("SELECT count(*) FROM sale_bill WHERE shift_id = ?", {period}).toInt(), 0);
+    QCOMPARE(db.value("SELECT count(*) FROM shift_handover WHERE shift_id = ?", {period}).toInt(), 1);
+    QCOMPARE(till.dialogs.alerts.size(), 1);
+    QCOMPARE(till.home.restarts(), 1);
     QTRY_VERIFY(!spooler->jobs().isEmpty());
     delete shift;
     PrintProbe::setSpooler(nullptr);
