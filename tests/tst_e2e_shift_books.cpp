@@ -76,6 +76,8 @@ private slots:
     void shortRefundOntoAnAccountCountsWhole();
     void nothingSoldAfterTheHandover_data();
     void nothingSoldAfterTheHandover();
+    void queryShowsEveryTenderOfAReturn_data();
+    void queryShowsEveryTenderOfAReturn();
 
 private:
     Sale *logIn(CounterFixture &till, const QString &account);
@@ -229,6 +231,87 @@ void TestE2eShiftBooks::nothingSoldAfterTheHandover()
     QCOMPARE(till.home.restarts(), 1);
     QTRY_VERIFY(!spooler->jobs().isEmpty());
     delete shift;
+    PrintProbe::setSpooler(nullptr);
+}
+
+void TestE2eShiftBooks::queryShowsEveryTenderOfAReturn_data()
+{
+    QTest::addColumn<double>("cash");
+    QTest::addColumn<double>("bank");
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<QString>("shown");   // the tender rows shown: 1 cash, 2 bank card, 3 stored value
+    QTest::newRow("stored value") << 0.0 << 0.0 << 68.4 << "3";
+    QTest::newRow("stored value and cash") << 1.0 << 0.0 << 10.7 << "31";
+    QTest::newRow("cash and bank card") << 5.0 << 7.0 << 0.0 << "21";
+    QTest::newRow("cash") << 3.0 << 0.0 << 0.0 << "1";
+}
+
+// Return bills as they were stored before they named their accounts: the detail shows each
+// tender by its amount, and the reprint refunds the same.
+void TestE2eShiftBooks::queryShowsEveryTenderOfAReturn()
+{
+    QFETCH(double, cash);
+    QFETCH(double, bank);
+    QFETCH(double, stored);
+    QFETCH(QString, shown);
+    CounterFixture till;
+    auto spooler = PrintFixture::installReceiptSpooler();
+    Sale *sale = logIn(till, "store001");
+    QVERIFY(sale);
+    FilePeek db(till.officeDb());
+    const Tenders refund{cash, bank, stored};
+    const QString sold = sell(refund);
+    const QString returned = giveBack(db, sold, 1, refund);
+    // One second apart: the return is the newest.
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    db.exec("UPDATE sale_bill SET create_date = ? WHERE sale_id = ?", {today + "T00:00:01", sold});
+    db.exec("UPDATE sale_return SET create_date = ? WHERE return_id = ?", {today + " 00:00:02", returned});
+    till.openBooks();
+
+    QPointer<SaleReportForm> query = new SaleReportForm(sale);
+    query->show();
+    auto *list = WidgetDriver::findIn<QListWidget>(query, "listwidSaleList");
+    QCOMPARE(list->count(), 2);
+    list->setCurrentRow(0);
+    QCOMPARE(list->currentItem()->data(Qt::UserRole).toStringList().value(0), returned);
+    const struct {
+        QChar digit;
+        const char *caption;
+        const char *amount;
+        double value;
+    } rows[] = {{QLatin1Char('1'), "label_19", "lblcashamt", cash},
+                {QLatin1Char('2'), "label_20", "lblcardamt", bank},
+                {QLatin1Char('3'), "label_21", "lblpreamt", stored}};
+    for (const auto &r : rows) {
+        QCOMPARE(WidgetDriver::findIn<QWidget>(query, r.caption)->isVisible(), shown.contains(r.digit));
+        QCOMPARE(WidgetDriver::findIn<QWidget>(query, r.amount)->isVisible(), shown.contains(r.digit));
+        if (shown.contains(r.digit))
+            QCOMPARE(text(query, r.amount), yuan(cents(r.value)));
+    }
+    QVERIFY(!WidgetDriver::findIn<QWidget>(query, "lblalipayamt")->isVisible());
+    QVERIFY(!WidgetDriver::findIn<QWidget>(query, "lblwechatamt")->isVisible());
+
+    // The reprint refunds each tender as the bill did.
+    QTest::keyClick(query.data(), Qt::Key_F12);
+    QTRY_VERIFY(!spooler->jobs().isEmpty());
+    const QString printed = QTextCodec::codecForName("GBK")->toUnicode(spooler->printed());
+    const struct {
+        QChar digit;
+        QString line;
+        double value;
+    } lines[] = {{QLatin1Char('1'), QStringLiteral("实退(现金)："), cash},
+                 {QLatin1Char('2'), QStringLiteral("实退(银联卡)："), bank},
+                 {QLatin1Char('3'), QStringLiteral("实退(储值卡)："), stored}};
+    for (const auto &l : lines) {
+        const int at = printed.indexOf(l.line);
+        QCOMPARE(at >= 0, shown.contains(l.digit));
+        if (at >= 0)
+            QCOMPARE(printed.mid(at + l.line.size()).section(QLatin1Char('\n'), 0, 0).trimmed(),
+                     moneyText(cents(l.value)));
+    }
+    QTest::keyClick(query.data(), Qt::Key_Escape);
+    settle();
+    QVERIFY(!query);
     PrintProbe::setSpooler(nullptr);
 }
 
