@@ -16,6 +16,9 @@ LockScreen::LockScreen(QWidget *parent) : QWidget(parent), ui(new Ui::LockScreen
     resize(area);
     ui->coverBg->resize(area);
     ui->operatArea->move((area.width() - 360) / 2, (area.height() - 200) / 3);
+    // The keyboard button goes with the panel, centred under it: in a corner of the cover it
+    // lay over the selling window's own controls (the whole-bill discount's caption).
+    ui->showKeyBoard->move((area.width() - ui->showKeyBoard->width()) / 2, ui->operatArea->y() + 200 + 24);
     // The unlock button in the edition's colour. An unreadable sheet leaves the form's look:
     // the lock is no place to end the program.
     const QString sheet = Popup::editionStyleSheet(QStringLiteral("lockscreen"));

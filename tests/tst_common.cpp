@@ -5,6 +5,9 @@
 #include "DialogDriver.h"
 #include "Logger.h"
 #include "PrintSettingCopy.h"
+#include "QuestionText.h"
+#include "KolvarineAlert.h"
+#include "KolvarineConfirm.h"
 #include "ScriptedBackOffice.h"
 #include "StandInRoutes.h"
 #include "StringUtil.h"
@@ -55,6 +58,10 @@ private slots:
     void boxesAnswerByTheButtonPressed_data();
     void boxesAnswerByTheButtonPressed();
     void bannerShowsOverItsWindow();
+    void questionLinesBreakWhereAReaderWould_data();
+    void questionLinesBreakWhereAReaderWould();
+    void boxesFitTheirText_data();
+    void boxesFitTheirText();
     void boxesBelongToTheProgramWindow_data();
     void boxesBelongToTheProgramWindow();
     void loggerWritesDatedFilesAndErrorLogs();
@@ -594,4 +601,106 @@ void TestCommon::addressDefaultsWrittenOffTheCallersThread()
 }
 
 QTEST_MAIN(TestCommon)
+namespace {
+
+// A fixed measure: 16 pixels a Chinese character or mark, 8 anything else.
+int fixedWidth(const QString &text)
+{
+    int w = 0;
+    for (const QChar c : text)
+        w += c.unicode() < 0x80 ? 8 : 16;
+    return w;
+}
+
+} // namespace
+
+void TestCommon::questionLinesBreakWhereAReaderWould_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maxWidth");
+    QTest::addColumn<QString>("shown");
+    const QString topUp = QStringLiteral("确认为会员张敏现金充值100.00元，赠送10元？");
+    QTest::newRow("fits") << QStringLiteral("当前会员余额不足") << 480 << QStringLiteral("当前会员余额不足");
+    QTest::newRow("fits exactly") << topUp << fixedWidth(topUp) << topUp;
+    // One character too wide: a greedy wrap leaves "？" alone; the amount and its unit stay
+    // whole and the break falls after the comma.
+    QTest::newRow("one too wide") << topUp << fixedWidth(topUp) - 1
+                                  << QStringLiteral("确认为会员张敏现金充值100.00元，\n赠送10元？");
+    QTest::newRow("the return window's question")
+        << QStringLiteral("当前交易未结束，是否切换为不关联单据退货？") << 320
+        << QStringLiteral("当前交易未结束，\n是否切换为不关联单据退货？");
+    QTest::newRow("the first comma that evens the lines")
+        << QStringLiteral("还有3张单据未上传到后台，不在本次交班统计内，确定继续交班吗？") << 480
+        << QStringLiteral("还有3张单据未上传到后台，\n不在本次交班统计内，确定继续交班吗？");
+    QTest::newRow("no comma: even lines, never a lone character")
+        << QStringLiteral("当前交易未结束是否切换为不关联单据退货") << 300
+        << QStringLiteral("当前交易未结束是否切\n换为不关联单据退货");
+    QTest::newRow("two lines at a comma") << QStringLiteral("一二三四五，六七八九十，甲乙丙丁戊，己庚辛壬癸") << 200
+                                          << QStringLiteral("一二三四五，六七八九十，\n甲乙丙丁戊，己庚辛壬癸");
+    QTest::newRow("three lines") << QStringLiteral("一二三四五六七，八九十甲乙丙丁，戊己庚辛壬癸子") << 130
+                                 << QStringLiteral("一二三四五六七，\n八九十甲乙丙丁，\n戊己庚辛壬癸子");
+    QTest::newRow("a number is never cut") << QStringLiteral("应退金额12345678.90元") << 150
+                                          << QStringLiteral("应退金额\n12345678.90元");
+    QTest::newRow("line breaks of its own") << QStringLiteral("第一行\n第二行很长很长很长") << 40
+                                            << QStringLiteral("第一行\n第二行很长很长很长");
+    QTest::newRow("rich text") << QStringLiteral("<b>当前会员没有余额当前会员没有余额</b>") << 40
+                               << QStringLiteral("<b>当前会员没有余额当前会员没有余额</b>");
+    QTest::newRow("a word too long for any line") << QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ") << 100
+                                                  << QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+}
+
+void TestCommon::questionLinesBreakWhereAReaderWould()
+{
+    QFETCH(QString, text);
+    QFETCH(int, maxWidth);
+    QFETCH(QString, shown);
+    const QString got = QuestionText::broken(text, fixedWidth, maxWidth);
+    QCOMPARE(got, shown);
+    if (got != text) {
+        QCOMPARE(QString(got).remove(QLatin1Char('\n')).remove(QLatin1Char(' ')), QString(text).remove(QLatin1Char(' ')));
+        for (const QString &line : got.split(QLatin1Char('\n'))) {
+            QVERIFY2(fixedWidth(line) <= maxWidth, qPrintable(line));
+            QVERIFY2(line.size() > 2, qPrintable(line));
+        }
+    }
+}
+
+void TestCommon::boxesFitTheirText_data()
+{
+    QTest::addColumn<bool>("question");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("short question") << true << QStringLiteral("当前会员余额不足");
+    QTest::newRow("top-up question") << true << QStringLiteral("确认为会员 张敏    现金充值100.00元，赠送10元？");
+    QTest::newRow("return question") << true << QStringLiteral("当前交易未结束，是否切换为不关联单据退货？");
+    QTest::newRow("long question") << true
+                                   << QStringLiteral("【提醒内容】应退金额 11.70 元，实退金额 1.00 元，差额 10.70 元将记入会员张敏的账户余额，确认结算吗？");
+    QTest::newRow("long message") << false
+                                  << QStringLiteral("系统检测到您的机器日期与北京时间不符，可能会影响系统同步，请调整系统时间。");
+}
+
+// The real boxes: every line of the text within the box, none of one or two characters, the
+// text itself unchanged but for the breaks.
+void TestCommon::boxesFitTheirText()
+{
+    QFETCH(bool, question);
+    QFETCH(QString, text);
+    std::unique_ptr<QDialog> box;
+    if (question)
+        box.reset(new KolvarineConfirm(text, QString(), QString()));
+    else
+        box.reset(new KolvarineAlert(text));
+    box->show();
+    box->adjustSize();
+    auto *label = box->findChild<QLabel *>(QLatin1String(question ? "confirm_text" : "alert_text"));
+    QVERIFY(label);
+    const QFontMetrics metrics(label->font());
+    QCOMPARE(label->text().remove(QLatin1Char('\n')).remove(QLatin1Char(' ')), QString(text).remove(QLatin1Char(' ')));
+    QVERIFY(!label->wordWrap());
+    for (const QString &line : label->text().split(QLatin1Char('\n'))) {
+        QVERIFY2(metrics.horizontalAdvance(line) <= label->contentsRect().width(), qPrintable(line));
+        QVERIFY2(line.size() > 2, qPrintable(line));
+    }
+    QVERIFY(box->width() <= QuestionText::MaxLineWidth + 60);
+}
+
 #include "tst_common.moc"

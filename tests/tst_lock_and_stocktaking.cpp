@@ -206,6 +206,13 @@ void TestLockAndStocktaking::geometry()
              QPoint((window.width() - 360) / 2, (window.height() - 200) / 3));
     if (window == QSize(1024, 768))
         QCOMPARE(lock.findChild<QWidget *>(QStringLiteral("operatArea"))->pos(), QPoint(332, 189));
+    // The keyboard button stands centred under the panel, on the cover, off the selling
+    // window's controls along its bottom edge.
+    const QRect panel = lock.findChild<QWidget *>(QStringLiteral("operatArea"))->geometry();
+    const QRect button = lock.findChild<QWidget *>(QStringLiteral("showKeyBoard"))->geometry();
+    QCOMPARE(button.center().x(), panel.center().x());
+    QVERIFY(button.top() > panel.bottom());
+    QVERIFY(button.bottom() < window.height() * 2 / 3);
 }
 
 void TestLockAndStocktaking::unlockButtonInTheEditionColour_data()

@@ -185,19 +185,24 @@ void TestReportWindows::handoverLoadsFiguresFirst()
     QCOMPARE(m_office->count("userShift"), 0);
     QCOMPARE(m_home->restarts(), 0);
     m_office->onSuccess("queryTotalSaleDetail", summaryData());
+    // A refused handover: the message, no restart; the screen stays for another try.
+    m_office->onFailure("userShift", "已交班");
+    QTest::keyClick(shift, Qt::Key_Return);
+    QVERIFY(m_dialogs->hasBanner(3, "已交班"));
+    QCOMPARE(m_home->restarts(), 0);
     m_office->on("userShift", QJsonObject{{"IsSuccess", "true"}, {"Message", "交班成功"}});
     QTest::keyClick(shift, Qt::Key_Return);
-    QCOMPARE(m_office->count("userShift"), 1);
-    const QJsonObject sent = m_office->requestsFor("userShift").first().paramsObject();
+    QCOMPARE(m_office->count("userShift"), 2);
+    const QJsonObject sent = m_office->requestsFor("userShift").last().paramsObject();
     QCOMPARE(sent.value("TotalCashAmt").toDouble(), 21.0);
     QCOMPARE(sent.value("RechargeAmt").toDouble(), 7.0);
     QCOMPARE(sent.value("Type").toString(), QStringLiteral("2"));
     QCOMPARE(m_dialogs->alerts, QStringList{"交班成功"});
     QCOMPARE(m_home->restarts(), 1);
-    // A refused handover: the message, no restart.
-    m_office->onFailure("userShift", "已交班");
+    // Handed over: another Return hands nothing over again and asks for no second restart.
     QTest::keyClick(shift, Qt::Key_Return);
-    QVERIFY(m_dialogs->hasBanner(3, "已交班"));
+    QCOMPARE(m_office->count("userShift"), 2);
+    QCOMPARE(m_dialogs->alerts.size(), 1);
     QCOMPARE(m_home->restarts(), 1);
 }
 

@@ -298,6 +298,14 @@ void TestShiftReportRules::payType_data()
     QTest::newRow("all") << QJsonObject{{"BankAccountId", "b"}, {"PreAccountId", "p"}, {"AlipayAccountId", "a"},
                                         {"WeChatAccountId", "w"}, {"CashAccountId", "c"}}
                          << "23451";
+    // Return bills stored without their accounts: the amounts say which tenders refunded.
+    QTest::newRow("stored value refund without ids") << QJsonObject{{"PreAmt", 68.4}, {"CashAmt", 0}} << "3";
+    QTest::newRow("cash and card refund without ids") << QJsonObject{{"CashAmt", 5}, {"BankAmt", 7}} << "21";
+    QTest::newRow("stored value and cash, ids empty")
+        << QJsonObject{{"PreAmt", 10}, {"CashAmt", 1}, {"PreAccountId", ""}, {"CashAccountId", ""}} << "31";
+    QTest::newRow("a cent is an amount") << QJsonObject{{"WeChatAmt", 0.01}} << "5";
+    QTest::newRow("an account without an amount still shows") << QJsonObject{{"PreAccountId", "p"}} << "3";
+    QTest::newRow("nothing anywhere is cash") << QJsonObject{{"CashAmt", 0}, {"PreAmt", 0.001}} << "1";
 }
 
 void TestShiftReportRules::payType()

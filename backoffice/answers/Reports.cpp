@@ -88,6 +88,16 @@ Period periodFor(Context &c)
 enum Tender { Cash, Bank, Pre, Alipay, WeChat, TenderCount };
 const char *const TenderKeys[TenderCount] = {"CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt"};
 
+// The part of a return put onto the member's account, in cents: the amount due less what the
+// tenders paid out, as the return booked it (a guest's return puts nothing anywhere).
+qint64 onAccountOf(const QString &clientId, const QJsonObject &bill, qint64 paidOut)
+{
+    if (clientId.trimmed().isEmpty())
+        return 0;
+    const qint64 shortfall = cents(jsonNumber(bill, "FAReceAmt")) - paidOut;
+    return shortfall > 0 ? shortfall : 0;
+}
+
 // The figures of one period, in cents.
 struct Figures
 {
@@ -124,16 +134,24 @@ Figures figuresOf(Connection &db, const Period &p)
         f.sales[WeChat] = r.value(QStringLiteral("wechat")).toLongLong();
         f.saleAmount = r.value(QStringLiteral("fa")).toLongLong();
     }
-    // Returns: the refund of each tender as the return bill posted it.
+    // Returns: the refund of each tender as the return bill posted it, and what a member was
+    // refunded short of the amount due. That part went onto the member's account when the
+    // return was booked: it is given back as stored value, so it counts with the stored
+    // value refunded and the return counts its whole amount.
     const Rows returns = db.select(
-        QStringLiteral("SELECT return_json FROM sale_return WHERE %1").arg(p.where("user_id")), values);
+        QStringLiteral("SELECT client_id, return_json FROM sale_return WHERE %1").arg(p.where("user_id")), values);
     for (const Row &r : returns) {
         const QJsonObject bill = parsedJson(r.value(QStringLiteral("return_json")));
         if (jsonNumber(bill, "WriteBack") == 1)
             continue;
         ++f.returnCount;
-        for (int t = 0; t < TenderCount; ++t)
-            f.refunds[t] += cents(jsonNumber(bill, TenderKeys[t]));
+        qint64 paidOut = 0;
+        for (int t = 0; t < TenderCount; ++t) {
+            const qint64 refund = cents(jsonNumber(bill, TenderKeys[t]));
+            f.refunds[t] += refund;
+            paidOut += refund;
+        }
+        f.refunds[Pre] += onAccountOf(r.value(QStringLiteral("client_id")).toString(), bill, paidOut);
     }
     // Member top-ups by how they were paid.
     const Rows topUps = db.select(

@@ -178,15 +178,25 @@ QStringList billItemData(const QJsonObject &bill)
 
 QString payTypeOf(const QJsonObject &detail)
 {
+    // A tender is used when the bill names its account or carries an amount in it: bills,
+    // return bills above all, were stored without their accounts, and what such a bill
+    // refunded from stored value is not a cash refund of 0.
+    const auto used = [&detail](const char *accountKey, const char *amountKey) {
+        return !textOf(detail, accountKey).isEmpty() || std::llround(numberOf(detail, amountKey) * 100.0) != 0;
+    };
     QString digits;
     const struct {
-        const char *key;
+        const char *account;
+        const char *amount;
         char digit;
-    } accounts[] = {{"BankAccountId", '2'}, {"PreAccountId", '3'}, {"AlipayAccountId", '4'}, {"WeChatAccountId", '5'}};
-    for (const auto &a : accounts)
-        if (!textOf(detail, a.key).isEmpty())
-            digits += QLatin1Char(a.digit);
-    if (!textOf(detail, "CashAccountId").isEmpty() || digits.isEmpty())
+    } tenders[] = {{"BankAccountId", "BankAmt", '2'},
+                   {"PreAccountId", "PreAmt", '3'},
+                   {"AlipayAccountId", "AlipayAmt", '4'},
+                   {"WeChatAccountId", "WeChatAmt", '5'}};
+    for (const auto &t : tenders)
+        if (used(t.account, t.amount))
+            digits += QLatin1Char(t.digit);
+    if (used("CashAccountId", "CashAmt") || digits.isEmpty())
         digits += QLatin1Char('1');
     return digits;
 }

@@ -51,7 +51,8 @@ QStringList billRowTexts(const QJsonObject &bill);    // the eight texts of the 
 QStringList billItemData(const QJsonObject &bill);    // "BillId", "BillNo", "BillType", "BillState", "WriteBack"
 
 // The tender digits of a shown bill, in the receipt's order (bank card, stored value,
-// Alipay, WeChat Pay, cash); a bill without any account is paid in cash.
+// Alipay, WeChat Pay, cash): each tender whose account the bill names or whose amount is
+// not 0; a bill with neither is paid in cash.
 QString payTypeOf(const QJsonObject &detail);
 
 // The member's balance through the money text: (balance, arrears), one of them 0.

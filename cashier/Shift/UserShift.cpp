@@ -311,6 +311,9 @@ void UserShift::shiftPrint()
 
 void UserShift::on_shift_btn_clicked()
 {
+    // Handed over already: the restart is under way; a second handover has no period left.
+    if (handedOver)
+        return;
     // Bills still kept by the counter are not in the back office's figures.
     const int notBooked = sendKeptBills();
     showKeptBills(notBooked);
@@ -335,11 +338,15 @@ void UserShift::on_shift_btn_clicked()
         Common::banner(3, message.isEmpty() ? QStringLiteral("交班失败，请检查网络后重试") : message, this);
         return;
     }
+    // The back office has closed the login period: from here on nothing may be sold or
+    // returned under it, so the screen stays over its parent whatever is pressed, and the
+    // program restarts however the message is closed (acknowledged or not).
+    handedOver = true;
     Common::insertLogo(QStringLiteral("1"), QStringLiteral("交班"), AppProperty::userLoginInfo->ContactId,
                        AppProperty::userLoginInfo->ContactName, QString());
     const QString message = reply.value(QStringLiteral("Message")).toString().trimmed();
-    if (Common::alert(message.isEmpty() ? QStringLiteral("交班成功") : message) == 1)
-        ProcessControl::restartApplication();
+    Common::alert(message.isEmpty() ? QStringLiteral("交班成功") : message);
+    ProcessControl::restartApplication();
 }
 
 void UserShift::on_today_sale_btn_clicked()
@@ -358,6 +365,9 @@ void UserShift::closeEvent()
 
 void UserShift::on_btnback_clicked()
 {
+    // No way back to a selling window whose login period is closed.
+    if (handedOver)
+        return;
     if (QWidget *host = parentWidget())
         if (QLineEdit *scan = host->findChild<QLineEdit *>(QStringLiteral("scanBarcode")))
             scan->setFocus();

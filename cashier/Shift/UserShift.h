@@ -85,6 +85,8 @@ private:
     QString startDate;
     QString endDate;
     int keptNotBooked = 0;
+    // The back office took the handover: the counter's session is over.
+    bool handedOver = false;
 
     friend struct TestSeam<UserShift>;
 };

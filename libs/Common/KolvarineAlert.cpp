@@ -1,6 +1,7 @@
 #include "KolvarineAlert.h"
 
 #include "DialogDriver.h"
+#include "QuestionText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,10 +22,10 @@ KolvarineAlert::KolvarineAlert(const QString &text, QWidget *parent)
         "background:#337cc9;border:none;border-radius:4px;}"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 20);
-    m_text = new QLabel(text, this);
+    m_text = new QLabel(this);
     m_text->setObjectName(QStringLiteral("alert_text"));
-    m_text->setWordWrap(true);
     m_text->setAlignment(Qt::AlignCenter);
+    QuestionText::fit(m_text, text);
     layout->addWidget(m_text, 1);
     auto *ok = new QPushButton(QStringLiteral("确 定"), this);
     ok->setObjectName(QStringLiteral("confirm_btn"));

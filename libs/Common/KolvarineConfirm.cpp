@@ -1,6 +1,7 @@
 #include "KolvarineConfirm.h"
 
 #include "DialogDriver.h"
+#include "QuestionText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,10 +23,10 @@ KolvarineConfirm::KolvarineConfirm(const QString &text, const QString &okText, c
         "#cancel_btn{color:#333333;background:#f2f2f2;border:1px solid #c9c9c9;}"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 20);
-    auto *label = new QLabel(text, this);
+    auto *label = new QLabel(this);
     label->setObjectName(QStringLiteral("confirm_text"));
-    label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
+    QuestionText::fit(label, text);
     layout->addWidget(label, 1);
     auto *ok = new QPushButton(okText.isEmpty() ? QStringLiteral("确 定") : okText, this);
     ok->setObjectName(QStringLiteral("confirm_btn"));
