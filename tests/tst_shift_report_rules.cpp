@@ -463,6 +463,8 @@ void TestShiftReportRules::billDetailsRead_data()
     QTest::newRow("cash 1e308") << false << bill(saleLine, 1, "CashAmt", 1e308) << "CashAmt";
     QTest::newRow("rate NaN") << false << bill(saleLine, 1, "DiscountRate", "NaN") << "DiscountRate";
     QTest::newRow("amount -1") << false << bill(saleLine, 1, "FAReceAmt", -1) << "FAReceAmt";
+    QTest::newRow("left owing on the account") << false << bill(saleLine, 1, "GivechangeAmt", -2) << "";
+    QTest::newRow("change NaN") << false << bill(saleLine, 1, "GivechangeAmt", "NaN") << "GivechangeAmt";
     QTest::newRow("line price 1e308") << false << bill(withLine(saleLine, "SalePrice", 1e308), 1) << "SalePrice";
     QTest::newRow("line count missing") << false << bill(withLine(saleLine, "NoReturnCount", QJsonValue::Undefined), 1)
                                         << "NoReturnCount";

@@ -114,7 +114,10 @@ QString readBillDetail(const QJsonValue &data, bool returnBill, QJsonObject *det
                                {"AllIntegral", false, AnySign}, {"Balance", false, AnySign},
                                {"CashAmt", false, NotNegative}, {"BankAmt", false, NotNegative},
                                {"PreAmt", false, NotNegative}, {"AlipayAmt", false, NotNegative},
-                               {"WeChatAmt", false, NotNegative}, {"GivechangeAmt", false, NotNegative}},
+                               {"WeChatAmt", false, NotNegative},
+                               // A bill a member was let owe on books a change below nought,
+                               // as does a return refunded short onto the member's account.
+                               {"GivechangeAmt", false, AnySign}},
                               &d, LeaveMissing);
     if (!bad.isEmpty())
         return bad;
