@@ -9,11 +9,7 @@
 #include "MoneyRules/CheckoutMath.h"
 #include "Sale/ChainTenderPanel.h"
 #include "SaleReturn/SaleReturnRules.h"
-#include "StringUtil.h"
-#include "MainControl.h"
-#include "UserLoginInfo.h"
 
-#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QFile>
 #include <QKeyEvent>
@@ -87,6 +83,7 @@ void SaleReturnCheckOut::initPageData(const QJsonObject &request)
     allBillReturn = request.value(QStringLiteral("AllBillReturn")).toBool();
     isRelate = request.value(QStringLiteral("isRelate")).toBool();
     clientId = request.value(QStringLiteral("ClientId")).toString();
+    clientName = request.value(QStringLiteral("ClientName")).toString().trimmed();
     if (!clientId.trimmed().isEmpty())
         balance = readNumber(request.value(QStringLiteral("Balance")).toString());
     showReceivable(request.value(QStringLiteral("FAReceAmt")).toString());
@@ -95,10 +92,11 @@ void SaleReturnCheckOut::initPageData(const QJsonObject &request)
         isClient = true;
     // A return against a bill gives back through each tender at most what is left of it
     // after the bill's earlier returns (a whole bill has none).
-    const RefundTenders::Amounts paid = RefundTenders::paidByBill(request);
-    tenderLimits = isRelate && CheckoutMath::money(paid.total()) > 0;
+    // The return window hands over what it knows of the bill; the dialog asks nobody else.
+    const RefundTenders::Bill bill = RefundTenders::billOf(request);
+    tenderLimits = isRelate && CheckoutMath::money(bill.paid.total()) > 0;
     if (tenderLimits)
-        tenderLeft = RefundTenders::leftForTwoRows(paid, allBillReturn ? RefundTenders::Amounts() : refundedBeforeByBill(),
+        tenderLeft = RefundTenders::leftForTwoRows(bill.paid, bill.refunded,
                                                   !isChain() && isMemberStore == 1 && isClient);
     setDefaultPayType(request);
     printSet = Common::getPrintSet();
@@ -113,46 +111,13 @@ void SaleReturnCheckOut::showReceivable(const QString &amountText)
     ui->FAReceAmt->setText(r.shown);
 }
 
-RefundTenders::Amounts SaleReturnCheckOut::refundedBeforeByBill() const
-{
-    const QWidget *host = parentWidget();
-    const QWidget *bill = host ? host->findChild<QWidget *>(QStringLiteral("relateBill")) : nullptr;
-    const QString saleId = bill ? bill->property("SaleId").toString() : QString();
-    if (saleId.isEmpty() || !AppProperty::MainControlObj)
-        return {};
-    const QJsonObject reply = StringUtil::QStringToQJson(AppProperty::MainControlObj->Post(
-        QStringLiteral("WSSale"), QStringLiteral("querySaleDetail"),
-        StringUtil::QJsonToQString(QJsonObject{{QStringLiteral("SaleId"), saleId},
-                                               {QStringLiteral("ContactId"),
-                                                AppProperty::userLoginInfo->getContactId()}}),
-        QStringLiteral("Sale/QuerySaleDetail")));
-    if (!ServerReply::isSuccess(reply)) {
-        // The limits then stand at what the bill paid: no single part goes beyond that.
-        qDebug() << "查询销售单详情失败" << reply.value(QStringLiteral("Message")).toString();
-        return {};
-    }
-    return RefundTenders::refundedBefore(reply.value(QStringLiteral("Data")).toObject());
-}
-
-QString SaleReturnCheckOut::hostText(const char *name) const
-{
-    const QWidget *host = parentWidget();
-    if (!host)
-        return QString();
-    if (auto *label = host->findChild<QLabel *>(QLatin1String(name)))
-        return label->text();
-    if (auto *button = host->findChild<QAbstractButton *>(QLatin1String(name)))
-        return button->text();
-    return QString();
-}
-
 bool SaleReturnCheckOut::confirmShortRefund(double owed, double actual)
 {
     if (!(CheckoutMath::money(owed) > CheckoutMath::money(actual)))
         return true;
     // The shortfall goes onto the member's account: said with the figures, asked, and Return
     // or Escape go back, as the questions about too much money do.
-    if (Common::confirmBackDefault(RefundTenders::shortfallQuestion(owed, actual, hostText("clientName").trimmed()),
+    if (Common::confirmBackDefault(RefundTenders::shortfallQuestion(owed, actual, clientName),
                                    QStringLiteral("记入余额"), QStringLiteral("返回修改"))
         == 1)
         return true;
@@ -520,7 +485,9 @@ void SaleReturnCheckOut::chooseClientSlot(QJsonObject *member)
                         {QStringLiteral("AllBillReturn"), true},
                         {QStringLiteral("isRelate"), false},
                         {QStringLiteral("ClientId"), member ? member->value(QStringLiteral("ClientId")).toString()
-                                                            : QString()}};
+                                                            : QString()},
+                        {QStringLiteral("ClientName"), member ? member->value(QStringLiteral("ClientName")).toString()
+                                                              : QString()}};
     if (QWidget *host = parentWidget()) {
         const auto labelText = [host](const char *name) {
             auto *l = host->findChild<QLabel *>(QLatin1String(name));

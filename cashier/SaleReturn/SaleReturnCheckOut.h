@@ -74,10 +74,6 @@ private:
     // What the shown rows refund, and why they cannot be settled (empty when they can).
     SaleReturnRules::RefundInputs shownRefund() const;
     QString shownProblem() const;
-    // What the bill's earlier returns gave back per tender, asked of the back office.
-    RefundTenders::Amounts refundedBeforeByBill() const;
-    // A text of the return window's widget of that name (a label or a button).
-    QString hostText(const char *name) const;
     // A short refund to a member: asked, with the figures and the member, before it is settled.
     bool confirmShortRefund(double owed, double actual);
     // ---- SaleReturnCheckOut_tenders.cpp ----
@@ -112,6 +108,8 @@ private:
     QString cashStyle, cashCheckedStyle, bankStyle, bankCheckedStyle, valueCardStyle, valueCardCheckedStyle,
         groupPayCheckedStyle, groupPayStyle, printStyle, printCheckedStyle;
     QString clientId;
+    // The member's name as the request gives it, for the question before a short refund.
+    QString clientName;
     bool isCash = false, isBank = false, isValueCard = false;
     double typedCashAmt = 0;
     bool settling = false;

@@ -17,14 +17,18 @@ double number(const QJsonObject &o, const char *key)
 }
 } // namespace
 
-Amounts paidByBill(const QJsonObject &request)
+Bill billOf(const QJsonObject &request)
 {
-    return {number(request, "CashAmt"), number(request, "BankAmt"), number(request, "PreAmt")};
-}
-
-Amounts refundedBefore(const QJsonObject &detail)
-{
-    return {number(detail, "RefundedCashAmt"), number(detail, "RefundedBankAmt"), number(detail, "RefundedPreAmt")};
+    Bill b;
+    b.paid = {number(request, "CashAmt"), number(request, "BankAmt"), number(request, "PreAmt")};
+    b.took = request.contains(QLatin1String("BillTookAmt")) ? money(number(request, "BillTookAmt"))
+                                                           : money(b.paid.total());
+    b.left = request.contains(QLatin1String("BillLeftAmt")) ? money(number(request, "BillLeftAmt")) : b.took;
+    b.refundedKnown = request.value(QLatin1String("RefundedKnown")).toBool();
+    if (b.refundedKnown)
+        b.refunded = {number(request, "RefundedCashAmt"), number(request, "RefundedBankAmt"),
+                      number(request, "RefundedPreAmt")};
+    return b;
 }
 
 Amounts leftOfBill(const Amounts &paid, const Amounts &refunded, bool storedValue)

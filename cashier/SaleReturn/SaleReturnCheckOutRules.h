@@ -17,12 +17,17 @@ struct Amounts {
     double total() const { return cash + bank + pre; }
 };
 
-// What the bill paid per tender as the return window hands it over (its mobile payments
-// already counted as cash or stored value).
-Amounts paidByBill(const QJsonObject &request);
-// What the bill's earlier returns gave back per tender, from the bill's detail reply; all 0
-// when the reply does not say.
-Amounts refundedBefore(const QJsonObject &detail);
+// The bill a return is against, as the return window hands it over in the refund request.
+// A request without a key (an older caller) reads as: nothing refunded known, the bill took
+// what it paid and has all of it left.
+struct Bill {
+    Amounts paid;              // per tender, its mobile payments counted as cash or stored value
+    double took = 0;           // what the bill took in all
+    double left = 0;           // what is left of it after its earlier returns
+    bool refundedKnown = false;
+    Amounts refunded;          // the earlier returns per tender, where known
+};
+Bill billOf(const QJsonObject &request);
 
 // What is left of each tender. Where stored value cannot be refunded here (the chain till,
 // a store without stored value, no member) the bill's stored value comes back as cash, so it

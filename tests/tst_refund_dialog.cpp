@@ -1,0 +1,198 @@
+// The refund dialog built as the return window builds it, with a request and nothing else to
+// read: it asks the back office nothing and finds nothing on the window under it. What a
+// return against a bill may give back through each tender follows the request's figures of
+// the bill; a refused amount names its figures.
+#include "SaleCounter.h"
+#include "SaleReturn/SaleReturnCheckOut.h"
+#include "WidgetDriver.h"
+
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+const QString Member = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d01");
+
+// A request against a bill paid cash|bank|stored value ("5|7|0"), as the return window
+// hands it over, with the figures of the bill given as "key=value" pairs.
+QJsonObject againstBill(const QString &due, const QString &paid, bool whole, const QStringList &figures = {})
+{
+    const QStringList p = paid.split('|');
+    const auto id = [](const QString &amount, char c) { return amount.toDouble() > 0 ? QString(36, c) : QString(); };
+    QJsonObject r{{"BillType", 2},         {"FAReceAmt", due},         {"ClientId", ""},
+                  {"AllBillReturn", whole}, {"isRelate", true},         {"CashAmt", p[0].toDouble()},
+                  {"BankAmt", p[1].toDouble()}, {"PreAmt", p[2].toDouble()}, {"CashAccountId", id(p[0], 'c')},
+                  {"BankAccountId", id(p[1], 'b')}, {"PreAccountId", id(p[2], 'p')}, {"Balance", "0"}};
+    for (const QString &figure : figures) {
+        const QString key = figure.section('=', 0, 0);
+        const QString value = figure.section('=', 1);
+        if (value == "true" || value == "false")
+            r.insert(key, value == "true");
+        else if (key == "ClientId" || key == "ClientName" || key == "Balance")
+            r.insert(key, value);
+        else
+            r.insert(key, value.toDouble());
+    }
+    return r;
+}
+
+// The dialog over a host of the return window's size, in a store with member stored value
+// that lets a member owe.
+struct RefundDesk {
+    SaleCounter counter;
+    QWidget host;
+    QPointer<SaleReturnCheckOut> dialog;
+    QList<QJsonObject> refunds;
+
+    explicit RefundDesk(const QString &edition = QStringLiteral("0")) : counter(edition)
+    {
+        counter.settings.insert(QStringLiteral("IsAllowMemberOW"), QStringLiteral("1"));
+        counter.writeStoreData();
+        host.resize(1024, 768);
+        host.show();
+        QApplication::setActiveWindow(&host);
+    }
+    ~RefundDesk() { delete dialog; }
+
+    // Opened as the return window opens it: shown, the first pay row focused and selected.
+    void open(const QJsonObject &request)
+    {
+        dialog = new SaleReturnCheckOut(request, &host);
+        QObject::connect(dialog, &SaleReturnCheckOut::checkoutAmt, [this](const QJsonObject &r) { refunds << r; });
+        dialog->show();
+        dialog->setFocus(Qt::OtherFocusReason);
+        field(1)->setFocus(Qt::OtherFocusReason);
+        field(1)->selectAll();
+    }
+    QLineEdit *field(int row) { return WidgetDriver::findIn<QLineEdit>(dialog, QStringLiteral("txPayType%1").arg(row)); }
+    QString title(int row)
+    {
+        return WidgetDriver::findIn<QLabel>(dialog, QStringLiteral("txPayType%1Title").arg(row))->text();
+    }
+    // The rows the cashier sees: "现金 5.00 银联卡 1.00".
+    QString rows()
+    {
+        QStringList shown;
+        for (int row : {1, 2})
+            if (!field(row)->isHidden())
+                shown << title(row) + " " + field(row)->text();
+        return shown.join(' ');
+    }
+    // The amount typed over the row's text, as the cashier types it.
+    void type(int row, const QString &amount)
+    {
+        field(row)->setFocus(Qt::OtherFocusReason);
+        field(row)->selectAll();
+        QTest::keyClicks(field(row), amount);
+    }
+    // Space where the focus is: the cashier's confirmation.
+    void settle()
+    {
+        QWidget *focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : static_cast<QWidget *>(dialog), Qt::Key_Space);
+    }
+    QString lastBanner() const
+    {
+        return counter.dialogs.banners.isEmpty() ? QString() : counter.dialogs.banners.last().second;
+    }
+};
+
+} // namespace
+
+class TestRefundDialog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void readsOnlyItsRequest();
+    void knownRefundsLimitEachTender_data();
+    void knownRefundsLimitEachTender();
+};
+
+// Over a host with none of the return window's widgets and a back office that answers
+// nothing: the member's name of the short-refund question is the request's, no bill is
+// asked for again, and a request without the bill's figures (an older caller) reads as a
+// bill with all it paid left.
+void TestRefundDialog::readsOnlyItsRequest()
+{
+    RefundDesk desk;
+    desk.open(againstBill("11.70", "11.7|0|0", false,
+                          {"ClientId=" + Member, "ClientName=张敏", "Balance=20", "BillTookAmt=11.7",
+                           "BillLeftAmt=11.7", "OwedAmt=0", "RefundedKnown=true", "RefundedCashAmt=0",
+                           "RefundedBankAmt=0", "RefundedPreAmt=0"}));
+    QCOMPARE(desk.rows(), QStringLiteral("现金 11.70"));
+    desk.type(1, "1");
+    desk.settle();
+    QCOMPARE(desk.counter.dialogs.confirms,
+             QStringList{QStringLiteral("【提醒内容】应退金额 11.70 元，实退金额 1.00 元，差额 10.70 元将记入会员张敏的账户余额，确认结算吗？")});
+    QCOMPARE(desk.refunds.size(), 1);
+    QCOMPARE(desk.refunds.first().value("CashAmt").toDouble(), 1.0);
+    QCOMPARE(desk.refunds.first().value("ReceAmt").toDouble(), 1.0);
+    QCOMPARE(desk.counter.office.count("querySaleDetail"), 0);
+
+    // No figures of the bill: what it paid is what it has left, tender by tender.
+    RefundDesk older;
+    older.open(againstBill("12.00", "5|7|0", true));
+    QCOMPARE(older.rows(), QStringLiteral("现金 5.00 银联卡 7.00"));
+    older.type(1, "6");
+    QCOMPARE(older.rows(), QStringLiteral("现金 6 银联卡 6.00"));
+    older.settle();
+    QCOMPARE(older.lastBanner(), QStringLiteral("【提醒内容】现金退款 6.00 元超出原单现金可退的 5.00 元，请调整退款方式。"));
+    QVERIFY(older.refunds.isEmpty());
+    older.type(1, "5");
+    older.settle();
+    QCOMPARE(older.refunds.size(), 1);
+    QCOMPARE(older.refunds.first().value("CashAmt").toDouble(), 5.0);
+    QCOMPARE(older.refunds.first().value("BankAmt").toDouble(), 7.0);
+    QCOMPARE(older.counter.office.count("querySaleDetail"), 0);
+}
+
+// The bill's earlier refunds per tender, where the request carries them: each tender gives
+// back at most what it paid less what it gave back, the proposal fills what is left.
+void TestRefundDialog::knownRefundsLimitEachTender_data()
+{
+    QTest::addColumn<QString>("due");
+    QTest::addColumn<QString>("paid");
+    QTest::addColumn<QString>("refunded");   // cash|bank|pre
+    QTest::addColumn<QString>("left");       // of the bill, after the earlier returns
+    QTest::addColumn<QString>("proposal");
+    QTest::addColumn<QString>("typed");      // into the first row, then settled
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("second half after the card gave 6") << "6.00" << "5|7|0" << "0|6|0" << "6" << "现金 5.00 银联卡 1.00"
+                                                      << "6"
+                                                      << "【提醒内容】现金退款 6.00 元超出原单现金可退的 5.00 元，请调整退款方式。";
+    QTest::newRow("cash used up") << "6.00" << "5|7|0" << "5|1|0" << "6" << "银联卡 6.00" << "" << "";
+}
+
+void TestRefundDialog::knownRefundsLimitEachTender()
+{
+    QFETCH(QString, due);
+    QFETCH(QString, paid);
+    QFETCH(QString, refunded);
+    QFETCH(QString, left);
+    QFETCH(QString, proposal);
+    QFETCH(QString, typed);
+    QFETCH(QString, refusal);
+    const QStringList r = refunded.split('|');
+    RefundDesk desk;
+    const double took = paid.section('|', 0, 0).toDouble() + paid.section('|', 1, 1).toDouble()
+        + paid.section('|', 2, 2).toDouble();
+    desk.open(againstBill(due, paid, false,
+                          {"BillTookAmt=" + QString::number(took), "BillLeftAmt=" + left, "OwedAmt=0",
+                           "RefundedKnown=true", "RefundedCashAmt=" + r[0], "RefundedBankAmt=" + r[1],
+                           "RefundedPreAmt=" + r[2]}));
+    QCOMPARE(desk.rows(), proposal);
+    if (!typed.isEmpty()) {
+        desk.type(1, typed);
+        desk.settle();
+        QCOMPARE(desk.lastBanner(), refusal);
+        QVERIFY(desk.refunds.isEmpty());
+        QVERIFY(desk.dialog);
+    }
+}
+
+QTEST_MAIN(TestRefundDialog)
+#include "tst_refund_dialog.moc"
