@@ -110,6 +110,8 @@ private slots:
     void readsOnlyItsRequest();
     void knownRefundsLimitEachTender_data();
     void knownRefundsLimitEachTender();
+    void unknownRefundsHoldEachTenderToItsShare_data();
+    void unknownRefundsHoldEachTenderToItsShare();
 };
 
 // Over a host with none of the return window's widgets and a back office that answers
@@ -192,6 +194,42 @@ void TestRefundDialog::knownRefundsLimitEachTender()
         QVERIFY(desk.refunds.isEmpty());
         QVERIFY(desk.dialog);
     }
+}
+
+// The bill's refunds per tender not known (a detail reply without them, or a failed detail
+// query): a half of the cash 5.00 + card 7.00 bill gives back each tender's half, so the card
+// never gives back 6.00 of the 7.00 it paid twice; the cashier is told why 6.00 is refused.
+void TestRefundDialog::unknownRefundsHoldEachTenderToItsShare_data()
+{
+    QTest::addColumn<QStringList>("figures");
+    const QString took = QStringLiteral("BillTookAmt=12");
+    QTest::newRow("first half, no refunded keys") << QStringList{took, "BillLeftAmt=12", "OwedAmt=0"};
+    QTest::newRow("second half, no refunded keys") << QStringList{took, "BillLeftAmt=6", "OwedAmt=0"};
+    QTest::newRow("second half, failed detail query")
+        << QStringList{took, "BillLeftAmt=6", "OwedAmt=0", "RefundedKnown=false", "RefundedCashAmt=0",
+                       "RefundedBankAmt=0", "RefundedPreAmt=0"};
+}
+
+void TestRefundDialog::unknownRefundsHoldEachTenderToItsShare()
+{
+    QFETCH(QStringList, figures);
+    RefundDesk desk;
+    desk.open(againstBill("6.00", "5|7|0", false, figures));
+    QCOMPARE(desk.rows(), QStringLiteral("现金 2.50 银联卡 3.50"));
+    desk.type(2, "6");
+    QCOMPARE(desk.rows(), QStringLiteral("现金 0.00 银联卡 6"));
+    desk.settle();
+    QCOMPARE(desk.lastBanner(),
+             QStringLiteral("【提醒内容】银联卡退款 6.00 元超出原单银联卡可退的 3.50 元（原单各支付方式已退金额不明，"
+                            "按原单银联卡支付的 7.00 元占原单 12.00 元的比例退款），请调整退款方式。"));
+    QVERIFY(desk.refunds.isEmpty());
+    desk.type(2, "3.5");
+    QCOMPARE(desk.rows(), QStringLiteral("现金 2.50 银联卡 3.5"));
+    desk.settle();
+    QCOMPARE(desk.refunds.size(), 1);
+    QCOMPARE(desk.refunds.first().value("CashAmt").toDouble(), 2.5);
+    QCOMPARE(desk.refunds.first().value("BankAmt").toDouble(), 3.5);
+    QCOMPARE(desk.counter.office.count("querySaleDetail"), 0);
 }
 
 QTEST_MAIN(TestRefundDialog)

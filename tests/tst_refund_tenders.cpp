@@ -3,6 +3,7 @@
 // proposal that fills it, the refusal of a tender refunded beyond it, and the question
 // before a short refund to a member.
 #include "AppProperty.h"
+#include "MoneyRules/CheckoutMath.h"
 #include "SaleReturn/SaleReturnCheckOutRules.h"
 
 #include <QtTest>
@@ -29,6 +30,8 @@ private slots:
     void proposalFollowsWhatIsLeft();
     void partsOfABillStayWithinEachTender_data();
     void partsOfABillStayWithinEachTender();
+    void partsWithoutKnownRefundsGoByShares_data();
+    void partsWithoutKnownRefundsGoByShares();
     void tenderBeyondWhatIsLeftIsRefused();
     void shortfallQuestionGivesBothFiguresAndTheMember();
 };
@@ -127,7 +130,7 @@ void TestRefundTenders::partsOfABillStayWithinEachTender()
     const Amounts bill{p[0].toDouble(), p[1].toDouble(), p[2].toDouble()};
     Amounts given;
     for (const QString &part : parts.split('|')) {
-        const Amounts left = leftForTwoRows(bill, given, true);
+        const Amounts left = forTwoRows(leftOfBill(bill, given, true));
         const SaleReturnRules::Preset proposal = followLeft(left, part.toDouble(), SaleReturnRules::Preset());
         const Amounts refund = amountsOf(proposal);
         QCOMPARE(moneyText(refund.total()), moneyText(part.toDouble()));
@@ -135,6 +138,49 @@ void TestRefundTenders::partsOfABillStayWithinEachTender()
         given = {given.cash + refund.cash, given.bank + refund.bank, given.pre + refund.pre};
     }
     QCOMPARE(moneyText(given.cash) + "|" + moneyText(given.bank) + "|" + moneyText(given.pre), back);
+}
+
+// Nothing known of which tender the earlier parts went through: each part gives back through
+// each tender its share, and the parts add up, tender by tender, to what each paid.
+void TestRefundTenders::partsWithoutKnownRefundsGoByShares_data()
+{
+    QTest::addColumn<QString>("paid");     // cash|bank|pre
+    QTest::addColumn<QString>("parts");
+    QTest::addColumn<QString>("first");    // what the first part may give back per tender
+    QTest::newRow("cash and card in halves") << "5|7|0" << "6|6" << "2.50|3.50|0.00";
+    QTest::newRow("cash and card in 3") << "5|7|0" << "3|3|6" << "1.25|1.75|0.00";
+    QTest::newRow("cents") << "5.01|6.99|0" << "3.33|3.33|5.34" << "1.40|1.93|0.00";
+    QTest::newRow("odd cents") << "0.01|0.02|0" << "0.01|0.01|0.01" << "0.01|0.00|0.00";
+    QTest::newRow("cash and stored value") << "12|0|8" << "2.5|10|7.5" << "1.50|0.00|1.00";
+    QTest::newRow("whole") << "5|7|0" << "12" << "5.00|7.00|0.00";
+}
+
+void TestRefundTenders::partsWithoutKnownRefundsGoByShares()
+{
+    QFETCH(QString, paid);
+    QFETCH(QString, parts);
+    QFETCH(QString, first);
+    const QStringList p = paid.split('|');
+    Bill bill;
+    bill.paid = {p[0].toDouble(), p[1].toDouble(), p[2].toDouble()};
+    bill.took = bill.left = CheckoutMath::money(bill.paid.total());
+    Amounts given;
+    bool firstPart = true;
+    for (const QString &part : parts.split('|')) {
+        const Limits limits = limitsOf(bill, part.toDouble(), true);
+        QVERIFY(limits.shared);
+        const Amounts &l = limits.left;
+        if (firstPart)
+            QCOMPARE(moneyText(l.cash) + "|" + moneyText(l.bank) + "|" + moneyText(l.pre), first);
+        firstPart = false;
+        QCOMPARE(moneyText(l.total()), moneyText(part.toDouble()));
+        const Amounts refund = amountsOf(followLeft(l, part.toDouble(), SaleReturnRules::Preset()));
+        QVERIFY2(overLimit(limits, refund).isEmpty(), qPrintable(overLimit(limits, refund)));
+        given = {given.cash + refund.cash, given.bank + refund.bank, given.pre + refund.pre};
+        bill.left = CheckoutMath::money(bill.left - part.toDouble());
+    }
+    QCOMPARE(moneyText(given.cash) + "|" + moneyText(given.bank) + "|" + moneyText(given.pre),
+             moneyText(p[0].toDouble()) + "|" + moneyText(p[1].toDouble()) + "|" + moneyText(p[2].toDouble()));
 }
 
 void TestRefundTenders::tenderBeyondWhatIsLeftIsRefused()
@@ -146,6 +192,29 @@ void TestRefundTenders::tenderBeyondWhatIsLeftIsRefused()
              QStringLiteral("【提醒内容】银联卡退款 6.01 元超出原单银联卡可退的 6.00 元，请调整退款方式。"));
     QVERIFY(overTender(left, {0, 6, 0}).isEmpty());
     QVERIFY(!overTender({10, 0, 0}, {0, 0, 1}).isEmpty());
+
+    // Held to its share, a tender says so with what it paid of the bill.
+    Bill bill;
+    bill.paid = {5, 7, 0};
+    bill.took = 12;
+    bill.left = 6;
+    const Limits shared = limitsOf(bill, 6, true);
+    QCOMPARE(overLimit(shared, {0, 6, 0}),
+             QStringLiteral("【提醒内容】银联卡退款 6.00 元超出原单银联卡可退的 3.50 元（原单各支付方式已退金额不明，"
+                            "按原单银联卡支付的 7.00 元占原单 12.00 元的比例退款），请调整退款方式。"));
+    QCOMPARE(overLimit(shared, {3, 3, 0}),
+             QStringLiteral("【提醒内容】现金退款 3.00 元超出原单现金可退的 2.50 元（原单各支付方式已退金额不明，"
+                            "按原单现金支付的 5.00 元占原单 12.00 元的比例退款），请调整退款方式。"));
+    QVERIFY(overLimit(shared, {2.5, 3.5, 0}).isEmpty());
+    // What a tender paid needs no reason.
+    bill.left = 12;
+    QCOMPARE(overLimit(limitsOf(bill, 12, true), {0, 7.5, 0}),
+             QStringLiteral("【提醒内容】银联卡退款 7.50 元超出原单银联卡可退的 7.00 元，请调整退款方式。"));
+    // Known, the figures say it all.
+    bill.refundedKnown = true;
+    bill.refunded = {0, 6, 0};
+    QCOMPARE(overLimit(limitsOf(bill, 6, true), {0, 6, 0}),
+             QStringLiteral("【提醒内容】银联卡退款 6.00 元超出原单银联卡可退的 1.00 元，请调整退款方式。"));
 }
 
 void TestRefundTenders::shortfallQuestionGivesBothFiguresAndTheMember()

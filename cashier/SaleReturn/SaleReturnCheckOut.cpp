@@ -95,9 +95,10 @@ void SaleReturnCheckOut::initPageData(const QJsonObject &request)
     // The return window hands over what it knows of the bill; the dialog asks nobody else.
     const RefundTenders::Bill bill = RefundTenders::billOf(request);
     tenderLimits = isRelate && CheckoutMath::money(bill.paid.total()) > 0;
-    if (tenderLimits)
-        tenderLeft = RefundTenders::leftForTwoRows(bill.paid, bill.refunded,
-                                                  !isChain() && isMemberStore == 1 && isClient);
+    if (tenderLimits) {
+        limits = RefundTenders::limitsOf(bill, receivable, !isChain() && isMemberStore == 1 && isClient);
+        limits.left = RefundTenders::forTwoRows(limits.left);
+    }
     setDefaultPayType(request);
     printSet = Common::getPrintSet();
     isPrint = printSet.isEmpty() || printSet.value(QStringLiteral("NowPrint")).toInt() == 2;
@@ -237,8 +238,8 @@ void SaleReturnCheckOut::settle()
     const SaleReturnRules::RefundInputs in = shownRefund();
     const QJsonObject record = SaleReturnRules::refundRecord(in);
     if (tenderLimits) {
-        const QString beyondTender = RefundTenders::overTender(
-            tenderLeft, {record.value(QStringLiteral("CashAmt")).toDouble(),
+        const QString beyondTender = RefundTenders::overLimit(
+            limits, {record.value(QStringLiteral("CashAmt")).toDouble(),
                          record.value(QStringLiteral("BankAmt")).toDouble(),
                          record.value(QStringLiteral("PreAmt")).toDouble()});
         if (!beyondTender.isEmpty()) {

@@ -118,8 +118,8 @@ private:
     // confirmation, one return.
     bool settled = false;
     bool fixed = false;
-    // A return against a bill: what is left of each of the bill's tenders, which no refund
-    // through that tender may exceed.
+    // A return against a bill: what each of the bill's tenders may still give back, which no
+    // refund through that tender may exceed.
     bool tenderLimits = false;
-    RefundTenders::Amounts tenderLeft;
+    RefundTenders::Limits limits;
 };

@@ -57,12 +57,35 @@ Amounts leftOfBill(const Amounts &paid, const Amounts &refunded, bool storedValu
     return left;
 }
 
-Amounts leftForTwoRows(const Amounts &paid, const Amounts &refunded, bool storedValue)
+Amounts forTwoRows(const Amounts &left)
 {
-    const Amounts left = leftOfBill(paid, refunded, storedValue);
     if (left.cash > 0 && left.bank > 0 && left.pre > 0)
-        return leftOfBill(paid, refunded, false);
+        return {money(left.cash + left.pre), left.bank, 0};
     return left;
+}
+
+Amounts sharesOf(const Amounts &paid, double amount)
+{
+    const QVector<double> s = SaleReturnRules::linesRefund({paid.cash, paid.bank, paid.pre}, qMax(0.0, amount));
+    return {s.at(0), s.at(1), s.at(2)};
+}
+
+Limits limitsOf(const Bill &bill, double due, bool storedValue)
+{
+    Limits l;
+    l.paid = storedValue ? bill.paid : Amounts{money(bill.paid.cash + bill.paid.pre), bill.paid.bank, 0};
+    if (bill.refundedKnown) {
+        l.left = leftOfBill(bill.paid, bill.refunded, storedValue);
+        return l;
+    }
+    l.shared = true;
+    // The part of what is left that this return takes: every tender in its share, the
+    // cents as the shares of the bill's rest fall.
+    const Amounts before = sharesOf(l.paid, bill.left);
+    const Amounts after = sharesOf(l.paid, money(bill.left - qMin(money(due), bill.left)));
+    l.left = {qMax(0.0, money(before.cash - after.cash)), qMax(0.0, money(before.bank - after.bank)),
+              qMax(0.0, money(before.pre - after.pre))};
+    return l;
 }
 
 Amounts amountsOf(const SaleReturnRules::Preset &p)
@@ -115,7 +138,7 @@ SaleReturnRules::Preset followLeft(const Amounts &left, double due, const SaleRe
         else
             pre = money(pre + rest);
     }
-    // Two rows: with all three, stored value goes with the cash (leftForTwoRows counts it so).
+    // Two rows: with all three, stored value goes with the cash (forTwoRows counts it so).
     if (pre > 0 && cash > 0 && bank > 0) {
         cash = money(cash + pre);
         pre = 0;
@@ -168,6 +191,32 @@ QString overTender(const Amounts &left, const Amounts &refund)
     if (over(refund.bank, left.bank))
         return refusal(CheckoutMath::BankCard, refund.bank, left.bank);
     return QString();
+}
+
+QString overLimit(const Limits &limits, const Amounts &refund)
+{
+    QString refusal = overTender(limits.left, refund);
+    if (refusal.isEmpty() || !limits.shared)
+        return refusal;
+    // The tender named is the first one over, in the order overTender checks them.
+    const auto over = [](double given, double available) { return money(given) > money(available); };
+    int kind = CheckoutMath::BankCard;
+    double paid = limits.paid.bank, left = limits.left.bank;
+    if (over(refund.pre, limits.left.pre)) {
+        kind = CheckoutMath::ValueCard;
+        paid = limits.paid.pre;
+        left = limits.left.pre;
+    } else if (over(refund.cash, limits.left.cash)) {
+        kind = CheckoutMath::Cash;
+        paid = limits.paid.cash;
+        left = limits.left.cash;
+    }
+    // All that the tender paid needs no reason.
+    if (!(money(paid) > money(left)))
+        return refusal;
+    const QString why = QStringLiteral("（原单各支付方式已退金额不明，按原单%1支付的 %2 元占原单 %3 元的比例退款）")
+                            .arg(CheckoutMath::tenderTitle(kind), moneyText(paid), moneyText(limits.paid.total()));
+    return refusal.insert(refusal.indexOf(QStringLiteral("，请调整退款方式")), why);
 }
 
 QString shortfallQuestion(double due, double actual, const QString &memberName)

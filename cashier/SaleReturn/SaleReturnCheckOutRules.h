@@ -33,9 +33,29 @@ Bill billOf(const QJsonObject &request);
 // a store without stored value, no member) the bill's stored value comes back as cash, so it
 // counts with the cash, paid and refunded alike. Never below 0.
 Amounts leftOfBill(const Amounts &paid, const Amounts &refunded, bool storedValue);
-// The same, where the dialog's two rows cannot hold every tender with something left (all
-// three): stored value then counts with the cash.
-Amounts leftForTwoRows(const Amounts &paid, const Amounts &refunded, bool storedValue);
+// Where the dialog's two rows cannot hold every tender with something left (all three),
+// stored value counts with the cash.
+Amounts forTwoRows(const Amounts &left);
+
+// Each tender's share of amount, as it paid its share of the bill: in whole cents, adding up
+// to amount (never more than the tenders paid together), the cents left over going to the
+// tenders that paid most.
+Amounts sharesOf(const Amounts &paid, double amount);
+
+// What a return of due against a bill may give back through each tender.
+struct Limits {
+    Amounts left;
+    // The bill's earlier refunds per tender are not known: each tender gives back its share.
+    bool shared = false;
+    Amounts paid;   // what each tender paid, as it counts here
+};
+// Where the bill's earlier refunds per tender are known, what each tender paid less what it
+// gave back. Where they are not, nothing says which tender the earlier returns went through;
+// a tender can only be trusted with its share of what is left of the bill. The return then
+// gives back through each tender its share of what is left before it less its share of what
+// is left after it: the returns of a bill, each refunded so, give back through each tender
+// exactly what it paid, however the bill is cut into parts.
+Limits limitsOf(const Bill &bill, double due, bool storedValue);
 
 // The tenders the dialog opens with for a part of a bill: stored value first, then cash,
 // then bank card, each up to what is left of it, together the amount due. Falls back to
@@ -48,6 +68,9 @@ Amounts amountsOf(const SaleReturnRules::Preset &p);
 // The refusal of a refund that gives back through a tender more than is left of it, naming
 // the tender and both figures; empty when every tender stays within.
 QString overTender(const Amounts &left, const Amounts &refund);
+// The same, saying why a tender has no more left where that is not plain: a tender held to
+// its share names what it paid of the bill.
+QString overLimit(const Limits &limits, const Amounts &refund);
 
 // The question before a refund short of the amount due is settled to a member: the shortfall
 // goes onto the member's account.

@@ -82,8 +82,8 @@ void SaleReturnCheckOut::setDefaultPayType(const QJsonObject &request)
     // A part of a bill goes back the way the bill was paid, from what is left of each tender;
     // so does a whole bill whose own split the two rows cannot show.
     if (tenderLimits
-        && (!allBillReturn || !RefundTenders::overTender(tenderLeft, RefundTenders::amountsOf(p)).isEmpty()))
-        p = RefundTenders::followLeft(tenderLeft, receivable, p);
+        && (!allBillReturn || !RefundTenders::overTender(limits.left, RefundTenders::amountsOf(p)).isEmpty()))
+        p = RefundTenders::followLeft(limits.left, receivable, p);
     isGroupPay = p.groupPay;
     ui->openGroupPay->setStyleSheet(p.groupPay ? groupPayCheckedStyle : groupPayStyle);
     setCash(false);
