@@ -2,7 +2,9 @@
 // read: it asks the back office nothing and finds nothing on the window under it. What a
 // return against a bill may give back through each tender follows the request's figures of
 // the bill; a refused amount names its figures.
+#include "MoneyRules/CheckoutMath.h"
 #include "SaleCounter.h"
+#include "SaleReturn/SaleReturnCheckOutRules.h"
 #include "SaleReturn/SaleReturnCheckOut.h"
 #include "WidgetDriver.h"
 
@@ -112,6 +114,9 @@ private slots:
     void knownRefundsLimitEachTender();
     void unknownRefundsHoldEachTenderToItsShare_data();
     void unknownRefundsHoldEachTenderToItsShare();
+    void memberStoredValueGoesBackToTheAccount_data();
+    void memberStoredValueGoesBackToTheAccount();
+    void storedValueBackIsNoArrears();
 };
 
 // Over a host with none of the return window's widgets and a back office that answers
@@ -230,6 +235,105 @@ void TestRefundDialog::unknownRefundsHoldEachTenderToItsShare()
     QCOMPARE(desk.refunds.first().value("CashAmt").toDouble(), 2.5);
     QCOMPARE(desk.refunds.first().value("BankAmt").toDouble(), 3.5);
     QCOMPARE(desk.counter.office.count("querySaleDetail"), 0);
+}
+
+// 张敏's bill paid cash 10.00, card 13.00 and 10.00 from stored value: each tender comes back
+// as it was paid, cash and card in the two rows, the stored value onto her account short of
+// the amount due (asked, with the figures), whole or in parts, refunds known or not.
+void TestRefundDialog::memberStoredValueGoesBackToTheAccount_data()
+{
+    QTest::addColumn<QString>("due");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<QStringList>("figures");
+    QTest::addColumn<QString>("proposal");
+    QTest::addColumn<QString>("booked");   // cash|bank|pre of the record; the rest short onto the account
+    const QStringList member{"ClientId=" + Member, "ClientName=张敏", "Balance=50", "BillTookAmt=33", "OwedAmt=0"};
+    const QStringList none{"RefundedKnown=true", "RefundedCashAmt=0", "RefundedBankAmt=0", "RefundedPreAmt=0"};
+    QTest::newRow("whole") << "33.00" << true << member + none + QStringList{"BillLeftAmt=33"}
+                           << "现金 10.00 银联卡 13.00" << "10.00|13.00|0.00";
+    QTest::newRow("whole, no refunded keys") << "33.00" << true << member + QStringList{"BillLeftAmt=33"}
+                                             << "现金 10.00 银联卡 13.00" << "10.00|13.00|0.00";
+    QTest::newRow("a part") << "25.00" << false << member + none + QStringList{"BillLeftAmt=33"}
+                            << "现金 10.00 银联卡 5.00" << "10.00|5.00|0.00";
+    QTest::newRow("a part, no refunded keys") << "20.00" << false << member + QStringList{"BillLeftAmt=33"}
+                                              << "现金 6.06 银联卡 7.87" << "6.06|7.87|0.00";
+    QTest::newRow("the last part after cash and card")
+        << "10.00" << false
+        << member + QStringList{"BillLeftAmt=10", "RefundedKnown=true", "RefundedCashAmt=10", "RefundedBankAmt=13",
+                                "RefundedPreAmt=0"}
+        << "储值卡 10.00" << "0.00|0.00|10.00";
+    QTest::newRow("the last part after a part short") << "13.00" << false
+        << member + QStringList{"BillLeftAmt=13", "RefundedKnown=true", "RefundedCashAmt=6.06",
+                                "RefundedBankAmt=7.87", "RefundedPreAmt=6.07"}
+        << "现金 3.94 银联卡 5.13" << "3.94|5.13|0.00";
+}
+
+void TestRefundDialog::memberStoredValueGoesBackToTheAccount()
+{
+    QFETCH(QString, due);
+    QFETCH(bool, whole);
+    QFETCH(QStringList, figures);
+    QFETCH(QString, proposal);
+    QFETCH(QString, booked);
+    RefundDesk desk;
+    desk.open(againstBill(due, "10|13|10", whole, figures));
+    QCOMPARE(desk.rows(), proposal);
+    // Cash for the stored value is refused, saying where it goes; typed back as proposed, the
+    // rows settle.
+    const QString cash = desk.field(1)->text();
+    const QString bank = desk.field(2)->text();
+    if (desk.title(1) == QStringLiteral("现金")) {
+        desk.type(1, QString::number(cash.toDouble() + 1));
+        desk.settle();
+        QVERIFY2(desk.lastBanner().contains(QStringLiteral("原单储值卡支付的 10.00 元只退回会员账户）")),
+                 qPrintable(desk.lastBanner()));
+        QVERIFY(desk.refunds.isEmpty());
+        desk.type(1, cash);
+        desk.type(2, bank);
+        QCOMPARE(desk.rows(), proposal);
+    }
+    desk.settle();
+    QCOMPARE(desk.refunds.size(), 1);
+    const QJsonObject r = desk.refunds.first();
+    QCOMPARE(SaleReturnRules::moneyText(r.value("CashAmt").toDouble()) + "|"
+                 + SaleReturnRules::moneyText(r.value("BankAmt").toDouble()) + "|"
+                 + SaleReturnRules::moneyText(r.value("PreAmt").toDouble()),
+             booked);
+    const double paidOut = r.value("CashAmt").toDouble() + r.value("BankAmt").toDouble() + r.value("PreAmt").toDouble();
+    const double shortfall = CheckoutMath::money(due.toDouble() - paidOut);
+    QCOMPARE(r.value("FAReceAmt").toDouble(), due.toDouble());
+    if (shortfall > 0)
+        QCOMPARE(desk.counter.dialogs.confirms,
+                 QStringList{RefundTenders::shortfallQuestion(due.toDouble(), paidOut, QStringLiteral("张敏"))});
+    else
+        QVERIFY(desk.counter.dialogs.confirms.isEmpty());
+}
+
+// What goes back onto the account is the member's own money, not arrears: it goes short in a
+// store that lets no member owe and for a member in arrears; any more short is still refused.
+void TestRefundDialog::storedValueBackIsNoArrears()
+{
+    RefundDesk desk;
+    desk.counter.settings.insert(QStringLiteral("IsAllowMemberOW"), QStringLiteral("0"));
+    desk.counter.writeStoreData();
+    desk.open(againstBill("33.00", "10|13|10", true,
+                          {"ClientId=" + Member, "ClientName=张敏", "Balance=-5", "BillTookAmt=33", "BillLeftAmt=33",
+                           "OwedAmt=0"}));
+    QCOMPARE(desk.rows(), QStringLiteral("现金 10.00 银联卡 13.00"));
+    desk.type(1, "9");
+    desk.type(2, "13");
+    QCOMPARE(desk.rows(), QStringLiteral("现金 9 银联卡 13"));
+    desk.settle();
+    QCOMPARE(desk.lastBanner(), QStringLiteral("【提醒内容】实退金额小于应退金额，不允许结算。"));
+    QVERIFY(desk.refunds.isEmpty());
+    desk.type(1, "10");
+    desk.type(2, "13");
+    QCOMPARE(desk.rows(), QStringLiteral("现金 10 银联卡 13"));
+    desk.settle();
+    QCOMPARE(desk.refunds.size(), 1);
+    QCOMPARE(desk.refunds.first().value("ReceAmt").toDouble(), 23.0);
+    QCOMPARE(desk.counter.dialogs.confirms,
+             QStringList{QStringLiteral("【提醒内容】应退金额 33.00 元，实退金额 23.00 元，差额 10.00 元将记入会员张敏的账户余额，确认结算吗？")});
 }
 
 QTEST_MAIN(TestRefundDialog)

@@ -74,18 +74,26 @@ void TestRefundTenders::proposalFollowsWhatIsLeft_data()
     QTest::addColumn<double>("bank");
     QTest::addColumn<double>("pre");
     QTest::addColumn<double>("due");
+    QTest::addColumn<bool>("preRow");
     QTest::addColumn<QString>("tenders");
     QTest::addColumn<QString>("rows");
-    QTest::newRow("cash covers it") << 5.0 << 7.0 << 0.0 << 3.0 << "1" << "3.00|";
-    QTest::newRow("cash, then card") << 5.0 << 7.0 << 0.0 << 6.0 << "12" << "5.00|1.00";
-    QTest::newRow("cash used up: card alone") << 0.0 << 6.0 << 0.0 << 6.0 << "2" << "|6.00";
-    QTest::newRow("stored value first") << 12.0 << 0.0 << 8.0 << 10.0 << "31" << "8.00|2.00";
-    QTest::newRow("stored value alone") << 12.0 << 0.0 << 8.0 << 5.0 << "3" << "5.00|";
-    QTest::newRow("stored value and card") << 0.0 << 7.0 << 3.0 << 9.0 << "32" << "3.00|6.00";
+    QTest::newRow("cash covers it") << 5.0 << 7.0 << 0.0 << 3.0 << true << "1" << "3.00|";
+    QTest::newRow("cash, then card") << 5.0 << 7.0 << 0.0 << 6.0 << true << "12" << "5.00|1.00";
+    QTest::newRow("cash used up: card alone") << 0.0 << 6.0 << 0.0 << 6.0 << true << "2" << "|6.00";
+    QTest::newRow("stored value first") << 12.0 << 0.0 << 8.0 << 10.0 << true << "31" << "8.00|2.00";
+    QTest::newRow("stored value alone") << 12.0 << 0.0 << 8.0 << 5.0 << true << "3" << "5.00|";
+    QTest::newRow("stored value and card") << 0.0 << 7.0 << 3.0 << 9.0 << true << "32" << "3.00|6.00";
+    // All three: cash and card in the rows, the stored value short onto the member's account.
+    QTest::newRow("all three") << 10.0 << 13.0 << 10.0 << 33.0 << true << "12" << "10.00|13.00";
+    QTest::newRow("all three, a part") << 10.0 << 13.0 << 10.0 << 25.0 << true << "12" << "10.00|5.00";
+    // No stored-value row: stored value goes short onto the account, none of it in cash.
+    QTest::newRow("no stored-value row") << 12.0 << 0.0 << 8.0 << 10.0 << false << "1" << "2.00|";
+    QTest::newRow("all onto the account") << 0.0 << 0.0 << 8.0 << 5.0 << false << "1" << "0.00|";
     // Beyond what the bill has left: the excess stays on the last tender, for the dialog to refuse.
-    QTest::newRow("beyond the bill") << 5.0 << 1.0 << 0.0 << 7.0 << "12" << "5.00|2.00";
+    QTest::newRow("beyond the bill") << 5.0 << 1.0 << 0.0 << 7.0 << true << "12" << "5.00|2.00";
+    QTest::newRow("beyond the stored value") << 0.0 << 0.0 << 5.0 << 7.0 << true << "3" << "7.00|";
     // Nothing known to be left: the dialog's own proposal.
-    QTest::newRow("nothing left") << 0.0 << 0.0 << 0.0 << 7.0 << "1" << "7.00|";
+    QTest::newRow("nothing left") << 0.0 << 0.0 << 0.0 << 7.0 << true << "1" << "7.00|";
 }
 
 void TestRefundTenders::proposalFollowsWhatIsLeft()
@@ -94,93 +102,103 @@ void TestRefundTenders::proposalFollowsWhatIsLeft()
     QFETCH(double, bank);
     QFETCH(double, pre);
     QFETCH(double, due);
+    QFETCH(bool, preRow);
     QFETCH(QString, tenders);
     QFETCH(QString, rows);
     SaleReturnRules::Preset fallback;
     fallback.cash = true;
     fallback.row1 = due;
-    const SaleReturnRules::Preset p = followLeft({cash, bank, pre}, due, fallback);
+    const SaleReturnRules::Preset p = followLeft({cash, bank, pre}, due, fallback, preRow);
     QCOMPARE(payTypeDigits(p.valueCard, p.cash, p.bank), tenders);
     QCOMPARE(rowsOf(p), rows);
     QCOMPARE(p.groupPay, tenders.size() == 2);
 }
 
+// Over all parts, each tender gives back what it paid, the stored value onto the member's
+// account (through its row or short of the amount due): with the earlier refunds per tender
+// known, and without, each tender by its share.
 void TestRefundTenders::partsOfABillStayWithinEachTender_data()
 {
     QTest::addColumn<QString>("paid");     // cash|bank|pre
     QTest::addColumn<QString>("parts");    // the refund due of each part; the parts make the bill
-    QTest::addColumn<QString>("back");     // what all parts gave back: cash|bank|pre
-    QTest::newRow("cash and card in 2") << "5|7|0" << "6|6" << "5.00|7.00|0.00";
-    QTest::newRow("cash and card in 3") << "5|7|0" << "3|3|6" << "5.00|7.00|0.00";
-    QTest::newRow("cash and card in 3, cents") << "5.01|6.99|0" << "3.33|3.33|5.34" << "5.01|6.99|0.00";
-    QTest::newRow("cash and stored value in 3") << "12|0|8" << "2.5|10|7.5" << "12.00|0.00|8.00";
-    QTest::newRow("card and stored value in 2") << "0|13|7" << "13|7" << "0.00|13.00|7.00";
-    // Three tenders in two rows: stored value goes with the cash while all three have some
-    // left, and the card never gives back more than it paid.
-    QTest::newRow("all three in 2") << "10|13|7" << "20|10" << "17.00|13.00|0.00";
-    QTest::newRow("all three, whole") << "10|13|7" << "30" << "17.00|13.00|0.00";
+    for (const bool known : {true, false}) {
+        const auto row = [known](const char *name) {
+            return &QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(name),
+                                                                         known ? "known" : "shares")));
+        };
+        *row("cash and card in 2") << "5|7|0" << "6|6";
+        *row("cash and card in 3") << "5|7|0" << "3|3|6";
+        *row("cash and card in 3, cents") << "5.01|6.99|0" << "3.33|3.33|5.34";
+        *row("cash and stored value in 3") << "12|0|8" << "2.5|10|7.5";
+        *row("card and stored value in 2") << "0|13|7" << "13|7";
+        *row("all three in 2") << "10|13|7" << "20|10";
+        *row("all three in 3") << "10|13|10" << "20|3|10";
+        *row("all three, whole") << "10|13|10" << "33";
+    }
 }
 
 void TestRefundTenders::partsOfABillStayWithinEachTender()
 {
     QFETCH(QString, paid);
     QFETCH(QString, parts);
-    QFETCH(QString, back);
+    const bool known = QString(QTest::currentDataTag()).endsWith("known");
     const QStringList p = paid.split('|');
-    const Amounts bill{p[0].toDouble(), p[1].toDouble(), p[2].toDouble()};
-    Amounts given;
+    Bill bill;
+    bill.paid = {p[0].toDouble(), p[1].toDouble(), p[2].toDouble()};
+    bill.took = bill.left = CheckoutMath::money(bill.paid.total());
+    bill.refundedKnown = known;
     for (const QString &part : parts.split('|')) {
-        const Amounts left = forTwoRows(leftOfBill(bill, given, true));
-        const SaleReturnRules::Preset proposal = followLeft(left, part.toDouble(), SaleReturnRules::Preset());
+        const double due = part.toDouble();
+        const Limits limits = limitsOf(bill, due, true);
+        const SaleReturnRules::Preset proposal = followLeft(limits.left, due, SaleReturnRules::Preset());
         const Amounts refund = amountsOf(proposal);
-        QCOMPARE(moneyText(refund.total()), moneyText(part.toDouble()));
-        QVERIFY2(overTender(left, refund).isEmpty(), qPrintable(overTender(left, refund)));
-        given = {given.cash + refund.cash, given.bank + refund.bank, given.pre + refund.pre};
+        QVERIFY2(overLimit(limits, refund).isEmpty(), qPrintable(overLimit(limits, refund)));
+        // What the rows leave short goes onto the member's account, all of it the stored value's.
+        const double shortfall = CheckoutMath::money(due - refund.total());
+        QCOMPARE(moneyText(shortToAccount(limits.left, refund, shortfall)), moneyText(shortfall));
+        // Booked as the back office counts it: the shortfall as stored value refunded.
+        bill.refunded = {bill.refunded.cash + refund.cash, bill.refunded.bank + refund.bank,
+                         bill.refunded.pre + refund.pre + shortfall};
+        bill.left = CheckoutMath::money(bill.left - due);
     }
-    QCOMPARE(moneyText(given.cash) + "|" + moneyText(given.bank) + "|" + moneyText(given.pre), back);
+    const Amounts &given = bill.refunded;
+    QCOMPARE(moneyText(given.cash) + "|" + moneyText(given.bank) + "|" + moneyText(given.pre),
+             moneyText(p[0].toDouble()) + "|" + moneyText(p[1].toDouble()) + "|" + moneyText(p[2].toDouble()));
 }
 
-// Nothing known of which tender the earlier parts went through: each part gives back through
-// each tender its share, and the parts add up, tender by tender, to what each paid.
+// Nothing known of which tender the earlier parts went through: a return gives back through
+// each tender its share of what is left less its share of what will be left, in whole cents.
 void TestRefundTenders::partsWithoutKnownRefundsGoByShares_data()
 {
     QTest::addColumn<QString>("paid");     // cash|bank|pre
-    QTest::addColumn<QString>("parts");
-    QTest::addColumn<QString>("first");    // what the first part may give back per tender
-    QTest::newRow("cash and card in halves") << "5|7|0" << "6|6" << "2.50|3.50|0.00";
-    QTest::newRow("cash and card in 3") << "5|7|0" << "3|3|6" << "1.25|1.75|0.00";
-    QTest::newRow("cents") << "5.01|6.99|0" << "3.33|3.33|5.34" << "1.40|1.93|0.00";
-    QTest::newRow("odd cents") << "0.01|0.02|0" << "0.01|0.01|0.01" << "0.01|0.00|0.00";
-    QTest::newRow("cash and stored value") << "12|0|8" << "2.5|10|7.5" << "1.50|0.00|1.00";
-    QTest::newRow("whole") << "5|7|0" << "12" << "5.00|7.00|0.00";
+    QTest::addColumn<double>("left");      // of the bill before this return
+    QTest::addColumn<double>("due");
+    QTest::addColumn<QString>("limits");   // cash|bank|pre
+    QTest::newRow("first half") << "5|7|0" << 12.0 << 6.0 << "2.50|3.50|0.00";
+    QTest::newRow("second half") << "5|7|0" << 6.0 << 6.0 << "2.50|3.50|0.00";
+    QTest::newRow("a quarter") << "5|7|0" << 12.0 << 3.0 << "1.25|1.75|0.00";
+    QTest::newRow("cents") << "5.01|6.99|0" << 12.0 << 3.33 << "1.40|1.93|0.00";
+    QTest::newRow("a cent") << "0.01|0.02|0" << 0.03 << 0.01 << "0.01|0.00|0.00";
+    QTest::newRow("with stored value") << "12|0|8" << 20.0 << 2.5 << "1.50|0.00|1.00";
+    QTest::newRow("whole") << "10|13|10" << 33.0 << 33.0 << "10.00|13.00|10.00";
+    // Beyond the bill: no more than what is left, for the dialog to refuse the rest.
+    QTest::newRow("beyond the bill") << "5|7|0" << 6.0 << 8.0 << "2.50|3.50|0.00";
 }
 
 void TestRefundTenders::partsWithoutKnownRefundsGoByShares()
 {
     QFETCH(QString, paid);
-    QFETCH(QString, parts);
-    QFETCH(QString, first);
+    QFETCH(double, left);
+    QFETCH(double, due);
+    QFETCH(QString, limits);
     const QStringList p = paid.split('|');
     Bill bill;
     bill.paid = {p[0].toDouble(), p[1].toDouble(), p[2].toDouble()};
-    bill.took = bill.left = CheckoutMath::money(bill.paid.total());
-    Amounts given;
-    bool firstPart = true;
-    for (const QString &part : parts.split('|')) {
-        const Limits limits = limitsOf(bill, part.toDouble(), true);
-        QVERIFY(limits.shared);
-        const Amounts &l = limits.left;
-        if (firstPart)
-            QCOMPARE(moneyText(l.cash) + "|" + moneyText(l.bank) + "|" + moneyText(l.pre), first);
-        firstPart = false;
-        QCOMPARE(moneyText(l.total()), moneyText(part.toDouble()));
-        const Amounts refund = amountsOf(followLeft(l, part.toDouble(), SaleReturnRules::Preset()));
-        QVERIFY2(overLimit(limits, refund).isEmpty(), qPrintable(overLimit(limits, refund)));
-        given = {given.cash + refund.cash, given.bank + refund.bank, given.pre + refund.pre};
-        bill.left = CheckoutMath::money(bill.left - part.toDouble());
-    }
-    QCOMPARE(moneyText(given.cash) + "|" + moneyText(given.bank) + "|" + moneyText(given.pre),
-             moneyText(p[0].toDouble()) + "|" + moneyText(p[1].toDouble()) + "|" + moneyText(p[2].toDouble()));
+    bill.took = CheckoutMath::money(bill.paid.total());
+    bill.left = left;
+    const Limits l = limitsOf(bill, due, true);
+    QVERIFY(l.shared);
+    QCOMPARE(moneyText(l.left.cash) + "|" + moneyText(l.left.bank) + "|" + moneyText(l.left.pre), limits);
 }
 
 void TestRefundTenders::tenderBeyondWhatIsLeftIsRefused()
@@ -215,6 +233,17 @@ void TestRefundTenders::tenderBeyondWhatIsLeftIsRefused()
     bill.refunded = {0, 6, 0};
     QCOMPARE(overLimit(limitsOf(bill, 6, true), {0, 6, 0}),
              QStringLiteral("【提醒内容】银联卡退款 6.00 元超出原单银联卡可退的 1.00 元，请调整退款方式。"));
+
+    // Cash asked for what goes back onto the member's account.
+    Bill member;
+    member.paid = {10, 13, 10};
+    member.took = member.left = 33;
+    member.refundedKnown = true;
+    QCOMPARE(overLimit(limitsOf(member, 33, true), {20, 13, 0}),
+             QStringLiteral("【提醒内容】现金退款 20.00 元超出原单现金可退的 10.00 元（原单储值卡支付的 10.00 元只退回会员账户），"
+                            "请调整退款方式。"));
+    // Without the member the stored value comes back as cash.
+    QVERIFY(overLimit(limitsOf(member, 33, false), {20, 13, 0}).isEmpty());
 }
 
 void TestRefundTenders::shortfallQuestionGivesBothFiguresAndTheMember()

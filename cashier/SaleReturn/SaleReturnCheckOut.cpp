@@ -95,10 +95,10 @@ void SaleReturnCheckOut::initPageData(const QJsonObject &request)
     // The return window hands over what it knows of the bill; the dialog asks nobody else.
     const RefundTenders::Bill bill = RefundTenders::billOf(request);
     tenderLimits = isRelate && CheckoutMath::money(bill.paid.total()) > 0;
-    if (tenderLimits) {
-        limits = RefundTenders::limitsOf(bill, receivable, !isChain() && isMemberStore == 1 && isClient);
-        limits.left = RefundTenders::forTwoRows(limits.left);
-    }
+    // The bill's stored value comes back onto the account of the member on the return; the
+    // chain till, which has no stored value, gives it back in cash.
+    if (tenderLimits)
+        limits = RefundTenders::limitsOf(bill, receivable, !isChain() && isClient);
     setDefaultPayType(request);
     printSet = Common::getPrintSet();
     isPrint = printSet.isEmpty() || printSet.value(QStringLiteral("NowPrint")).toInt() == 2;
@@ -211,12 +211,22 @@ void SaleReturnCheckOut::settle()
         return;
     }
     const double actual = readNumber(ui->ReceAmt->text());
-    const double owed = readNumber(ui->FAReceAmt->text());
+    const double refundDue = readNumber(ui->FAReceAmt->text());
+    const SaleReturnRules::RefundInputs in = shownRefund();
+    const QJsonObject record = SaleReturnRules::refundRecord(in);
+    const RefundTenders::Amounts refund{record.value(QStringLiteral("CashAmt")).toDouble(),
+                                        record.value(QStringLiteral("BankAmt")).toDouble(),
+                                        record.value(QStringLiteral("PreAmt")).toDouble()};
+    // What the bill took from the member's account and the rows do not give back goes back
+    // onto it short: the member's own money, no arrears, held back by none of the rules below.
+    const double toAccount =
+        tenderLimits ? RefundTenders::shortToAccount(limits.left, refund, CheckoutMath::money(refundDue - actual)) : 0.0;
+    const double dueBeyondAccount = CheckoutMath::money(refundDue - toAccount);
     // The chain till shows no stored value, so nothing says where a shortfall would go: a
     // short refund is refused there as in a store without member arrears.
-    const QString refusal = SaleReturnRules::shortfallRefusal(owed, actual, isChain() ? 0 : isAllowMemberOW, clientId,
-                                                              owed > actual && HttpClient::getNetIsConnection(),
-                                                              balance);
+    const QString refusal = SaleReturnRules::shortfallRefusal(
+        dueBeyondAccount, actual, isChain() ? 0 : isAllowMemberOW, clientId,
+        dueBeyondAccount > actual && HttpClient::getNetIsConnection(), balance);
     if (!refusal.isEmpty()) {
         Common::banner(2, refusal, this);
         QLineEdit *field = ui->txPayType1->isHidden() ? ui->txPayType2 : ui->txPayType1;
@@ -225,7 +235,7 @@ void SaleReturnCheckOut::settle()
         settling = false;
         return;
     }
-    const QString beyondAnyTill = SaleReturnRules::overRefundRefusal(row1(), row2(), owed);
+    const QString beyondAnyTill = SaleReturnRules::overRefundRefusal(row1(), row2(), refundDue);
     if (!beyondAnyTill.isEmpty()) {
         Common::banner(2, beyondAnyTill, this);
         // Only cash can be more than due; it stands in the second row beside stored value.
@@ -235,13 +245,8 @@ void SaleReturnCheckOut::settle()
         settling = false;
         return;
     }
-    const SaleReturnRules::RefundInputs in = shownRefund();
-    const QJsonObject record = SaleReturnRules::refundRecord(in);
     if (tenderLimits) {
-        const QString beyondTender = RefundTenders::overLimit(
-            limits, {record.value(QStringLiteral("CashAmt")).toDouble(),
-                         record.value(QStringLiteral("BankAmt")).toDouble(),
-                         record.value(QStringLiteral("PreAmt")).toDouble()});
+        const QString beyondTender = RefundTenders::overLimit(limits, refund);
         if (!beyondTender.isEmpty()) {
             Common::banner(2, beyondTender, this);
             focusPayInput(QString());
@@ -249,7 +254,7 @@ void SaleReturnCheckOut::settle()
             return;
         }
     }
-    if (!confirmOverRefund() || !confirmShortRefund(owed, actual)) {
+    if (!confirmOverRefund() || !confirmShortRefund(refundDue, actual)) {
         settling = false;
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "MoneyRules/CheckoutMath.h"
 
+#include <QStringList>
 #include <QtGlobal>
 
 using CheckoutMath::money;
@@ -57,13 +58,6 @@ Amounts leftOfBill(const Amounts &paid, const Amounts &refunded, bool storedValu
     return left;
 }
 
-Amounts forTwoRows(const Amounts &left)
-{
-    if (left.cash > 0 && left.bank > 0 && left.pre > 0)
-        return {money(left.cash + left.pre), left.bank, 0};
-    return left;
-}
-
 Amounts sharesOf(const Amounts &paid, double amount)
 {
     const QVector<double> s = SaleReturnRules::linesRefund({paid.cash, paid.bank, paid.pre}, qMax(0.0, amount));
@@ -114,7 +108,13 @@ Amounts amountsOf(const SaleReturnRules::Preset &p)
     return a;
 }
 
-SaleReturnRules::Preset followLeft(const Amounts &left, double due, const SaleReturnRules::Preset &fallback)
+double shortToAccount(const Amounts &left, const Amounts &refund, double shortfall)
+{
+    return qMax(0.0, qMin(money(shortfall), money(left.pre - refund.pre)));
+}
+
+SaleReturnRules::Preset followLeft(const Amounts &left, double due, const SaleReturnRules::Preset &fallback,
+                                   bool preRow)
 {
     if (!(money(left.total()) > 0) || !(money(due) > 0))
         return fallback;
@@ -133,16 +133,14 @@ SaleReturnRules::Preset followLeft(const Amounts &left, double due, const SaleRe
     if (rest > 0) {
         if (bank > 0)
             bank = money(bank + rest);
-        else if (cash > 0)
+        else if (cash > 0 || !preRow || !(pre > 0))
             cash = money(cash + rest);
         else
             pre = money(pre + rest);
     }
-    // Two rows: with all three, stored value goes with the cash (forTwoRows counts it so).
-    if (pre > 0 && cash > 0 && bank > 0) {
-        cash = money(cash + pre);
+    // Stored value without a row of its own goes back short, onto the member's account.
+    if (!preRow || (pre > 0 && cash > 0 && bank > 0))
         pre = 0;
-    }
     const QString cashTitle = CheckoutMath::tenderTitle(CheckoutMath::Cash);
     const QString bankTitle = CheckoutMath::tenderTitle(CheckoutMath::BankCard);
     const QString preTitle = CheckoutMath::tenderTitle(CheckoutMath::ValueCard);
@@ -170,6 +168,11 @@ SaleReturnRules::Preset followLeft(const Amounts &left, double due, const SaleRe
         p.row2Shown = true;
         p.title2 = bankTitle;
         p.row2 = bank;
+    } else if (used == 0) {
+        // All of it goes onto the member's account: the cash row shows that none is paid out.
+        p.cash = true;
+        p.title1 = cashTitle;
+        p.row1 = 0;
     } else {
         p.title1 = p.valueCard ? preTitle : cashTitle;
         p.row1 = p.valueCard ? pre : cash;
@@ -196,7 +199,7 @@ QString overTender(const Amounts &left, const Amounts &refund)
 QString overLimit(const Limits &limits, const Amounts &refund)
 {
     QString refusal = overTender(limits.left, refund);
-    if (refusal.isEmpty() || !limits.shared)
+    if (refusal.isEmpty())
         return refusal;
     // The tender named is the first one over, in the order overTender checks them.
     const auto over = [](double given, double available) { return money(given) > money(available); };
@@ -211,12 +214,18 @@ QString overLimit(const Limits &limits, const Amounts &refund)
         paid = limits.paid.cash;
         left = limits.left.cash;
     }
+    QStringList why;
     // All that the tender paid needs no reason.
-    if (!(money(paid) > money(left)))
+    if (limits.shared && money(paid) > money(left))
+        why << QStringLiteral("原单各支付方式已退金额不明，按原单%1支付的 %2 元占原单 %3 元的比例退款")
+                   .arg(CheckoutMath::tenderTitle(kind), moneyText(paid), moneyText(limits.paid.total()));
+    // Cash or card asked for what the member's account is to take back.
+    if (kind != CheckoutMath::ValueCard && money(limits.left.pre - refund.pre) > 0)
+        why << QStringLiteral("原单储值卡支付的 %1 元只退回会员账户").arg(moneyText(limits.paid.pre));
+    if (why.isEmpty())
         return refusal;
-    const QString why = QStringLiteral("（原单各支付方式已退金额不明，按原单%1支付的 %2 元占原单 %3 元的比例退款）")
-                            .arg(CheckoutMath::tenderTitle(kind), moneyText(paid), moneyText(limits.paid.total()));
-    return refusal.insert(refusal.indexOf(QStringLiteral("，请调整退款方式")), why);
+    return refusal.insert(refusal.indexOf(QStringLiteral("，请调整退款方式")),
+                          QStringLiteral("（") + why.join(QStringLiteral("；")) + QStringLiteral("）"));
 }
 
 QString shortfallQuestion(double due, double actual, const QString &memberName)

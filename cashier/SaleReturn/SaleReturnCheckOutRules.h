@@ -29,13 +29,13 @@ struct Bill {
 };
 Bill billOf(const QJsonObject &request);
 
-// What is left of each tender. Where stored value cannot be refunded here (the chain till,
-// a store without stored value, no member) the bill's stored value comes back as cash, so it
-// counts with the cash, paid and refunded alike. Never below 0.
+// What is left of each tender. Stored value comes back onto the member's account, never as
+// cash or card, where the member is on the return (storedValue); where not (the chain till,
+// which refunds no stored value, or no member) the bill's stored value comes back as cash, so
+// it counts with the cash, paid and refunded alike. What went onto the member's account
+// counts as stored value refunded, whether through the stored-value tender or short of the
+// amount due. Never below 0.
 Amounts leftOfBill(const Amounts &paid, const Amounts &refunded, bool storedValue);
-// Where the dialog's two rows cannot hold every tender with something left (all three),
-// stored value counts with the cash.
-Amounts forTwoRows(const Amounts &left);
 
 // Each tender's share of amount, as it paid its share of the bill: in whole cents, adding up
 // to amount (never more than the tenders paid together), the cents left over going to the
@@ -58,9 +58,17 @@ struct Limits {
 Limits limitsOf(const Bill &bill, double due, bool storedValue);
 
 // The tenders the dialog opens with for a part of a bill: stored value first, then cash,
-// then bank card, each up to what is left of it, together the amount due. Falls back to
-// `fallback` when nothing is left of any tender.
-SaleReturnRules::Preset followLeft(const Amounts &left, double due, const SaleReturnRules::Preset &fallback);
+// then bank card, each up to what is left of it, together the amount due. The two rows hold
+// two tenders: where cash and card have something to give back too, or where the dialog has
+// no stored-value row (preRow false), the stored value stays out of the rows and goes back
+// onto the member's account as the refund's shortfall. Falls back to `fallback` when nothing
+// is left of any tender.
+SaleReturnRules::Preset followLeft(const Amounts &left, double due, const SaleReturnRules::Preset &fallback,
+                                   bool preRow = true);
+// What of a refund short of its amount due the member's account takes back as what the bill
+// paid from it (what is left of the stored value beyond what the stored-value row gives back):
+// no arrears, so none of the rules of a short refund hold it back.
+double shortToAccount(const Amounts &left, const Amounts &refund, double shortfall);
 
 // What a proposal refunds per tender (its shown rows, by their titles).
 Amounts amountsOf(const SaleReturnRules::Preset &p);
