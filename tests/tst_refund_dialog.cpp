@@ -117,6 +117,8 @@ private slots:
     void memberStoredValueGoesBackToTheAccount_data();
     void memberStoredValueGoesBackToTheAccount();
     void storedValueBackIsNoArrears();
+    void billOnTheAccountGivesBackToTheAccount_data();
+    void billOnTheAccountGivesBackToTheAccount();
 };
 
 // Over a host with none of the return window's widgets and a back office that answers
@@ -334,6 +336,65 @@ void TestRefundDialog::storedValueBackIsNoArrears()
     QCOMPARE(desk.refunds.first().value("ReceAmt").toDouble(), 23.0);
     QCOMPARE(desk.counter.dialogs.confirms,
              QStringList{QStringLiteral("【提醒内容】应退金额 33.00 元，实退金额 23.00 元，差额 10.00 元将记入会员张敏的账户余额，确认结算吗？")});
+}
+
+// 孙悦's water for 2.00, paid 0.00 and 2.00 owed: returned, its 2.00 go back onto her account
+// (less owed), short of the amount due and asked, never as cash, in both editions. A bill that
+// took nothing, of a caller that does not say what was owed, gives nothing back in money.
+void TestRefundDialog::billOnTheAccountGivesBackToTheAccount_data()
+{
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QStringList>("figures");
+    QTest::addColumn<QString>("refusal");
+    const QStringList owed{"ClientId=" + Member, "ClientName=孙悦", "Balance=-2", "BillTookAmt=2", "BillLeftAmt=2",
+                           "OwedAmt=2"};
+    const QString noCash =
+        QStringLiteral("【提醒内容】现金退款 2.00 元超出原单现金可退的 0.00 元（原单欠款 2.00 元只退回会员账户），请调整退款方式。");
+    for (const char *edition : {"0", "1"}) {
+        const QString name = QLatin1String(edition) == "1" ? "chain, " : "";
+        QTest::newRow(qPrintable(name + "refunds known"))
+            << edition
+            << owed + QStringList{"RefundedKnown=true", "RefundedCashAmt=0", "RefundedBankAmt=0", "RefundedPreAmt=0"}
+            << noCash;
+        QTest::newRow(qPrintable(name + "no refunded keys")) << edition << owed << noCash;
+        QTest::newRow(qPrintable(name + "nothing said of what was owed"))
+            << edition << QStringList{"ClientId=" + Member, "ClientName=孙悦", "Balance=-2"}
+            << QStringLiteral("【提醒内容】现金退款 2.00 元超出原单现金可退的 0.00 元，请调整退款方式。");
+    }
+}
+
+void TestRefundDialog::billOnTheAccountGivesBackToTheAccount()
+{
+    QFETCH(QString, edition);
+    QFETCH(QStringList, figures);
+    QFETCH(QString, refusal);
+    RefundDesk desk(edition);
+    desk.open(againstBill("2.00", "0|0|0", true, figures));
+    // Cash for it is refused, saying why.
+    desk.type(1, "2");
+    QCOMPARE(desk.rows(), QStringLiteral("现金 2"));
+    desk.settle();
+    QCOMPARE(desk.lastBanner(), refusal);
+    QVERIFY(desk.refunds.isEmpty());
+    if (!figures.contains(QStringLiteral("OwedAmt=2")))
+        return;
+    // Proposed as nothing paid out, the 2.00 short onto the account, asked.
+    desk.dialog->deleteLater();
+    QTRY_VERIFY(!desk.dialog);
+    desk.open(againstBill("2.00", "0|0|0", true, figures));
+    QCOMPARE(desk.rows(), QStringLiteral("现金 0.00"));
+    desk.counter.dialogs.clear();
+    desk.settle();
+    QCOMPARE(desk.counter.dialogs.confirms,
+             QStringList{QStringLiteral("【提醒内容】应退金额 2.00 元，实退金额 0.00 元，差额 2.00 元将记入会员孙悦的账户余额，确认结算吗？")});
+    QCOMPARE(desk.refunds.size(), 1);
+    const QJsonObject r = desk.refunds.first();
+    QCOMPARE(r.value("payType").toString(), QStringLiteral("1"));
+    QCOMPARE(r.value("CashAmt").toDouble(), 0.0);
+    QCOMPARE(r.value("BankAmt").toDouble(), 0.0);
+    QCOMPARE(r.value("PreAmt").toDouble(), 0.0);
+    QCOMPARE(r.value("ReceAmt").toDouble(), 0.0);
+    QCOMPARE(r.value("FAReceAmt").toDouble(), 2.0);
 }
 
 QTEST_MAIN(TestRefundDialog)

@@ -75,25 +75,30 @@ void TestRefundTenders::proposalFollowsWhatIsLeft_data()
     QTest::addColumn<double>("pre");
     QTest::addColumn<double>("due");
     QTest::addColumn<bool>("preRow");
+    QTest::addColumn<double>("owed");   // of pre, what the member owed: never in the stored-value row
     QTest::addColumn<QString>("tenders");
     QTest::addColumn<QString>("rows");
-    QTest::newRow("cash covers it") << 5.0 << 7.0 << 0.0 << 3.0 << true << "1" << "3.00|";
-    QTest::newRow("cash, then card") << 5.0 << 7.0 << 0.0 << 6.0 << true << "12" << "5.00|1.00";
-    QTest::newRow("cash used up: card alone") << 0.0 << 6.0 << 0.0 << 6.0 << true << "2" << "|6.00";
-    QTest::newRow("stored value first") << 12.0 << 0.0 << 8.0 << 10.0 << true << "31" << "8.00|2.00";
-    QTest::newRow("stored value alone") << 12.0 << 0.0 << 8.0 << 5.0 << true << "3" << "5.00|";
-    QTest::newRow("stored value and card") << 0.0 << 7.0 << 3.0 << 9.0 << true << "32" << "3.00|6.00";
+    QTest::newRow("cash covers it") << 5.0 << 7.0 << 0.0 << 3.0 << true << 0.0 << "1" << "3.00|";
+    QTest::newRow("cash, then card") << 5.0 << 7.0 << 0.0 << 6.0 << true << 0.0 << "12" << "5.00|1.00";
+    QTest::newRow("cash used up: card alone") << 0.0 << 6.0 << 0.0 << 6.0 << true << 0.0 << "2" << "|6.00";
+    QTest::newRow("stored value first") << 12.0 << 0.0 << 8.0 << 10.0 << true << 0.0 << "31" << "8.00|2.00";
+    QTest::newRow("stored value alone") << 12.0 << 0.0 << 8.0 << 5.0 << true << 0.0 << "3" << "5.00|";
+    QTest::newRow("stored value and card") << 0.0 << 7.0 << 3.0 << 9.0 << true << 0.0 << "32" << "3.00|6.00";
     // All three: cash and card in the rows, the stored value short onto the member's account.
-    QTest::newRow("all three") << 10.0 << 13.0 << 10.0 << 33.0 << true << "12" << "10.00|13.00";
-    QTest::newRow("all three, a part") << 10.0 << 13.0 << 10.0 << 25.0 << true << "12" << "10.00|5.00";
+    QTest::newRow("all three") << 10.0 << 13.0 << 10.0 << 33.0 << true << 0.0 << "12" << "10.00|13.00";
+    QTest::newRow("all three, a part") << 10.0 << 13.0 << 10.0 << 25.0 << true << 0.0 << "12" << "10.00|5.00";
     // No stored-value row: stored value goes short onto the account, none of it in cash.
-    QTest::newRow("no stored-value row") << 12.0 << 0.0 << 8.0 << 10.0 << false << "1" << "2.00|";
-    QTest::newRow("all onto the account") << 0.0 << 0.0 << 8.0 << 5.0 << false << "1" << "0.00|";
+    QTest::newRow("no stored-value row") << 12.0 << 0.0 << 8.0 << 10.0 << false << 0.0 << "1" << "2.00|";
+    QTest::newRow("all onto the account") << 0.0 << 0.0 << 8.0 << 5.0 << false << 0.0 << "1" << "0.00|";
+    // What the member owed goes short onto the account, after the stored value, before cash.
+    QTest::newRow("all owed") << 0.0 << 0.0 << 2.0 << 2.0 << true << 2.0 << "1" << "0.00|";
+    QTest::newRow("owed, then cash") << 3.0 << 0.0 << 2.0 << 4.0 << true << 2.0 << "1" << "2.00|";
+    QTest::newRow("stored value, then owed") << 3.0 << 0.0 << 5.0 << 5.0 << true << 2.0 << "3" << "3.00|";
     // Beyond what the bill has left: the excess stays on the last tender, for the dialog to refuse.
-    QTest::newRow("beyond the bill") << 5.0 << 1.0 << 0.0 << 7.0 << true << "12" << "5.00|2.00";
-    QTest::newRow("beyond the stored value") << 0.0 << 0.0 << 5.0 << 7.0 << true << "3" << "7.00|";
+    QTest::newRow("beyond the bill") << 5.0 << 1.0 << 0.0 << 7.0 << true << 0.0 << "12" << "5.00|2.00";
+    QTest::newRow("beyond the stored value") << 0.0 << 0.0 << 5.0 << 7.0 << true << 0.0 << "3" << "7.00|";
     // Nothing known to be left: the dialog's own proposal.
-    QTest::newRow("nothing left") << 0.0 << 0.0 << 0.0 << 7.0 << true << "1" << "7.00|";
+    QTest::newRow("nothing left") << 0.0 << 0.0 << 0.0 << 7.0 << true << 0.0 << "1" << "7.00|";
 }
 
 void TestRefundTenders::proposalFollowsWhatIsLeft()
@@ -103,12 +108,13 @@ void TestRefundTenders::proposalFollowsWhatIsLeft()
     QFETCH(double, pre);
     QFETCH(double, due);
     QFETCH(bool, preRow);
+    QFETCH(double, owed);
     QFETCH(QString, tenders);
     QFETCH(QString, rows);
     SaleReturnRules::Preset fallback;
     fallback.cash = true;
     fallback.row1 = due;
-    const SaleReturnRules::Preset p = followLeft({cash, bank, pre}, due, fallback, preRow);
+    const SaleReturnRules::Preset p = followLeft({cash, bank, pre}, due, fallback, preRow, owed);
     QCOMPARE(payTypeDigits(p.valueCard, p.cash, p.bank), tenders);
     QCOMPARE(rowsOf(p), rows);
     QCOMPARE(p.groupPay, tenders.size() == 2);
@@ -119,7 +125,7 @@ void TestRefundTenders::proposalFollowsWhatIsLeft()
 // known, and without, each tender by its share.
 void TestRefundTenders::partsOfABillStayWithinEachTender_data()
 {
-    QTest::addColumn<QString>("paid");     // cash|bank|pre
+    QTest::addColumn<QString>("paid");     // cash|bank|pre, and |owed where the member owed on it
     QTest::addColumn<QString>("parts");    // the refund due of each part; the parts make the bill
     for (const bool known : {true, false}) {
         const auto row = [known](const char *name) {
@@ -134,6 +140,9 @@ void TestRefundTenders::partsOfABillStayWithinEachTender_data()
         *row("all three in 2") << "10|13|7" << "20|10";
         *row("all three in 3") << "10|13|10" << "20|3|10";
         *row("all three, whole") << "10|13|10" << "33";
+        *row("owed, whole") << "0|0|0|2" << "2";
+        *row("cash and owed in 2") << "3|0|0|2" << "2.5|2.5";
+        *row("all three and owed in 3") << "10|13|10|2" << "20|5|10";
     }
 }
 
@@ -145,12 +154,16 @@ void TestRefundTenders::partsOfABillStayWithinEachTender()
     const QStringList p = paid.split('|');
     Bill bill;
     bill.paid = {p[0].toDouble(), p[1].toDouble(), p[2].toDouble()};
-    bill.took = bill.left = CheckoutMath::money(bill.paid.total());
+    bill.owed = p.value(3).toDouble();
+    bill.took = bill.left = CheckoutMath::money(bill.paid.total() + bill.owed);
     bill.refundedKnown = known;
     for (const QString &part : parts.split('|')) {
         const double due = part.toDouble();
-        const Limits limits = limitsOf(bill, due, true);
-        const SaleReturnRules::Preset proposal = followLeft(limits.left, due, SaleReturnRules::Preset());
+        const Limits limits = limitsOf(bill, due, AccountBack::All);
+        const SaleReturnRules::Preset proposal =
+            followLeft(limits.left, due, SaleReturnRules::Preset(), true, limits.owedLeft);
+        // What was owed never comes back through the stored-value row.
+        QVERIFY(amountsOf(proposal).pre <= CheckoutMath::money(limits.left.pre - limits.owedLeft) + 0.001);
         const Amounts refund = amountsOf(proposal);
         QVERIFY2(overLimit(limits, refund).isEmpty(), qPrintable(overLimit(limits, refund)));
         // What the rows leave short goes onto the member's account, all of it the stored value's.
@@ -163,7 +176,8 @@ void TestRefundTenders::partsOfABillStayWithinEachTender()
     }
     const Amounts &given = bill.refunded;
     QCOMPARE(moneyText(given.cash) + "|" + moneyText(given.bank) + "|" + moneyText(given.pre),
-             moneyText(p[0].toDouble()) + "|" + moneyText(p[1].toDouble()) + "|" + moneyText(p[2].toDouble()));
+             moneyText(p[0].toDouble()) + "|" + moneyText(p[1].toDouble()) + "|"
+                 + moneyText(p[2].toDouble() + bill.owed));
 }
 
 // Nothing known of which tender the earlier parts went through: a return gives back through
@@ -196,7 +210,7 @@ void TestRefundTenders::partsWithoutKnownRefundsGoByShares()
     bill.paid = {p[0].toDouble(), p[1].toDouble(), p[2].toDouble()};
     bill.took = CheckoutMath::money(bill.paid.total());
     bill.left = left;
-    const Limits l = limitsOf(bill, due, true);
+    const Limits l = limitsOf(bill, due, AccountBack::All);
     QVERIFY(l.shared);
     QCOMPARE(moneyText(l.left.cash) + "|" + moneyText(l.left.bank) + "|" + moneyText(l.left.pre), limits);
 }
@@ -216,7 +230,7 @@ void TestRefundTenders::tenderBeyondWhatIsLeftIsRefused()
     bill.paid = {5, 7, 0};
     bill.took = 12;
     bill.left = 6;
-    const Limits shared = limitsOf(bill, 6, true);
+    const Limits shared = limitsOf(bill, 6, AccountBack::All);
     QCOMPARE(overLimit(shared, {0, 6, 0}),
              QStringLiteral("【提醒内容】银联卡退款 6.00 元超出原单银联卡可退的 3.50 元（原单各支付方式已退金额不明，"
                             "按原单银联卡支付的 7.00 元占原单 12.00 元的比例退款），请调整退款方式。"));
@@ -226,12 +240,12 @@ void TestRefundTenders::tenderBeyondWhatIsLeftIsRefused()
     QVERIFY(overLimit(shared, {2.5, 3.5, 0}).isEmpty());
     // What a tender paid needs no reason.
     bill.left = 12;
-    QCOMPARE(overLimit(limitsOf(bill, 12, true), {0, 7.5, 0}),
+    QCOMPARE(overLimit(limitsOf(bill, 12, AccountBack::All), {0, 7.5, 0}),
              QStringLiteral("【提醒内容】银联卡退款 7.50 元超出原单银联卡可退的 7.00 元，请调整退款方式。"));
     // Known, the figures say it all.
     bill.refundedKnown = true;
     bill.refunded = {0, 6, 0};
-    QCOMPARE(overLimit(limitsOf(bill, 6, true), {0, 6, 0}),
+    QCOMPARE(overLimit(limitsOf(bill, 6, AccountBack::All), {0, 6, 0}),
              QStringLiteral("【提醒内容】银联卡退款 6.00 元超出原单银联卡可退的 1.00 元，请调整退款方式。"));
 
     // Cash asked for what goes back onto the member's account.
@@ -239,11 +253,33 @@ void TestRefundTenders::tenderBeyondWhatIsLeftIsRefused()
     member.paid = {10, 13, 10};
     member.took = member.left = 33;
     member.refundedKnown = true;
-    QCOMPARE(overLimit(limitsOf(member, 33, true), {20, 13, 0}),
+    QCOMPARE(overLimit(limitsOf(member, 33, AccountBack::All), {20, 13, 0}),
              QStringLiteral("【提醒内容】现金退款 20.00 元超出原单现金可退的 10.00 元（原单储值卡支付的 10.00 元只退回会员账户），"
                             "请调整退款方式。"));
     // Without the member the stored value comes back as cash.
-    QVERIFY(overLimit(limitsOf(member, 33, false), {20, 13, 0}).isEmpty());
+    QVERIFY(overLimit(limitsOf(member, 33, AccountBack::None), {20, 13, 0}).isEmpty());
+
+    // What the member owed goes back onto the account only: none of it as cash, with the
+    // member on the return or without.
+    Bill owed;
+    owed.paid = {3, 0, 4};
+    owed.owed = 2;
+    owed.took = owed.left = 9;
+    owed.refundedKnown = true;
+    const Limits chain = limitsOf(owed, 9, AccountBack::Owed);
+    QCOMPARE(moneyText(chain.left.cash) + "|" + moneyText(chain.left.pre) + "|" + moneyText(chain.owedLeft),
+             QStringLiteral("7.00|2.00|2.00"));
+    QCOMPARE(overLimit(chain, {9, 0, 0}),
+             QStringLiteral("【提醒内容】现金退款 9.00 元超出原单现金可退的 7.00 元（原单欠款 2.00 元只退回会员账户），请调整退款方式。"));
+    const Limits guest = limitsOf(owed, 9, AccountBack::None);
+    QCOMPARE(moneyText(guest.left.cash) + "|" + moneyText(guest.left.pre), QStringLiteral("7.00|0.00"));
+    QCOMPARE(overLimit(guest, {9, 0, 0}), overLimit(chain, {9, 0, 0}));
+    const Limits all = limitsOf(owed, 9, AccountBack::All);
+    QCOMPARE(moneyText(all.left.cash) + "|" + moneyText(all.left.pre) + "|" + moneyText(all.owedLeft),
+             QStringLiteral("3.00|6.00|2.00"));
+    QCOMPARE(overLimit(all, {9, 0, 0}),
+             QStringLiteral("【提醒内容】现金退款 9.00 元超出原单现金可退的 3.00 元（原单储值卡支付的 4.00 元和欠款 2.00 元只退回会员账户），"
+                            "请调整退款方式。"));
 }
 
 void TestRefundTenders::shortfallQuestionGivesBothFiguresAndTheMember()

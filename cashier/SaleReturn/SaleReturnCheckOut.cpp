@@ -94,11 +94,16 @@ void SaleReturnCheckOut::initPageData(const QJsonObject &request)
     // after the bill's earlier returns (a whole bill has none).
     // The return window hands over what it knows of the bill; the dialog asks nobody else.
     const RefundTenders::Bill bill = RefundTenders::billOf(request);
-    tenderLimits = isRelate && CheckoutMath::money(bill.paid.total()) > 0;
-    // The bill's stored value comes back onto the account of the member on the return; the
-    // chain till, which has no stored value, gives it back in cash.
+    // Also a bill that took no money: what it took was owed, and none of it goes out in money.
+    tenderLimits = isRelate;
+    // What was owed on the bill goes back onto the account of the member on the return, and
+    // so does its stored value, but at the chain till, which has none: that gives it back in
+    // cash.
     if (tenderLimits)
-        limits = RefundTenders::limitsOf(bill, receivable, !isChain() && isClient);
+        limits = RefundTenders::limitsOf(bill, receivable,
+                                         !isClient  ? RefundTenders::AccountBack::None
+                                         : isChain() ? RefundTenders::AccountBack::Owed
+                                                     : RefundTenders::AccountBack::All);
     setDefaultPayType(request);
     printSet = Common::getPrintSet();
     isPrint = printSet.isEmpty() || printSet.value(QStringLiteral("NowPrint")).toInt() == 2;

@@ -22,8 +22,9 @@ Bill billOf(const QJsonObject &request)
 {
     Bill b;
     b.paid = {number(request, "CashAmt"), number(request, "BankAmt"), number(request, "PreAmt")};
+    b.owed = qMax(0.0, money(number(request, "OwedAmt")));
     b.took = request.contains(QLatin1String("BillTookAmt")) ? money(number(request, "BillTookAmt"))
-                                                           : money(b.paid.total());
+                                                           : money(b.paid.total() + b.owed);
     b.left = request.contains(QLatin1String("BillLeftAmt")) ? money(number(request, "BillLeftAmt")) : b.took;
     b.refundedKnown = request.value(QLatin1String("RefundedKnown")).toBool();
     if (b.refundedKnown)
@@ -64,21 +65,39 @@ Amounts sharesOf(const Amounts &paid, double amount)
     return {s.at(0), s.at(1), s.at(2)};
 }
 
-Limits limitsOf(const Bill &bill, double due, bool storedValue)
+Limits limitsOf(const Bill &bill, double due, AccountBack back)
 {
     Limits l;
-    l.paid = storedValue ? bill.paid : Amounts{money(bill.paid.cash + bill.paid.pre), bill.paid.bank, 0};
+    const bool storedValue = back == AccountBack::All;
+    l.storedValuePaid = storedValue ? bill.paid.pre : 0.0;
+    l.owed = bill.owed;
+    // The account's part: the stored value where it goes back there, and what was owed.
+    l.paid = {money(bill.paid.cash + (storedValue ? 0.0 : bill.paid.pre)), bill.paid.bank,
+              money(l.storedValuePaid + l.owed)};
     if (bill.refundedKnown) {
-        l.left = leftOfBill(bill.paid, bill.refunded, storedValue);
-        return l;
+        l.left = leftOfBill(l.paid, bill.refunded, true);
+        // What went back onto the account came off its stored value first, as the proposal
+        // gives it back.
+        l.owedLeft = qMin(l.left.pre, l.owed);
+    } else {
+        l.shared = true;
+        // The part of what is left that this return takes: every tender in its share, the
+        // cents as the shares of the bill's rest fall; what was owed has its own share.
+        const QVector<double> paid{l.paid.cash, l.paid.bank, l.storedValuePaid, l.owed};
+        const QVector<double> before = SaleReturnRules::linesRefund(paid, qMax(0.0, bill.left));
+        const QVector<double> after =
+            SaleReturnRules::linesRefund(paid, qMax(0.0, money(bill.left - qMin(money(due), bill.left))));
+        QVector<double> part;
+        for (int i = 0; i < paid.size(); ++i)
+            part << qMax(0.0, money(before.at(i) - after.at(i)));
+        l.left = {part.at(0), part.at(1), money(part.at(2) + part.at(3))};
+        l.owedLeft = part.at(3);
     }
-    l.shared = true;
-    // The part of what is left that this return takes: every tender in its share, the
-    // cents as the shares of the bill's rest fall.
-    const Amounts before = sharesOf(l.paid, bill.left);
-    const Amounts after = sharesOf(l.paid, money(bill.left - qMin(money(due), bill.left)));
-    l.left = {qMax(0.0, money(before.cash - after.cash)), qMax(0.0, money(before.bank - after.bank)),
-              qMax(0.0, money(before.pre - after.pre))};
+    // Without a member on the return nothing goes onto an account.
+    if (back == AccountBack::None) {
+        l.left.pre = 0;
+        l.owedLeft = 0;
+    }
     return l;
 }
 
@@ -114,18 +133,20 @@ double shortToAccount(const Amounts &left, const Amounts &refund, double shortfa
 }
 
 SaleReturnRules::Preset followLeft(const Amounts &left, double due, const SaleReturnRules::Preset &fallback,
-                                   bool preRow)
+                                   bool preRow, double owedLeft)
 {
     if (!(money(left.total()) > 0) || !(money(due) > 0))
         return fallback;
-    // In the order the rows hold them: stored value, cash, bank card.
+    // In the order the rows hold them: stored value, cash, bank card; what was owed, which
+    // has no row, after the stored value.
     double rest = money(due);
     const auto take = [&rest](double available) {
-        const double part = qMin(rest, money(available));
+        const double part = qMin(rest, money(qMax(0.0, available)));
         rest = money(rest - part);
         return part;
     };
-    double pre = take(left.pre);
+    double pre = take(left.pre - owedLeft);
+    take(qMin(owedLeft, left.pre));
     double cash = take(left.cash);
     double bank = take(left.bank);
     // What no tender has left (the bill is refunded beyond what it took) stays on the last
@@ -219,9 +240,16 @@ QString overLimit(const Limits &limits, const Amounts &refund)
     if (limits.shared && money(paid) > money(left))
         why << QStringLiteral("原单各支付方式已退金额不明，按原单%1支付的 %2 元占原单 %3 元的比例退款")
                    .arg(CheckoutMath::tenderTitle(kind), moneyText(paid), moneyText(limits.paid.total()));
-    // Cash or card asked for what the member's account is to take back.
-    if (kind != CheckoutMath::ValueCard && money(limits.left.pre - refund.pre) > 0)
-        why << QStringLiteral("原单储值卡支付的 %1 元只退回会员账户").arg(moneyText(limits.paid.pre));
+    // Cash or card asked for what the member's account is to take back, or for what the
+    // member owed, which only the account takes back.
+    if (kind != CheckoutMath::ValueCard && (money(limits.left.pre - refund.pre) > 0 || money(limits.owed) > 0)) {
+        QStringList account;
+        if (money(limits.storedValuePaid) > 0)
+            account << QStringLiteral("储值卡支付的 %1 元").arg(moneyText(limits.storedValuePaid));
+        if (money(limits.owed) > 0)
+            account << QStringLiteral("欠款 %1 元").arg(moneyText(limits.owed));
+        why << QStringLiteral("原单") + account.join(QStringLiteral("和")) + QStringLiteral("只退回会员账户");
+    }
     if (why.isEmpty())
         return refusal;
     return refusal.insert(refusal.indexOf(QStringLiteral("，请调整退款方式")),

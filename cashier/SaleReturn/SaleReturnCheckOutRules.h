@@ -18,10 +18,11 @@ struct Amounts {
 };
 
 // The bill a return is against, as the return window hands it over in the refund request.
-// A request without a key (an older caller) reads as: nothing refunded known, the bill took
-// what it paid and has all of it left.
+// A request without a key (an older caller) reads as: nothing owed, nothing refunded known,
+// the bill took what it paid and has all of it left.
 struct Bill {
     Amounts paid;              // per tender, its mobile payments counted as cash or stored value
+    double owed = 0;           // what the member was let owe on the bill
     double took = 0;           // what the bill took in all
     double left = 0;           // what is left of it after its earlier returns
     bool refundedKnown = false;
@@ -42,12 +43,23 @@ Amounts leftOfBill(const Amounts &paid, const Amounts &refunded, bool storedValu
 // tenders that paid most.
 Amounts sharesOf(const Amounts &paid, double amount);
 
-// What a return of due against a bill may give back through each tender.
+// Where what a bill took from the member's account goes back: nowhere without a member on the
+// return (its stored value then comes back as cash); what the member owed onto the account
+// but the stored value as cash, at the chain till, which has no stored value; all of it onto
+// the account elsewhere.
+enum class AccountBack { None, Owed, All };
+
+// What a return of due against a bill may give back through each tender. Its stored value
+// ("pre") is what the member's account takes back: stored value and what was owed alike.
 struct Limits {
     Amounts left;
+    // Of left.pre, what the member owed on the bill: it only goes back short of the amount
+    // due, lessening what the member owes, never through the stored-value row.
+    double owedLeft = 0;
     // The bill's earlier refunds per tender are not known: each tender gives back its share.
     bool shared = false;
     Amounts paid;   // what each tender paid, as it counts here
+    double storedValuePaid = 0, owed = 0;
 };
 // Where the bill's earlier refunds per tender are known, what each tender paid less what it
 // gave back. Where they are not, nothing says which tender the earlier returns went through;
@@ -55,16 +67,17 @@ struct Limits {
 // gives back through each tender its share of what is left before it less its share of what
 // is left after it: the returns of a bill, each refunded so, give back through each tender
 // exactly what it paid, however the bill is cut into parts.
-Limits limitsOf(const Bill &bill, double due, bool storedValue);
+Limits limitsOf(const Bill &bill, double due, AccountBack back);
 
-// The tenders the dialog opens with for a part of a bill: stored value first, then cash,
-// then bank card, each up to what is left of it, together the amount due. The two rows hold
-// two tenders: where cash and card have something to give back too, or where the dialog has
-// no stored-value row (preRow false), the stored value stays out of the rows and goes back
-// onto the member's account as the refund's shortfall. Falls back to `fallback` when nothing
-// is left of any tender.
+// The tenders the dialog opens with for a part of a bill: stored value first, then what was
+// owed, then cash, then bank card, each up to what is left of it, together the amount due.
+// The two rows hold two tenders: where cash and card have something to give back too, or
+// where the dialog has no stored-value row (preRow false), the stored value stays out of the
+// rows and goes back onto the member's account as the refund's shortfall, as what was owed
+// (owedLeft of left.pre) always does. Falls back to `fallback` when nothing is left of any
+// tender.
 SaleReturnRules::Preset followLeft(const Amounts &left, double due, const SaleReturnRules::Preset &fallback,
-                                   bool preRow = true);
+                                   bool preRow = true, double owedLeft = 0);
 // What of a refund short of its amount due the member's account takes back as what the bill
 // paid from it (what is left of the stored value beyond what the stored-value row gives back):
 // no arrears, so none of the rules of a short refund hold it back.

@@ -80,10 +80,12 @@ void SaleReturnCheckOut::setDefaultPayType(const QJsonObject &request)
     SaleReturnRules::Preset p = SaleReturnRules::presetTenders(
         request, receivable, isClient, isMemberStore, Edition::isChain());
     // A part of a bill goes back the way the bill was paid, from what is left of each tender;
-    // so does a whole bill whose own split the two rows cannot show.
+    // so does a whole bill whose own split the two rows cannot show, and one the member owed on.
     if (tenderLimits
-        && (!allBillReturn || !RefundTenders::overTender(limits.left, RefundTenders::amountsOf(p)).isEmpty()))
-        p = RefundTenders::followLeft(limits.left, receivable, p, isMemberStore == 1 && !Edition::isChain());
+        && (!allBillReturn || !RefundTenders::overTender(limits.left, RefundTenders::amountsOf(p)).isEmpty()
+            || limits.owedLeft > 0))
+        p = RefundTenders::followLeft(limits.left, receivable, p, isMemberStore == 1 && !Edition::isChain(),
+                                      limits.owedLeft);
     isGroupPay = p.groupPay;
     ui->openGroupPay->setStyleSheet(p.groupPay ? groupPayCheckedStyle : groupPayStyle);
     setCash(false);
