@@ -228,7 +228,8 @@ void SaleReturnCheckOut::settle()
         tenderLimits ? RefundTenders::shortToAccount(limits.left, refund, CheckoutMath::money(refundDue - actual)) : 0.0;
     const double dueBeyondAccount = CheckoutMath::money(refundDue - toAccount);
     // The chain till shows no stored value, so nothing says where a shortfall would go: a
-    // short refund is refused there as in a store without member arrears.
+    // short refund beyond what goes back onto the account is refused there as in a store
+    // without member arrears.
     const QString refusal = SaleReturnRules::shortfallRefusal(
         dueBeyondAccount, actual, isChain() ? 0 : isAllowMemberOW, clientId,
         dueBeyondAccount > actual && HttpClient::getNetIsConnection(), balance);

@@ -17,8 +17,10 @@ class QLineEdit;
 // setting "Fraction", takes the refund in cash, to a bank card or to stored value (one, or two
 // in a split), checks a short or an over refund and answers once with the refund record
 // through checkoutAmt. The return window saves the return inside that call and deletes the
-// dialog when it is booked; a failed save hands the dialog back (saveFailed). The arithmetic
-// lives in SaleReturnRules and CheckoutMath.
+// dialog when it is booked; a failed save hands the dialog back (saveFailed). It reads only
+// its request: what the bill paid, took, has left and owed, its earlier refunds where known,
+// the member. The arithmetic lives in SaleReturnRules, RefundTenders (what each tender of a
+// bill may still give back) and CheckoutMath.
 //
 // Split by concern: SaleReturnCheckOut.cpp (construction, amounts, settling, keys, leaving),
 // SaleReturnCheckOut_tenders.cpp (tender buttons and the row rules).

@@ -59,12 +59,6 @@ Amounts leftOfBill(const Amounts &paid, const Amounts &refunded, bool storedValu
     return left;
 }
 
-Amounts sharesOf(const Amounts &paid, double amount)
-{
-    const QVector<double> s = SaleReturnRules::linesRefund({paid.cash, paid.bank, paid.pre}, qMax(0.0, amount));
-    return {s.at(0), s.at(1), s.at(2)};
-}
-
 Limits limitsOf(const Bill &bill, double due, AccountBack back)
 {
     Limits l;

@@ -8,7 +8,9 @@
 // What a return against a bill may still give back through each tender, and the refund
 // dialog's proposal and checks that follow from it. A bill returned in parts gives back, over
 // all its parts, no more through a tender than that tender paid; the proposal fills what is
-// left of the tenders so that the parts add up to what the bill took.
+// left of the tenders so that the parts add up to what the bill took. What the bill took from
+// a member's account (stored value, what the member owed) goes back onto that account, never
+// out as cash or card.
 namespace RefundTenders {
 
 // Money per tender: cash, bank card, stored value.
@@ -38,11 +40,6 @@ Bill billOf(const QJsonObject &request);
 // amount due. Never below 0.
 Amounts leftOfBill(const Amounts &paid, const Amounts &refunded, bool storedValue);
 
-// Each tender's share of amount, as it paid its share of the bill: in whole cents, adding up
-// to amount (never more than the tenders paid together), the cents left over going to the
-// tenders that paid most.
-Amounts sharesOf(const Amounts &paid, double amount);
-
 // Where what a bill took from the member's account goes back: nowhere without a member on the
 // return (its stored value then comes back as cash); what the member owed onto the account
 // but the stored value as cash, at the chain till, which has no stored value; all of it onto
@@ -65,8 +62,9 @@ struct Limits {
 // gave back. Where they are not, nothing says which tender the earlier returns went through;
 // a tender can only be trusted with its share of what is left of the bill. The return then
 // gives back through each tender its share of what is left before it less its share of what
-// is left after it: the returns of a bill, each refunded so, give back through each tender
-// exactly what it paid, however the bill is cut into parts.
+// is left after it (shares in whole cents adding up to what they are shares of, the cents
+// left over going to the tenders that paid most): the returns of a bill, each refunded so,
+// give back through each tender exactly what it paid, however the bill is cut into parts.
 Limits limitsOf(const Bill &bill, double due, AccountBack back);
 
 // The tenders the dialog opens with for a part of a bill: stored value first, then what was
