@@ -180,6 +180,9 @@ void TestE2eRefundParts::partsFollowWhatIsLeftOfEachTender_data()
         row("cash and phone pay in 3", "XSDEMO02", "2,0;3,2;3", chain ? "20|0|0" : "12|0|8");
         // A member's cash bill: the parts go back in cash, not onto stored value it never paid.
         row("member's cash bill in 2", "XSDEMO10", "1;1", "11.7|0|0");
+        // 张敏's cash 10.00, card 13.00 and stored value 10.00: cash and card as they were paid,
+        // the stored value onto her account (in cash at the chain till, which has none).
+        row("three tenders, whole", "XSDEMO06", "1", chain ? "20|13|0" : "10|13|10");
     }
 }
 
@@ -195,6 +198,8 @@ void TestE2eRefundParts::partsFollowWhatIsLeftOfEachTender()
     QVERIFY(sale);
     FilePeek db(till.officeDb());
 
+    // What each part booked per tender; a refund short of its amount due went onto the
+    // member's account, as stored value does.
     QStringList proposals;
     for (const QString &part : parts.split(';')) {
         QPointer<AddSaleReturnBySale> window = openBill(sale, bill);
@@ -232,7 +237,7 @@ void TestE2eRefundParts::partsFollowWhatIsLeftOfEachTender()
         const QJsonObject r = StringUtil::QStringToQJson(row.at(0).toString());
         cash += r.value("CashAmt").toDouble();
         bank += r.value("BankAmt").toDouble();
-        pre += r.value("PreAmt").toDouble();
+        pre += r.value("PreAmt").toDouble() + qMax(0.0, r.value("FAReceAmt").toDouble() - r.value("ReceAmt").toDouble());
     }
     const QStringList p = paid.split('|');
     const QString what = proposals.join(" / ") + QStringLiteral(" booked %1|%2|%3").arg(money(cash), money(bank), money(pre));
