@@ -287,6 +287,12 @@ void TestBackOfficeReturns::memberFollowsTheRefund()
                          {"FAReceAmt", 6.0}, {"TotalPoints", 3}})));
     QCOMPARE(db.value("SELECT pre_amt FROM client WHERE client_id = ?", {Member}).toDouble(), before + 5.0);
     QCOMPARE(db.value("SELECT total_points FROM client WHERE client_id = ?", {Member}).toDouble(), points - 3);
+    // The bill's detail counts all that went onto the balance, short or through stored value,
+    // as stored value refunded.
+    const QJsonObject after = detail(sale.first).value("Data").toObject();
+    QCOMPARE(after.value("RefundedCashAmt").toDouble(), 1.0);
+    QCOMPARE(after.value("RefundedBankAmt").toDouble(), 0.0);
+    QCOMPARE(after.value("RefundedPreAmt").toDouble(), 5.0);
     // The member's bills, newest first.
     sell(Cola, 1, Member);
     const QJsonArray bills = ask(QStringLiteral("querySaleListByClientForReturn"),

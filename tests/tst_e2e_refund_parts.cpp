@@ -10,6 +10,7 @@
 #include "FilePeek.h"
 #include "KeyedQuestions.h"
 #include "KolvarineConfirm.h"
+#include "OneReplyReplaced.h"
 #include "PrintFixture.h"
 #include "Print/Print.h"
 #include "Sale/Sale.h"
@@ -105,6 +106,7 @@ private slots:
     }
     void partsFollowWhatIsLeftOfEachTender_data();
     void partsFollowWhatIsLeftOfEachTender();
+    void halvesWithoutTheRefundsPerTender();
     void shortRefundToAMemberIsAsked();
     void shortRefundRefusedByTheChainTill();
 
@@ -196,6 +198,9 @@ void TestE2eRefundParts::partsFollowWhatIsLeftOfEachTender_data()
         row("cash and phone pay in 3", "XSDEMO02", "2,0;3,2;3", chain ? "20|0|0" : "12|0|8");
         // A member's cash bill: the parts go back in cash, not onto stored value it never paid.
         row("member's cash bill in 2", "XSDEMO10", "1;1", "11.7|0|0");
+        // 张敏's cash 10.00, card 13.00 and stored value 10.00: cash and card as they were paid,
+        // the stored value onto her account (in cash at the chain till, which has none).
+        row("three tenders, whole", "XSDEMO06", "1", chain ? "20|13|0" : "10|13|10");
     }
 }
 
@@ -211,6 +216,8 @@ void TestE2eRefundParts::partsFollowWhatIsLeftOfEachTender()
     QVERIFY(sale);
     FilePeek db(till.officeDb());
 
+    // What each part booked per tender; a refund short of its amount due went onto the
+    // member's account, as stored value does.
     QStringList proposals;
     for (const QString &part : parts.split(';')) {
         QPointer<AddSaleReturnBySale> window = openBill(sale, bill);
@@ -248,7 +255,7 @@ void TestE2eRefundParts::partsFollowWhatIsLeftOfEachTender()
         const QJsonObject r = StringUtil::QStringToQJson(row.at(0).toString());
         cash += r.value("CashAmt").toDouble();
         bank += r.value("BankAmt").toDouble();
-        pre += r.value("PreAmt").toDouble();
+        pre += r.value("PreAmt").toDouble() + qMax(0.0, r.value("FAReceAmt").toDouble() - r.value("ReceAmt").toDouble());
     }
     const QStringList p = paid.split('|');
     const QString what = proposals.join(" / ") + QStringLiteral(" booked %1|%2|%3").arg(money(cash), money(bank), money(pre));
@@ -257,6 +264,70 @@ void TestE2eRefundParts::partsFollowWhatIsLeftOfEachTender()
     QVERIFY2(cash <= p[0].toDouble() + 0.005, qPrintable(what));
     QCOMPARE(money(cash + bank + pre), money(p[0].toDouble() + p[1].toDouble() + p[2].toDouble()));
     QCOMPARE(db.value("SELECT bill_state FROM sale_bill WHERE sale_id = ?", {saleId}).toString(), QStringLiteral("2"));
+}
+
+// A back office that does not say what the bill's returns gave back per tender (its detail
+// without the refunded keys): XSDEMO05 (cash 5.00, card 7.00) returned in halves gives back
+// each tender's half each time; 6.00 by card is refused, with the figures and why, in the
+// first half and the second, and the card gives back no more than its 7.00 over both.
+void TestE2eRefundParts::halvesWithoutTheRefundsPerTender()
+{
+    CounterFixture till;
+    ScriptedDialogs &dialogs = till.dialogs;
+    Sale *sale = logInOverDemoBills(till, "store001");
+    QVERIFY(sale);
+    FilePeek db(till.officeDb());
+    OneReplyReplaced office(till.backOffice());
+    office.replace(QStringLiteral("querySaleDetail"), [](const QString &reply) {
+        QJsonObject answer = StringUtil::QStringToQJson(reply);
+        QJsonObject data = answer.value("Data").toObject();
+        for (const char *key : {"RefundedCashAmt", "RefundedBankAmt", "RefundedPreAmt"})
+            data.remove(key);
+        answer.insert("Data", data);
+        return StringUtil::QJsonToQString(answer);
+    });
+    const QString refusal =
+        QStringLiteral("【提醒内容】银联卡退款 6.00 元超出原单银联卡可退的 3.50 元（原单各支付方式已退金额不明，"
+                       "按原单银联卡支付的 7.00 元占原单 12.00 元的比例退款），请调整退款方式。");
+    for (int half = 0; half < 2; ++half) {
+        QPointer<AddSaleReturnBySale> window = openBill(sale, "XSDEMO05");
+        QVERIFY(window);
+        returnCounts(window, {"2"});
+        auto *dialog = openSettlement(window);
+        QVERIFY(dialog);
+        auto *cash = WidgetDriver::findIn<QLineEdit>(dialog, "txPayType1");
+        auto *card = WidgetDriver::findIn<QLineEdit>(dialog, "txPayType2");
+        QCOMPARE(cash->text(), QStringLiteral("2.50"));
+        QCOMPARE(card->text(), QStringLiteral("3.50"));
+        // All of it by card, as the cashier types it.
+        card->setFocus(Qt::OtherFocusReason);
+        card->selectAll();
+        QTest::keyClicks(card, "6");
+        QCOMPARE(cash->text(), QStringLiteral("0.00"));
+        dialogs.clear();
+        QTest::keyClick(card, Qt::Key_Space);
+        QCOMPARE(dialogs.banners.value(0).second, refusal);
+        QVERIFY(window);
+        // The halves as proposed: the refusal left the keys in the first row; Tab to the card.
+        QCOMPARE(QApplication::focusWidget(), cash);
+        QTest::keyClick(cash, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), card);
+        QTest::keyClicks(card, "3.5");
+        QCOMPARE(cash->text(), QStringLiteral("2.50"));
+        QTest::keyClick(card, Qt::Key_Space);
+        QVERIFY2(WidgetDriver::waitFor([&] { return !window; }, 10000),
+                 qPrintable(dialogs.banners.isEmpty() ? QString() : dialogs.banners.last().second));
+    }
+    double cashBack = 0, cardBack = 0;
+    for (const QVariantList &row : db.rows("SELECT r.return_json FROM sale_return r JOIN sale_bill s ON s.sale_id ="
+                                           " r.sale_id WHERE s.sale_no = 'XSDEMO05' AND s.contact_id = r.contact_id",
+                                           {})) {
+        const QJsonObject r = StringUtil::QStringToQJson(row.at(0).toString());
+        cashBack += r.value("CashAmt").toDouble();
+        cardBack += r.value("BankAmt").toDouble();
+    }
+    QCOMPARE(money(cashBack), QStringLiteral("5.00"));
+    QCOMPARE(money(cardBack), QStringLiteral("7.00"));
 }
 
 void TestE2eRefundParts::shortRefundToAMemberIsAsked()

@@ -3,6 +3,7 @@
 // proposal that fills it, the refusal of a tender refunded beyond it, and the question
 // before a short refund to a member.
 #include "AppProperty.h"
+#include "MoneyRules/CheckoutMath.h"
 #include "SaleReturn/SaleReturnCheckOutRules.h"
 
 #include <QtTest>
@@ -29,6 +30,8 @@ private slots:
     void proposalFollowsWhatIsLeft();
     void partsOfABillStayWithinEachTender_data();
     void partsOfABillStayWithinEachTender();
+    void partsWithoutKnownRefundsGoByShares_data();
+    void partsWithoutKnownRefundsGoByShares();
     void tenderBeyondWhatIsLeftIsRefused();
     void shortfallQuestionGivesBothFiguresAndTheMember();
 };
@@ -71,18 +74,31 @@ void TestRefundTenders::proposalFollowsWhatIsLeft_data()
     QTest::addColumn<double>("bank");
     QTest::addColumn<double>("pre");
     QTest::addColumn<double>("due");
+    QTest::addColumn<bool>("preRow");
+    QTest::addColumn<double>("owed");   // of pre, what the member owed: never in the stored-value row
     QTest::addColumn<QString>("tenders");
     QTest::addColumn<QString>("rows");
-    QTest::newRow("cash covers it") << 5.0 << 7.0 << 0.0 << 3.0 << "1" << "3.00|";
-    QTest::newRow("cash, then card") << 5.0 << 7.0 << 0.0 << 6.0 << "12" << "5.00|1.00";
-    QTest::newRow("cash used up: card alone") << 0.0 << 6.0 << 0.0 << 6.0 << "2" << "|6.00";
-    QTest::newRow("stored value first") << 12.0 << 0.0 << 8.0 << 10.0 << "31" << "8.00|2.00";
-    QTest::newRow("stored value alone") << 12.0 << 0.0 << 8.0 << 5.0 << "3" << "5.00|";
-    QTest::newRow("stored value and card") << 0.0 << 7.0 << 3.0 << 9.0 << "32" << "3.00|6.00";
+    QTest::newRow("cash covers it") << 5.0 << 7.0 << 0.0 << 3.0 << true << 0.0 << "1" << "3.00|";
+    QTest::newRow("cash, then card") << 5.0 << 7.0 << 0.0 << 6.0 << true << 0.0 << "12" << "5.00|1.00";
+    QTest::newRow("cash used up: card alone") << 0.0 << 6.0 << 0.0 << 6.0 << true << 0.0 << "2" << "|6.00";
+    QTest::newRow("stored value first") << 12.0 << 0.0 << 8.0 << 10.0 << true << 0.0 << "31" << "8.00|2.00";
+    QTest::newRow("stored value alone") << 12.0 << 0.0 << 8.0 << 5.0 << true << 0.0 << "3" << "5.00|";
+    QTest::newRow("stored value and card") << 0.0 << 7.0 << 3.0 << 9.0 << true << 0.0 << "32" << "3.00|6.00";
+    // All three: cash and card in the rows, the stored value short onto the member's account.
+    QTest::newRow("all three") << 10.0 << 13.0 << 10.0 << 33.0 << true << 0.0 << "12" << "10.00|13.00";
+    QTest::newRow("all three, a part") << 10.0 << 13.0 << 10.0 << 25.0 << true << 0.0 << "12" << "10.00|5.00";
+    // No stored-value row: stored value goes short onto the account, none of it in cash.
+    QTest::newRow("no stored-value row") << 12.0 << 0.0 << 8.0 << 10.0 << false << 0.0 << "1" << "2.00|";
+    QTest::newRow("all onto the account") << 0.0 << 0.0 << 8.0 << 5.0 << false << 0.0 << "1" << "0.00|";
+    // What the member owed goes short onto the account, after the stored value, before cash.
+    QTest::newRow("all owed") << 0.0 << 0.0 << 2.0 << 2.0 << true << 2.0 << "1" << "0.00|";
+    QTest::newRow("owed, then cash") << 3.0 << 0.0 << 2.0 << 4.0 << true << 2.0 << "1" << "2.00|";
+    QTest::newRow("stored value, then owed") << 3.0 << 0.0 << 5.0 << 5.0 << true << 2.0 << "3" << "3.00|";
     // Beyond what the bill has left: the excess stays on the last tender, for the dialog to refuse.
-    QTest::newRow("beyond the bill") << 5.0 << 1.0 << 0.0 << 7.0 << "12" << "5.00|2.00";
+    QTest::newRow("beyond the bill") << 5.0 << 1.0 << 0.0 << 7.0 << true << 0.0 << "12" << "5.00|2.00";
+    QTest::newRow("beyond the stored value") << 0.0 << 0.0 << 5.0 << 7.0 << true << 0.0 << "3" << "7.00|";
     // Nothing known to be left: the dialog's own proposal.
-    QTest::newRow("nothing left") << 0.0 << 0.0 << 0.0 << 7.0 << "1" << "7.00|";
+    QTest::newRow("nothing left") << 0.0 << 0.0 << 0.0 << 7.0 << true << 0.0 << "1" << "7.00|";
 }
 
 void TestRefundTenders::proposalFollowsWhatIsLeft()
@@ -91,50 +107,112 @@ void TestRefundTenders::proposalFollowsWhatIsLeft()
     QFETCH(double, bank);
     QFETCH(double, pre);
     QFETCH(double, due);
+    QFETCH(bool, preRow);
+    QFETCH(double, owed);
     QFETCH(QString, tenders);
     QFETCH(QString, rows);
     SaleReturnRules::Preset fallback;
     fallback.cash = true;
     fallback.row1 = due;
-    const SaleReturnRules::Preset p = followLeft({cash, bank, pre}, due, fallback);
+    const SaleReturnRules::Preset p = followLeft({cash, bank, pre}, due, fallback, preRow, owed);
     QCOMPARE(payTypeDigits(p.valueCard, p.cash, p.bank), tenders);
     QCOMPARE(rowsOf(p), rows);
     QCOMPARE(p.groupPay, tenders.size() == 2);
 }
 
+// Over all parts, each tender gives back what it paid, the stored value onto the member's
+// account (through its row or short of the amount due): with the earlier refunds per tender
+// known, and without, each tender by its share.
 void TestRefundTenders::partsOfABillStayWithinEachTender_data()
 {
-    QTest::addColumn<QString>("paid");     // cash|bank|pre
+    QTest::addColumn<QString>("paid");     // cash|bank|pre, and |owed where the member owed on it
     QTest::addColumn<QString>("parts");    // the refund due of each part; the parts make the bill
-    QTest::addColumn<QString>("back");     // what all parts gave back: cash|bank|pre
-    QTest::newRow("cash and card in 2") << "5|7|0" << "6|6" << "5.00|7.00|0.00";
-    QTest::newRow("cash and card in 3") << "5|7|0" << "3|3|6" << "5.00|7.00|0.00";
-    QTest::newRow("cash and card in 3, cents") << "5.01|6.99|0" << "3.33|3.33|5.34" << "5.01|6.99|0.00";
-    QTest::newRow("cash and stored value in 3") << "12|0|8" << "2.5|10|7.5" << "12.00|0.00|8.00";
-    QTest::newRow("card and stored value in 2") << "0|13|7" << "13|7" << "0.00|13.00|7.00";
-    // Three tenders in two rows: stored value goes with the cash while all three have some
-    // left, and the card never gives back more than it paid.
-    QTest::newRow("all three in 2") << "10|13|7" << "20|10" << "17.00|13.00|0.00";
-    QTest::newRow("all three, whole") << "10|13|7" << "30" << "17.00|13.00|0.00";
+    for (const bool known : {true, false}) {
+        const auto row = [known](const char *name) {
+            return &QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(name),
+                                                                         known ? "known" : "shares")));
+        };
+        *row("cash and card in 2") << "5|7|0" << "6|6";
+        *row("cash and card in 3") << "5|7|0" << "3|3|6";
+        *row("cash and card in 3, cents") << "5.01|6.99|0" << "3.33|3.33|5.34";
+        *row("cash and stored value in 3") << "12|0|8" << "2.5|10|7.5";
+        *row("card and stored value in 2") << "0|13|7" << "13|7";
+        *row("all three in 2") << "10|13|7" << "20|10";
+        *row("all three in 3") << "10|13|10" << "20|3|10";
+        *row("all three, whole") << "10|13|10" << "33";
+        *row("owed, whole") << "0|0|0|2" << "2";
+        *row("cash and owed in 2") << "3|0|0|2" << "2.5|2.5";
+        *row("all three and owed in 3") << "10|13|10|2" << "20|5|10";
+    }
 }
 
 void TestRefundTenders::partsOfABillStayWithinEachTender()
 {
     QFETCH(QString, paid);
     QFETCH(QString, parts);
-    QFETCH(QString, back);
+    const bool known = QString(QTest::currentDataTag()).endsWith("known");
     const QStringList p = paid.split('|');
-    const Amounts bill{p[0].toDouble(), p[1].toDouble(), p[2].toDouble()};
-    Amounts given;
+    Bill bill;
+    bill.paid = {p[0].toDouble(), p[1].toDouble(), p[2].toDouble()};
+    bill.owed = p.value(3).toDouble();
+    bill.took = bill.left = CheckoutMath::money(bill.paid.total() + bill.owed);
+    bill.refundedKnown = known;
     for (const QString &part : parts.split('|')) {
-        const Amounts left = leftForTwoRows(bill, given, true);
-        const SaleReturnRules::Preset proposal = followLeft(left, part.toDouble(), SaleReturnRules::Preset());
+        const double due = part.toDouble();
+        const Limits limits = limitsOf(bill, due, AccountBack::All);
+        const SaleReturnRules::Preset proposal =
+            followLeft(limits.left, due, SaleReturnRules::Preset(), true, limits.owedLeft);
+        // What was owed never comes back through the stored-value row.
+        QVERIFY(amountsOf(proposal).pre <= CheckoutMath::money(limits.left.pre - limits.owedLeft) + 0.001);
         const Amounts refund = amountsOf(proposal);
-        QCOMPARE(moneyText(refund.total()), moneyText(part.toDouble()));
-        QVERIFY2(overTender(left, refund).isEmpty(), qPrintable(overTender(left, refund)));
-        given = {given.cash + refund.cash, given.bank + refund.bank, given.pre + refund.pre};
+        QVERIFY2(overLimit(limits, refund).isEmpty(), qPrintable(overLimit(limits, refund)));
+        // What the rows leave short goes onto the member's account, all of it the stored value's.
+        const double shortfall = CheckoutMath::money(due - refund.total());
+        QCOMPARE(moneyText(shortToAccount(limits.left, refund, shortfall)), moneyText(shortfall));
+        // Booked as the back office counts it: the shortfall as stored value refunded.
+        bill.refunded = {bill.refunded.cash + refund.cash, bill.refunded.bank + refund.bank,
+                         bill.refunded.pre + refund.pre + shortfall};
+        bill.left = CheckoutMath::money(bill.left - due);
     }
-    QCOMPARE(moneyText(given.cash) + "|" + moneyText(given.bank) + "|" + moneyText(given.pre), back);
+    const Amounts &given = bill.refunded;
+    QCOMPARE(moneyText(given.cash) + "|" + moneyText(given.bank) + "|" + moneyText(given.pre),
+             moneyText(p[0].toDouble()) + "|" + moneyText(p[1].toDouble()) + "|"
+                 + moneyText(p[2].toDouble() + bill.owed));
+}
+
+// Nothing known of which tender the earlier parts went through: a return gives back through
+// each tender its share of what is left less its share of what will be left, in whole cents.
+void TestRefundTenders::partsWithoutKnownRefundsGoByShares_data()
+{
+    QTest::addColumn<QString>("paid");     // cash|bank|pre
+    QTest::addColumn<double>("left");      // of the bill before this return
+    QTest::addColumn<double>("due");
+    QTest::addColumn<QString>("limits");   // cash|bank|pre
+    QTest::newRow("first half") << "5|7|0" << 12.0 << 6.0 << "2.50|3.50|0.00";
+    QTest::newRow("second half") << "5|7|0" << 6.0 << 6.0 << "2.50|3.50|0.00";
+    QTest::newRow("a quarter") << "5|7|0" << 12.0 << 3.0 << "1.25|1.75|0.00";
+    QTest::newRow("cents") << "5.01|6.99|0" << 12.0 << 3.33 << "1.40|1.93|0.00";
+    QTest::newRow("a cent") << "0.01|0.02|0" << 0.03 << 0.01 << "0.01|0.00|0.00";
+    QTest::newRow("with stored value") << "12|0|8" << 20.0 << 2.5 << "1.50|0.00|1.00";
+    QTest::newRow("whole") << "10|13|10" << 33.0 << 33.0 << "10.00|13.00|10.00";
+    // Beyond the bill: no more than what is left, for the dialog to refuse the rest.
+    QTest::newRow("beyond the bill") << "5|7|0" << 6.0 << 8.0 << "2.50|3.50|0.00";
+}
+
+void TestRefundTenders::partsWithoutKnownRefundsGoByShares()
+{
+    QFETCH(QString, paid);
+    QFETCH(double, left);
+    QFETCH(double, due);
+    QFETCH(QString, limits);
+    const QStringList p = paid.split('|');
+    Bill bill;
+    bill.paid = {p[0].toDouble(), p[1].toDouble(), p[2].toDouble()};
+    bill.took = CheckoutMath::money(bill.paid.total());
+    bill.left = left;
+    const Limits l = limitsOf(bill, due, AccountBack::All);
+    QVERIFY(l.shared);
+    QCOMPARE(moneyText(l.left.cash) + "|" + moneyText(l.left.bank) + "|" + moneyText(l.left.pre), limits);
 }
 
 void TestRefundTenders::tenderBeyondWhatIsLeftIsRefused()
@@ -146,6 +224,62 @@ void TestRefundTenders::tenderBeyondWhatIsLeftIsRefused()
              QStringLiteral("【提醒内容】银联卡退款 6.01 元超出原单银联卡可退的 6.00 元，请调整退款方式。"));
     QVERIFY(overTender(left, {0, 6, 0}).isEmpty());
     QVERIFY(!overTender({10, 0, 0}, {0, 0, 1}).isEmpty());
+
+    // Held to its share, a tender says so with what it paid of the bill.
+    Bill bill;
+    bill.paid = {5, 7, 0};
+    bill.took = 12;
+    bill.left = 6;
+    const Limits shared = limitsOf(bill, 6, AccountBack::All);
+    QCOMPARE(overLimit(shared, {0, 6, 0}),
+             QStringLiteral("【提醒内容】银联卡退款 6.00 元超出原单银联卡可退的 3.50 元（原单各支付方式已退金额不明，"
+                            "按原单银联卡支付的 7.00 元占原单 12.00 元的比例退款），请调整退款方式。"));
+    QCOMPARE(overLimit(shared, {3, 3, 0}),
+             QStringLiteral("【提醒内容】现金退款 3.00 元超出原单现金可退的 2.50 元（原单各支付方式已退金额不明，"
+                            "按原单现金支付的 5.00 元占原单 12.00 元的比例退款），请调整退款方式。"));
+    QVERIFY(overLimit(shared, {2.5, 3.5, 0}).isEmpty());
+    // What a tender paid needs no reason.
+    bill.left = 12;
+    QCOMPARE(overLimit(limitsOf(bill, 12, AccountBack::All), {0, 7.5, 0}),
+             QStringLiteral("【提醒内容】银联卡退款 7.50 元超出原单银联卡可退的 7.00 元，请调整退款方式。"));
+    // Known, the figures say it all.
+    bill.refundedKnown = true;
+    bill.refunded = {0, 6, 0};
+    QCOMPARE(overLimit(limitsOf(bill, 6, AccountBack::All), {0, 6, 0}),
+             QStringLiteral("【提醒内容】银联卡退款 6.00 元超出原单银联卡可退的 1.00 元，请调整退款方式。"));
+
+    // Cash asked for what goes back onto the member's account.
+    Bill member;
+    member.paid = {10, 13, 10};
+    member.took = member.left = 33;
+    member.refundedKnown = true;
+    QCOMPARE(overLimit(limitsOf(member, 33, AccountBack::All), {20, 13, 0}),
+             QStringLiteral("【提醒内容】现金退款 20.00 元超出原单现金可退的 10.00 元（原单储值卡支付的 10.00 元只退回会员账户），"
+                            "请调整退款方式。"));
+    // Without the member the stored value comes back as cash.
+    QVERIFY(overLimit(limitsOf(member, 33, AccountBack::None), {20, 13, 0}).isEmpty());
+
+    // What the member owed goes back onto the account only: none of it as cash, with the
+    // member on the return or without.
+    Bill owed;
+    owed.paid = {3, 0, 4};
+    owed.owed = 2;
+    owed.took = owed.left = 9;
+    owed.refundedKnown = true;
+    const Limits chain = limitsOf(owed, 9, AccountBack::Owed);
+    QCOMPARE(moneyText(chain.left.cash) + "|" + moneyText(chain.left.pre) + "|" + moneyText(chain.owedLeft),
+             QStringLiteral("7.00|2.00|2.00"));
+    QCOMPARE(overLimit(chain, {9, 0, 0}),
+             QStringLiteral("【提醒内容】现金退款 9.00 元超出原单现金可退的 7.00 元（原单欠款 2.00 元只退回会员账户），请调整退款方式。"));
+    const Limits guest = limitsOf(owed, 9, AccountBack::None);
+    QCOMPARE(moneyText(guest.left.cash) + "|" + moneyText(guest.left.pre), QStringLiteral("7.00|0.00"));
+    QCOMPARE(overLimit(guest, {9, 0, 0}), overLimit(chain, {9, 0, 0}));
+    const Limits all = limitsOf(owed, 9, AccountBack::All);
+    QCOMPARE(moneyText(all.left.cash) + "|" + moneyText(all.left.pre) + "|" + moneyText(all.owedLeft),
+             QStringLiteral("3.00|6.00|2.00"));
+    QCOMPARE(overLimit(all, {9, 0, 0}),
+             QStringLiteral("【提醒内容】现金退款 9.00 元超出原单现金可退的 3.00 元（原单储值卡支付的 4.00 元和欠款 2.00 元只退回会员账户），"
+                            "请调整退款方式。"));
 }
 
 void TestRefundTenders::shortfallQuestionGivesBothFiguresAndTheMember()

@@ -119,14 +119,17 @@ Answer querySaleDetail(Context &c)
         data.insert(QLatin1String(key), jsonText(bill.value(QLatin1String(key))));
     data.insert(QStringLiteral("BillState"), billState(c.db, row.value(QStringLiteral("sale_id")).toString()));
     // What the bill's returns so far paid back, tender by tender: a later part of the bill is
-    // refunded from what is left of each.
+    // refunded from what is left of each. What a return refunded short of its amount due went
+    // onto its member's balance (addSaleReturn), as stored value does: it counts as such.
     qint64 refunded[3] = {0, 0, 0};
-    for (const Row &r : c.db.select(QStringLiteral("SELECT return_json FROM sale_return WHERE sale_id = ?"),
+    for (const Row &r : c.db.select(QStringLiteral("SELECT client_id, return_json FROM sale_return WHERE sale_id = ?"),
                                     {row.value(QStringLiteral("sale_id"))})) {
         const QJsonObject booked = parsedJson(r.value(QStringLiteral("return_json")));
         refunded[0] += cents(jsonNumber(booked, "CashAmt"));
         refunded[1] += cents(jsonNumber(booked, "BankAmt"));
         refunded[2] += cents(jsonNumber(booked, "PreAmt"));
+        if (!r.value(QStringLiteral("client_id")).toString().trimmed().isEmpty())
+            refunded[2] += qMax<qint64>(0, cents(jsonNumber(booked, "FAReceAmt")) - cents(jsonNumber(booked, "ReceAmt")));
     }
     data.insert(QStringLiteral("RefundedCashAmt"), double(refunded[0]) / 100.0);
     data.insert(QStringLiteral("RefundedBankAmt"), double(refunded[1]) / 100.0);

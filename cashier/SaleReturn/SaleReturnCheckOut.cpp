@@ -9,11 +9,7 @@
 #include "MoneyRules/CheckoutMath.h"
 #include "Sale/ChainTenderPanel.h"
 #include "SaleReturn/SaleReturnRules.h"
-#include "StringUtil.h"
-#include "MainControl.h"
-#include "UserLoginInfo.h"
 
-#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QFile>
 #include <QKeyEvent>
@@ -87,6 +83,7 @@ void SaleReturnCheckOut::initPageData(const QJsonObject &request)
     allBillReturn = request.value(QStringLiteral("AllBillReturn")).toBool();
     isRelate = request.value(QStringLiteral("isRelate")).toBool();
     clientId = request.value(QStringLiteral("ClientId")).toString();
+    clientName = request.value(QStringLiteral("ClientName")).toString().trimmed();
     if (!clientId.trimmed().isEmpty())
         balance = readNumber(request.value(QStringLiteral("Balance")).toString());
     showReceivable(request.value(QStringLiteral("FAReceAmt")).toString());
@@ -95,11 +92,18 @@ void SaleReturnCheckOut::initPageData(const QJsonObject &request)
         isClient = true;
     // A return against a bill gives back through each tender at most what is left of it
     // after the bill's earlier returns (a whole bill has none).
-    const RefundTenders::Amounts paid = RefundTenders::paidByBill(request);
-    tenderLimits = isRelate && CheckoutMath::money(paid.total()) > 0;
+    // The return window hands over what it knows of the bill; the dialog asks nobody else.
+    const RefundTenders::Bill bill = RefundTenders::billOf(request);
+    // Also a bill that took no money: what it took was owed, and none of it goes out in money.
+    tenderLimits = isRelate;
+    // What was owed on the bill goes back onto the account of the member on the return, and
+    // so does its stored value, but at the chain till, which has none: that gives it back in
+    // cash.
     if (tenderLimits)
-        tenderLeft = RefundTenders::leftForTwoRows(paid, allBillReturn ? RefundTenders::Amounts() : refundedBeforeByBill(),
-                                                  !isChain() && isMemberStore == 1 && isClient);
+        limits = RefundTenders::limitsOf(bill, receivable,
+                                         !isClient  ? RefundTenders::AccountBack::None
+                                         : isChain() ? RefundTenders::AccountBack::Owed
+                                                     : RefundTenders::AccountBack::All);
     setDefaultPayType(request);
     printSet = Common::getPrintSet();
     isPrint = printSet.isEmpty() || printSet.value(QStringLiteral("NowPrint")).toInt() == 2;
@@ -113,46 +117,13 @@ void SaleReturnCheckOut::showReceivable(const QString &amountText)
     ui->FAReceAmt->setText(r.shown);
 }
 
-RefundTenders::Amounts SaleReturnCheckOut::refundedBeforeByBill() const
-{
-    const QWidget *host = parentWidget();
-    const QWidget *bill = host ? host->findChild<QWidget *>(QStringLiteral("relateBill")) : nullptr;
-    const QString saleId = bill ? bill->property("SaleId").toString() : QString();
-    if (saleId.isEmpty() || !AppProperty::MainControlObj)
-        return {};
-    const QJsonObject reply = StringUtil::QStringToQJson(AppProperty::MainControlObj->Post(
-        QStringLiteral("WSSale"), QStringLiteral("querySaleDetail"),
-        StringUtil::QJsonToQString(QJsonObject{{QStringLiteral("SaleId"), saleId},
-                                               {QStringLiteral("ContactId"),
-                                                AppProperty::userLoginInfo->getContactId()}}),
-        QStringLiteral("Sale/QuerySaleDetail")));
-    if (!ServerReply::isSuccess(reply)) {
-        // The limits then stand at what the bill paid: no single part goes beyond that.
-        qDebug() << "查询销售单详情失败" << reply.value(QStringLiteral("Message")).toString();
-        return {};
-    }
-    return RefundTenders::refundedBefore(reply.value(QStringLiteral("Data")).toObject());
-}
-
-QString SaleReturnCheckOut::hostText(const char *name) const
-{
-    const QWidget *host = parentWidget();
-    if (!host)
-        return QString();
-    if (auto *label = host->findChild<QLabel *>(QLatin1String(name)))
-        return label->text();
-    if (auto *button = host->findChild<QAbstractButton *>(QLatin1String(name)))
-        return button->text();
-    return QString();
-}
-
 bool SaleReturnCheckOut::confirmShortRefund(double owed, double actual)
 {
     if (!(CheckoutMath::money(owed) > CheckoutMath::money(actual)))
         return true;
     // The shortfall goes onto the member's account: said with the figures, asked, and Return
     // or Escape go back, as the questions about too much money do.
-    if (Common::confirmBackDefault(RefundTenders::shortfallQuestion(owed, actual, hostText("clientName").trimmed()),
+    if (Common::confirmBackDefault(RefundTenders::shortfallQuestion(owed, actual, clientName),
                                    QStringLiteral("记入余额"), QStringLiteral("返回修改"))
         == 1)
         return true;
@@ -245,12 +216,23 @@ void SaleReturnCheckOut::settle()
         return;
     }
     const double actual = readNumber(ui->ReceAmt->text());
-    const double owed = readNumber(ui->FAReceAmt->text());
+    const double refundDue = readNumber(ui->FAReceAmt->text());
+    const SaleReturnRules::RefundInputs in = shownRefund();
+    const QJsonObject record = SaleReturnRules::refundRecord(in);
+    const RefundTenders::Amounts refund{record.value(QStringLiteral("CashAmt")).toDouble(),
+                                        record.value(QStringLiteral("BankAmt")).toDouble(),
+                                        record.value(QStringLiteral("PreAmt")).toDouble()};
+    // What the bill took from the member's account and the rows do not give back goes back
+    // onto it short: the member's own money, no arrears, held back by none of the rules below.
+    const double toAccount =
+        tenderLimits ? RefundTenders::shortToAccount(limits.left, refund, CheckoutMath::money(refundDue - actual)) : 0.0;
+    const double dueBeyondAccount = CheckoutMath::money(refundDue - toAccount);
     // The chain till shows no stored value, so nothing says where a shortfall would go: a
-    // short refund is refused there as in a store without member arrears.
-    const QString refusal = SaleReturnRules::shortfallRefusal(owed, actual, isChain() ? 0 : isAllowMemberOW, clientId,
-                                                              owed > actual && HttpClient::getNetIsConnection(),
-                                                              balance);
+    // short refund beyond what goes back onto the account is refused there as in a store
+    // without member arrears.
+    const QString refusal = SaleReturnRules::shortfallRefusal(
+        dueBeyondAccount, actual, isChain() ? 0 : isAllowMemberOW, clientId,
+        dueBeyondAccount > actual && HttpClient::getNetIsConnection(), balance);
     if (!refusal.isEmpty()) {
         Common::banner(2, refusal, this);
         QLineEdit *field = ui->txPayType1->isHidden() ? ui->txPayType2 : ui->txPayType1;
@@ -259,7 +241,7 @@ void SaleReturnCheckOut::settle()
         settling = false;
         return;
     }
-    const QString beyondAnyTill = SaleReturnRules::overRefundRefusal(row1(), row2(), owed);
+    const QString beyondAnyTill = SaleReturnRules::overRefundRefusal(row1(), row2(), refundDue);
     if (!beyondAnyTill.isEmpty()) {
         Common::banner(2, beyondAnyTill, this);
         // Only cash can be more than due; it stands in the second row beside stored value.
@@ -269,13 +251,8 @@ void SaleReturnCheckOut::settle()
         settling = false;
         return;
     }
-    const SaleReturnRules::RefundInputs in = shownRefund();
-    const QJsonObject record = SaleReturnRules::refundRecord(in);
     if (tenderLimits) {
-        const QString beyondTender = RefundTenders::overTender(
-            tenderLeft, {record.value(QStringLiteral("CashAmt")).toDouble(),
-                         record.value(QStringLiteral("BankAmt")).toDouble(),
-                         record.value(QStringLiteral("PreAmt")).toDouble()});
+        const QString beyondTender = RefundTenders::overLimit(limits, refund);
         if (!beyondTender.isEmpty()) {
             Common::banner(2, beyondTender, this);
             focusPayInput(QString());
@@ -283,7 +260,7 @@ void SaleReturnCheckOut::settle()
             return;
         }
     }
-    if (!confirmOverRefund() || !confirmShortRefund(owed, actual)) {
+    if (!confirmOverRefund() || !confirmShortRefund(refundDue, actual)) {
         settling = false;
         return;
     }
@@ -520,7 +497,9 @@ void SaleReturnCheckOut::chooseClientSlot(QJsonObject *member)
                         {QStringLiteral("AllBillReturn"), true},
                         {QStringLiteral("isRelate"), false},
                         {QStringLiteral("ClientId"), member ? member->value(QStringLiteral("ClientId")).toString()
-                                                            : QString()}};
+                                                            : QString()},
+                        {QStringLiteral("ClientName"), member ? member->value(QStringLiteral("ClientName")).toString()
+                                                              : QString()}};
     if (QWidget *host = parentWidget()) {
         const auto labelText = [host](const char *name) {
             auto *l = host->findChild<QLabel *>(QLatin1String(name));

@@ -17,8 +17,10 @@ class QLineEdit;
 // setting "Fraction", takes the refund in cash, to a bank card or to stored value (one, or two
 // in a split), checks a short or an over refund and answers once with the refund record
 // through checkoutAmt. The return window saves the return inside that call and deletes the
-// dialog when it is booked; a failed save hands the dialog back (saveFailed). The arithmetic
-// lives in SaleReturnRules and CheckoutMath.
+// dialog when it is booked; a failed save hands the dialog back (saveFailed). It reads only
+// its request: what the bill paid, took, has left and owed, its earlier refunds where known,
+// the member. The arithmetic lives in SaleReturnRules, RefundTenders (what each tender of a
+// bill may still give back) and CheckoutMath.
 //
 // Split by concern: SaleReturnCheckOut.cpp (construction, amounts, settling, keys, leaving),
 // SaleReturnCheckOut_tenders.cpp (tender buttons and the row rules).
@@ -74,10 +76,6 @@ private:
     // What the shown rows refund, and why they cannot be settled (empty when they can).
     SaleReturnRules::RefundInputs shownRefund() const;
     QString shownProblem() const;
-    // What the bill's earlier returns gave back per tender, asked of the back office.
-    RefundTenders::Amounts refundedBeforeByBill() const;
-    // A text of the return window's widget of that name (a label or a button).
-    QString hostText(const char *name) const;
     // A short refund to a member: asked, with the figures and the member, before it is settled.
     bool confirmShortRefund(double owed, double actual);
     // ---- SaleReturnCheckOut_tenders.cpp ----
@@ -112,6 +110,8 @@ private:
     QString cashStyle, cashCheckedStyle, bankStyle, bankCheckedStyle, valueCardStyle, valueCardCheckedStyle,
         groupPayCheckedStyle, groupPayStyle, printStyle, printCheckedStyle;
     QString clientId;
+    // The member's name as the request gives it, for the question before a short refund.
+    QString clientName;
     bool isCash = false, isBank = false, isValueCard = false;
     double typedCashAmt = 0;
     bool settling = false;
@@ -120,8 +120,8 @@ private:
     // confirmation, one return.
     bool settled = false;
     bool fixed = false;
-    // A return against a bill: what is left of each of the bill's tenders, which no refund
-    // through that tender may exceed.
+    // A return against a bill: what each of the bill's tenders may still give back, which no
+    // refund through that tender may exceed.
     bool tenderLimits = false;
-    RefundTenders::Amounts tenderLeft;
+    RefundTenders::Limits limits;
 };

@@ -2,6 +2,7 @@
 
 #include "MoneyRules/CheckoutMath.h"
 
+#include <QStringList>
 #include <QtGlobal>
 
 using CheckoutMath::money;
@@ -17,14 +18,19 @@ double number(const QJsonObject &o, const char *key)
 }
 } // namespace
 
-Amounts paidByBill(const QJsonObject &request)
+Bill billOf(const QJsonObject &request)
 {
-    return {number(request, "CashAmt"), number(request, "BankAmt"), number(request, "PreAmt")};
-}
-
-Amounts refundedBefore(const QJsonObject &detail)
-{
-    return {number(detail, "RefundedCashAmt"), number(detail, "RefundedBankAmt"), number(detail, "RefundedPreAmt")};
+    Bill b;
+    b.paid = {number(request, "CashAmt"), number(request, "BankAmt"), number(request, "PreAmt")};
+    b.owed = qMax(0.0, money(number(request, "OwedAmt")));
+    b.took = request.contains(QLatin1String("BillTookAmt")) ? money(number(request, "BillTookAmt"))
+                                                           : money(b.paid.total() + b.owed);
+    b.left = request.contains(QLatin1String("BillLeftAmt")) ? money(number(request, "BillLeftAmt")) : b.took;
+    b.refundedKnown = request.value(QLatin1String("RefundedKnown")).toBool();
+    if (b.refundedKnown)
+        b.refunded = {number(request, "RefundedCashAmt"), number(request, "RefundedBankAmt"),
+                      number(request, "RefundedPreAmt")};
+    return b;
 }
 
 Amounts leftOfBill(const Amounts &paid, const Amounts &refunded, bool storedValue)
@@ -53,12 +59,40 @@ Amounts leftOfBill(const Amounts &paid, const Amounts &refunded, bool storedValu
     return left;
 }
 
-Amounts leftForTwoRows(const Amounts &paid, const Amounts &refunded, bool storedValue)
+Limits limitsOf(const Bill &bill, double due, AccountBack back)
 {
-    const Amounts left = leftOfBill(paid, refunded, storedValue);
-    if (left.cash > 0 && left.bank > 0 && left.pre > 0)
-        return leftOfBill(paid, refunded, false);
-    return left;
+    Limits l;
+    const bool storedValue = back == AccountBack::All;
+    l.storedValuePaid = storedValue ? bill.paid.pre : 0.0;
+    l.owed = bill.owed;
+    // The account's part: the stored value where it goes back there, and what was owed.
+    l.paid = {money(bill.paid.cash + (storedValue ? 0.0 : bill.paid.pre)), bill.paid.bank,
+              money(l.storedValuePaid + l.owed)};
+    if (bill.refundedKnown) {
+        l.left = leftOfBill(l.paid, bill.refunded, true);
+        // What went back onto the account came off its stored value first, as the proposal
+        // gives it back.
+        l.owedLeft = qMin(l.left.pre, l.owed);
+    } else {
+        l.shared = true;
+        // The part of what is left that this return takes: every tender in its share, the
+        // cents as the shares of the bill's rest fall; what was owed has its own share.
+        const QVector<double> paid{l.paid.cash, l.paid.bank, l.storedValuePaid, l.owed};
+        const QVector<double> before = SaleReturnRules::linesRefund(paid, qMax(0.0, bill.left));
+        const QVector<double> after =
+            SaleReturnRules::linesRefund(paid, qMax(0.0, money(bill.left - qMin(money(due), bill.left))));
+        QVector<double> part;
+        for (int i = 0; i < paid.size(); ++i)
+            part << qMax(0.0, money(before.at(i) - after.at(i)));
+        l.left = {part.at(0), part.at(1), money(part.at(2) + part.at(3))};
+        l.owedLeft = part.at(3);
+    }
+    // Without a member on the return nothing goes onto an account.
+    if (back == AccountBack::None) {
+        l.left.pre = 0;
+        l.owedLeft = 0;
+    }
+    return l;
 }
 
 Amounts amountsOf(const SaleReturnRules::Preset &p)
@@ -87,18 +121,26 @@ Amounts amountsOf(const SaleReturnRules::Preset &p)
     return a;
 }
 
-SaleReturnRules::Preset followLeft(const Amounts &left, double due, const SaleReturnRules::Preset &fallback)
+double shortToAccount(const Amounts &left, const Amounts &refund, double shortfall)
+{
+    return qMax(0.0, qMin(money(shortfall), money(left.pre - refund.pre)));
+}
+
+SaleReturnRules::Preset followLeft(const Amounts &left, double due, const SaleReturnRules::Preset &fallback,
+                                   bool preRow, double owedLeft)
 {
     if (!(money(left.total()) > 0) || !(money(due) > 0))
         return fallback;
-    // In the order the rows hold them: stored value, cash, bank card.
+    // In the order the rows hold them: stored value, cash, bank card; what was owed, which
+    // has no row, after the stored value.
     double rest = money(due);
     const auto take = [&rest](double available) {
-        const double part = qMin(rest, money(available));
+        const double part = qMin(rest, money(qMax(0.0, available)));
         rest = money(rest - part);
         return part;
     };
-    double pre = take(left.pre);
+    double pre = take(left.pre - owedLeft);
+    take(qMin(owedLeft, left.pre));
     double cash = take(left.cash);
     double bank = take(left.bank);
     // What no tender has left (the bill is refunded beyond what it took) stays on the last
@@ -106,16 +148,14 @@ SaleReturnRules::Preset followLeft(const Amounts &left, double due, const SaleRe
     if (rest > 0) {
         if (bank > 0)
             bank = money(bank + rest);
-        else if (cash > 0)
+        else if (cash > 0 || !preRow || !(pre > 0))
             cash = money(cash + rest);
         else
             pre = money(pre + rest);
     }
-    // Two rows: with all three, stored value goes with the cash (leftForTwoRows counts it so).
-    if (pre > 0 && cash > 0 && bank > 0) {
-        cash = money(cash + pre);
+    // Stored value without a row of its own goes back short, onto the member's account.
+    if (!preRow || (pre > 0 && cash > 0 && bank > 0))
         pre = 0;
-    }
     const QString cashTitle = CheckoutMath::tenderTitle(CheckoutMath::Cash);
     const QString bankTitle = CheckoutMath::tenderTitle(CheckoutMath::BankCard);
     const QString preTitle = CheckoutMath::tenderTitle(CheckoutMath::ValueCard);
@@ -143,6 +183,11 @@ SaleReturnRules::Preset followLeft(const Amounts &left, double due, const SaleRe
         p.row2Shown = true;
         p.title2 = bankTitle;
         p.row2 = bank;
+    } else if (used == 0) {
+        // All of it goes onto the member's account: the cash row shows that none is paid out.
+        p.cash = true;
+        p.title1 = cashTitle;
+        p.row1 = 0;
     } else {
         p.title1 = p.valueCard ? preTitle : cashTitle;
         p.row1 = p.valueCard ? pre : cash;
@@ -164,6 +209,45 @@ QString overTender(const Amounts &left, const Amounts &refund)
     if (over(refund.bank, left.bank))
         return refusal(CheckoutMath::BankCard, refund.bank, left.bank);
     return QString();
+}
+
+QString overLimit(const Limits &limits, const Amounts &refund)
+{
+    QString refusal = overTender(limits.left, refund);
+    if (refusal.isEmpty())
+        return refusal;
+    // The tender named is the first one over, in the order overTender checks them.
+    const auto over = [](double given, double available) { return money(given) > money(available); };
+    int kind = CheckoutMath::BankCard;
+    double paid = limits.paid.bank, left = limits.left.bank;
+    if (over(refund.pre, limits.left.pre)) {
+        kind = CheckoutMath::ValueCard;
+        paid = limits.paid.pre;
+        left = limits.left.pre;
+    } else if (over(refund.cash, limits.left.cash)) {
+        kind = CheckoutMath::Cash;
+        paid = limits.paid.cash;
+        left = limits.left.cash;
+    }
+    QStringList why;
+    // All that the tender paid needs no reason.
+    if (limits.shared && money(paid) > money(left))
+        why << QStringLiteral("原单各支付方式已退金额不明，按原单%1支付的 %2 元占原单 %3 元的比例退款")
+                   .arg(CheckoutMath::tenderTitle(kind), moneyText(paid), moneyText(limits.paid.total()));
+    // Cash or card asked for what the member's account is to take back, or for what the
+    // member owed, which only the account takes back.
+    if (kind != CheckoutMath::ValueCard && (money(limits.left.pre - refund.pre) > 0 || money(limits.owed) > 0)) {
+        QStringList account;
+        if (money(limits.storedValuePaid) > 0)
+            account << QStringLiteral("储值卡支付的 %1 元").arg(moneyText(limits.storedValuePaid));
+        if (money(limits.owed) > 0)
+            account << QStringLiteral("欠款 %1 元").arg(moneyText(limits.owed));
+        why << QStringLiteral("原单") + account.join(QStringLiteral("和")) + QStringLiteral("只退回会员账户");
+    }
+    if (why.isEmpty())
+        return refusal;
+    return refusal.insert(refusal.indexOf(QStringLiteral("，请调整退款方式")),
+                          QStringLiteral("（") + why.join(QStringLiteral("；")) + QStringLiteral("）"));
 }
 
 QString shortfallQuestion(double due, double actual, const QString &memberName)

@@ -8,7 +8,9 @@
 // What a return against a bill may still give back through each tender, and the refund
 // dialog's proposal and checks that follow from it. A bill returned in parts gives back, over
 // all its parts, no more through a tender than that tender paid; the proposal fills what is
-// left of the tenders so that the parts add up to what the bill took.
+// left of the tenders so that the parts add up to what the bill took. What the bill took from
+// a member's account (stored value, what the member owed) goes back onto that account, never
+// out as cash or card.
 namespace RefundTenders {
 
 // Money per tender: cash, bank card, stored value.
@@ -17,25 +19,67 @@ struct Amounts {
     double total() const { return cash + bank + pre; }
 };
 
-// What the bill paid per tender as the return window hands it over (its mobile payments
-// already counted as cash or stored value).
-Amounts paidByBill(const QJsonObject &request);
-// What the bill's earlier returns gave back per tender, from the bill's detail reply; all 0
-// when the reply does not say.
-Amounts refundedBefore(const QJsonObject &detail);
+// The bill a return is against, as the return window hands it over in the refund request.
+// A request without a key (an older caller) reads as: nothing owed, nothing refunded known,
+// the bill took what it paid and has all of it left.
+struct Bill {
+    Amounts paid;              // per tender, its mobile payments counted as cash or stored value
+    double owed = 0;           // what the member was let owe on the bill
+    double took = 0;           // what the bill took in all
+    double left = 0;           // what is left of it after its earlier returns
+    bool refundedKnown = false;
+    Amounts refunded;          // the earlier returns per tender, where known
+};
+Bill billOf(const QJsonObject &request);
 
-// What is left of each tender. Where stored value cannot be refunded here (the chain till,
-// a store without stored value, no member) the bill's stored value comes back as cash, so it
-// counts with the cash, paid and refunded alike. Never below 0.
+// What is left of each tender. Stored value comes back onto the member's account, never as
+// cash or card, where the member is on the return (storedValue); where not (the chain till,
+// which refunds no stored value, or no member) the bill's stored value comes back as cash, so
+// it counts with the cash, paid and refunded alike. What went onto the member's account
+// counts as stored value refunded, whether through the stored-value tender or short of the
+// amount due. Never below 0.
 Amounts leftOfBill(const Amounts &paid, const Amounts &refunded, bool storedValue);
-// The same, where the dialog's two rows cannot hold every tender with something left (all
-// three): stored value then counts with the cash.
-Amounts leftForTwoRows(const Amounts &paid, const Amounts &refunded, bool storedValue);
 
-// The tenders the dialog opens with for a part of a bill: stored value first, then cash,
-// then bank card, each up to what is left of it, together the amount due. Falls back to
-// `fallback` when nothing is left of any tender.
-SaleReturnRules::Preset followLeft(const Amounts &left, double due, const SaleReturnRules::Preset &fallback);
+// Where what a bill took from the member's account goes back: nowhere without a member on the
+// return (its stored value then comes back as cash); what the member owed onto the account
+// but the stored value as cash, at the chain till, which has no stored value; all of it onto
+// the account elsewhere.
+enum class AccountBack { None, Owed, All };
+
+// What a return of due against a bill may give back through each tender. Its stored value
+// ("pre") is what the member's account takes back: stored value and what was owed alike.
+struct Limits {
+    Amounts left;
+    // Of left.pre, what the member owed on the bill: it only goes back short of the amount
+    // due, lessening what the member owes, never through the stored-value row.
+    double owedLeft = 0;
+    // The bill's earlier refunds per tender are not known: each tender gives back its share.
+    bool shared = false;
+    Amounts paid;   // what each tender paid, as it counts here
+    double storedValuePaid = 0, owed = 0;
+};
+// Where the bill's earlier refunds per tender are known, what each tender paid less what it
+// gave back. Where they are not, nothing says which tender the earlier returns went through;
+// a tender can only be trusted with its share of what is left of the bill. The return then
+// gives back through each tender its share of what is left before it less its share of what
+// is left after it (shares in whole cents adding up to what they are shares of, the cents
+// left over going to the tenders that paid most): the returns of a bill, each refunded so,
+// give back through each tender exactly what it paid, however the bill is cut into parts.
+Limits limitsOf(const Bill &bill, double due, AccountBack back);
+
+// The tenders the dialog opens with for a part of a bill: stored value first, then what was
+// owed, then cash, then bank card, each up to what is left of it, together the amount due.
+// The two rows hold two tenders: where cash and card have something to give back too, or
+// where the dialog has no stored-value row (preRow false), the stored value stays out of the
+// rows and goes back onto the member's account as the refund's shortfall, as what was owed
+// (owedLeft of left.pre) always does. Falls back to `fallback` when nothing is left of any
+// tender.
+SaleReturnRules::Preset followLeft(const Amounts &left, double due, const SaleReturnRules::Preset &fallback,
+                                   bool preRow = true, double owedLeft = 0);
+// What of a refund short of its amount due the member's account takes back as what the bill
+// paid from it (what is left of the stored value beyond what the stored-value row gives back):
+// no arrears, so none of the rules of a short refund hold it back.
+double shortToAccount(const Amounts &left, const Amounts &refund, double shortfall);
 
 // What a proposal refunds per tender (its shown rows, by their titles).
 Amounts amountsOf(const SaleReturnRules::Preset &p);
@@ -43,6 +87,9 @@ Amounts amountsOf(const SaleReturnRules::Preset &p);
 // The refusal of a refund that gives back through a tender more than is left of it, naming
 // the tender and both figures; empty when every tender stays within.
 QString overTender(const Amounts &left, const Amounts &refund);
+// The same, saying why a tender has no more left where that is not plain: a tender held to
+// its share names what it paid of the bill.
+QString overLimit(const Limits &limits, const Amounts &refund);
 
 // The question before a refund short of the amount due is settled to a member: the shortfall
 // goes onto the member's account.

@@ -80,10 +80,12 @@ void SaleReturnCheckOut::setDefaultPayType(const QJsonObject &request)
     SaleReturnRules::Preset p = SaleReturnRules::presetTenders(
         request, receivable, isClient, isMemberStore, Edition::isChain());
     // A part of a bill goes back the way the bill was paid, from what is left of each tender;
-    // so does a whole bill whose own split the two rows cannot show.
+    // so does a whole bill whose own split the two rows cannot show, and one the member owed on.
     if (tenderLimits
-        && (!allBillReturn || !RefundTenders::overTender(tenderLeft, RefundTenders::amountsOf(p)).isEmpty()))
-        p = RefundTenders::followLeft(tenderLeft, receivable, p);
+        && (!allBillReturn || !RefundTenders::overTender(limits.left, RefundTenders::amountsOf(p)).isEmpty()
+            || limits.owedLeft > 0))
+        p = RefundTenders::followLeft(limits.left, receivable, p, isMemberStore == 1 && !Edition::isChain(),
+                                      limits.owedLeft);
     isGroupPay = p.groupPay;
     ui->openGroupPay->setStyleSheet(p.groupPay ? groupPayCheckedStyle : groupPayStyle);
     setCash(false);
@@ -101,10 +103,9 @@ void SaleReturnCheckOut::setDefaultPayType(const QJsonObject &request)
         ui->txPayType1Title->setText(p.title1);
     if (!p.title2.isEmpty())
         ui->txPayType2Title->setText(p.title2);
-    // The flags first: each write runs its row rule with the tenders as preset.
-    isCash = p.cash;
-    isBank = p.bank;
-    isValueCard = p.valueCard;
+    // The rows as preset, the tenders chosen after: a preset short of the amount due (the
+    // rest onto the member's account) is not filled up by the rules that keep the rows
+    // adding up to it.
     if (p.row1Shown || p.groupPay)
         ui->txPayType1->setText(moneyText(p.row1));
     else

@@ -1,0 +1,401 @@
+// The refund dialog built as the return window builds it, with a request and nothing else to
+// read: it asks the back office nothing and finds nothing on the window under it. What a
+// return against a bill may give back through each tender follows the request's figures of
+// the bill; a refused amount names its figures.
+#include "MoneyRules/CheckoutMath.h"
+#include "SaleCounter.h"
+#include "SaleReturn/SaleReturnCheckOutRules.h"
+#include "SaleReturn/SaleReturnCheckOut.h"
+#include "WidgetDriver.h"
+
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+const QString Member = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d01");
+
+// A request against a bill paid cash|bank|stored value ("5|7|0"), as the return window
+// hands it over, with the figures of the bill given as "key=value" pairs.
+QJsonObject againstBill(const QString &due, const QString &paid, bool whole, const QStringList &figures = {})
+{
+    const QStringList p = paid.split('|');
+    const auto id = [](const QString &amount, char c) { return amount.toDouble() > 0 ? QString(36, c) : QString(); };
+    QJsonObject r{{"BillType", 2},         {"FAReceAmt", due},         {"ClientId", ""},
+                  {"AllBillReturn", whole}, {"isRelate", true},         {"CashAmt", p[0].toDouble()},
+                  {"BankAmt", p[1].toDouble()}, {"PreAmt", p[2].toDouble()}, {"CashAccountId", id(p[0], 'c')},
+                  {"BankAccountId", id(p[1], 'b')}, {"PreAccountId", id(p[2], 'p')}, {"Balance", "0"}};
+    for (const QString &figure : figures) {
+        const QString key = figure.section('=', 0, 0);
+        const QString value = figure.section('=', 1);
+        if (value == "true" || value == "false")
+            r.insert(key, value == "true");
+        else if (key == "ClientId" || key == "ClientName" || key == "Balance")
+            r.insert(key, value);
+        else
+            r.insert(key, value.toDouble());
+    }
+    return r;
+}
+
+// The dialog over a host of the return window's size, in a store with member stored value
+// that lets a member owe.
+struct RefundDesk {
+    SaleCounter counter;
+    QWidget host;
+    QPointer<SaleReturnCheckOut> dialog;
+    QList<QJsonObject> refunds;
+
+    explicit RefundDesk(const QString &edition = QStringLiteral("0")) : counter(edition)
+    {
+        counter.settings.insert(QStringLiteral("IsAllowMemberOW"), QStringLiteral("1"));
+        counter.writeStoreData();
+        host.resize(1024, 768);
+        host.show();
+        QApplication::setActiveWindow(&host);
+    }
+    ~RefundDesk() { delete dialog; }
+
+    // Opened as the return window opens it: shown, the first pay row focused and selected.
+    void open(const QJsonObject &request)
+    {
+        dialog = new SaleReturnCheckOut(request, &host);
+        QObject::connect(dialog, &SaleReturnCheckOut::checkoutAmt, [this](const QJsonObject &r) { refunds << r; });
+        dialog->show();
+        dialog->setFocus(Qt::OtherFocusReason);
+        field(1)->setFocus(Qt::OtherFocusReason);
+        field(1)->selectAll();
+    }
+    QLineEdit *field(int row) { return WidgetDriver::findIn<QLineEdit>(dialog, QStringLiteral("txPayType%1").arg(row)); }
+    QString title(int row)
+    {
+        return WidgetDriver::findIn<QLabel>(dialog, QStringLiteral("txPayType%1Title").arg(row))->text();
+    }
+    // The rows the cashier sees: "现金 5.00 银联卡 1.00".
+    QString rows()
+    {
+        QStringList shown;
+        for (int row : {1, 2})
+            if (!field(row)->isHidden())
+                shown << title(row) + " " + field(row)->text();
+        return shown.join(' ');
+    }
+    // The amount typed over the row's text, as the cashier types it.
+    void type(int row, const QString &amount)
+    {
+        field(row)->setFocus(Qt::OtherFocusReason);
+        field(row)->selectAll();
+        QTest::keyClicks(field(row), amount);
+    }
+    // Space where the focus is: the cashier's confirmation.
+    void settle()
+    {
+        QWidget *focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : static_cast<QWidget *>(dialog), Qt::Key_Space);
+    }
+    QString lastBanner() const
+    {
+        return counter.dialogs.banners.isEmpty() ? QString() : counter.dialogs.banners.last().second;
+    }
+};
+
+} // namespace
+
+class TestRefundDialog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void readsOnlyItsRequest();
+    void knownRefundsLimitEachTender_data();
+    void knownRefundsLimitEachTender();
+    void unknownRefundsHoldEachTenderToItsShare_data();
+    void unknownRefundsHoldEachTenderToItsShare();
+    void memberStoredValueGoesBackToTheAccount_data();
+    void memberStoredValueGoesBackToTheAccount();
+    void storedValueBackIsNoArrears();
+    void billOnTheAccountGivesBackToTheAccount_data();
+    void billOnTheAccountGivesBackToTheAccount();
+};
+
+// Over a host with none of the return window's widgets and a back office that answers
+// nothing: the member's name of the short-refund question is the request's, no bill is
+// asked for again, and a request without the bill's figures (an older caller) reads as a
+// bill with all it paid left.
+void TestRefundDialog::readsOnlyItsRequest()
+{
+    RefundDesk desk;
+    desk.open(againstBill("11.70", "11.7|0|0", false,
+                          {"ClientId=" + Member, "ClientName=张敏", "Balance=20", "BillTookAmt=11.7",
+                           "BillLeftAmt=11.7", "OwedAmt=0", "RefundedKnown=true", "RefundedCashAmt=0",
+                           "RefundedBankAmt=0", "RefundedPreAmt=0"}));
+    QCOMPARE(desk.rows(), QStringLiteral("现金 11.70"));
+    desk.type(1, "1");
+    desk.settle();
+    QCOMPARE(desk.counter.dialogs.confirms,
+             QStringList{QStringLiteral("【提醒内容】应退金额 11.70 元，实退金额 1.00 元，差额 10.70 元将记入会员张敏的账户余额，确认结算吗？")});
+    QCOMPARE(desk.refunds.size(), 1);
+    QCOMPARE(desk.refunds.first().value("CashAmt").toDouble(), 1.0);
+    QCOMPARE(desk.refunds.first().value("ReceAmt").toDouble(), 1.0);
+    QCOMPARE(desk.counter.office.count("querySaleDetail"), 0);
+
+    // No figures of the bill: what it paid is what it has left, tender by tender.
+    RefundDesk older;
+    older.open(againstBill("12.00", "5|7|0", true));
+    QCOMPARE(older.rows(), QStringLiteral("现金 5.00 银联卡 7.00"));
+    older.type(1, "6");
+    QCOMPARE(older.rows(), QStringLiteral("现金 6 银联卡 6.00"));
+    older.settle();
+    QCOMPARE(older.lastBanner(), QStringLiteral("【提醒内容】现金退款 6.00 元超出原单现金可退的 5.00 元，请调整退款方式。"));
+    QVERIFY(older.refunds.isEmpty());
+    older.type(1, "5");
+    older.settle();
+    QCOMPARE(older.refunds.size(), 1);
+    QCOMPARE(older.refunds.first().value("CashAmt").toDouble(), 5.0);
+    QCOMPARE(older.refunds.first().value("BankAmt").toDouble(), 7.0);
+    QCOMPARE(older.counter.office.count("querySaleDetail"), 0);
+}
+
+// The bill's earlier refunds per tender, where the request carries them: each tender gives
+// back at most what it paid less what it gave back, the proposal fills what is left.
+void TestRefundDialog::knownRefundsLimitEachTender_data()
+{
+    QTest::addColumn<QString>("due");
+    QTest::addColumn<QString>("paid");
+    QTest::addColumn<QString>("refunded");   // cash|bank|pre
+    QTest::addColumn<QString>("left");       // of the bill, after the earlier returns
+    QTest::addColumn<QString>("proposal");
+    QTest::addColumn<QString>("typed");      // into the first row, then settled
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("second half after the card gave 6") << "6.00" << "5|7|0" << "0|6|0" << "6" << "现金 5.00 银联卡 1.00"
+                                                      << "6"
+                                                      << "【提醒内容】现金退款 6.00 元超出原单现金可退的 5.00 元，请调整退款方式。";
+    QTest::newRow("cash used up") << "6.00" << "5|7|0" << "5|1|0" << "6" << "银联卡 6.00" << "" << "";
+}
+
+void TestRefundDialog::knownRefundsLimitEachTender()
+{
+    QFETCH(QString, due);
+    QFETCH(QString, paid);
+    QFETCH(QString, refunded);
+    QFETCH(QString, left);
+    QFETCH(QString, proposal);
+    QFETCH(QString, typed);
+    QFETCH(QString, refusal);
+    const QStringList r = refunded.split('|');
+    RefundDesk desk;
+    const double took = paid.section('|', 0, 0).toDouble() + paid.section('|', 1, 1).toDouble()
+        + paid.section('|', 2, 2).toDouble();
+    desk.open(againstBill(due, paid, false,
+                          {"BillTookAmt=" + QString::number(took), "BillLeftAmt=" + left, "OwedAmt=0",
+                           "RefundedKnown=true", "RefundedCashAmt=" + r[0], "RefundedBankAmt=" + r[1],
+                           "RefundedPreAmt=" + r[2]}));
+    QCOMPARE(desk.rows(), proposal);
+    if (!typed.isEmpty()) {
+        desk.type(1, typed);
+        desk.settle();
+        QCOMPARE(desk.lastBanner(), refusal);
+        QVERIFY(desk.refunds.isEmpty());
+        QVERIFY(desk.dialog);
+    }
+}
+
+// The bill's refunds per tender not known (a detail reply without them, or a failed detail
+// query): a half of the cash 5.00 + card 7.00 bill gives back each tender's half, so the card
+// never gives back 6.00 of the 7.00 it paid twice; the cashier is told why 6.00 is refused.
+void TestRefundDialog::unknownRefundsHoldEachTenderToItsShare_data()
+{
+    QTest::addColumn<QStringList>("figures");
+    const QString took = QStringLiteral("BillTookAmt=12");
+    QTest::newRow("first half, no refunded keys") << QStringList{took, "BillLeftAmt=12", "OwedAmt=0"};
+    QTest::newRow("second half, no refunded keys") << QStringList{took, "BillLeftAmt=6", "OwedAmt=0"};
+    QTest::newRow("second half, failed detail query")
+        << QStringList{took, "BillLeftAmt=6", "OwedAmt=0", "RefundedKnown=false", "RefundedCashAmt=0",
+                       "RefundedBankAmt=0", "RefundedPreAmt=0"};
+}
+
+void TestRefundDialog::unknownRefundsHoldEachTenderToItsShare()
+{
+    QFETCH(QStringList, figures);
+    RefundDesk desk;
+    desk.open(againstBill("6.00", "5|7|0", false, figures));
+    QCOMPARE(desk.rows(), QStringLiteral("现金 2.50 银联卡 3.50"));
+    desk.type(2, "6");
+    QCOMPARE(desk.rows(), QStringLiteral("现金 0.00 银联卡 6"));
+    desk.settle();
+    QCOMPARE(desk.lastBanner(),
+             QStringLiteral("【提醒内容】银联卡退款 6.00 元超出原单银联卡可退的 3.50 元（原单各支付方式已退金额不明，"
+                            "按原单银联卡支付的 7.00 元占原单 12.00 元的比例退款），请调整退款方式。"));
+    QVERIFY(desk.refunds.isEmpty());
+    desk.type(2, "3.5");
+    QCOMPARE(desk.rows(), QStringLiteral("现金 2.50 银联卡 3.5"));
+    desk.settle();
+    QCOMPARE(desk.refunds.size(), 1);
+    QCOMPARE(desk.refunds.first().value("CashAmt").toDouble(), 2.5);
+    QCOMPARE(desk.refunds.first().value("BankAmt").toDouble(), 3.5);
+    QCOMPARE(desk.counter.office.count("querySaleDetail"), 0);
+}
+
+// 张敏's bill paid cash 10.00, card 13.00 and 10.00 from stored value: each tender comes back
+// as it was paid, cash and card in the two rows, the stored value onto her account short of
+// the amount due (asked, with the figures), whole or in parts, refunds known or not.
+void TestRefundDialog::memberStoredValueGoesBackToTheAccount_data()
+{
+    QTest::addColumn<QString>("due");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<QStringList>("figures");
+    QTest::addColumn<QString>("proposal");
+    QTest::addColumn<QString>("booked");   // cash|bank|pre of the record; the rest short onto the account
+    const QStringList member{"ClientId=" + Member, "ClientName=张敏", "Balance=50", "BillTookAmt=33", "OwedAmt=0"};
+    const QStringList none{"RefundedKnown=true", "RefundedCashAmt=0", "RefundedBankAmt=0", "RefundedPreAmt=0"};
+    QTest::newRow("whole") << "33.00" << true << member + none + QStringList{"BillLeftAmt=33"}
+                           << "现金 10.00 银联卡 13.00" << "10.00|13.00|0.00";
+    QTest::newRow("whole, no refunded keys") << "33.00" << true << member + QStringList{"BillLeftAmt=33"}
+                                             << "现金 10.00 银联卡 13.00" << "10.00|13.00|0.00";
+    QTest::newRow("a part") << "25.00" << false << member + none + QStringList{"BillLeftAmt=33"}
+                            << "现金 10.00 银联卡 5.00" << "10.00|5.00|0.00";
+    QTest::newRow("a part, no refunded keys") << "20.00" << false << member + QStringList{"BillLeftAmt=33"}
+                                              << "现金 6.06 银联卡 7.87" << "6.06|7.87|0.00";
+    QTest::newRow("the last part after cash and card")
+        << "10.00" << false
+        << member + QStringList{"BillLeftAmt=10", "RefundedKnown=true", "RefundedCashAmt=10", "RefundedBankAmt=13",
+                                "RefundedPreAmt=0"}
+        << "储值卡 10.00" << "0.00|0.00|10.00";
+    QTest::newRow("the last part after a part short") << "13.00" << false
+        << member + QStringList{"BillLeftAmt=13", "RefundedKnown=true", "RefundedCashAmt=6.06",
+                                "RefundedBankAmt=7.87", "RefundedPreAmt=6.07"}
+        << "现金 3.94 银联卡 5.13" << "3.94|5.13|0.00";
+}
+
+void TestRefundDialog::memberStoredValueGoesBackToTheAccount()
+{
+    QFETCH(QString, due);
+    QFETCH(bool, whole);
+    QFETCH(QStringList, figures);
+    QFETCH(QString, proposal);
+    QFETCH(QString, booked);
+    RefundDesk desk;
+    desk.open(againstBill(due, "10|13|10", whole, figures));
+    QCOMPARE(desk.rows(), proposal);
+    // Cash for the stored value is refused, saying where it goes; typed back as proposed, the
+    // rows settle.
+    const QString cash = desk.field(1)->text();
+    const QString bank = desk.field(2)->text();
+    if (desk.title(1) == QStringLiteral("现金")) {
+        desk.type(1, QString::number(cash.toDouble() + 1));
+        desk.settle();
+        QVERIFY2(desk.lastBanner().contains(QStringLiteral("原单储值卡支付的 10.00 元只退回会员账户）")),
+                 qPrintable(desk.lastBanner()));
+        QVERIFY(desk.refunds.isEmpty());
+        desk.type(1, cash);
+        desk.type(2, bank);
+        QCOMPARE(desk.rows(), proposal);
+    }
+    desk.settle();
+    QCOMPARE(desk.refunds.size(), 1);
+    const QJsonObject r = desk.refunds.first();
+    QCOMPARE(SaleReturnRules::moneyText(r.value("CashAmt").toDouble()) + "|"
+                 + SaleReturnRules::moneyText(r.value("BankAmt").toDouble()) + "|"
+                 + SaleReturnRules::moneyText(r.value("PreAmt").toDouble()),
+             booked);
+    const double paidOut = r.value("CashAmt").toDouble() + r.value("BankAmt").toDouble() + r.value("PreAmt").toDouble();
+    const double shortfall = CheckoutMath::money(due.toDouble() - paidOut);
+    QCOMPARE(r.value("FAReceAmt").toDouble(), due.toDouble());
+    if (shortfall > 0)
+        QCOMPARE(desk.counter.dialogs.confirms,
+                 QStringList{RefundTenders::shortfallQuestion(due.toDouble(), paidOut, QStringLiteral("张敏"))});
+    else
+        QVERIFY(desk.counter.dialogs.confirms.isEmpty());
+}
+
+// What goes back onto the account is the member's own money, not arrears: it goes short in a
+// store that lets no member owe and for a member in arrears; any more short is still refused.
+void TestRefundDialog::storedValueBackIsNoArrears()
+{
+    RefundDesk desk;
+    desk.counter.settings.insert(QStringLiteral("IsAllowMemberOW"), QStringLiteral("0"));
+    desk.counter.writeStoreData();
+    desk.open(againstBill("33.00", "10|13|10", true,
+                          {"ClientId=" + Member, "ClientName=张敏", "Balance=-5", "BillTookAmt=33", "BillLeftAmt=33",
+                           "OwedAmt=0"}));
+    QCOMPARE(desk.rows(), QStringLiteral("现金 10.00 银联卡 13.00"));
+    desk.type(1, "9");
+    desk.type(2, "13");
+    QCOMPARE(desk.rows(), QStringLiteral("现金 9 银联卡 13"));
+    desk.settle();
+    QCOMPARE(desk.lastBanner(), QStringLiteral("【提醒内容】实退金额小于应退金额，不允许结算。"));
+    QVERIFY(desk.refunds.isEmpty());
+    desk.type(1, "10");
+    desk.type(2, "13");
+    QCOMPARE(desk.rows(), QStringLiteral("现金 10 银联卡 13"));
+    desk.settle();
+    QCOMPARE(desk.refunds.size(), 1);
+    QCOMPARE(desk.refunds.first().value("ReceAmt").toDouble(), 23.0);
+    QCOMPARE(desk.counter.dialogs.confirms,
+             QStringList{QStringLiteral("【提醒内容】应退金额 33.00 元，实退金额 23.00 元，差额 10.00 元将记入会员张敏的账户余额，确认结算吗？")});
+}
+
+// 孙悦's water for 2.00, paid 0.00 and 2.00 owed: returned, its 2.00 go back onto her account
+// (less owed), short of the amount due and asked, never as cash, in both editions. A bill that
+// took nothing, of a caller that does not say what was owed, gives nothing back in money.
+void TestRefundDialog::billOnTheAccountGivesBackToTheAccount_data()
+{
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QStringList>("figures");
+    QTest::addColumn<QString>("refusal");
+    const QStringList owed{"ClientId=" + Member, "ClientName=孙悦", "Balance=-2", "BillTookAmt=2", "BillLeftAmt=2",
+                           "OwedAmt=2"};
+    const QString noCash =
+        QStringLiteral("【提醒内容】现金退款 2.00 元超出原单现金可退的 0.00 元（原单欠款 2.00 元只退回会员账户），请调整退款方式。");
+    for (const char *edition : {"0", "1"}) {
+        const QString name = QLatin1String(edition) == "1" ? "chain, " : "";
+        QTest::newRow(qPrintable(name + "refunds known"))
+            << edition
+            << owed + QStringList{"RefundedKnown=true", "RefundedCashAmt=0", "RefundedBankAmt=0", "RefundedPreAmt=0"}
+            << noCash;
+        QTest::newRow(qPrintable(name + "no refunded keys")) << edition << owed << noCash;
+        QTest::newRow(qPrintable(name + "nothing said of what was owed"))
+            << edition << QStringList{"ClientId=" + Member, "ClientName=孙悦", "Balance=-2"}
+            << QStringLiteral("【提醒内容】现金退款 2.00 元超出原单现金可退的 0.00 元，请调整退款方式。");
+    }
+}
+
+void TestRefundDialog::billOnTheAccountGivesBackToTheAccount()
+{
+    QFETCH(QString, edition);
+    QFETCH(QStringList, figures);
+    QFETCH(QString, refusal);
+    RefundDesk desk(edition);
+    desk.open(againstBill("2.00", "0|0|0", true, figures));
+    // Cash for it is refused, saying why.
+    desk.type(1, "2");
+    QCOMPARE(desk.rows(), QStringLiteral("现金 2"));
+    desk.settle();
+    QCOMPARE(desk.lastBanner(), refusal);
+    QVERIFY(desk.refunds.isEmpty());
+    if (!figures.contains(QStringLiteral("OwedAmt=2")))
+        return;
+    // Proposed as nothing paid out, the 2.00 short onto the account, asked.
+    desk.dialog->deleteLater();
+    QTRY_VERIFY(!desk.dialog);
+    desk.open(againstBill("2.00", "0|0|0", true, figures));
+    QCOMPARE(desk.rows(), QStringLiteral("现金 0.00"));
+    desk.counter.dialogs.clear();
+    desk.settle();
+    QCOMPARE(desk.counter.dialogs.confirms,
+             QStringList{QStringLiteral("【提醒内容】应退金额 2.00 元，实退金额 0.00 元，差额 2.00 元将记入会员孙悦的账户余额，确认结算吗？")});
+    QCOMPARE(desk.refunds.size(), 1);
+    const QJsonObject r = desk.refunds.first();
+    QCOMPARE(r.value("payType").toString(), QStringLiteral("1"));
+    QCOMPARE(r.value("CashAmt").toDouble(), 0.0);
+    QCOMPARE(r.value("BankAmt").toDouble(), 0.0);
+    QCOMPARE(r.value("PreAmt").toDouble(), 0.0);
+    QCOMPARE(r.value("ReceAmt").toDouble(), 0.0);
+    QCOMPARE(r.value("FAReceAmt").toDouble(), 2.0);
+}
+
+QTEST_MAIN(TestRefundDialog)
+#include "tst_refund_dialog.moc"
