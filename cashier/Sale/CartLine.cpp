@@ -87,7 +87,7 @@ Written cells(const QJsonObject &input, int row, const QString &clientId, double
     else
         c[C::AfterDiscountPrice] = Common::formatNumber(num(line, "ProductSalePrice") * discount / 100.0);
     out.afterPrice = c[C::AfterDiscountPrice].toDouble();
-    c[C::Subtotal] = Common::formatNumber(out.afterPrice * num(line, "Count"));
+    c[C::Subtotal] = amount(out.afterPrice, num(line, "Count"));
     c[C::Remark] = remark;
 
     c[C::ProductId] = text(line, "ProductId");
@@ -127,6 +127,11 @@ QString problem(const QString &countText, const QString &discountText, const QSt
     return QString();
 }
 
+QString amount(double afterPrice, double count)
+{
+    return Common::formatNumber(Common::formatNumber(afterPrice).toDouble() * count);
+}
+
 Recalculated recalculate(int column, double q, double p, double a, double d)
 {
     Recalculated r;
@@ -138,7 +143,7 @@ Recalculated recalculate(int column, double q, double p, double a, double d)
         r.afterPriceChanged = true;
         r.afterPrice = Common::formatNumber(a);
     }
-    r.amount = Common::formatNumber(a * q);
+    r.amount = amount(a, q);
     return r;
 }
 

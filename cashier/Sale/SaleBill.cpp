@@ -2,6 +2,7 @@
 
 #include "AppProperty.h"
 #include "Common.h"
+#include "MoneyRules/CartMath.h"
 #include "MoneyRules/JsonNumber.h"
 #include "Sale/TableModelFactory.h"
 #include "UserLoginInfo.h"
@@ -135,9 +136,10 @@ LineTakes lineTakes(const Inputs &in)
         if (row > 0 && takes.at(largest) < take)
             largest = row;
     }
-    // In cents: the bill's figure as it is paid, less the full reduction and what the lines
-    // already carry, is a whole number of cents, and 0 when nothing is left.
-    const qint64 remainder = cents(f.afterDiscount) - cents(in.fullReduceTotal) - sum;
+    // What the bill takes is the amount due, rounded once where the window rounds it; what
+    // the lines do not already carry of it is a whole number of cents, 0 when nothing is left.
+    const qint64 due = CartMath::billTakeCents(total - in.fullReduceTotal, in.discountMode, f.fieldText);
+    const qint64 remainder = due - sum;
     takes[largest] += remainder;
     out.amounts.reserve(lineCount);
     for (qint64 take : qAsConst(takes))
