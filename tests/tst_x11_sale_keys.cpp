@@ -4,9 +4,12 @@
 //    button, and from there a scanner's code adds its line, F7 opens the return window, F8
 //    parks the bill, F1 shows the key help, F2 goes back to the barcode field, and Space
 //    and Return settle;
+//  - a line whose price the cashier changed (Ctrl+E, Tab, a price, Return), parked with F8
+//    and taken back with F9, comes back with the figures and the remark it showed.
 #include "CounterFixture.h"
 #include "ReturnWindow.h"
 #include "Sale/Checkout.h"
+#include "Sale/SaleEditProduct.h"
 #include "Sale/TableModelFactory.h"
 
 #include <QApplication>
@@ -28,6 +31,7 @@ namespace {
 
 const QString Cola = QStringLiteral("6901234567892");      // 3.00
 const QString Water = QStringLiteral("6902345678903");     // 2.00
+const QString Crackers = QStringLiteral("6905678901236");  // 12.80, waits for a coupon
 
 // One keystroke of the X keyboard: the key, with Control held when asked, gapMs after the
 // keystroke before it; the server stamps each key with its own time.
@@ -85,6 +89,16 @@ QAbstractItemModel *cart(Sale *sale)
     return WidgetDriver::findIn<QTableView>(sale, "selectedProduct")->model();
 }
 
+// The cells of a cart line as the cashier reads them: 单价, 折扣, 折后单价, 备注.
+QStringList shownLine(Sale *sale, int row)
+{
+    namespace C = CartModelColumns;
+    QStringList cells;
+    for (int column : {int(C::Price), int(C::Discount), int(C::AfterDiscountPrice), int(C::Remark)})
+        cells << cart(sale)->index(row, column).data().toString();
+    return cells;
+}
+
 } // namespace
 
 class TestX11SaleKeys : public QObject
@@ -93,6 +107,7 @@ class TestX11SaleKeys : public QObject
 private slots:
     void keysAfterBillDiscount_data();
     void keysAfterBillDiscount();
+    void parkedLineComesBackAsShown();
 
 private:
     // Logged in as the administrator with a cola on the bill, the window active.
@@ -170,6 +185,38 @@ void TestX11SaleKeys::keysAfterBillDiscount()
         QTest::qWait(300);
         QCOMPARE(sale->findChildren<Checkout *>().size(), 1);
     }
+    QVERIFY2(till.dialogs.alerts.isEmpty(), qPrintable(till.dialogs.alerts.join('|')));
+}
+
+void TestX11SaleKeys::parkedLineComesBackAsShown()
+{
+    CounterFixture till;
+    QPointer<Sale> sale = openWithCola(till);
+    QVERIFY(sale);
+    CounterFixture::scan(Crackers);
+    WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode")->setFocus();
+    QTRY_COMPARE(ReturnWindow::codesAndCounts(cart(sale)).size(), 2);
+
+    // The crackers' price: the editor opens on the rate, Tab to the price, 10, Return.
+    typed({{XK_e, true}});
+    QTRY_VERIFY_WITH_TIMEOUT(sale->findChild<SaleEditProduct *>(), 15000);
+    QTRY_VERIFY(QApplication::focusWidget() && sale->findChild<SaleEditProduct *>()->isAncestorOf(QApplication::focusWidget()));
+    typed(QList<Stroke>{{XK_Tab}} + digits("10") + QList<Stroke>{{XK_Return}});
+    const QStringList changed{"12.80", "78.13", "10.00", "【有改动】"};
+    QTRY_COMPARE_WITH_TIMEOUT(shownLine(sale, 1), changed, 15000);
+    const QString total = WidgetDriver::findIn<QLineEdit>(sale, "fareceAmt")->text();
+    QCOMPARE(total, QStringLiteral("13.00"));
+
+    typed({{XK_F8}});
+    QTRY_VERIFY_WITH_TIMEOUT(WidgetDriver::findIn<QLabel>(sale, "quDanRemind")->isVisible(), 15000);
+    QCOMPARE(ReturnWindow::codesAndCounts(cart(sale)), QStringList());
+
+    typed({{XK_F9}});
+    QTRY_COMPARE_WITH_TIMEOUT(ReturnWindow::codesAndCounts(cart(sale)),
+                              QStringList({Cola + " x1.000", Crackers + " x1.000"}), 15000);
+    QCOMPARE(shownLine(sale, 0), QStringList({"3.00", "100.00", "3.00", ""}));
+    QCOMPARE(shownLine(sale, 1), changed);
+    QCOMPARE(WidgetDriver::findIn<QLineEdit>(sale, "fareceAmt")->text(), total);
     QVERIFY2(till.dialogs.alerts.isEmpty(), qPrintable(till.dialogs.alerts.join('|')));
 }
 

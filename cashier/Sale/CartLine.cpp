@@ -62,7 +62,14 @@ Written cells(const QJsonObject &input, int row, const QString &clientId, double
         c[C::HidePrice] = Common::formatNumber(num(line, "ProductSalePrice"));
         c[C::HideDiscountRate] = Common::formatNumber(num(line, "DiscountRate"));
         c[C::HideRemark] = text(line, "ProductRemark");
-        if (!clientId.isEmpty()) {
+        if (flag(line, "FromParkedBill")) {
+            // A parked line comes back as it was shown: its own rate, price and remark. What
+            // waits for the coupon is the activity's, as the scan had put it there.
+            c[C::HideDiscountRate] = Common::formatNumber(num(line, "ActivityDiscountRate"));
+            c[C::HideRemark] = integer(line, "FavType") == 3 ? QStringLiteral("【限时折扣】") : QString();
+            discount = num(line, "DiscountRate");
+            remark = text(line, "ProductRemark");
+        } else if (!clientId.isEmpty()) {
             if (integer(line, "isHaveClientPrice") == 1) {
                 line.insert(QStringLiteral("AfterDicountPrice"), line.value(QStringLiteral("ClientPrice")));
                 remark = QStringLiteral("【会员价】");
