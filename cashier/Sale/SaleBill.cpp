@@ -10,7 +10,6 @@
 #include <QAbstractItemModel>
 #include <QJsonArray>
 #include <QStringList>
-#include <QtDebug>
 
 namespace SaleBill {
 
@@ -237,7 +236,6 @@ Built build(const Inputs &in)
     if (takes.remainderLine >= 0) {
         out.remainderLine = takes.remainderLine;
         out.remainder = takes.remainder;
-        qDebug() << "distributObj" << lines.at(takes.remainderLine).toObject() << takes.remainder;
     }
     bill.insert(QStringLiteral("ProductList"), lines);
 
