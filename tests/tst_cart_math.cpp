@@ -343,6 +343,15 @@ void TestCartMath::lineCells_data()
     QTest::newRow("coupon-bound, member rate 100") << coupon << "m" << 100.0
                                                    << QStringList{"1.000", "12.80", "100.00", "12.80", "12.80", ""}
                                                    << QStringList{"12.80", "80.00", "【限时折扣】"};
+    // Taken back from a parked bill: the line as the cashier had it (a price of 10.00 typed,
+    // 78.13 %, marked), and what waits for the coupon is the activity's 80 %.
+    const QJsonObject parked{{"Count", 1}, {"ProductSalePrice", 12.8}, {"DiscountRate", 78.13},
+                             {"AfterDicountPrice", 10}, {"ProductRemark", "【有改动】"}, {"isBindCoupon", true},
+                             {"ActivityDiscountRate", 80}, {"FavType", 3}, {"FromParkedBill", true}};
+    QTest::newRow("coupon-bound, taken back parked") << parked << "m" << 90.0
+                                                     << QStringList{"1.000", "12.80", "78.13", "10.00", "10.00",
+                                                                    "【有改动】"}
+                                                     << QStringList{"12.80", "80.00", "【限时折扣】"};
     QJsonObject couponPrice = coupon;
     couponPrice.insert("isHaveClientPrice", 1);
     couponPrice.insert("ClientPrice", 9.9);
