@@ -208,8 +208,16 @@ void TestCartMath::billFigures_data()
                                                    << 2 << 3 << QStringList{"100.00", "1.000", "72.00"};
     QTest::newRow("amount off") << QStringList{"30.00", "20.00"} << QStringList{"1", "1"} << 0.0 << 1 << "13" << 2 << 3
                                 << QStringList{"50.00", "2.000", "37.00"};
-    QTest::newRow("amount due by the price decimals") << QStringList{"12.34"} << QStringList{"1"} << 0.0 << 0 << "50"
-                                                      << 1 << 3 << QStringList{"12.34", "1.000", "6.2"};
+    // Money is whole cents whatever the price digits: fewer never cut a cent, more add zeros.
+    QTest::newRow("price digits 1 cut no cent") << QStringList{"12.34"} << QStringList{"1"} << 0.0 << 0 << "50"
+                                                << 1 << 3 << QStringList{"12.34", "1.000", "6.17"};
+    QTest::newRow("price digits 3") << QStringList{"12.34"} << QStringList{"1"} << 0.0 << 0 << "50" << 3 << 3
+                                    << QStringList{"12.34", "1.000", "6.170"};
+    // What a rate takes off is rounded once, half away from zero: at a half cent the customer keeps it.
+    QTest::newRow("half cent: 18.90 at 95 %") << QStringList{"3.00", "15.90"} << QStringList{"1", "1"} << 0.0 << 0
+                                              << "95" << 2 << 3 << QStringList{"18.90", "2.000", "17.95"};
+    QTest::newRow("half cent after a full reduction") << QStringList{"112.50"} << QStringList{"1"} << 10.0 << 0
+                                                      << "85" << 2 << 3 << QStringList{"112.50", "1.000", "87.12"};
     QTest::newRow("count by its decimals") << QStringList{"1.00", "1.00"} << QStringList{"1.5", "2"} << 0.0 << 0 << ""
                                            << 2 << 0 << QStringList{"2.00", "4", "2.00"};
     QTest::newRow("empty cart") << QStringList{} << QStringList{} << 0.0 << 0 << "" << 2 << 3
@@ -335,6 +343,15 @@ void TestCartMath::lineCells_data()
     QTest::newRow("coupon-bound, member rate 100") << coupon << "m" << 100.0
                                                    << QStringList{"1.000", "12.80", "100.00", "12.80", "12.80", ""}
                                                    << QStringList{"12.80", "80.00", "【限时折扣】"};
+    // Taken back from a parked bill: the line as the cashier had it (a price of 10.00 typed,
+    // 78.13 %, marked), and what waits for the coupon is the activity's 80 %.
+    const QJsonObject parked{{"Count", 1}, {"ProductSalePrice", 12.8}, {"DiscountRate", 78.13},
+                             {"AfterDicountPrice", 10}, {"ProductRemark", "【有改动】"}, {"isBindCoupon", true},
+                             {"ActivityDiscountRate", 80}, {"FavType", 3}, {"FromParkedBill", true}};
+    QTest::newRow("coupon-bound, taken back parked") << parked << "m" << 90.0
+                                                     << QStringList{"1.000", "12.80", "78.13", "10.00", "10.00",
+                                                                    "【有改动】"}
+                                                     << QStringList{"12.80", "80.00", "【限时折扣】"};
     QJsonObject couponPrice = coupon;
     couponPrice.insert("isHaveClientPrice", 1);
     couponPrice.insert("ClientPrice", 9.9);
@@ -450,6 +467,11 @@ void TestCartMath::recalculate_data()
     QTest::newRow("discount 50 of 20") << 6 << 2.0 << 20.0 << 20.0 << 50.0 << "" << "10.00" << "20.00";
     QTest::newRow("price 15 of 20") << 7 << 2.0 << 20.0 << 15.0 << 100.0 << "75.00" << "" << "30.00";
     QTest::newRow("price of a line listed at 0") << 7 << 2.0 << 0.0 << 4.0 << 100.0 << "" << "" << "8.00";
+    // The amount is the price shown times the quantity, whichever came first: the member's
+    // 95 % onto seven tissue packs is 15.11 × 7, not 15.105 × 7.
+    QTest::newRow("rate onto a quantity") << 6 << 7.0 << 15.9 << 15.9 << 95.0 << "" << "15.11" << "105.77";
+    QTest::newRow("quantity onto a rate") << 4 << 7.0 << 15.9 << 15.11 << 95.0 << "" << "" << "105.77";
+    QTest::newRow("rate onto two milks") << 6 << 2.0 << 3.2 << 3.2 << 88.0 << "" << "2.82" << "5.64";
 }
 
 void TestCartMath::recalculate()

@@ -124,9 +124,9 @@ void TestE2eCoupon::matchedCouponOfTheMemberLowersTheBill()
     member->setText("8800001");
     QTest::keyClick(member, Qt::Key_Return);
     QCOMPARE(WidgetDriver::findIn<QWidget>(sale, "clientName")->property("text").toString(), QStringLiteral("张敏"));
-    // 88 % for the gold card.
+    // 88 % for the gold card: 11.26 a box as the cart shows it, twice.
     const double before = WidgetDriver::findIn<QLineEdit>(sale, "fareceAmt")->text().toDouble();
-    QCOMPARE(before, 22.53);
+    QCOMPARE(before, 22.52);
 
     QVERIFY(WidgetDriver::click(sale, "checkoutButton"));
     QPointer<Checkout> dialog = sale->findChild<Checkout *>();

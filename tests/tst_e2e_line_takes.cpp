@@ -1,11 +1,15 @@
 // Every line of a sale is booked at what the selling window showed it take, end to end on the
-// embedded back office (store001): carts where a cent of the bill falls between lines, a
-// whole-bill rate or amount, a full reduction and members' rates are scanned, the 小计 each
-// line shows is read off the cart, the bill is settled as the dialog proposes, and the
-// booked bill's lines ("AfterAmt") must be the amounts shown and add up to what it took.
+// embedded back office, in both editions (store001, branch001): carts where a cent of the bill
+// falls between lines, whole-bill rates that fall on a half cent, an amount, a full reduction,
+// members' rates given before or after the goods and a store showing other price digits are
+// scanned; every line's amount is its shown price times its quantity, the 小计 each line shows
+// is read off the cart, the bill is settled as the dialog proposes (a member's in cash), and
+// the booked bill's lines ("AfterAmt") must be the amounts shown and add up to what it took.
 #include "AppProperty.h"
+#include "Common.h"
 #include "CounterFixture.h"
 #include "FilePeek.h"
+#include "PayDialogDriver.h"
 #include "Sale/CartTakeDelegate.h"
 #include "Sale/Checkout.h"
 #include "Sale/Sale.h"
@@ -25,6 +29,8 @@ const QString Milk = QStringLiteral("6911000000010");      // 3.20 a box, buy 2 
 const QString MilkCase = QStringLiteral("6911000000027");  // 72.00 a case of 24
 const QString Cola = QStringLiteral("6901234567892");      // 3.00
 const QString Chips = QStringLiteral("6904567890125");     // 6.50 at 90 %
+const QString IceTea = QStringLiteral("6903456789014");    // 2.50, its special price
+const QString Water = QStringLiteral("6902345678903");     // 2.00
 const QString Tissue = QStringLiteral("6907890123458");    // 15.90, 10 off every full 100 of the bill
 // MilkCase: 8 off every full 100 of the cases
 
@@ -54,6 +60,9 @@ QJsonObject TestE2eLineTakes::lastBill(const QString &officeDb)
 
 void TestE2eLineTakes::linesAreBookedAsShown_data()
 {
+    QTest::addColumn<QString>("account");     // store001 the single store, branch001 the chain
+    QTest::addColumn<int>("priceDigits");     // the store's "PriceDecimalDigits"
+    QTest::addColumn<bool>("memberLast");     // the member comes onto the bill after the scans
     QTest::addColumn<QString>("employee");
     QTest::addColumn<QString>("member");      // code put on the bill, or empty
     QTest::addColumn<QStringList>("scans");
@@ -62,27 +71,66 @@ void TestE2eLineTakes::linesAreBookedAsShown_data()
     QTest::addColumn<QString>("due");
     QTest::addColumn<bool>("shownIsSubtotal"); // nothing is taken off the bill as a whole
 
-    QTest::newRow("a cent between lines: member rate, gift line, a case")
-        << "1001" << "8800001" << QStringList{Milk, Milk, Milk, Cola, MilkCase} << 0 << "" << "71.79" << true;
-    QTest::newRow("member rate 95 %") << "1001" << "8800004" << QStringList{Milk, Milk, Chips, Cola} << 0 << ""
-                                      << "14.44" << true;
-    QTest::newRow("whole-bill rate 90 %") << "1000" << "" << QStringList{Milk, Milk, Chips, Cola, Cola} << 0 << "90"
-                                          << "16.43" << false;
-    QTest::newRow("whole-bill amount 1.00 off three colas")
-        << "1000" << "" << QStringList{Cola, Cola, Cola} << 1 << "1" << "8.00" << false;
-    QTest::newRow("whole-bill amount 0.10 off three lines")
-        << "1000" << "" << QStringList{Cola, Chips, Milk} << 1 << "0.1" << "11.95" << false;
-    QTest::newRow("whole-bill full reduction")
-        << "1001" << "" << QStringList{Tissue, Tissue, Tissue, Tissue, Tissue, Tissue, Tissue} << 0 << "" << "101.30"
-        << false;
-    QTest::newRow("full reduction of an activity beside a line without")
-        << "1001" << "" << QStringList{MilkCase, Cola, MilkCase} << 0 << "" << "139.00" << false;
-    QTest::newRow("full reduction and a whole-bill rate")
-        << "1000" << "" << QStringList{MilkCase, Cola, MilkCase, Chips} << 0 << "97" << "140.50" << false;
+    const QStringList sevenTissues{Tissue, Tissue, Tissue, Tissue, Tissue, Tissue, Tissue};
+    // Both editions sell the same goods under the same rules.
+    for (const QString &account : {QStringLiteral("store001"), QStringLiteral("branch001")}) {
+        const bool store = account == QLatin1String("store001");
+        const auto row = [&](const char *name) {
+            return &QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(account, QLatin1String(name))));
+        };
+        const QString silver = store ? QStringLiteral("8800004") : QStringLiteral("9900001");   // 95 %
+        *row("a cent between lines: member rate, gift line, a case")
+            << account << 2 << false << "1001" << (store ? "8800001" : "") << QStringList{Milk, Milk, Milk, Cola, MilkCase}
+            << 0 << "" << (store ? "71.80" : "81.40") << true;
+        // The chain folds no member rate onto an activity's: the chips stay at 90 %.
+        *row("member rate 95 %") << account << 2 << false << "1001" << silver << QStringList{Milk, Milk, Chips, Cola}
+                                 << 0 << "" << (store ? "14.44" : "14.73") << true;
+        // 18.25 at 90 %: 1.825 taken off is 1.83.
+        *row("whole-bill rate 90 %") << account << 2 << false << "1000" << "" << QStringList{Milk, Milk, Chips, Cola, Cola}
+                                     << 0 << "90" << "16.42" << false;
+        *row("whole-bill amount 1.00 off three colas")
+            << account << 2 << false << "1000" << "" << QStringList{Cola, Cola, Cola} << 1 << "1" << "8.00" << false;
+        *row("whole-bill amount 0.10 off three lines")
+            << account << 2 << false << "1000" << "" << QStringList{Cola, Chips, Milk} << 1 << "0.1" << "11.95" << false;
+        *row("whole-bill full reduction") << account << 2 << false << "1001" << "" << sevenTissues << 0 << "" << "101.30"
+                                          << false;
+        *row("full reduction of an activity beside a line without")
+            << account << 2 << false << "1001" << "" << QStringList{MilkCase, Cola, MilkCase} << 0 << "" << "139.00"
+            << false;
+        *row("full reduction and a whole-bill rate")
+            << account << 2 << false << "1000" << "" << QStringList{MilkCase, Cola, MilkCase, Chips} << 0 << "97"
+            << "140.50" << false;
+        // 18.90 at 95 %: 0.945 taken off is 0.95, asked and booked 17.95, the lines 2.85 and 15.10.
+        *row("a half cent: cola and tissue at 95 %")
+            << account << 2 << false << "1000" << "" << QStringList{Cola, Tissue} << 0 << "95" << "17.95" << false;
+        *row("a half cent at 85 %: 12.50 less 1.875")
+            << account << 2 << false << "1000" << "" << QStringList{IceTea, Cola, Cola, Water, Water} << 0 << "85"
+            << "10.62" << false;
+        // The same line at the same price whichever came first: 15.11 × 7 = 105.77, less 10.00
+        // (the chain folds no member rate onto a reduction the bill has met: 111.30 less 10.00).
+        *row("member first, then seven tissues")
+            << account << 2 << false << "1001" << silver << sevenTissues << 0 << "" << (store ? "95.77" : "101.30")
+            << false;
+        *row("seven tissues, then the member")
+            << account << 2 << true << "1001" << silver << sevenTissues << 0 << "" << (store ? "95.77" : "101.30")
+            << false;
+        *row("three tissues, then the member") << account << 2 << true << "1001" << silver
+                                               << QStringList{Tissue, Tissue, Tissue} << 0 << ""
+                                               << "45.33" << true;
+        // Money is whole cents whatever the price digits: three show a 0 more, one cuts nothing.
+        *row("price digits 3: cola and tissue at 95 %")
+            << account << 3 << false << "1000" << "" << QStringList{Cola, Tissue} << 0 << "95" << "17.950" << false;
+        *row("price digits 1: a half cent at 85 %")
+            << account << 1 << false << "1000" << "" << QStringList{IceTea, Cola, Cola, Water, Water} << 0 << "85"
+            << "10.62" << false;
+    }
 }
 
 void TestE2eLineTakes::linesAreBookedAsShown()
 {
+    QFETCH(QString, account);
+    QFETCH(int, priceDigits);
+    QFETCH(bool, memberLast);
     QFETCH(QString, employee);
     QFETCH(QString, member);
     QFETCH(QStringList, scans);
@@ -91,17 +139,42 @@ void TestE2eLineTakes::linesAreBookedAsShown()
     QFETCH(QString, due);
     QFETCH(bool, shownIsSubtotal);
     CounterFixture till;
-    QPointer<Sale> sale = till.logIn("store001", true, employee);
+    QPointer<Sale> sale = till.logIn(account, true, employee);
     QVERIFY(sale);
-    if (!member.isEmpty()) {
+    if (priceDigits != 2) {
+        // As the settings poll brings a change of the back office's setting in.
+        QJsonObject settings;
+        for (const char *code : {"IsMemberStore", "PointRule", "Fraction", "IsAllowNegativeInventory",
+                                 "IsAllowMemberFold", "IsAllowPointNoCode", "IsAllowMemberOW", "OpenKeyboard",
+                                 "IsAlipay", "IsWXpay", "AlipayType"})
+            settings.insert(code, Common::getSysConfigValueByCode(code));
+        settings.insert("PriceDecimalDigits", QString::number(priceDigits));
+        till.home.setStoreSettings(settings);
+        AppProperty::PriceDecimalDigits = priceDigits;
+    }
+    const auto putMember = [&] {
         auto *field = WidgetDriver::findIn<QLineEdit>(sale, "scanClient");
         field->setFocus();
         field->setText(member);
         QTest::keyClick(field, Qt::Key_Return);
         QTRY_VERIFY(!WidgetDriver::findIn<QWidget>(sale, "lbl_balance")->property("text").toString().isEmpty());
-    }
+    };
+    if (!member.isEmpty() && !memberLast)
+        putMember();
     for (const QString &code : scans)
         till.scan(code);
+    if (!member.isEmpty() && memberLast)
+        putMember();
+    // Every line's amount is the after-discount price it shows times its quantity.
+    for (int row = 0; row < scans.size(); ++row) {
+        const QAbstractItemModel *cart = WidgetDriver::findIn<QTableView>(sale, "selectedProduct")->model();
+        const auto cell = [&](int column) { return cart->index(row, column).data().toString(); };
+        if (cell(CartModelColumns::ProductId).isEmpty())
+            break;
+        QCOMPARE(cell(CartModelColumns::Subtotal),
+                 Common::formatNumber(cell(CartModelColumns::AfterDiscountPrice).toDouble()
+                                      * cell(CartModelColumns::Count).toDouble()));
+    }
     if (!discount.isEmpty()) {
         if (discountMode == 1)
             QVERIFY(WidgetDriver::click(sale, "billDiscount"));
@@ -139,8 +212,21 @@ void TestE2eLineTakes::linesAreBookedAsShown()
     QVERIFY(WidgetDriver::click(sale, "checkoutButton"));
     QPointer<Checkout> dialog = sale->findChild<Checkout *>();
     QVERIFY(dialog);
+    // In cash alone: a member's bill beyond her balance is proposed as a split with stored value.
+    if (dialog->findChild<QWidget *>("pb_ValueCard") && !member.isEmpty()) {
+        const PayScreen proposed = readScreen(dialog);
+        if (proposed.rows.contains('|')) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        }
+    }
+    if (!qEnvironmentVariableIsEmpty("CASHIER_SHOTS_DIR"))
+        dialog->grab().save(qEnvironmentVariable("CASHIER_SHOTS_DIR") + "/line_takes_pay_" + QTest::currentDataTag()
+                            + ".png");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QVERIFY(WidgetDriver::waitFor([&] { return dialog.isNull(); }, 10000));
+    QVERIFY2(WidgetDriver::waitFor([&] { return dialog.isNull(); }, 10000),
+             qPrintable(QStringLiteral("banners %1 alerts %2").arg(till.dialogs.banners.size()).arg(till.dialogs.alerts.join('|'))
+                        + (till.dialogs.banners.isEmpty() ? QString() : till.dialogs.banners.last().second)));
 
     const QJsonObject bill = lastBill(till.officeDb());
     const QJsonArray lines = bill.value("ProductList").toArray();

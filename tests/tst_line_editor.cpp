@@ -145,6 +145,9 @@ void TestLineEditor::recalc_data()
                                     << "after=17.00 total=17.00";
     QTest::newRow("quantity typed") << int(Count) << 20.0 << 50.0 << 10.0 << 3.0 << false << 0.0
                                     << "after=10.00 total=30.00";
+    // The total is the price the editor shows times the quantity, as the cart has it.
+    QTest::newRow("discount onto a quantity") << int(Discount) << 15.9 << 95.0 << 15.9 << 7.0 << false << 0.0
+                                              << "after=15.11 total=105.77";
     QTest::newRow("return above the sold price") << int(AfterPrice) << 20.0 << 90.0 << 18.0 << 1.0 << true << 15.0
                                                  << "after=15.00";
     QTest::newRow("return discount above the sold price") << int(Discount) << 20.0 << 100.0 << 20.0 << 1.0 << true

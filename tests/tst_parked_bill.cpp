@@ -54,6 +54,7 @@ private slots:
     void nextHangUpReplacesTheCopy();
     void copyWithQuotesReadsAsARetrieval();
     void idAndCardsKeptTogether();
+    void noTransactionNoWrite();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -197,6 +198,21 @@ void TestParkedBill::idAndCardsKeptTogether()
     QCOMPARE(ParkedCoupons::takeBack(db, Cashier).size(), 1);
     QCOMPARE(parked.parkedId(), QString());
     QCOMPARE(ParkedBill(db, "user-2", "device-1", "store-1").parkedId(), QString("h-9"));
+}
+
+// A transaction that cannot begin (the connection is already in one) keeps nothing: the
+// row would otherwise go into, and be committed or rolled back with, what was open.
+void TestParkedBill::noTransactionNoWrite()
+{
+    SysDataDBHelper db;
+    ParkedBill parked(db, Cashier, "device-1", "store-1");
+    QVERIFY(parked.keep("h-1", bill("p-1")));
+    QVERIFY(db.exeSQL("BEGIN", {}));
+    QVERIFY(db.exeSQL("INSERT INTO z_ProductState VALUES(?,?,?,?)", {"other", "Other", 0, "undone"}));
+    QVERIFY(!parked.keep("h-2", bill("p-2"), {}));
+    QVERIFY(db.exeSQL("ROLLBACK", {}));
+    QCOMPARE(parked.parkedId(), QString("h-1"));
+    QCOMPARE(db.query("SELECT * FROM z_ProductState WHERE ID='other'").size(), 0);
 }
 
 QTEST_MAIN(TestParkedBill)

@@ -47,6 +47,7 @@ private slots:
     void takeBackNumbersFromZeroAndConsumes();
     void swapGivesEachBillItsOwnCards();
     void failedWriteChangesNothing();
+    void noTransactionNoWrite();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -132,6 +133,20 @@ void TestParkedCoupons::failedWriteChangesNothing()
     // The connection is usable afterwards.
     QVERIFY(ParkedCoupons::park(db, Cashier, {card(0, "next")}));
     QCOMPARE(rows(Cashier), QStringList{"0 next"});
+}
+
+// A transaction that cannot begin (the connection is already in one) writes nothing: the
+// rows would otherwise go into, and be committed with, what the connection had open.
+void TestParkedCoupons::noTransactionNoWrite()
+{
+    SysDataDBHelper db;
+    QVERIFY(ParkedCoupons::park(db, Cashier, {card(0, "kept")}));
+    QVERIFY(db.exeSQL("BEGIN", {}));
+    QVERIFY(db.exeSQL("INSERT INTO z_ProductState VALUES(?,?,?,?)", {"other", "Other", 0, "undone"}));
+    QVERIFY(!ParkedCoupons::park(db, Cashier, {card(0, "inside")}));
+    QVERIFY(db.exeSQL("ROLLBACK", {}));
+    QCOMPARE(rows(Cashier), QStringList{"0 kept"});
+    QCOMPARE(db.query("SELECT * FROM z_ProductState WHERE ID='other'").size(), 0);
 }
 
 QTEST_MAIN(TestParkedCoupons)

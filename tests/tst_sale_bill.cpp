@@ -141,6 +141,9 @@ private slots:
     void emptyCart();
     void rateDiscountAfterFullReduction();
     void linesAddUpOverRandomCarts();
+    void halfCents_data();
+    void halfCents();
+    void singleLinesAtCommonRates();
 
     void paymentKeys();
     void memberFigures_data();
@@ -475,6 +478,92 @@ void TestSaleBill::rateDiscountAfterFullReduction()
 
 // Over many random carts: rate and amount discounts, fractional counts, full-reduction
 // shares that need not add up to the reduction, equal lines.
+// Carts whose whole-bill discount falls on a half cent: the amount due is rounded once (what
+// a rate takes off, half away from zero), shown with the price digits but in whole cents,
+// and the lines take exactly that much.
+void TestSaleBill::halfCents_data()
+{
+    QTest::addColumn<QVector<double>>("prices");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("discount");
+    QTest::addColumn<double>("fullReduce");
+    QTest::addColumn<int>("priceDigits");
+    QTest::addColumn<QString>("due");
+    QTest::addColumn<QStringList>("takes");
+    QTest::newRow("cola and tissue at 95 %") << QVector<double>{3.00, 15.90} << 0 << "95" << 0.0 << 2 << "17.95"
+                                             << QStringList{"2.85", "15.10"};
+    QTest::newRow("the same, price digits 3") << QVector<double>{3.00, 15.90} << 0 << "95" << 0.0 << 3 << "17.950"
+                                              << QStringList{"2.85", "15.10"};
+    QTest::newRow("the same, price digits 1") << QVector<double>{3.00, 15.90} << 0 << "95" << 0.0 << 1 << "17.95"
+                                              << QStringList{"2.85", "15.10"};
+    QTest::newRow("the same, price digits 0") << QVector<double>{3.00, 15.90} << 0 << "95" << 0.0 << 0 << "17.95"
+                                              << QStringList{"2.85", "15.10"};
+    QTest::newRow("18.25 at 90 %") << QVector<double>{6.40, 5.85, 6.00} << 0 << "90" << 0.0 << 2 << "16.42"
+                                   << QStringList{"5.76", "5.26", "5.40"};
+    QTest::newRow("12.50 at 85 %, five lines") << QVector<double>{2.50, 3.00, 3.00, 2.00, 2.00} << 0 << "85" << 0.0
+                                               << 2 << "10.62" << QStringList{"2.12", "2.55", "2.55", "1.70", "1.70"};
+    QTest::newRow("after a full reduction: 102.50 at 85 %") << QVector<double>{112.50} << 0 << "85" << 10.0 << 2
+                                                            << "87.12" << QStringList{"87.12"};
+    QTest::newRow("amount off") << QVector<double>{3.00, 15.90} << 1 << "0.95" << 0.0 << 2 << "17.95"
+                                << QStringList{"2.85", "15.10"};
+}
+
+void TestSaleBill::halfCents()
+{
+    QFETCH(QVector<double>, prices);
+    QFETCH(int, mode);
+    QFETCH(QString, discount);
+    QFETCH(double, fullReduce);
+    QFETCH(int, priceDigits);
+    QFETCH(QString, due);
+    QFETCH(QStringList, takes);
+    Cart cart;
+    QVector<Line> lines;
+    for (double p : prices)
+        lines.append(item(p));
+    if (fullReduce > 0)
+        lines[0].fullShare = Common::formatNumber(fullReduce);
+    cart.set(lines);
+    const CartMath::BillFigures figures =
+        CartMath::billFigures(*cart.model(), lines.size(), fullReduce, mode, discount, priceDigits, 3);
+    QCOMPARE(figures.amountDueText, due);
+    SaleBill::Inputs in = cart.inputs(mode, discount, fullReduce);
+    in.amountDueText = figures.amountDueText;
+    QStringList shown;
+    for (double take : SaleBill::lineTakes(in).amounts)
+        shown << Common::formatNumber(take);
+    QCOMPARE(shown, takes);
+    QStringList booked;
+    for (const QJsonValue &v : linesOf(SaleBill::build(in).bill))
+        booked << Common::formatNumber(v.toObject().value("AfterAmt").toDouble());
+    QCOMPARE(booked, takes);
+}
+
+// A probe over single lines of 1.00 to 200.00 at the common rates: the line takes what the
+// bill asks, and that is the total less what the rate takes off rounded once, half away from
+// zero (counted here in whole cents).
+void TestSaleBill::singleLinesAtCommonRates()
+{
+    Cart cart;
+    int halfCents = 0;
+    for (int rate : {50, 68, 75, 80, 85, 88, 90, 92, 95, 98}) {
+        for (qint64 price = 100; price <= 20000; ++price) {
+            cart.set({item(price / 100.0)});
+            const QString input = QString::number(rate);
+            const qint64 off = price * (100 - rate);   // hundredths of a cent
+            halfCents += off % 100 == 50 ? 1 : 0;
+            const qint64 expected = price - (off + 50) / 100;
+            const QString due = CartMath::billFigures(*cart.model(), 1, 0, 0, input, 2, 3).amountDueText;
+            const SaleBill::LineTakes takes = SaleBill::lineTakes(cart.inputs(0, input));
+            if (qRound64(due.toDouble() * 100) != expected || qRound64(takes.amounts.value(0) * 100) != expected)
+                QFAIL(qPrintable(QStringLiteral("%1 at %2 %: due %3, line %4, expected %5")
+                                     .arg(price / 100.0).arg(rate).arg(due).arg(takes.amounts.value(0))
+                                     .arg(expected / 100.0)));
+        }
+    }
+    QVERIFY(halfCents > 1000);
+}
+
 void TestSaleBill::linesAddUpOverRandomCarts()
 {
     QRandomGenerator random(20261212);
@@ -540,9 +629,10 @@ void TestSaleBill::linesAddUpOverRandomCarts()
                                   .arg(n).arg(after, 0, 'f', 6).arg(target, 0, 'f', 6).arg(mode).arg(input)
                                   .arg(fullReduce);
         QVERIFY2(qAbs(after - target) <= 0.005 + 1e-9, qPrintable(where));
-        // ... which is the amount due the window shows for the same cart and field.
-        const double due = CartMath::amountDue(in.totalText.toDouble() - fullReduce, mode, built.discountText);
-        QVERIFY2(qAbs(after - due) <= 0.005 + 1e-9, qPrintable(where));
+        // ... which is to the cent the amount due the window shows for the same cart and field.
+        const QString due = CartMath::billFigures(*cart.model(), lineCount, fullReduce, mode, built.discountText, 2, 3)
+                                .amountDueText;
+        QVERIFY2(qRound64(after * 100) == qRound64(due.toDouble() * 100), qPrintable(where + " due " + due));
         QVERIFY2(bill.contains("FavAmt") != bill.contains("DiscountRate"), qPrintable(where));
         QCOMPARE(linesOf(bill).size(), lineCount);
         for (const QJsonValue &v : linesOf(bill)) {

@@ -49,6 +49,7 @@ private slots:
     void secondHangUpDeclined();
     void swapHandsEachBillItsCards();
     void swapWithFailingHangUp();
+    void parkedButNotStoredHere();
     void retrievedMember_data();
     void retrievedMember();
     void accountSetNotOpen();
@@ -201,6 +202,44 @@ void TestSaleHangUp::swapWithFailingHangUp()
     QCOMPARE(codes(AppProperty::TICKETLIST), QStringList{"C1"});
     QCOMPARE(stored(), QStringList{"P1"});
     QVERIFY(parked());
+}
+
+// The back office has parked the bill (and dropped the one parked before) but the counter
+// cannot store its id, copy and cards: the bill is parked all the same, the cashier is told
+// it does not outlive the program, F9 takes it back with its own cards, and the copy of the
+// dropped bill is gone.
+void TestSaleHangUp::parkedButNotStoredHere()
+{
+    scan("1001");
+    AppProperty::TICKETLIST = {card("P1")};
+    QTest::keyClick(m_sale->findChild<QLineEdit *>("scanBarcode"), Qt::Key_F8);
+    QVERIFY(parked());
+    QCOMPARE(stored(), QStringList{"P1"});
+
+    scan("1002");
+    AppProperty::TICKETLIST = {card("C1")};
+    m_counter->office.onSuccess("addSaleHangUp", "h-2");
+    SysDataDBHelper db;
+    QVERIFY(db.exeSQL("CREATE TRIGGER refuse BEFORE INSERT ON z_ProductState"
+                      " BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                      {}));
+    QTest::keyClick(m_sale->findChild<QLineEdit *>("scanBarcode"), Qt::Key_F8);
+    QCOMPARE(m_counter->office.count("addSaleHangUp"), 2);
+    QVERIFY(!m_dialogs->hasBanner(3, "挂单失败"));
+    QVERIFY(m_dialogs->hasBanner(3, "挂单已存后台，本机留存失败：请在关闭程序前取单"));
+    QCOMPARE(lines(), 0);
+    QVERIFY(parked());
+    QCOMPARE(m_sale->findChild<QPushButton *>("quDan")->property("SaleId").toString(), QString("h-2"));
+    QVERIFY(AppProperty::TICKETLIST.isEmpty());
+    QCOMPARE(db.query("SELECT * FROM z_ProductState WHERE name='HangUpBill'").size(), 0);
+
+    QTest::keyClick(m_sale->findChild<QLineEdit *>("scanBarcode"), Qt::Key_F9);
+    QCOMPARE(m_counter->office.requestsFor("querySaleHangUpDetail").last().paramsObject().value("SaleId").toString(),
+             QString("h-2"));
+    QCOMPARE(lines(), 1);
+    QVERIFY(!parked());
+    QCOMPARE(codes(AppProperty::TICKETLIST), QStringList{"C1"});
+    QVERIFY(stored().isEmpty());
 }
 
 void TestSaleHangUp::retrievedMember_data()

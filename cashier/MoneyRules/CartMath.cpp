@@ -109,6 +109,29 @@ double amountDue(double base, int mode, const QString &input)
     return base - value;
 }
 
+namespace {
+
+qint64 moneyCents(double value)
+{
+    return qRound64(Common::formatNumber(value).toDouble() * 100.0);
+}
+
+} // namespace
+
+qint64 billTakeCents(double base, int mode, const QString &input)
+{
+    // A rate rounds what it takes off, as the bill books it ("FavAmt"): at a half cent the
+    // customer keeps the cent.
+    if (mode == 0 && !input.isEmpty())
+        return moneyCents(base) - moneyCents(base * (100.0 - input.toDouble()) / 100.0);
+    return moneyCents(amountDue(base, mode, input));
+}
+
+QString centsText(qint64 cents, int priceDigits)
+{
+    return QString::number(cents / 100.0, 'f', qMax(2, priceDigits));
+}
+
 BillFigures billFigures(const QAbstractItemModel &cart, int lineCount, double fullReduce, int mode,
                         const QString &discountInput, int priceDigits, int countDigits)
 {
@@ -117,7 +140,7 @@ BillFigures billFigures(const QAbstractItemModel &cart, int lineCount, double fu
     figures.totalText = Common::formatNumber(totals.amount);
     figures.countText = Common::formatNumberByDigit(totals.count, countDigits);
     const double base = figures.total() - fullReduce;
-    figures.amountDueText = QString::number(amountDue(base, mode, discountInput), 'f', priceDigits);
+    figures.amountDueText = centsText(billTakeCents(base, mode, discountInput), priceDigits);
     return figures;
 }
 

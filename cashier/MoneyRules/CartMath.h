@@ -51,6 +51,16 @@ Totals sumLines(const QAbstractItemModel &cart, int lineCount);
 // The amount due after the whole-bill discount. base: the total less the whole-bill full
 // reduction; mode 0: input is a rate in percent, 1: an amount; an empty input takes nothing off.
 double amountDue(double base, int mode, const QString &input);
+// What the bill takes after the full reduction and the whole-bill discount, in whole cents:
+// amountDue rounded once: a rate's part taken off is rounded to the cent, half away from
+// zero, and comes off base. The amount due on screen and what the lines take of the bill
+// both come from this one figure, so they never part by a cent.
+qint64 billTakeCents(double base, int mode, const QString &input);
+// A figure in whole cents as the window shows money beside the price digits: priceDigits
+// decimals, never fewer than the cents (money is never cut below the cent here; whatever
+// the till rounds off is the settlement's rounding, which the cashier sees there).
+QString centsText(qint64 cents, int priceDigits);
+
 // In amount mode, an input above base (the cashier is warned, the figure stands).
 bool discountExceedsTotal(double base, int mode, const QString &input);
 
@@ -61,7 +71,7 @@ struct BillFigures
 {
     QString totalText;      // the lines' amounts, money text
     QString countText;      // the lines' quantities, countDigits decimals
-    QString amountDueText;  // the total less the full reduction, discounted; priceDigits decimals
+    QString amountDueText;  // billTakeCents of the total less the full reduction (centsText)
     double total() const { return totalText.toDouble(); }
     double count() const { return countText.toDouble(); }
     double amountDue() const { return amountDueText.toDouble(); }

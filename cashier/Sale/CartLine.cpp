@@ -62,7 +62,14 @@ Written cells(const QJsonObject &input, int row, const QString &clientId, double
         c[C::HidePrice] = Common::formatNumber(num(line, "ProductSalePrice"));
         c[C::HideDiscountRate] = Common::formatNumber(num(line, "DiscountRate"));
         c[C::HideRemark] = text(line, "ProductRemark");
-        if (!clientId.isEmpty()) {
+        if (flag(line, "FromParkedBill")) {
+            // A parked line comes back as it was shown: its own rate, price and remark. What
+            // waits for the coupon is the activity's, as the scan had put it there.
+            c[C::HideDiscountRate] = Common::formatNumber(num(line, "ActivityDiscountRate"));
+            c[C::HideRemark] = integer(line, "FavType") == 3 ? QStringLiteral("【限时折扣】") : QString();
+            discount = num(line, "DiscountRate");
+            remark = text(line, "ProductRemark");
+        } else if (!clientId.isEmpty()) {
             if (integer(line, "isHaveClientPrice") == 1) {
                 line.insert(QStringLiteral("AfterDicountPrice"), line.value(QStringLiteral("ClientPrice")));
                 remark = QStringLiteral("【会员价】");
@@ -87,7 +94,7 @@ Written cells(const QJsonObject &input, int row, const QString &clientId, double
     else
         c[C::AfterDiscountPrice] = Common::formatNumber(num(line, "ProductSalePrice") * discount / 100.0);
     out.afterPrice = c[C::AfterDiscountPrice].toDouble();
-    c[C::Subtotal] = Common::formatNumber(out.afterPrice * num(line, "Count"));
+    c[C::Subtotal] = amount(out.afterPrice, num(line, "Count"));
     c[C::Remark] = remark;
 
     c[C::ProductId] = text(line, "ProductId");
@@ -127,6 +134,11 @@ QString problem(const QString &countText, const QString &discountText, const QSt
     return QString();
 }
 
+QString amount(double afterPrice, double count)
+{
+    return Common::formatNumber(Common::formatNumber(afterPrice).toDouble() * count);
+}
+
 Recalculated recalculate(int column, double q, double p, double a, double d)
 {
     Recalculated r;
@@ -138,7 +150,7 @@ Recalculated recalculate(int column, double q, double p, double a, double d)
         r.afterPriceChanged = true;
         r.afterPrice = Common::formatNumber(a);
     }
-    r.amount = Common::formatNumber(a * q);
+    r.amount = amount(a, q);
     return r;
 }
 

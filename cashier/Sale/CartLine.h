@@ -23,6 +23,12 @@ Written cells(const QJsonObject &line, int row, const QString &clientId, double 
 // empty text when the line may be used.
 QString problem(const QString &countText, const QString &discountText, const QString &afterPriceText);
 
+// A line's amount (column 8): its after-discount price as the cart shows it (column 7, a
+// money text) times its quantity, rounded once. Never through the unrounded price: the same
+// line would then cost a cent more or less by whether its rate came before or after its
+// quantity, under the same price and quantity on the screen.
+QString amount(double afterPrice, double count);
+
 struct Recalculated
 {
     bool discountChanged = false;

@@ -1,6 +1,7 @@
 #include "Sale/EditLineRules.h"
 
 #include "Common.h"
+#include "Sale/CartLine.h"
 
 #include <QLocale>
 #include <cmath>
@@ -21,7 +22,8 @@ QVector<Write> recalc(Field focus, double p, double d, double a, double q, bool 
     } else if (focus == Discount && p != 0.0) {
         e = p * d / 100.0;
     }
-    const double amount = e * q;
+    // The amount is the price the line shows times its quantity, as the cart has it.
+    const QString amount = CartLine::amount(e, q);
     if (focus != AfterPrice) {
         if (relateReturn && originalPrice < e) {
             writes.append({AfterPrice, Common::formatNumber(originalPrice)});
@@ -31,7 +33,7 @@ QVector<Write> recalc(Field focus, double p, double d, double a, double q, bool 
         }
         writes.append({AfterPrice, Common::formatNumber(e)});
     }
-    writes.append({Total, Common::formatNumber(amount)});
+    writes.append({Total, amount});
     return writes;
 }
 

@@ -33,6 +33,7 @@ QJsonObject cartLine(const QJsonObject &detailLine, bool canPoint, bool allowDis
     line.insert(QStringLiteral("ProductRemark"), detailLine.value(QStringLiteral("SaleRemark")).toString());
     line.insert(QStringLiteral("CanPoint"), canPoint);
     line.insert(QStringLiteral("IsAllowDiscount"), allowDiscount);
+    line.insert(QStringLiteral("FromParkedBill"), true);
     return line;
 }
 

@@ -21,6 +21,8 @@ QString parkedBillId(const QJsonObject &reply);
 // "SalePrice", "ProductRemark" from "SaleRemark"), the flags asked again, the rest as it came.
 // A line of the store's no-code product (noCodeLine) keeps the empty unit the cart gave it:
 // the reply names the unit of the product record ("件"), which the line never had.
+// "FromParkedBill" tells the cart that the figures are the ones the cashier saw: a line
+// waiting for a coupon takes them too, not the price it would get if scanned now.
 QJsonObject cartLine(const QJsonObject &detailLine, bool canPoint, bool allowDiscount, bool noCodeLine = false);
 
 // The whole-bill discount of a retrieved bill: an amount ("FavAmt" above 0, mode 1) or a

@@ -36,7 +36,12 @@ bool ParkedBill::store(const QString &saleId, const QJsonObject &detail, const Q
                           {QStringLiteral("DeviceId"), m_deviceId},
                           {QStringLiteral("ContactId"), m_contactId},
                           {QStringLiteral("Data"), detail}};
-    m_db.exeSQL(QStringLiteral("BEGIN IMMEDIATE"));
+    // Without its own transaction the row and the cards could be half written, or committed
+    // with whatever else the connection had open.
+    if (!m_db.exeSQL(QStringLiteral("BEGIN IMMEDIATE"), {})) {
+        qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "the parked bill was not stored: no transaction";
+        return false;
+    }
     bool ok = m_db.exeSQL(QStringLiteral("DELETE FROM z_ProductState WHERE ID=? AND name=?"), {m_userId, RowName});
     if (ok)
         ok = m_db.exeSQL(QStringLiteral("INSERT INTO z_ProductState VALUES(?,?,?,?)"),

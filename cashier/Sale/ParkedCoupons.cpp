@@ -33,7 +33,10 @@ bool write(SysDataDBHelper &db, const QString &userId, const QVector<QJsonObject
 bool park(SysDataDBHelper &db, const QString &userId, const QVector<QJsonObject> &cards)
 {
     qDebug() << "parked coupon cards:" << cards.size();
-    db.exeSQL(QStringLiteral("BEGIN IMMEDIATE"));
+    if (!db.exeSQL(QStringLiteral("BEGIN IMMEDIATE"), {})) {
+        qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "the parked coupon cards were not stored: no transaction";
+        return false;
+    }
     const bool ok = write(db, userId, cards);
     db.exeSQL(ok ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
     if (!ok)

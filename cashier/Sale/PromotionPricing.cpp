@@ -2,6 +2,7 @@
 // whole bill), the re-pricing of their lines for the member on the bill, and the coupon
 // swap of a line's two price states.
 #include "Promotion.h"
+#include "Sale/CartLine.h"
 #include "Sale/MemberPricing.h"
 
 #include "Common.h"
@@ -274,7 +275,7 @@ void swapCouponLine(Cart &cart, int row, bool apply)
     cart.writeQuiet(row, Col::Price, Common::formatNumber(price));
     cart.writeQuiet(row, Col::Discount, rateText(rate));
     cart.writeQuiet(row, Col::AfterDiscountPrice, Common::formatNumber(after));
-    cart.writeQuiet(row, Col::Subtotal, Common::formatNumber(cart.number(row, Col::Count) * after));
+    cart.writeQuiet(row, Col::Subtotal, CartLine::amount(after, cart.number(row, Col::Count)));
     cart.writeQuiet(row, Col::Remark, remark);
     cart.writeQuiet(row, Col::HidePrice, Common::formatNumber(oldPrice.toDouble()));
     cart.writeQuiet(row, Col::HideDiscountRate, Common::formatNumber(oldDiscount.toDouble()));

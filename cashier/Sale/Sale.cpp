@@ -114,6 +114,8 @@ Sale::Sale(QWidget *parent)
     notWatched += numberKeyboard->findChildren<QWidget *>();
     scanBurst = new ScanBurst(this);
     scanBurst->watchAll(this, notWatched);
+    // Never focused by a click or Tab, but by Return in the whole-bill discount: a scan then lands here.
+    scanBurst->watch(ui->checkoutButton);
     connect(scanBurst, &ScanBurst::scanned, this, &Sale::scanFromBurst);
     // Every window laid over the selling window gives the scan field the keys back when it ends.
     FocusKeeper::install(this);
@@ -207,6 +209,9 @@ void Sale::initData()
     ui->noCodeCash->installEventFilter(this);
     ui->discountRateOrAmt->installEventFilter(this);
     ui->selectedProduct->installEventFilter(this);
+    // Return in the whole-bill discount hands the keys to the checkout button: the shortcuts
+    // must go on working there.
+    ui->checkoutButton->installEventFilter(this);
     ui->checkOutAmtArea->installEventFilter(this);
 
     lockScreenOpen = false;

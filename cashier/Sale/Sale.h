@@ -447,6 +447,9 @@ private:
     QString noCodeProductId;
     bool hasHungBill = false;
     bool swappingHungBill = false;
+    // The coupon cards of a bill the back office parked but the counter could not store:
+    // they come back with that bill from here (this session), not from the table.
+    std::optional<QVector<QJsonObject>> parkedCardsHeld;
     int allowNegativeInventory = 0;
     QTimer *goodsNoticeTimer = nullptr;
     // The goods-notice reminder on screen; null once it has gone.

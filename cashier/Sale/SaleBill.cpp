@@ -2,6 +2,7 @@
 
 #include "AppProperty.h"
 #include "Common.h"
+#include "MoneyRules/CartMath.h"
 #include "MoneyRules/JsonNumber.h"
 #include "Sale/TableModelFactory.h"
 #include "UserLoginInfo.h"
@@ -9,7 +10,6 @@
 #include <QAbstractItemModel>
 #include <QJsonArray>
 #include <QStringList>
-#include <QtDebug>
 
 namespace SaleBill {
 
@@ -135,9 +135,10 @@ LineTakes lineTakes(const Inputs &in)
         if (row > 0 && takes.at(largest) < take)
             largest = row;
     }
-    // In cents: the bill's figure as it is paid, less the full reduction and what the lines
-    // already carry, is a whole number of cents, and 0 when nothing is left.
-    const qint64 remainder = cents(f.afterDiscount) - cents(in.fullReduceTotal) - sum;
+    // What the bill takes is the amount due, rounded once where the window rounds it; what
+    // the lines do not already carry of it is a whole number of cents, 0 when nothing is left.
+    const qint64 due = CartMath::billTakeCents(total - in.fullReduceTotal, in.discountMode, f.fieldText);
+    const qint64 remainder = due - sum;
     takes[largest] += remainder;
     out.amounts.reserve(lineCount);
     for (qint64 take : qAsConst(takes))
@@ -235,7 +236,6 @@ Built build(const Inputs &in)
     if (takes.remainderLine >= 0) {
         out.remainderLine = takes.remainderLine;
         out.remainder = takes.remainder;
-        qDebug() << "distributObj" << lines.at(takes.remainderLine).toObject() << takes.remainder;
     }
     bill.insert(QStringLiteral("ProductList"), lines);
 

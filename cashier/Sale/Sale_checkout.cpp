@@ -155,8 +155,6 @@ QJsonObject Sale::getNeedSaveData()
     const SaleBill::Built built = SaleBill::build(in);
     if (built.discountText != ui->discountRateOrAmt->text())
         ui->discountRateOrAmt->setText(built.discountText);
-    if (built.remainderLine >= 0)
-        qDebug() << "distributObj" << built.remainderLine << built.remainder;
     return built.bill;
 }
 

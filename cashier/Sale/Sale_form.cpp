@@ -2,6 +2,7 @@
 // cart table, maximise and restore, and the drag by the top bar.
 #include "Sale/Sale.h"
 #include "Sale/CartTakeDelegate.h"
+#include "Sale/CartTipDelegate.h"
 #include "ui_Sale.h"
 
 #include "AppProperty.h"
@@ -61,6 +62,8 @@ void Sale::initTableView()
     table->setAlternatingRowColors(true);
     table->setStyleSheet(QStringLiteral("QTableView{background-color: #fff;alternate-background-color: #eee;}"));
     table->setItemDelegateForColumn(CartModelColumns::Subtotal, new CartTakeDelegate(table));
+    table->setItemDelegateForColumn(CartModelColumns::ProductName, new CartTipDelegate(table));
+    table->setItemDelegateForColumn(CartModelColumns::Remark, new CartTipDelegate(table));
     setTableColumnWidth(width());
 
     const QString arrows = QStringLiteral(":/images/resource/images/checkout/");

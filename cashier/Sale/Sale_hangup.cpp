@@ -34,6 +34,8 @@ namespace {
 // Said when the parked bill came back from the counter's copy: the back office's answer
 // could not be used.
 const char RestoredFromCopy[] = "取单数据异常，已按本机留存取回";
+// Said when the back office parked the bill but the counter could not store it.
+const char ParkedNotStored[] = "挂单已存后台，本机留存失败：请在关闭程序前取单";
 
 } // namespace
 
@@ -118,11 +120,22 @@ bool Sale::confirmGuaDan()
     const QJsonObject reply = ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("addSaleHangUp"), record,
                                                 QStringLiteral("Sale/AddSaleHangUp"));
     const QString id = HangUpRules::parkedBillId(reply);
-    if (id.isEmpty() || !hangupTicketList(id, record)) {
+    if (id.isEmpty()) {
         qDebug() << "挂单失败，原因：" << reply.value(QStringLiteral("Message")).toString();
         Common::banner(3, QStringLiteral("挂单失败"), this);
         ui->scanBarcode->setFocus(Qt::OtherFocusReason);
         return false;
+    }
+    // From here the back office holds the bill (and has dropped the one parked before): it
+    // is parked, and F9 takes it back by its id, also when the counter could not store its
+    // id, copy and cards. Those then stay in the window, and the cashier is told that the
+    // bill does not outlive the program.
+    const bool stored = hangupTicketList(id, record);
+    parkedCardsHeld.reset();
+    if (!stored) {
+        parkedCardsHeld = AppProperty::TICKETLIST;
+        // The copy of the bill parked before is of a bill the back office has just dropped.
+        parkedBill().release();
     }
     ui->quDan->setProperty("SaleId", id);
     clearSaleData();
@@ -135,6 +148,8 @@ bool Sale::confirmGuaDan()
     // The parked bill's member left with it: the customer display draws the blank bill a
     // guest has (and goes back to its welcome page), not the last customer's name.
     makeInfo(CustomerDisplay::MemberLeft, QJsonObject());
+    if (!stored)
+        Common::banner(3, QString::fromUtf8(ParkedNotStored), this);
     return true;
 }
 
@@ -158,7 +173,10 @@ void Sale::recallParkedBill()
 
 void Sale::restoreTicketList()
 {
-    AppProperty::TICKETLIST = ParkedCoupons::takeBack(sysDb, AppProperty::userLoginInfo->UserId);
+    // The table's rows are an earlier bill's when the last hang-up could not store its own.
+    const QVector<QJsonObject> stored = ParkedCoupons::takeBack(sysDb, AppProperty::userLoginInfo->UserId);
+    AppProperty::TICKETLIST = parkedCardsHeld ? *parkedCardsHeld : stored;
+    parkedCardsHeld.reset();
 }
 
 QJsonObject Sale::queryHangUpDetail()
@@ -235,7 +253,8 @@ void Sale::swapQuDan()
         return;
     }
     // The parked bill's cards, before the current bill's cards are stored in their place.
-    const QVector<QJsonObject> cards = ParkedCoupons::stored(sysDb, AppProperty::userLoginInfo->UserId);
+    const QVector<QJsonObject> cards =
+        parkedCardsHeld ? *parkedCardsHeld : ParkedCoupons::stored(sysDb, AppProperty::userLoginInfo->UserId);
     if (!confirmGuaDan())
         return;
     swappingHungBill = true;

@@ -121,6 +121,17 @@ bool Sale::filterInput(QObject *watched, QEvent *event)
         }
         if (dealShortcutKey(key))
             return true;
+        if (watched == ui->checkoutButton) {
+            // Return settles as Space does. A shortcut has done its work above: the button
+            // does not take the key once more (Space would ask for the settlement twice).
+            if (enter) {
+                if (accountSetOpen())
+                    on_checkoutButton_clicked();
+                return true;
+            }
+            if (!ShortCutKeyTable::firedEntries(key->key(), key->modifiers()).isEmpty())
+                return true;
+        }
         // Typing into the whole-bill discount needs the right; the key goes nowhere.
         if (watched == ui->discountRateOrAmt && billDiscountEdit(key) && refuseBillDiscount())
             return true;
