@@ -597,4 +597,30 @@ QJsonObject refundRecord(const RefundInputs &in)
     return r;
 }
 
+namespace {
+
+double recordNumber(const QJsonObject &o, const char *key)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    return v.isString() ? v.toString().toDouble() : v.toDouble();
+}
+
+} // namespace
+
+double accountAfterRefund(const QJsonObject &refund, bool member)
+{
+    using CheckoutMath::money;
+    const double before = recordNumber(refund, "ClientRemainAmt");
+    if (!member)
+        return money(before + recordNumber(refund, "PreAmt"));
+    const double shortfall = money(recordNumber(refund, "FAReceAmt") - recordNumber(refund, "ReceAmt"));
+    return money(before + recordNumber(refund, "PreAmt") + (shortfall > 0 ? shortfall : 0.0));
+}
+
+double storedValueAfterRefund(const QJsonObject &refund, bool member)
+{
+    const double after = accountAfterRefund(refund, member);
+    return after > 0 ? after : 0.0;
+}
+
 } // namespace SaleReturnRules
