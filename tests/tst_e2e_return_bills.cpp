@@ -192,6 +192,8 @@ private slots:
     void billSoldOnTheAccountGivesBackToIt();
     void receiptTellsTheAccountAfterTheReturn_data();
     void receiptTellsTheAccountAfterTheReturn();
+    void owedBillBackWhereArrearsAreNoLongerAllowed_data();
+    void owedBillBackWhereArrearsAreNoLongerAllowed();
 };
 
 void TestE2eReturnBills::lastPartOfABillFits_data()
@@ -717,6 +719,58 @@ void TestE2eReturnBills::receiptTellsTheAccountAfterTheReturn()
     const double after = officeAccount(till.officeDb(), code);
     QCOMPARE(after, money(before + toAccount));
     QCOMPARE(printedBalance(*spooler, returnNo), QString::number(after, 'f', 2));
+}
+
+void TestE2eReturnBills::owedBillBackWhereArrearsAreNoLongerAllowed_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("allowArrears");   // the store's "IsAllowMemberOW" at the return
+    for (const char *account : {"store001", "branch001"})
+        for (const char *allow : {"1", "0"})
+            QTest::addRow("%s, arrears %s", account, *allow == '1' ? "allowed" : "not allowed") << account << allow;
+}
+
+// A bill of a water left wholly on the member's account, written into the books as another
+// counter booked it: her account owes its 2.00. Returned whole, the 2.00 goes back onto her
+// account, also where the store no longer lets members owe: giving back what she owes is no
+// arrears. Nothing is paid out.
+void TestE2eReturnBills::owedBillBackWhereArrearsAreNoLongerAllowed()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, allowArrears);
+    const QString code = account == QLatin1String("branch001") ? QStringLiteral("9900001") : QStringLiteral("8800005");
+    CounterFixture till;
+    {
+        FilePeek db(till.officeDb());
+        QVERIFY(db.exec("UPDATE client SET pre_amt = 0, rece_amt = 0 WHERE client_code = ?", {code}));
+        QVERIFY(db.exec("UPDATE sys_config SET value = ? WHERE code = 'IsAllowMemberOW'", {allowArrears}));
+    }
+    QVERIFY(bo::seedDemoSaleBills(till.officeDb()));
+    SoldBill sold;
+    sold.member = code;
+    sold.lines = {{Water, 1, 2, 2, 0}};
+    sold.owed = 2;
+    const QString saleId = addBill(till.officeDb(), account, "XSOWED02", sold);
+    QVERIFY(!saleId.isEmpty());
+    QCOMPARE(officeAccount(till.officeDb(), code), -2.0);
+    auto spooler = PrintFixture::installReceiptSpooler();
+    Sale *sale = till.logIn(account);
+    QVERIFY(sale);
+    QPointer<AddSaleReturnBySale> window = openReturn(sale);
+    QVERIFY(window);
+    QVERIFY(loadBill(window, "XSOWED02"));
+    QCOMPARE(WidgetDriver::findIn<QLabel>(window, "lbl_balance_title")->text(), QStringLiteral("欠款"));
+    QCOMPARE(WidgetDriver::findIn<QLabel>(window, "lbl_balance")->text(), QStringLiteral("2.00"));
+    QVERIFY(settleAsProposed(till, window));
+    FilePeek db(till.officeDb());
+    const QVariantList row = db.rows("SELECT return_no, return_json FROM sale_return WHERE sale_id = ?", {saleId}).value(0);
+    const QJsonObject booked = StringUtil::QStringToQJson(row.value(1).toString());
+    QCOMPARE(booked.value("FAReceAmt").toDouble(), 2.0);
+    QCOMPARE(booked.value("ReceAmt").toDouble(), 0.0);
+    QCOMPARE(booked.value("CashAmt").toDouble() + booked.value("BankAmt").toDouble() + booked.value("PreAmt").toDouble(),
+             0.0);
+    QCOMPARE(officeAccount(till.officeDb(), code), 0.0);
+    expectOwedBillMisread(till, "XSOWED02", {row.value(0).toString()}, 2, 0);
 }
 
 QTEST_MAIN(TestE2eReturnBills)
