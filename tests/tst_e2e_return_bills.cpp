@@ -648,6 +648,8 @@ void TestE2eReturnBills::billSoldOnTheAccountGivesBackToIt()
         QCOMPARE(money(booked.value("FAReceAmt").toDouble() - booked.value("ReceAmt").toDouble()), money(toAccount));
         const double after = officeAccount(till.officeDb(), code);
         QCOMPARE(after, money(before + toAccount));
+        // What the return tells the back office is left on her stored value: nothing while she owes.
+        QCOMPARE(booked.value("SaleReturnRemainPreAmt").toDouble(), qMax(after, 0.0));
         // The receipt tells her account after the return where the till prints it and it holds
         // something; a member still owing has no balance line.
         QCOMPARE(printedBalance(*spooler, row.value(0).toString()),
@@ -713,11 +715,15 @@ void TestE2eReturnBills::receiptTellsTheAccountAfterTheReturn()
     QVERIFY2(WidgetDriver::waitFor([&] { return !window; }, 10000),
              qPrintable(till.dialogs.banners.isEmpty() ? QString() : till.dialogs.banners.last().second));
     FilePeek db(till.officeDb());
-    const QString returnNo =
-        db.value("SELECT return_no FROM sale_return WHERE return_no NOT LIKE 'THDEMO%' ORDER BY rowid DESC LIMIT 1").toString();
+    const QVariantList row =
+        db.rows("SELECT return_no, return_json FROM sale_return WHERE return_no NOT LIKE 'THDEMO%' ORDER BY rowid DESC LIMIT 1")
+            .value(0);
+    const QString returnNo = row.value(0).toString();
     QVERIFY(!returnNo.isEmpty());
     const double after = officeAccount(till.officeDb(), code);
     QCOMPARE(after, money(before + toAccount));
+    // So the return tells the back office what is left on her stored value.
+    QCOMPARE(StringUtil::QStringToQJson(row.value(1).toString()).value("SaleReturnRemainPreAmt").toDouble(), after);
     QCOMPARE(printedBalance(*spooler, returnNo), QString::number(after, 'f', 2));
 }
 
