@@ -3,6 +3,7 @@
 #include "AppProperty.h"
 #include "Common.h"
 #include "MoneyRules/CheckoutMath.h"
+#include "MoneyRules/JsonNumber.h"
 #include "ReplyNumber.h"
 
 #include <QtMath>
@@ -597,24 +598,16 @@ QJsonObject refundRecord(const RefundInputs &in)
     return r;
 }
 
-namespace {
-
-double recordNumber(const QJsonObject &o, const char *key)
-{
-    const QJsonValue v = o.value(QLatin1String(key));
-    return v.isString() ? v.toString().toDouble() : v.toDouble();
-}
-
-} // namespace
-
 double accountAfterRefund(const QJsonObject &refund, bool member)
 {
     using CheckoutMath::money;
-    const double before = recordNumber(refund, "ClientRemainAmt");
+    const double before = jsonNumber(refund, QStringLiteral("ClientRemainAmt"));
+    const double storedValue = jsonNumber(refund, QStringLiteral("PreAmt"));
     if (!member)
-        return money(before + recordNumber(refund, "PreAmt"));
-    const double shortfall = money(recordNumber(refund, "FAReceAmt") - recordNumber(refund, "ReceAmt"));
-    return money(before + recordNumber(refund, "PreAmt") + (shortfall > 0 ? shortfall : 0.0));
+        return money(before + storedValue);
+    const double shortfall =
+        money(jsonNumber(refund, QStringLiteral("FAReceAmt")) - jsonNumber(refund, QStringLiteral("ReceAmt")));
+    return money(before + storedValue + (shortfall > 0 ? shortfall : 0.0));
 }
 
 double storedValueAfterRefund(const QJsonObject &refund, bool member)
