@@ -13,17 +13,26 @@
 //    per tender in its detail;
 //  - the member's account shown and handed on as the counter holds it, less what its ledger
 //    keeps unsent;
-//  - a booked return names the account of every tender it used.
+//  - a booked return names the account of every tender it used;
+//  - a bill a member was let owe on, sold and settled through the real selling window (all of
+//    it owed, or part paid in cash), returned whole and in parts: what was owed goes back onto
+//    the member's account, never out in cash or by card, and the account ends where it began;
+//  - the return receipt prints the member's account after the return: raised by the stored
+//    value given back and by what went back short onto the account.
 #include "BoDemoBills.h"
 #include "BoRoutes.h"
 #include "CounterFixture.h"
 #include "FilePeek.h"
 #include "KolvarineAlert.h"
+#include "Ledger/MemberAccount.h"
 #include "Ledger/PendingBills.h"
+#include "MemberField.h"
 #include "OfficeBills.h"
 #include "OneReplyReplaced.h"
+#include "PayDialogDriver.h"
 #include "PrintFixture.h"
 #include "ReturnWindow.h"
+#include "Sale/Checkout.h"
 #include "Sale/Sale.h"
 #include "Sale/SaleEditProduct.h"
 #include "SaleReturn/AddSaleReturnBySale.h"
@@ -37,6 +46,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QTextCodec>
 #include <QtTest>
 
 using OfficeBills::addBill;
@@ -121,6 +131,45 @@ bool settleAsProposed(CounterFixture &till, QPointer<AddSaleReturnBySale> window
     return gone;
 }
 
+// The member's account as the back office holds it: what it holds for the member less what
+// the member owes.
+double officeAccount(const QString &officeDb, const QString &code)
+{
+    return money(FilePeek(officeDb).value("SELECT pre_amt - rece_amt FROM client WHERE client_code = ?", {code}).toDouble());
+}
+
+// The member's balance on the receipt of that return number ("实时余额：…"), once it has
+// printed; empty where the receipt has no such line.
+QString printedBalance(const PrintFixture::FakeSpooler &spooler, const QString &returnNo)
+{
+    if (!WidgetDriver::waitFor([&] { return spooler.printed().contains(returnNo.toLatin1()); }, 10000))
+        return QStringLiteral("(no receipt)");
+    const QString text = QTextCodec::codecForName("GBK")->toUnicode(spooler.printed());
+    // The receipt's head: from its title, past its number, to the time it was made.
+    const int number = text.lastIndexOf(returnNo);
+    const int from = text.lastIndexOf(QStringLiteral("销售退货单"), number);
+    const QString head = text.mid(from, text.indexOf(QStringLiteral("下单时间"), number) - from);
+    const QString caption = QStringLiteral("实时余额：");
+    const int at = head.indexOf(caption);
+    if (from < 0 || at < 0)
+        return QString();
+    return head.mid(at + caption.size()).section(QLatin1Char('\r'), 0, 0).trimmed();
+}
+
+// The books audit bounds what a bill's returns give back by what its tenders took (the amount
+// due less what the member was let owe on it): what an owed bill gives back onto the member's
+// account, taking the debt off again, it reads as more than the bill took. Every other rule
+// holds: the books' faults are exactly that line, with these figures, and the fixture's end
+// expects it until the audit bounds such returns by the amount due.
+void expectOwedBillMisread(CounterFixture &till, const QString &saleNo, const QStringList &returnNos, double given,
+                           double paid)
+{
+    QCOMPARE(till.booksFaults(), QStringList{QStringLiteral("bill %1 (returns %2): gave back %3 of the %4 it took")
+                                                 .arg(saleNo, returnNos.join(QStringLiteral(", ")),
+                                                      QString::number(given, 'f', 2), QString::number(paid, 'f', 2))});
+    till.expectBooksFault("the audit bounds an owed bill's returns by what was paid, not by what was due");
+}
+
 } // namespace
 
 class TestE2eReturnBills : public QObject
@@ -139,6 +188,12 @@ private slots:
     void memberAccountAsTheCounterHoldsIt();
     void returnNamesTheAccountsOfItsTenders_data();
     void returnNamesTheAccountsOfItsTenders();
+    void billSoldOnTheAccountGivesBackToIt_data();
+    void billSoldOnTheAccountGivesBackToIt();
+    void receiptTellsTheAccountAfterTheReturn_data();
+    void receiptTellsTheAccountAfterTheReturn();
+    void owedBillBackWhereArrearsAreNoLongerAllowed_data();
+    void owedBillBackWhereArrearsAreNoLongerAllowed();
 };
 
 void TestE2eReturnBills::lastPartOfABillFits_data()
@@ -473,6 +528,255 @@ void TestE2eReturnBills::returnNamesTheAccountsOfItsTenders()
         if (!used)
             QCOMPARE(booked.value(a.amount).toDouble(), 0.0);
     }
+}
+
+void TestE2eReturnBills::billSoldOnTheAccountGivesBackToIt_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<int>("bought");         // waters on the bill
+    QTest::addColumn<QString>("cash");       // the cash the member handed over for it
+    QTest::addColumn<QList<int>>("parts");   // the waters returned, part after part
+    for (const char *account : {"store001", "branch001"}) {
+        QTest::addRow("%s, a water, nothing paid, whole", account) << account << 1 << "0" << QList<int>{1};
+        QTest::addRow("%s, two waters, nothing paid, one after the other", account)
+            << account << 2 << "0" << QList<int>{1, 1};
+        QTest::addRow("%s, two waters, 1.00 paid, whole", account) << account << 2 << "1" << QList<int>{2};
+        QTest::addRow("%s, two waters, 1.00 paid, one after the other", account)
+            << account << 2 << "1" << QList<int>{1, 1};
+    }
+}
+
+// 孙悦 (store001) or 陈静 (branch001), nothing in her account, buys water through the selling
+// window and pays less than is due ("欠款￥…，确认结算吗？" → 继续结算): her account owes
+// the rest. The bill's number in the return window opens it; each part's refund goes back
+// first onto her account, as much as she still owes on the bill, and only the rest in cash,
+// never by card: no more cash than she handed over. Her account, at the back office and on
+// the counter, ends where it began.
+void TestE2eReturnBills::billSoldOnTheAccountGivesBackToIt()
+{
+    QFETCH(QString, account);
+    QFETCH(int, bought);
+    QFETCH(QString, cash);
+    QFETCH(QList<int>, parts);
+    const bool chain = account == QLatin1String("branch001");
+    const QString code = chain ? QStringLiteral("9900001") : QStringLiteral("8800005");
+    const QString name = chain ? QStringLiteral("陈静") : QStringLiteral("孙悦");
+    CounterFixture till;
+    // A member whose account holds money runs no arrears: hers holds nothing.
+    QVERIFY(FilePeek(till.officeDb()).exec("UPDATE client SET pre_amt = 0, rece_amt = 0 WHERE client_code = ?", {code}));
+    auto spooler = PrintFixture::installReceiptSpooler();
+    Sale *sale = till.logIn(account);
+    QVERIFY(sale);
+    const QString clientId =
+        FilePeek(till.officeDb()).value("SELECT client_id FROM client WHERE client_code = ?", {code}).toString();
+    QVERIFY(!clientId.isEmpty());
+
+    // The sale, settled as the cashier does it.
+    enterMember(sale, code);
+    QVERIFY(WidgetDriver::waitFor([&] {
+        return WidgetDriver::findIn<QWidget>(sale, "clientName")->property("text").toString() == name;
+    }));
+    till.scan(QString::fromLatin1(Water), bought);
+    auto *scan = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
+    scan->setFocus();
+    QTest::keyClick(scan, Qt::Key_Space);
+    QPointer<Checkout> checkout = sale->findChild<Checkout *>();
+    QVERIFY(checkout);
+    step(checkout, "1:" + cash);
+    till.dialogs.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);   // the arrears question: 继续结算
+    QVERIFY(WidgetDriver::waitFor([&] { return !checkout; }, 10000));
+    FilePeek db(till.officeDb());
+    const QJsonObject sold = StringUtil::QStringToQJson(
+        db.value("SELECT bill_json FROM sale_bill WHERE client_id = ? ORDER BY rowid DESC LIMIT 1", {clientId}).toString());
+    const QString saleNo = sold.value("SaleNo").toString();
+    QVERIFY(!saleNo.isEmpty());
+    const double due = sold.value("FAReceAmt").toDouble();
+    const double paid = cash.toDouble();
+    const double owed = money(due - paid);
+    QVERIFY(owed > 0);
+    QCOMPARE(till.dialogs.confirms, QStringList{CheckoutMath::arrearsQuestion(owed)});
+    QCOMPARE(sold.value("CashAmt").toDouble(), paid);
+    QCOMPARE(officeAccount(till.officeDb(), code), -owed);
+    QCOMPARE(MemberAccount::counterAccount(officeAccount(till.officeDb(), code), clientId), -owed);
+
+    double owedLeft = owed, cashOut = 0, refunded = 0;
+    int returned = 0;
+    QStringList returnNos;
+    for (const int part : parts) {
+        const double before = officeAccount(till.officeDb(), code);
+        QPointer<AddSaleReturnBySale> window = openReturn(sale);
+        QVERIFY(window);
+        till.dialogs.clear();
+        QVERIFY(loadBill(window, saleNo));
+        QVERIFY2(till.dialogs.banners.isEmpty(), qPrintable(till.dialogs.banners.value(0).second));
+        QCOMPARE(WidgetDriver::findIn<QPushButton>(window, "clientName")->text(), name);
+        // Her account as the counter holds it: still owing.
+        QCOMPARE(WidgetDriver::findIn<QLabel>(window, "lbl_balance_title")->text(), QStringLiteral("欠款"));
+        QCOMPARE(WidgetDriver::findIn<QLabel>(window, "lbl_balance")->text().toDouble(), -before);
+        if (part != bought - returned)
+            keepOnly(window, {{QString::fromLatin1(Water), double(part)}});
+        returned += part;
+        const double refund = WidgetDriver::findIn<QLabel>(window, "fareceAmt")->text().toDouble();
+        if (returned == bought)
+            QCOMPARE(refund, money(due - refunded));
+        const double toAccount = qMin(refund, owedLeft);
+        const double cashBack = money(refund - toAccount);
+
+        // The dialog proposes no card and no more cash than is not owed.
+        QTest::keyClick(WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo"), Qt::Key_Space);
+        auto *dialog = window->findChild<SaleReturnCheckOut *>();
+        QVERIFY(dialog);
+        const PayScreen shown = readScreen(dialog);
+        QVERIFY2(!shown.digits.contains('2') && !shown.digits.contains('3'), qPrintable(shown.rows));
+        QCOMPARE(money(shown.amount.value(CheckoutMath::Cash)), cashBack);
+        till.dialogs.clear();
+        QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
+        QVERIFY2(WidgetDriver::waitFor([&] { return !window; }, 10000),
+                 qPrintable(shown.rows + " " + (till.dialogs.banners.isEmpty() ? QString()
+                                                                             : till.dialogs.banners.last().second)));
+
+        // Booked: the cash not owed, nothing by card or to stored value, the rest onto her
+        // account.
+        const QVariantList row = db.rows("SELECT return_no, return_json FROM sale_return ORDER BY rowid DESC LIMIT 1").value(0);
+        const QJsonObject booked = StringUtil::QStringToQJson(row.value(1).toString());
+        returnNos << row.value(0).toString();
+        QCOMPARE(booked.value("FAReceAmt").toDouble(), refund);
+        QCOMPARE(booked.value("CashAmt").toDouble(), cashBack);
+        QCOMPARE(booked.value("BankAmt").toDouble(), 0.0);
+        QCOMPARE(booked.value("PreAmt").toDouble(), 0.0);
+        QCOMPARE(money(booked.value("FAReceAmt").toDouble() - booked.value("ReceAmt").toDouble()), money(toAccount));
+        const double after = officeAccount(till.officeDb(), code);
+        QCOMPARE(after, money(before + toAccount));
+        // What the return tells the back office is left on her stored value: nothing while she owes.
+        QCOMPARE(booked.value("SaleReturnRemainPreAmt").toDouble(), qMax(after, 0.0));
+        // The receipt tells her account after the return where the till prints it and it holds
+        // something; a member still owing has no balance line.
+        QCOMPARE(printedBalance(*spooler, row.value(0).toString()),
+                 !chain && after >= 0 ? QString::number(after, 'f', 2) : QString());
+        owedLeft = money(owedLeft - toAccount);
+        cashOut = money(cashOut + cashBack);
+        refunded = money(refunded + refund);
+    }
+    QCOMPARE(cashOut, paid);
+    QCOMPARE(officeAccount(till.officeDb(), code), 0.0);
+    QCOMPARE(MemberAccount::counterAccount(officeAccount(till.officeDb(), code), clientId), 0.0);
+    // The selling window reads her account so too.
+    enterMember(sale, code);
+    QVERIFY(WidgetDriver::waitFor([&] {
+        return !WidgetDriver::findIn<QWidget>(sale, "lbl_balance")->property("text").toString().isEmpty();
+    }));
+    QCOMPARE(WidgetDriver::findIn<QLabel>(sale, "lbl_balance")->text(), QStringLiteral("0.00"));
+    QCOMPARE(WidgetDriver::findIn<QLabel>(sale, "lbl_balance_title")->text(), QStringLiteral("余额"));
+    expectOwedBillMisread(till, saleNo, returnNos, due, paid);
+}
+
+void TestE2eReturnBills::receiptTellsTheAccountAfterTheReturn_data()
+{
+    QTest::addColumn<QString>("bill");
+    QTest::addColumn<QString>("cash");        // typed into the cash row; empty: as the dialog proposes
+    QTest::addColumn<double>("toAccount");    // what the return gives back to her account
+    // 张敏's cash 10.00, card 13.00 and stored value 10.00: the stored value onto her account.
+    QTest::newRow("three tenders returned whole") << "XSDEMO06" << "" << 10.0;
+    // Her cash bill of 11.70 refunded 1.00 in cash, the rest left on her account.
+    QTest::newRow("a short refund left on the account") << "XSDEMO10" << "1" << 10.7;
+}
+
+// The return receipt's "实时余额" is 张敏's account after the return: what it held before
+// and what the return gave back to it, as the back office books it.
+void TestE2eReturnBills::receiptTellsTheAccountAfterTheReturn()
+{
+    QFETCH(QString, bill);
+    QFETCH(QString, cash);
+    QFETCH(double, toAccount);
+    CounterFixture till;
+    QVERIFY(bo::seedDemoSaleBills(till.officeDb()));
+    auto spooler = PrintFixture::installReceiptSpooler();
+    Sale *sale = till.logIn("store001");
+    QVERIFY(sale);
+    const QString code = QStringLiteral("8800001");
+    const double before = officeAccount(till.officeDb(), code);
+    QPointer<AddSaleReturnBySale> window = openReturn(sale);
+    QVERIFY(window);
+    QVERIFY(loadBill(window, bill));
+    QCOMPARE(WidgetDriver::findIn<QPushButton>(window, "clientName")->text(), QStringLiteral("张敏"));
+    QTest::keyClick(WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo"), Qt::Key_Space);
+    auto *dialog = window->findChild<SaleReturnCheckOut *>();
+    QVERIFY(dialog);
+    if (!cash.isEmpty()) {
+        auto *field = WidgetDriver::findIn<QLineEdit>(dialog, "txPayType1");
+        QCOMPARE(WidgetDriver::findIn<QLabel>(dialog, "txPayType1Title")->text(), QStringLiteral("现金"));
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
+        QTest::keyClicks(field, cash);
+    }
+    till.dialogs.clear();
+    QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
+    QVERIFY2(WidgetDriver::waitFor([&] { return !window; }, 10000),
+             qPrintable(till.dialogs.banners.isEmpty() ? QString() : till.dialogs.banners.last().second));
+    FilePeek db(till.officeDb());
+    const QVariantList row =
+        db.rows("SELECT return_no, return_json FROM sale_return WHERE return_no NOT LIKE 'THDEMO%' ORDER BY rowid DESC LIMIT 1")
+            .value(0);
+    const QString returnNo = row.value(0).toString();
+    QVERIFY(!returnNo.isEmpty());
+    const double after = officeAccount(till.officeDb(), code);
+    QCOMPARE(after, money(before + toAccount));
+    // So the return tells the back office what is left on her stored value.
+    QCOMPARE(StringUtil::QStringToQJson(row.value(1).toString()).value("SaleReturnRemainPreAmt").toDouble(), after);
+    QCOMPARE(printedBalance(*spooler, returnNo), QString::number(after, 'f', 2));
+}
+
+void TestE2eReturnBills::owedBillBackWhereArrearsAreNoLongerAllowed_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("allowArrears");   // the store's "IsAllowMemberOW" at the return
+    for (const char *account : {"store001", "branch001"})
+        for (const char *allow : {"1", "0"})
+            QTest::addRow("%s, arrears %s", account, *allow == '1' ? "allowed" : "not allowed") << account << allow;
+}
+
+// A bill of a water left wholly on the member's account, written into the books as another
+// counter booked it: her account owes its 2.00. Returned whole, the 2.00 goes back onto her
+// account, also where the store no longer lets members owe: giving back what she owes is no
+// arrears. Nothing is paid out.
+void TestE2eReturnBills::owedBillBackWhereArrearsAreNoLongerAllowed()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, allowArrears);
+    const QString code = account == QLatin1String("branch001") ? QStringLiteral("9900001") : QStringLiteral("8800005");
+    CounterFixture till;
+    {
+        FilePeek db(till.officeDb());
+        QVERIFY(db.exec("UPDATE client SET pre_amt = 0, rece_amt = 0 WHERE client_code = ?", {code}));
+        QVERIFY(db.exec("UPDATE sys_config SET value = ? WHERE code = 'IsAllowMemberOW'", {allowArrears}));
+    }
+    QVERIFY(bo::seedDemoSaleBills(till.officeDb()));
+    SoldBill sold;
+    sold.member = code;
+    sold.lines = {{Water, 1, 2, 2, 0}};
+    sold.owed = 2;
+    const QString saleId = addBill(till.officeDb(), account, "XSOWED02", sold);
+    QVERIFY(!saleId.isEmpty());
+    QCOMPARE(officeAccount(till.officeDb(), code), -2.0);
+    auto spooler = PrintFixture::installReceiptSpooler();
+    Sale *sale = till.logIn(account);
+    QVERIFY(sale);
+    QPointer<AddSaleReturnBySale> window = openReturn(sale);
+    QVERIFY(window);
+    QVERIFY(loadBill(window, "XSOWED02"));
+    QCOMPARE(WidgetDriver::findIn<QLabel>(window, "lbl_balance_title")->text(), QStringLiteral("欠款"));
+    QCOMPARE(WidgetDriver::findIn<QLabel>(window, "lbl_balance")->text(), QStringLiteral("2.00"));
+    QVERIFY(settleAsProposed(till, window));
+    FilePeek db(till.officeDb());
+    const QVariantList row = db.rows("SELECT return_no, return_json FROM sale_return WHERE sale_id = ?", {saleId}).value(0);
+    const QJsonObject booked = StringUtil::QStringToQJson(row.value(1).toString());
+    QCOMPARE(booked.value("FAReceAmt").toDouble(), 2.0);
+    QCOMPARE(booked.value("ReceAmt").toDouble(), 0.0);
+    QCOMPARE(booked.value("CashAmt").toDouble() + booked.value("BankAmt").toDouble() + booked.value("PreAmt").toDouble(),
+             0.0);
+    QCOMPARE(officeAccount(till.officeDb(), code), 0.0);
+    expectOwedBillMisread(till, "XSOWED02", {row.value(0).toString()}, 2, 0);
 }
 
 QTEST_MAIN(TestE2eReturnBills)

@@ -34,6 +34,8 @@ private slots:
     void quickAmountsAdd();
     void refundRecord_data();
     void refundRecord();
+    void memberAccountAfterARefund_data();
+    void memberAccountAfterARefund();
     void refundDueRoundsLikeCheckout_data();
     void refundDueRoundsLikeCheckout();
     void overRefunds_data();
@@ -361,6 +363,53 @@ void TestSaleReturnRules::refundRecord()
     QCOMPARE(record.value("ClientRemainAmt").toDouble(), 7.0);
     QCOMPARE(record.contains("RemainPreAmt"), tenders.contains('3'));
     QCOMPARE(record.value("FAReceAmt").toDouble(), 100.0);
+}
+
+void TestSaleReturnRules::memberAccountAfterARefund_data()
+{
+    QTest::addColumn<QString>("tenders");
+    QTest::addColumn<double>("row1");
+    QTest::addColumn<double>("row2");
+    QTest::addColumn<double>("due");
+    QTest::addColumn<double>("balance");   // the member's account the dialog read; guest: 0
+    QTest::addColumn<bool>("member");
+    QTest::addColumn<double>("after");     // the account after the refund
+    QTest::addColumn<double>("stored");    // what is left on the stored value
+    QTest::newRow("stored value back") << "3" << 10.0 << 0.0 << 10.0 << 50.0 << true << 60.0 << 60.0;
+    QTest::newRow("cash and card, the stored value short onto the account")
+        << "12" << 10.0 << 13.0 << 33.0 << 500.0 << true << 510.0 << 510.0;
+    QTest::newRow("a short refund left on the account") << "1" << 1.0 << 0.0 << 11.7 << 500.0 << true << 510.7 << 510.7;
+    QTest::newRow("an owed bill back whole") << "1" << 0.0 << 0.0 << 2.0 << -2.0 << true << 0.0 << 0.0;
+    QTest::newRow("part of an owed bill") << "1" << 0.0 << 0.0 << 2.0 << -4.0 << true << -2.0 << 0.0;
+    QTest::newRow("owing, stored value back") << "3" << 10.0 << 0.0 << 10.0 << -30.0 << true << -20.0 << 0.0;
+    QTest::newRow("cash with change moves nothing") << "1" << 20.0 << 0.0 << 11.7 << 5.0 << true << 5.0 << 5.0;
+    QTest::newRow("a guest's short refund is no account's") << "1" << 1.0 << 0.0 << 3.0 << 0.0 << false << 0.0 << 0.0;
+}
+
+// The account the return receipt and the member's notices tell: the one the dialog read,
+// raised by the stored value refunded and by what went back short onto it.
+void TestSaleReturnRules::memberAccountAfterARefund()
+{
+    QFETCH(QString, tenders);
+    QFETCH(double, row1);
+    QFETCH(double, row2);
+    QFETCH(double, due);
+    QFETCH(double, balance);
+    QFETCH(bool, member);
+    QFETCH(double, after);
+    QFETCH(double, stored);
+    RefundInputs in;
+    in.ticked = tenders;
+    const auto title = [](char digit) {
+        return CheckoutMath::tenderTitle(QString(QLatin1Char(digit)).toInt());
+    };
+    in.row1 = {title(tenders.at(0).toLatin1()), row1, true};
+    in.row2 = {tenders.size() > 1 ? title(tenders.at(1).toLatin1()) : QString(), row2, tenders.size() > 1};
+    in.due = due;
+    in.balance = balance;
+    const QJsonObject record = SaleReturnRules::refundRecord(in);
+    QCOMPARE(SaleReturnRules::accountAfterRefund(record, member), after);
+    QCOMPARE(SaleReturnRules::storedValueAfterRefund(record, member), stored);
 }
 
 void TestSaleReturnRules::refundDueRoundsLikeCheckout_data()

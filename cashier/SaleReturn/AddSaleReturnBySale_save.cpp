@@ -246,9 +246,10 @@ void AddSaleReturnBySale::saveBill(QJsonObject refund)
             posted.insert(it.key(), it.value());
         posted.insert(QStringLiteral("SaleId"),
                       isRelate ? ui->relateBill->property("SaleId").toString() : QString());
-        const double remain = number(refund, "RemainPreAmt");
+        // The member's stored value after the return: what was refunded short onto the
+        // account counts as stored value refunded does.
         posted.insert(QStringLiteral("SaleReturnRemainPreAmt"),
-                      remain > 0 ? remain + number(refund, "PreAmt") : number(refund, "PreAmt"));
+                      SaleReturnRules::storedValueAfterRefund(refund, !clientId.trimmed().isEmpty()));
         posted.insert(PendingBills::keyName(), PendingBills::newClientKey());
         posted.insert(PendingBills::settleTimeName(), PendingBills::timeText(CounterClock::now()));
         // On the counter before the post goes out: a crash during the post loses nothing.
@@ -302,7 +303,10 @@ void AddSaleReturnBySale::afterBooked(QJsonObject bill, const QJsonObject &refun
         emit addSaleReturnOver();
     if (refundDialog)
         refundDialog->deleteLater();
-    const double s = number(refund, "ClientRemainAmt") + number(refund, "PreAmt");
+    // The receipt and the notices tell the member's account after the return: the stored
+    // value refunded and what went back short onto the account (a bill's stored value or
+    // arrears, a refund the member left there) both raised it.
+    const double s = SaleReturnRules::accountAfterRefund(refund, !clientId.trimmed().isEmpty());
     bill.insert(QStringLiteral("ClientBalance"), s > 0 ? s : 0.0);
     bill.insert(QStringLiteral("ClientArrears"), s > 0 ? 0.0 : -s);
 

@@ -3,6 +3,7 @@
 #include "AppProperty.h"
 #include "Common.h"
 #include "MoneyRules/CheckoutMath.h"
+#include "MoneyRules/JsonNumber.h"
 #include "ReplyNumber.h"
 
 #include <QtMath>
@@ -595,6 +596,24 @@ QJsonObject refundRecord(const RefundInputs &in)
     r.insert(QStringLiteral("PrintSet"), in.printSet);
     r.insert(QStringLiteral("ReceAmt"), money(t.total - change));
     return r;
+}
+
+double accountAfterRefund(const QJsonObject &refund, bool member)
+{
+    using CheckoutMath::money;
+    const double before = jsonNumber(refund, QStringLiteral("ClientRemainAmt"));
+    const double storedValue = jsonNumber(refund, QStringLiteral("PreAmt"));
+    if (!member)
+        return money(before + storedValue);
+    const double shortfall =
+        money(jsonNumber(refund, QStringLiteral("FAReceAmt")) - jsonNumber(refund, QStringLiteral("ReceAmt")));
+    return money(before + storedValue + (shortfall > 0 ? shortfall : 0.0));
+}
+
+double storedValueAfterRefund(const QJsonObject &refund, bool member)
+{
+    const double after = accountAfterRefund(refund, member);
+    return after > 0 ? after : 0.0;
 }
 
 } // namespace SaleReturnRules

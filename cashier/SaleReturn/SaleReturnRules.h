@@ -214,4 +214,13 @@ struct RefundInputs {
 };
 QJsonObject refundRecord(const RefundInputs &in);
 
+// The member's account after a booked refund, as the back office books it: the account the
+// dialog read ("ClientRemainAmt"), plus the stored value refunded ("PreAmt") and the part of
+// the refund short of its amount due ("FAReceAmt" less "ReceAmt": what the bill took from the
+// account, or what the member chose to leave on it). Without a member no account takes any.
+double accountAfterRefund(const QJsonObject &refund, bool member);
+// What is left on the member's stored value after the refund: that account while it holds
+// money, else nothing (what is owed is not stored value).
+double storedValueAfterRefund(const QJsonObject &refund, bool member);
+
 } // namespace SaleReturnRules

@@ -54,7 +54,8 @@ struct SoldBill {
 };
 
 // Writes the bill into the office's books as a sale of the store, with the tender accounts
-// the store's demo bill XSDEMO05 (cash and card) was paid to.
+// the store's demo bill XSDEMO05 (cash and card) was paid to, and its member's account moved
+// as booking it would have: the points it gave added, what was owed on it owed.
 inline QString addBill(const QString &dbPath, const QString &account, const QString &number, const SoldBill &bill)
 {
     const QString name = QUuid::createUuid().toString();
@@ -154,6 +155,17 @@ inline QString addBill(const QString &dbPath, const QString &account, const QStr
                               QString::fromUtf8(QJsonDocument(stored.at(i)).toJson(QJsonDocument::Compact))})
                 line.addBindValue(v);
             if (!line.exec())
+                return QString();
+        }
+        if (!clientId.isEmpty()) {
+            // The member's account as the back office leaves it after such a bill: the points
+            // it gave, and what the member was let owe on it.
+            QSqlQuery member(db);
+            member.prepare("UPDATE client SET total_points = total_points + ?, rece_amt = rece_amt + ?"
+                           " WHERE client_id = ? AND contact_id = ?");
+            for (const QVariant &v : QVariantList{bill.points, bill.owed > 0 ? bill.owed : 0.0, clientId, contactId})
+                member.addBindValue(v);
+            if (!member.exec() || member.numRowsAffected() != 1)
                 return QString();
         }
         db.close();
