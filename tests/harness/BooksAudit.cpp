@@ -47,6 +47,7 @@ struct Bill
     int lineCount = 0;
     bool linesTook = false;   // its lines carry what they took (older bills carry prices only)
     qint64 points = 0;    // what it gave its member
+    bool pointsKept = false;   // it says what it gave (older bills do not)
     QString shiftId;
     QString createDate;
     bool voided = false;
@@ -90,6 +91,7 @@ Bill billOf(const QVariantList &row)
         ++b.lineCount;
     }
     b.points = b.clientId.isEmpty() ? 0 : pointsOf(bill);
+    b.pointsKept = bill.contains(QLatin1String("TotalPoints"));
     b.shiftId = row.value(5).toString();
     b.createDate = dateOf(row.value(6));
     b.voided = row.value(7).toInt() == 1;
@@ -308,6 +310,8 @@ QStringList billReturns(const QString &officeDb)
                           .arg(head, money(cash + stored), money(cashPot + prePot));
         // Points: never more back than the bill gave; all of them once the bill came back
         // whole, goods and money, from its member.
+        if (!b.pointsKept)
+            continue;
         if (pointsTaken > b.points)
             faults << QStringLiteral("%1: took back %2 of the %3 points it gave").arg(head).arg(pointsTaken).arg(b.points);
         else if (pointsTaken < b.points && memberOnAll && given == b.took() && wholeReturned(db, b.saleId))

@@ -32,7 +32,8 @@ QStringList billLines(const QString &officeDb);
 // cannot keep it apart: a return without the member (that return only), the chain
 // edition, a store without stored value, and a bill paid by cash, card and stored value.
 // Its returns take back no more points than it gave the member, and a bill that came back
-// whole, money and goods, with its member on every return, took back all of them.
+// whole, money and goods, with its member on every return, took back all of them (a bill
+// stored before bills said what points they gave is not read for points).
 QStringList billReturns(const QString &officeDb);
 // A member's account is its opening plus the top-ups (amount and gift), less the stored
 // value and the arrears booked on bills, plus what returns gave back to it (stored value
