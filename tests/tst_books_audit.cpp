@@ -197,8 +197,8 @@ private slots:
 // A day that adds up: cash with its change already off, a split of cash and card, a member
 // paying from stored value and owing the rest, a phone payment; returns in parts to the
 // cent, a member's refund to stored value and a short refund put on the account; stored
-// value back as cash where the refund dialog cannot keep it apart (a bill of cash, card and
-// stored value, a return without the member, the chain edition); a top-up with a gift; a
+// value back as cash where the refund dialog cannot keep it apart (a return without the
+// member, the chain edition), and onto the account where its two rows hold cash and card; a top-up with a gift; a
 // kept bill refused for a reason the counter could not know.
 void TestBooksAudit::booksThatAddUp()
 {
@@ -221,7 +221,7 @@ void TestBooksAudit::booksThatAddUp()
     books.refund("TH10", cashOfAMember, Member, {4, 0, 0, 0, 4});
     books.refund("TH11", cashOfAMember, Member, {2, 0, 0, 0, 2});
     const QString three = books.sale("XS7", Member, {5, 7, 10, 0, 22});
-    books.refund("TH12", three, Member, {15, 7, 0, 0, 22});   // two rows: stored value with the cash
+    books.refund("TH12", three, Member, {5, 7, 0, 0, 22, 12});   // two rows, the stored value onto the account
     const QString noMember = books.sale("XS8", Member, {5, 0, 5, 0, 10});
     books.refund("TH13", noMember, "", {10, 0, 0, 0, 10});
     books.store = Branch;
@@ -302,15 +302,20 @@ void TestBooksAudit::eachRuleBrokenOnce_data()
         const QString id = b.sale("XS1", Member, {5, 0, 5, 0, 10});
         b.refund("TH1", id, Member, {10, 0, 0, 0, 10});
     }) << QStringList{"bill XS1 (returns TH1): gave back 10.00 in cash of the 5.00 it took in cash"};
-    QTest::newRow("three tenders: the card back in cash") << Booking([](Books &b) {
+    QTest::newRow("three tenders: stored value back in cash") << Booking([](Books &b) {
         const QString id = b.sale("XS1", Member, {5, 7, 10, 0, 22});
-        b.refund("TH1", id, Member, {17, 5, 0, 0, 22});
+        b.refund("TH1", id, Member, {15, 7, 0, 0, 22});
+    }) << QStringList{"bill XS1 (returns TH1): gave back 15.00 in cash of the 5.00 it took in cash"};
+    QTest::newRow("the chain till: the card back in cash") << Booking([](Books &b) {
+        b.store = Branch;
+        const QString id = b.sale("XS1", BranchMember, {5, 7, 10, 0, 22});
+        b.refund("TH1", id, BranchMember, {17, 5, 0, 0, 22});
     }) << QStringList{"bill XS1 (returns TH1): gave back 17.00 in cash of the 15.00 it took in cash and stored value"};
-    QTest::newRow("three tenders: cash and stored value over their part") << Booking([](Books &b) {
-        const QString id = b.sale("XS1", Member, {5, 7, 10, 0, 22});
-        b.refund("TH1", id, Member, {12, 0, 0, 0, 12});
+    QTest::newRow("without the member: cash and stored value over their part") << Booking([](Books &b) {
+        const QString id = b.sale("XS1", Member, {5, 7, 5, 0, 17});
+        b.refund("TH1", id, "", {7, 0, 0, 0, 7});
         b.refund("TH2", id, Member, {0, 0, 4, 0, 4});
-    }) << QStringList{"bill XS1 (returns TH1, TH2): gave back 16.00 in cash and stored value of the 15.00 they took"};
+    }) << QStringList{"bill XS1 (returns TH1, TH2): gave back 11.00 in cash and stored value of the 10.00 they took"};
     QTest::newRow("lines apart from what the bill took") << Booking([](Books &b) {
         b.sale("XS1", "", {17.95, 0, 0, 0, 17.95, -1, 0, {2.85, 15.11}});
     }) << QStringList{"bill XS1: its 2 lines (AfterAmt) add up to 17.96, but it took 17.95 (paid 17.95, arrears 0.00)"};

@@ -248,16 +248,15 @@ QStringList billReturns(const QString &officeDb)
         // Each tender gives back no more than it paid, as the refund dialog keeps it: a
         // guest's phone payment comes back as cash, a member's onto the stored value. Where
         // the dialog cannot keep stored value apart its part comes back as cash: a till of
-        // the chain edition or of a store without stored value, and a bill paid by cash,
-        // card and stored value alike, whose two rows cannot hold all three (every return of
-        // the bill); a return without the member (that return alone: the others still keep
-        // the member's stored value apart). The short part of a refund that goes onto a
-        // member's account is the member's own choice, asked with the figures: only the
-        // whole bounds it.
+        // the chain edition or of a store without stored value (every return of the bill); a
+        // return without the member (that return alone: the others still keep the member's
+        // stored value apart). A bill paid by cash, card and stored value alike is no
+        // exception: its two rows take cash and card, and the rest goes back to the member's
+        // account. The short part of a refund that goes onto a member's account is the
+        // member's own choice, asked with the figures: only the whole bounds it.
         const qint64 cashPot = b.cash + (b.clientId.isEmpty() ? b.phone : 0);
         const qint64 prePot = b.stored + (b.clientId.isEmpty() ? 0 : b.phone);
-        const bool threeTenders = cashPot > 0 && b.bank > 0 && prePot > 0;
-        const bool billPooled = threeTenders || !keepsStoredValue(db, b.contactId);
+        const bool billPooled = !keepsStoredValue(db, b.contactId);
         QStringList numbers;
         qint64 given = 0, cash = 0, bank = 0, stored = 0;
         qint64 keptCash = 0;   // cash of the returns that keep stored value apart

@@ -30,7 +30,7 @@ QStringList billLines(const QString &officeDb);
 // than it paid: cash (with a guest's phone payment), card, stored value (with a member's
 // phone payment). A bill's stored value may come back as cash where the refund dialog
 // cannot keep it apart: a return without the member (that return only), the chain
-// edition, a store without stored value, and a bill paid by cash, card and stored value.
+// edition, a store without stored value.
 // Its returns take back no more points than it gave the member, and a bill that came back
 // whole, money and goods, with its member on every return, took back all of them (a bill
 // stored before bills said what points they gave is not read for points).
