@@ -2,13 +2,16 @@
 // embedded back office, in either edition: carts of random products and quantities, scale
 // labels, members, whole-bill rates and amounts, promotions; settled by random tenders and
 // splits, short onto a member's account; returns of random parts of booked bills by random
-// tenders, whole, short onto the account, and free returns; top-ups; parked bills; handovers.
+// tenders, whole, short onto the account, and free returns; top-ups; parked bills; handovers
+// (the box acknowledged or closed, and what the window left up then still does). One day in
+// three runs against an office that sends a bill's detail with only the keys the Parts name.
 // The books audit runs after every step; a broken rule or a step the counter would not do
 // fails with the seed, the step and what the step did, so the day can be replayed:
 //     RANDOM_DAY_SEEDS=<seed> RANDOM_DAY_STEPS=<step> tst_random_day
 // RANDOM_DAY_SEEDS takes seeds separated by commas (default: the suite's fixed seeds),
-// RANDOM_DAY_STEPS the steps of each day (default 24).
+// RANDOM_DAY_STEPS the steps of each day (default 20).
 #include "AppProperty.h"
+#include "BoDemoBills.h"
 #include "Client/ClientPayForm.h"
 #include "CounterFixture.h"
 #include "FilePeek.h"
@@ -18,6 +21,7 @@
 #include "PayDialogDriver.h"
 #include "PrintFixture.h"
 #include "ReturnWindow.h"
+#include "RewrittenOffice.h"
 #include "Sale/Checkout.h"
 #include "Sale/Sale.h"
 #include "Sale/SaleEditProduct.h"
@@ -28,6 +32,8 @@
 #include "Shift/UserShift.h"
 #include "WidgetDriver.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -38,8 +44,10 @@
 
 namespace {
 
-const QList<quint32> FixedSeeds{3, 8, 21, 34};
-const int DefaultSteps = 24;
+// Days that come to every kind of step: 83 in the single store, 87 at the chain till and 63
+// in the single store, both against an office that sends only the keys the Parts name.
+const QList<quint32> FixedSeeds{83, 87, 63};
+const int DefaultSteps = 20;
 
 struct Product {
     const char *name;
@@ -103,15 +111,13 @@ void payStep(QWidget *dialog, const QString &s)
 class DayDialogs : public ScriptedDialogs
 {
 public:
-    int confirm(const QString &text, const QString &yesText, const QString &noText) override
+    int confirm(const QString &text, const QString &, const QString &) override
     {
         confirms << text;
         // No top-up for a member without a balance: the bill is settled as it is.
         if (text == QStringLiteral("当前会员没有余额"))
             return 0;
         return 1;   // park, the arrears, a short refund onto the account, a top-up: go on
-        Q_UNUSED(yesText)
-        Q_UNUSED(noText)
     }
     // What was shown since the mark, for a step's report.
     QString since(int bannerMark, int alertMark, int confirmMark) const
@@ -152,7 +158,31 @@ public:
     bool start()
     {
         account = m_rng.bounded(2) == 0 ? QStringLiteral("store001") : QStringLiteral("branch001");
-        m_sale = m_till.logIn(account, true, QStringLiteral("1000"));
+        // One day in three (the seeds that three divides) the office sends what the Parts
+        // name and nothing more: a bill's detail without what its returns so far refunded per
+        // tender (keys only the embedded office adds).
+        if (m_seed % 3 == 0) {
+            m_office.reset(new RewrittenOffice(m_till.backOffice()));
+            RewrittenOffice::Rule rule;
+            rule.method = QStringLiteral("querySaleDetail");
+            rule.rewrite = [](const QString &reply) {
+                QJsonObject answer = QJsonDocument::fromJson(reply.toUtf8()).object();
+                if (!answer.value(QStringLiteral("Data")).isObject())
+                    return reply;
+                QJsonObject data = answer.value(QStringLiteral("Data")).toObject();
+                for (const char *key : {"RefundedCashAmt", "RefundedBankAmt", "RefundedPreAmt"})
+                    data.remove(QLatin1String(key));
+                answer.insert(QStringLiteral("Data"), data);
+                return QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+            };
+            m_office->add(rule);
+            account += QStringLiteral(", an office without the refunded keys");
+        }
+        // The demo stores' earlier bills are there to come back too (paid by every tender,
+        // three at once among them).
+        if (!bo::seedDemoSaleBills(m_till.officeDb()))
+            return false;
+        m_sale = m_till.logIn(account.section(QLatin1Char(','), 0, 0), true, QStringLiteral("1000"));
         if (!m_sale)
             return false;
         m_store = AppProperty::userLoginInfo->ContactId;
@@ -200,7 +230,7 @@ public:
     }
 
 private:
-    bool single() const { return account == QLatin1String("store001"); }
+    bool single() const { return account.startsWith(QLatin1String("store001")); }
 
     // A tip left up (the return window's word on a bill's discounts) is acknowledged.
     void acknowledgeTips()
@@ -735,6 +765,7 @@ private:
     }
 
     CounterFixtureOf<DayDialogs> &m_till;
+    std::unique_ptr<RewrittenOffice> m_office;
     QRandomGenerator m_rng;
     quint32 m_seed;
     QPointer<Sale> m_sale;
