@@ -727,18 +727,23 @@ private:
         shift->setFocus();
         QTest::keyClick(shift.data(), Qt::Key_Return);
         settleRequests();
-        if (!acknowledged && m_sale && m_sale->isVisible() && chance(60)) {
-            // What the cashier could still do on the window left up.
+        if (!acknowledged && chance(60)) {
+            // What the cashier could still do on the window left up, if one is.
             if (shift)
                 QTest::keyClick(shift.data(), Qt::Key_Escape);
             settleRequests();
+            QLineEdit *field = m_sale ? barcode() : nullptr;
+            if (!field || !field->isVisible() || !field->isEnabled()) {
+                did(QStringLiteral("no window left to sell on"));
+                return restart();
+            }
             did(QStringLiteral("then a cola on the window left up"));
             SellingCounter::scan(QStringLiteral("6901234567892"));
             settleRequests();
             if (cartLines() > 0) {
                 key(Qt::Key_Space);
                 if (QPointer<Checkout> checkout = m_sale->findChild<Checkout *>()) {
-                    QTest::keyClick(keysIn(checkout), Qt::Key_Space);
+                    QTest::keyClick(keysInDialog(checkout), Qt::Key_Space);
                     WidgetDriver::waitFor([&] { return checkout.isNull(); }, 10000);
                     if (checkout)
                         QTest::keyClick(checkout.data(), Qt::Key_Escape);
@@ -746,8 +751,13 @@ private:
                 settleRequests();
             }
         }
-        // The program starts again, as after the handover: a new selling window opens the
-        // next login period. A bill parked before stays parked at the office.
+        return restart();
+    }
+
+    // The program starts again, as after the handover: a new selling window opens the next
+    // login period. A bill parked before stays parked at the office.
+    QString restart()
+    {
         delete AppProperty::MainWin;
         AppProperty::MainWin = nullptr;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
