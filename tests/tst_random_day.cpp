@@ -9,7 +9,8 @@
 // fails with the seed, the step and what the step did, so the day can be replayed:
 //     RANDOM_DAY_SEEDS=<seed> RANDOM_DAY_STEPS=<step> tst_random_day
 // RANDOM_DAY_SEEDS takes seeds separated by commas (default: the suite's fixed seeds),
-// RANDOM_DAY_STEPS the steps of each day (default 20).
+// RANDOM_DAY_STEPS the steps of each day (default 20); RANDOM_DAY_GO_ON lets a day go on past
+// a broken step, RANDOM_DAY_TRACE shows what the cashier does as it happens.
 #include "AppProperty.h"
 #include "BoDemoBills.h"
 #include "Client/ClientPayForm.h"
@@ -39,6 +40,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTableView>
 #include <QtTest>
 
@@ -825,31 +827,41 @@ void TestRandomDay::day()
     QFETCH(quint32, seed);
     const int steps = qEnvironmentVariableIsSet("RANDOM_DAY_STEPS") ? qEnvironmentVariableIntValue("RANDOM_DAY_STEPS")
                                                                      : DefaultSteps;
+    // With RANDOM_DAY_GO_ON set the day goes on past a broken step (each fault is told once,
+    // at the step that broke it) and fails at its end: what else the day finds.
+    const bool goOn = qEnvironmentVariableIsSet("RANDOM_DAY_GO_ON");
     CounterFixtureOf<DayDialogs> till;
     auto spooler = PrintFixture::installReceiptSpooler();
     Day day(till, seed);
     QVERIFY2(day.start(), qPrintable(QStringLiteral("seed %1: no selling window").arg(seed)));
     QStringList story;
+    QStringList broken;
+    QSet<QString> told;
     for (int n = 1; n <= steps; ++n) {
         if (qEnvironmentVariableIsSet("RANDOM_DAY_TRACE"))
             qInfo().noquote() << "step" << n;
         const QString problem = day.step();
-        const QStringList faults = till.booksFaults();
+        QStringList faults;
+        for (const QString &fault : till.booksFaults())
+            if (!told.contains(fault))
+                faults << fault;
         story << QStringLiteral("  %1. %2").arg(n).arg(day.actions.join(QStringLiteral("; ")));
-        if (!problem.isEmpty() || !faults.isEmpty()) {
-            qInfo().noquote() << QStringLiteral("seed %1 (%2): broke at step %3 (%4)").arg(seed).arg(day.account).arg(n).arg(kindsOf(day));
-            const QString report =
-                QStringLiteral("seed %1 (%2), step %3 broke the day (replay: RANDOM_DAY_SEEDS=%1 RANDOM_DAY_STEPS=%3)\n"
-                               "%4%5\nthe day so far:\n%6")
-                    .arg(seed)
-                    .arg(day.account)
-                    .arg(n)
-                    .arg(problem.isEmpty() ? QString() : QStringLiteral("the counter: ") + problem + QLatin1Char('\n'),
-                         faults.isEmpty() ? QString() : QStringLiteral("books audit:\n  ") + faults.join(QStringLiteral("\n  ")),
-                         story.join(QLatin1Char('\n')));
-            QFAIL(qPrintable(report));
-        }
+        if (problem.isEmpty() && faults.isEmpty())
+            continue;
+        qInfo().noquote() << QStringLiteral("seed %1 (%2): broke at step %3 (%4)").arg(seed).arg(day.account).arg(n).arg(kindsOf(day));
+        broken << QStringLiteral("seed %1 (%2), step %3 broke the day (replay: RANDOM_DAY_SEEDS=%1 RANDOM_DAY_STEPS=%3)\n%4%5")
+                      .arg(seed)
+                      .arg(day.account)
+                      .arg(n)
+                      .arg(problem.isEmpty() ? QString() : QStringLiteral("the counter: ") + problem + QLatin1Char('\n'),
+                           faults.isEmpty() ? QString() : QStringLiteral("books audit:\n  ") + faults.join(QStringLiteral("\n  ")));
+        for (const QString &fault : faults)
+            told.insert(fault);
+        if (!goOn)
+            break;
     }
+    if (!broken.isEmpty())
+        QFAIL(qPrintable(broken.join(QLatin1Char('\n')) + QStringLiteral("\nthe day:\n") + story.join(QLatin1Char('\n'))));
     qInfo().noquote() << QStringLiteral("seed %1 (%2): %3 steps (%4), the books add up")
                              .arg(seed)
                              .arg(day.account)
