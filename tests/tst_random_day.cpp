@@ -390,8 +390,17 @@ private:
         const bool member = !text(m_sale, "clientName").isEmpty() && text(m_sale, "clientName") != QStringLiteral("来宾");
         key(Qt::Key_Space);
         QPointer<Checkout> checkout = m_sale->findChild<Checkout *>();
-        if (!checkout)
-            return QStringLiteral("no settlement dialog for a cart due %1").arg(due);
+        if (!checkout) {
+            // The stock is short of the cart (the store sells none it has not): a refusal the
+            // cashier answers by taking the lines off.
+            const bool stockShort = m_till.dialogs.banners.size() > m_bannerMark
+                && m_till.dialogs.banners.last().second.contains(QStringLiteral("库存不足"));
+            if (!stockShort)
+                return QStringLiteral("no settlement dialog for a cart due %1 (%2)").arg(due, shown());
+            did(QStringLiteral("refused (%1); the lines taken off").arg(shown()));
+            emptyCart();
+            return cartLines() == 0 ? QString() : QStringLiteral("the lines did not come off the cart");
+        }
         settleRequests();
         if (auto *box = question()) {
             // The member's balance is short: stored value with cash.
@@ -441,6 +450,16 @@ private:
                                                       .value(QStringLiteral("SELECT sale_no FROM sale_bill ORDER BY rowid DESC LIMIT 1"))
                                                       .toString()));
         return QString();
+    }
+
+    void emptyCart()
+    {
+        auto *table = WidgetDriver::findIn<QTableView>(m_sale, "selectedProduct");
+        for (int tries = 0; cartLines() > 0 && tries < 50; ++tries) {
+            table->setCurrentIndex(table->model()->index(0, 0));
+            WidgetDriver::click(m_sale, "deleteSelectBtn");
+            settleRequests();
+        }
     }
 
     QString park()
