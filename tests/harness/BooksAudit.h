@@ -10,28 +10,49 @@
 // Money is compared in whole cents.
 namespace BooksAudit {
 
-// Each member's opening balance in cents (stored value less what is owed), by client id.
-// A member missing here opened at 0.00 (a member added at the counter).
-using Openings = QHash<QString, qint64>;
+// Each member's opening, by client id: the balance in cents (stored value less what is
+// owed) and the points. A member missing here opened at 0.00 (a member added at the
+// counter); its points are the office's to set until a document names it, so they are not
+// checked.
+struct Openings
+{
+    QHash<QString, qint64> balances;
+    QHash<QString, qint64> points;
+};
 
 // A bill's tenders (cash as booked, which is already net of the change; card; stored value;
 // phone) add up to what it took: what was due, less what a member was let owe.
 QStringList billTenders(const QString &officeDb);
+// A bill's lines ("AfterAmt") add up to what it took: the amount due, arrears included (a
+// bill stored before its lines carried what they took is not read).
+QStringList billLines(const QString &officeDb);
 // A bill's returns give back no more than it took in all, and through each tender no more
 // than it paid: cash (with a guest's phone payment), card, stored value (with a member's
 // phone payment). A bill's stored value may come back as cash where the refund dialog
-// cannot keep it apart: a return without the member, the chain edition, a store without
-// stored value, and a bill paid by cash, card and stored value.
+// cannot keep it apart: a return without the member (that return only), the chain
+// edition, a store without stored value.
+// Its returns take back no more points than it gave the member, and a bill that came back
+// whole, money and goods, with its member on every return, took back all of them (a bill
+// stored before bills said what points they gave is not read for points).
 QStringList billReturns(const QString &officeDb);
 // A member's account is its opening plus the top-ups (amount and gift), less the stored
 // value and the arrears booked on bills, plus what returns gave back to it (stored value
 // and the short part of a refund put on the account); nothing else moves it.
 QStringList memberAccounts(const QString &officeDb, const Openings &openings);
+// A member's points are its opening plus what the bills naming it gave, less what the
+// returns naming it took back; nothing else moves them.
+QStringList memberPoints(const QString &officeDb, const Openings &openings);
+// A handover's figures are the documents of its login period, tender by tender: the sales
+// less the returns, each return with its whole amount (what went onto a member's account
+// counts as stored value), the top-ups by how they were paid, and the counter's cash to
+// hand over and top-ups as it posted them. No document is booked in a period after its
+// handover.
+QStringList handovers(const QString &officeDb);
 // No kept document was refused for a reason the counter could have known before it kept
 // it: a balance (stored value short, arrears not allowed) or a stock.
 QStringList keptBills(const QString &ledgerDb);
 
-// All four. ledgerDb may name a file that does not exist (nothing was kept).
+// All of them. ledgerDb may name a file that does not exist (nothing was kept).
 QStringList audit(const QString &officeDb, const QString &ledgerDb, const Openings &openings);
 
 // The openings that make the books as they stand now balance: each account less what the

@@ -1,0 +1,892 @@
+// A cashier's day made up at random from a seed and worked through the real windows on the
+// embedded back office, in either edition: carts of random products and quantities, scale
+// labels, members, whole-bill rates and amounts, promotions; settled by random tenders and
+// splits, short onto a member's account; returns of random parts of booked bills by random
+// tenders, whole, short onto the account, and free returns; top-ups; parked bills; handovers
+// (the box acknowledged or closed, and what the window left up then still does). One day in
+// three runs against an office that sends a bill's detail with only the keys the Parts name.
+// The books audit runs after every step; a broken rule or a step the counter would not do
+// fails with the seed, the step and what the step did, so the day can be replayed:
+//     RANDOM_DAY_SEEDS=<seed> RANDOM_DAY_STEPS=<step> tst_random_day
+// RANDOM_DAY_SEEDS takes seeds separated by commas (default: the suite's fixed seeds),
+// RANDOM_DAY_STEPS the steps of each day (default 20); RANDOM_DAY_GO_ON lets a day go on past
+// a broken step, RANDOM_DAY_TRACE shows what the cashier does as it happens.
+#include "AppProperty.h"
+#include "BoDemoBills.h"
+#include "Client/ClientPayForm.h"
+#include "CounterFixture.h"
+#include "FilePeek.h"
+#include "KolvarineAlert.h"
+#include "MemberField.h"
+#include "OpenQuestion.h"
+#include "PayDialogDriver.h"
+#include "PrintFixture.h"
+#include "ReturnWindow.h"
+#include "RewrittenOffice.h"
+#include "Sale/Checkout.h"
+#include "Sale/Sale.h"
+#include "Sale/SaleEditProduct.h"
+#include "SaleReturn/AddSaleReturnBySale.h"
+#include "SaleReturn/SaleReturnCheckOut.h"
+#include "Seams.h"
+#include "Settle.h"
+#include "Shift/UserShift.h"
+#include "WidgetDriver.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+// Days that come to every kind of step: 83 in the single store, 87 at the chain till and 63
+// in the single store, both against an office that sends only the keys the Parts name.
+const QList<quint32> FixedSeeds{83, 87, 63};
+const int DefaultSteps = 20;
+
+struct Product {
+    const char *name;
+    const char *code;    // barcode, or the scale's product code of a weighed product
+    double price;        // a weighed product's price per kilogram
+    bool weighed;
+    int most;            // the most of it one cart takes
+};
+
+// The demo stores' products a day sells (the out-of-stock, disabled and shared codes left out).
+const Product Products[] = {
+    {"cola", "6901234567892", 3.0, false, 4},       {"cola case", "6901234567809", 33.0, false, 1},
+    {"water", "6902345678903", 2.0, false, 4},      {"water case", "6902345678910", 22.0, false, 2},
+    {"tea", "6903456789014", 3.5, false, 3},        {"chips", "6904567890125", 6.5, false, 3},
+    {"biscuit", "6905678901236", 12.8, false, 2},   {"gum", "6906789012347", 1.5, false, 3},
+    {"tissue", "6907890123458", 15.9, false, 7},    {"milk", "6911000000010", 3.2, false, 4},
+    {"milk case", "6911000000027", 72.0, false, 1}, {"detergent", "6912000000017", 8.5, false, 3},
+    {"apples", "00321", 9.8, true, 1},              {"bananas", "00322", 6.6, true, 1},
+    {"pork", "00410", 32.0, true, 1},
+};
+
+QString money(double v)
+{
+    return QString::number(v, 'f', 2);
+}
+
+// Where a key the cashier presses lands: the widget with the keys, else the window given.
+QWidget *keysIn(QWidget *window)
+{
+    QWidget *focused = QApplication::focusWidget();
+    return focused ? focused : window;
+}
+
+// The keys go to the dialog: where they are elsewhere (a window closed before, a notice),
+// the dialog's first shown amount takes them, as the cashier's click into it would.
+QWidget *keysInDialog(QWidget *dialog)
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && (focused == dialog || dialog->isAncestorOf(focused)))
+        return focused;
+    QApplication::setActiveWindow(dialog->window());
+    for (const char *name : {"txPayType1", "txPayType2"})
+        if (auto *row = dialog->findChild<QLineEdit *>(QLatin1String(name)); row && row->isVisible()) {
+            row->setFocus();
+            return row;
+        }
+    return dialog;
+}
+
+// A step through a settlement dialog (see PayDialogDriver), its function keys pressed where
+// the keys are.
+void payStep(QWidget *dialog, const QString &s)
+{
+    if (s.startsWith(QLatin1Char('F')))
+        QTest::keyClick(keysInDialog(dialog), Qt::Key(Qt::Key_F1 + s.mid(1).toInt() - 1));
+    else
+        step(dialog, s);
+}
+
+// Message boxes answered as the cashier of the day answers them, every text kept.
+class DayDialogs : public ScriptedDialogs
+{
+public:
+    int confirm(const QString &text, const QString &, const QString &) override
+    {
+        confirms << text;
+        // No top-up for a member without a balance: the bill is settled as it is.
+        if (text == QStringLiteral("当前会员没有余额"))
+            return 0;
+        return 1;   // park, the arrears, a short refund onto the account, a top-up: go on
+    }
+    // What was shown since the mark, for a step's report.
+    QString since(int bannerMark, int alertMark, int confirmMark) const
+    {
+        QStringList shown;
+        for (int i = bannerMark; i < banners.size(); ++i)
+            shown << QStringLiteral("banner \"%1\"").arg(banners.at(i).second);
+        for (int i = alertMark; i < alerts.size(); ++i)
+            shown << QStringLiteral("alert \"%1\"").arg(alerts.at(i));
+        for (int i = confirmMark; i < confirms.size(); ++i)
+            shown << QStringLiteral("question \"%1\"").arg(confirms.at(i));
+        return shown.join(QStringLiteral(", "));
+    }
+};
+
+struct Member {
+    QString id, code, name;
+    double balance = 0;
+};
+
+class Day
+{
+public:
+    Day(CounterFixtureOf<DayDialogs> &till, quint32 seed) : m_till(till), m_rng(seed), m_seed(seed) {}
+
+    QString account;
+    QStringList actions;   // of the step under way
+
+    // What the cashier did, kept for the step's report (and shown as it happens with
+    // RANDOM_DAY_TRACE set).
+    void did(const QString &action)
+    {
+        actions << action;
+        if (qEnvironmentVariableIsSet("RANDOM_DAY_TRACE"))
+            qInfo().noquote() << "  " << action;
+    }
+
+    bool start()
+    {
+        account = m_rng.bounded(2) == 0 ? QStringLiteral("store001") : QStringLiteral("branch001");
+        // One day in three (the seeds that three divides) the office sends what the Parts
+        // name and nothing more: a bill's detail without what its returns so far refunded per
+        // tender (keys only the embedded office adds).
+        if (m_seed % 3 == 0) {
+            m_office.reset(new RewrittenOffice(m_till.backOffice()));
+            RewrittenOffice::Rule rule;
+            rule.method = QStringLiteral("querySaleDetail");
+            rule.rewrite = [](const QString &reply) {
+                QJsonObject answer = QJsonDocument::fromJson(reply.toUtf8()).object();
+                if (!answer.value(QStringLiteral("Data")).isObject())
+                    return reply;
+                QJsonObject data = answer.value(QStringLiteral("Data")).toObject();
+                for (const char *key : {"RefundedCashAmt", "RefundedBankAmt", "RefundedPreAmt"})
+                    data.remove(QLatin1String(key));
+                answer.insert(QStringLiteral("Data"), data);
+                return QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+            };
+            m_office->add(rule);
+            account += QStringLiteral(", an office without the refunded keys");
+        }
+        // The demo stores' earlier bills are there to come back too (paid by every tender,
+        // three at once among them).
+        if (!bo::seedDemoSaleBills(m_till.officeDb()))
+            return false;
+        m_sale = m_till.logIn(account.section(QLatin1Char(','), 0, 0), true, QStringLiteral("1000"));
+        if (!m_sale)
+            return false;
+        m_store = AppProperty::userLoginInfo->ContactId;
+        return true;
+    }
+
+    // One step of the day; an empty text when it went as the counter should go.
+    QString step()
+    {
+        actions.clear();
+        m_bannerMark = m_till.dialogs.banners.size();
+        m_alertMark = m_till.dialogs.alerts.size();
+        m_confirmMark = m_till.dialogs.confirms.size();
+        const int roll = m_rng.bounded(100);
+        QString problem;
+        if (roll < 45)
+            problem = sale();
+        else if (roll < 70)
+            problem = returnBill();
+        else if (roll < 77)
+            problem = freeReturn();
+        else if (roll < 87)
+            problem = topUp();
+        else if (roll < 94)
+            problem = park();
+        else
+            problem = handOver();
+        settleRequests();
+        acknowledgeTips();
+        return problem;
+    }
+    // How often each kind of step ran (a step that could not run as drawn ran as a sale).
+    QMap<QString, int> kinds;
+    // What was shown since the step began, and the windows up now.
+    QString shown() const
+    {
+        QStringList up;
+        for (QWidget *w : QApplication::allWidgets())
+            if (w->isVisible() && (w->isWindow() || (m_sale && w->parentWidget() == m_sale.data()))
+                && !QByteArray(w->metaObject()->className()).startsWith('Q'))
+                up << QString::fromLatin1(w->metaObject()->className());
+        up.sort();
+        return m_till.questions().since(m_bannerMark, m_alertMark, m_confirmMark) + QStringLiteral("; up: ")
+            + up.join(QLatin1Char(' '));
+    }
+
+private:
+    bool single() const { return account.startsWith(QLatin1String("store001")); }
+
+    // A tip left up (the return window's word on a bill's discounts) is acknowledged.
+    void acknowledgeTips()
+    {
+        for (QWidget *w : QApplication::allWidgets())
+            if (auto *tip = qobject_cast<KolvarineAlert *>(w); tip && tip->isVisible()) {
+                did(QStringLiteral("a tip acknowledged"));
+                tip->close();
+            }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // ---- what the counter shows and the office holds ----
+
+    QLineEdit *barcode() { return WidgetDriver::findIn<QLineEdit>(m_sale, "scanBarcode"); }
+    void key(int k)
+    {
+        barcode()->setFocus();
+        QTest::keyClick(barcode(), Qt::Key(k));
+    }
+    int cartLines()
+    {
+        auto *table = WidgetDriver::findIn<QTableView>(m_sale, "selectedProduct");
+        int n = 0;
+        while (!table->model()->index(n, 10).data().toString().isEmpty())
+            ++n;
+        return n;
+    }
+    QString text(QWidget *root, const char *name)
+    {
+        QWidget *w = WidgetDriver::findIn<QWidget>(root, name);
+        return w ? w->property("text").toString() : QString();
+    }
+    int count(const QString &sql)
+    {
+        return FilePeek(m_till.officeDb()).value(sql).toInt();
+    }
+    QList<Member> members()
+    {
+        QList<Member> out;
+        FilePeek db(m_till.officeDb());
+        for (const QVariantList &row : db.rows(QStringLiteral("SELECT client_id, client_code, client_name, pre_amt - rece_amt"
+                                                              " FROM client WHERE contact_id = ? AND client_state = 1"
+                                                              " ORDER BY client_code"),
+                                               {m_store}))
+            out << Member{row.at(0).toString(), row.at(1).toString(), row.at(2).toString(), row.at(3).toDouble()};
+        return out;
+    }
+    template <typename T>
+    const T &pick(const QList<T> &list) { return list.at(int(m_rng.bounded(quint32(list.size())))); }
+    int between(int low, int high) { return low + int(m_rng.bounded(quint32(high - low + 1))); }
+    bool chance(int percent) { return int(m_rng.bounded(100)) < percent; }
+
+    // ---- the selling window ----
+
+    QString putMember(const Member &m)
+    {
+        did(QStringLiteral("member %1 (%2, balance %3)").arg(m.code, m.name, money(m.balance)));
+        enterMember(m_sale, m.code);
+        const bool shown = WidgetDriver::waitFor([&] {
+            return text(m_sale, "clientName") == m.name && (!single() || !text(m_sale, "lbl_balance").isEmpty());
+        }, 10000);
+        return shown ? QString() : QStringLiteral("the member did not come onto the bill");
+    }
+    void dropMember()
+    {
+        auto *field = WidgetDriver::findIn<QLineEdit>(m_sale, "scanClient");
+        if (field->text().isEmpty())
+            return;
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        did(QStringLiteral("member off"));
+    }
+    void scanSome()
+    {
+        const int kinds = between(1, 4);
+        for (int i = 0; i < kinds; ++i) {
+            const Product &p = Products[m_rng.bounded(quint32(sizeof(Products) / sizeof(Products[0])))];
+            if (p.weighed) {
+                if (!single())
+                    continue;   // the chain till reads no scale labels
+                int grams = between(150, 2500);
+                if (grams == 500)
+                    grams = 510;   // 0.500 kg of apples is also the code of apple chips
+                const qint64 cents = qRound64(grams / 1000.0 * p.price * 100);
+                const QString label = QStringLiteral("20%1%2%3").arg(QLatin1String(p.code))
+                                          .arg(grams, 5, 10, QLatin1Char('0'))
+                                          .arg(cents, 5, 10, QLatin1Char('0'))
+                                      + QLatin1Char('0');
+                did(QStringLiteral("scale label %1 (%2, %3 kg)").arg(label, QLatin1String(p.name))
+                                                                      .arg(grams / 1000.0, 0, 'f', 3));
+                SellingCounter::scan(label);
+            } else {
+                const int times = between(1, p.most);
+                did(QStringLiteral("scan %1 x%2 (%3)").arg(QLatin1String(p.code)).arg(times).arg(QLatin1String(p.name)));
+                SellingCounter::scan(QLatin1String(p.code), times);
+            }
+            settleRequests();
+            // A question the scan raised (a chooser, a picker) is not the day's business.
+            if (auto *box = question())
+                box->close();
+        }
+    }
+    void billDiscount()
+    {
+        auto *field = WidgetDriver::findIn<QLineEdit>(m_sale, "discountRateOrAmt");
+        const double total = text(m_sale, "totalAmt").toDouble();
+        const bool amountMode = text(m_sale, "discountChar") == QStringLiteral("元");
+        const bool wantAmount = chance(50) && total > 0.5;
+        if (wantAmount != amountMode)
+            WidgetDriver::click(m_sale, "billDiscount");
+        QString typed;
+        if (wantAmount) {
+            const int most = int(qMin(total * 100 - 1, 500.0));
+            typed = money(between(1, qMax(1, most)) / 100.0);
+        } else {
+            typed = QString::number(between(50, 99));
+        }
+        did(QStringLiteral("whole-bill %1 %2").arg(wantAmount ? "amount" : "rate", typed));
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, typed);
+        barcode()->setFocus();
+    }
+
+    QString sale()
+    {
+        ++kinds[QStringLiteral("sale")];
+        if (m_parked && cartLines() == 0 && chance(60)) {
+            did(QStringLiteral("F9 takes the parked bill back"));
+            key(Qt::Key_F9);
+            settleRequests();
+            m_parked = cartLines() == 0;
+        }
+        if (cartLines() == 0 && chance(55)) {
+            const QString problem = putMember(pick(members()));
+            if (!problem.isEmpty())
+                return problem;
+        }
+        scanSome();
+        if (cartLines() == 0)
+            return QString();   // nothing could be sold: nothing to settle
+        if (chance(30))
+            billDiscount();
+        return settle();
+    }
+
+    // The settlement dialog: a random way through its tenders, then Space.
+    QString settle()
+    {
+        const QString due = WidgetDriver::findIn<QLineEdit>(m_sale, "fareceAmt")->text();
+        const int before = count(QStringLiteral("SELECT count(*) FROM sale_bill"));
+        const bool member = !text(m_sale, "clientName").isEmpty() && text(m_sale, "clientName") != QStringLiteral("来宾");
+        key(Qt::Key_Space);
+        QPointer<Checkout> checkout = m_sale->findChild<Checkout *>();
+        if (!checkout) {
+            // The stock is short of the cart (the store sells none it has not): a refusal the
+            // cashier answers by taking the lines off.
+            const bool stockShort = m_till.dialogs.banners.size() > m_bannerMark
+                && m_till.dialogs.banners.last().second.contains(QStringLiteral("库存不足"));
+            if (!stockShort)
+                return QStringLiteral("no settlement dialog for a cart due %1 (%2)").arg(due, shown());
+            did(QStringLiteral("refused (%1); the lines taken off").arg(shown()));
+            emptyCart();
+            return cartLines() == 0 ? QString() : QStringLiteral("the lines did not come off the cart");
+        }
+        settleRequests();
+        if (auto *box = question()) {
+            // The member's balance is short: stored value with cash.
+            did(QStringLiteral("short balance: 组合支付"));
+            box->findChild<QPushButton *>(QStringLiteral("cancel_btn"))->click();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        const double amount = due.toDouble();
+        const double balance = text(m_sale, "lbl_balance").toDouble()
+            * (text(m_sale, "lblBalanceType").trimmed() == QLatin1String("2") ? -1 : 1);
+        QStringList steps;
+        const int way = m_rng.bounded(5);
+        if (way == 1) {
+            steps << QStringLiteral("F1") << QStringLiteral("1:") + money(amount + between(0, 3000) / 100.0);
+        } else if (way == 2) {
+            steps << QStringLiteral("F2");
+        } else if (way == 3 && amount >= 0.02) {
+            const QString part = money(between(1, int(amount * 100) - 1) / 100.0);
+            steps << QStringLiteral("F4");
+            if (single())
+                steps << QStringLiteral("F2");
+            steps << QStringLiteral("1:") + part;
+        } else if (way == 4 && single() && member && balance <= 0 && amount >= 0.01) {
+            // Paid short: the rest goes onto the member's account, as the question offers.
+            steps << QStringLiteral("F1") << QStringLiteral("1:") + money(between(0, int(amount * 100) - 1) / 100.0);
+        }
+        for (const QString &s : steps)
+            payStep(checkout.data(), s);
+        did(QStringLiteral("settle %1 due %2: %3 Space (rows %4)")
+                       .arg(member ? text(m_sale, "clientName") + QStringLiteral("'s bill (balance ") + text(m_sale, "lbl_balance") + ")"
+                                   : QStringLiteral("a guest's bill"),
+                            due,
+                            steps.isEmpty() ? QStringLiteral("as proposed") : steps.join(' '), readScreen(checkout).rows));
+        QTest::keyClick(keysInDialog(checkout), Qt::Key_Space);
+        if (!WidgetDriver::waitFor([&] { return checkout.isNull(); }, 10000)) {
+            const QString why = QStringLiteral("the settlement stayed open (%1)").arg(shown());
+            if (checkout) {
+                QTest::keyClick(checkout.data(), Qt::Key_Escape);
+                WidgetDriver::waitFor([&] { return checkout.isNull(); }, 5000);
+            }
+            return why;
+        }
+        settleRequests();
+        if (count(QStringLiteral("SELECT count(*) FROM sale_bill")) != before + 1)
+            return QStringLiteral("the settled bill was not booked (%1)").arg(shown());
+        did(QStringLiteral("booked %1").arg(FilePeek(m_till.officeDb())
+                                                      .value(QStringLiteral("SELECT sale_no FROM sale_bill ORDER BY rowid DESC LIMIT 1"))
+                                                      .toString()));
+        return QString();
+    }
+
+    void emptyCart()
+    {
+        auto *table = WidgetDriver::findIn<QTableView>(m_sale, "selectedProduct");
+        for (int tries = 0; cartLines() > 0 && tries < 50; ++tries) {
+            table->setCurrentIndex(table->model()->index(0, 0));
+            WidgetDriver::click(m_sale, "deleteSelectBtn");
+            settleRequests();
+        }
+    }
+
+    QString park()
+    {
+        if (m_parked || cartLines() > 0)
+            return sale();
+        ++kinds[QStringLiteral("park")];
+        scanSome();
+        if (cartLines() == 0)
+            return QString();
+        if (chance(30))
+            billDiscount();
+        did(QStringLiteral("F8 parks the bill"));
+        key(Qt::Key_F8);
+        settleRequests();
+        if (cartLines() != 0)
+            return QStringLiteral("the bill was not parked (%1)").arg(shown());
+        m_parked = true;
+        return QString();
+    }
+
+    QString topUp()
+    {
+        if (!single() || cartLines() > 0)
+            return sale();
+        ++kinds[QStringLiteral("top-up")];
+        QList<Member> all = members();
+        const QString problem = putMember(pick(all));
+        if (!problem.isEmpty())
+            return problem;
+        QTest::mouseClick(WidgetDriver::findIn<QPushButton>(m_sale, "pb_topup"), Qt::LeftButton);
+        QPointer<ClientPayForm> form = m_sale->findChild<ClientPayForm *>();
+        if (!form)
+            return QStringLiteral("no top-up window");
+        const QString amount = QString::number(between(1, 20) * 10);
+        const QString gift = chance(40) ? QString::number(between(1, 5)) : QString();
+        const bool card = chance(30);
+        did(QStringLiteral("top-up %1%2%3").arg(amount, gift.isEmpty() ? QString() : " gift " + gift,
+                                                       card ? QStringLiteral(" by card") : QString()));
+        if (card)
+            QTest::keyClick(keysIn(form), Qt::Key_F2);
+        const auto type = [&](const char *name, const QString &value) {
+            auto *edit = form->findChild<QLineEdit *>(QLatin1String(name));
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            QTest::keyClicks(edit, value);
+        };
+        type("tx_balance", amount);
+        if (!gift.isEmpty())
+            type("tx_giving", gift);
+        QTest::keyClick(keysIn(form), Qt::Key_Return);
+        if (!WidgetDriver::waitFor([&] { return form.isNull(); }, 10000)) {
+            const QString why = QStringLiteral("the top-up window stayed open (%1)").arg(shown());
+            if (form)
+                QTest::keyClick(keysIn(form), Qt::Key_Escape);
+            WidgetDriver::waitFor([&] { return form.isNull(); }, 5000);
+            return why;
+        }
+        dropMember();
+        return QString();
+    }
+
+    // ---- returns ----
+
+    // Sets each row's count; 0 takes the row off.
+    void returnCounts(AddSaleReturnBySale *window, const QList<double> &counts)
+    {
+        auto *table = WidgetDriver::findIn<QTableView>(window, "selectedProduct");
+        auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+        const QAbstractItemModel *lines = table->model();
+        for (int row = counts.size() - 1; row >= 0; --row) {
+            const double shown = lines->index(row, 4).data().toString().toDouble();
+            const double wanted = counts.at(row);
+            if (qAbs(wanted - shown) < 0.0005)
+                continue;
+            const QRect cell = table->visualRect(lines->index(row, 4));
+            if (wanted == 0) {
+                QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+                table->setCurrentIndex(lines->index(row, 0));
+                QTest::keyClick(scan, Qt::Key_Delete);
+                continue;
+            }
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+            auto *editor = window->findChild<SaleEditProduct *>();
+            if (!editor)
+                continue;
+            WidgetDriver::typeInto(editor, "count", QString::number(wanted));
+            QTest::keyClick(editor, Qt::Key_Return);
+            WidgetDriver::waitFor([&] { return !window->findChild<SaleEditProduct *>(); }, 5000);
+        }
+    }
+
+    // The refund dialog: a random way through its tenders; where the dialog refuses it, the
+    // tenders it proposes.
+    QString refund(QPointer<AddSaleReturnBySale> window, bool member)
+    {
+        const int before = count(QStringLiteral("SELECT count(*) FROM sale_return"));
+        auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+        QTest::keyClick(scan, Qt::Key_Space);
+        QPointer<SaleReturnCheckOut> dialog = window->findChild<SaleReturnCheckOut *>();
+        if (!dialog)
+            return QStringLiteral("no refund dialog (%1)").arg(shown());
+        const QString proposed = readScreen(dialog).rows;
+        const double due = text(dialog, "FAReceAmt").toDouble();
+        QStringList steps;
+        const int way = m_rng.bounded(5);
+        if (way == 1)
+            steps << QStringLiteral("F1");
+        else if (way == 2)
+            steps << QStringLiteral("F2");
+        else if (way == 3)
+            steps << QStringLiteral("F1") << QStringLiteral("1:") + money(due + between(1, 2000) / 100.0);
+        else if (way == 4 && member && single() && due >= 0.01)
+            steps << QStringLiteral("F1") << QStringLiteral("1:") + money(between(0, int(due * 100) - 1) / 100.0);
+        for (const QString &s : steps)
+            payStep(dialog.data(), s);
+        did(QStringLiteral("refund due %1 (proposed %2): %3 (rows %4)")
+                       .arg(money(due), proposed, steps.isEmpty() ? QStringLiteral("as proposed") : steps.join(' '),
+                            readScreen(dialog).rows));
+        QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
+        if (!WidgetDriver::waitFor([&] { return window.isNull(); }, 10000) && !steps.isEmpty()) {
+            did(QStringLiteral("refused (%1); settled as proposed").arg(shown()));
+            m_bannerMark = m_till.dialogs.banners.size();
+            acknowledgeTips();
+            if (dialog)
+                QTest::keyClick(dialog.data(), Qt::Key_Escape);
+            WidgetDriver::waitFor([&] { return dialog.isNull(); }, 5000);
+            QTest::keyClick(scan, Qt::Key_Space);
+            dialog = window->findChild<SaleReturnCheckOut *>();
+            if (!dialog)
+                return QStringLiteral("no refund dialog the second time (%1)").arg(shown());
+            QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
+            WidgetDriver::waitFor([&] { return window.isNull(); }, 10000);
+        }
+        if (window) {
+            const QString why = QStringLiteral("the return was not settled (%1)").arg(shown());
+            acknowledgeTips();
+            if (dialog)
+                QTest::keyClick(dialog.data(), Qt::Key_Escape);
+            WidgetDriver::waitFor([&] { return dialog.isNull(); }, 5000);
+            if (window)
+                QTest::keyClick(scan, Qt::Key_Escape);
+            WidgetDriver::waitFor([&] { return window.isNull(); }, 5000);
+            return why;
+        }
+        settleRequests();
+        if (count(QStringLiteral("SELECT count(*) FROM sale_return")) != before + 1)
+            return QStringLiteral("the settled return was not booked (%1)").arg(shown());
+        return QString();
+    }
+
+    QString returnBill()
+    {
+        if (cartLines() > 0)
+            return sale();
+        const QList<QVariantList> open = FilePeek(m_till.officeDb()).rows(
+            QStringLiteral("SELECT b.sale_no, b.client_id FROM sale_bill b WHERE b.contact_id = ?"
+                           " AND (SELECT sum(no_return_count) FROM sale_line l WHERE l.sale_id = b.sale_id) > 0.0005"
+                           " ORDER BY b.rowid"),
+            {m_store});
+        if (open.isEmpty())
+            return sale();
+        ++kinds[QStringLiteral("return")];
+        const QVariantList bill = pick(open);
+        did(QStringLiteral("F7, bill %1 (%2)").arg(bill.at(0).toString(), bill.at(1).toString().isEmpty()
+                                                                              ? QStringLiteral("a guest's")
+                                                                              : QStringLiteral("a member's")));
+        QPointer<AddSaleReturnBySale> window = ReturnWindow::open(m_sale);
+        if (!window)
+            return QStringLiteral("F7 opened no return window");
+        auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+        QTest::keyClicks(scan, bill.at(0).toString());
+        QTest::keyClick(scan, Qt::Key_Return);
+        settleRequests();
+        auto *table = WidgetDriver::findIn<QTableView>(window, "selectedProduct");
+        const QAbstractItemModel *lines = table->model();
+        if (!WidgetDriver::waitFor([&] { return !lines->index(0, 10).data().toString().isEmpty(); }, 10000)) {
+            const QString why = QStringLiteral("bill %1 did not open in the return window (%2)")
+                                    .arg(bill.at(0).toString(), shown());
+            QTest::keyClick(scan, Qt::Key_Escape);
+            WidgetDriver::waitFor([&] { return window.isNull(); }, 5000);
+            return why;
+        }
+        acknowledgeTips();
+        QList<double> counts;
+        QStringList shownCounts;
+        for (int row = 0; !lines->index(row, 10).data().toString().isEmpty(); ++row) {
+            const double left = lines->index(row, 4).data().toString().toDouble();
+            shownCounts << lines->index(row, 4).data().toString();
+            counts << left;
+        }
+        const bool whole = chance(40);
+        if (!whole) {
+            bool any = false;
+            for (double &c : counts) {
+                const bool pieces = qAbs(c - qRound(c)) < 0.0005;
+                if (chance(35))
+                    c = 0;
+                else if (pieces && c > 1)
+                    c = between(1, qRound(c));
+                any = any || c > 0;
+            }
+            if (!any)
+                counts[int(m_rng.bounded(quint32(counts.size())))] = counts.isEmpty() ? 0 : 1;
+            for (int i = 0; i < counts.size(); ++i)
+                if (counts[i] > shownCounts[i].toDouble())
+                    counts[i] = shownCounts[i].toDouble();
+        }
+        QStringList wanted;
+        for (double c : counts)
+            wanted << QString::number(c);
+        did(QStringLiteral("the bill shows %1, returns %2").arg(shownCounts.join(','), wanted.join(',')));
+        if (!whole)
+            returnCounts(window, counts);
+        return refund(window, !bill.at(1).toString().isEmpty());
+    }
+
+    QString freeReturn()
+    {
+        if (cartLines() > 0)
+            return sale();
+        ++kinds[QStringLiteral("free return")];
+        QPointer<AddSaleReturnBySale> window = ReturnWindow::open(m_sale);
+        if (!window)
+            return QStringLiteral("F7 opened no return window");
+        auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+        bool member = false;
+        QTest::keyClick(scan, Qt::Key_F1);   // not against a bill
+        if (chance(50)) {
+            const Member m = pick(members());
+            auto *box = WidgetDriver::findIn<QLineEdit>(window, "scanClient");
+            QTest::keyClicks(box, m.code);
+            QTest::keyClick(box, Qt::Key_Return);
+            settleRequests();
+            member = true;
+            did(QStringLiteral("free return for member %1").arg(m.code));
+        } else {
+            did(QStringLiteral("free return"));
+        }
+        const QAbstractItemModel *lines = WidgetDriver::findIn<QTableView>(window, "selectedProduct")->model();
+        const auto rows = [lines] {
+            int n = 0;
+            while (!lines->index(n, 10).data().toString().isEmpty())
+                ++n;
+            return n;
+        };
+        const int kinds = between(1, 2);
+        for (int i = 0; i < kinds; ++i) {
+            const Product &p = Products[m_rng.bounded(12)];   // the packed ones
+            did(QStringLiteral("scan %1 (%2)").arg(QLatin1String(p.code), QLatin1String(p.name)));
+            const int before = rows();
+            scan->setFocus();
+            scan->clear();
+            QTest::keyClicks(scan, QLatin1String(p.code));
+            QTest::keyClick(scan, Qt::Key_Return);
+            settleRequests();
+            WidgetDriver::waitFor([&] { return rows() > before; }, 3000);
+        }
+        scan->clear();
+        if (lines->index(0, 10).data().toString().isEmpty()) {
+            QTest::keyClick(scan, Qt::Key_Escape);
+            WidgetDriver::waitFor([&] { return window.isNull(); }, 5000);
+            return QStringLiteral("no line on the free return (%1)").arg(shown());
+        }
+        return refund(window, member);
+    }
+
+    // ---- the handover ----
+
+    QString handOver()
+    {
+        if (cartLines() > 0)
+            return sale();
+        ++kinds[QStringLiteral("handover")];
+        key(Qt::Key_Escape);
+        QPointer<UserShift> shift = m_sale->findChild<UserShift *>();
+        if (!shift)
+            return QStringLiteral("Esc opened no handover screen (%1)").arg(shown());
+        settleRequests();
+        const bool acknowledged = chance(70);
+        if (!acknowledged)
+            m_till.dialogs.queueAlertAnswer(0);
+        did(QStringLiteral("Esc, Return hands over; the box %1").arg(acknowledged ? "acknowledged" : "closed by Esc"));
+        shift->setFocus();
+        QTest::keyClick(shift.data(), Qt::Key_Return);
+        settleRequests();
+        if (!acknowledged && chance(60)) {
+            // What the cashier could still do on the window left up, if one is.
+            if (shift)
+                QTest::keyClick(shift.data(), Qt::Key_Escape);
+            settleRequests();
+            QLineEdit *field = m_sale ? barcode() : nullptr;
+            if (!field || !field->isVisible() || !field->isEnabled()) {
+                did(QStringLiteral("no window left to sell on"));
+                return restart();
+            }
+            did(QStringLiteral("then a cola on the window left up"));
+            SellingCounter::scan(QStringLiteral("6901234567892"));
+            settleRequests();
+            if (cartLines() > 0) {
+                key(Qt::Key_Space);
+                if (QPointer<Checkout> checkout = m_sale->findChild<Checkout *>()) {
+                    QTest::keyClick(keysInDialog(checkout), Qt::Key_Space);
+                    WidgetDriver::waitFor([&] { return checkout.isNull(); }, 10000);
+                    if (checkout)
+                        QTest::keyClick(checkout.data(), Qt::Key_Escape);
+                }
+                settleRequests();
+            }
+        }
+        return restart();
+    }
+
+    // The program starts again, as after the handover: a new selling window opens the next
+    // login period. A bill parked before stays parked at the office.
+    QString restart()
+    {
+        delete AppProperty::MainWin;
+        AppProperty::MainWin = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        AppProperty::TICKETLIST.clear();
+        TestSeam<SaleTimers>::hold(SaleTimers::FirstLoginHelp);
+        m_sale = new Sale;
+        AppProperty::MainWin = m_sale.data();
+        m_sale->show();
+        QApplication::setActiveWindow(m_sale);
+        settleRequests();
+        did(QStringLiteral("the program starts again"));
+        if (!QTest::qWaitForWindowActive(m_sale))
+            return QStringLiteral("no selling window after the handover");
+        return QString();
+    }
+
+    CounterFixtureOf<DayDialogs> &m_till;
+    std::unique_ptr<RewrittenOffice> m_office;
+    QRandomGenerator m_rng;
+    quint32 m_seed;
+    QPointer<Sale> m_sale;
+    QString m_store;
+    bool m_parked = false;
+    int m_bannerMark = 0, m_alertMark = 0, m_confirmMark = 0;
+};
+
+QString kindsOf(const Day &day)
+{
+    QStringList kinds;
+    for (auto it = day.kinds.cbegin(); it != day.kinds.cend(); ++it)
+        kinds << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+    return kinds.join(QStringLiteral(", "));
+}
+
+QList<quint32> seedsOfTheRun()
+{
+    const QString given = qEnvironmentVariable("RANDOM_DAY_SEEDS");
+    if (given.trimmed().isEmpty())
+        return FixedSeeds;
+    QList<quint32> seeds;
+    for (const QString &s : given.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        seeds << s.trimmed().toUInt();
+    return seeds;
+}
+
+} // namespace
+
+class TestRandomDay : public QObject
+{
+    Q_OBJECT
+private slots:
+    void day_data();
+    void day();
+};
+
+void TestRandomDay::day_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed : seedsOfTheRun())
+        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+}
+
+void TestRandomDay::day()
+{
+    QFETCH(quint32, seed);
+    const int steps = qEnvironmentVariableIsSet("RANDOM_DAY_STEPS") ? qEnvironmentVariableIntValue("RANDOM_DAY_STEPS")
+                                                                     : DefaultSteps;
+    // With RANDOM_DAY_GO_ON set the day goes on past a broken step (each fault is told once,
+    // at the step that broke it) and fails at its end: what else the day finds.
+    const bool goOn = qEnvironmentVariableIsSet("RANDOM_DAY_GO_ON");
+    CounterFixtureOf<DayDialogs> till;
+    auto spooler = PrintFixture::installReceiptSpooler();
+    Day day(till, seed);
+    QVERIFY2(day.start(), qPrintable(QStringLiteral("seed %1: no selling window").arg(seed)));
+    QStringList story;
+    QStringList broken;
+    QSet<QString> told;
+    for (int n = 1; n <= steps; ++n) {
+        if (qEnvironmentVariableIsSet("RANDOM_DAY_TRACE"))
+            qInfo().noquote() << "step" << n;
+        const QString problem = day.step();
+        QStringList faults;
+        for (const QString &fault : till.booksFaults())
+            if (!told.contains(fault))
+                faults << fault;
+        story << QStringLiteral("  %1. %2").arg(n).arg(day.actions.join(QStringLiteral("; ")));
+        if (problem.isEmpty() && faults.isEmpty())
+            continue;
+        qInfo().noquote() << QStringLiteral("seed %1 (%2): broke at step %3 (%4)").arg(seed).arg(day.account).arg(n).arg(kindsOf(day));
+        broken << QStringLiteral("seed %1 (%2), step %3 broke the day (replay: RANDOM_DAY_SEEDS=%1 RANDOM_DAY_STEPS=%3)\n%4%5")
+                      .arg(seed)
+                      .arg(day.account)
+                      .arg(n)
+                      .arg(problem.isEmpty() ? QString() : QStringLiteral("the counter: ") + problem + QLatin1Char('\n'),
+                           faults.isEmpty() ? QString() : QStringLiteral("books audit:\n  ") + faults.join(QStringLiteral("\n  ")));
+        for (const QString &fault : faults)
+            told.insert(fault);
+        if (!goOn)
+            break;
+    }
+    if (!broken.isEmpty())
+        QFAIL(qPrintable(broken.join(QLatin1Char('\n')) + QStringLiteral("\nthe day:\n") + story.join(QLatin1Char('\n'))));
+    qInfo().noquote() << QStringLiteral("seed %1 (%2): %3 steps (%4), the books add up")
+                             .arg(seed)
+                             .arg(day.account)
+                             .arg(steps)
+                             .arg(kindsOf(day));
+}
+
+QTEST_MAIN(TestRandomDay)
+#include "tst_random_day.moc"
