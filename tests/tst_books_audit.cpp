@@ -235,6 +235,10 @@ void TestBooksAudit::booksThatAddUp()
     books.refund("TH15", pointed, Member, {4.5, 0, 0, 0, 4.5, -1, 1});
     books.refund("TH16", pointed, Member, {4.5, 0, 0, 0, 4.5, -1, 1});
     books.allBack(pointed);
+    // A bill left owing on the account comes back onto it, in two parts: the debt cleared.
+    const QString owed = books.sale("XS11", Member, {1, 0, 0, 0, 4});   // owes 3.00
+    books.refund("TH17", owed, Member, {0, 0, 0, 0, 2, 0});   // 2.00 onto the account
+    books.refund("TH18", owed, Member, {1, 0, 0, 0, 2, 1});   // 1.00 onto it, 1.00 in cash
     // A login period handed over as its documents add up: every tender, a member's phone
     // payment, a refund partly onto the account (as stored value given back), top-ups in
     // cash with a gift and by card.
@@ -272,7 +276,7 @@ void TestBooksAudit::eachRuleBrokenOnce_data()
         const QString id = b.sale("XS1", "", {8, 0, 0, 0, 8});
         b.refund("TH1", id, "", {5, 0, 0, 0, 5});
         b.refund("TH2", id, "", {3.01, 0, 0, 0, 3.01});
-    }) << QStringList{"bill XS1 (returns TH1, TH2): gave back 8.01 of the 8.00 it took",
+    }) << QStringList{"bill XS1 (returns TH1, TH2): gave back 8.01 of the 8.00 it was due",
                       "bill XS1 (returns TH1, TH2): gave back 8.01 in cash of the 8.00 it took in cash"};
     QTest::newRow("a split refunded from cash twice") << Booking([](Books &b) {
         const QString id = b.sale("XS1", "", {5, 7, 0, 0, 12});
@@ -291,7 +295,7 @@ void TestBooksAudit::eachRuleBrokenOnce_data()
         const QString id = b.sale("XS1", Member, {0, 0, 10, 0, 10});
         b.refund("TH1", id, Member, {0, 0, 6, 0, 6});
         b.refund("TH2", id, Member, {0, 0, 4.01, 0, 4.01});
-    }) << QStringList{"bill XS1 (returns TH1, TH2): gave back 10.01 of the 10.00 it took",
+    }) << QStringList{"bill XS1 (returns TH1, TH2): gave back 10.01 of the 10.00 it was due",
                       "bill XS1 (returns TH1, TH2): gave back 10.01 to stored value of the 10.00 it took from stored value"};
     QTest::newRow("a member's cash bill back onto stored value") << Booking([](Books &b) {
         const QString id = b.sale("XS1", Member, {10, 0, 0, 0, 10});
@@ -319,6 +323,16 @@ void TestBooksAudit::eachRuleBrokenOnce_data()
     QTest::newRow("lines apart from what the bill took") << Booking([](Books &b) {
         b.sale("XS1", "", {17.95, 0, 0, 0, 17.95, -1, 0, {2.85, 15.11}});
     }) << QStringList{"bill XS1: its 2 lines (AfterAmt) add up to 17.96, but it took 17.95 (paid 17.95, arrears 0.00)"};
+    QTest::newRow("a bill left owing paid back in cash") << Booking([](Books &b) {
+        const QString id = b.sale("XS1", Member, {0, 0, 0, 0, 2});
+        b.refund("TH1", id, Member, {2, 0, 0, 0, 2});
+    }) << QStringList{"bill XS1 (returns TH1): paid out 2.00 in cash and by card of the 0.00 it took (due 2.00, arrears 2.00)",
+                      "bill XS1 (returns TH1): gave back 2.00 in cash of the 0.00 it took in cash"};
+    QTest::newRow("lines of a bill booked before the books opened") << Booking([](Books &b) {
+        b.sale("XS0", "", {17.95, 0, 0, 0, 17.95, -1, 0, {2.85, 15.11}});
+        b.openings = BooksAudit::openingsNow(b.db);
+        b.sale("XS1", "", {8.55, 0, 0, 0, 8.55, -1, 0, {2.70, 5.86}});
+    }) << QStringList{"bill XS1: its 2 lines (AfterAmt) add up to 8.56, but it took 8.55 (paid 8.55, arrears 0.00)"};
     QTest::newRow("a return without the member pools only itself") << Booking([](Books &b) {
         const QString id = b.sale("XS1", Member, {5, 0, 5, 0, 10});
         b.refund("TH1", id, "", {2, 0, 0, 0, 2});

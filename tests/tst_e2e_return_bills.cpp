@@ -156,20 +156,6 @@ QString printedBalance(const PrintFixture::FakeSpooler &spooler, const QString &
     return head.mid(at + caption.size()).section(QLatin1Char('\r'), 0, 0).trimmed();
 }
 
-// The books audit bounds what a bill's returns give back by what its tenders took (the amount
-// due less what the member was let owe on it): what an owed bill gives back onto the member's
-// account, taking the debt off again, it reads as more than the bill took. Every other rule
-// holds: the books' faults are exactly that line, with these figures, and the fixture's end
-// expects it until the audit bounds such returns by the amount due.
-void expectOwedBillMisread(CounterFixture &till, const QString &saleNo, const QStringList &returnNos, double given,
-                           double paid)
-{
-    QCOMPARE(till.booksFaults(), QStringList{QStringLiteral("bill %1 (returns %2): gave back %3 of the %4 it took")
-                                                 .arg(saleNo, returnNos.join(QStringLiteral(", ")),
-                                                      QString::number(given, 'f', 2), QString::number(paid, 'f', 2))});
-    till.expectBooksFault("the audit bounds an owed bill's returns by what was paid, not by what was due");
-}
-
 } // namespace
 
 class TestE2eReturnBills : public QObject
@@ -602,7 +588,6 @@ void TestE2eReturnBills::billSoldOnTheAccountGivesBackToIt()
 
     double owedLeft = owed, cashOut = 0, refunded = 0;
     int returned = 0;
-    QStringList returnNos;
     for (const int part : parts) {
         const double before = officeAccount(till.officeDb(), code);
         QPointer<AddSaleReturnBySale> window = openReturn(sale);
@@ -640,7 +625,6 @@ void TestE2eReturnBills::billSoldOnTheAccountGivesBackToIt()
         // account.
         const QVariantList row = db.rows("SELECT return_no, return_json FROM sale_return ORDER BY rowid DESC LIMIT 1").value(0);
         const QJsonObject booked = StringUtil::QStringToQJson(row.value(1).toString());
-        returnNos << row.value(0).toString();
         QCOMPARE(booked.value("FAReceAmt").toDouble(), refund);
         QCOMPARE(booked.value("CashAmt").toDouble(), cashBack);
         QCOMPARE(booked.value("BankAmt").toDouble(), 0.0);
@@ -668,7 +652,7 @@ void TestE2eReturnBills::billSoldOnTheAccountGivesBackToIt()
     }));
     QCOMPARE(WidgetDriver::findIn<QLabel>(sale, "lbl_balance")->text(), QStringLiteral("0.00"));
     QCOMPARE(WidgetDriver::findIn<QLabel>(sale, "lbl_balance_title")->text(), QStringLiteral("余额"));
-    expectOwedBillMisread(till, saleNo, returnNos, due, paid);
+    QCOMPARE(till.booksFaults(), QStringList());
 }
 
 void TestE2eReturnBills::receiptTellsTheAccountAfterTheReturn_data()
@@ -776,7 +760,7 @@ void TestE2eReturnBills::owedBillBackWhereArrearsAreNoLongerAllowed()
     QCOMPARE(booked.value("CashAmt").toDouble() + booked.value("BankAmt").toDouble() + booked.value("PreAmt").toDouble(),
              0.0);
     QCOMPARE(officeAccount(till.officeDb(), code), 0.0);
-    expectOwedBillMisread(till, "XSOWED02", {row.value(0).toString()}, 2, 0);
+    QCOMPARE(till.booksFaults(), QStringList());
 }
 
 QTEST_MAIN(TestE2eReturnBills)

@@ -218,12 +218,12 @@ QStringList billTenders(const QString &officeDb)
     return faults;
 }
 
-QStringList billLines(const QString &officeDb)
+QStringList billLines(const QString &officeDb, const Openings &openings)
 {
     FilePeek db(officeDb);
     QStringList faults;
     for (const Bill &b : bills(db)) {
-        if (!b.linesTook || b.lines == b.due)
+        if (!b.linesTook || b.lines == b.due || openings.bills.contains(b.saleId))
             continue;
         faults << QStringLiteral("bill %1: its %2 lines (AfterAmt) add up to %3, but it took %4 (paid %5, arrears %6)")
                       .arg(b.saleNo)
@@ -277,8 +277,14 @@ QStringList billReturns(const QString &officeDb)
             pointsTaken += r.points;
         }
         const QString head = QStringLiteral("bill %1 (returns %2)").arg(b.saleNo, numbers.join(QStringLiteral(", ")));
-        if (given > b.took())
-            faults << QStringLiteral("%1: gave back %2 of the %3 it took").arg(head, money(given), money(b.took()));
+        // The whole is bounded by what was due: the part a member was let owe comes back
+        // onto the account (clearing what is owed), never paid out, so the money paid out
+        // is bounded by what the bill took.
+        if (given > b.due)
+            faults << QStringLiteral("%1: gave back %2 of the %3 it was due").arg(head, money(given), money(b.due));
+        else if (cash + bank > b.took())
+            faults << QStringLiteral("%1: paid out %2 in cash and by card of the %3 it took (due %4, arrears %5)")
+                          .arg(head, money(cash + bank), money(b.took()), money(b.due), money(b.arrears));
         bool tenderFault = false;
         if (!somePooled && cash > cashPot) {
             tenderFault = true;
@@ -313,7 +319,7 @@ QStringList billReturns(const QString &officeDb)
             continue;
         if (pointsTaken > b.points)
             faults << QStringLiteral("%1: took back %2 of the %3 points it gave").arg(head).arg(pointsTaken).arg(b.points);
-        else if (pointsTaken < b.points && memberOnAll && given == b.took() && wholeReturned(db, b.saleId))
+        else if (pointsTaken < b.points && memberOnAll && given == b.due && wholeReturned(db, b.saleId))
             faults << QStringLiteral("%1: came back whole but took back %2 of the %3 points it gave")
                           .arg(head)
                           .arg(pointsTaken)
@@ -526,7 +532,7 @@ QStringList keptBills(const QString &ledgerDb)
 
 QStringList audit(const QString &officeDb, const QString &ledgerDb, const Openings &openings)
 {
-    return billTenders(officeDb) + billLines(officeDb) + billReturns(officeDb) + memberAccounts(officeDb, openings)
+    return billTenders(officeDb) + billLines(officeDb, openings) + billReturns(officeDb) + memberAccounts(officeDb, openings)
         + memberPoints(officeDb, openings) + handovers(officeDb) + keptBills(ledgerDb);
 }
 
@@ -540,6 +546,8 @@ Openings openingsNow(const QString &officeDb)
         openings.balances.insert(id, cents(row.value(1).toDouble()) - cents(row.value(2).toDouble()) - moved.value(id).net());
         openings.points.insert(id, qRound64(row.value(3).toDouble()) - moved.value(id).pointsNet());
     }
+    for (const QVariantList &row : db.rows(QStringLiteral("SELECT sale_id FROM sale_bill")))
+        openings.bills.insert(row.value(0).toString());
     return openings;
 }
 

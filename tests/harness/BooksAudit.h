@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -18,16 +19,21 @@ struct Openings
 {
     QHash<QString, qint64> balances;
     QHash<QString, qint64> points;
+    // The sale bills already booked when the books opened (by sale id): another till's or
+    // an older program's doing, whose lines are not the day's to answer for.
+    QSet<QString> bills;
 };
 
 // A bill's tenders (cash as booked, which is already net of the change; card; stored value;
 // phone) add up to what it took: what was due, less what a member was let owe.
 QStringList billTenders(const QString &officeDb);
 // A bill's lines ("AfterAmt") add up to what it took: the amount due, arrears included (a
-// bill stored before its lines carried what they took is not read).
-QStringList billLines(const QString &officeDb);
-// A bill's returns give back no more than it took in all, and through each tender no more
-// than it paid: cash (with a guest's phone payment), card, stored value (with a member's
+// bill stored before its lines carried what they took, or booked before the books opened,
+// is not read).
+QStringList billLines(const QString &officeDb, const Openings &openings = Openings());
+// A bill's returns give back no more than was due on it in all, no more in money than it
+// took (what a member was let owe comes back onto the account only), and through each
+// tender no more than it paid: cash (with a guest's phone payment), card, stored value (with a member's
 // phone payment). A bill's stored value may come back as cash where the refund dialog
 // cannot keep it apart: a return without the member (that return only), the chain
 // edition, a store without stored value.
