@@ -578,9 +578,15 @@ void TestSaleReturnRules::returnedPartShowsItsShareOfTheLine_data()
     QTest::addColumn<double>("partTook");
     // Two milk boxes at 3.20 less 12 %: 2.82 each as shown, 5.63 for the line.
     QTest::newRow("milk, whole line") << 2.0 << 2.82 << 5.63 << 5.63 << 0.0 << 2.0 << 2.82 << 5.63 << 5.63;
-    QTest::newRow("milk, first of two") << 2.0 << 2.82 << 5.63 << 5.63 << 0.0 << 1.0 << 2.82 << 2.81 << 2.81;
-    QTest::newRow("milk, the last takes what is left") << 2.0 << 2.82 << 5.63 << 5.63 << 1.0 << 1.0 << 2.82 << 2.82
-                                                       << 2.82;
+    // The first takes the half cent (2.815 to 2.82), the last what is left.
+    QTest::newRow("milk, first of two") << 2.0 << 2.82 << 5.63 << 5.63 << 0.0 << 1.0 << 2.82 << 2.82 << 2.82;
+    QTest::newRow("milk, the last takes what is left") << 2.0 << 2.82 << 5.63 << 5.63 << 1.0 << 1.0 << 2.82 << 2.81
+                                                       << 2.81;
+    // A weighed line of a bill that does not say what its lines took: 1.234 kg of apples at
+    // 9.80 took 12.09; the first kilogram takes its 9.80, the last 0.234 kg the 2.29 left,
+    // each within its count at the line's price.
+    QTest::newRow("apples, the first kilogram") << 1.234 << 9.8 << 12.09 << 12.09 << 0.0 << 1.0 << 9.8 << 9.8 << 9.8;
+    QTest::newRow("apples, the last 0.234 kg") << 1.234 << 9.8 << 12.09 << 12.09 << 1.0 << 0.234 << 9.8 << 2.29 << 2.29;
     QTest::newRow("milk at a lower price") << 2.0 << 2.82 << 5.63 << 5.63 << 0.0 << 2.0 << 2.5 << 5.0 << 5.0;
     QTest::newRow("no line subtotal on the bill") << 2.0 << 2.82 << 0.0 << 5.63 << 0.0 << 2.0 << 2.82 << 5.64 << 5.63;
     // Ten colas at 3.00, 30.00 before a whole-bill rate of 90 % (took 27.00).

@@ -328,8 +328,11 @@ int partPoints(const QHash<QString, SoldLine> &lines, double billPoints, const Q
 
 namespace {
 
-// The share of amount that the first q of saleCount take: to the cent below, all of it for
-// the whole line.
+// The share of amount that the first q of saleCount take: to the nearest cent, all of it for
+// the whole line. Nearest, not below: every part then stays within half a cent of its count
+// at the line's own price, which is all a back office can hold a part to on a bill whose
+// lines do not say what they took (below, the first kilogram of 1.234 kg at 9.80 took 9.79
+// and left 2.30 for the last 0.234 kg, refused as more than it sold for).
 double shareByFirst(double amount, double saleCount, double q)
 {
     using CheckoutMath::money;
@@ -337,7 +340,7 @@ double shareByFirst(double amount, double saleCount, double q)
         return 0.0;
     if (readNumber(countText(q)) >= readNumber(countText(saleCount)))
         return money(amount);
-    return qFloor(amount * q / saleCount * 100 + 1e-6) / 100.0;
+    return qMin(money(amount), qRound64(amount * q / saleCount * 100) / 100.0);
 }
 
 } // namespace
