@@ -333,6 +333,16 @@ void TestBackOfficeReturns::demoBillsToReturnAgainst()
                                    .value("ProductList").toArray();
     QCOMPARE(weighed.at(0).toObject().value("SaleCount").toDouble(), 1.234);
     QCOMPARE(weighed.at(1).toObject().value("UnitRatio").toDouble(), 12.0);
+
+    // The weighed line back in two parts leaves exactly nothing, not a float's crumb below
+    // nought that a till would read as a bill it cannot open.
+    const QString weighedId = find("XSDEMO07").value("SaleId").toString();
+    const QJsonObject apples = weighed.at(0).toObject();
+    QVERIFY(ok(returnOf(weighedId, apples, 1.0)));
+    QVERIFY(ok(returnOf(weighedId, apples, 0.234)));
+    const double left = detail(weighedId).value("Data").toObject().value("ProductList").toArray().at(0).toObject()
+                            .value("NoReturnCount").toDouble();
+    QVERIFY2(left == 0.0, qPrintable(QString::number(left, 'g', 17)));
 }
 
 void TestBackOfficeReturns::saleTakesNoMoreThanTheBalance_data()
