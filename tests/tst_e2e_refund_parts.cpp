@@ -278,14 +278,7 @@ void TestE2eRefundParts::halvesWithoutTheRefundsPerTender()
     QVERIFY(sale);
     FilePeek db(till.officeDb());
     OneReplyReplaced office(till.backOffice());
-    office.replace(QStringLiteral("querySaleDetail"), [](const QString &reply) {
-        QJsonObject answer = StringUtil::QStringToQJson(reply);
-        QJsonObject data = answer.value("Data").toObject();
-        for (const char *key : {"RefundedCashAmt", "RefundedBankAmt", "RefundedPreAmt"})
-            data.remove(key);
-        answer.insert("Data", data);
-        return StringUtil::QJsonToQString(answer);
-    });
+    office.replace(QStringLiteral("querySaleDetail"), withoutRefundedKeys);
     const QString refusal =
         QStringLiteral("【提醒内容】银联卡退款 6.00 元超出原单银联卡可退的 3.50 元（原单各支付方式已退金额不明，"
                        "按原单银联卡支付的 7.00 元占原单 12.00 元的比例退款），请调整退款方式。");

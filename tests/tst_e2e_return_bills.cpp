@@ -393,14 +393,7 @@ void TestE2eReturnBills::leftOfTheBillWithoutItsRefunds()
     QVERIFY(sale);
     OneReplyReplaced office(till.backOffice());
     if (!refundsSent)
-        office.replace(QStringLiteral("querySaleDetail"), [](const QString &reply) {
-            QJsonObject answer = StringUtil::QStringToQJson(reply);
-            QJsonObject data = answer.value("Data").toObject();
-            for (const char *key : {"RefundedCashAmt", "RefundedBankAmt", "RefundedPreAmt"})
-                data.remove(key);
-            answer.insert("Data", data);
-            return StringUtil::QJsonToQString(answer);
-        });
+        office.replace(QStringLiteral("querySaleDetail"), withoutRefundedKeys);
     QPointer<AddSaleReturnBySale> window = openReturn(sale);
     QVERIFY(window);
     QVERIFY(loadBill(window, "XSDEMO08"));

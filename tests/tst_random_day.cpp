@@ -22,6 +22,7 @@
 #include "PayDialogDriver.h"
 #include "PrintFixture.h"
 #include "ReturnWindow.h"
+#include "OneReplyReplaced.h"
 #include "RewrittenOffice.h"
 #include "Sale/Checkout.h"
 #include "Sale/Sale.h"
@@ -167,16 +168,7 @@ public:
             m_office.reset(new RewrittenOffice(m_till.backOffice()));
             RewrittenOffice::Rule rule;
             rule.method = QStringLiteral("querySaleDetail");
-            rule.rewrite = [](const QString &reply) {
-                QJsonObject answer = QJsonDocument::fromJson(reply.toUtf8()).object();
-                if (!answer.value(QStringLiteral("Data")).isObject())
-                    return reply;
-                QJsonObject data = answer.value(QStringLiteral("Data")).toObject();
-                for (const char *key : {"RefundedCashAmt", "RefundedBankAmt", "RefundedPreAmt"})
-                    data.remove(QLatin1String(key));
-                answer.insert(QStringLiteral("Data"), data);
-                return QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact));
-            };
+            rule.rewrite = withoutRefundedKeys;
             m_office->add(rule);
             account += QStringLiteral(", an office without the refunded keys");
         }

@@ -17,6 +17,20 @@
 
 using Rewrite = std::function<QString(const QString &reply)>;
 
+// A sale's detail as a back office that follows the request's own keys sends it: without
+// the refunds per tender that only the embedded office adds.
+inline QString withoutRefundedKeys(const QString &reply)
+{
+    QJsonObject answer = QJsonDocument::fromJson(reply.toUtf8()).object();
+    if (!answer.value(QStringLiteral("Data")).isObject())
+        return reply;
+    QJsonObject data = answer.value(QStringLiteral("Data")).toObject();
+    for (const char *key : {"RefundedCashAmt", "RefundedBankAmt", "RefundedPreAmt"})
+        data.remove(QLatin1String(key));
+    answer.insert(QStringLiteral("Data"), data);
+    return QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+}
+
 class OneReplyReplaced
 {
 public:
