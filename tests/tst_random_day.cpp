@@ -737,15 +737,21 @@ private:
         if (!acknowledged)
             m_till.dialogs.queueAlertAnswer(0);
         did(QStringLiteral("Esc, Return hands over; the box %1").arg(acknowledged ? "acknowledged" : "closed by Esc"));
+        const int restartsBefore = m_till.home.restarts();
         shift->setFocus();
         QTest::keyClick(shift.data(), Qt::Key_Return);
         settleRequests();
         if (!acknowledged && chance(60)) {
-            // What the cashier could still do on the window left up, if one is.
+            // What the cashier could still do on the window left up, if one is. A program
+            // that has asked to start again has ended: here only its windows stay behind.
             if (shift)
                 QTest::keyClick(shift.data(), Qt::Key_Escape);
             settleRequests();
             QLineEdit *field = m_sale ? barcode() : nullptr;
+            if (m_till.home.restarts() > restartsBefore) {
+                did(QStringLiteral("the program ends to start again"));
+                return restart();
+            }
             if (!field || !field->isVisible() || !field->isEnabled()) {
                 did(QStringLiteral("no window left to sell on"));
                 return restart();
