@@ -125,6 +125,10 @@ QString compactJson(const QJsonObject &object);
 QJsonObject parsedJson(const QVariant &text);
 double jsonNumber(const QJsonObject &object, const char *key);
 QString jsonText(const QJsonValue &value);
+// The part of a return refunded short of its amount due ("FAReceAmt" less "ReceAmt"), in
+// cents: it goes onto the member's balance when the return is booked, as stored value
+// refunded does. A guest's return (no clientId) puts nothing anywhere.
+qint64 creditedOnAccount(const QString &clientId, const QJsonObject &returnBill);
 // What a keyed document was posted with: the same document posted again has the same digest.
 QString contentDigest(const QJsonObject &params);
 // A whole number given as a number or as a text of digits; false for anything else (a

@@ -381,6 +381,13 @@ double jsonNumber(const QJsonObject &object, const char *key)
     return v.isString() ? v.toString().toDouble() : v.toDouble();
 }
 
+qint64 creditedOnAccount(const QString &clientId, const QJsonObject &returnBill)
+{
+    if (clientId.trimmed().isEmpty())
+        return 0;
+    return qMax<qint64>(0, cents(jsonNumber(returnBill, "FAReceAmt")) - cents(jsonNumber(returnBill, "ReceAmt")));
+}
+
 QString jsonText(const QJsonValue &value)
 {
     return value.isDouble() ? QString::number(value.toDouble(), 'g', 15) : value.toString();

@@ -110,11 +110,7 @@ void clickCell(QTableView *table, int row, int column)
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
 }
 
-QString text(QWidget *root, const char *name)
-{
-    QWidget *w = WidgetDriver::findIn<QWidget>(root, name);
-    return w ? w->property("text").toString() : QStringLiteral("<no %1>").arg(QLatin1String(name));
-}
+using WidgetDriver::textOf;
 
 void settle()
 {
@@ -204,20 +200,20 @@ void TestE2eShift::handoverFromTheSellingWindow()
     QPointer<UserShift> shift = m_sale->findChild<UserShift *>();
     QVERIFY(shift);
     QVERIFY(shift->isVisible());
-    QCOMPARE(text(shift, "cashAmt"), yuan(sums.net(0)));
-    QCOMPARE(text(shift, "bankAmt"), yuan(sums.net(1)));
-    QCOMPARE(text(shift, "valuecardamt"), yuan(sums.net(2)));
-    QCOMPARE(text(shift, "totalSaleAmt"), yuan(sums.total()));
-    QCOMPARE(text(shift, "lbl_totalamt"), yuan(sums.net(0) + sums.topUp[1]));
-    QCOMPARE(text(shift, "lbl_saleamt"), yuan(sums.saleAmt));
-    QCOMPARE(text(shift, "totalCount"), QStringLiteral("%1笔").arg(sums.sales));
-    QCOMPARE(text(shift, "return_count"), QStringLiteral("退货笔数：%1笔").arg(sums.returns));
-    QCOMPARE(text(shift, "return_money"), QStringLiteral("退货金额：") + yuan(sums.refunds()));
-    QCOMPARE(text(shift, "lbl_membertopupamt"), yuan(sums.topUps()));
-    QCOMPARE(text(shift, "card_cash"), yuan(sums.topUp[1]));
-    QCOMPARE(text(shift, "card_bank"), yuan(sums.topUp[2]));
-    QCOMPARE(text(shift, "cashVIP_proportion"), QStringLiteral("66.6%"));
-    QCOMPARE(text(shift, "bankVIP_proportion"), QStringLiteral("33.3%"));
+    QCOMPARE(textOf(shift, "cashAmt"), yuan(sums.net(0)));
+    QCOMPARE(textOf(shift, "bankAmt"), yuan(sums.net(1)));
+    QCOMPARE(textOf(shift, "valuecardamt"), yuan(sums.net(2)));
+    QCOMPARE(textOf(shift, "totalSaleAmt"), yuan(sums.total()));
+    QCOMPARE(textOf(shift, "lbl_totalamt"), yuan(sums.net(0) + sums.topUp[1]));
+    QCOMPARE(textOf(shift, "lbl_saleamt"), yuan(sums.saleAmt));
+    QCOMPARE(textOf(shift, "totalCount"), QStringLiteral("%1笔").arg(sums.sales));
+    QCOMPARE(textOf(shift, "return_count"), QStringLiteral("退货笔数：%1笔").arg(sums.returns));
+    QCOMPARE(textOf(shift, "return_money"), QStringLiteral("退货金额：") + yuan(sums.refunds()));
+    QCOMPARE(textOf(shift, "lbl_membertopupamt"), yuan(sums.topUps()));
+    QCOMPARE(textOf(shift, "card_cash"), yuan(sums.topUp[1]));
+    QCOMPARE(textOf(shift, "card_bank"), yuan(sums.topUp[2]));
+    QCOMPARE(textOf(shift, "cashVIP_proportion"), QStringLiteral("66.6%"));
+    QCOMPARE(textOf(shift, "bankVIP_proportion"), QStringLiteral("33.3%"));
     QCOMPARE(WidgetDriver::findIn<QWidget>(shift, "VIP_Widget")->isVisible(), members);
     QCOMPARE(WidgetDriver::findIn<QWidget>(shift, "cardWidget")->isVisible(), members);
     QVERIFY(!WidgetDriver::findIn<QWidget>(shift, "keptBills")->isVisible());
@@ -227,9 +223,9 @@ void TestE2eShift::handoverFromTheSellingWindow()
     QTest::keyClick(shift.data(), Qt::Key_F8);
     QPointer<TodaySale> today = shift->findChild<TodaySale *>();
     QVERIFY(today);
-    QCOMPARE(text(today, "alltotalamt"), yuan(sums.net(0) + sums.topUp[1]));
-    QCOMPARE(text(today, "totalAmt"), yuan(sums.total()));
-    QCOMPARE(text(today, "totalCount"), QString::number(sums.sales));
+    QCOMPARE(textOf(today, "alltotalamt"), yuan(sums.net(0) + sums.topUp[1]));
+    QCOMPARE(textOf(today, "totalAmt"), yuan(sums.total()));
+    QCOMPARE(textOf(today, "totalCount"), QString::number(sums.sales));
     QCOMPARE(WidgetDriver::findIn<QWidget>(today, "widget_11")->isVisible(), members && account == "store001");
     shot(m_sale, QStringLiteral("today_%1%2.png").arg(account, members ? "" : "_nomembers"));
     QTest::keyClick(today.data(), Qt::Key_Escape);
@@ -258,11 +254,11 @@ void TestE2eShift::handoverFromTheSellingWindow()
         if (s->isVisible())
             statistics = s;
     QVERIFY(statistics);
-    QCOMPARE(text(statistics, "lblcaseamt"), yuan(sums.net(0)));
-    QCOMPARE(text(statistics, "lblcardamt"), yuan(sums.net(1)));
-    QCOMPARE(text(statistics, "lbltotalamt"), yuan(sums.total()));
-    QCOMPARE(text(statistics, "lblsalecount"), QString::number(sums.sales));
-    QCOMPARE(text(query, "lblsaleamount"), yuan(sums.saleAmt));
+    QCOMPARE(textOf(statistics, "lblcaseamt"), yuan(sums.net(0)));
+    QCOMPARE(textOf(statistics, "lblcardamt"), yuan(sums.net(1)));
+    QCOMPARE(textOf(statistics, "lbltotalamt"), yuan(sums.total()));
+    QCOMPARE(textOf(statistics, "lblsalecount"), QString::number(sums.sales));
+    QCOMPARE(textOf(query, "lblsaleamount"), yuan(sums.saleAmt));
     shot(m_sale, QStringLiteral("statistics_%1%2.png").arg(account, members ? "" : "_nomembers"));
     QTest::keyClick(query.data(), Qt::Key_Escape);
     settle();
@@ -309,7 +305,7 @@ void TestE2eShift::queryPagesDetailReprintAndReturn()
     QPointer<SaleReportForm> query = new SaleReportForm(m_sale);
     query->show();
     QVERIFY(WidgetDriver::findIn<QWidget>(query, "nosaledataform")->isVisible());
-    QCOMPARE(text(query, "lblpagenum"), QStringLiteral("0/0"));
+    QCOMPARE(textOf(query, "lblpagenum"), QStringLiteral("0/0"));
     shot(m_sale, "query_empty.png");
     QTest::keyClick(query.data(), Qt::Key_Escape);
     settle();
@@ -331,22 +327,22 @@ void TestE2eShift::queryPagesDetailReprintAndReturn()
     query->show();
     auto *list = WidgetDriver::findIn<QListWidget>(query, "listwidSaleList");
     QCOMPARE(list->count(), 6);
-    QCOMPARE(text(query, "lblpagenum"), QStringLiteral("1/2"));
-    QCOMPARE(text(query, "lblSaleCount"), QStringLiteral("7"));
+    QCOMPARE(textOf(query, "lblpagenum"), QStringLiteral("1/2"));
+    QCOMPARE(textOf(query, "lblSaleCount"), QStringLiteral("7"));
     QVERIFY(!WidgetDriver::findIn<QPushButton>(query, "btnprevpage")->isEnabled());
     QTest::mouseClick(WidgetDriver::findIn<QPushButton>(query, "btnnextpage"), Qt::LeftButton);
     QCOMPARE(list->count(), 1);
-    QCOMPARE(text(query, "lblpagenum"), QStringLiteral("2/2"));
+    QCOMPARE(textOf(query, "lblpagenum"), QStringLiteral("2/2"));
     QVERIFY(!WidgetDriver::findIn<QPushButton>(query, "btnnextpage")->isEnabled());
     QTest::mouseClick(WidgetDriver::findIn<QPushButton>(query, "btnprevpage"), Qt::LeftButton);
 
     // The newest bill's detail: member, both tenders; F12 reprints it with "21".
     QCOMPARE(list->currentItem()->data(Qt::UserRole).toStringList().value(0), mixed);
-    QCOMPARE(text(query, "lbltotalamt"), QStringLiteral("10.00"));
+    QCOMPARE(textOf(query, "lbltotalamt"), QStringLiteral("10.00"));
     QVERIFY(WidgetDriver::findIn<QWidget>(query, "lblcardamt")->isVisible());
     QVERIFY(WidgetDriver::findIn<QWidget>(query, "lblcashamt")->isVisible());
     QVERIFY(!WidgetDriver::findIn<QWidget>(query, "lblpreamt")->isVisible());
-    QVERIFY(text(query, "lblcardno") != QStringLiteral("来宾"));
+    QVERIFY(textOf(query, "lblcardno") != QStringLiteral("来宾"));
     QVERIFY(WidgetDriver::findIn<QWidget>(query, "lblmembername")->isVisible());
     shot(m_sale, "query_detail.png");
     QTest::keyClick(query.data(), Qt::Key_F12);
@@ -357,7 +353,7 @@ void TestE2eShift::queryPagesDetailReprintAndReturn()
     list->setCurrentRow(1);
     QCOMPARE(list->currentItem()->data(Qt::UserRole).toStringList().value(0), bankOnly);
     QVERIFY(!WidgetDriver::findIn<QWidget>(query, "lblcashamt")->isVisible());
-    QCOMPARE(text(query, "lblcardno"), QStringLiteral("来宾"));
+    QCOMPARE(textOf(query, "lblcardno"), QStringLiteral("来宾"));
     // A guest's name is not shown a second time without its caption.
     QVERIFY(!WidgetDriver::findIn<QWidget>(query, "lblmembername")->isVisible());
 
@@ -385,12 +381,12 @@ void TestE2eShift::queryPagesDetailReprintAndReturn()
     QTest::mouseClick(WidgetDriver::findIn<QPushButton>(refund, "pushButton_cash_checkout"), Qt::LeftButton);
     QTRY_VERIFY(!returnWindow);
     QCOMPARE(db.value("SELECT count(*) FROM sale_return WHERE sale_id = ?", {mixed}).toInt(), 1);
-    QTRY_COMPARE(text(query, "lblSaleCount"), QStringLiteral("8"));
+    QTRY_COMPARE(textOf(query, "lblSaleCount"), QStringLiteral("8"));
     bool partly = false;
     for (int i = 0; i < list->count(); ++i) {
         QWidget *row = list->itemWidget(list->item(i));
-        if (row && text(row, "lblBusiNo") == db.value("SELECT sale_no FROM sale_bill WHERE sale_id = ?", {mixed}).toString())
-            partly = text(row, "lblBillState") == QStringLiteral("部分退货") && WidgetDriver::findIn<QWidget>(row, "lblBillState")->isVisible();
+        if (row && textOf(row, "lblBusiNo") == db.value("SELECT sale_no FROM sale_bill WHERE sale_id = ?", {mixed}).toString())
+            partly = textOf(row, "lblBillState") == QStringLiteral("部分退货") && WidgetDriver::findIn<QWidget>(row, "lblBillState")->isVisible();
     }
     QVERIFY(partly);
     // F7 on the return bill (now the newest) and on a void bill: refused.
@@ -433,8 +429,8 @@ void TestE2eShift::goodsNoticesAndTheTip()
     QVERIFY(AppProperty::HasGoodsNoticeTip);
     tip->show();
     tip->move(m_sale->width() - tip->width() - 10, m_sale->height() - tip->height() - 10);
-    QCOMPARE(text(tip, "tip_text"), QStringLiteral("条货流通知来自调拨-调入"));
-    QCOMPARE(text(tip, "tip_count"), QStringLiteral("1"));
+    QCOMPARE(textOf(tip, "tip_text"), QStringLiteral("条货流通知来自调拨-调入"));
+    QCOMPARE(textOf(tip, "tip_count"), QStringLiteral("1"));
     shot(m_sale, "notice_tip.png");
     QPointer<GoodsNotices> notices;
     connect(tip.data(), &GoodsNoticeTip::createGoodsNoticesWig, this, [this, &notices] {
@@ -451,8 +447,8 @@ void TestE2eShift::goodsNoticesAndTheTip()
 
     auto *list = WidgetDriver::findIn<QListWidget>(notices, "noticelist");
     QCOMPARE(list->count(), 8);
-    QCOMPARE(text(notices, "lblpagenum"), QStringLiteral("1/2"));
-    QCOMPARE(text(notices, "noticecountlbl"), QStringLiteral("10"));
+    QCOMPARE(textOf(notices, "lblpagenum"), QStringLiteral("1/2"));
+    QCOMPARE(textOf(notices, "noticecountlbl"), QStringLiteral("10"));
     auto *table = WidgetDriver::findIn<QTableView>(notices, "producttable");
     QVERIFY(table->model()->rowCount() >= 2);
     shot(m_sale, "notices.png");
@@ -470,7 +466,7 @@ void TestE2eShift::goodsNoticesAndTheTip()
     QCOMPARE(pending(), before - 1);
     QCOMPARE(db.value("SELECT cur_store_count FROM product WHERE product_id = ?", {product}).toDouble(),
              stock + ((type == 1 || type == 71) ? moved : -moved));
-    QCOMPARE(text(notices, "noticecountlbl"), QStringLiteral("9"));
+    QCOMPARE(textOf(notices, "noticecountlbl"), QStringLiteral("9"));
 
     // A cancelled question sends nothing.
     till.dialogs.queueConfirmAnswer(2);
@@ -479,11 +475,11 @@ void TestE2eShift::goodsNoticesAndTheTip()
 
     // The last one on page 2: confirming it shows the last page that still has notices.
     QTest::mouseClick(WidgetDriver::findIn<QPushButton>(notices, "btnnextpage"), Qt::LeftButton);
-    QCOMPARE(text(notices, "lblpagenum"), QStringLiteral("2/2"));
+    QCOMPARE(textOf(notices, "lblpagenum"), QStringLiteral("2/2"));
     QCOMPARE(list->count(), 1);
     QTest::mouseClick(WidgetDriver::findIn<QPushButton>(notices, "confirmGoodsBtn"), Qt::LeftButton);
     QCOMPARE(pending(), before - 2);
-    QCOMPARE(text(notices, "lblpagenum"), QStringLiteral("1/1"));
+    QCOMPARE(textOf(notices, "lblpagenum"), QStringLiteral("1/1"));
     QCOMPARE(list->count(), 8);
     QCOMPARE(handled.count(), 0);
 
@@ -566,7 +562,7 @@ void TestE2eShift::goodsNoticePoll()
     auto *badge = WidgetDriver::findIn<QLabel>(m_sale, "lblnoticecount");
     // The first poll at start: all ten pending notices are new.
     QTRY_VERIFY(TestSeam<Sale>::noticeTip(*m_sale));
-    QCOMPARE(text(TestSeam<Sale>::noticeTip(*m_sale), "tip_count"), QStringLiteral("10"));
+    QCOMPARE(textOf(TestSeam<Sale>::noticeTip(*m_sale), "tip_count"), QStringLiteral("10"));
     const QString stamp = TestSeam<Sale>::lastNoticeQueryTime(*m_sale);
     QVERIFY(!stamp.isEmpty());
 
@@ -594,7 +590,7 @@ void TestE2eShift::goodsNoticePoll()
     QVERIFY(QMetaObject::invokeMethod(m_sale, "timerDown"));
     QPointer<GoodsNoticeTip> tip = TestSeam<Sale>::noticeTip(*m_sale);
     QVERIFY(tip);
-    QCOMPARE(text(tip, "tip_count"), QStringLiteral("1"));
+    QCOMPARE(textOf(tip, "tip_count"), QStringLiteral("1"));
     QCOMPARE(tip->pos(), QPoint(m_sale->width() - tip->width() - 10, m_sale->height() - tip->height() - 10));
     QCOMPARE(badge->text(), QStringLiteral("11"));
     QCOMPARE(newNotices.count(), 1);

@@ -41,11 +41,7 @@ QString yuan(qint64 cents)
     return QStringLiteral("￥") + moneyText(cents);
 }
 
-QString text(QWidget *root, const char *name)
-{
-    QWidget *w = WidgetDriver::findIn<QWidget>(root, name);
-    return w ? w->property("text").toString() : QStringLiteral("<no %1>").arg(QLatin1String(name));
-}
+using WidgetDriver::textOf;
 
 void settle()
 {
@@ -146,16 +142,16 @@ void TestE2eShiftBooks::shortRefundOntoAnAccountCountsWhole()
     // The shift screen and today's sales as the cashier sees them.
     QPointer<UserShift> shift = openShift(sale);
     QVERIFY(shift);
-    QCOMPARE(text(shift, "return_count"), QStringLiteral("退货笔数：1笔"));
-    QCOMPARE(text(shift, "return_money"), QStringLiteral("退货金额：￥11.70"));
-    QCOMPARE(text(shift, "cashAmt"), yuan(centsIn(after, "CashAmt")));
-    QCOMPARE(text(shift, "valuecardamt"), yuan(centsIn(after, "PreAmt")));
+    QCOMPARE(textOf(shift, "return_count"), QStringLiteral("退货笔数：1笔"));
+    QCOMPARE(textOf(shift, "return_money"), QStringLiteral("退货金额：￥11.70"));
+    QCOMPARE(textOf(shift, "cashAmt"), yuan(centsIn(after, "CashAmt")));
+    QCOMPARE(textOf(shift, "valuecardamt"), yuan(centsIn(after, "PreAmt")));
     QTest::keyClick(shift.data(), Qt::Key_F8);
     QPointer<TodaySale> todaySale = shift->findChild<TodaySale *>();
     QVERIFY(todaySale);
-    QCOMPARE(text(todaySale, "valuecardamt"), yuan(centsIn(today, "PreAmt")));
-    QCOMPARE(text(todaySale, "cashAmt"), yuan(centsIn(today, "CashAmt")));
-    QCOMPARE(text(todaySale, "totalAmt"), yuan(centsIn(today, "TotalAmt")));
+    QCOMPARE(textOf(todaySale, "valuecardamt"), yuan(centsIn(today, "PreAmt")));
+    QCOMPARE(textOf(todaySale, "cashAmt"), yuan(centsIn(today, "CashAmt")));
+    QCOMPARE(textOf(todaySale, "totalAmt"), yuan(centsIn(today, "TotalAmt")));
     QTest::keyClick(todaySale.data(), Qt::Key_Escape);
     settle();
     QVERIFY(!todaySale);
@@ -286,7 +282,7 @@ void TestE2eShiftBooks::queryShowsEveryTenderOfAReturn()
         QCOMPARE(WidgetDriver::findIn<QWidget>(query, r.caption)->isVisible(), shown.contains(r.digit));
         QCOMPARE(WidgetDriver::findIn<QWidget>(query, r.amount)->isVisible(), shown.contains(r.digit));
         if (shown.contains(r.digit))
-            QCOMPARE(text(query, r.amount), yuan(cents(r.value)));
+            QCOMPARE(textOf(query, r.amount), yuan(cents(r.value)));
     }
     QVERIFY(!WidgetDriver::findIn<QWidget>(query, "lblalipayamt")->isVisible());
     QVERIFY(!WidgetDriver::findIn<QWidget>(query, "lblwechatamt")->isVisible());

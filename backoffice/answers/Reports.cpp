@@ -88,16 +88,6 @@ Period periodFor(Context &c)
 enum Tender { Cash, Bank, Pre, Alipay, WeChat, TenderCount };
 const char *const TenderKeys[TenderCount] = {"CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt"};
 
-// The part of a return put onto the member's account, in cents: the amount due less what the
-// tenders paid out, as the return booked it (a guest's return puts nothing anywhere).
-qint64 onAccountOf(const QString &clientId, const QJsonObject &bill, qint64 paidOut)
-{
-    if (clientId.trimmed().isEmpty())
-        return 0;
-    const qint64 shortfall = cents(jsonNumber(bill, "FAReceAmt")) - paidOut;
-    return shortfall > 0 ? shortfall : 0;
-}
-
 // The figures of one period, in cents.
 struct Figures
 {
@@ -145,13 +135,9 @@ Figures figuresOf(Connection &db, const Period &p)
         if (jsonNumber(bill, "WriteBack") == 1)
             continue;
         ++f.returnCount;
-        qint64 paidOut = 0;
-        for (int t = 0; t < TenderCount; ++t) {
-            const qint64 refund = cents(jsonNumber(bill, TenderKeys[t]));
-            f.refunds[t] += refund;
-            paidOut += refund;
-        }
-        f.refunds[Pre] += onAccountOf(r.value(QStringLiteral("client_id")).toString(), bill, paidOut);
+        for (int t = 0; t < TenderCount; ++t)
+            f.refunds[t] += cents(jsonNumber(bill, TenderKeys[t]));
+        f.refunds[Pre] += creditedOnAccount(r.value(QStringLiteral("client_id")).toString(), bill);
     }
     // Member top-ups by how they were paid.
     const Rows topUps = db.select(

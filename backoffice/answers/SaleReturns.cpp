@@ -128,8 +128,7 @@ Answer querySaleDetail(Context &c)
         refunded[0] += cents(jsonNumber(booked, "CashAmt"));
         refunded[1] += cents(jsonNumber(booked, "BankAmt"));
         refunded[2] += cents(jsonNumber(booked, "PreAmt"));
-        if (!r.value(QStringLiteral("client_id")).toString().trimmed().isEmpty())
-            refunded[2] += qMax<qint64>(0, cents(jsonNumber(booked, "FAReceAmt")) - cents(jsonNumber(booked, "ReceAmt")));
+        refunded[2] += creditedOnAccount(r.value(QStringLiteral("client_id")).toString(), booked);
     }
     data.insert(QStringLiteral("RefundedCashAmt"), double(refunded[0]) / 100.0);
     data.insert(QStringLiteral("RefundedBankAmt"), double(refunded[1]) / 100.0);
@@ -391,11 +390,10 @@ Answer addSaleReturn(Context &c)
     if (!clientId.isEmpty()) {
         // Refunded to stored value, and what was refunded short of the amount due, go onto
         // the balance; the points the return takes back come off.
-        const double shortfall = due - rece;
         c.db.exec(QStringLiteral("UPDATE client SET pre_amt = pre_amt + ?, total_points = total_points - ?"
                                  " WHERE client_id = ? AND contact_id = ?"),
-                  {pre + (shortfall > MoneyEpsilon ? shortfall : 0.0), jsonNumber(c.params, "TotalPoints"), clientId,
-                   contactId});
+                  {pre + double(creditedOnAccount(clientId, c.params)) / 100.0, jsonNumber(c.params, "TotalPoints"),
+                   clientId, contactId});
     }
     const QJsonObject data{{QStringLiteral("ReturnNo"), returnNo},
                            {QStringLiteral("CreateDate"), createDate},

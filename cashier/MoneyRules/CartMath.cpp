@@ -1,6 +1,7 @@
 #include "MoneyRules/CartMath.h"
 
 #include "Common.h"
+#include "MoneyRules/CheckoutMath.h"
 
 #include <QAbstractItemModel>
 #include <cmath>
@@ -109,22 +110,13 @@ double amountDue(double base, int mode, const QString &input)
     return base - value;
 }
 
-namespace {
-
-qint64 moneyCents(double value)
-{
-    return qRound64(Common::formatNumber(value).toDouble() * 100.0);
-}
-
-} // namespace
-
 qint64 billTakeCents(double base, int mode, const QString &input)
 {
     // A rate rounds what it takes off, as the bill books it ("FavAmt"): at a half cent the
     // customer keeps the cent.
     if (mode == 0 && !input.isEmpty())
-        return moneyCents(base) - moneyCents(base * (100.0 - input.toDouble()) / 100.0);
-    return moneyCents(amountDue(base, mode, input));
+        return CheckoutMath::moneyCents(base) - CheckoutMath::moneyCents(base * (100.0 - input.toDouble()) / 100.0);
+    return CheckoutMath::moneyCents(amountDue(base, mode, input));
 }
 
 QString centsText(qint64 cents, int priceDigits)

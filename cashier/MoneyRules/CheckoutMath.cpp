@@ -40,6 +40,11 @@ double money(double value)
     return Common::formatNumber(value).toDouble();
 }
 
+qint64 moneyCents(double value)
+{
+    return qRound64(money(value) * 100.0);
+}
+
 int effectiveFraction(int setting)
 {
     return setting == -1 ? 1 : setting;

@@ -23,6 +23,9 @@ int tenderOfTitle(const QString &title);
 double readNumber(const QString &text);
 // Money-rounded: through the money text and back.
 double money(double value);
+// The same amount in whole cents: sums and differences of cents are exact, where the same
+// sums in yuan leave residues such as -3.55e-15 behind.
+qint64 moneyCents(double value);
 
 // The store setting "Fraction" as the dialog keeps it (-1 behaves as 1).
 int effectiveFraction(int setting);

@@ -3,6 +3,7 @@
 #include "AppProperty.h"
 #include "Common.h"
 #include "MoneyRules/CartMath.h"
+#include "MoneyRules/CheckoutMath.h"
 #include "MoneyRules/JsonNumber.h"
 #include "Sale/TableModelFactory.h"
 #include "UserLoginInfo.h"
@@ -15,21 +16,11 @@ namespace SaleBill {
 
 namespace {
 
+// Every amount of the bill carries the precision the window shows; sums go in whole cents.
+using CheckoutMath::moneyCents;
+using CheckoutMath::money;
+
 namespace Col = CartModelColumns;
-
-// Through the money text and back: every amount of the bill carries the precision the
-// window shows.
-double money(double value)
-{
-    return Common::formatNumber(value).toDouble();
-}
-
-// The same amount in whole cents: sums and differences of cents are exact, where the same
-// sums in yuan leave residues such as -3.55e-15 behind.
-qint64 cents(double value)
-{
-    return qRound64(money(value) * 100.0);
-}
 
 QString cell(const QAbstractItemModel &cart, int row, int column)
 {
@@ -129,7 +120,7 @@ LineTakes lineTakes(const Inputs &in)
         const double share = total == 0.0 ? 0.0 : favAmt * (lineAmount / total);
         const QString fullText = cell(cart, row, Col::FullProporAmt);
         const double fullShare = fullText.isEmpty() ? 0.0 : fullText.toDouble();
-        const qint64 take = cents(lineAmount - share - fullShare);
+        const qint64 take = moneyCents(lineAmount - share - fullShare);
         takes.append(take);
         sum += take;
         if (row > 0 && takes.at(largest) < take)

@@ -127,33 +127,6 @@ void AddSaleReturnBySale::showLoadedBillNumber()
     ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
 }
 
-namespace {
-
-// The bill's detail read as the sales query reads it, but for its change: a bill left on the
-// member's account booked a negative change (the amount owed), which the sales query's
-// reading refuses. Read here with its sign; any other figure reads as there.
-QString readSaleDetail(const QJsonValue &data, QJsonObject *detail)
-{
-    if (!data.isObject())
-        return ReportRules::readBillDetail(data, false, detail);
-    QJsonObject d = data.toObject();
-    QJsonObject change;
-    const bool hasChange = d.contains(QStringLiteral("GivechangeAmt"));
-    if (hasChange) {
-        change.insert(QStringLiteral("GivechangeAmt"), d.take(QStringLiteral("GivechangeAmt")));
-        const QString bad = ReplyNumber::readFigures(change, {{"GivechangeAmt", false, ReplyNumber::AnySign}}, &change,
-                                                     ReplyNumber::LeaveMissing);
-        if (!bad.isEmpty())
-            return bad;
-    }
-    const QString bad = ReportRules::readBillDetail(d, false, detail);
-    if (bad.isEmpty() && hasChange)
-        detail->insert(QStringLiteral("GivechangeAmt"), change.value(QStringLiteral("GivechangeAmt")));
-    return bad;
-}
-
-} // namespace
-
 bool AddSaleReturnBySale::returnKeptFor(const QString &id)
 {
     for (const QJsonObject &document : ledger().pending())
@@ -187,7 +160,7 @@ void AddSaleReturnBySale::confirmSelectSaleBill(QString id)
     // A detail whose figures do not read would price the refund from made-up amounts: it is
     // refused before the lines on the window change.
     QJsonObject d;
-    const QString bad = readSaleDetail(reply.value(QStringLiteral("Data")), &d);
+    const QString bad = ReportRules::readBillDetail(reply.value(QStringLiteral("Data")), false, &d);
     if (!bad.isEmpty()) {
         qWarning() << Q_FUNC_INFO << "sale detail" << id << "does not read:" << bad;
         Common::banner(3, ReportRules::unreadableNotice(), this);

@@ -61,4 +61,10 @@ bool grab(QWidget *widget, const QString &pngPath)
     return widget && widget->grab().save(pngPath, "PNG");
 }
 
+QString textOf(QWidget *root, const char *objectName)
+{
+    QWidget *w = findIn<QWidget>(root, QLatin1String(objectName));
+    return w ? w->property("text").toString() : QStringLiteral("<no %1>").arg(QLatin1String(objectName));
+}
+
 } // namespace WidgetDriver

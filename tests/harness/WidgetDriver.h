@@ -31,6 +31,10 @@ T *findIn(QWidget *root, const QString &objectName)
     return root ? root->findChild<T *>(objectName) : nullptr;
 }
 
+// The "text" of the widget of that name under root (a label, a button, a field); a text
+// that names the widget when there is none, so that a comparison says what was missing.
+QString textOf(QWidget *root, const char *objectName);
+
 bool click(const QString &objectName);
 bool click(QWidget *root, const QString &objectName);
 // Focuses the line edit, clears it and types the text key by key.
