@@ -157,8 +157,13 @@ void hostKeyBoard(QWidget *host)
     keyBoard->setParent(nullptr);
     keyBoard->setParent(host);
     keyBoard->setGeometry(place);
+    // setParent only hides a keyboard that was up in its old window for as long as the new
+    // one is hidden: showing that window would bring it up again, untouched. Hidden for
+    // good, it waits for a field to be touched.
     if (shown)
         keyBoard->show();
+    else
+        keyBoard->hide();
 }
 
 void borrowKeyBoard(QWidget *host)

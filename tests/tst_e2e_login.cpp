@@ -1,6 +1,7 @@
 // The first stretch of the main road, against the embedded back office, driven through
 // the real windows by object name: merchant login, the splash up to 100, the employee
-// login (a wrong password first), and the selling window.
+// login (a wrong password first), and the selling window; and the way back to the
+// merchant login through "注销帐号" on the account page.
 #include "AppProperty.h"
 #include "AppStartup.h"
 #include "CounterFixture.h"
@@ -38,6 +39,8 @@ class TestE2eLogin : public QObject
     Q_OBJECT
 private slots:
     void merchantThenEmployeeReachesSale();
+    void logoutComesBackToTheMerchantLogin_data();
+    void logoutComesBackToTheMerchantLogin();
 };
 
 void TestE2eLogin::merchantThenEmployeeReachesSale()
@@ -51,6 +54,11 @@ void TestE2eLogin::merchantThenEmployeeReachesSale()
     AppProperty::LoginWin->show();
     QPointer<LoginForm> accountWindow = qobject_cast<LoginForm *>(AppProperty::LoginWin);
     QCOMPARE(TestSeam<LoginForm>::currentLoginType(*accountWindow), 1);
+
+    // A touch in the password field brings the on-screen keyboard up.
+    QVERIFY(!AppProperty::KeyBoard->isVisible());
+    QTest::mouseClick(WidgetDriver::findIn<QLineEdit>(accountWindow, QStringLiteral("password")), Qt::LeftButton);
+    QVERIFY(AppProperty::KeyBoard->isVisible());
 
     // Merchant login.
     QVERIFY(WidgetDriver::typeInto(accountWindow, QStringLiteral("userName"), QStringLiteral("store001")));
@@ -79,6 +87,15 @@ void TestE2eLogin::merchantThenEmployeeReachesSale()
     QCOMPARE(AppProperty::KeyBoard->parentWidget(), employeeWindow);
     QVERIFY(!WidgetDriver::findIn<QLabel>(employeeWindow, QStringLiteral("lblcontactname"))->text().isEmpty());
     QVERIFY(till.dialogs.alerts.isEmpty());
+    // It opens as a fresh window does: the work number is typed first, and the keyboard that
+    // was up over the merchant login stays down until a field is touched again.
+    auto *workNo = WidgetDriver::findIn<QLineEdit>(employeeWindow, QStringLiteral("userName"));
+    QCOMPARE(employeeWindow->focusWidget(), workNo);
+    QVERIFY(!AppProperty::KeyBoard->isVisible());
+    QVERIFY(WidgetDriver::findIn<QPushButton>(employeeWindow, QStringLiteral("showKeyBoard"))->isHidden());
+    QTest::mouseClick(workNo, Qt::LeftButton);
+    QVERIFY(AppProperty::KeyBoard->isVisible());
+    QCOMPARE(AppProperty::KeyBoard->geometry(), QRect(3, 450, 1024, 315));
 
     // A wrong password: the back office's message, and the button can be pressed again.
     auto *button = WidgetDriver::findIn<QPushButton>(employeeWindow, QStringLiteral("login_btn"));
@@ -110,6 +127,57 @@ void TestE2eLogin::merchantThenEmployeeReachesSale()
     delete AppProperty::MainWin;
     AppProperty::MainWin = nullptr;
     delete accountWindow.data();
+    AppProperty::LoginWin = nullptr;
+}
+
+void TestE2eLogin::logoutComesBackToTheMerchantLogin_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::newRow("single store") << "store001";
+    QTest::newRow("chain branch") << "branch001";
+}
+
+// "注销帐号" clears the last-login mark and restarts; the next start is the merchant login
+// with the account last used filled in and the cursor in the password field, as a start
+// with a remembered account always is. Another account is one Shift+Tab away, and
+// typing it empties the password.
+void TestE2eLogin::logoutComesBackToTheMerchantLogin()
+{
+    QFETCH(QString, account);
+    CounterFixture till;
+    Sale *sale = till.logIn(account);
+    QVERIFY(sale);
+
+    QVERIFY(WidgetDriver::click(sale, QStringLiteral("pbCompanyName")));
+    QVERIFY(WidgetDriver::click(sale, QStringLiteral("pbLoginOut")));
+    QCOMPARE(till.dialogs.confirms, QStringList{QStringLiteral("您确认要注销当前账户吗?")});
+    QTRY_COMPARE(till.home.restarts(), 1);
+
+    // The new process: what main does before the event loop.
+    till.logOut();
+    QPointer<LoginForm> login = new LoginForm(0, nullptr);
+    AppProperty::LoginWin = login.data();
+    createKeyBoard();
+    login->show();
+    QCOMPARE(TestSeam<LoginForm>::currentLoginType(*login), 1);
+    auto *user = WidgetDriver::findIn<QLineEdit>(login, QStringLiteral("userName"));
+    auto *password = WidgetDriver::findIn<QLineEdit>(login, QStringLiteral("password"));
+    QCOMPARE(user->text(), account);
+    QCOMPARE(login->focusWidget(), password);
+    QVERIFY(!AppProperty::KeyBoard->isVisible());
+
+    QTest::keyClicks(password, QStringLiteral("888"));
+    QTest::keyClick(password, Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(login->focusWidget(), user);
+    user->selectAll();
+    QTest::keyClicks(user, QStringLiteral("store002"));
+    QCOMPARE(user->text(), QStringLiteral("store002"));
+    QVERIFY(password->text().isEmpty());
+
+    AppProperty::KeyBoard->setParent(nullptr);
+    delete AppProperty::KeyBoard;
+    AppProperty::KeyBoard = nullptr;
+    delete login.data();
     AppProperty::LoginWin = nullptr;
 }
 

@@ -38,6 +38,7 @@ private slots:
     void placedOverTheSellingWindow_data();
     void placedOverTheSellingWindow();
     void keyBoardLentAndGivenBack();
+    void keyBoardMovedIntoAHiddenWindowStaysDown();
     void keyBoardOutlivesItsHost();
     void closeToScanBarcode();
     void focusKeeper_data();
@@ -187,6 +188,36 @@ void TestPopup::keyBoardLentAndGivenBack()
     QCOMPARE(keyBoard->parentWidget(), nullptr);
     QVERIFY(keyBoard->isHidden());
     delete keyBoard;
+}
+
+// The keyboard up in one window and moved into another that is not shown yet (the login
+// window the splash hands over to): showing that window leaves it down until asked for.
+void TestPopup::keyBoardMovedIntoAHiddenWindowStaysDown()
+{
+    QWidget first;
+    auto *keyBoard = new QWidget;
+    keyBoard->setGeometry(3, 450, 1024, 315);
+    AppProperty::KeyBoard = keyBoard;
+    first.show();
+    Popup::borrowKeyBoard(&first);
+    QVERIFY(keyBoard->isVisible());
+    first.hide();
+
+    QWidget second;
+    auto *showButton = new QPushButton(&second);
+    showButton->setObjectName(QStringLiteral("showKeyBoard"));
+    showButton->hide();
+    Popup::hostKeyBoard(&second);
+    second.show();
+    QCOMPARE(keyBoard->parentWidget(), &second);
+    QVERIFY(!keyBoard->isVisible());
+    QCOMPARE(keyBoard->geometry(), QRect(3, 450, 1024, 315));
+
+    Popup::borrowKeyBoard(&second);
+    QVERIFY(keyBoard->isVisible());
+    keyBoard->setParent(nullptr);
+    delete keyBoard;
+    AppProperty::KeyBoard = nullptr;
 }
 
 // A login window replaced by the splash or the selling window may be deleted while it is
