@@ -28,6 +28,7 @@ namespace {
 const QString Milk = QStringLiteral("6911000000010");        // 3.20 a box, buy 2 get 1
 const QString Cola = QStringLiteral("6901234567892");        // 3.00, free with two water cases
 const QString WaterCase = QStringLiteral("6902345678910");   // 22.00
+const QString ColaCase = QStringLiteral("6901234567809");    // 33.00
 const QString IceTea = QStringLiteral("6903456789014");      // 3.50, special price 2.50
 const QString Biscuit = QStringLiteral("6905678901236");     // 12.80
 // A label of the single store's scale: 1.000 kg of apples (9.80 a kilogram).
@@ -172,6 +173,14 @@ void TestE2eJoinLine::waysIntoALine_data()
         *row("parked gift cola, then two colas and a biscuit")
             << account << QStringList{s + WaterCase, s + WaterCase, s + Cola, "F8", "F9", s + Cola, s + Cola, s + Biscuit}
             << QStringList{twoCases, Cola + "|2.000|3.00|6.00|", giftCola, Biscuit + "|1.000|12.80|12.80|"} << "62.80";
+        // A cola parked at its price becomes the gift of two cases scanned after it came back;
+        // the colas after it are paid, on a line of their own above the gift.
+        *row("parked cola, then two cases and two colas")
+            << account
+            << QStringList{s + Cola, s + ColaCase, s + Biscuit, "F8", "F9", s + WaterCase, s + WaterCase, s + Cola, s + Cola}
+            << QStringList{Cola + "|2.000|3.00|6.00|", giftCola, ColaCase + "|1.000|33.00|33.00|",
+                           Biscuit + "|1.000|12.80|12.80|", twoCases}
+            << "95.80";
         // The cases leave after the bill came back: the cola is no gift any more.
         *row("parked gift cola, a case fewer")
             << account << QStringList{s + WaterCase, s + WaterCase, s + Cola, "F8", "F9", "N:0:1"}
