@@ -31,6 +31,7 @@ const QString WaterCase = QStringLiteral("6902345678910");   // 22.00
 const QString ColaCase = QStringLiteral("6901234567809");    // 33.00
 const QString IceTea = QStringLiteral("6903456789014");      // 3.50, special price 2.50
 const QString Biscuit = QStringLiteral("6905678901236");     // 12.80
+const QString Tissue = QStringLiteral("6907890123458");      // 15.90, 10 off every full 100 of the bill
 // A label of the single store's scale: 1.000 kg of apples (9.80 a kilogram).
 const QString AppleLabel = QStringLiteral("200032101000009800");
 const QString Apples = QStringLiteral("00321");
@@ -189,6 +190,13 @@ void TestE2eJoinLine::waysIntoALine_data()
         *row("parked milk, the gift line's count edited")
             << account << QStringList{s + Milk, s + Milk, s + Milk, "F8", "F9", "N:1:2"}
             << QStringList{Milk + "|3.000|3.20|9.60|", Milk + "|1.000|0.00|0.00|" + GiftMark} << "9.60";
+        // A whole-bill reduction (10 off from 100) comes back with the bill: its rule is the
+        // bill's, not the tissues' alone, which make only 95.40.
+        *row("parked whole-bill reduction")
+            << account
+            << QStringList{s + Tissue, s + Tissue, s + Tissue, s + Tissue, s + Tissue, s + Tissue, s + Cola, s + Cola,
+                           "F8", "F9"}
+            << QStringList{Tissue + "|6.000|15.90|95.40|", Cola + "|2.000|3.00|6.00|"} << "91.40";
         *row("parked plain line, then one more")
             << account << QStringList{s + Cola, s + Cola, "F8", "F9", s + Cola}
             << QStringList{Cola + "|3.000|3.00|9.00|"} << "9.00";
