@@ -50,6 +50,8 @@ class TestCartMath : public QObject
 private slots:
     void unitSums();
     void mergeRowIsTheLastMatch();
+    void mergeRowPassesALineGivenAway_data();
+    void mergeRowPassesALineGivenAway();
     void stock_data();
     void stock();
     void totalsStopAtTheLines();
@@ -103,6 +105,43 @@ void TestCartMath::mergeRowIsTheLastMatch()
     QCOMPARE(CartMath::mergeRow(cart.model, cart.lines, "p", "C"), -1);
     QCOMPARE(CartMath::mergeRow(cart.model, cart.lines, "x", "A"), -1);
     QCOMPARE(CartMath::mergeRow(cart.model, 2, "p", "A"), 0);
+}
+
+void TestCartMath::mergeRowPassesALineGivenAway_data()
+{
+    // The last line of the product: its list price, after-discount price and favour type.
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("favType");
+    QTest::addColumn<int>("joined");    // the line the scan joins
+
+    QTest::newRow("at its price") << "12.80" << "12.80" << "0" << 1;
+    QTest::newRow("at a rate of its own") << "12.80" << "6.40" << "0" << 1;
+    QTest::newRow("given away by hand") << "12.80" << "0.00" << "0" << 0;
+    QTest::newRow("a special price of nothing") << "12.80" << "0.00" << "1" << 0;
+    // The gift engine prices a gift line's units again.
+    QTest::newRow("a gift activity's gift") << "3.20" << "0.00" << "4" << 1;
+    // Free goods cost nothing in a fresh cart too.
+    QTest::newRow("listed at nothing") << "0.00" << "0.00" << "0" << 1;
+}
+
+void TestCartMath::mergeRowPassesALineGivenAway()
+{
+    QFETCH(QString, price);
+    QFETCH(QString, after);
+    QFETCH(QString, favType);
+    QFETCH(int, joined);
+    Cart cart;
+    cart.add({{Col::ProductId, "p"}, {Col::BarCode, "A"}, {Col::Price, "12.80"}, {Col::AfterDiscountPrice, "12.80"},
+              {Col::FavType, "0"}});
+    cart.add({{Col::ProductId, "p"}, {Col::BarCode, "A"}, {Col::Price, price}, {Col::AfterDiscountPrice, after},
+              {Col::FavType, favType}});
+    QCOMPARE(CartMath::mergeRow(cart.model, cart.lines, "p", "A"), joined);
+    // The only line given away: the scan opens a line of its own.
+    Cart alone;
+    alone.add({{Col::ProductId, "p"}, {Col::BarCode, "A"}, {Col::Price, price}, {Col::AfterDiscountPrice, after},
+               {Col::FavType, favType}});
+    QCOMPARE(CartMath::mergeRow(alone.model, alone.lines, "p", "A"), joined == 1 ? 0 : -1);
 }
 
 void TestCartMath::stock_data()

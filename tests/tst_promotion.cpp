@@ -16,6 +16,8 @@ class TestPromotion : public QObject
 private slots:
     void table_data();
     void table();
+    void parkedCartJoinsAsFresh_data();
+    void parkedCartJoinsAsFresh();
     void giftReply_data();
     void giftReply();
     void giftRecordKeptPerBarCode();
@@ -342,6 +344,108 @@ void TestPromotion::table()
     bill.refresh();
     QCOMPARE(linesText(bill.cart), lines);
     QCOMPARE(bill.totalAmt + "|" + bill.fareceAmt + "|" + bill.fullReduceLabel, totals);
+}
+
+namespace {
+
+// The cart as the selling window writes it back from a parked bill the back office hands
+// over: each line as it was shown, but without what only the engine knew of it (the group
+// of its activity, the gift mark, the met flags, the activity's id on a line whose product
+// is only given), and the bill without its records; the price last written per barcode is
+// the last line's, a gift's nothing when the gift line came last.
+Promotion::Cart parkedAndTakenBack(const Promotion::Cart &entered)
+{
+    namespace Col = CartModelColumns;
+    Promotion::BillState state = entered.state;
+    Promotion::clearBill(state);
+    Promotion::Cart back = Promotion::makeCart(state);
+    for (QVector<QString> line : entered.lines) {
+        line[Col::ActivityGroup].clear();
+        line[Col::ActivityPriceType] = QStringLiteral("0");
+        line[Col::RelateActivityId].clear();
+        line[Col::IsMeetActivity] = QStringLiteral("0");
+        back.state.afterPriceByBarCode.insert(line.at(Col::BarCode), line.at(Col::AfterDiscountPrice).toDouble());
+        back.lines.append(line);
+    }
+    return back;
+}
+
+} // namespace
+
+void TestPromotion::parkedCartJoinsAsFresh_data()
+{
+    QTest::addColumn<QStringList>("before");    // scanned before the bill is parked
+    QTest::addColumn<bool>("learnt");           // the gift activities were asked again at F9
+    QTest::addColumn<QStringList>("after");     // steps once it is back
+    QTest::addColumn<QStringList>("lines");
+
+    const QString gift = QStringLiteral("|0.00|0.00|【赠品】|3|");
+    for (const bool learnt : {true, false}) {
+        const auto row = [&](const char *name) {
+            return &QTest::newRow(qPrintable(QStringLiteral("%1%2").arg(QLatin1String(name),
+                                                                       learnt ? "" : ", not learnt")));
+        };
+        *row("b2g1, a fourth") << QStringList{"scan 1001", "scan 1001", "scan 1001"} << learnt
+                               << QStringList{"scan 1001"}
+                               << QStringList{"1001|3.000|10.00|30.00||1|G-B2G1|1|1|", "1001|1.000" + gift + "G-B2G1|1|1|"};
+        // The gift of another product: a second one is paid, split off above the gift.
+        *row("separate gift, one more")
+            << QStringList{"scan 2001", "scan 2001", "scan 3001"} << learnt << QStringList{"scan 3001"}
+            << QStringList{"2001|2.000|20.00|40.00|||G-SEP|1|1|", "3001|1.000|3.00|3.00||1|G-SEP|1|1|",
+                           "3001|1.000" + gift + "G-SEP|1|1|"};
+        // The purchase goes: the gift is paid again, at its price.
+        *row("separate gift, purchase removed") << QStringList{"scan 2001", "scan 2001", "scan 3001"} << learnt
+                                                << QStringList{"remove 0", "scan 2001"}
+                                                << QStringList{"3001|1.000|3.00|3.00||||0|0|",
+                                                               "2001|1.000|20.00|20.00||||0|0|"};
+    }
+}
+
+void TestPromotion::parkedCartJoinsAsFresh()
+{
+    QFETCH(QStringList, before);
+    QFETCH(bool, learnt);
+    QFETCH(QStringList, after);
+    QFETCH(QStringList, lines);
+
+    Bill entered;
+    for (const QString &step : before)
+        run(entered, step);
+    Bill bill;
+    bill.cart = parkedAndTakenBack(entered.cart);
+    QMap<QString, QJsonObject> fresh;
+    if (learnt)
+        fresh = entered.cart.state.giftRecordByBarCode;
+    Promotion::learnParkedLines(bill.cart, fresh);
+    // Back as it was shown.
+    QCOMPARE(bill.cart.lines.size(), entered.cart.lines.size());
+    for (int row = 0; row < bill.cart.lineCount(); ++row)
+        for (int column : {1, 4, 7, 8, 9})
+            QCOMPARE(bill.cart.text(row, column), entered.cart.text(row, column));
+
+    for (const QString &step : after)
+        run(bill, step);
+    const QStringList got = linesText(bill.cart);
+    if (learnt) {
+        QCOMPARE(got, lines);
+        return;
+    }
+    // Without the activities (their request failed) nothing is given away anew, and no
+    // line is without its product: every unit that is no gift costs its price.
+    for (int row = 0; row < bill.cart.lineCount(); ++row) {
+        QVERIFY2(!bill.cart.text(row, CartModelColumns::ProductId).isEmpty(), qPrintable(got.join(" / ")));
+        const bool isGift = bill.cart.text(row, CartModelColumns::Remark).contains("赠品");
+        QVERIFY2(isGift || bill.cart.number(row, CartModelColumns::AfterDiscountPrice) > 0.0, qPrintable(got.join(" / ")));
+    }
+    double gifts = 0.0;
+    double shownGifts = 0.0;
+    for (const QString &line : lines)
+        if (line.contains("赠品"))
+            gifts += line.section('|', 1, 1).toDouble();
+    for (int row = 0; row < bill.cart.lineCount(); ++row)
+        if (bill.cart.text(row, CartModelColumns::Remark).contains("赠品"))
+            shownGifts += bill.cart.number(row, CartModelColumns::Count);
+    QVERIFY2(shownGifts <= gifts, qPrintable(got.join(" / ")));
 }
 
 void TestPromotion::giftReply_data()

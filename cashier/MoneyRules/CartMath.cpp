@@ -59,9 +59,15 @@ double productCountInCart(const QAbstractItemModel &cart, int lineCount, const Q
 int mergeRow(const QAbstractItemModel &cart, int lineCount, const QString &productId, const QString &barCode)
 {
     int found = -1;
-    for (int row = 0; row < lines(cart, lineCount); ++row)
-        if (cellText(cart, row, Col::ProductId) == productId && cellText(cart, row, Col::BarCode) == barCode)
+    for (int row = 0; row < lines(cart, lineCount); ++row) {
+        if (cellText(cart, row, Col::ProductId) != productId || cellText(cart, row, Col::BarCode) != barCode)
+            continue;
+        const bool givenAway = cellNumber(cart, row, Col::Price) > 0.0
+                               && cellNumber(cart, row, Col::AfterDiscountPrice) == 0.0
+                               && cellNumber(cart, row, Col::FavType) != 4.0;
+        if (!givenAway)
             found = row;
+    }
     return found;
 }
 

@@ -25,6 +25,10 @@ QMap<QString, double> unitCountInCart(const QAbstractItemModel &cart, int lineCo
 double productCountInCart(const QAbstractItemModel &cart, int lineCount, const QString &productId);
 
 // The line a scanned product joins: same product and same barcode; the last one wins; -1.
+// A unit is free only where a gift activity gives it away: a line that costs nothing for
+// another reason (a price or rate of nothing given by hand) takes no more units, which then
+// open a line of their own at the price a scan gives them. A gift activity's line (favour
+// type 4) is joined: the gift engine prices its units again.
 int mergeRow(const QAbstractItemModel &cart, int lineCount, const QString &productId, const QString &barCode);
 
 struct StockCheck

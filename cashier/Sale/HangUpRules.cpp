@@ -37,6 +37,22 @@ QJsonObject cartLine(const QJsonObject &detailLine, bool canPoint, bool allowDis
     return line;
 }
 
+QJsonObject freshProduct(const QJsonObject &detailLine)
+{
+    QJsonObject product;
+    for (const char *key : {"ProductId", "UnitId", "BarCode", "ProductName", "UnitName", "MainUnitName", "UnitRatio",
+                            "CurStoreCount", "CanPoint", "IsAllowDiscount"})
+        if (detailLine.contains(QLatin1String(key)))
+            product.insert(QLatin1String(key), detailLine.value(QLatin1String(key)));
+    const QJsonValue listPrice = detailLine.value(QStringLiteral("ProductSalePrice"));
+    product.insert(QStringLiteral("ProductSalePrice"),
+                   listPrice.isDouble() ? listPrice.toDouble()
+                                        : detailLine.value(QStringLiteral("SalePrice")).toDouble());
+    product.insert(QStringLiteral("ProductRemark"), QString());
+    product.insert(QStringLiteral("QueryType"), 2);
+    return product;
+}
+
 BillDiscount billDiscount(const QJsonObject &data)
 {
     const double amount = data.value(QStringLiteral("FavAmt")).toDouble();

@@ -25,6 +25,12 @@ QString parkedBillId(const QJsonObject &reply);
 // waiting for a coupon takes them too, not the price it would get if scanned now.
 QJsonObject cartLine(const QJsonObject &detailLine, bool canPoint, bool allowDiscount, bool noCodeLine = false);
 
+// The product of a retrieved line as a scan hands it to the cart, to be priced again as a
+// fresh cart prices it: its ids, names, units, stock and flags, the list price the back
+// office sent ("ProductSalePrice", else the line's "SalePrice"), no remark, and the price
+// rule to be asked of the back office ("QueryType" 2).
+QJsonObject freshProduct(const QJsonObject &detailLine);
+
 // The whole-bill discount of a retrieved bill: an amount ("FavAmt" above 0, mode 1) or a
 // rate ("DiscountRate", mode 0), and the text for the discount field (6 significant digits).
 struct BillDiscount

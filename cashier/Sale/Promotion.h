@@ -125,6 +125,16 @@ void writeCart(const Cart &cart, QStandardItemModel *model, const QVector<QVecto
 // a row changes nothing the second time.
 void applyActivities(Cart &cart);
 
+// A bill taken back from parking (F9) comes back as it was shown, but what the engine
+// learnt of its products while it was entered went with the cart. fresh holds, per
+// barcode, the product of a gift-activity line priced again as a scan prices it (the
+// rule, then the gift activity). Each line of such a barcode takes the activity again
+// (group, activity id, coupon), a line the engine had given away is a gift line again, and
+// the bill knows again what a unit of each barcode costs when no activity gives it away
+// and whence to make new lines of it. A barcode not in fresh costs what its paid line
+// costs, or its list price when every line of it was given away.
+void learnParkedLines(Cart &cart, const QMap<QString, QJsonObject> &fresh);
+
 // ---- full reductions ----
 
 // The bill's total before reductions and discounts, as the total label shows it.

@@ -196,6 +196,57 @@ void priceForMember(Cart &cart, int row)
     }
 }
 
+// What a unit of the line's product costs when no activity gives it away: the price the
+// cart last gave a line of the barcode as a scan would (a fresh line, or one the engine
+// made from the product's record). A barcode the bill never priced that way (a line taken
+// back from a parked bill whose prices were not learnt again) costs its list price: a line
+// is free only where an activity makes it free, never for want of a price.
+QString paidPrice(const Cart &cart, int row)
+{
+    const auto known = cart.state.afterPriceByBarCode.constFind(cart.text(row, Col::BarCode));
+    return money(known != cart.state.afterPriceByBarCode.cend() ? known.value() : cart.number(row, Col::Price));
+}
+
+// A line's product as a record a new line is made from, for a barcode whose record the
+// bill does not hold: the line's own product, units, flags and activity at its paid price.
+// Without it the units split off would make a line without a product.
+QJsonObject recordOfLine(const Cart &cart, int row)
+{
+    const auto text = [&](int column) { return cart.text(row, column); };
+    const auto number = [&](int column) { return cart.number(row, column); };
+    QJsonObject record;
+    record.insert(QStringLiteral("MainUnitName"), text(Col::MainUnitName));
+    record.insert(QStringLiteral("UnitName"), text(Col::UnitName));
+    record.insert(QStringLiteral("UnitRatio"), number(Col::UnitRatio));
+    record.insert(QStringLiteral("BarCode"), text(Col::BarCode));
+    record.insert(QStringLiteral("ProductName"), text(Col::ProductName));
+    const double listPrice = number(Col::Price);
+    const double paid = paidPrice(cart, row).toDouble();
+    record.insert(QStringLiteral("ProductSalePrice"), listPrice);
+    record.insert(QStringLiteral("DiscountRate"), listPrice > 0.0 ? money(paid / listPrice * 100.0).toDouble() : 100.0);
+    record.insert(QStringLiteral("AfterDicountPrice"), paid);
+    record.insert(QStringLiteral("ProductRemark"), QString());
+    record.insert(QStringLiteral("ProductId"), text(Col::ProductId));
+    record.insert(QStringLiteral("UnitId"), text(Col::UnitId));
+    record.insert(QStringLiteral("CanPoint"), text(Col::CanPoint) == QLatin1String("1"));
+    record.insert(QStringLiteral("CurStoreCount"), number(Col::CurStoreCount));
+    record.insert(QStringLiteral("IsAllowDiscount"), allowsDiscount(cart, row));
+    record.insert(QStringLiteral("ActivityGroup"), text(Col::ActivityGroup));
+    if (!text(Col::ActivityId).isEmpty()) {
+        record.insert(QStringLiteral("ProductType"), 2);
+        record.insert(QStringLiteral("ActivityId"), text(Col::ActivityId));
+    }
+    record.insert(QStringLiteral("FullAmt"), number(Col::FullAmt));
+    record.insert(QStringLiteral("DisAmt"), number(Col::DisAmt));
+    record.insert(QStringLiteral("FavType"), number(Col::FavType));
+    record.insert(QStringLiteral("ActivityDiscountRate"), number(Col::ActivityDiscountRate));
+    record.insert(QStringLiteral("ClientPrice"), number(Col::ClientPrice));
+    record.insert(QStringLiteral("CouponId"), text(Col::CouponId));
+    record.insert(QStringLiteral("IsDouble"), text(Col::FcrIsDouble).toInt());
+    record.insert(QStringLiteral("isHaveClientPrice"), text(Col::IsHaveClientPrice).toInt());
+    return record;
+}
+
 // Step 1: undo the previous run and collect the activities the cart brings in.
 int resetPass(Cart &cart, Run &run)
 {
@@ -223,7 +274,7 @@ int resetPass(Cart &cart, Run &run)
             const double sum = cart.number(runStart, Col::Count) + cart.number(i, Col::Count);
             cart.write(runStart, Col::Count, quantity(cart, sum));
             cart.write(runStart, Col::Subtotal, QStringLiteral("0"));
-            cart.write(runStart, Col::AfterDiscountPrice, money(cart.state.afterPriceByBarCode.value(barCode)));
+            cart.write(runStart, Col::AfterDiscountPrice, paidPrice(cart, runStart));
             cart.removeLine(i);
             cart.renumber();
             run.shiftRows(i + 1, -1);
@@ -238,7 +289,7 @@ int resetPass(Cart &cart, Run &run)
             // A former gift line goes back to its price; a group that still uses it makes
             // it a gift again below.
             if (!activityId.isEmpty() || wasGift) {
-                cart.write(i, Col::AfterDiscountPrice, money(cart.state.afterPriceByBarCode.value(barCode)));
+                cart.write(i, Col::AfterDiscountPrice, paidPrice(cart, i));
                 cart.write(i, Col::Remark, QString());
             }
         }
@@ -301,7 +352,7 @@ void makeGiftLine(Cart &cart, Run &run, const QString &activity, const Entry &en
         return;
     cart.write(r, Col::Count, quantity(cart, used));
     const auto stored = cart.state.giftRecordByBarCode.constFind(entry.barCode);
-    QJsonObject record = stored == cart.state.giftRecordByBarCode.cend() ? QJsonObject() : stored.value();
+    QJsonObject record = stored == cart.state.giftRecordByBarCode.cend() ? recordOfLine(cart, r) : stored.value();
     record.insert(QStringLiteral("Count"), left);
     record.insert(QStringLiteral("InsertRow"), r);
     record.insert(QStringLiteral("ActivityPriceType"), 1);
@@ -481,6 +532,40 @@ void priceLeftoverForMember(Cart &cart, Run &run, const QString &activity, const
 }
 
 } // namespace
+
+void learnParkedLines(Cart &cart, const QMap<QString, QJsonObject> &fresh)
+{
+    QMap<QString, double> paid;
+    for (int row = 0; row < cart.lineCount(); ++row) {
+        const QString barCode = cart.text(row, Col::BarCode);
+        if (barCode.isEmpty() || barCode == cart.state.noCodeProductId)
+            continue;
+        // A line is a gift only as the engine made it: of a gift activity, at nothing.
+        const bool gift = cart.number(row, Col::FavType) == 4.0 && cart.text(row, Col::Remark).contains(GiftMark)
+                          && cart.number(row, Col::AfterDiscountPrice) == 0.0;
+        if (gift)
+            cart.writeQuiet(row, Col::ActivityPriceType, QStringLiteral("3"));
+        else if (!paid.contains(barCode))
+            paid.insert(barCode, cart.number(row, Col::AfterDiscountPrice));
+        const auto product = fresh.constFind(barCode);
+        if (product == fresh.cend() || cart.number(row, Col::FavType) != 4.0)
+            continue;
+        const QJsonObject &record = product.value();
+        cart.writeQuiet(row, Col::ActivityGroup, record.value(QStringLiteral("ActivityGroup")).toString());
+        cart.writeQuiet(row, Col::ActivityId, record.value(QStringLiteral("ProductType")).toInt() == 2
+                                                  ? record.value(QStringLiteral("ActivityId")).toString()
+                                                  : QString());
+        cart.writeQuiet(row, Col::CouponId, record.value(QStringLiteral("CouponId")).toString());
+    }
+    QMap<QString, double> &prices = cart.state.afterPriceByBarCode;
+    prices.clear();
+    for (auto it = paid.cbegin(); it != paid.cend(); ++it)
+        prices.insert(it.key(), it.value());
+    for (auto it = fresh.cbegin(); it != fresh.cend(); ++it) {
+        prices.insert(it.key(), lineCells(it.value(), 0, cart.state).at(Col::AfterDiscountPrice).toDouble());
+        cart.state.giftRecordByBarCode.insert(it.key(), it.value());
+    }
+}
 
 void applyActivities(Cart &cart)
 {

@@ -334,6 +334,11 @@ private:
     // Rebuilds the bill from the retrieval reply or, when the reply cannot be used, from the
     // counter's own copy of the parked bill (taken before anything was parked anew).
     void quDanFillData(QJsonObject reply, const std::optional<QJsonObject> &counterCopy);
+    // After the retrieved lines and member are back: the gift activities of the lines and
+    // the whole-bill reduction rule are asked again, as a scan of each product asks them,
+    // so that what joins the bill later is priced as in a fresh cart (detailLines: the
+    // retrieved lines, row by row).
+    void learnParkedPromotions(const QVector<QJsonObject> &detailLines);
     // The cashier's parked bill as this counter keeps it: its id and the counter's copy.
     ParkedBill parkedBill();
     // The copy of the bill parked now, with what only the cart knows of each line.

@@ -16,6 +16,7 @@
 #include "Sale/HangUpRules.h"
 #include "Sale/ParkedBill.h"
 #include "Sale/ParkedCoupons.h"
+#include "Sale/Promotion.h"
 #include "Sale/RecalcGuard.h"
 #include "Sale/TableModelFactory.h"
 #include "ServerRequest.h"
@@ -25,6 +26,7 @@
 #include <QDebug>
 #include <QJsonArray>
 #include <QPushButton>
+#include <QSet>
 #include <QStandardItemModel>
 
 namespace C = CartModelColumns;
@@ -204,6 +206,35 @@ bool Sale::queryProductIsAllowDisocunt(QJsonObject product)
     return reply.value(QStringLiteral("Data")).toObject().value(QStringLiteral("IsAllowDiscount")).toBool();
 }
 
+void Sale::learnParkedPromotions(const QVector<QJsonObject> &detailLines)
+{
+    QMap<QString, QJsonObject> fresh;
+    QSet<QString> asked;
+    for (int row = 0; row < rowCount && row < detailLines.size(); ++row) {
+        const int favType = cellText(row, C::FavType).toInt();
+        const QString barCode = cellText(row, C::BarCode);
+        // The gift activities, and the rule of a whole-bill reduction (the scan of such a
+        // product sets it for the bill).
+        if ((favType != 4 && favType != 5) || barCode.isEmpty() || asked.contains(barCode)
+            || cellText(row, C::ProductId) == noCodeProductId)
+            continue;
+        asked.insert(barCode);
+        QJsonObject product = HangUpRules::freshProduct(detailLines.at(row));
+        // The flags as the retrieval asked them again for the line.
+        product.insert(QStringLiteral("CanPoint"), cellText(row, C::CanPoint) == QLatin1String("1"));
+        product.insert(QStringLiteral("IsAllowDiscount"), cellText(row, C::IsAllowDiscount) == QLatin1String("1"));
+        product = queryDicountObj(product);
+        if (product.value(QStringLiteral("QueryClientIsSuccess")).toInt() == 1
+            || product.value(QStringLiteral("FavType")).toInt() != 4 || favType != 4)
+            continue;
+        product.insert(QStringLiteral("Count"), 1);
+        fresh.insert(barCode, queryProductGift(product));
+    }
+    Promotion::Cart cart = promotionCart();
+    Promotion::learnParkedLines(cart, fresh);
+    storePromotionCart(cart);
+}
+
 void Sale::on_quDan_clicked()
 {
     if (refuseWhileFixed())
@@ -347,6 +378,7 @@ void Sale::quDanFillData(QJsonObject reply, const std::optional<QJsonObject> &co
             ui->scanBarcode->setFocus(Qt::OtherFocusReason);
         }
     }
+    learnParkedPromotions(detail.lines);
     refreshTotal();
     if (detail.points != 0.0) {
         billPointsText = points;
