@@ -59,9 +59,9 @@
 
 namespace {
 
-// Days that come to every kind of step: 83 in the single store, 87 at the chain till and 63
-// in the single store, both against an office that sends only the keys the Parts name.
-const QList<quint32> FixedSeeds{83, 87, 63};
+// Days that come to every kind of step between them and add up on today's counter: 40 and 1
+// in the single store (40 every kind of step), 25 at the chain till.
+const QList<quint32> FixedSeeds{40, 25, 1};
 const int DefaultSteps = 20;
 
 struct Product {
@@ -658,9 +658,8 @@ private:
             meant = {RandomDay::Meant::Typed, CheckoutMath::Cash, CheckoutMath::moneyCents(typed.toDouble()), {}};
             owedMeant = true;
         }
-        // Two rows up (a question or the proposal split the bill): one tender is one row first.
-        if (twoRows(checkout) && (meant.kind == RandomDay::Meant::OneTender || meant.kind == RandomDay::Meant::Typed))
-            steps.prepend(QStringLiteral("F4"));
+        // Two rows up (a question or the proposal split the bill): the tender keys toggle.
+        meant.fromTwoRows = twoRows(checkout);
         meant.what = steps.join(QLatin1Char(' '));
         const int words = wordsSince(0);
         for (const QString &s : steps)
@@ -914,8 +913,7 @@ private:
                 meant = {RandomDay::Meant::Typed, CheckoutMath::Cash, CheckoutMath::moneyCents(due), {}};
             }
         }
-        if (twoRows(dialog) && (meant.kind == RandomDay::Meant::OneTender || meant.kind == RandomDay::Meant::Typed))
-            steps.prepend(QStringLiteral("F4"));
+        meant.fromTwoRows = twoRows(dialog);
         meant.what = steps.join(QLatin1Char(' '));
         const int words = wordsSince(0);
         for (const QString &s : steps)

@@ -51,6 +51,9 @@ struct Meant
     int tender = 0;        // CheckoutMath's tender kind for OneTender and Typed
     qint64 amount = 0;     // Typed: what was typed into the tender's row; Split: row one
     QString what;          // the keys, for a report
+    // The dialog showed two rows before the keys: its tender keys toggle tenders there, so
+    // only a typed amount is held to its tender's row.
+    bool fromTwoRows = false;
 };
 // The faults of a dialog's rows against what the step meant: empty when the rows are it.
 QString unmeant(const Meant &meant, const Screen &shown);
