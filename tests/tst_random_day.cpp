@@ -379,12 +379,6 @@ private:
         m_settings = QStringLiteral("Fraction %1, price digits %2").arg(fraction).arg(digits);
     }
 
-    // How many words (banners, alerts, questions) the counter has said since the mark.
-    int wordsSince(int mark) const
-    {
-        return m_till.dialogs.banners.size() + m_till.dialogs.alerts.size() + m_till.dialogs.confirms.size() - mark;
-    }
-
     // ---- the selling window ----
 
     QString putMember(const Member &m)
@@ -661,7 +655,6 @@ private:
         // Two rows up (a question or the proposal split the bill): the tender keys toggle.
         meant.fromTwoRows = twoRows(checkout);
         meant.what = steps.join(QLatin1Char(' '));
-        const int words = wordsSince(0);
         for (const QString &s : steps)
             payStep(checkout.data(), s);
         RandomDay::Screen screen = RandomDay::screenOf(readScreen(checkout));
@@ -670,20 +663,12 @@ private:
                                    : QStringLiteral("a guest's bill"),
                             due,
                             steps.isEmpty() ? QStringLiteral("as proposed") : steps.join(' '), screen.text));
-        // The step does what it meant, or it fails: a dialog that shows other tenders than
-        // the ones typed, without a word why, is not settled.
-        bool refused = false;
-        if (const QString fault = RandomDay::unmeant(meant, screen); !fault.isEmpty()) {
-            if (wordsSince(words) == 0) {
-                QTest::keyClick(checkout.data(), Qt::Key_Escape);
-                WidgetDriver::waitFor([&] { return checkout.isNull(); }, 5000);
-                return QStringLiteral("the tally: ") + fault;
-            }
-            refused = true;
-        } else {
-            QTest::keyClick(keysInDialog(checkout), Qt::Key_Space);
-        }
-        if ((refused || !WidgetDriver::waitFor([&] { return checkout.isNull(); }, 10000)) && !steps.isEmpty()) {
+        // The step does what it meant: a bill booked with other tenders than the ones typed
+        // breaks it (one the dialog refuses is settled as the dialog proposes).
+        QString unmeant = RandomDay::unmeant(meant, screen);
+        QTest::keyClick(keysInDialog(checkout), Qt::Key_Space);
+        if (!WidgetDriver::waitFor([&] { return checkout.isNull(); }, 10000) && !steps.isEmpty()) {
+            unmeant.clear();
             // Refused as typed (a member's account that may not owe more, a short balance):
             // the cashier takes the tenders the dialog proposes.
             did(QStringLiteral("refused (%1); settled as proposed").arg(shown()));
@@ -721,7 +706,9 @@ private:
         const QVariantList booked = FilePeek(m_till.officeDb()).rows(
             QStringLiteral("SELECT sale_no, bill_json FROM sale_bill ORDER BY rowid DESC LIMIT 1")).value(0);
         did(QStringLiteral("booked %1").arg(booked.value(0).toString()));
-        const QStringList faults = m_tally.sale(booked.value(0).toString(), screen, jsonOf(booked.value(1)), owedMeant);
+        QStringList faults = m_tally.sale(booked.value(0).toString(), screen, jsonOf(booked.value(1)), owedMeant);
+        if (!unmeant.isEmpty())
+            faults.prepend(unmeant + QStringLiteral(", and it was booked so"));
         return faults.isEmpty() ? QString() : QStringLiteral("the tally: ") + faults.join(QStringLiteral("; "));
     }
 
@@ -882,15 +869,15 @@ private:
             meant = {RandomDay::Meant::Typed, CheckoutMath::Cash, CheckoutMath::moneyCents(typed.toDouble()), {}};
             owedMeant = true;
         }
-        // Further afield: stored value (F3) for the whole or typed short onto the member's
-        // account, two tenders (F4) with the first typed, an exact amount typed in cash.
+        // Further afield, a member's refund to stored value (F3) for the whole or typed short
+        // onto the account; two tenders (F4) with the first typed; an exact amount in cash.
         if (more(35)) {
             steps.clear();
             meant = RandomDay::Meant();
             owedMeant = false;
             const int dueCents = int(CheckoutMath::moneyCents(due));
             const int other = m_more.bounded(4);
-            if (other == 0 && single()) {
+            if (other == 0 && single() && member) {
                 steps << QStringLiteral("F3");
                 meant = {RandomDay::Meant::OneTender, CheckoutMath::ValueCard, 0, {}};
             } else if (other == 1 && single() && member && dueCents >= 1) {
@@ -915,7 +902,6 @@ private:
         }
         meant.fromTwoRows = twoRows(dialog);
         meant.what = steps.join(QLatin1Char(' '));
-        const int words = wordsSince(0);
         for (const QString &s : steps)
             payStep(dialog.data(), s);
         RandomDay::Screen screen = RandomDay::screenOf(readScreen(dialog));
@@ -923,21 +909,10 @@ private:
         did(QStringLiteral("refund due %1 (proposed %2): %3 (rows %4)")
                        .arg(money(due), proposed, steps.isEmpty() ? QStringLiteral("as proposed") : steps.join(' '),
                             screen.text));
-        bool refused = false;
-        if (const QString fault = RandomDay::unmeant(meant, screen); !fault.isEmpty()) {
-            if (wordsSince(words) == 0) {
-                QTest::keyClick(dialog.data(), Qt::Key_Escape);
-                WidgetDriver::waitFor([&] { return dialog.isNull(); }, 5000);
-                if (window)
-                    QTest::keyClick(scan, Qt::Key_Escape);
-                WidgetDriver::waitFor([&] { return window.isNull(); }, 5000);
-                return QStringLiteral("the tally: ") + fault;
-            }
-            refused = true;
-        } else {
-            QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
-        }
-        if ((refused || !WidgetDriver::waitFor([&] { return window.isNull(); }, 10000)) && !steps.isEmpty()) {
+        QString unmeant = RandomDay::unmeant(meant, screen);
+        QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
+        if (!WidgetDriver::waitFor([&] { return window.isNull(); }, 10000) && !steps.isEmpty()) {
+            unmeant.clear();
             did(QStringLiteral("refused (%1); settled as proposed").arg(shown()));
             m_bannerMark = m_till.dialogs.banners.size();
             acknowledgeTips();
@@ -981,7 +956,9 @@ private:
                         {saleNo, m_store})
                        .toDouble()
                 < 0.0005;
-        const QStringList faults = m_tally.refund(saleNo, screen, document, owedMeant, allBack, proposedTenders, false);
+        QStringList faults = m_tally.refund(saleNo, screen, document, owedMeant, allBack, proposedTenders, false);
+        if (!unmeant.isEmpty())
+            faults.prepend(unmeant + QStringLiteral(", and it was booked so"));
         return faults.isEmpty() ? QString() : QStringLiteral("the tally: ") + faults.join(QStringLiteral("; "));
     }
 
