@@ -5,7 +5,10 @@
 # and the test's report (kept in build/random_day/seed-<seed>.log), and fails.
 #   scripts/random_day.sh 600             ten minutes of days
 #   FIRST_SEED=1000 scripts/random_day.sh 3600
+#   KEEP_GOING=1 scripts/random_day.sh 3600
 # The seeds start at FIRST_SEED (default: from the clock, so that each run tries new days).
+# With KEEP_GOING set a broken day does not end the run: its first fault is printed on one
+# line, its log kept, and the next seed runs; the run fails at its end if any day broke.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:?usage: scripts/random_day.sh SECONDS}"
@@ -16,6 +19,7 @@ logs=build/random_day
 mkdir -p "$logs"
 end=$(( $(date +%s) + seconds ))
 days=0
+broken=0
 while [ "$(date +%s)" -lt "$end" ]; do
   log="$logs/seed-$seed.log"
   echo "seed $seed ($steps steps)"
@@ -23,6 +27,9 @@ while [ "$(date +%s)" -lt "$end" ]; do
       build/bin/tst_random_day >"$log" 2>&1; then
     days=$(( days + 1 ))
     rm -f "$log"
+  elif [ -n "${KEEP_GOING:-}" ]; then
+    broken=$(( broken + 1 ))
+    echo "seed $seed broke the day: $(grep -m1 -A2 'step [0-9]* broke the day' "$log" | tr '\n' ' ' | cut -c1-400)"
   else
     echo "seed $seed broke the day:"
     grep -A400 '^FAIL!' "$log" || tail -n 60 "$log"
@@ -32,3 +39,7 @@ while [ "$(date +%s)" -lt "$end" ]; do
   seed=$(( seed + 1 ))
 done
 echo "$days days of $steps steps, the books added up on every one"
+if [ "$broken" -gt 0 ]; then
+  echo "$broken days broke (logs in $logs)"
+  exit 1
+fi

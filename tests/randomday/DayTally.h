@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+struct PayScreen;
+
+// The random day's own tally, kept by hand as a cashier's notebook: what each settlement
+// dialog showed when it was confirmed, what was paid and what the office booked for it,
+// bill by bill and period by period. It reads neither the office's formulas nor the
+// counter's: each figure it checks is one the screen showed or the day typed. Money in
+// whole cents. Every check returns one line per fault; none is a day that went as shown.
+namespace RandomDay {
+
+struct Tenders
+{
+    qint64 cash = 0, bank = 0, stored = 0, phone = 0;
+    qint64 sum() const { return cash + bank + stored + phone; }
+    Tenders &operator+=(const Tenders &o)
+    {
+        cash += o.cash, bank += o.bank, stored += o.stored, phone += o.phone;
+        return *this;
+    }
+    QString text() const;
+};
+
+// A document's tenders as the office booked them (cash net of the change).
+Tenders bookedTenders(const QJsonObject &document);
+qint64 bookedCents(const QJsonObject &document, const char *key);
+
+// A settlement dialog (the sale's or the refund's) as it stood when the cashier confirmed it.
+struct Screen
+{
+    qint64 due = 0;       // the amount due it showed
+    Tenders rows;         // its rows by tender
+    qint64 change = 0;    // the change it showed
+    QString text;         // its rows as shown, for a report
+    qint64 paid() const { return rows.sum() - change; }
+};
+Screen screenOf(const PayScreen &shown);
+
+// What a settlement step meant to do with the dialog's rows, checked before it is confirmed:
+// one tender for the whole amount, or typed amounts.
+struct Meant
+{
+    enum Kind { AsProposed, OneTender, Typed, Split } kind = AsProposed;
+    int tender = 0;        // CheckoutMath's tender kind for OneTender and Typed
+    qint64 amount = 0;     // Typed: what was typed into the tender's row; Split: row one
+    QString what;          // the keys, for a report
+    // The dialog showed two rows before the keys: its tender keys toggle tenders there, so
+    // only a typed amount is held to its tender's row.
+    bool fromTwoRows = false;
+};
+// The faults of a dialog's rows against what the step meant: empty when the rows are it.
+QString unmeant(const Meant &meant, const Screen &shown);
+
+// One line of a cart as the selling window shows it.
+struct CartRow
+{
+    int row = 0;
+    QString number, code, name, productId, remark;
+    double count = 0, price = 0;
+    qint64 subtotal = 0;
+    bool gift() const { return remark.contains(QStringLiteral("赠品")); }
+    QString text() const;
+};
+// A cart's rows against the goods the day put on it (counts by barcode; codes the day does
+// not count are left out): no blank row, no line free but a gift, every good as many times
+// as it went on.
+QStringList cartFaults(const QList<CartRow> &rows, const QMap<QString, double> &wanted);
+// A parked bill as it came back against the cart it left as.
+QStringList parkedFaults(const QList<CartRow> &before, const QList<CartRow> &after);
+
+class Tally
+{
+public:
+    // A sale booked: the office's document against the dialog. owedMeant: the cashier paid
+    // short on purpose, the rest onto the member's account.
+    QStringList sale(const QString &saleNo, const Screen &shown, const QJsonObject &booked, bool owedMeant);
+    // A bill the day did not sell (the demo stores' earlier bills), as the office booked it,
+    // with the returns booked against it before the day.
+    void knowBill(const QString &saleNo, const QJsonObject &booked, bool member, const QList<QJsonObject> &returns);
+    bool knows(const QString &saleNo) const { return m_bills.contains(saleNo); }
+    // A return booked against the bill (empty: a free return). allBack: the bill has no goods
+    // left to return now; proposed: its tenders were the dialog's own; lowered: the cashier
+    // lowered the refund in the return window.
+    QStringList refund(const QString &saleNo, const Screen &shown, const QJsonObject &booked, bool owedMeant,
+                       bool allBack, bool proposed, bool lowered);
+    // A top-up booked (the office's amount, gift and type) against what was typed, and the
+    // member's account before and after.
+    QStringList topUp(qint64 typed, qint64 gift, bool card, qint64 bookedAmount, qint64 bookedGift, int bookedType,
+                      qint64 balanceBefore, qint64 balanceAfter);
+    // A handover's figures against the period's tally; the next period starts empty.
+    QStringList handover(const QJsonObject &figures);
+
+private:
+    struct Bill
+    {
+        qint64 took = 0;      // what was due on it
+        qint64 owed = 0;      // what the member was let owe on it
+        Tenders paid;
+        Tenders refunded;
+        qint64 returned = 0;  // the returns' whole amounts
+        qint64 cleared = 0;   // what returns took off its owed part
+        QStringList returns;
+        bool allProposed = true, lowered = false, closed = false;
+    };
+    struct Period
+    {
+        Tenders sales, refunds;
+        qint64 due = 0, topUpCash = 0, topUpBank = 0, gifts = 0;
+        int saleCount = 0, returnCount = 0;
+    };
+    QHash<QString, Bill> m_bills;
+    Period m_period;
+};
+
+} // namespace RandomDay

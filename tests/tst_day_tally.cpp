@@ -1,0 +1,239 @@
+// The random day's own tally without the windows: each fault the day must see on its own is
+// planted into what a screen showed and what the office booked, and the tally names it; the
+// same figures as they should be pass.
+#include "DayTally.h"
+
+#include "MoneyRules/CheckoutMath.h"
+
+#include <QJsonObject>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(QList<RandomDay::CartRow>)
+
+using namespace RandomDay;
+
+namespace {
+
+Screen screen(qint64 due, Tenders rows, qint64 change = 0, const QString &text = QString())
+{
+    Screen s;
+    s.due = due;
+    s.rows = rows;
+    s.change = change;
+    s.text = text;
+    return s;
+}
+
+Tenders cash(qint64 c)
+{
+    Tenders t;
+    t.cash = c;
+    return t;
+}
+
+Tenders cashAndCard(qint64 c, qint64 b)
+{
+    Tenders t;
+    t.cash = c;
+    t.bank = b;
+    return t;
+}
+
+QJsonObject booked(qint64 due, qint64 paid, const Tenders &t, const QString &returnNo = QString())
+{
+    QJsonObject d{{"FAReceAmt", due / 100.0}, {"ReceAmt", paid / 100.0}, {"CashAmt", t.cash / 100.0},
+                  {"BankAmt", t.bank / 100.0}, {"PreAmt", t.stored / 100.0}};
+    if (!returnNo.isEmpty())
+        d.insert("ReturnNo", returnNo);
+    return d;
+}
+
+CartRow row(const QString &code, double count, double price, qint64 subtotal, const QString &remark = QString(),
+            const QString &productId = QStringLiteral("p"))
+{
+    CartRow r;
+    r.number = QStringLiteral("1");
+    r.code = code;
+    r.name = productId.isEmpty() ? QString() : QStringLiteral("goods");
+    r.productId = productId;
+    r.count = count;
+    r.price = price;
+    r.subtotal = subtotal;
+    r.remark = remark;
+    return r;
+}
+
+} // namespace
+
+class TestDayTally : public QObject
+{
+    Q_OBJECT
+private slots:
+    void typedTenders_data();
+    void typedTenders();
+    void cart_data();
+    void cart();
+    void parkedBillComesBackAsParked();
+    void bookedAsShown();
+    void billAllBackGaveBackWhatItTook();
+    void owedPartIsNoStoredValue();
+    void handover();
+};
+
+void TestDayTally::typedTenders_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("tender");
+    QTest::addColumn<qint64>("amount");
+    QTest::addColumn<qint64>("due");
+    QTest::addColumn<qint64>("cash");
+    QTest::addColumn<qint64>("card");
+    QTest::addColumn<qint64>("stored");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("twoRows");
+    QTest::addColumn<bool>("fault");
+    using namespace CheckoutMath;
+    // A member's bill of 116.43: cash typed over it, and the dialog settles stored value and
+    // card instead, unremarked.
+    QTest::newRow("cash typed, stored value and card shown")
+        << int(Meant::Typed) << int(Cash) << qint64(12715) << qint64(11643) << qint64(0) << qint64(3643) << qint64(8000)
+        << "储值卡 80.00|银联卡 36.43" << true << true;
+    QTest::newRow("cash typed, cash shown") << int(Meant::Typed) << int(Cash) << qint64(12715) << qint64(11643)
+                                            << qint64(12715) << qint64(0) << qint64(0) << "现金 127.15" << false << false;
+    QTest::newRow("card for the whole, cash left") << int(Meant::OneTender) << int(BankCard) << qint64(0) << qint64(3300)
+                                                   << qint64(3300) << qint64(0) << qint64(0) << "现金 33.00" << false << true;
+    // Proposed as cash and card, F2 takes the card off: a toggle, not a fault.
+    QTest::newRow("card key on two rows") << int(Meant::OneTender) << int(BankCard) << qint64(0) << qint64(3300)
+                                          << qint64(3300) << qint64(0) << qint64(0) << "现金 33.00" << true << false;
+    QTest::newRow("split typed, first row zeroed") << int(Meant::Split) << 0 << qint64(233) << qint64(320) << qint64(0)
+                                                   << qint64(320) << qint64(0) << "现金 0.00|银联卡 3.20" << false << true;
+    QTest::newRow("split typed, as typed") << int(Meant::Split) << 0 << qint64(233) << qint64(320) << qint64(233)
+                                           << qint64(87) << qint64(0) << "现金 2.33|银联卡 0.87" << false << false;
+}
+
+void TestDayTally::typedTenders()
+{
+    QFETCH(int, kind);
+    QFETCH(int, tender);
+    QFETCH(qint64, amount);
+    QFETCH(qint64, due);
+    QFETCH(qint64, cash);
+    QFETCH(qint64, card);
+    QFETCH(qint64, stored);
+    QFETCH(QString, text);
+    QFETCH(bool, twoRows);
+    QFETCH(bool, fault);
+    Tenders rows;
+    rows.cash = cash;
+    rows.bank = card;
+    rows.stored = stored;
+    const Meant meant{Meant::Kind(kind), tender, amount, QStringLiteral("keys"), twoRows};
+    QCOMPARE(!unmeant(meant, screen(due, rows, 0, text)).isEmpty(), fault);
+}
+
+void TestDayTally::cart_data()
+{
+    QTest::addColumn<QList<CartRow>>("rows");
+    QTest::addColumn<double>("scanned");
+    QTest::addColumn<QString>("fault");
+    const QString milk = QStringLiteral("6911000000010");
+    QTest::newRow("three boxes, one a gift")
+        << QList<CartRow>{row(milk, 2, 3.2, 640), row(milk, 1, 3.2, 0, "【赠品】")} << 3.0 << QString();
+    // The parked boxes and one scanned on: one line of 4 at nothing.
+    QTest::newRow("a line free but no gift") << QList<CartRow>{row(milk, 4, 3.2, 0)} << 4.0 << "no gift";
+    QTest::newRow("a blank row above the goods")
+        << QList<CartRow>{row(QString(), 1, 0, 0, QString(), QString()), row(milk, 4, 3.2, 960)} << 4.0 << "blank line";
+    QTest::newRow("a box short") << QList<CartRow>{row(milk, 3, 3.2, 960)} << 4.0 << "where 4.000 went on";
+}
+
+void TestDayTally::cart()
+{
+    QFETCH(QList<CartRow>, rows);
+    QFETCH(double, scanned);
+    QFETCH(QString, fault);
+    const QStringList faults = cartFaults(rows, {{QStringLiteral("6911000000010"), scanned}});
+    if (fault.isEmpty())
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    else
+        QVERIFY2(faults.join('\n').contains(fault), qPrintable(faults.join('\n')));
+}
+
+void TestDayTally::parkedBillComesBackAsParked()
+{
+    const QString milk = QStringLiteral("6911000000010");
+    const QList<CartRow> parked{row(milk, 2, 3.2, 640), row(milk, 1, 3.2, 0, "【赠品】")};
+    QVERIFY(parkedFaults(parked, parked).isEmpty());
+    QCOMPARE(parkedFaults(parked, {row(milk, 3, 3.2, 0)}).size(), 1);
+}
+
+void TestDayTally::bookedAsShown()
+{
+    Tally tally;
+    // Cash 50.00 handed over for 43.05: 6.95 back, 43.05 booked.
+    QVERIFY(tally.sale("S1", screen(4305, cash(5000), 695), booked(4305, 4305, cash(4305)), false).isEmpty());
+    // The dialog settled cash, the office booked card.
+    Tenders card;
+    card.bank = 2000;
+    QCOMPARE(tally.sale("S2", screen(2000, cash(2000)), booked(2000, 2000, card), false).size(), 1);
+    // Paid whole, booked short onto the account.
+    QVERIFY(!tally.sale("S3", screen(2000, cash(2000)), booked(2000, 1500, cash(1500)), false).isEmpty());
+}
+
+void TestDayTally::billAllBackGaveBackWhatItTook()
+{
+    // 107.30 paid 69.10 cash and 38.20 card, back in two parts that give 105.43.
+    Tally tally;
+    QVERIFY(tally.sale("S", screen(10730, cashAndCard(6910, 3820)), booked(10730, 10730, cashAndCard(6910, 3820)), false)
+                .isEmpty());
+    QVERIFY(tally.refund("S", screen(2013, cashAndCard(1296, 717)), booked(2013, 2013, cashAndCard(1296, 717), "R1"), false,
+                         false, true, false)
+                .isEmpty());
+    const QStringList faults = tally.refund("S", screen(8530, cashAndCard(5493, 3037)),
+                                            booked(8530, 8530, cashAndCard(5493, 3037), "R2"), false, true, true, false);
+    QVERIFY2(faults.join('\n').contains("gave back 105.43 of the 107.30 it took"), qPrintable(faults.join('\n')));
+
+    // The same bill back whole as it took passes.
+    Tally whole;
+    whole.sale("S", screen(10730, cashAndCard(6910, 3820)), booked(10730, 10730, cashAndCard(6910, 3820)), false);
+    QVERIFY(whole.refund("S", screen(10730, cashAndCard(6910, 3820)), booked(10730, 10730, cashAndCard(6910, 3820), "R"),
+                         false, true, true, false)
+                .isEmpty());
+}
+
+void TestDayTally::owedPartIsNoStoredValue()
+{
+    // 孙悦's two waters, 4.00: 1.00 paid, 3.00 owed. F3 with 3.00 gives back stored value she
+    // never paid.
+    Tally tally;
+    QVERIFY(tally.sale("S", screen(400, cash(100)), booked(400, 100, cash(100)), true).isEmpty());
+    Tenders stored;
+    stored.stored = 300;
+    const QStringList faults = tally.refund("S", screen(400, stored), booked(400, 300, stored, "R"), true, true, false, false);
+    QVERIFY2(faults.join('\n').contains("of stored value given back"), qPrintable(faults.join('\n')));
+}
+
+void TestDayTally::handover()
+{
+    // The same bill returned whole as proposed, 1.00 cash and 3.00 clearing the debt: the
+    // handover moves nothing.
+    Tally tally;
+    tally.sale("S", screen(400, cash(100)), booked(400, 100, cash(100)), true);
+    QVERIFY(tally.refund("S", screen(400, cash(100)), booked(400, 100, cash(100), "R"), false, true, true, false).isEmpty());
+    const QJsonObject asToday{{"CashAmt", "0.00"},  {"BankAmt", "0.00"},    {"PreAmt", "-3.00"},   {"TotalAmt", "-3.00"},
+                              {"FAReceAmt", "4.00"}, {"PreCashAmt", "0.00"}, {"PreBankAmt", "0.00"}, {"ClientGivingAmt", "0.00"},
+                              {"SaleCount", 1},      {"ReturnCount", 1}};
+    const QStringList faults = tally.handover(asToday);
+    QVERIFY2(faults.join('\n').contains("PreAmt -3.00, the tally 0.00"), qPrintable(faults.join('\n')));
+
+    Tally right;
+    right.sale("S", screen(400, cash(100)), booked(400, 100, cash(100)), true);
+    right.refund("S", screen(400, cash(100)), booked(400, 100, cash(100), "R"), false, true, true, false);
+    QJsonObject moved = asToday;
+    moved.insert("PreAmt", "0.00");
+    moved.insert("TotalAmt", "0.00");
+    const QStringList none = right.handover(moved);
+    QVERIFY2(none.isEmpty(), qPrintable(none.join('\n')));
+}
+
+QTEST_GUILESS_MAIN(TestDayTally)
+#include "tst_day_tally.moc"
