@@ -500,6 +500,9 @@ void TestBooksAudit::booksThatAddUp()
     const QString tenders = books.sale("XS12", Member, {5, 7, 10, 0, 25, 22, 0, {10, 15}});   // owes 3.00
     books.refund("TH21", tenders, Member, {2, 3, 4, 0, 10, 9, 0, {}, {{1, 10}}});   // 1.00 of the debt cleared
     books.refund("TH22", tenders, Member, {3, 4, 6, 0, 15, 13, 0, {}, {{2, 15}}});
+    // A member's cash taken back onto her account, her own choice.
+    const QString chosen = books.sale("XS14", Member, {10, 0, 0, 0, 10});
+    books.refund("TH24", chosen, Member, {1, 0, 0, 0, 10, 1, 0, {}, {{1, 10}}});   // 9.00 onto the account
     // A bill back whole with the return window's own rate gives back less.
     const QString lowered = books.sale("XS13", "", {10, 0, 0, 0, 10});
     books.refund("TH23", lowered, "", {9, 0, 0, 0, 9, -1, 0, {}, {{1, 9}}}, true, {{"DiscountRate", 90}});
@@ -672,13 +675,7 @@ void TestBooksAudit::eachRuleBrokenOnce_data()
         const QString id = b.sale("XS1", "", {10, 0, 0, 0, 10, -1, 0, {6, 4}});
         b.refund("TH1", id, "", {9.99, 0, 0, 0, 9.99, -1, 0, {}, {{1, 6}, {2, 3.99}}});
     }) << QStringList{"bill XS1 (returns TH1): came back whole but gave back 9.99 of the 10.00 it was due",
-                      "bill XS1 (returns TH1): came back whole but gave back 9.99 in cash of the 10.00 it took in cash",
                       "bill XS1 line 2: came back whole but its returns gave back 3.99 of the 4.00 it took"};
-    QTest::newRow("a bill back whole, the card short and the cash over") << Booking([](Books &b) {
-        const QString id = b.sale("XS1", "", {5, 7, 0, 0, 12});
-        b.refund("TH1", id, "", {6, 6, 0, 0, 12, -1, 0, {}, {{1, 12}}});
-    }) << QStringList{"bill XS1 (returns TH1): gave back 6.00 in cash of the 5.00 it took in cash",
-                      "bill XS1 (returns TH1): came back whole but gave back 6.00 by card of the 7.00 it took by card"};
     QTest::newRow("a bill left owing back whole, the debt left") << Booking([](Books &b) {
         const QString id = b.sale("XS1", Member, {1, 0, 0, 0, 4});   // owes 3.00
         b.refund("TH1", id, Member, {1, 0, 0, 0, 3, 1, 0, {}, {{1, 3}}});

@@ -690,27 +690,23 @@ QStringList billReturns(const Books &books)
         if (!tenderFault && somePooled && cash + stored > cashPot + prePot)
             faults << QStringLiteral("%1: gave back %2 in cash and stored value of the %3 they took")
                           .arg(head, money(cash + stored), money(cashPot + prePot));
-        // The floor: every piece back, every cent back, each the way it was paid.
+        // The floor: every piece back, every cent back; the stored value back onto the account
+        // (where the dialog keeps it apart) and the debt cleared. Cash and card may come back
+        // onto the member's account, the member's own choice: with all of it given back, the
+        // stored value put back and the debt cleared, no tender is short of anything.
         if (b.wholeReturned() && !lowered) {
             const QString whole = head + QStringLiteral(": came back whole but ");
             if (given < b.due)
                 faults << whole + QStringLiteral("gave back %1 of the %2 it was due").arg(money(given), money(b.due));
-            if (bank < b.bank)
-                faults << whole + QStringLiteral("gave back %1 by card of the %2 it took by card").arg(money(bank), money(b.bank));
-            // A bill that took no stored value keeps none apart.
-            const bool apart = !somePooled || prePot == 0;
-            if (apart && cash < cashPot)
-                faults << whole + QStringLiteral("gave back %1 in cash of the %2 it took in cash").arg(money(cash), money(cashPot));
-            if (apart && storedBack < prePot)
+            if ((!somePooled || prePot == 0) && storedBack < prePot)
                 faults << whole + QStringLiteral("put back %1 of stored value of the %2 it took from stored value")
                                       .arg(money(storedBack), money(prePot));
-            if (!apart && cash + storedBack < cashPot + prePot)
-                faults << whole + QStringLiteral("gave back %1 in cash and stored value of the %2 they took")
-                                      .arg(money(cash + storedBack), money(cashPot + prePot));
             if (cleared < b.arrears)
                 faults << whole + QStringLiteral("cleared %1 of the %2 the member owed on it").arg(money(cleared), money(b.arrears));
         }
-        if (!lowered)
+        // Each line whose goods all came back, of a bill whose lines add up (an older bill's
+        // may not: a line of it then comes back a cent apart from what it says it took).
+        if (!lowered && b.lineTakes() == b.paidAndOwed())
             for (const Line &l : b.lines)
                 if (l.took && !l.lineId.isEmpty() && l.count > 0 && l.left < CountEpsilon && l.refunded != l.take)
                     faults << QStringLiteral("bill %1 line %2: came back whole but its returns gave back %3 of the %4 it took")

@@ -52,9 +52,10 @@ struct Openings
 // phone payment). A bill's stored value may come back as cash where the refund dialog
 // cannot keep it apart: a return without the member (that return only), the chain
 // edition, a store without stored value.
-// A bill whose goods have all come back gave back exactly what it took, tender by tender:
-// the cash and the card, the stored value onto the account, the owed part cleared; and each
-// line whose goods have all come back exactly what it took. A return lowered by the return
+// A bill whose goods have all come back gave back exactly what it took: its stored value
+// onto the account, the owed part cleared, its cash and card as paid or, the member's own
+// choice, onto the account; and each line whose goods have all come back exactly what it
+// took. A return lowered by the return
 // window's own discount (a rate or an amount the bill did not have) may give back less.
 // Its returns take back no more points than it gave the member, and a bill that came back
 // whole, money and goods, with its member on every return, took back all of them (a bill
