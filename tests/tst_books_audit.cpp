@@ -812,9 +812,12 @@ void TestBooksAudit::plantedIntoADay()
     QFETCH(QStringList, faults);
     Books books;
     const Day day(books);
-    QCOMPARE(books.faults(), QStringList());
+    QStringList found = books.faults();
+    if (!found.isEmpty())
+        qInfo().noquote() << "the audit says of the day:\n" << found.join(QLatin1Char('\n'));
+    QCOMPARE(found, QStringList());
     plant(books, day);
-    const QStringList found = books.faults();
+    found = books.faults();
     if (found != day.said(faults))
         qInfo().noquote() << "the audit says:\n" << found.join(QLatin1Char('\n'));
     QCOMPARE(found, day.said(faults));
