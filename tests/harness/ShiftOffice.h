@@ -5,9 +5,9 @@
 // the office's database (their windows post them elsewhere). Also what a test reads back:
 // the office's figures summed by the test itself, in cents.
 #include "AppProperty.h"
-#include "MoneyRules/CheckoutMath.h"
 #include "FilePeek.h"
 #include "MainControl.h"
+#include "MoneyRules/CheckoutMath.h"
 #include "StringUtil.h"
 
 #include <QDateTime>
@@ -135,6 +135,7 @@ inline void topUp(FilePeek &db, double amount, double gift, int type)
                                                   " AND end_date IS NULL"),
                                    {user, Device})
                               .toString();
+    // Each its own number, as the office numbers its top-ups.
     static int number = 0;
     db.exec(QStringLiteral("INSERT INTO client_receive(receive_id, receive_no, contact_id, client_id, amt_cur_receive,"
                            " fav_amt, top_up_type, device_id, create_user_id, shift_id, create_date, receive_json)"
