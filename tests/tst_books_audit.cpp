@@ -6,7 +6,9 @@
 #include "BooksAudit.h"
 #include "EmbeddedBackOffice.h"
 #include "FilePeek.h"
+#include "MoneyRules/CheckoutMath.h"
 #include "Ledger/PendingBills.h"
+#include "ShiftOffice.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,16 +24,24 @@
 namespace {
 
 // 张敏 (8800001) of the demo store store001; 陈静 (9900001) of the chain store branch001.
-const QString Store = QStringLiteral("8f3d2c10-6a4b-4e2f-9c1d-7b5a3e9f0a01");
-const QString Member = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d01");
-const QString Branch = QStringLiteral("8f3d2c10-6a4b-4e2f-9c1d-7b5a3e9f0a02");
+using ShiftOffice::Branch;
+using ShiftOffice::Member;
+using ShiftOffice::Store;
 const QString BranchMember = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d11");
+
+// The figures written into a document, over what it had.
+void put(QJsonObject &document, const QJsonObject &figures)
+{
+    for (auto it = figures.begin(); it != figures.end(); ++it)
+        document.insert(it.key(), it.value());
+}
 
 struct Tenders {
     double cash = 0, bank = 0, pre = 0, phone = 0;
     double due = 0, rece = -1;   // rece -1: what the tenders add up to
     int points = 0;              // given by a bill, taken back by a return
     QList<double> lines = {};    // a bill's lines' "AfterAmt"; none: one line of the due
+    QMap<int, double> back = {}; // a return's lines: the bill's line number, all of it back, and its refund
 };
 
 // A back office with the demo stores, written to as the back office books, or not.
@@ -53,19 +63,22 @@ public:
         const double rece = t.rece < 0 ? t.cash + t.bank + t.pre + t.phone : t.rece;
         QJsonArray lines;
         for (const double amount : t.lines.isEmpty() ? QList<double>{t.due} : t.lines)
-            lines.append(QJsonObject{{"SaleCount", 1}, {"AfterAmt", amount}});
+            lines.append(QJsonObject{{"SaleCount", 1}, {"SaleAmt", amount}, {"AfterAmt", amount}});
         const QJsonObject bill{{"SaleNo", no},  {"ClientId", clientId}, {"CashAmt", t.cash}, {"BankAmt", t.bank},
                                {"PreAmt", t.pre}, {"WeChatAmt", t.phone}, {"AlipayAmt", 0},
                                {"FAReceAmt", t.due}, {"ReceAmt", rece}, {"TotalPoints", t.points},
                                {"ProductList", lines}};
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         run(QStringLiteral("INSERT INTO sale_bill(sale_id, contact_id, sale_no, client_id, shift_id,"
-                                                  " create_date, bill_json) VALUES (?, ?, ?, ?, ?, %1, ?)").arg(when()),
-                                   {id, store, no, clientId, shift, json(bill)});
-        for (int i = 0; i < lines.size(); ++i)
+                                                  " create_date, fa_rece_amt, bill_json) VALUES (?, ?, ?, ?, ?, %1, ?, ?)").arg(when()),
+                                   {id, store, no, clientId, shift, t.due, json(bill)});
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString lineId = QUuid::createUuid().toString();
             run(QStringLiteral("INSERT INTO sale_line(line_id, sale_id, line_no, sale_count, no_return_count,"
-                               " line_json) VALUES (?, ?, ?, 1, 1, '{}')"),
-                {QUuid::createUuid().toString(), id, i + 1});
+                               " line_json) VALUES (?, ?, ?, 1, 1, ?)"),
+                {lineId, id, i + 1, json(lines.at(i).toObject())});
+            m_lines[id] << lineId;
+        }
         const double shortBy = t.due - rece;
         if (moveAccount && !clientId.isEmpty()) {
             moveMember(clientId, -t.pre, shortBy > 0.005 ? shortBy : 0);
@@ -73,35 +86,42 @@ public:
         }
         return id;
     }
-    // A return against a bill (saleId empty: a free return).
+    // A return against a bill (saleId empty: a free return), with the keys of more on its
+    // document (the return window's discount).
     void refund(const QString &no, const QString &saleId, const QString &clientId, const Tenders &t,
-                bool moveAccount = true)
+                bool moveAccount = true, const QJsonObject &more = {})
     {
         const double rece = t.rece < 0 ? t.cash + t.bank + t.pre : t.rece;
-        const QJsonObject document{{"ReturnNo", no}, {"CashAmt", t.cash}, {"BankAmt", t.bank}, {"PreAmt", t.pre},
-                                   {"FAReceAmt", t.due}, {"ReceAmt", rece}, {"TotalPoints", t.points}};
+        QJsonObject document{{"ReturnNo", no}, {"CashAmt", t.cash}, {"BankAmt", t.bank}, {"PreAmt", t.pre},
+                             {"FAReceAmt", t.due}, {"ReceAmt", rece}, {"TotalPoints", t.points}};
+        put(document, more);
+        const QString returnId = QUuid::createUuid().toString();
         run(QStringLiteral("INSERT INTO sale_return(return_id, contact_id, return_no, sale_id,"
-                                                  " client_id, shift_id, create_date, return_json)"
-                                                  " VALUES (?, ?, ?, ?, ?, ?, %1, ?)").arg(when()),
-                                   {QUuid::createUuid().toString(), store, no, saleId, clientId, shift, json(document)});
+                                                  " client_id, shift_id, create_date, return_amt, return_json)"
+                                                  " VALUES (?, ?, ?, ?, ?, ?, %1, ?, ?)").arg(when()),
+                                   {returnId, store, no, saleId, clientId, shift, t.due, json(document)});
+        for (auto it = t.back.begin(); it != t.back.end(); ++it) {
+            const QString lineId = m_lines.value(saleId).value(it.key() - 1);
+            run(QStringLiteral("INSERT INTO return_line(line_id, return_id, sale_line_id, return_count, line_json)"
+                               " VALUES (?, ?, ?, 1, ?)"),
+                {QUuid::createUuid().toString(), returnId, lineId,
+                 json(QJsonObject{{"ReturnCount", 1}, {"AfterAmt", it.value()}, {"RefundAmt", it.value()}})});
+            run(QStringLiteral("UPDATE sale_line SET no_return_count = 0 WHERE line_id = ?"), {lineId});
+        }
         const double shortBy = t.due - rece;
         if (moveAccount && !clientId.isEmpty()) {
             moveMember(clientId, t.pre + (shortBy > 0.005 ? shortBy : 0), 0);
             movePoints(clientId, -t.points);
         }
     }
-    // Every piece of the bill has come back.
-    void allBack(const QString &saleId)
-    {
-        run(QStringLiteral("UPDATE sale_line SET no_return_count = 0 WHERE sale_id = ?"), {saleId});
-    }
     // type: paid 1 in cash, 2 by card, 3 Alipay, 4 WeChat Pay.
     void topUp(const QString &clientId, double amount, double gift, bool moveAccount = true, int type = 1)
     {
         run(QStringLiteral("INSERT INTO client_receive(receive_id, receive_no, contact_id, client_id,"
                                                   " amt_cur_receive, fav_amt, top_up_type, shift_id, create_date,"
-                                                  " receive_json) VALUES (?, 'CZ1', ?, ?, ?, ?, ?, ?, %1, '{}')").arg(when()),
-                                   {QUuid::createUuid().toString(), Store, clientId, amount, gift, type, shift});
+                                                  " receive_json) VALUES (?, ?, ?, ?, ?, ?, ?, ?, %1, '{}')").arg(when()),
+                                   {QUuid::createUuid().toString(), QStringLiteral("CZ%1").arg(++m_topUps), Store, clientId,
+                                    amount, gift, type, shift});
         if (moveAccount)
             moveMember(clientId, amount + gift, 0);
     }
@@ -144,12 +164,25 @@ public:
         QVERIFY(kept.setState(key, PendingBills::State::Refused, message));
     }
 
-private:
-    void run(const QString &sql, const QVariantList &values)
+    // Writes the office's tables by hand, as a fault of the office or the office's staff would.
+    void run(const QString &sql, const QVariantList &values = {})
     {
         if (!peek().exec(sql, values))
             QTest::qFail(qPrintable(QStringLiteral("not written: ") + sql), __FILE__, __LINE__);
     }
+    QVariant value(const QString &sql, const QVariantList &values = {}) { return peek().value(sql, values); }
+    // Asks the back office as the counter does; the answer's "Data".
+    QJsonValue ask(const char *method, const char *route, const QJsonObject &params, const char *service = "WSSale")
+    {
+        const QJsonObject reply =
+            QJsonDocument::fromJson(m_office->post(service, method, json(params), route).toUtf8()).object();
+        if (reply.value(QStringLiteral("IsSuccess")) != QJsonValue(QStringLiteral("true")))
+            QTest::qFail(qPrintable(QStringLiteral("%1 refused: %2").arg(method, reply.value("Message").toString())),
+                         __FILE__, __LINE__);
+        return reply.value(QStringLiteral("Data"));
+    }
+
+private:
     template <typename T>
     static QString json(const T &object) { return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)); }
     FilePeek &peek()
@@ -162,6 +195,8 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<EmbeddedBackOffice> m_office;
     std::unique_ptr<FilePeek> m_peek;
+    QHash<QString, QStringList> m_lines;   // each bill's line rows, in order
+    int m_topUps = 0;
 
 public:
     const QString db;
@@ -178,11 +213,232 @@ private:
     }
 };
 
+
+// A day at store001's counter, booked through the back office's own requests as the counter
+// posts them. A period handed over: a guest's bill of gum (S0) and a top-up with a gift
+// (T1). The period after it, open: a part of S0 back (R0); a guest's bill of 100.00 in cash
+// (S1) and a part of 20.00 back (R1); a member's bill paid in cash and stored value (S2)
+// and a part back the same way (R2); a member's bill left owing (S3) back whole, the debt
+// cleared (R3); a guest's bill of two lines (S4) back whole (R4); a member's bill giving
+// points (S5); a free return of two lines (R5); a top-up (T2); a guest's bill of water (S6).
+// And a bill of the chain store's counter (B).
+// The names stand for the documents' numbers in what the audit says ({S1}), and for their
+// ids in the faults planted; {H1} and {P1} are the handover's time and its period's start.
+class Day
+{
+public:
+    explicit Day(Books &books) : m_books(books)
+    {
+        open();
+        sell("S0", {}, {{"6906789012347", 5}}, 7.50);
+        topUp("T1", 100, 20);
+        handOver("H1", "P1");
+        open();
+        giveBack("R0", "S0", {}, {{1, 1, 1.50}}, 1.50);
+        sell("S1", {}, {{"6902345678903", 11}, {"6901234567892", 10}, {"6902345678910", 1}, {"6904567890125", 4}}, 100);
+        giveBack("R1", "S1", {}, {{1, 10, 20}}, 20);
+        sell("S2", Member, {{"6902345678903", 15}}, 20, 10, 0, 3);
+        giveBack("R2", "S2", Member, {{1, 6, 12}}, 8, 4, 0, 1);
+        sell("S3", Member, {{"6902345678903", 2}}, 1, 0, 3);
+        giveBack("R3", "S3", Member, {{1, 2, 4}}, 1, 0, 3);
+        sell("S4", {}, {{"6901234567892", 3}, {"6906789012347", 2}}, 12);
+        giveBack("R4", "S4", {}, {{1, 3, 9}, {2, 2, 3}}, 12);
+        sell("S5", Member, {{"6901234567892", 15}}, 45, 0, 0, 4);
+        freeReturn("R5", {{"6911000000027", 1, 72}, {"6905678901236", 1, 12.8}}, 84.80);
+        topUp("T2", 50, 0);
+        sell("S6", {}, {{"6902345678903", 5}}, 10);
+        // A bill of the chain store's counter, for a return pointed at it.
+        m_counter = QJsonObject{
+            {"ContactId", Branch},
+            {"UserId", books.value(QStringLiteral("SELECT user_id FROM app_user WHERE contact_id = ? AND kind = 2"
+                                                  " ORDER BY login_name LIMIT 1"),
+                                   {Branch})
+                           .toString()},
+            {"DeviceId",
+             books.value(QStringLiteral("SELECT device_id FROM device WHERE contact_id = ? LIMIT 1"), {Branch}).toString()}};
+        open();
+        sell("B", {}, {{"6902345678903", 4}}, 8);
+    }
+
+    // What the audit is expected to say, the names replaced by the numbers.
+    QStringList said(QStringList lines) const
+    {
+        for (auto it = names.begin(); it != names.end(); ++it)
+            lines.replaceInStrings(QLatin1Char('{') + it.key() + QLatin1Char('}'), it.value());
+        return lines;
+    }
+    QString id(const char *name) const { return ids.value(QLatin1String(name)); }
+
+    QHash<QString, QString> names;
+    QHash<QString, QString> ids;
+
+private:
+    struct Sold { const char *barCode; double count; };
+    struct Back { int line; double count; double amount; };          // a line of the bill, as many, refunded
+    struct Free { const char *barCode; double count; double amount; };   // a line without a bill
+
+    QJsonObject counter() const { return m_counter; }
+    static QString key() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+    // The product and unit of a barcode of the store, and its price.
+    QJsonObject product(const char *barCode) const
+    {
+        const QString code = QLatin1String(barCode);
+        const auto field = [&](const char *column) {
+            return m_books.value(QStringLiteral("SELECT %1 FROM product_unit u JOIN product p ON p.contact_id = u.contact_id"
+                                                " AND p.product_id = u.product_id WHERE u.contact_id = ? AND u.bar_code = ?")
+                                     .arg(QLatin1String(column)),
+                                 {m_counter.value("ContactId").toString(), code});
+        };
+        return QJsonObject{{"ProductId", field("u.product_id").toString()}, {"UnitId", field("u.unit_id").toString()},
+                           {"ProductName", field("p.product_name").toString()}, {"BarCode", code},
+                           {"price", field("u.sale_price").toDouble()}};
+    }
+    void open()
+    {
+        m_books.shift = m_books.ask("startUserShiftInfo", "Sale/AddUserShiftInfo", counter()).toString();
+    }
+    // A bill at the catalogue's prices, each line taking its subtotal; paid as given, the
+    // rest owed by the member.
+    void sell(const char *name, const QString &member, const QList<Sold> &sold, double cash, double pre = 0,
+              double owed = 0, int points = 0)
+    {
+        QJsonArray lines;
+        double amount = 0;
+        for (const Sold &s : sold) {
+            QJsonObject line = product(s.barCode);
+            const double price = line.take(QStringLiteral("price")).toDouble();
+            const double subtotal = CheckoutMath::money(price * s.count);
+            put(line, {{"SalePrice", price}, {"DiscountPrice", price}, {"SaleCount", s.count}, {"SaleAmt", subtotal},
+                       {"AfterAmt", subtotal}, {"AfterPrice", price}, {"DiscountRate", 100.0}, {"PointRule", 10.0}});
+            line.insert(QStringLiteral("FavType"), QStringLiteral("0"));
+            lines.append(line);
+            amount += subtotal;
+        }
+        QJsonObject bill = counter();
+        const double due = CheckoutMath::money(amount);
+        put(bill, {{"SaleAmt", due}, {"FAReceAmt", due}, {"ReceAmt", CheckoutMath::money(due - owed)}, {"CashAmt", cash},
+                   {"BankAmt", 0.0}, {"PreAmt", pre}, {"AlipayAmt", 0.0}, {"WeChatAmt", 0.0}, {"GivechangeAmt", -owed},
+                   {"FractionAmt", 0.0}, {"DisAmt", 0.0}, {"DiscountRate", 100.0}, {"TotalPoints", double(points)}});
+        bill.insert(QStringLiteral("ClientId"), member);
+        bill.insert(QStringLiteral("payType"), QString(pre > 0 ? "3" : "") + (cash > 0 ? "1" : ""));
+        bill.insert(QStringLiteral("ClientBillKey"), key());
+        bill.insert(QStringLiteral("ProductList"), lines);
+        const QJsonObject booked = m_books.ask("addSale", "Sale/AddSale", bill).toObject();
+        names.insert(QLatin1String(name), booked.value(QStringLiteral("SaleNo")).toString());
+        ids.insert(QLatin1String(name), booked.value(QStringLiteral("SaleId")).toString());
+    }
+    // A return of lines of a bill, refunded in cash and stored value, the rest onto the
+    // member's account.
+    void giveBack(const char *name, const char *bill, const QString &member, const QList<Back> &back, double cash,
+                  double pre = 0, double onAccount = 0, int points = 0)
+    {
+        const QString saleId = ids.value(QLatin1String(bill));
+        QJsonArray lines;
+        for (const Back &b : back) {
+            const auto sold = [&](const char *column) {
+                return m_books.value(QStringLiteral("SELECT %1 FROM sale_line WHERE sale_id = ? AND line_no = ?")
+                                         .arg(QLatin1String(column)),
+                                     {saleId, b.line});
+            };
+            const QJsonObject line = QJsonDocument::fromJson(sold("line_json").toString().toUtf8()).object();
+            lines.append(returnLine(QJsonObject{{"Id", sold("line_id").toString()}, {"ProductId", line.value("ProductId")},
+                                                {"UnitId", line.value("UnitId")}, {"ProductName", line.value("ProductName")},
+                                                {"BarCode", line.value("BarCode")}},
+                                    b.count, b.amount));
+        }
+        book(name, saleId, member, lines, cash, pre, onAccount, points);
+    }
+    // Goods taken back without their bill, refunded in cash.
+    void freeReturn(const char *name, const QList<Free> &back, double cash)
+    {
+        QJsonArray lines;
+        for (const Free &f : back) {
+            QJsonObject line = product(f.barCode);
+            line.remove(QStringLiteral("price"));
+            lines.append(returnLine(line, f.count, f.amount));
+        }
+        book(name, QString(), QString(), lines, cash, 0, 0, 0);
+    }
+    static QJsonObject returnLine(QJsonObject line, double count, double amount)
+    {
+        line.insert(QStringLiteral("ReturnCount"), count);
+        line.insert(QStringLiteral("ReturnPrice"), CheckoutMath::money(amount / count));
+        line.insert(QStringLiteral("ReturnAmt"), amount);
+        line.insert(QStringLiteral("AfterAmt"), amount);
+        return line;
+    }
+    void book(const char *name, const QString &saleId, const QString &member, const QJsonArray &lines, double cash,
+              double pre, double onAccount, int points)
+    {
+        double amount = 0;
+        for (const QJsonValue &line : lines)
+            amount += line.toObject().value(QStringLiteral("ReturnAmt")).toDouble();
+        QJsonObject document = counter();
+        const double due = CheckoutMath::money(amount);
+        put(document, {{"ReturnAmt", due}, {"FAReceAmt", due}, {"ReceAmt", CheckoutMath::money(due - onAccount)},
+                       {"CashAmt", cash}, {"BankAmt", 0.0}, {"PreAmt", pre}, {"FractionAmt", 0.0}, {"DiscountRate", 100.0},
+                       {"TotalPoints", double(points)}});
+        document.insert(QStringLiteral("SaleId"), saleId);
+        document.insert(QStringLiteral("ClientId"), member);
+        document.insert(QStringLiteral("payType"), QString(pre > 0 ? "13" : "1"));
+        document.insert(QStringLiteral("ClientBillKey"), key());
+        document.insert(QStringLiteral("ProductList"), lines);
+        const QJsonObject booked = m_books.ask("addSaleReturn", "SaleReturn/AddSaleReturn", document).toObject();
+        names.insert(QLatin1String(name), booked.value(QStringLiteral("ReturnNo")).toString());
+        ids.insert(QLatin1String(name), booked.value(QStringLiteral("ReturnId")).toString());
+    }
+    // A top-up of the member 张敏 in cash.
+    void topUp(const char *name, double amount, double gift)
+    {
+        QJsonObject receipt = counter();
+        receipt.remove(QStringLiteral("UserId"));
+        receipt.insert(QStringLiteral("CreateUserId"), ShiftOffice::Cashier);
+        receipt.insert(QStringLiteral("ClientId"), Member);
+        receipt.insert(QStringLiteral("AmtCurReceive"), amount);
+        receipt.insert(QStringLiteral("FavAmt"), gift);
+        receipt.insert(QStringLiteral("TopUpType"), 1);
+        receipt.insert(QStringLiteral("ClientReceiveKey"), key());
+        const QJsonObject booked =
+            m_books.ask("addClientReceive", "Client/addClientReceive", receipt, "WSClient").toObject();
+        names.insert(QLatin1String(name), booked.value(QStringLiteral("ReceiveNo")).toString());
+    }
+    // The period handed over as the counter hands it over: the cash of the summary and of the
+    // top-ups, and the top-ups.
+    void handOver(const char *name, const char *period)
+    {
+        QJsonObject asked = counter();
+        asked.insert(QStringLiteral("Type"), QStringLiteral("2"));
+        const QJsonObject summary = m_books.ask("queryTotalSaleDetail", "Sale/QueryTotalSaleDetail", asked).toObject();
+        asked.insert(QStringLiteral("TotalCashAmt"),
+                     summary.value("CashAmt").toDouble() + summary.value("PreCashAmt").toDouble());
+        asked.insert(QStringLiteral("RechargeAmt"), summary.value("ClientTopUpAmt"));
+        m_books.ask("userShift", "Sale/UserShift", asked);
+        const auto date = [&](const char *column) {
+            return m_books.value(QStringLiteral("SELECT %1 FROM shift_handover h JOIN user_shift s ON s.shift_id = h.shift_id"
+                                                " WHERE h.shift_id = ?")
+                                     .arg(QLatin1String(column)),
+                                 {m_books.shift})
+                .toString()
+                .replace(QLatin1Char('T'), QLatin1Char(' '));
+        };
+        names.insert(QLatin1String(name), date("h.handed_at"));
+        names.insert(QLatin1String(period), date("s.start_date"));
+        ids.insert(QLatin1String(period), m_books.shift);
+    }
+
+    Books &m_books;
+    // The counter the documents are posted from: store001's cashier 1001 unless changed.
+    QJsonObject m_counter{{"ContactId", Store}, {"UserId", ShiftOffice::Cashier}, {"DeviceId", ShiftOffice::Device}};
+};
+
 using Booking = std::function<void(Books &)>;
+using Plant = std::function<void(Books &, const Day &)>;
 
 } // namespace
 
 Q_DECLARE_METATYPE(Booking)
+Q_DECLARE_METATYPE(Plant)
 
 class TestBooksAudit : public QObject
 {
@@ -191,6 +447,8 @@ private slots:
     void booksThatAddUp();
     void eachRuleBrokenOnce_data();
     void eachRuleBrokenOnce();
+    void plantedIntoADay_data();
+    void plantedIntoADay();
     void demoDataOnTheFirstStart();
 };
 
@@ -232,13 +490,22 @@ void TestBooksAudit::booksThatAddUp()
     books.keptAndRefused(QStringLiteral("单据号已使用，内容与已保存的销售单不同"));
     // Points: a bill back whole in two parts takes back all it gave.
     const QString pointed = books.sale("XS10", Member, {9, 0, 0, 0, 9, -1, 2, {4.5, 4.5}});
-    books.refund("TH15", pointed, Member, {4.5, 0, 0, 0, 4.5, -1, 1});
-    books.refund("TH16", pointed, Member, {4.5, 0, 0, 0, 4.5, -1, 1});
-    books.allBack(pointed);
+    books.refund("TH15", pointed, Member, {4.5, 0, 0, 0, 4.5, -1, 1, {}, {{1, 4.5}}});
+    books.refund("TH16", pointed, Member, {4.5, 0, 0, 0, 4.5, -1, 1, {}, {{2, 4.5}}});
     // A bill left owing on the account comes back onto it, in two parts: the debt cleared.
     const QString owed = books.sale("XS11", Member, {1, 0, 0, 0, 4});   // owes 3.00
     books.refund("TH17", owed, Member, {0, 0, 0, 0, 2, 0});   // 2.00 onto the account
     books.refund("TH18", owed, Member, {1, 0, 0, 0, 2, 1});   // 1.00 onto it, 1.00 in cash
+    // A bill of every tender and a debt back whole in two parts: each the way it was paid.
+    const QString tenders = books.sale("XS12", Member, {5, 7, 10, 0, 25, 22, 0, {10, 15}});   // owes 3.00
+    books.refund("TH21", tenders, Member, {2, 3, 4, 0, 10, 9, 0, {}, {{1, 10}}});   // 1.00 of the debt cleared
+    books.refund("TH22", tenders, Member, {3, 4, 6, 0, 15, 13, 0, {}, {{2, 15}}});
+    // A member's cash taken back onto her account, her own choice.
+    const QString chosen = books.sale("XS14", Member, {10, 0, 0, 0, 10});
+    books.refund("TH24", chosen, Member, {1, 0, 0, 0, 10, 1, 0, {}, {{1, 10}}});   // 9.00 onto the account
+    // A bill back whole with the return window's own rate gives back less.
+    const QString lowered = books.sale("XS13", "", {10, 0, 0, 0, 10});
+    books.refund("TH23", lowered, "", {9, 0, 0, 0, 9, -1, 0, {}, {{1, 9}}}, true, {{"DiscountRate", 90}});
     // A login period handed over as its documents add up: every tender, a member's phone
     // payment, a refund partly onto the account (as stored value given back), top-ups in
     // cash with a gift and by card.
@@ -265,13 +532,16 @@ void TestBooksAudit::eachRuleBrokenOnce_data()
 
     QTest::newRow("tenders short of the bill") << Booking([](Books &b) {
         b.sale("XS1", "", {7.5, 0, 0, 0, 8, 8});
-    }) << QStringList{"bill XS1: tenders 7.50 (cash 7.50, card 0.00, stored value 0.00, phone 0.00) but it took 8.00 (due 8.00, arrears 0.00)"};
+    }) << QStringList{"bill XS1: tenders 7.50 (cash 7.50, card 0.00, stored value 0.00, phone 0.00) but it took 8.00 (due 8.00, arrears 0.00)",
+                      "bill XS1: its 1 lines (AfterAmt) add up to 8.00, but the customer paid 7.50 and owed 0.00"};
     QTest::newRow("cash booked with its change") << Booking([](Books &b) {
         b.sale("XS1", "", {20, 0, 0, 0, 7.5, 7.5});
-    }) << QStringList{"bill XS1: tenders 20.00 (cash 20.00, card 0.00, stored value 0.00, phone 0.00) but it took 7.50 (due 7.50, arrears 0.00)"};
+    }) << QStringList{"bill XS1: tenders 20.00 (cash 20.00, card 0.00, stored value 0.00, phone 0.00) but it took 7.50 (due 7.50, arrears 0.00)",
+                      "bill XS1: its 1 lines (AfterAmt) add up to 7.50, but the customer paid 20.00 and owed 0.00"};
     QTest::newRow("a guest let owe") << Booking([](Books &b) {
         b.sale("XS1", "", {5, 0, 0, 0, 8});
-    }) << QStringList{"bill XS1: tenders 5.00 (cash 5.00, card 0.00, stored value 0.00, phone 0.00) but it took 8.00 (due 8.00, arrears 0.00)"};
+    }) << QStringList{"bill XS1: tenders 5.00 (cash 5.00, card 0.00, stored value 0.00, phone 0.00) but it took 8.00 (due 8.00, arrears 0.00)",
+                      "bill XS1: its 1 lines (AfterAmt) add up to 8.00, but the customer paid 5.00 and owed 0.00"};
     QTest::newRow("parts over the bill") << Booking([](Books &b) {
         const QString id = b.sale("XS1", "", {8, 0, 0, 0, 8});
         b.refund("TH1", id, "", {5, 0, 0, 0, 5});
@@ -322,7 +592,7 @@ void TestBooksAudit::eachRuleBrokenOnce_data()
     }) << QStringList{"bill XS1 (returns TH1, TH2): gave back 11.00 in cash and stored value of the 10.00 they took"};
     QTest::newRow("lines apart from what the bill took") << Booking([](Books &b) {
         b.sale("XS1", "", {17.95, 0, 0, 0, 17.95, -1, 0, {2.85, 15.11}});
-    }) << QStringList{"bill XS1: its 2 lines (AfterAmt) add up to 17.96, but it took 17.95 (paid 17.95, arrears 0.00)"};
+    }) << QStringList{"bill XS1: its 2 lines (AfterAmt) add up to 17.96, but the customer paid 17.95 and owed 0.00"};
     QTest::newRow("a bill left owing paid back in cash") << Booking([](Books &b) {
         const QString id = b.sale("XS1", Member, {0, 0, 0, 0, 2});
         b.refund("TH1", id, Member, {2, 0, 0, 0, 2});
@@ -332,7 +602,7 @@ void TestBooksAudit::eachRuleBrokenOnce_data()
         b.sale("XS0", "", {17.95, 0, 0, 0, 17.95, -1, 0, {2.85, 15.11}});
         b.openings = BooksAudit::openingsNow(b.db);
         b.sale("XS1", "", {8.55, 0, 0, 0, 8.55, -1, 0, {2.70, 5.86}});
-    }) << QStringList{"bill XS1: its 2 lines (AfterAmt) add up to 8.56, but it took 8.55 (paid 8.55, arrears 0.00)"};
+    }) << QStringList{"bill XS1: its 2 lines (AfterAmt) add up to 8.56, but the customer paid 8.55 and owed 0.00"};
     QTest::newRow("a return without the member pools only itself") << Booking([](Books &b) {
         const QString id = b.sale("XS1", Member, {5, 0, 5, 0, 10});
         b.refund("TH1", id, "", {2, 0, 0, 0, 2});
@@ -345,9 +615,8 @@ void TestBooksAudit::eachRuleBrokenOnce_data()
     }) << QStringList{"bill XS1 (returns TH1, TH2): took back 10 of the 9 points it gave"};
     QTest::newRow("a bill back whole leaving a point behind") << Booking([](Books &b) {
         const QString id = b.sale("XS1", Member, {6, 0, 0, 0, 6, -1, 2, {3, 3}});
-        b.refund("TH1", id, Member, {3, 0, 0, 0, 3, -1, 1});
-        b.refund("TH2", id, Member, {3, 0, 0, 0, 3, -1, 0});
-        b.allBack(id);
+        b.refund("TH1", id, Member, {3, 0, 0, 0, 3, -1, 1, {}, {{1, 3}}});
+        b.refund("TH2", id, Member, {3, 0, 0, 0, 3, -1, 0, {}, {{2, 3}}});
     }) << QStringList{"bill XS1 (returns TH1, TH2): came back whole but took back 1 of the 2 points it gave"};
     QTest::newRow("points moved by no document") << Booking([](Books &b) {
         b.movePoints(Member, 5);
@@ -368,8 +637,7 @@ void TestBooksAudit::eachRuleBrokenOnce_data()
                    11, 0);
     }) << QStringList{handover + "1 sales, 1 returns): PreAmt 0.00, but its documents give -11.00 (sales 0.00 less returns 11.00)",
                       handover + "1 sales, 1 returns): TotalAmt 11.00, but its documents give 0.00",
-                      handover + "1 sales, 1 returns): ReturnTotalAmt 1.00, but its documents give 12.00"
-                                 " (the returns' whole amounts, 11.00 of it onto members' accounts)"};
+                      handover + "1 sales, 1 returns): ReturnTotalAmt 1.00, but its documents give 12.00"};
     QTest::newRow("a sale after the handover") << Booking([](Books &b) {
         b.openPeriod(QStringLiteral("2026-01-05 08:00:00"));
         b.date = QStringLiteral("2026-01-05 09:00:00");
@@ -403,6 +671,35 @@ void TestBooksAudit::eachRuleBrokenOnce_data()
     QTest::newRow("a top-up never reaching the account") << Booking([](Books &b) {
         b.topUp(Member, 100, 20, false);
     }) << QStringList{zhang + "account 500.00, but opening 500.00 + top-ups 120.00 - stored value 0.00 - arrears 0.00 on bills + 0.00 given back by returns = 620.00"};
+    QTest::newRow("a bill back whole, a cent short") << Booking([](Books &b) {
+        const QString id = b.sale("XS1", "", {10, 0, 0, 0, 10, -1, 0, {6, 4}});
+        b.refund("TH1", id, "", {9.99, 0, 0, 0, 9.99, -1, 0, {}, {{1, 6}, {2, 3.99}}});
+    }) << QStringList{"bill XS1 (returns TH1): came back whole but gave back 9.99 of the 10.00 it was due",
+                      "bill XS1 line 2: came back whole but its returns gave back 3.99 of the 4.00 it took"};
+    QTest::newRow("a bill left owing back whole, the debt left") << Booking([](Books &b) {
+        const QString id = b.sale("XS1", Member, {1, 0, 0, 0, 4});   // owes 3.00
+        b.refund("TH1", id, Member, {1, 0, 0, 0, 3, 1, 0, {}, {{1, 3}}});
+    }) << QStringList{"bill XS1 (returns TH1): came back whole but gave back 3.00 of the 4.00 it was due",
+                      "bill XS1 (returns TH1): came back whole but cleared 2.00 of the 3.00 the member owed on it",
+                      "bill XS1 line 1: came back whole but its returns gave back 3.00 of the 4.00 it took"};
+    QTest::newRow("what was owed given back as stored value") << Booking([](Books &b) {
+        const QString id = b.sale("XS1", Member, {1, 0, 0, 0, 4});   // owes 3.00
+        b.refund("TH1", id, Member, {1, 0, 3, 0, 4, -1, 0, {}, {{1, 4}}});
+    }) << QStringList{"bill XS1 (returns TH1): gave back 3.00 to stored value of the 0.00 it took from stored value",
+                      "bill XS1 (returns TH1): came back whole but cleared 0.00 of the 3.00 the member owed on it"};
+    QTest::newRow("a handover counting the debt cleared as stored value") << Booking([](Books &b) {
+        b.openPeriod(QStringLiteral("2026-01-05 08:00:00"));
+        b.date = QStringLiteral("2026-01-05 09:00:00");
+        const QString id = b.sale("XS1", Member, {1, 0, 0, 0, 4});   // owes 3.00
+        b.refund("TH1", id, Member, {1, 0, 0, 0, 4, 1, 0, {}, {{1, 4}}});   // the debt cleared
+        b.handOver(QStringLiteral("2026-01-05 12:00:00"),
+                   {{"SaleCount", 1}, {"FAReceAmt", 4}, {"PreAmt", -3}, {"TotalAmt", -3}, {"ReturnCount", 1},
+                    {"ReturnTotalAmt", 4}},
+                   0, 0);
+    }) << QStringList{handover + "1 sales, 1 returns): PreAmt -3.00, but its documents give 0.00 (sales 0.00 less returns 0.00)",
+                      handover + "1 sales, 1 returns): TotalAmt -3.00, but its documents give 0.00",
+                      handover + "1 sales, 1 returns): ReturnTotalAmt 4.00, but its documents give 1.00"
+                                 " (besides the 3.00 they cleared of what members owed)"};
     QTest::newRow("a kept bill refused for the balance") << Booking([](Books &b) {
         b.keptAndRefused(QStringLiteral("会员储值卡余额不足，请改用其他方式付款"));
     }) << QStringList{"kept sale no. 1 (key *, due 12.50, stored value 12.50) refused: 会员储值卡余额不足，请改用其他方式付款"};
@@ -421,7 +718,109 @@ void TestBooksAudit::eachRuleBrokenOnce()
     // A kept document's key is made anew each run.
     static const QRegularExpression key(QStringLiteral("key [^,]+,"));
     found.replaceInStrings(key, QStringLiteral("key *,"));
+    if (found != faults)
+        qInfo().noquote() << "the audit says:\n" << found.join(QLatin1Char('\n'));
     QCOMPARE(found, faults);
+}
+
+// Each fault a day's books could carry, planted by hand into the books of a day the back
+// office booked itself, one at a time: the day adds up before, and after it the audit names
+// the fault. ({S1} stands for the number of the day's document S1, see Day.)
+void TestBooksAudit::plantedIntoADay_data()
+{
+    QTest::addColumn<Plant>("plant");
+    QTest::addColumn<QStringList>("faults");
+    const QString zhang = QStringLiteral("member 8800001 张敏: ");
+    const QString handover = QStringLiteral("handover at {H1} (period from {P1}, 1 sales, 1 returns): ");
+
+    QTest::newRow("a line's take moved a cent to another line") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.ProductList[0].AfterAmt', 9.01,"
+                             " '$.ProductList[1].AfterAmt', 2.99) WHERE sale_id = ?"),
+              {day.id("S4")});
+        b.run(QStringLiteral("UPDATE sale_line SET line_json = json_set(line_json, '$.AfterAmt',"
+                             " CASE line_no WHEN 1 THEN 9.01 ELSE 2.99 END) WHERE sale_id = ?"),
+              {day.id("S4")});
+    }) << QStringList{"bill {S4} line 1: takes 9.01, more than its count and price ask (9.00)",
+                      "bill {S4} line 1: came back whole but its returns gave back 9.00 of the 9.01 it took",
+                      "bill {S4} line 2: came back whole but its returns gave back 3.00 of the 2.99 it took"};
+    QTest::newRow("a part of 20.00 paying out 20.01 of a bill of 100.00 in cash") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.CashAmt', 20.01,"
+                             " '$.ReceAmt', 20.01) WHERE return_id = ?"),
+              {day.id("R1")});
+    }) << QStringList{"return {R1}: gave back 20.01 (cash 20.01, card 0.00, stored value 0.00, onto the account 0.00),"
+                      " but it was due 20.00"};
+    QTest::newRow("stored value booked as cash where the bill's cash covers it") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.CashAmt', 12, '$.PreAmt', 0,"
+                             " '$.payType', '1') WHERE return_id = ?"),
+              {day.id("R2")});
+    }) << QStringList{zhang + "account 664.00, but opening 500.00 + top-ups 170.00 - stored value 10.00 - arrears 3.00"
+                              " on bills + 3.00 given back by returns = 660.00"};
+    QTest::newRow("a top-up doubled, the account credited twice") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("INSERT INTO client_receive(receive_id, receive_no, contact_id, sob_id, client_id,"
+                             " amt_cur_receive, fav_amt, top_up_type, device_id, create_user_id, shift_id, create_date,"
+                             " receive_json) SELECT ?, receive_no, contact_id, sob_id, client_id, amt_cur_receive, fav_amt,"
+                             " top_up_type, device_id, create_user_id, shift_id, create_date, receive_json"
+                             " FROM client_receive WHERE receive_no = ?"),
+              {QUuid::createUuid().toString(QUuid::WithoutBraces), day.said({"{T2}"}).first()});
+        b.moveMember(Member, 50, 0);
+    }) << QStringList{"top-up {T2} is booked 2 times"};
+    QTest::newRow("a top-up's amount doubled") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE client_receive SET amt_cur_receive = 100 WHERE receive_no = ?"),
+              {day.said({"{T2}"}).first()});
+    }) << QStringList{"top-up {T2}: AmtCurReceive 50.00 in its document, 100.00 in its row (amt_cur_receive)",
+                      zhang + "account 664.00, but opening 500.00 + top-ups 220.00 - stored value 10.00 - arrears 3.00"
+                              " on bills + 7.00 given back by returns = 714.00"};
+    QTest::newRow("a return pointed at another store's bill") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_return SET sale_id = ? WHERE return_id = ?"), {day.id("B"), day.id("R1")});
+    }) << QStringList{"return {R1}: against bill {B} of another store",
+                      "return {R1}: takes back goods of bill {S1}, against bill {B}",
+                      "bill {B} (returns {R1}): gave back 20.00 of the 8.00 it was due",
+                      "bill {B} (returns {R1}): gave back 20.00 in cash of the 8.00 it took in cash"};
+    QTest::newRow("a bill overcharged 1.00 everywhere its money is booked") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_bill SET fa_rece_amt = 11, bill_json = json_set(bill_json, '$.FAReceAmt', 11,"
+                             " '$.ReceAmt', 11, '$.CashAmt', 11, '$.DisAmt', -1, '$.ProductList[0].AfterAmt', 11)"
+                             " WHERE sale_id = ?"),
+              {day.id("S6")});
+        b.run(QStringLiteral("UPDATE sale_bill_cents SET cash = 1100, fa_rece = 1100 WHERE sale_id = ?"), {day.id("S6")});
+        b.run(QStringLiteral("UPDATE sale_line SET line_json = json_set(line_json, '$.AfterAmt', 11) WHERE sale_id = ?"),
+              {day.id("S6")});
+    }) << QStringList{"bill {S6} line 1: takes 11.00, more than its count and price ask (10.00)"};
+    QTest::newRow("40 points given for 4") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.TotalPoints', 40) WHERE sale_id = ?"),
+              {day.id("S5")});
+        b.movePoints(Member, 36);
+    }) << QStringList{"bill {S5}: gave 40 points, but its lines earn at most 4"};
+    QTest::newRow("a free return paying 848.00 for 84.80") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_return SET return_amt = 848, return_json = json_set(return_json, '$.FAReceAmt',"
+                             " 848, '$.ReceAmt', 848, '$.CashAmt', 848, '$.ReturnAmt', 848) WHERE return_id = ?"),
+              {day.id("R5")});
+    }) << QStringList{"return {R5}: its 2 lines give back 84.80, but it was due 848.00"};
+    QTest::newRow("a return booked in the second of its handover") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_return SET shift_id = ?, create_date = ? WHERE return_id = ?"),
+              {day.id("P1"), day.said({"{H1}"}).first(), day.id("R0")});
+    }) << QStringList{handover + "CashAmt 7.50, but its documents give 6.00 (sales 7.50 less returns 1.50)",
+                      handover + "TotalAmt 7.50, but its documents give 6.00",
+                      handover + "ReturnCount 0, but its documents give 1",
+                      handover + "ReturnTotalAmt 0.00, but its documents give 1.50",
+                      handover + "posted TotalCashAmt 107.50, but its documents give 106.00 (cash 6.00 and top-ups in"
+                                 " cash 100.00)"};
+}
+
+void TestBooksAudit::plantedIntoADay()
+{
+    QFETCH(Plant, plant);
+    QFETCH(QStringList, faults);
+    Books books;
+    const Day day(books);
+    QStringList found = books.faults();
+    if (!found.isEmpty())
+        qInfo().noquote() << "the audit says of the day:\n" << found.join(QLatin1Char('\n'));
+    QCOMPARE(found, QStringList());
+    plant(books, day);
+    found = books.faults();
+    if (found != day.said(faults))
+        qInfo().noquote() << "the audit says:\n" << found.join(QLatin1Char('\n'));
+    QCOMPARE(found, day.said(faults));
 }
 
 // The demo stores as a first start copies them: their bills, returns and members must add

@@ -1,31 +1,34 @@
 #include "BooksAudit.h"
 
+#include "MoneyRules/CartMath.h"
+#include "MoneyRules/CheckoutMath.h"
 #include "FilePeek.h"
+#include "MoneyRules/JsonNumber.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <cmath>
 
 namespace BooksAudit {
 
 namespace {
 
-qint64 cents(double amount)
-{
-    return qRound64(amount * 100);
-}
+using CheckoutMath::moneyCents;
+
+// Counts are compared at a thousandth, the finest a counter shows.
+constexpr double CountEpsilon = 0.0005;
 
 qint64 centsOf(const QJsonObject &document, const char *key)
 {
-    const QJsonValue value = document.value(QLatin1String(key));
-    return cents(value.isString() ? value.toString().toDouble() : value.toDouble());
+    return moneyCents(jsonNumber(document, QLatin1String(key)));
 }
 
 QString money(qint64 amount)
 {
-    return QString::number(amount / 100.0, 'f', 2);
+    return CartMath::centsText(amount, 2);
 }
 
 QJsonObject parsed(const QVariant &json)
@@ -33,33 +36,9 @@ QJsonObject parsed(const QVariant &json)
     return QJsonDocument::fromJson(json.toString().toUtf8()).object();
 }
 
-// A sold bill's money as booked.
-struct Bill
-{
-    QString saleId;
-    QString saleNo;
-    QString clientId;
-    QString contactId;
-    qint64 cash = 0, bank = 0, stored = 0, phone = 0;
-    qint64 due = 0;
-    qint64 arrears = 0;   // what the member was let owe on it
-    qint64 lines = 0;     // its lines' "AfterAmt" added
-    int lineCount = 0;
-    bool linesTook = false;   // its lines carry what they took (older bills carry prices only)
-    qint64 points = 0;    // what it gave its member
-    bool pointsKept = false;   // it says what it gave (older bills do not)
-    QString shiftId;
-    QString createDate;
-    bool voided = false;
-
-    qint64 tenders() const { return cash + bank + stored + phone; }
-    qint64 took() const { return due - arrears; }
-};
-
 qint64 pointsOf(const QJsonObject &document)
 {
-    const QJsonValue value = document.value(QLatin1String("TotalPoints"));
-    return qRound64(value.isString() ? value.toString().toDouble() : value.toDouble());
+    return qRound64(jsonNumber(document, QStringLiteral("TotalPoints")));
 }
 
 // Dates are booked with a blank or a "T" between day and time.
@@ -68,9 +47,154 @@ QString dateOf(const QVariant &stored)
     return stored.toString().replace(QLatin1Char('T'), QLatin1Char(' '));
 }
 
+// A column that may be empty (an older row, or one a test wrote by hand): its cents, or -1.
+qint64 centsOrNone(const QVariant &column)
+{
+    return column.isNull() ? -1 : moneyCents(column.toDouble());
+}
+
+// One line of a sold bill: as the bill's document carries it, and as the office's line row
+// keeps it (what of it is left to return).
+struct Line
+{
+    int no = 0;
+    QString lineId;              // its row; empty where the office wrote none
+    qint64 take = 0;             // "AfterAmt": what it took of what the bill took
+    bool took = false;           // it carries what it took (older bills carry prices only)
+    qint64 asked = 0;            // its own count and price ("SaleAmt")
+    double earns = 0;            // its subtotal over the store's point rule, where it earns points
+    bool ruled = false;          // it says whether it earns points
+    double count = 0, left = 0;  // sold, and still to return
+    qint64 rowTake = -1;         // "AfterAmt" in its row, -1 where the row has none
+    qint64 refunded = 0;         // what the returns gave back of it
+    int returnLines = 0;
+};
+
+// A sold bill's money as booked.
+struct Bill
+{
+    QString saleId, saleNo, clientId, contactId, shiftId, createDate, key;
+    qint64 cash = 0, bank = 0, stored = 0, alipay = 0, weChat = 0;
+    qint64 due = 0;
+    qint64 arrears = 0;     // what the member was let owe on it
+    qint64 roundedUp = 0;   // what the store's rounding added to it
+    qint64 favAmt = 0;      // its whole-bill discount, as an amount or a rate
+    double rate = 100;
+    QList<Line> lines;
+    bool linesTook = false;
+    qint64 points = 0;      // what it gave its member
+    bool pointsKept = false;   // it says what it gave (older bills do not)
+    bool voided = false;
+    qint64 rowDue = -1;     // "fa_rece_amt" of its row
+    QList<qint64> rowTenders;   // its cents row (cash, card, stored value, Alipay, WeChat Pay, due), where written
+
+    qint64 phone() const { return alipay + weChat; }
+    qint64 tenders() const { return cash + bank + stored + phone(); }
+    // What its tenders should add up to: what was due, less what the member was let owe.
+    qint64 took() const { return due - arrears; }
+    // What the customer paid and owed on it.
+    qint64 paidAndOwed() const { return tenders() + arrears; }
+    qint64 lineTakes() const
+    {
+        qint64 sum = 0;
+        for (const Line &l : lines)
+            sum += l.take;
+        return sum;
+    }
+    bool wholeReturned() const
+    {
+        double sold = 0, left = 0;
+        for (const Line &l : lines) {
+            if (l.lineId.isEmpty())
+                return false;
+            sold += l.count;
+            left += l.left;
+        }
+        return sold > 0 && left < CountEpsilon;
+    }
+};
+
+// A return's money as booked.
+struct Return
+{
+    QString returnId, returnNo, saleId, clientId, contactId, shiftId, createDate, key;
+    qint64 cash = 0, bank = 0, stored = 0, phone = 0;
+    qint64 due = 0;
+    qint64 fraction = 0;    // what the store's rounding did to it
+    qint64 credited = 0;    // the short part of the refund, put on the member's account
+    qint64 cleared = 0;     // of it, what cleared the owed part of its bill
+    qint64 points = 0;      // what it took back from its member
+    double rate = 100;      // the return window's whole-bill discount
+    qint64 favAmt = 0;
+    qint64 lineAmounts = 0;    // what its lines give back, after the window's discount
+    int lineCount = 0;
+    QStringList lineBills;     // the bills its lines' goods were sold on, where another than its own
+    qint64 rowAmount = -1;  // "return_amt" of its row
+    bool voided = false;
+
+    qint64 tenders() const { return cash + bank + stored + phone; }
+    // Its whole amount: what went back through the tenders and onto the account.
+    qint64 given() const { return tenders() + credited; }
+    // What went onto the member's account as stored value: the stored-value tender and the
+    // short part that cleared no debt.
+    qint64 storedBack() const { return stored + credited - cleared; }
+    // The money and stored value it gave back.
+    qint64 paidBack() const { return cash + bank + phone + storedBack(); }
+};
+
+struct TopUp
+{
+    QString receiveNo, clientId, contactId, shiftId, createDate, key;
+    qint64 amount = 0, gift = 0;
+    int type = 1;
+    QJsonObject document;
+};
+
+struct Member
+{
+    QString id, code, name;
+    qint64 account = 0;   // stored value less what is owed
+    qint64 points = 0;
+};
+
+struct Handover
+{
+    QString shiftId, handedAt, startDate;
+    qint64 postedCash = 0, postedRecharge = 0;
+    QJsonObject figures;
+};
+
+// The books as they stand, read once.
+struct Books
+{
+    QList<Bill> bills;
+    QHash<QString, int> billAt;   // by sale id
+    QList<Return> returns;        // in the order they were booked
+    QList<TopUp> topUps;
+    QList<Member> members;
+    QList<Handover> handed;
+    QSet<QString> pooling;        // the stores whose till cannot keep stored value apart on a refund
+
+    explicit Books(const QString &officeDb);
+    const Bill *billOf(const Return &r) const
+    {
+        const auto at = billAt.constFind(r.saleId);
+        return at == billAt.constEnd() ? nullptr : &bills.at(*at);
+    }
+    // The return lowered by the return window's own discount: a rate or an amount off the
+    // bill did not have.
+    bool ownDiscount(const Return &r) const
+    {
+        const Bill *b = billOf(r);
+        const double billRate = b ? b->rate : 100;
+        const qint64 billFav = b ? b->favAmt : 0;
+        return (r.rate < 100 - 1e-9 && std::fabs(r.rate - billRate) > 1e-9) || (r.favAmt > 0 && r.favAmt != billFav);
+    }
+};
+
 // Arrears are booked where a member is on the bill and it was paid short of what was due
 // (the back office books any short part above half a cent).
-Bill billOf(const QVariantList &row)
+Bill soldBill(const QVariantList &row)
 {
     Bill b;
     b.saleId = row.value(0).toString();
@@ -81,74 +205,195 @@ Bill billOf(const QVariantList &row)
     b.cash = centsOf(bill, "CashAmt");
     b.bank = centsOf(bill, "BankAmt");
     b.stored = centsOf(bill, "PreAmt");
-    b.phone = centsOf(bill, "AlipayAmt") + centsOf(bill, "WeChatAmt");
+    b.alipay = centsOf(bill, "AlipayAmt");
+    b.weChat = centsOf(bill, "WeChatAmt");
     b.due = centsOf(bill, "FAReceAmt");
     const qint64 shortBy = b.due - centsOf(bill, "ReceAmt");
     b.arrears = !b.clientId.isEmpty() && shortBy > 0 ? shortBy : 0;
-    for (const QJsonValue &line : bill.value(QLatin1String("ProductList")).toArray()) {
-        b.lines += centsOf(line.toObject(), "AfterAmt");
-        b.linesTook = b.linesTook || line.toObject().contains(QLatin1String("AfterAmt"));
-        ++b.lineCount;
+    b.roundedUp = qMax<qint64>(0, centsOf(bill, "FractionAmt"));
+    b.favAmt = centsOf(bill, "FavAmt");
+    if (bill.contains(QLatin1String("DiscountRate")))
+        b.rate = jsonNumber(bill, QStringLiteral("DiscountRate"));
+    const QJsonArray lines = bill.value(QLatin1String("ProductList")).toArray();
+    for (int i = 0; i < lines.size(); ++i) {
+        const QJsonObject line = lines.at(i).toObject();
+        Line l;
+        l.no = i + 1;
+        l.take = centsOf(line, "AfterAmt");
+        l.took = line.contains(QLatin1String("AfterAmt"));
+        l.asked = centsOf(line, "SaleAmt");
+        const double rule = jsonNumber(line, QStringLiteral("PointRule"));
+        l.ruled = line.contains(QLatin1String("PointRule"));
+        l.earns = rule > 0 ? l.asked / 100.0 / rule : 0;
+        b.linesTook = b.linesTook || l.took;
+        b.lines << l;
     }
     b.points = b.clientId.isEmpty() ? 0 : pointsOf(bill);
     b.pointsKept = bill.contains(QLatin1String("TotalPoints"));
     b.shiftId = row.value(5).toString();
     b.createDate = dateOf(row.value(6));
     b.voided = row.value(7).toInt() == 1;
+    b.key = bill.value(QLatin1String("ClientBillKey")).toString();
+    b.rowDue = centsOrNone(row.value(8));
+    if (!row.value(9).isNull())
+        for (int c = 9; c <= 14; ++c)
+            b.rowTenders << row.value(c).toLongLong();
     return b;
 }
 
-QList<Bill> bills(FilePeek &db)
+Return returnOf(const QVariantList &row)
 {
-    QList<Bill> out;
-    for (const QVariantList &row : db.rows(QStringLiteral("SELECT sale_id, sale_no, client_id, bill_json,"
-                                                          " contact_id, shift_id, create_date, write_back"
-                                                          " FROM sale_bill ORDER BY create_date, rowid")))
-        out << billOf(row);
-    return out;
+    Return r;
+    r.returnId = row.value(0).toString();
+    r.returnNo = row.value(1).toString();
+    r.saleId = row.value(2).toString().trimmed();
+    r.clientId = row.value(3).toString().trimmed();
+    const QJsonObject document = parsed(row.value(4));
+    r.shiftId = row.value(5).toString();
+    r.createDate = dateOf(row.value(6));
+    r.contactId = row.value(7).toString();
+    r.rowAmount = centsOrNone(row.value(8));
+    r.cash = centsOf(document, "CashAmt");
+    r.bank = centsOf(document, "BankAmt");
+    r.stored = centsOf(document, "PreAmt");
+    r.phone = centsOf(document, "AlipayAmt") + centsOf(document, "WeChatAmt");
+    r.due = centsOf(document, "FAReceAmt");
+    r.fraction = centsOf(document, "FractionAmt");
+    r.points = r.clientId.isEmpty() ? 0 : pointsOf(document);
+    r.voided = centsOf(document, "WriteBack") == 100;
+    const qint64 shortBy = r.due - centsOf(document, "ReceAmt");
+    r.credited = !r.clientId.isEmpty() && shortBy > 0 ? shortBy : 0;
+    if (document.contains(QLatin1String("DiscountRate")))
+        r.rate = jsonNumber(document, QStringLiteral("DiscountRate"));
+    r.favAmt = centsOf(document, "FavAmt");
+    r.key = document.value(QLatin1String("ClientBillKey")).toString();
+    return r;
 }
 
-// A return's money as booked.
-struct Return
+// What a return line gave back: the office's share of the refund, else the line's own amount
+// after the window's discount, else before it.
+qint64 lineRefund(const QJsonObject &line)
 {
-    QString returnNo;
-    QString saleId;
-    QString clientId;
-    qint64 cash = 0, bank = 0, stored = 0, phone = 0;
-    qint64 credited = 0;   // the short part of the refund, put on the member's account
-    qint64 points = 0;     // what it took back from its member
-    QString shiftId;
-    QString createDate;
-    bool voided = false;
+    for (const char *key : {"RefundAmt", "AfterAmt", "ReturnAmt"})
+        if (line.contains(QLatin1String(key)))
+            return centsOf(line, key);
+    return 0;
+}
 
-    // Its whole amount: what went back through the tenders and onto the account.
-    qint64 given() const { return cash + bank + stored + phone + credited; }
-};
-
-QList<Return> returns(FilePeek &db)
+Books::Books(const QString &officeDb)
 {
-    QList<Return> out;
-    for (const QVariantList &row : db.rows(QStringLiteral("SELECT return_no, sale_id, client_id, return_json,"
-                                                          " shift_id, create_date"
-                                                          " FROM sale_return ORDER BY create_date, rowid"))) {
-        Return r;
-        r.returnNo = row.value(0).toString();
-        r.saleId = row.value(1).toString().trimmed();
-        r.clientId = row.value(2).toString().trimmed();
-        const QJsonObject document = parsed(row.value(3));
-        r.cash = centsOf(document, "CashAmt");
-        r.bank = centsOf(document, "BankAmt");
-        r.stored = centsOf(document, "PreAmt");
-        r.phone = centsOf(document, "AlipayAmt") + centsOf(document, "WeChatAmt");
-        r.points = r.clientId.isEmpty() ? 0 : pointsOf(document);
-        r.shiftId = row.value(4).toString();
-        r.createDate = dateOf(row.value(5));
-        r.voided = centsOf(document, "WriteBack") == 100;
-        const qint64 shortBy = centsOf(document, "FAReceAmt") - centsOf(document, "ReceAmt");
-        r.credited = !r.clientId.isEmpty() && shortBy > 0 ? shortBy : 0;
-        out << r;
+    FilePeek db(officeDb);
+    for (const QVariantList &row : db.rows(QStringLiteral(
+             "SELECT b.sale_id, b.sale_no, b.client_id, b.bill_json, b.contact_id, b.shift_id, b.create_date,"
+             " b.write_back, b.fa_rece_amt, c.cash, c.bank, c.pre, c.alipay, c.wechat, c.fa_rece"
+             " FROM sale_bill b LEFT JOIN sale_bill_cents c ON c.sale_id = b.sale_id ORDER BY b.create_date, b.rowid"))) {
+        billAt.insert(row.value(0).toString(), bills.size());
+        bills << soldBill(row);
     }
-    return out;
+    QHash<QString, QPair<int, int>> lineAt;   // line id -> bill, line
+    for (const QVariantList &row : db.rows(QStringLiteral("SELECT sale_id, line_no, line_id, sale_count, no_return_count,"
+                                                          " line_json FROM sale_line"))) {
+        const auto bill = billAt.constFind(row.value(0).toString());
+        if (bill == billAt.constEnd())
+            continue;
+        QList<Line> &lines = bills[*bill].lines;
+        const int no = row.value(1).toInt();
+        if (no < 1)
+            continue;
+        while (lines.size() < no) {
+            Line blank;
+            blank.no = lines.size() + 1;
+            lines << blank;
+        }
+        Line &l = lines[no - 1];
+        l.lineId = row.value(2).toString();
+        l.count = row.value(3).toDouble();
+        l.left = row.value(4).toDouble();
+        const QJsonObject kept = parsed(row.value(5));
+        if (kept.contains(QLatin1String("AfterAmt")))
+            l.rowTake = centsOf(kept, "AfterAmt");
+        lineAt.insert(l.lineId, qMakePair(*bill, no - 1));
+    }
+    for (const QVariantList &row : db.rows(QStringLiteral("SELECT return_id, return_no, sale_id, client_id, return_json,"
+                                                          " shift_id, create_date, contact_id, return_amt"
+                                                          " FROM sale_return ORDER BY create_date, rowid")))
+        returns << returnOf(row);
+    QHash<QString, int> returnAt;
+    for (int i = 0; i < returns.size(); ++i)
+        returnAt.insert(returns.at(i).returnId, i);
+    for (const QVariantList &row : db.rows(QStringLiteral("SELECT return_id, sale_line_id, line_json FROM return_line"))) {
+        const QJsonObject line = parsed(row.value(2));
+        const auto r = returnAt.constFind(row.value(0).toString());
+        if (r != returnAt.constEnd()) {
+            returns[*r].lineAmounts += centsOf(line, line.contains(QLatin1String("AfterAmt")) ? "AfterAmt" : "ReturnAmt");
+            ++returns[*r].lineCount;
+        }
+        const auto sold = lineAt.constFind(row.value(1).toString());
+        if (sold != lineAt.constEnd()) {
+            const Bill &from = bills.at(sold->first);
+            if (r != returnAt.constEnd() && returns.at(*r).saleId != from.saleId
+                && !returns.at(*r).lineBills.contains(from.saleNo))
+                returns[*r].lineBills << from.saleNo;
+            Line &l = bills[sold->first].lines[sold->second];
+            l.refunded += lineRefund(line);
+            ++l.returnLines;
+        }
+    }
+    // What a return puts on its bill's member's account clears first what the member still
+    // owes on that bill: the owed part was never money, so neither is its clearing.
+    QHash<QString, qint64> owedLeft;
+    for (Return &r : returns) {
+        const Bill *b = billOf(r);
+        if (!b || r.clientId.isEmpty() || r.clientId != b->clientId || r.voided)
+            continue;
+        const qint64 owed = owedLeft.contains(b->saleId) ? owedLeft.value(b->saleId) : b->arrears;
+        r.cleared = qMin(r.credited, owed);
+        owedLeft.insert(b->saleId, owed - r.cleared);
+    }
+    for (const QVariantList &row : db.rows(QStringLiteral("SELECT receive_no, client_id, contact_id, shift_id, create_date,"
+                                                          " amt_cur_receive, fav_amt, top_up_type, receive_json"
+                                                          " FROM client_receive ORDER BY create_date, rowid"))) {
+        TopUp t;
+        t.receiveNo = row.value(0).toString();
+        t.clientId = row.value(1).toString();
+        t.contactId = row.value(2).toString();
+        t.shiftId = row.value(3).toString();
+        t.createDate = dateOf(row.value(4));
+        t.amount = moneyCents(row.value(5).toDouble());
+        t.gift = moneyCents(row.value(6).toDouble());
+        t.type = row.value(7).toInt();
+        t.document = parsed(row.value(8));
+        t.key = t.document.value(QLatin1String("ClientReceiveKey")).toString();
+        topUps << t;
+    }
+    for (const QVariantList &row : db.rows(QStringLiteral("SELECT client_id, client_code, client_name, pre_amt, rece_amt,"
+                                                          " total_points FROM client ORDER BY client_code"))) {
+        Member m;
+        m.id = row.value(0).toString();
+        m.code = row.value(1).toString();
+        m.name = row.value(2).toString();
+        m.account = moneyCents(row.value(3).toDouble()) - moneyCents(row.value(4).toDouble());
+        m.points = qRound64(row.value(5).toDouble());
+        members << m;
+    }
+    for (const QVariantList &row : db.rows(QStringLiteral(
+             "SELECT h.shift_id, h.handed_at, h.total_cash_amt, h.recharge_amt, h.figures_json, s.start_date"
+             " FROM shift_handover h LEFT JOIN user_shift s ON s.shift_id = h.shift_id ORDER BY h.handed_at, h.rowid"))) {
+        Handover h;
+        h.shiftId = row.value(0).toString();
+        h.handedAt = dateOf(row.value(1));
+        h.postedCash = moneyCents(row.value(2).toDouble());
+        h.postedRecharge = moneyCents(row.value(3).toDouble());
+        h.figures = parsed(row.value(4));
+        h.startDate = dateOf(row.value(5));
+        handed << h;
+    }
+    // A till keeps stored value apart when it refunds only in a single store that keeps
+    // members' stored value ("IsMemberStore"), not in the chain edition.
+    for (const QVariantList &row : db.rows(QStringLiteral(
+             "SELECT s.contact_id FROM store s WHERE s.is_many_stores = '1' OR NOT EXISTS (SELECT 1 FROM sys_config c"
+             " WHERE c.contact_id = s.contact_id AND c.code = 'IsMemberStore' AND c.value = '1')")))
+        pooling.insert(row.value(0).toString());
 }
 
 // What the documents did to each member's account and points, by client id.
@@ -160,89 +405,217 @@ struct Moves
     qint64 pointsNet() const { return pointsGiven - pointsTaken; }
 };
 
-QHash<QString, Moves> moves(FilePeek &db)
+QHash<QString, Moves> moves(const Books &books)
 {
     QHash<QString, Moves> out;
-    for (const Bill &b : bills(db)) {
+    for (const Bill &b : books.bills) {
         if (b.clientId.isEmpty())
             continue;
         out[b.clientId].stored += b.stored;
         out[b.clientId].arrears += b.arrears;
         out[b.clientId].pointsGiven += b.points;
     }
-    for (const Return &r : returns(db))
+    for (const Return &r : books.returns)
         if (!r.clientId.isEmpty()) {
             out[r.clientId].returned += r.stored + r.credited;
             out[r.clientId].pointsTaken += r.points;
         }
-    for (const QVariantList &row : db.rows(QStringLiteral("SELECT client_id, amt_cur_receive, fav_amt FROM client_receive")))
-        out[row.value(0).toString()].topUps += cents(row.value(1).toDouble()) + cents(row.value(2).toDouble());
+    for (const TopUp &t : books.topUps)
+        out[t.clientId].topUps += t.amount + t.gift;
     return out;
 }
 
-// Whether the store's till keeps stored value apart when it refunds: a single store that
-// keeps members' stored value ("IsMemberStore"), not a till of the chain edition.
-bool keepsStoredValue(FilePeek &db, const QString &contactId)
+QStringList documents(const Books &books)
 {
-    const bool chain = db.value(QStringLiteral("SELECT is_many_stores FROM store WHERE contact_id = ?"), {contactId})
-                           .toString() == QLatin1String("1");
-    const QVariant memberStore =
-        db.value(QStringLiteral("SELECT value FROM sys_config WHERE contact_id = ? AND code = 'IsMemberStore'"), {contactId});
-    return !chain && memberStore.toString() == QLatin1String("1");
-}
-
-// Whether every piece of the bill has come back.
-bool wholeReturned(FilePeek &db, const QString &saleId)
-{
-    const QList<QVariantList> sums = db.rows(QStringLiteral("SELECT COALESCE(sum(sale_count), 0),"
-                                                            " COALESCE(sum(no_return_count), 0)"
-                                                            " FROM sale_line WHERE sale_id = ?"),
-                                             {saleId});
-    return !sums.isEmpty() && sums.first().value(0).toDouble() > 0 && sums.first().value(1).toDouble() < 0.0005;
-}
-
-} // namespace
-
-QStringList billTenders(const QString &officeDb)
-{
-    FilePeek db(officeDb);
     QStringList faults;
-    for (const Bill &b : bills(db)) {
+    // Each number and each counter key once in its store.
+    const auto once = [&faults](const QString &kind, const QList<QStringList> &booked) {
+        QHash<QString, QStringList> byNumber, byKey;
+        QStringList numbers, keys;
+        for (const QStringList &d : booked) {   // store, number, key
+            const QString number = d.at(0) + QLatin1Char('/') + d.at(1);
+            if (!byNumber.contains(number))
+                numbers << number;
+            byNumber[number] << d.at(1);
+            if (d.at(2).isEmpty())
+                continue;
+            const QString key = d.at(0) + QLatin1Char('/') + d.at(2);
+            if (!byKey.contains(key))
+                keys << key;
+            byKey[key] << d.at(1);
+        }
+        for (const QString &number : numbers)
+            if (byNumber.value(number).size() > 1)
+                faults << QStringLiteral("%1 %2 is booked %3 times")
+                              .arg(kind, byNumber.value(number).first())
+                              .arg(byNumber.value(number).size());
+        for (const QString &key : keys) {
+            QStringList named = byKey.value(key);
+            named.removeDuplicates();
+            if (named.size() > 1)
+                faults << QStringLiteral("%1s %2 are booked from one counter document (key %3)")
+                              .arg(kind, named.join(QStringLiteral(", ")), key.section(QLatin1Char('/'), 1));
+        }
+    };
+    QList<QStringList> sales, refunds, receipts;
+    for (const Bill &b : books.bills)
+        sales << QStringList{b.contactId, b.saleNo, b.key};
+    for (const Return &r : books.returns)
+        refunds << QStringList{r.contactId, r.returnNo, r.key};
+    for (const TopUp &t : books.topUps)
+        receipts << QStringList{t.contactId, t.receiveNo, t.key};
+    once(QStringLiteral("sale"), sales);
+    once(QStringLiteral("return"), refunds);
+    once(QStringLiteral("top-up"), receipts);
+
+    // The figures booked twice.
+    const auto agree = [&faults](const QString &document, const QString &figure, qint64 inDocument, qint64 inRow,
+                                 const QString &row) {
+        if (inRow >= 0 && inDocument != inRow)
+            faults << QStringLiteral("%1: %2 %3 in its document, %4 in its %5")
+                          .arg(document, figure, money(inDocument), money(inRow), row);
+    };
+    for (const Bill &b : books.bills) {
+        const QString head = QStringLiteral("sale ") + b.saleNo;
+        agree(head, QStringLiteral("FAReceAmt"), b.due, b.rowDue, QStringLiteral("row (fa_rece_amt)"));
+        if (b.rowTenders.size() == 6) {
+            const qint64 inDocument[6] = {b.cash, b.bank, b.stored, b.alipay, b.weChat, b.due};
+            static const char *const Keys[6] = {"CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt", "FAReceAmt"};
+            for (int t = 0; t < 6; ++t)
+                agree(head, QLatin1String(Keys[t]), inDocument[t], b.rowTenders.at(t), QStringLiteral("cents row"));
+        }
+        for (const Line &l : b.lines)
+            if (l.took)
+                agree(QStringLiteral("%1 line %2").arg(head).arg(l.no), QStringLiteral("AfterAmt"), l.take, l.rowTake,
+                      QStringLiteral("line row"));
+    }
+    for (const Return &r : books.returns)
+        agree(QStringLiteral("return ") + r.returnNo, QStringLiteral("FAReceAmt"), r.due, r.rowAmount,
+              QStringLiteral("row (return_amt)"));
+    for (const TopUp &t : books.topUps) {
+        const QString head = QStringLiteral("top-up ") + t.receiveNo;
+        if (t.document.contains(QLatin1String("AmtCurReceive")))
+            agree(head, QStringLiteral("AmtCurReceive"), centsOf(t.document, "AmtCurReceive"), t.amount,
+                  QStringLiteral("row (amt_cur_receive)"));
+        if (t.document.contains(QLatin1String("FavAmt")))
+            agree(head, QStringLiteral("FavAmt"), centsOf(t.document, "FavAmt"), t.gift, QStringLiteral("row (fav_amt)"));
+    }
+    return faults;
+}
+
+QStringList billTenders(const Books &books)
+{
+    QStringList faults;
+    for (const Bill &b : books.bills) {
         if (b.tenders() == b.took())
             continue;
         faults << QStringLiteral("bill %1: tenders %2 (cash %3, card %4, stored value %5, phone %6)"
                                  " but it took %7 (due %8, arrears %9)")
                       .arg(b.saleNo, money(b.tenders()), money(b.cash), money(b.bank), money(b.stored),
-                           money(b.phone), money(b.took()), money(b.due), money(b.arrears));
+                           money(b.phone()), money(b.took()), money(b.due), money(b.arrears));
     }
     return faults;
 }
 
-QStringList billLines(const QString &officeDb, const Openings &openings)
+QStringList billLines(const Books &books, const Openings &openings)
 {
-    FilePeek db(officeDb);
     QStringList faults;
-    for (const Bill &b : bills(db)) {
-        if (!b.linesTook || b.lines == b.due || openings.bills.contains(b.saleId))
+    for (const Bill &b : books.bills) {
+        if (!b.linesTook || openings.bills.contains(b.saleId))
             continue;
-        faults << QStringLiteral("bill %1: its %2 lines (AfterAmt) add up to %3, but it took %4 (paid %5, arrears %6)")
-                      .arg(b.saleNo)
-                      .arg(b.lineCount)
-                      .arg(money(b.lines), money(b.due), money(b.took()), money(b.arrears));
+        const qint64 lines = b.lineTakes();
+        if (lines != b.paidAndOwed())
+            faults << QStringLiteral("bill %1: its %2 lines (AfterAmt) add up to %3, but the customer paid %4 and owed %5")
+                          .arg(b.saleNo)
+                          .arg(b.lines.size())
+                          .arg(money(lines), money(b.tenders()), money(b.arrears));
+        // What the lines' own counts and prices ask bounds what they take: discounts only
+        // lower it, the store's rounding may raise the bill by what it says it added.
+        qint64 asked = 0;
+        bool lineOver = false;
+        for (const Line &l : b.lines) {
+            asked += l.asked;
+            if (l.take <= l.asked + b.roundedUp)
+                continue;
+            lineOver = true;
+            faults << QStringLiteral("bill %1 line %2: takes %3, more than its count and price ask (%4)%5")
+                          .arg(b.saleNo)
+                          .arg(l.no)
+                          .arg(money(l.take), money(l.asked),
+                               b.roundedUp > 0 ? QStringLiteral(" and the %1 the rounding added").arg(money(b.roundedUp))
+                                               : QString());
+        }
+        if (!lineOver && lines > asked + b.roundedUp)
+            faults << QStringLiteral("bill %1: its lines take %2, more than their counts and prices ask (%3)%4")
+                          .arg(b.saleNo, money(lines), money(asked),
+                               b.roundedUp > 0 ? QStringLiteral(" and the %1 the rounding added").arg(money(b.roundedUp))
+                                               : QString());
     }
     return faults;
 }
 
-QStringList billReturns(const QString &officeDb)
+QStringList billPoints(const Books &books, const Openings &openings)
 {
-    FilePeek db(officeDb);
-    QHash<QString, QList<Return>> bySale;
-    for (const Return &r : returns(db))
-        if (!r.saleId.isEmpty())
-            bySale[r.saleId] << r;
     QStringList faults;
-    for (const Bill &b : bills(db)) {
-        const QList<Return> taken = bySale.value(b.saleId);
+    for (const Bill &b : books.bills) {
+        if (b.clientId.isEmpty() || !b.pointsKept || openings.bills.contains(b.saleId))
+            continue;
+        double earns = 0;
+        bool ruled = false;
+        for (const Line &l : b.lines) {
+            earns += l.earns;
+            ruled = ruled || l.ruled;
+        }
+        const qint64 most = qint64(std::floor(earns + 1e-9));
+        if (ruled && b.points > most)
+            faults << QStringLiteral("bill %1: gave %2 points, but its lines earn at most %3")
+                          .arg(b.saleNo)
+                          .arg(b.points)
+                          .arg(most);
+    }
+    return faults;
+}
+
+QStringList returnAmounts(const Books &books)
+{
+    QStringList faults;
+    for (const Return &r : books.returns) {
+        const QString head = QStringLiteral("return ") + r.returnNo;
+        if (!r.saleId.isEmpty()) {
+            const Bill *b = books.billOf(r);
+            if (!b)
+                faults << QStringLiteral("%1: against sale %2, which is not booked").arg(head, r.saleId);
+            else if (b->contactId != r.contactId)
+                faults << QStringLiteral("%1: against bill %2 of another store").arg(head, b->saleNo);
+        }
+        for (const QString &other : r.lineBills)
+            faults << QStringLiteral("%1: takes back goods of bill %2, against %3")
+                          .arg(head, other,
+                               r.saleId.isEmpty() ? QStringLiteral("no bill")
+                                                  : QStringLiteral("bill ") + (books.billOf(r) ? books.billOf(r)->saleNo : r.saleId));
+        if (r.given() != r.due)
+            faults << QStringLiteral("%1: gave back %2 (cash %3, card %4, stored value %5, onto the account %6),"
+                                     " but it was due %7")
+                          .arg(head, money(r.given()), money(r.cash + r.phone), money(r.bank), money(r.stored),
+                               money(r.credited), money(r.due));
+        if (r.lineCount > 0 && r.lineAmounts != r.due && r.lineAmounts != r.due - r.fraction)
+            faults << QStringLiteral("%1: its %2 lines give back %3, but it was due %4")
+                          .arg(head)
+                          .arg(r.lineCount)
+                          .arg(money(r.lineAmounts), money(r.due));
+    }
+    return faults;
+}
+
+QStringList billReturns(const Books &books)
+{
+    QHash<QString, QList<const Return *>> bySale;
+    for (const Return &r : books.returns)
+        if (!r.saleId.isEmpty())
+            bySale[r.saleId] << &r;
+    QStringList faults;
+    for (const Bill &b : books.bills) {
+        const QList<const Return *> taken = bySale.value(b.saleId);
         if (taken.isEmpty())
             continue;
         // Each tender gives back no more than it paid, as the refund dialog keeps it: a
@@ -254,27 +627,31 @@ QStringList billReturns(const QString &officeDb)
         // exception: its two rows take cash and card, and the rest goes back to the member's
         // account. The short part of a refund that goes onto a member's account is the
         // member's own choice, asked with the figures: only the whole bounds it.
-        const qint64 cashPot = b.cash + (b.clientId.isEmpty() ? b.phone : 0);
-        const qint64 prePot = b.stored + (b.clientId.isEmpty() ? 0 : b.phone);
-        const bool billPooled = !keepsStoredValue(db, b.contactId);
+        const qint64 cashPot = b.cash + (b.clientId.isEmpty() ? b.phone() : 0);
+        const qint64 prePot = b.stored + (b.clientId.isEmpty() ? 0 : b.phone());
+        const bool billPooled = books.pooling.contains(b.contactId);
         QStringList numbers;
-        qint64 given = 0, cash = 0, bank = 0, stored = 0;
+        qint64 given = 0, cash = 0, bank = 0, stored = 0, storedBack = 0, cleared = 0;
         qint64 keptCash = 0;   // cash of the returns that keep stored value apart
         bool somePooled = false;
         bool memberOnAll = true;
+        bool lowered = false;
         qint64 pointsTaken = 0;
-        for (const Return &r : taken) {
-            numbers << r.returnNo;
-            given += r.given();
-            cash += r.cash + r.phone;
-            bank += r.bank;
-            stored += r.stored;
-            const bool pooled = billPooled || r.clientId.isEmpty();
+        for (const Return *r : taken) {
+            numbers << r->returnNo;
+            given += r->given();
+            cash += r->cash + r->phone;
+            bank += r->bank;
+            stored += r->stored;
+            storedBack += r->storedBack();
+            cleared += r->cleared;
+            const bool pooled = billPooled || r->clientId.isEmpty();
             somePooled = somePooled || pooled;
             if (!pooled)
-                keptCash += r.cash + r.phone;
-            memberOnAll = memberOnAll && !b.clientId.isEmpty() && r.clientId == b.clientId;
-            pointsTaken += r.points;
+                keptCash += r->cash + r->phone;
+            memberOnAll = memberOnAll && !b.clientId.isEmpty() && r->clientId == b.clientId;
+            lowered = lowered || books.ownDiscount(*r);
+            pointsTaken += r->points;
         }
         const QString head = QStringLiteral("bill %1 (returns %2)").arg(b.saleNo, numbers.join(QStringLiteral(", ")));
         // The whole is bounded by what was due: the part a member was let owe comes back
@@ -313,13 +690,36 @@ QStringList billReturns(const QString &officeDb)
         if (!tenderFault && somePooled && cash + stored > cashPot + prePot)
             faults << QStringLiteral("%1: gave back %2 in cash and stored value of the %3 they took")
                           .arg(head, money(cash + stored), money(cashPot + prePot));
+        // The floor: every piece back, every cent back; the stored value back onto the account
+        // (where the dialog keeps it apart) and the debt cleared. Cash and card may come back
+        // onto the member's account, the member's own choice: with all of it given back, the
+        // stored value put back and the debt cleared, no tender is short of anything.
+        if (b.wholeReturned() && !lowered) {
+            const QString whole = head + QStringLiteral(": came back whole but ");
+            if (given < b.due)
+                faults << whole + QStringLiteral("gave back %1 of the %2 it was due").arg(money(given), money(b.due));
+            if ((!somePooled || prePot == 0) && storedBack < prePot)
+                faults << whole + QStringLiteral("put back %1 of stored value of the %2 it took from stored value")
+                                      .arg(money(storedBack), money(prePot));
+            if (cleared < b.arrears)
+                faults << whole + QStringLiteral("cleared %1 of the %2 the member owed on it").arg(money(cleared), money(b.arrears));
+        }
+        // Each line whose goods all came back, of a bill whose lines add up (an older bill's
+        // may not: a line of it then comes back a cent apart from what it says it took).
+        if (!lowered && b.lineTakes() == b.paidAndOwed())
+            for (const Line &l : b.lines)
+                if (l.took && !l.lineId.isEmpty() && l.count > 0 && l.left < CountEpsilon && l.refunded != l.take)
+                    faults << QStringLiteral("bill %1 line %2: came back whole but its returns gave back %3 of the %4 it took")
+                                  .arg(b.saleNo)
+                                  .arg(l.no)
+                                  .arg(money(l.refunded), money(l.take));
         // Points: never more back than the bill gave; all of them once the bill came back
         // whole, goods and money, from its member.
         if (!b.pointsKept)
             continue;
         if (pointsTaken > b.points)
             faults << QStringLiteral("%1: took back %2 of the %3 points it gave").arg(head).arg(pointsTaken).arg(b.points);
-        else if (pointsTaken < b.points && memberOnAll && given == b.due && wholeReturned(db, b.saleId))
+        else if (pointsTaken < b.points && memberOnAll && given == b.due && b.wholeReturned())
             faults << QStringLiteral("%1: came back whole but took back %2 of the %3 points it gave")
                           .arg(head)
                           .arg(pointsTaken)
@@ -328,47 +728,39 @@ QStringList billReturns(const QString &officeDb)
     return faults;
 }
 
-QStringList memberAccounts(const QString &officeDb, const Openings &openings)
+QStringList memberAccounts(const Books &books, const Openings &openings)
 {
-    FilePeek db(officeDb);
-    const QHash<QString, Moves> moved = moves(db);
+    const QHash<QString, Moves> moved = moves(books);
     QStringList faults;
-    for (const QVariantList &row : db.rows(QStringLiteral("SELECT client_id, client_code, client_name, pre_amt, rece_amt"
-                                                          " FROM client ORDER BY client_code"))) {
-        const QString id = row.value(0).toString();
-        const qint64 account = cents(row.value(3).toDouble()) - cents(row.value(4).toDouble());
-        const qint64 opening = openings.balances.value(id);
-        const Moves m = moved.value(id);
+    for (const Member &member : books.members) {
+        const qint64 opening = openings.balances.value(member.id);
+        const Moves m = moved.value(member.id);
         const qint64 expected = opening + m.net();
-        if (account == expected)
+        if (member.account == expected)
             continue;
         faults << QStringLiteral("member %1 %2: account %3, but opening %4 + top-ups %5 - stored value %6"
                                  " - arrears %7 on bills + %8 given back by returns = %9")
-                      .arg(row.value(1).toString(), row.value(2).toString(), money(account), money(opening),
-                           money(m.topUps), money(m.stored), money(m.arrears), money(m.returned), money(expected));
+                      .arg(member.code, member.name, money(member.account), money(opening), money(m.topUps),
+                           money(m.stored), money(m.arrears), money(m.returned), money(expected));
     }
     return faults;
 }
 
-QStringList memberPoints(const QString &officeDb, const Openings &openings)
+QStringList memberPoints(const Books &books, const Openings &openings)
 {
-    FilePeek db(officeDb);
-    const QHash<QString, Moves> moved = moves(db);
+    const QHash<QString, Moves> moved = moves(books);
     QStringList faults;
-    for (const QVariantList &row : db.rows(QStringLiteral("SELECT client_id, client_code, client_name, total_points"
-                                                          " FROM client ORDER BY client_code"))) {
-        const QString id = row.value(0).toString();
-        if (!openings.points.contains(id))
+    for (const Member &member : books.members) {
+        if (!openings.points.contains(member.id))
             continue;
-        const qint64 points = qRound64(row.value(3).toDouble());
-        const qint64 opening = openings.points.value(id);
-        const Moves m = moved.value(id);
-        if (points == opening + m.pointsNet())
+        const qint64 opening = openings.points.value(member.id);
+        const Moves m = moved.value(member.id);
+        if (member.points == opening + m.pointsNet())
             continue;
         faults << QStringLiteral("member %1 %2: %3 points, but opening %4 + %5 given by bills - %6 taken back by"
                                  " returns = %7")
-                      .arg(row.value(1).toString(), row.value(2).toString())
-                      .arg(points)
+                      .arg(member.code, member.name)
+                      .arg(member.points)
                       .arg(opening)
                       .arg(m.pointsGiven)
                       .arg(m.pointsTaken)
@@ -377,8 +769,6 @@ QStringList memberPoints(const QString &officeDb, const Openings &openings)
     return faults;
 }
 
-namespace {
-
 enum Tender { Cash, Bank, Pre, Alipay, WeChat, TenderCount };
 
 // A login period's figures as its documents give them, in cents.
@@ -386,83 +776,71 @@ struct Period
 {
     qint64 sales[TenderCount] = {};
     qint64 refunds[TenderCount] = {};
-    qint64 due = 0;
-    qint64 returned = 0;   // the returns' whole amounts
-    qint64 credited = 0;   // of it, the short parts put on members' accounts
+    qint64 due = 0;        // what the customers paid and owed
+    qint64 returned = 0;   // the money and stored value the returns gave back
+    qint64 cleared = 0;    // what the returns cleared of what members owed
     int saleCount = 0, returnCount = 0;
     qint64 topUps[4] = {};   // by how they were paid: cash, card, Alipay, WeChat Pay
     qint64 gifts = 0;
     QStringList late;      // documents booked in it after its handover
 };
 
-} // namespace
-
-QStringList handovers(const QString &officeDb)
+QStringList handovers(const Books &books)
 {
-    FilePeek db(officeDb);
-    const QList<QVariantList> handed = db.rows(QStringLiteral(
-        "SELECT h.shift_id, h.handed_at, h.total_cash_amt, h.recharge_amt, h.figures_json, s.start_date"
-        " FROM shift_handover h LEFT JOIN user_shift s ON s.shift_id = h.shift_id ORDER BY h.handed_at, h.rowid"));
-    if (handed.isEmpty())
+    if (books.handed.isEmpty())
         return {};
     QHash<QString, Period> periods;
     QHash<QString, QString> handedAt;
-    for (const QVariantList &row : handed) {
-        periods.insert(row.value(0).toString(), Period());
-        handedAt.insert(row.value(0).toString(), dateOf(row.value(1)));
+    for (const Handover &h : books.handed) {
+        periods.insert(h.shiftId, Period());
+        handedAt.insert(h.shiftId, h.handedAt);
     }
-    for (const Bill &b : bills(db)) {
+    for (const Bill &b : books.bills) {
         if (b.voided || !periods.contains(b.shiftId))
             continue;
         Period &p = periods[b.shiftId];
-        const QJsonObject bill = parsed(db.value(QStringLiteral("SELECT bill_json FROM sale_bill WHERE sale_id = ?"),
-                                                 {b.saleId}));
         p.sales[Cash] += b.cash;
         p.sales[Bank] += b.bank;
         p.sales[Pre] += b.stored;
-        p.sales[Alipay] += centsOf(bill, "AlipayAmt");
-        p.sales[WeChat] += centsOf(bill, "WeChatAmt");
-        p.due += b.due;
+        p.sales[Alipay] += b.alipay;
+        p.sales[WeChat] += b.weChat;
+        p.due += b.paidAndOwed();
         ++p.saleCount;
         if (b.createDate > handedAt.value(b.shiftId))
             p.late << QStringLiteral("sale %1 at %2").arg(b.saleNo, b.createDate);
     }
-    for (const Return &r : returns(db)) {
+    for (const Return &r : books.returns) {
         if (r.voided || !periods.contains(r.shiftId))
             continue;
         Period &p = periods[r.shiftId];
         p.refunds[Cash] += r.cash;
         p.refunds[Bank] += r.bank;
-        // What went onto a member's account is stored value given back.
-        p.refunds[Pre] += r.stored + r.credited;
+        p.refunds[Pre] += r.storedBack();
         p.refunds[Alipay] += r.phone;   // a return has no phone tender; should one come, it counts here
-        p.returned += r.given();
-        p.credited += r.credited;
+        p.returned += r.paidBack();
+        p.cleared += r.cleared;
         ++p.returnCount;
         if (r.createDate > handedAt.value(r.shiftId))
             p.late << QStringLiteral("return %1 at %2").arg(r.returnNo, r.createDate);
     }
-    for (const QVariantList &row : db.rows(QStringLiteral("SELECT shift_id, amt_cur_receive, fav_amt, top_up_type,"
-                                                          " receive_no, create_date FROM client_receive"))) {
-        const QString shiftId = row.value(0).toString();
-        if (!periods.contains(shiftId))
+    for (const TopUp &t : books.topUps) {
+        if (!periods.contains(t.shiftId))
             continue;
-        Period &p = periods[shiftId];
-        const int type = row.value(3).toInt();
-        p.topUps[(type >= 1 && type <= 4) ? type - 1 : 0] += cents(row.value(1).toDouble());
-        p.gifts += cents(row.value(2).toDouble());
-        if (dateOf(row.value(5)) > handedAt.value(shiftId))
-            p.late << QStringLiteral("top-up %1 at %2").arg(row.value(4).toString(), dateOf(row.value(5)));
+        Period &p = periods[t.shiftId];
+        p.topUps[(t.type >= 1 && t.type <= 4) ? t.type - 1 : 0] += t.amount;
+        p.gifts += t.gift;
+        if (t.createDate > handedAt.value(t.shiftId))
+            p.late << QStringLiteral("top-up %1 at %2").arg(t.receiveNo, t.createDate);
     }
 
     static const char *const TenderKeys[TenderCount] = {"CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt"};
     static const char *const TopUpKeys[4] = {"PreCashAmt", "PreBankAmt", "PreAlipayAmt", "PreWeChatAmt"};
     QStringList faults;
-    for (const QVariantList &row : handed) {
-        const Period &p = periods.value(row.value(0).toString());
-        const QJsonObject shown = parsed(row.value(4));
+    for (const Handover &h : books.handed) {
+        const Period &p = periods.value(h.shiftId);
+        const QJsonObject &shown = h.figures;
         const QString head = QStringLiteral("handover at %1 (period from %2, %3 sales, %4 returns)")
-                                 .arg(dateOf(row.value(1)), dateOf(row.value(5)))
+                                 .arg(h.handedAt, h.startDate)
                                  .arg(p.saleCount)
                                  .arg(p.returnCount);
         const auto check = [&](const QString &figure, qint64 booked, qint64 documents, const QString &how) {
@@ -471,7 +849,7 @@ QStringList handovers(const QString &officeDb)
                               .arg(head, figure, money(booked), money(documents), how);
         };
         const auto count = [&](const char *key, int documents) {
-            const qint64 booked = qRound64(shown.value(QLatin1String(key)).toDouble());
+            const qint64 booked = qRound64(jsonNumber(shown, QLatin1String(key)));
             if (booked != documents)
                 faults << QStringLiteral("%1: %2 %3, but its documents give %4")
                               .arg(head, QLatin1String(key))
@@ -490,7 +868,8 @@ QStringList handovers(const QString &officeDb)
         check(QStringLiteral("TotalAmt"), centsOf(shown, "TotalAmt"), total, QString());
         count("ReturnCount", p.returnCount);
         check(QStringLiteral("ReturnTotalAmt"), centsOf(shown, "ReturnTotalAmt"), p.returned,
-              QStringLiteral(" (the returns' whole amounts, %1 of it onto members' accounts)").arg(money(p.credited)));
+              p.cleared > 0 ? QStringLiteral(" (besides the %1 they cleared of what members owed)").arg(money(p.cleared))
+                            : QString());
         qint64 topUps = 0;
         for (int t = 0; t < 4; ++t) {
             topUps += p.topUps[t];
@@ -499,10 +878,10 @@ QStringList handovers(const QString &officeDb)
         check(QStringLiteral("ClientTopUpAmt"), centsOf(shown, "ClientTopUpAmt"), topUps, QString());
         check(QStringLiteral("ClientGivingAmt"), centsOf(shown, "ClientGivingAmt"), p.gifts, QString());
         // What the counter posted: the cash to hand over and the top-ups.
-        check(QStringLiteral("posted TotalCashAmt"), cents(row.value(2).toDouble()), p.sales[Cash] - p.refunds[Cash] + p.topUps[0],
+        check(QStringLiteral("posted TotalCashAmt"), h.postedCash, p.sales[Cash] - p.refunds[Cash] + p.topUps[0],
               QStringLiteral(" (cash %1 and top-ups in cash %2)")
                   .arg(money(p.sales[Cash] - p.refunds[Cash]), money(p.topUps[0])));
-        check(QStringLiteral("posted RechargeAmt"), cents(row.value(3).toDouble()), topUps, QString());
+        check(QStringLiteral("posted RechargeAmt"), h.postedRecharge, topUps, QString());
         for (const QString &late : p.late)
             faults << QStringLiteral("%1: %2 is booked in the period after its handover").arg(head, late);
     }
@@ -530,24 +909,27 @@ QStringList keptBills(const QString &ledgerDb)
     return faults;
 }
 
+} // namespace
+
 QStringList audit(const QString &officeDb, const QString &ledgerDb, const Openings &openings)
 {
-    return billTenders(officeDb) + billLines(officeDb, openings) + billReturns(officeDb) + memberAccounts(officeDb, openings)
-        + memberPoints(officeDb, openings) + handovers(officeDb) + keptBills(ledgerDb);
+    const Books books(officeDb);
+    return documents(books) + billTenders(books) + billLines(books, openings) + billPoints(books, openings)
+        + returnAmounts(books) + billReturns(books) + memberAccounts(books, openings) + memberPoints(books, openings)
+        + handovers(books) + keptBills(ledgerDb);
 }
 
 Openings openingsNow(const QString &officeDb)
 {
-    FilePeek db(officeDb);
-    const QHash<QString, Moves> moved = moves(db);
+    const Books books(officeDb);
+    const QHash<QString, Moves> moved = moves(books);
     Openings openings;
-    for (const QVariantList &row : db.rows(QStringLiteral("SELECT client_id, pre_amt, rece_amt, total_points FROM client"))) {
-        const QString id = row.value(0).toString();
-        openings.balances.insert(id, cents(row.value(1).toDouble()) - cents(row.value(2).toDouble()) - moved.value(id).net());
-        openings.points.insert(id, qRound64(row.value(3).toDouble()) - moved.value(id).pointsNet());
+    for (const Member &m : books.members) {
+        openings.balances.insert(m.id, m.account - moved.value(m.id).net());
+        openings.points.insert(m.id, m.points - moved.value(m.id).pointsNet());
     }
-    for (const QVariantList &row : db.rows(QStringLiteral("SELECT sale_id FROM sale_bill")))
-        openings.bills.insert(row.value(0).toString());
+    for (const Bill &b : books.bills)
+        openings.bills.insert(b.saleId);
     return openings;
 }
 

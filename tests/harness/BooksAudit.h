@@ -24,41 +24,63 @@ struct Openings
     QSet<QString> bills;
 };
 
+// The books' rules, one fault a line, each checked by audit():
+//
+// Every document is booked once (its number, and the counter's key it was posted under,
+// once in its store), and the figures booked twice agree: a bill's amount and tenders in
+// its row and in its document, each line's take in the bill and in the line's row, a
+// return's amount, a top-up's amount and gift.
+//
 // A bill's tenders (cash as booked, which is already net of the change; card; stored value;
 // phone) add up to what it took: what was due, less what a member was let owe.
-QStringList billTenders(const QString &officeDb);
-// A bill's lines ("AfterAmt") add up to what it took: the amount due, arrears included (a
-// bill stored before its lines carried what they took, or booked before the books opened,
-// is not read).
-QStringList billLines(const QString &officeDb, const Openings &openings = Openings());
+//
+// A bill's lines ("AfterAmt") add up to what the customer paid and owed on it; no line takes
+// more than its own count and price ask ("SaleAmt"), save what the store's rounding added
+// to the bill ("FractionAmt"); nor do all of them (a bill stored before its lines carried
+// what they took, or booked before the books opened, is not read).
+//
+// A member's bill gives no more points than its point-earning lines ask at the store's
+// rule: their subtotals over the rule, whole points.
+//
+// Each return gives back its own amount: its tenders and what went onto the member's account
+// add up to what it was due, and so do its lines (before or after the store's rounding). A
+// return against a bill is against a bill of its own store.
+//
 // A bill's returns give back no more than was due on it in all, no more in money than it
 // took (what a member was let owe comes back onto the account only), and through each
 // tender no more than it paid: cash (with a guest's phone payment), card, stored value (with a member's
 // phone payment). A bill's stored value may come back as cash where the refund dialog
 // cannot keep it apart: a return without the member (that return only), the chain
 // edition, a store without stored value.
+// A bill whose goods have all come back gave back exactly what it took: its stored value
+// onto the account, the owed part cleared, its cash and card as paid or, the member's own
+// choice, onto the account; and each line whose goods have all come back exactly what it
+// took. A return lowered by the return
+// window's own discount (a rate or an amount the bill did not have) may give back less.
 // Its returns take back no more points than it gave the member, and a bill that came back
 // whole, money and goods, with its member on every return, took back all of them (a bill
 // stored before bills said what points they gave is not read for points).
-QStringList billReturns(const QString &officeDb);
+//
 // A member's account is its opening plus the top-ups (amount and gift), less the stored
 // value and the arrears booked on bills, plus what returns gave back to it (stored value
 // and the short part of a refund put on the account); nothing else moves it.
-QStringList memberAccounts(const QString &officeDb, const Openings &openings);
+//
 // A member's points are its opening plus what the bills naming it gave, less what the
 // returns naming it took back; nothing else moves them.
-QStringList memberPoints(const QString &officeDb, const Openings &openings);
-// A handover's figures are the documents of its login period, tender by tender: the sales
-// less the returns, each return with its whole amount (what went onto a member's account
-// counts as stored value), the top-ups by how they were paid, and the counter's cash to
-// hand over and top-ups as it posted them. No document is booked in a period after its
-// handover.
-QStringList handovers(const QString &officeDb);
+//
+// A handover's figures, read from the documents of its login period: each tender as the
+// bills took it less what the returns gave back through it; the stored value as the
+// members' accounts moved by them (a return puts back onto the account what the member
+// paid from it, or took onto it as a refund; what clears the owed part of its bill is no
+// stored value, as the owed part was none on the sale); the sales' amount as the customers
+// paid and owed it; the returns' amount as the money and stored value they gave back; the
+// top-ups by how they were paid; and the counter's cash to hand over and top-ups as it
+// posted them. No document is booked in a period after its handover.
+//
 // No kept document was refused for a reason the counter could have known before it kept
 // it: a balance (stored value short, arrears not allowed) or a stock.
-QStringList keptBills(const QString &ledgerDb);
-
-// All of them. ledgerDb may name a file that does not exist (nothing was kept).
+//
+// audit() checks them all. ledgerDb may name a file that does not exist (nothing was kept).
 QStringList audit(const QString &officeDb, const QString &ledgerDb, const Openings &openings);
 
 // The openings that make the books as they stand now balance: each account less what the

@@ -14,14 +14,12 @@
 #include <QUuid>
 #include <QVariant>
 
+#include "MoneyRules/CheckoutMath.h"
 #include "StringUtil.h"
 
 namespace OfficeBills {
 
-inline double money(double v)
-{
-    return qRound64(v * 100) / 100.0;
-}
+using CheckoutMath::money;
 
 // One line of a bill as the selling window books it: what it sold and what it took.
 struct SoldLine {
@@ -49,7 +47,7 @@ struct SoldBill {
         double t = 0;
         for (const SoldLine &l : lines)
             t += l.afterAmt;
-        return qRound64(t * 100) / 100.0;
+        return money(t);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "AppProperty.h"
 #include "FilePeek.h"
 #include "MainControl.h"
+#include "MoneyRules/CheckoutMath.h"
 #include "StringUtil.h"
 
 #include <QDateTime>
@@ -14,7 +15,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
-#include <cmath>
 
 namespace ShiftOffice {
 
@@ -46,10 +46,8 @@ inline bool ok(const QJsonObject &reply)
     return reply.value(QStringLiteral("IsSuccess")) == QJsonValue(QStringLiteral("true"));
 }
 
-inline qint64 cents(double v)
-{
-    return std::llround(v * 100.0);
-}
+// Whole cents, the house's own, under the name the shift tests read figures with.
+inline qint64 (&cents)(double) = CheckoutMath::moneyCents;
 
 inline QString openPeriod()
 {
@@ -137,10 +135,13 @@ inline void topUp(FilePeek &db, double amount, double gift, int type)
                                                   " AND end_date IS NULL"),
                                    {user, Device})
                               .toString();
+    // Each its own number, as the office numbers its top-ups.
+    static int number = 0;
     db.exec(QStringLiteral("INSERT INTO client_receive(receive_id, receive_no, contact_id, client_id, amt_cur_receive,"
                            " fav_amt, top_up_type, device_id, create_user_id, shift_id, create_date, receive_json)"
                            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '{}')"),
-            {QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("CZ"), Store, Member, amount, gift, type,
+            {QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("CZ%1").arg(++number, 4, 10, QLatin1Char('0')),
+             Store, Member, amount, gift, type,
              Device, user, shift, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))});
     // The member's account takes it, as the back office books a top-up.
     db.exec(QStringLiteral("UPDATE client SET pre_amt = pre_amt + ? WHERE client_id = ?"), {amount + gift, Member});
