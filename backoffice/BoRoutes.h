@@ -84,10 +84,11 @@ QString unknownUserOrDevice(Connection &db, const QString &contactId, const QStr
 QString unknownCounter(Connection &db, const QString &contactId, const QString &userId,
                        const QString &deviceId);
 void markDataChanged(Connection &db, const QString &contactId);
-// The login period a document belongs to: the open one of its cashier on its device, else
-// the latest one; periodAt: the one that was open at that time ("yyyy-MM-dd HH:mm:ss").
+// The login period open now of a cashier on a device (empty: none); openPeriodOf opens one
+// where none is.
 QString periodOf(Connection &db, const QString &userId, const QString &deviceId);
-QString periodAt(Connection &db, const QString &userId, const QString &deviceId, const QString &when);
+QString openPeriodOf(Connection &db, const QString &contactId, const QString &sobId, const QString &userId,
+                     const QString &deviceId);
 double number(const QVariant &value);
 // An amount in whole cents (half a cent away from zero), as every report adds money.
 inline qint64 cents(double amount)
@@ -136,8 +137,9 @@ QString contentDigest(const QJsonObject &params);
 bool wholeNumber(const QJsonValue &value, qint64 *out);
 // "Page" from 1 and "rp" 1 to 100, or a refusal.
 QString pageOf(const Context &c, qint64 *page, qint64 *rows);
-// When a counter's document is booked: at its "ClientSettleTime" (kept by the counter and
-// posted late) in the login period open then, else now in periodOf's period. Empty: no period.
+// When and where a counter's document is booked: on the day of its "ClientSettleTime" (kept by
+// the counter and posted late), else now; always in the login period open now, never in one
+// handed over already. Empty: the cashier never had a period on the device.
 QString settledPeriod(Context &c, const QString &userId, const QString &deviceId, QDateTime *when);
 // The id of a store's tender account ("cash", "bank", "prepaid", "alipay", "wechat"): 36
 // characters, like every id the back office hands out. currentAccountId: a tender account id

@@ -24,6 +24,10 @@ private slots:
     void periodTypeAsTextOrNumber_data();
     void periodTypeAsTextOrNumber();
     void handoverClosesThePeriodOnce();
+    void owedPartAndItsClearingCountNowhere_data();
+    void owedPartAndItsClearingCountNowhere();
+    void keptDocumentsLandInOneHandover_data();
+    void keptDocumentsLandInOneHandover();
     void billPagesAreDisjointAndComplete_data();
     void billPagesAreDisjointAndComplete();
     void badPagesAndQuotedIdsFindNothing_data();
@@ -154,6 +158,186 @@ void TestBackOfficeReports::handoverClosesThePeriodOnce()
     QCOMPARE(next.value("TotalAmt").toDouble(), 0.0);
 }
 
+namespace {
+
+const QString SunYue = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d05");
+
+// A member's bill of `pieces` colas booked through the office's own "addSale": paid in cash
+// and stored value, the rest owed on the member's account; its sale id.
+QString sellOwing(int pieces, double cash, double pre, double owed, const QString &settled = QString())
+{
+    const double due = cash + pre + owed;
+    const QJsonObject line{{"ProductId", "p-cola"}, {"UnitId", "u-cola"}, {"BarCode", "6901234567892"},
+                           {"ProductName", "可乐 550ml"}, {"SaleCount", pieces}, {"SalePrice", due / pieces},
+                           {"DiscountRate", 100}, {"DiscountPrice", due / pieces}, {"SaleAmt", due}};
+    QJsonObject bill{{"ContactId", Store}, {"UserId", Cashier}, {"DeviceId", Device}, {"SOBId", "sob"},
+                     {"ClientId", SunYue}, {"payType", pre > 0 ? (cash > 0 ? "31" : "3") : "1"},
+                     {"SaleAmt", due}, {"FAReceAmt", due}, {"ReceAmt", cash + pre}, {"CashAmt", cash},
+                     {"BankAmt", 0}, {"PreAmt", pre}, {"AlipayAmt", 0}, {"WeChatAmt", 0},
+                     {"GivechangeAmt", -owed}, {"ProductCount", pieces}, {"TotalPoints", 0},
+                     {"ProductList", QJsonArray{line}}};
+    if (!settled.isEmpty())
+        bill.insert("ClientSettleTime", settled);
+    return ask("addSale", bill, "Sale/AddSale").value("Data").toObject().value("SaleId").toString();
+}
+
+// A return of `pieces` of the bill through the office's own "addSaleReturn": `cash` paid back
+// in cash, `pre` to stored value, the rest of `due` short onto the member's account.
+QJsonObject giveBackShort(FilePeek &db, const QString &saleId, int pieces, double due, double cash, double pre,
+                          const QString &settled = QString())
+{
+    const QString lineId = db.value("SELECT line_id FROM sale_line WHERE sale_id = ?", {saleId}).toString();
+    QString payType;
+    if (pre > 0)
+        payType += '3';
+    if (cash > 0 || pre <= 0)
+        payType += '1';
+    QJsonObject doc{{"ContactId", Store}, {"UserId", Cashier}, {"DeviceId", Device}, {"SOBId", "sob"},
+                    {"SaleId", saleId}, {"ClientId", SunYue}, {"payType", payType}, {"CashAmt", cash},
+                    {"BankAmt", 0}, {"PreAmt", pre}, {"ReceAmt", cash + pre}, {"FAReceAmt", due},
+                    {"ReturnAmt", due}, {"ProductCount", pieces},
+                    {"ProductList", QJsonArray{QJsonObject{{"Id", lineId}, {"ProductId", "p-cola"},
+                                                           {"UnitId", "u-cola"}, {"ReturnCount", pieces},
+                                                           {"ReturnAmt", due}}}}};
+    if (!settled.isEmpty())
+        doc.insert("ClientSettleTime", settled);
+    return ask("addSaleReturn", doc, "SaleReturn/AddSaleReturn");
+}
+
+qint64 balanceCents(FilePeek &db)
+{
+    return cents(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {SunYue}).toDouble());
+}
+
+} // namespace
+
+void TestBackOfficeReports::owedPartAndItsClearingCountNowhere_data()
+{
+    QTest::addColumn<QString>("bill");      // pieces|cash|pre|owed
+    QTest::addColumn<QString>("returns");   // per return: pieces:due:cash:pre
+    QTest::addColumn<qint64>("cashNet");    // what the sale and its returns leave, in cents
+    QTest::addColumn<qint64>("preNet");
+    QTest::addColumn<qint64>("returned");   // "ReturnTotalAmt"
+    // 孙悦's two waters, 4.00: 1.00 paid, 3.00 owed; returned whole, the cash back in cash.
+    QTest::newRow("1.00 paid, 3.00 owed, whole") << "2|1|0|3" << "2:4:1:0" << qint64(0) << qint64(0) << qint64(100);
+    // 李强's 5.60: 2.00 in cash, 3.60 owed.
+    QTest::newRow("2.00 paid, 3.60 owed, whole") << "1|2|0|3.6" << "1:5.6:2:0" << qint64(0) << qint64(0)
+                                                 << qint64(200);
+    QTest::newRow("owed bill in halves") << "2|1|0|3" << "1:2:0.5:0|1:2:0.5:0" << qint64(0) << qint64(0)
+                                         << qint64(100);
+    // The owed part first, the cash after: the first part only clears the debt.
+    QTest::newRow("owed first, then the cash") << "2|1|0|3" << "1:2:0:0|1:2:1:0" << qint64(0) << qint64(0)
+                                               << qint64(100);
+    // Stored value goes back onto the account before the debt is cleared.
+    QTest::newRow("stored value and owed, whole") << "2|1|4|5" << "2:10:1:0" << qint64(0) << qint64(0)
+                                                  << qint64(500);
+    QTest::newRow("stored value through its row") << "2|1|4|5" << "2:10:1:4" << qint64(0) << qint64(0)
+                                                   << qint64(500);
+    // The member's 1.00 of cash put onto the account beyond the debt is stored value given back.
+    QTest::newRow("cash onto the account") << "2|1|0|3" << "2:4:0:0" << qint64(100) << qint64(-100) << qint64(100);
+}
+
+// What a member owed on a bill is no money: the sale counts it nowhere, and the return that
+// clears it counts it nowhere either, so the bill and its returns leave the takings, the
+// stored value and the total where they were, for the period and for today.
+void TestBackOfficeReports::owedPartAndItsClearingCountNowhere()
+{
+    QFETCH(QString, bill);
+    QFETCH(QString, returns);
+    QFETCH(qint64, cashNet);
+    QFETCH(qint64, preNet);
+    QFETCH(qint64, returned);
+    openPeriod();
+    sell({12.5});
+    FilePeek db(dbPath());
+    db.exec("UPDATE client SET pre_amt = 20, rece_amt = 0 WHERE client_id = ?", {SunYue});
+    const qint64 balance = balanceCents(db);
+    const QJsonObject before[2] = {summary("2").value("Data").toObject(), summary("1").value("Data").toObject()};
+    const QStringList b = bill.split('|');
+    const QString saleId = sellOwing(b[0].toInt(), b[1].toDouble(), b[2].toDouble(), b[3].toDouble());
+    QVERIFY(!saleId.isEmpty());
+    for (const QString &r : returns.split('|')) {
+        const QStringList f = r.split(':');
+        const QJsonObject reply = giveBackShort(db, saleId, f[0].toInt(), f[1].toDouble(), f[2].toDouble(),
+                                                f[3].toDouble());
+        QVERIFY2(ok(reply), qPrintable(reply.value("Message").toString()));
+    }
+    // The member's account is where it was but for the cash put onto it.
+    QCOMPARE(balanceCents(db), balance + cashNet);
+    const QJsonObject after[2] = {summary("2").value("Data").toObject(), summary("1").value("Data").toObject()};
+    for (int i = 0; i < 2; ++i) {
+        const auto moved = [&](const char *key) {
+            return cents(after[i].value(key).toDouble()) - cents(before[i].value(key).toDouble());
+        };
+        QCOMPARE(moved("CashAmt"), cashNet);
+        QCOMPARE(moved("PreAmt"), preNet);
+        QCOMPARE(moved("BankAmt"), qint64(0));
+        QCOMPARE(moved("TotalAmt"), cashNet + preNet);
+        QCOMPARE(moved("ReturnTotalAmt"), returned);
+        QCOMPARE(after[i].value("ReturnCount").toInt(), returns.count('|') + 1);
+    }
+}
+
+void TestBackOfficeReports::keptDocumentsLandInOneHandover_data()
+{
+    QTest::addColumn<bool>("loggedInAgain");   // before the kept documents arrive
+    QTest::newRow("after the next login") << true;
+    QTest::newRow("before the next login") << false;
+}
+
+// A sale and a return the counter kept while its period was handed over reach the office
+// later, settled at a time of that period: they are booked on their day, in the period open
+// now (one is opened where none is), and the next handover counts them; the closed one does
+// not change.
+void TestBackOfficeReports::keptDocumentsLandInOneHandover()
+{
+    QFETCH(bool, loggedInAgain);
+    const QString first = openPeriod();
+    FilePeek db(dbPath());
+    const QDateTime now = QDateTime::currentDateTime();
+    db.exec("UPDATE user_shift SET start_date = ? WHERE shift_id = ?",
+            {now.addSecs(-600).toString("yyyy-MM-dd HH:mm:ss"), first});
+    const QString settled = now.addSecs(-60).toString("yyyy-MM-dd HH:mm:ss");
+    const QString sold = sellOwing(2, 4, 0, 0);
+    const QJsonObject params{{"DeviceId", Device}, {"Type", "2"}, {"UserId", Cashier}, {"TotalCashAmt", 4},
+                             {"RechargeAmt", 0}};
+    QVERIFY(ok(ask("userShift", params, "Sale/UserShift")));
+    const QString handed = db.value("SELECT figures_json FROM shift_handover WHERE shift_id = ?", {first}).toString();
+    const QString next = loggedInAgain ? openPeriod() : QString();
+    QVERIFY(next != first);
+
+    const QString kept = sellOwing(1, 7, 0, 0, settled);
+    QVERIFY(!kept.isEmpty());
+    QVERIFY(ok(giveBackShort(db, sold, 1, 2, 2, 0, settled)));
+    const QString period = db.value("SELECT shift_id FROM sale_bill WHERE sale_id = ?", {kept}).toString();
+    QVERIFY(period != first);
+    if (loggedInAgain)
+        QCOMPARE(period, next);
+    QCOMPARE(db.value("SELECT shift_id FROM sale_return WHERE sale_id = ?", {sold}).toString(), period);
+    // On its day, at its time.
+    QCOMPARE(db.value("SELECT create_date FROM sale_bill WHERE sale_id = ?", {kept}).toString(),
+             QString(settled).replace(' ', 'T'));
+    // The next login goes on with the period the kept documents opened.
+    QCOMPARE(openPeriod(), period);
+    const QJsonObject open = summary("2").value("Data").toObject();
+    QCOMPARE(open.value("SaleCount").toInt(), 1);
+    QCOMPARE(open.value("ReturnCount").toInt(), 1);
+    QCOMPARE(cents(open.value("CashAmt").toDouble()), qint64(500));
+    QJsonObject again = params;
+    again.insert("TotalCashAmt", 5);
+    QVERIFY(ok(ask("userShift", again, "Sale/UserShift")));
+    QCOMPARE(db.value("SELECT figures_json FROM shift_handover WHERE shift_id = ?", {first}).toString(), handed);
+    const QJsonObject counted = StringUtil::QStringToQJson(
+        db.value("SELECT figures_json FROM shift_handover WHERE shift_id = ?", {period}).toString());
+    QCOMPARE(counted.value("SaleCount").toInt(), 1);
+    QCOMPARE(cents(counted.value("CashAmt").toDouble()), qint64(500));
+    // Every document in exactly one handed-over period.
+    QCOMPARE(db.value("SELECT COUNT(*) FROM sale_bill b JOIN user_shift s ON s.shift_id = b.shift_id"
+                      " WHERE s.end_date IS NULL").toInt(), 0);
+    QCOMPARE(db.value("SELECT COUNT(*) FROM sale_return r JOIN user_shift s ON s.shift_id = r.shift_id"
+                      " WHERE s.end_date IS NULL").toInt(), 0);
+}
+
 void TestBackOfficeReports::billPagesAreDisjointAndComplete_data()
 {
     QTest::addColumn<int>("sales");
@@ -269,6 +453,12 @@ void TestBackOfficeReports::saleAndReturnDetail()
     QVERIFY(!line.value("Id").toString().isEmpty());
     QCOMPARE(line.value("SaleDetailId").toString(), line.value("Id").toString());
     QVERIFY(line.contains("UnitRatio") && line.contains("IsAllowDiscount") && line.value("SaleCount").isDouble());
+    // The points the bill gave as it was stored; of a bill stored without them none are
+    // sent, so that the counter works them out from its lines.
+    QCOMPARE(d.value("TotalPoints"), QJsonValue(0.0));
+    db.exec("UPDATE sale_bill SET bill_json = json_remove(bill_json, '$.TotalPoints') WHERE sale_id = ?", {saleId});
+    QVERIFY(!ask("querySaleDetail", {{"ContactId", Store}, {"SaleId", saleId}}, "Sale/QuerySaleDetail")
+                 .value("Data").toObject().contains("TotalPoints"));
     QVERIFY(!ok(ask("querySaleDetail", {{"ContactId", Branch}, {"SaleId", saleId}}, "Sale/QuerySaleDetail")));
     QVERIFY(!ok(ask("querySaleDetail", {{"ContactId", Store}, {"SaleId", "x' OR '1'='1"}}, "Sale/QuerySaleDetail")));
     reply = ask("querySaleReturnDetail", {{"ContactId", Store}, {"ReturnId", returnId}}, "Sale/QuerySaleDetail");

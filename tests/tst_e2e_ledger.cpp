@@ -540,7 +540,8 @@ void TestE2eLedger::refusedKeptBillSetAside()
 }
 
 // Settled at 23:50, kept, the period handed over at 23:55, sent at 00:10 the next day:
-// booked at 23:50 with that day's number, in the period open then.
+// booked at 23:50 with that day's number, in the period open now, whose handover counts it
+// (the one handed over did not).
 void TestE2eLedger::keptBeforeMidnightBookedOnItsDay()
 {
     const QDate today = QDate::currentDate();
@@ -569,13 +570,14 @@ void TestE2eLedger::keptBeforeMidnightBookedOnItsDay()
     QVERIFY(WidgetDriver::waitFor([&] { return booked().size() == 1; }, 10000));
     QCOMPARE(db.value("SELECT create_date FROM sale_bill").toString(), yesterday.toString("yyyy-MM-dd") + "T23:50:00");
     QCOMPARE(db.value("SELECT sale_no FROM sale_bill").toString(), "XS" + yesterday.toString("yyyyMMdd") + "0001");
-    QCOMPARE(db.value("SELECT shift_id FROM sale_bill").toString(), period);
     QVERIFY(db.value("SELECT COUNT(*) FROM user_shift WHERE end_date IS NULL").toInt() == 1);
+    QCOMPARE(db.value("SELECT shift_id FROM sale_bill").toString(),
+             db.value("SELECT shift_id FROM user_shift WHERE end_date IS NULL").toString());
 }
 
 // Refunded at 23:50 while the back office was out of reach, kept, the period handed over at
 // 23:55, sent at 00:10 with the next login: booked at 23:50 with that day's number, in the
-// period it was refunded in.
+// period of that login, whose handover counts it.
 void TestE2eLedger::keptReturnBookedInItsPeriod()
 {
     const QDate today = QDate::currentDate();
@@ -608,10 +610,11 @@ void TestE2eLedger::keptReturnBookedInItsPeriod()
     m_till->backOffice().setReachable(true);
     QVERIFY(reopenSale());
     QVERIFY(WidgetDriver::waitFor([&] { return db.value("SELECT count(*) FROM sale_return").toInt() == 1; }, 10000));
-    QCOMPARE(db.value("SELECT shift_id FROM sale_return").toString(), period);
     QCOMPARE(db.value("SELECT create_date FROM sale_return").toString(), yesterday.toString("yyyy-MM-dd") + " 23:50:00");
     QCOMPARE(db.value("SELECT return_no FROM sale_return").toString(), "TH" + yesterday.toString("yyyyMMdd") + "0001");
     QCOMPARE(db.value("SELECT count(*) FROM user_shift WHERE end_date IS NULL AND shift_id <> ?", {period}).toInt(), 1);
+    QCOMPARE(db.value("SELECT shift_id FROM sale_return").toString(),
+             db.value("SELECT shift_id FROM user_shift WHERE end_date IS NULL").toString());
     // The back office has the row before the sending round hears back and takes the entry out.
     QTRY_COMPARE(PendingBills().count(), 0);
 }

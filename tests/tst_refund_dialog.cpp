@@ -258,7 +258,7 @@ void TestRefundDialog::memberStoredValueGoesBackToTheAccount_data()
     QTest::newRow("a part") << "25.00" << false << member + none + QStringList{"BillLeftAmt=33"}
                             << "现金 10.00 银联卡 5.00" << "10.00|5.00|0.00";
     QTest::newRow("a part, no refunded keys") << "20.00" << false << member + QStringList{"BillLeftAmt=33"}
-                                              << "现金 6.06 银联卡 7.87" << "6.06|7.87|0.00";
+                                              << "现金 6.06 银联卡 7.88" << "6.06|7.88|0.00";
     QTest::newRow("the last part after cash and card")
         << "10.00" << false
         << member + QStringList{"BillLeftAmt=10", "RefundedKnown=true", "RefundedCashAmt=10", "RefundedBankAmt=13",
@@ -266,8 +266,8 @@ void TestRefundDialog::memberStoredValueGoesBackToTheAccount_data()
         << "储值卡 10.00" << "0.00|0.00|10.00";
     QTest::newRow("the last part after a part short") << "13.00" << false
         << member + QStringList{"BillLeftAmt=13", "RefundedKnown=true", "RefundedCashAmt=6.06",
-                                "RefundedBankAmt=7.87", "RefundedPreAmt=6.07"}
-        << "现金 3.94 银联卡 5.13" << "3.94|5.13|0.00";
+                                "RefundedBankAmt=7.88", "RefundedPreAmt=6.06"}
+        << "现金 3.94 银联卡 5.12" << "3.94|5.12|0.00";
 }
 
 void TestRefundDialog::memberStoredValueGoesBackToTheAccount()

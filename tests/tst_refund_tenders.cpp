@@ -6,7 +6,10 @@
 #include "MoneyRules/CheckoutMath.h"
 #include "SaleReturn/SaleReturnCheckOutRules.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace RefundTenders;
 using SaleReturnRules::moneyText;
@@ -32,7 +35,14 @@ private slots:
     void partsOfABillStayWithinEachTender();
     void partsWithoutKnownRefundsGoByShares_data();
     void partsWithoutKnownRefundsGoByShares();
+    void sharesNeverShrinkAndEndWhole_data();
+    void sharesNeverShrinkAndEndWhole();
+    void noOrderOfPartsPassesWhatATenderPaid_data();
+    void noOrderOfPartsPassesWhatATenderPaid();
+    void randomPartsNeverPassWhatATenderPaid();
     void tenderBeyondWhatIsLeftIsRefused();
+    void owedComesBackThroughNoTender_data();
+    void owedComesBackThroughNoTender();
     void shortfallQuestionGivesBothFiguresAndTheMember();
 };
 
@@ -180,6 +190,178 @@ void TestRefundTenders::partsOfABillStayWithinEachTender()
                  + moneyText(p[2].toDouble() + bill.owed));
 }
 
+namespace {
+QVector<double> amountsIn(const QString &text)
+{
+    QVector<double> v;
+    for (const QString &p : text.split('|'))
+        v << p.toDouble();
+    return v;
+}
+
+qint64 centsOf(double v)
+{
+    return qRound64(v * 100);
+}
+
+// The bill's parts returned one after the other, each held to its shares without the
+// earlier refunds per tender: what each tender gave back over all of them, in cents (cash,
+// bank card, stored value, owed), and the first part that gave back other than its amount.
+struct Returned {
+    qint64 tender[4] = {};
+    QString fault;
+};
+Returned returnInParts(const QVector<double> &paid, const QVector<double> &parts)
+{
+    Bill bill;
+    bill.paid = {paid.value(0), paid.value(1), paid.value(2)};
+    bill.owed = paid.value(3);
+    bill.took = bill.left = CheckoutMath::money(bill.paid.total() + bill.owed);
+    Returned r;
+    for (int i = 0; i < parts.size(); ++i) {
+        const Limits l = limitsOf(bill, parts.at(i), AccountBack::All);
+        const qint64 part[4] = {centsOf(l.left.cash), centsOf(l.left.bank), centsOf(l.left.pre - l.owedLeft),
+                                centsOf(l.owedLeft)};
+        qint64 sum = 0;
+        for (int t = 0; t < 4; ++t) {
+            r.tender[t] += part[t];
+            sum += part[t];
+            if (part[t] < 0 && r.fault.isEmpty())
+                r.fault = QStringLiteral("part %1 gives back %2 through tender %3").arg(i + 1).arg(part[t]).arg(t);
+        }
+        if (sum != centsOf(parts.at(i)) && r.fault.isEmpty())
+            r.fault = QStringLiteral("part %1 of %2 is shared as %3").arg(i + 1).arg(moneyText(parts.at(i))).arg(sum);
+        bill.left = CheckoutMath::money(bill.left - parts.at(i));
+    }
+    return r;
+}
+} // namespace
+
+void TestRefundTenders::sharesNeverShrinkAndEndWhole_data()
+{
+    QTest::addColumn<QString>("paid");   // per tender
+    QTest::newRow("cash, card, owed") << "1.37|2.87|0|17.93";
+    QTest::newRow("cents apart") << "0.01|0.02|0.03|0";
+    QTest::newRow("even") << "5|5|5|5";
+    QTest::newRow("one tender") << "0|12.34|0|0";
+    QTest::newRow("nothing paid") << "0|0|0|0";
+}
+
+// Every cent more that comes back of a bill gives each tender a share no smaller than before,
+// the shares add up to what came back, and all of it gives each tender what it paid.
+void TestRefundTenders::sharesNeverShrinkAndEndWhole()
+{
+    QFETCH(QString, paid);
+    const QVector<double> p = amountsIn(paid);
+    qint64 all = 0;
+    for (const double v : p)
+        all += centsOf(v);
+    QVector<double> last(p.size(), 0.0);
+    for (qint64 c = 0; c <= all; ++c) {
+        const QVector<double> shares = sharesOfReturned(p, c / 100.0);
+        qint64 sum = 0;
+        for (int t = 0; t < p.size(); ++t) {
+            QVERIFY2(centsOf(shares.at(t)) >= centsOf(last.at(t)), qPrintable(QString::number(c)));
+            QVERIFY2(centsOf(shares.at(t)) <= centsOf(p.at(t)), qPrintable(QString::number(c)));
+            sum += centsOf(shares.at(t));
+        }
+        QCOMPARE(sum, c);
+        last = shares;
+    }
+    for (int t = 0; t < p.size(); ++t)
+        QCOMPARE(centsOf(last.at(t)), centsOf(p.at(t)));
+    // Beyond what was paid: no more than all of it.
+    QCOMPARE(sharesOfReturned(p, all / 100.0 + 5), last);
+}
+
+void TestRefundTenders::noOrderOfPartsPassesWhatATenderPaid_data()
+{
+    QTest::addColumn<QString>("paid");    // cash|bank|pre|owed
+    QTest::addColumn<QString>("parts");
+    // A member's bill of 22.17: 1.37 in cash, 2.87 by card, 17.93 owed.
+    const char *bill = "1.37|2.87|0|17.93";
+    QTest::newRow("22.17 whole") << bill << "22.17";
+    QTest::newRow("22.17 in halves") << bill << "11.08|11.09";
+    QTest::newRow("22.17 line by line") << bill << "3.50|0.01|4.66|2.00|12.00";
+    QTest::newRow("22.17 the other way") << bill << "12.00|2.00|4.66|0.01|3.50";
+    QTest::newRow("22.17 a cent, then the rest") << bill << "0.01|22.16";
+    // A cut where each part's shares, rounded on their own, gave the card a cent too many.
+    QTest::newRow("22.17 in six parts") << bill << "6.20|4.28|3.90|0.04|2.75|5.00";
+    QTest::newRow("22.17 small parts") << bill << "0.07|0.07|0.07|0.07|0.07|0.07|0.07|0.07|0.07|21.54";
+    QTest::newRow("stored value and cash") << "2.01|0|3.03|0" << "1.01|1.01|1.01|1.01|1.00";
+    QTest::newRow("all four") << "3.33|4.44|5.55|6.66" << "0.99|9.99|8.98|0.01|0.01";
+}
+
+// However a bill is cut into parts, and in whatever order, no tender gives back more than it
+// paid and all the parts give each tender back exactly what it paid.
+void TestRefundTenders::noOrderOfPartsPassesWhatATenderPaid()
+{
+    QFETCH(QString, paid);
+    QFETCH(QString, parts);
+    const QVector<double> p = amountsIn(paid);
+    const Returned r = returnInParts(p, amountsIn(parts));
+    QVERIFY2(r.fault.isEmpty(), qPrintable(r.fault));
+    for (int t = 0; t < 4; ++t)
+        QCOMPARE(r.tender[t], centsOf(p.value(t)));
+}
+
+// Random bills of up to four tenders cut at random into up to eight parts, and the 22.17 bill
+// cut in every place into two and at random into many: every part is shared out whole, none
+// negative, and each tender ends with exactly what it paid.
+void TestRefundTenders::randomPartsNeverPassWhatATenderPaid()
+{
+    QRandomGenerator random(20261214);
+    const auto check = [](const QVector<double> &paid, const QVector<double> &parts) {
+        const Returned r = returnInParts(paid, parts);
+        QStringList cut;
+        for (const double d : parts)
+            cut << moneyText(d);
+        const QString where = QStringLiteral("paid %1, parts %2: ").arg(
+            QStringList{moneyText(paid.value(0)), moneyText(paid.value(1)), moneyText(paid.value(2)),
+                        moneyText(paid.value(3))}.join('|'),
+            cut.join('|'));
+        if (!r.fault.isEmpty())
+            return where + r.fault;
+        for (int t = 0; t < 4; ++t)
+            if (r.tender[t] != centsOf(paid.value(t)))
+                return where + QStringLiteral("tender %1 gave back %2").arg(t).arg(r.tender[t]);
+        return QString();
+    };
+    const auto cutInto = [&random](qint64 all, int pieces) {
+        QVector<qint64> cuts{0, all};
+        for (int i = 1; i < pieces; ++i)
+            cuts << qint64(random.bounded(quint32(all + 1)));
+        std::sort(cuts.begin(), cuts.end());
+        QVector<double> parts;
+        for (int i = 1; i < cuts.size(); ++i)
+            if (cuts.at(i) > cuts.at(i - 1))
+                parts << (cuts.at(i) - cuts.at(i - 1)) / 100.0;
+        return parts;
+    };
+    const QVector<double> owedBill{1.37, 2.87, 0, 17.93};
+    for (qint64 first = 1; first < 2217; ++first) {
+        const QString fault = check(owedBill, {first / 100.0, (2217 - first) / 100.0});
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+    for (int n = 0; n < 12000; ++n) {
+        QVector<double> paid;
+        qint64 all = 0;
+        for (int t = 0; t < 4; ++t) {
+            const qint64 c = random.bounded(3) == 0 ? 0 : random.bounded(5000);
+            paid << c / 100.0;
+            all += c;
+        }
+        if (n % 3 == 0) {
+            paid = owedBill;
+            all = 2217;
+        }
+        if (all == 0)
+            continue;
+        const QString fault = check(paid, cutInto(all, 1 + random.bounded(8)));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+}
+
 // Nothing known of which tender the earlier parts went through: a return gives back through
 // each tender its share of what is left less its share of what will be left, in whole cents.
 void TestRefundTenders::partsWithoutKnownRefundsGoByShares_data()
@@ -191,8 +373,9 @@ void TestRefundTenders::partsWithoutKnownRefundsGoByShares_data()
     QTest::newRow("first half") << "5|7|0" << 12.0 << 6.0 << "2.50|3.50|0.00";
     QTest::newRow("second half") << "5|7|0" << 6.0 << 6.0 << "2.50|3.50|0.00";
     QTest::newRow("a quarter") << "5|7|0" << 12.0 << 3.0 << "1.25|1.75|0.00";
-    QTest::newRow("cents") << "5.01|6.99|0" << 12.0 << 3.33 << "1.40|1.93|0.00";
-    QTest::newRow("a cent") << "0.01|0.02|0" << 0.03 << 0.01 << "0.01|0.00|0.00";
+    // Each share to the nearest cent: 3.33 of 12.00 is 1.3903 of the cash, 1.9397 of the card.
+    QTest::newRow("cents") << "5.01|6.99|0" << 12.0 << 3.33 << "1.39|1.94|0.00";
+    QTest::newRow("a cent") << "0.01|0.02|0" << 0.03 << 0.01 << "0.00|0.01|0.00";
     QTest::newRow("with stored value") << "12|0|8" << 20.0 << 2.5 << "1.50|0.00|1.00";
     QTest::newRow("whole") << "10|13|10" << 33.0 << 33.0 << "10.00|13.00|10.00";
     // Beyond the bill: no more than what is left, for the dialog to refuse the rest.
@@ -280,6 +463,64 @@ void TestRefundTenders::tenderBeyondWhatIsLeftIsRefused()
     QCOMPARE(overLimit(all, {9, 0, 0}),
              QStringLiteral("【提醒内容】现金退款 9.00 元超出原单现金可退的 3.00 元（原单储值卡支付的 4.00 元和欠款 2.00 元只退回会员账户），"
                             "请调整退款方式。"));
+}
+
+void TestRefundTenders::owedComesBackThroughNoTender_data()
+{
+    QTest::addColumn<bool>("known");        // the bill's earlier refunds per tender
+    QTest::addColumn<QString>("paid");      // cash|bank|pre|owed
+    QTest::addColumn<double>("due");
+    QTest::addColumn<QString>("refund");    // cash|bank|pre as the rows give it back
+    QTest::addColumn<QString>("refusal");   // empty: settles, the rest short onto the account
+    // 孙悦's two waters, 4.00: 1.00 paid in cash and 3.00 owed.
+    const QString sunYue = QStringLiteral("1|0|0|3");
+    const QString f3 = QStringLiteral("【提醒内容】储值卡退款 4.00 元超出原单储值卡可退的 0.00 元（原单欠款 3.00 元只冲减会员欠款，不退款），请调整退款方式。");
+    const QString typed3 = QStringLiteral("【提醒内容】储值卡退款 3.00 元超出原单储值卡可退的 0.00 元（原单欠款 3.00 元只冲减会员欠款，不退款），请调整退款方式。");
+    for (const bool known : {true, false}) {
+        const char *how = known ? "known" : "shares";
+        QTest::newRow(qPrintable(QStringLiteral("F3, %1").arg(how))) << known << sunYue << 4.0 << "0|0|4" << f3;
+        QTest::newRow(qPrintable(QStringLiteral("3 in row 1, %1").arg(how))) << known << sunYue << 4.0 << "0|0|3"
+                                                                           << typed3;
+        QTest::newRow(qPrintable(QStringLiteral("cash back, %1").arg(how))) << known << sunYue << 4.0 << "1|0|0"
+                                                                           << QString();
+        // Stored value the member paid does come back through its row, the owed part never.
+        QTest::newRow(qPrintable(QStringLiteral("stored value paid, %1").arg(how)))
+            << known << "0|0|2|3" << 5.0 << "0|0|2" << QString();
+        QTest::newRow(qPrintable(QStringLiteral("stored value and owed, %1").arg(how)))
+            << known << "0|0|2|3" << 5.0 << "0|0|2.01"
+            << QStringLiteral("【提醒内容】储值卡退款 2.01 元超出原单储值卡可退的 2.00 元（原单欠款 3.00 元只冲减会员欠款，不退款），请调整退款方式。");
+    }
+}
+
+// What a member owed on a bill comes back through no tender, the stored-value row included:
+// it only clears the debt, short of the amount due.
+void TestRefundTenders::owedComesBackThroughNoTender()
+{
+    QFETCH(bool, known);
+    QFETCH(QString, paid);
+    QFETCH(double, due);
+    QFETCH(QString, refund);
+    QFETCH(QString, refusal);
+    const QVector<double> p = amountsIn(paid);
+    Bill bill;
+    bill.paid = {p[0], p[1], p[2]};
+    bill.owed = p[3];
+    bill.took = bill.left = CheckoutMath::money(bill.paid.total() + bill.owed);
+    bill.refundedKnown = known;
+    const Limits limits = limitsOf(bill, due, AccountBack::All);
+    const QVector<double> r = amountsIn(refund);
+    const Amounts given{r[0], r[1], r[2]};
+    QCOMPARE(overLimit(limits, given), refusal);
+    QCOMPARE(moneyText(rowLimits(limits).pre), moneyText(p[2]));
+    if (refusal.isEmpty()) {
+        // The rest goes short onto the member's account: the owed part cleared.
+        const double shortfall = CheckoutMath::money(due - given.total());
+        QCOMPARE(moneyText(shortToAccount(limits.left, given, shortfall)), moneyText(shortfall));
+    }
+    // The dialog proposes none of what was owed in the stored-value row.
+    const SaleReturnRules::Preset proposal =
+        followLeft(limits.left, due, SaleReturnRules::Preset(), true, limits.owedLeft);
+    QVERIFY(overLimit(limits, amountsOf(proposal)).isEmpty());
 }
 
 void TestRefundTenders::shortfallQuestionGivesBothFiguresAndTheMember()

@@ -221,11 +221,12 @@ void TestReportWindows::keptBillsAreNamedAndAsked()
     auto *shift = new UserShift("0", m_window.get());
     QCOMPARE(m_office->count("addSale"), 1);
     QVERIFY(!WidgetDriver::findIn<QWidget>(shift, "keptBills")->isHidden());
-    QVERIFY(text(shift, "keptBills").contains("1张"));
+    QCOMPARE(text(shift, "keptBills"), QStringLiteral("还有1张单据未上传，上传后计入下次交班"));
     m_dialogs->queueConfirmAnswer(2);
     shift->setFocus();
     QTest::keyClick(shift, Qt::Key_Return);
-    QCOMPARE(m_dialogs->confirms.size(), 1);
+    QCOMPARE(m_dialogs->confirms,
+             QStringList{"还有1张单据未上传到后台，不在本次交班统计内，上传后计入下次交班。确定继续交班吗？"});
     QCOMPARE(m_office->count("userShift"), 0);
 }
 

@@ -339,7 +339,7 @@ void TestSaleSaving::twoThreadsPostingOneKeyStoreOneBill()
 }
 
 // A bill settled at 23:50 and sent after midnight, after the handover: booked at 23:50,
-// numbered on that day, in the period open then.
+// numbered on that day, in the period open now (the handover of its own did not count it).
 void TestSaleSaving::lateBillBookedWhenSettled()
 {
     QVERIFY(startPeriod());
@@ -359,8 +359,10 @@ void TestSaleSaving::lateBillBookedWhenSettled()
     const QJsonObject data = reply.value("Data").toObject();
     QCOMPARE(data.value("CreateDate").toString(), day + "T23:50:00");
     QCOMPARE(data.value("SaleNo").toString(), "XS" + yesterday.toString("yyyyMMdd") + "0001");
+    const QString openPeriod = peek.value("SELECT shift_id FROM user_shift WHERE end_date IS NULL").toString();
+    QVERIFY(openPeriod != oldPeriod);
     QCOMPARE(peek.value("SELECT shift_id FROM sale_bill WHERE sale_id = ?", {data.value("SaleId").toString()}).toString(),
-             oldPeriod);
+             openPeriod);
     // A bill of today goes to today's number and the open period.
     const QJsonObject now = addSale(bill(QString(), "now-1"));
     QCOMPARE(now.value("Data").toObject().value("SaleNo").toString(),

@@ -88,6 +88,42 @@ Period periodFor(Context &c)
 enum Tender { Cash, Bank, Pre, Alipay, WeChat, TenderCount };
 const char *const TenderKeys[TenderCount] = {"CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt"};
 
+// What of the part a return put onto its member's account only cleared what the member still
+// owed on the bill it comes back against, in cents. Such a part is no money: the sale counted
+// what was owed nowhere, so its clearing counts nowhere either, and a bill returned whole
+// leaves the figures where they were. A bill gives back onto the account first its stored
+// value, then what was owed (as the refund dialog proposes a bill's parts); the rest is the
+// member's own money, stored value given back.
+qint64 owedClearedBy(Connection &db, const QString &returnId, const QString &saleId, const QString &clientId)
+{
+    if (saleId.isEmpty() || clientId.trimmed().isEmpty())
+        return 0;
+    const Row sale = db.selectOne(QStringLiteral("SELECT client_id, bill_json FROM sale_bill WHERE sale_id = ?"),
+                                  {saleId});
+    if (sale.value(QStringLiteral("client_id")).toString() != clientId)
+        return 0;
+    const QJsonObject bill = parsedJson(sale.value(QStringLiteral("bill_json")));
+    qint64 owed = qMax<qint64>(0, cents(jsonNumber(bill, "FAReceAmt")) - cents(jsonNumber(bill, "ReceAmt")));
+    if (owed == 0)
+        return 0;
+    qint64 stored = qMax<qint64>(0, cents(jsonNumber(bill, "PreAmt")));
+    for (const Row &r : db.select(QStringLiteral("SELECT return_id, client_id, return_json FROM sale_return"
+                                                 " WHERE sale_id = ? ORDER BY create_date, rowid"),
+                                  {saleId})) {
+        const QJsonObject booked = parsedJson(r.value(QStringLiteral("return_json")));
+        const QString returnClient = r.value(QStringLiteral("client_id")).toString();
+        stored -= qMin(stored, qMax<qint64>(0, cents(jsonNumber(booked, "PreAmt"))));
+        const qint64 onAccount = returnClient == clientId ? creditedOnAccount(returnClient, booked) : 0;
+        const qint64 toStored = qMin(onAccount, stored);
+        stored -= toStored;
+        const qint64 cleared = qMin(onAccount - toStored, owed);
+        owed -= cleared;
+        if (r.value(QStringLiteral("return_id")).toString() == returnId)
+            return cleared;
+    }
+    return 0;
+}
+
 // The figures of one period, in cents.
 struct Figures
 {
@@ -127,9 +163,11 @@ Figures figuresOf(Connection &db, const Period &p)
     // Returns: the refund of each tender as the return bill posted it, and what a member was
     // refunded short of the amount due. That part went onto the member's account when the
     // return was booked: it is given back as stored value, so it counts with the stored
-    // value refunded and the return counts its whole amount.
+    // value refunded, but for what only cleared what the member owed on the bill.
     const Rows returns = db.select(
-        QStringLiteral("SELECT client_id, return_json FROM sale_return WHERE %1").arg(p.where("user_id")), values);
+        QStringLiteral("SELECT return_id, sale_id, client_id, return_json FROM sale_return WHERE %1")
+            .arg(p.where("user_id")),
+        values);
     for (const Row &r : returns) {
         const QJsonObject bill = parsedJson(r.value(QStringLiteral("return_json")));
         if (jsonNumber(bill, "WriteBack") == 1)
@@ -137,7 +175,12 @@ Figures figuresOf(Connection &db, const Period &p)
         ++f.returnCount;
         for (int t = 0; t < TenderCount; ++t)
             f.refunds[t] += cents(jsonNumber(bill, TenderKeys[t]));
-        f.refunds[Pre] += creditedOnAccount(r.value(QStringLiteral("client_id")).toString(), bill);
+        const QString clientId = r.value(QStringLiteral("client_id")).toString();
+        const qint64 onAccount = creditedOnAccount(clientId, bill);
+        if (onAccount > 0)
+            f.refunds[Pre] += onAccount
+                - owedClearedBy(db, r.value(QStringLiteral("return_id")).toString(),
+                                r.value(QStringLiteral("sale_id")).toString(), clientId);
     }
     // Member top-ups by how they were paid.
     const Rows topUps = db.select(

@@ -103,9 +103,12 @@ Answer querySaleDetail(Context &c)
     data.insert(QStringLiteral("ClientId"), row.value(QStringLiteral("client_id")).toString());
     data.insert(QStringLiteral("CreateDate"), row.value(QStringLiteral("create_date")).toString());
     for (const char *key : {"FullReduAmt", "FavAmt", "CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt",
-                            "FractionAmt", "SaleAmt", "FAReceAmt", "ReceAmt", "GivechangeAmt", "ProductCount",
-                            "TotalPoints"})
+                            "FractionAmt", "SaleAmt", "FAReceAmt", "ReceAmt", "GivechangeAmt", "ProductCount"})
         data.insert(QLatin1String(key), jsonNumber(bill, key));
+    // The points the bill gave, only where it was stored saying so: of an older bill the
+    // counter works them out from its lines, which a 0 sent in their place would stop.
+    if (bill.contains(QStringLiteral("TotalPoints")))
+        data.insert(QStringLiteral("TotalPoints"), jsonNumber(bill, "TotalPoints"));
     // The takings: the tenders added in cents.
     qint64 takings = 0;
     for (const char *key : {"CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt"})

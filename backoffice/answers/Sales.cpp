@@ -24,17 +24,7 @@ Answer startUserShiftInfo(Context &c)
     const QString refused = unknownUserOrDevice(c.db, contactId, userId, deviceId);
     if (!refused.isEmpty())
         return Answer::fail(refused);
-    const QVariant open = c.db.scalar(
-        QStringLiteral("SELECT shift_id FROM user_shift WHERE user_id = ? AND device_id = ?"
-                       " AND end_date IS NULL ORDER BY start_date DESC LIMIT 1"),
-        {userId, deviceId});
-    if (open.isValid())
-        return Answer::ok(open.toString());
-    const QString shiftId = newId();
-    c.db.exec(QStringLiteral("INSERT INTO user_shift(shift_id, contact_id, sob_id, user_id, device_id,"
-                             " start_date) VALUES (?, ?, ?, ?, ?, ?)"),
-              {shiftId, contactId, c.text("SOBId"), userId, deviceId, nowText()});
-    return Answer::ok(shiftId);
+    return Answer::ok(openPeriodOf(c.db, contactId, c.text("SOBId"), userId, deviceId));
 }
 
 // Money is compared at a cent.
@@ -57,43 +47,45 @@ const TenderAccount TenderAccounts[] = {
 
 } // namespace
 
-// The login period a bill belongs to: the open one of its cashier on its device, else the
-// latest one (a bill kept by the counter and posted after the handover still belongs to
-// the period it was sold in).
 QString periodOf(Connection &db, const QString &userId, const QString &deviceId)
 {
-    const QVariant open = db.scalar(
-        QStringLiteral("SELECT shift_id FROM user_shift WHERE user_id = ? AND device_id = ?"
-                       " AND end_date IS NULL ORDER BY start_date DESC LIMIT 1"),
-        {userId, deviceId});
-    if (open.isValid())
-        return open.toString();
     return db.scalar(QStringLiteral("SELECT shift_id FROM user_shift WHERE user_id = ? AND device_id = ?"
-                                    " ORDER BY start_date DESC LIMIT 1"),
+                                    " AND end_date IS NULL ORDER BY start_date DESC LIMIT 1"),
                      {userId, deviceId})
         .toString();
 }
 
-// The period a bill settled at that time belongs to: the one of its cashier on its device
-// that was open then, even if it has been handed over since.
-QString periodAt(Connection &db, const QString &userId, const QString &deviceId, const QString &when)
+QString openPeriodOf(Connection &db, const QString &contactId, const QString &sobId, const QString &userId,
+                     const QString &deviceId)
 {
-    return db.scalar(QStringLiteral("SELECT shift_id FROM user_shift WHERE user_id = ? AND device_id = ?"
-                                    " AND start_date <= ? AND (end_date IS NULL OR end_date >= ?)"
-                                    " ORDER BY start_date DESC LIMIT 1"),
-                     {userId, deviceId, when, when})
-        .toString();
+    const QString open = periodOf(db, userId, deviceId);
+    if (!open.isEmpty())
+        return open;
+    const QString shiftId = newId();
+    db.exec(QStringLiteral("INSERT INTO user_shift(shift_id, contact_id, sob_id, user_id, device_id, start_date)"
+                           " VALUES (?, ?, ?, ?, ?, ?)"),
+            {shiftId, contactId, sobId, userId, deviceId, nowText()});
+    return shiftId;
 }
 
+// A document is booked in the login period open now, also one the counter kept and posts
+// after the period it was settled in has been handed over: that handover did not count it
+// and no later one would look at a closed period, so it is counted by the next handover.
+// Where none is open (the cashier has not logged in again since the handover) one is opened,
+// which the next login goes on with. A cashier who never had a period on the device has no
+// document to book.
 QString settledPeriod(Context &c, const QString &userId, const QString &deviceId, QDateTime *when)
 {
     const QDateTime settled = QDateTime::fromString(c.text("ClientSettleTime").trimmed(),
                                                     QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     *when = settled.isValid() ? settled : QDateTime::currentDateTime();
-    const QString shiftId = settled.isValid()
-        ? periodAt(c.db, userId, deviceId, when->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-        : QString();
-    return shiftId.isEmpty() ? periodOf(c.db, userId, deviceId) : shiftId;
+    const bool hadPeriod = c.db.scalar(QStringLiteral("SELECT 1 FROM user_shift WHERE user_id = ? AND device_id = ?"
+                                                      " LIMIT 1"),
+                                       {userId, deviceId})
+                               .isValid();
+    if (!hadPeriod)
+        return QString();
+    return openPeriodOf(c.db, c.text("ContactId"), c.text("SOBId"), userId, deviceId);
 }
 
 QString tenderAccountId(const QString &contactId, const QString &tender)

@@ -5,6 +5,9 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <algorithm>
+#include <numeric>
+
 using CheckoutMath::money;
 using SaleReturnRules::moneyText;
 
@@ -59,6 +62,34 @@ Amounts leftOfBill(const Amounts &paid, const Amounts &refunded, bool storedValu
     return left;
 }
 
+QVector<double> sharesOfReturned(const QVector<double> &paid, double returned)
+{
+    QVector<qint64> paidCents;
+    qint64 all = 0;
+    for (const double p : paid) {
+        paidCents.append(qMax<qint64>(0, qRound64(p * 100)));
+        all += paidCents.last();
+    }
+    // The tenders that paid most are shared first: each takes its share, to the nearest cent,
+    // of what the ones before it left, out of what it and the ones after it paid. Each share
+    // so grows by a cent or not at all with every cent more returned, and so does what it
+    // leaves to the others: no share ever shrinks, and all of a bill gives each its whole.
+    QVector<int> order(paid.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return paidCents.at(a) > paidCents.at(b); });
+    qint64 rest = qBound<qint64>(0, qRound64(returned * 100), all);
+    QVector<double> shares(paid.size(), 0.0);
+    for (const int i : order) {
+        if (all <= 0)
+            break;
+        const qint64 share = (2 * rest * paidCents.at(i) + all) / (2 * all);
+        shares[i] = share / 100.0;
+        rest -= share;
+        all -= paidCents.at(i);
+    }
+    return shares;
+}
+
 Limits limitsOf(const Bill &bill, double due, AccountBack back)
 {
     Limits l;
@@ -75,15 +106,18 @@ Limits limitsOf(const Bill &bill, double due, AccountBack back)
         l.owedLeft = qMin(l.left.pre, l.owed);
     } else {
         l.shared = true;
-        // The part of what is left that this return takes: every tender in its share, the
-        // cents as the shares of the bill's rest fall; what was owed has its own share.
+        // The part of the bill this return takes: every tender its share of all that has come
+        // back with it, less its share of what came back before (what it gave back then, as
+        // the earlier parts were refunded so); what was owed has its own share.
         const QVector<double> paid{l.paid.cash, l.paid.bank, l.storedValuePaid, l.owed};
-        const QVector<double> before = SaleReturnRules::linesRefund(paid, qMax(0.0, bill.left));
+        const double all = money(l.paid.cash + l.paid.bank + l.storedValuePaid + l.owed);
+        const double returnedBefore = qBound(0.0, money(all - bill.left), all);
+        const QVector<double> before = sharesOfReturned(paid, returnedBefore);
         const QVector<double> after =
-            SaleReturnRules::linesRefund(paid, qMax(0.0, money(bill.left - qMin(money(due), bill.left))));
+            sharesOfReturned(paid, money(returnedBefore + qMin(money(due), qMax(0.0, bill.left))));
         QVector<double> part;
         for (int i = 0; i < paid.size(); ++i)
-            part << qMax(0.0, money(before.at(i) - after.at(i)));
+            part << money(after.at(i) - before.at(i));
         l.left = {part.at(0), part.at(1), money(part.at(2) + part.at(3))};
         l.owedLeft = part.at(3);
     }
@@ -211,25 +245,36 @@ QString overTender(const Amounts &left, const Amounts &refund)
     return QString();
 }
 
+Amounts rowLimits(const Limits &limits)
+{
+    Amounts rows = limits.left;
+    rows.pre = qMax(0.0, money(limits.left.pre - limits.owedLeft));
+    return rows;
+}
+
 QString overLimit(const Limits &limits, const Amounts &refund)
 {
-    QString refusal = overTender(limits.left, refund);
+    const Amounts rows = rowLimits(limits);
+    QString refusal = overTender(rows, refund);
     if (refusal.isEmpty())
         return refusal;
     // The tender named is the first one over, in the order overTender checks them.
     const auto over = [](double given, double available) { return money(given) > money(available); };
     int kind = CheckoutMath::BankCard;
     double paid = limits.paid.bank, left = limits.left.bank;
-    if (over(refund.pre, limits.left.pre)) {
+    if (over(refund.pre, rows.pre)) {
         kind = CheckoutMath::ValueCard;
-        paid = limits.paid.pre;
-        left = limits.left.pre;
+        paid = limits.storedValuePaid;
+        left = rows.pre;
     } else if (over(refund.cash, limits.left.cash)) {
         kind = CheckoutMath::Cash;
         paid = limits.paid.cash;
         left = limits.left.cash;
     }
     QStringList why;
+    // What the member owed is no money the member paid: a return only clears it.
+    if (kind == CheckoutMath::ValueCard && money(limits.owedLeft) > 0)
+        why << QStringLiteral("原单欠款 %1 元只冲减会员欠款，不退款").arg(moneyText(limits.owedLeft));
     // All that the tender paid needs no reason.
     if (limits.shared && money(paid) > money(left))
         why << QStringLiteral("原单各支付方式已退金额不明，按原单%1支付的 %2 元占原单 %3 元的比例退款")

@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QVector>
 
 // What a return against a bill may still give back through each tender, and the refund
 // dialog's proposal and checks that follow from it. A bill returned in parts gives back, over
@@ -60,12 +61,21 @@ struct Limits {
 };
 // Where the bill's earlier refunds per tender are known, what each tender paid less what it
 // gave back. Where they are not, nothing says which tender the earlier returns went through;
-// a tender can only be trusted with its share of what is left of the bill. The return then
-// gives back through each tender its share of what is left before it less its share of what
-// is left after it (shares in whole cents adding up to what they are shares of, the cents
-// left over going to the tenders that paid most): the returns of a bill, each refunded so,
-// give back through each tender exactly what it paid, however the bill is cut into parts.
+// a tender can only be trusted with its share of what has come back of the bill. The return
+// then gives back through each tender its share of all that has come back with it, less its
+// share of what came back before it (sharesOfReturned): the returns of a bill, each refunded
+// so, give back through each tender exactly what it paid, however the bill is cut into parts
+// and in whatever order, and no part passes what a tender paid.
 Limits limitsOf(const Bill &bill, double due, AccountBack back);
+
+// Each tender's share, in whole cents, of the first `returned` of what the tenders paid
+// (`paid`, per tender): the shares add up to `returned` (within what was paid), none is ever
+// smaller for a larger `returned`, and all that was paid gives each tender exactly its own.
+QVector<double> sharesOfReturned(const QVector<double> &paid, double returned);
+
+// What a return may give back through each pay row: the limits' own, but the stored-value
+// row never gives back what the member owed on the bill (a return only clears that debt).
+Amounts rowLimits(const Limits &limits);
 
 // The tenders the dialog opens with for a part of a bill: stored value first, then what was
 // owed, then cash, then bank card, each up to what is left of it, together the amount due.
@@ -87,8 +97,9 @@ Amounts amountsOf(const SaleReturnRules::Preset &p);
 // The refusal of a refund that gives back through a tender more than is left of it, naming
 // the tender and both figures; empty when every tender stays within.
 QString overTender(const Amounts &left, const Amounts &refund);
-// The same, saying why a tender has no more left where that is not plain: a tender held to
-// its share names what it paid of the bill.
+// The same against the pay rows' limits (rowLimits), saying why a tender has no more left
+// where that is not plain: a tender held to its share names what it paid of the bill, the
+// stored-value row what the member owed on it.
 QString overLimit(const Limits &limits, const Amounts &refund);
 
 // The question before a refund short of the amount due is settled to a member: the shortfall

@@ -104,7 +104,7 @@ void UserShift::showKeptBills(int notBooked)
     keptNotBooked = notBooked;
     ui->keptBills->setVisible(notBooked > 0);
     ui->keptBills->setText(notBooked > 0
-                               ? QStringLiteral("还有%1张单据未上传，不在交班统计内").arg(notBooked)
+                               ? QStringLiteral("还有%1张单据未上传，上传后计入下次交班").arg(notBooked)
                                : QString());
 }
 
@@ -314,11 +314,13 @@ void UserShift::on_shift_btn_clicked()
     // Handed over already: the restart is under way; a second handover has no period left.
     if (handedOver)
         return;
-    // Bills still kept by the counter are not in the back office's figures.
+    // Bills still kept by the counter are not in the back office's figures: booked later,
+    // they go into the period open then and are counted by the next handover.
     const int notBooked = sendKeptBills();
     showKeptBills(notBooked);
     if (notBooked > 0
-        && Common::confirm(QStringLiteral("还有%1张单据未上传到后台，不在本次交班统计内，确定继续交班吗？").arg(notBooked))
+        && Common::confirm(QStringLiteral("还有%1张单据未上传到后台，不在本次交班统计内，上传后计入下次交班。确定继续交班吗？")
+                               .arg(notBooked))
                != 1)
         return;
     // A summary that did not load is loaded again: no handover goes out without figures.
