@@ -8,6 +8,8 @@
 #include "Sale/SaleBill.h"
 
 #include <QtMath>
+#include <algorithm>
+#include <numeric>
 
 namespace SaleReturnRules {
 
@@ -396,16 +398,35 @@ double refundAgainstBill(double due, double linesTook)
 
 QVector<double> linesRefund(const QVector<double> &took, double refund)
 {
-    QVector<qint64> tookCents;
+    QVector<qint64> tookCents, backCents;
     qint64 all = 0;
     for (const double t : took) {
-        tookCents.append(qMax<qint64>(0, CheckoutMath::moneyCents(t)));
+        tookCents.append(qMax<qint64>(0, qRound64(t * 100)));
         all += tookCents.last();
     }
-    // Never more than the lines took: shared in proportion, no share then passes its line.
-    const qint64 refundCents = qBound<qint64>(0, CheckoutMath::moneyCents(refund), all);
+    const qint64 refundCents = qMax<qint64>(0, qMin(all, qRound64(refund * 100)));
+    qint64 given = 0;
+    for (const qint64 t : tookCents) {
+        backCents.append(all > 0 ? t * refundCents / all : 0);
+        given += backCents.last();
+    }
+    // Shared down to the cent below, the shares fall short by fewer cents than there are
+    // lines; they go to the lines that took most, each within what it took.
+    QVector<int> order(took.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return tookCents.at(a) > tookCents.at(b); });
+    // A cent at a time: the total room (what the lines took less their shares) is never
+    // less than what is left to give.
+    while (given < refundCents) {
+        for (const int i : order) {
+            if (given < refundCents && backCents.at(i) < tookCents.at(i)) {
+                ++backCents[i];
+                ++given;
+            }
+        }
+    }
     QVector<double> back;
-    for (const qint64 c : SaleBill::shareCents(tookCents, refundCents))
+    for (const qint64 c : backCents)
         back.append(c / 100.0);
     return back;
 }

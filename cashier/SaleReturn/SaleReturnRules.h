@@ -155,9 +155,8 @@ double discountLeavingLinesTook(double total, double took, double billLeft, doub
 // of its total, never more than what its lines took.
 double refundAgainstBill(double due, double linesTook);
 // What each returned line gives back of a refund: its take, shared down in proportion when
-// the refund is less than the lines took, in whole cents as a sale shares what it took
-// (SaleBill::shareCents), so that they add up to the refund and no line gives back more
-// than it took.
+// the refund is less than the lines took, the cents left going to the line that took most,
+// so that they add up to the refund and no line gives back more than it took.
 QVector<double> linesRefund(const QVector<double> &took, double refund);
 
 // The account ids a return names, "CashAccountId", "BankAccountId" and "PreAccountId": for
