@@ -23,6 +23,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QtTest>
 
@@ -67,6 +69,7 @@ class TestE2eReturnRounded : public QObject
 private slots:
     void soldAndReturnedInParts_data();
     void soldAndReturnedInParts();
+    void linesShowWhole();
 
 private:
     // Sells the goods as the dialog proposes (in cash) and answers the booked bill.
@@ -235,6 +238,52 @@ void TestE2eReturnRounded::soldAndReturnedInParts()
             back += cents(StringUtil::QStringToQJson(row.value(0).toString()).value("RefundAmt").toDouble());
         QCOMPARE(back, cents(soldLines.at(i).toObject().value("AfterAmt").toDouble()));
     }
+}
+
+// The chain edition: four bags of apple chips (their 18-digit code, 5 off their 30 full) and a
+// cola, loaded in the return window at its designed 1024 wide: every code shows whole, every
+// rate with two decimals.
+void TestE2eReturnRounded::linesShowWhole()
+{
+    CounterFixture till;
+    m_spooler = PrintFixture::installReceiptSpooler();
+    QPointer<Sale> sale = till.logIn(QStringLiteral("branch001"));
+    QVERIFY(sale);
+    const QString chips = QStringLiteral("200032100500004904");
+    const QJsonObject bill = sell(till, sale, {chips, chips, chips, chips, Cola}, QString());
+    QVERIFY(!bill.isEmpty());
+    closeTips();
+    auto *barcode = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
+    barcode->setFocus();
+    QTest::keyClick(barcode, Qt::Key_F7);
+    QPointer<AddSaleReturnBySale> window = sale->findChild<AddSaleReturnBySale *>();
+    QVERIFY(window);
+    auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+    QTest::keyClicks(scan, bill.value("SaleNo").toString());
+    QTest::keyClick(scan, Qt::Key_Return);
+    closeTips();
+    auto *table = WidgetDriver::findIn<QTableView>(window, "selectedProduct");
+    const QAbstractItemModel *lines = table->model();
+    QCOMPARE(lines->index(0, 1).data().toString(), chips);
+    QCOMPARE(lines->index(1, 1).data().toString(), Cola);
+    const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+    for (int row = 0; row < 2; ++row) {
+        const QModelIndex code = lines->index(row, 1);
+        QStyleOptionViewItem option;
+        option.initFrom(table->viewport());
+        option.font = table->font();
+        const QVariant font = code.data(Qt::FontRole);
+        if (font.isValid())
+            option.font = qvariant_cast<QFont>(font);
+        const int needed = QFontMetrics(option.font).horizontalAdvance(code.data().toString()) + 2 * margin;
+        QVERIFY2(needed <= table->columnWidth(1),
+                 qPrintable(QStringLiteral("%1 needs %2 of %3").arg(code.data().toString()).arg(needed)
+                                .arg(table->columnWidth(1))));
+        QCOMPARE(lines->index(row, 6).data().toString(), QStringLiteral("100.00"));
+    }
+    till.dialogs.queueConfirmAnswer(1);
+    QTest::keyClick(scan, Qt::Key_Escape);
+    QTRY_VERIFY(!window);
 }
 
 QTEST_MAIN(TestE2eReturnRounded)
