@@ -173,11 +173,14 @@ void TestBackOfficeReturns::neverMoreBackThanSold()
     const auto sale = sell(Cola, 3);
     const QJsonObject line = detail(sale.first).value("Data").toObject().value("ProductList").toArray().first().toObject();
     QCOMPARE(line.value("NoReturnCount").toDouble(), 3.0);
+    QCOMPARE(line.value("RefundedAmt").toDouble(), 0.0);
     const double stock = stockOf(line.value("ProductId").toString());
 
     QVERIFY(ok(returnOf(sale.first, line, 2)));
     QJsonObject now = detail(sale.first).value("Data").toObject();
     QCOMPARE(now.value("ProductList").toArray().first().toObject().value("NoReturnCount").toDouble(), 1.0);
+    // What the line gave back so far, for the last piece to give back what is left of it.
+    QCOMPARE(now.value("ProductList").toArray().first().toObject().value("RefundedAmt").toDouble(), 6.0);
     QCOMPARE(now.value("BillState").toString(), QStringLiteral("1"));
     QCOMPARE(stockOf(line.value("ProductId").toString()), stock + 2);
 

@@ -145,6 +145,11 @@ private slots:
     void halfCents();
     void singleLinesAtCommonRates();
 
+    void shareCents_data();
+    void shareCents();
+    void linesTakeWhatTheBillTookAsSettled_data();
+    void linesTakeWhatTheBillTookAsSettled();
+
     void paymentKeys();
     void memberFigures_data();
     void memberFigures();
@@ -222,7 +227,10 @@ void TestSaleBill::discountKeys_data()
     QTest::newRow("amount empty") << 1 << "" << "" << QJsonValue(QJsonValue::Undefined) << QJsonValue(100) << 50.0 << 0.0;
     QTest::newRow("amount 5") << 1 << "5" << "5" << QJsonValue("5.00") << QJsonValue(QJsonValue::Undefined) << 45.0 << 5.0;
     QTest::newRow("amount 0.004 shows as none") << 1 << "0.004" << "0.004" << QJsonValue(QJsonValue::Undefined)
-                                                << QJsonValue(100) << 49.996 << 0.004;
+                                                << QJsonValue(100) << 50.0 << 0.004;
+    // Whole cents, never a half: 50.00 at 85.11 % is 42.555, what the bill takes 42.55.
+    QTest::newRow("rate 85.11, whole cents") << 0 << "85.11" << "85.11" << QJsonValue(QJsonValue::Undefined)
+                                             << QJsonValue(85.11) << 42.55 << 85.11;
 }
 
 void TestSaleBill::discountKeys()
@@ -642,6 +650,76 @@ void TestSaleBill::linesAddUpOverRandomCarts()
     }
     // The random carts did reach every kind of case.
     QVERIFY(withFull > carts / 5 && amountMode > carts / 3 && fractional > carts && ties > carts / 4);
+}
+
+void TestSaleBill::shareCents_data()
+{
+    QTest::addColumn<QVector<qint64>>("weights");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<QVector<qint64>>("shares");
+    QTest::newRow("as they are") << QVector<qint64>{564, 0, 280} << qint64(844) << QVector<qint64>{564, 0, 280};
+    QTest::newRow("47.70 cut to 47.00") << QVector<qint64>{4770} << qint64(4700) << QVector<qint64>{4700};
+    // 2.94 and 3.14 (6.08) rounded to the jiao, 6.10: the cut .97 of the first takes the cent.
+    QTest::newRow("rounded up") << QVector<qint64>{294, 314} << qint64(610) << QVector<qint64>{295, 315};
+    QTest::newRow("the largest cuts") << QVector<qint64>{100, 300, 100} << qint64(499)
+                                      << QVector<qint64>{100, 299, 100};
+    QTest::newRow("equal cuts, the larger weight") << QVector<qint64>{1, 3} << qint64(2) << QVector<qint64>{0, 2};
+    QTest::newRow("equal weights, the earlier") << QVector<qint64>{1000, 1000, 1000} << qint64(2000)
+                                                << QVector<qint64>{667, 667, 666};
+    QTest::newRow("nothing to share") << QVector<qint64>{150, 1590} << qint64(0) << QVector<qint64>{0, 0};
+    QTest::newRow("no weights, the first") << QVector<qint64>{0, 0} << qint64(30) << QVector<qint64>{30, 0};
+    QTest::newRow("no lines") << QVector<qint64>{} << qint64(30) << QVector<qint64>{};
+    // Near the largest bill a till takes: weight x total passes 64 bits.
+    QTest::newRow("a billion") << QVector<qint64>{99999999999, 1} << qint64(99999999990)
+                               << QVector<qint64>{99999999989, 1};
+}
+
+void TestSaleBill::shareCents()
+{
+    QFETCH(QVector<qint64>, weights);
+    QFETCH(qint64, total);
+    QFETCH(QVector<qint64>, shares);
+    QCOMPARE(SaleBill::shareCents(weights, total), shares);
+}
+
+// What the settlement booked ("FAReceAmt", the store's rounding in it) is what the lines take.
+void TestSaleBill::linesTakeWhatTheBillTookAsSettled_data()
+{
+    QTest::addColumn<int>("fraction");
+    QTest::addColumn<QStringList>("afterAmts");
+    QTest::addColumn<QStringList>("afterPrices");
+    // Three tissue packs and a cola: 47.70 + 3.00.
+    QTest::newRow("1, as given") << 1 << QStringList{"47.70", "3.00"} << QStringList{"15.90", "3.00"};
+    // 50.70 cut to 50.00, shared 47.04 and 2.96 (the cut .86 of the cola takes the cent).
+    QTest::newRow("2, cut to the yuan") << 2 << QStringList{"47.04", "2.96"} << QStringList{"15.68", "2.96"};
+    QTest::newRow("3, cut to the jiao") << 3 << QStringList{"47.70", "3.00"} << QStringList{"15.90", "3.00"};
+    QTest::newRow("4, to the yuan") << 4 << QStringList{"47.98", "3.02"} << QStringList{"15.99", "3.02"};
+    QTest::newRow("5, to the jiao") << 5 << QStringList{"47.70", "3.00"} << QStringList{"15.90", "3.00"};
+}
+
+void TestSaleBill::linesTakeWhatTheBillTookAsSettled()
+{
+    QFETCH(int, fraction);
+    QFETCH(QStringList, afterAmts);
+    QFETCH(QStringList, afterPrices);
+    Cart cart;
+    cart.set({item(15.90, 3), item(3.00)});
+    const SaleBill::Inputs in = cart.inputs(0, QString());
+    const CheckoutMath::Rounded due = CheckoutMath::roundReceivable(in.amountDueText, fraction);
+    const QJsonObject payment{{"FAReceAmt", due.shown.toDouble()}, {"FractionAmt", due.fractionAmt}};
+    const QJsonObject posted = SaleBill::withPayment(SaleBill::build(in).bill, payment, "4", 0, "c", "k");
+    QStringList amts, prices;
+    for (const QJsonValue &v : linesOf(posted)) {
+        amts << Common::formatNumber(v.toObject().value("AfterAmt").toDouble());
+        prices << Common::formatNumber(v.toObject().value("AfterPrice").toDouble());
+    }
+    QCOMPARE(amts, afterAmts);
+    QCOMPARE(prices, afterPrices);
+    QCOMPARE(qRound64(sumAfter(posted) * 100), qRound64(due.shown.toDouble() * 100));
+    // The amount off follows the line's new price.
+    const QJsonObject packs = linesOf(posted).at(0).toObject();
+    QCOMPARE(packs.value("DiscountAmt").toDouble(),
+             CheckoutMath::money((15.90 - packs.value("AfterPrice").toDouble()) * 3));
 }
 
 void TestSaleBill::paymentKeys()

@@ -56,6 +56,9 @@ private slots:
     void pointsOfPartsAddUpToWhatTheBillGave_data();
     void pointsOfPartsAddUpToWhatTheBillGave();
     void returnNamesTheAccountsOfItsTenders();
+    void refundIsWhatTheLinesTook_data();
+    void refundIsWhatTheLinesTook();
+    void lastPieceOfALineTakesWhatIsLeftOfIt();
 };
 
 void TestSaleReturnRules::lineChecks_data()
@@ -491,30 +494,42 @@ void TestSaleReturnRules::soldLinesTakeWhatTheBillSays()
     sold = soldLines(QJsonArray{line("a", 4, 10, 0), line("b", 1, 10, 5)}, 34, 6);
     QCOMPARE(sold.value("a").took, 32.0);
     QCOMPARE(sold.value("b").took, 2.0);
-    // A take that does not read, or above the line's amount, is worked out as without.
+    // A take that does not read is worked out as without; the lines then share what the bill
+    // took by what each took: 39.29 worked out and 6.43 said come to 45.72, shared to 45.00.
     water.insert("AfterAmt", "lots");
     milk.insert("AfterAmt", 6.43);
     sold = soldLines(QJsonArray{water, milk}, 45, 0);
-    QCOMPARE(sold.value("w").took, 39.29);
-    QCOMPARE(sold.value("m").took, 5.71);
+    QCOMPARE(sold.value("w").took, 38.67);
+    QCOMPARE(sold.value("m").took, 6.33);
+    // A cent the bill spread onto a line beyond its own amount is what the line took, and so
+    // is what the store's rounding raised a line by (47.50 to 48.00 on a bill of one line).
+    milk.insert("AfterAmt", 6.41);
+    water.insert("AfterAmt", 38.59);
+    QCOMPARE(soldLines(QJsonArray{water, milk}, 45, 0).value("m").took, 6.41);
+    QJsonObject alone = line("a", 2, 23.75, 0);
+    alone.insert("AfterAmt", 48);
+    QCOMPARE(soldLines(QJsonArray{alone}, 48, 0).value("a").took, 48.0);
+    // A bill booked before the sale shared the store's rounding: its lines took 47.70 of the
+    // 47.00 it took (Fraction 2), shared down by what each line says.
+    QJsonObject packs = line("p", 2, 15.90, 0);
+    packs.insert("AfterAmt", 31.80);
+    QJsonObject pack = line("q", 1, 15.90, 0);
+    pack.insert("AfterAmt", 15.90);
+    sold = soldLines(QJsonArray{packs, pack}, 47, 0);
+    QCOMPARE(sold.value("p").took, 31.33);
+    QCOMPARE(sold.value("q").took, 15.67);
+    // Lines that say they took less than the bill (rounded up at the sale) keep their figures:
+    // the back office holds each line to what it says.
+    QCOMPARE(soldLines(QJsonArray{packs, pack}, 48, 0).value("p").took, 31.80);
+    // What earlier returns gave back of a line, where the back office tells it.
+    pack.insert("RefundedAmt", "15.00");
+    QCOMPARE(soldLines(QJsonArray{packs, pack}, 47, 0).value("q").refunded, 15.0);
+    QVERIFY(soldLines(QJsonArray{packs, pack}, 47, 0).value("q").refundedKnown);
+    QVERIFY(!soldLines(QJsonArray{packs, pack}, 47, 0).value("p").refundedKnown);
     // A line read without its amount ("SaleAmt" 0) has count x price.
     QJsonObject unread = line("u", 3, 3, 0);
     unread.insert("SaleAmt", 0);
     QCOMPARE(soldLines(QJsonArray{unread, line("v", 3, 3, 0)}, 13, 0).value("u").took, 6.5);
-    // A cent the bill spread onto a line beyond its own amount is what the line took.
-    milk.insert("AfterAmt", 6.41);
-    water.insert("AfterAmt", 38.59);
-    QCOMPARE(soldLines(QJsonArray{water, milk}, 45, 0).value("m").took, 6.41);
-    // That is at most half a cent per line of the bill, in whole cents: none on a bill of one
-    // line, a cent on two or three, two on four.
-    QJsonObject alone = line("a", 2, 3.2, 0);
-    alone.insert("AfterAmt", 6.41);
-    QCOMPARE(soldLines(QJsonArray{alone}, 6.4, 0).value("a").took, 6.4);
-    QJsonArray four{water, line("x", 1, 1, 0), line("y", 1, 1, 0)};
-    milk.insert("AfterAmt", 6.42);
-    QVERIFY(soldLines(QJsonArray{water, milk, line("y", 1, 1, 0)}, 47, 0).value("m").took < 6.42);
-    four.append(milk);
-    QCOMPARE(soldLines(four, 47, 0).value("m").took, 6.42);
     // Worked out by amount, the lines add up to what the bill took: three lines of 1.00 at
     // 2.00 for the bill, the cent to the first.
     sold = soldLines(QJsonArray{line("x", 1, 1, 0), line("y", 1, 1, 0), line("z", 1, 1, 0)}, 2, 0);
@@ -877,6 +892,65 @@ void TestSaleReturnRules::returnNamesTheAccountsOfItsTenders()
              (QJsonObject{{"CashAccountId", ""}, {"BankAccountId", ""}, {"PreAccountId", ""}}));
     QCOMPARE(returnAccounts("1", SoldBill()),
              (QJsonObject{{"CashAccountId", ""}, {"BankAccountId", ""}, {"PreAccountId", ""}}));
+}
+
+// A return against a bill gives back what its lines took; a discount the cashier sets in the
+// window may lower that, never raise it; never more than is left of the bill.
+void TestSaleReturnRules::refundIsWhatTheLinesTook_data()
+{
+    QTest::addColumn<double>("due");        // what the window's own discount leaves of the return
+    QTest::addColumn<double>("linesTook");
+    QTest::addColumn<double>("left");
+    QTest::addColumn<double>("refund");
+    QTest::newRow("no discount of its own") << 91.17 << 91.17 << 91.17 << 91.17;
+    // Worked out afresh, 111.30 at 90 % less 10.00 would be 90.17: no longer asked.
+    QTest::newRow("a higher figure does not raise it") << 100.17 << 91.17 << 91.17 << 91.17;
+    QTest::newRow("the cashier's discount lowers it") << 80.00 << 91.17 << 91.17 << 80.00;
+    QTest::newRow("never more than is left of the bill") << 15.90 << 15.90 << 15.00 << 15.00;
+    QTest::newRow("a discount above the total refunds nothing") << -3.00 << 15.90 << 47.00 << 0.0;
+}
+
+void TestSaleReturnRules::refundIsWhatTheLinesTook()
+{
+    QFETCH(double, due);
+    QFETCH(double, linesTook);
+    QFETCH(double, left);
+    QFETCH(double, refund);
+    QCOMPARE(partRefund(due, linesTook, left), refund);
+    // What the return gives back is not rounded again by the store's setting; a free
+    // return is.
+    for (int fraction = 1; fraction <= 5; ++fraction) {
+        QCOMPARE(refundFraction(true, fraction), 1);
+        QCOMPARE(refundFraction(false, fraction), fraction);
+    }
+}
+
+// Three tissue packs took 47.00 (the store's rounding cut 47.70); a first pack came back for
+// 15.00 under an older till. With what the line gave back told, the next pack gives back its
+// share, the last exactly what is left: 47.00 in all. Without it, the shares of the counts.
+void TestSaleReturnRules::lastPieceOfALineTakesWhatIsLeftOfIt()
+{
+    AppProperty::CountPlace = 3;
+    SoldLine packs;
+    packs.took = 47;
+    packs.saleCount = 3;
+    packs.price = 15.90;
+    packs.subtotal = 47.70;
+    packs.returnedBefore = 1;
+    packs.refundedKnown = true;
+    packs.refunded = 15;
+    QCOMPARE(SaleReturnRules::returnedPartTook(packs, 2, 31.80), 32.0);
+    QCOMPARE(tookBefore({{"p", packs}}), 15.0);
+    QCOMPARE(SaleReturnRules::returnedPartTook(packs, 1, 15.90), 15.66);
+    packs.returnedBefore = 2;
+    packs.refunded = 30.66;
+    QCOMPARE(SaleReturnRules::returnedPartTook(packs, 1, 15.90), 16.34);
+    // Nothing is left: nothing more comes back.
+    packs.refunded = 47;
+    QCOMPARE(SaleReturnRules::returnedPartTook(packs, 1, 15.90), 0.0);
+    packs.refundedKnown = false;
+    QCOMPARE(SaleReturnRules::returnedPartTook(packs, 1, 15.90), 15.67);
+    QCOMPARE(tookBefore({{"p", packs}}), 31.33);
 }
 
 QTEST_MAIN(TestSaleReturnRules)

@@ -81,10 +81,31 @@ Answer querySaleListByClientForReturn(Context &c)
     return Answer::ok(returnableList(c.db, bills));
 }
 
+// A return line's amount after the return's whole-bill discount.
+double lineAfterAmt(const QJsonObject &line)
+{
+    return line.contains(QStringLiteral("AfterAmt")) ? jsonNumber(line, "AfterAmt") : jsonNumber(line, "ReturnAmt");
+}
+
+// The key under which a booked return line keeps the money it gave back.
+const char RefundKey[] = "RefundAmt";
+
+// What the returns booked so far gave back of one sold line.
+double refundedBefore(Connection &db, const QString &saleLineId)
+{
+    double refunded = 0;
+    for (const Row &row : db.select(QStringLiteral("SELECT line_json FROM return_line WHERE sale_line_id = ?"),
+                                    {saleLineId})) {
+        const QJsonObject line = parsedJson(row.value(QStringLiteral("line_json")));
+        refunded += line.contains(QLatin1String(RefundKey)) ? jsonNumber(line, RefundKey) : lineAfterAmt(line);
+    }
+    return refunded;
+}
+
 // One bill with what a return, the sales query's detail and its reprint read of it: the
 // whole stored bill (the reprint prints from it), the header's figures as numbers, the
-// tender accounts, the member as now, and each line with the units and what of it may
-// still come back.
+// tender accounts, the member as now, and each line with the units, what of it may still
+// come back and what of it was given back.
 Answer querySaleDetail(Context &c)
 {
     const QString contactId = c.text("ContactId");
@@ -162,6 +183,10 @@ Answer querySaleDetail(Context &c)
         line.insert(QStringLiteral("MainName"), second ? mainName : QString());
         line.insert(QStringLiteral("SaleCount"), number(s.value(QStringLiteral("sale_count"))));
         line.insert(QStringLiteral("NoReturnCount"), number(s.value(QStringLiteral("no_return_count"))));
+        // What the returns so far gave back of the line: the last piece of it gives back
+        // exactly what is left of what it took.
+        line.insert(QStringLiteral("RefundedAmt"),
+                    double(cents(refundedBefore(c.db, s.value(QStringLiteral("line_id")).toString()))) / 100.0);
         for (const char *key : {"SalePrice", "DiscountRate", "DiscountPrice", "DiscountAmt", "PointRule"})
             line.insert(QLatin1String(key), jsonNumber(line, key));
         line.insert(QStringLiteral("FavType"), int(jsonNumber(line, "FavType")));
@@ -185,27 +210,6 @@ double unitFactor(Connection &db, const QString &contactId, const QString &unitI
                                   {contactId, unitId});
     const double ratio = number(unit.value(QStringLiteral("unit_ratio")));
     return (!unit.isEmpty() && unit.value(QStringLiteral("is_main")).toInt() == 0 && ratio > 0) ? ratio : 1.0;
-}
-
-// A return line's amount after the return's whole-bill discount.
-double lineAfterAmt(const QJsonObject &line)
-{
-    return line.contains(QStringLiteral("AfterAmt")) ? jsonNumber(line, "AfterAmt") : jsonNumber(line, "ReturnAmt");
-}
-
-// The key under which a booked return line keeps the money it gave back.
-const char RefundKey[] = "RefundAmt";
-
-// What the returns booked so far gave back of one sold line.
-double refundedBefore(Connection &db, const QString &saleLineId)
-{
-    double refunded = 0;
-    for (const Row &row : db.select(QStringLiteral("SELECT line_json FROM return_line WHERE sale_line_id = ?"),
-                                    {saleLineId})) {
-        const QJsonObject line = parsedJson(row.value(QStringLiteral("line_json")));
-        refunded += line.contains(QLatin1String(RefundKey)) ? jsonNumber(line, RefundKey) : lineAfterAmt(line);
-    }
-    return refunded;
 }
 
 // Takes goods back. The whole return is checked before anything changes; any breach refuses

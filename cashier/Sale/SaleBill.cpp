@@ -12,6 +12,8 @@
 #include <QJsonArray>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace SaleBill {
 
 namespace {
@@ -66,7 +68,8 @@ QString discountFieldText(int discountMode, const QString &discountText)
 namespace {
 
 // The whole-bill discount in figures: the amount taken off the total after the full
-// reduction (the money text of "FavAmt"), and the total less the discount, unrounded.
+// reduction (the money text of "FavAmt"), and the total less the discount in whole cents:
+// what the bill takes before its full reduction.
 struct DiscountFigures
 {
     QString fieldText;       // the discount field as the bill reads it
@@ -84,13 +87,12 @@ DiscountFigures discountFigures(const Inputs &in)
     const double full = in.fullReduceTotal;
     f.fieldText = discountFieldText(in.discountMode, in.discountText);
     f.discount = f.fieldText.toDouble();
-    if (in.discountMode == 0) {
+    if (in.discountMode == 0)
         f.favAmtText = Common::formatNumber((total - full) * (100.0 - f.discount) / 100.0);
-        f.afterDiscount = total * f.discount / 100.0 + full * (100.0 - f.discount) / 100.0;
-    } else {
+    else
         f.favAmtText = Common::formatNumber(f.discount);
-        f.afterDiscount = total - f.discount;
-    }
+    f.afterDiscount =
+        (CartMath::billTakeCents(total - full, in.discountMode, f.fieldText) + moneyCents(full)) / 100.0;
     return f;
 }
 
@@ -243,10 +245,88 @@ Built build(const Inputs &in)
     return out;
 }
 
+QVector<qint64> shareCents(const QVector<qint64> &weights, qint64 total)
+{
+    QVector<qint64> shares(weights.size(), 0);
+    if (weights.isEmpty())
+        return shares;
+    qint64 all = 0;
+    for (const qint64 w : weights)
+        all += qMax<qint64>(0, w);
+    if (all == 0) {
+        shares[0] = total;
+        return shares;
+    }
+    // Each exact part as a whole number of cents and what the cut left of it (in 1/all of a
+    // cent). Near the largest bill a till takes, weight x total passes 64 bits.
+    QVector<qint64> cut(weights.size(), 0);
+    qint64 given = 0;
+    for (int i = 0; i < weights.size(); ++i) {
+        const __int128 exact = static_cast<__int128>(qMax<qint64>(0, weights.at(i))) * total;
+        qint64 whole = static_cast<qint64>(exact / all);
+        qint64 rest = static_cast<qint64>(exact % all);
+        if (rest < 0) {   // a negative total: cut downwards too
+            --whole;
+            rest += all;
+        }
+        shares[i] = whole;
+        cut[i] = rest;
+        given += whole;
+    }
+    QVector<int> order(weights.size());
+    for (int i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        if (cut.at(a) != cut.at(b))
+            return cut.at(a) > cut.at(b);
+        return weights.at(a) > weights.at(b);
+    });
+    // Fewer cents are left than there are shares.
+    for (int k = 0; given < total && k < order.size(); ++k, ++given)
+        ++shares[order.at(k)];
+    return shares;
+}
+
+namespace {
+
+// The lines of a bill that took takenCents: their "AfterAmt" shared anew where they come to
+// another figure, with their unit prices and amounts off following.
+QJsonArray linesTaking(const QJsonArray &lines, qint64 takenCents)
+{
+    QVector<qint64> before;
+    qint64 sum = 0;
+    for (const QJsonValue &v : lines) {
+        before.append(moneyCents(jsonNumber(v.toObject(), QStringLiteral("AfterAmt"))));
+        sum += before.last();
+    }
+    if (lines.isEmpty() || sum == takenCents)
+        return lines;
+    const QVector<qint64> shares = shareCents(before, takenCents);
+    QJsonArray out;
+    for (int i = 0; i < lines.size(); ++i) {
+        QJsonObject line = lines.at(i).toObject();
+        const double count = jsonNumber(line, QStringLiteral("SaleCount"));
+        const double price = jsonNumber(line, QStringLiteral("SalePrice"));
+        const double afterAmt = shares.at(i) / 100.0;
+        const double afterPrice = count == 0.0 ? 0.0 : money(afterAmt / count);
+        line.insert(QStringLiteral("AfterPrice"), afterPrice);
+        line.insert(QStringLiteral("AfterAmt"), afterAmt);
+        line.insert(QStringLiteral("DiscountAmt"), money((price - afterPrice) * count));
+        out.append(line);
+    }
+    return out;
+}
+
+} // namespace
+
 QJsonObject withPayment(const QJsonObject &bill, const QJsonObject &payment, const QString &productCountText,
                         double fullReduceTotal, const QString &contactId, const QString &clientKey)
 {
     QJsonObject posted = bill;
+    if (bill.contains(QStringLiteral("ProductList")) && payment.contains(QStringLiteral("FAReceAmt")))
+        posted.insert(QStringLiteral("ProductList"),
+                      linesTaking(bill.value(QStringLiteral("ProductList")).toArray(),
+                                  moneyCents(jsonNumber(payment, QStringLiteral("FAReceAmt")))));
     for (const char *key : {"FAReceAmt", "ReceAmt", "CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "RemainPreAmt",
                             "GivechangeAmt"})
         posted.insert(QLatin1String(key), jsonNumber(payment, QLatin1String(key)));

@@ -128,7 +128,7 @@ void AddSaleReturnBySale::initWindow()
     isSelectStyleChanged = false;
     isWholeBill = true;
     ui->selectedProduct->setSelectionMode(QAbstractItemView::SingleSelection);
-    ui->fareceAmt->setText(QString::number(0.0, 'f', AppProperty::PriceDecimalDigits));
+    ui->fareceAmt->setText(SaleReturnRules::moneyText(0));
     refreshMemberLayout();
     ui->widget_8->setGeometry(10, 59, isMemberLayout ? 351 : 400, 45);
     ui->selectedProduct->verticalScrollBar()->setStyleSheet(Popup::tableScrollBarSheet());

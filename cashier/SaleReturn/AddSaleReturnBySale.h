@@ -226,6 +226,10 @@ private:
     // window keeps the discount amount at what leaves that refund until the cashier types
     // one of their own.
     bool discountFollowsLines = false;
+    // The discount box as the window itself last wrote it for the loaded bill (the bill's own
+    // discount, or the amount that leaves what the lines took): the lines' shares have that
+    // in them already. Any other text in the box is the return's own discount.
+    QString windowDiscountText;
 
     // The return as first settled and entered in the ledger, while its save has not got
     // through: every retry posts exactly this under its key.

@@ -199,11 +199,12 @@ void AddSaleReturnBySale::confirmSelectSaleBill(QString id)
         setAmountEntry();
         disconnect(ui->discountRateOrAmt, &QLineEdit::textChanged, this, &AddSaleReturnBySale::discountChange);
         ui->discountRateOrAmt->setText(Common::formatNumber(d.value(QStringLiteral("FavAmt")).toDouble()));
-        loadedBillDiscountText = ui->discountRateOrAmt->text();
+        loadedBillDiscountText = windowDiscountText = ui->discountRateOrAmt->text();
         connect(ui->discountRateOrAmt, &QLineEdit::textChanged, this, &AddSaleReturnBySale::discountChange);
     } else {
         setRateEntry();
-        ui->discountRateOrAmt->setText(Common::formatNumberByDigit(d.value(QStringLiteral("DiscountRate")).toDouble(), 2));
+        windowDiscountText = Common::formatNumberByDigit(d.value(QStringLiteral("DiscountRate")).toDouble(), 2);
+        ui->discountRateOrAmt->setText(windowDiscountText);
     }
     const QJsonArray lines = d.value(QStringLiteral("ProductList")).toArray();
     for (int i = 0; i < lines.size(); ++i) {

@@ -557,6 +557,7 @@ void AddSaleReturnBySale::followTook()
         took += t;
     const QString amount = moneyText(
         SaleReturnRules::discountLeavingLinesTook(readNumber(ui->totalAmt->text()), took, billLeftAmt(), fullReduAmt));
+    windowDiscountText = amount;
     if (ui->discountRateOrAmt->text() != amount)
         ui->discountRateOrAmt->setText(amount);
 }
@@ -577,14 +578,19 @@ void AddSaleReturnBySale::discountChange(QString boxText)
         isShowAllBillDiscountTip = false;
     double x = SaleReturnRules::refundDue(billDiscountType, boxText, total, fullReduAmt);
     if (isRelate && !billLines.isEmpty() && lineCount > 0) {
-        // Whatever the box holds, goods taken back against a bill never refund more than
-        // they took of it, nor more than is left of the bill after its earlier returns.
+        // Goods taken back against a bill give back what they took of it, as the sale shared
+        // it: the bill's own discount, full reduction and rounding are in those shares, and
+        // are not worked out again. A discount the cashier sets here may lower the refund,
+        // never raise it; nothing refunds more than is left of the bill after its earlier
+        // returns.
         double took = 0;
         for (const double t : tookPerLine())
             took += t;
-        x = SaleReturnRules::partRefund(x, took, billLeftAmt());
+        const bool ownDiscount = boxText != windowDiscountText;
+        x = SaleReturnRules::partRefund(ownDiscount ? x : took, took, billLeftAmt());
     }
-    ui->fareceAmt->setText(QString::number(x, 'f', AppProperty::PriceDecimalDigits));
+    // Money in cents, whatever the digits of prices: a refund of 1.50 is no "2".
+    ui->fareceAmt->setText(moneyText(x));
     if (lineCount > 0)
         calReturnPoints();
 }

@@ -85,12 +85,12 @@ void AddSaleReturnBySale::on_checkoutButton_clicked()
     QJsonObject request{{QStringLiteral("BillType"), 2},
                         {QStringLiteral("FAReceAmt"), ui->fareceAmt->text()},
                         {QStringLiteral("ClientId"), clientId}};
-    // Refunded by the bill's own split only when the refund is what the bill took before its
-    // rounding and its tenders paid all of it (nothing was left owed on the account).
+    // Refunded by the bill's own split only when the refund is what the bill took (its
+    // rounding included: a return against a bill is not rounded again) and its tenders paid
+    // all of it (nothing was left owed on the account).
     if (isRelate
         && (loadedBill.owed > 0
-            || Common::formatNumber(loadedBill.took - originalFractionAmt)
-                   != Common::formatNumber(readNumber(ui->fareceAmt->text()))))
+            || Common::formatNumber(loadedBill.took) != Common::formatNumber(readNumber(ui->fareceAmt->text()))))
         isWholeBill = false;
     request.insert(QStringLiteral("AllBillReturn"), isWholeBill);
     request.insert(QStringLiteral("isRelate"), isRelate);

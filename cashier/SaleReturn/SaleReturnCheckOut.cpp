@@ -112,7 +112,8 @@ void SaleReturnCheckOut::initPageData(const QJsonObject &request)
 
 void SaleReturnCheckOut::showReceivable(const QString &amountText)
 {
-    const CheckoutMath::Rounded r = CheckoutMath::roundReceivable(amountText, fraction);
+    const CheckoutMath::Rounded r =
+        CheckoutMath::roundReceivable(amountText, SaleReturnRules::refundFraction(isRelate, fraction));
     fractionAmt = r.fractionAmt;
     ui->FAReceAmt->setText(r.shown);
 }

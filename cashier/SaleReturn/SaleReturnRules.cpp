@@ -5,6 +5,7 @@
 #include "MoneyRules/CheckoutMath.h"
 #include "MoneyRules/JsonNumber.h"
 #include "ReplyNumber.h"
+#include "Sale/SaleBill.h"
 
 #include <QtMath>
 #include <algorithm>
@@ -87,7 +88,8 @@ void writeDiscountKeys(const BillDiscount &d, QJsonObject *bill)
 {
     bill->remove(QStringLiteral("FavAmt"));
     bill->remove(QStringLiteral("DiscountRate"));
-    bill->insert(QStringLiteral("DiscountAmt"), d.discountAmt);
+    // Whole cents, as the refund beside it.
+    bill->insert(QStringLiteral("DiscountAmt"), CheckoutMath::money(d.discountAmt));
     if (!d.amountEntry) {
         bill->insert(QStringLiteral("DiscountRate"), d.rate);
         return;
@@ -137,6 +139,7 @@ void setAfterAmounts(QVector<SpreadLine> &lines, const QVector<double> &afterAmt
 QHash<QString, SoldLine> soldLines(const QJsonArray &productList, double billTook, double fullReduAmt)
 {
     using CheckoutMath::money;
+    using CheckoutMath::moneyCents;
     const auto number = [](const QJsonObject &line, const char *key) {
         return ReplyNumber::read(line.value(QLatin1String(key)), ReplyNumber::AnySign).value_or(0.0);
     };
@@ -155,15 +158,11 @@ QHash<QString, SoldLine> soldLines(const QJsonArray &productList, double billToo
     // What the bill took off its lines' amounts beside the full reduction: its discount (a
     // rate or an amount), spread by amount.
     const double favAmt = qMax(0.0, all - fullReduAmt - billTook);
-    // A bill shares what it took over its lines to the cent, each share off by at most half a
-    // cent, and gives what the rounding left over (a whole number of cents, at most half a
-    // cent per line) to one line: that line may have taken that much more than its own
-    // amount, no line more.
-    const double slack = (productList.size() / 2) * 0.01;
-    QHash<QString, SoldLine> sold;
-    QString largest;
+    QVector<QString> keys;
+    QVector<SoldLine> lines;
+    QVector<qint64> took;
+    qint64 tookSum = 0;
     bool worked = false;
-    double tookTotal = 0;
     for (const QJsonValue &v : productList) {
         const QJsonObject line = v.toObject();
         SoldLine s;
@@ -173,31 +172,39 @@ QHash<QString, SoldLine> soldLines(const QJsonArray &productList, double billToo
         s.price = number(line, "DiscountPrice");
         s.subtotal = qMax(0.0, number(line, "SaleAmt"));
         s.earnsPoints = number(line, "PointRule") > 0;
-        const double a = amount(line);
+        if (const std::optional<double> back = ReplyNumber::read(line.value(QStringLiteral("RefundedAmt")))) {
+            s.refundedKnown = true;
+            s.refunded = money(qMax(0.0, *back));
+        }
         const std::optional<double> taken = ReplyNumber::read(line.value(QStringLiteral("AfterAmt")));
-        // A figure that says a line took more than it was sold for is not used.
-        if (taken && money(*taken) <= money(a + slack)) {
+        if (taken && *taken >= 0) {
             s.took = money(*taken);
         } else {
+            const double a = amount(line);
             double share = all > 0 ? favAmt * a / all : 0.0;
             if (number(line, "FavType") == 5 && favoured > 0)
                 share += fullReduAmt * a / favoured;
             s.took = qMax(0.0, money(a - share));
             worked = true;
         }
-        tookTotal += s.took;
         const QJsonValue id = line.value(QStringLiteral("Id"));
-        const QString key = id.isDouble() ? QString::number(id.toDouble(), 'g', 15) : id.toString();
-        if (largest.isEmpty() || s.took > sold.value(largest).took)
-            largest = key;
-        sold.insert(key, s);
+        keys.append(id.isDouble() ? QString::number(id.toDouble(), 'g', 15) : id.toString());
+        lines.append(s);
+        took.append(moneyCents(s.took));
+        tookSum += took.last();
     }
-    // Worked out line by line, the cents may not add up to what the bill took: the line that
-    // took most takes the difference.
-    if (worked && !largest.isEmpty() && billTook > 0) {
-        SoldLine &l = sold[largest];
-        l.took = qMax(0.0, money(l.took + money(billTook) - money(tookTotal)));
+    // Lines that do not add up to what the bill took share it, as the sale does now. Lines
+    // that all say what they took and come to less (an old bill the store's rounding raised)
+    // keep their figures: the back office holds each line to what it says it took.
+    const qint64 billCents = moneyCents(billTook);
+    if (billTook > 0 && tookSum != billCents && (worked || tookSum > billCents)) {
+        const QVector<qint64> shares = SaleBill::shareCents(took, billCents);
+        for (int i = 0; i < lines.size(); ++i)
+            lines[i].took = shares.at(i) / 100.0;
     }
+    QHash<QString, SoldLine> sold;
+    for (int i = 0; i < lines.size(); ++i)
+        sold.insert(keys.at(i), lines.at(i));
     return sold;
 }
 
@@ -273,7 +280,7 @@ double tookBefore(const QHash<QString, SoldLine> &lines)
 {
     double before = 0;
     for (const SoldLine &l : lines)
-        before += tookByFirst(l, l.returnedBefore);
+        before += l.refundedKnown ? l.refunded : tookByFirst(l, l.returnedBefore);
     return CheckoutMath::money(before);
 }
 
@@ -364,7 +371,12 @@ double returnedPartTook(const SoldLine &sold, double count, double subtotal)
     using CheckoutMath::money;
     if (!(subtotal > 0) || !(count > 0))
         return 0.0;
-    const double part = money(tookByFirst(sold, sold.returnedBefore + count) - tookByFirst(sold, sold.returnedBefore));
+    double part = money(tookByFirst(sold, sold.returnedBefore + count) - tookByFirst(sold, sold.returnedBefore));
+    if (sold.refundedKnown) {
+        const double left = qMax(0.0, money(sold.took - sold.refunded));
+        const bool last = readNumber(countText(sold.returnedBefore + count)) >= readNumber(countText(sold.saleCount));
+        part = last ? left : qMin(part, left);
+    }
     // What the part shows at the sold price: below it, the return was priced lower.
     const double listed = returnedPartSubtotal(sold, count, sold.price);
     if (!(listed > 0) || money(subtotal) >= listed)
@@ -435,6 +447,11 @@ int returnPoints(double qualifying, double rule, const BillDiscount &d, double t
     if (!(s > 0) || !(rule > 0))
         return 0;
     return int(qFloor(s / rule + 1e-9));
+}
+
+int refundFraction(bool againstBill, int storeFraction)
+{
+    return againstBill ? 1 : storeFraction;
 }
 
 QString payTypeDigits(bool valueCard, bool cash, bool bank)

@@ -76,14 +76,21 @@ void setAfterAmounts(QVector<SpreadLine> &lines, const QVector<double> &afterAmt
 struct SoldLine {
     double took = 0, saleCount = 0, returnedBefore = 0, price = 0, subtotal = 0;
     bool earnsPoints = false;   // sold under a points rule ("PointRule" above 0)
+    // What earlier returns gave back of the line, where the back office says so.
+    bool refundedKnown = false;
+    double refunded = 0;
 };
 // The sold bill's lines by their "Id", of a bill that took billTook after a full reduction
-// of fullReduAmt. A line took its "AfterAmt" where the bill carries it; on a bill stored
-// without, its amount less its share of the bill's discount (what its lines' amounts came to
-// above billTook and the full reduction; over all lines, by amount) and, on a full-reduction
-// line (favour type 5), its share of the full reduction (over those lines, by amount), the
-// cents left to the line that took most. What earlier returns took back of a line is what
-// was sold less what may still come back ("NoReturnCount").
+// of fullReduAmt. A line took its "AfterAmt": the sale shared what the bill took over its
+// lines, so they add up to it. A bill stored before that shared only the amount before the
+// store's rounding: where its lines come to more than the bill took, what it took is shared
+// over them by what each says it took (whole cents). A line stored without takes its amount
+// less its share of the bill's discount (what its lines' amounts came to above billTook and
+// the full reduction; over all lines, by amount) and, on a full-reduction line (favour type
+// 5), its share of the full reduction (over those lines, by amount); the lines of such a
+// bill then share what it took as above. What earlier returns took back of a line is what
+// was sold less what may still come back ("NoReturnCount"); what they gave back of it, its
+// "RefundedAmt" where the back office reports it.
 QHash<QString, SoldLine> soldLines(const QJsonArray &productList, double billTook, double fullReduAmt);
 // What a sold bill took in all, the one figure the return side bounds its refunds by: the
 // amount due as the bill was settled ("FAReceAmt", rounding included): the money handed over
@@ -110,8 +117,8 @@ struct SoldBill {
     QString cashAccount, bankAccount, preAccount;
 };
 SoldBill soldBill(const QJsonObject &detail);
-// What earlier returns took of the bill, as its lines tell it: each line's take of its
-// counts returned before.
+// What earlier returns took of the bill, as its lines tell it: what each line gave back
+// where that is known, else its take of its counts returned before.
 double tookBefore(const QHash<QString, SoldLine> &lines);
 // What is left of the whole bill after its earlier returns: what it took less what they gave
 // back, as the bill's refunds per tender say where they are known; else as the earlier
@@ -119,9 +126,10 @@ double tookBefore(const QHash<QString, SoldLine> &lines);
 // lower price, then leaves that difference out of reach: never more than the bill took).
 // Never below 0.
 double billLeft(const SoldBill &bill, const QHash<QString, SoldLine> &lines);
-// A part's refund: what the box and the lines give, never more than is left of the bill. The
-// last part so takes exactly what is left where its lines took more than that (a bill whose
-// lines took a cent more than it took).
+// A part's refund: what its lines took, lowered to due (what the window's own whole-bill
+// discount leaves of the return; the lines' take where the cashier set none), never raised,
+// and never more than is left of the bill. The last part so takes exactly what is left where
+// its lines took more than that (a bill whose lines took a cent more than it took).
 double partRefund(double due, double linesTook, double left);
 // What the first q of a sold line took: its share to the cent below, all of it for the whole
 // line. The parts of a line returned one after another each take the difference, so they add
@@ -129,7 +137,9 @@ double partRefund(double due, double linesTook, double left);
 double tookByFirst(const SoldLine &sold, double q);
 // What count more of a sold line, returned at subtotal, took: the difference of what the
 // first (earlier returns + count) and the first (earlier returns) took, lowered as the
-// return's price is lowered below the sold price.
+// return's price is lowered below the sold price. Where what earlier returns gave back of
+// the line is known, never more than is left of it, and the last piece of the line takes
+// exactly what is left (also after a part given back short of its take).
 double returnedPartTook(const SoldLine &sold, double count, double subtotal);
 // The subtotal a return line shows for count more of a sold line at afterPrice: at the sold
 // price, its share of the line's own subtotal, shared as what it took is (earlier returns
@@ -172,6 +182,11 @@ int returnPoints(double qualifying, double rule, const BillDiscount &discount, d
 QString notKeptText();
 
 // ---- the refund dialog ----
+
+// How the refund dialog rounds the amount to refund, for the store's "Fraction" setting: a
+// return against a bill gives back shares of what the bill took, the store's rounding
+// already in them, so it is not rounded again (mode 1); a free return is rounded as a sale.
+int refundFraction(bool againstBill, int storeFraction);
 
 // "payType": stored value, cash, bank card, in this order.
 QString payTypeDigits(bool valueCard, bool cash, bool bank);
