@@ -60,20 +60,12 @@ QString cents(double value)
     return QString::number(value, 'f', 2);
 }
 
-// The window system gives the keyboard back to the till once a box over it has gone (the
-// offscreen platform leaves no window active).
+// Once a box over the till has gone, the keyboard is the till's again (the box gives it back
+// as it goes).
 bool tillHasTheKeyboard()
 {
     QWidget *till = AppProperty::MainWin;
-    if (!till)
-        return false;
-    // Asked again while no box is up: a box that opened meanwhile (the settlement's next question)
-    // takes the keyboard first and gives it back only when it goes.
-    return QTest::qWaitFor([till] {
-        if (QApplication::activeWindow() != till && !QApplication::activeModalWidget())
-            till->activateWindow();
-        return QApplication::activeWindow() == till;
-    }, 30000);
+    return till && QTest::qWaitFor([till] { return QApplication::activeWindow() == till; }, 30000);
 }
 
 // A key whose press opens a box that a key answers: pressed, then let go once the box has

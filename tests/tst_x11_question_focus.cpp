@@ -48,6 +48,7 @@ private slots:
     void questionWithoutExec();
     void modalQuestion();
     void alertWithoutExec();
+    void keyboardBackAfterTheBox();
 
 private:
     std::unique_ptr<TillWindow> m_till;
@@ -116,6 +117,27 @@ void TestX11QuestionFocus::alertWithoutExec()
     pressHardwareKey(XK_Return);
     QTRY_COMPARE(ok.count(), 1);
     QTRY_VERIFY(!box);
+}
+
+// Once a modal box is answered, the next key of the X keyboard reaches the till beneath, and
+// the till is the active window (its window shortcuts work).
+void TestX11QuestionFocus::keyboardBackAfterTheBox()
+{
+    QTimer::singleShot(0, this, [] {
+        const bool ready = QTest::qWaitFor([] {
+            QWidget *box = QApplication::activeModalWidget();
+            return box && box->isActiveWindow();
+        });
+        if (ready)
+            pressHardwareKey(XK_Return);
+        else if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            box->reject();
+    });
+    QCOMPARE(Common::confirm(QStringLiteral("确定挂单吗？")), 1);
+    QTRY_COMPARE(QApplication::activeWindow(), &m_till->window);
+    QTRY_COMPARE(QApplication::focusWidget(), m_scan);
+    pressHardwareKey(XK_1);
+    QTRY_COMPARE(m_scan->text(), QStringLiteral("1"));
 }
 
 QTEST_MAIN(TestX11QuestionFocus)

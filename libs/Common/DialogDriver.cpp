@@ -76,6 +76,17 @@ void DialogDriver::takeKeyboard(QWidget *box, QWidget *first)
         first->setFocus(Qt::ActiveWindowFocusReason);
 }
 
+void DialogDriver::giveKeyboardBack(QWidget *box)
+{
+    // Only the box that had the keyboard hands it on (Qt has let go of it as the box hid).
+    QWidget *active = QApplication::activeWindow();
+    if (active && active != box)
+        return;
+    QWidget *beneath = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+    if (beneath && beneath->isVisible())
+        beneath->activateWindow();
+}
+
 void DialogDriver::install(DialogDriver *driver)
 {
     installed = driver;

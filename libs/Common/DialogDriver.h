@@ -36,4 +36,9 @@ public:
     // without a window manager nobody else would; the cashier's Return would then go to
     // the window beneath.
     static void takeKeyboard(QWidget *box, QWidget *first);
+    // Called by a box as it hides: the window it was opened over takes the keyboard back.
+    // A window manager would do that; without one (a till's kiosk X server) no window is
+    // active once the box has gone, and the window beneath takes no shortcut and no key
+    // until the cashier touches it.
+    static void giveKeyboardBack(QWidget *box);
 };

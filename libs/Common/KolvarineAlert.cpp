@@ -4,6 +4,7 @@
 #include "QuestionText.h"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
@@ -45,4 +46,10 @@ void KolvarineAlert::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     DialogDriver::takeKeyboard(this, findChild<QPushButton *>(QStringLiteral("confirm_btn")));
+}
+
+void KolvarineAlert::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    DialogDriver::giveKeyboardBack(this);
 }

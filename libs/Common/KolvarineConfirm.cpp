@@ -4,6 +4,7 @@
 #include "QuestionText.h"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
@@ -76,4 +77,10 @@ void KolvarineConfirm::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     auto *cancel = findChild<QPushButton *>(QStringLiteral("cancel_btn"));
     DialogDriver::takeKeyboard(this, cancel->isDefault() ? cancel : findChild<QPushButton *>(QStringLiteral("confirm_btn")));
+}
+
+void KolvarineConfirm::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    DialogDriver::giveKeyboardBack(this);
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -24,10 +25,9 @@ inline QString keyText(int key)
 
 // One key event to the window that has the keyboard, which hands it to its focus widget
 // (shortcuts first). A key comes through the event loop: what waits there (a window's
-// activation) is handled before it. The offscreen platform does not always hand the keyboard
-// back when a box closes; the active window has it then. Right after a box or window goes, the
-// next one may not have the keyboard yet (a slow or loaded machine): the key waits for it, as a
-// key pressed then would wait in the window system's queue.
+// activation) is handled before it. Right after a box or window goes, the next one may not
+// have the keyboard yet (a slow or loaded machine): the key waits for it, as a key pressed
+// then would wait in the window system's queue.
 inline QWindow *windowWithTheKeyboard()
 {
     QWindow *window = QGuiApplication::focusWindow();
@@ -36,13 +36,24 @@ inline QWindow *windowWithTheKeyboard()
     return window;
 }
 
+// What was up when no window had the keyboard, for the failure message.
+inline QString windowsUp()
+{
+    QStringList up;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->isVisible())
+            up << (top->objectName().isEmpty() ? QString::fromLatin1(top->metaObject()->className()) : top->objectName());
+    return up.join(QStringLiteral(", "));
+}
+
 inline void windowKey(QEvent::Type type, int key, bool repeated = false)
 {
     QCoreApplication::processEvents();
     QWindow *window = windowWithTheKeyboard();
     if (!window && QTest::qWaitFor([] { return windowWithTheKeyboard() != nullptr; }, 30000))
         window = windowWithTheKeyboard();
-    QVERIFY2(window, qPrintable(QStringLiteral("no window has the keyboard for key %1 (%2)").arg(key, 0, 16).arg(type)));
+    QVERIFY2(window, qPrintable(QStringLiteral("no window has the keyboard for key %1 (%2); windows up: %3")
+                                    .arg(key, 0, 16).arg(type).arg(windowsUp())));
     qt_handleKeyEvent(window, type, key, Qt::NoModifier, keyText(key), repeated);
 }
 
