@@ -233,6 +233,10 @@ void TestBackOfficeReports::owedPartAndItsClearingCountNowhere_data()
                                                   << qint64(500);
     QTest::newRow("stored value through its row") << "2|1|4|5" << "2:10:1:4" << qint64(0) << qint64(0)
                                                    << qint64(500);
+    // Halves that give their stored value back through its row and clear their share of the
+    // debt: the debt is cleared whole and no stored value is counted twice.
+    QTest::newRow("stored value through its row, in halves")
+        << "2|1|4|5" << "1:5:0.5:2|1:5:0.5:2" << qint64(0) << qint64(0) << qint64(500);
     // The member's 1.00 of cash put onto the account beyond the debt is stored value given back.
     QTest::newRow("cash onto the account") << "2|1|0|3" << "2:4:0:0" << qint64(100) << qint64(-100) << qint64(100);
 }

@@ -91,9 +91,10 @@ const char *const TenderKeys[TenderCount] = {"CashAmt", "BankAmt", "PreAmt", "Al
 // What of the part a return put onto its member's account only cleared what the member still
 // owed on the bill it comes back against, in cents. Such a part is no money: the sale counted
 // what was owed nowhere, so its clearing counts nowhere either, and a bill returned whole
-// leaves the figures where they were. A bill gives back onto the account first its stored
-// value, then what was owed (as the refund dialog proposes a bill's parts); the rest is the
-// member's own money, stored value given back.
+// leaves the figures where they were. What a return puts onto the account clears first what
+// is still owed on the bill, since goods not yet paid for cancel their own debt; only what
+// passes the debt is stored value given back. A part whose stored value comes back through
+// the stored-value row beside the debt it clears is then never counted twice.
 qint64 owedClearedBy(Connection &db, const QString &returnId, const QString &saleId, const QString &clientId)
 {
     if (saleId.isEmpty() || clientId.trimmed().isEmpty())
@@ -106,17 +107,13 @@ qint64 owedClearedBy(Connection &db, const QString &returnId, const QString &sal
     qint64 owed = qMax<qint64>(0, cents(jsonNumber(bill, "FAReceAmt")) - cents(jsonNumber(bill, "ReceAmt")));
     if (owed == 0)
         return 0;
-    qint64 stored = qMax<qint64>(0, cents(jsonNumber(bill, "PreAmt")));
     for (const Row &r : db.select(QStringLiteral("SELECT return_id, client_id, return_json FROM sale_return"
                                                  " WHERE sale_id = ? ORDER BY create_date, rowid"),
                                   {saleId})) {
         const QJsonObject booked = parsedJson(r.value(QStringLiteral("return_json")));
         const QString returnClient = r.value(QStringLiteral("client_id")).toString();
-        stored -= qMin(stored, qMax<qint64>(0, cents(jsonNumber(booked, "PreAmt"))));
         const qint64 onAccount = returnClient == clientId ? creditedOnAccount(returnClient, booked) : 0;
-        const qint64 toStored = qMin(onAccount, stored);
-        stored -= toStored;
-        const qint64 cleared = qMin(onAccount - toStored, owed);
+        const qint64 cleared = qMin(onAccount, owed);
         owed -= cleared;
         if (r.value(QStringLiteral("return_id")).toString() == returnId)
             return cleared;
