@@ -422,7 +422,7 @@ private:
             int grams = between(150, 2500);
             if (grams == 500)
                 grams = 510;   // 0.500 kg of apples is also the code of apple chips
-            const qint64 cents = qRound64(grams / 1000.0 * p.price * 100);
+            const qint64 cents = CheckoutMath::moneyCents(grams / 1000.0 * p.price);
             const QString label = QStringLiteral("20%1%2%3").arg(QLatin1String(p.code))
                                       .arg(grams, 5, 10, QLatin1Char('0'))
                                       .arg(cents, 5, 10, QLatin1Char('0'))
