@@ -282,8 +282,7 @@ void TestE2eBadRepliesPeriphery::initTestCase()
     m_spooler = PrintFixture::installReceiptSpooler();
     m_sale = m_till->logIn("store001");
     QVERIFY(m_sale);
-    const UserLoginInfo *login = AppProperty::userLoginInfo;
-    ShiftOffice::current = ShiftOffice::Counter{login->ContactId, login->UserId, login->DeviceId};
+    ShiftOffice::countForTheLogin();
     // 2.00 taken in cash in this period.
     QVERIFY(!ShiftOffice::sell({2}).isEmpty());
 }

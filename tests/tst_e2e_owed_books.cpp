@@ -96,10 +96,8 @@ private:
 Sale *TestE2eOwedBooks::logIn(CounterFixture &till, const QString &account)
 {
     Sale *sale = till.logIn(account);
-    if (sale) {
-        const UserLoginInfo *login = AppProperty::userLoginInfo;
-        current = Counter{login->ContactId, login->UserId, login->DeviceId};
-    }
+    if (sale)
+        countForTheLogin();
     return sale;
 }
 

@@ -149,8 +149,7 @@ void TestE2eShift::logIn(CounterFixture &till, const QString &account)
 {
     m_sale = till.logIn(account);
     QVERIFY(m_sale);
-    const UserLoginInfo *login = AppProperty::userLoginInfo;
-    current = Counter{login->ContactId, login->UserId, login->DeviceId};
+    countForTheLogin();
 }
 
 void TestE2eShift::handoverFromTheSellingWindow_data()

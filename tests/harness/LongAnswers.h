@@ -146,8 +146,7 @@ inline int askBillSearch(const QString &saleNo)
 // number, or an empty text.
 inline QString sellOneBill(const QString &dbPath)
 {
-    const UserLoginInfo *login = AppProperty::userLoginInfo;
-    ShiftOffice::current = ShiftOffice::Counter{login->ContactId, login->UserId, login->DeviceId};
+    ShiftOffice::countForTheLogin();
     const QString saleId = ShiftOffice::sell({2});
     if (saleId.isEmpty())
         return QString();

@@ -9,6 +9,7 @@
 #include "MainControl.h"
 #include "MoneyRules/CheckoutMath.h"
 #include "StringUtil.h"
+#include "UserLoginInfo.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -33,6 +34,13 @@ struct Counter
     QString device = Device;
 };
 inline Counter current;
+
+// The documents are written for the counter logged in now.
+inline void countForTheLogin()
+{
+    const UserLoginInfo *login = AppProperty::userLoginInfo;
+    current = Counter{login->ContactId, login->UserId, login->DeviceId};
+}
 
 inline QJsonObject ask(const QString &method, const QJsonObject &params, const QString &route,
                        const QString &service = QStringLiteral("WSSale"))
