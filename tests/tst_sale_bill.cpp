@@ -679,7 +679,7 @@ void TestSaleBill::shareCents()
     QFETCH(QVector<qint64>, weights);
     QFETCH(qint64, total);
     QFETCH(QVector<qint64>, shares);
-    QCOMPARE(SaleBill::shareCents(weights, total), shares);
+    QCOMPARE(CheckoutMath::shareCents(weights, total), shares);
 }
 
 // What the settlement booked ("FAReceAmt", the store's rounding in it) is what the lines take.

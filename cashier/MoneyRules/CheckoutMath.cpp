@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QtGlobal>
 
+#include <algorithm>
+
 namespace CheckoutMath {
 
 QString tenderTitle(int kind)
@@ -43,6 +45,48 @@ double money(double value)
 qint64 moneyCents(double value)
 {
     return qRound64(money(value) * 100.0);
+}
+
+QVector<qint64> shareCents(const QVector<qint64> &weights, qint64 total)
+{
+    QVector<qint64> shares(weights.size(), 0);
+    if (weights.isEmpty())
+        return shares;
+    qint64 all = 0;
+    for (const qint64 w : weights)
+        all += qMax<qint64>(0, w);
+    if (all == 0) {
+        shares[0] = total;
+        return shares;
+    }
+    // Each exact part as a whole number of cents and what the cut left of it (in 1/all of a
+    // cent). Near the largest bill a till takes, weight x total passes 64 bits.
+    QVector<qint64> cut(weights.size(), 0);
+    qint64 given = 0;
+    for (int i = 0; i < weights.size(); ++i) {
+        const __int128 exact = static_cast<__int128>(qMax<qint64>(0, weights.at(i))) * total;
+        qint64 whole = static_cast<qint64>(exact / all);
+        qint64 rest = static_cast<qint64>(exact % all);
+        if (rest < 0) {   // a negative total: cut downwards too
+            --whole;
+            rest += all;
+        }
+        shares[i] = whole;
+        cut[i] = rest;
+        given += whole;
+    }
+    QVector<int> order(weights.size());
+    for (int i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        if (cut.at(a) != cut.at(b))
+            return cut.at(a) > cut.at(b);
+        return weights.at(a) > weights.at(b);
+    });
+    // Fewer cents are left than there are shares.
+    for (int k = 0; given < total && k < order.size(); ++k, ++given)
+        ++shares[order.at(k)];
+    return shares;
 }
 
 int effectiveFraction(int setting)

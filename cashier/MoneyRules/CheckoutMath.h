@@ -27,6 +27,13 @@ double money(double value);
 // sums in yuan leave residues such as -3.55e-15 behind.
 qint64 moneyCents(double value);
 
+// Whole cents shared in proportion to weights (in cents, none below 0): each share is its
+// exact part cut to the cent, and the cents the cuts left go one each to the shares cut
+// most (of equal cuts, the larger weight, then the earlier). The shares add up to exactly
+// total, each within a cent of its exact part, so a share never passes its weight where
+// total does not pass the weights' sum. Without any weight, the first share takes it all.
+QVector<qint64> shareCents(const QVector<qint64> &weights, qint64 total);
+
 // The store setting "Fraction" as the dialog keeps it (-1 behaves as 1).
 int effectiveFraction(int setting);
 

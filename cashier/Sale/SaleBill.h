@@ -80,13 +80,6 @@ struct Built
 // The bill of the cart. An empty cart gives a header with an empty "ProductList".
 Built build(const Inputs &in);
 
-// Whole cents shared in proportion to weights (in cents, none below 0): each share is its
-// exact part cut to the cent, and the cents the cuts left go one each to the shares cut
-// most (of equal cuts, the larger weight, then the earlier). The shares add up to exactly
-// total, each within a cent of its exact part, so a share never passes its weight where
-// total does not pass the weights' sum. Without any weight, the first share takes it all.
-QVector<qint64> shareCents(const QVector<qint64> &weights, qint64 total);
-
 // The bill completed with the payment record, as it is posted: the tender amounts, the
 // rounding, the total quantity, the full reduction and the counter's key of the bill
 // ("ClientBillKey"), which the caller keeps for every retry of the same bill.
@@ -94,7 +87,7 @@ QVector<qint64> shareCents(const QVector<qint64> &weights, qint64 total);
 // What the bill took is the amount due as settled ("FAReceAmt", after the store's rounding
 // too): where the lines' "AfterAmt" come to another figure (the store rounds the amount due
 // to the jiao or the yuan), that figure is shared over them in proportion to what each
-// took before (shareCents), so that the lines add up to exactly what the bill took and a
+// took before (CheckoutMath::shareCents), so that the lines add up to exactly what the bill took and a
 // return can give back each line's share without working anything out again.
 QJsonObject withPayment(const QJsonObject &bill, const QJsonObject &payment, const QString &productCountText,
                         double fullReduceTotal, const QString &contactId, const QString &clientKey);

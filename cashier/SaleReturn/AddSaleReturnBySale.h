@@ -206,7 +206,7 @@ private:
     int defaultProductEditSelect = 0;
     bool noCodeUsesMemberRate = true;
     bool isWholeBill = true;
-    double originalBankAmt = 0, originalCashAmt = 0, originalPreAmt = 0, originalFractionAmt = 0;
+    double originalBankAmt = 0, originalCashAmt = 0, originalPreAmt = 0;
     QString bankAccountId, cashAccountId, preAccountId;
     bool isMemberLayout = true;
     double clientDiscountRate = 100;

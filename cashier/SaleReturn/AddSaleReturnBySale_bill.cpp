@@ -242,7 +242,6 @@ void AddSaleReturnBySale::confirmSelectSaleBill(QString id)
     originalCashAmt = d.value(QStringLiteral("CashAmt")).toDouble() + (withMember ? 0 : alipay + weChat);
     originalBankAmt = d.value(QStringLiteral("BankAmt")).toDouble();
     originalPreAmt = d.value(QStringLiteral("PreAmt")).toDouble() + (withMember ? alipay + weChat : 0);
-    originalFractionAmt = d.value(QStringLiteral("FractionAmt")).toDouble();
     cashAccountId = d.value(QStringLiteral("CashAccountId")).toString();
     if (cashAccountId.isEmpty() && !withMember)
         cashAccountId = mobileAccount;

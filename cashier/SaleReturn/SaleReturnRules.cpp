@@ -5,7 +5,6 @@
 #include "MoneyRules/CheckoutMath.h"
 #include "MoneyRules/JsonNumber.h"
 #include "ReplyNumber.h"
-#include "Sale/SaleBill.h"
 
 #include <QtMath>
 #include <algorithm>
@@ -198,7 +197,7 @@ QHash<QString, SoldLine> soldLines(const QJsonArray &productList, double billToo
     // keep their figures: the back office holds each line to what it says it took.
     const qint64 billCents = moneyCents(billTook);
     if (billTook > 0 && tookSum != billCents && (worked || tookSum > billCents)) {
-        const QVector<qint64> shares = SaleBill::shareCents(took, billCents);
+        const QVector<qint64> shares = CheckoutMath::shareCents(took, billCents);
         for (int i = 0; i < lines.size(); ++i)
             lines[i].took = shares.at(i) / 100.0;
     }
