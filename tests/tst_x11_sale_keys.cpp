@@ -10,6 +10,7 @@
 #include "ReturnWindow.h"
 #include "Sale/Checkout.h"
 #include "Sale/SaleEditProduct.h"
+#include "Sale/ScanBurst.h"
 #include "Sale/TableModelFactory.h"
 
 #include <QApplication>
@@ -76,6 +77,37 @@ void scanned(const QString &code)
     strokes(keys, 10);
 }
 
+// The keys the program was given, each once, with the time the X server stamped on it.
+class KeyTimes : public QObject
+{
+public:
+    KeyTimes() { qApp->installEventFilter(this); }
+    int presses() const { return int(times.size()); }
+    qint64 longestGap() const
+    {
+        qint64 longest = 0;
+        for (int i = 1; i < times.size(); ++i)
+            longest = qMax(longest, qint64(times.at(i).first) - qint64(times.at(i - 1).first));
+        return longest;
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            // A key the widget leaves is offered to its parents: the same press, seen again.
+            const auto *key = static_cast<QKeyEvent *>(event);
+            const QPair<ulong, int> press{key->timestamp(), key->key()};
+            if (press.first != 0 && (times.isEmpty() || times.last() != press))
+                times << press;
+        }
+        return false;
+    }
+
+private:
+    QVector<QPair<ulong, int>> times;
+};
+
 QList<Stroke> digits(const QString &text)
 {
     QList<Stroke> keys;
@@ -112,6 +144,9 @@ private slots:
 private:
     // Logged in as the administrator with a cola on the bill, the window active.
     static Sale *openWithCola(CounterFixture &till);
+    // One try of keysAfterBillDiscount. With notABurst given, a scanner's code the X server
+    // stamped as typing sets it and ends the try unjudged.
+    void afterBillDiscount(const QString &after, bool *notABurst);
 };
 
 Sale *TestX11SaleKeys::openWithCola(CounterFixture &till)
@@ -143,6 +178,21 @@ void TestX11SaleKeys::keysAfterBillDiscount_data()
 void TestX11SaleKeys::keysAfterBillDiscount()
 {
     QFETCH(QString, after);
+    // The X server stamps each key as it takes it. On a busy machine it may take the test's
+    // scanner keys further apart than any scanner sends them, and the window rightly reads
+    // them as typing: no test of the window. The code is then scanned again on a fresh till,
+    // as a cashier scans again; a few tries, and the last one is judged whatever its times.
+    for (int attempt = 1;; ++attempt) {
+        bool notABurst = false;
+        afterBillDiscount(after, attempt < 5 ? &notABurst : nullptr);
+        if (!notABurst)
+            return;
+        qWarning("try %d: the X server stamped the scanner's keys as typing; scanned again", attempt);
+    }
+}
+
+void TestX11SaleKeys::afterBillDiscount(const QString &after, bool *notABurst)
+{
     CounterFixture till;
     QPointer<Sale> sale = openWithCola(till);
     QVERIFY(sale);
@@ -153,7 +203,13 @@ void TestX11SaleKeys::keysAfterBillDiscount()
     QCOMPARE(WidgetDriver::findIn<QLineEdit>(sale, "fareceAmt")->text(), QStringLiteral("2.70"));
 
     if (after == "scan") {
+        KeyTimes keys;
         scanned(Water);
+        QTRY_COMPARE_WITH_TIMEOUT(keys.presses(), Water.size() + 1, 15000);
+        if (notABurst && keys.longestGap() > ScanBurst::MaxGapMs) {
+            *notABurst = true;
+            return;
+        }
         QTRY_COMPARE_WITH_TIMEOUT(ReturnWindow::codesAndCounts(cart(sale)),
                                   QStringList({Cola + " x1.000", Water + " x1.000"}), 15000);
         // Both at the rate the bill was given: 5.00 at 90 %.
