@@ -127,7 +127,7 @@ QWidget *keysInDialog(QWidget *dialog)
     return dialog;
 }
 
-// Whether the dialog shows two tender rows already (a question put it there).
+// Whether the dialog shows both tender rows (a question or the proposal put them there).
 bool twoRows(QWidget *dialog)
 {
     auto *row = dialog->findChild<QLineEdit *>(QStringLiteral("txPayType2"));
