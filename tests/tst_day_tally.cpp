@@ -90,25 +90,21 @@ void TestDayTally::typedTenders_data()
     QTest::addColumn<qint64>("card");
     QTest::addColumn<qint64>("stored");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("twoRows");
     QTest::addColumn<bool>("fault");
     using namespace CheckoutMath;
     // A member's bill of 116.43: cash typed over it, and the dialog settles stored value and
     // card instead, unremarked.
     QTest::newRow("cash typed, stored value and card shown")
         << int(Meant::Typed) << int(Cash) << qint64(12715) << qint64(11643) << qint64(0) << qint64(3643) << qint64(8000)
-        << "储值卡 80.00|银联卡 36.43" << true << true;
+        << "储值卡 80.00|银联卡 36.43" << true;
     QTest::newRow("cash typed, cash shown") << int(Meant::Typed) << int(Cash) << qint64(12715) << qint64(11643)
-                                            << qint64(12715) << qint64(0) << qint64(0) << "现金 127.15" << false << false;
+                                            << qint64(12715) << qint64(0) << qint64(0) << "现金 127.15" << false;
     QTest::newRow("card for the whole, cash left") << int(Meant::OneTender) << int(BankCard) << qint64(0) << qint64(3300)
-                                                   << qint64(3300) << qint64(0) << qint64(0) << "现金 33.00" << false << true;
-    // Proposed as cash and card, F2 takes the card off: a toggle, not a fault.
-    QTest::newRow("card key on two rows") << int(Meant::OneTender) << int(BankCard) << qint64(0) << qint64(3300)
-                                          << qint64(3300) << qint64(0) << qint64(0) << "现金 33.00" << true << false;
+                                                   << qint64(3300) << qint64(0) << qint64(0) << "现金 33.00" << true;
     QTest::newRow("split typed, first row zeroed") << int(Meant::Split) << 0 << qint64(233) << qint64(320) << qint64(0)
-                                                   << qint64(320) << qint64(0) << "现金 0.00|银联卡 3.20" << false << true;
+                                                   << qint64(320) << qint64(0) << "现金 0.00|银联卡 3.20" << true;
     QTest::newRow("split typed, as typed") << int(Meant::Split) << 0 << qint64(233) << qint64(320) << qint64(233)
-                                           << qint64(87) << qint64(0) << "现金 2.33|银联卡 0.87" << false << false;
+                                           << qint64(87) << qint64(0) << "现金 2.33|银联卡 0.87" << false;
 }
 
 void TestDayTally::typedTenders()
@@ -121,13 +117,12 @@ void TestDayTally::typedTenders()
     QFETCH(qint64, card);
     QFETCH(qint64, stored);
     QFETCH(QString, text);
-    QFETCH(bool, twoRows);
     QFETCH(bool, fault);
     Tenders rows;
     rows.cash = cash;
     rows.bank = card;
     rows.stored = stored;
-    const Meant meant{Meant::Kind(kind), tender, amount, QStringLiteral("keys"), twoRows};
+    const Meant meant{Meant::Kind(kind), tender, amount, QStringLiteral("keys")};
     QCOMPARE(!unmeant(meant, screen(due, rows, 0, text)).isEmpty(), fault);
 }
 

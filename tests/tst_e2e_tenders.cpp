@@ -231,24 +231,28 @@ void TestE2eTenders::refundBooksTheRows_data()
     QTest::addColumn<QStringList>("payment");  // the sale's steps at checkout
     QTest::addColumn<bool>("whole");
     QTest::addColumn<QString>("opens");        // the refund dialog's rows, as titles
+    QTest::addColumn<QStringList>("typed");    // amounts the cashier types over its rows
     const auto row = [](const char *account, const char *name, const QStringList &payment, bool whole,
-                        const QString &opens) {
+                        const QString &opens, const QStringList &typed = {}) {
         QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3")
                                      .arg(QLatin1String(account) == "branch001" ? "chain" : "single", name,
                                           whole ? "whole" : "part")))
-            << account << payment << whole << opens;
+            << account << payment << whole << opens << typed;
     };
     // A member's bill (two colas and a water), returned whole or without the water: refunded
     // the way the bill was paid, a part from what is left of each tender; the chain till never
     // to stored value.
+    // Of cash and card, the cash row is cleared and typed again (the whole bill's 1.00, or
+    // less of a part): it keeps what is typed, the card row takes the rest.
     for (bool whole : {true, false}) {
+        const QStringList cashTyped{whole ? "1:1" : "1:0.50"};
         row("store001", "cash", {"F1"}, whole, "现金");
         row("store001", "card", {"F2"}, whole, "银联卡");
-        row("store001", "cash and card", {"F1", "F4", "F2", "1:1"}, whole, "现金|银联卡");
+        row("store001", "cash and card", {"F1", "F4", "F2", "1:1"}, whole, "现金|银联卡", cashTyped);
         row("store001", "stored value", {}, whole, "储值卡");
         row("branch001", "cash", {"F1"}, whole, "现金");
         row("branch001", "card", {"F2"}, whole, "银联卡");
-        row("branch001", "cash and card", {"F4", "1:1"}, whole, "现金|银联卡");
+        row("branch001", "cash and card", {"F4", "1:1"}, whole, "现金|银联卡", cashTyped);
     }
 }
 
@@ -261,6 +265,7 @@ void TestE2eTenders::refundBooksTheRows()
     QFETCH(QStringList, payment);
     QFETCH(bool, whole);
     QFETCH(QString, opens);
+    QFETCH(QStringList, typed);
     CounterFixture till;
     auto spooler = PrintFixture::installReceiptSpooler();
     Sale *sale = till.logIn(account);
@@ -310,6 +315,19 @@ void TestE2eTenders::refundBooksTheRows()
     for (double a : screen.amount)
         shown += a;
     QCOMPARE(QString::number(shown, 'f', 2), due);
+    // Each amount typed stays as typed, whatever the other row does meanwhile.
+    for (const QString &s : typed)
+        step(dialog, s);
+    if (!typed.isEmpty()) {
+        screen = readScreen(dialog);
+        for (const QString &s : typed)
+            QCOMPARE(WidgetDriver::findIn<QLineEdit>(dialog, qPrintable("txPayType" + s.left(1)))->text().toDouble(),
+                     s.mid(2).toDouble());
+        shown = 0;
+        for (double a : screen.amount)
+            shown += a;
+        QCOMPARE(QString::number(shown, 'f', 2), due);
+    }
     const QString shots = qEnvironmentVariable("CASHIER_SHOTS_DIR");
     if (opens == "现金" && whole) {
         // Cash handed over with 3.00 too much: the change shows, and only the cash is booked.

@@ -127,23 +127,89 @@ QWidget *keysInDialog(QWidget *dialog)
     return dialog;
 }
 
-// A step through a settlement dialog (see PayDialogDriver), its function keys pressed where
-// the keys are.
-void payStep(QWidget *dialog, const QString &s)
-{
-    if (s.startsWith(QLatin1Char('F')))
-        QTest::keyClick(keysInDialog(dialog), Qt::Key(Qt::Key_F1 + s.mid(1).toInt() - 1));
-    else
-        step(dialog, s);
-    if (qEnvironmentVariableIsSet("RANDOM_DAY_TRACE"))
-        qInfo().noquote() << "     " << s << "->" << readScreen(dialog).rows;
-}
-
-// Whether the dialog shows two tender rows already (a question put it there).
+// Whether the dialog shows both tender rows (a question or the proposal put them there).
 bool twoRows(QWidget *dialog)
 {
     auto *row = dialog->findChild<QLineEdit *>(QStringLiteral("txPayType2"));
-    return row && !row->isHidden();
+    auto *first = dialog->findChild<QLineEdit *>(QStringLiteral("txPayType1"));
+    return row && !row->isHidden() && first && !first->isHidden();
+}
+
+// Whether combined pay is on, as its button shows it (ticked, not the empty mark).
+bool splitOn(QWidget *dialog)
+{
+    auto *button = dialog->findChild<QPushButton *>(QStringLiteral("openGroupPay"));
+    return button && !button->styleSheet().contains(QLatin1String("nochose"));
+}
+
+// The shown row ("1" or "2") whose title names the tender; empty when no shown row does.
+QString shownRowOf(QWidget *dialog, const QString &title)
+{
+    for (const char *n : {"1", "2"}) {
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("txPayType") + QLatin1String(n));
+        auto *label = dialog->findChild<QLabel *>(QStringLiteral("txPayType%1Title").arg(QLatin1String(n)));
+        if (edit && label && !edit->isHidden() && label->text() == title)
+            return QLatin1String(n);
+    }
+    return QString();
+}
+
+// A key of a settlement dialog (see PayDialogDriver), pressed where the keys are.
+void pressIn(QWidget *dialog, const QString &key, QStringList &done)
+{
+    QTest::keyClick(keysInDialog(dialog), Qt::Key(Qt::Key_F1 + key.mid(1).toInt() - 1));
+    done << key;
+    if (qEnvironmentVariableIsSet("RANDOM_DAY_TRACE"))
+        qInfo().noquote() << "     " << key << "->" << readScreen(dialog).rows;
+}
+
+// What the cashier means in a settlement dialog, done with the keys that do it there:
+//   "F1", "F2", "F3"  that tender alone; combined pay is left first (F4), since there the
+//                     tender keys add and drop tenders beside the others;
+//   "F4+"             two tenders: combined pay on, and where it shows one row still, the
+//                     card added (or cash, beside a card);
+//   "<title>:<amount>" the amount typed into the shown row of that tender;
+//   "1:" / "2:"       the amount typed into that row, which must be shown.
+// The keys and rows as done go into done; a step the dialog gives no row for is returned as a
+// problem (the day's own fault: it meant what it cannot do).
+QString cashierStep(QWidget *dialog, const QString &s, QStringList &done)
+{
+    if (s == QLatin1String("F4+")) {
+        if (!splitOn(dialog))
+            pressIn(dialog, QStringLiteral("F4"), done);
+        if (!twoRows(dialog))
+            pressIn(dialog, shownRowOf(dialog, CheckoutMath::tenderTitle(CheckoutMath::BankCard)).isEmpty()
+                                ? QStringLiteral("F2")
+                                : QStringLiteral("F1"),
+                    done);
+        return twoRows(dialog) ? QString() : QStringLiteral("\"%1\" left one row (%2)").arg(s, readScreen(dialog).rows);
+    }
+    if (s.startsWith(QLatin1Char('F'))) {
+        if (splitOn(dialog))
+            pressIn(dialog, QStringLiteral("F4"), done);
+        pressIn(dialog, s, done);
+        return QString();
+    }
+    const QString where = s.section(QLatin1Char(':'), 0, 0);
+    const QString row = where == QLatin1String("1") || where == QLatin1String("2") ? where : shownRowOf(dialog, where);
+    auto *edit = row.isEmpty() ? nullptr : dialog->findChild<QLineEdit *>(QStringLiteral("txPayType") + row);
+    if (!edit || edit->isHidden())
+        return QStringLiteral("\"%1\": no such row shown (%2)").arg(s, readScreen(dialog).rows);
+    const QString typed = row + QLatin1Char(':') + s.section(QLatin1Char(':'), 1);
+    step(dialog, typed);
+    done << typed;
+    if (qEnvironmentVariableIsSet("RANDOM_DAY_TRACE"))
+        qInfo().noquote() << "     " << typed << "->" << readScreen(dialog).rows;
+    return QString();
+}
+
+// The cashier's steps in turn; the keys and rows as done go into done.
+QString cashierSteps(QWidget *dialog, const QStringList &steps, QStringList &done)
+{
+    for (const QString &s : steps)
+        if (const QString problem = cashierStep(dialog, s, done); !problem.isEmpty())
+            return QStringLiteral("the day could not do ") + problem;
+    return QString();
 }
 
 // Message boxes answered as the cashier of the day answers them, every text kept.
@@ -630,7 +696,7 @@ private:
             way = 4;
         if (way == 1) {
             const QString typed = money(amount + between(0, 3000) / 100.0);
-            steps << QStringLiteral("F1") << QStringLiteral("1:") + typed;
+            steps << QStringLiteral("F1") << QStringLiteral("现金:") + typed;
             meant = {RandomDay::Meant::Typed, CheckoutMath::Cash, CheckoutMath::moneyCents(typed.toDouble()), {}};
         } else if (way == 2) {
             steps << QStringLiteral("F2");
@@ -639,24 +705,25 @@ private:
             const QString part = money(between(1, int(amount * 100) - 1) / 100.0);
             // Two rows already (the short balance's question chose them): as they are.
             if (!twoRows(checkout)) {
-                steps << QStringLiteral("F4");
-                if (single())
-                    steps << QStringLiteral("F2");
-                steps << QStringLiteral("1:") + part;
+                steps << QStringLiteral("F4+") << QStringLiteral("1:") + part;
                 meant = {RandomDay::Meant::Split, 0, CheckoutMath::moneyCents(part.toDouble()), {}};
             }
         } else if (way == 4 && single() && member && (balance <= 0 || more(50)) && amount >= 0.01) {
             // Paid short: the rest goes onto the member's account, as the question offers.
             const QString typed = money(between(0, int(amount * 100) - 1) / 100.0);
-            steps << QStringLiteral("F1") << QStringLiteral("1:") + typed;
+            steps << QStringLiteral("F1") << QStringLiteral("现金:") + typed;
             meant = {RandomDay::Meant::Typed, CheckoutMath::Cash, CheckoutMath::moneyCents(typed.toDouble()), {}};
             owedMeant = true;
         }
-        // Two rows up (a question or the proposal split the bill): the tender keys toggle.
-        meant.fromTwoRows = twoRows(checkout);
+        QStringList done;
+        const QString undone = cashierSteps(checkout.data(), steps, done);
+        if (!undone.isEmpty()) {
+            QTest::keyClick(checkout.data(), Qt::Key_Escape);
+            WidgetDriver::waitFor([&] { return checkout.isNull(); }, 5000);
+            return undone;
+        }
+        steps = done;
         meant.what = steps.join(QLatin1Char(' '));
-        for (const QString &s : steps)
-            payStep(checkout.data(), s);
         RandomDay::Screen screen = RandomDay::screenOf(readScreen(checkout));
         did(QStringLiteral("settle %1 due %2: %3 Space (rows %4)")
                        .arg(member ? text(m_sale, "clientName") + QStringLiteral("'s bill (balance ") + text(m_sale, "lbl_balance") + ")"
@@ -861,11 +928,11 @@ private:
             meant = {RandomDay::Meant::OneTender, CheckoutMath::BankCard, 0, {}};
         } else if (way == 3) {
             const QString typed = money(due + between(1, 2000) / 100.0);
-            steps << QStringLiteral("F1") << QStringLiteral("1:") + typed;
+            steps << QStringLiteral("F1") << QStringLiteral("现金:") + typed;
             meant = {RandomDay::Meant::Typed, CheckoutMath::Cash, CheckoutMath::moneyCents(typed.toDouble()), {}};
         } else if (way == 4 && member && single() && due >= 0.01) {
             const QString typed = money(between(0, int(due * 100) - 1) / 100.0);
-            steps << QStringLiteral("F1") << QStringLiteral("1:") + typed;
+            steps << QStringLiteral("F1") << QStringLiteral("现金:") + typed;
             meant = {RandomDay::Meant::Typed, CheckoutMath::Cash, CheckoutMath::moneyCents(typed.toDouble()), {}};
             owedMeant = true;
         }
@@ -882,28 +949,32 @@ private:
                 meant = {RandomDay::Meant::OneTender, CheckoutMath::ValueCard, 0, {}};
             } else if (other == 1 && single() && member && dueCents >= 1) {
                 const QString typed = money(moreBetween(0, dueCents - 1) / 100.0);
-                steps << QStringLiteral("F3") << QStringLiteral("1:") + typed;
+                steps << QStringLiteral("F3") << QStringLiteral("储值卡:") + typed;
                 meant = {RandomDay::Meant::Typed, CheckoutMath::ValueCard, CheckoutMath::moneyCents(typed.toDouble()), {}};
                 owedMeant = true;
             } else if (other == 2 && dueCents >= 2) {
                 const QString typed = money(moreBetween(1, dueCents - 1) / 100.0);
                 if (!twoRows(dialog)) {
-                    // Cash and card; the single store adds the card to the cash by its key.
-                    steps << QStringLiteral("F4");
-                    if (single())
-                        steps << QStringLiteral("F2");
-                    steps << QStringLiteral("1:") + typed;
+                    // Two tenders, the first typed.
+                    steps << QStringLiteral("F4+") << QStringLiteral("1:") + typed;
                     meant = {RandomDay::Meant::Split, 0, CheckoutMath::moneyCents(typed.toDouble()), {}};
                 }
             } else {
-                steps << QStringLiteral("F1") << QStringLiteral("1:") + money(due);
+                steps << QStringLiteral("F1") << QStringLiteral("现金:") + money(due);
                 meant = {RandomDay::Meant::Typed, CheckoutMath::Cash, CheckoutMath::moneyCents(due), {}};
             }
         }
-        meant.fromTwoRows = twoRows(dialog);
+        QStringList done;
+        const QString undone = cashierSteps(dialog.data(), steps, done);
+        if (!undone.isEmpty()) {
+            QTest::keyClick(dialog.data(), Qt::Key_Escape);
+            WidgetDriver::waitFor([&] { return dialog.isNull(); }, 5000);
+            QTest::keyClick(scan, Qt::Key_Escape);
+            WidgetDriver::waitFor([&] { return window.isNull(); }, 5000);
+            return undone;
+        }
+        steps = done;
         meant.what = steps.join(QLatin1Char(' '));
-        for (const QString &s : steps)
-            payStep(dialog.data(), s);
         RandomDay::Screen screen = RandomDay::screenOf(readScreen(dialog));
         bool proposedTenders = steps.isEmpty();
         did(QStringLiteral("refund due %1 (proposed %2): %3 (rows %4)")

@@ -91,6 +91,24 @@ struct RefundDesk {
         field(row)->selectAll();
         QTest::keyClicks(field(row), amount);
     }
+    // The cashier's way through the dialog: "F1".."F4" where the keys are, "1:"/"2:" and an
+    // amount typed into that row after clearing it (Backspace over all of it).
+    void walk(const QStringList &steps)
+    {
+        for (const QString &s : steps) {
+            QWidget *focused = QApplication::focusWidget();
+            if (s.startsWith('F')) {
+                QTest::keyClick(focused ? focused : static_cast<QWidget *>(dialog),
+                                Qt::Key(Qt::Key_F1 + s.mid(1).toInt() - 1));
+                continue;
+            }
+            QLineEdit *edit = field(s.left(1).toInt());
+            edit->setFocus(Qt::OtherFocusReason);
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            QTest::keyClicks(edit, s.mid(2));
+        }
+    }
     // Space where the focus is: the cashier's confirmation.
     void settle()
     {
@@ -119,6 +137,8 @@ private slots:
     void storedValueBackIsNoArrears();
     void billOnTheAccountGivesBackToTheAccount_data();
     void billOnTheAccountGivesBackToTheAccount();
+    void typedAmountStaysAsTyped_data();
+    void typedAmountStaysAsTyped();
 };
 
 // Over a host with none of the return window's widgets and a back office that answers
@@ -395,6 +415,58 @@ void TestRefundDialog::billOnTheAccountGivesBackToTheAccount()
     QCOMPARE(r.value("PreAmt").toDouble(), 0.0);
     QCOMPARE(r.value("ReceAmt").toDouble(), 0.0);
     QCOMPARE(r.value("FAReceAmt").toDouble(), 2.0);
+}
+
+// A free return's refund split by the cashier: the row typed over (cleared first, or an
+// amount under a yuan, which starts with "0") keeps what is typed and the other row takes the
+// rest of the amount due; the refund gives back exactly the rows. Either row, cash beside a
+// card or beside stored value, in both editions.
+void TestRefundDialog::typedAmountStaysAsTyped_data()
+{
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<bool>("member");
+    QTest::addColumn<QString>("due");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("rows");
+    QTest::newRow("chain, split, cash typed") << "1" << true << "68.40" << QStringList{"F4", "1:16.34"}
+                                              << "现金 16.34 银联卡 52.06";
+    QTest::newRow("chain, card, then split, cash typed") << "1" << false << "4.50" << QStringList{"F2", "F4", "1:2"}
+                                                         << "现金 2 银联卡 2.50";
+    QTest::newRow("single, card added, cash under a yuan") << "0" << false << "4.50" << QStringList{"F4", "F2", "1:0.50"}
+                                                           << "现金 0.50 银联卡 4.00";
+    QTest::newRow("single, card added, card typed") << "0" << false << "105.00" << QStringList{"F4", "F2", "2:54.60"}
+                                                    << "现金 50.40 银联卡 54.60";
+    QTest::newRow("single, stored value, cash added and typed")
+        << "0" << true << "4.50" << QStringList{"F4", "F1", "2:0.50"} << "储值卡 4.00 现金 0.50";
+}
+
+void TestRefundDialog::typedAmountStaysAsTyped()
+{
+    QFETCH(QString, edition);
+    QFETCH(bool, member);
+    QFETCH(QString, due);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, rows);
+    RefundDesk desk(edition);
+    QJsonObject request{{"BillType", 2}, {"FAReceAmt", due}, {"ClientId", member ? Member : QString()},
+                        {"ClientName", member ? QStringLiteral("陈静") : QString()}, {"AllBillReturn", false},
+                        {"isRelate", false}, {"Balance", "0"}};
+    desk.open(request);
+    desk.walk(steps);
+    QCOMPARE(desk.rows(), rows);
+    desk.settle();
+    QCOMPARE(desk.counter.dialogs.banners.size(), 0);
+    QCOMPARE(desk.refunds.size(), 1);
+    const QJsonObject r = desk.refunds.first();
+    double cash = 0, card = 0, stored = 0;
+    const QStringList shown = rows.split(' ');
+    for (int i = 0; i + 1 < shown.size(); i += 2)
+        (shown[i] == QStringLiteral("现金") ? cash : shown[i] == QStringLiteral("银联卡") ? card : stored) =
+            shown[i + 1].toDouble();
+    QCOMPARE(r.value("CashAmt").toDouble(), cash);
+    QCOMPARE(r.value("BankAmt").toDouble(), card);
+    QCOMPARE(r.value("PreAmt").toDouble(), stored);
+    QCOMPARE(r.value("ReceAmt").toDouble(), due.toDouble());
 }
 
 QTEST_MAIN(TestRefundDialog)

@@ -156,7 +156,10 @@ void SaleReturnCheckOut::on_txPayType2_textChanged(QString)
         }
         if (isValueCard && moneyText(row1()) != moneyText(d - w))
             ui->txPayType1->setText(moneyText(d - w));
-        if (isCash && typedCashAmt <= 0)
+        // Only where the amount differs, as every other row rule: the cash row's own edit runs
+        // this rule through the card row it fills, and a cleared cash row (or its first "0")
+        // written back as 0.00 under the cashier's keys would lose what they type next.
+        if (isCash && typedCashAmt <= 0 && moneyText(row1()) != moneyText(d - w))
             ui->txPayType1->setText(moneyText(d - w));
     } else if (isValueCard && isCash) {
         if (ui->txPayType2->hasFocus())

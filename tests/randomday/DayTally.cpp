@@ -81,10 +81,7 @@ QString unmeant(const Meant &meant, const Screen &shown)
         }
     };
     QString fault;
-    if (meant.fromTwoRows) {
-        if (meant.kind == Meant::Typed && of(meant.tender) != meant.amount)
-            fault = QStringLiteral("%1 %2").arg(tenderTitle(meant.tender), money(meant.amount));
-    } else switch (meant.kind) {
+    switch (meant.kind) {
     case Meant::AsProposed:
         break;
     case Meant::OneTender:

@@ -44,16 +44,15 @@ struct Screen
 Screen screenOf(const PayScreen &shown);
 
 // What a settlement step meant to do with the dialog's rows, checked before it is confirmed:
-// one tender for the whole amount, or typed amounts.
+// one tender for the whole amount, or typed amounts. The day presses the keys that mean it in
+// the dialog as it stands (combined pay left first for one tender alone), so each is held to
+// all of it.
 struct Meant
 {
     enum Kind { AsProposed, OneTender, Typed, Split } kind = AsProposed;
     int tender = 0;        // CheckoutMath's tender kind for OneTender and Typed
     qint64 amount = 0;     // Typed: what was typed into the tender's row; Split: row one
     QString what;          // the keys, for a report
-    // The dialog showed two rows before the keys: its tender keys toggle tenders there, so
-    // only a typed amount is held to its tender's row.
-    bool fromTwoRows = false;
 };
 // The faults of a dialog's rows against what the step meant: empty when the rows are it.
 QString unmeant(const Meant &meant, const Screen &shown);
