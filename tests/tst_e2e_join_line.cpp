@@ -4,12 +4,14 @@
 // 2 get 1) parked (F8) and taken back (F9) come back as shown, a fourth box makes three paid
 // and one free and the bill books 9.60; the other ways a scan or a key joins a line (a gift
 // line, a line taken back from a parked bill, a gift of another product, a line given away
-// by hand, a weighed line, a special price, a count edit) as a table.
+// by hand, a weighed line, a special price, a count edit) as a table; and lines edited in the
+// line editor as the cashier types into it, beside member prices and promotions.
 #include "AppProperty.h"
 #include "CounterFixture.h"
 #include "FilePeek.h"
 #include "Sale/Checkout.h"
 #include "Sale/Sale.h"
+#include "Sale/SaleEditProduct.h"
 #include "Sale/TableModelFactory.h"
 #include "StringUtil.h"
 #include "WidgetDriver.h"
@@ -48,6 +50,8 @@ private slots:
     void parkedMilkAndAFourthBox();
     void waysIntoALine_data();
     void waysIntoALine();
+    void linesEditedInTheEditor_data();
+    void linesEditedInTheEditor();
 
 private:
     // Per line: barcode, quantity, after-discount price, subtotal, remark.
@@ -250,6 +254,101 @@ void TestE2eJoinLine::waysIntoALine()
             QVERIFY(QMetaObject::invokeMethod(sale, "confirmEditProductSaleInfo", Q_ARG(QJsonObject, edit)));
         }
     }
+    QCOMPARE(lines(sale), expected);
+    QCOMPARE(text(sale, "fareceAmt"), due);
+}
+
+void TestE2eJoinLine::linesEditedInTheEditor_data()
+{
+    // A line edited through the line editor as the cashier does it: a click on the line's
+    // 折扣 and one more (the editor opens over the cart), then the keys into one field and
+    // Return. The line keeps what was typed, re-priced by nothing the edit did not ask for:
+    // no member price or promotion gives it away or takes its price back.
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<QStringList>("scans");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("due");
+
+    const QString colaCase = ColaCase + "|1.000|31.35|31.35|【会员折扣】";
+    const QString waterCase = WaterCase + "|1.000|20.90|20.90|【会员折扣】";
+    for (const QString &account : {QStringLiteral("store001"), QStringLiteral("branch001")}) {
+        const bool store = account == QLatin1String("store001");
+        const auto row = [&](const char *name) {
+            return &QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(account, QLatin1String(name))));
+        };
+        const QString silver = store ? QStringLiteral("8800004") : QStringLiteral("9900001");   // 95 %
+        // Three colas at the member's price of 2.80, the editor opened on 折扣, the price
+        // typed into 折后单价: the colas cost what was typed.
+        *row("member price, 折后单价 typed")
+            << account << silver << QStringList{Cola, Cola, Cola, ColaCase, WaterCase} << 0 << "afterDiscountPrice"
+            << "2.97" << QStringList{Cola + "|3.000|2.97|8.91|【会员价】【有改动】", colaCase, waterCase} << "61.16";
+        *row("member price, 折扣 typed")
+            << account << silver << QStringList{Cola, Cola, Cola, ColaCase, WaterCase} << 0 << "discount" << "90"
+            << QStringList{Cola + "|3.000|2.70|8.10|【会员价】【有改动】", colaCase, waterCase} << "60.35";
+        // A third case beside the two that give a cola away: the cola stays the one gift. The
+        // chain folds no member rate onto the activity's cases, only onto the one left over.
+        *row("gift activity, count typed")
+            << account << silver << QStringList{Cola, ColaCase, WaterCase, WaterCase} << 2 << "count" << "3"
+            << (store ? QStringList{Cola + "|1.000|0.00|0.00|【赠品】", colaCase, WaterCase + "|3.000|20.90|62.70|【会员折扣】"}
+                      : QStringList{Cola + "|1.000|0.00|0.00|【赠品】", colaCase, waterCase,
+                                    WaterCase + "|2.000|22.00|44.00|"})
+            << (store ? "94.05" : "96.25");
+        *row("gift activity's paid line, 折后单价 typed")
+            << account << "" << QStringList{Milk, Milk, Milk} << 0 << "afterDiscountPrice" << "3.00"
+            << QStringList{Milk + "|2.000|3.00|6.00|【有改动】", Milk + "|1.000|0.00|0.00|" + GiftMark} << "6.00";
+        *row("special price, 折后单价 typed")
+            << account << silver << QStringList{IceTea, IceTea} << 0 << "afterDiscountPrice" << "2.40"
+            << QStringList{IceTea + "|2.000|2.40|4.80|【特价】【有改动】"} << "4.80";
+    }
+}
+
+void TestE2eJoinLine::linesEditedInTheEditor()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, member);
+    QFETCH(QStringList, scans);
+    QFETCH(int, row);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, due);
+    CounterFixture till;
+    // The administrator may set a line's price.
+    QPointer<Sale> sale = till.logIn(account, true, "1000");
+    QVERIFY(sale);
+    if (!member.isEmpty()) {
+        auto *client = WidgetDriver::findIn<QLineEdit>(sale, "scanClient");
+        client->setFocus();
+        client->setText(member);
+        QTest::keyClick(client, Qt::Key_Return);
+        QTRY_VERIFY(!WidgetDriver::textOf(sale, "lbl_balance").isEmpty());
+    }
+    for (const QString &code : scans)
+        till.scan(code);
+
+    auto *table = WidgetDriver::findIn<QTableView>(sale, "selectedProduct");
+    const QPoint at = table->visualRect(table->model()->index(row, C::Discount)).center();
+    // The first two clicks ever open the editor on the second; it then covers the cart.
+    for (int click = 0; click < 2 && !sale->findChild<SaleEditProduct *>(); ++click)
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+    QPointer<SaleEditProduct> editor = sale->findChild<SaleEditProduct *>();
+    QVERIFY(editor);
+    // The cashier's click made the window the active one; the editor names the field with
+    // the keyboard to know which figure was typed.
+    QApplication::setActiveWindow(sale);
+    QTRY_VERIFY(sale->isActiveWindow());
+    auto *edit = editor->findChild<QLineEdit *>(field);
+    QVERIFY(edit);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, typed);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(WidgetDriver::waitFor([&] { return editor.isNull(); }, 5000));
     QCOMPARE(lines(sale), expected);
     QCOMPARE(text(sale, "fareceAmt"), due);
 }

@@ -535,7 +535,11 @@ private:
         const RandomDay::CartRow line = rows.at(int(m_more.bounded(quint32(rows.size()))));
         auto *table = WidgetDriver::findIn<QTableView>(m_sale, "selectedProduct");
         const QPoint at = table->visualRect(table->model()->index(line.row, CartModelColumns::Discount)).center();
-        for (int click = 0; click < 2; ++click)
+        // A click on the row clicked before opens the editor at once (the first two clicks
+        // ever take both); the editor then covers the cart, so a cashier's second click lands
+        // on it, never on the table. A test's click would reach the table and open a second
+        // editor, left over the cart once the first is answered, with its line's old figures.
+        for (int click = 0; click < 2 && !m_sale->findChild<SaleEditProduct *>(); ++click)
             QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
         QPointer<SaleEditProduct> editor = m_sale->findChild<SaleEditProduct *>();
         if (!editor)
@@ -555,10 +559,13 @@ private:
         }
         did(QStringLiteral("line %1 (%2 x%3) edited: %4 %5").arg(line.number, line.code).arg(line.count).arg(field, typed));
         // Into the field as the cashier types: the editor works out the others from the one
-        // that has the keys.
+        // that has the keys. The cashier's clicks on the line made its window the active one
+        // (a test's clicks do not): keys typed into a window without the keyboard reach no
+        // field the editor can name, and it would take the field's emptied text for the price.
         auto *edit = editor->findChild<QLineEdit *>(field);
         if (!edit)
             return QStringLiteral("the line editor has no field %1").arg(field);
+        QApplication::setActiveWindow(edit->window());
         edit->setFocus();
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Backspace);
