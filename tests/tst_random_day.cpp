@@ -685,7 +685,7 @@ private:
         if (auto *box = question()) {
             // The member's balance is short: stored value with cash.
             did(QStringLiteral("short balance: 组合支付"));
-            box->findChild<QPushButton *>(QStringLiteral("cancel_btn"))->click();
+            answerQuestion(box, QStringLiteral("cancel_btn"));
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         // What the dialog asks (the store's rounding applied, in cents whatever the digits
@@ -756,7 +756,7 @@ private:
                 return QStringLiteral("no settlement dialog the second time (%1)").arg(shown());
             settleRequests();
             if (auto *box = question()) {
-                box->findChild<QPushButton *>(QStringLiteral("cancel_btn"))->click();
+                answerQuestion(box, QStringLiteral("cancel_btn"));
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }
             screen = RandomDay::screenOf(readScreen(checkout));

@@ -49,6 +49,7 @@ private slots:
     void modalQuestion();
     void alertWithoutExec();
     void keyboardBackAfterTheBox();
+    void answeredAsItOpens();
 
 private:
     std::unique_ptr<TillWindow> m_till;
@@ -136,6 +137,27 @@ void TestX11QuestionFocus::keyboardBackAfterTheBox()
     QCOMPARE(Common::confirm(QStringLiteral("确定挂单吗？")), 1);
     QTRY_COMPARE(QApplication::activeWindow(), &m_till->window);
     QTRY_COMPARE(QApplication::focusWidget(), m_scan);
+    pressHardwareKey(XK_1);
+    QTRY_COMPARE(m_scan->text(), QStringLiteral("1"));
+}
+
+// A box answered by a touch on its button as it opens, before the X server has given it the
+// keyboard: the till beneath still has the keyboard when the box has gone, and the next key
+// of the X keyboard reaches it.
+void TestX11QuestionFocus::answeredAsItOpens()
+{
+    QPointer<KolvarineConfirm> box = Common::confirm4class(QStringLiteral("当前会员余额不足，是否使用组合支付？"),
+                                                           QStringLiteral("组合支付"), QStringLiteral("取消"));
+    QVERIFY(box);
+    QSignalSpy cancel(box.data(), &KolvarineConfirm::cancel_sig);
+    box->show();
+    box->findChild<QPushButton *>("cancel_btn")->click();
+    QCOMPARE(cancel.count(), 1);
+    QTRY_VERIFY(!box);
+    // Long enough for the activation the box asked for to have come and gone.
+    QTest::qWait(500);
+    QTRY_COMPARE(QApplication::activeWindow(), &m_till->window);
+    m_scan->setFocus();
     pressHardwareKey(XK_1);
     QTRY_COMPARE(m_scan->text(), QStringLiteral("1"));
 }

@@ -70,7 +70,7 @@ inline void step(QWidget *dialog, const QString &s)
         QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
     } else if (s.startsWith("q:")) {
         if (KolvarineConfirm *box = question())
-            box->findChild<QPushButton *>(s.mid(2))->click();
+            answerQuestion(box, s.mid(2));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     } else {
         auto *edit = WidgetDriver::findIn<QLineEdit>(dialog, qPrintable("txPayType" + s.left(1)));
