@@ -131,6 +131,7 @@ struct Return
     QStringList lineBills;     // the bills its lines' goods were sold on, where another than its own
     qint64 rowAmount = -1;  // "return_amt" of its row
     bool voided = false;
+    bool pricedDown = false;   // a line of it priced below what its goods took (the window's price edit)
 
     qint64 tenders() const { return cash + bank + stored + phone; }
     // Its whole amount: what went back through the tenders and onto the account.
@@ -336,6 +337,14 @@ Books::Books(const QString &officeDb)
                 returns[*r].lineBills << from.saleNo;
             Line &l = bills[sold->first].lines[sold->second];
             l.refunded += lineRefund(line);
+            // The cashier's lower price after discount in the return window lowers what the
+            // line gives back, as the whole-bill discount there does.
+            // (An older bill's line carries only its price: what it asked stands for its take.)
+            const double count = jsonNumber(line, QStringLiteral("ReturnCount"));
+            const qint64 worth = l.took ? l.take : l.asked;
+            if (r != returnAt.constEnd() && l.count > 0 && line.contains(QLatin1String("ReturnAmt"))
+                && centsOf(line, "ReturnAmt") + 1 < qint64(std::floor(worth * count / l.count)))
+                returns[*r].pricedDown = true;
             ++l.returnLines;
         }
     }
@@ -650,7 +659,7 @@ QStringList billReturns(const Books &books)
             if (!pooled)
                 keptCash += r->cash + r->phone;
             memberOnAll = memberOnAll && !b.clientId.isEmpty() && r->clientId == b.clientId;
-            lowered = lowered || books.ownDiscount(*r);
+            lowered = lowered || books.ownDiscount(*r) || r->pricedDown;
             pointsTaken += r->points;
         }
         const QString head = QStringLiteral("bill %1 (returns %2)").arg(b.saleNo, numbers.join(QStringLiteral(", ")));
