@@ -69,8 +69,8 @@
 namespace {
 
 // Days that come to every kind of step between them and add up on today's counter: 40 and 1
-// in the single store (40 every kind of step), 25 at the chain till.
-const QList<quint32> FixedSeeds{40, 25, 1};
+// in the single store (40 every kind of step), 26 at the chain till.
+const QList<quint32> FixedSeeds{40, 26, 1};
 const int DefaultSteps = 20;
 
 struct Product {
@@ -1452,7 +1452,10 @@ private:
             return;
         }
         settleRequests();
+        // A member's bill opens on the member's coupons: the code is typed on the other page.
         auto *line = WidgetDriver::findIn<QLineEdit>(dialog, "CodeLine");
+        if (!line->isVisible())
+            WidgetDriver::click(dialog, "choseCode");
         line->setFocus();
         line->setText(code);
         QTest::keyClick(line, Qt::Key_Return);
@@ -1502,7 +1505,7 @@ private:
 
     // Paid by the customer's payment code at the counter: Alipay or WeChat Pay for the whole,
     // the code scanned into the window the wallet opens. A code of its own each time.
-    QString payByCode(Checkout *checkout, bool alipay)
+    QString payByCode(QPointer<Checkout> checkout, bool alipay)
     {
         RememberedPayWay::read(AppProperty::userLoginInfo->UserId);
         RememberedPayWay::remember(AppProperty::userLoginInfo->UserId, 2);
@@ -1514,7 +1517,13 @@ private:
         did(QStringLiteral("%1 by the customer's code %2").arg(alipay ? "Alipay" : "WeChat Pay", code));
         QTest::keyClick(keysInDialog(checkout), Qt::Key_Return);
         QPointer<ScanCodePayForm> form;
-        if (!WidgetDriver::waitFor([&] { return (form = checkout->findChild<ScanCodePayForm *>()) != nullptr; }, 10000))
+        WidgetDriver::waitFor([&] { return !checkout || (form = checkout->findChild<ScanCodePayForm *>()) != nullptr; },
+                              10000);
+        if (!checkout) {
+            did(QStringLiteral("settled without a payment code window"));
+            return QString();
+        }
+        if (!form)
             return QStringLiteral("no payment code window (%1)").arg(shown());
         auto *field = WidgetDriver::findIn<QLineEdit>(form, "le_scanbarcode");
         field->setFocus();
