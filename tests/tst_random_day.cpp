@@ -65,6 +65,7 @@
 #include <QSet>
 #include <QTableView>
 #include <QtTest>
+#include <cmath>
 
 namespace {
 
@@ -387,6 +388,7 @@ private:
         }
         m_settings = QStringLiteral("Fraction %1, price digits %2").arg(fraction).arg(digits);
         m_fraction = fraction;
+        m_digits = digits;
     }
 
     // ---- the selling window ----
@@ -700,6 +702,9 @@ private:
         // The step does what it meant: a bill booked with other tenders than the ones typed
         // breaks it (one the dialog refuses is settled as the dialog proposes).
         QString unmeant = RandomDay::unmeant(meant, screen);
+        // Further afield: the back office away while a bill settled as proposed is saved.
+        if (!byCode && steps.isEmpty() && m_coupon.isEmpty() && screen.rows.stored == 0 && single() && more(10))
+            return both(unmeant, keepThrough(checkout, screen, owedMeant));
         if (byCode)
             unmeant = both(unmeant, payByCode(checkout, alipay));
         else
@@ -1280,12 +1285,17 @@ private:
         } else {
             const int row = int(m_more.bounded(quint32(rows)));
             const double price = lines->index(row, 7).data().toString().toDouble();
-            const QString typed = money(moreBetween(qMax(1, int(price * 50)), qMax(1, int(price * 100))) / 100.0);
+            // A price as the store's price digits let it be typed, at least the least of them.
+            const double step = std::pow(10.0, -m_digits);
+            const double wanted = moreBetween(qMax(1, int(price * 50)), qMax(1, int(price * 100))) / 100.0;
+            const QString typed = QString::number(qMax(step, std::floor(wanted / step + 1e-9) * step), 'f', m_digits);
             did(QStringLiteral("the return window's line %1 (%2, %3 at %4) at %5 after discount (the window showed %6)")
                     .arg(row + 1)
                     .arg(lines->index(row, 1).data().toString(), lines->index(row, 4).data().toString(),
                          lines->index(row, 7).data().toString(), typed, shownDue->text()));
             const qint64 lineBefore = CheckoutMath::moneyCents(lines->index(row, 8).data().toString().toDouble());
+            // The price it was sold at: a return never gives back more a piece.
+            const qint64 sold = CheckoutMath::moneyCents(lines->index(row, 14).data().toString().toDouble());
             const QPoint at = table->visualRect(lines->index(row, 7)).center();
             for (int click = 0; click < 2; ++click)
                 QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
@@ -1321,16 +1331,16 @@ private:
                     WidgetDriver::waitFor([&] { return editor.isNull(); }, 5000);
                 } else {
                     // The price typed, or the price the goods were sold at where it was typed
-                    // above it: never more.
+                    // above it.
                     const double now = lines->index(row, 7).data().toString().toDouble();
                     did(QStringLiteral("the line shows %1 x%2 at %3, %4 % = %5 after discount, %6")
                             .arg(lines->index(row, 1).data().toString(), lines->index(row, 4).data().toString(),
                                  lines->index(row, 5).data().toString(), lines->index(row, 6).data().toString(),
                                  lines->index(row, 7).data().toString(), lines->index(row, 8).data().toString()));
-                    if (CheckoutMath::moneyCents(now) > CheckoutMath::moneyCents(typed.toDouble())
-                        || (now < 0.005 && typed.toDouble() >= 0.01))
-                        problem = QStringLiteral("the return line shows %1 after discount where %2 was typed")
-                                      .arg(lines->index(row, 7).data().toString(), typed);
+                    const qint64 expected = qMin(CheckoutMath::moneyCents(typed.toDouble()), sold);
+                    if (CheckoutMath::moneyCents(now) != expected)
+                        problem = QStringLiteral("the return line shows %1 after discount where %2 was typed (sold at %3)")
+                                      .arg(lines->index(row, 7).data().toString(), typed, money(sold / 100.0));
                     const double count = lines->index(row, 4).data().toString().toDouble();
                     floor = before - qMax<qint64>(0, lineBefore - CheckoutMath::moneyCents(typed.toDouble() * count));
                 }
@@ -1532,6 +1542,93 @@ private:
         return QString();
     }
 
+    // The back office unreachable while the bill is settled: the save fails ("保存销售单失败"),
+    // the cashier leaves the dialog and clears the cart, keeping the bill for the counter to
+    // send ("本单已保留，将自动上传"). The office comes back; the next bill (a cola in cash)
+    // is booked, and the kept one after it, once, as its dialog showed.
+    QString keepThrough(QPointer<Checkout> checkout, const RandomDay::Screen &screen, bool owedMeant)
+    {
+        FilePeek db(m_till.officeDb());
+        const qint64 mark = db.value(QStringLiteral("SELECT COALESCE(max(rowid), 0) FROM sale_bill")).toLongLong();
+        const auto booked = [&] {
+            return db.rows(QStringLiteral("SELECT sale_no, bill_json FROM sale_bill WHERE rowid > ? ORDER BY rowid"), {mark});
+        };
+        const int banners = m_till.dialogs.banners.size();
+        const auto bannerSince = [&](int from, const QString &text) {
+            for (int i = from; i < m_till.dialogs.banners.size(); ++i)
+                if (m_till.dialogs.banners.at(i).second == text)
+                    return true;
+            return false;
+        };
+        did(QStringLiteral("the back office unreachable; Space"));
+        m_till.backOffice().setReachable(false);
+        QTest::keyClick(keysInDialog(checkout), Qt::Key_Space);
+        const bool failed = WidgetDriver::waitFor([&] {
+            settleRequests();
+            return bannerSince(banners, QStringLiteral("保存销售单失败")) || !checkout;
+        }, 15000);
+        if (!failed || !checkout) {
+            m_till.backOffice().setReachable(true);
+            return QStringLiteral("a settlement while the back office was unreachable %1 (%2)")
+                .arg(checkout ? QStringLiteral("neither failed nor ended") : QStringLiteral("ended"), shown());
+        }
+        QTest::keyClick(checkout.data(), Qt::Key_Escape);
+        WidgetDriver::waitFor([&] { return checkout.isNull(); }, 5000);
+        const int keptBanners = m_till.dialogs.banners.size();
+        did(QStringLiteral("the save failed; Esc, Ctrl+Delete keeps the bill"));
+        barcode()->setFocus();
+        QTest::keyClick(barcode(), Qt::Key_Delete, Qt::ControlModifier);
+        settleRequests();
+        QStringList faults;
+        if (!bannerSince(keptBanners, QStringLiteral("本单已保留，将自动上传")))
+            faults << QStringLiteral("the bill was not kept (%1)").arg(shown());
+        if (cartLines() != 0)
+            faults << QStringLiteral("the kept bill's %1 lines stayed on the cart").arg(cartLines());
+        m_till.backOffice().setReachable(true);
+        m_want.clear();
+        if (!booked().isEmpty())
+            faults << QStringLiteral("the bill was booked while the back office was unreachable");
+        if (!faults.isEmpty())
+            return faults.join(QStringLiteral("; "));
+        // The office is back: the next bill, and the kept one after it.
+        did(QStringLiteral("the office back; a cola in cash"));
+        SellingCounter::scan(QStringLiteral("6901234567892"));
+        settleRequests();
+        key(Qt::Key_Space);
+        QPointer<Checkout> next = m_sale->findChild<Checkout *>();
+        if (!next)
+            return QStringLiteral("no settlement dialog for the cola (%1)").arg(shown());
+        settleRequests();
+        if (auto *box = question()) {
+            box->findChild<QPushButton *>(QStringLiteral("cancel_btn"))->click();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QTest::keyClick(keysInDialog(next), Qt::Key_F1);
+        const RandomDay::Screen cola = RandomDay::screenOf(readScreen(next));
+        QTest::keyClick(keysInDialog(next), Qt::Key_Space);
+        WidgetDriver::waitFor([&] { settleRequests(); return next.isNull() && booked().size() >= 2; }, 15000);
+        if (next) {
+            QTest::keyClick(next.data(), Qt::Key_Escape);
+            WidgetDriver::waitFor([&] { return next.isNull(); }, 5000);
+            return QStringLiteral("the cola's settlement stayed open (%1)").arg(shown());
+        }
+        settleRequests();
+        const QList<QVariantList> rows = booked();
+        if (rows.size() != 2)
+            return QStringLiteral("after the kept bill and the cola the office booked %1 bills").arg(rows.size());
+        // The kept bill is the one of the two whose amount is what its dialog showed, else the
+        // later one (the counter sends what it kept after the bill in hand).
+        int kept = 1;
+        if (RandomDay::bookedCents(jsonOf(rows.at(1).value(1)), "FAReceAmt") != screen.due
+            && RandomDay::bookedCents(jsonOf(rows.at(0).value(1)), "FAReceAmt") == screen.due)
+            kept = 0;
+        did(QStringLiteral("booked %1 (the cola), %2 (kept)").arg(rows.at(1 - kept).value(0).toString(),
+                                                                 rows.at(kept).value(0).toString()));
+        faults << m_tally.sale(rows.at(1 - kept).value(0).toString(), cola, jsonOf(rows.at(1 - kept).value(1)), false);
+        faults << m_tally.sale(rows.at(kept).value(0).toString(), screen, jsonOf(rows.at(kept).value(1)), owedMeant);
+        return faults.isEmpty() ? QString() : QStringLiteral("the tally: ") + faults.join(QStringLiteral("; "));
+    }
+
     // A void before the settlement: one line taken off the cart (Delete), or the cart cleared
     // (Ctrl+Delete) and the goods scanned again. The cart against the tally after it.
     QString voidSome()
@@ -1615,6 +1712,7 @@ private:
     QString m_coupon;
     int m_codes = 0;
     int m_fraction = 1;
+    int m_digits = 2;
     int m_bannerMark = 0, m_alertMark = 0, m_confirmMark = 0;
 };
 

@@ -66,6 +66,7 @@ struct Line
     bool ruled = false;          // it says whether it earns points
     double count = 0, left = 0;  // sold, and still to return
     qint64 rowTake = -1;         // "AfterAmt" in its row, -1 where the row has none
+    double price = 0;            // "DiscountPrice": a piece's price after its discount
     qint64 refunded = 0;         // what the returns gave back of it
     int returnLines = 0;
 };
@@ -223,6 +224,7 @@ Bill soldBill(const QVariantList &row)
         l.take = centsOf(line, "AfterAmt");
         l.took = line.contains(QLatin1String("AfterAmt"));
         l.asked = centsOf(line, "SaleAmt");
+        l.price = jsonNumber(line, QStringLiteral("DiscountPrice"));
         const double rule = jsonNumber(line, QStringLiteral("PointRule"));
         l.ruled = line.contains(QLatin1String("PointRule"));
         l.earns = rule > 0 ? l.asked / 100.0 / rule : 0;
@@ -338,12 +340,15 @@ Books::Books(const QString &officeDb)
             Line &l = bills[sold->first].lines[sold->second];
             l.refunded += lineRefund(line);
             // The cashier's lower price after discount in the return window lowers what the
-            // line gives back, as the whole-bill discount there does.
-            // (An older bill's line carries only its price: what it asked stands for its take.)
+            // line gives back, as the whole-bill discount there does: its amount falls below
+            // the pieces at the price they were sold at, or below what they took. (An older
+            // bill's line carries only its price: what it asked stands for its take.)
             const double count = jsonNumber(line, QStringLiteral("ReturnCount"));
             const qint64 worth = l.took ? l.take : l.asked;
+            const qint64 amount = centsOf(line, "ReturnAmt");
             if (r != returnAt.constEnd() && l.count > 0 && line.contains(QLatin1String("ReturnAmt"))
-                && centsOf(line, "ReturnAmt") + 1 < qint64(std::floor(worth * count / l.count)))
+                && (amount + 1 < qint64(std::floor(worth * count / l.count))
+                    || amount + 1 < CheckoutMath::moneyCents(l.price * count)))
                 returns[*r].pricedDown = true;
             ++l.returnLines;
         }
