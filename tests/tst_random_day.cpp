@@ -10,7 +10,8 @@
 // short onto members' accounts, refunds go to stored value or are split as typed; the return
 // window lowers refunds by its own whole-bill discount and a line's price, a member is chosen
 // in a free return's refund dialog, coupons are typed and payment codes scanned at the
-// settlement, lines are taken off the cart or the cart cleared before it.
+// settlement, lines are taken off the cart or the cart cleared before it, and the back office
+// is away while a bill is saved (the bill kept, and booked after the next one).
 // Beside the books audit after every step the day keeps a tally of its own (DayTally): each
 // step's typed tenders against the dialog's rows, each booked bill, return, top-up and
 // handover against what the screen showed and was paid, the cart (every row) against what
