@@ -7,7 +7,11 @@
 // three runs against an office that sends a bill's detail with only the keys the Parts name.
 // Further afield: the store's rounding and price digits change between days, parked bills
 // hold gift lines and take scans after they come back, cart lines are edited, bills are paid
-// short onto members' accounts, refunds go to stored value or are split as typed.
+// short onto members' accounts, refunds go to stored value or are split as typed; the return
+// window lowers refunds by its own whole-bill discount and a line's price, a member is chosen
+// in a free return's refund dialog, coupons are typed and payment codes scanned at the
+// settlement, lines are taken off the cart or the cart cleared before it, and the back office
+// is away while a bill is saved (the bill kept, and booked after the next one).
 // Beside the books audit after every step the day keeps a tally of its own (DayTally): each
 // step's typed tenders against the dialog's rows, each booked bill, return, top-up and
 // handover against what the screen showed and was paid, the cart (every row) against what
@@ -19,16 +23,20 @@
 // RANDOM_DAY_STEPS the steps of each day (default 20); RANDOM_DAY_GO_ON lets a day go on past
 // a broken step, RANDOM_DAY_TRACE shows what the cashier does as it happens, RANDOM_DAY_PLAIN
 // keeps the day to its first ways (no store settings changed, no parked gift lines, no line
-// edits, no short bills sought, no stored value or typed split in the refund dialog).
+// edits, no short bills sought, no stored value or typed split in the refund dialog, none of
+// the ways of the second round).
 #include "AppProperty.h"
 #include "BoDemoBills.h"
 #include "Client/ClientPayForm.h"
+#include "Client/SelectClientCheckOut.h"
 #include "CounterFixture.h"
 #include "DayTally.h"
 #include "FilePeek.h"
 #include "KolvarineAlert.h"
 #include "LogicDataDBHelper.h"
 #include "MemberField.h"
+#include "OnlinePay/RememberedPayWay.h"
+#include "OnlinePay/ScanCodePayForm.h"
 #include "OpenQuestion.h"
 #include "PayDialogDriver.h"
 #include "PrintFixture.h"
@@ -39,6 +47,8 @@
 #include "Sale/Sale.h"
 #include "Sale/SaleEditProduct.h"
 #include "Sale/TableModelFactory.h"
+#include "Sale/coupon.h"
+#include "UserLoginInfo.h"
 #include "SaleReturn/AddSaleReturnBySale.h"
 #include "SaleReturn/SaleReturnCheckOut.h"
 #include "Seams.h"
@@ -56,12 +66,13 @@
 #include <QSet>
 #include <QTableView>
 #include <QtTest>
+#include <cmath>
 
 namespace {
 
 // Days that come to every kind of step between them and add up on today's counter: 40 and 1
-// in the single store (40 every kind of step), 25 at the chain till.
-const QList<quint32> FixedSeeds{40, 25, 1};
+// in the single store (40 every kind of step), 26 at the chain till.
+const QList<quint32> FixedSeeds{40, 26, 1};
 const int DefaultSteps = 20;
 
 struct Product {
@@ -169,7 +180,8 @@ void pressIn(QWidget *dialog, const QString &key, QStringList &done)
 //   "F4+"             two tenders: combined pay on, and where it shows one row still, the
 //                     card added (or cash, beside a card);
 //   "<title>:<amount>" the amount typed into the shown row of that tender;
-//   "1:" / "2:"       the amount typed into that row, which must be shown.
+//   "1:" / "2:"       the amount typed into that row, which must be shown;
+//   "c:<button>"      a click on that button of the dialog (a wallet).
 // The keys and rows as done go into done; a step the dialog gives no row for is returned as a
 // problem (the day's own fault: it meant what it cannot do).
 QString cashierStep(QWidget *dialog, const QString &s, QStringList &done)
@@ -183,6 +195,11 @@ QString cashierStep(QWidget *dialog, const QString &s, QStringList &done)
                                 : QStringLiteral("F1"),
                     done);
         return twoRows(dialog) ? QString() : QStringLiteral("\"%1\" left one row (%2)").arg(s, readScreen(dialog).rows);
+    }
+    if (s.startsWith(QLatin1String("c:"))) {
+        step(dialog, s);
+        done << s;
+        return QString();
     }
     if (s.startsWith(QLatin1Char('F'))) {
         if (splitOn(dialog))
@@ -443,6 +460,8 @@ private:
             m_till.home.setStoreSettings(settings);
         }
         m_settings = QStringLiteral("Fraction %1, price digits %2").arg(fraction).arg(digits);
+        m_fraction = fraction;
+        m_digits = digits;
     }
 
     // ---- the selling window ----
@@ -651,6 +670,14 @@ private:
                 return problem;
         }
         note(scanSome());
+        // Further afield: a void before the settlement; a coupon at it, with the goods of a
+        // coupon activity on the cart more often than not (crackers over its threshold, or
+        // detergent for the buy-two-get-one).
+        if (cartLines() > 0 && more(12))
+            note(voidSome());
+        m_withCoupon = single() && more(15);
+        if (m_withCoupon && more(60))
+            note(more(70) ? scanProduct(Products[6], 4) : scanProduct(Products[11], 3));
         if (cartLines() == 0)
             return QString();   // nothing could be sold: nothing to settle
         if (more(25))
@@ -688,6 +715,9 @@ private:
             answerQuestion(box, QStringLiteral("cancel_btn"));
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+        m_coupon.clear();
+        if (m_withCoupon)
+            typeCoupon(checkout);
         // What the dialog asks (the store's rounding applied, in cents whatever the digits
         // the window shows).
         const double asked = readScreen(checkout).due;
@@ -722,6 +752,19 @@ private:
             meant = {RandomDay::Meant::Typed, CheckoutMath::Cash, CheckoutMath::moneyCents(typed.toDouble()), {}};
             owedMeant = true;
         }
+        // Further afield: the customer's payment code for the whole.
+        const bool wantCode = more(12);
+        const bool alipay = wantCode && m_more.bounded(2) == 0;
+        // The wallets a till takes (the chain till's dialog has none).
+        auto *wallet = wantCode ? checkout->findChild<QPushButton *>(alipay ? QStringLiteral("pb_alipay")
+                                                                            : QStringLiteral("pb_wechatpay"))
+                                : nullptr;
+        const bool byCode = wallet && wallet->isVisible() && wallet->isEnabled();
+        if (byCode) {
+            steps = QStringList{alipay ? QStringLiteral("c:pb_alipay") : QStringLiteral("c:pb_wechatpay")};
+            meant = {RandomDay::Meant::OneTender, alipay ? CheckoutMath::Alipay : CheckoutMath::WeChatPay, 0, {}};
+            owedMeant = false;
+        }
         QStringList done;
         const QString undone = cashierSteps(checkout.data(), steps, done);
         if (!undone.isEmpty()) {
@@ -740,7 +783,13 @@ private:
         // The step does what it meant: a bill booked with other tenders than the ones typed
         // breaks it (one the dialog refuses is settled as the dialog proposes).
         QString unmeant = RandomDay::unmeant(meant, screen);
-        QTest::keyClick(keysInDialog(checkout), Qt::Key_Space);
+        // Further afield: the back office away while a bill settled as proposed is saved.
+        if (!byCode && steps.isEmpty() && m_coupon.isEmpty() && screen.rows.stored == 0 && single() && more(10))
+            return both(unmeant, keepThrough(checkout, screen, owedMeant));
+        if (byCode)
+            unmeant = both(unmeant, payByCode(checkout, alipay));
+        else
+            QTest::keyClick(keysInDialog(checkout), Qt::Key_Space);
         if (!WidgetDriver::waitFor([&] { return checkout.isNull(); }, 10000) && !steps.isEmpty()) {
             unmeant.clear();
             // Refused as typed (a member's account that may not owe more, a short balance):
@@ -775,7 +824,7 @@ private:
         }
         settleRequests();
         if (count(QStringLiteral("SELECT count(*) FROM sale_bill")) != before + 1)
-            return QStringLiteral("the settled bill was not booked (%1)").arg(shown());
+            return both(QStringLiteral("the settled bill was not booked (%1)").arg(shown()), couponBooked(false));
         m_want.clear();
         const QVariantList booked = FilePeek(m_till.officeDb()).rows(
             QStringLiteral("SELECT sale_no, bill_json FROM sale_bill ORDER BY rowid DESC LIMIT 1")).value(0);
@@ -783,6 +832,8 @@ private:
         QStringList faults = m_tally.sale(booked.value(0).toString(), screen, jsonOf(booked.value(1)), owedMeant);
         if (!unmeant.isEmpty())
             faults.prepend(unmeant + QStringLiteral(", and it was booked so"));
+        if (const QString used = couponBooked(true); !used.isEmpty())
+            faults << used;
         return faults.isEmpty() ? QString() : QStringLiteral("the tally: ") + faults.join(QStringLiteral("; "));
     }
 
@@ -921,8 +972,17 @@ private:
         QPointer<SaleReturnCheckOut> dialog = window->findChild<SaleReturnCheckOut *>();
         if (!dialog)
             return QStringLiteral("no refund dialog (%1)").arg(shown());
+        if (m_pickInDialog) {
+            pickInDialog(dialog, window);
+            member = member || !m_picked.id.isEmpty();
+        }
         const QString proposed = readScreen(dialog).rows;
         const double due = text(dialog, "FAReceAmt").toDouble();
+        // The refund lowered in the return window: the dialog asks what the window showed
+        // (rounded by the store's rounding where it rounds).
+        if (m_lowered && m_fraction == 1 && CheckoutMath::moneyCents(due) != m_loweredTo)
+            note(QStringLiteral("the return window showed %1 to refund, the refund dialog asks %2")
+                     .arg(money(m_loweredTo / 100.0), money(due)));
         QStringList steps;
         RandomDay::Meant meant;
         bool owedMeant = false;
@@ -1034,7 +1094,7 @@ private:
                         {saleNo, m_store})
                        .toDouble()
                 < 0.0005;
-        QStringList faults = m_tally.refund(saleNo, screen, document, owedMeant, allBack, proposedTenders, false);
+        QStringList faults = m_tally.refund(saleNo, screen, document, owedMeant, allBack, proposedTenders, m_lowered);
         if (!unmeant.isEmpty())
             faults.prepend(unmeant + QStringLiteral(", and it was booked so"));
         return faults.isEmpty() ? QString() : QStringLiteral("the tally: ") + faults.join(QStringLiteral("; "));
@@ -1103,6 +1163,10 @@ private:
         did(QStringLiteral("the bill shows %1, returns %2").arg(shownCounts.join(','), wanted.join(',')));
         if (!whole)
             returnCounts(window, counts);
+        m_lowered = false;
+        m_pickInDialog = false;
+        if (more(30))
+            note(lowerReturn(window));
         const QString saleNo = bill.at(0).toString();
         if (!m_tally.knows(saleNo)) {
             FilePeek db(m_till.officeDb());
@@ -1145,6 +1209,9 @@ private:
         } else {
             did(QStringLiteral("free return"));
         }
+        m_lowered = false;
+        m_picked = Member();
+        m_pickInDialog = !member && single() && more(40);
         const QAbstractItemModel *lines = WidgetDriver::findIn<QTableView>(window, "selectedProduct")->model();
         const auto rows = [lines] {
             int n = 0;
@@ -1170,7 +1237,9 @@ private:
             WidgetDriver::waitFor([&] { return window.isNull(); }, 5000);
             return QStringLiteral("no line on the free return (%1)").arg(shown());
         }
-        return refund(window, member);
+        const int returnsBefore = count(QStringLiteral("SELECT count(*) FROM sale_return"));
+        const QString problem = refund(window, member);
+        return both(problem, pickedBooked(returnsBefore));
     }
 
     // ---- the handover ----
@@ -1256,6 +1325,442 @@ private:
         return QString();
     }
 
+    // ---- further afield, the second round: ways the day took none of before ----
+
+    // The return window's own whole-bill discount, or a lower price after discount on one of
+    // its lines: what the cashier may take off a refund against a bill. The refund the window
+    // shows may fall by it, never rise; the dialog then asks what the window shows (refund()).
+    QString lowerReturn(AddSaleReturnBySale *window)
+    {
+        auto *shownDue = WidgetDriver::findIn<QLabel>(window, "fareceAmt");
+        auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+        auto *table = WidgetDriver::findIn<QTableView>(window, "selectedProduct");
+        const QAbstractItemModel *lines = table->model();
+        int rows = 0;
+        while (!lines->index(rows, 10).data().toString().isEmpty())
+            ++rows;
+        if (rows == 0)
+            return QString();
+        const qint64 before = CheckoutMath::moneyCents(shownDue->text().toDouble());
+        // The least the refund may fall to by what the cashier did: a rate takes its share off,
+        // an amount itself, a line's price what it takes off the line; the rest still gives
+        // back what it took.
+        qint64 floor = before;
+        QString problem;
+        if (m_more.bounded(2) == 0) {
+            auto *box = WidgetDriver::findIn<QLineEdit>(window, "discountRateOrAmt");
+            const double total = text(window, "totalAmt").toDouble();
+            const bool amountMode = text(window, "discountChar") == QStringLiteral("元");
+            const bool wantAmount = m_more.bounded(2) == 0 && total > 0.5;
+            if (wantAmount != amountMode)
+                WidgetDriver::click(window, "billDiscount");
+            const QString typed = wantAmount ? money(moreBetween(1, qMax(1, int(qMin(total * 100 - 1, 500.0)))) / 100.0)
+                                             : QString::number(moreBetween(50, 99));
+            did(QStringLiteral("the return window's whole-bill %1 %2 (the window showed %3)")
+                    .arg(wantAmount ? "amount" : "rate", typed, shownDue->text()));
+            QApplication::setActiveWindow(window->window());
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClick(box, Qt::Key_Backspace);
+            QTest::keyClicks(box, typed);
+            if (box->text() != typed)
+                did(QStringLiteral("the box shows \"%1\"").arg(box->text()));
+            scan->setFocus();
+            floor = wantAmount ? before - CheckoutMath::moneyCents(typed.toDouble()) : before * typed.toInt() / 100;
+        } else {
+            const int row = int(m_more.bounded(quint32(rows)));
+            const double price = lines->index(row, 7).data().toString().toDouble();
+            // A price as the store's price digits let it be typed, at least the least of them.
+            const double step = std::pow(10.0, -m_digits);
+            const double wanted = moreBetween(qMax(1, int(price * 50)), qMax(1, int(price * 100))) / 100.0;
+            const QString typed = QString::number(qMax(step, std::floor(wanted / step + 1e-9) * step), 'f', m_digits);
+            did(QStringLiteral("the return window's line %1 (%2, %3 at %4) at %5 after discount (the window showed %6)")
+                    .arg(row + 1)
+                    .arg(lines->index(row, 1).data().toString(), lines->index(row, 4).data().toString(),
+                         lines->index(row, 7).data().toString(), typed, shownDue->text()));
+            const qint64 lineBefore = CheckoutMath::moneyCents(lines->index(row, 8).data().toString().toDouble());
+            // The price it was sold at: a return never gives back more a piece.
+            const qint64 sold = CheckoutMath::moneyCents(lines->index(row, 14).data().toString().toDouble());
+            const QPoint at = table->visualRect(lines->index(row, 7)).center();
+            for (int click = 0; click < 2; ++click)
+                QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QPointer<SaleEditProduct> editor = window->findChild<SaleEditProduct *>();
+            auto *edit = editor ? editor->findChild<QLineEdit *>(QStringLiteral("afterDiscountPrice")) : nullptr;
+            if (!edit || edit->isReadOnly()) {
+                did(QStringLiteral("no price to edit on the line"));
+                if (editor)
+                    WidgetDriver::click(editor, "close");
+                WidgetDriver::waitFor([&] { return editor.isNull(); }, 5000);
+            } else {
+                // The editor works out the others from the field with the keys: where a tip
+                // closed before left no window active (offscreen no window manager gives it
+                // back), the cashier's click into the field does.
+                QApplication::setActiveWindow(editor->window());
+                edit->setFocus();
+                if (QApplication::focusWidget() != edit)
+                    QTest::mouseClick(edit, Qt::LeftButton);
+                edit->selectAll();
+                QTest::keyClick(edit, Qt::Key_Backspace);
+                QTest::keyClicks(edit, typed);
+                if (qEnvironmentVariableIsSet("RANDOM_DAY_TRACE")) {
+                    QStringList fields;
+                    for (const char *name : {"salePrice", "discount", "afterDiscountPrice", "count", "totalAmt"})
+                        if (auto *f = editor->findChild<QLineEdit *>(QLatin1String(name)))
+                            fields << QStringLiteral("%1 \"%2\"").arg(QLatin1String(name), f->text());
+                    qInfo().noquote() << "      the editor shows" << fields.join(QStringLiteral(", "));
+                }
+                QTest::keyClick(edit, Qt::Key_Return);
+                if (!WidgetDriver::waitFor([&] { return editor.isNull(); }, 5000)) {
+                    did(QStringLiteral("the editor stayed open (%1); closed").arg(shown()));
+                    WidgetDriver::click(editor, "close");
+                    WidgetDriver::waitFor([&] { return editor.isNull(); }, 5000);
+                } else {
+                    // The price typed, or the price the goods were sold at where it was typed
+                    // above it.
+                    const double now = lines->index(row, 7).data().toString().toDouble();
+                    did(QStringLiteral("the line shows %1 x%2 at %3, %4 % = %5 after discount, %6")
+                            .arg(lines->index(row, 1).data().toString(), lines->index(row, 4).data().toString(),
+                                 lines->index(row, 5).data().toString(), lines->index(row, 6).data().toString(),
+                                 lines->index(row, 7).data().toString(), lines->index(row, 8).data().toString()));
+                    const qint64 expected = qMin(CheckoutMath::moneyCents(typed.toDouble()), sold);
+                    if (CheckoutMath::moneyCents(now) != expected)
+                        problem = QStringLiteral("the return line shows %1 after discount where %2 was typed (sold at %3)")
+                                      .arg(lines->index(row, 7).data().toString(), typed, money(sold / 100.0));
+                    const double count = lines->index(row, 4).data().toString().toDouble();
+                    floor = before - qMax<qint64>(0, lineBefore - CheckoutMath::moneyCents(typed.toDouble() * count));
+                }
+            }
+        }
+        acknowledgeTips();
+        m_lowered = true;
+        m_loweredTo = CheckoutMath::moneyCents(shownDue->text().toDouble());
+        did(QStringLiteral("the window shows %1 to refund").arg(shownDue->text()));
+        if (m_loweredTo > before)
+            problem = both(problem, QStringLiteral("the return window raised the refund from %1 to %2")
+                                        .arg(money(before / 100.0), shownDue->text()));
+        else if (m_loweredTo < qMax<qint64>(0, floor) - 1)
+            problem = both(problem, QStringLiteral("the return window lowered the refund from %1 to %2, below the %3 "
+                                                   "the cashier's change leaves")
+                                        .arg(money(before / 100.0), shownDue->text(), money(qMax<qint64>(0, floor) / 100.0)));
+        return problem;
+    }
+
+    // A member chosen in the refund dialog of a free return (F3 with no member on it): the
+    // member comes onto the return, and the refund goes to the account as the dialog shows it.
+    void pickInDialog(SaleReturnCheckOut *dialog, AddSaleReturnBySale *window)
+    {
+        const QList<Member> all = members();
+        if (all.isEmpty())
+            return;
+        const Member m = all.at(int(m_more.bounded(quint32(all.size()))));
+        did(QStringLiteral("F3 in the refund dialog, member %1 (%2, balance %3) chosen").arg(m.code, m.name, money(m.balance)));
+        QTest::keyClick(keysInDialog(dialog), Qt::Key_F3);
+        QPointer<SelectClientCheckOut> picker = dialog->findChild<SelectClientCheckOut *>();
+        if (!picker) {
+            note(QStringLiteral("F3 in the refund dialog of a free return opened no member chooser (%1)").arg(shown()));
+            return;
+        }
+        settleRequests();
+        auto *search = WidgetDriver::findIn<QLineEdit>(picker, "tx_search");
+        auto *table = WidgetDriver::findIn<QTableView>(picker, "clientTableView");
+        search->setFocus();
+        search->selectAll();
+        QTest::keyClicks(search, m.code);
+        QTest::keyClick(search, Qt::Key_Return);
+        settleRequests();
+        const bool found = WidgetDriver::waitFor([&] {
+            return picker && table->model()->index(table->currentIndex().row(), 0).data().toString() == m.code;
+        }, 10000);
+        if (!found) {
+            note(QStringLiteral("the member chooser did not find %1").arg(m.code));
+            if (picker)
+                QTest::keyClick(picker.data(), Qt::Key_Escape);
+            WidgetDriver::waitFor([&] { return picker.isNull(); }, 5000);
+            return;
+        }
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_Return);
+        WidgetDriver::waitFor([&] { return picker.isNull(); }, 5000);
+        settleRequests();
+        if (WidgetDriver::findIn<QLineEdit>(window, "scanClient")->text() != m.code)
+            note(QStringLiteral("the member chosen in the refund dialog is not on the return (it shows \"%1\")")
+                     .arg(WidgetDriver::findIn<QLineEdit>(window, "scanClient")->text()));
+        m_picked = m;
+    }
+
+    // The return booked for the member chosen in the refund dialog: on the member, and the
+    // account up by what went onto it (stored value, and what was refunded short).
+    QString pickedBooked(int returnsBefore)
+    {
+        if (m_picked.id.isEmpty() || count(QStringLiteral("SELECT count(*) FROM sale_return")) != returnsBefore + 1)
+            return QString();
+        FilePeek db(m_till.officeDb());
+        const QJsonObject booked =
+            jsonOf(db.value(QStringLiteral("SELECT return_json FROM sale_return ORDER BY rowid DESC LIMIT 1")));
+        QStringList faults;
+        if (booked.value(QStringLiteral("ClientId")).toString() != m_picked.id)
+            faults << QStringLiteral("the return was booked for \"%1\", not for %2 chosen in the refund dialog")
+                          .arg(booked.value(QStringLiteral("ClientId")).toString(), m_picked.code);
+        double after = m_picked.balance;
+        for (const Member &m : members())
+            if (m.id == m_picked.id)
+                after = m.balance;
+        using RandomDay::bookedCents;
+        const qint64 onto = RandomDay::bookedTenders(booked).stored
+            + qMax<qint64>(0, bookedCents(booked, "FAReceAmt") - bookedCents(booked, "ReceAmt"));
+        const qint64 moved = CheckoutMath::moneyCents(after) - CheckoutMath::moneyCents(m_picked.balance);
+        if (moved != onto)
+            faults << QStringLiteral("%1's account went from %2 to %3 where %4 went onto it")
+                          .arg(m_picked.code, money(m_picked.balance), money(after), money(onto / 100.0));
+        return faults.isEmpty() ? QString() : QStringLiteral("the tally: ") + faults.join(QStringLiteral("; "));
+    }
+
+    // A coupon typed at the settlement, one of the store's still to be used (or now and then
+    // one used, out of date or of an activity not begun, which the dialog refuses). A coupon
+    // that takes effect never raises what the dialog asks; once the bill is booked it is used.
+    void typeCoupon(Checkout *checkout)
+    {
+        FilePeek db(m_till.officeDb());
+        const bool fresh = m_more.bounded(4) != 0;
+        const QList<QVariantList> coupons = db.rows(
+            fresh ? QStringLiteral("SELECT coupon_code FROM coupon WHERE contact_id = ? AND coupon_state = 0"
+                                   " AND activity_id IS NOT NULL AND end_date > datetime('now') ORDER BY coupon_code")
+                  : QStringLiteral("SELECT coupon_code FROM coupon WHERE contact_id = ? ORDER BY coupon_code"),
+            {m_store});
+        if (coupons.isEmpty())
+            return;
+        const QString code = coupons.at(int(m_more.bounded(quint32(coupons.size())))).value(0).toString();
+        const qint64 before = CheckoutMath::moneyCents(readScreen(checkout).due);
+        const int alerts = m_till.dialogs.alerts.size();
+        const int banners = m_till.dialogs.banners.size();
+        did(QStringLiteral("coupon %1 at the settlement (due %2)").arg(code, money(before / 100.0)));
+        // The chain till's dialog shows no coupon button: the cashier cannot reach it there.
+        auto *button = checkout->findChild<QPushButton *>(QStringLiteral("coupon"));
+        if (!button || !button->isVisible()) {
+            did(QStringLiteral("no coupon button"));
+            return;
+        }
+        QTest::mouseClick(button, Qt::LeftButton);
+        QPointer<coupon> dialog = checkout->findChild<coupon *>();
+        if (!dialog) {
+            did(QStringLiteral("no coupon page (%1)").arg(shown()));
+            return;
+        }
+        settleRequests();
+        // A member's bill opens on the member's coupons: the code is typed on the other page.
+        auto *line = WidgetDriver::findIn<QLineEdit>(dialog, "CodeLine");
+        if (!line->isVisible())
+            WidgetDriver::click(dialog, "choseCode");
+        line->setFocus();
+        line->setText(code);
+        QTest::keyClick(line, Qt::Key_Return);
+        settleRequests();
+        WidgetDriver::waitFor([&] { return dialog.isNull() || m_till.dialogs.alerts.size() > alerts; }, 10000);
+        bool took = false;
+        for (int i = banners; i < m_till.dialogs.banners.size(); ++i)
+            took = took || m_till.dialogs.banners.at(i).second == QStringLiteral("活动券已生效");
+        if (dialog) {
+            did(QStringLiteral("refused: %1").arg(m_till.dialogs.alerts.size() > alerts ? m_till.dialogs.alerts.last()
+                                                                                       : QStringLiteral("no word")));
+            QTest::keyClick(dialog.data(), Qt::Key_Escape);
+            WidgetDriver::waitFor([&] { return dialog.isNull(); }, 5000);
+        }
+        settleRequests();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const qint64 after = CheckoutMath::moneyCents(readScreen(checkout).due);
+        did(QStringLiteral("%1; due %2").arg(took ? QStringLiteral("the coupon took effect") : QStringLiteral("no coupon"),
+                                              money(after / 100.0)));
+        if (took)
+            m_coupon = code;
+        if (after > before)
+            note(QStringLiteral("coupon %1 raised what the settlement asks from %2 to %3")
+                     .arg(code, money(before / 100.0), money(after / 100.0)));
+    }
+
+    // The coupon of the bill booked is used, once; one refused stays as it was.
+    QString couponBooked(bool bookedBill)
+    {
+        if (m_coupon.isEmpty())
+            return QString();
+        const QString code = m_coupon;
+        m_coupon.clear();
+        FilePeek db(m_till.officeDb());
+        const auto state = [&] {
+            return db.value(QStringLiteral("SELECT coupon_state FROM coupon WHERE coupon_code = ?"), {code}).toInt();
+        };
+        if (!bookedBill)
+            return state() == 3 ? QStringLiteral("coupon %1 is used though its bill was not booked").arg(code) : QString();
+        // The coupon is marked after the bill is booked.
+        if (!WidgetDriver::waitFor([&] { settleRequests(); return state() == 3; }, 10000))
+            return QStringLiteral("coupon %1 took effect on the bill booked, yet it stands at state %2, not used")
+                .arg(code)
+                .arg(state());
+        return QString();
+    }
+
+    // Paid by the customer's payment code at the counter: Alipay or WeChat Pay for the whole,
+    // the code scanned into the window the wallet opens. A code of its own each time.
+    QString payByCode(QPointer<Checkout> checkout, bool alipay)
+    {
+        RememberedPayWay::read(AppProperty::userLoginInfo->UserId);
+        RememberedPayWay::remember(AppProperty::userLoginInfo->UserId, 2);
+        const QString code = QStringLiteral("2%1%2%3%4")
+                                 .arg(alipay ? 1 : 2)
+                                 .arg(1)
+                                 .arg(qulonglong(m_seed) * 1000 + qulonglong(++m_codes), 14, 10, QLatin1Char('0'))
+                                 .arg(1);
+        did(QStringLiteral("%1 by the customer's code %2").arg(alipay ? "Alipay" : "WeChat Pay", code));
+        QTest::keyClick(keysInDialog(checkout), Qt::Key_Return);
+        QPointer<ScanCodePayForm> form;
+        WidgetDriver::waitFor([&] { return !checkout || (form = checkout->findChild<ScanCodePayForm *>()) != nullptr; },
+                              10000);
+        if (!checkout) {
+            did(QStringLiteral("settled without a payment code window"));
+            return QString();
+        }
+        if (!form)
+            return QStringLiteral("no payment code window (%1)").arg(shown());
+        auto *field = WidgetDriver::findIn<QLineEdit>(form, "le_scanbarcode");
+        field->setFocus();
+        QTest::keyClicks(field, code);
+        QTest::keyClick(field, Qt::Key_Return);
+        return QString();
+    }
+
+    // The back office unreachable while the bill is settled: the save fails ("保存销售单失败"),
+    // the cashier leaves the dialog and clears the cart, keeping the bill for the counter to
+    // send ("本单已保留，将自动上传"). The office comes back; the next bill (a cola in cash)
+    // is booked, and the kept one after it, once, as its dialog showed.
+    QString keepThrough(QPointer<Checkout> checkout, const RandomDay::Screen &screen, bool owedMeant)
+    {
+        FilePeek db(m_till.officeDb());
+        const qint64 mark = db.value(QStringLiteral("SELECT COALESCE(max(rowid), 0) FROM sale_bill")).toLongLong();
+        const auto booked = [&] {
+            return db.rows(QStringLiteral("SELECT sale_no, bill_json FROM sale_bill WHERE rowid > ? ORDER BY rowid"), {mark});
+        };
+        const int banners = m_till.dialogs.banners.size();
+        const auto bannerSince = [&](int from, const QString &text) {
+            for (int i = from; i < m_till.dialogs.banners.size(); ++i)
+                if (m_till.dialogs.banners.at(i).second == text)
+                    return true;
+            return false;
+        };
+        did(QStringLiteral("the back office unreachable; Space"));
+        m_till.backOffice().setReachable(false);
+        QTest::keyClick(keysInDialog(checkout), Qt::Key_Space);
+        const bool failed = WidgetDriver::waitFor([&] {
+            settleRequests();
+            return bannerSince(banners, QStringLiteral("保存销售单失败")) || !checkout;
+        }, 15000);
+        if (!failed || !checkout) {
+            m_till.backOffice().setReachable(true);
+            return QStringLiteral("a settlement while the back office was unreachable %1 (%2)")
+                .arg(checkout ? QStringLiteral("neither failed nor ended") : QStringLiteral("ended"), shown());
+        }
+        QTest::keyClick(checkout.data(), Qt::Key_Escape);
+        WidgetDriver::waitFor([&] { return checkout.isNull(); }, 5000);
+        const int keptBanners = m_till.dialogs.banners.size();
+        did(QStringLiteral("the save failed; Esc, Ctrl+Delete keeps the bill"));
+        barcode()->setFocus();
+        QTest::keyClick(barcode(), Qt::Key_Delete, Qt::ControlModifier);
+        settleRequests();
+        QStringList faults;
+        if (!bannerSince(keptBanners, QStringLiteral("本单已保留，将自动上传")))
+            faults << QStringLiteral("the bill was not kept (%1)").arg(shown());
+        if (cartLines() != 0)
+            faults << QStringLiteral("the kept bill's %1 lines stayed on the cart").arg(cartLines());
+        m_till.backOffice().setReachable(true);
+        m_want.clear();
+        if (!booked().isEmpty())
+            faults << QStringLiteral("the bill was booked while the back office was unreachable");
+        if (!faults.isEmpty())
+            return faults.join(QStringLiteral("; "));
+        // The office is back: the next bill, and the kept one after it.
+        did(QStringLiteral("the office back; a cola in cash"));
+        SellingCounter::scan(QStringLiteral("6901234567892"));
+        settleRequests();
+        key(Qt::Key_Space);
+        QPointer<Checkout> next = m_sale->findChild<Checkout *>();
+        if (!next)
+            return QStringLiteral("no settlement dialog for the cola (%1)").arg(shown());
+        settleRequests();
+        if (auto *box = question()) {
+            box->findChild<QPushButton *>(QStringLiteral("cancel_btn"))->click();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QTest::keyClick(keysInDialog(next), Qt::Key_F1);
+        const RandomDay::Screen cola = RandomDay::screenOf(readScreen(next));
+        QTest::keyClick(keysInDialog(next), Qt::Key_Space);
+        WidgetDriver::waitFor([&] { settleRequests(); return next.isNull() && booked().size() >= 2; }, 15000);
+        if (next) {
+            QTest::keyClick(next.data(), Qt::Key_Escape);
+            WidgetDriver::waitFor([&] { return next.isNull(); }, 5000);
+            return QStringLiteral("the cola's settlement stayed open (%1)").arg(shown());
+        }
+        settleRequests();
+        const QList<QVariantList> rows = booked();
+        if (rows.size() != 2)
+            return QStringLiteral("after the kept bill and the cola the office booked %1 bills").arg(rows.size());
+        // The kept bill is the one of the two whose amount is what its dialog showed, else the
+        // later one (the counter sends what it kept after the bill in hand).
+        int kept = 1;
+        if (RandomDay::bookedCents(jsonOf(rows.at(1).value(1)), "FAReceAmt") != screen.due
+            && RandomDay::bookedCents(jsonOf(rows.at(0).value(1)), "FAReceAmt") == screen.due)
+            kept = 0;
+        did(QStringLiteral("booked %1 (the cola), %2 (kept)").arg(rows.at(1 - kept).value(0).toString(),
+                                                                 rows.at(kept).value(0).toString()));
+        faults << m_tally.sale(rows.at(1 - kept).value(0).toString(), cola, jsonOf(rows.at(1 - kept).value(1)), false);
+        faults << m_tally.sale(rows.at(kept).value(0).toString(), screen, jsonOf(rows.at(kept).value(1)), owedMeant);
+        return faults.isEmpty() ? QString() : QStringLiteral("the tally: ") + faults.join(QStringLiteral("; "));
+    }
+
+    // A void before the settlement: one line taken off the cart (Delete), or the cart cleared
+    // (Ctrl+Delete) and the goods scanned again. The cart against the tally after it.
+    QString voidSome()
+    {
+        QList<RandomDay::CartRow> rows = cart();
+        QSet<QString> gifted;
+        for (const RandomDay::CartRow &r : rows)
+            if (r.gift())
+                gifted << r.code;
+        QList<RandomDay::CartRow> plain;
+        for (const RandomDay::CartRow &r : rows)
+            if (!r.gift() && !gifted.contains(r.code) && !r.productId.isEmpty() && m_want.contains(r.code))
+                plain << r;
+        auto *table = WidgetDriver::findIn<QTableView>(m_sale, "selectedProduct");
+        if (!plain.isEmpty() && m_more.bounded(3) != 0) {
+            const RandomDay::CartRow line = plain.at(int(m_more.bounded(quint32(plain.size()))));
+            did(QStringLiteral("Delete takes line %1 (%2 x%3) off the cart").arg(line.number, line.code).arg(line.count));
+            table->setCurrentIndex(table->model()->index(line.row, 0));
+            key(Qt::Key_Delete);
+            settleRequests();
+            m_want[line.code] -= line.count;
+            if (qAbs(m_want[line.code]) < 0.0005)
+                m_want.remove(line.code);
+            return cartProblem();
+        }
+        const QMap<QString, double> again = m_want;
+        did(QStringLiteral("Ctrl+Delete clears the cart"));
+        barcode()->setFocus();
+        QTest::keyClick(barcode(), Qt::Key_Delete, Qt::ControlModifier);
+        settleRequests();
+        m_want.clear();
+        if (const QString problem = cartProblem(); !problem.isEmpty())
+            return problem;
+        if (cartLines() != 0)
+            return QStringLiteral("Ctrl+Delete left %1 lines on the cart").arg(cartLines());
+        // The goods scanned again, as the customer still wants them.
+        for (auto it = again.cbegin(); it != again.cend(); ++it)
+            for (const Product &p : Products)
+                if (!p.weighed && it.key() == QLatin1String(p.code) && it.value() >= 1)
+                    if (const QString problem = scanProduct(p, qRound(it.value())); !problem.isEmpty())
+                        return problem;
+        if (qEnvironmentVariableIsSet("RANDOM_DAY_TRACE"))
+            for (const RandomDay::CartRow &r : cart())
+                qInfo().noquote() << "      model row" << r.row << r.text();
+        return QString();
+    }
+
     CounterFixtureOf<DayDialogs> &m_till;
     std::unique_ptr<RewrittenOffice> m_office;
     QRandomGenerator m_rng;
@@ -1281,6 +1786,18 @@ private:
     RandomDay::Tally m_tally;
     QMap<QString, double> m_want, m_parkedWant;
     QList<RandomDay::CartRow> m_parkedCart;
+    // The second round's ways: the refund lowered in the return window (and what it showed
+    // then), the member chosen in the refund dialog, the coupon that took effect on the bill
+    // being settled, the payment codes used, the store's rounding.
+    bool m_lowered = false;
+    qint64 m_loweredTo = 0;
+    bool m_pickInDialog = false;
+    bool m_withCoupon = false;
+    Member m_picked;
+    QString m_coupon;
+    int m_codes = 0;
+    int m_fraction = 1;
+    int m_digits = 2;
     int m_bannerMark = 0, m_alertMark = 0, m_confirmMark = 0;
 };
 

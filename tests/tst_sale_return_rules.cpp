@@ -58,7 +58,7 @@ private slots:
     void returnNamesTheAccountsOfItsTenders();
     void refundIsWhatTheLinesTook_data();
     void refundIsWhatTheLinesTook();
-    void lastPieceOfALineTakesWhatIsLeftOfIt();
+    void aPartGivenBackShortIsNotMadeUp();
 };
 
 void TestSaleReturnRules::lineChecks_data()
@@ -926,9 +926,11 @@ void TestSaleReturnRules::refundIsWhatTheLinesTook()
 }
 
 // Three tissue packs took 47.00 (the store's rounding cut 47.70); a first pack came back for
-// 15.00 under an older till. With what the line gave back told, the next pack gives back its
-// share, the last exactly what is left: 47.00 in all. Without it, the shares of the counts.
-void TestSaleReturnRules::lastPieceOfALineTakesWhatIsLeftOfIt()
+// 15.00, priced lower by the cashier (or under an older till: the books cannot tell the two
+// apart). The packs after it give back their shares of the 47.00 by count, the last the rest
+// of the line's take: what was taken off the first stays taken off. Never more than the
+// line has left, and nothing once it has all gone back.
+void TestSaleReturnRules::aPartGivenBackShortIsNotMadeUp()
 {
     AppProperty::CountPlace = 3;
     SoldLine packs;
@@ -939,12 +941,15 @@ void TestSaleReturnRules::lastPieceOfALineTakesWhatIsLeftOfIt()
     packs.returnedBefore = 1;
     packs.refundedKnown = true;
     packs.refunded = 15;
-    QCOMPARE(SaleReturnRules::returnedPartTook(packs, 2, 31.80), 32.0);
+    QCOMPARE(SaleReturnRules::returnedPartTook(packs, 2, 31.80), 31.33);
     QCOMPARE(tookBefore({{"p", packs}}), 15.0);
     QCOMPARE(SaleReturnRules::returnedPartTook(packs, 1, 15.90), 15.66);
     packs.returnedBefore = 2;
     packs.refunded = 30.66;
-    QCOMPARE(SaleReturnRules::returnedPartTook(packs, 1, 15.90), 16.34);
+    QCOMPARE(SaleReturnRules::returnedPartTook(packs, 1, 15.90), 15.67);
+    // Earlier parts that gave back more than their shares leave less for the last.
+    packs.refunded = 31.40;
+    QCOMPARE(SaleReturnRules::returnedPartTook(packs, 1, 15.90), 15.60);
     // Nothing is left: nothing more comes back.
     packs.refunded = 47;
     QCOMPARE(SaleReturnRules::returnedPartTook(packs, 1, 15.90), 0.0);

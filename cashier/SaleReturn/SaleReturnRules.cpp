@@ -370,12 +370,13 @@ double returnedPartTook(const SoldLine &sold, double count, double subtotal)
     using CheckoutMath::money;
     if (!(subtotal > 0) || !(count > 0))
         return 0.0;
+    // The share of the pieces by count, the last piece's the rest of the line's take, so that
+    // parts returned as sold add up to it. Never more than earlier returns left of the line;
+    // never more than the share either, where an earlier return was priced lower: what the
+    // cashier took off then stays taken off.
     double part = money(tookByFirst(sold, sold.returnedBefore + count) - tookByFirst(sold, sold.returnedBefore));
-    if (sold.refundedKnown) {
-        const double left = qMax(0.0, money(sold.took - sold.refunded));
-        const bool last = readNumber(countText(sold.returnedBefore + count)) >= readNumber(countText(sold.saleCount));
-        part = last ? left : qMin(part, left);
-    }
+    if (sold.refundedKnown)
+        part = qMin(part, qMax(0.0, money(sold.took - sold.refunded)));
     // What the part shows at the sold price: below it, the return was priced lower.
     const double listed = returnedPartSubtotal(sold, count, sold.price);
     if (!(listed > 0) || money(subtotal) >= listed)

@@ -138,8 +138,8 @@ double tookByFirst(const SoldLine &sold, double q);
 // What count more of a sold line, returned at subtotal, took: the difference of what the
 // first (earlier returns + count) and the first (earlier returns) took, lowered as the
 // return's price is lowered below the sold price. Where what earlier returns gave back of
-// the line is known, never more than is left of it, and the last piece of the line takes
-// exactly what is left (also after a part given back short of its take).
+// the line is known, never more than is left of it. A part an earlier return gave back short
+// of its share (priced lower by the cashier) is not made up by a later one.
 double returnedPartTook(const SoldLine &sold, double count, double subtotal);
 // The subtotal a return line shows for count more of a sold line at afterPrice: at the sold
 // price, its share of the line's own subtotal, shared as what it took is (earlier returns

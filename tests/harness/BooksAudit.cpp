@@ -66,6 +66,7 @@ struct Line
     bool ruled = false;          // it says whether it earns points
     double count = 0, left = 0;  // sold, and still to return
     qint64 rowTake = -1;         // "AfterAmt" in its row, -1 where the row has none
+    double price = 0;            // "DiscountPrice": a piece's price after its discount
     qint64 refunded = 0;         // what the returns gave back of it
     int returnLines = 0;
 };
@@ -131,6 +132,7 @@ struct Return
     QStringList lineBills;     // the bills its lines' goods were sold on, where another than its own
     qint64 rowAmount = -1;  // "return_amt" of its row
     bool voided = false;
+    bool pricedDown = false;   // a line of it priced below what its goods took (the window's price edit)
 
     qint64 tenders() const { return cash + bank + stored + phone; }
     // Its whole amount: what went back through the tenders and onto the account.
@@ -222,6 +224,7 @@ Bill soldBill(const QVariantList &row)
         l.take = centsOf(line, "AfterAmt");
         l.took = line.contains(QLatin1String("AfterAmt"));
         l.asked = centsOf(line, "SaleAmt");
+        l.price = jsonNumber(line, QStringLiteral("DiscountPrice"));
         const double rule = jsonNumber(line, QStringLiteral("PointRule"));
         l.ruled = line.contains(QLatin1String("PointRule"));
         l.earns = rule > 0 ? l.asked / 100.0 / rule : 0;
@@ -336,6 +339,17 @@ Books::Books(const QString &officeDb)
                 returns[*r].lineBills << from.saleNo;
             Line &l = bills[sold->first].lines[sold->second];
             l.refunded += lineRefund(line);
+            // The cashier's lower price after discount in the return window lowers what the
+            // line gives back, as the whole-bill discount there does: its amount falls below
+            // the pieces at the price they were sold at, or below what they took. (An older
+            // bill's line carries only its price: what it asked stands for its take.)
+            const double count = jsonNumber(line, QStringLiteral("ReturnCount"));
+            const qint64 worth = l.took ? l.take : l.asked;
+            const qint64 amount = centsOf(line, "ReturnAmt");
+            if (r != returnAt.constEnd() && l.count > 0 && line.contains(QLatin1String("ReturnAmt"))
+                && (amount + 1 < qint64(std::floor(worth * count / l.count))
+                    || amount + 1 < CheckoutMath::moneyCents(l.price * count)))
+                returns[*r].pricedDown = true;
             ++l.returnLines;
         }
     }
@@ -650,7 +664,7 @@ QStringList billReturns(const Books &books)
             if (!pooled)
                 keptCash += r->cash + r->phone;
             memberOnAll = memberOnAll && !b.clientId.isEmpty() && r->clientId == b.clientId;
-            lowered = lowered || books.ownDiscount(*r);
+            lowered = lowered || books.ownDiscount(*r) || r->pricedDown;
             pointsTaken += r->points;
         }
         const QString head = QStringLiteral("bill %1 (returns %2)").arg(b.saleNo, numbers.join(QStringLiteral(", ")));
