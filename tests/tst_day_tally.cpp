@@ -101,6 +101,17 @@ void TestDayTally::typedTenders_data()
                                             << qint64(12715) << qint64(0) << qint64(0) << "现金 127.15" << false;
     QTest::newRow("card for the whole, cash left") << int(Meant::OneTender) << int(BankCard) << qint64(0) << qint64(3300)
                                                    << qint64(3300) << qint64(0) << qint64(0) << "现金 33.00" << true;
+    // A member's bill of 81.59, 38.02 of it owed: cash for the whole gives back what was paid,
+    // the rest clears the debt on the account. A guest's refund has no account to take it.
+    QTest::newRow("member's refund, cash for the whole, the rest onto the account")
+        << int(Meant::OneTender) << int(Cash) << qint64(-1) << qint64(8159) << qint64(4357) << qint64(0) << qint64(0)
+        << "现金 43.57" << false;
+    QTest::newRow("guest's refund, cash for the whole, part shown")
+        << int(Meant::OneTender) << int(Cash) << qint64(0) << qint64(8159) << qint64(4357) << qint64(0) << qint64(0)
+        << "现金 43.57" << true;
+    QTest::newRow("member's refund, cash for the whole, card beside it")
+        << int(Meant::OneTender) << int(Cash) << qint64(-1) << qint64(8159) << qint64(4357) << qint64(1000) << qint64(0)
+        << "现金 43.57|银联卡 10.00" << true;
     QTest::newRow("split typed, first row zeroed") << int(Meant::Split) << 0 << qint64(233) << qint64(320) << qint64(0)
                                                    << qint64(320) << qint64(0) << "现金 0.00|银联卡 3.20" << true;
     QTest::newRow("split typed, as typed") << int(Meant::Split) << 0 << qint64(233) << qint64(320) << qint64(233)
@@ -122,7 +133,9 @@ void TestDayTally::typedTenders()
     rows.cash = cash;
     rows.bank = card;
     rows.stored = stored;
-    const Meant meant{Meant::Kind(kind), tender, amount, QStringLiteral("keys")};
+    // An amount of -1 marks a member's refund, where the account takes what no tender may.
+    Meant meant{Meant::Kind(kind), tender, qMax<qint64>(0, amount), QStringLiteral("keys")};
+    meant.accountTakesRest = amount < 0;
     QCOMPARE(!unmeant(meant, screen(due, rows, 0, text)).isEmpty(), fault);
 }
 

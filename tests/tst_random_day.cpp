@@ -181,7 +181,8 @@ void pressIn(QWidget *dialog, const QString &key, QStringList &done)
 //                     card added (or cash, beside a card);
 //   "<title>:<amount>" the amount typed into the shown row of that tender;
 //   "1:" / "2:"       the amount typed into that row, which must be shown;
-//   "c:<button>"      a click on that button of the dialog (a wallet).
+//   "c:<button>"      a click on that button of the dialog (a wallet for the whole, combined
+//                     pay left first).
 // The keys and rows as done go into done; a step the dialog gives no row for is returned as a
 // problem (the day's own fault: it meant what it cannot do).
 QString cashierStep(QWidget *dialog, const QString &s, QStringList &done)
@@ -197,6 +198,9 @@ QString cashierStep(QWidget *dialog, const QString &s, QStringList &done)
         return twoRows(dialog) ? QString() : QStringLiteral("\"%1\" left one row (%2)").arg(s, readScreen(dialog).rows);
     }
     if (s.startsWith(QLatin1String("c:"))) {
+        // A wallet for the whole, as a tender key: combined pay is left first.
+        if (splitOn(dialog))
+            pressIn(dialog, QStringLiteral("F4"), done);
         step(dialog, s);
         done << s;
         return QString();
@@ -1042,7 +1046,12 @@ private:
         }
         steps = done;
         meant.what = steps.join(QLatin1Char(' '));
+        meant.accountTakesRest = member;
         RandomDay::Screen screen = RandomDay::screenOf(readScreen(dialog));
+        // One tender for the whole of a member's bill: what it owed or took from the account
+        // goes back there, the tender gives the rest.
+        if (meant.kind == RandomDay::Meant::OneTender && screen.rows.sum() < screen.due && member)
+            owedMeant = true;
         bool proposedTenders = steps.isEmpty();
         did(QStringLiteral("refund due %1 (proposed %2): %3 (rows %4)")
                        .arg(money(due), proposed, steps.isEmpty() ? QStringLiteral("as proposed") : steps.join(' '),

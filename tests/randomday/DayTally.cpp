@@ -84,10 +84,13 @@ QString unmeant(const Meant &meant, const Screen &shown)
     switch (meant.kind) {
     case Meant::AsProposed:
         break;
-    case Meant::OneTender:
-        if (of(meant.tender) != shown.due || shown.rows.sum() != shown.due)
+    case Meant::OneTender: {
+        const bool alone = of(meant.tender) == shown.rows.sum();
+        const bool restOnAccount = meant.accountTakesRest && alone && shown.rows.sum() < shown.due;
+        if (!(alone && of(meant.tender) == shown.due) && !restOnAccount)
             fault = QStringLiteral("%1 for the whole %2").arg(tenderTitle(meant.tender), money(shown.due));
         break;
+    }
     case Meant::Typed:
         if (of(meant.tender) != meant.amount || shown.rows.sum() != meant.amount)
             fault = QStringLiteral("%1 %2 alone").arg(tenderTitle(meant.tender), money(meant.amount));

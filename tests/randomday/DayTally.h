@@ -53,6 +53,10 @@ struct Meant
     int tender = 0;        // CheckoutMath's tender kind for OneTender and Typed
     qint64 amount = 0;     // Typed: what was typed into the tender's row; Split: row one
     QString what;          // the keys, for a report
+    // A member's refund: what the bill owed, or paid from the account, goes back onto the
+    // account, so one tender for the whole may show less than is due (the tally of the
+    // return then holds the account to the rest).
+    bool accountTakesRest = false;
 };
 // The faults of a dialog's rows against what the step meant: empty when the rows are it.
 QString unmeant(const Meant &meant, const Screen &shown);
