@@ -720,8 +720,16 @@ private:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         m_coupon.clear();
-        if (m_withCoupon)
+        if (m_withCoupon) {
             typeCoupon(checkout);
+            // The amount the coupon leaves is priced afresh, and a balance still short is
+            // asked about again: answered as before.
+            if (auto *box = question()) {
+                did(QStringLiteral("short balance asked again: 组合支付"));
+                answerQuestion(box, QStringLiteral("cancel_btn"));
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+        }
         // What the dialog asks (the store's rounding applied, in cents whatever the digits
         // the window shows).
         const double asked = readScreen(checkout).due;
@@ -1351,6 +1359,7 @@ private:
         if (rows == 0)
             return QString();
         const qint64 before = CheckoutMath::moneyCents(shownDue->text().toDouble());
+        const qint64 listedBefore = CheckoutMath::moneyCents(text(window, "totalAmt").toDouble());
         // The least the refund may fall to by what the cashier did: a rate takes its share off,
         // an amount itself, a line's price what it takes off the line; the rest still gives
         // back what it took.
@@ -1436,7 +1445,11 @@ private:
                         problem = QStringLiteral("the return line shows %1 after discount where %2 was typed (sold at %3)")
                                       .arg(lines->index(row, 7).data().toString(), typed, money(sold / 100.0));
                     const double count = lines->index(row, 4).data().toString().toDouble();
-                    floor = before - qMax<qint64>(0, lineBefore - CheckoutMath::moneyCents(typed.toDouble() * count));
+                    // A line's take comes down in proportion to its price: where the bill's
+                    // rounding made its lines take more than their prices show, so much more.
+                    const qint64 cut = qMax<qint64>(0, lineBefore - CheckoutMath::moneyCents(typed.toDouble() * count));
+                    const double took = listedBefore > 0 ? qMax(1.0, double(before) / double(listedBefore)) : 1.0;
+                    floor = before - qint64(std::ceil(cut * took - 1e-9));
                 }
             }
         }
