@@ -1553,6 +1553,11 @@ private:
             return;
         const QString code = coupons.at(int(m_more.bounded(quint32(coupons.size())))).value(0).toString();
         const qint64 before = CheckoutMath::moneyCents(readScreen(checkout).due);
+        // A line the cashier priced by hand gives its price up to the coupon's activity, which
+        // may ask more (the line's own price comes back if the coupon is withdrawn).
+        bool handPriced = false;
+        for (const RandomDay::CartRow &row : cart())
+            handPriced = handPriced || row.remark.contains(QStringLiteral("有改动"));
         const int alerts = m_till.dialogs.alerts.size();
         const int banners = m_till.dialogs.banners.size();
         did(QStringLiteral("coupon %1 at the settlement (due %2)").arg(code, money(before / 100.0)));
@@ -1594,7 +1599,7 @@ private:
                                               money(after / 100.0)));
         if (took)
             m_coupon = code;
-        if (after > before)
+        if (after > before && !handPriced)
             note(QStringLiteral("coupon %1 raised what the settlement asks from %2 to %3")
                      .arg(code, money(before / 100.0), money(after / 100.0)));
     }
