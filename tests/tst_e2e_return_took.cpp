@@ -114,6 +114,8 @@ private slots:
     void partsAddUpToWhatTheBillTook();
     void billDiscountFieldRefusesEveryWayIn_data();
     void billDiscountFieldRefusesEveryWayIn();
+    void ownRateTakesItsPartOfWhatTheGoodsTook_data();
+    void ownRateTakesItsPartOfWhatTheGoodsTook();
     void fiveReturnsOnOneCodeTakeOneItem();
     void refusalIsSaidOnTheScreen();
     void returnNotKeptStaysOnTheScreen();
@@ -292,6 +294,43 @@ void TestE2eReturnTook::partsAddUpToWhatTheBillTook()
         QCOMPARE(money(refunded), sold.lines.at(i).afterAmt);
         QCOMPARE(shownOfLine.at(i), qRound64(sold.lines.at(i).shown() * 100));
     }
+}
+
+void TestE2eReturnTook::ownRateTakesItsPartOfWhatTheGoodsTook_data()
+{
+    QTest::addColumn<QString>("bill");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QString>("refund");
+    // XSDEMO04: five water cases, 110.00 less a full reduction of 10.00, took 100.00. At 61 %
+    // the refund is 61 % of that, not 61 % of 110.00 less the 10.00 again (57.10).
+    QTest::newRow("61 % under a full reduction") << "XSDEMO04" << "61" << "61.00";
+    QTest::newRow("98 % under a full reduction") << "XSDEMO04" << "98" << "98.00";
+    // XSDEMO03: ten colas sold at 90 %, took 27.00; the box shows the 90 it was sold at.
+    QTest::newRow("81 where the bill was sold at 90") << "XSDEMO03" << "81" << "24.30";
+    QTest::newRow("100 where the bill was sold at 90: never more than it took") << "XSDEMO03" << "100" << "27.00";
+}
+
+// The window's own whole-bill rate, typed by one who may: it lowers the refund by its part of
+// what the goods took.
+void TestE2eReturnTook::ownRateTakesItsPartOfWhatTheGoodsTook()
+{
+    QFETCH(QString, bill);
+    QFETCH(QString, rate);
+    QFETCH(QString, refund);
+    CounterFixture till;
+    QVERIFY(bo::seedDemoSaleBills(till.officeDb()));
+    auto spooler = PrintFixture::installReceiptSpooler();
+    Sale *sale = till.logIn("store001", true, "1000");
+    QVERIFY(sale);
+    QPointer<AddSaleReturnBySale> window = openReturn(sale);
+    QVERIFY(window);
+    QVERIFY(loadBill(window, bill));
+    auto *box = WidgetDriver::findIn<QLineEdit>(window, "discountRateOrAmt");
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, rate);
+    QTRY_COMPARE(WidgetDriver::findIn<QLabel>(window, "fareceAmt")->text(), refund);
+    QVERIFY2(till.dialogs.alerts.isEmpty(), qPrintable(till.dialogs.alerts.join('|')));
 }
 
 void TestE2eReturnTook::billDiscountFieldRefusesEveryWayIn_data()

@@ -59,6 +59,8 @@ private slots:
     void refundIsWhatTheLinesTook_data();
     void refundIsWhatTheLinesTook();
     void aPartGivenBackShortIsNotMadeUp();
+    void ownRateRefund_data();
+    void ownRateRefund();
 };
 
 void TestSaleReturnRules::lineChecks_data()
@@ -956,6 +958,29 @@ void TestSaleReturnRules::aPartGivenBackShortIsNotMadeUp()
     packs.refundedKnown = false;
     QCOMPARE(SaleReturnRules::returnedPartTook(packs, 1, 15.90), 15.67);
     QCOMPARE(tookBefore({{"p", packs}}), 31.33);
+}
+
+void TestSaleReturnRules::ownRateRefund_data()
+{
+    QTest::addColumn<double>("took");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<double>("soldRate");
+    QTest::addColumn<double>("refund");
+    QTest::newRow("61 of 100") << 100.0 << 61.0 << 100.0 << 61.0;
+    QTest::newRow("98 of 32.00, to the cent") << 32.0 << 98.0 << 100.0 << 31.36;
+    QTest::newRow("81 where sold at 90") << 27.0 << 81.0 << 90.0 << 24.3;
+    QTest::newRow("a third of a cent rounds") << 0.1 << 33.0 << 100.0 << 0.03;
+    QTest::newRow("rate 0") << 27.0 << 0.0 << 90.0 << 0.0;
+    QTest::newRow("no rate sold at: the take") << 27.0 << 50.0 << 0.0 << 27.0;
+}
+
+void TestSaleReturnRules::ownRateRefund()
+{
+    QFETCH(double, took);
+    QFETCH(double, rate);
+    QFETCH(double, soldRate);
+    QFETCH(double, refund);
+    QCOMPARE(SaleReturnRules::ownRateRefund(took, rate, soldRate), refund);
 }
 
 QTEST_MAIN(TestSaleReturnRules)

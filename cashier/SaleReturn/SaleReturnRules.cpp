@@ -296,6 +296,13 @@ double partRefund(double due, double linesTook, double left)
     return qMax(0.0, qMin(refundAgainstBill(due, linesTook), CheckoutMath::money(left)));
 }
 
+double ownRateRefund(double linesTook, double rate, double soldRate)
+{
+    if (!(soldRate > 0))
+        return CheckoutMath::money(linesTook);
+    return CheckoutMath::money(linesTook * qMax(0.0, rate) / soldRate);
+}
+
 int pointsByFirst(const QHash<QString, SoldLine> &lines, double billPoints, const QHash<QString, double> &returned)
 {
     if (!(billPoints > 0))

@@ -131,6 +131,11 @@ double billLeft(const SoldBill &bill, const QHash<QString, SoldLine> &lines);
 // and never more than is left of the bill. The last part so takes exactly what is left where
 // its lines took more than that (a bill whose lines took a cent more than it took).
 double partRefund(double due, double linesTook, double left);
+// What a rate of the cashier's own leaves of a return against a bill sold at soldRate (the
+// rate the window showed): the goods' take at rate in place of soldRate, to the nearest cent.
+// The bill's reductions and rounding are in the take already, shared as the sale shared
+// them: the rate takes its part of what the goods took, no more.
+double ownRateRefund(double linesTook, double rate, double soldRate);
 // What the first q of a sold line took: its share to the cent below, all of it for the whole
 // line. The parts of a line returned one after another each take the difference, so they add
 // up to exactly what the line took, the last part taking what is left.
