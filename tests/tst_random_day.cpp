@@ -906,8 +906,9 @@ private:
         const bool card = chance(30);
         did(QStringLiteral("top-up %1%2%3").arg(amount, gift.isEmpty() ? QString() : " gift " + gift,
                                                        card ? QStringLiteral(" by card") : QString()));
+        // Keys into the top-up window, wherever a notice that came up meanwhile left them.
         if (card)
-            QTest::keyClick(keysIn(form), Qt::Key_F2);
+            QTest::keyClick(keysInDialog(form), Qt::Key_F2);
         const auto type = [&](const char *name, const QString &value) {
             auto *edit = form->findChild<QLineEdit *>(QLatin1String(name));
             edit->setFocus();
@@ -918,7 +919,7 @@ private:
         type("tx_balance", amount);
         if (!gift.isEmpty())
             type("tx_giving", gift);
-        QTest::keyClick(keysIn(form), Qt::Key_Return);
+        QTest::keyClick(keysInDialog(form), Qt::Key_Return);
         if (!WidgetDriver::waitFor([&] { return form.isNull(); }, 10000)) {
             const QString why = QStringLiteral("the top-up window stayed open (%1)").arg(shown());
             if (form)
