@@ -61,6 +61,8 @@ private slots:
     void aPartGivenBackShortIsNotMadeUp();
     void ownRateRefund_data();
     void ownRateRefund();
+    void ownAmountRefund_data();
+    void ownAmountRefund();
 };
 
 void TestSaleReturnRules::lineChecks_data()
@@ -981,6 +983,30 @@ void TestSaleReturnRules::ownRateRefund()
     QFETCH(double, soldRate);
     QFETCH(double, refund);
     QCOMPARE(SaleReturnRules::ownRateRefund(took, rate, soldRate), refund);
+}
+
+void TestSaleReturnRules::ownAmountRefund_data()
+{
+    QTest::addColumn<double>("took");
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<double>("shown");
+    QTest::addColumn<double>("refund");
+    // Goods that took 4.25 (the store's rounding raised 4.23): 3.86 off leaves 0.39.
+    QTest::newRow("off what the goods took") << 4.25 << 3.86 << 0.0 << 0.39;
+    QTest::newRow("beyond the amount shown") << 100.0 << 15.0 << 10.0 << 95.0;
+    QTest::newRow("less than shown: more than took, left to the cap") << 100.0 << 5.0 << 10.0 << 105.0;
+    QTest::newRow("all of it") << 4.25 << 9.0 << 0.0 << 0.0;
+}
+
+void TestSaleReturnRules::ownAmountRefund()
+{
+    QFETCH(double, took);
+    QFETCH(double, amount);
+    QFETCH(double, shown);
+    QFETCH(double, refund);
+    QCOMPARE(SaleReturnRules::ownAmountRefund(took, amount, shown), refund);
+    // What the window refunds is never more than the goods took.
+    QVERIFY(SaleReturnRules::partRefund(SaleReturnRules::ownAmountRefund(took, amount, shown), took, took) <= took);
 }
 
 QTEST_MAIN(TestSaleReturnRules)

@@ -587,11 +587,14 @@ void AddSaleReturnBySale::discountChange(QString boxText)
         for (const double t : tookPerLine())
             took += t;
         const bool ownDiscount = boxText != windowDiscountText;
-        // A rate of the cashier's own: of what the goods took, against the rate the bill was
-        // sold at, not of their prices less the bill's full reduction once more.
+        // A rate or an amount of the cashier's own comes off what the goods took (a rate
+        // against the rate the bill was sold at), not off their prices less the bill's full
+        // reduction once more.
         if (ownDiscount && billDiscountType == 0)
             x = SaleReturnRules::ownRateRefund(took, readNumber(SaleReturnRules::cappedRate(boxText)),
                                                readNumber(windowDiscountText));
+        else if (ownDiscount && billDiscountType == 1)
+            x = SaleReturnRules::ownAmountRefund(took, readNumber(boxText), readNumber(windowDiscountText));
         x = SaleReturnRules::partRefund(ownDiscount ? x : took, took, billLeftAmt());
     }
     // Money in cents, whatever the digits of prices: a refund of 1.50 is no "2".

@@ -296,6 +296,12 @@ double partRefund(double due, double linesTook, double left)
     return qMax(0.0, qMin(refundAgainstBill(due, linesTook), CheckoutMath::money(left)));
 }
 
+double ownAmountRefund(double linesTook, double amount, double shownAmount)
+{
+    using CheckoutMath::money;
+    return qMax(0.0, money(money(linesTook) - (money(amount) - money(shownAmount))));
+}
+
 double ownRateRefund(double linesTook, double rate, double soldRate)
 {
     if (!(soldRate > 0))

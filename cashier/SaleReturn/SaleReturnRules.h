@@ -136,6 +136,9 @@ double partRefund(double due, double linesTook, double left);
 // The bill's reductions and rounding are in the take already, shared as the sale shared
 // them: the rate takes its part of what the goods took, no more.
 double ownRateRefund(double linesTook, double rate, double soldRate);
+// What an amount of the cashier's own leaves of a return against a bill: what the goods took
+// less what it takes off beyond the amount the window showed (shownAmount), whole cents.
+double ownAmountRefund(double linesTook, double amount, double shownAmount);
 // What the first q of a sold line took: its share to the cent below, all of it for the whole
 // line. The parts of a line returned one after another each take the difference, so they add
 // up to exactly what the line took, the last part taking what is left.
