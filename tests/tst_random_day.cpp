@@ -713,22 +713,16 @@ private:
             return cartLines() == 0 ? QString() : QStringLiteral("the lines did not come off the cart");
         }
         settleRequests();
-        if (auto *box = question()) {
-            // The member's balance is short: stored value with cash.
+        // The member's balance is short: stored value with cash.
+        if (answerShortBalance())
             did(QStringLiteral("short balance: 组合支付"));
-            answerQuestion(box, QStringLiteral("cancel_btn"));
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
         m_coupon.clear();
         if (m_withCoupon) {
             typeCoupon(checkout);
             // The amount the coupon leaves is priced afresh, and a balance still short is
             // asked about again: answered as before.
-            if (auto *box = question()) {
+            if (answerShortBalance())
                 did(QStringLiteral("short balance asked again: 组合支付"));
-                answerQuestion(box, QStringLiteral("cancel_btn"));
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            }
         }
         // What the dialog asks (the store's rounding applied, in cents whatever the digits
         // the window shows).
@@ -816,10 +810,7 @@ private:
             if (!checkout)
                 return QStringLiteral("no settlement dialog the second time (%1)").arg(shown());
             settleRequests();
-            if (auto *box = question()) {
-                answerQuestion(box, QStringLiteral("cancel_btn"));
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            }
+            answerShortBalance();
             screen = RandomDay::screenOf(readScreen(checkout));
             owedMeant = false;
             did(QStringLiteral("rows %1").arg(screen.text));
@@ -1541,6 +1532,18 @@ private:
     // A coupon typed at the settlement, one of the store's still to be used (or now and then
     // one used, out of date or of an activity not begun, which the dialog refuses). A coupon
     // that takes effect never raises what the dialog asks; once the bill is booked it is used.
+    // The short-balance question of the settlement, where it is up, answered 组合支付 (stored
+    // value with cash). Whether it was asked.
+    bool answerShortBalance()
+    {
+        KolvarineConfirm *box = question();
+        if (!box)
+            return false;
+        answerQuestion(box, QStringLiteral("cancel_btn"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return true;
+    }
+
     void typeCoupon(Checkout *checkout)
     {
         FilePeek db(m_till.officeDb());

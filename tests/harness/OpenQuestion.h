@@ -24,12 +24,15 @@ inline KolvarineConfirm *question()
 // the keyboard; a real X server does not (tst_x11_question_focus).
 inline void answerQuestion(KolvarineConfirm *box, const QString &button)
 {
-    QTest::qWaitFor([box] { return box->isActiveWindow(); }, 5000);
+    // A box that never takes the keyboard is still answered: what follows shows the fault.
+    if (!QTest::qWaitFor([box] { return box->isActiveWindow(); }, 5000))
+        qWarning("the question box never became the active window");
     QPointer<QWidget> answered(box);
     box->findChild<QPushButton *>(button)->click();
     // The keys go on once the window beneath has taken the keyboard back.
-    QTest::qWaitFor([&answered] {
-        QWidget *active = QApplication::activeWindow();
-        return active && active != answered.data();
-    }, 5000);
+    if (!QTest::qWaitFor([&answered] {
+            QWidget *active = QApplication::activeWindow();
+            return active && active != answered.data();
+        }, 5000))
+        qWarning("no window took the keyboard back after the question box");
 }
