@@ -26,6 +26,7 @@
 // edits, no short bills sought, no stored value or typed split in the refund dialog, none of
 // the ways of the second round).
 #include "AppProperty.h"
+#include "BaseLogic.h"
 #include "BoDemoBills.h"
 #include "Client/ClientPayForm.h"
 #include "Client/SelectClientCheckOut.h"
@@ -54,6 +55,7 @@
 #include "Seams.h"
 #include "Settle.h"
 #include "Shift/UserShift.h"
+#include "SysDataDBHelper.h"
 #include "WidgetDriver.h"
 
 #include <QJsonDocument>
@@ -65,6 +67,8 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTableView>
+#include <QTextCodec>
+#include <QThreadPool>
 #include <QtTest>
 #include <cmath>
 
@@ -108,6 +112,26 @@ QString both(const QString &one, const QString &other)
     if (one.isEmpty() || other.isEmpty())
         return one + other;
     return one + QStringLiteral("; ") + other;
+}
+
+// An amount in cents as a receipt prints it at the store's price digits: fixed-point, half a
+// unit of the last digit away from zero.
+QString printedMoney(qint64 cents, int digits)
+{
+    const QString sign = cents < 0 ? QStringLiteral("-") : QString();
+    const qint64 a = qAbs(cents);
+    if (digits >= 2)
+        return sign + QString::number(a / 100) + QLatin1Char('.')
+            + QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0')).leftJustified(digits, QLatin1Char('0'));
+    if (digits == 1)
+        return sign + QStringLiteral("%1.%2").arg((a + 5) / 10 / 10).arg((a + 5) / 10 % 10);
+    return sign + QString::number((a + 50) / 100);
+}
+
+// A sale receipt's title of the bill's number, as the printer gets it.
+QByteArray billNumberTitle()
+{
+    return QTextCodec::codecForName("GBK")->fromUnicode(QStringLiteral("单据号："));
 }
 
 QJsonObject jsonOf(const QVariant &stored)
@@ -269,8 +293,8 @@ class Day
 public:
     // The day's ways further afield draw from a generator of their own: a seed's main
     // course of steps stays the one it was before they came.
-    Day(CounterFixtureOf<DayDialogs> &till, quint32 seed)
-        : m_till(till), m_rng(seed), m_more(seed ^ 0x5bd1e995u), m_seed(seed)
+    Day(CounterFixtureOf<DayDialogs> &till, std::shared_ptr<PrintFixture::FakeSpooler> spooler, quint32 seed)
+        : m_till(till), m_spooler(std::move(spooler)), m_rng(seed), m_more(seed ^ 0x5bd1e995u), m_seed(seed)
     {
     }
 
@@ -293,11 +317,7 @@ public:
         // name and nothing more: a bill's detail without what its returns so far refunded per
         // tender (keys only the embedded office adds).
         if (m_seed % 3 == 0) {
-            m_office.reset(new RewrittenOffice(m_till.backOffice()));
-            RewrittenOffice::Rule rule;
-            rule.method = QStringLiteral("querySaleDetail");
-            rule.rewrite = withoutRefundedKeys;
-            m_office->add(rule);
+            officeRules(false);
             account += QStringLiteral(", an office without the refunded keys");
         }
         // The demo stores' earlier bills are there to come back too (paid by every tender,
@@ -633,6 +653,8 @@ private:
     QString sale()
     {
         ++kinds[QStringLiteral("sale")];
+        if (cartLines() == 0 && more(4))
+            note(reprint());
         if (m_parked && cartLines() == 0 && chance(60)) {
             did(QStringLiteral("F9 takes the parked bill back"));
             key(Qt::Key_F9);
@@ -674,6 +696,9 @@ private:
                 return problem;
         }
         note(scanSome());
+        // Further afield: the program ends with goods on the cart, and a new run starts.
+        if (cartLines() > 0 && more(4))
+            return newRun(QStringLiteral("with %1 lines on the cart").arg(cartLines()));
         // Further afield: a void before the settlement; a coupon at it, with the goods of a
         // coupon activity on the cart more often than not (crackers over its threshold, or
         // detergent for the buy-two-get-one).
@@ -690,7 +715,11 @@ private:
             billDiscount();
         if (m_notes.isEmpty())
             note(cartProblem());
-        return settle();
+        const QString problem = settle();
+        // Further afield: the bill printed again.
+        if (problem.isEmpty() && more(10))
+            return reprint();
+        return problem;
     }
 
     // The settlement dialog: a random way through its tenders, then Space.
@@ -791,7 +820,7 @@ private:
         QString unmeant = RandomDay::unmeant(meant, screen);
         // Further afield: the back office away while a bill settled as proposed is saved.
         if (!byCode && steps.isEmpty() && m_coupon.isEmpty() && screen.rows.stored == 0 && single() && more(10))
-            return both(unmeant, keepThrough(checkout, screen, owedMeant));
+            return both(unmeant, more(40) ? crashThrough(checkout, screen, owedMeant) : keepThrough(checkout, screen, owedMeant));
         if (byCode)
             unmeant = both(unmeant, payByCode(checkout, alipay));
         else
@@ -832,6 +861,7 @@ private:
         const QVariantList booked = FilePeek(m_till.officeDb()).rows(
             QStringLiteral("SELECT sale_no, bill_json FROM sale_bill ORDER BY rowid DESC LIMIT 1")).value(0);
         did(QStringLiteral("booked %1").arg(booked.value(0).toString()));
+        bookedLast(booked);
         QStringList faults = m_tally.sale(booked.value(0).toString(), screen, jsonOf(booked.value(1)), owedMeant);
         if (!unmeant.isEmpty())
             faults.prepend(unmeant + QStringLiteral(", and it was booked so"));
@@ -1258,6 +1288,37 @@ private:
         if (cartLines() > 0)
             return sale();
         ++kinds[QStringLiteral("handover")];
+        // Further afield: a bill still kept at the handover (the office takes everything but
+        // the counter's bills till the handover is made). The counter says so and hands over
+        // without it; the bill is booked after the handover, into the next period, once.
+        m_keptOver = more(20);
+        if (!m_keptOver)
+            return handOverSteps();
+        RandomDay::Screen screen;
+        officeRules(true);
+        if (const QString problem = keepCola(&screen); !problem.isEmpty()) {
+            officeRules(false);
+            return problem;
+        }
+        const qint64 mark = lastBillRow();
+        const int confirms = m_till.dialogs.confirms.size();
+        QStringList faults;
+        if (const QString problem = handOverSteps(); !problem.isEmpty())
+            faults << problem;
+        officeRules(false);
+        bool told = false;
+        for (int i = confirms; i < m_till.dialogs.confirms.size(); ++i)
+            told = told || m_till.dialogs.confirms.at(i).startsWith(QStringLiteral("还有1张单据未上传到后台"));
+        if (!told)
+            faults << QStringLiteral("the handover did not say a bill was still kept (%1)").arg(shown());
+        if (const QString problem = bookedOnce(mark, screen, false, QStringLiteral("the bill kept over the handover"));
+            !problem.isEmpty())
+            faults << problem;
+        return faults.join(QStringLiteral("; "));
+    }
+
+    QString handOverSteps()
+    {
         key(Qt::Key_Escape);
         QPointer<UserShift> shift = m_sale->findChild<UserShift *>();
         if (!shift)
@@ -1272,8 +1333,14 @@ private:
         shift->setFocus();
         QTest::keyClick(shift.data(), Qt::Key_Return);
         settleRequests();
+        // The kept bill's office takes bills again once the handover is made.
+        if (m_keptOver)
+            officeRules(false);
         QStringList faults;
-        if (count(QStringLiteral("SELECT count(*) FROM shift_handover")) == handoversBefore + 1)
+        const bool handedOver = count(QStringLiteral("SELECT count(*) FROM shift_handover")) == handoversBefore + 1;
+        if (handedOver)
+            m_lastSaleNo.clear();   // the next period has no bill yet
+        if (handedOver)
             faults = m_tally.handover(jsonOf(FilePeek(m_till.officeDb())
                                                  .value(QStringLiteral("SELECT figures_json FROM shift_handover ORDER BY rowid DESC LIMIT 1"))));
         const QString tallied = faults.isEmpty() ? QString() : QStringLiteral("the tally: ") + faults.join(QStringLiteral("; "));
@@ -1740,9 +1807,196 @@ private:
             kept = 0;
         did(QStringLiteral("booked %1 (the cola), %2 (kept)").arg(rows.at(1 - kept).value(0).toString(),
                                                                  rows.at(kept).value(0).toString()));
+        bookedLast(rows.at(1));
         faults << m_tally.sale(rows.at(1 - kept).value(0).toString(), cola, jsonOf(rows.at(1 - kept).value(1)), false);
         faults << m_tally.sale(rows.at(kept).value(0).toString(), screen, jsonOf(rows.at(kept).value(1)), owedMeant);
         return faults.isEmpty() ? QString() : QStringLiteral("the tally: ") + faults.join(QStringLiteral("; "));
+    }
+
+    // The office's channel for the day: a bill's detail without the refunded keys on the days
+    // that three divides; with dropSales the bills the counter sends never arrive (their
+    // answers lost), while everything else gets through.
+    void officeRules(bool dropSales)
+    {
+        if (!m_office)
+            m_office.reset(new RewrittenOffice(m_till.backOffice()));
+        m_office->clear();
+        if (m_seed % 3 == 0) {
+            RewrittenOffice::Rule rule;
+            rule.method = QStringLiteral("querySaleDetail");
+            rule.rewrite = withoutRefundedKeys;
+            m_office->add(rule);
+        }
+        if (dropSales) {
+            RewrittenOffice::Rule rule;
+            rule.method = QStringLiteral("addSale");
+            rule.arrives = false;
+            m_office->add(rule);
+        }
+    }
+
+    // The bill the office booked last, for the reprint: its number and what it asked.
+    void bookedLast(const QVariantList &row)
+    {
+        m_lastSaleNo = row.value(0).toString();
+        m_lastDue = RandomDay::bookedCents(jsonOf(row.value(1)), "FAReceAmt");
+    }
+
+    // F12 prints the last bill of the login period again: a receipt with its number and the
+    // amount it asked, and nothing booked. Before the period's first bill nothing prints.
+    QString reprint()
+    {
+        const int jobs = m_spooler->jobs().size();
+        const int bills = count(QStringLiteral("SELECT count(*) FROM sale_bill"));
+        did(m_lastSaleNo.isEmpty() ? QStringLiteral("F12 before the period's first bill")
+                                   : QStringLiteral("F12 prints %1 again").arg(m_lastSaleNo));
+        key(Qt::Key_F12);
+        settleRequests();
+        QByteArray receipt;
+        const QByteArray number = m_lastSaleNo.toLatin1();
+        const bool printed = WidgetDriver::waitFor([&] {
+            const QList<PrintFixture::FakeSpooler::Job> all = m_spooler->jobs();
+            for (int i = jobs; i < all.size(); ++i)
+                if (all.at(i).data.contains(number.isEmpty() ? billNumberTitle() : number))
+                    receipt = all.at(i).data;
+            return !receipt.isEmpty();
+        }, m_lastSaleNo.isEmpty() ? 300 : 10000);
+        QStringList faults;
+        if (m_lastSaleNo.isEmpty() && printed)
+            faults << QStringLiteral("F12 printed a receipt before the login period's first bill");
+        if (!m_lastSaleNo.isEmpty() && !printed)
+            faults << QStringLiteral("F12 printed no receipt of %1 (%2)").arg(m_lastSaleNo, shown());
+        // Money prints at the store's price digits (a bill of 105.35 prints 105 at none).
+        const QString asked = printedMoney(m_lastDue, m_digits);
+        if (printed && !m_lastSaleNo.isEmpty() && !receipt.contains(asked.toLatin1()))
+            faults << QStringLiteral("the reprint of %1 does not show the %2 it asked").arg(m_lastSaleNo, asked);
+        if (count(QStringLiteral("SELECT count(*) FROM sale_bill")) != bills)
+            faults << QStringLiteral("a reprint booked a bill");
+        return faults.join(QStringLiteral("; "));
+    }
+
+    // A cola settled in cash while the back office is away: the save fails, the cashier
+    // leaves the dialog and keeps the bill (Ctrl+Delete). What the dialog showed, or a problem.
+    QString keepCola(RandomDay::Screen *screen)
+    {
+        const auto bannerSince = [&](int from, const QString &text) {
+            for (int i = from; i < m_till.dialogs.banners.size(); ++i)
+                if (m_till.dialogs.banners.at(i).second == text)
+                    return true;
+            return false;
+        };
+        did(QStringLiteral("a cola, settled in cash while the back office is away"));
+        SellingCounter::scan(QStringLiteral("6901234567892"));
+        settleRequests();
+        key(Qt::Key_Space);
+        QPointer<Checkout> checkout = m_sale->findChild<Checkout *>();
+        if (!checkout)
+            return QStringLiteral("no settlement dialog for the cola (%1)").arg(shown());
+        settleRequests();
+        if (auto *box = question()) {
+            answerQuestion(box, QStringLiteral("cancel_btn"));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QTest::keyClick(keysInDialog(checkout), Qt::Key_F1);
+        *screen = RandomDay::screenOf(readScreen(checkout));
+        const int banners = m_till.dialogs.banners.size();
+        m_till.backOffice().setReachable(false);
+        QTest::keyClick(keysInDialog(checkout), Qt::Key_Space);
+        const bool failed = WidgetDriver::waitFor([&] {
+            settleRequests();
+            return bannerSince(banners, QStringLiteral("保存销售单失败")) || !checkout;
+        }, 15000);
+        m_till.backOffice().setReachable(true);
+        if (!failed || !checkout)
+            return QStringLiteral("the cola's settlement while the office was away %1 (%2)")
+                .arg(checkout ? QStringLiteral("neither failed nor ended") : QStringLiteral("ended"), shown());
+        QTest::keyClick(checkout.data(), Qt::Key_Escape);
+        WidgetDriver::waitFor([&] { return checkout.isNull(); }, 5000);
+        const int kept = m_till.dialogs.banners.size();
+        did(QStringLiteral("the save failed (rows %1); Esc, Ctrl+Delete keeps the bill").arg(screen->text));
+        barcode()->setFocus();
+        QTest::keyClick(barcode(), Qt::Key_Delete, Qt::ControlModifier);
+        settleRequests();
+        m_want.clear();
+        if (!bannerSince(kept, QStringLiteral("本单已保留，将自动上传")))
+            return QStringLiteral("the cola was not kept (%1)").arg(shown());
+        return QString();
+    }
+
+    // The bill booked after the mark, once (waited for up to the time given), against what its
+    // dialog showed; it is then the period's last.
+    QString bookedOnce(qint64 mark, const RandomDay::Screen &screen, bool owedMeant, const QString &what)
+    {
+        FilePeek db(m_till.officeDb());
+        const auto booked = [&] {
+            return db.rows(QStringLiteral("SELECT sale_no, bill_json FROM sale_bill WHERE rowid > ? ORDER BY rowid"), {mark});
+        };
+        WidgetDriver::waitFor([&] { settleRequests(); return !booked().isEmpty(); }, 20000);
+        QTest::qWait(100);
+        settleRequests();
+        const QList<QVariantList> rows = booked();
+        if (rows.size() != 1)
+            return QStringLiteral("%1 was booked %2 times").arg(what).arg(rows.size());
+        did(QStringLiteral("%1 booked as %2").arg(what, rows.at(0).value(0).toString()));
+        bookedLast(rows.at(0));
+        const QStringList faults = m_tally.sale(rows.at(0).value(0).toString(), screen, jsonOf(rows.at(0).value(1)), owedMeant);
+        return faults.isEmpty() ? QString() : QStringLiteral("the tally: ") + faults.join(QStringLiteral("; "));
+    }
+
+    qint64 lastBillRow()
+    {
+        return FilePeek(m_till.officeDb()).value(QStringLiteral("SELECT COALESCE(max(rowid), 0) FROM sale_bill")).toLongLong();
+    }
+
+    // The program ends where it is and a new run starts: what it kept on disk stays (the
+    // ledger of bills not booked, the login record), what it held in memory goes. The new run
+    // logs in through both login windows and sends what the ledger kept.
+    QString newRun(const QString &where)
+    {
+        did(QStringLiteral("the program ends %1; a new run logs in").arg(where));
+        m_till.counter.logOut();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        BaseLogic::waitForRequests(10000);
+        QThreadPool::globalInstance()->waitForDone(10000);
+        const QString home = AppProperty::HomeDir;
+        AppProperty::resetToDefaults();
+        AppProperty::HomeDir = home;
+        SysDataDBHelper::cleanDB();
+        LogicDataDBHelper::cleanDB();
+        m_want.clear();
+        m_sale = m_till.counter.logIn(m_till.home, account.section(QLatin1Char(','), 0, 0), true, QStringLiteral("1000"));
+        if (!m_sale)
+            return QStringLiteral("the new run did not get to the selling window (%1)").arg(shown());
+        settleRequests();
+        if (cartLines() != 0)
+            return QStringLiteral("the new run's cart holds %1 lines").arg(cartLines());
+        return QString();
+    }
+
+    // The program ends with goods on the cart, or while its save of a bill is failing (the
+    // office away, the dialog up): the new run starts with an empty cart and books the
+    // failed bill once, as its dialog showed, from its ledger.
+    QString crashThrough(QPointer<Checkout> checkout, const RandomDay::Screen &screen, bool owedMeant)
+    {
+        const qint64 mark = lastBillRow();
+        const int banners = m_till.dialogs.banners.size();
+        did(QStringLiteral("the back office unreachable; Space"));
+        m_till.backOffice().setReachable(false);
+        QTest::keyClick(keysInDialog(checkout), Qt::Key_Space);
+        const bool failed = WidgetDriver::waitFor([&] {
+            settleRequests();
+            for (int i = banners; i < m_till.dialogs.banners.size(); ++i)
+                if (m_till.dialogs.banners.at(i).second == QStringLiteral("保存销售单失败"))
+                    return true;
+            return !checkout;
+        }, 15000);
+        m_till.backOffice().setReachable(true);
+        if (!failed || !checkout)
+            return QStringLiteral("a settlement while the back office was unreachable %1 (%2)")
+                .arg(checkout ? QStringLiteral("neither failed nor ended") : QStringLiteral("ended"), shown());
+        if (const QString problem = newRun(QStringLiteral("as the save fails, its dialog up")); !problem.isEmpty())
+            return problem;
+        return bookedOnce(mark, screen, owedMeant, QStringLiteral("the bill the ended run failed to save"));
     }
 
     // A void before the settlement: one line taken off the cart (Delete), or the cart cleared
@@ -1793,6 +2047,7 @@ private:
     }
 
     CounterFixtureOf<DayDialogs> &m_till;
+    std::shared_ptr<PrintFixture::FakeSpooler> m_spooler;
     std::unique_ptr<RewrittenOffice> m_office;
     QRandomGenerator m_rng;
     QRandomGenerator m_more;
@@ -1827,6 +2082,10 @@ private:
     Member m_picked;
     QString m_coupon;
     int m_codes = 0;
+    // The period's last bill as the office booked it (none yet: empty), for the reprint.
+    QString m_lastSaleNo;
+    qint64 m_lastDue = 0;
+    bool m_keptOver = false;   // a bill kept over the handover under way
     int m_fraction = 1;
     int m_digits = 2;
     int m_bannerMark = 0, m_alertMark = 0, m_confirmMark = 0;
@@ -1877,8 +2136,7 @@ void TestRandomDay::day()
     // at the step that broke it) and fails at its end: what else the day finds.
     const bool goOn = qEnvironmentVariableIsSet("RANDOM_DAY_GO_ON");
     CounterFixtureOf<DayDialogs> till;
-    auto spooler = PrintFixture::installReceiptSpooler();
-    Day day(till, seed);
+    Day day(till, PrintFixture::installReceiptSpooler(), seed);
     QVERIFY2(day.start(), qPrintable(QStringLiteral("seed %1: no selling window").arg(seed)));
     QStringList story;
     QStringList broken;

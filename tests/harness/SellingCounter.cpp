@@ -20,14 +20,21 @@ Sale *SellingCounter::logIn(TestHome &home, const QString &account, bool learnNo
     createKeyBoard();
     AppProperty::LoginWin->show();
     m_accountWindow = AppProperty::LoginWin.data();
-    if (!WidgetDriver::typeInto(m_accountWindow, "userName", account)
-        || !WidgetDriver::typeInto(m_accountWindow, "password", "888888")
-        || !WidgetDriver::click(m_accountWindow, "login_btn"))
-        return nullptr;
-    if (!WidgetDriver::waitFor([this] { return AppProperty::LoginWin && AppProperty::LoginWin != m_accountWindow.data(); },
-                               20000))
-        return nullptr;
-    m_employeeWindow = AppProperty::LoginWin.data();
+    // A till that has logged into its account before starts at the employee login.
+    auto *name = WidgetDriver::findIn<QLineEdit>(m_accountWindow, "userName");
+    if (name && name->placeholderText() == QStringLiteral("填写工号")) {
+        m_employeeWindow = m_accountWindow;
+        m_accountWindow.clear();
+    } else {
+        if (!WidgetDriver::typeInto(m_accountWindow, "userName", account)
+            || !WidgetDriver::typeInto(m_accountWindow, "password", "888888")
+            || !WidgetDriver::click(m_accountWindow, "login_btn"))
+            return nullptr;
+        if (!WidgetDriver::waitFor(
+                [this] { return AppProperty::LoginWin && AppProperty::LoginWin != m_accountWindow.data(); }, 20000))
+            return nullptr;
+        m_employeeWindow = AppProperty::LoginWin.data();
+    }
     if (learnNoCode)
         TestSeam<SaleTimers>::hold(SaleTimers::NoCodeCheck);
     // The first-login help would lie over the window in every test: it waits for a step.

@@ -20,7 +20,8 @@ public:
     // that second is run as a step. Without, the window's own second runs as it would.
     // The first-login help is held (TestSeam<SaleTimers>::step(SaleTimers::FirstLoginHelp)
     // brings it up). The employee is the cashier 1001 unless another work number is given
-    // (1000: the store's administrator).
+    // (1000: the store's administrator). A till that has logged into its account before (a
+    // new run in the same home) starts at the employee login, as the program does.
     Sale *logIn(TestHome &home, const QString &account, bool learnNoCode = true,
                 const QString &employee = QStringLiteral("1001"));
     // Closes the selling window, the shared keyboard and both login windows.
