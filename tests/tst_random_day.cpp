@@ -1288,19 +1288,20 @@ private:
         if (cartLines() > 0)
             return sale();
         ++kinds[QStringLiteral("handover")];
-        // Further afield: a bill still kept at the handover (the office takes everything but
-        // the counter's bills till the handover is made). The counter says so and hands over
-        // without it; the bill is booked after the handover, into the next period, once.
-        m_keptOver = more(20);
-        if (!m_keptOver)
+        // Further afield: a bill still kept as the handover screen opens (the office takes
+        // everything but the counter's bills). Either the office stays so through the handover:
+        // the counter says the bill is kept and hands over without it, and the bill is booked
+        // after, into the next period, once. Or the office is back before Return: the bill is
+        // booked as the shift is handed over, and the handover counts it.
+        m_keptOver = more(20) ? KeptOver(1 + m_more.bounded(2)) : KeptOver::None;
+        if (m_keptOver == KeptOver::None)
             return handOverSteps();
-        RandomDay::Screen screen;
         officeRules(true);
-        if (const QString problem = keepCola(&screen); !problem.isEmpty()) {
+        if (const QString problem = keepCola(&m_keptScreen); !problem.isEmpty()) {
             officeRules(false);
             return problem;
         }
-        const qint64 mark = lastBillRow();
+        m_keptMark = lastBillRow();
         const int confirms = m_till.dialogs.confirms.size();
         QStringList faults;
         if (const QString problem = handOverSteps(); !problem.isEmpty())
@@ -1309,11 +1310,15 @@ private:
         bool told = false;
         for (int i = confirms; i < m_till.dialogs.confirms.size(); ++i)
             told = told || m_till.dialogs.confirms.at(i).startsWith(QStringLiteral("还有1张单据未上传到后台"));
-        if (!told)
-            faults << QStringLiteral("the handover did not say a bill was still kept (%1)").arg(shown());
-        if (const QString problem = bookedOnce(mark, screen, false, QStringLiteral("the bill kept over the handover"));
-            !problem.isEmpty())
-            faults << problem;
+        if (m_keptOver == KeptOver::Handed) {
+            if (!told)
+                faults << QStringLiteral("the handover did not say a bill was still kept (%1)").arg(shown());
+            if (const QString problem = bookedOnce(m_keptMark, m_keptScreen, false, QStringLiteral("the bill kept over the handover"));
+                !problem.isEmpty())
+                faults << problem;
+        } else if (told) {
+            faults << QStringLiteral("the handover said a bill was still kept after the office took it");
+        }
         return faults.join(QStringLiteral("; "));
     }
 
@@ -1324,6 +1329,10 @@ private:
         if (!shift)
             return QStringLiteral("Esc opened no handover screen (%1)").arg(shown());
         settleRequests();
+        if (m_keptOver == KeptOver::Landed) {
+            did(QStringLiteral("the office takes the counter's bills again"));
+            officeRules(false);
+        }
         const bool acknowledged = chance(70);
         if (!acknowledged)
             m_till.dialogs.queueAlertAnswer(0);
@@ -1333,15 +1342,21 @@ private:
         shift->setFocus();
         QTest::keyClick(shift.data(), Qt::Key_Return);
         settleRequests();
-        // The kept bill's office takes bills again once the handover is made.
-        if (m_keptOver)
-            officeRules(false);
         QStringList faults;
+        // The kept bill's office takes bills again once the handover is made; where it took
+        // them before, the bill went as the shift was handed over, into this period.
+        if (m_keptOver == KeptOver::Handed)
+            officeRules(false);
+        if (m_keptOver == KeptOver::Landed)
+            if (const QString problem = bookedOnce(m_keptMark, m_keptScreen, false,
+                                                   QStringLiteral("the bill sent as the shift is handed over"));
+                !problem.isEmpty())
+                faults << problem;
         const bool handedOver = count(QStringLiteral("SELECT count(*) FROM shift_handover")) == handoversBefore + 1;
         if (handedOver)
             m_lastSaleNo.clear();   // the next period has no bill yet
         if (handedOver)
-            faults = m_tally.handover(jsonOf(FilePeek(m_till.officeDb())
+            faults << m_tally.handover(jsonOf(FilePeek(m_till.officeDb())
                                                  .value(QStringLiteral("SELECT figures_json FROM shift_handover ORDER BY rowid DESC LIMIT 1"))));
         const QString tallied = faults.isEmpty() ? QString() : QStringLiteral("the tally: ") + faults.join(QStringLiteral("; "));
         if (!acknowledged && chance(60)) {
@@ -2085,7 +2100,12 @@ private:
     // The period's last bill as the office booked it (none yet: empty), for the reprint.
     QString m_lastSaleNo;
     qint64 m_lastDue = 0;
-    bool m_keptOver = false;   // a bill kept over the handover under way
+    // A bill kept as the handover screen opens: kept over the handover, or sent as the shift
+    // is handed over; what its dialog showed, and the office's last bill before it.
+    enum class KeptOver { None, Handed, Landed };
+    KeptOver m_keptOver = KeptOver::None;
+    RandomDay::Screen m_keptScreen;
+    qint64 m_keptMark = 0;
     int m_fraction = 1;
     int m_digits = 2;
     int m_bannerMark = 0, m_alertMark = 0, m_confirmMark = 0;

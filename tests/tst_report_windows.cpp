@@ -17,6 +17,7 @@
 #include "WidgetDriver.h"
 
 #include <QGridLayout>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -56,6 +57,7 @@ private slots:
     void statisticsCaptionsReadable();
     void handoverLoadsFiguresFirst();
     void keptBillsAreNamedAndAsked();
+    void billBookedAtTheHandoverIsInItsFigures();
     void queryFailuresAreShown();
     void noticeFailuresAreShown();
     void tipTextsAndClosing();
@@ -228,6 +230,45 @@ void TestReportWindows::keptBillsAreNamedAndAsked()
     QCOMPARE(m_dialogs->confirms,
              QStringList{"还有1张单据未上传到后台，不在本次交班统计内，上传后计入下次交班。确定继续交班吗？"});
     QCOMPARE(m_office->count("userShift"), 0);
+}
+
+// A kept bill that did not get through as the screen opened gets through as the cashier
+// hands over: the office's period now holds it, so the cash handed over and the figures shown
+// and printed are read again, with it.
+void TestReportWindows::billBookedAtTheHandoverIsInItsFigures()
+{
+    {
+        PendingBills ledger;
+        QJsonObject bill{{"ContactId", "c-001"}, {PendingBills::keyName(), PendingBills::newClientKey()},
+                         {PendingBills::settleTimeName(), "2026-12-13 10:00:00"}, {"FAReceAmt", 5}, {"CashAmt", 5},
+                         {"ProductList", QJsonArray{QJsonObject{{"ProductId", "p"}}}}};
+        QVERIFY(ledger.keep(bill));
+    }
+    bool officeBack = false;
+    m_office->onCall("addSale", [&](const ScriptedBackOffice::Request &) {
+        return officeBack ? QStringLiteral("{\"IsSuccess\":\"true\",\"Data\":{\"SaleNo\":\"XS9\"}}") : QString();
+    });
+    m_office->onCall("queryTotalSaleDetail", [&](const ScriptedBackOffice::Request &) {
+        QJsonObject figures = summaryData(officeBack ? 49.3 : 44.3);
+        if (officeBack) {
+            figures.insert("SaleCount", 4);
+            figures.insert("CashAmt", 25);
+        }
+        return QString::fromUtf8(QJsonDocument(QJsonObject{{"IsSuccess", "true"}, {"Data", figures}}).toJson());
+    });
+    m_office->onSuccess("userShift", QJsonValue());
+    auto *shift = new UserShift("0", m_window.get());
+    QCOMPARE(text(shift, "keptBills"), QStringLiteral("还有1张单据未上传，上传后计入下次交班"));
+    QCOMPARE(text(shift, "cashAmt"), QStringLiteral("￥20.00"));
+    officeBack = true;
+    shift->setFocus();
+    QTest::keyClick(shift, Qt::Key_Return);
+    QCOMPARE(PendingBills().count(), 0);
+    QVERIFY(m_dialogs->confirms.isEmpty());
+    QCOMPARE(m_office->count("userShift"), 1);
+    QCOMPARE(m_office->requestsFor("userShift").last().paramsObject().value("TotalCashAmt").toDouble(), 26.0);
+    QCOMPARE(text(shift, "cashAmt"), QStringLiteral("￥25.00"));
+    QVERIFY(WidgetDriver::findIn<QWidget>(shift, "keptBills")->isHidden());
 }
 
 void TestReportWindows::queryFailuresAreShown()

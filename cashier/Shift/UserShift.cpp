@@ -317,6 +317,10 @@ void UserShift::on_shift_btn_clicked()
     // Bills still kept by the counter are not in the back office's figures: booked later,
     // they go into the period open then and are counted by the next handover.
     const int notBooked = sendKeptBills();
+    // Bills booked since the figures were read (just now, or by the selling window's own
+    // round) are in this period at the office: the figures are read again, with them, so
+    // the cash handed over and the slip are the period's.
+    const bool bookedSince = notBooked != keptNotBooked;
     showKeptBills(notBooked);
     if (notBooked > 0
         && Common::confirm(QStringLiteral("还有%1张单据未上传到后台，不在本次交班统计内，上传后计入下次交班。确定继续交班吗？")
@@ -324,7 +328,7 @@ void UserShift::on_shift_btn_clicked()
                != 1)
         return;
     // A summary that did not load is loaded again: no handover goes out without figures.
-    if (!figures.loaded && !loadShiftData())
+    if ((bookedSince || !figures.loaded) && !loadShiftData())
         return;
     if (printAfterShift)
         shiftPrint();
