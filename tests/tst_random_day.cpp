@@ -1747,62 +1747,28 @@ private:
     QString keepThrough(QPointer<Checkout> checkout, const RandomDay::Screen &screen, bool owedMeant)
     {
         FilePeek db(m_till.officeDb());
-        const qint64 mark = db.value(QStringLiteral("SELECT COALESCE(max(rowid), 0) FROM sale_bill")).toLongLong();
+        const qint64 mark = lastBillRow();
         const auto booked = [&] {
             return db.rows(QStringLiteral("SELECT sale_no, bill_json FROM sale_bill WHERE rowid > ? ORDER BY rowid"), {mark});
         };
-        const int banners = m_till.dialogs.banners.size();
-        const auto bannerSince = [&](int from, const QString &text) {
-            for (int i = from; i < m_till.dialogs.banners.size(); ++i)
-                if (m_till.dialogs.banners.at(i).second == text)
-                    return true;
-            return false;
-        };
-        did(QStringLiteral("the back office unreachable; Space"));
-        m_till.backOffice().setReachable(false);
-        QTest::keyClick(keysInDialog(checkout), Qt::Key_Space);
-        const bool failed = WidgetDriver::waitFor([&] {
-            settleRequests();
-            return bannerSince(banners, QStringLiteral("保存销售单失败")) || !checkout;
-        }, 15000);
-        if (!failed || !checkout) {
-            m_till.backOffice().setReachable(true);
-            return QStringLiteral("a settlement while the back office was unreachable %1 (%2)")
-                .arg(checkout ? QStringLiteral("neither failed nor ended") : QStringLiteral("ended"), shown());
-        }
-        QTest::keyClick(checkout.data(), Qt::Key_Escape);
-        WidgetDriver::waitFor([&] { return checkout.isNull(); }, 5000);
-        const int keptBanners = m_till.dialogs.banners.size();
-        did(QStringLiteral("the save failed; Esc, Ctrl+Delete keeps the bill"));
-        barcode()->setFocus();
-        QTest::keyClick(barcode(), Qt::Key_Delete, Qt::ControlModifier);
-        settleRequests();
         QStringList faults;
-        if (!bannerSince(keptBanners, QStringLiteral("本单已保留，将自动上传")))
-            faults << QStringLiteral("the bill was not kept (%1)").arg(shown());
-        if (cartLines() != 0)
-            faults << QStringLiteral("the kept bill's %1 lines stayed on the cart").arg(cartLines());
+        if (const QString problem = saveFailing(checkout); !problem.isEmpty())
+            faults << problem;
+        else
+            faults << keepFailed(checkout);
         m_till.backOffice().setReachable(true);
-        m_want.clear();
-        if (!booked().isEmpty())
+        faults.removeAll(QString());
+        if (faults.isEmpty() && !booked().isEmpty())
             faults << QStringLiteral("the bill was booked while the back office was unreachable");
         if (!faults.isEmpty())
             return faults.join(QStringLiteral("; "));
         // The office is back: the next bill, and the kept one after it.
         did(QStringLiteral("the office back; a cola in cash"));
-        SellingCounter::scan(QStringLiteral("6901234567892"));
-        settleRequests();
-        key(Qt::Key_Space);
-        QPointer<Checkout> next = m_sale->findChild<Checkout *>();
+        RandomDay::Screen cola;
+        QString problem;
+        QPointer<Checkout> next = colaInCash(&cola, &problem);
         if (!next)
-            return QStringLiteral("no settlement dialog for the cola (%1)").arg(shown());
-        settleRequests();
-        if (auto *box = question()) {
-            box->findChild<QPushButton *>(QStringLiteral("cancel_btn"))->click();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        QTest::keyClick(keysInDialog(next), Qt::Key_F1);
-        const RandomDay::Screen cola = RandomDay::screenOf(readScreen(next));
+            return problem;
         QTest::keyClick(keysInDialog(next), Qt::Key_Space);
         WidgetDriver::waitFor([&] { settleRequests(); return next.isNull() && booked().size() >= 2; }, 15000);
         if (next) {
@@ -1894,48 +1860,79 @@ private:
     // leaves the dialog and keeps the bill (Ctrl+Delete). What the dialog showed, or a problem.
     QString keepCola(RandomDay::Screen *screen)
     {
-        const auto bannerSince = [&](int from, const QString &text) {
-            for (int i = from; i < m_till.dialogs.banners.size(); ++i)
-                if (m_till.dialogs.banners.at(i).second == text)
-                    return true;
-            return false;
-        };
         did(QStringLiteral("a cola, settled in cash while the back office is away"));
+        QString problem;
+        QPointer<Checkout> checkout = colaInCash(screen, &problem);
+        if (!checkout)
+            return problem;
+        problem = saveFailing(checkout);
+        m_till.backOffice().setReachable(true);
+        return problem.isEmpty() ? keepFailed(checkout) : problem;
+    }
+
+    // A cola on the cart and its settlement dialog open in cash (the short balance's question
+    // answered): the dialog, and what it shows; null with the problem where none opened.
+    QPointer<Checkout> colaInCash(RandomDay::Screen *screen, QString *problem)
+    {
         SellingCounter::scan(QStringLiteral("6901234567892"));
         settleRequests();
         key(Qt::Key_Space);
         QPointer<Checkout> checkout = m_sale->findChild<Checkout *>();
-        if (!checkout)
-            return QStringLiteral("no settlement dialog for the cola (%1)").arg(shown());
-        settleRequests();
-        if (auto *box = question()) {
-            answerQuestion(box, QStringLiteral("cancel_btn"));
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!checkout) {
+            *problem = QStringLiteral("no settlement dialog for the cola (%1)").arg(shown());
+            return nullptr;
         }
+        settleRequests();
+        answerShortBalance();
         QTest::keyClick(keysInDialog(checkout), Qt::Key_F1);
         *screen = RandomDay::screenOf(readScreen(checkout));
+        return checkout;
+    }
+
+    bool bannerSince(int from, const QString &text) const
+    {
+        for (int i = from; i < m_till.dialogs.banners.size(); ++i)
+            if (m_till.dialogs.banners.at(i).second == text)
+                return true;
+        return false;
+    }
+
+    // The dialog settled (Space) with the back office unreachable: the save fails and the
+    // dialog stays ("保存销售单失败"). The office stays away; a problem where it went otherwise.
+    QString saveFailing(QPointer<Checkout> &checkout)
+    {
         const int banners = m_till.dialogs.banners.size();
+        did(QStringLiteral("the back office unreachable; Space"));
         m_till.backOffice().setReachable(false);
         QTest::keyClick(keysInDialog(checkout), Qt::Key_Space);
         const bool failed = WidgetDriver::waitFor([&] {
             settleRequests();
             return bannerSince(banners, QStringLiteral("保存销售单失败")) || !checkout;
         }, 15000);
-        m_till.backOffice().setReachable(true);
-        if (!failed || !checkout)
-            return QStringLiteral("the cola's settlement while the office was away %1 (%2)")
-                .arg(checkout ? QStringLiteral("neither failed nor ended") : QStringLiteral("ended"), shown());
+        if (failed && checkout)
+            return QString();
+        return QStringLiteral("a settlement while the back office was unreachable %1 (%2)")
+            .arg(checkout ? QStringLiteral("neither failed nor ended") : QStringLiteral("ended"), shown());
+    }
+
+    // After a failed save the cashier leaves the dialog and keeps the bill (Ctrl+Delete): the
+    // counter says so ("本单已保留，将自动上传") and the cart is empty.
+    QString keepFailed(QPointer<Checkout> &checkout)
+    {
         QTest::keyClick(checkout.data(), Qt::Key_Escape);
         WidgetDriver::waitFor([&] { return checkout.isNull(); }, 5000);
         const int kept = m_till.dialogs.banners.size();
-        did(QStringLiteral("the save failed (rows %1); Esc, Ctrl+Delete keeps the bill").arg(screen->text));
+        did(QStringLiteral("the save failed; Esc, Ctrl+Delete keeps the bill"));
         barcode()->setFocus();
         QTest::keyClick(barcode(), Qt::Key_Delete, Qt::ControlModifier);
         settleRequests();
         m_want.clear();
+        QStringList faults;
         if (!bannerSince(kept, QStringLiteral("本单已保留，将自动上传")))
-            return QStringLiteral("the cola was not kept (%1)").arg(shown());
-        return QString();
+            faults << QStringLiteral("the bill was not kept (%1)").arg(shown());
+        if (cartLines() != 0)
+            faults << QStringLiteral("the kept bill's %1 lines stayed on the cart").arg(cartLines());
+        return faults.join(QStringLiteral("; "));
     }
 
     // The bill booked after the mark, once (waited for up to the time given), against what its
@@ -1994,21 +1991,10 @@ private:
     QString crashThrough(QPointer<Checkout> checkout, const RandomDay::Screen &screen, bool owedMeant)
     {
         const qint64 mark = lastBillRow();
-        const int banners = m_till.dialogs.banners.size();
-        did(QStringLiteral("the back office unreachable; Space"));
-        m_till.backOffice().setReachable(false);
-        QTest::keyClick(keysInDialog(checkout), Qt::Key_Space);
-        const bool failed = WidgetDriver::waitFor([&] {
-            settleRequests();
-            for (int i = banners; i < m_till.dialogs.banners.size(); ++i)
-                if (m_till.dialogs.banners.at(i).second == QStringLiteral("保存销售单失败"))
-                    return true;
-            return !checkout;
-        }, 15000);
+        const QString failing = saveFailing(checkout);
         m_till.backOffice().setReachable(true);
-        if (!failed || !checkout)
-            return QStringLiteral("a settlement while the back office was unreachable %1 (%2)")
-                .arg(checkout ? QStringLiteral("neither failed nor ended") : QStringLiteral("ended"), shown());
+        if (!failing.isEmpty())
+            return failing;
         if (const QString problem = newRun(QStringLiteral("as the save fails, its dialog up")); !problem.isEmpty())
             return problem;
         return bookedOnce(mark, screen, owedMeant, QStringLiteral("the bill the ended run failed to save"));
