@@ -755,8 +755,9 @@ private:
         }
         // What the dialog asks (the store's rounding applied, in cents whatever the digits
         // the window shows).
-        const double asked = readScreen(checkout).due;
-        const double amount = asked > 0 ? asked : due.toDouble();
+        // A bill the store's rounding takes down to nothing asks 0.00, and nothing is split.
+        const auto *askedLabel = WidgetDriver::findIn<QLabel>(checkout, "FAReceAmt");
+        const double amount = askedLabel && !askedLabel->text().isEmpty() ? readScreen(checkout).due : due.toDouble();
         const double balance = text(m_sale, "lbl_balance").toDouble()
             * (text(m_sale, "lblBalanceType").trimmed() == QLatin1String("2") ? -1 : 1);
         QStringList steps;
