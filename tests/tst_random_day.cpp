@@ -26,7 +26,6 @@
 // edits, no short bills sought, no stored value or typed split in the refund dialog, none of
 // the ways of the second round).
 #include "AppProperty.h"
-#include "BaseLogic.h"
 #include "BoDemoBills.h"
 #include "Client/ClientPayForm.h"
 #include "Client/SelectClientCheckOut.h"
@@ -55,7 +54,6 @@
 #include "Seams.h"
 #include "Settle.h"
 #include "Shift/UserShift.h"
-#include "SysDataDBHelper.h"
 #include "WidgetDriver.h"
 
 #include <QJsonDocument>
@@ -68,7 +66,6 @@
 #include <QSet>
 #include <QTableView>
 #include <QTextCodec>
-#include <QThreadPool>
 #include <QtTest>
 #include <cmath>
 
@@ -1294,27 +1291,28 @@ private:
         // the counter says the bill is kept and hands over without it, and the bill is booked
         // after, into the next period, once. Or the office is back before Return: the bill is
         // booked as the shift is handed over, and the handover counts it.
-        m_keptOver = more(20) ? KeptOver(1 + m_more.bounded(2)) : KeptOver::None;
-        if (m_keptOver == KeptOver::None)
-            return handOverSteps();
+        if (!more(20))
+            return handOverSteps(nullptr);
+        KeptBill kept;
+        kept.way = m_more.bounded(2) == 0 ? KeptBill::Handed : KeptBill::Landed;
         officeRules(true);
-        if (const QString problem = keepCola(&m_keptScreen); !problem.isEmpty()) {
+        if (const QString problem = keepCola(&kept.screen); !problem.isEmpty()) {
             officeRules(false);
             return problem;
         }
-        m_keptMark = lastBillRow();
+        kept.mark = lastBillRow();
         const int confirms = m_till.dialogs.confirms.size();
         QStringList faults;
-        if (const QString problem = handOverSteps(); !problem.isEmpty())
+        if (const QString problem = handOverSteps(&kept); !problem.isEmpty())
             faults << problem;
         officeRules(false);
         bool told = false;
         for (int i = confirms; i < m_till.dialogs.confirms.size(); ++i)
             told = told || m_till.dialogs.confirms.at(i).startsWith(QStringLiteral("还有1张单据未上传到后台"));
-        if (m_keptOver == KeptOver::Handed) {
+        if (kept.way == KeptBill::Handed) {
             if (!told)
                 faults << QStringLiteral("the handover did not say a bill was still kept (%1)").arg(shown());
-            if (const QString problem = bookedOnce(m_keptMark, m_keptScreen, false, QStringLiteral("the bill kept over the handover"));
+            if (const QString problem = bookedOnce(kept.mark, kept.screen, false, QStringLiteral("the bill kept over the handover"));
                 !problem.isEmpty())
                 faults << problem;
         } else if (told) {
@@ -1323,14 +1321,24 @@ private:
         return faults.join(QStringLiteral("; "));
     }
 
-    QString handOverSteps()
+    // A bill kept as the handover screen opens (see handOver()): kept over the handover, or
+    // sent as the shift is handed over; what its dialog showed, and the office's last bill
+    // before it.
+    struct KeptBill {
+        enum Way { Handed, Landed } way = Handed;
+        RandomDay::Screen screen;
+        qint64 mark = 0;
+    };
+
+    // Esc, Return: the handover, with the bill kept as the screen opens where there is one.
+    QString handOverSteps(const KeptBill *kept)
     {
         key(Qt::Key_Escape);
         QPointer<UserShift> shift = m_sale->findChild<UserShift *>();
         if (!shift)
             return QStringLiteral("Esc opened no handover screen (%1)").arg(shown());
         settleRequests();
-        if (m_keptOver == KeptOver::Landed) {
+        if (kept && kept->way == KeptBill::Landed) {
             did(QStringLiteral("the office takes the counter's bills again"));
             officeRules(false);
         }
@@ -1346,10 +1354,10 @@ private:
         QStringList faults;
         // The kept bill's office takes bills again once the handover is made; where it took
         // them before, the bill went as the shift was handed over, into this period.
-        if (m_keptOver == KeptOver::Handed)
+        if (kept && kept->way == KeptBill::Handed)
             officeRules(false);
-        if (m_keptOver == KeptOver::Landed)
-            if (const QString problem = bookedOnce(m_keptMark, m_keptScreen, false,
+        if (kept && kept->way == KeptBill::Landed)
+            if (const QString problem = bookedOnce(kept->mark, kept->screen, false,
                                                    QStringLiteral("the bill sent as the shift is handed over"));
                 !problem.isEmpty())
                 faults << problem;
@@ -1612,9 +1620,6 @@ private:
         return faults.isEmpty() ? QString() : QStringLiteral("the tally: ") + faults.join(QStringLiteral("; "));
     }
 
-    // A coupon typed at the settlement, one of the store's still to be used (or now and then
-    // one used, out of date or of an activity not begun, which the dialog refuses). A coupon
-    // that takes effect never raises what the dialog asks; once the bill is booked it is used.
     // The short-balance question of the settlement, where it is up, answered 组合支付 (stored
     // value with cash). Whether it was asked.
     bool answerShortBalance()
@@ -1627,6 +1632,9 @@ private:
         return true;
     }
 
+    // A coupon typed at the settlement, one of the store's still to be used (or now and then
+    // one used, out of date or of an activity not begun, which the dialog refuses). A coupon
+    // that takes effect never raises what the dialog asks; once the bill is booked it is used.
     void typeCoupon(Checkout *checkout)
     {
         FilePeek db(m_till.officeDb());
@@ -1747,19 +1755,18 @@ private:
     // is booked, and the kept one after it, once, as its dialog showed.
     QString keepThrough(QPointer<Checkout> checkout, const RandomDay::Screen &screen, bool owedMeant)
     {
-        FilePeek db(m_till.officeDb());
         const qint64 mark = lastBillRow();
-        const auto booked = [&] {
-            return db.rows(QStringLiteral("SELECT sale_no, bill_json FROM sale_bill WHERE rowid > ? ORDER BY rowid"), {mark});
-        };
-        QStringList faults;
-        if (const QString problem = saveFailing(checkout); !problem.isEmpty())
-            faults << problem;
-        else
-            faults << keepFailed(checkout);
+        const auto booked = [&] { return billsAfter(mark); };
+        if (const QString problem = saveFailing(checkout); !problem.isEmpty()) {
+            m_till.backOffice().setReachable(true);
+            return problem;
+        }
+        const QString notKept = keepFailed(checkout);
         m_till.backOffice().setReachable(true);
-        faults.removeAll(QString());
-        if (faults.isEmpty() && !booked().isEmpty())
+        QStringList faults;
+        if (!notKept.isEmpty())
+            faults << notKept;
+        if (!booked().isEmpty())
             faults << QStringLiteral("the bill was booked while the back office was unreachable");
         if (!faults.isEmpty())
             return faults.join(QStringLiteral("; "));
@@ -1936,18 +1943,14 @@ private:
         return faults.join(QStringLiteral("; "));
     }
 
-    // The bill booked after the mark, once (waited for up to the time given), against what its
-    // dialog showed; it is then the period's last.
+    // The bill booked after the mark, once (waited for up to 20 s), against what its dialog
+    // showed; it is then the period's last.
     QString bookedOnce(qint64 mark, const RandomDay::Screen &screen, bool owedMeant, const QString &what)
     {
-        FilePeek db(m_till.officeDb());
-        const auto booked = [&] {
-            return db.rows(QStringLiteral("SELECT sale_no, bill_json FROM sale_bill WHERE rowid > ? ORDER BY rowid"), {mark});
-        };
-        WidgetDriver::waitFor([&] { settleRequests(); return !booked().isEmpty(); }, 20000);
+        WidgetDriver::waitFor([&] { settleRequests(); return !billsAfter(mark).isEmpty(); }, 20000);
         QTest::qWait(100);
         settleRequests();
-        const QList<QVariantList> rows = booked();
+        const QList<QVariantList> rows = billsAfter(mark);
         if (rows.size() != 1)
             return QStringLiteral("%1 was booked %2 times").arg(what).arg(rows.size());
         did(QStringLiteral("%1 booked as %2").arg(what, rows.at(0).value(0).toString()));
@@ -1956,9 +1959,15 @@ private:
         return faults.isEmpty() ? QString() : QStringLiteral("the tally: ") + faults.join(QStringLiteral("; "));
     }
 
+    // The office's last bill, as a mark; the bills it booked after a mark (number, document).
     qint64 lastBillRow()
     {
         return FilePeek(m_till.officeDb()).value(QStringLiteral("SELECT COALESCE(max(rowid), 0) FROM sale_bill")).toLongLong();
+    }
+    QList<QVariantList> billsAfter(qint64 mark)
+    {
+        return FilePeek(m_till.officeDb())
+            .rows(QStringLiteral("SELECT sale_no, bill_json FROM sale_bill WHERE rowid > ? ORDER BY rowid"), {mark});
     }
 
     // The program ends where it is and a new run starts: what it kept on disk stays (the
@@ -1969,13 +1978,7 @@ private:
         did(QStringLiteral("the program ends %1; a new run logs in").arg(where));
         m_till.counter.logOut();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        BaseLogic::waitForRequests(10000);
-        QThreadPool::globalInstance()->waitForDone(10000);
-        const QString home = AppProperty::HomeDir;
-        AppProperty::resetToDefaults();
-        AppProperty::HomeDir = home;
-        SysDataDBHelper::cleanDB();
-        LogicDataDBHelper::cleanDB();
+        m_till.home.startAgain();
         m_want.clear();
         m_sale = m_till.counter.logIn(m_till.home, account.section(QLatin1Char(','), 0, 0), true, QStringLiteral("1000"));
         if (!m_sale)
@@ -2087,12 +2090,6 @@ private:
     // The period's last bill as the office booked it (none yet: empty), for the reprint.
     QString m_lastSaleNo;
     qint64 m_lastDue = 0;
-    // A bill kept as the handover screen opens: kept over the handover, or sent as the shift
-    // is handed over; what its dialog showed, and the office's last bill before it.
-    enum class KeptOver { None, Handed, Landed };
-    KeptOver m_keptOver = KeptOver::None;
-    RandomDay::Screen m_keptScreen;
-    qint64 m_keptMark = 0;
     int m_fraction = 1;
     int m_digits = 2;
     int m_bannerMark = 0, m_alertMark = 0, m_confirmMark = 0;

@@ -576,7 +576,7 @@ void AddSaleReturnBySale::discountChange(QString boxText)
     }
     if (isRelate && billDiscountType == 1 && boxText != loadedBillDiscountText)
         isShowAllBillDiscountTip = false;
-    double x = SaleReturnRules::refundDue(billDiscountType, boxText, total, fullReduAmt);
+    double x = 0;
     if (isRelate && !billLines.isEmpty() && lineCount > 0) {
         // Goods taken back against a bill give back what they took of it, as the sale shared
         // it: the bill's own discount, full reduction and rounding are in those shares, and
@@ -586,16 +586,17 @@ void AddSaleReturnBySale::discountChange(QString boxText)
         double took = 0;
         for (const double t : tookPerLine())
             took += t;
-        const bool ownDiscount = boxText != windowDiscountText;
         // A rate or an amount of the cashier's own comes off what the goods took (a rate
         // against the rate the bill was sold at), not off their prices less the bill's full
-        // reduction once more.
-        if (ownDiscount && billDiscountType == 0)
-            x = SaleReturnRules::ownRateRefund(took, readNumber(SaleReturnRules::cappedRate(boxText)),
-                                               readNumber(windowDiscountText));
-        else if (ownDiscount && billDiscountType == 1)
-            x = SaleReturnRules::ownAmountRefund(took, readNumber(boxText), readNumber(windowDiscountText));
-        x = SaleReturnRules::partRefund(ownDiscount ? x : took, took, billLeftAmt());
+        // reduction once more. The rate is within 100 here: a higher one was capped above.
+        double due = took;
+        if (boxText != windowDiscountText)
+            due = billDiscountType == 0
+                ? SaleReturnRules::ownRateRefund(took, readNumber(boxText), readNumber(windowDiscountText))
+                : SaleReturnRules::ownAmountRefund(took, readNumber(boxText), readNumber(windowDiscountText));
+        x = SaleReturnRules::partRefund(due, took, billLeftAmt());
+    } else {
+        x = SaleReturnRules::refundDue(billDiscountType, boxText, total, fullReduAmt);
     }
     // Money in cents, whatever the digits of prices: a refund of 1.50 is no "2".
     ui->fareceAmt->setText(moneyText(x));

@@ -24,15 +24,27 @@ TestHome::TestHome()
 
 TestHome::~TestHome()
 {
+    endRun();
+    TestSeam<ProcessControl>::setRestart({});
+}
+
+void TestHome::endRun()
+{
     // Requests still under way (a window's start-up requests) end before the folder and
     // the back office they use go. So does the write of the default addresses into the
     // folder's settings file (ActionURL::load, on the shared pool): left running, it makes
     // the removed folder again and is still at work while the test program ends.
     BaseLogic::waitForRequests(10000);
     QThreadPool::globalInstance()->waitForDone(10000);
-    TestSeam<ProcessControl>::setRestart({});
     SysDataDBHelper::cleanDB();
     LogicDataDBHelper::cleanDB();
+}
+
+void TestHome::startAgain()
+{
+    endRun();
+    AppProperty::resetToDefaults();
+    AppProperty::HomeDir = m_dir.path();
 }
 
 QString TestHome::filePath(const QString &relative) const

@@ -16,6 +16,10 @@ public:
     QString path() const { return m_dir.path(); }
     QString filePath(const QString &relative) const;
     int restarts() const { return m_restarts; }
+    // The program ends and a new run starts in this home: its requests and pool work end,
+    // its local database handles go, program-wide state is back at its first values. What
+    // lies in the home (the ledger, the login record, the account set) stays.
+    void startAgain();
     // Writes the login database the program ships (schema version 11) to
     // assets/kolva_login_user.db, or, with seedOnly, only to the seed place
     // kolva_login_user/kolva_login_user.db. Returns the path written.
@@ -25,6 +29,8 @@ public:
     void setStoreSettings(const QJsonObject &settings) const;
 
 private:
+    void endRun();
+
     QTemporaryDir m_dir;
     int m_restarts = 0;
 };
