@@ -6,6 +6,7 @@
 #include "GoodsNotice/GoodsNoticeTip.h"
 #include "GoodsNotice/GoodsNotices.h"
 #include "PrintFixture.h"
+#include "ProportionRing.h"
 #include "Report/SaleReportForm.h"
 #include "Report/SaleStatisticForm.h"
 #include "Ledger/PendingBills.h"
@@ -57,6 +58,7 @@ private slots:
     void statisticsCaptionsReadable();
     void handoverLoadsFiguresFirst();
     void keptBillsAreNamedAndAsked();
+    void billBookedAtTheHandoverIsInItsFigures_data();
     void billBookedAtTheHandoverIsInItsFigures();
     void queryFailuresAreShown();
     void noticeFailuresAreShown();
@@ -232,12 +234,24 @@ void TestReportWindows::keptBillsAreNamedAndAsked()
     QCOMPARE(m_office->count("userShift"), 0);
 }
 
-// A kept bill that did not get through as the screen opened gets through as the cashier
-// hands over: the office's period now holds it, so the cash handed over and the figures shown
-// and printed are read again, with it.
+void TestReportWindows::billBookedAtTheHandoverIsInItsFigures_data()
+{
+    QTest::addColumn<bool>("keptBill");   // else the summary did not load as the screen opened
+    QTest::addColumn<int>("answer");
+    QTest::newRow("kept bill booked, confirmed") << true << 1;
+    QTest::newRow("kept bill booked, looked at first") << true << 2;
+    QTest::newRow("summary loaded at the handover") << false << 1;
+}
+
+// Figures read again as the cashier hands over (a kept bill that did not get through as the
+// screen opened gets through now, or the summary loads only now) are the period's: the cash
+// handed over and the slip go by them. The cashier pressed for the figures the screen showed,
+// so the new ones are on the screen, note and all, before the handover goes out.
 void TestReportWindows::billBookedAtTheHandoverIsInItsFigures()
 {
-    {
+    QFETCH(bool, keptBill);
+    QFETCH(int, answer);
+    if (keptBill) {
         PendingBills ledger;
         QJsonObject bill{{"ContactId", "c-001"}, {PendingBills::keyName(), PendingBills::newClientKey()},
                          {PendingBills::settleTimeName(), "2026-12-13 10:00:00"}, {"FAReceAmt", 5}, {"CashAmt", 5},
@@ -249,7 +263,9 @@ void TestReportWindows::billBookedAtTheHandoverIsInItsFigures()
         return officeBack ? QStringLiteral("{\"IsSuccess\":\"true\",\"Data\":{\"SaleNo\":\"XS9\"}}") : QString();
     });
     m_office->onCall("queryTotalSaleDetail", [&](const ScriptedBackOffice::Request &) {
-        QJsonObject figures = summaryData(officeBack ? 49.3 : 44.3);
+        if (!officeBack && !keptBill)
+            return QStringLiteral("{\"IsSuccess\":\"false\",\"Message\":\"网络异常\"}");
+        QJsonObject figures = summaryData(officeBack ? 49.3 : 0);
         if (officeBack) {
             figures.insert("SaleCount", 4);
             figures.insert("CashAmt", 25);
@@ -258,17 +274,41 @@ void TestReportWindows::billBookedAtTheHandoverIsInItsFigures()
     });
     m_office->onSuccess("userShift", QJsonValue());
     auto *shift = new UserShift("0", m_window.get());
-    QCOMPARE(text(shift, "keptBills"), QStringLiteral("还有1张单据未上传，上传后计入下次交班"));
-    QCOMPARE(text(shift, "cashAmt"), QStringLiteral("￥20.00"));
+    if (keptBill) {
+        QCOMPARE(text(shift, "keptBills"), QStringLiteral("还有1张单据未上传，上传后计入下次交班"));
+        QCOMPARE(text(shift, "cashAmt"), QStringLiteral("￥20.00"));
+        QCOMPARE(text(shift, "label_6"), QStringLiteral("统计值为0或负数"));
+    } else {
+        QCOMPARE(text(shift, "cashAmt"), QStringLiteral("--"));
+    }
+    QStringList seen;
+    m_dialogs->watch = [&](const QString &shown) {
+        if (!shown.startsWith(QStringLiteral("交班数据已更新")))
+            return;
+        seen = QStringList{text(shift, "lbl_totalamt"), text(shift, "totalCount"), text(shift, "cashAmt"),
+                           text(shift, "label_6"), text(shift, "totalSaleAmt"),
+                           WidgetDriver::findIn<QWidget>(shift, "keptBills")->isHidden() ? "no note" : "note",
+                           QString::number(m_office->count("userShift"))};
+    };
+    m_dialogs->queueConfirmAnswer(answer);
     officeBack = true;
     shift->setFocus();
     QTest::keyClick(shift, Qt::Key_Return);
     QCOMPARE(PendingBills().count(), 0);
-    QVERIFY(m_dialogs->confirms.isEmpty());
+    QCOMPARE(m_dialogs->confirms, QStringList{"交班数据已更新，请核对。确定继续交班吗？"});
+    QCOMPARE(seen, (QStringList{"￥26.00", "4笔", "￥25.00", "收银合计(减去退货金额)", "￥49.30", "no note", "0"}));
+    // One chart, of the figures shown.
+    QCOMPARE(shift->findChildren<ProportionRing *>().size(), 1);
+    m_dialogs->watch = nullptr;
+    if (answer != 1) {
+        QCOMPARE(m_office->count("userShift"), 0);
+        // Nothing changed since they were shown: the next Return hands over without a question.
+        QTest::keyClick(shift, Qt::Key_Return);
+        QCOMPARE(m_dialogs->confirms.size(), 1);
+    }
     QCOMPARE(m_office->count("userShift"), 1);
     QCOMPARE(m_office->requestsFor("userShift").last().paramsObject().value("TotalCashAmt").toDouble(), 26.0);
-    QCOMPARE(text(shift, "cashAmt"), QStringLiteral("￥25.00"));
-    QVERIFY(WidgetDriver::findIn<QWidget>(shift, "keptBills")->isHidden());
+    QCOMPARE(m_home->restarts(), 1);
 }
 
 void TestReportWindows::queryFailuresAreShown()

@@ -157,6 +157,9 @@ void UserShift::showSummary()
     ui->valuecardamt->setText(money(s.value));
 
     if (s.total > 0) {
+        // Figures read again may have left the "nothing to draw" state of an earlier read.
+        ui->label_6->setText(QStringLiteral("收银合计(减去退货金额)"));
+        ui->label_6->setStyleSheet(QStringLiteral("color:#999999;font-size:12px;"));
         ui->totalSaleAmt->setText(money(s.total));
     } else {
         ui->label_6->setText(QStringLiteral("统计值为0或负数"));
@@ -189,13 +192,16 @@ void UserShift::showSummary()
     endDate = s.endDate;
     ui->time->setText(QStringLiteral("本次登录时段： ") + s.startDate + QLatin1Char('~') + s.endDate);
 
-    auto *ringChart = new ProportionRing(ui->ring, 2, s.cash / 100.0, s.bank / 100.0, s.value / 100.0,
-                                         tiles.alipay ? s.alipay / 100.0 : 0.0, tiles.wechat ? s.wechat / 100.0 : 0.0);
-    ringChart->show();
-    ui->totalWidget->setParent(ringChart);
-    ui->totalWidget->move((ringChart->width() - ui->totalWidget->width()) / 2,
-                          ringChart->height() - ui->totalWidget->height());
+    auto *chart = new ProportionRing(ui->ring, 2, s.cash / 100.0, s.bank / 100.0, s.value / 100.0,
+                                     tiles.alipay ? s.alipay / 100.0 : 0.0, tiles.wechat ? s.wechat / 100.0 : 0.0);
+    chart->show();
+    ui->totalWidget->setParent(chart);
+    ui->totalWidget->move((chart->width() - ui->totalWidget->width()) / 2, chart->height() - ui->totalWidget->height());
     ui->totalWidget->show();
+    // The chart of an earlier read goes; the total block has moved onto the new one.
+    delete ringChart.data();
+    ringChart = chart;
+    adjustFonts();
 }
 
 void UserShift::hidePayTiles(const PayTiles &tiles)
@@ -319,17 +325,24 @@ void UserShift::on_shift_btn_clicked()
     const int notBooked = sendKeptBills();
     // Bills booked since the figures were read (just now, or by the selling window's own
     // round) are in this period at the office: the figures are read again, with them, so
-    // the cash handed over and the slip are the period's.
-    const bool bookedSince = notBooked != keptNotBooked;
+    // the cash handed over and the slip are the period's. A summary that did not load is
+    // loaded again: no handover goes out without figures.
+    const bool readAgain = notBooked != keptNotBooked || !figures.loaded;
     showKeptBills(notBooked);
-    if (notBooked > 0
-        && Common::confirm(QStringLiteral("还有%1张单据未上传到后台，不在本次交班统计内，上传后计入下次交班。确定继续交班吗？")
-                               .arg(notBooked))
-               != 1)
+    if (readAgain && !loadShiftData())
         return;
-    // A summary that did not load is loaded again: no handover goes out without figures.
-    if ((bookedSince || !figures.loaded) && !loadShiftData())
+    // The cashier pressed for other figures than these: they are on the screen now, and the
+    // handover goes out only once they are confirmed.
+    const QString notBookedText =
+        notBooked > 0 ? QStringLiteral("还有%1张单据未上传到后台，不在本次交班统计内，上传后计入下次交班。").arg(notBooked)
+                      : QString();
+    if (readAgain) {
+        if (Common::confirm(QStringLiteral("交班数据已更新，请核对。") + notBookedText + QStringLiteral("确定继续交班吗？"))
+            != 1)
+            return;
+    } else if (notBooked > 0 && Common::confirm(notBookedText + QStringLiteral("确定继续交班吗？")) != 1) {
         return;
+    }
     if (printAfterShift)
         shiftPrint();
     const QJsonObject reply =

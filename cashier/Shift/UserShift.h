@@ -82,6 +82,8 @@ private:
     bool printAfterShift = true;
     // The screen's one print thread, released once its job is done.
     QPointer<Print> printJob;
+    // The chart of the figures on the screen; replaced when they are read again.
+    QPointer<QWidget> ringChart;
     QString startDate;
     QString endDate;
     int keptNotBooked = 0;
