@@ -19,8 +19,9 @@ public:
     explicit SingleInstanceGuard(const QString &key);
     ~SingleInstanceGuard();
 
-    // True when this process is now the one running copy. A copy that a restart started
-    // may find the old process still ending; it keeps asking for up to waitMs.
+    // True when this process is now the one running copy. The lock may still be held for a
+    // moment by a copy that is dying (a crash) or by a start racing this one; it keeps
+    // asking for up to waitMs. A restart lets go of it before the new copy starts.
     bool acquire(int waitMs = 1500);
     // Lets go of everything held under the key, the segment with the lock Qt keeps beside
     // it, and then of the lock file (before a restart starts the new copy): the rest of
