@@ -48,15 +48,23 @@ bool SingleInstanceGuard::acquire(int waitMs)
         QThread::msleep(50);
     }
 
-    m_memory.setKey(m_key);
-    // With the lock in hand no live copy holds the segment: one that can be attached was
-    // left by a copy that died. Detaching the last attachment removes it.
-    if (m_memory.attach(QSharedMemory::ReadWrite))
-        m_memory.detach();
-    if (!m_memory.create(1024, QSharedMemory::ReadWrite)) {
-        qWarning() << "single instance: cannot create the segment" << m_memory.errorString();
-        ::close(fd);
-        return false;
+    // With the lock in hand no other copy runs: a segment that can be attached was left by
+    // a copy that died, or by one that is still ending. Detaching the last attachment
+    // removes it; one still held elsewhere is taken over as it is (its content is never
+    // used), so nothing but the lock decides who runs.
+    m_memory.reset(new QSharedMemory(m_key));
+    if (m_memory->attach(QSharedMemory::ReadWrite))
+        m_memory->detach();
+    if (!m_memory->create(1024, QSharedMemory::ReadWrite)) {
+        const QString createError = m_memory->errorString();
+        if (!m_memory->attach(QSharedMemory::ReadWrite)) {
+            qWarning() << "single instance: cannot create the segment" << createError
+                       << m_memory->errorString();
+            m_memory.reset();
+            ::close(fd);
+            return false;
+        }
+        qDebug() << "single instance: the segment was still held; running with it";
     }
     m_lockFd = fd;
     return true;
@@ -64,8 +72,11 @@ bool SingleInstanceGuard::acquire(int waitMs)
 
 void SingleInstanceGuard::release()
 {
-    if (m_memory.isAttached())
-        m_memory.detach();
+    if (m_memory && m_memory->isAttached() && !m_memory->detach())
+        qWarning() << "single instance: cannot detach the segment" << m_memory->errorString();
+    // Qt's lock beside the segment goes with the object that made it; it must go now, not
+    // while a copy started after this release is using it.
+    m_memory.reset();
     if (m_lockFd >= 0) {
         ::flock(m_lockFd, LOCK_UN);
         ::close(m_lockFd);

@@ -2,7 +2,8 @@
 // a window that replaces another deletes it; at the end of the program the broker's
 // channel is cleared and the synchronisation and download threads stop, also while a
 // slow back office is answering; a restart during a synchronisation ends the process
-// cleanly (real processes of the test build).
+// cleanly, and one whose new copy cannot be started says so (real processes of the test
+// build).
 #include "AppProperty.h"
 #include "AppStartup.h"
 #include "EmbeddedOffice.h"
@@ -35,6 +36,7 @@ private slots:
     void endingStopsASlowSynchronisation();
     void endingStopsADownload();
     void restartDuringSynchronisationEndsCleanly();
+    void restartThatCannotStartTheCopySaysSo();
 };
 
 void TestLifetimes::windowGlobalsForgetDeletedWindows()
@@ -197,6 +199,28 @@ void TestLifetimes::restartDuringSynchronisationEndsCleanly()
     // The copy the restart started comes up, then ends on its own.
     QVERIFY(home.waitForMarks(QStringLiteral("started"), 2));
     QVERIFY(home.waitForMarks(QStringLiteral("ended"), 2));
+}
+
+void TestLifetimes::restartThatCannotStartTheCopySaysSo()
+{
+    // The executable is gone from under the running copy when it restarts: it still ends
+    // with 0, and the log tells why no copy followed.
+    ProcessHome home;
+    QVERIFY(home.isValid());
+    const QString restartFile = home.filePath(QStringLiteral("restart"));
+    QProcess *first = home.start({QStringLiteral("CASHIER_TEST_RESTART_FILE=") + restartFile});
+    QVERIFY(home.waitForMarks(QStringLiteral("started"), 1));
+    const QString executable = home.filePath(QStringLiteral("cashier_testbuild"));
+    QVERIFY(QFile::rename(executable, executable + QStringLiteral(".away")));
+
+    QFile restart(restartFile);
+    QVERIFY(restart.open(QIODevice::WriteOnly));
+    restart.close();
+    QVERIFY(first->waitForFinished(ProcessHome::patience));
+    QCOMPARE(first->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first->exitCode(), 0);
+    QVERIFY(home.logText().contains("the program could not be started again"));
+    QCOMPARE(home.pids(QStringLiteral("started")).size(), 1);
 }
 
 QTEST_MAIN(TestLifetimes)

@@ -17,9 +17,17 @@
 //                                    restart during a synchronisation ends by that restart,
 //                                    so only the copy the restart starts quits after n ms
 //   CASHIER_TEST_RESTART_AFTER_MS=<n> restarts the program after n ms (once)
+//   CASHIER_TEST_RESTARTS=<k>        with the above: k copies in a row restart, each n ms
+//                                    after it came up
 //   CASHIER_TEST_QUIT_FILE=<path>    quits the event loop once that file exists (looked at
 //                                    every 100 ms): a copy that must outlast what the test
 //                                    does, however slowly that goes
+//   CASHIER_TEST_RESTART_FILE=<path> restarts the program once that file exists (looked at
+//                                    every 100 ms); the copy it starts does not inherit it
+//   CASHIER_TEST_END_AFTER_NEXT_START=1  this copy's ending (after its event loop, before
+//                                    main's objects go) waits until another copy has written
+//                                    its started mark: an old copy that ends slowly while the
+//                                    one its restart started comes up; not inherited
 //   CASHIER_TEST_CRASH=segv|abort|overflow-worker  crashes after CASHIER_TEST_CRASH_AFTER_MS
 //                                    (300 ms); overflow-worker: a stack overflow in a thread
 //   CASHIER_TEST_CRASH_ANSWER=ok|cancel  answers the crash reporter's box
@@ -179,9 +187,37 @@ bool restartDuringSyncArmed()
     return SyncRestart::after >= 0;
 }
 
+// CASHIER_TEST_END_AFTER_NEXT_START: read once at the start, so the copies a restart
+// starts end as usual.
+bool endAfterNextStart = false;
+
+bool anotherCopyStarted()
+{
+    const QDir marks(qEnvironmentVariable("CASHIER_TEST_MARK"));
+    const QString mine = QString::number(getpid()) + QStringLiteral(".started");
+    for (const QString &name : marks.entryList({QStringLiteral("*.started")}, QDir::Files))
+        if (name != mine)
+            return true;
+    return false;
+}
+
+void holdEndingForNextStart()
+{
+    if (!endAfterNextStart || qEnvironmentVariable("CASHIER_TEST_MARK").isEmpty())
+        return;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
+        qInfo() << "test build: the ending waits for the next copy to come up";
+        // Bounded only so that a copy whose successor never comes still ends.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!anotherCopyStarted() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
+}
+
 void afterStart()
 {
     mark("started");
+    holdEndingForNextStart();
     bool ok = false;
     const int quitAfter = qEnvironmentVariableIntValue("CASHIER_TEST_QUIT_AFTER_MS", &ok);
     // Armed here as well, the quit could come before the synchronisation starts on a busy
@@ -198,10 +234,28 @@ void afterStart()
         });
         poll->start(100);
     }
+    const QString restartFile = qEnvironmentVariable("CASHIER_TEST_RESTART_FILE");
+    if (!restartFile.isEmpty()) {
+        QTimer *poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, [poll, restartFile] {
+            if (!QFile::exists(restartFile))
+                return;
+            poll->stop();
+            qunsetenv("CASHIER_TEST_RESTART_FILE");
+            ProcessControl::restartApplication();
+        });
+        poll->start(100);
+    }
     const int restartAfter = qEnvironmentVariableIntValue("CASHIER_TEST_RESTART_AFTER_MS", &ok);
     if (ok) {
         QTimer::singleShot(restartAfter, qApp, [] {
-            qunsetenv("CASHIER_TEST_RESTART_AFTER_MS");
+            const int left = qEnvironmentVariableIntValue("CASHIER_TEST_RESTARTS");
+            if (left > 1) {
+                qputenv("CASHIER_TEST_RESTARTS", QByteArray::number(left - 1));
+            } else {
+                qunsetenv("CASHIER_TEST_RESTART_AFTER_MS");
+                qunsetenv("CASHIER_TEST_RESTARTS");
+            }
             ProcessControl::restartApplication();
         });
     }
@@ -284,6 +338,8 @@ void installChannel(EmbeddedBackOffice &office)
 // Attaches the hooks when the executable is loaded, before main runs.
 const bool attached = [] {
     ProgramHooks &hooks = ProgramHooks::instance();
+    endAfterNextStart = qEnvironmentVariableIntValue("CASHIER_TEST_END_AFTER_NEXT_START") != 0;
+    qunsetenv("CASHIER_TEST_END_AFTER_NEXT_START");
     hooks.backOfficeReady = [](EmbeddedBackOffice &office) {
         bool ok = false;
         const int delay = qEnvironmentVariableIntValue("CASHIER_TEST_BACKOFFICE_DELAY_MS", &ok);

@@ -1,6 +1,7 @@
 #include "ProcessControl.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QProcess>
 #include <QStringList>
 
@@ -19,7 +20,11 @@ void ProcessControl::restartApplication()
     QCoreApplication::quit();
     if (beforeRestart)
         beforeRestart();
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), QStringList());
+    const QString program = QCoreApplication::applicationFilePath();
+    // This copy is ending whatever happens here; a copy that could not be started must at
+    // least be in the log.
+    if (!QProcess::startDetached(program, QStringList()))
+        qCritical() << "restart: the program could not be started again:" << program;
 }
 
 void ProcessControl::setRestartHook(std::function<void()> hook)
