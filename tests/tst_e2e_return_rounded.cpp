@@ -15,6 +15,7 @@
 #include "Sale/SaleEditProduct.h"
 #include "SaleReturn/AddSaleReturnBySale.h"
 #include "SaleReturn/SaleReturnCheckOut.h"
+#include "Client/SelectClientCheckOut.h"
 #include "StringUtil.h"
 #include "WidgetDriver.h"
 
@@ -35,6 +36,7 @@ const QString Milk = QStringLiteral("6911000000010");     // 3.20
 const QString Gum = QStringLiteral("6906789012347");      // 1.50
 const QString Tissue = QStringLiteral("6907890123458");   // 15.90, 10 off every full 100 of the bill
 const QString Crackers = QStringLiteral("6905678901236"); // 12.80
+const QString Pork = QStringLiteral("00410");             // 32.00 a kilogram, member price 29.90
 
 qint64 cents(double v)
 {
@@ -72,6 +74,7 @@ private slots:
     void soldAndReturnedInParts();
     void ownDiscountAsTyped_data();
     void ownDiscountAsTyped();
+    void memberFromTheRefundDialog();
     void linesShowWhole();
 
 private:
@@ -415,6 +418,71 @@ void TestE2eReturnRounded::ownDiscountAsTyped()
     for (const QJsonValue &line : booked.value("ProductList").toArray())
         lines += cents(line.toObject().value("AfterAmt").toDouble());
     QCOMPARE(lines, cents(refund.toDouble()));
+}
+
+// A free return of a cola (3.00, member price 2.80, the gift of the water-case activity) and
+// pork (00410: 32.00, member price 29.90, no discount) under Fraction 5, by a guest; at the
+// refund the stored-value key puts 张敏 (金卡, 88 %) on it from the member list. The lines are
+// priced again as a member's by what their price objects say: the pork's is its member price,
+// 29.90 / 32.00 though it takes no discount; the cola's is its activity (its member price
+// only rides along), so it takes her rate. What the refund rounds off is booked in whole
+// cents.
+void TestE2eReturnRounded::memberFromTheRefundDialog()
+{
+    CounterFixture till;
+    m_spooler = PrintFixture::installReceiptSpooler();
+    QPointer<Sale> sale = till.logIn(QStringLiteral("store001"));
+    QVERIFY(sale);
+    setStoreRounding(till, 5, 2);
+    closeTips();
+    auto *barcode = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
+    barcode->setFocus();
+    QTest::keyClick(barcode, Qt::Key_F7);
+    QPointer<AddSaleReturnBySale> window = sale->findChild<AddSaleReturnBySale *>();
+    QVERIFY(window);
+    auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+    QTest::keyClick(scan, Qt::Key_F1);
+    for (const QString &code : {Cola, Pork}) {
+        scan->clear();
+        QTest::keyClicks(scan, code);
+        QTest::keyClick(scan, Qt::Key_Return);
+    }
+    const QAbstractItemModel *lines = WidgetDriver::findIn<QTableView>(window, "selectedProduct")->model();
+    QCOMPARE(lines->index(0, 7).data().toString(), QStringLiteral("3.00"));
+    QTest::keyClick(scan, Qt::Key_Space);
+    QPointer<SaleReturnCheckOut> dialog = window->findChild<SaleReturnCheckOut *>();
+    QVERIFY(dialog);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    QPointer<SelectClientCheckOut> picker = dialog->findChild<SelectClientCheckOut *>();
+    QVERIFY(picker);
+    auto *search = WidgetDriver::findIn<QLineEdit>(picker, "tx_search");
+    QTRY_COMPARE(QApplication::focusWidget(), search);
+    QTest::keyClicks(search, "8800001");
+    QTest::keyClick(search, Qt::Key_Return);
+    auto *members = WidgetDriver::findIn<QTableView>(picker, "clientTableView");
+    QTRY_COMPARE(members->model()->index(0, 0).data().toString(), QStringLiteral("8800001"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(WidgetDriver::waitFor([&] { return picker.isNull(); }));
+    QCOMPARE(WidgetDriver::findIn<QPushButton>(window, "clientName")->text(), QStringLiteral("张敏"));
+    QCOMPARE(lines->index(0, 6).data().toString(), QStringLiteral("88.00"));
+    QCOMPARE(lines->index(0, 7).data().toString(), QStringLiteral("2.64"));
+    QCOMPARE(lines->index(1, 6).data().toString(), QStringLiteral("93.44"));
+    QCOMPARE(lines->index(1, 7).data().toString(), QStringLiteral("29.90"));
+    QCOMPARE(WidgetDriver::findIn<QLabel>(window, "fareceAmt")->text(), QStringLiteral("32.54"));
+    dialog = window->findChild<SaleReturnCheckOut *>();
+    QVERIFY(dialog);
+    // Rounded to the jiao as a sale is: 0.04 off.
+    QCOMPARE(WidgetDriver::findIn<QLabel>(dialog, "FAReceAmt")->text(), QStringLiteral("32.50"));
+    QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
+    QVERIFY2(WidgetDriver::waitFor([&] { return !window; }, 10000),
+             qPrintable(till.dialogs.banners.isEmpty() ? QString() : till.dialogs.banners.last().second));
+    FilePeek db(till.officeDb());
+    const QString booked = db.value("SELECT return_json FROM sale_return").toString();
+    // As posted, to the cent: the number's text, not a comparison that forgives a float's tail.
+    const QRegularExpressionMatch fraction =
+        QRegularExpression(QStringLiteral("\"FractionAmt\":(-?[0-9.eE+-]+)")).match(booked);
+    QVERIFY(fraction.hasMatch());
+    QCOMPARE(fraction.captured(1), QStringLiteral("-0.04"));
 }
 
 // The chain edition: four bags of apple chips (their 18-digit code, 5 off their 30 full) and a

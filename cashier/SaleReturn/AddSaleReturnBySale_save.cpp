@@ -224,7 +224,8 @@ void AddSaleReturnBySale::saveBill(QJsonObject refund)
         posted = fixedBill;
         refund = fixedRefund;
     } else {
-        fractionAmt = refund.value(QStringLiteral("FractionAmt")).toDouble();
+        // Whole cents, as every amount the return books.
+        fractionAmt = CheckoutMath::money(number(refund, "FractionAmt"));
         const double storeRule = Common::getSysConfigValueByCode(QStringLiteral("PointRule")).toDouble();
         if (storeRule != pointRule) {
             pointRule = storeRule;
@@ -238,8 +239,9 @@ void AddSaleReturnBySale::saveBill(QJsonObject refund)
         if (isShowFullReduTip)
             posted.insert(QStringLiteral("FullReduAmt"), fullReduAmt);
         for (const char *key : {"FAReceAmt", "ReceAmt", "CashAmt", "BankAmt", "PreAmt", "RemainPreAmt",
-                                "GivechangeAmt", "FractionAmt"})
+                                "GivechangeAmt"})
             posted.insert(QLatin1String(key), number(refund, key));
+        posted.insert(QStringLiteral("FractionAmt"), fractionAmt);
         posted.insert(QStringLiteral("payType"), refund.value(QStringLiteral("payType")).toVariant().toString());
         // The return names the account of every tender it used, as its bill did.
         const QJsonObject accounts = SaleReturnRules::returnAccounts(
