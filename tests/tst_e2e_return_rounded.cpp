@@ -15,6 +15,7 @@
 #include "Sale/SaleEditProduct.h"
 #include "SaleReturn/AddSaleReturnBySale.h"
 #include "SaleReturn/SaleReturnCheckOut.h"
+#include "Client/SelectClientCheckOut.h"
 #include "StringUtil.h"
 #include "WidgetDriver.h"
 
@@ -34,6 +35,8 @@ const QString Cola = QStringLiteral("6901234567892");     // 3.00
 const QString Milk = QStringLiteral("6911000000010");     // 3.20
 const QString Gum = QStringLiteral("6906789012347");      // 1.50
 const QString Tissue = QStringLiteral("6907890123458");   // 15.90, 10 off every full 100 of the bill
+const QString Crackers = QStringLiteral("6905678901236"); // 12.80
+const QString Pork = QStringLiteral("00410");             // 32.00 a kilogram, member price 29.90
 
 qint64 cents(double v)
 {
@@ -69,18 +72,26 @@ class TestE2eReturnRounded : public QObject
 private slots:
     void soldAndReturnedInParts_data();
     void soldAndReturnedInParts();
+    void ownDiscountAsTyped_data();
+    void ownDiscountAsTyped();
+    void memberFromTheRefundDialog();
     void linesShowWhole();
 
 private:
-    // Sells the goods as the dialog proposes (in cash) and answers the booked bill.
-    QJsonObject sell(CounterFixture &till, Sale *sale, const QStringList &scans, const QString &rate);
+    // Sells the goods as the dialog proposes (in cash) and answers the booked bill; the
+    // whole-bill discount typed is a rate, or an amount after the mode button.
+    QJsonObject sell(CounterFixture &till, Sale *sale, const QStringList &scans, const QString &rate,
+                     bool amount = false);
     std::shared_ptr<PrintFixture::FakeSpooler> m_spooler;
 };
 
-QJsonObject TestE2eReturnRounded::sell(CounterFixture &till, Sale *sale, const QStringList &scans, const QString &rate)
+QJsonObject TestE2eReturnRounded::sell(CounterFixture &till, Sale *sale, const QStringList &scans, const QString &rate,
+                                       bool amount)
 {
     for (const QString &code : scans)
         till.scan(code);
+    if (amount && !WidgetDriver::click(sale, "billDiscount"))
+        return QJsonObject();
     if (!rate.isEmpty()) {
         auto *field = WidgetDriver::findIn<QLineEdit>(sale, "discountRateOrAmt");
         field->setFocus();
@@ -238,6 +249,240 @@ void TestE2eReturnRounded::soldAndReturnedInParts()
             back += cents(StringUtil::QStringToQJson(row.value(0).toString()).value("RefundAmt").toDouble());
         QCOMPARE(back, cents(soldLines.at(i).toObject().value("AfterAmt").toDouble()));
     }
+}
+
+void TestE2eReturnRounded::ownDiscountAsTyped_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<int>("fraction");
+    QTest::addColumn<int>("priceDigits");
+    QTest::addColumn<QStringList>("scans");
+    QTest::addColumn<QString>("sold");       // the sale's whole-bill discount: "r" a rate, "a" an amount
+    QTest::addColumn<QList<int>>("kept");     // the bill's lines returned; none listed: all of them
+    QTest::addColumn<QString>("box");        // the return's box: "mode" its mode button, "empty", or text typed
+    QTest::addColumn<QString>("refund");     // what the window shows, and books
+    QTest::addColumn<double>("rate");        // the saved "DiscountRate"; -1: none
+    QTest::addColumn<QString>("favAmt");     // the saved "FavAmt"; empty: none
+    QTest::addColumn<double>("fullRedu");    // the saved "FullReduAmt"
+    const QStringList colasAndCrackers{Cola, Cola, Crackers};   // 18.80: the colas took 6.00, the crackers 12.80
+    const QStringList threeColas{Cola, Cola, Cola};             // 9.00
+    const QStringList tissuesAndCola{Tissue, Tissue, Tissue, Cola};   // 50.70: 47.04 and 2.96 under Fraction 2
+    const QStringList colaAndMilk{Cola, Milk};                  // 6.20 at 98 %: 6.10 under Fraction 5; 2.95 and 3.15
+    const QStringList sevenTissues{Tissue, Tissue, Tissue, Tissue, Tissue, Tissue, Tissue};   // 111.30 less 10.00
+    for (const QString &account : {QStringLiteral("store001"), QStringLiteral("branch001")}) {
+        const auto row = [&](const char *name) {
+            return &QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(account, QLatin1String(name))));
+        };
+        // An amount after switching from the rate: off what the goods took, not beyond the 100 shown.
+        *row("crackers, mode to amount, 1") << account << 1 << 2 << colasAndCrackers << "" << QList<int>{1}
+                                            << "mode 1" << "11.80" << -1.0 << "1.00" << 0.0;
+        *row("whole bill, mode to amount, 1") << account << 1 << 2 << colasAndCrackers << "" << QList<int>{}
+                                              << "mode 1" << "17.80" << -1.0 << "1.00" << 0.0;
+        *row("crackers, own rate 50") << account << 1 << 2 << colasAndCrackers << "" << QList<int>{1} << "50"
+                                      << "6.40" << 50.0 << "" << 0.0;
+        // Sold at 90 %: 8.10.
+        *row("sold at a rate, mode to amount, 2") << account << 1 << 2 << threeColas << "r90" << QList<int>{}
+                                                  << "mode 2" << "6.10" << -1.0 << "2.90" << 0.0;
+        *row("sold at a rate, emptied") << account << 1 << 2 << threeColas << "r90" << QList<int>{} << "empty"
+                                        << "8.10" << 90.0 << "" << 0.0;
+        *row("sold at a rate, emptied and 81 typed") << account << 1 << 2 << threeColas << "r90" << QList<int>{}
+                                                     << "empty 81" << "7.29" << 81.0 << "" << 0.0;
+        // Sold with 1.00 off: 8.00.
+        *row("sold with an amount, mode to rate, 90") << account << 1 << 2 << threeColas << "a1" << QList<int>{}
+                                                      << "mode 90" << "7.20" << 90.0 << "" << 0.0;
+        *row("sold with an amount, mode to rate, 0.5") << account << 1 << 2 << threeColas << "a1" << QList<int>{}
+                                                       << "mode 0.5" << "0.04" << 0.5 << "" << 0.0;
+        *row("sold with an amount, mode both ways, 1") << account << 1 << 2 << threeColas << "a1" << QList<int>{}
+                                                       << "mode mode 1" << "7.00" << -1.0 << "2.00" << 0.0;
+        *row("sold with an amount, 3 beyond its 1.00") << account << 1 << 2 << threeColas << "a1" << QList<int>{}
+                                                       << "3" << "6.00" << -1.0 << "3.00" << 0.0;
+        *row("sold with an amount, emptied") << account << 1 << 2 << threeColas << "a1" << QList<int>{} << "empty"
+                                             << "8.00" << -1.0 << "1.00" << 0.0;
+        *row("price digits 0, three colas, emptied") << account << 1 << 0 << threeColas << "" << QList<int>{}
+                                                     << "empty" << "9.00" << 100.0 << "" << 0.0;
+        *row("Fraction 2, price digits 0, the cola, mode to amount, 2")
+            << account << 2 << 0 << tissuesAndCola << "" << QList<int>{1} << "mode 2" << "0.96" << -1.0 << "2.04"
+            << 0.0;
+        *row("Fraction 2, price digits 0, whole bill, mode to amount, 2")
+            << account << 2 << 0 << tissuesAndCola << "" << QList<int>{} << "mode 2" << "48.00" << -1.0 << "2.70"
+            << 0.0;
+        // More off than the cola took: said, shown below 0, and not settled.
+        *row("Fraction 2, price digits 0, the cola, mode to amount, 20")
+            << account << 2 << 0 << tissuesAndCola << "" << QList<int>{1} << "mode 20" << "-17.04" << -1.0 << "20.00"
+            << 0.0;
+        *row("Fraction 5, sold at 98, whole bill, own rate 49") << account << 5 << 2 << colaAndMilk << "r98"
+                                                                << QList<int>{} << "49" << "3.05" << 49.0 << ""
+                                                                << 0.0;
+        *row("Fraction 5, sold at 98, the milk, mode to amount, 1") << account << 5 << 2 << colaAndMilk << "r98"
+                                                                    << QList<int>{1} << "mode 1" << "2.15" << -1.0
+                                                                    << "1.05" << 0.0;
+        // The full reduction is in what the goods took; the bill says it beside the refund.
+        *row("full reduction, whole bill, own rate 50") << account << 1 << 2 << sevenTissues << "" << QList<int>{}
+                                                        << "50" << "50.65" << 50.0 << "" << 10.0;
+    }
+}
+
+// The administrator (who may discount the whole bill) sells, then takes goods back against
+// the bill with a whole-bill discount of her own in the return window: what the goods took
+// less that discount as typed, against what the window showed for the bill. The booked
+// return says the same: its "DiscountAmt" is the refund (with the full reduction beside it),
+// its "FavAmt" what the refund takes off the return's total, its rate the one the box stood
+// for.
+void TestE2eReturnRounded::ownDiscountAsTyped()
+{
+    QFETCH(QString, account);
+    QFETCH(int, fraction);
+    QFETCH(int, priceDigits);
+    QFETCH(QStringList, scans);
+    QFETCH(QString, sold);
+    QFETCH(QList<int>, kept);
+    QFETCH(QString, box);
+    QFETCH(QString, refund);
+    QFETCH(double, rate);
+    QFETCH(QString, favAmt);
+    QFETCH(double, fullRedu);
+    CounterFixture till;
+    m_spooler = PrintFixture::installReceiptSpooler();
+    QPointer<Sale> sale = till.logIn(account, true, "1000");
+    QVERIFY(sale);
+    setStoreRounding(till, fraction, priceDigits);
+    const QJsonObject bill = sell(till, sale, scans, sold.mid(1), sold.startsWith('a'));
+    QVERIFY(!bill.isEmpty());
+    const int soldLines = bill.value("ProductList").toArray().size();
+    const QString saleId = bill.value("SaleId").toString();
+
+    closeTips();
+    QApplication::setActiveWindow(sale);
+    auto *barcode = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
+    barcode->setFocus();
+    QTest::keyClick(barcode, Qt::Key_F7);
+    QPointer<AddSaleReturnBySale> window = sale->findChild<AddSaleReturnBySale *>();
+    QVERIFY(window);
+    auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+    QTest::keyClicks(scan, bill.value("SaleNo").toString());
+    QTest::keyClick(scan, Qt::Key_Return);
+    closeTips();
+    auto *table = WidgetDriver::findIn<QTableView>(window, "selectedProduct");
+    for (int line = soldLines - 1; line >= 0; --line) {
+        if (kept.isEmpty() || kept.contains(line))
+            continue;
+        table->setCurrentIndex(table->model()->index(line, 0));
+        QTest::keyClick(scan, Qt::Key_Delete);
+        closeTips();
+    }
+    auto *field = WidgetDriver::findIn<QLineEdit>(window, "discountRateOrAmt");
+    for (const QString &step : box.split(' ')) {
+        if (step == "mode") {
+            QVERIFY(WidgetDriver::click(window, "billDiscount"));
+            continue;
+        }
+        field->setFocus();
+        field->selectAll();
+        if (step == "empty")
+            QTest::keyClick(field, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(field, step);
+    }
+    QCOMPARE(WidgetDriver::findIn<QLabel>(window, "fareceAmt")->text(), refund);
+    scan->setFocus();
+    till.dialogs.clear();
+    QTest::keyClick(scan, Qt::Key_Space);
+    auto *dialog = window->findChild<SaleReturnCheckOut *>();
+    if (refund.startsWith('-')) {
+        // The amount is said to be too much, and the return is not settled so.
+        QVERIFY(till.dialogs.hasBanner(2, QStringLiteral("折扣金额不能大于总计金额")));
+        QVERIFY(!dialog);
+        till.dialogs.queueConfirmAnswer(1);
+        QTest::keyClick(scan, Qt::Key_Escape);
+        QTRY_VERIFY(!window);
+        return;
+    }
+    QVERIFY(dialog);
+    QCOMPARE(WidgetDriver::findIn<QLabel>(dialog, "FAReceAmt")->text(), refund);
+    QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
+    QVERIFY2(WidgetDriver::waitFor([&] { return !window; }, 10000),
+             qPrintable(till.dialogs.banners.isEmpty() ? QString() : till.dialogs.banners.last().second));
+    FilePeek db(till.officeDb());
+    const QJsonObject booked = StringUtil::QStringToQJson(
+        db.value("SELECT return_json FROM sale_return WHERE sale_id = ?", {saleId}).toString());
+    QCOMPARE(Common::formatNumber(booked.value("FAReceAmt").toDouble()), refund);
+    QCOMPARE(Common::formatNumber(booked.value("DiscountAmt").toDouble()), Common::formatNumber(refund.toDouble() + fullRedu));
+    QCOMPARE(booked.value("FullReduAmt").toDouble(), fullRedu);
+    if (rate < 0)
+        QVERIFY(!booked.contains("DiscountRate"));
+    else
+        QCOMPARE(booked.value("DiscountRate").toDouble(), rate);
+    QCOMPARE(booked.value("FavAmt").toString(), favAmt);
+    // The lines give back the refund between them.
+    qint64 lines = 0;
+    for (const QJsonValue &line : booked.value("ProductList").toArray())
+        lines += cents(line.toObject().value("AfterAmt").toDouble());
+    QCOMPARE(lines, cents(refund.toDouble()));
+}
+
+// A free return of a cola (3.00, member price 2.80, the gift of the water-case activity) and
+// pork (00410: 32.00, member price 29.90, no discount) under Fraction 5, by a guest; at the
+// refund the stored-value key puts 张敏 (金卡, 88 %) on it from the member list. The lines are
+// priced again as a member's by what their price objects say: the pork's is its member price,
+// 29.90 / 32.00 though it takes no discount; the cola's is its activity (its member price
+// only rides along), so it takes her rate. What the refund rounds off is booked in whole
+// cents.
+void TestE2eReturnRounded::memberFromTheRefundDialog()
+{
+    CounterFixture till;
+    m_spooler = PrintFixture::installReceiptSpooler();
+    QPointer<Sale> sale = till.logIn(QStringLiteral("store001"));
+    QVERIFY(sale);
+    setStoreRounding(till, 5, 2);
+    closeTips();
+    auto *barcode = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
+    barcode->setFocus();
+    QTest::keyClick(barcode, Qt::Key_F7);
+    QPointer<AddSaleReturnBySale> window = sale->findChild<AddSaleReturnBySale *>();
+    QVERIFY(window);
+    auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+    QTest::keyClick(scan, Qt::Key_F1);
+    for (const QString &code : {Cola, Pork}) {
+        scan->clear();
+        QTest::keyClicks(scan, code);
+        QTest::keyClick(scan, Qt::Key_Return);
+    }
+    const QAbstractItemModel *lines = WidgetDriver::findIn<QTableView>(window, "selectedProduct")->model();
+    QCOMPARE(lines->index(0, 7).data().toString(), QStringLiteral("3.00"));
+    QTest::keyClick(scan, Qt::Key_Space);
+    QPointer<SaleReturnCheckOut> dialog = window->findChild<SaleReturnCheckOut *>();
+    QVERIFY(dialog);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    QPointer<SelectClientCheckOut> picker = dialog->findChild<SelectClientCheckOut *>();
+    QVERIFY(picker);
+    auto *search = WidgetDriver::findIn<QLineEdit>(picker, "tx_search");
+    QTRY_COMPARE(QApplication::focusWidget(), search);
+    QTest::keyClicks(search, "8800001");
+    QTest::keyClick(search, Qt::Key_Return);
+    auto *members = WidgetDriver::findIn<QTableView>(picker, "clientTableView");
+    QTRY_COMPARE(members->model()->index(0, 0).data().toString(), QStringLiteral("8800001"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(WidgetDriver::waitFor([&] { return picker.isNull(); }));
+    QCOMPARE(WidgetDriver::findIn<QPushButton>(window, "clientName")->text(), QStringLiteral("张敏"));
+    QCOMPARE(lines->index(0, 6).data().toString(), QStringLiteral("88.00"));
+    QCOMPARE(lines->index(0, 7).data().toString(), QStringLiteral("2.64"));
+    QCOMPARE(lines->index(1, 6).data().toString(), QStringLiteral("93.44"));
+    QCOMPARE(lines->index(1, 7).data().toString(), QStringLiteral("29.90"));
+    QCOMPARE(WidgetDriver::findIn<QLabel>(window, "fareceAmt")->text(), QStringLiteral("32.54"));
+    dialog = window->findChild<SaleReturnCheckOut *>();
+    QVERIFY(dialog);
+    // Rounded to the jiao as a sale is: 0.04 off.
+    QCOMPARE(WidgetDriver::findIn<QLabel>(dialog, "FAReceAmt")->text(), QStringLiteral("32.50"));
+    QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
+    QVERIFY2(WidgetDriver::waitFor([&] { return !window; }, 10000),
+             qPrintable(till.dialogs.banners.isEmpty() ? QString() : till.dialogs.banners.last().second));
+    FilePeek db(till.officeDb());
+    const QString booked = db.value("SELECT return_json FROM sale_return").toString();
+    // As posted, to the cent: the number's text, not a comparison that forgives a float's tail.
+    const QRegularExpressionMatch fraction =
+        QRegularExpression(QStringLiteral("\"FractionAmt\":(-?[0-9.eE+-]+)")).match(booked);
+    QVERIFY(fraction.hasMatch());
+    QCOMPARE(fraction.captured(1), QStringLiteral("-0.04"));
 }
 
 // The chain edition: four bags of apple chips (their 18-digit code, 5 off their 30 full) and a

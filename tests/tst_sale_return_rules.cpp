@@ -63,6 +63,8 @@ private slots:
     void ownRateRefund();
     void ownAmountRefund_data();
     void ownAmountRefund();
+    void refundUnderBox_data();
+    void refundUnderBox();
 };
 
 void TestSaleReturnRules::lineChecks_data()
@@ -995,7 +997,9 @@ void TestSaleReturnRules::ownAmountRefund_data()
     QTest::newRow("off what the goods took") << 4.25 << 3.86 << 0.0 << 0.39;
     QTest::newRow("beyond the amount shown") << 100.0 << 15.0 << 10.0 << 95.0;
     QTest::newRow("less than shown: more than took, left to the cap") << 100.0 << 5.0 << 10.0 << 105.0;
-    QTest::newRow("all of it") << 4.25 << 9.0 << 0.0 << 0.0;
+    QTest::newRow("all of it") << 4.25 << 4.25 << 0.0 << 0.0;
+    // Shown as it is, and not settled so.
+    QTest::newRow("more than the goods took: below 0") << 4.25 << 9.0 << 0.0 << -4.75;
 }
 
 void TestSaleReturnRules::ownAmountRefund()
@@ -1007,6 +1011,47 @@ void TestSaleReturnRules::ownAmountRefund()
     QCOMPARE(SaleReturnRules::ownAmountRefund(took, amount, shown), refund);
     // What the window refunds is never more than the goods took.
     QVERIFY(SaleReturnRules::partRefund(SaleReturnRules::ownAmountRefund(took, amount, shown), took, took) <= took);
+}
+
+void TestSaleReturnRules::refundUnderBox_data()
+{
+    using SaleReturnRules::DiscountBox;
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("typed");   // what the cashier left in the box; "-": she typed nothing
+    QTest::addColumn<double>("shown");    // what the window showed for the bill in this mode
+    QTest::addColumn<double>("took");
+    QTest::addColumn<double>("left");
+    QTest::addColumn<double>("refund");
+    QTest::addColumn<double>("value");    // what the saved bill's discount says
+    QTest::newRow("rate: nothing of hers, the bill's 90 shown") << 0 << "-" << 90.0 << 27.0 << 27.0 << 27.0 << 90.0;
+    QTest::newRow("rate: emptied is nothing of hers") << 0 << "" << 100.0 << 9.0 << 9.0 << 9.0 << 100.0;
+    QTest::newRow("rate: 81 against the 90 sold at") << 0 << "81" << 90.0 << 27.0 << 27.0 << 24.3 << 81.0;
+    QTest::newRow("rate: 90 after switching from an amount") << 0 << "90" << 100.0 << 8.0 << 8.0 << 7.2 << 90.0;
+    QTest::newRow("rate: 0.5") << 0 << "0.5" << 100.0 << 8.0 << 8.0 << 0.04 << 0.5;
+    QTest::newRow("rate: above 100 is 100") << 0 << "150" << 100.0 << 8.0 << 8.0 << 8.0 << 100.0;
+    QTest::newRow("rate: never more than is left") << 0 << "100" << 90.0 << 27.0 << 26.99 << 26.99 << 100.0;
+    QTest::newRow("amount: 1 after switching from a rate") << 1 << "1" << 0.0 << 12.8 << 18.8 << 11.8 << 1.0;
+    QTest::newRow("amount: 2 beyond the bill's 1.00") << 1 << "2" << 1.0 << 8.0 << 8.0 << 7.0 << 2.0;
+    QTest::newRow("amount: the bill's own, nothing of hers") << 1 << "-" << 1.0 << 8.0 << 8.0 << 8.0 << 1.0;
+    QTest::newRow("amount: below the bill's, never more than took") << 1 << "0" << 10.0 << 20.0 << 20.0 << 20.0 << 0.0;
+    QTest::newRow("amount: above what the goods took") << 1 << "20" << 0.0 << 12.08 << 95.0 << -7.92 << 20.0;
+}
+
+void TestSaleReturnRules::refundUnderBox()
+{
+    QFETCH(int, type);
+    QFETCH(QString, typed);
+    QFETCH(double, shown);
+    QFETCH(double, took);
+    QFETCH(double, left);
+    QFETCH(double, refund);
+    QFETCH(double, value);
+    SaleReturnRules::DiscountBox box = SaleReturnRules::emptyBox(type);
+    box.shown = shown;
+    if (typed != "-")
+        box.own = SaleReturnRules::typedValue(type, typed);
+    QCOMPARE(SaleReturnRules::refundUnderBox(type, box, took, left), refund);
+    QCOMPARE(SaleReturnRules::boxValue(box), value);
 }
 
 QTEST_MAIN(TestSaleReturnRules)

@@ -243,9 +243,27 @@ void AddSaleReturnBySale::connectSignals()
     connect(numberKeyboard, &NumberKeyboard::inputMessage, this, &AddSaleReturnBySale::dealNumberBoardInput);
     connect(model, &QStandardItemModel::dataChanged, this, &AddSaleReturnBySale::tableDataChanged);
     connect(ui->selectedProduct, &QTableView::clicked, this, &AddSaleReturnBySale::tableClick);
+    // Whose the text is first, then what it comes to.
+    connect(ui->discountRateOrAmt, &QLineEdit::textChanged, this, &AddSaleReturnBySale::boxTextChanged);
     connect(ui->discountRateOrAmt, &QLineEdit::textChanged, this, &AddSaleReturnBySale::discountChange);
-    // A discount the cashier types is theirs: the window stops proposing one.
-    connect(ui->discountRateOrAmt, &QLineEdit::textEdited, this, [this] { discountFollowsLines = false; });
+}
+
+void AddSaleReturnBySale::boxTextChanged(const QString &text)
+{
+    if (windowWritesBox)
+        return;
+    discountBox.own = SaleReturnRules::typedValue(billDiscountType, text);
+    // A discount the cashier types is hers: the window stops proposing one.
+    discountFollowsLines = false;
+}
+
+void AddSaleReturnBySale::showBillDiscount(const QString &text, double shown)
+{
+    discountBox.own.reset();
+    discountBox.shown = shown;
+    windowWritesBox = true;
+    ui->discountRateOrAmt->setText(text);
+    windowWritesBox = false;
 }
 
 void AddSaleReturnBySale::setModeLooks(bool relate)
@@ -272,6 +290,7 @@ void AddSaleReturnBySale::setModeLooks(bool relate)
 void AddSaleReturnBySale::setRateEntry()
 {
     billDiscountType = 0;
+    discountBox = SaleReturnRules::emptyBox(billDiscountType);
     discountFollowsLines = false;
     ui->billDiscount->setStyleSheet(
         isChain() ? QStringLiteral("border: 1px solid #bdbdbd;border-right:0px;border-top-left-radius: 5px; "
@@ -290,6 +309,7 @@ void AddSaleReturnBySale::setRateEntry()
 void AddSaleReturnBySale::setAmountEntry()
 {
     billDiscountType = 1;
+    discountBox = SaleReturnRules::emptyBox(billDiscountType);
     ui->billDiscount->setStyleSheet(
         isChain() ? QStringLiteral("border: 1px solid #bdbdbd;border-right:0px;border-top-left-radius: 5px; "
                                    "border-bottom-left-radius: 5px; background: url(:/images/resource/images/chain/"

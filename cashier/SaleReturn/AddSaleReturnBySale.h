@@ -108,6 +108,11 @@ private:
     void setModeLooks(bool relate);
     void setRateEntry();
     void setAmountEntry();
+    // The box written by the window for the loaded bill: shown is the value it stands for.
+    void showBillDiscount(const QString &text, double shown);
+    // Whatever else changed the box's text (typing, pasting, the keypad, emptying it) was the
+    // cashier: what she left there is her own value.
+    void boxTextChanged(const QString &text);
     bool isChain() const;
     // The whole-bill discount is the cashier's to change only with the right (BillDiscount),
     // as in the selling window: the field (mouse, keys, keypad) and the mode button ask here
@@ -226,10 +231,16 @@ private:
     // window keeps the discount amount at what leaves that refund until the cashier types
     // one of their own.
     bool discountFollowsLines = false;
-    // The discount box as the window itself last wrote it for the loaded bill (the bill's own
-    // discount, or the amount that leaves what the lines took): the lines' shares have that
-    // in them already. Any other text in the box is the return's own discount.
-    QString windowDiscountText;
+    // The whole-bill discount box held as state beside its mode (billDiscountType): the
+    // cashier's own value where she typed one, and the value the window showed for the loaded
+    // bill (its own discount, or the amount that leaves what the lines took), which the lines'
+    // shares have in them already. The refund and the saved bill are worked out from this,
+    // never from the box's text.
+    SaleReturnRules::DiscountBox discountBox;
+    // While the window itself writes the box: what it writes is not the cashier's.
+    bool windowWritesBox = false;
+    // The amount to refund as the window worked it out and shows it.
+    double refundAmt = 0;
 
     // The return as first settled and entered in the ledger, while its save has not got
     // through: every retry posts exactly this under its key.

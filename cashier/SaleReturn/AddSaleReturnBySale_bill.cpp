@@ -197,14 +197,15 @@ void AddSaleReturnBySale::confirmSelectSaleBill(QString id)
     }
     if (d.value(QStringLiteral("FavAmt")).toDouble() > 0) {
         setAmountEntry();
+        const double favAmt = d.value(QStringLiteral("FavAmt")).toDouble();
         disconnect(ui->discountRateOrAmt, &QLineEdit::textChanged, this, &AddSaleReturnBySale::discountChange);
-        ui->discountRateOrAmt->setText(Common::formatNumber(d.value(QStringLiteral("FavAmt")).toDouble()));
-        loadedBillDiscountText = windowDiscountText = ui->discountRateOrAmt->text();
+        showBillDiscount(Common::formatNumber(favAmt), CheckoutMath::money(favAmt));
+        loadedBillDiscountText = ui->discountRateOrAmt->text();
         connect(ui->discountRateOrAmt, &QLineEdit::textChanged, this, &AddSaleReturnBySale::discountChange);
     } else {
         setRateEntry();
-        windowDiscountText = Common::formatNumberByDigit(d.value(QStringLiteral("DiscountRate")).toDouble(), 2);
-        ui->discountRateOrAmt->setText(windowDiscountText);
+        const double rate = d.value(QStringLiteral("DiscountRate")).toDouble();
+        showBillDiscount(Common::formatNumberByDigit(rate, 2), rate);
     }
     const QJsonArray lines = d.value(QStringLiteral("ProductList")).toArray();
     for (int i = 0; i < lines.size(); ++i) {

@@ -230,7 +230,7 @@ void AddSaleReturnBySale::calReturnPoints()
     }
     const double total = readNumber(ui->totalAmt->text());
     const int points = SaleReturnRules::returnPoints(
-        s, rule, SaleReturnRules::billDiscount(billDiscountType, ui->discountRateOrAmt->text(), total), total);
+        s, rule, SaleReturnRules::billDiscount(billDiscountType, discountBox, total), total);
     ui->integral->setText(Common::formatNumberByDigit(points, 0));
 }
 
@@ -555,11 +555,12 @@ void AddSaleReturnBySale::followTook()
     double took = 0;
     for (const double t : tookPerLine())
         took += t;
-    const QString amount = moneyText(
+    const double amount = CheckoutMath::money(
         SaleReturnRules::discountLeavingLinesTook(readNumber(ui->totalAmt->text()), took, billLeftAmt(), fullReduAmt));
-    windowDiscountText = amount;
-    if (ui->discountRateOrAmt->text() != amount)
-        ui->discountRateOrAmt->setText(amount);
+    discountBox.own.reset();
+    discountBox.shown = amount;
+    if (ui->discountRateOrAmt->text() != moneyText(amount))
+        showBillDiscount(moneyText(amount), amount);
 }
 
 void AddSaleReturnBySale::discountChange(QString boxText)
@@ -570,7 +571,7 @@ void AddSaleReturnBySale::discountChange(QString boxText)
         return;
     }
     const double total = readNumber(ui->totalAmt->text());
-    if (billDiscountType == 1 && total < readNumber(boxText)) {
+    if (billDiscountType == 1 && total < SaleReturnRules::boxValue(discountBox)) {
         Common::banner(2, QStringLiteral("折扣金额不能大于总计金额"), this);
         ui->discountRateOrAmt->setFocus(Qt::OtherFocusReason);
     }
@@ -580,26 +581,22 @@ void AddSaleReturnBySale::discountChange(QString boxText)
     if (isRelate && !billLines.isEmpty() && lineCount > 0) {
         // Goods taken back against a bill give back what they took of it, as the sale shared
         // it: the bill's own discount, full reduction and rounding are in those shares, and
-        // are not worked out again. A discount the cashier sets here may lower the refund,
-        // never raise it; nothing refunds more than is left of the bill after its earlier
-        // returns.
+        // are not worked out again. A rate or an amount of the cashier's own comes off what
+        // the goods took (a rate against the rate the bill was sold at), not off their prices
+        // less the bill's full reduction once more; it may lower the refund, never raise it,
+        // and nothing refunds more than is left of the bill after its earlier returns.
         double took = 0;
         for (const double t : tookPerLine())
             took += t;
-        // A rate or an amount of the cashier's own comes off what the goods took (a rate
-        // against the rate the bill was sold at), not off their prices less the bill's full
-        // reduction once more. The rate is within 100 here: a higher one was capped above.
-        double due = took;
-        if (boxText != windowDiscountText)
-            due = billDiscountType == 0
-                ? SaleReturnRules::ownRateRefund(took, readNumber(boxText), readNumber(windowDiscountText))
-                : SaleReturnRules::ownAmountRefund(took, readNumber(boxText), readNumber(windowDiscountText));
-        x = SaleReturnRules::partRefund(due, took, billLeftAmt());
+        x = SaleReturnRules::refundUnderBox(billDiscountType, discountBox, took, billLeftAmt());
     } else {
-        x = SaleReturnRules::refundDue(billDiscountType, boxText, total, fullReduAmt);
+        const SaleReturnRules::BillDiscount discount =
+            SaleReturnRules::billDiscount(billDiscountType, discountBox, total);
+        x = discount.discountAmt - fullReduAmt;
     }
     // Money in cents, whatever the digits of prices: a refund of 1.50 is no "2".
-    ui->fareceAmt->setText(moneyText(x));
+    refundAmt = CheckoutMath::money(x);
+    ui->fareceAmt->setText(moneyText(refundAmt));
     if (lineCount > 0)
         calReturnPoints();
 }

@@ -70,12 +70,14 @@ void AddSaleReturnBySale::on_checkoutButton_clicked()
     for (int r = 0; r < lineCount; ++r)
         if (!validateNumber(r))
             return;
-    if (readNumber(ui->fareceAmt->text()) > 1000000000.0) {
+    if (refundAmt > 1000000000.0) {
         Common::banner(2, QStringLiteral("金额超出系统支持最大值10亿"), this);
         ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (billDiscountType == 1 && readNumber(ui->totalAmt->text()) < readNumber(ui->discountRateOrAmt->text())) {
+    // Nor an amount that takes off more than the goods give back: the refund would be below 0.
+    if (billDiscountType == 1
+        && (readNumber(ui->totalAmt->text()) < SaleReturnRules::boxValue(discountBox) || refundAmt < 0)) {
         Common::banner(2, QStringLiteral("折扣金额不能大于总计金额"), this);
         ui->discountRateOrAmt->setFocus(Qt::OtherFocusReason);
         return;
@@ -90,7 +92,7 @@ void AddSaleReturnBySale::on_checkoutButton_clicked()
     // all of it (nothing was left owed on the account).
     if (isRelate
         && (loadedBill.owed > 0
-            || Common::formatNumber(loadedBill.took) != Common::formatNumber(readNumber(ui->fareceAmt->text()))))
+            || Common::formatNumber(loadedBill.took) != Common::formatNumber(refundAmt)))
         isWholeBill = false;
     request.insert(QStringLiteral("AllBillReturn"), isWholeBill);
     request.insert(QStringLiteral("isRelate"), isRelate);
@@ -148,13 +150,14 @@ QJsonObject AddSaleReturnBySale::getNeedSaveData()
                      {QStringLiteral("ClientId"), clientId},
                      {QStringLiteral("ClientName"), ui->clientName->text()}};
     const double total = readNumber(ui->totalAmt->text());
-    // An empty rate box is no discount; the box is left as the cashier sees it.
-    const SaleReturnRules::BillDiscount discount =
-        SaleReturnRules::billDiscount(billDiscountType, ui->discountRateOrAmt->text(), total);
+    // The discount as the box holds it (an empty rate box is no discount, and the box is left
+    // as the cashier sees it), said as the refund it gave: the bill reads what was given back.
+    const SaleReturnRules::BillDiscount discount = SaleReturnRules::discountGiving(
+        SaleReturnRules::billDiscount(billDiscountType, discountBox, total), total, refundAmt, fullReduAmt);
     bill.insert(QStringLiteral("OtherFee"), 0);
     bill.insert(QStringLiteral("ReturnRemark"), QString());
     bill.insert(QStringLiteral("CreateUserId"), user->getUserId());
-    bill.insert(QStringLiteral("RavAmt"), readNumber(ui->discountRateOrAmt->text()));
+    bill.insert(QStringLiteral("RavAmt"), SaleReturnRules::boxValue(discountBox));
     bill.insert(QStringLiteral("ReturnAmt"), total);
     bill.insert(QStringLiteral("TotalPoints"), readNumber(ui->integral->text()));
     bill.insert(QStringLiteral("DeviceId"), user->DeviceId);
@@ -194,8 +197,7 @@ QJsonObject AddSaleReturnBySale::getNeedSaveData()
         // Each line gives back its share of the refund within what it took of the bill:
         // spread by amount instead, a line could come to a cent more than it took, which the
         // back office refuses.
-        SaleReturnRules::setAfterAmounts(
-            spread, SaleReturnRules::linesRefund(tookPerLine(), readNumber(ui->fareceAmt->text())));
+        SaleReturnRules::setAfterAmounts(spread, SaleReturnRules::linesRefund(tookPerLine(), refundAmt));
     }
     QJsonArray productList;
     for (int i = 0; i < lines.size(); ++i) {
@@ -205,7 +207,7 @@ QJsonObject AddSaleReturnBySale::getNeedSaveData()
         line.insert(QStringLiteral("DiscountAmt"), spread.at(i).discountAmt);
         productList.append(line);
     }
-    bill.insert(QStringLiteral("DisAmt"), CheckoutMath::money(listTotal - readNumber(ui->fareceAmt->text())));
+    bill.insert(QStringLiteral("DisAmt"), CheckoutMath::money(listTotal - refundAmt));
     bill.insert(QStringLiteral("ProductList"), productList);
     SaleReturnRules::writeDiscountKeys(discount, &bill);
     bill.insert(QStringLiteral("returnTotalCount"), countTotal);
@@ -222,7 +224,8 @@ void AddSaleReturnBySale::saveBill(QJsonObject refund)
         posted = fixedBill;
         refund = fixedRefund;
     } else {
-        fractionAmt = refund.value(QStringLiteral("FractionAmt")).toDouble();
+        // Whole cents, as every amount the return books.
+        fractionAmt = CheckoutMath::money(number(refund, "FractionAmt"));
         const double storeRule = Common::getSysConfigValueByCode(QStringLiteral("PointRule")).toDouble();
         if (storeRule != pointRule) {
             pointRule = storeRule;
@@ -236,8 +239,9 @@ void AddSaleReturnBySale::saveBill(QJsonObject refund)
         if (isShowFullReduTip)
             posted.insert(QStringLiteral("FullReduAmt"), fullReduAmt);
         for (const char *key : {"FAReceAmt", "ReceAmt", "CashAmt", "BankAmt", "PreAmt", "RemainPreAmt",
-                                "GivechangeAmt", "FractionAmt"})
+                                "GivechangeAmt"})
             posted.insert(QLatin1String(key), number(refund, key));
+        posted.insert(QStringLiteral("FractionAmt"), fractionAmt);
         posted.insert(QStringLiteral("payType"), refund.value(QStringLiteral("payType")).toVariant().toString());
         // The return names the account of every tender it used, as its bill did.
         const QJsonObject accounts = SaleReturnRules::returnAccounts(

@@ -64,18 +64,65 @@ QString cappedRate(const QString &text)
 
 BillDiscount billDiscount(int type, const QString &boxText, double total)
 {
+    DiscountBox box = emptyBox(type);
+    box.own = typedValue(type, boxText);
+    return billDiscount(type, box, total);
+}
+
+DiscountBox emptyBox(int type)
+{
+    DiscountBox box;
+    box.shown = type == 1 ? 0.0 : 100.0;
+    return box;
+}
+
+std::optional<double> typedValue(int type, const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    const double value = readNumber(text);
+    return type == 1 ? value : qMin(100.0, value);
+}
+
+double boxValue(const DiscountBox &box)
+{
+    return box.own ? *box.own : box.shown;
+}
+
+BillDiscount billDiscount(int type, const DiscountBox &box, double total)
+{
     BillDiscount d;
     d.amountEntry = type == 1;
     if (d.amountEntry) {
-        d.favAmount = readNumber(boxText);
+        d.favAmount = boxValue(box);
         d.discountAmt = total - d.favAmount;
         d.rate = 100;
         return d;
     }
-    d.rate = boxText.trimmed().isEmpty() ? 100.0 : qMin(100.0, readNumber(boxText));
+    d.rate = qMin(100.0, boxValue(box));
     d.favAmount = CheckoutMath::money(total * (100 - d.rate) / 100);
     d.discountAmt = total * d.rate / 100;
     return d;
+}
+
+BillDiscount discountGiving(const BillDiscount &discount, double total, double refund, double fullReduction)
+{
+    using CheckoutMath::money;
+    BillDiscount d = discount;
+    d.discountAmt = money(refund + fullReduction);
+    if (d.amountEntry)
+        d.favAmount = qMax(0.0, money(total - d.discountAmt));
+    return d;
+}
+
+double refundUnderBox(int type, const DiscountBox &box, double linesTook, double left)
+{
+    if (!box.own)
+        return partRefund(linesTook, linesTook, left);
+    if (type != 1)
+        return partRefund(ownRateRefund(linesTook, *box.own, box.shown), linesTook, left);
+    const double due = ownAmountRefund(linesTook, *box.own, box.shown);
+    return due < 0 ? due : partRefund(due, linesTook, left);
 }
 
 double refundDue(int type, const QString &boxText, double total, double fullReduction)
@@ -299,7 +346,7 @@ double partRefund(double due, double linesTook, double left)
 double ownAmountRefund(double linesTook, double amount, double shownAmount)
 {
     using CheckoutMath::money;
-    return qMax(0.0, money(money(linesTook) - (money(amount) - money(shownAmount))));
+    return money(money(linesTook) - (money(amount) - money(shownAmount)));
 }
 
 double ownRateRefund(double linesTook, double rate, double soldRate)

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QVector>
+#include <optional>
 
 // The return window's and the refund dialog's arithmetic as plain functions: the line
 // checks, the bill discount and its spread over the lines, the points taken back, the
@@ -50,6 +51,38 @@ struct BillDiscount {
 BillDiscount billDiscount(int type, const QString &boxText, double total);
 // The amount to refund: the total after the bill discount, less the bill's full reduction.
 double refundDue(int type, const QString &boxText, double total, double fullReduction);
+
+// The whole-bill discount box of the return window as the window holds it, beside its mode
+// (type 0: a rate in percent, 1: an amount): the cashier's own value where she typed one
+// (none while she typed none, or emptied the box), and the value the window itself showed
+// in the box in this mode for the loaded bill, which hers is measured against: the rate the
+// bill was sold at, the amount it was sold with, or the amount the window wrote after the
+// notice on a part of it. Where the window showed none (a free return, a bill sold without
+// one, after switching modes): 100 for a rate, 0 for an amount. Neither the bill's value
+// nor the window's is hers.
+struct DiscountBox {
+    std::optional<double> own;
+    double shown = 100;
+};
+// The box as a mode starts it: nothing of her own, nothing shown.
+DiscountBox emptyBox(int type);
+// Her value from what she left in the box: none for an empty box, a rate above 100 is 100.
+std::optional<double> typedValue(int type, const QString &text);
+// The rate or amount the box stands for: hers, else the window's.
+double boxValue(const DiscountBox &box);
+// The bill discount the box gives a total (a free return's refund, the points).
+BillDiscount billDiscount(int type, const DiscountBox &box, double total);
+// The saved bill's discount made to say what the return gives back (refund, with the full
+// reduction it is short of beside it): the total after the discount is that, an amount is
+// what it takes off the total (none where it takes nothing off, as where the bill's rounding
+// gave a cent more), and a rate is the one the box stood for.
+BillDiscount discountGiving(const BillDiscount &discount, double total, double refund, double fullReduction);
+// What a return against a bill refunds under the box, of goods that took linesTook of a bill
+// with left still to give back: what they took where she set nothing of her own; her rate's
+// part of it against the rate shown; it less her amount beyond the amount shown. Never more
+// than the goods took nor than is left of the bill; an amount of hers above what the goods
+// took leaves a refund below 0, shown as it is (the return is not settled so).
+double refundUnderBox(int type, const DiscountBox &box, double linesTook, double left);
 // The header keys "DiscountRate" / "FavAmt" / "DiscountAmt" of the saved bill.
 void writeDiscountKeys(const BillDiscount &discount, QJsonObject *bill);
 
@@ -137,7 +170,8 @@ double partRefund(double due, double linesTook, double left);
 // them: the rate takes its part of what the goods took, no more.
 double ownRateRefund(double linesTook, double rate, double soldRate);
 // What an amount of the cashier's own leaves of a return against a bill: what the goods took
-// less what it takes off beyond the amount the window showed (shownAmount), whole cents.
+// less what it takes off beyond the amount the window showed (shownAmount), whole cents;
+// below 0 where it takes off more than the goods took.
 double ownAmountRefund(double linesTook, double amount, double shownAmount);
 // What the first q of a sold line took: its share to the cent below, all of it for the whole
 // line. The parts of a line returned one after another each take the difference, so they add
