@@ -1115,6 +1115,13 @@ private:
                 meant = {RandomDay::Meant::Typed, CheckoutMath::Cash, CheckoutMath::moneyCents(due), {}};
             }
         }
+        // A return to be kept is refunded as the dialog proposes: one it refuses is no return
+        // to keep.
+        if (m_keepReturn) {
+            steps.clear();
+            meant = RandomDay::Meant();
+            owedMeant = false;
+        }
         QStringList done;
         const QString undone = cashierSteps(dialog.data(), steps, done);
         if (!undone.isEmpty()) {
@@ -1484,6 +1491,13 @@ private:
         // them before, the bill went as the shift was handed over, into this period.
         if (kept && kept->way == KeptBill::Handed)
             officeRules(false);
+        // A return kept over the handover: the office takes it again once the handover is
+        // made (the accounts as they stand before it lands).
+        if (m_keptDropped) {
+            m_accountsAtLanding = members();
+            did(QStringLiteral("the office takes the kept return"));
+            restoreOffice();
+        }
         if (kept && kept->way == KeptBill::Landed)
             if (const QString problem = bookedOnce(kept->mark, kept->screen, false,
                                                    QStringLiteral("the bill sent as the shift is handed over"));
@@ -1631,10 +1645,14 @@ private:
                     && m_till.dialogs.confirms.at(i).contains(QStringLiteral("张单据未上传到后台")));
         if (!told)
             faults << QStringLiteral("the handover did not say a return was still kept (%1)").arg(shown());
-        // The office takes the counter's returns again: the kept one lands.
-        const QList<Member> accounts = members();
-        did(QStringLiteral("the office takes the kept return"));
-        restoreOffice();
+        // The office took the counter's returns again once the handover was made: the kept one
+        // lands, in the next period.
+        if (m_keptDropped) {
+            m_accountsAtLanding = members();
+            did(QStringLiteral("the office takes the kept return"));
+            restoreOffice();
+        }
+        const QList<Member> accounts = m_accountsAtLanding;
         m_heldBack.clear();
         const auto landed = [&] {
             return FilePeek(m_till.officeDb())
@@ -1715,6 +1733,7 @@ private:
     // (the office never sees them); everything else as the day's office has it.
     void dropReturns(const QStringList &keys)
     {
+        m_keptDropped = true;
         m_office.reset();
         EmbeddedBackOffice &office = m_till.backOffice();
         const bool bare = m_seed % 3 == 0;
@@ -1732,6 +1751,7 @@ private:
     // The day's office again.
     void restoreOffice()
     {
+        m_keptDropped = false;
         m_office.reset();
         usePlainChannel(m_till.backOffice());
         officeRules(false);
@@ -2472,6 +2492,8 @@ private:
         bool owedMeant = false, proposed = false, lowered = false;
     };
     bool m_keepReturn = false;
+    bool m_keptDropped = false;
+    QList<Member> m_accountsAtLanding;
     QMap<QString, double> m_heldBack;
     KeptReturn m_kept;
     // The cashier's own whole-bill discount in the return window: the box as she left it and
