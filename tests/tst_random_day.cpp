@@ -1276,11 +1276,7 @@ private:
             shownCounts << lines->index(row, 4).data().toString();
             counts << left;
         }
-        // A return to be kept leaves goods of the bill for one booked before it lands.
-        double units = 0;
-        for (double c : counts)
-            units += c;
-        const bool whole = chance(40) && !(m_keepReturn && units > 1.0005);
+        const bool whole = chance(40);
         if (!whole) {
             bool any = false;
             for (double &c : counts) {
@@ -1297,36 +1293,7 @@ private:
                 if (counts[i] > shownCounts[i].toDouble())
                     counts[i] = shownCounts[i].toDouble();
         }
-        // The goods of a return the counter keeps are not the office's to take back yet: a
-        // return of the same bill before it lands leaves them.
-        bool heldBack = false;
-        for (int i = 0; i < counts.size(); ++i) {
-            const QString product = lines->index(i, 10).data().toString();
-            if (!m_heldBack.contains(product))
-                continue;
-            const double most = qMax(0.0, shownCounts[i].toDouble() - m_heldBack.value(product));
-            if (counts[i] > most) {
-                counts[i] = most;
-                heldBack = true;
-            }
-        }
-        double back = 0;
-        for (double c : counts)
-            back += c;
-        if (back < 0.0005) {
-            did(QStringLiteral("the bill shows %1, all of it in a kept return: nothing to return").arg(shownCounts.join(',')));
-            QTest::keyClick(scan, Qt::Key_Escape);
-            WidgetDriver::waitFor([&] { return window.isNull(); }, 5000);
-            return QString();
-        }
-        if (m_keepReturn)
-            for (int i = 0; i < counts.size(); ++i)
-                m_heldBack[lines->index(i, 10).data().toString()] += counts.at(i);
-        QStringList wanted;
-        for (double c : counts)
-            wanted << QString::number(c);
-        did(QStringLiteral("the bill shows %1, returns %2").arg(shownCounts.join(','), wanted.join(',')));
-        if (!whole || heldBack)
+        if (!whole)
             returnCounts(window, counts);
         m_lowered = false;
         m_ownDiscount = false;
@@ -1613,27 +1580,21 @@ private:
     }
 
     // A return kept by the counter: saved while the office is away, kept (保留待传), then not
-    // taken by the office until after the handover. Now and then the rest of its bill comes
-    // back, booked, before the handover. The kept one lands in the next period, once, as its
-    // dialog showed; what it puts on the member's account clears what is still owed then.
+    // taken by the office until the handover is made (the counter takes no other return of
+    // its bill meanwhile). It lands in the next period, once, as its dialog showed; what it
+    // puts on the member's account clears what she still owes then.
     QString keptReturnOverHandover(const QString &saleNo)
     {
         QStringList faults;
         {
             Drawing further(this);
             m_keepReturn = true;
-            m_heldBack.clear();
             m_kept = KeptReturn();
             const QString problem = returnBill(saleNo);
             m_keepReturn = false;
             if (!problem.isEmpty() || m_kept.key.isEmpty()) {
-                m_heldBack.clear();
                 restoreOffice();
-                return problem.isEmpty() ? QString() : problem;
-            }
-            if (m_more.bounded(2) == 0) {
-                did(QStringLiteral("the rest of %1 comes back before the handover").arg(saleNo));
-                faults << returnBill(saleNo);
+                return problem;
             }
         }
         const int confirms = m_till.dialogs.confirms.size();
@@ -1653,7 +1614,6 @@ private:
             restoreOffice();
         }
         const QList<Member> accounts = m_accountsAtLanding;
-        m_heldBack.clear();
         const auto landed = [&] {
             return FilePeek(m_till.officeDb())
                 .rows(QStringLiteral("SELECT return_no, return_json FROM sale_return WHERE instr(return_json, ?) > 0"),
@@ -2483,9 +2443,8 @@ private:
     QString m_owingSaleNo;
     // The office's documents as the last handover was booked (-1: none yet).
     qint64 m_handedOverAt = -1;
-    // A return the counter keeps over a handover: whether the one under way is to be kept,
-    // the goods it took back (by product) that a return before it lands leaves, and what its
-    // dialog showed.
+    // A return the counter keeps over a handover: whether the one under way is to be kept, and
+    // what its dialog showed.
     struct KeptReturn {
         QString key;
         RandomDay::Screen screen;
@@ -2494,7 +2453,6 @@ private:
     bool m_keepReturn = false;
     bool m_keptDropped = false;
     QList<Member> m_accountsAtLanding;
-    QMap<QString, double> m_heldBack;
     KeptReturn m_kept;
     // The cashier's own whole-bill discount in the return window: the box as she left it and
     // the refund it leaves.
