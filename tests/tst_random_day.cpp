@@ -1759,7 +1759,8 @@ private:
             // What the box held for the bill, in cents where it was an amount the cashier's own
             // then passes.
             const qint64 billAmount = !own.switched && own.loadedAmount ? CheckoutMath::moneyCents(own.loadedText.toDouble()) : 0;
-            const qint64 most = qMax<qint64>(1, CheckoutMath::moneyCents(total) - 1);
+            // Never more than the goods took: the rule leaves a refund below nothing open.
+            const qint64 most = qMax<qint64>(1, qMin(CheckoutMath::moneyCents(total), before) - 1);
             QString typed;
             const int how = m_more.bounded(8);
             if (how == 0) {
@@ -1779,10 +1780,11 @@ private:
                 typed = QString::number(moreBetween(qMax(1, base / 2), base - 1));
             }
             did(QStringLiteral("the return window's whole-bill box, as the bill loaded it %1 \"%2\": the mode button %3 "
-                               "times, %4 %5 (the window showed %6)")
+                               "times, %4 %5 (the window showed %6 before)")
                     .arg(own.loadedAmount ? "amount" : "rate", own.loadedText)
                     .arg(presses)
-                    .arg(own.amount ? "amount" : "rate", typed.isEmpty() ? QStringLiteral("emptied") : typed, shownDue->text()));
+                    .arg(own.amount ? "amount" : "rate", typed.isEmpty() ? QStringLiteral("emptied") : typed,
+                         money(before / 100.0)));
             QApplication::setActiveWindow(window->window());
             box->setFocus();
             box->selectAll();
