@@ -11,7 +11,11 @@
 // window lowers refunds by its own whole-bill discount and a line's price, a member is chosen
 // in a free return's refund dialog, coupons are typed and payment codes scanned at the
 // settlement, lines are taken off the cart or the cart cleared before it, and the back office
-// is away while a bill is saved (the bill kept, and booked after the next one).
+// is away while a bill is saved (the bill kept, and booked after the next one). The return
+// window's mode button is pressed both ways and its box emptied and typed again, the refund
+// held to what the goods took less the cashier's own discount; a member who left a bill owing
+// tops up before it comes back; a return kept by the counter lands after a handover. Every
+// day closes with a handover.
 // Beside the books audit after every step the day keeps a tally of its own (DayTally): each
 // step's typed tenders against the dialog's rows, each booked bill, return, top-up and
 // handover against what the screen showed and was paid, the cart (every row) against what
@@ -1203,8 +1207,6 @@ private:
         return faults.isEmpty() ? QString() : QStringLiteral("the tally: ") + faults.join(QStringLiteral("; "));
     }
 
-    // A return against a booked bill: one with goods left drawn at random, or the one given
-    // (nothing when it has none left).
     // Whether a bill has no goods left to return.
     bool allBack(const QString &saleNo)
     {
@@ -1227,6 +1229,8 @@ private:
         return -1;
     }
 
+    // A return against a booked bill: one with goods left drawn at random, or the one given
+    // (nothing when it has none left).
     QString returnBill(const QString &given = QString())
     {
         if (cartLines() > 0)
@@ -1293,6 +1297,10 @@ private:
                 if (counts[i] > shownCounts[i].toDouble())
                     counts[i] = shownCounts[i].toDouble();
         }
+        QStringList wanted;
+        for (double c : counts)
+            wanted << QString::number(c);
+        did(QStringLiteral("the bill shows %1, returns %2").arg(shownCounts.join(','), wanted.join(',')));
         if (!whole)
             returnCounts(window, counts);
         m_lowered = false;
