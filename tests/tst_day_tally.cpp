@@ -77,7 +77,11 @@ private slots:
     void bookedAsShown();
     void billAllBackGaveBackWhatItTook();
     void owedPartIsNoStoredValue();
+    void ownDiscount_data();
+    void ownDiscount();
     void handover();
+    void debtPaidByTopUpComesBackAsStoredValue();
+    void keptReturnLandingLateClearsOnlyWhatIsLeft();
 };
 
 void TestDayTally::typedTenders_data()
@@ -220,6 +224,43 @@ void TestDayTally::owedPartIsNoStoredValue()
     QVERIFY2(faults.join('\n').contains("of stored value given back"), qPrintable(faults.join('\n')));
 }
 
+void TestDayTally::ownDiscount_data()
+{
+    QTest::addColumn<qint64>("took");
+    QTest::addColumn<bool>("loadedAmount");
+    QTest::addColumn<QString>("loadedText");
+    QTest::addColumn<bool>("switched");
+    QTest::addColumn<bool>("amount");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<qint64>("refund");
+    // Two colas and crackers, 18.80 in cash, the colas taken off: the crackers took 12.80.
+    QTest::newRow("amount after the mode button") << qint64(1280) << false << "100" << true << true << "1" << qint64(1180);
+    QTest::newRow("rate bill switched to an amount") << qint64(900) << false << "90" << true << true << "2" << qint64(700);
+    QTest::newRow("amount bill switched to a rate") << qint64(800) << true << "1.00" << true << false << "90" << qint64(720);
+    QTest::newRow("a rate of half a percent") << qint64(1000) << false << "100" << false << false << "0.5" << qint64(5);
+    QTest::newRow("box emptied") << qint64(900) << false << "100" << false << false << "" << qint64(900);
+    QTest::newRow("box emptied after the mode button") << qint64(900) << false << "90" << true << true << "" << qint64(900);
+    QTest::newRow("the bill's rate typed again") << qint64(900) << false << "90" << false << false << "90" << qint64(900);
+    QTest::newRow("below the bill's rate") << qint64(900) << false << "90" << false << false << "45" << qint64(450);
+    QTest::newRow("both ways, back to a rate") << qint64(900) << false << "90" << true << false << "90" << qint64(810);
+    QTest::newRow("a bill without a rate") << qint64(900) << false << "" << false << false << "80" << qint64(720);
+    QTest::newRow("more than the bill's amount") << qint64(800) << true << "1.00" << false << true << "3.00" << qint64(600);
+    QTest::newRow("less than the bill's amount") << qint64(800) << true << "1.00" << false << true << "0.50" << qint64(800);
+    QTest::newRow("both ways, back to an amount") << qint64(800) << true << "1.00" << true << true << "1.00" << qint64(700);
+}
+
+void TestDayTally::ownDiscount()
+{
+    QFETCH(qint64, took);
+    QFETCH(bool, loadedAmount);
+    QFETCH(QString, loadedText);
+    QFETCH(bool, switched);
+    QFETCH(bool, amount);
+    QFETCH(QString, typed);
+    QFETCH(qint64, refund);
+    QCOMPARE(refundAfterOwnDiscount(took, OwnDiscount{loadedAmount, loadedText, switched, amount, typed}), refund);
+}
+
 void TestDayTally::handover()
 {
     // The same bill returned whole as proposed, 1.00 cash and 3.00 clearing the debt: the
@@ -229,7 +270,7 @@ void TestDayTally::handover()
     QVERIFY(tally.refund("S", screen(400, cash(100)), booked(400, 100, cash(100), "R"), false, true, true, false).isEmpty());
     const QJsonObject asToday{{"CashAmt", "0.00"},  {"BankAmt", "0.00"},    {"PreAmt", "-3.00"},   {"TotalAmt", "-3.00"},
                               {"FAReceAmt", "4.00"}, {"PreCashAmt", "0.00"}, {"PreBankAmt", "0.00"}, {"ClientGivingAmt", "0.00"},
-                              {"SaleCount", 1},      {"ReturnCount", 1}};
+                              {"SaleCount", 1},      {"ReturnCount", 1},        {"ReturnTotalAmt", "4.00"}};
     const QStringList faults = tally.handover(asToday);
     QVERIFY2(faults.join('\n').contains("PreAmt -3.00, the tally 0.00"), qPrintable(faults.join('\n')));
 
@@ -241,6 +282,68 @@ void TestDayTally::handover()
     moved.insert("TotalAmt", "0.00");
     const QStringList none = right.handover(moved);
     QVERIFY2(none.isEmpty(), qPrintable(none.join('\n')));
+
+    // 退货金额 is what the return was due, not the 1.00 it paid out.
+    Tally money;
+    money.sale("S", screen(400, cash(100)), booked(400, 100, cash(100)), true);
+    money.refund("S", screen(400, cash(100)), booked(400, 100, cash(100), "R"), false, true, true, false);
+    moved.insert("ReturnTotalAmt", "1.00");
+    const QStringList paidOut = money.handover(moved);
+    QVERIFY2(paidOut.join('\n').contains("ReturnTotalAmt 1.00, the tally 4.00"), qPrintable(paidOut.join('\n')));
+}
+
+void TestDayTally::debtPaidByTopUpComesBackAsStoredValue()
+{
+    // 孙悦's two waters and a cola, 6.80: 1.00 in cash, 5.80 owed; a top-up of 20.00 in cash
+    // pays the debt. The bill back whole as proposed, 1.00 in cash and 5.80 onto her account,
+    // gives back 5.80 of stored value: 储值卡 and 收银合计 -5.80.
+    const auto day = [](const QJsonObject &figures) {
+        Tally tally;
+        tally.sale("S", screen(680, cash(100)), booked(680, 100, cash(100)), true);
+        tally.topUp(2000, 0, false, 2000, 0, 1, -580, 1420);
+        const QStringList returned =
+            tally.refund("S", screen(680, cash(100)), booked(680, 100, cash(100), "R"), false, true, true, false, 0);
+        return returned + tally.handover(figures);
+    };
+    QJsonObject figures{{"CashAmt", "0.00"},     {"BankAmt", "0.00"},     {"PreAmt", "-5.80"},      {"TotalAmt", "-5.80"},
+                        {"FAReceAmt", "6.80"},   {"PreCashAmt", "20.00"}, {"PreBankAmt", "0.00"},   {"ClientGivingAmt", "0.00"},
+                        {"SaleCount", 1},        {"ReturnCount", 1},      {"ReturnTotalAmt", "6.80"}};
+    const QStringList right = day(figures);
+    QVERIFY2(right.isEmpty(), qPrintable(right.join('\n')));
+    figures.insert("PreAmt", "0.00");
+    figures.insert("TotalAmt", "0.00");
+    const QStringList asToday = day(figures);
+    QVERIFY2(asToday.join('\n').contains("PreAmt 0.00, the tally -5.80"), qPrintable(asToday.join('\n')));
+}
+
+void TestDayTally::keptReturnLandingLateClearsOnlyWhatIsLeft()
+{
+    // A member's bill of 4.00, 1.00 in cash and 3.00 owed, back in two halves of 2.00, each
+    // onto the account. The first is kept by the counter; the second is booked (2.00 of the
+    // debt cleared) and handed over; the first lands after: 1.00 clears what is left, 1.00 is
+    // stored value given back.
+    Tally tally;
+    tally.sale("S", screen(400, cash(100)), booked(400, 100, cash(100)), true);
+    QVERIFY(tally.refund("S", screen(200, Tenders()), booked(200, 0, Tenders(), "R2"), false, false, true, false, 300)
+                .isEmpty());
+    const QJsonObject first{{"CashAmt", "1.00"},   {"BankAmt", "0.00"},    {"PreAmt", "0.00"},     {"TotalAmt", "1.00"},
+                            {"FAReceAmt", "4.00"}, {"PreCashAmt", "0.00"}, {"PreBankAmt", "0.00"}, {"ClientGivingAmt", "0.00"},
+                            {"SaleCount", 1},      {"ReturnCount", 1},     {"ReturnTotalAmt", "2.00"}};
+    const QStringList one = tally.handover(first);
+    QVERIFY2(one.isEmpty(), qPrintable(one.join('\n')));
+    QVERIFY(tally.refund("S", screen(200, Tenders()), booked(200, 0, Tenders(), "R1"), false, true, true, false, 100)
+                .isEmpty());
+    QJsonObject second{{"CashAmt", "0.00"},   {"BankAmt", "0.00"},    {"PreAmt", "-1.00"},    {"TotalAmt", "-1.00"},
+                       {"FAReceAmt", "0.00"}, {"PreCashAmt", "0.00"}, {"PreBankAmt", "0.00"}, {"ClientGivingAmt", "0.00"},
+                       {"SaleCount", 0},      {"ReturnCount", 1},     {"ReturnTotalAmt", "2.00"}};
+    Tally again = tally;
+    const QStringList two = tally.handover(second);
+    QVERIFY2(two.isEmpty(), qPrintable(two.join('\n')));
+    // Cleared again as it lands: the handover shows nothing given back.
+    second.insert("PreAmt", "0.00");
+    second.insert("TotalAmt", "0.00");
+    const QStringList twice = again.handover(second);
+    QVERIFY2(twice.join('\n').contains("PreAmt 0.00, the tally -1.00"), qPrintable(twice.join('\n')));
 }
 
 QTEST_GUILESS_MAIN(TestDayTally)

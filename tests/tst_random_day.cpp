@@ -11,7 +11,11 @@
 // window lowers refunds by its own whole-bill discount and a line's price, a member is chosen
 // in a free return's refund dialog, coupons are typed and payment codes scanned at the
 // settlement, lines are taken off the cart or the cart cleared before it, and the back office
-// is away while a bill is saved (the bill kept, and booked after the next one).
+// is away while a bill is saved (the bill kept, and booked after the next one). The return
+// window's mode button is pressed both ways and its box emptied and typed again, the refund
+// held to what the goods took less the cashier's own discount; a member who left a bill owing
+// tops up before it comes back; a return kept by the counter lands after a handover. Every
+// day closes with a handover.
 // Beside the books audit after every step the day keeps a tally of its own (DayTally): each
 // step's typed tenders against the dialog's rows, each booked bill, return, top-up and
 // handover against what the screen showed and was paid, the cart (every row) against what
@@ -33,6 +37,7 @@
 #include "DayTally.h"
 #include "FilePeek.h"
 #include "KolvarineAlert.h"
+#include "Ledger/PendingBills.h"
 #include "LogicDataDBHelper.h"
 #include "MemberField.h"
 #include "OnlinePay/RememberedPayWay.h"
@@ -359,6 +364,31 @@ public:
         acknowledgeTips();
         return both(m_notes.join(QStringLiteral("; ")), problem);
     }
+    // The day's close: a handover, unless nothing was booked since the last one, so that
+    // nothing the day booked goes unchecked by one. No actions where none was needed.
+    QString closingHandover()
+    {
+        actions.clear();
+        m_bannerMark = m_till.dialogs.banners.size();
+        m_alertMark = m_till.dialogs.alerts.size();
+        m_confirmMark = m_till.dialogs.confirms.size();
+        m_notes.clear();
+        if (m_handedOverAt == documents())
+            return QString();
+        did(QStringLiteral("the day closes with a handover"));
+        if (cartLines() > 0) {
+            did(QStringLiteral("Ctrl+Delete clears the cart left"));
+            barcode()->setFocus();
+            QTest::keyClick(barcode(), Qt::Key_Delete, Qt::ControlModifier);
+            settleRequests();
+            m_want.clear();
+        }
+        ++kinds[QStringLiteral("handover")];
+        const QString problem = handOverSteps(nullptr, true);
+        settleRequests();
+        acknowledgeTips();
+        return both(m_notes.join(QStringLiteral("; ")), problem);
+    }
     // How often each kind of step ran (a step that could not run as drawn ran as a sale).
     QMap<QString, int> kinds;
     // What was shown since the step began, and the windows up now.
@@ -450,9 +480,24 @@ private:
         return out;
     }
     template <typename T>
-    const T &pick(const QList<T> &list) { return list.at(int(m_rng.bounded(quint32(list.size())))); }
-    int between(int low, int high) { return low + int(m_rng.bounded(quint32(high - low + 1))); }
-    bool chance(int percent) { return int(m_rng.bounded(100)) < percent; }
+    const T &pick(const QList<T> &list) { return list.at(int(draw().bounded(quint32(list.size())))); }
+    int between(int low, int high) { return low + int(draw().bounded(quint32(high - low + 1))); }
+    bool chance(int percent) { return int(draw().bounded(100)) < percent; }
+    // The generator the day's first ways draw from. A way further afield that walks them (a
+    // top-up, a return) turns it to its own while it does (Drawing), so that a seed's main
+    // course of steps stays the one it was.
+    QRandomGenerator &draw() { return *m_draw; }
+    struct Drawing {
+        explicit Drawing(Day *day) : m_day(day), m_was(day->m_draw) { day->m_draw = &day->m_more; }
+        ~Drawing() { m_day->m_draw = m_was; }
+        Drawing(const Drawing &) = delete;
+        Drawing &operator=(const Drawing &) = delete;
+        Day *m_day;
+        QRandomGenerator *m_was;
+    };
+    // How far a refund the window shows may stand from one worked out to the cent: a rate's
+    // rounding, or the store's price digits where the window writes them.
+    qint64 shownSlack() const { return m_digits >= 2 ? 1 : m_digits == 1 ? 5 : 50; }
     // A way further afield, taken by chance; never on a plain day (RANDOM_DAY_PLAIN), which
     // walks only the day's first ways, as the seeds found before the further ones replay.
     bool more(int percent) { return !m_plain && int(m_more.bounded(100)) < percent; }
@@ -511,7 +556,7 @@ private:
     {
         const int kinds = between(1, 4);
         for (int i = 0; i < kinds; ++i) {
-            const Product &p = Products[m_rng.bounded(quint32(sizeof(Products) / sizeof(Products[0])))];
+            const Product &p = Products[draw().bounded(quint32(sizeof(Products) / sizeof(Products[0])))];
             if (const QString problem = scanProduct(p); !problem.isEmpty())
                 return problem;
         }
@@ -712,7 +757,12 @@ private:
             billDiscount();
         if (m_notes.isEmpty())
             note(cartProblem());
+        m_owingSaleNo.clear();
         const QString problem = settle();
+        // Further afield: the member who left the bill owing tops up, and the bill comes back
+        // after it (her debt paid, what comes back onto the account is stored value).
+        if (problem.isEmpty() && !m_owingSaleNo.isEmpty() && single() && more(30))
+            return topUpThenReturn();
         // Further afield: the bill printed again.
         if (problem.isEmpty() && more(10))
             return reprint();
@@ -760,7 +810,7 @@ private:
         QStringList steps;
         RandomDay::Meant meant;
         bool owedMeant = false;
-        int way = m_rng.bounded(5);
+        int way = draw().bounded(5);
         // A member's bill is paid short onto the account more often than one way in five.
         if (single() && member && amount >= 0.01 && more(25))
             way = 4;
@@ -860,6 +910,11 @@ private:
             QStringLiteral("SELECT sale_no, bill_json FROM sale_bill ORDER BY rowid DESC LIMIT 1")).value(0);
         did(QStringLiteral("booked %1").arg(booked.value(0).toString()));
         bookedLast(booked);
+        // A member's bill left owing: the one her top-up and its return may follow.
+        m_owingSaleNo.clear();
+        if (const QJsonObject bill = jsonOf(booked.value(1)); !bill.value(QStringLiteral("ClientId")).toString().isEmpty()
+            && RandomDay::bookedCents(bill, "FAReceAmt") > RandomDay::bookedCents(bill, "ReceAmt"))
+            m_owingSaleNo = booked.value(0).toString();
         QStringList faults = m_tally.sale(booked.value(0).toString(), screen, jsonOf(booked.value(1)), owedMeant);
         if (!unmeant.isEmpty())
             faults.prepend(unmeant + QStringLiteral(", and it was booked so"));
@@ -905,13 +960,14 @@ private:
         return QString();
     }
 
-    QString topUp()
+    // A top-up of a member drawn at random, or of the one given.
+    QString topUp(const Member *given = nullptr)
     {
         if (!single() || cartLines() > 0)
-            return sale();
+            return given ? QString() : sale();
         ++kinds[QStringLiteral("top-up")];
         QList<Member> all = members();
-        const Member member = pick(all);
+        const Member member = given ? *given : pick(all);
         const QString problem = putMember(member);
         if (!problem.isEmpty())
             return problem;
@@ -1018,7 +1074,7 @@ private:
         QStringList steps;
         RandomDay::Meant meant;
         bool owedMeant = false;
-        const int way = m_rng.bounded(5);
+        const int way = draw().bounded(5);
         if (way == 1) {
             steps << QStringLiteral("F1");
             meant = {RandomDay::Meant::OneTender, CheckoutMath::Cash, 0, {}};
@@ -1063,6 +1119,13 @@ private:
                 meant = {RandomDay::Meant::Typed, CheckoutMath::Cash, CheckoutMath::moneyCents(due), {}};
             }
         }
+        // A return to be kept is refunded as the dialog proposes: one it refuses is no return
+        // to keep.
+        if (m_keepReturn) {
+            steps.clear();
+            meant = RandomDay::Meant();
+            owedMeant = false;
+        }
         QStringList done;
         const QString undone = cashierSteps(dialog.data(), steps, done);
         if (!undone.isEmpty()) {
@@ -1085,6 +1148,10 @@ private:
                        .arg(money(due), proposed, steps.isEmpty() ? QStringLiteral("as proposed") : steps.join(' '),
                             screen.text));
         QString unmeant = RandomDay::unmeant(meant, screen);
+        // The members' accounts as the return is booked: what a member owes then.
+        const QList<Member> accounts = members();
+        if (m_keepReturn)
+            return both(unmeant, keepRefund(window, dialog, screen, owedMeant, proposedTenders));
         QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
         if (!WidgetDriver::waitFor([&] { return window.isNull(); }, 10000) && !steps.isEmpty()) {
             unmeant.clear();
@@ -1125,27 +1192,63 @@ private:
         QJsonObject document = jsonOf(booked.value(1));
         document.insert(QStringLiteral("ReturnNo"), booked.value(0).toString());
         did(QStringLiteral("booked %1").arg(booked.value(0).toString()));
-        const bool allBack = !saleNo.isEmpty()
-            && db.value(QStringLiteral("SELECT COALESCE(sum(l.no_return_count), 0) FROM sale_line l JOIN sale_bill b"
-                                       " ON b.sale_id = l.sale_id WHERE b.sale_no = ? AND b.contact_id = ?"),
-                        {saleNo, m_store})
-                       .toDouble()
-                < 0.0005;
-        QStringList faults = m_tally.refund(saleNo, screen, document, owedMeant, allBack, proposedTenders, m_lowered);
+        QStringList faults = m_tally.refund(saleNo, screen, document, owedMeant, allBack(saleNo), proposedTenders, m_lowered,
+                                            owes(accounts, document));
+        // The booked return says the refund it gave: its discount keys and its refund agree.
+        if (m_ownDiscount && qAbs(RandomDay::bookedCents(document, "DiscountAmt") - m_loweredTo) > shownSlack())
+            faults << QStringLiteral("return %1 booked with \"DiscountAmt\" %2 (\"FavAmt\" %3, \"DiscountRate\" %4) beside "
+                                     "the %5 the return window gave back")
+                          .arg(booked.value(0).toString(), money(RandomDay::bookedCents(document, "DiscountAmt") / 100.0),
+                               money(RandomDay::bookedCents(document, "FavAmt") / 100.0),
+                               document.value(QStringLiteral("DiscountRate")).toVariant().toString(),
+                               money(m_loweredTo / 100.0));
         if (!unmeant.isEmpty())
             faults.prepend(unmeant + QStringLiteral(", and it was booked so"));
         return faults.isEmpty() ? QString() : QStringLiteral("the tally: ") + faults.join(QStringLiteral("; "));
     }
 
-    QString returnBill()
+    // Whether a bill has no goods left to return.
+    bool allBack(const QString &saleNo)
+    {
+        return !saleNo.isEmpty()
+            && FilePeek(m_till.officeDb())
+                       .value(QStringLiteral("SELECT COALESCE(sum(l.no_return_count), 0) FROM sale_line l JOIN sale_bill b"
+                                             " ON b.sale_id = l.sale_id WHERE b.sale_no = ? AND b.contact_id = ?"),
+                              {saleNo, m_store})
+                       .toDouble()
+                < 0.0005;
+    }
+    // What the member of a document owed on her account as the accounts were read (-1: a
+    // guest's, or a member the day does not list).
+    static qint64 owes(const QList<Member> &accounts, const QJsonObject &document)
+    {
+        const QString id = document.value(QStringLiteral("ClientId")).toString();
+        for (const Member &m : accounts)
+            if (!id.isEmpty() && m.id == id)
+                return qMax<qint64>(0, -CheckoutMath::moneyCents(m.balance));
+        return -1;
+    }
+
+    // A return against a booked bill: one with goods left drawn at random, or the one given
+    // (nothing when it has none left).
+    QString returnBill(const QString &given = QString())
     {
         if (cartLines() > 0)
-            return sale();
-        const QList<QVariantList> open = FilePeek(m_till.officeDb()).rows(
+            return given.isEmpty() ? sale() : QString();
+        QList<QVariantList> open = FilePeek(m_till.officeDb()).rows(
             QStringLiteral("SELECT b.sale_no, b.client_id FROM sale_bill b WHERE b.contact_id = ?"
                            " AND (SELECT sum(no_return_count) FROM sale_line l WHERE l.sale_id = b.sale_id) > 0.0005"
                            " ORDER BY b.rowid"),
             {m_store});
+        if (!given.isEmpty()) {
+            QList<QVariantList> that;
+            for (const QVariantList &b : open)
+                if (b.at(0).toString() == given)
+                    that << b;
+            if (that.isEmpty())
+                return QString();
+            open = that;
+        }
         if (open.isEmpty())
             return sale();
         ++kinds[QStringLiteral("return")];
@@ -1189,7 +1292,7 @@ private:
                 any = any || c > 0;
             }
             if (!any)
-                counts[int(m_rng.bounded(quint32(counts.size())))] = counts.isEmpty() ? 0 : 1;
+                counts[int(draw().bounded(quint32(counts.size())))] = counts.isEmpty() ? 0 : 1;
             for (int i = 0; i < counts.size(); ++i)
                 if (counts[i] > shownCounts[i].toDouble())
                     counts[i] = shownCounts[i].toDouble();
@@ -1201,6 +1304,7 @@ private:
         if (!whole)
             returnCounts(window, counts);
         m_lowered = false;
+        m_ownDiscount = false;
         m_pickInDialog = false;
         if (more(30))
             note(lowerReturn(window));
@@ -1247,6 +1351,7 @@ private:
             did(QStringLiteral("free return"));
         }
         m_lowered = false;
+        m_ownDiscount = false;
         m_picked = Member();
         m_pickInDialog = !member && single() && more(40);
         const QAbstractItemModel *lines = WidgetDriver::findIn<QTableView>(window, "selectedProduct")->model();
@@ -1258,7 +1363,7 @@ private:
         };
         const int kinds = between(1, 2);
         for (int i = 0; i < kinds; ++i) {
-            const Product &p = Products[m_rng.bounded(12)];   // the packed ones
+            const Product &p = Products[draw().bounded(12)];   // the packed ones
             did(QStringLiteral("scan %1 (%2)").arg(QLatin1String(p.code), QLatin1String(p.name)));
             const int before = rows();
             scan->setFocus();
@@ -1291,6 +1396,11 @@ private:
         // the counter says the bill is kept and hands over without it, and the bill is booked
         // after, into the next period, once. Or the office is back before Return: the bill is
         // booked as the shift is handed over, and the handover counts it.
+        // Further afield: a return the counter keeps (the office away as it is saved) lands
+        // after the handover, into the next period.
+        if (more(15))
+            if (const QString owing = returnableBill(); !owing.isEmpty())
+                return keptReturnOverHandover(owing);
         if (!more(20))
             return handOverSteps(nullptr);
         KeptBill kept;
@@ -1331,7 +1441,7 @@ private:
     };
 
     // Esc, Return: the handover, with the bill kept as the screen opens where there is one.
-    QString handOverSteps(const KeptBill *kept)
+    QString handOverSteps(const KeptBill *kept, bool closing = false)
     {
         key(Qt::Key_Escape);
         QPointer<UserShift> shift = m_sale->findChild<UserShift *>();
@@ -1342,7 +1452,7 @@ private:
             did(QStringLiteral("the office takes the counter's bills again"));
             officeRules(false);
         }
-        const bool acknowledged = chance(70);
+        const bool acknowledged = closing || chance(70);
         if (!acknowledged)
             m_till.dialogs.queueAlertAnswer(0);
         did(QStringLiteral("Esc, Return hands over; the box %1").arg(acknowledged ? "acknowledged" : "closed by Esc"));
@@ -1356,14 +1466,23 @@ private:
         // them before, the bill went as the shift was handed over, into this period.
         if (kept && kept->way == KeptBill::Handed)
             officeRules(false);
+        // A return kept over the handover: the office takes it again once the handover is
+        // made (the accounts as they stand before it lands).
+        if (m_keptDropped) {
+            m_accountsAtLanding = members();
+            did(QStringLiteral("the office takes the kept return"));
+            restoreOffice();
+        }
         if (kept && kept->way == KeptBill::Landed)
             if (const QString problem = bookedOnce(kept->mark, kept->screen, false,
                                                    QStringLiteral("the bill sent as the shift is handed over"));
                 !problem.isEmpty())
                 faults << problem;
         const bool handedOver = count(QStringLiteral("SELECT count(*) FROM shift_handover")) == handoversBefore + 1;
-        if (handedOver)
+        if (handedOver) {
             m_lastSaleNo.clear();   // the next period has no bill yet
+            m_handedOverAt = documents();
+        }
         if (handedOver)
             faults << m_tally.handover(jsonOf(FilePeek(m_till.officeDb())
                                                  .value(QStringLiteral("SELECT figures_json FROM shift_handover ORDER BY rowid DESC LIMIT 1"))));
@@ -1427,6 +1546,185 @@ private:
 
     // ---- further afield, the second round: ways the day took none of before ----
 
+    // A member's bill left owing, her top-up, and the bill back after it.
+    QString topUpThenReturn()
+    {
+        const QString saleNo = m_owingSaleNo;
+        m_owingSaleNo.clear();
+        const QString id = FilePeek(m_till.officeDb())
+                               .value(QStringLiteral("SELECT client_id FROM sale_bill WHERE sale_no = ? AND contact_id = ?"),
+                                      {saleNo, m_store})
+                               .toString();
+        Member owing;
+        for (const Member &m : members())
+            if (m.id == id)
+                owing = m;
+        if (owing.id.isEmpty())
+            return QString();
+        did(QStringLiteral("%1 left %2 owing; she tops up before it comes back").arg(owing.code, saleNo));
+        Drawing further(this);
+        if (const QString problem = topUp(&owing); !problem.isEmpty())
+            return problem;
+        return returnBill(saleNo);
+    }
+
+    // A bill with goods left to return, a member's left owing where there is one; empty when
+    // none has goods left.
+    QString returnableBill()
+    {
+        QStringList any, owing;
+        for (const QVariantList &b : FilePeek(m_till.officeDb())
+                 .rows(QStringLiteral("SELECT b.sale_no, b.client_id, b.bill_json FROM sale_bill b WHERE b.contact_id = ?"
+                                      " AND (SELECT sum(no_return_count) FROM sale_line l WHERE l.sale_id = b.sale_id) > 0.0005"
+                                      " ORDER BY b.rowid"),
+                       {m_store})) {
+            any << b.at(0).toString();
+            const QJsonObject bill = jsonOf(b.at(2));
+            if (!b.at(1).toString().isEmpty() && RandomDay::bookedCents(bill, "FAReceAmt") > RandomDay::bookedCents(bill, "ReceAmt"))
+                owing << b.at(0).toString();
+        }
+        const QStringList &from = owing.isEmpty() ? any : owing;
+        return from.isEmpty() ? QString() : from.at(int(m_more.bounded(quint32(from.size()))));
+    }
+
+    // A return kept by the counter: saved while the office is away, kept (保留待传), then not
+    // taken by the office until the handover is made (the counter takes no other return of
+    // its bill meanwhile). It lands in the next period, once, as its dialog showed; what it
+    // puts on the member's account clears what she still owes then.
+    QString keptReturnOverHandover(const QString &saleNo)
+    {
+        QStringList faults;
+        {
+            Drawing further(this);
+            m_keepReturn = true;
+            m_kept = KeptReturn();
+            const QString problem = returnBill(saleNo);
+            m_keepReturn = false;
+            if (!problem.isEmpty() || m_kept.key.isEmpty()) {
+                restoreOffice();
+                return problem;
+            }
+        }
+        const int confirms = m_till.dialogs.confirms.size();
+        faults << handOverSteps(nullptr);
+        bool told = false;
+        for (int i = confirms; i < m_till.dialogs.confirms.size(); ++i)
+            told = told
+                || (m_till.dialogs.confirms.at(i).startsWith(QStringLiteral("还有"))
+                    && m_till.dialogs.confirms.at(i).contains(QStringLiteral("张单据未上传到后台")));
+        if (!told)
+            faults << QStringLiteral("the handover did not say a return was still kept (%1)").arg(shown());
+        // The office took the counter's returns again once the handover was made: the kept one
+        // lands, in the next period.
+        if (m_keptDropped) {
+            m_accountsAtLanding = members();
+            did(QStringLiteral("the office takes the kept return"));
+            restoreOffice();
+        }
+        const QList<Member> accounts = m_accountsAtLanding;
+        const auto landed = [&] {
+            return FilePeek(m_till.officeDb())
+                .rows(QStringLiteral("SELECT return_no, return_json FROM sale_return WHERE instr(return_json, ?) > 0"),
+                      {m_kept.key});
+        };
+        WidgetDriver::waitFor([&] { settleRequests(); return !landed().isEmpty(); }, 20000);
+        QTest::qWait(100);
+        settleRequests();
+        const QList<QVariantList> rows = landed();
+        if (rows.size() != 1) {
+            faults << QStringLiteral("the kept return of %1 was booked %2 times").arg(saleNo).arg(rows.size());
+        } else {
+            QJsonObject document = jsonOf(rows.at(0).value(1));
+            document.insert(QStringLiteral("ReturnNo"), rows.at(0).value(0).toString());
+            did(QStringLiteral("the kept return booked as %1").arg(rows.at(0).value(0).toString()));
+            const QStringList tallied = m_tally.refund(saleNo, m_kept.screen, document, m_kept.owedMeant, allBack(saleNo),
+                                                       m_kept.proposed, m_kept.lowered, owes(accounts, document));
+            if (!tallied.isEmpty())
+                faults << QStringLiteral("the tally: ") + tallied.join(QStringLiteral("; "));
+        }
+        faults.removeAll(QString());
+        return faults.join(QStringLiteral("; "));
+    }
+
+    // The refund dialog settled while the office is away: the save fails, the cashier leaves
+    // the dialog and the window and keeps the return; the office then takes everything but it.
+    QString keepRefund(QPointer<AddSaleReturnBySale> window, QPointer<SaleReturnCheckOut> dialog,
+                       const RandomDay::Screen &screen, bool owedMeant, bool proposed)
+    {
+        const int banners = m_till.dialogs.banners.size();
+        const int before = count(QStringLiteral("SELECT count(*) FROM sale_return"));
+        did(QStringLiteral("the back office unreachable; the refund settled"));
+        m_till.backOffice().setReachable(false);
+        QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
+        const bool failed = WidgetDriver::waitFor([&] {
+            settleRequests();
+            return bannerSince(banners, QStringLiteral("新增销售退货失败")) || !window;
+        }, 15000);
+        QStringList keys;
+        for (const PendingBills::Entry &e : PendingBills().entries(PendingBills::State::Open))
+            if (e.kind == QString::fromLatin1(PendingBills::returnKind().name))
+                keys << e.key;
+        dropReturns(keys);
+        m_till.backOffice().setReachable(true);
+        auto *scan = window ? WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo") : nullptr;
+        if (!failed || !window || keys.size() != 1) {
+            const QString why = QStringLiteral("a refund settled while the office was away %1 (%2 returns open at the counter; %3)")
+                                    .arg(window ? QStringLiteral("neither failed nor ended") : QStringLiteral("ended"))
+                                    .arg(keys.size())
+                                    .arg(shown());
+            if (dialog)
+                QTest::keyClick(keysInDialog(dialog), Qt::Key_Escape);
+            if (window && scan)
+                QTest::keyClick(scan, Qt::Key_Escape);
+            WidgetDriver::waitFor([&] { return window.isNull(); }, 5000);
+            return why;
+        }
+        did(QStringLiteral("the save failed; Esc, Esc keeps the return"));
+        QTest::keyClick(keysInDialog(dialog), Qt::Key_Escape);
+        WidgetDriver::waitFor([&] { return dialog.isNull(); }, 5000);
+        const int kept = m_till.dialogs.banners.size();
+        scan->setFocus();
+        QTest::keyClick(scan, Qt::Key_Escape);
+        WidgetDriver::waitFor([&] { return window.isNull(); }, 5000);
+        settleRequests();
+        QStringList faults;
+        if (!bannerSince(kept, QStringLiteral("本次退货已保留，将自动上传")) || window)
+            faults << QStringLiteral("the return was not kept (%1)").arg(shown());
+        if (count(QStringLiteral("SELECT count(*) FROM sale_return")) != before)
+            faults << QStringLiteral("the return was booked while the back office was unreachable");
+        if (faults.isEmpty())
+            m_kept = KeptReturn{keys.first(), screen, owedMeant, proposed, m_lowered};
+        return faults.join(QStringLiteral("; "));
+    }
+
+    // The office's channel with the counter's posts of the returns given lost on their way
+    // (the office never sees them); everything else as the day's office has it.
+    void dropReturns(const QStringList &keys)
+    {
+        m_keptDropped = true;
+        m_office.reset();
+        EmbeddedBackOffice &office = m_till.backOffice();
+        const bool bare = m_seed % 3 == 0;
+        MainControl::setChannel(
+            [&office, keys, bare](const QString &s, const QString &m, const QString &p, const QString &r) {
+                if (m == QLatin1String("addSaleReturn"))
+                    for (const QString &key : keys)
+                        if (p.contains(key))
+                            return QString();
+                const QString reply = office.post(s, m, p, r);
+                return bare && m == QLatin1String("querySaleDetail") ? withoutRefundedKeys(reply) : reply;
+            },
+            [&office] { return office.isReachable(); });
+    }
+    // The day's office again.
+    void restoreOffice()
+    {
+        m_keptDropped = false;
+        m_office.reset();
+        usePlainChannel(m_till.backOffice());
+        officeRules(false);
+    }
+
     // The return window's own whole-bill discount, or a lower price after discount on one of
     // its lines: what the cashier may take off a refund against a bill. The refund the window
     // shows may fall by it, never rise; the dialog then asks what the window shows (refund()).
@@ -1451,23 +1749,76 @@ private:
         if (m_more.bounded(2) == 0) {
             auto *box = WidgetDriver::findIn<QLineEdit>(window, "discountRateOrAmt");
             const double total = text(window, "totalAmt").toDouble();
-            const bool amountMode = text(window, "discountChar") == QStringLiteral("元");
+            RandomDay::OwnDiscount own;
+            own.loadedAmount = text(window, "discountChar") == QStringLiteral("元");
+            own.loadedText = box->text();
             const bool wantAmount = m_more.bounded(2) == 0 && total > 0.5;
-            if (wantAmount != amountMode)
+            // The mode button to the mode wanted, and now and then both ways through it; each
+            // press empties the box.
+            const int presses = (wantAmount != own.loadedAmount ? 1 : 0) + (m_more.bounded(3) == 0 ? 2 : 0);
+            for (int i = 0; i < presses; ++i)
                 WidgetDriver::click(window, "billDiscount");
-            const QString typed = wantAmount ? money(moreBetween(1, qMax(1, int(qMin(total * 100 - 1, 500.0)))) / 100.0)
-                                             : QString::number(moreBetween(50, 99));
-            did(QStringLiteral("the return window's whole-bill %1 %2 (the window showed %3)")
-                    .arg(wantAmount ? "amount" : "rate", typed, shownDue->text()));
+            own.switched = presses > 0;
+            own.amount = text(window, "discountChar") == QStringLiteral("元");
+            if (own.amount != wantAmount)
+                problem = QStringLiteral("the mode button pressed %1 times left the box in %2 mode")
+                              .arg(presses)
+                              .arg(own.amount ? "amount" : "rate");
+            // What the box held for the bill, in cents where it was an amount the cashier's own
+            // then passes.
+            const qint64 billAmount = !own.switched && own.loadedAmount ? CheckoutMath::moneyCents(own.loadedText.toDouble()) : 0;
+            // Never more than the goods took: the rule leaves a refund below nothing open.
+            const qint64 most = qMax<qint64>(1, qMin(CheckoutMath::moneyCents(total), before) - 1);
+            QString typed;
+            const int how = m_more.bounded(8);
+            if (how == 0) {
+                // Emptied: no discount of her own.
+            } else if (own.amount) {
+                qint64 low = billAmount + 1, high = qMin(most, billAmount + 500);
+                if (high < low)
+                    low = 1, high = qMin<qint64>(most, 500);
+                typed = money(moreBetween(int(low), int(qMax(low, high))) / 100.0);
+            } else if (how == 1) {
+                typed = QStringLiteral("0.5");
+            } else {
+                // A rate below the one it is taken against: the bill's while the box is as the
+                // bill loaded it, else 100.
+                const double sold = own.loadedText.toDouble();
+                const int base = !own.switched && !own.loadedAmount && sold >= 2 ? int(sold) : 100;
+                typed = QString::number(moreBetween(qMax(1, base / 2), base - 1));
+            }
+            did(QStringLiteral("the return window's whole-bill box, as the bill loaded it %1 \"%2\": the mode button %3 "
+                               "times, %4 %5 (the window showed %6 before)")
+                    .arg(own.loadedAmount ? "amount" : "rate", own.loadedText)
+                    .arg(presses)
+                    .arg(own.amount ? "amount" : "rate", typed.isEmpty() ? QStringLiteral("emptied") : typed,
+                         money(before / 100.0)));
             QApplication::setActiveWindow(window->window());
             box->setFocus();
             box->selectAll();
             QTest::keyClick(box, Qt::Key_Backspace);
+            // Now and then typed, emptied and typed again.
+            if (!typed.isEmpty() && m_more.bounded(4) == 0) {
+                QTest::keyClicks(box, typed);
+                box->selectAll();
+                QTest::keyClick(box, Qt::Key_Backspace);
+                did(QStringLiteral("typed, emptied, typed again"));
+            }
             QTest::keyClicks(box, typed);
             if (box->text() != typed)
                 did(QStringLiteral("the box shows \"%1\"").arg(box->text()));
+            own.typed = box->text();
             scan->setFocus();
-            floor = wantAmount ? before - CheckoutMath::moneyCents(typed.toDouble()) : before * typed.toInt() / 100;
+            // The refund is what the goods took less her own discount as the box says it; a
+            // bill's full reduction comes off besides, which the day does not share out.
+            m_ownDiscount = true;
+            m_ownDue = RandomDay::refundAfterOwnDiscount(before, own);
+            m_ownBox = own;
+            floor = 0;
+            if (WidgetDriver::findIn<QWidget>(window, "lblfcrshow") && WidgetDriver::findIn<QWidget>(window, "lblfcrshow")->isVisible()) {
+                did(QStringLiteral("a full reduction on the bill: the refund is not checked to the cent"));
+                m_ownDiscount = false;
+            }
         } else {
             const int row = int(m_more.bounded(quint32(rows)));
             const double price = lines->index(row, 7).data().toString().toDouble();
@@ -1540,6 +1891,13 @@ private:
         m_lowered = true;
         m_loweredTo = CheckoutMath::moneyCents(shownDue->text().toDouble());
         did(QStringLiteral("the window shows %1 to refund").arg(shownDue->text()));
+        if (m_ownDiscount && qAbs(m_loweredTo - m_ownDue) > shownSlack())
+            problem = both(problem, QStringLiteral("the return window shows %1 to refund where %2 is due: the goods took %3, "
+                                                   "and the box (%4 mode, \"%5\"%6) takes off what the cashier set")
+                                        .arg(shownDue->text(), money(m_ownDue / 100.0), money(before / 100.0))
+                                        .arg(m_ownBox.amount ? "amount" : "rate", m_ownBox.typed,
+                                             m_ownBox.switched ? QStringLiteral(", after the mode button")
+                                                               : QStringLiteral(", as the bill loaded it")));
         if (m_loweredTo > before)
             problem = both(problem, QStringLiteral("the return window raised the refund from %1 to %2")
                                         .arg(money(before / 100.0), shownDue->text()));
@@ -1959,6 +2317,14 @@ private:
         return faults.isEmpty() ? QString() : QStringLiteral("the tally: ") + faults.join(QStringLiteral("; "));
     }
 
+    // Every document the office booked: bills, returns and top-ups.
+    qint64 documents()
+    {
+        return FilePeek(m_till.officeDb())
+            .value(QStringLiteral("SELECT (SELECT count(*) FROM sale_bill) + (SELECT count(*) FROM sale_return)"
+                                  " + (SELECT count(*) FROM client_receive)"))
+            .toLongLong();
+    }
     // The office's last bill, as a mark; the bills it booked after a mark (number, document).
     qint64 lastBillRow()
     {
@@ -2056,6 +2422,7 @@ private:
     std::unique_ptr<RewrittenOffice> m_office;
     QRandomGenerator m_rng;
     QRandomGenerator m_more;
+    QRandomGenerator *m_draw = &m_rng;
     const bool m_plain = qEnvironmentVariableIsSet("RANDOM_DAY_PLAIN");
     quint32 m_seed;
     QString m_settings;
@@ -2082,6 +2449,26 @@ private:
     // being settled, the payment codes used, the store's rounding.
     bool m_lowered = false;
     qint64 m_loweredTo = 0;
+    // A member's bill just booked left owing (its number), for a top-up and its return after.
+    QString m_owingSaleNo;
+    // The office's documents as the last handover was booked (-1: none yet).
+    qint64 m_handedOverAt = -1;
+    // A return the counter keeps over a handover: whether the one under way is to be kept, and
+    // what its dialog showed.
+    struct KeptReturn {
+        QString key;
+        RandomDay::Screen screen;
+        bool owedMeant = false, proposed = false, lowered = false;
+    };
+    bool m_keepReturn = false;
+    bool m_keptDropped = false;
+    QList<Member> m_accountsAtLanding;
+    KeptReturn m_kept;
+    // The cashier's own whole-bill discount in the return window: the box as she left it and
+    // the refund it leaves.
+    bool m_ownDiscount = false;
+    qint64 m_ownDue = 0;
+    RandomDay::OwnDiscount m_ownBox;
     bool m_pickInDialog = false;
     bool m_withCoupon = false;
     Member m_picked;
@@ -2145,10 +2532,14 @@ void TestRandomDay::day()
     QStringList story;
     QStringList broken;
     QSet<QString> told;
-    for (int n = 1; n <= steps; ++n) {
+    // The steps drawn, then the day's close (a handover, where one is still to come).
+    for (int n = 1; n <= steps + 1; ++n) {
+        const bool closing = n > steps;
         if (qEnvironmentVariableIsSet("RANDOM_DAY_TRACE"))
-            qInfo().noquote() << "step" << n;
-        QString problem = day.step();
+            qInfo().noquote() << (closing ? "closing" : "step") << n;
+        QString problem = closing ? day.closingHandover() : day.step();
+        if (closing && day.actions.isEmpty())
+            break;
         if (told.contains(problem))
             problem.clear();   // told at an earlier step: the day went on past it
         told.insert(problem);
@@ -2160,10 +2551,12 @@ void TestRandomDay::day()
         if (problem.isEmpty() && faults.isEmpty())
             continue;
         qInfo().noquote() << QStringLiteral("seed %1 (%2): broke at step %3 (%4)").arg(seed).arg(day.account).arg(n).arg(kindsOf(day));
-        broken << QStringLiteral("seed %1 (%2), step %3 broke the day (replay: RANDOM_DAY_SEEDS=%1 RANDOM_DAY_STEPS=%3)\n%4%5")
+        broken << QStringLiteral("seed %1 (%2), step %3 broke the day (%4replay: RANDOM_DAY_SEEDS=%1 RANDOM_DAY_STEPS=%5)\n%6%7")
                       .arg(seed)
                       .arg(day.account)
                       .arg(n)
+                      .arg(closing ? QStringLiteral("the closing handover; ") : QString())
+                      .arg(closing ? steps : n)
                       .arg(problem.isEmpty() ? QString() : QStringLiteral("the counter: ") + problem + QLatin1Char('\n'),
                            faults.isEmpty() ? QString() : QStringLiteral("books audit:\n  ") + faults.join(QStringLiteral("\n  ")));
         for (const QString &fault : faults)

@@ -5,6 +5,7 @@
 
 #include <QJsonValue>
 #include <QSet>
+#include <cmath>
 
 namespace RandomDay {
 
@@ -160,6 +161,21 @@ QStringList parkedFaults(const QList<CartRow> &before, const QList<CartRow> &aft
                 .arg(is.join(QStringLiteral("; ")), was.join(QStringLiteral("; ")))};
 }
 
+qint64 refundAfterOwnDiscount(qint64 took, const OwnDiscount &box)
+{
+    const QString typed = box.typed.trimmed();
+    if (typed.isEmpty())
+        return took;
+    const double value = typed.toDouble();
+    if (!box.amount) {
+        const double sold = box.loadedText.trimmed().toDouble();
+        const double base = !box.switched && !box.loadedAmount && sold > 0 ? sold : 100.0;
+        return qMin(took, qint64(std::llround(double(took) * value / base)));
+    }
+    const qint64 shown = !box.switched && box.loadedAmount ? moneyCents(box.loadedText.trimmed().toDouble()) : 0;
+    return took - qMax<qint64>(0, moneyCents(value) - shown);
+}
+
 QStringList Tally::sale(const QString &saleNo, const Screen &shown, const QJsonObject &booked, bool owedMeant)
 {
     QStringList faults;
@@ -209,7 +225,7 @@ void Tally::knowBill(const QString &saleNo, const QJsonObject &booked, bool memb
 }
 
 QStringList Tally::refund(const QString &saleNo, const Screen &shown, const QJsonObject &booked, bool owedMeant,
-                          bool allBack, bool proposed, bool lowered)
+                          bool allBack, bool proposed, bool lowered, qint64 owesNow)
 {
     QStringList faults;
     const Tenders t = bookedTenders(booked);
@@ -234,9 +250,12 @@ QStringList Tally::refund(const QString &saleNo, const Screen &shown, const QJso
     qint64 credit = onAccount;   // what became stored value on the member's account
     if (!saleNo.isEmpty() && m_bills.contains(saleNo)) {
         Bill &b = m_bills[saleNo];
-        // What goes onto the account clears what the member still owes on the bill first:
-        // that part was never money.
-        const qint64 clearing = qMin(onAccount, b.owed - b.cleared);
+        // What goes onto the account clears what the member still owes on the bill first
+        // (that part was never money), but no more than she owes as it is booked: a top-up
+        // since paid that debt, and what comes back is stored value.
+        qint64 clearing = qMin(onAccount, b.owed - b.cleared);
+        if (owesNow >= 0)
+            clearing = qMin(clearing, owesNow);
         b.cleared += clearing;
         credit = onAccount - clearing;
         // Stored value goes back onto the account as the dialog proposes; typed, only what
@@ -276,6 +295,7 @@ QStringList Tally::refund(const QString &saleNo, const Screen &shown, const QJso
     }
     m_period.refunds += t;
     m_period.refunds.stored += credit;
+    m_period.returnsDue += due;
     ++m_period.returnCount;
     return faults;
 }
@@ -310,6 +330,8 @@ QStringList Tally::handover(const QJsonObject &figures)
     check("PreAmt", p.sales.stored - p.refunds.stored);
     check("TotalAmt", p.sales.sum() - p.refunds.sum());
     check("FAReceAmt", p.due);
+    // The returns' amount is what they were due, owed part and all, as the sales' is.
+    check("ReturnTotalAmt", p.returnsDue);
     check("PreCashAmt", p.topUpCash);
     check("PreBankAmt", p.topUpBank);
     check("ClientGivingAmt", p.gifts);

@@ -78,6 +78,22 @@ QStringList cartFaults(const QList<CartRow> &rows, const QMap<QString, double> &
 // A parked bill as it came back against the cart it left as.
 QStringList parkedFaults(const QList<CartRow> &before, const QList<CartRow> &after);
 
+// The return window's whole-bill box as the cashier left it, and as the bill loaded it.
+struct OwnDiscount
+{
+    bool loadedAmount = false;   // the bill came in amount mode (its discount amount in the box)
+    QString loadedText;          // what the box showed for the bill before the cashier touched it
+    bool switched = false;       // the mode button was pressed since (either way, any times)
+    bool amount = false;         // the box's mode now
+    QString typed;               // what the box holds now ("" emptied)
+};
+// What a return against a bill gives back once the cashier set a discount of her own in the
+// box, from what its goods took before she did: an empty box none; a rate its part of it,
+// against the bill's own rate while the box is as the bill loaded it as a rate, else against
+// 100 (never more than the goods took); an amount whatever of it passes the amount the box
+// showed for the bill (while loaded as an amount and not switched; else all of it).
+qint64 refundAfterOwnDiscount(qint64 took, const OwnDiscount &box);
+
 class Tally
 {
 public:
@@ -91,8 +107,10 @@ public:
     // A return booked against the bill (empty: a free return). allBack: the bill has no goods
     // left to return now; proposed: its tenders were the dialog's own; lowered: the cashier
     // lowered the refund in the return window.
+    // owesNow: what the member owed on the account as the return was booked (-1: not known;
+    // a guest's return none); what goes onto the account clears the bill's debt no further.
     QStringList refund(const QString &saleNo, const Screen &shown, const QJsonObject &booked, bool owedMeant,
-                       bool allBack, bool proposed, bool lowered);
+                       bool allBack, bool proposed, bool lowered, qint64 owesNow = -1);
     // A top-up booked (the office's amount, gift and type) against what was typed, and the
     // member's account before and after.
     QStringList topUp(qint64 typed, qint64 gift, bool card, qint64 bookedAmount, qint64 bookedGift, int bookedType,
@@ -115,7 +133,7 @@ private:
     struct Period
     {
         Tenders sales, refunds;
-        qint64 due = 0, topUpCash = 0, topUpBank = 0, gifts = 0;
+        qint64 due = 0, returnsDue = 0, topUpCash = 0, topUpBank = 0, gifts = 0;
         int saleCount = 0, returnCount = 0;
     };
     QHash<QString, Bill> m_bills;
