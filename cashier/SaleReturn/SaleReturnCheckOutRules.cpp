@@ -33,7 +33,8 @@ Bill billOf(const QJsonObject &request)
     if (b.refundedKnown)
         b.refunded = {number(request, "RefundedCashAmt"), number(request, "RefundedBankAmt"),
                       number(request, "RefundedPreAmt")};
-    // Our own back office says what the earlier returns cleared; another may not.
+    // A back office that keeps what the earlier returns cleared of the debt says so; another
+    // may not, and the debt is then taken to have been cleared first.
     b.refundedOwedKnown = request.contains(QLatin1String("RefundedOwedAmt"));
     if (b.refundedOwedKnown)
         b.refundedOwed = qMax(0.0, money(number(request, "RefundedOwedAmt")));
