@@ -134,7 +134,7 @@ void addDemoReturn(Connection &db, const QJsonObject &bill, const QList<Returned
                          {"ClientId", bill.value(QStringLiteral("ClientId"))},
                          {"payType", bill.value(QStringLiteral("payType"))}, {"ReturnAmt", amount},
                          {"FAReceAmt", amount}, {"ReceAmt", amount}, {"ProductCount", count}, {"FractionAmt", 0},
-                         {"GivechangeAmt", 0}, {"ProductList", products}};
+                         {"GivechangeAmt", 0}, {QLatin1String(OwedClearedKey), 0}, {"ProductList", products}};
     for (const char *key : {"CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt"})
         document.insert(QLatin1String(key), 0);
     double rest = amount;

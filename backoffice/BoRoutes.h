@@ -130,6 +130,13 @@ QString jsonText(const QJsonValue &value);
 // cents: it goes onto the member's balance when the return is booked, as stored value
 // refunded does. A guest's return (no clientId) puts nothing anywhere.
 qint64 creditedOnAccount(const QString &clientId, const QJsonObject &returnBill);
+// Of what a return put onto its member's account, what only cleared what the member still
+// owed on the bill it came back against, as decided when the return was booked and kept on
+// its document under this key (yuan, whole cents; 0 where nothing was cleared).
+inline constexpr char OwedClearedKey[] = "OwedClearedAmt";
+qint64 owedClearedBy(const QJsonObject &returnBill);
+// What a sale bill left its member owing ("FAReceAmt" less "ReceAmt"), in cents.
+qint64 owedOnBill(const QJsonObject &saleBill);
 // What a keyed document was posted with: the same document posted again has the same digest.
 QString contentDigest(const QJsonObject &params);
 // A whole number given as a number or as a text of digits; false for anything else (a

@@ -2,6 +2,10 @@
 // two demo stores (and any store added later) never see each other's rows.
 #include "BoSchema.h"
 
+#include "BoRoutes.h"
+
+#include <QHash>
+#include <QJsonObject>
 #include <QStringList>
 
 namespace bo {
@@ -222,6 +226,39 @@ const char *const Statements[] = {
     " received_at TEXT NOT NULL)",
 };
 
+// Returns booked while the booking did not yet keep what each cleared of its member's debt
+// get the figure as the reports read it then: each return's shortfall put onto the account
+// cleared what was left owed on its bill, in the order the returns were booked. The
+// accounts stay as those bookings moved them.
+void writeOwedCleared(Connection &db)
+{
+    QHash<QString, qint64> owedLeft;
+    const Rows returns = db.select(QStringLiteral(
+        "SELECT r.return_id, r.sale_id, r.client_id, r.return_json, b.client_id AS sale_client, b.bill_json"
+        " FROM sale_return r LEFT JOIN sale_bill b ON b.sale_id = r.sale_id ORDER BY r.rowid"));
+    for (const Row &r : returns) {
+        QJsonObject document = parsedJson(r.value(QStringLiteral("return_json")));
+        const QString saleId = r.value(QStringLiteral("sale_id")).toString();
+        const QString clientId = r.value(QStringLiteral("client_id")).toString();
+        const bool ownBill = !saleId.isEmpty() && !clientId.trimmed().isEmpty()
+            && r.value(QStringLiteral("sale_client")).toString() == clientId;
+        const qint64 owed = !ownBill                 ? 0
+            : owedLeft.contains(saleId) ? owedLeft.value(saleId)
+                                        : owedOnBill(parsedJson(r.value(QStringLiteral("bill_json"))));
+        if (document.contains(QLatin1String(OwedClearedKey))) {
+            if (ownBill)
+                owedLeft.insert(saleId, owed - owedClearedBy(document));
+            continue;
+        }
+        const qint64 cleared = qMax<qint64>(0, qMin(creditedOnAccount(clientId, document), owed));
+        if (ownBill)
+            owedLeft.insert(saleId, owed - cleared);
+        document.insert(QLatin1String(OwedClearedKey), double(cleared) / 100.0);
+        db.exec(QStringLiteral("UPDATE sale_return SET return_json = ? WHERE return_id = ?"),
+                {compactJson(document), r.value(QStringLiteral("return_id"))});
+    }
+}
+
 } // namespace
 
 void createSchema(Connection &db)
@@ -253,7 +290,10 @@ void createSchema(Connection &db)
         " CAST(round(COALESCE(json_extract(bill_json, '$.WeChatAmt'), 0) * 100) AS INTEGER),"
         " CAST(round(COALESCE(json_extract(bill_json, '$.FAReceAmt'), 0) * 100) AS INTEGER)"
         " FROM sale_bill WHERE sale_id NOT IN (SELECT sale_id FROM sale_bill_cents)"));
-    db.exec(QStringLiteral("INSERT OR IGNORE INTO meta(key, value) VALUES ('schema_version', ?)"),
+    // Once, for a database of an earlier version.
+    if (db.scalar(QStringLiteral("SELECT value FROM meta WHERE key = 'schema_version'")).toInt() < 2)
+        writeOwedCleared(db);
+    db.exec(QStringLiteral("INSERT OR REPLACE INTO meta(key, value) VALUES ('schema_version', ?)"),
             {SchemaVersion});
 }
 

@@ -4,7 +4,7 @@
 
 namespace bo {
 
-inline constexpr int SchemaVersion = 1;
+inline constexpr int SchemaVersion = 2;
 
 // Creates the tables that are missing (inside the caller's transaction).
 void createSchema(Connection &db);

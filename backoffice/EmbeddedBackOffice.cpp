@@ -388,6 +388,16 @@ qint64 creditedOnAccount(const QString &clientId, const QJsonObject &returnBill)
     return qMax<qint64>(0, cents(jsonNumber(returnBill, "FAReceAmt")) - cents(jsonNumber(returnBill, "ReceAmt")));
 }
 
+qint64 owedClearedBy(const QJsonObject &returnBill)
+{
+    return qMax<qint64>(0, cents(jsonNumber(returnBill, OwedClearedKey)));
+}
+
+qint64 owedOnBill(const QJsonObject &saleBill)
+{
+    return qMax<qint64>(0, cents(jsonNumber(saleBill, "FAReceAmt")) - cents(jsonNumber(saleBill, "ReceAmt")));
+}
+
 QString jsonText(const QJsonValue &value)
 {
     return value.isDouble() ? QString::number(value.toDouble(), 'g', 15) : value.toString();

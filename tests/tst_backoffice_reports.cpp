@@ -24,8 +24,9 @@ private slots:
     void periodTypeAsTextOrNumber_data();
     void periodTypeAsTextOrNumber();
     void handoverClosesThePeriodOnce();
-    void owedPartAndItsClearingCountNowhere_data();
-    void owedPartAndItsClearingCountNowhere();
+    void returnsOntoTheAccountCountOnce_data();
+    void returnsOntoTheAccountCountOnce();
+    void earlierReturnsGetWhatTheyClearedOnce();
     void keptDocumentsLandInOneHandover_data();
     void keptDocumentsLandInOneHandover();
     void billPagesAreDisjointAndComplete_data();
@@ -162,18 +163,30 @@ namespace {
 
 const QString SunYue = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d05");
 
-// A member's bill of `pieces` colas booked through the office's own "addSale": paid in cash
-// and stored value, the rest owed on the member's account; its sale id.
-QString sellOwing(int pieces, double cash, double pre, double owed, const QString &settled = QString())
+QString tenderDigits(double cash, double bank, double pre)
 {
-    const double due = cash + pre + owed;
+    QString payType;
+    if (pre > 0)
+        payType += '3';
+    if (cash > 0)
+        payType += '1';
+    if (bank > 0)
+        payType += '2';
+    return payType.isEmpty() ? QStringLiteral("1") : payType;
+}
+
+// A member's bill of `pieces` colas booked through the office's own "addSale": paid in cash,
+// by card and from stored value, the rest owed on the member's account; its sale id.
+QString sellOwing(int pieces, double cash, double pre, double owed, const QString &settled = QString(), double bank = 0)
+{
+    const double due = cash + bank + pre + owed;
     const QJsonObject line{{"ProductId", "p-cola"}, {"UnitId", "u-cola"}, {"BarCode", "6901234567892"},
                            {"ProductName", "可乐 550ml"}, {"SaleCount", pieces}, {"SalePrice", due / pieces},
                            {"DiscountRate", 100}, {"DiscountPrice", due / pieces}, {"SaleAmt", due}};
     QJsonObject bill{{"ContactId", Store}, {"UserId", Cashier}, {"DeviceId", Device}, {"SOBId", "sob"},
-                     {"ClientId", SunYue}, {"payType", pre > 0 ? (cash > 0 ? "31" : "3") : "1"},
-                     {"SaleAmt", due}, {"FAReceAmt", due}, {"ReceAmt", cash + pre}, {"CashAmt", cash},
-                     {"BankAmt", 0}, {"PreAmt", pre}, {"AlipayAmt", 0}, {"WeChatAmt", 0},
+                     {"ClientId", SunYue}, {"payType", tenderDigits(cash, bank, pre)},
+                     {"SaleAmt", due}, {"FAReceAmt", due}, {"ReceAmt", cash + bank + pre}, {"CashAmt", cash},
+                     {"BankAmt", bank}, {"PreAmt", pre}, {"AlipayAmt", 0}, {"WeChatAmt", 0},
                      {"GivechangeAmt", -owed}, {"ProductCount", pieces}, {"TotalPoints", 0},
                      {"ProductList", QJsonArray{line}}};
     if (!settled.isEmpty())
@@ -182,20 +195,16 @@ QString sellOwing(int pieces, double cash, double pre, double owed, const QStrin
 }
 
 // A return of `pieces` of the bill through the office's own "addSaleReturn": `cash` paid back
-// in cash, `pre` to stored value, the rest of `due` short onto the member's account.
+// in cash, `bank` to the card, `pre` to stored value, the rest of `due` short onto the
+// member's account.
 QJsonObject giveBackShort(FilePeek &db, const QString &saleId, int pieces, double due, double cash, double pre,
-                          const QString &settled = QString())
+                          const QString &settled = QString(), double bank = 0)
 {
     const QString lineId = db.value("SELECT line_id FROM sale_line WHERE sale_id = ?", {saleId}).toString();
-    QString payType;
-    if (pre > 0)
-        payType += '3';
-    if (cash > 0 || pre <= 0)
-        payType += '1';
     QJsonObject doc{{"ContactId", Store}, {"UserId", Cashier}, {"DeviceId", Device}, {"SOBId", "sob"},
-                    {"SaleId", saleId}, {"ClientId", SunYue}, {"payType", payType}, {"CashAmt", cash},
-                    {"BankAmt", 0}, {"PreAmt", pre}, {"ReceAmt", cash + pre}, {"FAReceAmt", due},
-                    {"ReturnAmt", due}, {"ProductCount", pieces},
+                    {"SaleId", saleId}, {"ClientId", SunYue}, {"payType", tenderDigits(cash, bank, pre)},
+                    {"CashAmt", cash}, {"BankAmt", bank}, {"PreAmt", pre}, {"ReceAmt", cash + bank + pre},
+                    {"FAReceAmt", due}, {"ReturnAmt", due}, {"ProductCount", pieces},
                     {"ProductList", QJsonArray{QJsonObject{{"Id", lineId}, {"ProductId", "p-cola"},
                                                            {"UnitId", "u-cola"}, {"ReturnCount", pieces},
                                                            {"ReturnAmt", due}}}}};
@@ -209,77 +218,202 @@ qint64 balanceCents(FilePeek &db)
     return cents(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {SunYue}).toDouble());
 }
 
-} // namespace
-
-void TestBackOfficeReports::owedPartAndItsClearingCountNowhere_data()
+QString moneyOf(qint64 c)
 {
-    QTest::addColumn<QString>("bill");      // pieces|cash|pre|owed
-    QTest::addColumn<QString>("returns");   // per return: pieces:due:cash:pre
-    QTest::addColumn<qint64>("cashNet");    // what the sale and its returns leave, in cents
-    QTest::addColumn<qint64>("preNet");
-    QTest::addColumn<qint64>("returned");   // "ReturnTotalAmt"
-    // 孙悦's two waters, 4.00: 1.00 paid, 3.00 owed; returned whole, the cash back in cash.
-    QTest::newRow("1.00 paid, 3.00 owed, whole") << "2|1|0|3" << "2:4:1:0" << qint64(0) << qint64(0) << qint64(100);
-    // 李强's 5.60: 2.00 in cash, 3.60 owed.
-    QTest::newRow("2.00 paid, 3.60 owed, whole") << "1|2|0|3.6" << "1:5.6:2:0" << qint64(0) << qint64(0)
-                                                 << qint64(200);
-    QTest::newRow("owed bill in halves") << "2|1|0|3" << "1:2:0.5:0|1:2:0.5:0" << qint64(0) << qint64(0)
-                                         << qint64(100);
-    // The owed part first, the cash after: the first part only clears the debt.
-    QTest::newRow("owed first, then the cash") << "2|1|0|3" << "1:2:0:0|1:2:1:0" << qint64(0) << qint64(0)
-                                               << qint64(100);
-    // Stored value goes back onto the account before the debt is cleared.
-    QTest::newRow("stored value and owed, whole") << "2|1|4|5" << "2:10:1:0" << qint64(0) << qint64(0)
-                                                  << qint64(500);
-    QTest::newRow("stored value through its row") << "2|1|4|5" << "2:10:1:4" << qint64(0) << qint64(0)
-                                                   << qint64(500);
-    // Halves that give their stored value back through its row and clear their share of the
-    // debt: the debt is cleared whole and no stored value is counted twice.
-    QTest::newRow("stored value through its row, in halves")
-        << "2|1|4|5" << "1:5:0.5:2|1:5:0.5:2" << qint64(0) << qint64(0) << qint64(500);
-    // The member's 1.00 of cash put onto the account beyond the debt is stored value given back.
-    QTest::newRow("cash onto the account") << "2|1|0|3" << "2:4:0:0" << qint64(100) << qint64(-100) << qint64(100);
+    return QString::number(c / 100.0, 'f', 2);
 }
 
-// What a member owed on a bill is no money: the sale counts it nowhere, and the return that
-// clears it counts it nowhere either, so the bill and its returns leave the takings, the
-// stored value and the total where they were, for the period and for today.
-void TestBackOfficeReports::owedPartAndItsClearingCountNowhere()
+} // namespace
+
+void TestBackOfficeReports::returnsOntoTheAccountCountOnce_data()
 {
-    QFETCH(QString, bill);
-    QFETCH(QString, returns);
-    QFETCH(qint64, cashNet);
-    QFETCH(qint64, preNet);
-    QFETCH(qint64, returned);
-    openPeriod();
+    // sell:pieces:cash:bank:pre:owed (孙悦's bill), top:amount (her top-up in cash),
+    // back:pieces:due:cash:bank:pre (a return, the rest of due short onto her account),
+    // keep:... (a return the counter keeps, settled then), hand (the period handed over and
+    // the next login), land (the kept returns reach the office).
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("tenders");    // what the bill and its returns leave: cash|bank|stored value
+    QTest::addColumn<QString>("returned");   // "ReturnTotalAmt": what the returns came to
+    QTest::addColumn<QString>("cleared");    // of the bill's debt, by its returns
+    QTest::addColumn<QString>("balance");    // her account at the end
+    // Two waters, 4.00: 1.00 paid, 3.00 owed; returned whole, the cash back in cash.
+    QTest::newRow("owed, whole") << "sell:2:1:0:0:3 back:2:4:1:0:0" << "0.00|0.00|0.00" << "4.00" << "3.00"
+                                 << "0.00";
+    QTest::newRow("2.00 paid, 3.60 owed, whole") << "sell:1:2:0:0:3.6 back:1:5.6:2:0:0" << "0.00|0.00|0.00"
+                                                 << "5.60" << "3.60" << "0.00";
+    QTest::newRow("owed, in halves") << "sell:2:1:0:0:3 back:1:2:0.5:0:0 back:1:2:0.5:0:0" << "0.00|0.00|0.00"
+                                     << "4.00" << "3.00" << "0.00";
+    // The first part only clears the debt, the second gives the cash back.
+    QTest::newRow("owed first, then the cash") << "sell:2:1:0:0:3 back:1:2:0:0:0 back:1:2:1:0:0" << "0.00|0.00|0.00"
+                                               << "4.00" << "3.00" << "0.00";
+    // The member's 1.00 of cash put onto the account beyond the debt is stored value given back.
+    QTest::newRow("cash onto the account") << "sell:2:1:0:0:3 back:2:4:0:0:0" << "1.00|0.00|-1.00" << "4.00"
+                                           << "3.00" << "1.00";
+    // 孙悦's 30.30 (1.00 cash, 5.00 card, 24.30 owed) back whole in three parts.
+    QTest::newRow("cash, card and owed, in three parts")
+        << "sell:3:1:5:0:24.3 back:1:10.1:1:5:0 back:1:10.1:0:0:0 back:1:10.1:0:0:0" << "0.00|0.00|0.00" << "30.30"
+        << "24.30" << "0.00";
+    // A top-up before the sale of the stored value the bill takes: the rest is owed.
+    QTest::newRow("stored value and owed, whole") << "top:4 sell:2:1:0:4:5 back:2:10:1:0:0" << "0.00|0.00|0.00"
+                                                  << "10.00" << "5.00" << "4.00";
+    QTest::newRow("stored value through its row") << "top:4 sell:2:1:0:4:5 back:2:10:1:0:4" << "0.00|0.00|0.00"
+                                                   << "10.00" << "5.00" << "4.00";
+    QTest::newRow("stored value through its row, in halves")
+        << "top:4 sell:2:1:0:4:5 back:1:5:0.5:0:2 back:1:5:0.5:0:2" << "0.00|0.00|0.00" << "10.00" << "5.00"
+        << "4.00";
+    // Two waters and a cola, 6.80: 1.00 paid, 5.80 owed, then 20.00 topped up, which pays the
+    // debt: the 5.80 that come back are stored value given back.
+    QTest::newRow("top-up before the return") << "sell:3:1:0:0:5.8 top:20 back:3:6.8:1:0:0" << "0.00|0.00|-5.80"
+                                              << "6.80" << "0.00" << "20.00";
+    QTest::newRow("top-up after the return") << "sell:3:1:0:0:5.8 back:3:6.8:1:0:0 top:20" << "0.00|0.00|0.00"
+                                             << "6.80" << "5.80" << "20.00";
+    // The first half clears 2.00; 5.00 topped up pay the last 1.00 owed and store 4.00; the
+    // second half's 1.00 onto the account is stored value.
+    QTest::newRow("top-up between the parts") << "sell:2:1:0:0:3 back:1:2:0:0:0 top:5 back:1:2:1:0:0"
+                                              << "0.00|0.00|-1.00" << "4.00" << "2.00" << "5.00";
+    // The first half kept by the counter, the second booked and handed over (2.00 of the debt
+    // cleared), then the first lands: it clears the last 1.00, its other 1.00 is stored value.
+    QTest::newRow("a kept return lands after a handover")
+        << "sell:2:1:0:0:3 keep:1:2:0:0:0 back:1:2:0:0:0 hand land hand" << "1.00|0.00|-1.00" << "4.00" << "3.00"
+        << "1.00";
+    QTest::newRow("a kept return lands in the same period")
+        << "sell:2:1:0:0:3 keep:1:2:0:0:0 back:1:2:0:0:0 land" << "1.00|0.00|-1.00" << "4.00" << "3.00" << "1.00";
+}
+
+// What a return puts onto a member's account clears what she still owes of its bill, as her
+// account stands when the return is booked and in the order the returns are booked; the rest
+// is stored value given back. Over the handovers and today's sales alike, the tenders show
+// what the bill and its returns left, the returns' amount what they came to, and the
+// account moved as the figures say.
+void TestBackOfficeReports::returnsOntoTheAccountCountOnce()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, tenders);
+    QFETCH(QString, returned);
+    QFETCH(QString, cleared);
+    QFETCH(QString, balance);
+    const QString first = openPeriod();
     sell({12.5});
     FilePeek db(dbPath());
-    db.exec("UPDATE client SET pre_amt = 20, rece_amt = 0 WHERE client_id = ?", {SunYue});
-    const qint64 balance = balanceCents(db);
+    const QDateTime start = QDateTime::currentDateTime();
+    db.exec("UPDATE user_shift SET start_date = ? WHERE shift_id = ?",
+            {start.addSecs(-600).toString("yyyy-MM-dd HH:mm:ss"), first});
+    db.exec("UPDATE client SET pre_amt = 0, rece_amt = 0 WHERE client_id = ?", {SunYue});
     const QJsonObject before[2] = {summary("2").value("Data").toObject(), summary("1").value("Data").toObject()};
-    const QStringList b = bill.split('|');
-    const QString saleId = sellOwing(b[0].toInt(), b[1].toDouble(), b[2].toDouble(), b[3].toDouble());
-    QVERIFY(!saleId.isEmpty());
-    for (const QString &r : returns.split('|')) {
-        const QStringList f = r.split(':');
-        const QJsonObject reply = giveBackShort(db, saleId, f[0].toInt(), f[1].toDouble(), f[2].toDouble(),
-                                                f[3].toDouble());
+    // The documents in the order the steps give, each settled a little later than the one
+    // before: a kept return is settled before the return booked ahead of it.
+    int second = -300;
+    const auto settledNow = [&]() { return start.addSecs(second += 10).toString("yyyy-MM-dd HH:mm:ss"); };
+    QString saleId;
+    QList<QPair<QStringList, QString>> kept;
+    QStringList handed;
+    const QJsonObject handover{{"DeviceId", Device}, {"Type", "2"}, {"UserId", Cashier}, {"TotalCashAmt", 0},
+                               {"RechargeAmt", 0}};
+    const auto back = [&](const QStringList &f, const QString &settled) {
+        const QJsonObject reply = giveBackShort(db, saleId, f[1].toInt(), f[2].toDouble(), f[3].toDouble(),
+                                                f[5].toDouble(), settled, f[4].toDouble());
         QVERIFY2(ok(reply), qPrintable(reply.value("Message").toString()));
+    };
+    for (const QString &step : steps.split(' ')) {
+        const QStringList f = step.split(':');
+        if (f[0] == "sell") {
+            saleId = sellOwing(f[1].toInt(), f[2].toDouble(), f[4].toDouble(), f[5].toDouble(), settledNow(),
+                               f[3].toDouble());
+            QVERIFY(!saleId.isEmpty());
+        } else if (f[0] == "top") {
+            const QJsonObject reply =
+                ask("addClientReceive",
+                    {{"ContactId", Store}, {"SOBId", "sob"}, {"CreateUserId", Cashier}, {"DeviceId", Device},
+                     {"ClientId", SunYue}, {"AmtCurReceive", f[1].toDouble()}, {"FavAmt", 0}, {"TopUpType", 1},
+                     {"ClientSettleTime", settledNow()}},
+                    "Client/addClientReceive", "WSClient");
+            QVERIFY2(ok(reply), qPrintable(reply.value("Message").toString()));
+        } else if (f[0] == "back") {
+            back(f, settledNow());
+        } else if (f[0] == "keep") {
+            kept.append({f, settledNow()});
+        } else if (f[0] == "land") {
+            for (const auto &k : kept)
+                back(k.first, k.second);
+            kept.clear();
+        } else if (f[0] == "hand") {
+            handed << db.value("SELECT shift_id FROM user_shift WHERE user_id = ? AND device_id = ? AND end_date IS NULL",
+                               {Cashier, Device}).toString();
+            QVERIFY(ok(ask("userShift", handover, "Sale/UserShift")));
+            openPeriod();
+        }
     }
-    // The member's account is where it was but for the cash put onto it.
-    QCOMPARE(balanceCents(db), balance + cashNet);
-    const QJsonObject after[2] = {summary("2").value("Data").toObject(), summary("1").value("Data").toObject()};
-    for (int i = 0; i < 2; ++i) {
-        const auto moved = [&](const char *key) {
-            return cents(after[i].value(key).toDouble()) - cents(before[i].value(key).toDouble());
-        };
-        QCOMPARE(moved("CashAmt"), cashNet);
-        QCOMPARE(moved("PreAmt"), preNet);
-        QCOMPARE(moved("BankAmt"), qint64(0));
-        QCOMPARE(moved("TotalAmt"), cashNet + preNet);
-        QCOMPARE(moved("ReturnTotalAmt"), returned);
-        QCOMPARE(after[i].value("ReturnCount").toInt(), returns.count('|') + 1);
+    // The period's figures: the handovers' and the open period's; today's as they stand.
+    const auto added = [&](const char *key, bool today) {
+        qint64 sum = cents((today ? summary("1") : summary("2")).value("Data").toObject().value(key).toDouble());
+        if (!today)
+            for (const QString &shift : handed)
+                sum += cents(StringUtil::QStringToQJson(db.value("SELECT figures_json FROM shift_handover"
+                                                                 " WHERE shift_id = ?", {shift}).toString())
+                                 .value(key)
+                                 .toDouble());
+        return sum - cents(before[today ? 1 : 0].value(key).toDouble());
+    };
+    for (const bool today : {false, true}) {
+        const QString moved = QStringList{moneyOf(added("CashAmt", today)), moneyOf(added("BankAmt", today)),
+                                          moneyOf(added("PreAmt", today))}.join('|');
+        QCOMPARE(moved, tenders);
+        const QStringList t = tenders.split('|');
+        QCOMPARE(moneyOf(added("TotalAmt", today)), moneyOf(cents(t[0].toDouble() + t[1].toDouble() + t[2].toDouble())));
+        QCOMPARE(moneyOf(added("ReturnTotalAmt", today)), returned);
+        // Every bill here comes back whole: what the returns came to is what the bill came to.
+        QCOMPARE(moneyOf(added("FAReceAmt", today)), returned);
     }
+    QCOMPARE(moneyOf(balanceCents(db)), balance);
+    // The bill tells the refund dialog what its returns cleared of the debt.
+    const QJsonObject detail = ask("querySaleDetail", {{"SaleId", saleId}, {"ContactId", Store}}, "Sale/QuerySaleDetail");
+    QCOMPARE(moneyOf(cents(detail.value("Data").toObject().value("RefundedOwedAmt").toDouble())), cleared);
+    QCOMPARE(moneyOf(cents(db.value("SELECT SUM(json_extract(return_json, '$.OwedClearedAmt')) FROM sale_return"
+                                    " WHERE sale_id = ?", {saleId}).toDouble())),
+             cleared);
+}
+
+// A database of the version before returns kept what they cleared of a member's debt: at its
+// first open each return gets it as the reports read it then, its shortfall clearing what was
+// left owed on its bill in the order the returns were booked (not by the time they were
+// settled), a guest's return 0. Later opens leave the documents alone.
+void TestBackOfficeReports::earlierReturnsGetWhatTheyClearedOnce()
+{
+    const QString first = openPeriod();
+    FilePeek db(dbPath());
+    const QDateTime now = QDateTime::currentDateTime();
+    db.exec("UPDATE user_shift SET start_date = ? WHERE shift_id = ?",
+            {now.addSecs(-600).toString("yyyy-MM-dd HH:mm:ss"), first});
+    db.exec("UPDATE client SET pre_amt = 0, rece_amt = 0 WHERE client_id = ?", {SunYue});
+    const QString saleId = sellOwing(2, 1, 0, 3, now.addSecs(-300).toString("yyyy-MM-dd HH:mm:ss"));
+    // Booked first, settled last; then one kept by the counter, settled earlier.
+    QVERIFY(ok(giveBackShort(db, saleId, 1, 2, 0, 0, now.addSecs(-60).toString("yyyy-MM-dd HH:mm:ss"))));
+    QVERIFY(ok(giveBackShort(db, saleId, 1, 2, 0, 0, now.addSecs(-120).toString("yyyy-MM-dd HH:mm:ss"))));
+    const QString guestSale = sell({3});
+    giveBack(db, guestSale, 1, {3});
+    db.exec("UPDATE sale_return SET return_json = json_remove(return_json, '$.OwedClearedAmt')");
+    db.exec("UPDATE meta SET value = '1' WHERE key = 'schema_version'");
+    // Each return's figure, in the order they were booked.
+    const auto written = [&db]() {
+        return db.value("SELECT group_concat(COALESCE(json_extract(return_json, '$.OwedClearedAmt'), ''), '|')"
+                        " FROM (SELECT return_json FROM sale_return ORDER BY rowid)").toString();
+    };
+    QCOMPARE(written(), QStringLiteral("||"));
+
+    m_office.reset();
+    m_office.reset(new EmbeddedOffice(m_home->path()));
+    QCOMPARE(written(), QStringLiteral("2|1|0"));
+    QCOMPARE(db.value("SELECT value FROM meta WHERE key = 'schema_version'").toInt(), 2);
+    // The figures read now: the sale's 1.00 in cash, the returns' 4.00 onto the account less
+    // the 3.00 that cleared the debt, and the guest's 3.00 each way.
+    const QJsonObject d = summary("2").value("Data").toObject();
+    QCOMPARE(cents(d.value("PreAmt").toDouble()), qint64(-100));
+    QCOMPARE(cents(d.value("CashAmt").toDouble()), qint64(100));
+
+    db.exec("UPDATE sale_return SET return_json = json_remove(return_json, '$.OwedClearedAmt')");
+    m_office.reset();
+    m_office.reset(new EmbeddedOffice(m_home->path()));
+    QCOMPARE(written(), QStringLiteral("||"));
 }
 
 void TestBackOfficeReports::keptDocumentsLandInOneHandover_data()

@@ -275,6 +275,9 @@ void TestBackOfficeReturns::repeatedKeyIsBookedOnce()
     FilePeek db(m_office->office().databasePath());
     QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 1);
     QCOMPARE(db.value("SELECT no_return_count FROM sale_line WHERE sale_id = ?", {sale.first}).toDouble(), 1.0);
+    // A guest's return clears no member's debt, and says so.
+    QCOMPARE(db.value("SELECT json_extract(return_json, '$.OwedClearedAmt') FROM sale_return").toString(),
+             QStringLiteral("0"));
 }
 
 void TestBackOfficeReturns::memberFollowsTheRefund()
@@ -296,6 +299,8 @@ void TestBackOfficeReturns::memberFollowsTheRefund()
     QCOMPARE(after.value("RefundedCashAmt").toDouble(), 1.0);
     QCOMPARE(after.value("RefundedBankAmt").toDouble(), 0.0);
     QCOMPARE(after.value("RefundedPreAmt").toDouble(), 5.0);
+    // She owed nothing: all of it is stored value.
+    QCOMPARE(after.value("RefundedOwedAmt"), QJsonValue(0.0));
     // The member's bills, newest first.
     sell(Cola, 1, Member);
     const QJsonArray bills = ask(QStringLiteral("querySaleListByClientForReturn"),
@@ -315,6 +320,9 @@ void TestBackOfficeReturns::demoBillsToReturnAgainst()
     QVERIFY(bo::seedDemoSaleBills(path));   // once
     FilePeek db(path);
     QCOMPARE(db.value("SELECT count(*) FROM sale_bill WHERE sale_no LIKE 'XSDEMO%'").toInt(), 20);
+    QCOMPARE(db.value("SELECT count(*) FROM sale_return WHERE json_extract(return_json, '$.OwedClearedAmt') = 0")
+                 .toInt(),
+             db.value("SELECT count(*) FROM sale_return").toInt());
     const auto find = [&](const QString &number) {
         return ask(QStringLiteral("querySaleListForReturn"),
                    {{"SearchKey", number}, {"ContactId", m_user.value("ContactId")}, {"UserId", m_user.value("UserId")},

@@ -224,7 +224,8 @@ void TestE2eOwedBooks::owedBillReturnedWholeMovesNoFigure()
         QCOMPARE(after[i].value("SaleCount").toInt(), before[i].value("SaleCount").toInt() + 1);
     }
     QCOMPARE(after[0].value("ReturnCount").toInt(), 1);
-    QCOMPARE(cents(after[0].value("ReturnTotalAmt").toDouble()), paid);
+    // What the return came to: the whole bill, the owed part with it.
+    QCOMPARE(cents(after[0].value("ReturnTotalAmt").toDouble()), due);
 
     // The shift screen and today's sales as the cashier sees them.
     scan->setFocus();
@@ -235,7 +236,7 @@ void TestE2eOwedBooks::owedBillReturnedWholeMovesNoFigure()
     QCOMPARE(text(shift, "valuecardamt"), yuan(before[0], "PreAmt"));
     QCOMPARE(text(shift, "bankAmt"), yuan(before[0], "BankAmt"));
     QCOMPARE(text(shift, "totalSaleAmt"), yuan(before[0], "TotalAmt"));
-    QCOMPARE(text(shift, "return_money"), QStringLiteral("退货金额：￥") + ShiftFigures::moneyText(paid));
+    QCOMPARE(text(shift, "return_money"), QStringLiteral("退货金额：￥") + ShiftFigures::moneyText(due));
     if (!shots().isEmpty())
         sale->grab().save(shots() + "/shift_owed_returned.png");
     QTest::keyClick(shift.data(), Qt::Key_F8);

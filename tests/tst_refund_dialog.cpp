@@ -137,6 +137,8 @@ private slots:
     void storedValueBackIsNoArrears();
     void billOnTheAccountGivesBackToTheAccount_data();
     void billOnTheAccountGivesBackToTheAccount();
+    void debtAlreadyClearedIsNoDebt_data();
+    void debtAlreadyClearedIsNoDebt();
     void typedAmountStaysAsTyped_data();
     void typedAmountStaysAsTyped();
 };
@@ -415,6 +417,57 @@ void TestRefundDialog::billOnTheAccountGivesBackToTheAccount()
     QCOMPARE(r.value("PreAmt").toDouble(), 0.0);
     QCOMPARE(r.value("ReceAmt").toDouble(), 0.0);
     QCOMPARE(r.value("FAReceAmt").toDouble(), 2.0);
+}
+
+// 孙悦's bill of 10.00: 1.00 in cash, 4.00 from stored value, 5.00 owed; half of it came back
+// onto her account. What went back cleared her debt on the bill first, as the back office
+// books it: the second half gives her stored value back through its row and speaks of no
+// debt already cleared, whether the office says what it cleared or not; where it cleared
+// less (a top-up had paid part of the debt), the rest of the debt still only clears.
+void TestRefundDialog::debtAlreadyClearedIsNoDebt_data()
+{
+    QTest::addColumn<QStringList>("figures");
+    QTest::addColumn<QString>("rows");      // as proposed
+    QTest::addColumn<QString>("refusal");   // of all of it onto stored value
+    const QStringList half{"ClientId=" + Member, "ClientName=孙悦", "BillTookAmt=10", "BillLeftAmt=5", "OwedAmt=5",
+                           "RefundedKnown=true", "RefundedCashAmt=0", "RefundedBankAmt=0", "RefundedPreAmt=5"};
+    const QString beyond4 = QStringLiteral("【提醒内容】储值卡退款 5.00 元超出原单储值卡可退的 4.00 元，请调整退款方式。");
+    // She still owes 30.00 of other bills.
+    QTest::newRow("the office says it cleared the debt")
+        << half + QStringList{"Balance=-30", "RefundedOwedAmt=5"} << "储值卡 4.00 现金 1.00" << beyond4;
+    QTest::newRow("the office says nothing of it") << half + QStringList{"Balance=-30"} << "储值卡 4.00 现金 1.00"
+                                                   << beyond4;
+    QTest::newRow("the office cleared less")
+        << half + QStringList{"Balance=-30", "RefundedOwedAmt=2"} << "储值卡 1.00 现金 1.00"
+        << QStringLiteral("【提醒内容】储值卡退款 5.00 元超出原单储值卡可退的 1.00 元（原单欠款 3.00 元只冲减会员欠款，不退款），请调整退款方式。");
+    // A top-up paid all she owed: nothing is left to clear.
+    QTest::newRow("she owes nothing") << half + QStringList{"Balance=14.2", "RefundedOwedAmt=2"}
+                                      << "储值卡 4.00 现金 1.00" << beyond4;
+}
+
+void TestRefundDialog::debtAlreadyClearedIsNoDebt()
+{
+    QFETCH(QStringList, figures);
+    QFETCH(QString, rows);
+    QFETCH(QString, refusal);
+    RefundDesk desk;
+    desk.open(againstBill("5.00", "1|0|4", false, figures));
+    QCOMPARE(desk.rows(), rows);
+    desk.settle();
+    QCOMPARE(desk.lastBanner(), QString());
+    QCOMPARE(desk.refunds.size(), 1);
+    const QStringList shown = rows.split(' ');
+    QCOMPARE(desk.refunds.first().value("PreAmt").toDouble(), shown[1].toDouble());
+    QCOMPARE(desk.refunds.first().value("CashAmt").toDouble(), shown[3].toDouble());
+    // All of it onto stored value (the cash dropped) is refused, naming only a debt still owed.
+    desk.dialog->deleteLater();
+    QTRY_VERIFY(!desk.dialog);
+    desk.open(againstBill("5.00", "1|0|4", false, figures));
+    desk.walk({"F1"});
+    QCOMPARE(desk.rows(), QStringLiteral("储值卡 5.00"));
+    desk.settle();
+    QCOMPARE(desk.lastBanner(), refusal);
+    QCOMPARE(desk.refunds.size(), 1);
 }
 
 // A free return's refund split by the cashier: the row typed over (cleared first, or an

@@ -6,6 +6,7 @@
 #include "MoneyRules/CheckoutMath.h"
 #include "SaleReturn/SaleReturnCheckOutRules.h"
 
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -43,6 +44,10 @@ private slots:
     void tenderBeyondWhatIsLeftIsRefused();
     void owedComesBackThroughNoTender_data();
     void owedComesBackThroughNoTender();
+    void earlierRefundsClearTheDebtFirst_data();
+    void earlierRefundsClearTheDebtFirst();
+    void dialogAndOfficeClearInOneOrder_data();
+    void dialogAndOfficeClearInOneOrder();
     void shortfallQuestionGivesBothFiguresAndTheMember();
 };
 
@@ -100,10 +105,14 @@ void TestRefundTenders::proposalFollowsWhatIsLeft_data()
     // No stored-value row: stored value goes short onto the account, none of it in cash.
     QTest::newRow("no stored-value row") << 12.0 << 0.0 << 8.0 << 10.0 << false << 0.0 << "1" << "2.00|";
     QTest::newRow("all onto the account") << 0.0 << 0.0 << 8.0 << 5.0 << false << 0.0 << "1" << "0.00|";
-    // What the member owed goes short onto the account, after the stored value, before cash.
+    // What the member still owes goes short onto the account first (it clears her debt
+    // before anything onto her account is stored value), then stored value, then cash.
     QTest::newRow("all owed") << 0.0 << 0.0 << 2.0 << 2.0 << true << 2.0 << "1" << "0.00|";
     QTest::newRow("owed, then cash") << 3.0 << 0.0 << 2.0 << 4.0 << true << 2.0 << "1" << "2.00|";
-    QTest::newRow("stored value, then owed") << 3.0 << 0.0 << 5.0 << 5.0 << true << 2.0 << "3" << "3.00|";
+    QTest::newRow("owed, then stored value") << 3.0 << 0.0 << 5.0 << 5.0 << true << 2.0 << "3" << "3.00|";
+    QTest::newRow("owed, then part of the stored value") << 3.0 << 0.0 << 5.0 << 4.0 << true << 2.0 << "3"
+                                                          << "2.00|";
+    QTest::newRow("less than is owed") << 3.0 << 0.0 << 5.0 << 1.5 << true << 2.0 << "1" << "0.00|";
     // Beyond what the bill has left: the excess stays on the last tender, for the dialog to refuse.
     QTest::newRow("beyond the bill") << 5.0 << 1.0 << 0.0 << 7.0 << true << 0.0 << "12" << "5.00|2.00";
     QTest::newRow("beyond the stored value") << 0.0 << 0.0 << 5.0 << 7.0 << true << 0.0 << "3" << "7.00|";
@@ -521,6 +530,139 @@ void TestRefundTenders::owedComesBackThroughNoTender()
     const SaleReturnRules::Preset proposal =
         followLeft(limits.left, due, SaleReturnRules::Preset(), true, limits.owedLeft);
     QVERIFY(overLimit(limits, amountsOf(proposal)).isEmpty());
+}
+
+void TestRefundTenders::earlierRefundsClearTheDebtFirst_data()
+{
+    QTest::addColumn<QStringList>("figures");   // the request's keys beside the bill's
+    QTest::addColumn<QString>("limits");        // cash|bank|account|of it still owed
+    // A member's bill of 10.00: 1.00 in cash, 4.00 from stored value, 5.00 owed. Half of it
+    // came back onto her account; she still owes 30.00 of other bills.
+    const QStringList half{"BillLeftAmt=5", "Balance=-30", "RefundedKnown=true", "RefundedCashAmt=0",
+                           "RefundedBankAmt=0", "RefundedPreAmt=5"};
+    QTest::newRow("the office cleared the debt") << half + QStringList{"RefundedOwedAmt=5"} << "1.00|0.00|4.00|0.00";
+    QTest::newRow("the office says nothing of it") << half << "1.00|0.00|4.00|0.00";
+    // 3.00 of the 5.00 went back: 3.00 of the debt cleared, 2.00 still owed.
+    QStringList three = half;
+    three.replaceInStrings("RefundedPreAmt=5", "RefundedPreAmt=3");
+    three.replaceInStrings("BillLeftAmt=5", "BillLeftAmt=7");
+    QTest::newRow("part of the debt cleared") << three << "1.00|0.00|6.00|2.00";
+    // A top-up paid her debt before that part came back: the office cleared nothing of it.
+    QTest::newRow("the office cleared less") << three + QStringList{"RefundedOwedAmt=0"} << "1.00|0.00|6.00|5.00";
+    // Her account shows no debt (a top-up paid it): nothing is left to clear.
+    QStringList paidUp = three;
+    paidUp.replaceInStrings("Balance=-30", "Balance=14.2");
+    QTest::newRow("a debt she no longer has") << paidUp + QStringList{"RefundedOwedAmt=0"} << "1.00|0.00|6.00|0.00";
+    QStringList owesLittle = three;
+    owesLittle.replaceInStrings("Balance=-30", "Balance=-1.5");
+    QTest::newRow("she owes less than the bill left") << owesLittle << "1.00|0.00|6.00|1.50";
+    // The earlier refunds per tender unknown (another back office): the account's share of
+    // what came back cleared the debt first. Of the 10.00, 5.00 came back: 4.50 of it the
+    // account's, all of it debt; this half's 4.50 clear the last 0.50.
+    QTest::newRow("shares") << QStringList{"BillLeftAmt=5", "Balance=-30"} << "0.50|0.00|4.50|0.50";
+    QTest::newRow("shares, the first half") << QStringList{"BillLeftAmt=10", "Balance=-30"} << "0.50|0.00|4.50|4.50";
+}
+
+// What the earlier returns put back onto the member's account cleared what she owed on the
+// bill before any of it was stored value, as the back office books it: the account's part
+// still to come back holds only the debt they left, and none she no longer has.
+void TestRefundTenders::earlierRefundsClearTheDebtFirst()
+{
+    QFETCH(QStringList, figures);
+    QFETCH(QString, limits);
+    QJsonObject request{{"CashAmt", 1}, {"BankAmt", 0}, {"PreAmt", 4}, {"OwedAmt", 5}, {"BillTookAmt", 10}};
+    for (const QString &f : figures) {
+        const QString value = f.section('=', 1);
+        if (value == "true")
+            request.insert(f.section('=', 0, 0), true);
+        else if (f.startsWith("Balance"))
+            request.insert("Balance", value);
+        else
+            request.insert(f.section('=', 0, 0), value.toDouble());
+    }
+    const Limits l = limitsOf(billOf(request), 5, AccountBack::All);
+    QCOMPARE(QStringList({moneyText(l.left.cash), moneyText(l.left.bank), moneyText(l.left.pre), moneyText(l.owedLeft)})
+                 .join('|'),
+             limits);
+}
+
+void TestRefundTenders::dialogAndOfficeClearInOneOrder_data()
+{
+    QTest::addColumn<QString>("paid");     // cash|bank|pre|owed
+    QTest::addColumn<QString>("parts");    // each part's due; "top:n" a top-up of n between parts
+    QTest::addColumn<QString>("cleared");  // of the debt, over all the parts
+    for (const char *how : {"known", "told", "shares"}) {
+        const auto row = [how](const char *name) {
+            return &QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(name), QLatin1String(how))));
+        };
+        *row("stored value and owed, halves") << "1|0|4|5" << "5|5" << "5.00";
+        *row("stored value and owed, small first") << "1|0|4|5" << "2|8" << "5.00";
+        *row("all four, in three") << "3.33|4.44|5.55|6.66" << "0.99|9.99|9.00" << "6.66";
+        *row("owed only, in parts") << "1|0|0|3" << "1|1|1|1" << "3.00";
+        // A top-up between the parts pays what is still owed: the rest comes back as stored
+        // value. By shares, the first part's 2.00 are 0.20 of cash and 1.80 of the account.
+        *row("top-up between the parts") << "1|0|4|5" << "2|top:20|8"
+                                          << (QLatin1String(how) == "shares" ? "1.80" : "2.00");
+    }
+}
+
+// Part after part, the dialog proposes onto the member's account first what she still owes on
+// the bill, and the back office, booking each part, clears exactly that of her debt: the
+// stored-value row never holds what the office counts as the debt cleared, whether the
+// office says what the earlier parts cleared, leaves it to their refunds per tender, or
+// says nothing of either.
+void TestRefundTenders::dialogAndOfficeClearInOneOrder()
+{
+    QFETCH(QString, paid);
+    QFETCH(QString, parts);
+    QFETCH(QString, cleared);
+    const QString how = QString(QTest::currentDataTag()).section(", ", -1);
+    const QVector<double> p = amountsIn(paid);
+    const auto cents = [](double v) { return qRound64(v * 100); };
+    // The bill as the return window hands it over.
+    QJsonObject request{{"CashAmt", p[0]}, {"BankAmt", p[1]}, {"PreAmt", p[2]}, {"OwedAmt", p[3]},
+                        {"BillTookAmt", CheckoutMath::money(p[0] + p[1] + p[2] + p[3])},
+                        {"RefundedKnown", how != "shares"}};
+    double left = request.value("BillTookAmt").toDouble();
+    Amounts refunded;
+    // The office's books: her account (negative: she owes) and what the bill's returns cleared.
+    qint64 account = -cents(p[3]);
+    qint64 officeCleared = 0;
+    for (const QString &part : parts.split('|')) {
+        if (part.startsWith("top:")) {
+            account += cents(part.mid(4).toDouble());
+            continue;
+        }
+        const double due = part.toDouble();
+        request.insert("BillLeftAmt", left);
+        request.insert("Balance", moneyText(account / 100.0));
+        request.insert("RefundedCashAmt", refunded.cash);
+        request.insert("RefundedBankAmt", refunded.bank);
+        request.insert("RefundedPreAmt", refunded.pre);
+        if (how == "told")
+            request.insert("RefundedOwedAmt", officeCleared / 100.0);
+        const Limits limits = limitsOf(billOf(request), due, AccountBack::All);
+        const SaleReturnRules::Preset proposal =
+            followLeft(limits.left, due, SaleReturnRules::Preset(), true, limits.owedLeft);
+        const Amounts refund = amountsOf(proposal);
+        QVERIFY2(overLimit(limits, refund).isEmpty(), qPrintable(overLimit(limits, refund)));
+        const double shortfall = CheckoutMath::money(due - refund.total());
+        // What the dialog puts onto the account as the debt it clears.
+        const qint64 dialogClears = qMin(cents(due), cents(limits.owedLeft));
+        // What the office books of it.
+        const qint64 onAccount = cents(refund.pre) + cents(shortfall);
+        const qint64 officeClears =
+            qMax<qint64>(0, qMin(onAccount, qMin(qMax<qint64>(0, -account), cents(p[3]) - officeCleared)));
+        QCOMPARE(dialogClears, officeClears);
+        QVERIFY(onAccount - officeClears >= cents(refund.pre));
+        // Each part is shared out whole.
+        QCOMPARE(cents(refund.total() + shortfall), cents(due));
+        account += onAccount;
+        officeCleared += officeClears;
+        refunded = {refunded.cash + refund.cash, refunded.bank + refund.bank, refunded.pre + refund.pre + shortfall};
+        left = CheckoutMath::money(left - due);
+    }
+    QCOMPARE(moneyText(officeCleared / 100.0), cleared);
 }
 
 void TestRefundTenders::shortfallQuestionGivesBothFiguresAndTheMember()

@@ -88,39 +88,6 @@ Period periodFor(Context &c)
 enum Tender { Cash, Bank, Pre, Alipay, WeChat, TenderCount };
 const char *const TenderKeys[TenderCount] = {"CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt"};
 
-// What of the part a return put onto its member's account only cleared what the member still
-// owed on the bill it comes back against, in cents. Such a part is no money: the sale counted
-// what was owed nowhere, so its clearing counts nowhere either, and a bill returned whole
-// leaves the figures where they were. What a return puts onto the account clears first what
-// is still owed on the bill, since goods not yet paid for cancel their own debt; only what
-// passes the debt is stored value given back. A part whose stored value comes back through
-// the stored-value row beside the debt it clears is then never counted twice.
-qint64 owedClearedBy(Connection &db, const QString &returnId, const QString &saleId, const QString &clientId)
-{
-    if (saleId.isEmpty() || clientId.trimmed().isEmpty())
-        return 0;
-    const Row sale = db.selectOne(QStringLiteral("SELECT client_id, bill_json FROM sale_bill WHERE sale_id = ?"),
-                                  {saleId});
-    if (sale.value(QStringLiteral("client_id")).toString() != clientId)
-        return 0;
-    const QJsonObject bill = parsedJson(sale.value(QStringLiteral("bill_json")));
-    qint64 owed = qMax<qint64>(0, cents(jsonNumber(bill, "FAReceAmt")) - cents(jsonNumber(bill, "ReceAmt")));
-    if (owed == 0)
-        return 0;
-    for (const Row &r : db.select(QStringLiteral("SELECT return_id, client_id, return_json FROM sale_return"
-                                                 " WHERE sale_id = ? ORDER BY create_date, rowid"),
-                                  {saleId})) {
-        const QJsonObject booked = parsedJson(r.value(QStringLiteral("return_json")));
-        const QString returnClient = r.value(QStringLiteral("client_id")).toString();
-        const qint64 onAccount = returnClient == clientId ? creditedOnAccount(returnClient, booked) : 0;
-        const qint64 cleared = qMin(onAccount, owed);
-        owed -= cleared;
-        if (r.value(QStringLiteral("return_id")).toString() == returnId)
-            return cleared;
-    }
-    return 0;
-}
-
 // The figures of one period, in cents.
 struct Figures
 {
@@ -129,6 +96,7 @@ struct Figures
     qint64 saleAmount = 0;      // "FAReceAmt" of the sales
     qint64 saleCount = 0;
     qint64 returnCount = 0;
+    qint64 returnAmount = 0;    // "FAReceAmt" of the returns
     qint64 topUps[4] = {};      // by top-up type 1 cash, 2 bank card, 3 Alipay, 4 WeChat Pay
     qint64 gifts = 0;
 };
@@ -157,27 +125,22 @@ Figures figuresOf(Connection &db, const Period &p)
         f.sales[WeChat] = r.value(QStringLiteral("wechat")).toLongLong();
         f.saleAmount = r.value(QStringLiteral("fa")).toLongLong();
     }
-    // Returns: the refund of each tender as the return bill posted it, and what a member was
-    // refunded short of the amount due. That part went onto the member's account when the
-    // return was booked: it is given back as stored value, so it counts with the stored
-    // value refunded, but for what only cleared what the member owed on the bill.
+    // Returns: what they came to, and the refund of each tender as the return bill posted
+    // it. What a member was refunded short of the amount due went onto her account when the
+    // return was booked, as stored value refunded does: it counts with the stored value given
+    // back, but for what the booking found only cleared what she still owed on the bill. The
+    // sale counted that debt nowhere, and neither does its clearing.
     const Rows returns = db.select(
-        QStringLiteral("SELECT return_id, sale_id, client_id, return_json FROM sale_return WHERE %1")
-            .arg(p.where("user_id")),
-        values);
+        QStringLiteral("SELECT client_id, return_json FROM sale_return WHERE %1").arg(p.where("user_id")), values);
     for (const Row &r : returns) {
         const QJsonObject bill = parsedJson(r.value(QStringLiteral("return_json")));
         if (jsonNumber(bill, "WriteBack") == 1)
             continue;
         ++f.returnCount;
+        f.returnAmount += cents(jsonNumber(bill, "FAReceAmt"));
         for (int t = 0; t < TenderCount; ++t)
             f.refunds[t] += cents(jsonNumber(bill, TenderKeys[t]));
-        const QString clientId = r.value(QStringLiteral("client_id")).toString();
-        const qint64 onAccount = creditedOnAccount(clientId, bill);
-        if (onAccount > 0)
-            f.refunds[Pre] += onAccount
-                - owedClearedBy(db, r.value(QStringLiteral("return_id")).toString(),
-                                r.value(QStringLiteral("sale_id")).toString(), clientId);
+        f.refunds[Pre] += creditedOnAccount(r.value(QStringLiteral("client_id")).toString(), bill) - owedClearedBy(bill);
     }
     // Member top-ups by how they were paid.
     const Rows topUps = db.select(
@@ -200,16 +163,15 @@ QJsonObject summaryRecord(const Figures &f, const Period &p)
     d.insert(QStringLiteral("SaleCount"), double(f.saleCount));
     d.insert(QStringLiteral("FAReceAmt"), money(f.saleAmount));
     qint64 total = 0;
-    qint64 refunded = 0;
     for (int t = 0; t < TenderCount; ++t) {
         const qint64 net = f.sales[t] - f.refunds[t];
         d.insert(QLatin1String(TenderKeys[t]), money(net));
         total += net;
-        refunded += f.refunds[t];
     }
     d.insert(QStringLiteral("TotalAmt"), money(total));
     d.insert(QStringLiteral("ReturnCount"), double(f.returnCount));
-    d.insert(QStringLiteral("ReturnTotalAmt"), money(refunded));
+    // What the returns came to, as the sales' amount is what the bills came to.
+    d.insert(QStringLiteral("ReturnTotalAmt"), money(f.returnAmount));
     d.insert(QStringLiteral("ClientTopUpAmt"), money(f.topUps[0] + f.topUps[1] + f.topUps[2] + f.topUps[3]));
     d.insert(QStringLiteral("ClientGivingAmt"), money(f.gifts));
     d.insert(QStringLiteral("PreCashAmt"), money(f.topUps[0]));

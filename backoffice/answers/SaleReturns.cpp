@@ -145,7 +145,10 @@ Answer querySaleDetail(Context &c)
     // What the bill's returns so far paid back, tender by tender: a later part of the bill is
     // refunded from what is left of each. What a return refunded short of its amount due went
     // onto its member's balance (addSaleReturn), as stored value does: it counts as such.
+    // Of what went onto the account, what cleared the member's debt on the bill, as each
+    // return's booking decided it: the refund dialog counts the rest as stored value.
     qint64 refunded[3] = {0, 0, 0};
+    qint64 owedCleared = 0;
     for (const Row &r : c.db.select(QStringLiteral("SELECT client_id, return_json FROM sale_return WHERE sale_id = ?"),
                                     {row.value(QStringLiteral("sale_id"))})) {
         const QJsonObject booked = parsedJson(r.value(QStringLiteral("return_json")));
@@ -153,10 +156,12 @@ Answer querySaleDetail(Context &c)
         refunded[1] += cents(jsonNumber(booked, "BankAmt"));
         refunded[2] += cents(jsonNumber(booked, "PreAmt"));
         refunded[2] += creditedOnAccount(r.value(QStringLiteral("client_id")).toString(), booked);
+        owedCleared += owedClearedBy(booked);
     }
     data.insert(QStringLiteral("RefundedCashAmt"), double(refunded[0]) / 100.0);
     data.insert(QStringLiteral("RefundedBankAmt"), double(refunded[1]) / 100.0);
     data.insert(QStringLiteral("RefundedPreAmt"), double(refunded[2]) / 100.0);
+    data.insert(QStringLiteral("RefundedOwedAmt"), double(owedCleared) / 100.0);
     addBillMember(c.db, row.value(QStringLiteral("client_id")).toString(), data);
 
     QJsonArray lines;
@@ -241,7 +246,7 @@ Answer addSaleReturn(Context &c)
     const QString saleId = c.text("SaleId").trimmed();
     Row sale;
     if (!saleId.isEmpty()) {
-        sale = c.db.selectOne(QStringLiteral("SELECT sale_id, client_id FROM sale_bill WHERE contact_id = ?"
+        sale = c.db.selectOne(QStringLiteral("SELECT sale_id, client_id, bill_json FROM sale_bill WHERE contact_id = ?"
                                              " AND sale_id = ?"),
                               {contactId, saleId});
         if (sale.isEmpty())
@@ -358,7 +363,29 @@ Answer addSaleReturn(Context &c)
     const QString createDate = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const QString returnDate = now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 
+    // What the return puts onto the member's account: its stored-value refund and what it
+    // refunded short of its amount due. Of it, what the member still owes of the bill comes
+    // off her debt, since goods not yet paid for cancel their own debt; the rest is stored
+    // value given back. Decided here, once, in the order the returns are booked: never more
+    // than she owes as her account stands now (a top-up may have paid the debt already), nor
+    // more than the bill left owing less what its returns booked before this one cleared.
+    const qint64 onAccount = clientId.isEmpty() ? 0 : cents(pre) + creditedOnAccount(clientId, c.params);
+    qint64 cleared = 0;
+    if (onAccount > 0 && !sale.isEmpty() && sale.value(QStringLiteral("client_id")).toString() == clientId) {
+        const Row member = c.db.selectOne(QStringLiteral("SELECT pre_amt, rece_amt FROM client"
+                                                         " WHERE client_id = ? AND contact_id = ?"),
+                                          {clientId, contactId});
+        const qint64 owes = cents(bo::number(member.value(QStringLiteral("rece_amt"))))
+            - cents(bo::number(member.value(QStringLiteral("pre_amt"))));
+        qint64 owedLeft = owedOnBill(parsedJson(sale.value(QStringLiteral("bill_json"))));
+        for (const Row &r : c.db.select(QStringLiteral("SELECT return_json FROM sale_return WHERE sale_id = ?"),
+                                        {saleId}))
+            owedLeft -= owedClearedBy(parsedJson(r.value(QStringLiteral("return_json"))));
+        cleared = qMax<qint64>(0, qMin(onAccount, qMin(owes, owedLeft)));
+    }
+
     QJsonObject stored = c.params;
+    stored.insert(QLatin1String(OwedClearedKey), double(cleared) / 100.0);
     // Every tender the return used is booked to an account: the one the counter names, else
     // the store's own for that tender (as for a sale); a tender it did not use names none.
     const struct { QChar digit; const char *key; const char *suffix; } accounts[] = {
@@ -395,11 +422,11 @@ Answer addSaleReturn(Context &c)
         c.db.exec(QStringLiteral("UPDATE sale_bill SET bill_state = ? WHERE sale_id = ?"),
                   {billState(c.db, saleId), saleId});
     if (!clientId.isEmpty()) {
-        // Refunded to stored value, and what was refunded short of the amount due, go onto
-        // the balance; the points the return takes back come off.
-        c.db.exec(QStringLiteral("UPDATE client SET pre_amt = pre_amt + ?, total_points = total_points - ?"
-                                 " WHERE client_id = ? AND contact_id = ?"),
-                  {pre + double(creditedOnAccount(clientId, c.params)) / 100.0, jsonNumber(c.params, "TotalPoints"),
+        // All that went onto the account moves the balance: what cleared the debt lessens it,
+        // the rest is stored value. The points the return takes back come off.
+        c.db.exec(QStringLiteral("UPDATE client SET pre_amt = pre_amt + ?, rece_amt = rece_amt - ?,"
+                                 " total_points = total_points - ? WHERE client_id = ? AND contact_id = ?"),
+                  {double(onAccount - cleared) / 100.0, double(cleared) / 100.0, jsonNumber(c.params, "TotalPoints"),
                    clientId, contactId});
     }
     const QJsonObject data{{QStringLiteral("ReturnNo"), returnNo},

@@ -33,6 +33,14 @@ Bill billOf(const QJsonObject &request)
     if (b.refundedKnown)
         b.refunded = {number(request, "RefundedCashAmt"), number(request, "RefundedBankAmt"),
                       number(request, "RefundedPreAmt")};
+    // A back office that keeps what the earlier returns cleared of the debt says so; another
+    // may not, and the debt is then taken to have been cleared first.
+    b.refundedOwedKnown = request.contains(QLatin1String("RefundedOwedAmt"));
+    if (b.refundedOwedKnown)
+        b.refundedOwed = qMax(0.0, money(number(request, "RefundedOwedAmt")));
+    b.owesKnown = request.contains(QLatin1String("Balance"));
+    if (b.owesKnown)
+        b.owes = qMax(0.0, money(-number(request, "Balance")));
     return b;
 }
 
@@ -99,28 +107,32 @@ Limits limitsOf(const Bill &bill, double due, AccountBack back)
     // The account's part: the stored value where it goes back there, and what was owed.
     l.paid = {money(bill.paid.cash + (storedValue ? 0.0 : bill.paid.pre)), bill.paid.bank,
               money(l.storedValuePaid + l.owed)};
+    // What the earlier returns put back onto the account.
+    double accountBefore = 0;
     if (bill.refundedKnown) {
         l.left = leftOfBill(l.paid, bill.refunded, true);
-        // What went back onto the account came off its stored value first, as the proposal
-        // gives it back.
-        l.owedLeft = qMin(l.left.pre, l.owed);
+        accountBefore = bill.refunded.pre;
     } else {
         l.shared = true;
         // The part of the bill this return takes: every tender its share of all that has come
         // back with it, less its share of what came back before (what it gave back then, as
-        // the earlier parts were refunded so); what was owed has its own share.
-        const QVector<double> paid{l.paid.cash, l.paid.bank, l.storedValuePaid, l.owed};
-        const double all = money(l.paid.cash + l.paid.bank + l.storedValuePaid + l.owed);
+        // the earlier parts were refunded so); the account's part is one share.
+        const QVector<double> paid{l.paid.cash, l.paid.bank, l.paid.pre};
+        const double all = money(l.paid.total());
         const double returnedBefore = qBound(0.0, money(all - bill.left), all);
         const QVector<double> before = sharesOfReturned(paid, returnedBefore);
         const QVector<double> after =
             sharesOfReturned(paid, money(returnedBefore + qMin(money(due), qMax(0.0, bill.left))));
-        QVector<double> part;
-        for (int i = 0; i < paid.size(); ++i)
-            part << money(after.at(i) - before.at(i));
-        l.left = {part.at(0), part.at(1), money(part.at(2) + part.at(3))};
-        l.owedLeft = part.at(3);
+        l.left = {money(after.at(0) - before.at(0)), money(after.at(1) - before.at(1)),
+                  money(after.at(2) - before.at(2))};
+        accountBefore = before.at(2);
     }
+    // What went back onto the account cleared the debt first: all the back office says it
+    // cleared, else as much of it as went back.
+    const double clearedBefore = qMin(l.owed, bill.refundedOwedKnown ? bill.refundedOwed : money(accountBefore));
+    l.owedLeft = qMax(0.0, qMin(l.left.pre, money(l.owed - clearedBefore)));
+    if (bill.owesKnown)
+        l.owedLeft = qMin(l.owedLeft, bill.owes);
     // Without a member on the return nothing goes onto an account.
     if (back == AccountBack::None) {
         l.left.pre = 0;
@@ -165,16 +177,17 @@ SaleReturnRules::Preset followLeft(const Amounts &left, double due, const SaleRe
 {
     if (!(money(left.total()) > 0) || !(money(due) > 0))
         return fallback;
-    // In the order the rows hold them: stored value, cash, bank card; what was owed, which
-    // has no row, after the stored value.
+    // What the member still owes on the bill first, which has no row (it clears her debt
+    // before anything onto her account is stored value); then in the order the rows hold
+    // them: stored value, cash, bank card.
     double rest = money(due);
     const auto take = [&rest](double available) {
         const double part = qMin(rest, money(qMax(0.0, available)));
         rest = money(rest - part);
         return part;
     };
-    double pre = take(left.pre - owedLeft);
     take(qMin(owedLeft, left.pre));
+    double pre = take(left.pre - owedLeft);
     double cash = take(left.cash);
     double bank = take(left.bank);
     // What no tender has left (the bill is refunded beyond what it took) stays on the last

@@ -30,6 +30,13 @@ struct Bill {
     double left = 0;           // what is left of it after its earlier returns
     bool refundedKnown = false;
     Amounts refunded;          // the earlier returns per tender, where known
+    // Of what the earlier returns put onto the account, what cleared the member's debt on the
+    // bill, where the back office says.
+    bool refundedOwedKnown = false;
+    double refundedOwed = 0;
+    // What the member owes now, as the request's balance shows it, where it shows one.
+    bool owesKnown = false;
+    double owes = 0;
 };
 Bill billOf(const QJsonObject &request);
 
@@ -51,8 +58,11 @@ enum class AccountBack { None, Owed, All };
 // ("pre") is what the member's account takes back: stored value and what was owed alike.
 struct Limits {
     Amounts left;
-    // Of left.pre, what the member owed on the bill: it only goes back short of the amount
-    // due, lessening what the member owes, never through the stored-value row.
+    // Of left.pre, what the member still owes on the bill: it only goes back short of the
+    // amount due, lessening what the member owes, never through the stored-value row. What
+    // goes back onto the account clears that debt first, as the back office books it: what
+    // the earlier returns put there cleared it before it was stored value, and a debt the
+    // member no longer has (her balance shows none) is cleared already.
     double owedLeft = 0;
     // The bill's earlier refunds per tender are not known: each tender gives back its share.
     bool shared = false;
@@ -77,8 +87,9 @@ QVector<double> sharesOfReturned(const QVector<double> &paid, double returned);
 // row never gives back what the member owed on the bill (a return only clears that debt).
 Amounts rowLimits(const Limits &limits);
 
-// The tenders the dialog opens with for a part of a bill: stored value first, then what was
-// owed, then cash, then bank card, each up to what is left of it, together the amount due.
+// The tenders the dialog opens with for a part of a bill: what the member still owes on it
+// first (it clears her debt before anything she gets back is stored value), then stored
+// value, then cash, then bank card, each up to what is left of it, together the amount due.
 // The two rows hold two tenders: where cash and card have something to give back too, or
 // where the dialog has no stored-value row (preRow false), the stored value stays out of the
 // rows and goes back onto the member's account as the refund's shortfall, as what was owed
