@@ -337,6 +337,8 @@ void TestE2eReturnBills::billOnTheAccountOpens()
     QCOMPARE(keys.value("ClientName").toString(), QStringLiteral("孙悦"));
     QVERIFY(keys.value("RefundedKnown").toBool());
     QCOMPARE(keys.value("RefundedCashAmt").toDouble(), 0.0);
+    QVERIFY(keys.contains("RefundedOwedAmt"));
+    QCOMPARE(keys.value("RefundedOwedAmt").toDouble(), 0.0);
     till.dialogs.queueConfirmAnswer(1);
     QTest::keyClick(WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo"), Qt::Key_Escape);
     QTRY_VERIFY(!window);
@@ -400,6 +402,7 @@ void TestE2eReturnBills::leftOfTheBillWithoutItsRefunds()
     const QJsonObject keys = TestSeam<AddSaleReturnBySale>::billKeys(*window);
     QCOMPARE(keys.value("RefundedKnown").toBool(), refundsSent);
     QCOMPARE(keys.contains("RefundedCashAmt"), refundsSent);
+    QCOMPARE(keys.contains("RefundedOwedAmt"), refundsSent);
     if (refundsSent)
         QCOMPARE(keys.value("RefundedCashAmt").toDouble(), 6.0);
     QCOMPARE(keys.value("BillTookAmt").toDouble(), 9.0);

@@ -825,6 +825,10 @@ void TestSaleReturnRules::whatABillTookAndWhatWasOwed()
     QCOMPARE(b.refundedBank, 3.0);
     // Without the per-tender refunds (a back office that does not send them): not known.
     QVERIFY(!soldBill(QJsonObject{{"FAReceAmt", 12}, {"RefundedCashAmt", 2}}).refundedKnown);
+    // What earlier returns cleared of the member's debt on it: where the office says so only.
+    QVERIFY(!b.refundedOwed);
+    QCOMPARE(soldBill(QJsonObject{{"FAReceAmt", 12}, {"ReceAmt", 9}, {"RefundedOwedAmt", "1.5"}}).refundedOwed,
+             std::optional<double>(1.5));
     // A bill that says it gave no points gives none back; one that does not say is worked out.
     QCOMPARE(soldBill(QJsonObject{{"FAReceAmt", 12}, {"TotalPoints", 0}}).points, 0.0);
     QCOMPARE(soldBill(QJsonObject{{"FAReceAmt", 12}}).points, -1.0);

@@ -139,6 +139,8 @@ void AddSaleReturnBySale::addBillKeys(QJsonObject *request) const
         request->insert(QStringLiteral("RefundedBankAmt"), loadedBill.refundedBank);
         request->insert(QStringLiteral("RefundedPreAmt"), loadedBill.refundedPre);
     }
+    if (loadedBill.refundedOwed)
+        request->insert(QStringLiteral("RefundedOwedAmt"), *loadedBill.refundedOwed);
 }
 
 QJsonObject AddSaleReturnBySale::getNeedSaveData()

@@ -308,6 +308,8 @@ SoldBill soldBill(const QJsonObject &detail)
         b.refundedBank = CheckoutMath::money(qMax(0.0, number("RefundedBankAmt")));
         b.refundedPre = CheckoutMath::money(qMax(0.0, number("RefundedPreAmt")));
     }
+    if (detail.contains(QStringLiteral("RefundedOwedAmt")))
+        b.refundedOwed = CheckoutMath::money(qMax(0.0, number("RefundedOwedAmt")));
     b.cashAccount = detail.value(QStringLiteral("CashAccountId")).toString().trimmed();
     b.bankAccount = detail.value(QStringLiteral("BankAccountId")).toString().trimmed();
     b.preAccount = detail.value(QStringLiteral("PreAccountId")).toString().trimmed();

@@ -145,6 +145,9 @@ struct SoldBill {
     double points = -1;         // the points the bill gave its member; -1: its detail does not say
     bool refundedKnown = false;
     double refundedCash = 0, refundedBank = 0, refundedPre = 0;
+    // What the bill's earlier returns cleared of what the member owed on it, where the office
+    // says so; an office that does not leaves the dialog to its own reading.
+    std::optional<double> refundedOwed;
     // The accounts the bill's cash, bank card and stored value were booked to (empty: the
     // tender was not used).
     QString cashAccount, bankAccount, preAccount;

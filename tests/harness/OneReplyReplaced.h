@@ -18,14 +18,15 @@
 using Rewrite = std::function<QString(const QString &reply)>;
 
 // A sale's detail as a back office that follows the request's own keys sends it: without
-// the refunds per tender that only the embedded office adds.
+// the refunds per tender, and what they cleared of a member's debt, that only the embedded
+// office adds.
 inline QString withoutRefundedKeys(const QString &reply)
 {
     QJsonObject answer = QJsonDocument::fromJson(reply.toUtf8()).object();
     if (!answer.value(QStringLiteral("Data")).isObject())
         return reply;
     QJsonObject data = answer.value(QStringLiteral("Data")).toObject();
-    for (const char *key : {"RefundedCashAmt", "RefundedBankAmt", "RefundedPreAmt"})
+    for (const char *key : {"RefundedCashAmt", "RefundedBankAmt", "RefundedPreAmt", "RefundedOwedAmt"})
         data.remove(QLatin1String(key));
     answer.insert(QStringLiteral("Data"), data);
     return QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact));
