@@ -250,10 +250,11 @@ QStringList Tally::refund(const QString &saleNo, const Screen &shown, const QJso
     qint64 credit = onAccount;   // what became stored value on the member's account
     if (!saleNo.isEmpty() && m_bills.contains(saleNo)) {
         Bill &b = m_bills[saleNo];
-        // What goes onto the account clears what the member still owes on the bill first
-        // (that part was never money), but no more than she owes as it is booked: a top-up
-        // since paid that debt, and what comes back is stored value.
-        qint64 clearing = qMin(onAccount, b.owed - b.cleared);
+        // What goes onto the account (the stored-value row and what was left short) clears
+        // what the member still owes on the bill first (that part was never money), but no
+        // more than she owes as it is booked: a top-up since paid that debt, and what comes
+        // back is stored value.
+        qint64 clearing = qMax<qint64>(0, qMin(t.stored + onAccount, b.owed - b.cleared));
         if (owesNow >= 0)
             clearing = qMin(clearing, owesNow);
         b.cleared += clearing;
@@ -275,8 +276,9 @@ QStringList Tally::refund(const QString &saleNo, const Screen &shown, const QJso
                                       b.owed ? QStringLiteral(", %1 owed").arg(money(b.owed)) : QString(),
                                       b.returns.join(QStringLiteral(", ")));
         // No tender gives back what the bill did not take through it: stored value only what
-        // was paid from the account (or by phone, which a member's refund may put there).
-        if (b.refunded.stored > b.paid.stored + b.paid.phone)
+        // was paid from the account (or by phone, which a member's refund may put there), and
+        // what was owed on it that a top-up paid before it came back.
+        if (b.refunded.stored > b.paid.stored + b.paid.phone + (b.owed - b.cleared))
             faults << QStringLiteral("%1: %2 of stored value given back on %3").arg(head, money(b.refunded.stored), bill);
         if (b.refunded.bank > b.paid.bank)
             faults << QStringLiteral("%1: %2 by card given back on %3").arg(head, money(b.refunded.bank), bill);
