@@ -81,6 +81,7 @@ private slots:
     void ownDiscount();
     void handover();
     void debtPaidByTopUpComesBackAsStoredValue();
+    void debtPaidByTopUpComesBackThroughTheStoredValueRow();
     void keptReturnLandingLateClearsOnlyWhatIsLeft();
 };
 
@@ -314,6 +315,32 @@ void TestDayTally::debtPaidByTopUpComesBackAsStoredValue()
     figures.insert("TotalAmt", "0.00");
     const QStringList asToday = day(figures);
     QVERIFY2(asToday.join('\n').contains("PreAmt 0.00, the tally -5.80"), qPrintable(asToday.join('\n')));
+}
+
+void TestDayTally::debtPaidByTopUpComesBackThroughTheStoredValueRow()
+{
+    // 孙悦's two waters, 4.00: 1.00 paid, 3.00 owed, and a top-up since paid the debt. The
+    // refund dialog then gives the owed part back through its stored-value row (储值卡 3.00,
+    // 现金 1.00): stored value she has paid for, 储值卡 -3.00 in the handover. Without the
+    // top-up the same row gives back stored value she never paid.
+    const auto day = [](qint64 owesNow) {
+        Tally tally;
+        tally.sale("S", screen(400, cash(100)), booked(400, 100, cash(100)), true);
+        Tenders rows = cash(100);
+        rows.stored = 300;
+        const QStringList returned =
+            tally.refund("S", screen(400, rows), booked(400, 400, rows, "R"), false, true, true, false, owesNow);
+        const QJsonObject figures{{"CashAmt", "0.00"},   {"BankAmt", "0.00"},    {"PreAmt", "-3.00"},
+                                  {"TotalAmt", "-3.00"}, {"FAReceAmt", "4.00"},  {"PreCashAmt", "0.00"},
+                                  {"PreBankAmt", "0.00"}, {"ClientGivingAmt", "0.00"}, {"SaleCount", 1},
+                                  {"ReturnCount", 1},    {"ReturnTotalAmt", "4.00"}};
+        return returned + tally.handover(figures);
+    };
+    const QStringList paidOff = day(0);
+    QVERIFY2(paidOff.isEmpty(), qPrintable(paidOff.join('\n')));
+    const QStringList stillOwed = day(300);
+    QVERIFY2(stillOwed.join('\n').contains("of stored value given back"), qPrintable(stillOwed.join('\n')));
+    QVERIFY2(stillOwed.join('\n').contains("PreAmt -3.00, the tally 0.00"), qPrintable(stillOwed.join('\n')));
 }
 
 void TestDayTally::keptReturnLandingLateClearsOnlyWhatIsLeft()
