@@ -71,7 +71,7 @@ public:
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         run(QStringLiteral("INSERT INTO sale_bill(sale_id, contact_id, sale_no, client_id, shift_id,"
                                                   " create_date, fa_rece_amt, bill_json) VALUES (?, ?, ?, ?, ?, %1, ?, ?)").arg(when()),
-                                   {id, store, no, clientId, shift, t.due, json(bill)});
+                                   {id, store, no, clientId, period(), t.due, json(bill)});
         for (int i = 0; i < lines.size(); ++i) {
             const QString lineId = QUuid::createUuid().toString();
             run(QStringLiteral("INSERT INTO sale_line(line_id, sale_id, line_no, sale_count, no_return_count,"
@@ -99,7 +99,7 @@ public:
         run(QStringLiteral("INSERT INTO sale_return(return_id, contact_id, return_no, sale_id,"
                                                   " client_id, shift_id, create_date, return_amt, return_json)"
                                                   " VALUES (?, ?, ?, ?, ?, ?, %1, ?, ?)").arg(when()),
-                                   {returnId, store, no, saleId, clientId, shift, t.due, json(document)});
+                                   {returnId, store, no, saleId, clientId, period(), t.due, json(document)});
         for (auto it = t.back.begin(); it != t.back.end(); ++it) {
             const QString lineId = m_lines.value(saleId).value(it.key() - 1);
             run(QStringLiteral("INSERT INTO return_line(line_id, return_id, sale_line_id, return_count, line_json)"
@@ -121,7 +121,7 @@ public:
                                                   " amt_cur_receive, fav_amt, top_up_type, shift_id, create_date,"
                                                   " receive_json) VALUES (?, ?, ?, ?, ?, ?, ?, ?, %1, '{}')").arg(when()),
                                    {QUuid::createUuid().toString(), QStringLiteral("CZ%1").arg(++m_topUps), Store, clientId,
-                                    amount, gift, type, shift});
+                                    amount, gift, type, period()});
         if (moveAccount)
             moveMember(clientId, amount + gift, 0);
     }
@@ -135,6 +135,21 @@ public:
     void movePoints(const QString &clientId, int points)
     {
         run(QStringLiteral("UPDATE client SET total_points = total_points + ? WHERE client_id = ?"), {points, clientId});
+    }
+    // The login period the next document is booked in: the one opened last, else one of its
+    // store open since long before.
+    QString period()
+    {
+        if (!shift.isEmpty())
+            return shift;
+        if (!m_periods.contains(store)) {
+            const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            run(QStringLiteral("INSERT INTO user_shift(shift_id, contact_id, user_id, device_id, start_date)"
+                               " VALUES (?, ?, 'cashier', 'till', '2000-01-01 00:00:00')"),
+                {id, store});
+            m_periods.insert(store, id);
+        }
+        return m_periods.value(store);
     }
     // A login period begins: the documents that follow are booked in it.
     void openPeriod(const QString &start)
@@ -196,6 +211,7 @@ private:
     std::unique_ptr<EmbeddedBackOffice> m_office;
     std::unique_ptr<FilePeek> m_peek;
     QHash<QString, QStringList> m_lines;   // each bill's line rows, in order
+    QHash<QString, QString> m_periods;     // a store's period for documents booked outside any other
     int m_topUps = 0;
 
 public:
@@ -344,7 +360,8 @@ private:
             const QJsonObject line = QJsonDocument::fromJson(sold("line_json").toString().toUtf8()).object();
             lines.append(returnLine(QJsonObject{{"Id", sold("line_id").toString()}, {"ProductId", line.value("ProductId")},
                                                 {"UnitId", line.value("UnitId")}, {"ProductName", line.value("ProductName")},
-                                                {"BarCode", line.value("BarCode")}},
+                                                {"BarCode", line.value("BarCode")}, {"PointRule", line.value("PointRule")},
+                                                {"DiscountPrice", line.value("DiscountPrice")}},
                                     b.count, b.amount));
         }
         book(name, saleId, member, lines, cash, pre, onAccount, points);
@@ -688,6 +705,8 @@ void TestBooksAudit::eachRuleBrokenOnce_data()
     }) << QStringList{"bill XS1 (returns TH1): gave back 3.00 to stored value of the 0.00 it took from stored value",
                       "bill XS1 (returns TH1): came back whole but cleared 0.00 of the 3.00 the member owed on it"};
     QTest::newRow("a handover counting the debt cleared as stored value") << Booking([](Books &b) {
+        b.moveMember(Member, -500, 0);   // she has no stored value: what she owes is her debt
+        b.openings = BooksAudit::openingsNow(b.db);
         b.openPeriod(QStringLiteral("2026-01-05 08:00:00"));
         b.date = QStringLiteral("2026-01-05 09:00:00");
         const QString id = b.sale("XS1", Member, {1, 0, 0, 0, 4});   // owes 3.00
@@ -834,8 +853,12 @@ void TestBooksAudit::demoDataOnTheFirstStart()
     office.close();
     FilePeek db(office.databasePath());
     QVERIFY(db.value(QStringLiteral("SELECT count(*) FROM sale_bill")).toInt() > 0);
-    const BooksAudit::Openings openings =
+    BooksAudit::Openings openings =
         BooksAudit::openingsOfSeed(QStringLiteral(SOURCE_ROOT "/backoffice/seed/demo_store.json"));
+    // The seed writes its documents in no counter's login period.
+    for (const QVariantList &row : db.rows(QStringLiteral("SELECT sale_id FROM sale_bill UNION ALL SELECT return_id"
+                                                          " FROM sale_return UNION ALL SELECT receive_id FROM client_receive")))
+        openings.others.insert(row.value(0).toString());
     QVERIFY(openings.balances.contains(Member));
     const QStringList faults = BooksAudit::audit(office.databasePath(), QString(), openings);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));

@@ -22,6 +22,9 @@ struct Openings
     // The sale bills already booked when the books opened (by sale id): another till's or
     // an older program's doing, whose lines are not the day's to answer for.
     QSet<QString> bills;
+    // The returns and top-ups already booked then (by id): their login periods are not the
+    // day's either.
+    QSet<QString> others;
 };
 
 // The books' rules, one fault a line, each checked by audit():
