@@ -373,6 +373,7 @@ private:
         for (const Free &f : back) {
             QJsonObject line = product(f.barCode);
             line.remove(QStringLiteral("price"));
+            line.insert(QStringLiteral("PointRule"), 10.0);   // the goods earn points at the store's rule
             lines.append(returnLine(line, f.count, f.amount));
         }
         book(name, QString(), QString(), lines, cash, 0, 0, 0);
@@ -823,6 +824,148 @@ void TestBooksAudit::plantedIntoADay_data()
                       handover + "ReturnTotalAmt 0.00, but its documents give 1.50",
                       handover + "posted TotalCashAmt 107.50, but its documents give 106.00 (cash 6.00 and top-ups in"
                                  " cash 100.00)"};
+
+    // Goods and their money, line by line.
+    QTest::newRow("a sale line's count moved, its amounts kept (10.00 for 4 waters at 2.00)") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.ProductList[0].SaleCount', 4)"
+                             " WHERE sale_id = ?"),
+              {day.id("S6")});
+        b.run(QStringLiteral("UPDATE sale_line SET sale_count = 4, no_return_count = 4,"
+                             " line_json = json_set(line_json, '$.SaleCount', 4) WHERE sale_id = ?"),
+              {day.id("S6")});
+    }) << QStringList{"bill {S6} line 1: asks 10.00 (SaleAmt) for 4 at 2.00"};
+    QTest::newRow("a sale line's count raised, its amounts kept (12 waters for 22.00)") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.ProductList[0].SaleCount', 12)"
+                             " WHERE sale_id = ?"),
+              {day.id("S1")});
+        b.run(QStringLiteral("UPDATE sale_line SET sale_count = 12, no_return_count = 2 WHERE sale_id = ? AND line_no = 1"),
+              {day.id("S1")});
+    }) << QStringList{"bill {S1} line 1: asks 22.00 (SaleAmt) for 12 at 2.00"};
+    QTest::newRow("a return line back 12 of 11 sold") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE return_line SET return_count = 12, line_json = json_set(line_json, '$.ReturnCount', 12)"
+                             " WHERE return_id = ?"),
+              {day.id("R1")});
+    }) << QStringList{"bill {S1} line 1: its returns took back 12 of the 11 sold"};
+    QTest::newRow("a part return booked twice under two numbers") << Plant([](Books &b, const Day &day) {
+        const QString copy = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        b.run(QStringLiteral("INSERT INTO sale_return(return_id, contact_id, sob_id, return_no, sale_id, user_id, device_id,"
+                             " client_id, shift_id, create_date, return_amt, return_json) SELECT ?, contact_id, sob_id,"
+                             " 'TH-COPY', sale_id, user_id, device_id, client_id, shift_id, create_date, return_amt,"
+                             " json_set(return_json, '$.ClientBillKey', 'another key') FROM sale_return WHERE return_id = ?"),
+              {copy, day.id("R1")});
+        b.run(QStringLiteral("INSERT INTO return_line(line_id, return_id, sale_line_id, product_id, unit_id, return_count,"
+                             " line_json) SELECT line_id || '-copy', ?, sale_line_id, product_id, unit_id, return_count,"
+                             " line_json FROM return_line WHERE return_id = ?"),
+              {copy, day.id("R1")});
+    }) << QStringList{"bill {S1} line 1: its returns took back 20 of the 11 sold", "bill {S1} line 1: its returns gave back 40.00 of the 22.00 it took"};
+    QTest::newRow("a bill's lines deleted from its document") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.ProductList', json('[]'))"
+                             " WHERE sale_id = ?"),
+              {day.id("S6")});
+    }) << QStringList{"bill {S6}: takes 10.00, but its document carries no lines"};
+    QTest::newRow("a bill's line rows deleted") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("DELETE FROM sale_line WHERE sale_id = ?"), {day.id("S6")});
+    }) << QStringList{"bill {S6} line 1: no line row holds it"};
+    // Points.
+    QTest::newRow("a return taking back a point more than its lines") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.TotalPoints', 2) WHERE return_id = ?"),
+              {day.id("R2")});
+        b.movePoints(Member, -1);
+    }) << QStringList{"return {R2}: took back 2 points, but its lines take back 1"};
+    QTest::newRow("a return taking back a point less than its lines") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.TotalPoints', 0) WHERE return_id = ?"),
+              {day.id("R2")});
+        b.movePoints(Member, 1);
+    }) << QStringList{"return {R2}: took back 0 points, but its lines take back 1"};
+    QTest::newRow("a return giving points (-10)") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.TotalPoints', -10) WHERE return_id = ?"),
+              {day.id("R2")});
+        b.movePoints(Member, 11);
+    }) << QStringList{"return {R2}: took back -10 points, but its lines take back 1"};
+    QTest::newRow("a member's free return taking back 100 points for 84.80") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_return SET client_id = ?, return_json = json_set(return_json, '$.ClientId', ?,"
+                             " '$.TotalPoints', 100) WHERE return_id = ?"),
+              {Member, Member, day.id("R5")});
+        b.movePoints(Member, -100);
+    }) << QStringList{"return {R5}: took back 100 points, but its lines take back 8"};
+    QTest::newRow("a bill's points at a rule of 1 where the store's is 10") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.TotalPoints', 45,"
+                             " '$.ProductList[0].PointRule', 1) WHERE sale_id = ?"),
+              {day.id("S5")});
+        b.movePoints(Member, 41);
+    }) << QStringList{"bill {S5} line 1: earns points at a rule of 1, the store's is 10", "bill {S5}: gave 45 points, but its lines earn at most 4"};
+    QTest::newRow("a bill's points kept under a rate of 50 %") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.DiscountRate', 50) WHERE sale_id = ?"),
+              {day.id("S5")});
+    }) << QStringList{"bill {S5}: gave 4 points, but its lines earn at most 2"};
+    // Tenders and rounding.
+    QTest::newRow("a bill's cash -5 and card 15") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.CashAmt', -5, '$.BankAmt', 15)"
+                             " WHERE sale_id = ?"),
+              {day.id("S6")});
+        b.run(QStringLiteral("UPDATE sale_bill_cents SET cash = -500, bank = 1500 WHERE sale_id = ?"), {day.id("S6")});
+    }) << QStringList{"bill {S6}: CashAmt -5.00, below zero"};
+    QTest::newRow("a return's card -5") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.CashAmt', 25, '$.BankAmt', -5)"
+                             " WHERE return_id = ?"),
+              {day.id("R1")});
+    }) << QStringList{"return {R1}: BankAmt -5.00, below zero"};
+    QTest::newRow("a return's stored value and points moved to another member") << Plant([](Books &b, const Day &day) {
+        const QString other = b.value(QStringLiteral("SELECT client_id FROM client WHERE client_code = '8800002'")).toString();
+        b.run(QStringLiteral("UPDATE sale_return SET client_id = ?, return_json = json_set(return_json, '$.ClientId', ?)"
+                             " WHERE return_id = ?"),
+              {other, other, day.id("R2")});
+        b.moveMember(Member, -4, 0);
+        b.movePoints(Member, 1);
+        b.moveMember(other, 4, 0);
+        b.movePoints(other, -1);
+    }) << QStringList{"return {R2}: gives back to member 8800002 what bill {S2} took from member 8800001"};
+    QTest::newRow("a bill rounded up 1.00 (11.00 for 10.00)") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_bill SET fa_rece_amt = 11, bill_json = json_set(bill_json, '$.FAReceAmt', 11,"
+                             " '$.ReceAmt', 11, '$.CashAmt', 11, '$.FractionAmt', 1, '$.ProductList[0].AfterAmt', 11)"
+                             " WHERE sale_id = ?"),
+              {day.id("S6")});
+        b.run(QStringLiteral("UPDATE sale_bill_cents SET cash = 1100, fa_rece = 1100 WHERE sale_id = ?"), {day.id("S6")});
+        b.run(QStringLiteral("UPDATE sale_line SET line_json = json_set(line_json, '$.AfterAmt', 11) WHERE sale_id = ?"),
+              {day.id("S6")});
+    }) << QStringList{"bill {S6}: the rounding (FractionAmt) moved it by 1.00"};
+    QTest::newRow("a free return rounded to 848.00 for 84.80") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_return SET return_amt = 848, return_json = json_set(return_json, '$.FAReceAmt',"
+                             " 848, '$.ReceAmt', 848, '$.CashAmt', 848, '$.FractionAmt', 763.2) WHERE return_id = ?"),
+              {day.id("R5")});
+    }) << QStringList{"return {R5}: the rounding (FractionAmt) moved it by 763.20"};
+    // Periods and the bill's standing.
+    QTest::newRow("a bill outside every login period") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_bill SET shift_id = 'no period', create_date = '2026-01-05 10:00:00'"
+                             " WHERE sale_id = ?"),
+              {day.id("S6")});
+    }) << QStringList{"sale {S6} at 2026-01-05 10:00:00 is in no login period"};
+    QTest::newRow("a bill marked written back") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_bill SET write_back = 1 WHERE sale_id = ?"), {day.id("S6")});
+    }) << QStringList{"sale {S6} is marked written back"};
+    QTest::newRow("a bill booked twice under two numbers") << Plant([](Books &b, const Day &day) {
+        const QString copy = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        b.run(QStringLiteral("INSERT INTO sale_bill(sale_id, contact_id, sob_id, sale_no, user_id, device_id, client_id,"
+                             " shift_id, create_date, bill_state, write_back, sale_amt, fa_rece_amt, bill_json) SELECT ?,"
+                             " contact_id, sob_id, 'XS-COPY', user_id, device_id, client_id, shift_id, create_date,"
+                             " bill_state, write_back, sale_amt, fa_rece_amt, json_set(bill_json, '$.ClientBillKey',"
+                             " 'another key') FROM sale_bill WHERE sale_id = ?"),
+              {copy, day.id("S6")});
+        b.run(QStringLiteral("INSERT INTO sale_line(line_id, sale_id, line_no, product_id, unit_id, bar_code, sale_count,"
+                             " no_return_count, line_json) SELECT line_id || '-copy', ?, line_no, product_id, unit_id,"
+                             " bar_code, sale_count, no_return_count, line_json FROM sale_line WHERE sale_id = ?"),
+              {copy, day.id("S6")});
+    }) << QStringList{"sale XS-COPY: the office keeps no bill under its key another key"};
+    QTest::newRow("a member added during the day with points of no document") << Plant([](Books &b, const Day &) {
+        b.run(QStringLiteral("INSERT INTO client(client_id, contact_id, client_code, client_name, total_points, pre_amt,"
+                             " rece_amt, create_date) VALUES ('added', ?, '8800099', '新会员', 30, 0, 0, datetime('now'))"),
+              {Store});
+    }) << QStringList{"member 8800099 新会员: 30 points, but opening 0 + 0 given by bills - 0 taken back by returns = 0"};
+    // Kept documents refused for what the counter knew.
+    for (const char *reason : {"退货数量大于未退货数量", "退款金额与退款方式不符", "销售单没有商品"})
+        QTest::newRow(qPrintable(QStringLiteral("a kept bill refused: %1").arg(QString::fromUtf8(reason))))
+            << Plant([reason](Books &b, const Day &) { b.keptAndRefused(QString::fromUtf8(reason)); })
+            << QStringList{QStringLiteral("kept sale no. 1 (key *, due 12.50, stored value 12.50) refused: ") + QString::fromUtf8(reason)};
 }
 
 void TestBooksAudit::plantedIntoADay()
@@ -837,6 +980,9 @@ void TestBooksAudit::plantedIntoADay()
     QCOMPARE(found, QStringList());
     plant(books, day);
     found = books.faults();
+    // A kept document's key is made anew each run.
+    static const QRegularExpression key(QStringLiteral("key [^,]+,"));
+    found.replaceInStrings(key, QStringLiteral("key *,"));
     if (found != day.said(faults))
         qInfo().noquote() << "the audit says:\n" << found.join(QLatin1Char('\n'));
     QCOMPARE(found, day.said(faults));

@@ -1252,12 +1252,13 @@ QStringList documentPeriods(const Books &books, const Openings &openings)
         if (!b.key.isEmpty()) {
             const QString stored = books.keyedSale.value(b.contactId + QLatin1Char('/') + b.key);
             if (stored != b.saleId)
-                faults << QStringLiteral("%1: the office stored no bill under its key %2 but %3")
-                              .arg(what, b.key,
-                                   stored.isEmpty() ? QStringLiteral("none")
-                                                    : QStringLiteral("sale ") + (books.billAt.contains(stored)
-                                                                                     ? books.bills.at(books.billAt.value(stored)).saleNo
-                                                                                     : stored));
+                faults << (stored.isEmpty()
+                               ? QStringLiteral("%1: the office keeps no bill under its key %2").arg(what, b.key)
+                               : QStringLiteral("%1: the office keeps sale %2 under its key %3")
+                                     .arg(what,
+                                          books.billAt.contains(stored) ? books.bills.at(books.billAt.value(stored)).saleNo
+                                                                        : stored,
+                                          b.key));
         }
     }
     for (const Return &r : books.returns)
