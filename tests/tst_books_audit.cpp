@@ -243,8 +243,11 @@ private:
 class Day
 {
 public:
-    explicit Day(Books &books) : m_books(books)
+    // With whole false, no document yet: the test books its own through the counter's steps.
+    explicit Day(Books &books, bool whole = true) : m_books(books)
     {
+        if (!whole)
+            return;
         open();
         sell("S0", {}, {{"6906789012347", 5}}, 7.50);
         topUp("T1", 100, 20);
@@ -288,13 +291,15 @@ public:
     QHash<QString, QString> names;
     QHash<QString, QString> ids;
 
-private:
     struct Sold { const char *barCode; double count; };
     struct Back { int line; double count; double amount; };          // a line of the bill, as many, refunded
     struct Free { const char *barCode; double count; double amount; };   // a line without a bill
 
+private:
     QJsonObject counter() const { return m_counter; }
     static QString key() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+public:
 
     // The product and unit of a barcode of the store, and its price.
     QJsonObject product(const char *barCode) const
@@ -452,11 +457,13 @@ private:
 
 using Booking = std::function<void(Books &)>;
 using Plant = std::function<void(Books &, const Day &)>;
+using Steps = std::function<void(Books &, Day &)>;
 
 } // namespace
 
 Q_DECLARE_METATYPE(Booking)
 Q_DECLARE_METATYPE(Plant)
+Q_DECLARE_METATYPE(Steps)
 
 class TestBooksAudit : public QObject
 {
@@ -467,6 +474,8 @@ private slots:
     void eachRuleBrokenOnce();
     void plantedIntoADay_data();
     void plantedIntoADay();
+    void clearingsAsTheOfficeBooksThem_data();
+    void clearingsAsTheOfficeBooksThem();
     void demoDataOnTheFirstStart();
 };
 
@@ -825,6 +834,26 @@ void TestBooksAudit::plantedIntoADay_data()
                       handover + "posted TotalCashAmt 107.50, but its documents give 106.00 (cash 6.00 and top-ups in"
                                  " cash 100.00)"};
 
+    // A bill back whole (S4: 3 waters at 3.00 and 2 gums at 1.50, R4): two cents short with
+    // the return lines at the prices sold is named; with a line priced a cent lower in the
+    // return window (its own price says so) it is the cashier's edit.
+    QTest::newRow("a bill back whole two cents short, prices as sold") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_return SET return_amt = 11.98, return_json = json_set(return_json, '$.FAReceAmt',"
+                             " 11.98, '$.ReceAmt', 11.98, '$.CashAmt', 11.98) WHERE return_id = ?"),
+              {day.id("R4")});
+        b.run(QStringLiteral("UPDATE return_line SET line_json = json_set(line_json, '$.AfterAmt', 2.98, '$.ReturnAmt', 2.98)"
+                             " WHERE return_id = ? AND json_extract(line_json, '$.ReturnCount') = 2"),
+              {day.id("R4")});
+    }) << QStringList{"bill {S4} (returns {R4}): came back whole but gave back 11.98 of the 12.00 it was due",
+                      "bill {S4} line 2: came back whole but its returns gave back 2.98 of the 3.00 it took"};
+    QTest::newRow("a bill back whole, a line priced a cent lower in the return window") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_return SET return_amt = 11.98, return_json = json_set(return_json, '$.FAReceAmt',"
+                             " 11.98, '$.ReceAmt', 11.98, '$.CashAmt', 11.98) WHERE return_id = ?"),
+              {day.id("R4")});
+        b.run(QStringLiteral("UPDATE return_line SET line_json = json_set(line_json, '$.AfterAmt', 2.98, '$.ReturnAmt', 2.98,"
+                             " '$.DiscountPrice', 1.49) WHERE return_id = ? AND json_extract(line_json, '$.ReturnCount') = 2"),
+              {day.id("R4")});
+    }) << QStringList{};
     // Goods and their money, line by line.
     QTest::newRow("a sale line's count moved, its amounts kept (10.00 for 4 waters at 2.00)") << Plant([](Books &b, const Day &day) {
         b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.ProductList[0].SaleCount', 4)"
@@ -983,6 +1012,53 @@ void TestBooksAudit::plantedIntoADay()
     // A kept document's key is made anew each run.
     static const QRegularExpression key(QStringLiteral("key [^,]+,"));
     found.replaceInStrings(key, QStringLiteral("key *,"));
+    if (found != day.said(faults))
+        qInfo().noquote() << "the audit says:\n" << found.join(QLatin1Char('\n'));
+    QCOMPARE(found, day.said(faults));
+}
+
+// What a return put onto a member's account clears of her debt, booked through the office's
+// own requests and handed over: the audit derives the clearing from the documents in the
+// order the office booked them, and the handover's figures from it. Each row says what the
+// audit names on these books.
+void TestBooksAudit::clearingsAsTheOfficeBooksThem_data()
+{
+    QTest::addColumn<Steps>("steps");
+    QTest::addColumn<QStringList>("faults");
+    const char *const water = "6902345678903";   // 2.00
+    const QString handover = QStringLiteral("handover at {H} (period from {P}, 1 sales, 1 returns): ");
+
+    // She owes 3.00 on a bill of 4.00, has nothing else; the bill comes back whole, 1.00 in
+    // cash, 3.00 onto her account: it clears her debt, no stored value is given back.
+    QTest::newRow("the debt cleared by the return") << Steps([water](Books &, Day &day) {
+        day.open();
+        day.sell("S", Member, {{water, 2}}, 1, 0, 3);
+        day.giveBack("R", "S", Member, {{1, 2, 4}}, 1, 0, 3);
+        day.handOver("H", "P");
+    }) << QStringList{};
+    // A top-up paid her debt before the bill came back: the 3.00 onto her account clears
+    // nothing, it is stored value given back.
+    QTest::newRow("the debt a top-up already paid") << Steps([water](Books &, Day &day) {
+        day.open();
+        day.sell("S", Member, {{water, 2}}, 1, 0, 3);
+        day.topUp("T", 3, 0);
+        day.giveBack("R", "S", Member, {{1, 2, 4}}, 1, 0, 3);
+        day.handOver("H", "P");
+    }) << QStringList{handover + "PreAmt 0.00, but its documents give -3.00 (sales 0.00 less returns 3.00)",
+                      handover + "TotalAmt 0.00, but its documents give -3.00",
+                      handover + "ReturnTotalAmt 1.00, but its documents give 4.00"};
+}
+
+void TestBooksAudit::clearingsAsTheOfficeBooksThem()
+{
+    QFETCH(Steps, steps);
+    QFETCH(QStringList, faults);
+    Books books;
+    books.moveMember(Member, -500, 0);   // nothing stored: what she owes is her debt
+    books.openings = BooksAudit::openingsNow(books.db);
+    Day day(books, false);
+    steps(books, day);
+    const QStringList found = books.faults();
     if (found != day.said(faults))
         qInfo().noquote() << "the audit says:\n" << found.join(QLatin1Char('\n'));
     QCOMPARE(found, day.said(faults));
