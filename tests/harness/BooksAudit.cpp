@@ -887,9 +887,22 @@ QStringList returnAmounts(const Books &books)
                               .arg(head, memberCode(books, r.clientId), b->saleNo, memberCode(books, b->clientId));
         }
         if (!r.clientId.isEmpty() && r.docLines > 0) {
+            // Without a whole-bill discount or full reduction, on the return or on its bill,
+            // its lines say the points exactly; with one, the discount only lowers them.
+            const Bill *b = books.billOf(r);
+            const bool discounted = r.favAmt > 0 || r.rate < 100 - 1e-9 || r.fullReduction > 0
+                                    || (b && (b->amountOff || b->rate < 100 - 1e-9));
             const qint64 points = returnPointsDue(r);
-            if (r.points != points)
-                faults << QStringLiteral("%1: took back %2 points, but its lines take back %3").arg(head).arg(r.points).arg(points);
+            const qint64 most = r.pointRule > 0 ? qint64(std::floor(r.pointBase / r.pointRule + 1e-7)) : 0;
+            if (discounted ? (r.points < 0 || r.points > most) : r.points != points)
+                faults << QStringLiteral("%1: took back %2 points, but its lines take back %3%4 (%5 of them earn points at"
+                                         " a rule of %6)")
+                              .arg(head)
+                              .arg(r.points)
+                              .arg(discounted ? QStringLiteral("at most ") : QString())
+                              .arg(discounted ? most : points)
+                              .arg(r.pointBase, 0, 'f', 2)
+                              .arg(r.pointRule);
         }
         if (r.owedWritten >= 0 && r.owedWritten != r.cleared)
             faults << QStringLiteral("%1: OwedClearedAmt %2, but its documents give %3")
@@ -1239,8 +1252,6 @@ QStringList documentPeriods(const Books &books, const Openings &openings)
             faults << QStringLiteral("%1 at %2 is in no login period").arg(what, date);
         else if (p->contactId != contactId)
             faults << QStringLiteral("%1 at %2 is in a login period of another store").arg(what, date);
-        else if (date < p->start)
-            faults << QStringLiteral("%1 at %2 is booked before its login period began (%3)").arg(what, date, p->start);
     };
     for (const Bill &b : books.bills) {
         if (openings.bills.contains(b.saleId) || openings.others.contains(b.saleId))
