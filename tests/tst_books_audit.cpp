@@ -900,17 +900,17 @@ void TestBooksAudit::plantedIntoADay_data()
         b.run(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.TotalPoints', 2) WHERE return_id = ?"),
               {day.id("R2")});
         b.movePoints(Member, -1);
-    }) << QStringList{"return {R2}: took back 2 points, but its lines take back 1 (12.00 of them earn points at a rule of 10)"};
+    }) << QStringList{"return {R2}: took back 2 points, but its part of bill {S2} takes back 1"};
     QTest::newRow("a return taking back a point less than its lines") << Plant([](Books &b, const Day &day) {
         b.run(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.TotalPoints', 0) WHERE return_id = ?"),
               {day.id("R2")});
         b.movePoints(Member, 1);
-    }) << QStringList{"return {R2}: took back 0 points, but its lines take back 1 (12.00 of them earn points at a rule of 10)"};
+    }) << QStringList{"return {R2}: took back 0 points, but its part of bill {S2} takes back 1"};
     QTest::newRow("a return giving points (-10)") << Plant([](Books &b, const Day &day) {
         b.run(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.TotalPoints', -10) WHERE return_id = ?"),
               {day.id("R2")});
         b.movePoints(Member, 11);
-    }) << QStringList{"return {R2}: took back -10 points, but its lines take back 1 (12.00 of them earn points at a rule of 10)"};
+    }) << QStringList{"return {R2}: took back -10 points, but its part of bill {S2} takes back 1"};
     QTest::newRow("a member's free return taking back 100 points for 84.80") << Plant([](Books &b, const Day &day) {
         b.run(QStringLiteral("UPDATE sale_return SET client_id = ?, return_json = json_set(return_json, '$.ClientId', ?,"
                              " '$.TotalPoints', 100) WHERE return_id = ?"),

@@ -247,6 +247,7 @@ struct Return
     int docLines = 0;          // the lines its document carries
     qint64 listed = 0;         // "ReturnAmt": its lines' subtotals before the window's discount
     qint64 fullReduction = 0;  // "FullReduAmt"
+    QList<QPair<int, double>> back;   // the pieces it took back of its bill's lines (line index, count)
     qint64 rowNo = 0;
 
     qint64 tenders() const { return cash + bank + stored + phone; }
@@ -490,6 +491,8 @@ Books::Books(const QString &officeDb)
             Line &l = bills[sold->first].lines[sold->second];
             l.refunded += lineRefund(line);
             l.returned += row.value(3).toDouble();
+            if (r != returnAt.constEnd() && returns.at(*r).saleId == bills.at(sold->first).saleId)
+                returns[*r].back << qMakePair(sold->second, row.value(3).toDouble());
             if (r != returnAt.constEnd())
                 l.roundedBack += std::llabs(returns.at(*r).fraction);
             // The cashier's lower price in the return window lowers what the line gives back,
@@ -864,8 +867,52 @@ QString memberCode(const Books &books, const QString &clientId)
     return clientId;
 }
 
+// The points a bill gave follow what its point-earning lines took: the first pieces of a line
+// back take their share of its take (to the nearest cent, all of it with the last piece), and
+// the returns of the bill together, in the order they were booked, have taken back that share
+// of its points, whole points down. So each part takes what the bill's returns have taken
+// with it less what they had taken before it, and the parts add up to what the bill gave.
+// By return id, for the member's returns against a bill that says its points.
+QHash<QString, qint64> pointsOfParts(const Books &books)
+{
+    QHash<QString, qint64> out;
+    QHash<QString, QHash<int, double>> backSoFar;   // by sale id: pieces back per line
+    const auto share = [](const Line &l, double q) -> qint64 {
+        if (q <= 0 || l.count <= 0 || l.take <= 0)
+            return 0;
+        if (q > l.count - CountEpsilon)
+            return l.take;
+        const double exact = l.take * q / l.count;
+        return qMin(l.take, qint64(std::floor(exact + 0.5)));
+    };
+    for (const Return &r : books.returns) {
+        const Bill *b = books.billOf(r);
+        if (!b || r.clientId.isEmpty() || !b->pointsKept || r.voided)
+            continue;
+        qint64 earning = 0;
+        for (const Line &l : b->lines)
+            if (l.rule > 0 && l.took)
+                earning += l.take;
+        QHash<int, double> &so = backSoFar[b->saleId];
+        const auto pointsAt = [&](const QHash<int, double> &back) {
+            qint64 took = 0;
+            for (int i = 0; i < b->lines.size(); ++i)
+                if (b->lines.at(i).rule > 0 && b->lines.at(i).took)
+                    took += share(b->lines.at(i), back.value(i));
+            return earning > 0 ? qint64(std::floor(double(b->points) * double(took) / double(earning) + 1e-9)) : 0;
+        };
+        const qint64 before = pointsAt(so);
+        for (const auto &piece : r.back)
+            so[piece.first] += piece.second;
+        if (earning > 0)
+            out.insert(r.returnId, qMax<qint64>(0, pointsAt(so) - before));
+    }
+    return out;
+}
+
 QStringList returnAmounts(const Books &books)
 {
+    const QHash<QString, qint64> partPoints = pointsOfParts(books);
     QStringList faults;
     for (const Return &r : books.returns) {
         const QString head = QStringLiteral("return ") + r.returnNo;
@@ -886,7 +933,7 @@ QStringList returnAmounts(const Books &books)
                 faults << QStringLiteral("%1: gives back to member %2 what bill %3 took from member %4")
                               .arg(head, memberCode(books, r.clientId), b->saleNo, memberCode(books, b->clientId));
         }
-        if (!r.clientId.isEmpty() && r.docLines > 0) {
+        if (!r.clientId.isEmpty() && r.docLines > 0 && !partPoints.contains(r.returnId)) {
             // Without a whole-bill discount or full reduction, on the return or on its bill,
             // its lines say the points exactly; with one, the discount only lowers them.
             const Bill *b = books.billOf(r);
@@ -903,6 +950,12 @@ QStringList returnAmounts(const Books &books)
                               .arg(discounted ? most : points)
                               .arg(r.pointBase, 0, 'f', 2)
                               .arg(r.pointRule);
+        } else if (partPoints.contains(r.returnId) && r.points != partPoints.value(r.returnId)) {
+            faults << QStringLiteral("%1: took back %2 points, but its part of bill %3 takes back %4")
+                          .arg(head)
+                          .arg(r.points)
+                          .arg(books.billOf(r)->saleNo)
+                          .arg(partPoints.value(r.returnId));
         }
         if (r.owedWritten >= 0 && r.owedWritten != r.cleared)
             faults << QStringLiteral("%1: OwedClearedAmt %2, but its documents give %3")
