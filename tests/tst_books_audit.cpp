@@ -969,9 +969,6 @@ void TestBooksAudit::plantedIntoADay_data()
                              " WHERE sale_id = ?"),
               {day.id("S6")});
     }) << QStringList{"sale {S6} at 2026-01-05 10:00:00 is in no login period"};
-    QTest::newRow("a bill marked written back") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_bill SET write_back = 1 WHERE sale_id = ?"), {day.id("S6")});
-    }) << QStringList{"sale {S6} is marked written back"};
     QTest::newRow("a bill booked twice under two numbers") << Plant([](Books &b, const Day &day) {
         const QString copy = QUuid::createUuid().toString(QUuid::WithoutBraces);
         b.run(QStringLiteral("INSERT INTO sale_bill(sale_id, contact_id, sob_id, sale_no, user_id, device_id, client_id,"

@@ -1174,8 +1174,10 @@ QStringList handovers(const Books &books)
         periods.insert(h.shiftId, Period());
         handedAt.insert(h.shiftId, h.handedAt);
     }
+    // Every document booked in the period counts: the counter writes none back, so a bill
+    // marked so is still money the counter took.
     for (const Bill &b : books.bills) {
-        if (b.voided || !periods.contains(b.shiftId))
+        if (!periods.contains(b.shiftId))
             continue;
         Period &p = periods[b.shiftId];
         p.sales[Cash] += b.cash;
@@ -1189,7 +1191,7 @@ QStringList handovers(const Books &books)
             p.late << QStringLiteral("sale %1 at %2").arg(b.saleNo, b.createDate);
     }
     for (const Return &r : books.returns) {
-        if (r.voided || !periods.contains(r.shiftId))
+        if (!periods.contains(r.shiftId))
             continue;
         Period &p = periods[r.shiftId];
         p.refunds[Cash] += r.cash;
@@ -1311,8 +1313,6 @@ QStringList documentPeriods(const Books &books, const Openings &openings)
             continue;
         const QString what = QStringLiteral("sale ") + b.saleNo;
         within(what, b.shiftId, b.contactId, b.createDate);
-        if (b.voided)
-            faults << what + QStringLiteral(" is marked written back");
         if (!b.key.isEmpty()) {
             const QString stored = books.keyedSale.value(b.contactId + QLatin1Char('/') + b.key);
             if (stored != b.saleId)

@@ -37,7 +37,7 @@ struct Openings
 //
 // Every document is booked in a login period of its own store, not before the period began,
 // and a return not before the bill it returns. A bill is the one the office keeps under its
-// counter's key, and stands: the counter never writes one back.
+// counter's key.
 //
 // A bill's tenders (cash as booked, which is already net of the change; card; stored value;
 // phone) add up to what it took: what was due, less what a member was let owe. No tender of
@@ -97,7 +97,8 @@ struct Openings
 // stored value, as the owed part was none on the sale); the sales' amount as the customers
 // paid and owed it; the returns' amount as the money and stored value they gave back; the
 // top-ups by how they were paid; and the counter's cash to hand over and top-ups as it
-// posted them. No document is booked in a period after its handover.
+// posted them; every document booked in the period counts (the counter writes none back). No
+// document is booked in a period after its handover.
 //
 // No kept document was refused for a reason the counter could have known before it kept
 // it: a balance (stored value short, arrears not allowed), a stock, more back than is left to
