@@ -71,7 +71,7 @@ public:
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         run(QStringLiteral("INSERT INTO sale_bill(sale_id, contact_id, sale_no, client_id, shift_id,"
                                                   " create_date, fa_rece_amt, bill_json) VALUES (?, ?, ?, ?, ?, %1, ?, ?)").arg(when()),
-                                   {id, store, no, clientId, shift, t.due, json(bill)});
+                                   {id, store, no, clientId, period(), t.due, json(bill)});
         for (int i = 0; i < lines.size(); ++i) {
             const QString lineId = QUuid::createUuid().toString();
             run(QStringLiteral("INSERT INTO sale_line(line_id, sale_id, line_no, sale_count, no_return_count,"
@@ -99,7 +99,7 @@ public:
         run(QStringLiteral("INSERT INTO sale_return(return_id, contact_id, return_no, sale_id,"
                                                   " client_id, shift_id, create_date, return_amt, return_json)"
                                                   " VALUES (?, ?, ?, ?, ?, ?, %1, ?, ?)").arg(when()),
-                                   {returnId, store, no, saleId, clientId, shift, t.due, json(document)});
+                                   {returnId, store, no, saleId, clientId, period(), t.due, json(document)});
         for (auto it = t.back.begin(); it != t.back.end(); ++it) {
             const QString lineId = m_lines.value(saleId).value(it.key() - 1);
             run(QStringLiteral("INSERT INTO return_line(line_id, return_id, sale_line_id, return_count, line_json)"
@@ -121,7 +121,7 @@ public:
                                                   " amt_cur_receive, fav_amt, top_up_type, shift_id, create_date,"
                                                   " receive_json) VALUES (?, ?, ?, ?, ?, ?, ?, ?, %1, '{}')").arg(when()),
                                    {QUuid::createUuid().toString(), QStringLiteral("CZ%1").arg(++m_topUps), Store, clientId,
-                                    amount, gift, type, shift});
+                                    amount, gift, type, period()});
         if (moveAccount)
             moveMember(clientId, amount + gift, 0);
     }
@@ -135,6 +135,21 @@ public:
     void movePoints(const QString &clientId, int points)
     {
         run(QStringLiteral("UPDATE client SET total_points = total_points + ? WHERE client_id = ?"), {points, clientId});
+    }
+    // The login period the next document is booked in: the one opened last, else one of its
+    // store open since long before.
+    QString period()
+    {
+        if (!shift.isEmpty())
+            return shift;
+        if (!m_periods.contains(store)) {
+            const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            run(QStringLiteral("INSERT INTO user_shift(shift_id, contact_id, user_id, device_id, start_date)"
+                               " VALUES (?, ?, 'cashier', 'till', '2000-01-01 00:00:00')"),
+                {id, store});
+            m_periods.insert(store, id);
+        }
+        return m_periods.value(store);
     }
     // A login period begins: the documents that follow are booked in it.
     void openPeriod(const QString &start)
@@ -196,6 +211,7 @@ private:
     std::unique_ptr<EmbeddedBackOffice> m_office;
     std::unique_ptr<FilePeek> m_peek;
     QHash<QString, QStringList> m_lines;   // each bill's line rows, in order
+    QHash<QString, QString> m_periods;     // a store's period for documents booked outside any other
     int m_topUps = 0;
 
 public:
@@ -227,8 +243,11 @@ private:
 class Day
 {
 public:
-    explicit Day(Books &books) : m_books(books)
+    // With whole false, no document yet: the test books its own through the counter's steps.
+    explicit Day(Books &books, bool whole = true) : m_books(books)
     {
+        if (!whole)
+            return;
         open();
         sell("S0", {}, {{"6906789012347", 5}}, 7.50);
         topUp("T1", 100, 20);
@@ -272,13 +291,15 @@ public:
     QHash<QString, QString> names;
     QHash<QString, QString> ids;
 
-private:
     struct Sold { const char *barCode; double count; };
     struct Back { int line; double count; double amount; };          // a line of the bill, as many, refunded
     struct Free { const char *barCode; double count; double amount; };   // a line without a bill
 
+private:
     QJsonObject counter() const { return m_counter; }
     static QString key() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+public:
 
     // The product and unit of a barcode of the store, and its price.
     QJsonObject product(const char *barCode) const
@@ -344,7 +365,8 @@ private:
             const QJsonObject line = QJsonDocument::fromJson(sold("line_json").toString().toUtf8()).object();
             lines.append(returnLine(QJsonObject{{"Id", sold("line_id").toString()}, {"ProductId", line.value("ProductId")},
                                                 {"UnitId", line.value("UnitId")}, {"ProductName", line.value("ProductName")},
-                                                {"BarCode", line.value("BarCode")}},
+                                                {"BarCode", line.value("BarCode")}, {"PointRule", line.value("PointRule")},
+                                                {"DiscountPrice", line.value("DiscountPrice")}},
                                     b.count, b.amount));
         }
         book(name, saleId, member, lines, cash, pre, onAccount, points);
@@ -356,6 +378,7 @@ private:
         for (const Free &f : back) {
             QJsonObject line = product(f.barCode);
             line.remove(QStringLiteral("price"));
+            line.insert(QStringLiteral("PointRule"), 10.0);   // the goods earn points at the store's rule
             lines.append(returnLine(line, f.count, f.amount));
         }
         book(name, QString(), QString(), lines, cash, 0, 0, 0);
@@ -434,11 +457,13 @@ private:
 
 using Booking = std::function<void(Books &)>;
 using Plant = std::function<void(Books &, const Day &)>;
+using Steps = std::function<void(Books &, Day &)>;
 
 } // namespace
 
 Q_DECLARE_METATYPE(Booking)
 Q_DECLARE_METATYPE(Plant)
+Q_DECLARE_METATYPE(Steps)
 
 class TestBooksAudit : public QObject
 {
@@ -449,6 +474,8 @@ private slots:
     void eachRuleBrokenOnce();
     void plantedIntoADay_data();
     void plantedIntoADay();
+    void clearingsAsTheOfficeBooksThem_data();
+    void clearingsAsTheOfficeBooksThem();
     void demoDataOnTheFirstStart();
 };
 
@@ -688,6 +715,8 @@ void TestBooksAudit::eachRuleBrokenOnce_data()
     }) << QStringList{"bill XS1 (returns TH1): gave back 3.00 to stored value of the 0.00 it took from stored value",
                       "bill XS1 (returns TH1): came back whole but cleared 0.00 of the 3.00 the member owed on it"};
     QTest::newRow("a handover counting the debt cleared as stored value") << Booking([](Books &b) {
+        b.moveMember(Member, -500, 0);   // she has no stored value: what she owes is her debt
+        b.openings = BooksAudit::openingsNow(b.db);
         b.openPeriod(QStringLiteral("2026-01-05 08:00:00"));
         b.date = QStringLiteral("2026-01-05 09:00:00");
         const QString id = b.sale("XS1", Member, {1, 0, 0, 0, 4});   // owes 3.00
@@ -804,6 +833,165 @@ void TestBooksAudit::plantedIntoADay_data()
                       handover + "ReturnTotalAmt 0.00, but its documents give 1.50",
                       handover + "posted TotalCashAmt 107.50, but its documents give 106.00 (cash 6.00 and top-ups in"
                                  " cash 100.00)"};
+
+    // A bill back whole (S4: 3 waters at 3.00 and 2 gums at 1.50, R4): two cents short with
+    // the return lines at the prices sold is named; with a line priced a cent lower in the
+    // return window (its own price says so) it is the cashier's edit.
+    QTest::newRow("a bill back whole two cents short, prices as sold") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_return SET return_amt = 11.98, return_json = json_set(return_json, '$.FAReceAmt',"
+                             " 11.98, '$.ReceAmt', 11.98, '$.CashAmt', 11.98) WHERE return_id = ?"),
+              {day.id("R4")});
+        b.run(QStringLiteral("UPDATE return_line SET line_json = json_set(line_json, '$.AfterAmt', 2.98, '$.ReturnAmt', 2.98)"
+                             " WHERE return_id = ? AND json_extract(line_json, '$.ReturnCount') = 2"),
+              {day.id("R4")});
+    }) << QStringList{"bill {S4} (returns {R4}): came back whole but gave back 11.98 of the 12.00 it was due",
+                      "bill {S4} line 2: came back whole but its returns gave back 2.98 of the 3.00 it took"};
+    QTest::newRow("a bill back whole, a line priced a cent lower in the return window") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_return SET return_amt = 11.98, return_json = json_set(return_json, '$.FAReceAmt',"
+                             " 11.98, '$.ReceAmt', 11.98, '$.CashAmt', 11.98) WHERE return_id = ?"),
+              {day.id("R4")});
+        b.run(QStringLiteral("UPDATE return_line SET line_json = json_set(line_json, '$.AfterAmt', 2.98, '$.ReturnAmt', 2.98,"
+                             " '$.DiscountPrice', 1.49) WHERE return_id = ? AND json_extract(line_json, '$.ReturnCount') = 2"),
+              {day.id("R4")});
+    }) << QStringList{};
+    // Goods and their money, line by line.
+    QTest::newRow("a sale line's count moved, its amounts kept (10.00 for 4 waters at 2.00)") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.ProductList[0].SaleCount', 4)"
+                             " WHERE sale_id = ?"),
+              {day.id("S6")});
+        b.run(QStringLiteral("UPDATE sale_line SET sale_count = 4, no_return_count = 4,"
+                             " line_json = json_set(line_json, '$.SaleCount', 4) WHERE sale_id = ?"),
+              {day.id("S6")});
+    }) << QStringList{"bill {S6} line 1: asks 10.00 (SaleAmt) for 4 at 2.00"};
+    QTest::newRow("a sale line's count raised, its amounts kept (12 waters for 22.00)") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.ProductList[0].SaleCount', 12)"
+                             " WHERE sale_id = ?"),
+              {day.id("S1")});
+        b.run(QStringLiteral("UPDATE sale_line SET sale_count = 12, no_return_count = 2 WHERE sale_id = ? AND line_no = 1"),
+              {day.id("S1")});
+    }) << QStringList{"bill {S1} line 1: asks 22.00 (SaleAmt) for 12 at 2.00"};
+    QTest::newRow("a return line back 12 of 11 sold") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE return_line SET return_count = 12, line_json = json_set(line_json, '$.ReturnCount', 12)"
+                             " WHERE return_id = ?"),
+              {day.id("R1")});
+    }) << QStringList{"bill {S1} line 1: its returns took back 12 of the 11 sold"};
+    QTest::newRow("a part return booked twice under two numbers") << Plant([](Books &b, const Day &day) {
+        const QString copy = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        b.run(QStringLiteral("INSERT INTO sale_return(return_id, contact_id, sob_id, return_no, sale_id, user_id, device_id,"
+                             " client_id, shift_id, create_date, return_amt, return_json) SELECT ?, contact_id, sob_id,"
+                             " 'TH-COPY', sale_id, user_id, device_id, client_id, shift_id, create_date, return_amt,"
+                             " json_set(return_json, '$.ClientBillKey', 'another key') FROM sale_return WHERE return_id = ?"),
+              {copy, day.id("R1")});
+        b.run(QStringLiteral("INSERT INTO return_line(line_id, return_id, sale_line_id, product_id, unit_id, return_count,"
+                             " line_json) SELECT line_id || '-copy', ?, sale_line_id, product_id, unit_id, return_count,"
+                             " line_json FROM return_line WHERE return_id = ?"),
+              {copy, day.id("R1")});
+    }) << QStringList{"bill {S1} line 1: its returns took back 20 of the 11 sold", "bill {S1} line 1: its returns gave back 40.00 of the 22.00 it took"};
+    QTest::newRow("a bill's lines deleted from its document") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.ProductList', json('[]'))"
+                             " WHERE sale_id = ?"),
+              {day.id("S6")});
+    }) << QStringList{"bill {S6}: takes 10.00, but its document carries no lines"};
+    QTest::newRow("a bill's line rows deleted") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("DELETE FROM sale_line WHERE sale_id = ?"), {day.id("S6")});
+    }) << QStringList{"bill {S6} line 1: no line row holds it"};
+    // Points.
+    QTest::newRow("a return taking back a point more than its lines") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.TotalPoints', 2) WHERE return_id = ?"),
+              {day.id("R2")});
+        b.movePoints(Member, -1);
+    }) << QStringList{"return {R2}: took back 2 points, but its part of bill {S2} takes back 1"};
+    QTest::newRow("a return taking back a point less than its lines") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.TotalPoints', 0) WHERE return_id = ?"),
+              {day.id("R2")});
+        b.movePoints(Member, 1);
+    }) << QStringList{"return {R2}: took back 0 points, but its part of bill {S2} takes back 1"};
+    QTest::newRow("a return giving points (-10)") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.TotalPoints', -10) WHERE return_id = ?"),
+              {day.id("R2")});
+        b.movePoints(Member, 11);
+    }) << QStringList{"return {R2}: took back -10 points, but its part of bill {S2} takes back 1"};
+    QTest::newRow("a member's free return taking back 100 points for 84.80") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_return SET client_id = ?, return_json = json_set(return_json, '$.ClientId', ?,"
+                             " '$.TotalPoints', 100) WHERE return_id = ?"),
+              {Member, Member, day.id("R5")});
+        b.movePoints(Member, -100);
+    }) << QStringList{"return {R5}: took back 100 points, but its lines take back 8 (84.80 of them earn points at a rule of 10)"};
+    QTest::newRow("a bill's points at a rule of 1 where the store's is 10") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.TotalPoints', 45,"
+                             " '$.ProductList[0].PointRule', 1) WHERE sale_id = ?"),
+              {day.id("S5")});
+        b.movePoints(Member, 41);
+    }) << QStringList{"bill {S5} line 1: earns points at a rule of 1, the store's is 10", "bill {S5}: gave 45 points, but its lines earn at most 4"};
+    QTest::newRow("a bill's points kept under a rate of 50 %") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.DiscountRate', 50) WHERE sale_id = ?"),
+              {day.id("S5")});
+    }) << QStringList{"bill {S5}: gave 4 points, but its lines earn at most 2"};
+    // Tenders and rounding.
+    QTest::newRow("a bill's cash -5 and card 15") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.CashAmt', -5, '$.BankAmt', 15)"
+                             " WHERE sale_id = ?"),
+              {day.id("S6")});
+        b.run(QStringLiteral("UPDATE sale_bill_cents SET cash = -500, bank = 1500 WHERE sale_id = ?"), {day.id("S6")});
+    }) << QStringList{"bill {S6}: CashAmt -5.00, below zero"};
+    QTest::newRow("a return's card -5") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.CashAmt', 25, '$.BankAmt', -5)"
+                             " WHERE return_id = ?"),
+              {day.id("R1")});
+    }) << QStringList{"return {R1}: BankAmt -5.00, below zero"};
+    QTest::newRow("a return's stored value and points moved to another member") << Plant([](Books &b, const Day &day) {
+        const QString other = b.value(QStringLiteral("SELECT client_id FROM client WHERE client_code = '8800002'")).toString();
+        b.run(QStringLiteral("UPDATE sale_return SET client_id = ?, return_json = json_set(return_json, '$.ClientId', ?)"
+                             " WHERE return_id = ?"),
+              {other, other, day.id("R2")});
+        b.moveMember(Member, -4, 0);
+        b.movePoints(Member, 1);
+        b.moveMember(other, 4, 0);
+        b.movePoints(other, -1);
+    }) << QStringList{"return {R2}: gives back to member 8800002 what bill {S2} took from member 8800001"};
+    QTest::newRow("a bill rounded up 1.00 (11.00 for 10.00)") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_bill SET fa_rece_amt = 11, bill_json = json_set(bill_json, '$.FAReceAmt', 11,"
+                             " '$.ReceAmt', 11, '$.CashAmt', 11, '$.FractionAmt', 1, '$.ProductList[0].AfterAmt', 11)"
+                             " WHERE sale_id = ?"),
+              {day.id("S6")});
+        b.run(QStringLiteral("UPDATE sale_bill_cents SET cash = 1100, fa_rece = 1100 WHERE sale_id = ?"), {day.id("S6")});
+        b.run(QStringLiteral("UPDATE sale_line SET line_json = json_set(line_json, '$.AfterAmt', 11) WHERE sale_id = ?"),
+              {day.id("S6")});
+    }) << QStringList{"bill {S6}: the rounding (FractionAmt) moved it by 1.00"};
+    QTest::newRow("a free return rounded to 848.00 for 84.80") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_return SET return_amt = 848, return_json = json_set(return_json, '$.FAReceAmt',"
+                             " 848, '$.ReceAmt', 848, '$.CashAmt', 848, '$.FractionAmt', 763.2) WHERE return_id = ?"),
+              {day.id("R5")});
+    }) << QStringList{"return {R5}: the rounding (FractionAmt) moved it by 763.20"};
+    // Periods and the bill's standing.
+    QTest::newRow("a bill outside every login period") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_bill SET shift_id = 'no period', create_date = '2026-01-05 10:00:00'"
+                             " WHERE sale_id = ?"),
+              {day.id("S6")});
+    }) << QStringList{"sale {S6} at 2026-01-05 10:00:00 is in no login period"};
+    QTest::newRow("a bill booked twice under two numbers") << Plant([](Books &b, const Day &day) {
+        const QString copy = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        b.run(QStringLiteral("INSERT INTO sale_bill(sale_id, contact_id, sob_id, sale_no, user_id, device_id, client_id,"
+                             " shift_id, create_date, bill_state, write_back, sale_amt, fa_rece_amt, bill_json) SELECT ?,"
+                             " contact_id, sob_id, 'XS-COPY', user_id, device_id, client_id, shift_id, create_date,"
+                             " bill_state, write_back, sale_amt, fa_rece_amt, json_set(bill_json, '$.ClientBillKey',"
+                             " 'another key') FROM sale_bill WHERE sale_id = ?"),
+              {copy, day.id("S6")});
+        b.run(QStringLiteral("INSERT INTO sale_line(line_id, sale_id, line_no, product_id, unit_id, bar_code, sale_count,"
+                             " no_return_count, line_json) SELECT line_id || '-copy', ?, line_no, product_id, unit_id,"
+                             " bar_code, sale_count, no_return_count, line_json FROM sale_line WHERE sale_id = ?"),
+              {copy, day.id("S6")});
+    }) << QStringList{"sale XS-COPY: the office keeps no bill under its key another key"};
+    QTest::newRow("a member added during the day with points of no document") << Plant([](Books &b, const Day &) {
+        b.run(QStringLiteral("INSERT INTO client(client_id, contact_id, client_code, client_name, total_points, pre_amt,"
+                             " rece_amt, create_date) VALUES ('added', ?, '8800099', '新会员', 30, 0, 0, datetime('now'))"),
+              {Store});
+    }) << QStringList{"member 8800099 新会员: 30 points, but opening 0 + 0 given by bills - 0 taken back by returns = 0"};
+    // Kept documents refused for what the counter knew.
+    for (const char *reason : {"退货数量大于未退货数量", "退款金额与退款方式不符", "销售单没有商品"})
+        QTest::newRow(qPrintable(QStringLiteral("a kept bill refused: %1").arg(QString::fromUtf8(reason))))
+            << Plant([reason](Books &b, const Day &) { b.keptAndRefused(QString::fromUtf8(reason)); })
+            << QStringList{QStringLiteral("kept sale no. 1 (key *, due 12.50, stored value 12.50) refused: ") + QString::fromUtf8(reason)};
 }
 
 void TestBooksAudit::plantedIntoADay()
@@ -818,6 +1006,56 @@ void TestBooksAudit::plantedIntoADay()
     QCOMPARE(found, QStringList());
     plant(books, day);
     found = books.faults();
+    // A kept document's key is made anew each run.
+    static const QRegularExpression key(QStringLiteral("key [^,]+,"));
+    found.replaceInStrings(key, QStringLiteral("key *,"));
+    if (found != day.said(faults))
+        qInfo().noquote() << "the audit says:\n" << found.join(QLatin1Char('\n'));
+    QCOMPARE(found, day.said(faults));
+}
+
+// What a return put onto a member's account clears of her debt, booked through the office's
+// own requests and handed over: the audit derives the clearing from the documents in the
+// order the office booked them, and the handover's figures from it. Each row says what the
+// audit names on these books.
+void TestBooksAudit::clearingsAsTheOfficeBooksThem_data()
+{
+    QTest::addColumn<Steps>("steps");
+    QTest::addColumn<QStringList>("faults");
+    const char *const water = "6902345678903";   // 2.00
+    const QString handover = QStringLiteral("handover at {H} (period from {P}, 1 sales, 1 returns): ");
+
+    // She owes 3.00 on a bill of 4.00, has nothing else; the bill comes back whole, 1.00 in
+    // cash, 3.00 onto her account: it clears her debt, no stored value is given back.
+    QTest::newRow("the debt cleared by the return") << Steps([water](Books &, Day &day) {
+        day.open();
+        day.sell("S", Member, {{water, 2}}, 1, 0, 3);
+        day.giveBack("R", "S", Member, {{1, 2, 4}}, 1, 0, 3);
+        day.handOver("H", "P");
+    }) << QStringList{};
+    // A top-up paid her debt before the bill came back: the 3.00 onto her account clears
+    // nothing, it is stored value given back.
+    QTest::newRow("the debt a top-up already paid") << Steps([water](Books &, Day &day) {
+        day.open();
+        day.sell("S", Member, {{water, 2}}, 1, 0, 3);
+        day.topUp("T", 3, 0);
+        day.giveBack("R", "S", Member, {{1, 2, 4}}, 1, 0, 3);
+        day.handOver("H", "P");
+    }) << QStringList{handover + "PreAmt 0.00, but its documents give -3.00 (sales 0.00 less returns 3.00)",
+                      handover + "TotalAmt 0.00, but its documents give -3.00",
+                      handover + "ReturnTotalAmt 1.00, but its documents give 4.00"};
+}
+
+void TestBooksAudit::clearingsAsTheOfficeBooksThem()
+{
+    QFETCH(Steps, steps);
+    QFETCH(QStringList, faults);
+    Books books;
+    books.moveMember(Member, -500, 0);   // nothing stored: what she owes is her debt
+    books.openings = BooksAudit::openingsNow(books.db);
+    Day day(books, false);
+    steps(books, day);
+    const QStringList found = books.faults();
     if (found != day.said(faults))
         qInfo().noquote() << "the audit says:\n" << found.join(QLatin1Char('\n'));
     QCOMPARE(found, day.said(faults));
@@ -834,8 +1072,12 @@ void TestBooksAudit::demoDataOnTheFirstStart()
     office.close();
     FilePeek db(office.databasePath());
     QVERIFY(db.value(QStringLiteral("SELECT count(*) FROM sale_bill")).toInt() > 0);
-    const BooksAudit::Openings openings =
+    BooksAudit::Openings openings =
         BooksAudit::openingsOfSeed(QStringLiteral(SOURCE_ROOT "/backoffice/seed/demo_store.json"));
+    // The seed writes its documents in no counter's login period.
+    for (const QVariantList &row : db.rows(QStringLiteral("SELECT sale_id FROM sale_bill UNION ALL SELECT return_id"
+                                                          " FROM sale_return UNION ALL SELECT receive_id FROM client_receive")))
+        openings.others.insert(row.value(0).toString());
     QVERIFY(openings.balances.contains(Member));
     const QStringList faults = BooksAudit::audit(office.databasePath(), QString(), openings);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));

@@ -1,56 +1,150 @@
 #include "BooksAudit.h"
 
-#include "MoneyRules/CartMath.h"
-#include "MoneyRules/CheckoutMath.h"
 #include "FilePeek.h"
-#include "MoneyRules/JsonNumber.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace BooksAudit {
 
 namespace {
 
-using CheckoutMath::moneyCents;
-
 // Counts are compared at a thousandth, the finest a counter shows.
 constexpr double CountEpsilon = 0.0005;
 
-qint64 centsOf(const QJsonObject &document, const char *key)
-{
-    return moneyCents(jsonNumber(document, QLatin1String(key)));
-}
+// The books are read as written: every number of a document is kept as the text it was
+// written with, and money is taken from that text to the cent (half a cent away from
+// zero), never through a binary fraction.
+const QChar NumberMark(0x1);
 
-QString money(qint64 amount)
+// Wraps each number of a JSON text in a string marked as a number, so that the parsed
+// document keeps its digits.
+QByteArray numbersKept(const QByteArray &json)
 {
-    return CartMath::centsText(amount, 2);
+    QByteArray out;
+    out.reserve(json.size() + json.size() / 4);
+    bool inString = false;
+    for (int i = 0; i < json.size(); ++i) {
+        const char c = json.at(i);
+        if (inString) {
+            out += c;
+            if (c == '\\' && i + 1 < json.size())
+                out += json.at(++i);
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            out += c;
+            continue;
+        }
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            int j = i;
+            while (j < json.size() && QByteArray("+-0123456789.eE").contains(json.at(j)))
+                ++j;
+            out += "\"\\u0001" + json.mid(i, j - i) + '"';
+            i = j - 1;
+            continue;
+        }
+        out += c;
+    }
+    return out;
 }
 
 QJsonObject parsed(const QVariant &json)
 {
-    return QJsonDocument::fromJson(json.toString().toUtf8()).object();
+    return QJsonDocument::fromJson(numbersKept(json.toString().toUtf8())).object();
+}
+
+// A number's text as written: a marked number, a money text, or a column's value.
+QString numberText(const QJsonValue &value)
+{
+    QString text = value.toString();
+    if (text.startsWith(NumberMark))
+        text.remove(0, 1);
+    return text.trimmed();
+}
+
+// Whole cents of a decimal text ("12", "-1.695", "1.6999999999999999", "8.5e-05"); 0 for
+// anything else.
+qint64 centsOfText(const QString &text)
+{
+    static const QRegularExpression decimal(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?(?:[eE]([+-]?\\d+))?$"));
+    const QRegularExpressionMatch m = decimal.match(text);
+    if (text.isEmpty() || !m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty()))
+        return 0;
+    // digits × 10^point: the number; its cents are digits × 10^(point + 2).
+    QString digits = m.captured(2) + m.captured(3);
+    int point = -m.captured(3).size() + m.captured(4).toInt() + 2;
+    while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
+        digits.remove(0, 1);
+    if (point > 0) {
+        if (digits.size() + point > 17)
+            return 0;
+        digits += QString(point, QLatin1Char('0'));
+        point = 0;
+    }
+    bool up = false;
+    if (point < 0) {
+        const int drop = -point;
+        if (drop > digits.size()) {
+            digits = QStringLiteral("0");
+        } else {
+            up = digits.at(digits.size() - drop) >= QLatin1Char('5');
+            digits.chop(drop);
+        }
+    }
+    if (digits.size() > 17)
+        return 0;
+    const qint64 cents = digits.toLongLong() + (up ? 1 : 0);
+    return m.captured(1) == QLatin1String("-") ? -cents : cents;
+}
+
+qint64 centsOf(const QJsonObject &document, const char *key)
+{
+    return centsOfText(numberText(document.value(QLatin1String(key))));
+}
+
+// A count, a rate or a rule: no money, read as the number it says.
+double numberOf(const QJsonObject &document, const char *key)
+{
+    return numberText(document.value(QLatin1String(key))).toDouble();
+}
+
+// A money column of the office's tables as the text SQLite gives back; -1 where it is empty.
+qint64 centsOfColumn(const QVariant &column)
+{
+    return centsOfText(column.toString().trimmed());
+}
+qint64 centsOrNone(const QVariant &column)
+{
+    return column.isNull() ? -1 : centsOfColumn(column);
+}
+
+QString money(qint64 amount)
+{
+    const qint64 whole = std::llabs(amount);
+    return QStringLiteral("%1%2.%3")
+        .arg(amount < 0 ? QStringLiteral("-") : QString())
+        .arg(whole / 100)
+        .arg(whole % 100, 2, 10, QLatin1Char('0'));
 }
 
 qint64 pointsOf(const QJsonObject &document)
 {
-    return qRound64(jsonNumber(document, QStringLiteral("TotalPoints")));
+    return qRound64(numberOf(document, "TotalPoints"));
 }
 
 // Dates are booked with a blank or a "T" between day and time.
 QString dateOf(const QVariant &stored)
 {
     return stored.toString().replace(QLatin1Char('T'), QLatin1Char(' '));
-}
-
-// A column that may be empty (an older row, or one a test wrote by hand): its cents, or -1.
-qint64 centsOrNone(const QVariant &column)
-{
-    return column.isNull() ? -1 : moneyCents(column.toDouble());
 }
 
 // One line of a sold bill: as the bill's document carries it, and as the office's line row
@@ -66,9 +160,18 @@ struct Line
     bool ruled = false;          // it says whether it earns points
     double count = 0, left = 0;  // sold, and still to return
     qint64 rowTake = -1;         // "AfterAmt" in its row, -1 where the row has none
-    double price = 0;            // "DiscountPrice": a piece's price after its discount
+    qint64 price = 0;            // "DiscountPrice": a piece's price after its discount
+    bool priced = false;
+    qint64 listPrice = 0;        // "SalePrice": before it
+    bool listed = false;
     qint64 refunded = 0;         // what the returns gave back of it
+    qint64 roundedBack = 0;      // what the rounding of those returns moved, either way
     int returnLines = 0;
+    double docCount = 0;         // "SaleCount" of the bill's document
+    double returned = 0;         // the pieces its return lines took back
+    bool inDocument = false;     // the bill's document carries it
+    double exactPrice = 0;       // "DiscountPrice" to all its digits
+    double rule = 0;             // "PointRule": the rule it earns points at, 0 where it earns none
 };
 
 // A sold bill's money as booked.
@@ -87,6 +190,11 @@ struct Bill
     bool pointsKept = false;   // it says what it gave (older bills do not)
     bool voided = false;
     qint64 rowDue = -1;     // "fa_rece_amt" of its row
+    qint64 fraction = 0;    // "FractionAmt": what the store's rounding did, either way
+    qint64 listed = 0;      // "SaleAmt": its lines' counts at their prices
+    bool amountOff = false; // its whole-bill discount is an amount ("FavAmt"), not a rate
+    int docLines = 0;       // the lines its document carries
+    qint64 rowNo = 0;       // the order it was booked in
     QList<qint64> rowTenders;   // its cents row (cash, card, stored value, Alipay, WeChat Pay, due), where written
 
     qint64 phone() const { return alipay + weChat; }
@@ -133,6 +241,14 @@ struct Return
     qint64 rowAmount = -1;  // "return_amt" of its row
     bool voided = false;
     bool pricedDown = false;   // a line of it priced below what its goods took (the window's price edit)
+    qint64 owedWritten = -1;   // "OwedClearedAmt" as the office wrote it, -1 where it did not
+    double pointBase = 0;      // what its point-earning lines give back, before the window's discount
+    double pointRule = 0;      // the rule they earned at
+    int docLines = 0;          // the lines its document carries
+    qint64 listed = 0;         // "ReturnAmt": its lines' subtotals before the window's discount
+    qint64 fullReduction = 0;  // "FullReduAmt"
+    QList<QPair<int, double>> back;   // the pieces it took back of its bill's lines (line index, count)
+    qint64 rowNo = 0;
 
     qint64 tenders() const { return cash + bank + stored + phone; }
     // Its whole amount: what went back through the tenders and onto the account.
@@ -146,15 +262,16 @@ struct Return
 
 struct TopUp
 {
-    QString receiveNo, clientId, contactId, shiftId, createDate, key;
+    QString receiveId, receiveNo, clientId, contactId, shiftId, createDate, key;
     qint64 amount = 0, gift = 0;
     int type = 1;
     QJsonObject document;
+    qint64 rowNo = 0;
 };
 
 struct Member
 {
-    QString id, code, name;
+    QString id, code, name, createDate;
     qint64 account = 0;   // stored value less what is owed
     qint64 points = 0;
 };
@@ -176,6 +293,10 @@ struct Books
     QList<Member> members;
     QList<Handover> handed;
     QSet<QString> pooling;        // the stores whose till cannot keep stored value apart on a refund
+    QHash<QString, double> pointRule;   // each store's "PointRule"
+    struct Period { QString contactId, start, end; };
+    QHash<QString, Period> periods;     // the login periods, by shift id
+    QHash<QString, QString> keyedSale;  // the bill the office stored under each counter key, by store/key
 
     explicit Books(const QString &officeDb);
     const Bill *billOf(const Return &r) const
@@ -212,20 +333,31 @@ Bill soldBill(const QVariantList &row)
     b.due = centsOf(bill, "FAReceAmt");
     const qint64 shortBy = b.due - centsOf(bill, "ReceAmt");
     b.arrears = !b.clientId.isEmpty() && shortBy > 0 ? shortBy : 0;
-    b.roundedUp = qMax<qint64>(0, centsOf(bill, "FractionAmt"));
+    b.fraction = centsOf(bill, "FractionAmt");
+    b.roundedUp = qMax<qint64>(0, b.fraction);
+    b.listed = centsOf(bill, "SaleAmt");
+    b.amountOff = bill.contains(QLatin1String("FavAmt"));
     b.favAmt = centsOf(bill, "FavAmt");
     if (bill.contains(QLatin1String("DiscountRate")))
-        b.rate = jsonNumber(bill, QStringLiteral("DiscountRate"));
+        b.rate = numberOf(bill, "DiscountRate");
     const QJsonArray lines = bill.value(QLatin1String("ProductList")).toArray();
+    b.docLines = lines.size();
     for (int i = 0; i < lines.size(); ++i) {
         const QJsonObject line = lines.at(i).toObject();
         Line l;
         l.no = i + 1;
+        l.inDocument = true;
+        l.docCount = numberOf(line, "SaleCount");
+        l.exactPrice = numberOf(line, "DiscountPrice");
+        l.rule = numberOf(line, "PointRule");
         l.take = centsOf(line, "AfterAmt");
         l.took = line.contains(QLatin1String("AfterAmt"));
         l.asked = centsOf(line, "SaleAmt");
-        l.price = jsonNumber(line, QStringLiteral("DiscountPrice"));
-        const double rule = jsonNumber(line, QStringLiteral("PointRule"));
+        l.price = centsOf(line, "DiscountPrice");
+        l.priced = line.contains(QLatin1String("DiscountPrice"));
+        l.listPrice = centsOf(line, "SalePrice");
+        l.listed = line.contains(QLatin1String("SalePrice"));
+        const double rule = numberOf(line, "PointRule");
         l.ruled = line.contains(QLatin1String("PointRule"));
         l.earns = rule > 0 ? l.asked / 100.0 / rule : 0;
         b.linesTook = b.linesTook || l.took;
@@ -238,6 +370,7 @@ Bill soldBill(const QVariantList &row)
     b.voided = row.value(7).toInt() == 1;
     b.key = bill.value(QLatin1String("ClientBillKey")).toString();
     b.rowDue = centsOrNone(row.value(8));
+    b.rowNo = row.value(15).toLongLong();
     if (!row.value(9).isNull())
         for (int c = 9; c <= 14; ++c)
             b.rowTenders << row.value(c).toLongLong();
@@ -267,17 +400,35 @@ Return returnOf(const QVariantList &row)
     const qint64 shortBy = r.due - centsOf(document, "ReceAmt");
     r.credited = !r.clientId.isEmpty() && shortBy > 0 ? shortBy : 0;
     if (document.contains(QLatin1String("DiscountRate")))
-        r.rate = jsonNumber(document, QStringLiteral("DiscountRate"));
+        r.rate = numberOf(document, "DiscountRate");
     r.favAmt = centsOf(document, "FavAmt");
     r.key = document.value(QLatin1String("ClientBillKey")).toString();
+    if (document.contains(QLatin1String("OwedClearedAmt")))
+        r.owedWritten = centsOf(document, "OwedClearedAmt");
+    r.listed = centsOf(document, "ReturnAmt");
+    r.fullReduction = centsOf(document, "FullReduAmt");
+    r.rowNo = row.value(9).toLongLong();
+    // What its point-earning lines give back, as the return window adds them up: against a
+    // bill each line's pieces at its price after discount, at the bill's line's rule; free,
+    // each line's subtotal at the store's rule.
+    for (const QJsonValue &value : document.value(QLatin1String("ProductList")).toArray()) {
+        const QJsonObject line = value.toObject();
+        ++r.docLines;
+        const double rule = numberOf(line, "PointRule");
+        if (rule <= 0)
+            continue;
+        r.pointRule = rule;
+        r.pointBase += r.saleId.isEmpty() ? centsOf(line, "ReturnAmt") / 100.0
+                                          : centsOf(line, "DiscountPrice") / 100.0 * numberOf(line, "ReturnCount");
+    }
     return r;
 }
 
-// What a return line gave back: the office's share of the refund, else the line's own amount
-// after the window's discount, else before it.
+// What a return line gave back: its own amount after the window's discount, else before it.
+// (The store's rounding of the return moves its whole, not a line: that is read apart.)
 qint64 lineRefund(const QJsonObject &line)
 {
-    for (const char *key : {"RefundAmt", "AfterAmt", "ReturnAmt"})
+    for (const char *key : {"AfterAmt", "ReturnAmt"})
         if (line.contains(QLatin1String(key)))
             return centsOf(line, key);
     return 0;
@@ -288,7 +439,7 @@ Books::Books(const QString &officeDb)
     FilePeek db(officeDb);
     for (const QVariantList &row : db.rows(QStringLiteral(
              "SELECT b.sale_id, b.sale_no, b.client_id, b.bill_json, b.contact_id, b.shift_id, b.create_date,"
-             " b.write_back, b.fa_rece_amt, c.cash, c.bank, c.pre, c.alipay, c.wechat, c.fa_rece"
+             " b.write_back, b.fa_rece_amt, c.cash, c.bank, c.pre, c.alipay, c.wechat, c.fa_rece, b.rowid"
              " FROM sale_bill b LEFT JOIN sale_bill_cents c ON c.sale_id = b.sale_id ORDER BY b.create_date, b.rowid"))) {
         billAt.insert(row.value(0).toString(), bills.size());
         bills << soldBill(row);
@@ -318,13 +469,13 @@ Books::Books(const QString &officeDb)
         lineAt.insert(l.lineId, qMakePair(*bill, no - 1));
     }
     for (const QVariantList &row : db.rows(QStringLiteral("SELECT return_id, return_no, sale_id, client_id, return_json,"
-                                                          " shift_id, create_date, contact_id, return_amt"
-                                                          " FROM sale_return ORDER BY create_date, rowid")))
+                                                          " shift_id, create_date, contact_id, return_amt, rowid"
+                                                          " FROM sale_return ORDER BY rowid")))
         returns << returnOf(row);
     QHash<QString, int> returnAt;
     for (int i = 0; i < returns.size(); ++i)
         returnAt.insert(returns.at(i).returnId, i);
-    for (const QVariantList &row : db.rows(QStringLiteral("SELECT return_id, sale_line_id, line_json FROM return_line"))) {
+    for (const QVariantList &row : db.rows(QStringLiteral("SELECT return_id, sale_line_id, line_json, return_count FROM return_line"))) {
         const QJsonObject line = parsed(row.value(2));
         const auto r = returnAt.constFind(row.value(0).toString());
         if (r != returnAt.constEnd()) {
@@ -339,33 +490,22 @@ Books::Books(const QString &officeDb)
                 returns[*r].lineBills << from.saleNo;
             Line &l = bills[sold->first].lines[sold->second];
             l.refunded += lineRefund(line);
-            // The cashier's lower price after discount in the return window lowers what the
-            // line gives back, as the whole-bill discount there does: its amount falls below
-            // the pieces at the price they were sold at, or below what they took. (An older
-            // bill's line carries only its price: what it asked stands for its take.)
-            const double count = jsonNumber(line, QStringLiteral("ReturnCount"));
-            const qint64 worth = l.took ? l.take : l.asked;
-            const qint64 amount = centsOf(line, "ReturnAmt");
-            if (r != returnAt.constEnd() && l.count > 0 && line.contains(QLatin1String("ReturnAmt"))
-                && (amount + 1 < qint64(std::floor(worth * count / l.count))
-                    || amount + 1 < CheckoutMath::moneyCents(l.price * count)))
+            l.returned += row.value(3).toDouble();
+            if (r != returnAt.constEnd() && returns.at(*r).saleId == bills.at(sold->first).saleId)
+                returns[*r].back << qMakePair(sold->second, row.value(3).toDouble());
+            if (r != returnAt.constEnd())
+                l.roundedBack += std::llabs(returns.at(*r).fraction);
+            // The cashier's lower price in the return window lowers what the line gives back,
+            // as the whole-bill discount there does: the return line's own prices say it.
+            if (r != returnAt.constEnd()
+                && ((l.priced && line.contains(QLatin1String("DiscountPrice")) && centsOf(line, "DiscountPrice") < l.price)
+                    || (l.listed && line.contains(QLatin1String("ReturnPrice")) && centsOf(line, "ReturnPrice") < l.listPrice)))
                 returns[*r].pricedDown = true;
             ++l.returnLines;
         }
     }
-    // What a return puts on its bill's member's account clears first what the member still
-    // owes on that bill: the owed part was never money, so neither is its clearing.
-    QHash<QString, qint64> owedLeft;
-    for (Return &r : returns) {
-        const Bill *b = billOf(r);
-        if (!b || r.clientId.isEmpty() || r.clientId != b->clientId || r.voided)
-            continue;
-        const qint64 owed = owedLeft.contains(b->saleId) ? owedLeft.value(b->saleId) : b->arrears;
-        r.cleared = qMin(r.credited, owed);
-        owedLeft.insert(b->saleId, owed - r.cleared);
-    }
     for (const QVariantList &row : db.rows(QStringLiteral("SELECT receive_no, client_id, contact_id, shift_id, create_date,"
-                                                          " amt_cur_receive, fav_amt, top_up_type, receive_json"
+                                                          " amt_cur_receive, fav_amt, top_up_type, receive_json, rowid, receive_id"
                                                           " FROM client_receive ORDER BY create_date, rowid"))) {
         TopUp t;
         t.receiveNo = row.value(0).toString();
@@ -373,21 +513,24 @@ Books::Books(const QString &officeDb)
         t.contactId = row.value(2).toString();
         t.shiftId = row.value(3).toString();
         t.createDate = dateOf(row.value(4));
-        t.amount = moneyCents(row.value(5).toDouble());
-        t.gift = moneyCents(row.value(6).toDouble());
+        t.amount = centsOfColumn(row.value(5));
+        t.gift = centsOfColumn(row.value(6));
         t.type = row.value(7).toInt();
         t.document = parsed(row.value(8));
         t.key = t.document.value(QLatin1String("ClientReceiveKey")).toString();
+        t.rowNo = row.value(9).toLongLong();
+        t.receiveId = row.value(10).toString();
         topUps << t;
     }
     for (const QVariantList &row : db.rows(QStringLiteral("SELECT client_id, client_code, client_name, pre_amt, rece_amt,"
-                                                          " total_points FROM client ORDER BY client_code"))) {
+                                                          " total_points, create_date FROM client ORDER BY client_code"))) {
         Member m;
         m.id = row.value(0).toString();
         m.code = row.value(1).toString();
         m.name = row.value(2).toString();
-        m.account = moneyCents(row.value(3).toDouble()) - moneyCents(row.value(4).toDouble());
+        m.account = centsOfColumn(row.value(3)) - centsOfColumn(row.value(4));
         m.points = qRound64(row.value(5).toDouble());
+        m.createDate = dateOf(row.value(6));
         members << m;
     }
     for (const QVariantList &row : db.rows(QStringLiteral(
@@ -396,8 +539,8 @@ Books::Books(const QString &officeDb)
         Handover h;
         h.shiftId = row.value(0).toString();
         h.handedAt = dateOf(row.value(1));
-        h.postedCash = moneyCents(row.value(2).toDouble());
-        h.postedRecharge = moneyCents(row.value(3).toDouble());
+        h.postedCash = centsOfColumn(row.value(2));
+        h.postedRecharge = centsOfColumn(row.value(3));
         h.figures = parsed(row.value(4));
         h.startDate = dateOf(row.value(5));
         handed << h;
@@ -408,6 +551,59 @@ Books::Books(const QString &officeDb)
              "SELECT s.contact_id FROM store s WHERE s.is_many_stores = '1' OR NOT EXISTS (SELECT 1 FROM sys_config c"
              " WHERE c.contact_id = s.contact_id AND c.code = 'IsMemberStore' AND c.value = '1')")))
         pooling.insert(row.value(0).toString());
+    for (const QVariantList &row : db.rows(QStringLiteral("SELECT contact_id, client_key, sale_id FROM sale_client_key")))
+        keyedSale.insert(row.value(0).toString() + QLatin1Char('/') + row.value(1).toString(), row.value(2).toString());
+    for (const QVariantList &row :
+         db.rows(QStringLiteral("SELECT contact_id, value FROM sys_config WHERE code = 'PointRule'")))
+        pointRule.insert(row.value(0).toString(), row.value(1).toString().toDouble());
+    for (const QVariantList &row :
+         db.rows(QStringLiteral("SELECT shift_id, contact_id, start_date, end_date FROM user_shift")))
+        periods.insert(row.value(0).toString(),
+                       Period{row.value(1).toString(), dateOf(row.value(2)), dateOf(row.value(3))});
+}
+
+// What each return put onto its bill's member's account cleared what she still owed: never
+// more than the owed part of the bill less what returns booked before it cleared, nor more
+// than her debt at that moment (the owed part was never money, so neither is its clearing).
+// The returns are taken in the order the office booked them; the bills and top-ups that move
+// her debt, by their dates.
+void settleClearing(Books &books, const Openings &openings)
+{
+    struct Move { QString date; int kind; qint64 rowNo; int at; };   // kind 0 bill, 1 top-up, 2 return
+    QList<Move> others;
+    for (int i = 0; i < books.bills.size(); ++i)
+        others << Move{books.bills.at(i).createDate, 0, books.bills.at(i).rowNo, i};
+    for (int i = 0; i < books.topUps.size(); ++i)
+        others << Move{books.topUps.at(i).createDate, 1, books.topUps.at(i).rowNo, i};
+    std::stable_sort(others.begin(), others.end(), [](const Move &a, const Move &b) {
+        return a.date != b.date ? a.date < b.date : a.kind != b.kind ? a.kind < b.kind : a.rowNo < b.rowNo;
+    });
+    QHash<QString, qint64> balance = openings.balances;
+    QHash<QString, qint64> owedLeft;
+    int next = 0;
+    const auto apply = [&](const Move &m) {
+        if (m.kind == 0) {
+            const Bill &b = books.bills.at(m.at);
+            if (!b.clientId.isEmpty())
+                balance[b.clientId] -= b.stored + b.arrears;
+        } else {
+            const TopUp &t = books.topUps.at(m.at);
+            balance[t.clientId] += t.amount + t.gift;
+        }
+    };
+    for (Return &r : books.returns) {
+        while (next < others.size() && others.at(next).date <= r.createDate)
+            apply(others.at(next++));
+        const Bill *b = books.billOf(r);
+        if (b && !r.clientId.isEmpty() && r.clientId == b->clientId && !r.voided) {
+            const qint64 owed = owedLeft.contains(b->saleId) ? owedLeft.value(b->saleId) : b->arrears;
+            const qint64 debt = qMax<qint64>(0, -balance.value(r.clientId));
+            r.cleared = qMax<qint64>(0, qMin(r.credited, qMin(owed, debt)));
+            owedLeft.insert(b->saleId, owed - r.cleared);
+        }
+        if (!r.clientId.isEmpty())
+            balance[r.clientId] += r.stored + r.credited;
+    }
 }
 
 // What the documents did to each member's account and points, by client id.
@@ -517,10 +713,20 @@ QStringList documents(const Books &books)
     return faults;
 }
 
+// The store's rounding moves an amount by less than one yuan, whatever its kind.
+constexpr qint64 RoundingBound = 100;
+
 QStringList billTenders(const Books &books)
 {
     QStringList faults;
     for (const Bill &b : books.bills) {
+        const qint64 tenders[5] = {b.cash, b.bank, b.stored, b.alipay, b.weChat};
+        static const char *const Keys[5] = {"CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt"};
+        for (int t = 0; t < 5; ++t)
+            if (tenders[t] < 0)
+                faults << QStringLiteral("bill %1: %2 %3, below zero").arg(b.saleNo, QLatin1String(Keys[t]), money(tenders[t]));
+        if (std::llabs(b.fraction) >= RoundingBound)
+            faults << QStringLiteral("bill %1: the rounding (FractionAmt) moved it by %2").arg(b.saleNo, money(b.fraction));
         if (b.tenders() == b.took())
             continue;
         faults << QStringLiteral("bill %1: tenders %2 (cash %3, card %4, stored value %5, phone %6)"
@@ -535,7 +741,27 @@ QStringList billLines(const Books &books, const Openings &openings)
 {
     QStringList faults;
     for (const Bill &b : books.bills) {
-        if (!b.linesTook || openings.bills.contains(b.saleId))
+        if (openings.bills.contains(b.saleId))
+            continue;
+        if (b.docLines == 0 && (b.due != 0 || b.tenders() != 0)) {
+            faults << QStringLiteral("bill %1: takes %2, but its document carries no lines").arg(b.saleNo, money(b.due));
+            continue;
+        }
+        for (const Line &l : b.lines) {
+            const QString head = QStringLiteral("bill %1 line %2").arg(b.saleNo).arg(l.no);
+            if (l.inDocument && l.lineId.isEmpty())
+                faults << head + QStringLiteral(": no line row holds it");
+            else if (!l.inDocument)
+                faults << head + QStringLiteral(": its row is not in the bill's document");
+            else if (std::fabs(l.docCount - l.count) > CountEpsilon)
+                faults << head + QStringLiteral(": SaleCount %1 in its document, %2 in its row").arg(l.docCount).arg(l.count);
+            // A line asks its pieces at its price: to the cent, and to what a weighed piece's
+            // thousandth may move it.
+            if (l.inDocument && l.priced
+                && std::fabs(l.asked - l.docCount * l.exactPrice * 100) > 1 + std::fabs(l.exactPrice) * 0.05 + 1e-6)
+                faults << head + QStringLiteral(": asks %1 (SaleAmt) for %2 at %3").arg(money(l.asked)).arg(l.docCount).arg(money(l.price));
+        }
+        if (!b.linesTook)
             continue;
         const qint64 lines = b.lineTakes();
         if (lines != b.paidAndOwed())
@@ -568,20 +794,42 @@ QStringList billLines(const Books &books, const Openings &openings)
     return faults;
 }
 
+// A member's bill earns points as the selling window counts them: its point-earning lines'
+// subtotals, less the whole-bill discount (a rate of them, or their share of an amount),
+// over the store's rule, whole points. A full reduction only lowers it, so without it the
+// count bounds what the bill may give.
 QStringList billPoints(const Books &books, const Openings &openings)
 {
     QStringList faults;
     for (const Bill &b : books.bills) {
         if (b.clientId.isEmpty() || !b.pointsKept || openings.bills.contains(b.saleId))
             continue;
-        double earns = 0;
+        const double storeRule = books.pointRule.value(b.contactId);
+        double pointable = 0;
         bool ruled = false;
         for (const Line &l : b.lines) {
-            earns += l.earns;
             ruled = ruled || l.ruled;
+            if (l.rule <= 0)
+                continue;
+            pointable += l.asked / 100.0;
+            if (std::fabs(l.rule - storeRule) > 1e-9)
+                faults << QStringLiteral("bill %1 line %2: earns points at a rule of %3, the store's is %4")
+                              .arg(b.saleNo)
+                              .arg(l.no)
+                              .arg(l.rule)
+                              .arg(storeRule);
         }
-        const qint64 most = qint64(std::floor(earns + 1e-9));
-        if (ruled && b.points > most)
+        if (!ruled)
+            continue;
+        double base = pointable;
+        if (b.amountOff) {
+            const double total = b.listed / 100.0;
+            base = total > 0 ? pointable - pointable * (b.favAmt / 100.0) / total : 0;
+        } else {
+            base = pointable * b.rate / 100;
+        }
+        const qint64 most = storeRule > 0 && base > 0 ? qint64(std::floor(base / storeRule + 1e-7)) : 0;
+        if (b.points > most || b.points < 0)
             faults << QStringLiteral("bill %1: gave %2 points, but its lines earn at most %3")
                           .arg(b.saleNo)
                           .arg(b.points)
@@ -590,11 +838,128 @@ QStringList billPoints(const Books &books, const Openings &openings)
     return faults;
 }
 
+// The points a return takes back, as the return window counts them: against a bill its
+// point-earning lines' pieces at their price after discount (less the bill's full
+// reduction), free its point-earning lines' subtotals; less the window's own whole-bill
+// discount (a rate of it, or its share of an amount); over the rule, whole points.
+qint64 returnPointsDue(const Return &r)
+{
+    double base = r.pointBase;
+    if (!r.saleId.isEmpty() && r.fullReduction > 0)
+        base -= r.fullReduction / 100.0;
+    if (r.favAmt > 0) {
+        const double total = r.listed / 100.0;
+        if (total > 0)
+            base -= base / total * (r.favAmt / 100.0);
+    } else {
+        base = base * r.rate / 100;
+    }
+    if (r.pointRule <= 0 || base <= 0)
+        return 0;
+    return qint64(std::floor(base / r.pointRule + 1e-7));
+}
+
+QString memberCode(const Books &books, const QString &clientId)
+{
+    for (const Member &m : books.members)
+        if (m.id == clientId)
+            return m.code;
+    return clientId;
+}
+
+// The points a bill gave follow what its point-earning lines took: the first pieces of a line
+// back take their share of its take (to the nearest cent, all of it with the last piece), and
+// the returns of the bill together, in the order they were booked, have taken back that share
+// of its points, whole points down. So each part takes what the bill's returns have taken
+// with it less what they had taken before it, and the parts add up to what the bill gave.
+// By return id, for the member's returns against a bill that says its points.
+QHash<QString, qint64> pointsOfParts(const Books &books)
+{
+    QHash<QString, qint64> out;
+    QHash<QString, QHash<int, double>> backSoFar;   // by sale id: pieces back per line
+    const auto share = [](const Line &l, double q) -> qint64 {
+        if (q <= 0 || l.count <= 0 || l.take <= 0)
+            return 0;
+        if (q > l.count - CountEpsilon)
+            return l.take;
+        const double exact = l.take * q / l.count;
+        return qMin(l.take, qint64(std::floor(exact + 0.5)));
+    };
+    for (const Return &r : books.returns) {
+        const Bill *b = books.billOf(r);
+        if (!b || r.clientId.isEmpty() || !b->pointsKept || r.voided)
+            continue;
+        qint64 earning = 0;
+        for (const Line &l : b->lines)
+            if (l.rule > 0 && l.took)
+                earning += l.take;
+        QHash<int, double> &so = backSoFar[b->saleId];
+        const auto pointsAt = [&](const QHash<int, double> &back) {
+            qint64 took = 0;
+            for (int i = 0; i < b->lines.size(); ++i)
+                if (b->lines.at(i).rule > 0 && b->lines.at(i).took)
+                    took += share(b->lines.at(i), back.value(i));
+            return earning > 0 ? qint64(std::floor(double(b->points) * double(took) / double(earning) + 1e-9)) : 0;
+        };
+        const qint64 before = pointsAt(so);
+        for (const auto &piece : r.back)
+            so[piece.first] += piece.second;
+        if (earning > 0)
+            out.insert(r.returnId, qMax<qint64>(0, pointsAt(so) - before));
+    }
+    return out;
+}
+
 QStringList returnAmounts(const Books &books)
 {
+    const QHash<QString, qint64> partPoints = pointsOfParts(books);
     QStringList faults;
     for (const Return &r : books.returns) {
         const QString head = QStringLiteral("return ") + r.returnNo;
+        const qint64 tenders[3] = {r.cash, r.bank, r.stored};
+        static const char *const Keys[3] = {"CashAmt", "BankAmt", "PreAmt"};
+        for (int t = 0; t < 3; ++t)
+            if (tenders[t] < 0)
+                faults << QStringLiteral("%1: %2 %3, below zero").arg(head, QLatin1String(Keys[t]), money(tenders[t]));
+        if (r.phone < 0)
+            faults << QStringLiteral("%1: a phone payment of %2, below zero").arg(head, money(r.phone));
+        if (std::llabs(r.fraction) >= RoundingBound)
+            faults << QStringLiteral("%1: the rounding (FractionAmt) moved it by %2").arg(head, money(r.fraction));
+        if (const Bill *b = books.billOf(r)) {
+            if (r.createDate < b->createDate)
+                faults << QStringLiteral("%1 at %2: dated before bill %3 (%4), which it returns")
+                              .arg(head, r.createDate, b->saleNo, b->createDate);
+            if (!b->clientId.isEmpty() && !r.clientId.isEmpty() && r.clientId != b->clientId)
+                faults << QStringLiteral("%1: gives back to member %2 what bill %3 took from member %4")
+                              .arg(head, memberCode(books, r.clientId), b->saleNo, memberCode(books, b->clientId));
+        }
+        if (!r.clientId.isEmpty() && r.docLines > 0 && !partPoints.contains(r.returnId)) {
+            // Without a whole-bill discount or full reduction, on the return or on its bill,
+            // its lines say the points exactly; with one, the discount only lowers them.
+            const Bill *b = books.billOf(r);
+            const bool discounted = r.favAmt > 0 || r.rate < 100 - 1e-9 || r.fullReduction > 0
+                                    || (b && (b->amountOff || b->rate < 100 - 1e-9));
+            const qint64 points = returnPointsDue(r);
+            const qint64 most = r.pointRule > 0 ? qint64(std::floor(r.pointBase / r.pointRule + 1e-7)) : 0;
+            if (discounted ? (r.points < 0 || r.points > most) : r.points != points)
+                faults << QStringLiteral("%1: took back %2 points, but its lines take back %3%4 (%5 of them earn points at"
+                                         " a rule of %6)")
+                              .arg(head)
+                              .arg(r.points)
+                              .arg(discounted ? QStringLiteral("at most ") : QString())
+                              .arg(discounted ? most : points)
+                              .arg(r.pointBase, 0, 'f', 2)
+                              .arg(r.pointRule);
+        } else if (partPoints.contains(r.returnId) && r.points != partPoints.value(r.returnId)) {
+            faults << QStringLiteral("%1: took back %2 points, but its part of bill %3 takes back %4")
+                          .arg(head)
+                          .arg(r.points)
+                          .arg(books.billOf(r)->saleNo)
+                          .arg(partPoints.value(r.returnId));
+        }
+        if (r.owedWritten >= 0 && r.owedWritten != r.cleared)
+            faults << QStringLiteral("%1: OwedClearedAmt %2, but its documents give %3")
+                          .arg(head, money(r.owedWritten), money(r.cleared));
         if (!r.saleId.isEmpty()) {
             const Bill *b = books.billOf(r);
             if (!b)
@@ -645,7 +1010,7 @@ QStringList billReturns(const Books &books)
         const qint64 prePot = b.stored + (b.clientId.isEmpty() ? 0 : b.phone());
         const bool billPooled = books.pooling.contains(b.contactId);
         QStringList numbers;
-        qint64 given = 0, cash = 0, bank = 0, stored = 0, storedBack = 0, cleared = 0;
+        qint64 given = 0, cash = 0, bank = 0, stored = 0, storedBack = 0, credited = 0;
         qint64 keptCash = 0;   // cash of the returns that keep stored value apart
         bool somePooled = false;
         bool memberOnAll = true;
@@ -658,7 +1023,7 @@ QStringList billReturns(const Books &books)
             bank += r->bank;
             stored += r->stored;
             storedBack += r->storedBack();
-            cleared += r->cleared;
+            credited += r->credited;
             const bool pooled = billPooled || r->clientId.isEmpty();
             somePooled = somePooled || pooled;
             if (!pooled)
@@ -715,14 +1080,15 @@ QStringList billReturns(const Books &books)
             if ((!somePooled || prePot == 0) && storedBack < prePot)
                 faults << whole + QStringLiteral("put back %1 of stored value of the %2 it took from stored value")
                                       .arg(money(storedBack), money(prePot));
-            if (cleared < b.arrears)
-                faults << whole + QStringLiteral("cleared %1 of the %2 the member owed on it").arg(money(cleared), money(b.arrears));
+            if (credited < b.arrears)
+                faults << whole + QStringLiteral("cleared %1 of the %2 the member owed on it").arg(money(credited), money(b.arrears));
         }
         // Each line whose goods all came back, of a bill whose lines add up (an older bill's
         // may not: a line of it then comes back a cent apart from what it says it took).
         if (!lowered && b.lineTakes() == b.paidAndOwed())
             for (const Line &l : b.lines)
-                if (l.took && !l.lineId.isEmpty() && l.count > 0 && l.left < CountEpsilon && l.refunded != l.take)
+                if (l.took && !l.lineId.isEmpty() && l.count > 0 && l.left < CountEpsilon
+                    && std::llabs(l.refunded - l.take) > l.roundedBack + std::llabs(b.fraction))
                     faults << QStringLiteral("bill %1 line %2: came back whole but its returns gave back %3 of the %4 it took")
                                   .arg(b.saleNo)
                                   .arg(l.no)
@@ -765,8 +1131,7 @@ QStringList memberPoints(const Books &books, const Openings &openings)
     const QHash<QString, Moves> moved = moves(books);
     QStringList faults;
     for (const Member &member : books.members) {
-        if (!openings.points.contains(member.id))
-            continue;
+        // A member added since the books opened opened with nothing: no balance, no points.
         const qint64 opening = openings.points.value(member.id);
         const Moves m = moved.value(member.id);
         if (member.points == opening + m.pointsNet())
@@ -809,8 +1174,10 @@ QStringList handovers(const Books &books)
         periods.insert(h.shiftId, Period());
         handedAt.insert(h.shiftId, h.handedAt);
     }
+    // Every document booked in the period counts: the counter writes none back, so a bill
+    // marked so is still money the counter took.
     for (const Bill &b : books.bills) {
-        if (b.voided || !periods.contains(b.shiftId))
+        if (!periods.contains(b.shiftId))
             continue;
         Period &p = periods[b.shiftId];
         p.sales[Cash] += b.cash;
@@ -824,7 +1191,7 @@ QStringList handovers(const Books &books)
             p.late << QStringLiteral("sale %1 at %2").arg(b.saleNo, b.createDate);
     }
     for (const Return &r : books.returns) {
-        if (r.voided || !periods.contains(r.shiftId))
+        if (!periods.contains(r.shiftId))
             continue;
         Period &p = periods[r.shiftId];
         p.refunds[Cash] += r.cash;
@@ -863,7 +1230,7 @@ QStringList handovers(const Books &books)
                               .arg(head, figure, money(booked), money(documents), how);
         };
         const auto count = [&](const char *key, int documents) {
-            const qint64 booked = qRound64(jsonNumber(shown, QLatin1String(key)));
+            const qint64 booked = qRound64(numberOf(shown, key));
             if (booked != documents)
                 faults << QStringLiteral("%1: %2 %3, but its documents give %4")
                               .arg(head, QLatin1String(key))
@@ -902,13 +1269,80 @@ QStringList handovers(const Books &books)
     return faults;
 }
 
+// Per line of a bill: no more pieces back than were sold, what is left to return is what was
+// sold less what came back, and no more money back than the line took (but for what the
+// rounding of its bill and of its returns moved).
+QStringList lineReturns(const Books &books)
+{
+    QStringList faults;
+    for (const Bill &b : books.bills)
+        for (const Line &l : b.lines) {
+            if (l.lineId.isEmpty())
+                continue;
+            const QString head = QStringLiteral("bill %1 line %2").arg(b.saleNo).arg(l.no);
+            if (l.returned > l.count + CountEpsilon)
+                faults << head + QStringLiteral(": its returns took back %1 of the %2 sold").arg(l.returned).arg(l.count);
+            else if (std::fabs(l.left - (l.count - l.returned)) > CountEpsilon)
+                faults << head + QStringLiteral(": %1 left to return, but %2 sold less %3 taken back is %4")
+                                     .arg(l.left)
+                                     .arg(l.count)
+                                     .arg(l.returned)
+                                     .arg(l.count - l.returned);
+            // (A line back whole is held to what it took exactly, with its bill.)
+            if (l.took && l.left > CountEpsilon && l.refunded > l.take + l.roundedBack + std::llabs(b.fraction))
+                faults << head + QStringLiteral(": its returns gave back %1 of the %2 it took").arg(money(l.refunded), money(l.take));
+        }
+    return faults;
+}
+
+// Every document is booked in one login period of its own store, at or after its start; a
+// bill is stored once, under the counter's key the office recorded for it, and stands (the
+// counter never writes a bill back).
+QStringList documentPeriods(const Books &books, const Openings &openings)
+{
+    QStringList faults;
+    const auto within = [&](const QString &what, const QString &shiftId, const QString &contactId, const QString &date) {
+        const auto p = books.periods.constFind(shiftId);
+        if (shiftId.isEmpty() || p == books.periods.constEnd())
+            faults << QStringLiteral("%1 at %2 is in no login period").arg(what, date);
+        else if (p->contactId != contactId)
+            faults << QStringLiteral("%1 at %2 is in a login period of another store").arg(what, date);
+    };
+    for (const Bill &b : books.bills) {
+        if (openings.bills.contains(b.saleId) || openings.others.contains(b.saleId))
+            continue;
+        const QString what = QStringLiteral("sale ") + b.saleNo;
+        within(what, b.shiftId, b.contactId, b.createDate);
+        if (!b.key.isEmpty()) {
+            const QString stored = books.keyedSale.value(b.contactId + QLatin1Char('/') + b.key);
+            if (stored != b.saleId)
+                faults << (stored.isEmpty()
+                               ? QStringLiteral("%1: the office keeps no bill under its key %2").arg(what, b.key)
+                               : QStringLiteral("%1: the office keeps sale %2 under its key %3")
+                                     .arg(what,
+                                          books.billAt.contains(stored) ? books.bills.at(books.billAt.value(stored)).saleNo
+                                                                        : stored,
+                                          b.key));
+        }
+    }
+    for (const Return &r : books.returns)
+        if (!openings.others.contains(r.returnId))
+            within(QStringLiteral("return ") + r.returnNo, r.shiftId, r.contactId, r.createDate);
+    for (const TopUp &t : books.topUps)
+        if (!openings.others.contains(t.receiveId))
+            within(QStringLiteral("top-up ") + t.receiveNo, t.shiftId, t.contactId, t.createDate);
+    return faults;
+}
+
 QStringList keptBills(const QString &ledgerDb)
 {
     if (!QFile::exists(ledgerDb))
         return {};
     FilePeek ledger(ledgerDb);
-    // A balance short, arrears the store does not allow, a stock: all known at the counter.
-    static const QRegularExpression knowable(QStringLiteral("余额|欠款|库存"));
+    // A balance short, arrears the store does not allow, a stock, more back than is left to
+    // return, a refund its tenders do not add up to, a bill without goods: all known at the
+    // counter before it kept the document.
+    static const QRegularExpression knowable(QStringLiteral("余额|欠款|库存|数量|金额|没有商品"));
     QStringList faults;
     for (const QVariantList &row : ledger.rows(QStringLiteral("SELECT seq, kind, client_key, message, bill_json"
                                                               " FROM pending_bill WHERE state = 'refused' ORDER BY seq"))) {
@@ -927,10 +1361,11 @@ QStringList keptBills(const QString &ledgerDb)
 
 QStringList audit(const QString &officeDb, const QString &ledgerDb, const Openings &openings)
 {
-    const Books books(officeDb);
-    return documents(books) + billTenders(books) + billLines(books, openings) + billPoints(books, openings)
-        + returnAmounts(books) + billReturns(books) + memberAccounts(books, openings) + memberPoints(books, openings)
-        + handovers(books) + keptBills(ledgerDb);
+    Books books(officeDb);
+    settleClearing(books, openings);
+    return documents(books) + documentPeriods(books, openings) + billTenders(books) + billLines(books, openings)
+        + billPoints(books, openings) + returnAmounts(books) + billReturns(books) + lineReturns(books)
+        + memberAccounts(books, openings) + memberPoints(books, openings) + handovers(books) + keptBills(ledgerDb);
 }
 
 Openings openingsNow(const QString &officeDb)
@@ -944,6 +1379,10 @@ Openings openingsNow(const QString &officeDb)
     }
     for (const Bill &b : books.bills)
         openings.bills.insert(b.saleId);
+    for (const Return &r : books.returns)
+        openings.others.insert(r.returnId);
+    for (const TopUp &t : books.topUps)
+        openings.others.insert(t.receiveId);
     return openings;
 }
 
@@ -953,7 +1392,7 @@ Openings openingsOfSeed(const QString &seedJson)
     Openings openings;
     if (!file.open(QIODevice::ReadOnly))
         return openings;
-    const QJsonObject seed = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonObject seed = QJsonDocument::fromJson(numbersKept(file.readAll())).object();
     for (const QJsonValue &merchant : seed.value(QStringLiteral("Merchants")).toArray())
         for (const QJsonValue &member : merchant.toObject().value(QStringLiteral("Members")).toArray()) {
             const QJsonObject m = member.toObject();

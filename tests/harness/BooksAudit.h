@@ -22,29 +22,50 @@ struct Openings
     // The sale bills already booked when the books opened (by sale id): another till's or
     // an older program's doing, whose lines are not the day's to answer for.
     QSet<QString> bills;
+    // The returns and top-ups already booked then (by id): their login periods are not the
+    // day's either.
+    QSet<QString> others;
 };
 
-// The books' rules, one fault a line, each checked by audit():
+// The books' rules, one fault a line, each checked by audit(). Money is read to the cent
+// from the digits the documents and rows were written with.
 //
 // Every document is booked once (its number, and the counter's key it was posted under,
 // once in its store), and the figures booked twice agree: a bill's amount and tenders in
 // its row and in its document, each line's take in the bill and in the line's row, a
 // return's amount, a top-up's amount and gift.
 //
+// Every document is booked in a login period of its own store, not before the period began,
+// and a return not before the bill it returns. A bill is the one the office keeps under its
+// counter's key.
+//
 // A bill's tenders (cash as booked, which is already net of the change; card; stored value;
-// phone) add up to what it took: what was due, less what a member was let owe.
+// phone) add up to what it took: what was due, less what a member was let owe. No tender of
+// a bill or a return is below zero, and the store's rounding moves neither by a yuan.
 //
 // A bill's lines ("AfterAmt") add up to what the customer paid and owed on it; no line takes
 // more than its own count and price ask ("SaleAmt"), save what the store's rounding added
 // to the bill ("FractionAmt"); nor do all of them (a bill stored before its lines carried
-// what they took, or booked before the books opened, is not read).
+// what they took, or booked before the books opened, is not read). The document's lines are
+// the bill's line rows, each with its count; each asks its pieces at its price.
 //
-// A member's bill gives no more points than its point-earning lines ask at the store's
-// rule: their subtotals over the rule, whole points.
+// A member's bill gives no more points than its point-earning lines earn at the store's
+// rule: their subtotals less the whole-bill discount, over the rule, whole points; and they
+// earn at the store's rule.
+//
+// Per line of a bill: its returns take back no more pieces than were sold, what is left to
+// return is what was sold less what came back, and no more money comes back than it took.
 //
 // Each return gives back its own amount: its tenders and what went onto the member's account
 // add up to what it was due, and so do its lines (before or after the store's rounding). A
-// return against a bill is against a bill of its own store.
+// return against a bill is against a bill of its own store, and gives back to the bill's own
+// member. A member's return takes back the points its lines earned, as the return window
+// counts them.
+//
+// What a return puts onto its bill's member's account clears what she owes: no more than
+// the owed part of the bill less what returns booked before it cleared, nor more than her
+// debt at that moment (the returns in the order the office booked them); the rest is stored
+// value given back. Where the office wrote what it cleared ("OwedClearedAmt"), it agrees.
 //
 // A bill's returns give back no more than was due on it in all, no more in money than it
 // took (what a member was let owe comes back onto the account only), and through each
@@ -55,8 +76,8 @@ struct Openings
 // A bill whose goods have all come back gave back exactly what it took: its stored value
 // onto the account, the owed part cleared, its cash and card as paid or, the member's own
 // choice, onto the account; and each line whose goods have all come back exactly what it
-// took. A return lowered by the return
-// window's own discount (a rate or an amount the bill did not have) may give back less.
+// took. A return lowered in the return window (a rate or an amount the bill did not have,
+// or a line priced below what it was sold at) may give back less.
 // Its returns take back no more points than it gave the member, and a bill that came back
 // whole, money and goods, with its member on every return, took back all of them (a bill
 // stored before bills said what points they gave is not read for points).
@@ -66,7 +87,8 @@ struct Openings
 // and the short part of a refund put on the account); nothing else moves it.
 //
 // A member's points are its opening plus what the bills naming it gave, less what the
-// returns naming it took back; nothing else moves them.
+// returns naming it took back; nothing else moves them. A member added since the books
+// opened opened with no balance and no points.
 //
 // A handover's figures, read from the documents of its login period: each tender as the
 // bills took it less what the returns gave back through it; the stored value as the
@@ -75,10 +97,12 @@ struct Openings
 // stored value, as the owed part was none on the sale); the sales' amount as the customers
 // paid and owed it; the returns' amount as the money and stored value they gave back; the
 // top-ups by how they were paid; and the counter's cash to hand over and top-ups as it
-// posted them. No document is booked in a period after its handover.
+// posted them; every document booked in the period counts (the counter writes none back). No
+// document is booked in a period after its handover.
 //
 // No kept document was refused for a reason the counter could have known before it kept
-// it: a balance (stored value short, arrears not allowed) or a stock.
+// it: a balance (stored value short, arrears not allowed), a stock, more back than is left to
+// return, a refund its tenders do not add up to, a bill without goods.
 //
 // audit() checks them all. ledgerDb may name a file that does not exist (nothing was kept).
 QStringList audit(const QString &officeDb, const QString &ledgerDb, const Openings &openings);
@@ -87,7 +111,8 @@ QStringList audit(const QString &officeDb, const QString &ledgerDb, const Openin
 // documents booked so far did to it. Taken when a test starts, so that its end checks what
 // the test's own documents did.
 Openings openingsNow(const QString &officeDb);
-// The balances the demo stores' seed gives its members: the books' first day.
+// The balances the demo stores' seed gives its members: the books' first day. (Its documents
+// are the seed's, booked in no login period: a test of it names them in others.)
 Openings openingsOfSeed(const QString &seedJson);
 
 } // namespace BooksAudit

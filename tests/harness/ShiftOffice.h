@@ -129,6 +129,12 @@ inline QString giveBack(FilePeek &db, const QString &saleId, double returned, co
             {id, Store, QStringLiteral("XSTH%1").arg(++number, 4, 10, QLatin1Char('0')), saleId, user, Device, shift,
              QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), t.total(),
              QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Compact))});
+    db.exec(QStringLiteral("INSERT INTO return_line(line_id, return_id, sale_line_id, return_count, line_json)"
+                           " SELECT ?, ?, line_id, ?, ? FROM sale_line WHERE sale_id = ? ORDER BY line_no LIMIT 1"),
+            {QUuid::createUuid().toString(QUuid::WithoutBraces), id, returned,
+             QString::fromUtf8(QJsonDocument(doc.value(QStringLiteral("ProductList")).toArray().first().toObject())
+                                   .toJson(QJsonDocument::Compact)),
+             saleId});
     db.exec(QStringLiteral("UPDATE sale_line SET no_return_count = no_return_count - ? WHERE sale_id = ?"),
             {returned, saleId});
     return id;
