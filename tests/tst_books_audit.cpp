@@ -707,13 +707,16 @@ void TestBooksAudit::eachRuleBrokenOnce_data()
         const QString id = b.sale("XS1", Member, {1, 0, 0, 0, 4});   // owes 3.00
         b.refund("TH1", id, Member, {1, 0, 0, 0, 3, 1, 0, {}, {{1, 3}}});
     }) << QStringList{"bill XS1 (returns TH1): came back whole but gave back 3.00 of the 4.00 it was due",
-                      "bill XS1 (returns TH1): came back whole but cleared 2.00 of the 3.00 the member owed on it",
+                      "bill XS1 (returns TH1): came back whole but put back onto the account 2.00 of the 3.00 the member owed on it",
                       "bill XS1 line 1: came back whole but its returns gave back 3.00 of the 4.00 it took"};
+    // She has nothing stored: the 3.00 she owes is her debt, which no stored value given back
+    // may stand for.
     QTest::newRow("what was owed given back as stored value") << Booking([](Books &b) {
+        b.moveMember(Member, -500, 0);
+        b.openings = BooksAudit::openingsNow(b.db);
         const QString id = b.sale("XS1", Member, {1, 0, 0, 0, 4});   // owes 3.00
         b.refund("TH1", id, Member, {1, 0, 3, 0, 4, -1, 0, {}, {{1, 4}}});
-    }) << QStringList{"bill XS1 (returns TH1): gave back 3.00 to stored value of the 0.00 it took from stored value",
-                      "bill XS1 (returns TH1): came back whole but cleared 0.00 of the 3.00 the member owed on it"};
+    }) << QStringList{"bill XS1 (returns TH1): gave back 3.00 to stored value of the 0.00 it took from stored value"};
     QTest::newRow("a handover counting the debt cleared as stored value") << Booking([](Books &b) {
         b.moveMember(Member, -500, 0);   // she has no stored value: what she owes is her debt
         b.openings = BooksAudit::openingsNow(b.db);
@@ -726,9 +729,7 @@ void TestBooksAudit::eachRuleBrokenOnce_data()
                     {"ReturnTotalAmt", 4}},
                    0, 0);
     }) << QStringList{handover + "1 sales, 1 returns): PreAmt -3.00, but its documents give 0.00 (sales 0.00 less returns 0.00)",
-                      handover + "1 sales, 1 returns): TotalAmt -3.00, but its documents give 0.00",
-                      handover + "1 sales, 1 returns): ReturnTotalAmt 4.00, but its documents give 1.00"
-                                 " (besides the 3.00 they cleared of what members owed)"};
+                      handover + "1 sales, 1 returns): TotalAmt -3.00, but its documents give 0.00"};
     QTest::newRow("a kept bill refused for the balance") << Booking([](Books &b) {
         b.keptAndRefused(QStringLiteral("会员储值卡余额不足，请改用其他方式付款"));
     }) << QStringList{"kept sale no. 1 (key *, due 12.50, stored value 12.50) refused: 会员储值卡余额不足，请改用其他方式付款"};
@@ -1041,9 +1042,26 @@ void TestBooksAudit::clearingsAsTheOfficeBooksThem_data()
         day.topUp("T", 3, 0);
         day.giveBack("R", "S", Member, {{1, 2, 4}}, 1, 0, 3);
         day.handOver("H", "P");
-    }) << QStringList{handover + "PreAmt 0.00, but its documents give -3.00 (sales 0.00 less returns 3.00)",
-                      handover + "TotalAmt 0.00, but its documents give -3.00",
-                      handover + "ReturnTotalAmt 1.00, but its documents give 4.00"};
+    }) << QStringList{};
+    // The same through the refund dialog's stored-value row, as it proposes once the debt is
+    // paid: stored value she paid for with the top-up.
+    QTest::newRow("the debt a top-up paid, back through the stored-value row") << Steps([water](Books &, Day &day) {
+        day.open();
+        day.sell("S", Member, {{water, 2}}, 1, 0, 3);
+        day.topUp("T", 3, 0);
+        day.giveBack("R", "S", Member, {{1, 2, 4}}, 1, 3, 0);
+        day.handOver("H", "P");
+    }) << QStringList{};
+    // Half of it back while she still owes clears 2.00; a top-up of 1.00 then pays the rest of
+    // her debt, and the other half, 2.00 onto her account, is stored value given back.
+    QTest::newRow("half cleared, the rest paid by a top-up") << Steps([water](Books &, Day &day) {
+        day.open();
+        day.sell("S", Member, {{water, 2}}, 1, 0, 3);
+        day.giveBack("R1", "S", Member, {{1, 1, 2}}, 0, 0, 2);
+        day.topUp("T", 1, 0);
+        day.giveBack("R2", "S", Member, {{1, 1, 2}}, 1, 0, 1);
+        day.handOver("H", "P");
+    }) << QStringList{};
 }
 
 void TestBooksAudit::clearingsAsTheOfficeBooksThem()

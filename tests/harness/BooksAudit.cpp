@@ -231,7 +231,10 @@ struct Return
     qint64 due = 0;
     qint64 fraction = 0;    // what the store's rounding did to it
     qint64 credited = 0;    // the short part of the refund, put on the member's account
-    qint64 cleared = 0;     // of it, what cleared the owed part of its bill
+    qint64 cleared = 0;     // of what it put onto the account, what cleared the owed part of its bill
+    // Of what it put onto the account, what took back the owed part of its bill: cleared, or
+    // stored value given back where a top-up had paid that debt before it came back.
+    qint64 owedBack = 0;
     qint64 points = 0;      // what it took back from its member
     double rate = 100;      // the return window's whole-bill discount
     qint64 favAmt = 0;
@@ -256,8 +259,6 @@ struct Return
     // What went onto the member's account as stored value: the stored-value tender and the
     // short part that cleared no debt.
     qint64 storedBack() const { return stored + credited - cleared; }
-    // The money and stored value it gave back.
-    qint64 paidBack() const { return cash + bank + phone + storedBack(); }
 };
 
 struct TopUp
@@ -562,9 +563,10 @@ Books::Books(const QString &officeDb)
                        Period{row.value(1).toString(), dateOf(row.value(2)), dateOf(row.value(3))});
 }
 
-// What each return put onto its bill's member's account cleared what she still owed: never
-// more than the owed part of the bill less what returns booked before it cleared, nor more
-// than her debt at that moment (the owed part was never money, so neither is its clearing).
+// What each return put onto its bill's member's account (the stored-value tender and the
+// short part) cleared what she still owed: never more than the owed part of the bill less
+// what returns booked before it cleared, nor more than her debt at that moment (the owed part
+// was never money, so neither is its clearing).
 // The returns are taken in the order the office booked them; the bills and top-ups that move
 // her debt, by their dates.
 void settleClearing(Books &books, const Openings &openings)
@@ -580,6 +582,7 @@ void settleClearing(Books &books, const Openings &openings)
     });
     QHash<QString, qint64> balance = openings.balances;
     QHash<QString, qint64> owedLeft;
+    QHash<QString, qint64> owedNotBack;   // of each bill's owed part, what no return took back yet
     int next = 0;
     const auto apply = [&](const Move &m) {
         if (m.kind == 0) {
@@ -598,8 +601,12 @@ void settleClearing(Books &books, const Openings &openings)
         if (b && !r.clientId.isEmpty() && r.clientId == b->clientId && !r.voided) {
             const qint64 owed = owedLeft.contains(b->saleId) ? owedLeft.value(b->saleId) : b->arrears;
             const qint64 debt = qMax<qint64>(0, -balance.value(r.clientId));
-            r.cleared = qMax<qint64>(0, qMin(r.credited, qMin(owed, debt)));
+            const qint64 onAccount = r.stored + r.credited;
+            r.cleared = qMax<qint64>(0, qMin(onAccount, qMin(owed, debt)));
             owedLeft.insert(b->saleId, owed - r.cleared);
+            const qint64 notBack = owedNotBack.contains(b->saleId) ? owedNotBack.value(b->saleId) : b->arrears;
+            r.owedBack = qBound<qint64>(r.cleared, qMin(onAccount, notBack), onAccount);
+            owedNotBack.insert(b->saleId, qMax<qint64>(0, notBack - r.owedBack));
         }
         if (!r.clientId.isEmpty())
             balance[r.clientId] += r.stored + r.credited;
@@ -1010,7 +1017,7 @@ QStringList billReturns(const Books &books)
         const qint64 prePot = b.stored + (b.clientId.isEmpty() ? 0 : b.phone());
         const bool billPooled = books.pooling.contains(b.contactId);
         QStringList numbers;
-        qint64 given = 0, cash = 0, bank = 0, stored = 0, storedBack = 0, credited = 0;
+        qint64 given = 0, cash = 0, bank = 0, stored = 0, storedBack = 0, owedBack = 0, cleared = 0;
         qint64 keptCash = 0;   // cash of the returns that keep stored value apart
         bool somePooled = false;
         bool memberOnAll = true;
@@ -1023,7 +1030,8 @@ QStringList billReturns(const Books &books)
             bank += r->bank;
             stored += r->stored;
             storedBack += r->storedBack();
-            credited += r->credited;
+            owedBack += r->owedBack;
+            cleared += r->cleared;
             const bool pooled = billPooled || r->clientId.isEmpty();
             somePooled = somePooled || pooled;
             if (!pooled)
@@ -1061,10 +1069,15 @@ QStringList billReturns(const Books &books)
             tenderFault = true;
             faults << QStringLiteral("%1: gave back %2 by card of the %3 it took by card").arg(head, money(bank), money(b.bank));
         }
-        if (stored > prePot) {
+        // What was owed on it and paid since by a top-up comes back as stored value too.
+        const qint64 owedPaidOff = owedBack - cleared;
+        if (stored > prePot + owedPaidOff) {
             tenderFault = true;
-            faults << QStringLiteral("%1: gave back %2 to stored value of the %3 it took from stored value")
-                          .arg(head, money(stored), money(prePot));
+            faults << QStringLiteral("%1: gave back %2 to stored value of the %3 it took from stored value%4")
+                          .arg(head, money(stored), money(prePot),
+                               owedPaidOff > 0 ? QStringLiteral(" and the %1 owed on it that was paid since")
+                                                     .arg(money(owedPaidOff))
+                                               : QString());
         }
         if (!tenderFault && somePooled && cash + stored > cashPot + prePot)
             faults << QStringLiteral("%1: gave back %2 in cash and stored value of the %3 they took")
@@ -1080,8 +1093,9 @@ QStringList billReturns(const Books &books)
             if ((!somePooled || prePot == 0) && storedBack < prePot)
                 faults << whole + QStringLiteral("put back %1 of stored value of the %2 it took from stored value")
                                       .arg(money(storedBack), money(prePot));
-            if (credited < b.arrears)
-                faults << whole + QStringLiteral("cleared %1 of the %2 the member owed on it").arg(money(credited), money(b.arrears));
+            if (owedBack < b.arrears)
+                faults << whole + QStringLiteral("put back onto the account %1 of the %2 the member owed on it")
+                                      .arg(money(owedBack), money(b.arrears));
         }
         // Each line whose goods all came back, of a bill whose lines add up (an older bill's
         // may not: a line of it then comes back a cent apart from what it says it took).
@@ -1156,8 +1170,7 @@ struct Period
     qint64 sales[TenderCount] = {};
     qint64 refunds[TenderCount] = {};
     qint64 due = 0;        // what the customers paid and owed
-    qint64 returned = 0;   // the money and stored value the returns gave back
-    qint64 cleared = 0;    // what the returns cleared of what members owed
+    qint64 returned = 0;   // what the returns came to, owed part and all, as the sales' amount
     int saleCount = 0, returnCount = 0;
     qint64 topUps[4] = {};   // by how they were paid: cash, card, Alipay, WeChat Pay
     qint64 gifts = 0;
@@ -1198,8 +1211,7 @@ QStringList handovers(const Books &books)
         p.refunds[Bank] += r.bank;
         p.refunds[Pre] += r.storedBack();
         p.refunds[Alipay] += r.phone;   // a return has no phone tender; should one come, it counts here
-        p.returned += r.paidBack();
-        p.cleared += r.cleared;
+        p.returned += r.due;
         ++p.returnCount;
         if (r.createDate > handedAt.value(r.shiftId))
             p.late << QStringLiteral("return %1 at %2").arg(r.returnNo, r.createDate);
@@ -1248,9 +1260,7 @@ QStringList handovers(const Books &books)
         }
         check(QStringLiteral("TotalAmt"), centsOf(shown, "TotalAmt"), total, QString());
         count("ReturnCount", p.returnCount);
-        check(QStringLiteral("ReturnTotalAmt"), centsOf(shown, "ReturnTotalAmt"), p.returned,
-              p.cleared > 0 ? QStringLiteral(" (besides the %1 they cleared of what members owed)").arg(money(p.cleared))
-                            : QString());
+        check(QStringLiteral("ReturnTotalAmt"), centsOf(shown, "ReturnTotalAmt"), p.returned, QString());
         qint64 topUps = 0;
         for (int t = 0; t < 4; ++t) {
             topUps += p.topUps[t];

@@ -62,7 +62,8 @@ struct Openings
 // member. A member's return takes back the points its lines earned, as the return window
 // counts them.
 //
-// What a return puts onto its bill's member's account clears what she owes: no more than
+// What a return puts onto its bill's member's account (its stored-value tender and the
+// short part of its refund) clears what she owes: no more than
 // the owed part of the bill less what returns booked before it cleared, nor more than her
 // debt at that moment (the returns in the order the office booked them); the rest is stored
 // value given back. Where the office wrote what it cleared ("OwedClearedAmt"), it agrees.
@@ -70,11 +71,12 @@ struct Openings
 // A bill's returns give back no more than was due on it in all, no more in money than it
 // took (what a member was let owe comes back onto the account only), and through each
 // tender no more than it paid: cash (with a guest's phone payment), card, stored value (with a member's
-// phone payment). A bill's stored value may come back as cash where the refund dialog
+// phone payment, and what was owed on it that a top-up paid before it came back). A bill's stored value may come back as cash where the refund dialog
 // cannot keep it apart: a return without the member (that return only), the chain
 // edition, a store without stored value.
 // A bill whose goods have all come back gave back exactly what it took: its stored value
-// onto the account, the owed part cleared, its cash and card as paid or, the member's own
+// onto the account, the owed part back onto the account (cleared, or stored value where a
+// top-up had paid it), its cash and card as paid or, the member's own
 // choice, onto the account; and each line whose goods have all come back exactly what it
 // took. A return lowered in the return window (a rate or an amount the bill did not have,
 // or a line priced below what it was sold at) may give back less.
@@ -95,7 +97,7 @@ struct Openings
 // members' accounts moved by them (a return puts back onto the account what the member
 // paid from it, or took onto it as a refund; what clears the owed part of its bill is no
 // stored value, as the owed part was none on the sale); the sales' amount as the customers
-// paid and owed it; the returns' amount as the money and stored value they gave back; the
+// paid and owed it; the returns' amount as what they came to, owed part and all; the
 // top-ups by how they were paid; and the counter's cash to hand over and top-ups as it
 // posted them; every document booked in the period counts (the counter writes none back). No
 // document is booked in a period after its handover.
