@@ -50,6 +50,25 @@ void closeTips()
             top->close();
 }
 
+// F7 from the selling window: the return window, with the bill of saleNo loaded when one is
+// named (its tips closed), or nullptr when none opened.
+AddSaleReturnBySale *openReturn(Sale *sale, const QString &saleNo = QString())
+{
+    closeTips();
+    QApplication::setActiveWindow(sale);
+    auto *barcode = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
+    barcode->setFocus();
+    QTest::keyClick(barcode, Qt::Key_F7);
+    auto *window = sale->findChild<AddSaleReturnBySale *>();
+    if (!window || saleNo.isEmpty())
+        return window;
+    auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+    QTest::keyClicks(scan, saleNo);
+    QTest::keyClick(scan, Qt::Key_Return);
+    closeTips();
+    return window;
+}
+
 // The store's settings as the settings poll would bring a change of them in.
 void setStoreRounding(CounterFixture &till, int fraction, int priceDigits)
 {
@@ -179,17 +198,9 @@ void TestE2eReturnRounded::soldAndReturnedInParts()
     const QStringList wanted = proposed.split(';');
     const QStringList allParts = parts.split(';');
     for (int p = 0; p < allParts.size(); ++p) {
-        closeTips();
-        QApplication::setActiveWindow(sale);
-        auto *barcode = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
-        barcode->setFocus();
-        QTest::keyClick(barcode, Qt::Key_F7);
-        QPointer<AddSaleReturnBySale> window = sale->findChild<AddSaleReturnBySale *>();
+        QPointer<AddSaleReturnBySale> window = openReturn(sale, saleNo);
         QVERIFY(window);
         auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
-        QTest::keyClicks(scan, saleNo);
-        QTest::keyClick(scan, Qt::Key_Return);
-        closeTips();
         auto *table = WidgetDriver::findIn<QTableView>(window, "selectedProduct");
         // The window's rows are the bill's lines with something left, in the bill's order.
         QHash<int, double> want;
@@ -351,17 +362,9 @@ void TestE2eReturnRounded::ownDiscountAsTyped()
     const int soldLines = bill.value("ProductList").toArray().size();
     const QString saleId = bill.value("SaleId").toString();
 
-    closeTips();
-    QApplication::setActiveWindow(sale);
-    auto *barcode = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
-    barcode->setFocus();
-    QTest::keyClick(barcode, Qt::Key_F7);
-    QPointer<AddSaleReturnBySale> window = sale->findChild<AddSaleReturnBySale *>();
+    QPointer<AddSaleReturnBySale> window = openReturn(sale, bill.value("SaleNo").toString());
     QVERIFY(window);
     auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
-    QTest::keyClicks(scan, bill.value("SaleNo").toString());
-    QTest::keyClick(scan, Qt::Key_Return);
-    closeTips();
     auto *table = WidgetDriver::findIn<QTableView>(window, "selectedProduct");
     for (int line = soldLines - 1; line >= 0; --line) {
         if (kept.isEmpty() || kept.contains(line))
@@ -434,11 +437,7 @@ void TestE2eReturnRounded::memberFromTheRefundDialog()
     QPointer<Sale> sale = till.logIn(QStringLiteral("store001"));
     QVERIFY(sale);
     setStoreRounding(till, 5, 2);
-    closeTips();
-    auto *barcode = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
-    barcode->setFocus();
-    QTest::keyClick(barcode, Qt::Key_F7);
-    QPointer<AddSaleReturnBySale> window = sale->findChild<AddSaleReturnBySale *>();
+    QPointer<AddSaleReturnBySale> window = openReturn(sale);
     QVERIFY(window);
     auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
     QTest::keyClick(scan, Qt::Key_F1);
@@ -497,16 +496,8 @@ void TestE2eReturnRounded::linesShowWhole()
     const QString chips = QStringLiteral("200032100500004904");
     const QJsonObject bill = sell(till, sale, {chips, chips, chips, chips, Cola}, QString());
     QVERIFY(!bill.isEmpty());
-    closeTips();
-    auto *barcode = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
-    barcode->setFocus();
-    QTest::keyClick(barcode, Qt::Key_F7);
-    QPointer<AddSaleReturnBySale> window = sale->findChild<AddSaleReturnBySale *>();
+    QPointer<AddSaleReturnBySale> window = openReturn(sale, bill.value("SaleNo").toString());
     QVERIFY(window);
-    auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
-    QTest::keyClicks(scan, bill.value("SaleNo").toString());
-    QTest::keyClick(scan, Qt::Key_Return);
-    closeTips();
     auto *table = WidgetDriver::findIn<QTableView>(window, "selectedProduct");
     const QAbstractItemModel *lines = table->model();
     QCOMPARE(lines->index(0, 1).data().toString(), chips);
@@ -527,7 +518,7 @@ void TestE2eReturnRounded::linesShowWhole()
         QCOMPARE(lines->index(row, 6).data().toString(), QStringLiteral("100.00"));
     }
     till.dialogs.queueConfirmAnswer(1);
-    QTest::keyClick(scan, Qt::Key_Escape);
+    QTest::keyClick(WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo"), Qt::Key_Escape);
     QTRY_VERIFY(!window);
 }
 
