@@ -1052,6 +1052,15 @@ void TestBooksAudit::clearingsAsTheOfficeBooksThem_data()
         day.giveBack("R", "S", Member, {{1, 2, 4}}, 1, 3, 0);
         day.handOver("H", "P");
     }) << QStringList{};
+    // The bill back while she owes, then a top-up: the return cleared her debt, and the top-up
+    // is stored value. Booked within one second, the dates alone cannot order them.
+    QTest::newRow("the debt cleared, then a top-up in the same second") << Steps([water](Books &, Day &day) {
+        day.open();
+        day.sell("S", Member, {{water, 2}}, 1, 0, 3);
+        day.giveBack("R", "S", Member, {{1, 2, 4}}, 1, 0, 3);
+        day.topUp("T", 3, 0);
+        day.handOver("H", "P");
+    }) << QStringList{};
     // Half of it back while she still owes clears 2.00; a top-up of 1.00 then pays the rest of
     // her debt, and the other half, 2.00 onto her account, is stored value given back.
     QTest::newRow("half cleared, the rest paid by a top-up") << Steps([water](Books &, Day &day) {

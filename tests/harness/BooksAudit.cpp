@@ -595,14 +595,31 @@ void settleClearing(Books &books, const Openings &openings)
         }
     };
     for (Return &r : books.returns) {
-        while (next < others.size() && others.at(next).date <= r.createDate)
+        while (next < others.size() && others.at(next).date < r.createDate)
             apply(others.at(next++));
+        // Dates are booked to the second: a bill or a top-up of the same second may have been
+        // booked before the return or after it, so her debt then lies between what the bills
+        // of that second alone and its top-ups alone leave.
+        qint64 billsOfTheSecond = 0, topUpsOfTheSecond = 0;
+        const qint64 before = balance.value(r.clientId);
+        while (next < others.size() && others.at(next).date <= r.createDate) {
+            apply(others.at(next));
+            const qint64 moved = balance.value(r.clientId) - before - billsOfTheSecond - topUpsOfTheSecond;
+            (moved < 0 ? billsOfTheSecond : topUpsOfTheSecond) += moved;
+            ++next;
+        }
+        const qint64 mostOwed = qMax<qint64>(0, -(before + billsOfTheSecond));
+        const qint64 leastOwed = qMax<qint64>(0, -(before + topUpsOfTheSecond));
         const Bill *b = books.billOf(r);
         if (b && !r.clientId.isEmpty() && r.clientId == b->clientId && !r.voided) {
             const qint64 owed = owedLeft.contains(b->saleId) ? owedLeft.value(b->saleId) : b->arrears;
             const qint64 debt = qMax<qint64>(0, -balance.value(r.clientId));
             const qint64 onAccount = r.stored + r.credited;
-            r.cleared = qMax<qint64>(0, qMin(onAccount, qMin(owed, debt)));
+            const auto clearing = [&](qint64 owes) { return qMax<qint64>(0, qMin(onAccount, qMin(owed, owes))); };
+            r.cleared = clearing(debt);
+            // What the office wrote stands where the documents allow it in some order.
+            if (r.owedWritten >= clearing(leastOwed) && r.owedWritten <= clearing(mostOwed))
+                r.cleared = r.owedWritten;
             owedLeft.insert(b->saleId, owed - r.cleared);
             const qint64 notBack = owedNotBack.contains(b->saleId) ? owedNotBack.value(b->saleId) : b->arrears;
             r.owedBack = qBound<qint64>(r.cleared, qMin(onAccount, notBack), onAccount);
