@@ -533,6 +533,12 @@ void TestBooksAudit::booksThatAddUp()
     // A bill back whole with the return window's own rate gives back less.
     const QString lowered = books.sale("XS13", "", {10, 0, 0, 0, 10});
     books.refund("TH23", lowered, "", {9, 0, 0, 0, 9, -1, 0, {}, {{1, 9}}}, true, {{"DiscountRate", 90}});
+    // The same rate typed on a bill sold at it (after the window's mode button, where the
+    // rate stands against 100): the goods' take at that rate, no short-changed return.
+    const QString atItsRate = books.sale("XS15", "", {10, 0, 0, 0, 10});
+    books.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.DiscountRate', 90) WHERE sale_id = ?"),
+              {atItsRate});
+    books.refund("TH25", atItsRate, "", {9, 0, 0, 0, 9, -1, 0, {}, {{1, 9}}}, true, {{"DiscountRate", 90}});
     // A login period handed over as its documents add up: every tender, a member's phone
     // payment, a refund partly onto the account (as stored value given back), top-ups in
     // cash with a gift and by card.

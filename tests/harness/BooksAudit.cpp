@@ -312,7 +312,23 @@ struct Books
         const Bill *b = billOf(r);
         const double billRate = b ? b->rate : 100;
         const qint64 billFav = b ? b->favAmt : 0;
-        return (r.rate < 100 - 1e-9 && std::fabs(r.rate - billRate) > 1e-9) || (r.favAmt > 0 && r.favAmt != billFav);
+        if ((r.rate < 100 - 1e-9 && std::fabs(r.rate - billRate) > 1e-9) || (r.favAmt > 0 && r.favAmt != billFav))
+            return true;
+        // A rate typed in the return window that happens to be the bill's own: the return
+        // gives back its goods' take at that rate, as no short-changed return would.
+        if (!b || !(r.rate < 100 - 1e-9) || r.back.isEmpty())
+            return false;
+        double took = 0;
+        for (const auto &piece : r.back) {
+            if (piece.first < 0 || piece.first >= b->lines.size())
+                return false;
+            const Line &line = b->lines.at(piece.first);
+            if (!line.took || line.count <= 0)
+                return false;
+            took += line.take * piece.second / line.count;
+        }
+        const qint64 atRate = qRound64(took * r.rate / 100.0);
+        return atRate < qRound64(took) && std::llabs(r.due - r.fraction - atRate) <= r.back.size();
     }
 };
 
