@@ -13,6 +13,14 @@
 
 using namespace SaleReturnRules;
 
+// The return window's whole-bill box as the cashier typed it.
+DiscountBox typedBox(int type, const QString &text)
+{
+    DiscountBox box = emptyBox(type);
+    box.own = typedValue(type, text);
+    return box;
+}
+
 class TestSaleReturnRules : public QObject
 {
     Q_OBJECT
@@ -110,7 +118,7 @@ void TestSaleReturnRules::freeLineDiscountAndRateCap()
 void TestSaleReturnRules::discountKeys_data()
 {
     QTest::addColumn<int>("type");
-    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("boxText");
     QTest::addColumn<double>("refund");
     QTest::addColumn<QJsonObject>("keys");
     const double total = 100;
@@ -129,9 +137,10 @@ void TestSaleReturnRules::discountKeys_data()
 void TestSaleReturnRules::discountKeys()
 {
     QFETCH(int, type);
-    QFETCH(QString, box);
+    QFETCH(QString, boxText);
     QFETCH(double, refund);
     QFETCH(QJsonObject, keys);
+    const DiscountBox box = typedBox(type, boxText);
     QCOMPARE(refundDue(type, box, 100, 0), refund);
     QJsonObject bill{{"FavAmt", "stale"}, {"DiscountRate", -1}};
     writeDiscountKeys(billDiscount(type, box, 100), &bill);
@@ -174,8 +183,8 @@ void TestSaleReturnRules::spreadAddsUpForAnyBill()
             lines.append(l);
         }
         const bool amount = random.bounded(2) == 0;
-        const BillDiscount d = amount ? billDiscount(1, moneyText(random.bounded(int(total * 100)) / 100.0), total)
-                                      : billDiscount(0, QString::number(random.bounded(101)), total);
+        const BillDiscount d = amount ? billDiscount(1, typedBox(1, moneyText(random.bounded(int(total * 100)) / 100.0)), total)
+                                      : billDiscount(0, typedBox(0, QString::number(random.bounded(101))), total);
         spreadDiscount(lines, CheckoutMath::money(d.favAmount), total, d.discountAmt);
         double sum = 0;
         for (const SpreadLine &l : lines)
@@ -190,7 +199,7 @@ void TestSaleReturnRules::points_data()
     QTest::addColumn<double>("qualifying");
     QTest::addColumn<double>("rule");
     QTest::addColumn<int>("type");
-    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("boxText");
     QTest::addColumn<double>("total");
     QTest::addColumn<int>("points");
     QTest::newRow("full reduction taken off before") << 90.0 << 10.0 << 0 << "" << 100.0 << 9;
@@ -206,7 +215,8 @@ void TestSaleReturnRules::points()
     QFETCH(double, qualifying);
     QFETCH(double, rule);
     QFETCH(int, type);
-    QFETCH(QString, box);
+    QFETCH(QString, boxText);
+    const DiscountBox box = typedBox(type, boxText);
     QFETCH(double, total);
     QFETCH(int, points);
     QCOMPARE(returnPoints(qualifying, rule, billDiscount(type, box, total), total), points);

@@ -590,9 +590,7 @@ void AddSaleReturnBySale::discountChange(QString boxText)
             took += t;
         x = SaleReturnRules::refundUnderBox(billDiscountType, discountBox, took, billLeftAmt());
     } else {
-        const SaleReturnRules::BillDiscount discount =
-            SaleReturnRules::billDiscount(billDiscountType, discountBox, total);
-        x = discount.discountAmt - fullReduAmt;
+        x = SaleReturnRules::refundDue(billDiscountType, discountBox, total, fullReduAmt);
     }
     // Money in cents, whatever the digits of prices: a refund of 1.50 is no "2".
     refundAmt = CheckoutMath::money(x);

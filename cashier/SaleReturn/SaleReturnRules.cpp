@@ -62,12 +62,6 @@ QString cappedRate(const QString &text)
     return readNumber(text) > 100 ? QStringLiteral("100") : text;
 }
 
-BillDiscount billDiscount(int type, const QString &boxText, double total)
-{
-    DiscountBox box = emptyBox(type);
-    box.own = typedValue(type, boxText);
-    return billDiscount(type, box, total);
-}
 
 DiscountBox emptyBox(int type)
 {
@@ -125,9 +119,9 @@ double refundUnderBox(int type, const DiscountBox &box, double linesTook, double
     return due < 0 ? due : partRefund(due, linesTook, left);
 }
 
-double refundDue(int type, const QString &boxText, double total, double fullReduction)
+double refundDue(int type, const DiscountBox &box, double total, double fullReduction)
 {
-    return billDiscount(type, boxText, total).discountAmt - fullReduction;
+    return billDiscount(type, box, total).discountAmt - fullReduction;
 }
 
 void writeDiscountKeys(const BillDiscount &d, QJsonObject *bill)

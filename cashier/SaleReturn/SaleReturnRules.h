@@ -48,9 +48,6 @@ struct BillDiscount {
     double favAmount = 0;     // the discount as an amount
     double discountAmt = 0;   // the total after the bill discount
 };
-BillDiscount billDiscount(int type, const QString &boxText, double total);
-// The amount to refund: the total after the bill discount, less the bill's full reduction.
-double refundDue(int type, const QString &boxText, double total, double fullReduction);
 
 // The whole-bill discount box of the return window as the window holds it, beside its mode
 // (type 0: a rate in percent, 1: an amount): the cashier's own value where she typed one
@@ -72,6 +69,9 @@ std::optional<double> typedValue(int type, const QString &text);
 double boxValue(const DiscountBox &box);
 // The bill discount the box gives a total (a free return's refund, the points).
 BillDiscount billDiscount(int type, const DiscountBox &box, double total);
+// The amount a free return refunds: the total after the bill discount, less the bill's full
+// reduction.
+double refundDue(int type, const DiscountBox &box, double total, double fullReduction);
 // The saved bill's discount made to say what the return gives back (refund, with the full
 // reduction it is short of beside it): the total after the discount is that, an amount is
 // what it takes off the total (none where it takes nothing off, as where the bill's rounding
