@@ -807,7 +807,11 @@ void TestBooksAudit::plantedIntoADay_data()
                       zhang + "account 664.00, but opening 500.00 + top-ups 220.00 - stored value 10.00 - arrears 3.00"
                               " on bills + 7.00 given back by returns = 714.00"};
     QTest::newRow("a return pointed at another store's bill") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_return SET sale_id = ? WHERE return_id = ?"), {day.id("B"), day.id("R1")});
+        // The chain store's bill is booked after R1; where the clock ticked between the two,
+        // R1 would also be dated before it, which is not the fault planted here.
+        b.run(QStringLiteral("UPDATE sale_return SET sale_id = ?, create_date = max(create_date,"
+                             " (SELECT create_date FROM sale_bill WHERE sale_id = ?)) WHERE return_id = ?"),
+              {day.id("B"), day.id("B"), day.id("R1")});
     }) << QStringList{"return {R1}: against bill {B} of another store",
                       "return {R1}: takes back goods of bill {S1}, against bill {B}",
                       "bill {B} (returns {R1}): gave back 20.00 of the 8.00 it was due",
