@@ -1071,6 +1071,25 @@ void TestBooksAudit::clearingsAsTheOfficeBooksThem_data()
         day.topUp("T", 3, 0);
         day.handOver("H", "P");
     }) << QStringList{};
+    // Her bill, a guest's free return, her bill back while she owes, then a top-up, all dated
+    // in one second: the guest's return, booked before hers, comes first in the office's order
+    // of returns, yet the bill and the top-up of that second may still stand on either side
+    // of hers.
+    QTest::newRow("a guest's return first in the second of her bill, her return and a top-up")
+        << Steps([water](Books &b, Day &day) {
+               day.open();
+               day.sell("S", Member, {{water, 2}}, 1, 0, 3);
+               day.freeReturn("R0", {{water, 1, 2}}, 2);
+               day.giveBack("R", "S", Member, {{1, 2, 4}}, 1, 0, 3);
+               day.topUp("T", 3, 0);
+               const QVariant second =
+                   b.value(QStringLiteral("SELECT start_date FROM user_shift WHERE shift_id = ?"), {b.shift});
+               for (const char *table : {"sale_bill", "sale_return", "client_receive"})
+                   b.run(QStringLiteral("UPDATE %1 SET create_date = ? WHERE shift_id = ?").arg(QLatin1String(table)),
+                         {second, b.shift});
+               day.handOver("H", "P");
+           })
+        << QStringList{};
     // Half of it back while she still owes clears 2.00; a top-up of 1.00 then pays the rest of
     // her debt, and the other half, 2.00 onto her account, is stored value given back.
     QTest::newRow("half cleared, the rest paid by a top-up") << Steps([water](Books &, Day &day) {

@@ -599,33 +599,41 @@ void settleClearing(Books &books, const Openings &openings)
     QHash<QString, qint64> balance = openings.balances;
     QHash<QString, qint64> owedLeft;
     QHash<QString, qint64> owedNotBack;   // of each bill's owed part, what no return took back yet
+    // Dates are booked to the second: a bill or a top-up of a return's second may have been
+    // booked before it or after it, so her debt then lies between what the bills of that
+    // second alone and its top-ups alone leave. What each member's bills and top-ups of the
+    // latest second applied moved her by is kept apart, also for a later return of the same
+    // second (an earlier one, of anyone, already applied them).
+    QString second;
+    QHash<QString, qint64> billsOfTheSecond, topUpsOfTheSecond;
     int next = 0;
     const auto apply = [&](const Move &m) {
+        if (m.date != second) {
+            second = m.date;
+            billsOfTheSecond.clear();
+            topUpsOfTheSecond.clear();
+        }
         if (m.kind == 0) {
             const Bill &b = books.bills.at(m.at);
-            if (!b.clientId.isEmpty())
+            if (!b.clientId.isEmpty()) {
                 balance[b.clientId] -= b.stored + b.arrears;
+                billsOfTheSecond[b.clientId] -= b.stored + b.arrears;
+            }
         } else {
             const TopUp &t = books.topUps.at(m.at);
             balance[t.clientId] += t.amount + t.gift;
+            topUpsOfTheSecond[t.clientId] += t.amount + t.gift;
         }
     };
     for (Return &r : books.returns) {
-        while (next < others.size() && others.at(next).date < r.createDate)
+        while (next < others.size() && others.at(next).date <= r.createDate)
             apply(others.at(next++));
-        // Dates are booked to the second: a bill or a top-up of the same second may have been
-        // booked before the return or after it, so her debt then lies between what the bills
-        // of that second alone and its top-ups alone leave.
-        qint64 billsOfTheSecond = 0, topUpsOfTheSecond = 0;
-        const qint64 before = balance.value(r.clientId);
-        while (next < others.size() && others.at(next).date <= r.createDate) {
-            apply(others.at(next));
-            const qint64 moved = balance.value(r.clientId) - before - billsOfTheSecond - topUpsOfTheSecond;
-            (moved < 0 ? billsOfTheSecond : topUpsOfTheSecond) += moved;
-            ++next;
-        }
-        const qint64 mostOwed = qMax<qint64>(0, -(before + billsOfTheSecond));
-        const qint64 leastOwed = qMax<qint64>(0, -(before + topUpsOfTheSecond));
+        const bool ofItsSecond = second == r.createDate;
+        const qint64 bills = ofItsSecond ? billsOfTheSecond.value(r.clientId) : 0;
+        const qint64 topUps = ofItsSecond ? topUpsOfTheSecond.value(r.clientId) : 0;
+        const qint64 before = balance.value(r.clientId) - bills - topUps;
+        const qint64 mostOwed = qMax<qint64>(0, -(before + bills));
+        const qint64 leastOwed = qMax<qint64>(0, -(before + topUps));
         const Bill *b = books.billOf(r);
         if (b && !r.clientId.isEmpty() && r.clientId == b->clientId && !r.voided) {
             const qint64 owed = owedLeft.contains(b->saleId) ? owedLeft.value(b->saleId) : b->arrears;
