@@ -14,7 +14,7 @@
 using namespace SaleReturnRules;
 
 // The return window's whole-bill box as the cashier typed it.
-DiscountBox typedBox(int type, const QString &text)
+static DiscountBox typedBox(int type, const QString &text)
 {
     DiscountBox box = emptyBox(type);
     box.own = typedValue(type, text);
@@ -1060,10 +1060,9 @@ void TestSaleReturnRules::refundUnderBox()
     QFETCH(double, left);
     QFETCH(double, refund);
     QFETCH(double, value);
-    SaleReturnRules::DiscountBox box = SaleReturnRules::emptyBox(type);
+    // "-": nothing of hers in the box.
+    DiscountBox box = typed == "-" ? emptyBox(type) : typedBox(type, typed);
     box.shown = shown;
-    if (typed != "-")
-        box.own = SaleReturnRules::typedValue(type, typed);
     QCOMPARE(SaleReturnRules::refundUnderBox(type, box, took, left), refund);
     QCOMPARE(SaleReturnRules::boxValue(box), value);
 }

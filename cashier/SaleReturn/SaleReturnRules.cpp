@@ -62,7 +62,6 @@ QString cappedRate(const QString &text)
     return readNumber(text) > 100 ? QStringLiteral("100") : text;
 }
 
-
 DiscountBox emptyBox(int type)
 {
     DiscountBox box;

@@ -172,6 +172,16 @@ struct Line
     bool inDocument = false;     // the bill's document carries it
     double exactPrice = 0;       // "DiscountPrice" to all its digits
     double rule = 0;             // "PointRule": the rule it earns points at, 0 where it earns none
+
+    // What q of its pieces took of its take, to the cent; all of them, the whole take.
+    qint64 takeOf(double q) const
+    {
+        if (q <= 0 || count <= 0 || take <= 0)
+            return 0;
+        if (q > count - CountEpsilon)
+            return take;
+        return qMin(take, qint64(std::floor(take * q / count + 0.5)));
+    }
 };
 
 // A sold bill's money as booked.
@@ -318,17 +328,17 @@ struct Books
         // gives back its goods' take at that rate, as no short-changed return would.
         if (!b || !(r.rate < 100 - 1e-9) || r.back.isEmpty())
             return false;
-        double took = 0;
+        qint64 took = 0;
         for (const auto &piece : r.back) {
             if (piece.first < 0 || piece.first >= b->lines.size())
                 return false;
             const Line &line = b->lines.at(piece.first);
             if (!line.took || line.count <= 0)
                 return false;
-            took += line.take * piece.second / line.count;
+            took += line.takeOf(piece.second);
         }
         const qint64 atRate = qRound64(took * r.rate / 100.0);
-        return atRate < qRound64(took) && std::llabs(r.due - r.fraction - atRate) <= r.back.size();
+        return atRate < took && std::llabs(r.due - r.fraction - atRate) <= r.back.size();
     }
 };
 
@@ -587,7 +597,7 @@ Books::Books(const QString &officeDb)
 // her debt, by their dates.
 void settleClearing(Books &books, const Openings &openings)
 {
-    struct Move { QString date; int kind; qint64 rowNo; int at; };   // kind 0 bill, 1 top-up, 2 return
+    struct Move { QString date; int kind; qint64 rowNo; int at; };   // kind 0 bill, 1 top-up
     QList<Move> others;
     for (int i = 0; i < books.bills.size(); ++i)
         others << Move{books.bills.at(i).createDate, 0, books.bills.at(i).rowNo, i};
@@ -925,14 +935,6 @@ QHash<QString, qint64> pointsOfParts(const Books &books)
 {
     QHash<QString, qint64> out;
     QHash<QString, QHash<int, double>> backSoFar;   // by sale id: pieces back per line
-    const auto share = [](const Line &l, double q) -> qint64 {
-        if (q <= 0 || l.count <= 0 || l.take <= 0)
-            return 0;
-        if (q > l.count - CountEpsilon)
-            return l.take;
-        const double exact = l.take * q / l.count;
-        return qMin(l.take, qint64(std::floor(exact + 0.5)));
-    };
     for (const Return &r : books.returns) {
         const Bill *b = books.billOf(r);
         if (!b || r.clientId.isEmpty() || !b->pointsKept || r.voided)
@@ -946,7 +948,7 @@ QHash<QString, qint64> pointsOfParts(const Books &books)
             qint64 took = 0;
             for (int i = 0; i < b->lines.size(); ++i)
                 if (b->lines.at(i).rule > 0 && b->lines.at(i).took)
-                    took += share(b->lines.at(i), back.value(i));
+                    took += b->lines.at(i).takeOf(back.value(i));
             return earning > 0 ? qint64(std::floor(double(b->points) * double(took) / double(earning) + 1e-9)) : 0;
         };
         const qint64 before = pointsAt(so);
