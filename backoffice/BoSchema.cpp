@@ -4,8 +4,10 @@
 
 #include "BoRoutes.h"
 
-#include <QHash>
+#include <QDebug>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <QStringList>
 
 namespace bo {
@@ -226,43 +228,161 @@ const char *const Statements[] = {
     " received_at TEXT NOT NULL)",
 };
 
-// Returns booked while the booking did not yet keep what each cleared of its member's debt
-// get the figure as the reports read it then: each return's shortfall put onto the account
-// cleared what was left owed on its bill, in the order the returns were booked. The
-// accounts stay as those bookings moved them.
+// A document as stored, or nothing when its text does not read as a JSON object.
+bool readDocument(const QVariant &text, QJsonObject *document)
+{
+    QJsonParseError error;
+    const QJsonDocument parsed = QJsonDocument::fromJson(text.toString().toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !parsed.isObject())
+        return false;
+    *document = parsed.object();
+    return true;
+}
+
+// When a document was settled, comparable across kinds: bills keep it with a 'T' between
+// the day and the time, returns and top-ups with a space.
+QString settledAt(const Row &row)
+{
+    return row.value(QStringLiteral("create_date")).toString().replace(QLatin1Char('T'), QLatin1Char(' '));
+}
+
+// One document that moved a member's account, and by how much (cents, + onto it).
+struct AccountMove
+{
+    AccountMove() = default;
+    AccountMove(const QString &settled, qint64 id, qint64 by = 0) : when(settled), rowid(id), moved(by) {}
+    QString when;          // create_date: when it was settled at the counter
+    qint64 rowid = 0;
+    qint64 moved = 0;
+    qint64 onAccount = 0;  // a return: what it put onto the account
+    QString returnId;      // a return that still lacks its figure
+};
+
+// Every return that lacks what it cleared of its member's debt gets it, whatever the books'
+// version says: a previous release may have booked into books this one had already
+// brought up to date (an update rolled back). The rule is the booking's: what the return
+// put onto the account (its stored-value row and what it refunded short of its amount due)
+// cleared what she owed as her account stood when it was booked, on whichever bill, never
+// more; the rest was stored value given back. The accounts stay as those bookings moved
+// them: a return moved the balance by all it put onto it, however that split.
+//
+// Her balance at each return is worked out backwards from the account as it stands now,
+// undoing her documents from the last booked: the account is the one figure known to be
+// true, while what she held before her first document (a balance brought in, or given at
+// the start) is in no document, so a walk forwards would have to guess it. The documents
+// keep no common booking order, only when each was settled: returns keep the order they
+// were booked in (rowid), and each falls among her bills and top-ups by when it was
+// settled, after whatever was settled in the same second.
+//
+// A document that does not read is left as it is, and said so in the log; it moves nothing
+// in the walk, as it counts for nothing in the reports.
 void writeOwedCleared(Connection &db)
 {
-    QHash<QString, qint64> owedLeft;
-    const Rows returns = db.select(QStringLiteral(
-        "SELECT r.return_id, r.sale_id, r.client_id, r.return_json, b.client_id AS sale_client, b.bill_json"
-        " FROM sale_return r LEFT JOIN sale_bill b ON b.sale_id = r.sale_id ORDER BY r.rowid"));
-    for (const Row &r : returns) {
-        QJsonObject document = parsedJson(r.value(QStringLiteral("return_json")));
-        const QString saleId = r.value(QStringLiteral("sale_id")).toString();
-        const QString clientId = r.value(QStringLiteral("client_id")).toString();
-        const bool ownBill = !saleId.isEmpty() && !clientId.trimmed().isEmpty()
-            && r.value(QStringLiteral("sale_client")).toString() == clientId;
-        const qint64 owed = !ownBill                 ? 0
-            : owedLeft.contains(saleId) ? owedLeft.value(saleId)
-                                        : owedOnBill(parsedJson(r.value(QStringLiteral("bill_json"))));
-        if (document.contains(QLatin1String(OwedClearedKey))) {
-            if (ownBill)
-                owedLeft.insert(saleId, owed - owedClearedBy(document));
+    const Rows lacking = db.select(QStringLiteral(
+        "SELECT return_id, client_id, return_json FROM sale_return WHERE CASE WHEN json_valid(return_json)"
+        " THEN json_type(return_json, '$.%1') IS NULL ELSE 1 END ORDER BY rowid")
+                                       .arg(QLatin1String(OwedClearedKey)));
+    QStringList members;
+    for (const Row &r : lacking) {
+        const QString returnId = r.value(QStringLiteral("return_id")).toString();
+        QJsonObject document;
+        if (!readDocument(r.value(QStringLiteral("return_json")), &document)) {
+            qCritical() << "return" << returnId << "does not read; left as it is, without what it cleared of a debt";
             continue;
         }
-        const qint64 cleared = qMax<qint64>(0, qMin(creditedOnAccount(clientId, document), owed));
-        if (ownBill)
-            owedLeft.insert(saleId, owed - cleared);
-        document.insert(QLatin1String(OwedClearedKey), double(cleared) / 100.0);
-        db.exec(QStringLiteral("UPDATE sale_return SET return_json = ? WHERE return_id = ?"),
-                {compactJson(document), r.value(QStringLiteral("return_id"))});
+        const QString clientId = r.value(QStringLiteral("client_id")).toString().trimmed();
+        if (clientId.isEmpty()) {
+            // A guest's return puts nothing onto an account.
+            db.exec(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.%1', 0)"
+                                   " WHERE return_id = ?").arg(QLatin1String(OwedClearedKey)),
+                    {returnId});
+        } else if (!members.contains(clientId)) {
+            members << clientId;
+        }
+    }
+
+    for (const QString &clientId : qAsConst(members)) {
+        QList<AccountMove> others;
+        for (const Row &r : db.select(QStringLiteral("SELECT rowid, create_date, bill_json FROM sale_bill"
+                                                     " WHERE client_id = ? ORDER BY rowid"),
+                                      {clientId})) {
+            AccountMove move(settledAt(r), r.value(QStringLiteral("rowid")).toLongLong());
+            QJsonObject bill;
+            if (readDocument(r.value(QStringLiteral("bill_json")), &bill))
+                move.moved = -(cents(jsonNumber(bill, "PreAmt")) + owedOnBill(bill));
+            else
+                qCritical() << "a bill of member" << clientId << "does not read; it counts as moving nothing"
+                            << "in working out what her returns cleared";
+            others.append(move);
+        }
+        for (const Row &r : db.select(QStringLiteral("SELECT rowid, create_date, amt_cur_receive, fav_amt FROM"
+                                                     " client_receive WHERE client_id = ? ORDER BY rowid"),
+                                      {clientId}))
+            others.append(AccountMove(settledAt(r), r.value(QStringLiteral("rowid")).toLongLong(),
+                           cents(number(r.value(QStringLiteral("amt_cur_receive"))))
+                               + cents(number(r.value(QStringLiteral("fav_amt"))))));
+        std::stable_sort(others.begin(), others.end(), [](const AccountMove &a, const AccountMove &b) {
+            return a.when < b.when;
+        });
+        QList<AccountMove> returns;
+        for (const Row &r : db.select(QStringLiteral("SELECT rowid, return_id, create_date, return_json FROM sale_return"
+                                                     " WHERE client_id = ? ORDER BY rowid"),
+                                      {clientId})) {
+            AccountMove move(settledAt(r), r.value(QStringLiteral("rowid")).toLongLong());
+            QJsonObject document;
+            if (readDocument(r.value(QStringLiteral("return_json")), &document)) {
+                move.onAccount = cents(jsonNumber(document, "PreAmt")) + creditedOnAccount(clientId, document);
+                move.moved = move.onAccount;
+                if (!document.contains(QLatin1String(OwedClearedKey)))
+                    move.returnId = r.value(QStringLiteral("return_id")).toString();
+            }
+            returns.append(move);
+        }
+        QList<AccountMove> booked;
+        int o = 0;
+        for (const AccountMove &r : qAsConst(returns)) {
+            while (o < others.size() && !(r.when < others.at(o).when))
+                booked.append(others.at(o++));
+            booked.append(r);
+        }
+        while (o < others.size())
+            booked.append(others.at(o++));
+
+        const Row member = db.selectOne(QStringLiteral("SELECT pre_amt, rece_amt FROM client WHERE client_id = ?"),
+                                        {clientId});
+        qint64 balance = cents(number(member.value(QStringLiteral("pre_amt"))))
+            - cents(number(member.value(QStringLiteral("rece_amt"))));
+        for (int i = booked.size() - 1; i >= 0; --i) {
+            const AccountMove &move = booked.at(i);
+            balance -= move.moved;   // her account before this document
+            if (move.returnId.isEmpty())
+                continue;
+            const qint64 cleared = qMax<qint64>(0, qMin(move.onAccount, -balance));
+            // Written as the booking writes it (2 for 2.00, 0.5 for 0.50).
+            db.exec(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.%1', json(?))"
+                                   " WHERE return_id = ?").arg(QLatin1String(OwedClearedKey)),
+                    {QString::number(double(cleared) / 100.0, 'g', 15), move.returnId});
+        }
     }
 }
 
 } // namespace
 
+int booksVersion(Connection &db)
+{
+    if (!db.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'meta'")).isValid())
+        return 0;
+    return db.scalar(QStringLiteral("SELECT value FROM meta WHERE key = 'schema_version'")).toInt();
+}
+
 void createSchema(Connection &db)
 {
+    // Books a newer release wrote are not this program's to change: opened here they would
+    // take documents of this release's form, which that release, seeing its own number,
+    // would never bring up to date. Lowering the number would make it redo what it did.
+    const int version = booksVersion(db);
+    if (version > SchemaVersion)
+        throw NewerBooks{version};
     for (const char *statement : Statements)
         db.run(QString::fromLatin1(statement));
     // A database of an earlier version keeps its keys without a digest: their repeats are
@@ -290,11 +410,10 @@ void createSchema(Connection &db)
         " CAST(round(COALESCE(json_extract(bill_json, '$.WeChatAmt'), 0) * 100) AS INTEGER),"
         " CAST(round(COALESCE(json_extract(bill_json, '$.FAReceAmt'), 0) * 100) AS INTEGER)"
         " FROM sale_bill WHERE sale_id NOT IN (SELECT sale_id FROM sale_bill_cents)"));
-    // Once, for a database of an earlier version.
-    if (db.scalar(QStringLiteral("SELECT value FROM meta WHERE key = 'schema_version'")).toInt() < 2)
-        writeOwedCleared(db);
-    db.exec(QStringLiteral("INSERT OR REPLACE INTO meta(key, value) VALUES ('schema_version', ?)"),
-            {SchemaVersion});
+    writeOwedCleared(db);
+    if (version < SchemaVersion)
+        db.exec(QStringLiteral("INSERT OR REPLACE INTO meta(key, value) VALUES ('schema_version', ?)"),
+                {SchemaVersion});
 }
 
 } // namespace bo

@@ -6,7 +6,18 @@ namespace bo {
 
 inline constexpr int SchemaVersion = 2;
 
-// Creates the tables that are missing (inside the caller's transaction).
+// Books written by a release newer than this one: they are not opened.
+struct NewerBooks
+{
+    int version;
+};
+
+// The books' "schema_version" (0 for a file that has none yet).
+int booksVersion(Connection &db);
+
+// Creates the tables that are missing and brings older books up to date (inside the
+// caller's transaction); never lowers the version. Throws NewerBooks for books of a newer
+// release, DbFault when a statement fails.
 void createSchema(Connection &db);
 
 // Fills a fresh database with the demo stores of the compiled-in seed, once: the meta row

@@ -54,6 +54,9 @@ struct EmbeddedBackOffice::Impl
     QString path;
     quint64 instance = 0;
     QAtomicInteger<int> reachable = 1;
+    // Why the books could not be opened or brought up to date; empty when they were. Set
+    // once, in the constructor, before any request.
+    QString booksFault;
 
     // Requests hold it for reading; close() and the destructor for writing.
     std::shared_mutex lifeLock;
@@ -290,20 +293,36 @@ EmbeddedBackOffice::EmbeddedBackOffice(const QString &dataDir, const QString &se
 
     // Schema and demo stores, once per file. Immediate transaction: a second back office
     // opening the same file at the same moment waits and then finds the seed done.
+    // Books that could not be opened or brought up to date serve nothing: figures read from
+    // them would be wrong or half-upgraded, and a document written into them could be lost.
     std::lock_guard<std::mutex> writing(d->writeMutex);
     bo::Connection &db = d->connection();
+    QString cause = QStringLiteral("数据文件无法读取");
     try {
         db.run(QStringLiteral("PRAGMA journal_mode = WAL"));
         db.begin();
+        cause = QStringLiteral("数据升级失败");
         bo::createSchema(db);
+        cause = QStringLiteral("演示数据无法写入");
         if (!bo::seedDemoStores(db))
             throw bo::DbFault{QStringLiteral("demo seed not applied")};
         bo::refreshDemoBirthdays(db);
         db.commit();
+        return;
+    } catch (const bo::NewerBooks &newer) {
+        db.rollback();
+        qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "back office not initialised: the books are of version"
+                    << newer.version << "and this program knows" << bo::SchemaVersion << "at most;"
+                    << "they are left as they are";
+        cause = QStringLiteral("数据版本%1高于本程序（%2），请使用新版本程序").arg(newer.version).arg(bo::SchemaVersion);
     } catch (const bo::DbFault &fault) {
         db.rollback();
         qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "back office not initialised" << fault.what;
     }
+    d->booksFault = QStringLiteral("后台数据无法打开：") + cause;
+    qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "the back office answers no request:" << d->booksFault
+                << d->path;
+    d->dropAll();
 }
 
 EmbeddedBackOffice::~EmbeddedBackOffice()
@@ -324,6 +343,8 @@ void EmbeddedBackOffice::setAnswerDelay(int msecs)
 QString EmbeddedBackOffice::post(const QString &service, const QString &method,
                                  const QString &jsonParams, const QString &route)
 {
+    if (!d->booksFault.isEmpty())
+        return failureText(d->booksFault);
     if (!d->reachable.loadAcquire())
         return failureText(QStringLiteral("网络连接失败，请检查网络"));
     return d->dispatch(service, method, jsonParams, route);
@@ -336,7 +357,12 @@ void EmbeddedBackOffice::setReachable(bool reachable)
 
 bool EmbeddedBackOffice::isReachable() const
 {
-    return d->reachable.loadAcquire() != 0;
+    return d->reachable.loadAcquire() != 0 && d->booksFault.isEmpty();
+}
+
+QString EmbeddedBackOffice::unreachableReason() const
+{
+    return d->booksFault;
 }
 
 void EmbeddedBackOffice::close()

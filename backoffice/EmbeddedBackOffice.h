@@ -12,7 +12,9 @@ struct TestSeam;
 // SQLite database "backoffice.db" in the given folder, seeded once with a demo store.
 //
 // post() is safe to call from several threads at once. A failure of the back office's own
-// storage is answered with an empty text (no answer), never with a refusal.
+// storage is answered with an empty text (no answer), never with a refusal; books that
+// could not be opened at the start are answered as an office out of reach (see
+// unreachableReason).
 class EmbeddedBackOffice
 {
 public:
@@ -30,6 +32,12 @@ public:
     // (set by the installation setting [BackOffice] Offline=true, or by a test).
     void setReachable(bool reachable);
     bool isReachable() const;
+
+    // A back office whose books could not be opened or brought up to date at its start (a
+    // file that does not open, an upgrade that failed, books of a newer release) answers
+    // every request with a failure that says so and is never reachable. The text for the
+    // cashier ("后台数据无法打开：" and the cause); empty while the books are open.
+    QString unreachableReason() const;
 
     // Lets go of the database file (it is opened again by the next request).
     void close();

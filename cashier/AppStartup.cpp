@@ -112,7 +112,7 @@ std::unique_ptr<EmbeddedBackOffice> installEmbeddedBackOffice(const QString &dat
         [channel](const QString &service, const QString &method, const QString &params, const QString &route) {
             return channel->post(service, method, params, route);
         },
-        [channel] { return channel->isReachable(); });
+        [channel] { return channel->isReachable(); }, [channel] { return channel->unreachableReason(); });
     installPasswordHandOver();
     return office;
 }

@@ -8,6 +8,7 @@
 #include "LogicDataDBHelper.h"
 #include "LoginForm.h"
 #include "LoginMark.h"
+#include "MainControl.h"
 #include "Popup.h"
 #include "SynchronousData.h"
 
@@ -89,7 +90,8 @@ void LoadDataForm::startSynchronisation()
         LogicDataDBHelper::hasOffLineData = true;
         syncThread->start(QThread::InheritPriority);
     } else {
-        Common::alert(QStringLiteral("网络链接出现问题，系统将切换到离线状态。"));
+        Common::alert(MainControl::unreachableMessage(QStringLiteral("网络链接出现问题"))
+                      + QStringLiteral("，系统将切换到离线状态。"));
         handOver(0);
     }
 }

@@ -374,9 +374,9 @@ void TestBackOfficeReports::returnsOntoTheAccountCountOnce()
 }
 
 // A database of the version before returns kept what they cleared of a member's debt: at its
-// first open each return gets it as the reports read it then, its shortfall clearing what was
-// left owed on its bill in the order the returns were booked (not by the time they were
-// settled), a guest's return 0. Later opens leave the documents alone.
+// open each return gets it, what it put onto the account clearing what she owed as her account
+// stood, in the order the returns were booked (not by the time they were settled), a guest's
+// return 0. A return that lacks it in books already up to date gets it too.
 void TestBackOfficeReports::earlierReturnsGetWhatTheyClearedOnce()
 {
     const QString first = openPeriod();
@@ -413,7 +413,7 @@ void TestBackOfficeReports::earlierReturnsGetWhatTheyClearedOnce()
     db.exec("UPDATE sale_return SET return_json = json_remove(return_json, '$.OwedClearedAmt')");
     m_office.reset();
     m_office.reset(new EmbeddedOffice(m_home->path()));
-    QCOMPARE(written(), QStringLiteral("||"));
+    QCOMPARE(written(), QStringLiteral("2|1|0"));
 }
 
 void TestBackOfficeReports::keptDocumentsLandInOneHandover_data()

@@ -332,7 +332,7 @@ void installChannel(EmbeddedBackOffice &office)
             qWarning() << "test build: the answer to" << tranName << "garbled:" << kind;
             return GarbledReply::garble(kind, reply);
         },
-        [channel] { return channel->isReachable(); });
+        [channel] { return channel->isReachable(); }, [channel] { return channel->unreachableReason(); });
 }
 
 // Attaches the hooks when the executable is loaded, before main runs.

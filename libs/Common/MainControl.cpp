@@ -33,6 +33,7 @@ public:
 };
 MainControl::Channel channel;
 std::function<bool()> reachable;
+std::function<QString()> unreachableWhy;
 std::function<void()> closeHook;
 
 QString failure(const QString &message)
@@ -73,11 +74,20 @@ void MainControl::CloseLua()
         hook();
 }
 
-void MainControl::setChannel(Channel newChannel, std::function<bool()> isReachable)
+void MainControl::setChannel(Channel newChannel, std::function<bool()> isReachable,
+                             std::function<QString()> whyUnreachable)
 {
     std::unique_lock<std::shared_mutex> lock(channelLock);
     channel = std::move(newChannel);
     reachable = std::move(isReachable);
+    unreachableWhy = std::move(whyUnreachable);
+}
+
+QString MainControl::unreachableMessage(const QString &otherwise)
+{
+    ChannelReader lock;
+    const QString why = channel && unreachableWhy ? unreachableWhy() : QString();
+    return why.isEmpty() ? otherwise : why;
 }
 
 bool MainControl::channelReachable()

@@ -28,8 +28,14 @@ public:
     // Chooses where requests go. Set before the first request; a broker without a channel
     // answers every request with a failure envelope. Returns only once no request is
     // inside the channel it replaces, so the old channel's back office may go right after.
-    static void setChannel(Channel channel, std::function<bool()> reachable = {});
+    // whyUnreachable, when given, names what keeps a channel out of reach beyond a network
+    // that is down (its books could not be opened): empty text when nothing does.
+    static void setChannel(Channel channel, std::function<bool()> reachable = {},
+                           std::function<QString()> whyUnreachable = {});
     static bool channelReachable();
+    // What the counter says where the back office cannot be reached: the channel's own
+    // reason when it has one, else `otherwise` (the network's message of that place).
+    static QString unreachableMessage(const QString &otherwise);
     // Called by CloseLua so the channel can let go of the account-set data it holds.
     static void setCloseHook(std::function<void()> hook);
 

@@ -16,7 +16,7 @@ Posted postDocument(const QString &service, const QString &method, const QJsonOb
     // A broker without its back office answers with a readable failure too; that is no
     // refusal of the document.
     if (!HttpClient::getNetIsConnection()) {
-        posted.message = QStringLiteral("网络连接失败，请检查网络");
+        posted.message = MainControl::unreachableMessage(QStringLiteral("网络连接失败，请检查网络"));
         return posted;
     }
     QString text;

@@ -3,6 +3,7 @@
 #include "AppProperty.h"
 #include "HttpClient.h"
 #include "LogicDataDBHelper.h"
+#include "MainControl.h"
 #include "StandInRoutes.h"
 #include "StringUtil.h"
 #include "ThreadOrder.h"
@@ -86,7 +87,7 @@ void SynchronousData::run()
     const QString dbPath = LogicDataDBHelper::accountSetDbPath();
 
     if (!HttpClient::getNetIsConnection() || isInterruptionRequested()) {
-        finish(false, QStringLiteral("网络连接失败，数据同步失败"));
+        finish(false, MainControl::unreachableMessage(QStringLiteral("网络连接失败，数据同步失败")));
         return;
     }
 

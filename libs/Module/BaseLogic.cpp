@@ -135,7 +135,7 @@ QJsonObject BaseLogic::failure(const QString &message)
 
 QString BaseLogic::offlineMessage()
 {
-    return QStringLiteral("网络连接失败，请检查网络");
+    return MainControl::unreachableMessage(QStringLiteral("网络连接失败，请检查网络"));
 }
 
 QJsonObject BaseLogic::postRaw(const StandIn::Request &request, const QJsonObject &params, bool *isObject)

@@ -9,7 +9,7 @@ void usePlainChannel(EmbeddedBackOffice &office)
         [plain](const QString &s, const QString &m, const QString &p, const QString &r) {
             return plain->post(s, m, p, r);
         },
-        [plain] { return plain->isReachable(); });
+        [plain] { return plain->isReachable(); }, [plain] { return plain->unreachableReason(); });
 }
 
 EmbeddedOffice::EmbeddedOffice(const QString &dataDir) : m_office(new EmbeddedBackOffice(dataDir))

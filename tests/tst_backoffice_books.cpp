@@ -1,0 +1,403 @@
+// The embedded back office's books outlive a release. Each case starts from books laid down
+// by this office's own bookings and then turned, with plain SQL, into what the previous
+// release left: version 1 without what its returns cleared of a member's debt, or version 2
+// holding such returns (booked by the previous release after an update rolled back). At the
+// next start: a document that does not read is left as it is, every return lacking the
+// figure gets it by the booking's rule in booking order, a newer version is never lowered,
+// and books that cannot be opened or brought up to date answer nothing, which the counter
+// says, naming the cause.
+#include "AppProperty.h"
+#include "EmbeddedOffice.h"
+#include "FilePeek.h"
+#include "LogCapture.h"
+#include "PrintFixture.h"
+#include "ScriptedDialogs.h"
+#include "ServerRequest.h"
+#include "ShiftOffice.h"
+#include "Shift/UserShift.h"
+#include "TestHome.h"
+#include "WidgetDriver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QtTest>
+#include <memory>
+
+using namespace ShiftOffice;
+
+namespace {
+
+const QString SunYue = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d05");
+const QString NotOpened = QStringLiteral("后台数据无法打开：");
+
+QString tenderDigits(double cash, double pre)
+{
+    QString payType;
+    if (pre > 0)
+        payType += '3';
+    if (cash > 0)
+        payType += '1';
+    return payType.isEmpty() ? QStringLiteral("1") : payType;
+}
+
+// 孙悦's bill of `pieces` colas through the office's own "addSale": cash and stored value
+// paid, the rest owed on her account.
+QString sellOwing(int pieces, double cash, double pre, double owed, const QString &settled)
+{
+    const double due = cash + pre + owed;
+    const QJsonObject line{{"ProductId", "p-cola"}, {"UnitId", "u-cola"}, {"BarCode", "6901234567892"},
+                           {"ProductName", "可乐 550ml"}, {"SaleCount", pieces}, {"SalePrice", due / pieces},
+                           {"DiscountRate", 100}, {"DiscountPrice", due / pieces}, {"SaleAmt", due}};
+    const QJsonObject bill{{"ContactId", Store}, {"UserId", Cashier}, {"DeviceId", Device}, {"SOBId", "sob"},
+                           {"ClientId", SunYue}, {"payType", tenderDigits(cash, pre)}, {"SaleAmt", due},
+                           {"FAReceAmt", due}, {"ReceAmt", cash + pre}, {"CashAmt", cash}, {"BankAmt", 0},
+                           {"PreAmt", pre}, {"AlipayAmt", 0}, {"WeChatAmt", 0}, {"GivechangeAmt", -owed},
+                           {"ProductCount", pieces}, {"TotalPoints", 0}, {"ClientSettleTime", settled},
+                           {"ProductList", QJsonArray{line}}};
+    return ask("addSale", bill, "Sale/AddSale").value("Data").toObject().value("SaleId").toString();
+}
+
+// A return of `pieces` of the bill through the office's own "addSaleReturn": `cash` back in
+// cash, `pre` to stored value, the rest of `due` short onto her account.
+bool giveBackShort(FilePeek &db, const QString &saleId, int pieces, double due, double cash, double pre,
+                   const QString &settled)
+{
+    const QString lineId = db.value("SELECT line_id FROM sale_line WHERE sale_id = ?", {saleId}).toString();
+    const QJsonObject doc{{"ContactId", Store}, {"UserId", Cashier}, {"DeviceId", Device}, {"SOBId", "sob"},
+                          {"SaleId", saleId}, {"ClientId", SunYue}, {"payType", tenderDigits(cash, pre)},
+                          {"CashAmt", cash}, {"BankAmt", 0}, {"PreAmt", pre}, {"ReceAmt", cash + pre},
+                          {"FAReceAmt", due}, {"ReturnAmt", due}, {"ProductCount", pieces},
+                          {"ClientSettleTime", settled},
+                          {"ProductList", QJsonArray{QJsonObject{{"Id", lineId}, {"ProductId", "p-cola"},
+                                                                 {"UnitId", "u-cola"}, {"ReturnCount", pieces},
+                                                                 {"ReturnAmt", due}}}}};
+    const QJsonObject reply = ask("addSaleReturn", doc, "SaleReturn/AddSaleReturn");
+    if (!ok(reply))
+        qWarning() << "return refused:" << reply.value("Message").toString();
+    return ok(reply);
+}
+
+QString moneyOf(qint64 c)
+{
+    return QString::number(c / 100.0, 'f', 2);
+}
+
+// Each return's "OwedClearedAmt" in booking order ("" where it has none, "?" where the
+// document does not read), from the return of rowid `from` on.
+QString writtenFigures(FilePeek &db, qint64 from)
+{
+    return db.value("SELECT group_concat(CASE WHEN json_valid(return_json) THEN"
+                    " CASE WHEN json_type(return_json, '$.OwedClearedAmt') IS NULL THEN ''"
+                    " ELSE printf('%.2f', json_extract(return_json, '$.OwedClearedAmt')) END ELSE '?' END, '|')"
+                    " FROM (SELECT return_json FROM sale_return WHERE rowid >= ? ORDER BY rowid)", {from}).toString();
+}
+
+int versionOf(FilePeek &db)
+{
+    return db.value("SELECT value FROM meta WHERE key = 'schema_version'").toInt();
+}
+
+// The books as the previous release left them: no return knows what it cleared, and the
+// version says `version`.
+void asPreviousRelease(FilePeek &db, int version)
+{
+    QVERIFY(db.exec("UPDATE sale_return SET return_json = json_remove(return_json, '$.OwedClearedAmt')"));
+    QVERIFY(db.exec("UPDATE meta SET value = ? WHERE key = 'schema_version'", {QString::number(version)}));
+}
+
+} // namespace
+
+class TestBackOfficeBooks : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void everyReturnLackingTheFigureGetsIt_data();
+    void everyReturnLackingTheFigureGetsIt();
+    void unreadableReturnIsLeftAsItIs();
+    void newerBooksAreNeitherOpenedNorLowered();
+    void failedOpenAnswersNothing_data();
+    void failedOpenAnswersNothing();
+    void counterSaysWhyAndShowsNoFigure();
+
+private:
+    QString dbPath() const { return m_home->filePath(QStringLiteral("backoffice.db")); }
+    // The office stops and starts again on the same books.
+    void startAgain()
+    {
+        m_office.reset();
+        m_office.reset(new EmbeddedOffice(m_home->path()));
+    }
+    // A period with 孙悦's documents of `steps` (see the table), settled a second apart.
+    void bookSteps(const QString &steps, double owedBefore);
+
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<EmbeddedOffice> m_office;
+    qint64 m_firstReturn = 0;   // the rowid of the first return of the steps
+};
+
+void TestBackOfficeBooks::init()
+{
+    m_home.reset(new TestHome);
+    m_office.reset(new EmbeddedOffice(m_home->path()));
+}
+
+void TestBackOfficeBooks::cleanup()
+{
+    m_office.reset();
+    m_home.reset();
+}
+
+void TestBackOfficeBooks::bookSteps(const QString &steps, double owedBefore)
+{
+    const QString first = openPeriod();
+    FilePeek db(dbPath());
+    const QDateTime start = QDateTime::currentDateTime();
+    db.exec("UPDATE user_shift SET start_date = ? WHERE shift_id = ?",
+            {start.addSecs(-600).toString("yyyy-MM-dd HH:mm:ss"), first});
+    db.exec("UPDATE client SET pre_amt = 0, rece_amt = ? WHERE client_id = ?", {owedBefore, SunYue});
+    m_firstReturn = db.value("SELECT COALESCE(MAX(rowid), 0) + 1 FROM sale_return").toLongLong();
+    int second = -300;
+    const auto settledNow = [&]() { return start.addSecs(second += 10).toString("yyyy-MM-dd HH:mm:ss"); };
+    QStringList sales;
+    for (const QString &step : steps.split(' ')) {
+        const QStringList f = step.split(':');
+        if (f[0] == "sell") {
+            sales << sellOwing(f[1].toInt(), f[2].toDouble(), f[3].toDouble(), f[4].toDouble(), settledNow());
+            QVERIFY(!sales.last().isEmpty());
+        } else if (f[0] == "top") {
+            const QJsonObject reply =
+                ask("addClientReceive",
+                    {{"ContactId", Store}, {"SOBId", "sob"}, {"CreateUserId", Cashier}, {"DeviceId", Device},
+                     {"ClientId", SunYue}, {"AmtCurReceive", f[1].toDouble()}, {"FavAmt", 0}, {"TopUpType", 1},
+                     {"ClientSettleTime", settledNow()}},
+                    "Client/addClientReceive", "WSClient");
+            QVERIFY2(ok(reply), qPrintable(reply.value("Message").toString()));
+        } else if (f[0] == "back") {
+            // back:bill:pieces:due:cash:pre, the bill counted from 1 in the order sold
+            QVERIFY(giveBackShort(db, sales.at(f[1].toInt() - 1), f[2].toInt(), f[3].toDouble(), f[4].toDouble(),
+                                  f[5].toDouble(), settledNow()));
+        } else if (f[0] == "guest") {
+            giveBack(db, sell({f[1].toDouble()}), 1, {f[1].toDouble()});
+        }
+    }
+}
+
+void TestBackOfficeBooks::everyReturnLackingTheFigureGetsIt_data()
+{
+    // sell:pieces:cash:pre:owed (孙悦's bill), top:amount (her top-up in cash),
+    // back:bill:pieces:due:cash:pre (a return of that bill, the rest of due short onto her
+    // account), guest:amount (a guest's bill of that much in cash, back whole in cash).
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<double>("owedBefore");   // what she owed before her first document here
+    QTest::addColumn<int>("version");         // what the books say
+    QTest::addColumn<QString>("figures");     // each return's figure in booking order
+    QTest::addColumn<QString>("tenders");     // the period's 储值卡|收银合计 as read afterwards
+    QTest::addColumn<QString>("balance");     // her account, which the upgrade leaves alone
+    // 孙悦's 4.00 bill (1.00 cash, 3.00 owed) back whole, the cash back in cash.
+    for (const int version : {1, 2})
+        QTest::addRow("owed, whole, books at %d", version)
+            << "sell:2:1:0:3 back:1:2:4:1:0 guest:3" << 0.0 << version << "3.00" << "0.00|0.00" << "0.00";
+    // Two bills of 4.00 (1.00 cash, 3.00 owed each), each back whole onto her account: the
+    // first clears 4.00 of the 6.00, the second the last 2.00 and gives 2.00 back.
+    QTest::newRow("two bills, each onto the account")
+        << "sell:2:1:0:3 sell:2:1:0:3 back:1:2:4:0:0 back:2:2:4:0:0" << 0.0 << 2 << "4.00|2.00" << "-2.00|0.00"
+        << "2.00";
+    // The first half clears 2.00; 5.00 topped up pay the last 1.00 and store 4.00; the second
+    // half's 1.00 onto the account clears nothing.
+    QTest::newRow("a top-up between the parts")
+        << "sell:2:1:0:3 back:1:1:2:0:0 top:5 back:1:1:2:1:0" << 0.0 << 1 << "2.00|0.00" << "-1.00|-1.00" << "5.00";
+    // What she owed before her first document here counts too: all 4.00 clear debt.
+    QTest::newRow("owed from before") << "sell:2:1:0:3 back:1:2:4:0:0" << 5.0 << 2 << "4.00" << "0.00|1.00" << "-4.00";
+    // The stored-value row goes onto the account with the shortfall: 5.00 clear the debt,
+    // 4.00 are stored value given back.
+    QTest::newRow("through the stored-value row")
+        << "top:4 sell:2:1:4:5 back:1:2:10:1:4" << 0.0 << 1 << "5.00" << "0.00|0.00" << "4.00";
+}
+
+// Whatever the version says, each return without the figure gets it: what it put onto her
+// account cleared what she owed as her account stood when it was booked, on any bill, never
+// more; the rest was stored value given back. The handover reads it so; the accounts and the
+// returns that carried a figure stay as they were.
+void TestBackOfficeBooks::everyReturnLackingTheFigureGetsIt()
+{
+    QFETCH(QString, steps);
+    QFETCH(double, owedBefore);
+    QFETCH(int, version);
+    QFETCH(QString, figures);
+    QFETCH(QString, tenders);
+    QFETCH(QString, balance);
+    bookSteps(steps, owedBefore);
+    FilePeek db(dbPath());
+    const QString otherColumns = db.value("SELECT group_concat(json_remove(return_json, '$.OwedClearedAmt'), '|')"
+                                          " FROM sale_return").toString();
+    asPreviousRelease(db, version);
+    QVERIFY(!writtenFigures(db, m_firstReturn).contains(QRegularExpression("\\d")));
+
+    startAgain();
+    QCOMPARE(writtenFigures(db, m_firstReturn), figures + QStringLiteral("|0.00").repeated(steps.count("guest")));
+    QCOMPARE(versionOf(db), 2);
+    // Only the figure was added: every other value of the documents is as it was.
+    QCOMPARE(db.value("SELECT group_concat(json_remove(return_json, '$.OwedClearedAmt'), '|') FROM sale_return")
+                 .toString(),
+             otherColumns);
+    QCOMPARE(moneyOf(cents(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {SunYue})
+                               .toDouble())),
+             balance);
+    // The period's stored value and total as the handover reads them (the guest's bill and
+    // its return cancel).
+    const QJsonObject d = summary("2").value("Data").toObject();
+    QCOMPARE(moneyOf(cents(d.value("PreAmt").toDouble())) + "|" + moneyOf(cents(d.value("TotalAmt").toDouble())),
+             tenders);
+
+    // A figure once written is the books' own: a later start leaves it.
+    db.exec("UPDATE sale_return SET return_json = json_set(return_json, '$.OwedClearedAmt', 0.01)"
+            " WHERE rowid = (SELECT MIN(rowid) FROM sale_return)");
+    const QString kept = writtenFigures(db, m_firstReturn);
+    startAgain();
+    QCOMPARE(writtenFigures(db, m_firstReturn), kept);
+}
+
+// A return that lost its last character, in books of version 1: the start leaves its text
+// as it is (and says so in the log), gives the readable one beside it its figure and opens.
+void TestBackOfficeBooks::unreadableReturnIsLeftAsItIs()
+{
+    bookSteps("sell:2:1:0:3 back:1:2:4:1:0 guest:3", 0);
+    FilePeek db(dbPath());
+    asPreviousRelease(db, 1);
+    QVERIFY(db.exec("UPDATE sale_return SET return_json = substr(return_json, 1, length(return_json) - 1)"
+                    " WHERE rowid = (SELECT MAX(rowid) FROM sale_return)"));
+    const QString damaged =
+        db.value("SELECT return_json FROM sale_return WHERE rowid = (SELECT MAX(rowid) FROM sale_return)").toString();
+    const QString returnId =
+        db.value("SELECT return_id FROM sale_return WHERE rowid = (SELECT MAX(rowid) FROM sale_return)").toString();
+    {
+        LogCapture log;
+        startAgain();
+        QVERIFY(log.contains(returnId));
+        QVERIFY(log.contains("does not read; left as it is"));
+    }
+    QCOMPARE(db.value("SELECT return_json FROM sale_return WHERE return_id = ?", {returnId}).toString(), damaged);
+    QCOMPARE(writtenFigures(db, m_firstReturn), QStringLiteral("3.00|?"));
+    QCOMPARE(versionOf(db), 2);
+    QVERIFY(m_office->office().isReachable());
+    QVERIFY(ok(summary("2")));
+}
+
+// Books a newer release wrote keep their number and are not opened: served by this release
+// they would take documents that release would never bring up to date.
+void TestBackOfficeBooks::newerBooksAreNeitherOpenedNorLowered()
+{
+    bookSteps("sell:2:1:0:3 back:1:2:4:1:0", 0);
+    FilePeek db(dbPath());
+    asPreviousRelease(db, 3);
+    startAgain();
+    QCOMPARE(versionOf(db), 3);
+    QCOMPARE(writtenFigures(db, m_firstReturn), QString());
+    QVERIFY(!m_office->office().isReachable());
+    QCOMPARE(m_office->office().unreachableReason(), NotOpened + QStringLiteral("数据版本3高于本程序（2），请使用新版本程序"));
+}
+
+void TestBackOfficeBooks::failedOpenAnswersNothing_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("a newer version") << "newer" << "数据版本3高于本程序（2），请使用新版本程序";
+    QTest::newRow("a rewrite refused") << "refused" << "数据升级失败";
+    QTest::newRow("not a database") << "garbled" << "数据文件无法读取";
+    QTest::newRow("a folder in its place") << "folder" << "数据文件无法读取";
+}
+
+// An office that could not open or bring up to date its books answers no request from
+// them: every request is answered with the cause, the office is out of reach, and what
+// was there stays as it was.
+void TestBackOfficeBooks::failedOpenAnswersNothing()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, cause);
+    bookSteps("sell:2:1:0:3 back:1:2:4:1:0", 0);
+    m_office.reset();
+    {
+        FilePeek db(dbPath());
+        asPreviousRelease(db, fault == "newer" ? 3 : 1);
+        if (fault == "refused")
+            QVERIFY(db.exec("CREATE TRIGGER no_rewrite BEFORE UPDATE ON sale_return"
+                            " BEGIN SELECT RAISE(ABORT, 'read-only books'); END"));
+    }
+    if (fault == "garbled" || fault == "folder") {
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(dbPath() + QLatin1String(suffix));
+        if (fault == "folder") {
+            QVERIFY(QDir().mkpath(dbPath()));
+        } else {
+            QFile file(dbPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(8192, 'x'));
+        }
+    }
+    {
+        LogCapture log;
+        m_office.reset(new EmbeddedOffice(m_home->path()));
+        QVERIFY(log.contains("back office not initialised"));
+    }
+    EmbeddedBackOffice &office = m_office->office();
+    QCOMPARE(office.unreachableReason(), NotOpened + cause);
+    QVERIFY(!office.isReachable());
+    // No request is answered from those books, a login no more than the handover's figures.
+    for (const QJsonObject &reply :
+         {summary("2"), ask("userLogin", {{"UserName", "store001"}, {"Password", "888888"}, {"LoginType", 1},
+                                          {"ContactId", ""}, {"BossLoginName", ""}},
+                            "Login/UserLogin", "WSModule")}) {
+        QVERIFY(!ok(reply));
+        QVERIFY(!reply.contains("Data"));
+        QCOMPARE(reply.value("Message").toString(), NotOpened + cause);
+    }
+    if (fault == "newer" || fault == "refused") {
+        FilePeek db(dbPath());
+        QCOMPARE(versionOf(db), fault == "newer" ? 3 : 1);
+        QCOMPARE(writtenFigures(db, m_firstReturn), QString());
+    } else if (fault == "garbled") {
+        QFile file(dbPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray(8192, 'x'));
+    }
+}
+
+// The counter over an office whose books did not open: a document it posts is kept (not
+// refused) and told why, and the shift screen says why and shows no figure.
+void TestBackOfficeBooks::counterSaysWhyAndShowsNoFigure()
+{
+    bookSteps("sell:2:1:0:3 back:1:2:4:1:0", 0);
+    m_office.reset();
+    {
+        FilePeek db(dbPath());
+        asPreviousRelease(db, 3);
+    }
+    m_office.reset(new EmbeddedOffice(m_home->path()));
+    const QString why = NotOpened + QStringLiteral("数据版本3高于本程序（2），请使用新版本程序");
+
+    const ServerReply::Posted posted = ServerReply::postDocument("WSSale", "addSale", QJsonObject{}, "Sale/AddSale");
+    QVERIFY(posted.reach == ServerReply::Reach::NotReached);
+    QCOMPARE(posted.message, why);
+
+    PrintFixture::logIn();
+    m_home->setStoreSettings({{"IsMemberStore", "1"}, {"IsAlipay", "0"}, {"IsWXpay", "1"}, {"AlipayType", "1"}});
+    ScriptedDialogs dialogs;
+    QWidget window;
+    window.resize(1024, 768);
+    (new QLineEdit(&window))->setObjectName("scanBarcode");
+    window.show();
+    QPointer<UserShift> shift = new UserShift("0", &window);
+    QVERIFY(dialogs.banners.contains(qMakePair(3, why)));
+    QCOMPARE(WidgetDriver::findIn<QWidget>(shift, "time")->property("text").toString(),
+             QStringLiteral("交班数据未加载：") + why);
+    for (const char *amount : {"cashAmt", "valuecardamt", "totalSaleAmt", "lbl_totalamt"})
+        QCOMPARE(WidgetDriver::findIn<QWidget>(shift, amount)->property("text").toString(), QStringLiteral("--"));
+    delete shift;
+}
+
+QTEST_MAIN(TestBackOfficeBooks)
+#include "tst_backoffice_books.moc"
