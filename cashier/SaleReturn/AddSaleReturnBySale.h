@@ -109,7 +109,10 @@ private:
     void setRateEntry();
     void setAmountEntry();
     // The box written by the window for the loaded bill: shown is the value it stands for.
-    void showBillDiscount(const QString &text, double shown);
+    void showBillDiscount(const QString &text, double figure);
+    // No bill's discount any more (no lines, another mode of return, another member): rate
+    // entry, an empty box, nothing to measure a value of hers against.
+    void restartBillDiscount();
     // Whatever else changed the box's text (typing, pasting, the keypad, emptying it) was the
     // cashier: what she left there is her own value.
     void boxTextChanged(const QString &text);
@@ -231,6 +234,9 @@ private:
     // window keeps the discount amount at what leaves that refund until the cashier types
     // one of their own.
     bool discountFollowsLines = false;
+    // The return is not the bill as loaded: the bill's own amount is the one for the lines on
+    // the return (what leaves what they took), not the bill's whole discount amount.
+    bool billFigureFollowsLines = false;
     // The whole-bill discount box held as state beside its mode (billDiscountType): the
     // cashier's own value where she typed one, and the value the window showed for the loaded
     // bill (its own discount, or the amount that leaves what the lines took), which the lines'

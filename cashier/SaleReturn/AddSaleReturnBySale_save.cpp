@@ -77,7 +77,7 @@ void AddSaleReturnBySale::on_checkoutButton_clicked()
     }
     // Nor an amount that takes off more than the goods give back: the refund would be below 0.
     if (billDiscountType == 1
-        && (readNumber(ui->totalAmt->text()) < SaleReturnRules::boxValue(discountBox) || refundAmt < 0)) {
+        && (readNumber(ui->totalAmt->text()) < SaleReturnRules::boxValue(billDiscountType, discountBox) || refundAmt < 0)) {
         Common::banner(2, QStringLiteral("折扣金额不能大于总计金额"), this);
         ui->discountRateOrAmt->setFocus(Qt::OtherFocusReason);
         return;
@@ -159,7 +159,7 @@ QJsonObject AddSaleReturnBySale::getNeedSaveData()
     bill.insert(QStringLiteral("OtherFee"), 0);
     bill.insert(QStringLiteral("ReturnRemark"), QString());
     bill.insert(QStringLiteral("CreateUserId"), user->getUserId());
-    bill.insert(QStringLiteral("RavAmt"), SaleReturnRules::boxValue(discountBox));
+    bill.insert(QStringLiteral("RavAmt"), SaleReturnRules::boxValue(billDiscountType, discountBox));
     bill.insert(QStringLiteral("ReturnAmt"), total);
     bill.insert(QStringLiteral("TotalPoints"), readNumber(ui->integral->text()));
     bill.insert(QStringLiteral("DeviceId"), user->DeviceId);
