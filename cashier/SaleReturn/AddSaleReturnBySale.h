@@ -185,6 +185,10 @@ private:
     PendingBills &ledger();
     void bookReturn(const QJsonObject &bill, const QJsonObject &refund);
     void afterBooked(QJsonObject bill, const QJsonObject &refund, const QJsonObject &data);
+    // The return bill as its slip shows it, the back office's answer (its number and date) in.
+    QJsonObject receiptBill(QJsonObject bill, const QJsonObject &refund, const QJsonObject &data) const;
+    // The slip of a settled return, or only the cash drawer where the refund asked for none.
+    void printReturn(QJsonObject bill, const QJsonObject &refund);
     // A return whose save did not get through: asked to keep it for sending or to void it
     // before the window lets it go. True when it was voided and leaving goes on; false when
     // the cashier went back (the return stays, still to be settled) or kept it (the window
