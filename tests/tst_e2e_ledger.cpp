@@ -38,6 +38,7 @@ namespace {
 
 const QString Cola = QStringLiteral("6901234567892");   // 3.00
 const QString Tea = QStringLiteral("6903456789014");    // 2.50 at its special price
+const QString Water = QStringLiteral("6902345678903");  // 2.00
 const QString Question = QStringLiteral("本单保存未成功。保留待传：稍后自动上传一次；作废：不上传。");
 
 QByteArray gbk(const QString &text)
@@ -124,6 +125,8 @@ private slots:
     void refusedKeptBillSetAside();
     void keptBeforeMidnightBookedOnItsDay();
     void keptReturnBookedInItsPeriod();
+    void keptReturnLeavesWithItsSlip_data();
+    void keptReturnLeavesWithItsSlip();
     void lockedOfficeKeepsTheDocument_data();
     void lockedOfficeKeepsTheDocument();
 
@@ -617,6 +620,74 @@ void TestE2eLedger::keptReturnBookedInItsPeriod()
              db.value("SELECT shift_id FROM user_shift WHERE end_date IS NULL").toString());
     // The back office has the row before the sending round hears back and takes the entry out.
     QTRY_COMPARE(PendingBills().count(), 0);
+}
+
+void TestE2eLedger::keptReturnLeavesWithItsSlip_data()
+{
+    // The slip as the till's print settings have it, or the drawer only after the refund
+    // dialog's print button was pressed.
+    QTest::addColumn<bool>("slip");
+    QTest::newRow("the slip") << true;
+    QTest::newRow("the drawer only") << false;
+}
+
+// Two waters come back for 4.00 in cash while the back office is away; the return is kept
+// (保留待传). The money went back as settled: its slip prints at once, its number not given
+// yet, and the drawer opens, as for a return booked at once; nothing more prints when the
+// ledger books it later.
+void TestE2eLedger::keptReturnLeavesWithItsSlip()
+{
+    QFETCH(bool, slip);
+    QVERIFY(start());
+    const auto kicks = [this] { return printed().count(EscPos::drawerKick()); };
+    const QByteArray returnSlip = gbk(QStringLiteral("销售退货单"));
+    const QByteArray pending = gbk(QStringLiteral("单据号：") + SaleReceipt::notBookedNumber());
+    settle(Water, 2);
+    QVERIFY(WidgetDriver::waitFor([&] { return booked() == QList<double>{4.0} && kicks() == 1; }, 10000));
+    const QString saleNo = FilePeek(m_till->officeDb()).value("SELECT sale_no FROM sale_bill").toString();
+
+    scanField()->setFocus();
+    QTest::keyClick(scanField(), Qt::Key_F7);
+    QPointer<AddSaleReturnBySale> window = m_sale->findChild<AddSaleReturnBySale *>();
+    QVERIFY(window);
+    auto *billNo = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+    QTest::keyClicks(billNo, saleNo);
+    QTest::keyClick(billNo, Qt::Key_Return);
+    QCOMPARE(WidgetDriver::findIn<QLabel>(window, "fareceAmt")->text(), QStringLiteral("4.00"));
+    QTest::keyClick(billNo, Qt::Key_Space);
+    auto *dialog = window->findChild<SaleReturnCheckOut *>();
+    QVERIFY(dialog);
+    if (!slip)
+        QVERIFY(WidgetDriver::click(dialog, "openPrint"));
+    m_till->backOffice().setReachable(false);
+    QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
+    QVERIFY(m_till->dialogs.hasBanner(3, QStringLiteral("新增销售退货失败")));
+    // Nothing printed while the return is not booked nor kept.
+    QCoreApplication::processEvents();
+    QCOMPARE(kicks(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    m_till->dialogs.queueConfirmAnswer(1);   // 保留待传
+    QTest::keyClick(billNo, Qt::Key_Escape);
+    QTRY_VERIFY(!window);
+    QCOMPARE(PendingBills().entries(PendingBills::State::Waiting).size(), 1);
+    QVERIFY(WidgetDriver::waitFor([&] { return kicks() == 2; }, 10000));
+    QCOMPARE(printed().count(returnSlip), slip ? 1 : 0);
+    QCOMPARE(printed().count(pending), slip ? 1 : 0);
+    if (slip)
+        QVERIFY(printed().contains(gbk(QStringLiteral("4.00"))));
+
+    // The next bill, and the sending round after it, which books the kept return.
+    m_till->backOffice().setReachable(true);
+    settle(Tea, 1);
+    FilePeek db(m_till->officeDb());
+    QVERIFY(WidgetDriver::waitFor(
+        [&] { return db.value("SELECT count(*) FROM sale_return").toInt() == 1 && PendingBills().count() == 0; }, 10000));
+    QCOMPARE(db.value("SELECT return_amt FROM sale_return").toDouble(), 4.0);
+    QVERIFY(WidgetDriver::waitFor([this] { return !TestSeam<Sale>::sendingKeptBills(*m_sale); }, 10000));
+    QVERIFY(WidgetDriver::waitFor([&] { return kicks() == 3; }, 10000));
+    QCoreApplication::processEvents();
+    QCOMPARE(kicks(), 3);
+    QCOMPARE(printed().count(returnSlip), slip ? 1 : 0);
 }
 
 void TestE2eLedger::lockedOfficeKeepsTheDocument_data()

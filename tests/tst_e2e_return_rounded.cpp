@@ -36,6 +36,7 @@ const QString Milk = QStringLiteral("6911000000010");     // 3.20
 const QString Gum = QStringLiteral("6906789012347");      // 1.50
 const QString Tissue = QStringLiteral("6907890123458");   // 15.90, 10 off every full 100 of the bill
 const QString Crackers = QStringLiteral("6905678901236"); // 12.80
+const QString Water = QStringLiteral("6902345678903");    // 2.00
 const QString Pork = QStringLiteral("00410");             // 32.00 a kilogram, member price 29.90
 
 qint64 cents(double v)
@@ -270,7 +271,9 @@ void TestE2eReturnRounded::ownDiscountAsTyped_data()
     QTest::addColumn<QStringList>("scans");
     QTest::addColumn<QString>("sold");       // the sale's whole-bill discount: "r" a rate, "a" an amount
     QTest::addColumn<QList<int>>("kept");     // the bill's lines returned; none listed: all of them
-    QTest::addColumn<QString>("box");        // the return's box: "mode" its mode button, "empty", or text typed
+    // The cashier's steps, in order: "mode" the box's mode button, "empty" the box emptied,
+    // "line:count" a line's count through the line editor, else text typed into the box.
+    QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("refund");     // what the window shows, and books
     QTest::addColumn<double>("rate");        // the saved "DiscountRate"; -1: none
     QTest::addColumn<QString>("favAmt");     // the saved "FavAmt"; empty: none
@@ -303,8 +306,9 @@ void TestE2eReturnRounded::ownDiscountAsTyped_data()
                                                       << "mode 90" << "7.20" << 90.0 << "" << 0.0;
         *row("sold with an amount, mode to rate, 0.5") << account << 1 << 2 << threeColas << "a1" << QList<int>{}
                                                        << "mode 0.5" << "0.04" << 0.5 << "" << 0.0;
+        // Back in the bill's own mode, against the bill's own amount again.
         *row("sold with an amount, mode both ways, 1") << account << 1 << 2 << threeColas << "a1" << QList<int>{}
-                                                       << "mode mode 1" << "7.00" << -1.0 << "2.00" << 0.0;
+                                                       << "mode mode 1" << "8.00" << -1.0 << "1.00" << 0.0;
         *row("sold with an amount, 3 beyond its 1.00") << account << 1 << 2 << threeColas << "a1" << QList<int>{}
                                                        << "3" << "6.00" << -1.0 << "3.00" << 0.0;
         *row("sold with an amount, emptied") << account << 1 << 2 << threeColas << "a1" << QList<int>{} << "empty"
@@ -327,6 +331,28 @@ void TestE2eReturnRounded::ownDiscountAsTyped_data()
         *row("Fraction 5, sold at 98, the milk, mode to amount, 1") << account << 5 << 2 << colaAndMilk << "r98"
                                                                     << QList<int>{1} << "mode 1" << "2.15" << -1.0
                                                                     << "1.05" << 0.0;
+        // The same mode and text give the same refund, the mode button pressed both ways or not.
+        // Sold at 90 %: 28.44; a cracker took 11.52.
+        const QStringList crackersAndWaters{Crackers, Crackers, Water, Water, Water};
+        *row("sold at 90, a cracker, 90") << account << 1 << 2 << crackersAndWaters << "r90" << QList<int>{0}
+                                          << "0:1 90" << "11.52" << 90.0 << "" << 0.0;
+        *row("sold at 90, a cracker, mode both ways, 90") << account << 1 << 2 << crackersAndWaters << "r90"
+                                                          << QList<int>{0} << "0:1 mode mode 90" << "11.52" << 90.0
+                                                          << "" << 0.0;
+        *row("sold at 90, a cracker, 80") << account << 1 << 2 << crackersAndWaters << "r90" << QList<int>{0}
+                                          << "0:1 80" << "10.24" << 80.0 << "" << 0.0;
+        *row("sold at 90, the crackers, mode both ways, 90") << account << 1 << 2 << crackersAndWaters << "r90"
+                                                             << QList<int>{0} << "mode mode 90" << "23.04" << 90.0
+                                                             << "" << 0.0;
+        // Sold with 5.00 off: 13.80; the crackers took 9.40, the bill's own amount for them 3.40.
+        *row("sold with 5.00 off, the crackers, 3.40") << account << 1 << 2 << colasAndCrackers << "a5"
+                                                       << QList<int>{1} << "3.40" << "9.40" << -1.0 << "3.40" << 0.0;
+        *row("sold with 5.00 off, the crackers, mode both ways, 3.40")
+            << account << 1 << 2 << colasAndCrackers << "a5" << QList<int>{1} << "mode mode 3.40" << "9.40" << -1.0
+            << "3.40" << 0.0;
+        *row("sold with 5.00 off, the crackers, mode to rate, 90") << account << 1 << 2 << colasAndCrackers << "a5"
+                                                                   << QList<int>{1} << "mode 90" << "8.46" << 90.0
+                                                                   << "" << 0.0;
         // The full reduction is in what the goods took; the bill says it beside the refund.
         *row("full reduction, whole bill, own rate 50") << account << 1 << 2 << sevenTissues << "" << QList<int>{}
                                                         << "50" << "50.65" << 50.0 << "" << 10.0;
@@ -377,6 +403,17 @@ void TestE2eReturnRounded::ownDiscountAsTyped()
     for (const QString &step : box.split(' ')) {
         if (step == "mode") {
             QVERIFY(WidgetDriver::click(window, "billDiscount"));
+            continue;
+        }
+        if (step.contains(':')) {
+            table->setCurrentIndex(table->model()->index(step.section(':', 0, 0).toInt(), 0));
+            QTest::keyClick(scan, Qt::Key_S, Qt::ControlModifier);
+            auto *editor = window->findChild<SaleEditProduct *>();
+            QVERIFY(editor);
+            QVERIFY(WidgetDriver::typeInto(editor, "count", step.section(':', 1)));
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_VERIFY(!window->findChild<SaleEditProduct *>());
+            closeTips();
             continue;
         }
         field->setFocus();

@@ -13,10 +13,10 @@
 
 using namespace SaleReturnRules;
 
-// The return window's whole-bill box as the cashier typed it.
+// The return window's whole-bill box as the cashier typed it, no bill's figure behind it.
 static DiscountBox typedBox(int type, const QString &text)
 {
-    DiscountBox box = emptyBox(type);
+    DiscountBox box;
     box.own = typedValue(type, text);
     return box;
 }
@@ -1029,42 +1029,60 @@ void TestSaleReturnRules::ownAmountRefund()
 
 void TestSaleReturnRules::refundUnderBox_data()
 {
-    using SaleReturnRules::DiscountBox;
-    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("type");        // the box's mode now: 0 a rate, 1 an amount
     QTest::addColumn<QString>("typed");   // what the cashier left in the box; "-": she typed nothing
-    QTest::addColumn<double>("shown");    // what the window showed for the bill in this mode
+    QTest::addColumn<int>("billType");    // the mode the bill came in; -1: no bill's figure (a free return)
+    QTest::addColumn<double>("figure");   // the bill's own figure for the lines on the return
     QTest::addColumn<double>("took");
     QTest::addColumn<double>("left");
     QTest::addColumn<double>("refund");
     QTest::addColumn<double>("value");    // what the saved bill's discount says
-    QTest::newRow("rate: nothing of hers, the bill's 90 shown") << 0 << "-" << 90.0 << 27.0 << 27.0 << 27.0 << 90.0;
-    QTest::newRow("rate: emptied is nothing of hers") << 0 << "" << 100.0 << 9.0 << 9.0 << 9.0 << 100.0;
-    QTest::newRow("rate: 81 against the 90 sold at") << 0 << "81" << 90.0 << 27.0 << 27.0 << 24.3 << 81.0;
-    QTest::newRow("rate: 90 after switching from an amount") << 0 << "90" << 100.0 << 8.0 << 8.0 << 7.2 << 90.0;
-    QTest::newRow("rate: 0.5") << 0 << "0.5" << 100.0 << 8.0 << 8.0 << 0.04 << 0.5;
-    QTest::newRow("rate: above 100 is 100") << 0 << "150" << 100.0 << 8.0 << 8.0 << 8.0 << 100.0;
-    QTest::newRow("rate: never more than is left") << 0 << "100" << 90.0 << 27.0 << 26.99 << 26.99 << 100.0;
-    QTest::newRow("amount: 1 after switching from a rate") << 1 << "1" << 0.0 << 12.8 << 18.8 << 11.8 << 1.0;
-    QTest::newRow("amount: 2 beyond the bill's 1.00") << 1 << "2" << 1.0 << 8.0 << 8.0 << 7.0 << 2.0;
-    QTest::newRow("amount: the bill's own, nothing of hers") << 1 << "-" << 1.0 << 8.0 << 8.0 << 8.0 << 1.0;
-    QTest::newRow("amount: below the bill's, never more than took") << 1 << "0" << 10.0 << 20.0 << 20.0 << 20.0 << 0.0;
-    QTest::newRow("amount: above what the goods took") << 1 << "20" << 0.0 << 12.08 << 95.0 << -7.92 << 20.0;
+    QTest::newRow("rate: nothing of hers, the bill's 90") << 0 << "-" << 0 << 90.0 << 27.0 << 27.0 << 27.0 << 90.0;
+    QTest::newRow("rate: emptied is nothing of hers") << 0 << "" << -1 << 100.0 << 9.0 << 9.0 << 9.0 << 100.0;
+    QTest::newRow("rate: 81 against the 90 sold at") << 0 << "81" << 0 << 90.0 << 27.0 << 27.0 << 24.3 << 81.0;
+    // One cracker of a bill sold at 90 % (2 crackers and 3 waters, 28.44) took 11.52.
+    QTest::newRow("rate: the bill's 90 typed back") << 0 << "90" << 0 << 90.0 << 11.52 << 28.44 << 11.52 << 90.0;
+    QTest::newRow("rate: 80 against the bill's 90") << 0 << "80" << 0 << 90.0 << 11.52 << 28.44 << 10.24 << 80.0;
+    QTest::newRow("rate: 90 on a bill sold with an amount, against 100")
+        << 0 << "90" << 1 << 1.0 << 8.0 << 8.0 << 7.2 << 90.0;
+    QTest::newRow("rate: nothing of hers on a bill sold with an amount") << 0 << "-" << 1 << 1.0 << 8.0 << 8.0 << 8.0
+                                                                         << 100.0;
+    QTest::newRow("rate: 0.5") << 0 << "0.5" << -1 << 100.0 << 8.0 << 8.0 << 0.04 << 0.5;
+    QTest::newRow("rate: above 100 is 100") << 0 << "150" << -1 << 100.0 << 8.0 << 8.0 << 8.0 << 100.0;
+    QTest::newRow("rate: never more than is left") << 0 << "100" << 0 << 90.0 << 27.0 << 26.99 << 26.99 << 100.0;
+    QTest::newRow("amount: 1 on a bill sold at a rate, against none") << 1 << "1" << 0 << 90.0 << 12.8 << 18.8 << 11.8
+                                                                      << 1.0;
+    QTest::newRow("amount: 2 beyond the bill's 1.00") << 1 << "2" << 1 << 1.0 << 8.0 << 8.0 << 7.0 << 2.0;
+    QTest::newRow("amount: the bill's own, nothing of hers") << 1 << "-" << 1 << 1.0 << 8.0 << 8.0 << 8.0 << 1.0;
+    // The crackers of a bill sold with 5.00 off (2 colas and crackers, 13.80) took 9.40: the
+    // bill's own amount for them is 3.40 of their 12.80.
+    QTest::newRow("amount: the bill's own for the lines typed back") << 1 << "3.40" << 1 << 3.4 << 9.4 << 13.8 << 9.4
+                                                                     << 3.4;
+    QTest::newRow("amount: 3.40 on a bill sold at a rate, against none") << 1 << "3.40" << 0 << 100.0 << 9.4 << 13.8
+                                                                         << 6.0 << 3.4;
+    QTest::newRow("amount: below the bill's, never more than took") << 1 << "0" << 1 << 10.0 << 20.0 << 20.0 << 20.0
+                                                                    << 0.0;
+    QTest::newRow("amount: above what the goods took") << 1 << "20" << -1 << 0.0 << 12.08 << 95.0 << -7.92 << 20.0;
 }
 
+// The mode and the text alone decide: in the mode the bill came in a value is measured against
+// the bill's own figure for the lines, in the other against none.
 void TestSaleReturnRules::refundUnderBox()
 {
     QFETCH(int, type);
     QFETCH(QString, typed);
-    QFETCH(double, shown);
+    QFETCH(int, billType);
+    QFETCH(double, figure);
     QFETCH(double, took);
     QFETCH(double, left);
     QFETCH(double, refund);
     QFETCH(double, value);
+    DiscountBox box = billType < 0 ? DiscountBox() : billBox(billType, figure);
     // "-": nothing of hers in the box.
-    DiscountBox box = typed == "-" ? emptyBox(type) : typedBox(type, typed);
-    box.shown = shown;
+    if (typed != "-")
+        box.own = typedValue(type, typed);
     QCOMPARE(SaleReturnRules::refundUnderBox(type, box, took, left), refund);
-    QCOMPARE(SaleReturnRules::boxValue(box), value);
+    QCOMPARE(SaleReturnRules::boxValue(type, box), value);
 }
 
 QTEST_MAIN(TestSaleReturnRules)

@@ -257,10 +257,10 @@ void AddSaleReturnBySale::boxTextChanged(const QString &text)
     discountFollowsLines = false;
 }
 
-void AddSaleReturnBySale::showBillDiscount(const QString &text, double shown)
+void AddSaleReturnBySale::showBillDiscount(const QString &text, double figure)
 {
-    discountBox.own.reset();
-    discountBox.shown = shown;
+    // What the window writes is the bill's own figure, in the mode the box is in.
+    discountBox = SaleReturnRules::billBox(billDiscountType, figure);
     windowWritesBox = true;
     ui->discountRateOrAmt->setText(text);
     windowWritesBox = false;
@@ -290,7 +290,9 @@ void AddSaleReturnBySale::setModeLooks(bool relate)
 void AddSaleReturnBySale::setRateEntry()
 {
     billDiscountType = 0;
-    discountBox = SaleReturnRules::emptyBox(billDiscountType);
+    // The bill's figure stays with the bill, whatever the mode: back in the bill's mode a
+    // value of hers is measured against it again.
+    discountBox.own.reset();
     discountFollowsLines = false;
     ui->billDiscount->setStyleSheet(
         isChain() ? QStringLiteral("border: 1px solid #bdbdbd;border-right:0px;border-top-left-radius: 5px; "
@@ -306,10 +308,18 @@ void AddSaleReturnBySale::setRateEntry()
     ui->discountRateOrAmt->setPlaceholderText(QStringLiteral("100"));
 }
 
+void AddSaleReturnBySale::restartBillDiscount()
+{
+    discountBox = SaleReturnRules::DiscountBox();
+    billFigureFollowsLines = false;
+    setRateEntry();
+    ui->discountRateOrAmt->clear();
+}
+
 void AddSaleReturnBySale::setAmountEntry()
 {
     billDiscountType = 1;
-    discountBox = SaleReturnRules::emptyBox(billDiscountType);
+    discountBox.own.reset();
     ui->billDiscount->setStyleSheet(
         isChain() ? QStringLiteral("border: 1px solid #bdbdbd;border-right:0px;border-top-left-radius: 5px; "
                                    "border-bottom-left-radius: 5px; background: url(:/images/resource/images/chain/"
@@ -348,8 +358,7 @@ void AddSaleReturnBySale::on_relateBill_clicked()
     ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
     ui->scanBarcodeOrBillNo->clear();
     ui->deleteSelectBtn->hide();
-    setRateEntry();
-    ui->discountRateOrAmt->clear();
+    restartBillDiscount();
     APPConstants::isOrdering = false;
 }
 
@@ -387,8 +396,7 @@ void AddSaleReturnBySale::on_noRelateBill_clicked()
     ui->checkoutButton->setStyleSheet(QStringLiteral("background-color:transparent;border:none;"));
     ui->lblfcrshow->hide();
     fullReduAmt = 0;
-    setRateEntry();
-    ui->discountRateOrAmt->clear();
+    restartBillDiscount();
     APPConstants::isOrdering = false;
 }
 

@@ -109,7 +109,10 @@ private:
     void setRateEntry();
     void setAmountEntry();
     // The box written by the window for the loaded bill: shown is the value it stands for.
-    void showBillDiscount(const QString &text, double shown);
+    void showBillDiscount(const QString &text, double figure);
+    // No bill's discount any more (no lines, another mode of return, another member): rate
+    // entry, an empty box, nothing to measure a value of hers against.
+    void restartBillDiscount();
     // Whatever else changed the box's text (typing, pasting, the keypad, emptying it) was the
     // cashier: what she left there is her own value.
     void boxTextChanged(const QString &text);
@@ -182,6 +185,10 @@ private:
     PendingBills &ledger();
     void bookReturn(const QJsonObject &bill, const QJsonObject &refund);
     void afterBooked(QJsonObject bill, const QJsonObject &refund, const QJsonObject &data);
+    // The return bill as its slip shows it, the back office's answer (its number and date) in.
+    QJsonObject receiptBill(QJsonObject bill, const QJsonObject &refund, const QJsonObject &data) const;
+    // The slip of a settled return, or only the cash drawer where the refund asked for none.
+    void printReturn(QJsonObject bill, const QJsonObject &refund);
     // A return whose save did not get through: asked to keep it for sending or to void it
     // before the window lets it go. True when it was voided and leaving goes on; false when
     // the cashier went back (the return stays, still to be settled) or kept it (the window
@@ -231,6 +238,9 @@ private:
     // window keeps the discount amount at what leaves that refund until the cashier types
     // one of their own.
     bool discountFollowsLines = false;
+    // The return is not the bill as loaded: the bill's own amount is the one for the lines on
+    // the return (what leaves what they took), not the bill's whole discount amount.
+    bool billFigureFollowsLines = false;
     // The whole-bill discount box held as state beside its mode (billDiscountType): the
     // cashier's own value where she typed one, and the value the window showed for the loaded
     // bill (its own discount, or the amount that leaves what the lines took), which the lines'

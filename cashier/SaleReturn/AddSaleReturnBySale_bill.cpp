@@ -177,6 +177,8 @@ void AddSaleReturnBySale::confirmSelectSaleBill(QString id)
     billLines = SaleReturnRules::soldLines(d.value(QStringLiteral("ProductList")).toArray(), loadedBill.took,
                                            d.value(QStringLiteral("FullReduAmt")).toDouble());
     discountFollowsLines = false;
+    discountBox = SaleReturnRules::DiscountBox();
+    billFigureFollowsLines = false;
     isWholeBill = true;
     allowCalTotal = false;
     saleNo = d.value(QStringLiteral("SaleNo")).toString();

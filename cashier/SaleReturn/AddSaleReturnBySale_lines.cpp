@@ -417,8 +417,7 @@ void AddSaleReturnBySale::removeSelectedRow(QString rowText)
     if (lineCount == 1) {
         dropFullReduction();
         ui->scanBarcodeOrBillNo->clear();
-        setRateEntry();
-        ui->discountRateOrAmt->clear();
+        restartBillDiscount();
     }
     if (lineCount > 1)
         ui->selectedProduct->setCurrentIndex(model->index(r == lineCount - 1 ? lineCount - 2 : r + 1, 0));
@@ -478,8 +477,7 @@ void AddSaleReturnBySale::on_batchRemove_clicked()
         dropFullReduction();
         resetClientInfo();
         ui->scanBarcodeOrBillNo->clear();
-        setRateEntry();
-        ui->discountRateOrAmt->clear();
+        restartBillDiscount();
     }
     for (int i = 0; i < n; ++i)
         model->appendRow(QList<QStandardItem *>());
@@ -550,15 +548,19 @@ double AddSaleReturnBySale::shownSubtotal(int row) const
 
 void AddSaleReturnBySale::followTook()
 {
-    if (!discountFollowsLines || !isRelate || billDiscountType != 1)
+    if (!billFigureFollowsLines || !isRelate || discountBox.billType != 1)
         return;
     double took = 0;
     for (const double t : tookPerLine())
         took += t;
     const double amount = CheckoutMath::money(
         SaleReturnRules::discountLeavingLinesTook(readNumber(ui->totalAmt->text()), took, billLeftAmt(), fullReduAmt));
+    // The bill's amount for the lines on the return follows them, in whichever mode the box
+    // is; the box shows it while it is the window's.
+    discountBox.billFigure = amount;
+    if (!discountFollowsLines || billDiscountType != 1)
+        return;
     discountBox.own.reset();
-    discountBox.shown = amount;
     if (ui->discountRateOrAmt->text() != moneyText(amount))
         showBillDiscount(moneyText(amount), amount);
 }
@@ -571,7 +573,7 @@ void AddSaleReturnBySale::discountChange(QString boxText)
         return;
     }
     const double total = readNumber(ui->totalAmt->text());
-    if (billDiscountType == 1 && total < SaleReturnRules::boxValue(discountBox)) {
+    if (billDiscountType == 1 && total < SaleReturnRules::boxValue(billDiscountType, discountBox)) {
         Common::banner(2, QStringLiteral("折扣金额不能大于总计金额"), this);
         ui->discountRateOrAmt->setFocus(Qt::OtherFocusReason);
     }
@@ -627,9 +629,17 @@ void AddSaleReturnBySale::checkAllBillReturn()
 
 void AddSaleReturnBySale::showAllBillUpdateTip(int kind)
 {
+    // The return is no longer the bill as loaded: the bill's own amount is now the one for
+    // the lines on the return, whatever the box shows or whichever mode it is in.
+    const bool figureNowFollows = isRelate && lineCount > 0 && discountBox.billType == 1 && !billFigureFollowsLines;
+    if (figureNowFollows)
+        billFigureFollowsLines = true;
     if (!isRelate || !isShowAllBillDiscountTip || ui->discountRateOrAmt->text().isEmpty() || billDiscountType != 1
-        || lineCount == 0)
+        || lineCount == 0) {
+        if (figureNowFollows)
+            calTotalAmt();
         return;
+    }
     // The bill's discount amount cannot be taken over as it stands, nor dropped: the goods
     // would be refunded more than they took, which the back office refuses. Each returned
     // line gives back what it took, so the cashier can settle without typing a discount

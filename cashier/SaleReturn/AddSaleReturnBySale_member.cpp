@@ -280,8 +280,7 @@ void AddSaleReturnBySale::on_scanClient_textEdited(QString text)
     ui->checkoutButton->setStyleSheet(QStringLiteral("background-color:transparent;border:none;"));
     ui->lblfcrshow->hide();
     fullReduAmt = 0;
-    setRateEntry();
-    ui->discountRateOrAmt->clear();
+    restartBillDiscount();
     if (isRelate)
         clearTable();
     clientId.clear();

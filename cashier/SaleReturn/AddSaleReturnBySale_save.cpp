@@ -14,6 +14,7 @@
 #include "MoneyRules/CheckoutMath.h"
 #include "Ledger/FixedBillQuestion.h"
 #include "Ledger/PendingBills.h"
+#include "Sale/SaleReceipt.h"
 #include "SaleReturn/SaleReturnCheckOut.h"
 #include "SaleReturn/SaleReturnRules.h"
 #include "ServerRequest.h"
@@ -77,7 +78,7 @@ void AddSaleReturnBySale::on_checkoutButton_clicked()
     }
     // Nor an amount that takes off more than the goods give back: the refund would be below 0.
     if (billDiscountType == 1
-        && (readNumber(ui->totalAmt->text()) < SaleReturnRules::boxValue(discountBox) || refundAmt < 0)) {
+        && (readNumber(ui->totalAmt->text()) < SaleReturnRules::boxValue(billDiscountType, discountBox) || refundAmt < 0)) {
         Common::banner(2, QStringLiteral("折扣金额不能大于总计金额"), this);
         ui->discountRateOrAmt->setFocus(Qt::OtherFocusReason);
         return;
@@ -159,7 +160,7 @@ QJsonObject AddSaleReturnBySale::getNeedSaveData()
     bill.insert(QStringLiteral("OtherFee"), 0);
     bill.insert(QStringLiteral("ReturnRemark"), QString());
     bill.insert(QStringLiteral("CreateUserId"), user->getUserId());
-    bill.insert(QStringLiteral("RavAmt"), SaleReturnRules::boxValue(discountBox));
+    bill.insert(QStringLiteral("RavAmt"), SaleReturnRules::boxValue(billDiscountType, discountBox));
     bill.insert(QStringLiteral("ReturnAmt"), total);
     bill.insert(QStringLiteral("TotalPoints"), readNumber(ui->integral->text()));
     bill.insert(QStringLiteral("DeviceId"), user->DeviceId);
@@ -297,24 +298,49 @@ void AddSaleReturnBySale::bookReturn(const QJsonObject &posted, const QJsonObjec
         refundDialog->saveFailed(!refused);
 }
 
-void AddSaleReturnBySale::afterBooked(QJsonObject bill, const QJsonObject &refund, const QJsonObject &data)
+QJsonObject AddSaleReturnBySale::receiptBill(QJsonObject bill, const QJsonObject &refund, const QJsonObject &data) const
 {
-    emit signal_returnProInfo(bill.value(QStringLiteral("ProductList")).toArray());
     bill.insert(QStringLiteral("TotalPoints"), readNumber(ui->integral->text()));
     bill.insert(QStringLiteral("AllIntegral"), readNumber(ui->allIntegral->text()));
     bill.insert(QStringLiteral("ClientCode"), ui->scanClient->text());
     bill.insert(QStringLiteral("ReturnNo"), data.value(QStringLiteral("ReturnNo")).toString());
     bill.insert(QStringLiteral("CreateDate"), data.value(QStringLiteral("CreateDate")).toString());
-    if (!saleId.isEmpty())
-        emit addSaleReturnOver();
-    if (refundDialog)
-        refundDialog->deleteLater();
     // The receipt and the notices tell the member's account after the return: the stored
     // value refunded and what went back short onto the account (a bill's stored value or
     // arrears, a refund the member left there) both raised it.
     const double s = SaleReturnRules::accountAfterRefund(refund, !clientId.trimmed().isEmpty());
     bill.insert(QStringLiteral("ClientBalance"), s > 0 ? s : 0.0);
     bill.insert(QStringLiteral("ClientArrears"), s > 0 ? 0.0 : -s);
+    return bill;
+}
+
+void AddSaleReturnBySale::printReturn(QJsonObject bill, const QJsonObject &refund)
+{
+    const QJsonObject printSet = refund.value(QStringLiteral("PrintSet")).toObject();
+    if (!printSet.isEmpty() && refund.value(QStringLiteral("IsPrint")).toBool()) {
+        bill.insert(QStringLiteral("isOpenClientPayVal"),
+                    AppProperty::IsManyStores == QLatin1String("1")
+                        ? 0
+                        : Common::getSysConfigValueByCode(QStringLiteral("IsMemberStore")).toInt());
+        bill.insert(QStringLiteral("IsFraction"), 1);
+        bill.insert(QStringLiteral("PrintSet"), printSet);
+        bill.insert(QStringLiteral("BillType"), 2);
+        print->setPrintType(1);
+        print->setPrintData(QJsonArray{bill});
+    } else {
+        print->setPrintType(2);
+    }
+    print->start();
+}
+
+void AddSaleReturnBySale::afterBooked(QJsonObject bill, const QJsonObject &refund, const QJsonObject &data)
+{
+    emit signal_returnProInfo(bill.value(QStringLiteral("ProductList")).toArray());
+    bill = receiptBill(bill, refund, data);
+    if (!saleId.isEmpty())
+        emit addSaleReturnOver();
+    if (refundDialog)
+        refundDialog->deleteLater();
 
     const double points = readNumber(ui->integral->text());
     const double remainPoints = readNumber(ui->allIntegral->text()) - points;
@@ -349,22 +375,7 @@ void AddSaleReturnBySale::afterBooked(QJsonObject bill, const QJsonObject &refun
                                 {QStringLiteral("GivingAmt"), 0},
                                 {QStringLiteral("ReturnCount"), bill.value(QStringLiteral("returnTotalCount"))}});
     deleteLater();
-
-    const QJsonObject printSet = refund.value(QStringLiteral("PrintSet")).toObject();
-    if (!printSet.isEmpty() && refund.value(QStringLiteral("IsPrint")).toBool()) {
-        bill.insert(QStringLiteral("isOpenClientPayVal"),
-                    AppProperty::IsManyStores == QLatin1String("1")
-                        ? 0
-                        : Common::getSysConfigValueByCode(QStringLiteral("IsMemberStore")).toInt());
-        bill.insert(QStringLiteral("IsFraction"), 1);
-        bill.insert(QStringLiteral("PrintSet"), printSet);
-        bill.insert(QStringLiteral("BillType"), 2);
-        print->setPrintType(1);
-        print->setPrintData(QJsonArray{bill});
-    } else {
-        print->setPrintType(2);
-    }
-    print->start();
+    printReturn(bill, refund);
 }
 
 bool AddSaleReturnBySale::letGoOfFixedReturn()
@@ -401,6 +412,14 @@ bool AddSaleReturnBySale::letGoOfFixedReturn()
             ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
             return false;
         }
+        // The money went back as settled and the customer leaves now, with the slip of the
+        // return (its number comes only once the back office books it) or the drawer opened,
+        // as for a return booked at once. The ledger sending it later prints nothing more.
+        printReturn(receiptBill(fixedBill, fixedRefund,
+                                QJsonObject{{QStringLiteral("ReturnNo"), SaleReceipt::notBookedNumber()},
+                                            {QStringLiteral("CreateDate"),
+                                             fixedBill.value(PendingBills::settleTimeName()).toString()}}),
+                    fixedRefund);
         fixedBill = QJsonObject();
         fixedRefund = QJsonObject();
         Common::banner(1, QStringLiteral("本次退货已保留，将自动上传"), parentWidget() ? parentWidget() : this);

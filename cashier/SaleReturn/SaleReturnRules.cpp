@@ -62,11 +62,19 @@ QString cappedRate(const QString &text)
     return readNumber(text) > 100 ? QStringLiteral("100") : text;
 }
 
-DiscountBox emptyBox(int type)
+DiscountBox billBox(int type, double figure)
 {
     DiscountBox box;
-    box.shown = type == 1 ? 0.0 : 100.0;
+    box.billType = type;
+    box.billFigure = figure;
     return box;
+}
+
+double figureAgainst(int type, const DiscountBox &box)
+{
+    if (type == box.billType)
+        return box.billFigure;
+    return type == 1 ? 0.0 : 100.0;
 }
 
 std::optional<double> typedValue(int type, const QString &text)
@@ -77,9 +85,9 @@ std::optional<double> typedValue(int type, const QString &text)
     return type == 1 ? value : qMin(100.0, value);
 }
 
-double boxValue(const DiscountBox &box)
+double boxValue(int type, const DiscountBox &box)
 {
-    return box.own ? *box.own : box.shown;
+    return box.own ? *box.own : figureAgainst(type, box);
 }
 
 BillDiscount billDiscount(int type, const DiscountBox &box, double total)
@@ -87,12 +95,12 @@ BillDiscount billDiscount(int type, const DiscountBox &box, double total)
     BillDiscount d;
     d.amountEntry = type == 1;
     if (d.amountEntry) {
-        d.favAmount = boxValue(box);
+        d.favAmount = boxValue(type, box);
         d.discountAmt = total - d.favAmount;
         d.rate = 100;
         return d;
     }
-    d.rate = qMin(100.0, boxValue(box));
+    d.rate = qMin(100.0, boxValue(type, box));
     d.favAmount = CheckoutMath::money(total * (100 - d.rate) / 100);
     d.discountAmt = total * d.rate / 100;
     return d;
@@ -112,9 +120,10 @@ double refundUnderBox(int type, const DiscountBox &box, double linesTook, double
 {
     if (!box.own)
         return partRefund(linesTook, linesTook, left);
+    const double against = figureAgainst(type, box);
     if (type != 1)
-        return partRefund(ownRateRefund(linesTook, *box.own, box.shown), linesTook, left);
-    const double due = ownAmountRefund(linesTook, *box.own, box.shown);
+        return partRefund(ownRateRefund(linesTook, *box.own, against), linesTook, left);
+    const double due = ownAmountRefund(linesTook, *box.own, against);
     return due < 0 ? due : partRefund(due, linesTook, left);
 }
 

@@ -51,22 +51,28 @@ struct BillDiscount {
 
 // The whole-bill discount box of the return window as the window holds it, beside its mode
 // (type 0: a rate in percent, 1: an amount): the cashier's own value where she typed one
-// (none while she typed none, or emptied the box), and the value the window itself showed
-// in the box in this mode for the loaded bill, which hers is measured against: the rate the
-// bill was sold at, the amount it was sold with, or the amount the window wrote after the
-// notice on a part of it. Where the window showed none (a free return, a bill sold without
-// one, after switching modes): 100 for a rate, 0 for an amount. Neither the bill's value
+// (none while she typed none, or emptied the box), and the loaded bill's own figure for the
+// lines on the return in the mode the bill came in: the rate it was sold at, or the amount
+// the window writes there for those lines (the bill's discount amount for the whole bill,
+// the amount that leaves what the lines took for a part of it). The mode and her value alone
+// decide what the box stands for: in the bill's own mode hers is measured against the bill's
+// figure, in the other mode against none (100 for a rate, 0 for an amount), however often the
+// mode button went to and fro. A free return has no bill's figure. Neither the bill's figure
 // nor the window's is hers.
 struct DiscountBox {
     std::optional<double> own;
-    double shown = 100;
+    int billType = -1;        // the mode the loaded bill came in; -1: none
+    double billFigure = 100;  // the bill's own rate or amount for the lines on the return
 };
-// The box as a mode starts it: nothing of her own, nothing shown.
-DiscountBox emptyBox(int type);
+// The box of a bill loaded in mode type, showing figure.
+DiscountBox billBox(int type, double figure);
+// What a value in mode type is measured against: the bill's figure in the bill's own mode,
+// else none (100 for a rate, 0 for an amount).
+double figureAgainst(int type, const DiscountBox &box);
 // Her value from what she left in the box: none for an empty box, a rate above 100 is 100.
 std::optional<double> typedValue(int type, const QString &text);
-// The rate or amount the box stands for: hers, else the window's.
-double boxValue(const DiscountBox &box);
+// The rate or amount the box stands for in mode type: hers, else what it is measured against.
+double boxValue(int type, const DiscountBox &box);
 // The bill discount the box gives a total (a free return's refund, the points).
 BillDiscount billDiscount(int type, const DiscountBox &box, double total);
 // The amount a free return refunds: the total after the bill discount, less the bill's full
@@ -77,9 +83,10 @@ double refundDue(int type, const DiscountBox &box, double total, double fullRedu
 // what it takes off the total (none where it takes nothing off, as where the bill's rounding
 // gave a cent more), and a rate is the one the box stood for.
 BillDiscount discountGiving(const BillDiscount &discount, double total, double refund, double fullReduction);
-// What a return against a bill refunds under the box, of goods that took linesTook of a bill
-// with left still to give back: what they took where she set nothing of her own; her rate's
-// part of it against the rate shown; it less her amount beyond the amount shown. Never more
+// What a return against a bill refunds under the box in mode type, of goods that took
+// linesTook of a bill with left still to give back: what they took where she set nothing of
+// her own; her rate's part of it against the rate it is measured against; it less her amount
+// beyond the amount it is measured against. Never more
 // than the goods took nor than is left of the bill; an amount of hers above what the goods
 // took leaves a refund below 0, shown as it is (the return is not settled so).
 double refundUnderBox(int type, const DiscountBox &box, double linesTook, double left);
@@ -173,7 +180,7 @@ double partRefund(double due, double linesTook, double left);
 // them: the rate takes its part of what the goods took, no more.
 double ownRateRefund(double linesTook, double rate, double soldRate);
 // What an amount of the cashier's own leaves of a return against a bill: what the goods took
-// less what it takes off beyond the amount the window showed (shownAmount), whole cents;
+// less what it takes off beyond the amount it is measured against (shownAmount), whole cents;
 // below 0 where it takes off more than the goods took.
 double ownAmountRefund(double linesTook, double amount, double shownAmount);
 // What the first q of a sold line took: its share to the cent below, all of it for the whole
