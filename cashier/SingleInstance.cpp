@@ -2,14 +2,14 @@
 
 #include <QCryptographicHash>
 #include <QDebug>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QThread>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
+#include <cstddef>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 SingleInstanceGuard::SingleInstanceGuard(const QString &key) : m_key(key) {}
@@ -19,28 +19,43 @@ SingleInstanceGuard::~SingleInstanceGuard()
     release();
 }
 
-QString SingleInstanceGuard::lockFilePath() const
+QByteArray SingleInstanceGuard::instanceName() const
 {
-    const QByteArray digest =
-        QCryptographicHash::hash(m_key.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("cashier-instance-%1.lock")
-                                               .arg(QString::fromLatin1(digest)));
+    // One name per installation key, for every user of the machine: the key names the
+    // installation, and one installation's books take one copy at a time.
+    return "cashier-instance-"
+           + QCryptographicHash::hash(m_key.toUtf8(), QCryptographicHash::Sha1).toHex();
 }
 
 bool SingleInstanceGuard::acquire(int waitMs)
 {
-    if (m_lockFd >= 0)
+    if (m_nameFd >= 0)
         return true;
-    // Close-on-exec: a copy started by this process must not inherit the lock.
-    const int fd = ::open(QFile::encodeName(lockFilePath()).constData(),
-                          O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Close-on-exec: a copy started by this process must not inherit the name. The socket
+    // is never listened on, so nothing can connect to it; it only holds the name.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-        qWarning() << "single instance: cannot open lock file" << lockFilePath() << errno;
+        qWarning() << "single instance: cannot make a socket" << errno;
         return false;
     }
+    const QByteArray name = instanceName();
+    sockaddr_un address;
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    // A leading zero byte puts the name in the abstract namespace: no file in any folder.
+    std::memcpy(address.sun_path + 1, name.constData(), static_cast<size_t>(name.size()));
+    const socklen_t length =
+        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + static_cast<size_t>(name.size()));
+    static_assert(sizeof address.sun_path > 1 + 17 + 40, "the name fits the address");
+
     QElapsedTimer waited;
     waited.start();
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    while (::bind(fd, reinterpret_cast<const sockaddr *>(&address), length) != 0) {
+        if (errno != EADDRINUSE) {
+            qWarning() << "single instance: cannot bind the instance name" << errno;
+            ::close(fd);
+            return false;
+        }
         if (waited.elapsed() >= waitMs) {
             ::close(fd);
             return false;
@@ -48,10 +63,10 @@ bool SingleInstanceGuard::acquire(int waitMs)
         QThread::msleep(50);
     }
 
-    // With the lock in hand no other copy runs: a segment that can be attached was left by
+    // With the name in hand no other copy runs: a segment that can be attached was left by
     // a copy that died, or by one that is still ending. Detaching the last attachment
     // removes it; one still held elsewhere is taken over as it is (its content is never
-    // used), so nothing but the lock decides who runs.
+    // used), so nothing but the name decides who runs.
     m_memory.reset(new QSharedMemory(m_key));
     if (m_memory->attach(QSharedMemory::ReadWrite))
         m_memory->detach();
@@ -66,7 +81,7 @@ bool SingleInstanceGuard::acquire(int waitMs)
         }
         qDebug() << "single instance: the segment was still held; running with it";
     }
-    m_lockFd = fd;
+    m_nameFd = fd;
     return true;
 }
 
@@ -77,9 +92,8 @@ void SingleInstanceGuard::release()
     // Qt's lock beside the segment goes with the object that made it; it must go now, not
     // while a copy started after this release is using it.
     m_memory.reset();
-    if (m_lockFd >= 0) {
-        ::flock(m_lockFd, LOCK_UN);
-        ::close(m_lockFd);
-        m_lockFd = -1;
+    if (m_nameFd >= 0) {
+        ::close(m_nameFd);
+        m_nameFd = -1;
     }
 }

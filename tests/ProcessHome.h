@@ -9,8 +9,6 @@
 // failure seen once on a busy machine may not come back. Test-only; included by the
 // process tests.
 
-#include "SingleInstance.h"
-
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -75,7 +73,6 @@ public:
         QSharedMemory leftover(m_key);
         if (leftover.attach())
             leftover.detach();
-        QFile::remove(SingleInstanceGuard(m_key).lockFilePath());
         if (QTest::currentTestFailed())
             showWhatTheCopiesDid();
     }

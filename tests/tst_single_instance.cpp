@@ -1,10 +1,14 @@
 // The single-instance guard with real processes of the program: a second start while one
 // runs ends silently with 0, a copy killed outright does not keep the next one out, and
 // the copy a restart starts gets in although the old process is still ending or something
-// still holds the segment, and restarts the program again once that old process has gone.
+// still holds the segment, and restarts the program again once that old process has gone;
+// a cleaner of old temp files that takes what the running copy left there does not let a
+// second copy in.
 #include "ProcessHome.h"
 
 #include <QtTest>
+
+#include <functional>
 
 class TestSingleInstance : public QObject
 {
@@ -12,6 +16,7 @@ class TestSingleInstance : public QObject
 
 private slots:
     void secondStartEndsSilently();
+    void cleanedTempFolderDoesNotLetASecondCopyIn();
     void killedCopyDoesNotKeepTheNextOut();
     void restartedCopyGetsIn();
     void restartedCopyGetsInWhileTheSegmentIsStillHeld();
@@ -25,6 +30,79 @@ bool touch(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly);
+}
+
+// The copies of a test keep their temp files in a folder of their own, so that what a
+// cleaner takes is exactly what they made. Whatever segment a copy left there goes at the
+// end, as the home's own clean-up does for the usual temp folder.
+class OwnTempFolder
+{
+public:
+    explicit OwnTempFolder(const ProcessHome &home)
+        : m_path(home.filePath(QStringLiteral("tmp"))), m_key(home.key())
+    {
+        QDir().mkpath(m_path);
+    }
+    ~OwnTempFolder()
+    {
+        // Qt names a segment by a file in the temp folder of the process that asks.
+        const QByteArray before = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(m_path));
+        {
+            QSharedMemory leftover(m_key);
+            if (leftover.attach())
+                leftover.detach();
+        }
+        qputenv("TMPDIR", before);
+    }
+    QString environment() const { return QStringLiteral("TMPDIR=") + m_path; }
+    QStringList files() const
+    {
+        return QDir(m_path).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
+    bool remove(const QStringList &names) const
+    {
+        bool removed = true;
+        for (const QString &name : names)
+            removed = QFile::remove(QDir(m_path).filePath(name)) && removed;
+        return removed;
+    }
+
+private:
+    QString m_path;
+    QString m_key;
+};
+
+// Starts a copy, lets a cleaner take the files named by pick out of what it left in its temp
+// folder, and starts another: that one ends with 0 without coming up, the first runs on.
+void cleanThenStartAnother(const std::function<QStringList(const QStringList &)> &pick)
+{
+    ProcessHome home;
+    QVERIFY(home.isValid());
+    const OwnTempFolder temp(home);
+    const QString quitFile = home.filePath(QStringLiteral("quit"));
+    QProcess *first = home.start({temp.environment(), QStringLiteral("CASHIER_TEST_QUIT_FILE=") + quitFile});
+    QVERIFY(home.waitForMarks(QStringLiteral("started"), 1));
+    const QStringList made = temp.files();
+    QVERIFY2(!made.isEmpty(), "the running copy left nothing in its temp folder");
+    const QStringList taken = pick(made);
+    QVERIFY(!taken.isEmpty());
+    QVERIFY(temp.remove(taken));
+
+    QProcess *second = home.start({temp.environment(), QStringLiteral("CASHIER_TEST_QUIT_AFTER_MS=6000")});
+    const qint64 secondPid = second->processId();
+    QVERIFY(second->waitForFinished(ProcessHome::patience));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    QVERIFY2(!QFile::exists(home.filePath(QStringLiteral("marks/%1.started").arg(secondPid))),
+             qPrintable(QStringLiteral("a second copy came up after the cleaner took %1 of %2")
+                            .arg(taken.join(QLatin1Char(' ')), made.join(QLatin1Char(' ')))));
+
+    QCOMPARE(first->state(), QProcess::Running);
+    QVERIFY(touch(quitFile));
+    QVERIFY(first->waitForFinished(ProcessHome::patience));
+    QCOMPARE(first->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first->exitCode(), 0);
 }
 
 } // namespace
@@ -54,6 +132,22 @@ void TestSingleInstance::secondStartEndsSilently()
     QVERIFY(first->waitForFinished(ProcessHome::patience));
     QCOMPARE(first->exitStatus(), QProcess::NormalExit);
     QCOMPARE(first->exitCode(), 0);
+}
+
+void TestSingleInstance::cleanedTempFolderDoesNotLetASecondCopyIn()
+{
+    // As on a till that runs for weeks: a cleaner of old temp files takes everything the
+    // running copy made there, or any one file of it alone.
+    int made = 0;
+    cleanThenStartAnother([&made](const QStringList &files) {
+        made = files.size();
+        return files;
+    });
+    // Each copy names its files by its own key, in the same order: the i-th is the same kind.
+    for (int i = 0; i < made && !QTest::currentTestFailed(); ++i)
+        cleanThenStartAnother([i](const QStringList &files) {
+            return files.size() > i ? QStringList{files.at(i)} : QStringList();
+        });
 }
 
 void TestSingleInstance::killedCopyDoesNotKeepTheNextOut()
