@@ -25,6 +25,9 @@ struct Openings
     // The returns and top-ups already booked then (by id): their login periods are not the
     // day's either.
     QSet<QString> others;
+    // The members whose account stood split when the books opened, holding stored value and
+    // owing at once: what each part of it should be is not the day's to say.
+    QSet<QString> split;
 };
 
 // The books' rules, one fault a line, each checked by audit(). Money is read to the cent
