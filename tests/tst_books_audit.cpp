@@ -464,13 +464,13 @@ public:
 };
 
 using Booking = std::function<void(Books &)>;
-using Plant = std::function<void(Books &, const Day &)>;
+// A fault planted into a day, or a day's own steps: the same kind of thing.
 using Steps = std::function<void(Books &, Day &)>;
+using Plant = Steps;
 
 } // namespace
 
 Q_DECLARE_METATYPE(Booking)
-Q_DECLARE_METATYPE(Plant)
 Q_DECLARE_METATYPE(Steps)
 
 class TestBooksAudit : public QObject
@@ -1018,6 +1018,79 @@ void TestBooksAudit::plantedIntoADay_data()
                              " rece_amt, create_date) VALUES ('added', ?, '8800099', '新会员', 30, 0, 0, datetime('now'))"),
               {Store});
     }) << QStringList{"member 8800099 新会员: 30 points, but opening 0 + 0 given by bills - 0 taken back by returns = 0"};
+    // Who a document is for.
+    QTest::newRow("a top-up moved to a member of another store") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE client_receive SET client_id = ?, receive_json = json_set(receive_json, '$.ClientId', ?)"
+                             " WHERE receive_no = ?"),
+              {BranchMember, BranchMember, day.said({"{T2}"}).first()});
+        b.moveMember(Member, -50, 0);
+        b.moveMember(BranchMember, 50, 0);
+    }) << QStringList{"top-up {T2}: for member 9900001 of another store"};
+    QTest::newRow("a guest's bill paid from stored value") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.CashAmt', 0, '$.PreAmt', 10)"
+                             " WHERE sale_id = ?"),
+              {day.id("S6")});
+        b.run(QStringLiteral("UPDATE sale_bill_cents SET cash = 0, pre = 1000 WHERE sale_id = ?"), {day.id("S6")});
+    }) << QStringList{"bill {S6}: a guest's, yet paid 10.00 from stored value"};
+    QTest::newRow("a top-up of -50") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE client_receive SET amt_cur_receive = -50, receive_json = json_set(receive_json,"
+                             " '$.AmtCurReceive', -50) WHERE receive_no = ?"),
+              {day.said({"{T2}"}).first()});
+        b.moveMember(Member, -100, 0);
+    }) << QStringList{"top-up {T2}: stores -50.00; a top-up is above 0 and below 1000000"};
+    QTest::newRow("a bill's member row apart from its document's") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.ClientId', ?) WHERE sale_id = ?"),
+              {Wang, day.id("S5")});
+    }) << QStringList{"bill {S5}: its row names member 8800001, its document 8800003"};
+    QTest::newRow("a return's member row apart from its document's") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.ClientId', ?) WHERE return_id = ?"),
+              {Wang, day.id("R2")});
+    }) << QStringList{"return {R2}: its row names member 8800001, its document 8800003"};
+    // Her balance holds, yet she holds 5.00 more and owes 5.00: one balance has one sign.
+    QTest::newRow("a member's stored value and debt each off, their difference kept") << Plant([](Books &b, const Day &) {
+        b.run(QStringLiteral("UPDATE client SET pre_amt = pre_amt + 5, rece_amt = rece_amt + 5 WHERE client_id = ?"), {Member});
+    }) << QStringList{zhang + "holds 669.00 and owes 5.00, but her balance 664.00 says she holds 664.00 and owes 0.00"};
+    // 孙悦 owes 3.00 on each of two bills of two waters (1.00 paid of 4.00); both come back
+    // whole, all onto her account: the first clears 4.00 of her 6.00, the second clears 2.00
+    // and gives 2.00 back. As an office capping each return at its own bill's debt booked the
+    // second: clearing nothing, all of it stored value, her debt left at 2.00.
+    QTest::newRow("two bills owing, the second return giving back what should clear her debt")
+        << Plant([](Books &b, Day &day) {
+               // Back at store001's counter, after the chain store's bill.
+               day.m_counter = QJsonObject{{"ContactId", Store}, {"UserId", ShiftOffice::Cashier}, {"DeviceId", ShiftOffice::Device}};
+               day.open();
+               day.sell("A", Sun, {{"6902345678903", 2}}, 1, 0, 3);
+               day.sell("B", Sun, {{"6902345678903", 2}}, 1, 0, 3);
+               day.giveBack("RA", "A", Sun, {{1, 2, 4}}, 0, 0, 4);
+               day.giveBack("RB", "B", Sun, {{1, 2, 4}}, 0, 0, 4);
+               for (const auto &cleared : {QPair<const char *, int>("RA", 4), QPair<const char *, int>("RB", 0)})
+                   b.run(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.OwedClearedAmt', ?)"
+                                        " WHERE return_id = ?"),
+                         {cleared.second, day.id(cleared.first)});
+               b.run(QStringLiteral("UPDATE client SET pre_amt = 4, rece_amt = 2 WHERE client_id = ?"), {Sun});
+           })
+        << QStringList{"return {RB}: OwedClearedAmt 0.00, but its documents give 2.00",
+                       "member 8800005 孙悦: holds 4.00 and owes 2.00, but her balance 2.00 says she holds 2.00 and owes 0.00"};
+    // Counts, points and a part's money.
+    QTest::newRow("a line of -1 pieces") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.ProductList[0].SaleCount', -1)"
+                             " WHERE sale_id = ?"),
+              {day.id("S6")});
+        b.run(QStringLiteral("UPDATE sale_line SET sale_count = -1, no_return_count = -1,"
+                             " line_json = json_set(line_json, '$.SaleCount', -1) WHERE sale_id = ?"),
+              {day.id("S6")});
+    }) << QStringList{"bill {S6} line 1: sells -1 pieces (SaleCount), counts are above 0"};
+    QTest::newRow("a bill giving 0 points where its lines earn 4, nothing taken off") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.TotalPoints', 0) WHERE sale_id = ?"),
+              {day.id("S5")});
+        b.movePoints(Member, -4);
+    }) << QStringList{"bill {S5}: gave 0 points, but its lines earn 4"};
+    QTest::newRow("a return line giving back 20.00 for 5 of 11 waters at 2.00") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE return_line SET return_count = 5, line_json = json_set(line_json, '$.ReturnCount', 5)"
+                             " WHERE return_id = ?"),
+              {day.id("R1")});
+        b.run(QStringLiteral("UPDATE sale_line SET no_return_count = 6 WHERE sale_id = ? AND line_no = 1"), {day.id("S1")});
+    }) << QStringList{"bill {S1} line 1: its returns gave back 20.00 for 5 of the 11 sold, which took 10.00 of its 22.00"};
     // Kept documents refused for what the counter knew.
     for (const char *reason : {"退货数量大于未退货数量", "退款金额与退款方式不符", "销售单没有商品"})
         QTest::newRow(qPrintable(QStringLiteral("a kept bill refused: %1").arg(QString::fromUtf8(reason))))
@@ -1030,7 +1103,7 @@ void TestBooksAudit::plantedIntoADay()
     QFETCH(Plant, plant);
     QFETCH(QStringList, faults);
     Books books;
-    const Day day(books);
+    Day day(books);
     QStringList found = books.faults();
     if (!found.isEmpty())
         qInfo().noquote() << "the audit says of the day:\n" << found.join(QLatin1Char('\n'));
@@ -1110,6 +1183,16 @@ void TestBooksAudit::clearingsAsTheOfficeBooksThem_data()
                day.handOver("H", "P");
            })
         << QStringList{};
+    // She owes 2.00 after a top-up of 1.00; one water back, all onto her account, 0.84 of it
+    // through the stored-value row: the row carries the bill's owed part, and all of it
+    // clears her debt; nothing is stored value given back.
+    QTest::newRow("the owed part through the stored-value row while she owes") << Steps([water](Books &, Day &day) {
+        day.open();
+        day.sell("S", Member, {{water, 2}}, 1, 0, 3);
+        day.topUp("T", 1, 0);
+        day.giveBack("R", "S", Member, {{1, 1, 2}}, 0, 0.84, 1.16);
+        day.handOver("H", "P");
+    }) << QStringList{};
     // Half of it back while she still owes clears 2.00; a top-up of 1.00 then pays the rest of
     // her debt, and the other half, 2.00 onto her account, is stored value given back.
     QTest::newRow("half cleared, the rest paid by a top-up") << Steps([water](Books &, Day &day) {

@@ -631,7 +631,8 @@ void settleClearing(Books &books, const Openings &openings)
     // latest second applied moved her by is kept apart, also for a later return of the same
     // second (an earlier one, of anyone, already applied them).
     QString second;
-    QHash<QString, qint64> billsOfTheSecond, topUpsOfTheSecond;
+    QHash<QString, QList<QPair<qint64, qint64>>> billsOfTheSecond;   // (its row, what it moved her by)
+    QHash<QString, qint64> topUpsOfTheSecond;
     int next = 0;
     const auto apply = [&](const Move &m) {
         if (m.date != second) {
@@ -649,7 +650,7 @@ void settleClearing(Books &books, const Openings &openings)
                     books.owedWhileHeld << QStringLiteral("bill %1: let member %2 owe %3 while her card still held %4")
                                                .arg(b.saleNo, memberCode(books, b.clientId), money(b.arrears), money(rest));
                 balance[b.clientId] -= b.stored + b.arrears;
-                billsOfTheSecond[b.clientId] -= b.stored + b.arrears;
+                billsOfTheSecond[b.clientId] << qMakePair(b.rowNo, -(b.stored + b.arrears));
             }
         } else {
             const TopUp &t = books.topUps.at(m.at);
@@ -661,13 +662,14 @@ void settleClearing(Books &books, const Openings &openings)
         while (next < others.size() && others.at(next).date <= r.createDate)
             apply(others.at(next++));
         const bool ofItsSecond = second == r.createDate;
-        // Its own bill was booked before it, whatever their dates say.
+        // Its own bill was booked before it, whatever their dates say, and so was every bill
+        // booked before that one.
         const Bill *own = books.billOf(r);
-        const qint64 ownMove = own && ofItsSecond && own->createDate == second && own->clientId == r.clientId
-                                   && !r.clientId.isEmpty()
-                                   ? -(own->stored + own->arrears)
-                                   : 0;
-        const qint64 bills = ofItsSecond ? billsOfTheSecond.value(r.clientId) - ownMove : 0;
+        qint64 bills = 0;
+        if (ofItsSecond)
+            for (const auto &bill : billsOfTheSecond.value(r.clientId))
+                if (!own || bill.first > own->rowNo)
+                    bills += bill.second;
         const qint64 topUps = ofItsSecond ? topUpsOfTheSecond.value(r.clientId) : 0;
         const qint64 before = balance.value(r.clientId) - bills - topUps;
         const qint64 mostOwed = qMax<qint64>(0, -(before + bills));
