@@ -737,6 +737,9 @@ void TestBooksAudit::eachRuleBrokenOnce_data()
         const QString id = b.sale("XS1", Sun, {2, 0, 0, 0, 4});   // owes 2.00
         b.refund("TH1", id, Sun, {0, 0, 3, 0, 4, 3, 0, {}, {{1, 4}}});
     }) << QStringList{"bill XS1 (returns TH1): gave back 3.00 to stored value of the 0.00 it took from stored value and the 2.00 owed on it"};
+    QTest::newRow("stored value spent beyond what her card held") << Booking([](Books &b) {
+        b.sale("XS1", Sun, {0, 0, 5, 0, 5});
+    }) << QStringList{"bill XS1: paid 5.00 from stored value where member 8800005's card held 0.00"};
     QTest::newRow("a member let owe while her card held stored value") << Booking([](Books &b) {
         b.sale("XS1", Member, {1, 0, 0, 0, 4});
     }) << QStringList{"bill XS1: let member 8800001 owe 3.00 while her card still held 500.00"};

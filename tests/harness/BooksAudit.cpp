@@ -314,7 +314,7 @@ struct Books
     struct Period { QString contactId, start, end; };
     QHash<QString, Period> periods;     // the login periods, by shift id
     QHash<QString, QString> keyedSale;  // the bill the office stored under each counter key, by store/key
-    QStringList owedWhileHeld;          // bills left owing while the member's card still held stored value
+    QStringList cardFaults;             // bills that spent more than the card held, or owed while it held some
 
     explicit Books(const QString &officeDb);
     const Bill *billOf(const Return &r) const
@@ -624,6 +624,14 @@ void settleClearing(Books &books, const Openings &openings)
         return a.date != b.date ? a.date < b.date : a.kind != b.kind ? a.kind < b.kind : a.rowNo < b.rowNo;
     });
     QHash<QString, qint64> balance = openings.balances;
+    // What top-ups and returns dated in a second put onto each member's account, by member and
+    // second: any of it may have stood on her card before a bill of that second.
+    QHash<QString, qint64> creditsOfSecond;
+    for (const TopUp &t : books.topUps)
+        creditsOfSecond[t.clientId + QLatin1Char('|') + t.createDate] += t.amount + t.gift;
+    for (const Return &r : books.returns)
+        if (!r.clientId.isEmpty())
+            creditsOfSecond[r.clientId + QLatin1Char('|') + r.createDate] += r.stored + r.credited;
     QHash<QString, qint64> owedNotBack;   // of each bill's owed part, what no return put back onto the account yet
     // Dates are booked to the second: a bill or a top-up of a return's second may have been
     // booked before it or after it, so her debt then lies between what the bills of that
@@ -647,8 +655,15 @@ void settleClearing(Books &books, const Openings &openings)
                 // is then no more than it was.
                 const qint64 rest = balance.value(b.clientId) - b.stored;
                 if (b.arrears > 0 && rest > 0 && !openings.bills.contains(b.saleId))
-                    books.owedWhileHeld << QStringLiteral("bill %1: let member %2 owe %3 while her card still held %4")
+                    books.cardFaults << QStringLiteral("bill %1: let member %2 owe %3 while her card still held %4")
                                                .arg(b.saleNo, memberCode(books, b.clientId), money(b.arrears), money(rest));
+                // Stored value pays no more than her card holds: at most what it held, with all
+                // that top-ups and returns of the bill's second put onto it.
+                const qint64 held = qMax<qint64>(
+                    0, balance.value(b.clientId) + creditsOfSecond.value(b.clientId + QLatin1Char('|') + b.createDate));
+                if (b.stored > held && !openings.bills.contains(b.saleId))
+                    books.cardFaults << QStringLiteral("bill %1: paid %2 from stored value where member %3's card held %4")
+                                               .arg(b.saleNo, money(b.stored), memberCode(books, b.clientId), money(held));
                 balance[b.clientId] -= b.stored + b.arrears;
                 billsOfTheSecond[b.clientId] << qMakePair(b.rowNo, -(b.stored + b.arrears));
             }
@@ -1268,7 +1283,7 @@ QStringList memberDocuments(const Books &books, const Openings &openings)
         if (t.type < 1 || t.type > 4)
             faults << QStringLiteral("%1: paid in a way %2 that is none of cash, card, Alipay, WeChat Pay").arg(head).arg(t.type);
     }
-    return faults + books.owedWhileHeld;
+    return faults + books.cardFaults;
 }
 
 QStringList memberAccounts(const Books &books, const Openings &openings)

@@ -66,7 +66,8 @@ struct Openings
 // A document's member row names the member its document names, a member of its own store.
 // A guest pays nothing from stored value and is given none back. A top-up stores more than
 // 0 and less than 1000000, gives 0 or more and less than 1000000, and is paid in cash, by
-// card, Alipay or WeChat Pay. A member is let owe on a bill only once her card is spent.
+// card, Alipay or WeChat Pay. A member's bill spends no more stored value than her card holds,
+// and lets her owe only once her card is spent.
 //
 // Each return gives back its own amount: its tenders and what went onto the member's account
 // add up to what it was due, and so do its lines (before or after the store's rounding). A
