@@ -111,8 +111,8 @@ struct Openings
 // A handover's figures, read from the documents of its login period: each tender as the
 // bills took it less what the returns gave back through it; the stored value as the
 // members' accounts moved by them (a return puts back onto the account what the member
-// paid from it, or took onto it as a refund; what clears the owed part of its bill is no
-// stored value, as the owed part was none on the sale); the sales' amount as the customers
+// paid from it, or took onto it as a refund; what clears her debt is no stored value, as
+// the debt was none on the sale); the sales' amount as the customers
 // paid and owed it; the returns' amount as what they came to, owed part and all; the
 // top-ups by how they were paid; and the counter's cash to hand over and top-ups as it
 // posted them; every document booked in the period counts (the counter writes none back). No
