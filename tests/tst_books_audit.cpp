@@ -28,6 +28,10 @@ using ShiftOffice::Branch;
 using ShiftOffice::Member;
 using ShiftOffice::Store;
 const QString BranchMember = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d11");
+// 王芳 (8800003) and 孙悦 (8800005) of store001 hold nothing and owe nothing: a member is let
+// owe only once her card is spent.
+const QString Wang = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d03");
+const QString Sun = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d05");
 
 // The figures written into a document, over what it had.
 void put(QJsonObject &document, const QJsonObject &figures)
@@ -125,12 +129,16 @@ public:
         if (moveAccount)
             moveMember(clientId, amount + gift, 0);
     }
-    // Paid in (pre_amt) and owed (rece_amt) moved by hand.
+    // Paid in (pre_amt) and owed (rece_amt) moved by hand, then kept as one balance: what she
+    // holds and what she owes follow from its sign.
     void moveMember(const QString &clientId, double paidIn, double owed)
     {
         run(QStringLiteral("UPDATE client SET pre_amt = pre_amt + ?, rece_amt = rece_amt + ?"
                                                   " WHERE client_id = ?"),
                                    {paidIn, owed, clientId});
+        run(QStringLiteral("UPDATE client SET pre_amt = max(pre_amt - rece_amt, 0), rece_amt = max(rece_amt - pre_amt, 0)"
+                           " WHERE client_id = ?"),
+            {clientId});
     }
     void movePoints(const QString &clientId, int points)
     {
@@ -234,8 +242,8 @@ private:
 // posts them. A period handed over: a guest's bill of gum (S0) and a top-up with a gift
 // (T1). The period after it, open: a part of S0 back (R0); a guest's bill of 100.00 in cash
 // (S1) and a part of 20.00 back (R1); a member's bill paid in cash and stored value (S2)
-// and a part back the same way (R2); a member's bill left owing (S3) back whole, the debt
-// cleared (R3); a guest's bill of two lines (S4) back whole (R4); a member's bill giving
+// and a part back the same way (R2); a bill of 孙悦, who holds nothing, left owing (S3) back
+// whole, the debt cleared (R3); a guest's bill of two lines (S4) back whole (R4); a member's bill giving
 // points (S5); a free return of two lines (R5); a top-up (T2); a guest's bill of water (S6).
 // And a bill of the chain store's counter (B).
 // The names stand for the documents' numbers in what the audit says ({S1}), and for their
@@ -258,8 +266,8 @@ public:
         giveBack("R1", "S1", {}, {{1, 10, 20}}, 20);
         sell("S2", Member, {{"6902345678903", 15}}, 20, 10, 0, 3);
         giveBack("R2", "S2", Member, {{1, 6, 12}}, 8, 4, 0, 1);
-        sell("S3", Member, {{"6902345678903", 2}}, 1, 0, 3);
-        giveBack("R3", "S3", Member, {{1, 2, 4}}, 1, 0, 3);
+        sell("S3", Sun, {{"6902345678903", 2}}, 1, 0, 3);
+        giveBack("R3", "S3", Sun, {{1, 2, 4}}, 1, 0, 3);
         sell("S4", {}, {{"6901234567892", 3}, {"6906789012347", 2}}, 12);
         giveBack("R4", "S4", {}, {{1, 3, 9}, {2, 2, 3}}, 12);
         sell("S5", Member, {{"6901234567892", 15}}, 45, 0, 0, 4);
@@ -456,13 +464,13 @@ public:
 };
 
 using Booking = std::function<void(Books &)>;
-using Plant = std::function<void(Books &, const Day &)>;
+// A fault planted into a day, or a day's own steps: the same kind of thing.
 using Steps = std::function<void(Books &, Day &)>;
+using Plant = Steps;
 
 } // namespace
 
 Q_DECLARE_METATYPE(Booking)
-Q_DECLARE_METATYPE(Plant)
 Q_DECLARE_METATYPE(Steps)
 
 class TestBooksAudit : public QObject
@@ -490,7 +498,8 @@ void TestBooksAudit::booksThatAddUp()
     Books books;
     books.sale("XS1", "", {7.5, 0, 0, 0, 7.5});
     const QString split = books.sale("XS2", "", {5, 7, 0, 0, 12});
-    const QString member = books.sale("XS3", Member, {5, 0, 20, 0, 30});   // owes 5.00
+    books.topUp(Sun, 20, 0);
+    const QString member = books.sale("XS3", Sun, {5, 0, 20, 0, 30});   // her card spent, she owes 5.00
     const QString thirds = books.sale("XS4", "", {8, 0, 0, 0, 8});
     const QString phone = books.sale("XS5", Member, {0, 0, 0, 9.9, 9.9});
     books.refund("TH1", split, "", {2.5, 3.5, 0, 0, 6});
@@ -498,8 +507,8 @@ void TestBooksAudit::booksThatAddUp()
     for (const char *no : {"TH3", "TH4"})
         books.refund(no, thirds, "", {2.66, 0, 0, 0, 2.66});
     books.refund("TH5", thirds, "", {2.68, 0, 0, 0, 2.68});
-    books.refund("TH6", member, Member, {0, 0, 20, 0, 20});
-    books.refund("TH7", member, Member, {1, 0, 0, 0, 5, 1});   // 4.00 put on the account
+    books.refund("TH6", member, Sun, {0, 0, 20, 0, 20});   // clears her 5.00, the rest stored value
+    books.refund("TH7", member, Sun, {1, 0, 0, 0, 5, 1});   // 4.00 put on the account
     books.refund("TH8", phone, Member, {0, 0, 9.9, 0, 9.9});
     books.refund("TH9", "", "", {3, 0, 0, 0, 3});   // a free return
     const QString cashOfAMember = books.sale("XS6", Member, {6, 0, 0, 0, 6});
@@ -520,13 +529,14 @@ void TestBooksAudit::booksThatAddUp()
     books.refund("TH15", pointed, Member, {4.5, 0, 0, 0, 4.5, -1, 1, {}, {{1, 4.5}}});
     books.refund("TH16", pointed, Member, {4.5, 0, 0, 0, 4.5, -1, 1, {}, {{2, 4.5}}});
     // A bill left owing on the account comes back onto it, in two parts: the debt cleared.
-    const QString owed = books.sale("XS11", Member, {1, 0, 0, 0, 4});   // owes 3.00
-    books.refund("TH17", owed, Member, {0, 0, 0, 0, 2, 0});   // 2.00 onto the account
-    books.refund("TH18", owed, Member, {1, 0, 0, 0, 2, 1});   // 1.00 onto it, 1.00 in cash
+    const QString owed = books.sale("XS11", Wang, {1, 0, 0, 0, 4});   // owes 3.00
+    books.refund("TH17", owed, Wang, {0, 0, 0, 0, 2, 0});   // 2.00 onto the account
+    books.refund("TH18", owed, Wang, {1, 0, 0, 0, 2, 1});   // 1.00 onto it, 1.00 in cash
     // A bill of every tender and a debt back whole in two parts: each the way it was paid.
-    const QString tenders = books.sale("XS12", Member, {5, 7, 10, 0, 25, 22, 0, {10, 15}});   // owes 3.00
-    books.refund("TH21", tenders, Member, {2, 3, 4, 0, 10, 9, 0, {}, {{1, 10}}});   // 1.00 of the debt cleared
-    books.refund("TH22", tenders, Member, {3, 4, 6, 0, 15, 13, 0, {}, {{2, 15}}});
+    books.topUp(Wang, 10, 0);
+    const QString tenders = books.sale("XS12", Wang, {5, 7, 10, 0, 25, 22, 0, {10, 15}});   // owes 3.00
+    books.refund("TH21", tenders, Wang, {2, 3, 4, 0, 10, 9, 0, {}, {{1, 10}}});   // 5.00 onto the account, 3.00 clearing
+    books.refund("TH22", tenders, Wang, {3, 4, 6, 0, 15, 13, 0, {}, {{2, 15}}});
     // A member's cash taken back onto her account, her own choice.
     const QString chosen = books.sale("XS14", Member, {10, 0, 0, 0, 10});
     books.refund("TH24", chosen, Member, {1, 0, 0, 0, 10, 1, 0, {}, {{1, 10}}});   // 9.00 onto the account
@@ -627,8 +637,8 @@ void TestBooksAudit::eachRuleBrokenOnce_data()
         b.sale("XS1", "", {17.95, 0, 0, 0, 17.95, -1, 0, {2.85, 15.11}});
     }) << QStringList{"bill XS1: its 2 lines (AfterAmt) add up to 17.96, but the customer paid 17.95 and owed 0.00"};
     QTest::newRow("a bill left owing paid back in cash") << Booking([](Books &b) {
-        const QString id = b.sale("XS1", Member, {0, 0, 0, 0, 2});
-        b.refund("TH1", id, Member, {2, 0, 0, 0, 2});
+        const QString id = b.sale("XS1", Sun, {0, 0, 0, 0, 2});
+        b.refund("TH1", id, Sun, {2, 0, 0, 0, 2});
     }) << QStringList{"bill XS1 (returns TH1): paid out 2.00 in cash and by card of the 0.00 it took (due 2.00, arrears 2.00)",
                       "bill XS1 (returns TH1): gave back 2.00 in cash of the 0.00 it took in cash"};
     QTest::newRow("lines of a bill booked before the books opened") << Booking([](Books &b) {
@@ -710,19 +720,29 @@ void TestBooksAudit::eachRuleBrokenOnce_data()
     }) << QStringList{"bill XS1 (returns TH1): came back whole but gave back 9.99 of the 10.00 it was due",
                       "bill XS1 line 2: came back whole but its returns gave back 3.99 of the 4.00 it took"};
     QTest::newRow("a bill left owing back whole, the debt left") << Booking([](Books &b) {
-        const QString id = b.sale("XS1", Member, {1, 0, 0, 0, 4});   // owes 3.00
-        b.refund("TH1", id, Member, {1, 0, 0, 0, 3, 1, 0, {}, {{1, 3}}});
+        const QString id = b.sale("XS1", Sun, {1, 0, 0, 0, 4});   // owes 3.00
+        b.refund("TH1", id, Sun, {1, 0, 0, 0, 3, 1, 0, {}, {{1, 3}}});
     }) << QStringList{"bill XS1 (returns TH1): came back whole but gave back 3.00 of the 4.00 it was due",
                       "bill XS1 (returns TH1): came back whole but put back onto the account 2.00 of the 3.00 the member owed on it",
                       "bill XS1 line 1: came back whole but its returns gave back 3.00 of the 4.00 it took"};
-    // She has nothing stored: the 3.00 she owes is her debt, which no stored value given back
-    // may stand for.
-    QTest::newRow("what was owed given back as stored value") << Booking([](Books &b) {
-        b.moveMember(Member, -500, 0);
-        b.openings = BooksAudit::openingsNow(b.db);
-        const QString id = b.sale("XS1", Member, {1, 0, 0, 0, 4});   // owes 3.00
-        b.refund("TH1", id, Member, {1, 0, 3, 0, 4, -1, 0, {}, {{1, 4}}});
-    }) << QStringList{"bill XS1 (returns TH1): gave back 3.00 to stored value of the 0.00 it took from stored value"};
+    // She has nothing stored: the owed part back through the stored-value row goes onto her
+    // account, where it clears the 3.00 she owes; booked as clearing nothing, it is named.
+    QTest::newRow("the owed part back through the stored-value row, booked as clearing nothing") << Booking([](Books &b) {
+        const QString id = b.sale("XS1", Sun, {1, 0, 0, 0, 4});   // owes 3.00
+        b.refund("TH1", id, Sun, {1, 0, 3, 0, 4, -1, 0, {}, {{1, 4}}}, true, {{"OwedClearedAmt", 0}});
+    }) << QStringList{"return TH1: OwedClearedAmt 0.00, but its documents give 3.00"};
+    // More than the bill took from stored value and was owed on it, through the stored-value
+    // row: cash the member paid, which the refund dialog keeps apart.
+    QTest::newRow("the stored-value row over what the bill took from it and owed") << Booking([](Books &b) {
+        const QString id = b.sale("XS1", Sun, {2, 0, 0, 0, 4});   // owes 2.00
+        b.refund("TH1", id, Sun, {0, 0, 3, 0, 4, 3, 0, {}, {{1, 4}}});
+    }) << QStringList{"bill XS1 (returns TH1): gave back 3.00 to stored value of the 0.00 it took from stored value and the 2.00 owed on it"};
+    QTest::newRow("stored value spent beyond what her card held") << Booking([](Books &b) {
+        b.sale("XS1", Sun, {0, 0, 5, 0, 5});
+    }) << QStringList{"bill XS1: paid 5.00 from stored value where member 8800005's card held 0.00"};
+    QTest::newRow("a member let owe while her card held stored value") << Booking([](Books &b) {
+        b.sale("XS1", Member, {1, 0, 0, 0, 4});
+    }) << QStringList{"bill XS1: let member 8800001 owe 3.00 while her card still held 500.00"};
     QTest::newRow("a handover counting the debt cleared as stored value") << Booking([](Books &b) {
         b.moveMember(Member, -500, 0);   // she has no stored value: what she owes is her debt
         b.openings = BooksAudit::openingsNow(b.db);
@@ -789,8 +809,8 @@ void TestBooksAudit::plantedIntoADay_data()
         b.run(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.CashAmt', 12, '$.PreAmt', 0,"
                              " '$.payType', '1') WHERE return_id = ?"),
               {day.id("R2")});
-    }) << QStringList{zhang + "account 664.00, but opening 500.00 + top-ups 170.00 - stored value 10.00 - arrears 3.00"
-                              " on bills + 3.00 given back by returns = 660.00"};
+    }) << QStringList{zhang + "account 664.00, but opening 500.00 + top-ups 170.00 - stored value 10.00 - arrears 0.00"
+                              " on bills + 0.00 given back by returns = 660.00"};
     QTest::newRow("a top-up doubled, the account credited twice") << Plant([](Books &b, const Day &day) {
         b.run(QStringLiteral("INSERT INTO client_receive(receive_id, receive_no, contact_id, sob_id, client_id,"
                              " amt_cur_receive, fav_amt, top_up_type, device_id, create_user_id, shift_id, create_date,"
@@ -804,8 +824,8 @@ void TestBooksAudit::plantedIntoADay_data()
         b.run(QStringLiteral("UPDATE client_receive SET amt_cur_receive = 100 WHERE receive_no = ?"),
               {day.said({"{T2}"}).first()});
     }) << QStringList{"top-up {T2}: AmtCurReceive 50.00 in its document, 100.00 in its row (amt_cur_receive)",
-                      zhang + "account 664.00, but opening 500.00 + top-ups 220.00 - stored value 10.00 - arrears 3.00"
-                              " on bills + 7.00 given back by returns = 714.00"};
+                      zhang + "account 664.00, but opening 500.00 + top-ups 220.00 - stored value 10.00 - arrears 0.00"
+                              " on bills + 4.00 given back by returns = 714.00"};
     QTest::newRow("a return pointed at another store's bill") << Plant([](Books &b, const Day &day) {
         // The chain store's bill is booked after R1; where the clock ticked between the two,
         // R1 would also be dated before it, which is not the fault planted here.
@@ -829,7 +849,7 @@ void TestBooksAudit::plantedIntoADay_data()
         b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.TotalPoints', 40) WHERE sale_id = ?"),
               {day.id("S5")});
         b.movePoints(Member, 36);
-    }) << QStringList{"bill {S5}: gave 40 points, but its lines earn at most 4"};
+    }) << QStringList{"bill {S5}: gave 40 points, but its lines earn 4"};
     QTest::newRow("a free return paying 848.00 for 84.80") << Plant([](Books &b, const Day &day) {
         b.run(QStringLiteral("UPDATE sale_return SET return_amt = 848, return_json = json_set(return_json, '$.FAReceAmt',"
                              " 848, '$.ReceAmt', 848, '$.CashAmt', 848, '$.ReturnAmt', 848) WHERE return_id = ?"),
@@ -880,7 +900,8 @@ void TestBooksAudit::plantedIntoADay_data()
               {day.id("S1")});
         b.run(QStringLiteral("UPDATE sale_line SET sale_count = 12, no_return_count = 2 WHERE sale_id = ? AND line_no = 1"),
               {day.id("S1")});
-    }) << QStringList{"bill {S1} line 1: asks 22.00 (SaleAmt) for 12 at 2.00"};
+    }) << QStringList{"bill {S1} line 1: asks 22.00 (SaleAmt) for 12 at 2.00",
+                      "bill {S1} line 1: its returns gave back 20.00 for 10 of the 12 sold, which took 18.33 of its 22.00"};
     QTest::newRow("a return line back 12 of 11 sold") << Plant([](Books &b, const Day &day) {
         b.run(QStringLiteral("UPDATE return_line SET return_count = 12, line_json = json_set(line_json, '$.ReturnCount', 12)"
                              " WHERE return_id = ?"),
@@ -933,7 +954,7 @@ void TestBooksAudit::plantedIntoADay_data()
                              " '$.ProductList[0].PointRule', 1) WHERE sale_id = ?"),
               {day.id("S5")});
         b.movePoints(Member, 41);
-    }) << QStringList{"bill {S5} line 1: earns points at a rule of 1, the store's is 10", "bill {S5}: gave 45 points, but its lines earn at most 4"};
+    }) << QStringList{"bill {S5} line 1: earns points at a rule of 1, the store's is 10", "bill {S5}: gave 45 points, but its lines earn 4"};
     QTest::newRow("a bill's points kept under a rate of 50 %") << Plant([](Books &b, const Day &day) {
         b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.DiscountRate', 50) WHERE sale_id = ?"),
               {day.id("S5")});
@@ -959,7 +980,9 @@ void TestBooksAudit::plantedIntoADay_data()
         b.movePoints(Member, 1);
         b.moveMember(other, 4, 0);
         b.movePoints(other, -1);
-    }) << QStringList{"return {R2}: gives back to member 8800002 what bill {S2} took from member 8800001"};
+    }) << QStringList{"return {R2}: gives back to member 8800002 what bill {S2} took from member 8800001",
+                      // What it put onto his account clears his debt, which the office never booked.
+                      "return {R2}: OwedClearedAmt 0.00, but its documents give 4.00"};
     QTest::newRow("a bill rounded up 1.00 (11.00 for 10.00)") << Plant([](Books &b, const Day &day) {
         b.run(QStringLiteral("UPDATE sale_bill SET fa_rece_amt = 11, bill_json = json_set(bill_json, '$.FAReceAmt', 11,"
                              " '$.ReceAmt', 11, '$.CashAmt', 11, '$.FractionAmt', 1, '$.ProductList[0].AfterAmt', 11)"
@@ -998,6 +1021,79 @@ void TestBooksAudit::plantedIntoADay_data()
                              " rece_amt, create_date) VALUES ('added', ?, '8800099', '新会员', 30, 0, 0, datetime('now'))"),
               {Store});
     }) << QStringList{"member 8800099 新会员: 30 points, but opening 0 + 0 given by bills - 0 taken back by returns = 0"};
+    // Who a document is for.
+    QTest::newRow("a top-up moved to a member of another store") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE client_receive SET client_id = ?, receive_json = json_set(receive_json, '$.ClientId', ?)"
+                             " WHERE receive_no = ?"),
+              {BranchMember, BranchMember, day.said({"{T2}"}).first()});
+        b.moveMember(Member, -50, 0);
+        b.moveMember(BranchMember, 50, 0);
+    }) << QStringList{"top-up {T2}: for member 9900001 of another store"};
+    QTest::newRow("a guest's bill paid from stored value") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.CashAmt', 0, '$.PreAmt', 10)"
+                             " WHERE sale_id = ?"),
+              {day.id("S6")});
+        b.run(QStringLiteral("UPDATE sale_bill_cents SET cash = 0, pre = 1000 WHERE sale_id = ?"), {day.id("S6")});
+    }) << QStringList{"bill {S6}: a guest's, yet paid 10.00 from stored value"};
+    QTest::newRow("a top-up of -50") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE client_receive SET amt_cur_receive = -50, receive_json = json_set(receive_json,"
+                             " '$.AmtCurReceive', -50) WHERE receive_no = ?"),
+              {day.said({"{T2}"}).first()});
+        b.moveMember(Member, -100, 0);
+    }) << QStringList{"top-up {T2}: stores -50.00; a top-up is above 0 and below 1000000"};
+    QTest::newRow("a bill's member row apart from its document's") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.ClientId', ?) WHERE sale_id = ?"),
+              {Wang, day.id("S5")});
+    }) << QStringList{"bill {S5}: its row names member 8800001, its document 8800003"};
+    QTest::newRow("a return's member row apart from its document's") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.ClientId', ?) WHERE return_id = ?"),
+              {Wang, day.id("R2")});
+    }) << QStringList{"return {R2}: its row names member 8800001, its document 8800003"};
+    // Her balance holds, yet she holds 5.00 more and owes 5.00: one balance has one sign.
+    QTest::newRow("a member's stored value and debt each off, their difference kept") << Plant([](Books &b, const Day &) {
+        b.run(QStringLiteral("UPDATE client SET pre_amt = pre_amt + 5, rece_amt = rece_amt + 5 WHERE client_id = ?"), {Member});
+    }) << QStringList{zhang + "holds 669.00 and owes 5.00, but her balance 664.00 says she holds 664.00 and owes 0.00"};
+    // 孙悦 owes 3.00 on each of two bills of two waters (1.00 paid of 4.00); both come back
+    // whole, all onto her account: the first clears 4.00 of her 6.00, the second clears 2.00
+    // and gives 2.00 back. As an office capping each return at its own bill's debt booked the
+    // second: clearing nothing, all of it stored value, her debt left at 2.00.
+    QTest::newRow("two bills owing, the second return giving back what should clear her debt")
+        << Plant([](Books &b, Day &day) {
+               // Back at store001's counter, after the chain store's bill.
+               day.m_counter = QJsonObject{{"ContactId", Store}, {"UserId", ShiftOffice::Cashier}, {"DeviceId", ShiftOffice::Device}};
+               day.open();
+               day.sell("A", Sun, {{"6902345678903", 2}}, 1, 0, 3);
+               day.sell("B", Sun, {{"6902345678903", 2}}, 1, 0, 3);
+               day.giveBack("RA", "A", Sun, {{1, 2, 4}}, 0, 0, 4);
+               day.giveBack("RB", "B", Sun, {{1, 2, 4}}, 0, 0, 4);
+               for (const auto &cleared : {QPair<const char *, int>("RA", 4), QPair<const char *, int>("RB", 0)})
+                   b.run(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.OwedClearedAmt', ?)"
+                                        " WHERE return_id = ?"),
+                         {cleared.second, day.id(cleared.first)});
+               b.run(QStringLiteral("UPDATE client SET pre_amt = 4, rece_amt = 2 WHERE client_id = ?"), {Sun});
+           })
+        << QStringList{"return {RB}: OwedClearedAmt 0.00, but its documents give 2.00",
+                       "member 8800005 孙悦: holds 4.00 and owes 2.00, but her balance 2.00 says she holds 2.00 and owes 0.00"};
+    // Counts, points and a part's money.
+    QTest::newRow("a line of -1 pieces") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.ProductList[0].SaleCount', -1)"
+                             " WHERE sale_id = ?"),
+              {day.id("S6")});
+        b.run(QStringLiteral("UPDATE sale_line SET sale_count = -1, no_return_count = -1,"
+                             " line_json = json_set(line_json, '$.SaleCount', -1) WHERE sale_id = ?"),
+              {day.id("S6")});
+    }) << QStringList{"bill {S6} line 1: sells -1 pieces (SaleCount), counts are above 0"};
+    QTest::newRow("a bill giving 0 points where its lines earn 4, nothing taken off") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.TotalPoints', 0) WHERE sale_id = ?"),
+              {day.id("S5")});
+        b.movePoints(Member, -4);
+    }) << QStringList{"bill {S5}: gave 0 points, but its lines earn 4"};
+    QTest::newRow("a return line giving back 20.00 for 5 of 11 waters at 2.00") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE return_line SET return_count = 5, line_json = json_set(line_json, '$.ReturnCount', 5)"
+                             " WHERE return_id = ?"),
+              {day.id("R1")});
+        b.run(QStringLiteral("UPDATE sale_line SET no_return_count = 6 WHERE sale_id = ? AND line_no = 1"), {day.id("S1")});
+    }) << QStringList{"bill {S1} line 1: its returns gave back 20.00 for 5 of the 11 sold, which took 10.00 of its 22.00"};
     // Kept documents refused for what the counter knew.
     for (const char *reason : {"退货数量大于未退货数量", "退款金额与退款方式不符", "销售单没有商品"})
         QTest::newRow(qPrintable(QStringLiteral("a kept bill refused: %1").arg(QString::fromUtf8(reason))))
@@ -1010,7 +1106,7 @@ void TestBooksAudit::plantedIntoADay()
     QFETCH(Plant, plant);
     QFETCH(QStringList, faults);
     Books books;
-    const Day day(books);
+    Day day(books);
     QStringList found = books.faults();
     if (!found.isEmpty())
         qInfo().noquote() << "the audit says of the day:\n" << found.join(QLatin1Char('\n'));
@@ -1090,6 +1186,16 @@ void TestBooksAudit::clearingsAsTheOfficeBooksThem_data()
                day.handOver("H", "P");
            })
         << QStringList{};
+    // She owes 2.00 after a top-up of 1.00; one water back, all onto her account, 0.84 of it
+    // through the stored-value row: the row carries the bill's owed part, and all of it
+    // clears her debt; nothing is stored value given back.
+    QTest::newRow("the owed part through the stored-value row while she owes") << Steps([water](Books &, Day &day) {
+        day.open();
+        day.sell("S", Member, {{water, 2}}, 1, 0, 3);
+        day.topUp("T", 1, 0);
+        day.giveBack("R", "S", Member, {{1, 1, 2}}, 0, 0.84, 1.16);
+        day.handOver("H", "P");
+    }) << QStringList{};
     // Half of it back while she still owes clears 2.00; a top-up of 1.00 then pays the rest of
     // her debt, and the other half, 2.00 onto her account, is stored value given back.
     QTest::newRow("half cleared, the rest paid by a top-up") << Steps([water](Books &, Day &day) {

@@ -188,6 +188,8 @@ struct Line
 struct Bill
 {
     QString saleId, saleNo, clientId, contactId, shiftId, createDate, key;
+    QString docClientId;    // "ClientId" of its document
+    bool docNamesClient = false;
     qint64 cash = 0, bank = 0, stored = 0, alipay = 0, weChat = 0;
     qint64 due = 0;
     qint64 arrears = 0;     // what the member was let owe on it
@@ -237,13 +239,15 @@ struct Bill
 struct Return
 {
     QString returnId, returnNo, saleId, clientId, contactId, shiftId, createDate, key;
+    QString docClientId;    // "ClientId" of its document
+    bool docNamesClient = false;
     qint64 cash = 0, bank = 0, stored = 0, phone = 0;
     qint64 due = 0;
     qint64 fraction = 0;    // what the store's rounding did to it
     qint64 credited = 0;    // the short part of the refund, put on the member's account
-    qint64 cleared = 0;     // of what it put onto the account, what cleared the owed part of its bill
-    // Of what it put onto the account, what took back the owed part of its bill: cleared, or
-    // stored value given back where a top-up had paid that debt before it came back.
+    qint64 cleared = 0;     // of what it put onto the account, what cleared the member's debt
+    // Of what it put onto its bill's member's account, what took back the owed part of the
+    // bill (first, as that part was never money), whatever it then cleared.
     qint64 owedBack = 0;
     qint64 points = 0;      // what it took back from its member
     double rate = 100;      // the return window's whole-bill discount
@@ -261,6 +265,7 @@ struct Return
     qint64 listed = 0;         // "ReturnAmt": its lines' subtotals before the window's discount
     qint64 fullReduction = 0;  // "FullReduAmt"
     QList<QPair<int, double>> back;   // the pieces it took back of its bill's lines (line index, count)
+    QList<double> lineCounts;  // each of its line rows' pieces
     qint64 rowNo = 0;
 
     qint64 tenders() const { return cash + bank + stored + phone; }
@@ -282,8 +287,9 @@ struct TopUp
 
 struct Member
 {
-    QString id, code, name, createDate;
+    QString id, code, name, createDate, contactId;
     qint64 account = 0;   // stored value less what is owed
+    qint64 held = 0, owed = 0;   // its stored value and its debt, as the two columns keep them
     qint64 points = 0;
 };
 
@@ -308,6 +314,7 @@ struct Books
     struct Period { QString contactId, start, end; };
     QHash<QString, Period> periods;     // the login periods, by shift id
     QHash<QString, QString> keyedSale;  // the bill the office stored under each counter key, by store/key
+    QStringList cardFaults;             // bills that spent more than the card held, or owed while it held some
 
     explicit Books(const QString &officeDb);
     const Bill *billOf(const Return &r) const
@@ -352,6 +359,8 @@ Bill soldBill(const QVariantList &row)
     b.clientId = row.value(2).toString().trimmed();
     b.contactId = row.value(4).toString();
     const QJsonObject bill = parsed(row.value(3));
+    b.docNamesClient = bill.contains(QLatin1String("ClientId"));
+    b.docClientId = bill.value(QLatin1String("ClientId")).toString().trimmed();
     b.cash = centsOf(bill, "CashAmt");
     b.bank = centsOf(bill, "BankAmt");
     b.stored = centsOf(bill, "PreAmt");
@@ -412,6 +421,8 @@ Return returnOf(const QVariantList &row)
     r.saleId = row.value(2).toString().trimmed();
     r.clientId = row.value(3).toString().trimmed();
     const QJsonObject document = parsed(row.value(4));
+    r.docNamesClient = document.contains(QLatin1String("ClientId"));
+    r.docClientId = document.value(QLatin1String("ClientId")).toString().trimmed();
     r.shiftId = row.value(5).toString();
     r.createDate = dateOf(row.value(6));
     r.contactId = row.value(7).toString();
@@ -508,6 +519,7 @@ Books::Books(const QString &officeDb)
         if (r != returnAt.constEnd()) {
             returns[*r].lineAmounts += centsOf(line, line.contains(QLatin1String("AfterAmt")) ? "AfterAmt" : "ReturnAmt");
             ++returns[*r].lineCount;
+            returns[*r].lineCounts << row.value(3).toDouble();
         }
         const auto sold = lineAt.constFind(row.value(1).toString());
         if (sold != lineAt.constEnd()) {
@@ -550,12 +562,15 @@ Books::Books(const QString &officeDb)
         topUps << t;
     }
     for (const QVariantList &row : db.rows(QStringLiteral("SELECT client_id, client_code, client_name, pre_amt, rece_amt,"
-                                                          " total_points, create_date FROM client ORDER BY client_code"))) {
+                                                          " total_points, create_date, contact_id FROM client ORDER BY client_code"))) {
         Member m;
         m.id = row.value(0).toString();
         m.code = row.value(1).toString();
         m.name = row.value(2).toString();
-        m.account = centsOfColumn(row.value(3)) - centsOfColumn(row.value(4));
+        m.held = centsOfColumn(row.value(3));
+        m.owed = centsOfColumn(row.value(4));
+        m.account = m.held - m.owed;
+        m.contactId = row.value(7).toString();
         m.points = qRound64(row.value(5).toDouble());
         m.createDate = dateOf(row.value(6));
         members << m;
@@ -589,12 +604,14 @@ Books::Books(const QString &officeDb)
                        Period{row.value(1).toString(), dateOf(row.value(2)), dateOf(row.value(3))});
 }
 
-// What each return put onto its bill's member's account (the stored-value tender and the
-// short part) cleared what she still owed: never more than the owed part of the bill less
-// what returns booked before it cleared, nor more than her debt at that moment (the owed part
-// was never money, so neither is its clearing).
+QString memberCode(const Books &books, const QString &clientId);
+
+// What each return put onto its member's account (the stored-value tender and the short
+// part) cleared what she owed as her account stood when it was booked, never more, whichever
+// bill her debt is on: her account is one balance. The rest is stored value given back.
 // The returns are taken in the order the office booked them; the bills and top-ups that move
-// her debt, by their dates.
+// her balance, by their dates. On the way, a bill left owing while her card still held stored
+// value is noted: the checkout lets a member owe only once her card is spent.
 void settleClearing(Books &books, const Openings &openings)
 {
     struct Move { QString date; int kind; qint64 rowNo; int at; };   // kind 0 bill, 1 top-up
@@ -607,15 +624,23 @@ void settleClearing(Books &books, const Openings &openings)
         return a.date != b.date ? a.date < b.date : a.kind != b.kind ? a.kind < b.kind : a.rowNo < b.rowNo;
     });
     QHash<QString, qint64> balance = openings.balances;
-    QHash<QString, qint64> owedLeft;
-    QHash<QString, qint64> owedNotBack;   // of each bill's owed part, what no return took back yet
+    // What top-ups and returns dated in a second put onto each member's account, by member and
+    // second: any of it may have stood on her card before a bill of that second.
+    QHash<QString, qint64> creditsOfSecond;
+    for (const TopUp &t : books.topUps)
+        creditsOfSecond[t.clientId + QLatin1Char('|') + t.createDate] += t.amount + t.gift;
+    for (const Return &r : books.returns)
+        if (!r.clientId.isEmpty())
+            creditsOfSecond[r.clientId + QLatin1Char('|') + r.createDate] += r.stored + r.credited;
+    QHash<QString, qint64> owedNotBack;   // of each bill's owed part, what no return put back onto the account yet
     // Dates are booked to the second: a bill or a top-up of a return's second may have been
     // booked before it or after it, so her debt then lies between what the bills of that
     // second alone and its top-ups alone leave. What each member's bills and top-ups of the
     // latest second applied moved her by is kept apart, also for a later return of the same
     // second (an earlier one, of anyone, already applied them).
     QString second;
-    QHash<QString, qint64> billsOfTheSecond, topUpsOfTheSecond;
+    QHash<QString, QList<QPair<qint64, qint64>>> billsOfTheSecond;   // (its row, what it moved her by)
+    QHash<QString, qint64> topUpsOfTheSecond;
     int next = 0;
     const auto apply = [&](const Move &m) {
         if (m.date != second) {
@@ -626,8 +651,21 @@ void settleClearing(Books &books, const Openings &openings)
         if (m.kind == 0) {
             const Bill &b = books.bills.at(m.at);
             if (!b.clientId.isEmpty()) {
+                // Top-ups and returns of the bill's second are taken after it: the card's rest
+                // is then no more than it was.
+                const qint64 rest = balance.value(b.clientId) - b.stored;
+                if (b.arrears > 0 && rest > 0 && !openings.bills.contains(b.saleId))
+                    books.cardFaults << QStringLiteral("bill %1: let member %2 owe %3 while her card still held %4")
+                                               .arg(b.saleNo, memberCode(books, b.clientId), money(b.arrears), money(rest));
+                // Stored value pays no more than her card holds: at most what it held, with all
+                // that top-ups and returns of the bill's second put onto it.
+                const qint64 held = qMax<qint64>(
+                    0, balance.value(b.clientId) + creditsOfSecond.value(b.clientId + QLatin1Char('|') + b.createDate));
+                if (b.stored > held && !openings.bills.contains(b.saleId))
+                    books.cardFaults << QStringLiteral("bill %1: paid %2 from stored value where member %3's card held %4")
+                                               .arg(b.saleNo, money(b.stored), memberCode(books, b.clientId), money(held));
                 balance[b.clientId] -= b.stored + b.arrears;
-                billsOfTheSecond[b.clientId] -= b.stored + b.arrears;
+                billsOfTheSecond[b.clientId] << qMakePair(b.rowNo, -(b.stored + b.arrears));
             }
         } else {
             const TopUp &t = books.topUps.at(m.at);
@@ -639,29 +677,40 @@ void settleClearing(Books &books, const Openings &openings)
         while (next < others.size() && others.at(next).date <= r.createDate)
             apply(others.at(next++));
         const bool ofItsSecond = second == r.createDate;
-        const qint64 bills = ofItsSecond ? billsOfTheSecond.value(r.clientId) : 0;
+        // Its own bill was booked before it, whatever their dates say, and so was every bill
+        // booked before that one.
+        const Bill *own = books.billOf(r);
+        qint64 bills = 0;
+        if (ofItsSecond)
+            for (const auto &bill : billsOfTheSecond.value(r.clientId))
+                if (!own || bill.first > own->rowNo)
+                    bills += bill.second;
         const qint64 topUps = ofItsSecond ? topUpsOfTheSecond.value(r.clientId) : 0;
         const qint64 before = balance.value(r.clientId) - bills - topUps;
         const qint64 mostOwed = qMax<qint64>(0, -(before + bills));
         const qint64 leastOwed = qMax<qint64>(0, -(before + topUps));
-        const Bill *b = books.billOf(r);
-        if (b && !r.clientId.isEmpty() && r.clientId == b->clientId && !r.voided) {
-            const qint64 owed = owedLeft.contains(b->saleId) ? owedLeft.value(b->saleId) : b->arrears;
+        const qint64 onAccount = r.clientId.isEmpty() || r.voided ? 0 : r.stored + r.credited;
+        if (onAccount > 0) {
             const qint64 debt = qMax<qint64>(0, -balance.value(r.clientId));
-            const qint64 onAccount = r.stored + r.credited;
-            const auto clearing = [&](qint64 owes) { return qMax<qint64>(0, qMin(onAccount, qMin(owed, owes))); };
+            const auto clearing = [&](qint64 owes) { return qMax<qint64>(0, qMin(onAccount, owes)); };
             r.cleared = clearing(debt);
             // What the office wrote stands where the documents allow it in some order.
             if (r.owedWritten >= clearing(leastOwed) && r.owedWritten <= clearing(mostOwed))
                 r.cleared = r.owedWritten;
-            owedLeft.insert(b->saleId, owed - r.cleared);
+        }
+        // What it put onto the account takes back its bill's owed part first: that part was
+        // never money, so it comes back onto the account, whatever it then clears.
+        const Bill *b = books.billOf(r);
+        if (b && onAccount > 0 && r.clientId == b->clientId) {
             const qint64 notBack = owedNotBack.contains(b->saleId) ? owedNotBack.value(b->saleId) : b->arrears;
-            r.owedBack = qBound<qint64>(r.cleared, qMin(onAccount, notBack), onAccount);
-            owedNotBack.insert(b->saleId, qMax<qint64>(0, notBack - r.owedBack));
+            r.owedBack = qMin(onAccount, notBack);
+            owedNotBack.insert(b->saleId, notBack - r.owedBack);
         }
         if (!r.clientId.isEmpty())
             balance[r.clientId] += r.stored + r.credited;
     }
+    while (next < others.size())
+        apply(others.at(next++));
 }
 
 // What the documents did to each member's account and points, by client id.
@@ -813,6 +862,11 @@ QStringList billLines(const Books &books, const Openings &openings)
                 faults << head + QStringLiteral(": its row is not in the bill's document");
             else if (std::fabs(l.docCount - l.count) > CountEpsilon)
                 faults << head + QStringLiteral(": SaleCount %1 in its document, %2 in its row").arg(l.docCount).arg(l.count);
+            // A line sells some pieces: a count of none or below is no sale (nor a return).
+            if (l.inDocument && l.docCount < CountEpsilon) {
+                faults << head + QStringLiteral(": sells %1 pieces (SaleCount), counts are above 0").arg(l.docCount);
+                continue;
+            }
             // A line asks its pieces at its price: to the cent, and to what a weighed piece's
             // thousandth may move it.
             if (l.inDocument && l.priced
@@ -865,10 +919,14 @@ QStringList billPoints(const Books &books, const Openings &openings)
         const double storeRule = books.pointRule.value(b.contactId);
         double pointable = 0;
         bool ruled = false;
+        // Nothing taken off its point-earning lines (no full reduction, no rounding down):
+        // each took what it asks.
+        bool whole = true;
         for (const Line &l : b.lines) {
             ruled = ruled || l.ruled;
             if (l.rule <= 0)
                 continue;
+            whole = whole && l.took && l.take == l.asked;
             pointable += l.asked / 100.0;
             if (std::fabs(l.rule - storeRule) > 1e-9)
                 faults << QStringLiteral("bill %1 line %2: earns points at a rule of %3, the store's is %4")
@@ -887,10 +945,14 @@ QStringList billPoints(const Books &books, const Openings &openings)
             base = pointable * b.rate / 100;
         }
         const qint64 most = storeRule > 0 && base > 0 ? qint64(std::floor(base / storeRule + 1e-7)) : 0;
-        if (b.points > most || b.points < 0)
-            faults << QStringLiteral("bill %1: gave %2 points, but its lines earn at most %3")
+        // Without a whole-bill discount or anything else taken off, the rule gives the points
+        // exactly; with one, the count bounds them.
+        const bool exact = whole && b.rate > 100 - 1e-9 && b.favAmt == 0;
+        if (exact ? b.points != most : (b.points > most || b.points < 0))
+            faults << QStringLiteral("bill %1: gave %2 points, but its lines earn %3%4")
                           .arg(b.saleNo)
                           .arg(b.points)
+                          .arg(exact ? QString() : QStringLiteral("at most "))
                           .arg(most);
     }
     return faults;
@@ -1027,6 +1089,9 @@ QStringList returnAmounts(const Books &books)
                                      " but it was due %7")
                           .arg(head, money(r.given()), money(r.cash + r.phone), money(r.bank), money(r.stored),
                                money(r.credited), money(r.due));
+        for (const double count : r.lineCounts)
+            if (count < CountEpsilon)
+                faults << QStringLiteral("%1: a line takes back %2 pieces, counts are above 0").arg(head).arg(count);
         if (r.lineCount > 0 && r.lineAmounts != r.due && r.lineAmounts != r.due - r.fraction)
             faults << QStringLiteral("%1: its %2 lines give back %3, but it was due %4")
                           .arg(head)
@@ -1060,7 +1125,7 @@ QStringList billReturns(const Books &books)
         const qint64 prePot = b.stored + (b.clientId.isEmpty() ? 0 : b.phone());
         const bool billPooled = books.pooling.contains(b.contactId);
         QStringList numbers;
-        qint64 given = 0, cash = 0, bank = 0, stored = 0, storedBack = 0, owedBack = 0, cleared = 0;
+        qint64 given = 0, cash = 0, bank = 0, stored = 0, accountBack = 0, owedBack = 0;
         qint64 keptCash = 0;   // cash of the returns that keep stored value apart
         bool somePooled = false;
         bool memberOnAll = true;
@@ -1072,9 +1137,9 @@ QStringList billReturns(const Books &books)
             cash += r->cash + r->phone;
             bank += r->bank;
             stored += r->stored;
-            storedBack += r->storedBack();
+            if (!b.clientId.isEmpty() && r->clientId == b.clientId)
+                accountBack += r->stored + r->credited;
             owedBack += r->owedBack;
-            cleared += r->cleared;
             const bool pooled = billPooled || r->clientId.isEmpty();
             somePooled = somePooled || pooled;
             if (!pooled)
@@ -1112,19 +1177,18 @@ QStringList billReturns(const Books &books)
             tenderFault = true;
             faults << QStringLiteral("%1: gave back %2 by card of the %3 it took by card").arg(head, money(bank), money(b.bank));
         }
-        // What was owed on it and paid since by a top-up comes back as stored value too.
-        const qint64 owedPaidOff = owedBack - cleared;
-        if (stored > prePot + owedPaidOff) {
+        // The stored-value row gives back onto the account what the bill took from it and what
+        // was owed on it (the refund dialog's account part): that part was never money. What of
+        // it then clears a debt, on this bill or another, is the member's account's to say.
+        const QString owedToo = b.arrears > 0 ? QStringLiteral(" and the %1 owed on it").arg(money(b.arrears)) : QString();
+        if (stored > prePot + b.arrears) {
             tenderFault = true;
             faults << QStringLiteral("%1: gave back %2 to stored value of the %3 it took from stored value%4")
-                          .arg(head, money(stored), money(prePot),
-                               owedPaidOff > 0 ? QStringLiteral(" and the %1 owed on it that was paid since")
-                                                     .arg(money(owedPaidOff))
-                                               : QString());
+                          .arg(head, money(stored), money(prePot), owedToo);
         }
-        if (!tenderFault && somePooled && cash + stored > cashPot + prePot)
-            faults << QStringLiteral("%1: gave back %2 in cash and stored value of the %3 they took")
-                          .arg(head, money(cash + stored), money(cashPot + prePot));
+        if (!tenderFault && somePooled && cash + stored > cashPot + prePot + b.arrears)
+            faults << QStringLiteral("%1: gave back %2 in cash and stored value of the %3 they took%4")
+                          .arg(head, money(cash + stored), money(cashPot + prePot), owedToo);
         // The floor: every piece back, every cent back; the stored value back onto the account
         // (where the dialog keeps it apart) and the debt cleared. Cash and card may come back
         // onto the member's account, the member's own choice: with all of it given back, the
@@ -1133,9 +1197,9 @@ QStringList billReturns(const Books &books)
             const QString whole = head + QStringLiteral(": came back whole but ");
             if (given < b.due)
                 faults << whole + QStringLiteral("gave back %1 of the %2 it was due").arg(money(given), money(b.due));
-            if ((!somePooled || prePot == 0) && storedBack < prePot)
+            if ((!somePooled || prePot == 0) && accountBack - owedBack < prePot)
                 faults << whole + QStringLiteral("put back %1 of stored value of the %2 it took from stored value")
-                                      .arg(money(storedBack), money(prePot));
+                                      .arg(money(accountBack - owedBack), money(prePot));
             if (owedBack < b.arrears)
                 faults << whole + QStringLiteral("put back onto the account %1 of the %2 the member owed on it")
                                       .arg(money(owedBack), money(b.arrears));
@@ -1165,6 +1229,63 @@ QStringList billReturns(const Books &books)
     return faults;
 }
 
+// Who a document is for: the member its row names is its document's, and of its own store;
+// a guest pays nothing from stored value; a top-up stores more than nothing, gives no less
+// than nothing, each below 1000000, and is paid one of the four ways; a member is let owe
+// only once her card is spent.
+QStringList memberDocuments(const Books &books, const Openings &openings)
+{
+    QHash<QString, const Member *> byId;
+    for (const Member &m : books.members)
+        byId.insert(m.id, &m);
+    QStringList faults;
+    const auto named = [&](const QString &head, const QString &rowClient, bool docNames, const QString &docClient,
+                           const QString &contactId) {
+        if (docNames && docClient != rowClient)
+            faults << QStringLiteral("%1: its row names member %2, its document %3")
+                          .arg(head,
+                               rowClient.isEmpty() ? QStringLiteral("none") : memberCode(books, rowClient),
+                               docClient.isEmpty() ? QStringLiteral("none") : memberCode(books, docClient));
+        if (rowClient.isEmpty())
+            return;
+        const Member *m = byId.value(rowClient);
+        if (!m)
+            faults << QStringLiteral("%1: its member %2 is no member").arg(head, rowClient);
+        else if (m->contactId != contactId)
+            faults << QStringLiteral("%1: for member %2 of another store").arg(head, m->code);
+    };
+    for (const Bill &b : books.bills) {
+        if (openings.bills.contains(b.saleId))
+            continue;
+        const QString head = QStringLiteral("bill ") + b.saleNo;
+        named(head, b.clientId, b.docNamesClient, b.docClientId, b.contactId);
+        if (b.clientId.isEmpty() && b.stored > 0)
+            faults << QStringLiteral("%1: a guest's, yet paid %2 from stored value").arg(head, money(b.stored));
+    }
+    for (const Return &r : books.returns) {
+        if (openings.others.contains(r.returnId))
+            continue;
+        const QString head = QStringLiteral("return ") + r.returnNo;
+        named(head, r.clientId, r.docNamesClient, r.docClientId, r.contactId);
+        if (r.clientId.isEmpty() && r.stored > 0)
+            faults << QStringLiteral("%1: a guest's, yet gave back %2 to stored value").arg(head, money(r.stored));
+    }
+    for (const TopUp &t : books.topUps) {
+        if (openings.others.contains(t.receiveId))
+            continue;
+        const QString head = QStringLiteral("top-up ") + t.receiveNo;
+        named(head, t.clientId, t.document.contains(QLatin1String("ClientId")),
+              t.document.value(QLatin1String("ClientId")).toString().trimmed(), t.contactId);
+        if (t.amount <= 0 || t.amount >= 100000000)
+            faults << QStringLiteral("%1: stores %2; a top-up is above 0 and below 1000000").arg(head, money(t.amount));
+        if (t.gift < 0 || t.gift >= 100000000)
+            faults << QStringLiteral("%1: gives %2; a gift is 0 or more and below 1000000").arg(head, money(t.gift));
+        if (t.type < 1 || t.type > 4)
+            faults << QStringLiteral("%1: paid in a way %2 that is none of cash, card, Alipay, WeChat Pay").arg(head).arg(t.type);
+    }
+    return faults + books.cardFaults;
+}
+
 QStringList memberAccounts(const Books &books, const Openings &openings)
 {
     const QHash<QString, Moves> moved = moves(books);
@@ -1173,8 +1294,15 @@ QStringList memberAccounts(const Books &books, const Openings &openings)
         const qint64 opening = openings.balances.value(member.id);
         const Moves m = moved.value(member.id);
         const qint64 expected = opening + m.net();
-        if (member.account == expected)
+        if (member.account == expected) {
+            // One balance: she holds what it is above 0, or owes what it is below, never both.
+            if (!openings.split.contains(member.id)
+                && (member.held != qMax<qint64>(0, expected) || member.owed != qMax<qint64>(0, -expected)))
+                faults << QStringLiteral("member %1 %2: holds %3 and owes %4, but her balance %5 says she holds %6 and owes %7")
+                              .arg(member.code, member.name, money(member.held), money(member.owed), money(expected),
+                                   money(qMax<qint64>(0, expected)), money(qMax<qint64>(0, -expected)));
             continue;
+        }
         faults << QStringLiteral("member %1 %2: account %3, but opening %4 + top-ups %5 - stored value %6"
                                  " - arrears %7 on bills + %8 given back by returns = %9")
                       .arg(member.code, member.name, money(member.account), money(opening), money(m.topUps),
@@ -1323,14 +1451,15 @@ QStringList handovers(const Books &books)
 }
 
 // Per line of a bill: no more pieces back than were sold, what is left to return is what was
-// sold less what came back, and no more money back than the line took (but for what the
-// rounding of its bill and of its returns moved).
+// sold less what came back, and no more money back for the pieces returned than those pieces
+// took (but for what the rounding of its bill and of its returns moved, and half a cent a
+// piece where a part is refunded at the line's price after its discounts).
 QStringList lineReturns(const Books &books)
 {
     QStringList faults;
     for (const Bill &b : books.bills)
         for (const Line &l : b.lines) {
-            if (l.lineId.isEmpty())
+            if (l.lineId.isEmpty() || (l.inDocument && l.docCount < CountEpsilon))
                 continue;
             const QString head = QStringLiteral("bill %1 line %2").arg(b.saleNo).arg(l.no);
             if (l.returned > l.count + CountEpsilon)
@@ -1342,8 +1471,19 @@ QStringList lineReturns(const Books &books)
                                      .arg(l.returned)
                                      .arg(l.count - l.returned);
             // (A line back whole is held to what it took exactly, with its bill.)
-            if (l.took && l.left > CountEpsilon && l.refunded > l.take + l.roundedBack + std::llabs(b.fraction))
-                faults << head + QStringLiteral(": its returns gave back %1 of the %2 it took").arg(money(l.refunded), money(l.take));
+            if (!l.took || l.left < CountEpsilon)
+                continue;
+            const qint64 rounding = l.roundedBack + std::llabs(b.fraction);
+            if (l.returned > l.count - CountEpsilon) {
+                if (l.refunded > l.take + rounding)
+                    faults << head + QStringLiteral(": its returns gave back %1 of the %2 it took").arg(money(l.refunded), money(l.take));
+            } else if (l.refunded > l.takeOf(l.returned) + rounding + 1 + qint64(std::ceil(l.returned / 2))) {
+                faults << head + QStringLiteral(": its returns gave back %1 for %2 of the %3 sold, which took %4 of its %5")
+                                     .arg(money(l.refunded))
+                                     .arg(l.returned)
+                                     .arg(l.count)
+                                     .arg(money(l.takeOf(l.returned)), money(l.take));
+            }
         }
     return faults;
 }
@@ -1418,7 +1558,7 @@ QStringList audit(const QString &officeDb, const QString &ledgerDb, const Openin
     settleClearing(books, openings);
     return documents(books) + documentPeriods(books, openings) + billTenders(books) + billLines(books, openings)
         + billPoints(books, openings) + returnAmounts(books) + billReturns(books) + lineReturns(books)
-        + memberAccounts(books, openings) + memberPoints(books, openings) + handovers(books) + keptBills(ledgerDb);
+        + memberDocuments(books, openings) + memberAccounts(books, openings) + memberPoints(books, openings) + handovers(books) + keptBills(ledgerDb);
 }
 
 Openings openingsNow(const QString &officeDb)
@@ -1429,6 +1569,8 @@ Openings openingsNow(const QString &officeDb)
     for (const Member &m : books.members) {
         openings.balances.insert(m.id, m.account - moved.value(m.id).net());
         openings.points.insert(m.id, m.points - moved.value(m.id).pointsNet());
+        if (m.held > 0 && m.owed > 0)
+            openings.split.insert(m.id);
     }
     for (const Bill &b : books.bills)
         openings.bills.insert(b.saleId);
@@ -1451,6 +1593,8 @@ Openings openingsOfSeed(const QString &seedJson)
             const QJsonObject m = member.toObject();
             const QString id = m.value(QStringLiteral("ClientId")).toString();
             openings.balances.insert(id, centsOf(m, "PreAmt") - centsOf(m, "ReceAmt"));
+            if (centsOf(m, "PreAmt") > 0 && centsOf(m, "ReceAmt") > 0)
+                openings.split.insert(id);
             openings.points.insert(id, pointsOf(m));
         }
     return openings;

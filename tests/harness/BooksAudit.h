@@ -25,6 +25,9 @@ struct Openings
     // The returns and top-ups already booked then (by id): their login periods are not the
     // day's either.
     QSet<QString> others;
+    // The members whose account stood split when the books opened, holding stored value and
+    // owing at once: what each part of it should be is not the day's to say.
+    QSet<QString> split;
 };
 
 // The books' rules, one fault a line, each checked by audit(). Money is read to the cent
@@ -49,12 +52,22 @@ struct Openings
 // what they took, or booked before the books opened, is not read). The document's lines are
 // the bill's line rows, each with its count; each asks its pieces at its price.
 //
-// A member's bill gives no more points than its point-earning lines earn at the store's
-// rule: their subtotals less the whole-bill discount, over the rule, whole points; and they
-// earn at the store's rule.
+// A member's bill gives the points its point-earning lines earn at the store's rule: their
+// subtotals, over the rule, whole points, where nothing was taken off them; with a whole-bill
+// discount (less its share) or a full reduction, no more than that. They earn at the store's
+// rule.
+//
+// A line sells, and a return line takes back, more than no pieces.
 //
 // Per line of a bill: its returns take back no more pieces than were sold, what is left to
-// return is what was sold less what came back, and no more money comes back than it took.
+// return is what was sold less what came back, and no more money comes back for the pieces
+// returned than those pieces took.
+//
+// A document's member row names the member its document names, a member of its own store.
+// A guest pays nothing from stored value and is given none back. A top-up stores more than
+// 0 and less than 1000000, gives 0 or more and less than 1000000, and is paid in cash, by
+// card, Alipay or WeChat Pay. A member's bill spends no more stored value than her card holds,
+// and lets her owe only once her card is spent.
 //
 // Each return gives back its own amount: its tenders and what went onto the member's account
 // add up to what it was due, and so do its lines (before or after the store's rounding). A
@@ -62,21 +75,22 @@ struct Openings
 // member. A member's return takes back the points its lines earned, as the return window
 // counts them.
 //
-// What a return puts onto its bill's member's account (its stored-value tender and the
-// short part of its refund) clears what she owes: no more than
-// the owed part of the bill less what returns booked before it cleared, nor more than her
-// debt at that moment (the returns in the order the office booked them); the rest is stored
-// value given back. Where the office wrote what it cleared ("OwedClearedAmt"), it agrees.
+// What a return puts onto its member's account (its stored-value tender and the short part
+// of its refund) clears what she owes as her account stands when it is booked, never more,
+// whichever bill her debt is on (the returns in the order the office booked them); the rest
+// is stored value given back. Where the office wrote what it cleared ("OwedClearedAmt"), it
+// agrees.
 //
 // A bill's returns give back no more than was due on it in all, no more in money than it
 // took (what a member was let owe comes back onto the account only), and through each
-// tender no more than it paid: cash (with a guest's phone payment), card, stored value (with a member's
-// phone payment, and what was owed on it that a top-up paid before it came back). A bill's stored value may come back as cash where the refund dialog
+// tender no more than it paid: cash (with a guest's phone payment), card, the stored-value
+// row no more than the stored value it took (with a member's phone payment) and what was
+// owed on it, whatever that then clears. A bill's stored value may come back as cash where the refund dialog
 // cannot keep it apart: a return without the member (that return only), the chain
 // edition, a store without stored value.
 // A bill whose goods have all come back gave back exactly what it took: its stored value
-// onto the account, the owed part back onto the account (cleared, or stored value where a
-// top-up had paid it), its cash and card as paid or, the member's own
+// and its owed part back onto the account (whatever that then clears), its cash and card as
+// paid or, the member's own
 // choice, onto the account; and each line whose goods have all come back exactly what it
 // took. A return lowered in the return window (a rate or an amount the bill did not have,
 // or a line priced below what it was sold at) may give back less.
@@ -86,7 +100,9 @@ struct Openings
 //
 // A member's account is its opening plus the top-ups (amount and gift), less the stored
 // value and the arrears booked on bills, plus what returns gave back to it (stored value
-// and the short part of a refund put on the account); nothing else moves it.
+// and the short part of a refund put on the account); nothing else moves it. It is one
+// balance: she holds what it is above 0 and owes what it is below, never both (a member
+// whose account stood split when the books opened is not held to it).
 //
 // A member's points are its opening plus what the bills naming it gave, less what the
 // returns naming it took back; nothing else moves them. A member added since the books
@@ -95,8 +111,8 @@ struct Openings
 // A handover's figures, read from the documents of its login period: each tender as the
 // bills took it less what the returns gave back through it; the stored value as the
 // members' accounts moved by them (a return puts back onto the account what the member
-// paid from it, or took onto it as a refund; what clears the owed part of its bill is no
-// stored value, as the owed part was none on the sale); the sales' amount as the customers
+// paid from it, or took onto it as a refund; what clears her debt is no stored value, as
+// the debt was none on the sale); the sales' amount as the customers
 // paid and owed it; the returns' amount as what they came to, owed part and all; the
 // top-ups by how they were paid; and the counter's cash to hand over and top-ups as it
 // posted them; every document booked in the period counts (the counter writes none back). No
