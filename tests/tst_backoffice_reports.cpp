@@ -235,7 +235,8 @@ QString moneyOf(qint64 c)
 void TestBackOfficeReports::returnsOntoTheAccountCountOnce_data()
 {
     // sell:pieces:cash:bank:pre:owed (孙悦's bill), top:amount[:type] (her top-up, in cash
-    // unless type 2, by card), back:pieces:due:cash:bank:pre[:bill] (a return of her bill
+    // unless type 2, by card), guest:pieces:cash (a guest's bill, paid in cash),
+    // back:pieces:due:cash:bank:pre[:bill] (a return, with her on it, of the bill
     // numbered from 1 in the order sold, the last one sold unless given; the rest of due short
     // onto her account), free:pieces:due:cash:bank:pre (a free return for her), keep:... (a
     // return the counter keeps, settled then), hand (the period handed over and the next
@@ -319,6 +320,10 @@ void TestBackOfficeReports::returnsOntoTheAccountCountOnce_data()
         << "sell:2:1:0:0:3 free:1:2:0:0:0" << "1.00|0.00|0.00" << "2.00" << "0.00" << "-1.00";
     QTest::newRow("a free return beyond the debt, through the stored-value row")
         << "sell:2:1:0:0:3 free:2:5:0:0:5" << "1.00|0.00|-2.00" << "5.00" << "0.00" << "2.00";
+    // A return with her on it of a bill that was not hers: what it puts onto her account is
+    // hers, and pays her debt first.
+    QTest::newRow("another's bill back onto her account")
+        << "sell:2:1:0:0:3 guest:2:4 back:2:4:0:0:0:2" << "5.00|0.00|-1.00" << "4.00" << "0.00|3.00" << "1.00";
 }
 
 // What a return puts onto a member's account clears what she owes, on whatever bill, as her
@@ -386,6 +391,10 @@ void TestBackOfficeReports::returnsOntoTheAccountCountOnce()
             sold += cents(bill.value("FAReceAmt").toDouble());
             billsLeftOwing += cents(bill.value("FAReceAmt").toDouble()) - cents(bill.value("ReceAmt").toDouble());
             billsSpent += cents(bill.value("PreAmt").toDouble());
+        } else if (f[0] == "guest") {
+            saleIds << sell({f[2].toDouble()}, QString(), f[1].toDouble());
+            QVERIFY(!saleIds.last().isEmpty());
+            sold += cents(f[2].toDouble());
         } else if (f[0] == "top") {
             const QJsonObject reply =
                 ask("addClientReceive",
