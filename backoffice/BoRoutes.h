@@ -130,8 +130,8 @@ QString jsonText(const QJsonValue &value);
 // cents: it goes onto the member's balance when the return is booked, as stored value
 // refunded does. A guest's return (no clientId) puts nothing anywhere.
 qint64 creditedOnAccount(const QString &clientId, const QJsonObject &returnBill);
-// Of what a return put onto its member's account, what only cleared what the member still
-// owed on the bill it came back against, as decided when the return was booked and kept on
+// Of what a return put onto its member's account, what only cleared what the member owed
+// (on any bill) as her account stood when the return was booked, as decided then and kept on
 // its document under this key (yuan, whole cents; 0 where nothing was cleared).
 inline constexpr char OwedClearedKey[] = "OwedClearedAmt";
 qint64 owedClearedBy(const QJsonObject &returnBill);

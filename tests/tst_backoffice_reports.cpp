@@ -182,7 +182,8 @@ QString sellOwing(int pieces, double cash, double pre, double owed, const QStrin
     const double due = cash + bank + pre + owed;
     const QJsonObject line{{"ProductId", "p-cola"}, {"UnitId", "u-cola"}, {"BarCode", "6901234567892"},
                            {"ProductName", "可乐 550ml"}, {"SaleCount", pieces}, {"SalePrice", due / pieces},
-                           {"DiscountRate", 100}, {"DiscountPrice", due / pieces}, {"SaleAmt", due}};
+                           {"DiscountRate", 100}, {"DiscountPrice", due / pieces}, {"SaleAmt", due},
+                           {"AfterAmt", due}};
     QJsonObject bill{{"ContactId", Store}, {"UserId", Cashier}, {"DeviceId", Device}, {"SOBId", "sob"},
                      {"ClientId", SunYue}, {"payType", tenderDigits(cash, bank, pre)},
                      {"SaleAmt", due}, {"FAReceAmt", due}, {"ReceAmt", cash + bank + pre}, {"CashAmt", cash},
@@ -194,18 +195,24 @@ QString sellOwing(int pieces, double cash, double pre, double owed, const QStrin
     return ask("addSale", bill, "Sale/AddSale").value("Data").toObject().value("SaleId").toString();
 }
 
-// A return of `pieces` of the bill through the office's own "addSaleReturn": `cash` paid back
-// in cash, `bank` to the card, `pre` to stored value, the rest of `due` short onto the
-// member's account.
+// A return of `pieces` of the bill (none: a free return of a product of the store) through the office's own
+// "addSaleReturn": `cash` paid back in cash, `bank` to the card, `pre` to stored value, the
+// rest of `due` short onto the member's account.
 QJsonObject giveBackShort(FilePeek &db, const QString &saleId, int pieces, double due, double cash, double pre,
                           const QString &settled = QString(), double bank = 0)
 {
-    const QString lineId = db.value("SELECT line_id FROM sale_line WHERE sale_id = ?", {saleId}).toString();
+    const QString lineId = saleId.isEmpty()
+        ? QString()
+        : db.value("SELECT line_id FROM sale_line WHERE sale_id = ?", {saleId}).toString();
+    // A free return names a product of the store.
+    const QString productId = saleId.isEmpty()
+        ? db.value("SELECT product_id FROM product WHERE contact_id = ? ORDER BY product_id LIMIT 1", {Store}).toString()
+        : QStringLiteral("p-cola");
     QJsonObject doc{{"ContactId", Store}, {"UserId", Cashier}, {"DeviceId", Device}, {"SOBId", "sob"},
                     {"SaleId", saleId}, {"ClientId", SunYue}, {"payType", tenderDigits(cash, bank, pre)},
                     {"CashAmt", cash}, {"BankAmt", bank}, {"PreAmt", pre}, {"ReceAmt", cash + bank + pre},
                     {"FAReceAmt", due}, {"ReturnAmt", due}, {"ProductCount", pieces},
-                    {"ProductList", QJsonArray{QJsonObject{{"Id", lineId}, {"ProductId", "p-cola"},
+                    {"ProductList", QJsonArray{QJsonObject{{"Id", lineId}, {"ProductId", productId},
                                                            {"UnitId", "u-cola"}, {"ReturnCount", pieces},
                                                            {"ReturnAmt", due}}}}};
     if (!settled.isEmpty())
@@ -227,14 +234,17 @@ QString moneyOf(qint64 c)
 
 void TestBackOfficeReports::returnsOntoTheAccountCountOnce_data()
 {
-    // sell:pieces:cash:bank:pre:owed (孙悦's bill), top:amount (her top-up in cash),
-    // back:pieces:due:cash:bank:pre (a return, the rest of due short onto her account),
-    // keep:... (a return the counter keeps, settled then), hand (the period handed over and
-    // the next login), land (the kept returns reach the office).
+    // sell:pieces:cash:bank:pre:owed (孙悦's bill), top:amount[:type] (her top-up, in cash
+    // unless type 2, by card), guest:pieces:cash (a guest's bill, paid in cash),
+    // back:pieces:due:cash:bank:pre[:bill] (a return, with her on it, of the bill
+    // numbered from 1 in the order sold, the last one sold unless given; the rest of due short
+    // onto her account), free:pieces:due:cash:bank:pre (a free return for her), keep:... (a
+    // return the counter keeps, settled then), hand (the period handed over and the next
+    // login), land (the kept returns reach the office).
     QTest::addColumn<QString>("steps");
-    QTest::addColumn<QString>("tenders");    // what the bill and its returns leave: cash|bank|stored value
+    QTest::addColumn<QString>("tenders");    // what the bills and returns leave: cash|bank|stored value
     QTest::addColumn<QString>("returned");   // "ReturnTotalAmt": what the returns came to
-    QTest::addColumn<QString>("cleared");    // of the bill's debt, by its returns
+    QTest::addColumn<QString>("cleared");    // per bill, what its returns cleared of her debt
     QTest::addColumn<QString>("balance");    // her account at the end
     // Two waters, 4.00: 1.00 paid, 3.00 owed; returned whole, the cash back in cash.
     QTest::newRow("owed, whole") << "sell:2:1:0:0:3 back:2:4:1:0:0" << "0.00|0.00|0.00" << "4.00" << "3.00"
@@ -278,13 +288,51 @@ void TestBackOfficeReports::returnsOntoTheAccountCountOnce_data()
         << "1.00";
     QTest::newRow("a kept return lands in the same period")
         << "sell:2:1:0:0:3 keep:1:2:0:0:0 back:1:2:0:0:0 land" << "1.00|0.00|-1.00" << "4.00" << "3.00" << "1.00";
+
+    // Her account is one balance: what a return puts onto it pays her debt on any bill.
+    // Two waters twice (4.00: 1.00 paid, 3.00 owed each; she owes 6.00), each bill back whole
+    // onto her account with nothing in cash: the first clears 4.00, the second the last 2.00
+    // and gives back 2.00.
+    QTest::newRow("two bills, each back onto the account")
+        << "sell:2:1:0:0:3 sell:2:1:0:0:3 back:2:4:0:0:0:1 back:2:4:0:0:0:2" << "2.00|0.00|-2.00" << "8.00"
+        << "4.00|2.00" << "2.00";
+    // Bill A 29.60 (9.60 paid, 20.00 owed), bill B 18.65 (3.65 paid, 15.00 owed), 10.00 topped
+    // up by card (she owes 25.00); a cracker of A onto the account (12.80 clears 12.80), the
+    // rest of A onto the account (16.80: 12.20 clears what she owes, 4.60 stored value), B back
+    // as proposed (15.00 to stored value, 3.65 in cash): she holds 19.60.
+    QTest::newRow("two bills, a top-up between, parts onto the account")
+        << "sell:2:9.6:0:0:20 sell:1:3.65:0:0:15 top:10:2 back:1:12.8:0:0:0:1 back:1:16.8:0:0:0:1 "
+           "back:1:18.65:3.65:0:15:2"
+        << "9.60|0.00|-19.60" << "48.25" << "25.00|0.00" << "19.60";
+    // A top-up between the bills, a part of each: the debt cleared whichever bill it was on.
+    QTest::newRow("a top-up between the bills, parts of each")
+        << "sell:2:1:0:0:3 top:2 sell:2:0:0:0:4 back:1:2:0:0:0:1 back:1:2:0:0:0:2 back:1:2:1:0:0:1 "
+           "back:1:2:0:0:0:2"
+        << "0.00|0.00|-2.00" << "8.00" << "3.00|2.00" << "2.00";
+    // The first bill's return kept by the counter; the second's booked whole onto the account
+    // clears 4.00 of the 6.00 and is handed over; the kept one lands in the next period and
+    // clears the last 2.00, giving back 2.00.
+    QTest::newRow("a kept return of one bill lands after the other's")
+        << "sell:2:1:0:0:3 sell:2:1:0:0:3 keep:2:4:0:0:0:1 back:2:4:0:0:0:2 hand land hand" << "2.00|0.00|-2.00"
+        << "8.00" << "2.00|4.00" << "2.00";
+    // A free return for her goes onto the same account: it clears her debt too.
+    QTest::newRow("a free return clears the debt")
+        << "sell:2:1:0:0:3 free:1:2:0:0:0" << "1.00|0.00|0.00" << "2.00" << "0.00" << "-1.00";
+    QTest::newRow("a free return beyond the debt, through the stored-value row")
+        << "sell:2:1:0:0:3 free:2:5:0:0:5" << "1.00|0.00|-2.00" << "5.00" << "0.00" << "2.00";
+    // A return with her on it of a bill that was not hers: what it puts onto her account is
+    // hers, and pays her debt first.
+    QTest::newRow("another's bill back onto her account")
+        << "sell:2:1:0:0:3 guest:2:4 back:2:4:0:0:0:2" << "5.00|0.00|-1.00" << "4.00" << "0.00|3.00" << "1.00";
 }
 
-// What a return puts onto a member's account clears what she still owes of its bill, as her
+// What a return puts onto a member's account clears what she owes, on whatever bill, as her
 // account stands when the return is booked and in the order the returns are booked; the rest
 // is stored value given back. Over the handovers and today's sales alike, the tenders show
-// what the bill and its returns left, the returns' amount what they came to, and the
-// account moved as the figures say.
+// what the bills and their returns left, the returns' amount what they came to, and the
+// account moved as the figures say. Her documents alone tell her account: what her bills left
+// owing less what top-ups and returns cleared is what she owes; what top-ups stored and
+// returns gave back less what her bills spent is what she holds.
 void TestBackOfficeReports::returnsOntoTheAccountCountOnce()
 {
     QFETCH(QString, steps);
@@ -304,31 +352,63 @@ void TestBackOfficeReports::returnsOntoTheAccountCountOnce()
     // before: a kept return is settled before the return booked ahead of it.
     int second = -300;
     const auto settledNow = [&]() { return start.addSecs(second += 10).toString("yyyy-MM-dd HH:mm:ss"); };
-    QString saleId;
+    QStringList saleIds;
+    qint64 sold = 0;
     QList<QPair<QStringList, QString>> kept;
     QStringList handed;
     const QJsonObject handover{{"DeviceId", Device}, {"Type", "2"}, {"UserId", Cashier}, {"TotalCashAmt", 0},
                                {"RechargeAmt", 0}};
+    // Her account as her documents tell it, each read as it is booked (cents): a top-up's
+    // document says what it brought, and it pays what she owes first; a return's says what it
+    // cleared.
+    qint64 billsLeftOwing = 0, billsSpent = 0, topUpsCleared = 0, topUpsStored = 0, returnsCleared = 0,
+           returnsGaveBack = 0;
+    const auto owesByDocuments = [&] { return billsLeftOwing - topUpsCleared - returnsCleared; };
+    const auto newest = [&db](const char *sql) {
+        return StringUtil::QStringToQJson(db.value(sql).toString());
+    };
     const auto back = [&](const QStringList &f, const QString &settled) {
+        const QString saleId = f[0] == "free" ? QString() : f.size() > 6 ? saleIds.value(f[6].toInt() - 1) : saleIds.last();
         const QJsonObject reply = giveBackShort(db, saleId, f[1].toInt(), f[2].toDouble(), f[3].toDouble(),
                                                 f[5].toDouble(), settled, f[4].toDouble());
         QVERIFY2(ok(reply), qPrintable(reply.value("Message").toString()));
+        const QJsonObject document = newest("SELECT return_json FROM sale_return ORDER BY rowid DESC LIMIT 1");
+        const qint64 onAccount = cents(document.value("PreAmt").toDouble())
+            + qMax<qint64>(0, cents(document.value("FAReceAmt").toDouble()) - cents(document.value("ReceAmt").toDouble()));
+        const qint64 clearedNow = cents(document.value("OwedClearedAmt").toDouble());
+        QVERIFY(clearedNow >= 0 && clearedNow <= onAccount);
+        returnsCleared += clearedNow;
+        returnsGaveBack += onAccount - clearedNow;
     };
     for (const QString &step : steps.split(' ')) {
         const QStringList f = step.split(':');
         if (f[0] == "sell") {
-            saleId = sellOwing(f[1].toInt(), f[2].toDouble(), f[4].toDouble(), f[5].toDouble(), settledNow(),
-                               f[3].toDouble());
+            const QString saleId = sellOwing(f[1].toInt(), f[2].toDouble(), f[4].toDouble(), f[5].toDouble(),
+                                             settledNow(), f[3].toDouble());
             QVERIFY(!saleId.isEmpty());
+            saleIds << saleId;
+            const QJsonObject bill = newest("SELECT bill_json FROM sale_bill ORDER BY rowid DESC LIMIT 1");
+            sold += cents(bill.value("FAReceAmt").toDouble());
+            billsLeftOwing += cents(bill.value("FAReceAmt").toDouble()) - cents(bill.value("ReceAmt").toDouble());
+            billsSpent += cents(bill.value("PreAmt").toDouble());
+        } else if (f[0] == "guest") {
+            saleIds << sell({f[2].toDouble()}, QString(), f[1].toDouble());
+            QVERIFY(!saleIds.last().isEmpty());
+            sold += cents(f[2].toDouble());
         } else if (f[0] == "top") {
             const QJsonObject reply =
                 ask("addClientReceive",
                     {{"ContactId", Store}, {"SOBId", "sob"}, {"CreateUserId", Cashier}, {"DeviceId", Device},
-                     {"ClientId", SunYue}, {"AmtCurReceive", f[1].toDouble()}, {"FavAmt", 0}, {"TopUpType", 1},
-                     {"ClientSettleTime", settledNow()}},
+                     {"ClientId", SunYue}, {"AmtCurReceive", f[1].toDouble()}, {"FavAmt", 0},
+                     {"TopUpType", f.size() > 2 ? f[2].toInt() : 1}, {"ClientSettleTime", settledNow()}},
                     "Client/addClientReceive", "WSClient");
             QVERIFY2(ok(reply), qPrintable(reply.value("Message").toString()));
-        } else if (f[0] == "back") {
+            const qint64 brought = cents(db.value("SELECT amt_cur_receive + fav_amt FROM client_receive"
+                                                  " ORDER BY rowid DESC LIMIT 1").toDouble());
+            const qint64 clears = qBound<qint64>(0, owesByDocuments(), brought);
+            topUpsCleared += clears;
+            topUpsStored += brought - clears;
+        } else if (f[0] == "back" || f[0] == "free") {
             back(f, settledNow());
         } else if (f[0] == "keep") {
             kept.append({f, settledNow()});
@@ -361,16 +441,28 @@ void TestBackOfficeReports::returnsOntoTheAccountCountOnce()
         const QStringList t = tenders.split('|');
         QCOMPARE(moneyOf(added("TotalAmt", today)), moneyOf(cents(t[0].toDouble() + t[1].toDouble() + t[2].toDouble())));
         QCOMPARE(moneyOf(added("ReturnTotalAmt", today)), returned);
-        // Every bill here comes back whole: what the returns came to is what the bill came to.
-        QCOMPARE(moneyOf(added("FAReceAmt", today)), returned);
+        QCOMPARE(moneyOf(added("FAReceAmt", today)), moneyOf(sold));
     }
     QCOMPARE(moneyOf(balanceCents(db)), balance);
-    // The bill tells the refund dialog what its returns cleared of the debt.
-    const QJsonObject detail = ask("querySaleDetail", {{"SaleId", saleId}, {"ContactId", Store}}, "Sale/QuerySaleDetail");
-    QCOMPARE(moneyOf(cents(detail.value("Data").toObject().value("RefundedOwedAmt").toDouble())), cleared);
-    QCOMPARE(moneyOf(cents(db.value("SELECT SUM(json_extract(return_json, '$.OwedClearedAmt')) FROM sale_return"
-                                    " WHERE sale_id = ?", {saleId}).toDouble())),
-             cleared);
+    // Her documents against the account the office keeps: what she owes and what she holds.
+    const qint64 owes = owesByDocuments();
+    const qint64 holds = topUpsStored + returnsGaveBack - billsSpent;
+    QVERIFY2(owes >= 0 && holds >= 0 && (owes == 0 || holds == 0),
+             qPrintable(QStringLiteral("owes %1, holds %2").arg(moneyOf(owes), moneyOf(holds))));
+    QCOMPARE(moneyOf(holds - owes), balance);
+    QCOMPARE(moneyOf(owes), moneyOf(cents(db.value("SELECT rece_amt FROM client WHERE client_id = ?", {SunYue}).toDouble())));
+    QCOMPARE(moneyOf(holds), moneyOf(cents(db.value("SELECT pre_amt FROM client WHERE client_id = ?", {SunYue}).toDouble())));
+    // Each bill tells the refund dialog what its returns cleared of her debt, as they wrote it.
+    QStringList clearedPerBill, writtenPerBill;
+    for (const QString &saleId : saleIds) {
+        const QJsonObject detail =
+            ask("querySaleDetail", {{"SaleId", saleId}, {"ContactId", Store}}, "Sale/QuerySaleDetail");
+        clearedPerBill << moneyOf(cents(detail.value("Data").toObject().value("RefundedOwedAmt").toDouble()));
+        writtenPerBill << moneyOf(cents(db.value("SELECT SUM(json_extract(return_json, '$.OwedClearedAmt'))"
+                                                 " FROM sale_return WHERE sale_id = ?", {saleId}).toDouble()));
+    }
+    QCOMPARE(clearedPerBill.join('|'), cleared);
+    QCOMPARE(writtenPerBill.join('|'), cleared);
 }
 
 // A database of the version before returns kept what they cleared of a member's debt: at its

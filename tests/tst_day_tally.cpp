@@ -83,6 +83,8 @@ private slots:
     void debtPaidByTopUpComesBackAsStoredValue();
     void debtPaidByTopUpComesBackThroughTheStoredValueRow();
     void keptReturnLandingLateClearsOnlyWhatIsLeft();
+    void oneDebtPerMember_data();
+    void oneDebtPerMember();
 };
 
 void TestDayTally::typedTenders_data()
@@ -371,6 +373,73 @@ void TestDayTally::keptReturnLandingLateClearsOnlyWhatIsLeft()
     second.insert("TotalAmt", "0.00");
     const QStringList twice = again.handover(second);
     QVERIFY2(twice.join('\n').contains("PreAmt 0.00, the tally -1.00"), qPrintable(twice.join('\n')));
+}
+
+void TestDayTally::oneDebtPerMember_data()
+{
+    // 孙悦's bills S1 and S2, each two waters of 4.00: 1.00 in cash, 3.00 owed (she owes 6.00),
+    // then returns onto her account, each with what she owed as it was booked:
+    // bill:due:paid:stored row:owed then (bill "-" a free return). The handover as the office
+    // gives it (储值卡 and 收银合计), and as an office that clears no further than each
+    // return's own bill would.
+    QTest::addColumn<QString>("returns");
+    QTest::addColumn<QString>("stored");   // 储值卡 due, then as capped by the bill
+    QTest::addColumn<QString>("total");    // 收银合计 due, then as capped by the bill
+    // Each bill back whole with nothing in cash: the first clears 4.00 of the 6.00, the second
+    // the last 2.00 and gives back 2.00.
+    QTest::newRow("both bills back onto the account") << "S1:400:0:0:600 S2:400:0:0:200" << "-2.00|-3.00"
+                                                       << "0.00|-1.00";
+    // A free return for her: its 2.00 onto the account clears her debt too.
+    QTest::newRow("a free return short onto the account") << "-:200:0:0:600" << "0.00|-2.00" << "2.00|0.00";
+    // A free return of 8.00 through the stored-value row: 6.00 clears, 2.00 is stored value.
+    QTest::newRow("a free return through the stored-value row") << "-:800:800:800:600" << "-2.00|-8.00"
+                                                                 << "0.00|-6.00";
+}
+
+// A member's account is one balance: what a return puts onto it clears what she owes as it is
+// booked, whichever bill the debt is on, and only the rest is stored value given back.
+void TestDayTally::oneDebtPerMember()
+{
+    QFETCH(QString, returns);
+    QFETCH(QString, stored);
+    QFETCH(QString, total);
+    Tally tally;
+    for (const char *bill : {"S1", "S2"})
+        QVERIFY(tally.sale(bill, screen(400, cash(100)), booked(400, 100, cash(100)), true).isEmpty());
+    qint64 due = 0;
+    int count = 0;
+    for (const QString &r : returns.split(' ')) {
+        const QStringList f = r.split(':');
+        Tenders rows;
+        rows.stored = f[3].toLongLong();
+        const qint64 amount = f[1].toLongLong();
+        const QString bill = f[0] == "-" ? QString() : f[0];
+        const QStringList faults = tally.refund(bill, screen(amount, rows), booked(amount, f[2].toLongLong(), rows,
+                                                                                   QStringLiteral("R%1").arg(++count)),
+                                                true, !bill.isEmpty(), false, false, f[4].toLongLong());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+        due += amount;
+    }
+    const auto figures = [&](int which) {
+        return QJsonObject{{"CashAmt", "2.00"},
+                           {"BankAmt", "0.00"},
+                           {"PreAmt", stored.section('|', which, which)},
+                           {"TotalAmt", total.section('|', which, which)},
+                           {"FAReceAmt", "8.00"},
+                           {"PreCashAmt", "0.00"},
+                           {"PreBankAmt", "0.00"},
+                           {"ClientGivingAmt", "0.00"},
+                           {"SaleCount", 2},
+                           {"ReturnCount", count},
+                           {"ReturnTotalAmt", QString::number(due / 100.0, 'f', 2)}};
+    };
+    Tally capped = tally;
+    const QStringList right = tally.handover(figures(0));
+    QVERIFY2(right.isEmpty(), qPrintable(right.join('\n')));
+    const QStringList asBefore = capped.handover(figures(1));
+    QVERIFY2(asBefore.join('\n').contains(QStringLiteral("PreAmt %1, the tally %2")
+                                              .arg(stored.section('|', 1, 1), stored.section('|', 0, 0))),
+             qPrintable(asBefore.join('\n')));
 }
 
 QTEST_GUILESS_MAIN(TestDayTally)

@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QTextCodec>
 #include <QtTest>
 
 namespace {
@@ -88,6 +89,7 @@ private slots:
     void owedBillReturnedWholeMovesNoFigure_data();
     void owedBillReturnedWholeMovesNoFigure();
     void olderBillTakesItsPointsBackByItsLines();
+    void twoOwedBillsBackOntoTheAccount();
 
 private:
     Sale *logIn(CounterFixture &till, const QString &account);
@@ -290,6 +292,120 @@ void TestE2eOwedBooks::olderBillTakesItsPointsBackByItsLines()
         db.value("SELECT return_json FROM sale_return WHERE sale_id = ?", {saleId}).toString());
     QCOMPARE(booked.value("TotalPoints").toDouble(), double(taken));
     QCOMPARE(db.value("SELECT total_points FROM client WHERE client_code = '8800001'").toDouble(), points - taken);
+    PrintProbe::setSpooler(nullptr);
+}
+
+// 孙悦's account is one balance. Two waters twice, 4.00 each: 1.00 in cash and 3.00 owed each
+// time (she owes 6.00). Each bill back whole with nothing in cash, all of it onto her account
+// (F1, the cash row 0, Space, 记入余额): the first clears 4.00 of her debt, the second the last
+// 2.00 and gives back 2.00 of stored value. The office, the shift screen, today's sales and the
+// shift slip: 储值卡 -2.00 and 收银合计 0.00 against the day before the bills.
+void TestE2eOwedBooks::twoOwedBillsBackOntoTheAccount()
+{
+    CounterFixture till;
+    QVERIFY(FilePeek(till.officeDb()).exec("UPDATE client SET pre_amt = 0, rece_amt = 0 WHERE client_code = ?",
+                                           {"8800005"}));
+    auto spooler = PrintFixture::installReceiptSpooler();
+    Sale *sale = logIn(till, "store001");
+    QVERIFY(sale);
+    FilePeek db(till.officeDb());
+    auto *scan = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
+    const auto sell = [&](const QString &cash) {
+        scan->setFocus();
+        QTest::keyClick(scan, Qt::Key_Space);
+        QPointer<Checkout> checkout = sale->findChild<Checkout *>();
+        if (!checkout)
+            return QString();
+        if (!cash.isEmpty())
+            step(checkout, "1:" + cash);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        if (!WidgetDriver::waitFor([&] { return !checkout; }, 10000))
+            return QString();
+        return db.value("SELECT sale_no FROM sale_bill ORDER BY rowid DESC LIMIT 1").toString();
+    };
+    // A water in cash before, so that the total is drawn.
+    till.scan(QString::fromLatin1(Water), 1);
+    QVERIFY(!sell(QString()).isEmpty());
+    const QJsonObject before[2] = {summary("2").value("Data").toObject(), summary("1").value("Data").toObject()};
+
+    QStringList bills;
+    for (int i = 0; i < 2; ++i) {
+        enterMember(sale, "8800005");
+        QVERIFY(WidgetDriver::waitFor([&] { return text(sale, "clientName") == QStringLiteral("孙悦"); }));
+        till.scan(QString::fromLatin1(Water), 2);
+        bills << sell("1");
+        QVERIFY(!bills.last().isEmpty());
+    }
+    QCOMPARE(cents(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_code = ?", {"8800005"}).toDouble()),
+             qint64(-600));
+
+    for (const QString &bill : bills) {
+        QPointer<AddSaleReturnBySale> window = ReturnWindow::open(sale);
+        QVERIFY(window);
+        QVERIFY(loadBill(window, bill));
+        QTest::keyClick(WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo"), Qt::Key_Space);
+        QPointer<SaleReturnCheckOut> dialog = window->findChild<SaleReturnCheckOut *>();
+        QVERIFY(dialog);
+        step(dialog, "F1");
+        step(dialog, "1:0");
+        till.dialogs.clear();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY2(WidgetDriver::waitFor([&] { return !window; }, 10000), qPrintable(till.dialogs.banners.value(0).second));
+        QCOMPARE(till.dialogs.confirms.size(), 1);
+        QVERIFY(till.dialogs.confirms.first().contains(QStringLiteral("差额 4.00 元")));
+    }
+    // What each return cleared, as booked: 4.00 of the 6.00, then the last 2.00.
+    QCOMPARE(db.value("SELECT group_concat(json_extract(return_json, '$.OwedClearedAmt'), '|')"
+                      " FROM (SELECT return_json FROM sale_return ORDER BY rowid)").toString(),
+             QStringLiteral("4|2"));
+    QCOMPARE(cents(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_code = ?", {"8800005"}).toDouble()),
+             qint64(200));
+
+    const QJsonObject after[2] = {summary("2").value("Data").toObject(), summary("1").value("Data").toObject()};
+    const auto moved = [](const QJsonObject &now, const QJsonObject &was, const char *key) {
+        return cents(now.value(QLatin1String(key)).toDouble()) - cents(was.value(QLatin1String(key)).toDouble());
+    };
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(moved(after[i], before[i], "PreAmt"), qint64(-200));
+        QCOMPARE(moved(after[i], before[i], "CashAmt"), qint64(200));
+        QCOMPARE(moved(after[i], before[i], "TotalAmt"), qint64(0));
+        QCOMPARE(moved(after[i], before[i], "ReturnTotalAmt"), qint64(800));
+    }
+
+    // The shift screen, today's sales and the slip, as the cashier sees them.
+    scan->setFocus();
+    QTest::keyClick(scan, Qt::Key_Escape);
+    QPointer<UserShift> shift = sale->findChild<UserShift *>();
+    QVERIFY(shift);
+    QCOMPARE(text(shift, "valuecardamt"), yuan(after[0], "PreAmt"));
+    QCOMPARE(text(shift, "cashAmt"), yuan(after[0], "CashAmt"));
+    QCOMPARE(text(shift, "totalSaleAmt"), yuan(after[0], "TotalAmt"));
+    QTest::keyClick(shift.data(), Qt::Key_F8);
+    QPointer<TodaySale> today = shift->findChild<TodaySale *>();
+    QVERIFY(today);
+    QCOMPARE(text(today, "valuecardamt"), yuan(after[1], "PreAmt"));
+    QCOMPARE(text(today, "totalAmt"), yuan(after[1], "TotalAmt"));
+    QTest::keyClick(today.data(), Qt::Key_Escape);
+    settle();
+    QVERIFY(!today);
+    shift->setFocus();
+    QTest::keyClick(shift.data(), Qt::Key_Return);
+    QCOMPARE(till.home.restarts(), 1);
+    QTextCodec *gbk = QTextCodec::codecForName("GBK");
+    QString slip;
+    QTRY_VERIFY([&] {
+        for (const auto &job : spooler->jobs())
+            if (gbk->toUnicode(job.data).contains(QStringLiteral("交班表")))
+                slip = gbk->toUnicode(job.data);
+        return !slip.isEmpty();
+    }());
+    const auto line = [&slip](const QString &caption) {
+        const int at = slip.indexOf(caption);
+        return at < 0 ? QString() : slip.mid(at + caption.size()).section(QLatin1Char('\n'), 0, 0).trimmed();
+    };
+    QCOMPARE(line(QStringLiteral("储值卡：")), ShiftFigures::moneyText(cents(after[0].value("PreAmt").toDouble())));
+    QCOMPARE(line(QStringLiteral("收银合计：")), ShiftFigures::moneyText(cents(after[0].value("TotalAmt").toDouble())));
+    delete shift;
     PrintProbe::setSpooler(nullptr);
 }
 

@@ -14,8 +14,9 @@
 // is away while a bill is saved (the bill kept, and booked after the next one). The return
 // window's mode button is pressed both ways and its box emptied and typed again, the refund
 // held to what the goods took less the cashier's own discount; a member who left a bill owing
-// tops up before it comes back; a return kept by the counter lands after a handover. Every
-// day closes with a handover.
+// tops up before it comes back; a return kept by the counter lands after a handover; a bill of
+// a member who owes on another comes back whole onto her account. Every day closes with a
+// handover.
 // Beside the books audit after every step the day keeps a tally of its own (DayTally): each
 // step's typed tenders against the dialog's rows, each booked bill, return, top-up and
 // handover against what the screen showed and was paid, the cart (every row) against what
@@ -351,7 +352,7 @@ public:
         if (roll < 45)
             problem = sale();
         else if (roll < 70)
-            problem = returnBill();
+            problem = single() && more(12) ? returnOntoDebtElsewhere() : returnBill();
         else if (roll < 77)
             problem = freeReturn();
         else if (roll < 87)
@@ -1119,6 +1120,13 @@ private:
                 meant = {RandomDay::Meant::Typed, CheckoutMath::Cash, CheckoutMath::moneyCents(due), {}};
             }
         }
+        // A bill of a member who owes on another comes back with nothing paid out: all of it
+        // onto her account (F1, the cash row emptied to 0, Space, 记入余额).
+        if (m_wholeOntoAccount && member && single()) {
+            steps = QStringList{QStringLiteral("F1"), QStringLiteral("现金:0.00")};
+            meant = {RandomDay::Meant::Typed, CheckoutMath::Cash, 0, {}};
+            owedMeant = true;
+        }
         // A return to be kept is refunded as the dialog proposes: one it refuses is no return
         // to keep.
         if (m_keepReturn) {
@@ -1280,7 +1288,7 @@ private:
             shownCounts << lines->index(row, 4).data().toString();
             counts << left;
         }
-        const bool whole = chance(40);
+        const bool whole = m_wholeOntoAccount || chance(40);
         if (!whole) {
             bool any = false;
             for (double &c : counts) {
@@ -1306,7 +1314,7 @@ private:
         m_lowered = false;
         m_ownDiscount = false;
         m_pickInDialog = false;
-        if (more(30))
+        if (!m_wholeOntoAccount && more(30))
             note(lowerReturn(window));
         const QString saleNo = bill.at(0).toString();
         if (!m_tally.knows(saleNo)) {
@@ -1566,6 +1574,35 @@ private:
         if (const QString problem = topUp(&owing); !problem.isEmpty())
             return problem;
         return returnBill(saleNo);
+    }
+
+    // A bill of a member who owes on another bill of hers, back whole and all of it onto her
+    // account: it pays her debt whichever bill the debt is on, and only the rest is stored
+    // value given back. Where no member owes so, a return as the day draws it.
+    QString returnOntoDebtElsewhere()
+    {
+        if (cartLines() > 0)
+            return returnBill();
+        const QList<QVariantList> bills = FilePeek(m_till.officeDb()).rows(
+            QStringLiteral("SELECT b.sale_no, c.client_code FROM sale_bill b JOIN client c ON c.client_id = b.client_id"
+                           " AND c.contact_id = b.contact_id WHERE b.contact_id = ? AND c.pre_amt - c.rece_amt < -0.005"
+                           " AND (SELECT sum(no_return_count) FROM sale_line l WHERE l.sale_id = b.sale_id) > 0.0005"
+                           " AND EXISTS (SELECT 1 FROM sale_bill o WHERE o.contact_id = b.contact_id"
+                           " AND o.client_id = b.client_id AND o.sale_id <> b.sale_id"
+                           " AND o.fa_rece_amt - json_extract(o.bill_json, '$.ReceAmt') > 0.005)"
+                           " ORDER BY b.rowid"),
+            {m_store});
+        if (bills.isEmpty())
+            return returnBill();
+        const QVariantList bill = bills.at(int(m_more.bounded(quint32(bills.size()))));
+        ++kinds[QStringLiteral("return onto a debt elsewhere")];
+        did(QStringLiteral("%1 owes on another bill; %2 comes back whole onto her account")
+                .arg(bill.at(1).toString(), bill.at(0).toString()));
+        Drawing further(this);
+        m_wholeOntoAccount = true;
+        const QString problem = returnBill(bill.at(0).toString());
+        m_wholeOntoAccount = false;
+        return problem;
     }
 
     // A bill with goods left to return, a member's left owing where there is one; empty when
@@ -2461,6 +2498,7 @@ private:
         bool owedMeant = false, proposed = false, lowered = false;
     };
     bool m_keepReturn = false;
+    bool m_wholeOntoAccount = false;   // the bill back whole, all of it onto the member's account
     bool m_keptDropped = false;
     QList<Member> m_accountsAtLanding;
     KeptReturn m_kept;

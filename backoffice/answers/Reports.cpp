@@ -128,8 +128,8 @@ Figures figuresOf(Connection &db, const Period &p)
     // Returns: what they came to, and the refund of each tender as the return bill posted
     // it. What a member was refunded short of the amount due went onto her account when the
     // return was booked, as stored value refunded does: it counts with the stored value given
-    // back, but for what the booking found only cleared what she still owed on the bill. The
-    // sale counted that debt nowhere, and neither does its clearing.
+    // back, but for what the booking found only cleared what she owed then, on whatever bill.
+    // The sales counted that debt nowhere, and neither does its clearing.
     const Rows returns = db.select(
         QStringLiteral("SELECT client_id, return_json FROM sale_return WHERE %1").arg(p.where("user_id")), values);
     for (const Row &r : returns) {

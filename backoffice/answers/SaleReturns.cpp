@@ -145,8 +145,8 @@ Answer querySaleDetail(Context &c)
     // What the bill's returns so far paid back, tender by tender: a later part of the bill is
     // refunded from what is left of each. What a return refunded short of its amount due went
     // onto its member's balance (addSaleReturn), as stored value does: it counts as such.
-    // Of what went onto the account, what cleared the member's debt on the bill, as each
-    // return's booking decided it: the refund dialog counts the rest as stored value.
+    // Of what went onto the account, what cleared the member's debt (on this bill or another),
+    // as each return's booking decided it: the refund dialog counts the rest as stored value.
     qint64 refunded[3] = {0, 0, 0};
     qint64 owedCleared = 0;
     for (const Row &r : c.db.select(QStringLiteral("SELECT client_id, return_json FROM sale_return WHERE sale_id = ?"),
@@ -364,24 +364,20 @@ Answer addSaleReturn(Context &c)
     const QString returnDate = now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 
     // What the return puts onto the member's account: its stored-value refund and what it
-    // refunded short of its amount due. Of it, what the member still owes of the bill comes
-    // off her debt, since goods not yet paid for cancel their own debt; the rest is stored
-    // value given back. Decided here, once, in the order the returns are booked: never more
-    // than she owes as her account stands now (a top-up may have paid the debt already), nor
-    // more than the bill left owing less what its returns booked before this one cleared.
+    // refunded short of its amount due. The account is one balance: while she owes, what goes
+    // onto it pays her debt, whichever bill the debt is on (this bill, another, or none for a
+    // free return); the rest is stored value given back. Decided here, once, in the order the
+    // returns are booked: never more than she owes as her account stands now (a top-up or an
+    // earlier return may have paid the debt already).
     const qint64 onAccount = clientId.isEmpty() ? 0 : cents(pre) + creditedOnAccount(clientId, c.params);
     qint64 cleared = 0;
-    if (onAccount > 0 && !sale.isEmpty() && sale.value(QStringLiteral("client_id")).toString() == clientId) {
+    if (onAccount > 0) {
         const Row member = c.db.selectOne(QStringLiteral("SELECT pre_amt, rece_amt FROM client"
                                                          " WHERE client_id = ? AND contact_id = ?"),
                                           {clientId, contactId});
         const qint64 owes = cents(bo::number(member.value(QStringLiteral("rece_amt"))))
             - cents(bo::number(member.value(QStringLiteral("pre_amt"))));
-        qint64 owedLeft = owedOnBill(parsedJson(sale.value(QStringLiteral("bill_json"))));
-        for (const Row &r : c.db.select(QStringLiteral("SELECT return_json FROM sale_return WHERE sale_id = ?"),
-                                        {saleId}))
-            owedLeft -= owedClearedBy(parsedJson(r.value(QStringLiteral("return_json"))));
-        cleared = qMax<qint64>(0, qMin(onAccount, qMin(owes, owedLeft)));
+        cleared = qBound<qint64>(0, owes, onAccount);
     }
 
     QJsonObject stored = c.params;

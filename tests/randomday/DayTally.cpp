@@ -247,18 +247,19 @@ QStringList Tally::refund(const QString &saleNo, const Screen &shown, const QJso
     if (onAccount > 0 && !owedMeant && saleNo.isEmpty())
         faults << QStringLiteral("%1: %2 went onto the account though the cashier paid it out whole")
                       .arg(head, money(onAccount));
-    qint64 credit = onAccount;   // what became stored value on the member's account
-    if (!saleNo.isEmpty() && m_bills.contains(saleNo)) {
+    // What goes onto the account (the stored-value row and what was left short) clears what
+    // the member owes as it is booked first, whichever bill the debt is on (that part was
+    // never money; a top-up or an earlier return may have paid it already); the rest is
+    // stored value given back. Where her account is not known, only the bill's own debt
+    // tells what she owes.
+    const bool known = !saleNo.isEmpty() && m_bills.contains(saleNo);
+    const qint64 owes = owesNow >= 0 ? owesNow : known ? m_bills[saleNo].owed - m_bills[saleNo].cleared : 0;
+    const qint64 clearing = qBound<qint64>(0, owes, t.stored + onAccount);
+    const qint64 credit = onAccount - clearing;   // what became stored value on the member's account
+    if (known) {
         Bill &b = m_bills[saleNo];
-        // What goes onto the account (the stored-value row and what was left short) clears
-        // what the member still owes on the bill first (that part was never money), but no
-        // more than she owes as it is booked: a top-up since paid that debt, and what comes
-        // back is stored value.
-        qint64 clearing = qMax<qint64>(0, qMin(t.stored + onAccount, b.owed - b.cleared));
-        if (owesNow >= 0)
-            clearing = qMin(clearing, owesNow);
-        b.cleared += clearing;
-        credit = onAccount - clearing;
+        // Of the bill's own owed part, what has come back clearing her debt.
+        b.cleared = qMin(b.owed, b.cleared + clearing);
         // Stored value goes back onto the account as the dialog proposes; typed, only what
         // the cashier left short.
         if (onAccount > 0 && !owedMeant && !proposed && credit > 0)

@@ -107,8 +107,9 @@ public:
     // A return booked against the bill (empty: a free return). allBack: the bill has no goods
     // left to return now; proposed: its tenders were the dialog's own; lowered: the cashier
     // lowered the refund in the return window.
-    // owesNow: what the member owed on the account as the return was booked (-1: not known;
-    // a guest's return none); what goes onto the account clears the bill's debt no further.
+    // owesNow: what the member owed on the account as the return was booked (-1: not known,
+    // then the bill's own debt left; a guest's return none); what goes onto the account
+    // clears it, whichever bill it is on, and no further.
     QStringList refund(const QString &saleNo, const Screen &shown, const QJsonObject &booked, bool owedMeant,
                        bool allBack, bool proposed, bool lowered, qint64 owesNow = -1);
     // A top-up booked (the office's amount, gift and type) against what was typed, and the
@@ -126,7 +127,7 @@ private:
         Tenders paid;
         Tenders refunded;
         qint64 returned = 0;  // the returns' whole amounts
-        qint64 cleared = 0;   // what returns took off its owed part
+        qint64 cleared = 0;   // of its owed part, what came back clearing the member's debt
         QStringList returns;
         bool allProposed = true, lowered = false, closed = false;
     };
