@@ -245,11 +245,13 @@ void TestDayTally::ownDiscount_data()
     QTest::newRow("box emptied after the mode button") << qint64(900) << false << "90" << true << true << "" << qint64(900);
     QTest::newRow("the bill's rate typed again") << qint64(900) << false << "90" << false << false << "90" << qint64(900);
     QTest::newRow("below the bill's rate") << qint64(900) << false << "90" << false << false << "45" << qint64(450);
-    QTest::newRow("both ways, back to a rate") << qint64(900) << false << "90" << true << false << "90" << qint64(810);
+    QTest::newRow("both ways, back to a rate") << qint64(900) << false << "90" << true << false << "90" << qint64(900);
+    QTest::newRow("both ways, below the bill's rate") << qint64(900) << false << "90" << true << false << "80" << qint64(800);
     QTest::newRow("a bill without a rate") << qint64(900) << false << "" << false << false << "80" << qint64(720);
     QTest::newRow("more than the bill's amount") << qint64(800) << true << "1.00" << false << true << "3.00" << qint64(600);
     QTest::newRow("less than the bill's amount") << qint64(800) << true << "1.00" << false << true << "0.50" << qint64(800);
-    QTest::newRow("both ways, back to an amount") << qint64(800) << true << "1.00" << true << true << "1.00" << qint64(700);
+    QTest::newRow("both ways, back to an amount") << qint64(800) << true << "1.00" << true << true << "1.00" << qint64(800);
+    QTest::newRow("both ways, past the bill's amount") << qint64(800) << true << "1.00" << true << true << "3.00" << qint64(600);
 }
 
 void TestDayTally::ownDiscount()

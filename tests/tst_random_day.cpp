@@ -1803,7 +1803,7 @@ private:
                               .arg(own.amount ? "amount" : "rate");
             // What the box held for the bill, in cents where it was an amount the cashier's own
             // then passes.
-            const qint64 billAmount = !own.switched && own.loadedAmount ? CheckoutMath::moneyCents(own.loadedText.toDouble()) : 0;
+            const qint64 billAmount = own.amount && own.loadedAmount ? CheckoutMath::moneyCents(own.loadedText.toDouble()) : 0;
             // Never more than the goods took: the rule leaves a refund below nothing open.
             const qint64 most = qMax<qint64>(1, qMin(CheckoutMath::moneyCents(total), before) - 1);
             QString typed;
@@ -1818,10 +1818,10 @@ private:
             } else if (how == 1) {
                 typed = QStringLiteral("0.5");
             } else {
-                // A rate below the one it is taken against: the bill's while the box is as the
-                // bill loaded it, else 100.
+                // A rate below the one it is taken against: the bill's while the box is in the
+                // mode the bill came in, else 100.
                 const double sold = own.loadedText.toDouble();
-                const int base = !own.switched && !own.loadedAmount && sold >= 2 ? int(sold) : 100;
+                const int base = !own.loadedAmount && sold >= 2 ? int(sold) : 100;
                 typed = QString::number(moreBetween(qMax(1, base / 2), base - 1));
             }
             did(QStringLiteral("the return window's whole-bill box, as the bill loaded it %1 \"%2\": the mode button %3 "

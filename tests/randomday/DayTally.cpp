@@ -169,10 +169,10 @@ qint64 refundAfterOwnDiscount(qint64 took, const OwnDiscount &box)
     const double value = typed.toDouble();
     if (!box.amount) {
         const double sold = box.loadedText.trimmed().toDouble();
-        const double base = !box.switched && !box.loadedAmount && sold > 0 ? sold : 100.0;
+        const double base = !box.loadedAmount && sold > 0 ? sold : 100.0;
         return qMin(took, qint64(std::llround(double(took) * value / base)));
     }
-    const qint64 shown = !box.switched && box.loadedAmount ? moneyCents(box.loadedText.trimmed().toDouble()) : 0;
+    const qint64 shown = box.loadedAmount ? moneyCents(box.loadedText.trimmed().toDouble()) : 0;
     return took - qMax<qint64>(0, moneyCents(value) - shown);
 }
 

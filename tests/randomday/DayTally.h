@@ -83,15 +83,16 @@ struct OwnDiscount
 {
     bool loadedAmount = false;   // the bill came in amount mode (its discount amount in the box)
     QString loadedText;          // what the box showed for the bill before the cashier touched it
-    bool switched = false;       // the mode button was pressed since (either way, any times)
+    bool switched = false;       // the mode button was pressed since (only said in reports)
     bool amount = false;         // the box's mode now
     QString typed;               // what the box holds now ("" emptied)
 };
 // What a return against a bill gives back once the cashier set a discount of her own in the
 // box, from what its goods took before she did: an empty box none; a rate its part of it,
-// against the bill's own rate while the box is as the bill loaded it as a rate, else against
-// 100 (never more than the goods took); an amount whatever of it passes the amount the box
-// showed for the bill (while loaded as an amount and not switched; else all of it).
+// against the bill's own rate while the box is in the mode the bill came in, a rate, else
+// against 100 (never more than the goods took); an amount whatever of it passes the amount
+// the box showed for the bill while in the mode the bill came in, an amount (else all of it).
+// The mode and the text alone decide: how often the mode button was pressed does not.
 qint64 refundAfterOwnDiscount(qint64 took, const OwnDiscount &box);
 
 class Tally
