@@ -149,16 +149,21 @@ inline void topUp(FilePeek &db, double amount, double gift, int type)
                                                   " AND end_date IS NULL"),
                                    {user, Device})
                               .toString();
+    // A member of the store the period is in: the office tops up only its own store's members.
+    const QString member = db.value(QStringLiteral("SELECT client_id FROM client WHERE contact_id = ?"
+                                                   " ORDER BY client_id = ? DESC, client_code LIMIT 1"),
+                                    {Store, Member})
+                               .toString();
     // Each its own number, as the office numbers its top-ups.
     static int number = 0;
     db.exec(QStringLiteral("INSERT INTO client_receive(receive_id, receive_no, contact_id, client_id, amt_cur_receive,"
                            " fav_amt, top_up_type, device_id, create_user_id, shift_id, create_date, receive_json)"
                            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '{}')"),
             {QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("CZ%1").arg(++number, 4, 10, QLatin1Char('0')),
-             Store, Member, amount, gift, type,
+             Store, member, amount, gift, type,
              Device, user, shift, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))});
     // The member's account takes it, as the back office books a top-up.
-    db.exec(QStringLiteral("UPDATE client SET pre_amt = pre_amt + ? WHERE client_id = ?"), {amount + gift, Member});
+    db.exec(QStringLiteral("UPDATE client SET pre_amt = pre_amt + ? WHERE client_id = ?"), {amount + gift, member});
 }
 
 inline QJsonObject summary(const QJsonValue &type)
