@@ -135,6 +135,13 @@ qint64 creditedOnAccount(const QString &clientId, const QJsonObject &returnBill)
 // its document under this key (yuan, whole cents; 0 where nothing was cleared).
 inline constexpr char OwedClearedKey[] = "OwedClearedAmt";
 qint64 owedClearedBy(const QJsonObject &returnBill);
+// All that a return puts onto its member's account, in cents: its stored-value refund
+// ("PreAmt") and what it refunded short of its amount due. A guest's return puts nothing.
+qint64 putOnAccount(const QString &clientId, const QJsonObject &returnBill);
+// Of what a return put onto the account, what clears her debt: what she owed (cents; 0 or
+// less when she owed nothing) as her account stood when it was booked, never more than went
+// onto it. The account is one balance: whichever bill the debt is on.
+qint64 debtCleared(qint64 onAccount, qint64 owes);
 // What a sale bill left its member owing ("FAReceAmt" less "ReceAmt"), in cents.
 qint64 owedOnBill(const QJsonObject &saleBill);
 // What a keyed document was posted with: the same document posted again has the same digest.

@@ -331,7 +331,7 @@ void writeOwedCleared(Connection &db)
             AccountMove move(settledAt(r), r.value(QStringLiteral("rowid")).toLongLong());
             QJsonObject document;
             if (readDocument(r.value(QStringLiteral("return_json")), &document)) {
-                move.onAccount = cents(jsonNumber(document, "PreAmt")) + creditedOnAccount(clientId, document);
+                move.onAccount = putOnAccount(clientId, document);
                 move.moved = move.onAccount;
                 if (!document.contains(QLatin1String(OwedClearedKey)))
                     move.returnId = r.value(QStringLiteral("return_id")).toString();
@@ -357,7 +357,7 @@ void writeOwedCleared(Connection &db)
             balance -= move.moved;   // her account before this document
             if (move.returnId.isEmpty())
                 continue;
-            const qint64 cleared = qMax<qint64>(0, qMin(move.onAccount, -balance));
+            const qint64 cleared = debtCleared(move.onAccount, -balance);
             // Written as the booking writes it (2 for 2.00, 0.5 for 0.50).
             db.exec(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.%1', json(?))"
                                    " WHERE return_id = ?").arg(QLatin1String(OwedClearedKey)),

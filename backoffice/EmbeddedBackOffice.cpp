@@ -419,6 +419,18 @@ qint64 owedClearedBy(const QJsonObject &returnBill)
     return qMax<qint64>(0, cents(jsonNumber(returnBill, OwedClearedKey)));
 }
 
+qint64 putOnAccount(const QString &clientId, const QJsonObject &returnBill)
+{
+    if (clientId.trimmed().isEmpty())
+        return 0;
+    return cents(jsonNumber(returnBill, "PreAmt")) + creditedOnAccount(clientId, returnBill);
+}
+
+qint64 debtCleared(qint64 onAccount, qint64 owes)
+{
+    return qBound<qint64>(0, owes, onAccount);
+}
+
 qint64 owedOnBill(const QJsonObject &saleBill)
 {
     return qMax<qint64>(0, cents(jsonNumber(saleBill, "FAReceAmt")) - cents(jsonNumber(saleBill, "ReceAmt")));

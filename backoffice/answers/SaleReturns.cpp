@@ -369,7 +369,7 @@ Answer addSaleReturn(Context &c)
     // free return); the rest is stored value given back. Decided here, once, in the order the
     // returns are booked: never more than she owes as her account stands now (a top-up or an
     // earlier return may have paid the debt already).
-    const qint64 onAccount = clientId.isEmpty() ? 0 : cents(pre) + creditedOnAccount(clientId, c.params);
+    const qint64 onAccount = putOnAccount(clientId, c.params);
     qint64 cleared = 0;
     if (onAccount > 0) {
         const Row member = c.db.selectOne(QStringLiteral("SELECT pre_amt, rece_amt FROM client"
@@ -377,7 +377,7 @@ Answer addSaleReturn(Context &c)
                                           {clientId, contactId});
         const qint64 owes = cents(bo::number(member.value(QStringLiteral("rece_amt"))))
             - cents(bo::number(member.value(QStringLiteral("pre_amt"))));
-        cleared = qBound<qint64>(0, owes, onAccount);
+        cleared = debtCleared(onAccount, owes);
     }
 
     QJsonObject stored = c.params;
