@@ -45,4 +45,4 @@ fi
 # A sanitized test runs two to three times slower and starts as many threads: half as many
 # side by side as cores keeps the machine from being the test's bottleneck.
 jobs=$(( ($(nproc) + 1) / 2 ))
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" "$@"
+QT_QPA_PLATFORM=offscreen bash ../scripts/ctest.sh --output-on-failure -j"$jobs" "$@"
