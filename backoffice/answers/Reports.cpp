@@ -161,10 +161,10 @@ Figures figuresOf(Connection &db, const Period &p)
     //
     // A member's return that put something onto her account but does not say what of it
     // cleared her debt splits it in a way no one knows: left out, as a return that does not
-    // read is.
+    // read is. They are named in the order the office booked them.
     const Rows returns = db.select(
         QStringLiteral("SELECT return_no, client_id, return_json FROM sale_return WHERE %1"
-                       " ORDER BY create_date, return_id").arg(p.where("user_id")),
+                       " ORDER BY rowid").arg(p.where("user_id")),
         values);
     for (const Row &r : returns) {
         const QString number = r.value(QStringLiteral("return_no")).toString();
