@@ -45,6 +45,9 @@ void Sale::on_saleReturn_clicked()
     }
     auto *returnWindow = new AddSaleReturnBySale(QString(), this);
     connect(returnWindow, &AddSaleReturnBySale::signal_returnProInfo, this, &Sale::slot_update_return);
+    // A booked return may have paid the debt of the member on the bill or put money onto her
+    // card: the area's figure is stale from now on.
+    connect(returnWindow, &AddSaleReturnBySale::signal_returnProInfo, this, [this] { readMemberAccount(); });
     returnWindow->setFocus(Qt::OtherFocusReason);
     returnWindow->show();
     if (auto *scan = returnWindow->findChild<QLineEdit *>(QStringLiteral("scanBarcodeOrBillNo")))

@@ -176,16 +176,6 @@ void Sale::fillClientInfo(QJsonObject *picked)
     ui->clientName->setText(QString());
     ui->clientWarn->hide();
     ui->lbl_weixin->hide();
-    // Until this member's answer comes, the area shows no points and no balance: the checkout
-    // must never take the last member's balance for this one's.
-    ui->allIntegral->clear();
-    memberPointsText.clear();
-    ui->lbl_balance->clear();
-    memberBalanceShown.clear();
-    ui->lbl_balance_title->setText(QStringLiteral("余额"));
-    balanceType = 1;
-    ui->lblBalanceType->setText(QStringLiteral("1"));
-    clientPointLogic->getClientInfo(QJsonObject{{QStringLiteral("ClientId"), member.value(QStringLiteral("ClientId"))}});
 
     ui->clientName->setText(member.value(QStringLiteral("ClientName")).toString());
     memberCode = member.value(QStringLiteral("ClientCode")).toString();
@@ -196,6 +186,9 @@ void Sale::fillClientInfo(QJsonObject *picked)
     if (AppProperty::isOpenMicro && member.value(QStringLiteral("IsOpenMicro")).toInt() == 1)
         ui->lbl_weixin->show();
     clientId = member.value(QStringLiteral("ClientId")).toString();
+    // Until this member's answer comes, the area shows no points and no balance: the checkout
+    // must never take the last member's balance for this one's.
+    readMemberAccount();
     memberDiscountRate = MemberRules::rateOf(member, QStringLiteral("DiscountRate"));
 
     checkMemberStoreLayout();
@@ -212,8 +205,31 @@ void Sale::fillClientInfo(QJsonObject *picked)
     ui->scanBarcode->setFocus(Qt::OtherFocusReason);
 }
 
+void Sale::readMemberAccount(bool keepShown)
+{
+    if (clientId.isEmpty())
+        return;
+    if (!keepShown) {
+        ui->allIntegral->clear();
+        memberPointsText.clear();
+        ui->lbl_balance->clear();
+        memberBalanceShown.clear();
+        ui->lbl_balance_title->setText(QStringLiteral("余额"));
+        balanceType = 1;
+        ui->lblBalanceType->setText(QStringLiteral("1"));
+    }
+    ++memberReadsUnanswered;
+    clientPointLogic->getClientInfo(QJsonObject{{QStringLiteral("ClientId"), clientId}});
+}
+
 void Sale::slot_ClientInfoResult(QJsonObject reply)
 {
+    if (memberReadsUnanswered > 0)
+        --memberReadsUnanswered;
+    // The window has asked again since: this answer tells the account as it stood before
+    // (a return, a top-up), even when it is the same member's and arrives late.
+    if (memberReadsUnanswered > 0)
+        return;
     // An answer for a member who has left or been replaced meanwhile is not this bill's.
     if (!MemberRules::isPointsAnswerFor(reply, clientId))
         return;
