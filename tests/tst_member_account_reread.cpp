@@ -1,9 +1,9 @@
 // The account of the member on the bill as the back office holds it, against the scripted
 // back office:
-// - after a return or a top-up the selling window asks for it again; until the answer comes
-//   the area shows no stale figure (a return) or the top-up's own (a top-up), an answer to an
-//   earlier request never stands once the window has asked again, and a failed answer leaves
-//   nothing made up;
+// - after a return (from the return key or the sales query) or a top-up the selling window
+//   asks for it again; until the answer comes the area shows no stale figure (a return) or
+//   the top-up's own (a top-up), an answer to an earlier request never stands once the
+//   window has asked again, and a failed answer leaves nothing made up;
 // - the sale's slip tells the member's account and points as the back office booked them
 //   when its answer gives them, and what it always told when it does not;
 // - a product look-up the back office refuses says why, in the selling window and in the
@@ -11,6 +11,7 @@
 #include "AppProperty.h"
 #include "GetClientPointAndPreAmtLogic.h"
 #include "SaleCounter.h"
+#include "Report/SaleReportForm.h"
 #include "Sale/Sale.h"
 #include "Sale/SaleBill.h"
 #include "Sale/SaleReceipt.h"
@@ -116,6 +117,7 @@ private slots:
     void cleanup();
     void returnReadsTheAccountAgain();
     void failedReadAfterAReturnShowsNothing();
+    void salesQueryClosedReadsTheAccountAgain();
     void earlierAnswerNeverStands();
     void slipTellsTheBooksFigures_data();
     void slipTellsTheBooksFigures();
@@ -221,6 +223,40 @@ void TestMemberAccountReread::failedReadAfterAReturnShowsNothing()
     QTest::keyClick(field, Qt::Key_Return);
     QVERIFY(returnBooked());
     QCOMPARE(m_counter->office.count("getClientInfo"), 2);
+}
+
+// A bill may come back from the sales query's return window: once the query is closed the
+// area is read again. A query closed on a guest bill asks nothing.
+void TestMemberAccountReread::salesQueryClosedReadsTheAccountAgain()
+{
+    const auto queryOpenedAndClosed = [this] {
+        if (!QMetaObject::invokeMethod(m_sale.get(), "on_querySale_clicked"))
+            return false;
+        QPointer<SaleReportForm> query = m_sale->findChild<SaleReportForm *>();
+        if (!query)
+            return false;
+        query->deleteLater();
+        return WidgetDriver::waitFor([&query] { return query.isNull(); });
+    };
+    m_answers->add(accountReply(0, 30));
+    putMember();
+    QTRY_COMPARE(area(), QStringLiteral("欠款 30.00"));
+    m_answers->replaceAll(accountReply(4, 0));
+    QVERIFY(queryOpenedAndClosed());
+    QTRY_COMPARE(area(), QStringLiteral("余额 4.00"));
+    QCOMPARE(m_counter->office.count("getClientInfo"), 2);
+
+    auto *field = m_sale->findChild<QLineEdit *>("scanClient");
+    field->clear();
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(queryOpenedAndClosed());
+    QCOMPARE(m_counter->office.count("getClientInfo"), 2);
+
+    // The selling window goes (cleanup) with a member on the bill and the query open: the
+    // query's going then reaches nothing of the window.
+    putMember();
+    QVERIFY(QMetaObject::invokeMethod(m_sale.get(), "on_querySale_clicked"));
+    QVERIFY(m_sale->findChild<SaleReportForm *>());
 }
 
 // Answers come in the order asked. The answer to the member's first read comes after a

@@ -6,6 +6,7 @@
 
 #include "AppProperty.h"
 #include "Common.h"
+#include "GetClientPointAndPreAmtLogic.h"
 #include "GoodsNotice/GoodsNotices.h"
 #include "Help/NewWizardForm.h"
 #include "KeyBoard/ShortCutKeyTable.h"
@@ -61,6 +62,10 @@ void Sale::on_querySale_clicked()
         return;
     }
     auto *query = new SaleReportForm(this);
+    // A bill returned from the query may have been the bill member's. The request object is
+    // the connection's context: made with the window, it goes before any window opened later
+    // when the selling window itself goes, and the connection with it.
+    connect(query, &QObject::destroyed, clientPointLogic, [this] { readMemberAccount(); });
     query->setFocus(Qt::OtherFocusReason);
     query->show();
 }
