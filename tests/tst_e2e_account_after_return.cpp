@@ -9,6 +9,8 @@
 //   comes back and its owed part clears her debt. The area's figures (read by the settlement
 //   though the chain layout hides them) show nothing owed, and the next bill owes only its own
 //   shortfall.
+// - The slip of a member's bill tells her debt as the office booked it, also where the till's
+//   view was stale.
 #include "AppProperty.h"
 #include "CounterFixture.h"
 #include "FilePeek.h"
@@ -19,6 +21,7 @@
 #include "PayDialogDriver.h"
 #include "PrintFixture.h"
 #include "ReturnWindow.h"
+#include "RewrittenOffice.h"
 #include "Client/SelectClientCheckOut.h"
 #include "Sale/Checkout.h"
 #include "Sale/Sale.h"
@@ -33,6 +36,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QTextCodec>
 #include <QtTest>
 
 namespace {
@@ -107,6 +111,7 @@ class TestE2eAccountAfterReturn : public QObject
 private slots:
     void singleStoreRefusesArrearsOnTheReturnedMoney();
     void chainTillOwesOnlyTheNewShortfall();
+    void slipTellsTheDebtAsBooked();
 };
 
 void TestE2eAccountAfterReturn::singleStoreRefusesArrearsOnTheReturnedMoney()
@@ -236,6 +241,49 @@ void TestE2eAccountAfterReturn::chainTillOwesOnlyTheNewShortfall()
     QCOMPARE(till.dialogs.confirms, QStringList{CheckoutMath::arrearsQuestion(shortfall / 100.0)});
     QVERIFY(WidgetDriver::waitFor([&] { return !checkout; }, 10000));
     QCOMPARE(cents(account(till, "9900001")), -shortfall);
+}
+
+// 李强 is put on the bill owing 30.00; behind the till's back the office staff take 20.00 of
+// his debt off. Crackers paid in full in cash: the till would print the 30.00 it believed,
+// the office's answer says 10.00, and the slip prints that. (The office's sale answer is
+// given the member's account and points after booking as the office holds them.)
+void TestE2eAccountAfterReturn::slipTellsTheDebtAsBooked()
+{
+    CounterFixture till;
+    QVERIFY(FilePeek(till.officeDb()).exec("UPDATE client SET pre_amt = 0, rece_amt = 30 WHERE client_code = '8800002'"));
+    auto spooler = PrintFixture::installReceiptSpooler();
+    QPointer<Sale> sale = till.logIn(QStringLiteral("store001"));
+    QVERIFY(sale);
+    QVERIFY2(putMember(sale, "8800002", "李强", "欠款 30.00"), qPrintable(area(sale)));
+    QVERIFY(FilePeek(till.officeDb()).exec("UPDATE client SET rece_amt = 10 WHERE client_code = '8800002'"));
+    till.openBooks();
+    const QString books = till.officeDb();
+    RewrittenOffice office(till.backOffice());
+    office.add({"addSale", QString(), QString(), true, [books](const QString &reply) {
+                    QJsonObject answer = StringUtil::QStringToQJson(reply);
+                    QJsonObject data = answer.value("Data").toObject();
+                    FilePeek db(books);
+                    const QString li = QStringLiteral("8800002");
+                    data.insert("Balance", db.value("SELECT pre_amt - rece_amt FROM client WHERE client_code = ?", {li}).toDouble());
+                    data.insert("TotalPoints", db.value("SELECT total_points FROM client WHERE client_code = ?", {li}).toDouble());
+                    answer.insert("Data", data);
+                    return StringUtil::QJsonToQString(answer);
+                }});
+    till.scan(Crackers);
+    till.dialogs.queueConfirmAnswer(0);   // "当前会员没有余额": 取消
+    QPointer<Checkout> checkout = openCheckout(sale);
+    QVERIFY(checkout);
+    QCOMPARE(readScreen(checkout).rows, QStringLiteral("现金 12.80"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(WidgetDriver::waitFor([&] { return !checkout; }, 10000));
+    const QString saleNo = lastBill(till).value("SaleNo").toString();
+    QVERIFY(!saleNo.isEmpty());
+    QVERIFY(WidgetDriver::waitFor([&] { return spooler->printed().contains(saleNo.toLatin1()); }, 10000));
+    QTextCodec *gbk = QTextCodec::codecForName("GBK");
+    const QByteArray printed = spooler->printed();
+    QVERIFY2(printed.contains(gbk->fromUnicode(QStringLiteral("实时欠款：10.00"))), gbk->toUnicode(printed).toUtf8().constData());
+    QVERIFY(!printed.contains(gbk->fromUnicode(QStringLiteral("实时欠款：30.00"))));
+    QCOMPARE(cents(account(till, "8800002")), -1000);
 }
 
 QTEST_MAIN(TestE2eAccountAfterReturn)
