@@ -349,9 +349,10 @@ private:
 
     // The member on the bill (Sale_member.cpp).
     // Asks the back office for the points and balance of the member on the bill (none: nothing
-    // is asked). The area shows neither until the answer comes unless keepShown: a figure
-    // from before a return or a booked bill of hers is stale, and the checkout must never be
-    // offered it.
+    // is asked). The area shows neither until the answer comes: a figure from before a return
+    // is stale, and the checkout must never be offered it. With keepShown what the area shows
+    // stays meanwhile, where it is the counter's own (a top-up's result, or a figure that
+    // already took off what a ledger round has just booked).
     void readMemberAccount(bool keepShown = false);
     // Whether the store has WeChat membership, asked once at start.
     void setMicroOpenState();

@@ -1,6 +1,7 @@
 // The member on the bill: found by card or phone in the member field, from the member list
 // or chosen again on the member card; applied with its name, marks, rate, points and
-// balance, the cart re-priced for it (MemberPricing); leaving by an emptied member field, an
+// balance (read again from the back office after a return, a top-up or a ledger round), the
+// cart re-priced for it (MemberPricing); leaving by an emptied member field, an
 // emptied cart, a hang-up or a saved bill; edits made on the member card; and the member area
 // laid out for stores with or without stored value.
 #include "Sale/Sale.h"
