@@ -2,6 +2,7 @@
 
 #include "BoDatabase.h"
 #include "BoRoutes.h"
+#include "BoSchema.h"
 
 #include <QDate>
 #include <QHash>
@@ -310,6 +311,7 @@ bool seedDemoSaleBills(const QString &databasePath)
         }
         for (const Row &store : db.select(QStringLiteral("SELECT contact_id FROM store ORDER BY merchant_login")))
             addStoreBills(db, store.value(QStringLiteral("contact_id")).toString());
+        placeUnbookedDocuments(db);
         db.exec(QStringLiteral("INSERT INTO meta(key, value) VALUES ('demo_bills_at', ?)"), {nowText()});
         db.commit();
     } catch (const DbFault &fault) {

@@ -144,8 +144,28 @@ qint64 putOnAccount(const QString &clientId, const QJsonObject &returnBill);
 qint64 debtCleared(qint64 onAccount, qint64 owes);
 // What a sale bill left its member owing ("FAReceAmt" less "ReceAmt"), in cents.
 qint64 owedOnBill(const QJsonObject &saleBill);
-// What a keyed document was posted with: the same document posted again has the same digest.
+// What a keyed document was posted with: the same document posted again has the same digest,
+// whether posted at once or kept.
 QString contentDigest(const QJsonObject &params);
+// Set by the counter on a document it kept (settled while the office was out of reach) and
+// posts from its ledger: its goods are gone and its money taken, so the office books it as
+// it stands and never refuses it for what the books now hold.
+inline constexpr char KeptKey[] = "ClientKept";
+bool postedKept(const QJsonObject &params);
+// The office's own booking order: every document (bill, return, top-up, handover) takes the
+// next place and the office's time when it is booked, once. A counter's settle time says the
+// day and period a document belongs to; the booking order says what came first.
+struct Booking
+{
+    qint64 seq = 0;
+    QString at;   // "yyyy-MM-dd HH:mm:ss.zzz"
+};
+Booking nextBooking(Connection &db);
+// A member's account in cents: stored value less what she owes (below 0: she owes).
+qint64 accountBalance(Connection &db, const QString &clientId, const QString &contactId, bool *found = nullptr);
+// Moves a member's account by so many cents (and her points), kept as one balance; false
+// when the store has no such member.
+bool moveAccount(Connection &db, const QString &clientId, const QString &contactId, qint64 by, double points);
 // A whole number given as a number or as a text of digits; false for anything else (a
 // fraction, letters, SQL text).
 bool wholeNumber(const QJsonValue &value, qint64 *out);

@@ -223,6 +223,11 @@ const char *const Statements[] = {
     "CREATE TABLE IF NOT EXISTS operation_log ("
     " log_id TEXT PRIMARY KEY, type TEXT, action TEXT, contact_id TEXT, contact_name TEXT,"
     " user_id TEXT, extra TEXT, create_date TEXT, received_at TEXT NOT NULL)",
+    // The office's booking order (see nextBooking): one row, moved in the transaction that
+    // books a document.
+    "CREATE TABLE IF NOT EXISTS booking_counter (id INTEGER PRIMARY KEY CHECK (id = 1),"
+    " last_seq INTEGER NOT NULL)",
+    "INSERT OR IGNORE INTO booking_counter(id, last_seq) VALUES (1, 0)",
     "CREATE TABLE IF NOT EXISTS usage_log ("
     " log_id TEXT PRIMARY KEY, row_id TEXT, contact_id TEXT, row_json TEXT NOT NULL,"
     " received_at TEXT NOT NULL)",
@@ -246,16 +251,71 @@ QString settledAt(const Row &row)
     return row.value(QStringLiteral("create_date")).toString().replace(QLatin1Char('T'), QLatin1Char(' '));
 }
 
+// The documents that keep the office's booking order.
+const char *const BookedTables[] = {"sale_bill", "sale_return", "client_receive", "shift_handover"};
+
+// Gives every document that has no place in the booking order one, after every document that
+// has: they were booked by a release that kept no order (books brought up to date now), or by
+// an earlier release into books this one had already brought up to date (an update rolled
+// back), in either case after all that carries a place. Among themselves each kind keeps the
+// order it was booked in (rowid); the kinds fall among each other by when each was settled
+// at the counter (a handover by when it was handed over), the only common clock they carry.
+// So a document the counter kept and posted late stands where it was settled, not where it
+// was booked: books that kept no order cannot say better.
+} // namespace
+
+void placeUnbookedDocuments(Connection &db)
+{
+    struct Head
+    {
+        Rows rows;
+        int next = 0;
+        const char *table;
+    };
+    QList<Head> kinds;
+    for (const char *table : BookedTables) {
+        const QString when = QLatin1String(table) == QLatin1String("shift_handover")
+            ? QStringLiteral("handed_at AS create_date") : QStringLiteral("create_date");
+        Head head;
+        head.table = table;
+        head.rows = db.select(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE book_seq IS NULL ORDER BY rowid")
+                                  .arg(when, QLatin1String(table)));
+        if (!head.rows.isEmpty())
+            kinds.append(head);
+    }
+    if (kinds.isEmpty())
+        return;
+    qint64 seq = db.scalar(QStringLiteral("SELECT last_seq FROM booking_counter WHERE id = 1")).toLongLong();
+    for (;;) {
+        int pick = -1;
+        for (int k = 0; k < kinds.size(); ++k) {
+            const Head &head = kinds.at(k);
+            if (head.next >= head.rows.size())
+                continue;
+            if (pick < 0
+                || settledAt(head.rows.at(head.next)) < settledAt(kinds.at(pick).rows.at(kinds.at(pick).next)))
+                pick = k;
+        }
+        if (pick < 0)
+            break;
+        Head &head = kinds[pick];
+        db.exec(QStringLiteral("UPDATE %1 SET book_seq = ? WHERE rowid = ?").arg(QLatin1String(head.table)),
+                {++seq, head.rows.at(head.next).value(QStringLiteral("rowid"))});
+        ++head.next;
+    }
+    db.exec(QStringLiteral("UPDATE booking_counter SET last_seq = ? WHERE id = 1"), {seq});
+}
+
+namespace {
+
 // One document that moved a member's account, and by how much (cents, + onto it).
 struct AccountMove
 {
-    AccountMove() = default;
-    AccountMove(const QString &settled, qint64 id, qint64 by = 0) : when(settled), rowid(id), moved(by) {}
-    QString when;          // create_date: when it was settled at the counter
-    qint64 rowid = 0;
+    qint64 seq = 0;
     qint64 moved = 0;
     qint64 onAccount = 0;  // a return: what it put onto the account
     QString returnId;      // a return that still lacks its figure
+    QString unread;        // a document that does not read: what it moved is not known
 };
 
 // Every return that lacks what it cleared of its member's debt gets it, whatever the books'
@@ -264,23 +324,23 @@ struct AccountMove
 // put onto the account (its stored-value row and what it refunded short of its amount due)
 // cleared what she owed as her account stood when it was booked, on whichever bill, never
 // more; the rest was stored value given back. The accounts stay as those bookings moved
-// them: a return moved the balance by all it put onto it, however that split.
+// them: a return moved the balance by all it put onto it, however that split. A figure
+// already written is the office's decision at booking and stays.
 //
 // Her balance at each return is worked out backwards from the account as it stands now,
-// undoing her documents from the last booked: the account is the one figure known to be
-// true, while what she held before her first document (a balance brought in, or given at
-// the start) is in no document, so a walk forwards would have to guess it. The documents
-// keep no common booking order, only when each was settled: returns keep the order they
-// were booked in (rowid), and each falls among her bills and top-ups by when it was
-// settled, after whatever was settled in the same second.
+// undoing her documents from the last booked (the office's booking order): the account is
+// the one figure known to be true, while what she held before her first document (a
+// balance brought in, or given at the start) is in no document, so a walk forwards would
+// have to guess it.
 //
-// A document that does not read is left as it is, and said so in the log; it moves nothing
-// in the walk, as it counts for nothing in the reports.
+// A document that does not read is left as it is, and said so in the log. What it moved is
+// not known, so nothing booked before it can be worked out: those returns are left without
+// their figure (the reports name them) rather than given a wrong one for good.
 void writeOwedCleared(Connection &db)
 {
     const Rows lacking = db.select(QStringLiteral(
         "SELECT return_id, client_id, return_json FROM sale_return WHERE CASE WHEN json_valid(return_json)"
-        " THEN json_type(return_json, '$.%1') IS NULL ELSE 1 END ORDER BY rowid")
+        " THEN json_type(return_json, '$.%1') IS NULL ELSE 1 END ORDER BY book_seq")
                                        .arg(QLatin1String(OwedClearedKey)));
     QStringList members;
     for (const Row &r : lacking) {
@@ -302,61 +362,66 @@ void writeOwedCleared(Connection &db)
     }
 
     for (const QString &clientId : qAsConst(members)) {
-        QList<AccountMove> others;
-        for (const Row &r : db.select(QStringLiteral("SELECT rowid, create_date, bill_json FROM sale_bill"
-                                                     " WHERE client_id = ? ORDER BY rowid"),
+        QList<AccountMove> booked;
+        for (const Row &r : db.select(QStringLiteral("SELECT book_seq, sale_no, bill_json FROM sale_bill"
+                                                     " WHERE client_id = ?"),
                                       {clientId})) {
-            AccountMove move(settledAt(r), r.value(QStringLiteral("rowid")).toLongLong());
+            AccountMove move;
+            move.seq = r.value(QStringLiteral("book_seq")).toLongLong();
             QJsonObject bill;
             if (readDocument(r.value(QStringLiteral("bill_json")), &bill))
                 move.moved = -(cents(jsonNumber(bill, "PreAmt")) + owedOnBill(bill));
             else
-                qCritical() << "a bill of member" << clientId << "does not read; it counts as moving nothing"
-                            << "in working out what her returns cleared";
-            others.append(move);
+                move.unread = QStringLiteral("bill ") + r.value(QStringLiteral("sale_no")).toString();
+            booked.append(move);
         }
-        for (const Row &r : db.select(QStringLiteral("SELECT rowid, create_date, amt_cur_receive, fav_amt FROM"
-                                                     " client_receive WHERE client_id = ? ORDER BY rowid"),
-                                      {clientId}))
-            others.append(AccountMove(settledAt(r), r.value(QStringLiteral("rowid")).toLongLong(),
-                           cents(number(r.value(QStringLiteral("amt_cur_receive"))))
-                               + cents(number(r.value(QStringLiteral("fav_amt"))))));
-        std::stable_sort(others.begin(), others.end(), [](const AccountMove &a, const AccountMove &b) {
-            return a.when < b.when;
-        });
-        QList<AccountMove> returns;
-        for (const Row &r : db.select(QStringLiteral("SELECT rowid, return_id, create_date, return_json FROM sale_return"
-                                                     " WHERE client_id = ? ORDER BY rowid"),
+        for (const Row &r : db.select(QStringLiteral("SELECT book_seq, amt_cur_receive, fav_amt FROM client_receive"
+                                                     " WHERE client_id = ?"),
                                       {clientId})) {
-            AccountMove move(settledAt(r), r.value(QStringLiteral("rowid")).toLongLong());
+            AccountMove move;
+            move.seq = r.value(QStringLiteral("book_seq")).toLongLong();
+            move.moved = cents(number(r.value(QStringLiteral("amt_cur_receive"))))
+                + cents(number(r.value(QStringLiteral("fav_amt"))));
+            booked.append(move);
+        }
+        for (const Row &r : db.select(QStringLiteral("SELECT book_seq, return_id, return_no, return_json FROM sale_return"
+                                                     " WHERE client_id = ?"),
+                                      {clientId})) {
+            AccountMove move;
+            move.seq = r.value(QStringLiteral("book_seq")).toLongLong();
             QJsonObject document;
             if (readDocument(r.value(QStringLiteral("return_json")), &document)) {
                 move.onAccount = putOnAccount(clientId, document);
                 move.moved = move.onAccount;
                 if (!document.contains(QLatin1String(OwedClearedKey)))
                     move.returnId = r.value(QStringLiteral("return_id")).toString();
+            } else {
+                move.unread = QStringLiteral("return ") + r.value(QStringLiteral("return_no")).toString();
             }
-            returns.append(move);
+            booked.append(move);
         }
-        QList<AccountMove> booked;
-        int o = 0;
-        for (const AccountMove &r : qAsConst(returns)) {
-            while (o < others.size() && !(r.when < others.at(o).when))
-                booked.append(others.at(o++));
-            booked.append(r);
-        }
-        while (o < others.size())
-            booked.append(others.at(o++));
+        std::sort(booked.begin(), booked.end(), [](const AccountMove &a, const AccountMove &b) {
+            return a.seq < b.seq;
+        });
 
         const Row member = db.selectOne(QStringLiteral("SELECT pre_amt, rece_amt FROM client WHERE client_id = ?"),
                                         {clientId});
         qint64 balance = cents(number(member.value(QStringLiteral("pre_amt"))))
             - cents(number(member.value(QStringLiteral("rece_amt"))));
+        QString unknownPast;
         for (int i = booked.size() - 1; i >= 0; --i) {
             const AccountMove &move = booked.at(i);
-            balance -= move.moved;   // her account before this document
+            if (!move.unread.isEmpty() && unknownPast.isEmpty())
+                unknownPast = move.unread;
+            balance -= move.moved;   // her account before this document, while every later one read
             if (move.returnId.isEmpty())
                 continue;
+            if (!unknownPast.isEmpty()) {
+                qCritical() << "return" << move.returnId << "of member" << clientId
+                            << "left without what it cleared of her debt: her" << unknownPast
+                            << "booked after it does not read";
+                continue;
+            }
             const qint64 cleared = debtCleared(move.onAccount, -balance);
             // Written as the booking writes it (2 for 2.00, 0.5 for 0.50).
             db.exec(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.%1', json(?))"
@@ -400,6 +465,29 @@ void createSchema(Connection &db)
         if (!receiveColumns.contains(QLatin1String(column)))
             db.run(QStringLiteral("ALTER TABLE client_receive ADD COLUMN %1 REAL NOT NULL DEFAULT 0")
                        .arg(QLatin1String(column)));
+    // The office's booking order, and look-ups of a member's documents in it.
+    for (const char *table : BookedTables) {
+        QStringList columns;
+        for (const Row &column : db.select(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(table))))
+            columns << column.value(QStringLiteral("name")).toString();
+        if (!columns.contains(QStringLiteral("book_seq")))
+            db.run(QStringLiteral("ALTER TABLE %1 ADD COLUMN book_seq INTEGER").arg(QLatin1String(table)));
+        if (!columns.contains(QStringLiteral("booked_at")))
+            db.run(QStringLiteral("ALTER TABLE %1 ADD COLUMN booked_at TEXT").arg(QLatin1String(table)));
+    }
+    for (const char *statement : {
+             "CREATE INDEX IF NOT EXISTS idx_sale_client ON sale_bill(client_id, book_seq)",
+             "CREATE INDEX IF NOT EXISTS idx_return_client ON sale_return(client_id, book_seq)",
+             "CREATE INDEX IF NOT EXISTS idx_receive_client ON client_receive(client_id, book_seq)",
+             "CREATE INDEX IF NOT EXISTS idx_return_sale ON sale_return(sale_id)"})
+        db.run(QString::fromLatin1(statement));
+    placeUnbookedDocuments(db);
+    // A member's account is one balance: books of earlier releases could hold stored value
+    // and a debt at once; what she holds pays what she owes, the balance unchanged.
+    if (version < 3)
+        db.run(QStringLiteral(
+            "UPDATE client SET pre_amt = round(max(pre_amt - rece_amt, 0), 2),"
+            " rece_amt = round(max(rece_amt - pre_amt, 0), 2) WHERE pre_amt > 0.005 AND rece_amt > 0.005"));
     // Sales stored before their cents were kept get them, each bill rounded on its own.
     db.run(QStringLiteral(
         "INSERT OR IGNORE INTO sale_bill_cents(sale_id, cash, bank, pre, alipay, wechat, fa_rece)"

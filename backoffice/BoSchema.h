@@ -4,7 +4,9 @@
 
 namespace bo {
 
-inline constexpr int SchemaVersion = 2;
+// 3: every document carries the office's booking order ("book_seq", "booked_at") and a
+// member's account is one balance. Raised whenever what a stored figure means changes.
+inline constexpr int SchemaVersion = 3;
 
 // Books written by a release newer than this one: they are not opened.
 struct NewerBooks
@@ -19,6 +21,10 @@ int booksVersion(Connection &db);
 // caller's transaction); never lowers the version. Throws NewerBooks for books of a newer
 // release, DbFault when a statement fails.
 void createSchema(Connection &db);
+
+// Gives each document booked without a place in the office's booking order one, after all
+// that have one (see BoSchema.cpp for the order it guesses).
+void placeUnbookedDocuments(Connection &db);
 
 // Fills a fresh database with the demo stores of the compiled-in seed, once: the meta row
 // "seeded_at" marks it done. Returns false when the seed could not be read.

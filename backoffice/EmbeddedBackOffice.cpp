@@ -13,6 +13,7 @@
 
 #include <QAtomicInteger>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -307,6 +308,7 @@ EmbeddedBackOffice::EmbeddedBackOffice(const QString &dataDir, const QString &se
         if (!bo::seedDemoStores(db))
             throw bo::DbFault{QStringLiteral("demo seed not applied")};
         bo::refreshDemoBirthdays(db);
+        bo::placeUnbookedDocuments(db);
         db.commit();
         return;
     } catch (const bo::NewerBooks &newer) {
@@ -323,6 +325,26 @@ EmbeddedBackOffice::EmbeddedBackOffice(const QString &dataDir, const QString &se
     qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "the back office answers no request:" << d->booksFault
                 << d->path;
     d->dropAll();
+}
+
+bool EmbeddedBackOffice::booksNeedUpgrade(const QString &dataDir)
+{
+    const QString path = QDir(dataDir).filePath(QStringLiteral("backoffice.db"));
+    if (!QFileInfo(path).isFile())
+        return false;
+    int version = bo::SchemaVersion;
+    {
+        bo::Connection db(QStringLiteral("upgrade-probe-%1").arg(quintptr(&version)), path);
+        if (!db.isOpen())
+            return false;
+        try {
+            version = bo::booksVersion(db);
+        } catch (const bo::DbFault &) {
+            return false;
+        }
+        db.release();
+    }
+    return version < bo::SchemaVersion;
 }
 
 EmbeddedBackOffice::~EmbeddedBackOffice()
@@ -443,9 +465,55 @@ QString jsonText(const QJsonValue &value)
 
 QString contentDigest(const QJsonObject &params)
 {
+    // Whether the counter posts a document at once or from its ledger later is how it
+    // travels, not what it is: the same document under either is a repeat.
+    QJsonObject document = params;
+    document.remove(QLatin1String(KeptKey));
     return QString::fromLatin1(
-        QCryptographicHash::hash(QJsonDocument(params).toJson(QJsonDocument::Compact), QCryptographicHash::Sha256)
+        QCryptographicHash::hash(QJsonDocument(document).toJson(QJsonDocument::Compact), QCryptographicHash::Sha256)
             .toHex());
+}
+
+bool postedKept(const QJsonObject &params)
+{
+    const QJsonValue v = params.value(QLatin1String(KeptKey));
+    return v.isBool() ? v.toBool() : (v.isDouble() ? v.toDouble() != 0 : v.toString().trimmed() == QLatin1String("1"));
+}
+
+Booking nextBooking(Connection &db)
+{
+    // One counter for every kind and store, moved inside the transaction that books the
+    // document: the row is the lock, so two offices over one set of books never hand out
+    // the same place.
+    db.exec(QStringLiteral("UPDATE booking_counter SET last_seq = last_seq + 1 WHERE id = 1"));
+    Booking booking;
+    booking.seq = db.scalar(QStringLiteral("SELECT last_seq FROM booking_counter WHERE id = 1")).toLongLong();
+    booking.at = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    return booking;
+}
+
+qint64 accountBalance(Connection &db, const QString &clientId, const QString &contactId, bool *found)
+{
+    const Row member = db.selectOne(QStringLiteral("SELECT pre_amt, rece_amt FROM client"
+                                                   " WHERE client_id = ? AND contact_id = ?"),
+                                    {clientId, contactId});
+    if (found)
+        *found = !member.isEmpty();
+    return cents(number(member.value(QStringLiteral("pre_amt")))) - cents(number(member.value(QStringLiteral("rece_amt"))));
+}
+
+bool moveAccount(Connection &db, const QString &clientId, const QString &contactId, qint64 by, double points)
+{
+    bool found = false;
+    const qint64 balance = accountBalance(db, clientId, contactId, &found) + by;
+    if (!found)
+        return false;
+    // One balance: she holds what it is above 0 or owes what it is below, never both.
+    return db.exec(QStringLiteral("UPDATE client SET pre_amt = ?, rece_amt = ?, total_points = total_points + ?"
+                                  " WHERE client_id = ? AND contact_id = ?"),
+                   {double(qMax<qint64>(balance, 0)) / 100.0, double(qMax<qint64>(-balance, 0)) / 100.0, points,
+                    clientId, contactId})
+        > 0;
 }
 
 bool wholeNumber(const QJsonValue &v, qint64 *out)

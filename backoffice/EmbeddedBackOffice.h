@@ -24,6 +24,11 @@ public:
     explicit EmbeddedBackOffice(const QString &dataDir, const QString &seedFile = QString());
     ~EmbeddedBackOffice();
 
+    // Whether the books in the folder are of an earlier release and will be brought up to
+    // date when a back office opens them (which can take a while on a store's years of
+    // documents): the program says so before it starts one. False for no books yet.
+    static bool booksNeedUpgrade(const QString &dataDir);
+
     QString post(const QString &service, const QString &method, const QString &jsonParams,
                  const QString &route);
 

@@ -15,7 +15,11 @@
 #include "BaseLogic.h"
 #include "WorkerThreads.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -100,7 +104,27 @@ std::unique_ptr<EmbeddedBackOffice> installEmbeddedBackOffice(const QString &dat
     // The seed database is built with the program and lies beside the executable.
     const QString seed =
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("backoffice_seed.db"));
+    // Books of an earlier release are brought up to date as the office opens them, before
+    // the first window: the cashier is told why the till takes a moment to come up.
+    std::unique_ptr<QWidget> upgrading;
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()) && EmbeddedBackOffice::booksNeedUpgrade(dataDir)) {
+        qDebug() << "the back office's books are of an earlier release: bringing them up to date";
+        QLabel *label = new QLabel(QStringLiteral("正在更新后台数据，请稍候……"));
+        label->setObjectName(QStringLiteral("booksUpgradeNotice"));
+        label->setAlignment(Qt::AlignCenter);
+        label->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        label->setStyleSheet(QStringLiteral("QLabel{background:#ffffff;color:#333333;border:1px solid #cccccc;"
+                                            "font-family:\"微软雅黑\";font-size:20px;}"));
+        label->resize(420, 120);
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            label->move(screen->availableGeometry().center() - label->rect().center());
+        upgrading.reset(label);
+        label->show();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
     std::unique_ptr<EmbeddedBackOffice> office(new EmbeddedBackOffice(dataDir, seed));
+    upgrading.reset();
     // A counter can be run as if its network were down, to try the offline paths.
     QSettings settings(QDir(dataDir).filePath(QStringLiteral("cashier.ini")), QSettings::IniFormat);
     if (settings.value(QStringLiteral("BackOffice/Offline"), false).toBool()) {

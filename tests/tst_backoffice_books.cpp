@@ -44,7 +44,7 @@ QString tenderDigits(double cash, double pre)
 
 // 孙悦's bill of `pieces` colas through the office's own "addSale": cash and stored value
 // paid, the rest owed on her account.
-QString sellOwing(int pieces, double cash, double pre, double owed, const QString &settled)
+QString sellOwing(int pieces, double cash, double pre, double owed, const QString &settled, bool kept = false)
 {
     const double due = cash + pre + owed;
     const QJsonObject line{{"ProductId", "p-cola"}, {"UnitId", "u-cola"}, {"BarCode", "6901234567892"},
@@ -55,7 +55,7 @@ QString sellOwing(int pieces, double cash, double pre, double owed, const QStrin
                            {"FAReceAmt", due}, {"ReceAmt", cash + pre}, {"CashAmt", cash}, {"BankAmt", 0},
                            {"PreAmt", pre}, {"AlipayAmt", 0}, {"WeChatAmt", 0}, {"GivechangeAmt", -owed},
                            {"ProductCount", pieces}, {"TotalPoints", 0}, {"ClientSettleTime", settled},
-                           {"ProductList", QJsonArray{line}}};
+                           {"ClientKept", kept ? 1 : 0}, {"ProductList", QJsonArray{line}}};
     return ask("addSale", bill, "Sale/AddSale").value("Data").toObject().value("SaleId").toString();
 }
 
@@ -100,12 +100,25 @@ int versionOf(FilePeek &db)
 }
 
 // The books as the previous release left them: no return knows what it cleared, and the
-// version says `version`.
+// version says `version`. Below 3 the documents keep no booking order either: the releases
+// that wrote such books had none.
 void asPreviousRelease(FilePeek &db, int version)
 {
     QVERIFY(db.exec("UPDATE sale_return SET return_json = json_remove(return_json, '$.OwedClearedAmt')"));
     QVERIFY(db.exec("UPDATE meta SET value = ? WHERE key = 'schema_version'", {QString::number(version)}));
+    if (version >= 3)
+        return;
+    for (const char *index : {"idx_sale_client", "idx_return_client", "idx_receive_client"})
+        QVERIFY(db.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(index))));
+    for (const char *table : {"sale_bill", "sale_return", "client_receive", "shift_handover"})
+        for (const char *column : {"book_seq", "booked_at"})
+            QVERIFY(db.exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(QLatin1String(table), QLatin1String(column))));
+    QVERIFY(db.exec("DROP TABLE booking_counter"));
 }
+
+// The books' version now, and one its next release might write.
+const int Current = 3;
+const QString NewerCause = QStringLiteral("数据版本4高于本程序（3），请使用新版本程序");
 
 } // namespace
 
@@ -118,6 +131,11 @@ private slots:
     void everyReturnLackingTheFigureGetsIt_data();
     void everyReturnLackingTheFigureGetsIt();
     void unreadableReturnIsLeftAsItIs();
+    void walkFollowsTheBookingOrder_data();
+    void walkFollowsTheBookingOrder();
+    void unreadableLaterDocumentLeavesTheFigureUnknown_data();
+    void unreadableLaterDocumentLeavesTheFigureUnknown();
+    void upgradeGivesABookingOrderAndOneBalance();
     void newerBooksAreNeitherOpenedNorLowered();
     void failedOpenAnswersNothing_data();
     void failedOpenAnswersNothing();
@@ -163,6 +181,7 @@ void TestBackOfficeBooks::bookSteps(const QString &steps, double owedBefore)
     int second = -300;
     const auto settledNow = [&]() { return start.addSecs(second += 10).toString("yyyy-MM-dd HH:mm:ss"); };
     QStringList sales;
+    QList<QPair<QStringList, QString>> kept;
     for (const QString &step : steps.split(' ')) {
         const QStringList f = step.split(':');
         if (f[0] == "sell") {
@@ -182,6 +201,22 @@ void TestBackOfficeBooks::bookSteps(const QString &steps, double owedBefore)
                                   f[5].toDouble(), settledNow()));
         } else if (f[0] == "guest") {
             giveBack(db, sell({f[1].toDouble()}), 1, {f[1].toDouble()});
+        } else if (f[0] == "keep" || f[0] == "keepsell") {
+            // Settled now, kept by the counter, booked at the next "land".
+            kept.append({f, settledNow()});
+        } else if (f[0] == "land") {
+            for (const auto &k : qAsConst(kept)) {
+                const QStringList &g = k.first;
+                if (g[0] == "keepsell") {
+                    sales << sellOwing(g[1].toInt(), g[2].toDouble(), g[3].toDouble(), g[4].toDouble(), k.second,
+                                       true);
+                    QVERIFY(!sales.last().isEmpty());
+                } else {
+                    QVERIFY(giveBackShort(db, sales.at(g[1].toInt() - 1), g[2].toInt(), g[3].toDouble(),
+                                          g[4].toDouble(), g[5].toDouble(), k.second));
+                }
+            }
+            kept.clear();
         }
     }
 }
@@ -216,6 +251,11 @@ void TestBackOfficeBooks::everyReturnLackingTheFigureGetsIt_data()
     // 4.00 are stored value given back.
     QTest::newRow("through the stored-value row")
         << "top:4 sell:2:1:4:5 back:1:2:10:1:4" << 0.0 << 1 << "5.00" << "0.00|0.00" << "4.00";
+    // Books of the first release keep no booking order: a kept return that the office booked
+    // after a top-up stands where it was settled, before it, and is taken to have cleared the
+    // debt the top-up paid (the office booking it cleared nothing).
+    QTest::newRow("first release: a kept return stands where it was settled")
+        << "sell:2:1:0:3 keep:1:2:4:1:0 top:5 land" << 0.0 << 1 << "3.00" << "0.00|0.00" << "5.00";
 }
 
 // Whatever the version says, each return without the figure gets it: what it put onto her
@@ -239,7 +279,7 @@ void TestBackOfficeBooks::everyReturnLackingTheFigureGetsIt()
 
     startAgain();
     QCOMPARE(writtenFigures(db, m_firstReturn), figures + QStringLiteral("|0.00").repeated(steps.count("guest")));
-    QCOMPARE(versionOf(db), 2);
+    QCOMPARE(versionOf(db), Current);
     // Only the figure was added: every other value of the documents is as it was.
     QCOMPARE(db.value("SELECT group_concat(json_remove(return_json, '$.OwedClearedAmt'), '|') FROM sale_return")
                  .toString(),
@@ -282,9 +322,122 @@ void TestBackOfficeBooks::unreadableReturnIsLeftAsItIs()
     }
     QCOMPARE(db.value("SELECT return_json FROM sale_return WHERE return_id = ?", {returnId}).toString(), damaged);
     QCOMPARE(writtenFigures(db, m_firstReturn), QStringLiteral("3.00|?"));
-    QCOMPARE(versionOf(db), 2);
+    QCOMPARE(versionOf(db), Current);
     QVERIFY(m_office->office().isReachable());
     QVERIFY(ok(summary("2")));
+}
+
+void TestBackOfficeBooks::walkFollowsTheBookingOrder_data()
+{
+    // keep:bill:pieces:due:cash:pre (a return the counter kept, settled then), keepsell:
+    // pieces:cash:pre:owed (a bill kept so), land (the kept documents reach the office).
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("figures");   // as the bookings wrote them, in booking order
+    // The top-up paid the 3.00 owed before the kept return was booked: it cleared nothing.
+    QTest::newRow("a kept return lands after a top-up") << "sell:2:1:0:3 keep:1:2:4:1:0 top:5 land" << "0.00";
+    // The return was booked while she owed 3.00; the kept bill that left 1.00 more owing
+    // came after it.
+    QTest::newRow("a kept bill lands after a return")
+        << "sell:2:1:0:3 keepsell:1:1:0:1 back:1:2:4:0:0 land" << "3.00";
+    QTest::newRow("a kept return lands after another")
+        << "sell:2:1:0:3 keep:1:1:2:0:0 back:1:1:2:0:0 land" << "2.00|1.00";
+    QTest::newRow("kept documents land after a top-up and a return")
+        << "sell:2:1:0:3 sell:2:1:0:3 keep:1:2:4:0:0 keepsell:1:1:0:2 top:2 back:2:2:4:1:0 land" << "3.00|1.00";
+}
+
+// A return that lacks its figure in books that keep the office's booking order gets the one
+// the office wrote booking it: the walk goes by the booking order, not by when the counter
+// settled each document, so documents kept at the counter and booked late stand where they
+// were booked.
+void TestBackOfficeBooks::walkFollowsTheBookingOrder()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, figures);
+    bookSteps(steps, 0);
+    FilePeek db(dbPath());
+    const auto inBookingOrder = [&db, this] {
+        return db.value("SELECT group_concat(printf('%.2f', json_extract(return_json, '$.OwedClearedAmt')), '|')"
+                        " FROM (SELECT return_json FROM sale_return WHERE rowid >= ? ORDER BY book_seq)",
+                        {m_firstReturn}).toString();
+    };
+    QCOMPARE(inBookingOrder(), figures);
+    asPreviousRelease(db, Current);
+    startAgain();
+    QCOMPARE(inBookingOrder(), figures);
+}
+
+void TestBackOfficeBooks::unreadableLaterDocumentLeavesTheFigureUnknown_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("cut");        // the table and "first" or "last" of her documents there
+    QTest::addColumn<QString>("figures");    // per return in booking order; "" unknown, "?" does not read
+    // 孙悦 owed 3.00 and 6.00 on two bills; her first return cleared 9.00 of it. Her last
+    // return lost a character: what it moved is unknown, so is her balance before it.
+    QTest::newRow("her last return does not read")
+        << "sell:2:1:0:3 sell:2:1:0:6 back:2:2:7:0:0 back:1:2:4:1:0" << "sale_return last" << "|?";
+    QTest::newRow("a bill after her return does not read")
+        << "sell:2:1:0:3 back:1:2:4:1:0 sell:2:1:0:3" << "sale_bill last" << "";
+    // What did not read before the return moved nothing that the walk back from her account
+    // passes.
+    QTest::newRow("her first return does not read")
+        << "sell:2:1:0:3 sell:2:1:0:6 back:2:2:7:0:0 back:1:2:4:1:0" << "sale_return first" << "?|2.00";
+}
+
+// Her balance at each return is worked out back from her account: a document booked after a
+// return that does not read leaves that return's figure unknown, and it is not written (the
+// log says which document stood in the way); a guess would be stored for good.
+void TestBackOfficeBooks::unreadableLaterDocumentLeavesTheFigureUnknown()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, cut);
+    QFETCH(QString, figures);
+    bookSteps(steps, 0);
+    FilePeek db(dbPath());
+    asPreviousRelease(db, 2);
+    const QStringList c = cut.split(' ');
+    const QString column = c[0] == "sale_bill" ? "bill_json" : "return_json";
+    QVERIFY(db.exec(QStringLiteral("UPDATE %1 SET %2 = substr(%2, 1, length(%2) - 1) WHERE rowid = (SELECT %3(rowid)"
+                                   " FROM %1 WHERE client_id = ?)")
+                        .arg(c[0], column, c[1] == "first" ? "MIN" : "MAX"),
+                    {SunYue}));
+    {
+        LogCapture log;
+        startAgain();
+        if (figures.startsWith('|') || figures.isEmpty())
+            QVERIFY(log.contains("left without what it cleared of her debt"));
+    }
+    QCOMPARE(writtenFigures(db, m_firstReturn), figures);
+    QVERIFY(m_office->office().isReachable());
+}
+
+// Books of version 2 come up to version 3: every document gets a place in the booking order
+// (each kind in the order it was booked, the kinds by when they were settled), the counter
+// goes on after them, and an account that held and owed at once is one balance.
+void TestBackOfficeBooks::upgradeGivesABookingOrderAndOneBalance()
+{
+    bookSteps("sell:2:1:0:3 top:1 back:1:2:4:1:0", 0);
+    FilePeek db(dbPath());
+    const QString liQiang = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d02");
+    asPreviousRelease(db, 2);
+    QVERIFY(db.exec("UPDATE client SET pre_amt = 20, rece_amt = 50 WHERE client_id = ?", {liQiang}));
+    startAgain();
+    QCOMPARE(versionOf(db), Current);
+    QCOMPARE(db.value("SELECT printf('%.2f|%.2f', pre_amt, rece_amt) FROM client WHERE client_id = ?", {liQiang})
+                 .toString(),
+             QStringLiteral("0.00|30.00"));
+    QCOMPARE(db.value("SELECT group_concat(kind, ' ') FROM (SELECT 'bill' AS kind, book_seq FROM sale_bill"
+                      " WHERE client_id = ? UNION ALL SELECT 'top-up', book_seq FROM client_receive WHERE client_id = ?"
+                      " UNION ALL SELECT 'return', book_seq FROM sale_return WHERE client_id = ? ORDER BY book_seq)",
+                      {SunYue, SunYue, SunYue}).toString(),
+             QStringLiteral("bill top-up return"));
+    QCOMPARE(db.value("SELECT COUNT(*) FROM sale_bill WHERE book_seq IS NULL").toInt(), 0);
+    const qint64 last = db.value("SELECT MAX(book_seq) FROM (SELECT book_seq FROM sale_bill UNION ALL"
+                                 " SELECT book_seq FROM sale_return UNION ALL SELECT book_seq FROM client_receive)")
+                            .toLongLong();
+    QCOMPARE(db.value("SELECT last_seq FROM booking_counter").toLongLong(), last);
+    const QString saleId = sellOwing(1, 1, 0, 0, QString());
+    QVERIFY(!saleId.isEmpty());
+    QCOMPARE(db.value("SELECT book_seq FROM sale_bill WHERE sale_id = ?", {saleId}).toLongLong(), last + 1);
 }
 
 // Books a newer release wrote keep their number and are not opened: served by this release
@@ -293,19 +446,19 @@ void TestBackOfficeBooks::newerBooksAreNeitherOpenedNorLowered()
 {
     bookSteps("sell:2:1:0:3 back:1:2:4:1:0", 0);
     FilePeek db(dbPath());
-    asPreviousRelease(db, 3);
+    asPreviousRelease(db, Current + 1);
     startAgain();
-    QCOMPARE(versionOf(db), 3);
+    QCOMPARE(versionOf(db), Current + 1);
     QCOMPARE(writtenFigures(db, m_firstReturn), QString());
     QVERIFY(!m_office->office().isReachable());
-    QCOMPARE(m_office->office().unreachableReason(), NotOpened + QStringLiteral("数据版本3高于本程序（2），请使用新版本程序"));
+    QCOMPARE(m_office->office().unreachableReason(), NotOpened + NewerCause);
 }
 
 void TestBackOfficeBooks::failedOpenAnswersNothing_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("cause");
-    QTest::newRow("a newer version") << "newer" << "数据版本3高于本程序（2），请使用新版本程序";
+    QTest::newRow("a newer version") << "newer" << NewerCause;
     QTest::newRow("a rewrite refused") << "refused" << "数据升级失败";
     QTest::newRow("not a database") << "garbled" << "数据文件无法读取";
     QTest::newRow("a folder in its place") << "folder" << "数据文件无法读取";
@@ -322,7 +475,7 @@ void TestBackOfficeBooks::failedOpenAnswersNothing()
     m_office.reset();
     {
         FilePeek db(dbPath());
-        asPreviousRelease(db, fault == "newer" ? 3 : 1);
+        asPreviousRelease(db, fault == "newer" ? Current + 1 : 1);
         if (fault == "refused")
             QVERIFY(db.exec("CREATE TRIGGER no_rewrite BEFORE UPDATE ON sale_return"
                             " BEGIN SELECT RAISE(ABORT, 'read-only books'); END"));
@@ -357,7 +510,7 @@ void TestBackOfficeBooks::failedOpenAnswersNothing()
     }
     if (fault == "newer" || fault == "refused") {
         FilePeek db(dbPath());
-        QCOMPARE(versionOf(db), fault == "newer" ? 3 : 1);
+        QCOMPARE(versionOf(db), fault == "newer" ? Current + 1 : 1);
         QCOMPARE(writtenFigures(db, m_firstReturn), QString());
     } else if (fault == "garbled") {
         QFile file(dbPath());
@@ -374,10 +527,10 @@ void TestBackOfficeBooks::counterSaysWhyAndShowsNoFigure()
     m_office.reset();
     {
         FilePeek db(dbPath());
-        asPreviousRelease(db, 3);
+        asPreviousRelease(db, Current + 1);
     }
     m_office.reset(new EmbeddedOffice(m_home->path()));
-    const QString why = NotOpened + QStringLiteral("数据版本3高于本程序（2），请使用新版本程序");
+    const QString why = NotOpened + NewerCause;
 
     const ServerReply::Posted posted = ServerReply::postDocument("WSSale", "addSale", QJsonObject{}, "Sale/AddSale");
     QVERIFY(posted.reach == ServerReply::Reach::NotReached);

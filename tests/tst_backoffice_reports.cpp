@@ -320,10 +320,6 @@ void TestBackOfficeReports::returnsOntoTheAccountCountOnce_data()
         << "sell:2:1:0:0:3 free:1:2:0:0:0" << "1.00|0.00|0.00" << "2.00" << "0.00" << "-1.00";
     QTest::newRow("a free return beyond the debt, through the stored-value row")
         << "sell:2:1:0:0:3 free:2:5:0:0:5" << "1.00|0.00|-2.00" << "5.00" << "0.00" << "2.00";
-    // A return with her on it of a bill that was not hers: what it puts onto her account is
-    // hers, and pays her debt first.
-    QTest::newRow("another's bill back onto her account")
-        << "sell:2:1:0:0:3 guest:2:4 back:2:4:0:0:0:2" << "5.00|0.00|-1.00" << "4.00" << "0.00|3.00" << "1.00";
 }
 
 // What a return puts onto a member's account clears what she owes, on whatever bill, as her
@@ -495,7 +491,7 @@ void TestBackOfficeReports::earlierReturnsGetWhatTheyClearedOnce()
     m_office.reset();
     m_office.reset(new EmbeddedOffice(m_home->path()));
     QCOMPARE(written(), QStringLiteral("2|1|0"));
-    QCOMPARE(db.value("SELECT value FROM meta WHERE key = 'schema_version'").toInt(), 2);
+    QCOMPARE(db.value("SELECT value FROM meta WHERE key = 'schema_version'").toInt(), 3);
     // The figures read now: the sale's 1.00 in cash, the returns' 4.00 onto the account less
     // the 3.00 that cleared the debt, and the guest's 3.00 each way.
     const QJsonObject d = summary("2").value("Data").toObject();

@@ -360,12 +360,8 @@ Answer addClientReceive(Context &c)
     const int receiveNumber = nextBillNumber(c.db, contactId, QStringLiteral("receive"), day);
 
     // Cents, as the counter shows them.
-    const double balance = std::round((number(member.value(QStringLiteral("pre_amt")))
-                                       - number(member.value(QStringLiteral("rece_amt"))) + amount + gift)
-                                      * 100)
-        / 100;
-    c.db.exec(QStringLiteral("UPDATE client SET pre_amt = ?, rece_amt = ? WHERE client_id = ? AND contact_id = ?"),
-              {balance > 0 ? balance : 0.0, balance < 0 ? -balance : 0.0, clientId, contactId});
+    moveAccount(c.db, clientId, contactId, cents(amount) + cents(gift), 0);
+    const Booking booking = nextBooking(c.db);
 
     QJsonObject stored = c.params;
     const QString receiveId = newId();
@@ -378,11 +374,11 @@ Answer addClientReceive(Context &c)
     figure(c, "arrearsRemainPreAmt", &arrearsRemain);
     c.db.exec(QStringLiteral("INSERT INTO client_receive(receive_id, receive_no, contact_id, sob_id, client_id,"
                              " amt_cur_receive, fav_amt, top_up_type, device_id, create_user_id, shift_id, create_date,"
-                             " receive_json, arrears, remain_pre_amt, arrears_remain_pre_amt)"
-                             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                             " receive_json, arrears, remain_pre_amt, arrears_remain_pre_amt, book_seq, booked_at)"
+                             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
               {receiveId, stored.value(QStringLiteral("ReceiveNo")).toString(), contactId, c.text("SOBId"), clientId,
                amount, gift, payWay, deviceId, userId, shiftId, now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-               compactJson(stored), arrears, remain, arrearsRemain});
+               compactJson(stored), arrears, remain, arrearsRemain, booking.seq, booking.at});
     if (!clientKey.isEmpty())
         c.db.exec(QStringLiteral("INSERT INTO receive_client_key(contact_id, client_key, receive_id, content_digest)"
                                  " VALUES (?, ?, ?, ?)"),

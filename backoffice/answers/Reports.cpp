@@ -220,10 +220,12 @@ Answer userShift(Context &c)
          recharge.isDouble() ? QVariant(recharge.toDouble()) : QVariant(), p.shiftId});
     if (closed != 1)
         return Answer::fail(QStringLiteral("没有未交班的登录时段"));
+    const Booking booking = nextBooking(c.db);
     c.db.exec(QStringLiteral("INSERT INTO shift_handover(shift_id, handed_at, total_cash_amt, recharge_amt,"
-                             " figures_json) VALUES (?, ?, ?, ?, ?)"),
+                             " figures_json, book_seq, booked_at) VALUES (?, ?, ?, ?, ?, ?, ?)"),
               {p.shiftId, p.endDate, jsonNumber(c.params, "TotalCashAmt"),
-               recharge.isDouble() ? QVariant(recharge.toDouble()) : QVariant(), compactJson(figures)});
+               recharge.isDouble() ? QVariant(recharge.toDouble()) : QVariant(), compactJson(figures), booking.seq,
+               booking.at});
     return Answer::ok(QJsonValue(QJsonValue::Undefined), QStringLiteral("交班成功"));
 }
 

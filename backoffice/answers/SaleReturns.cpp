@@ -64,7 +64,8 @@ Answer querySaleListForReturn(Context &c)
     return Answer::ok(returnableList(c.db, bills));
 }
 
-// The member's bills in the store, newest first.
+// The member's bills in the store, the last booked first (a bill the counter kept and sent
+// late is where the office booked it).
 Answer querySaleListByClientForReturn(Context &c)
 {
     const QString contactId = c.text("ContactId");
@@ -76,7 +77,7 @@ Answer querySaleListByClientForReturn(Context &c)
         return Answer::ok(QJsonArray());
     const Rows bills = c.db.select(QStringLiteral("SELECT sale_id, sale_no, create_date, fa_rece_amt, bill_json"
                                                   " FROM sale_bill WHERE contact_id = ? AND client_id = ?"
-                                                  " ORDER BY create_date DESC, rowid DESC"),
+                                                  " ORDER BY COALESCE(book_seq, 0) DESC, create_date DESC, rowid DESC"),
                                    {contactId, clientId});
     return Answer::ok(returnableList(c.db, bills));
 }
@@ -283,9 +284,15 @@ Answer addSaleReturn(Context &c)
     if (pre > MoneyEpsilon) {
         if (clientId.isEmpty())
             return Answer::fail(QStringLiteral("退款到储值卡须有会员"));
-        if (!sale.isEmpty() && sale.value(QStringLiteral("client_id")).toString() != clientId)
+        if (!sale.isEmpty() && sale.value(QStringLiteral("client_id")).toString().trimmed() != clientId)
             return Answer::fail(QStringLiteral("只能退款到原单会员的储值卡"));
     }
+    // What comes back of a bill goes onto the account the bill moved, never another member's:
+    // another's account would gain what the bill's member still owes for goods that all came
+    // back. A return may leave the member off (the refund then goes out as money); a free
+    // return names whom it likes.
+    if (!sale.isEmpty() && !clientId.isEmpty() && sale.value(QStringLiteral("client_id")).toString().trimmed() != clientId)
+        return Answer::fail(QStringLiteral("退货会员须是原销售单的会员"));
 
     // The refund before rounding, spread over the lines by their amounts after the return's
     // bill discount: what the window takes off the whole (a full reduction) lands on the
@@ -370,15 +377,8 @@ Answer addSaleReturn(Context &c)
     // returns are booked: never more than she owes as her account stands now (a top-up or an
     // earlier return may have paid the debt already).
     const qint64 onAccount = putOnAccount(clientId, c.params);
-    qint64 cleared = 0;
-    if (onAccount > 0) {
-        const Row member = c.db.selectOne(QStringLiteral("SELECT pre_amt, rece_amt FROM client"
-                                                         " WHERE client_id = ? AND contact_id = ?"),
-                                          {clientId, contactId});
-        const qint64 owes = cents(bo::number(member.value(QStringLiteral("rece_amt"))))
-            - cents(bo::number(member.value(QStringLiteral("pre_amt"))));
-        cleared = debtCleared(onAccount, owes);
-    }
+    const qint64 cleared = onAccount > 0 ? debtCleared(onAccount, -accountBalance(c.db, clientId, contactId)) : 0;
+    const Booking booking = nextBooking(c.db);
 
     QJsonObject stored = c.params;
     stored.insert(QLatin1String(OwedClearedKey), double(cleared) / 100.0);
@@ -399,10 +399,10 @@ Answer addSaleReturn(Context &c)
     stored.insert(QStringLiteral("ReturnNo"), returnNo);
     stored.insert(QStringLiteral("CreateDate"), createDate);
     c.db.exec(QStringLiteral("INSERT INTO sale_return(return_id, contact_id, sob_id, return_no, sale_id, user_id,"
-                             " device_id, client_id, shift_id, create_date, return_amt, return_json)"
-                             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                             " device_id, client_id, shift_id, create_date, return_amt, return_json, book_seq,"
+                             " booked_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
               {returnId, contactId, c.text("SOBId"), returnNo, saleId, userId, deviceId, clientId, shiftId,
-               createDate, due, compactJson(stored)});
+               createDate, due, compactJson(stored), booking.seq, booking.at});
     for (const Checked &item : checked) {
         c.db.exec(QStringLiteral("INSERT INTO return_line(line_id, return_id, sale_line_id, product_id, unit_id,"
                                  " return_count, line_json) VALUES (?, ?, ?, ?, ?, ?, ?)"),
@@ -417,14 +417,10 @@ Answer addSaleReturn(Context &c)
     if (!saleId.isEmpty())
         c.db.exec(QStringLiteral("UPDATE sale_bill SET bill_state = ? WHERE sale_id = ?"),
                   {billState(c.db, saleId), saleId});
-    if (!clientId.isEmpty()) {
-        // All that went onto the account moves the balance: what cleared the debt lessens it,
-        // the rest is stored value. The points the return takes back come off.
-        c.db.exec(QStringLiteral("UPDATE client SET pre_amt = pre_amt + ?, rece_amt = rece_amt - ?,"
-                                 " total_points = total_points - ? WHERE client_id = ? AND contact_id = ?"),
-                  {double(onAccount - cleared) / 100.0, double(cleared) / 100.0, jsonNumber(c.params, "TotalPoints"),
-                   clientId, contactId});
-    }
+    // All that went onto the account moves the balance: what cleared the debt lessens it, the
+    // rest is stored value. The points the return takes back come off.
+    if (!clientId.isEmpty())
+        moveAccount(c.db, clientId, contactId, onAccount, -jsonNumber(c.params, "TotalPoints"));
     const QJsonObject data{{QStringLiteral("ReturnNo"), returnNo},
                            {QStringLiteral("CreateDate"), createDate},
                            {QStringLiteral("ReturnId"), returnId},

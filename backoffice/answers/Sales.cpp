@@ -27,9 +27,6 @@ Answer startUserShiftInfo(Context &c)
     return Answer::ok(openPeriodOf(c.db, contactId, c.text("SOBId"), userId, deviceId));
 }
 
-// Money is compared at a cent.
-constexpr double MoneyEpsilon = 0.005;
-
 // The tender accounts of a store, one per tender digit of "payType".
 struct TenderAccount
 {
@@ -120,11 +117,27 @@ int nextBillNumber(Connection &db, const QString &contactId, const QString &kind
 
 namespace {
 
-QJsonObject saleAnswer(const QJsonObject &stored)
+// What the counter is told of a booked bill: its number and date, and the member's account
+// as the booking left it, so the slip prints the office's figures rather than the counter's.
+QJsonObject saleAnswer(Connection &db, const QJsonObject &stored)
 {
-    return QJsonObject{{QStringLiteral("SaleId"), stored.value(QStringLiteral("SaleId"))},
+    QJsonObject answer{{QStringLiteral("SaleId"), stored.value(QStringLiteral("SaleId"))},
                        {QStringLiteral("SaleNo"), stored.value(QStringLiteral("SaleNo"))},
                        {QStringLiteral("CreateDate"), stored.value(QStringLiteral("CreateDate"))}};
+    const QString clientId = jsonText(stored.value(QStringLiteral("ClientId"))).trimmed();
+    if (!clientId.isEmpty()) {
+        const Row member = db.selectOne(QStringLiteral("SELECT pre_amt, rece_amt, total_points FROM client"
+                                                       " WHERE client_id = ?"),
+                                        {clientId});
+        if (!member.isEmpty()) {
+            answer.insert(QStringLiteral("Balance"),
+                          double(cents(number(member.value(QStringLiteral("pre_amt"))))
+                                 - cents(number(member.value(QStringLiteral("rece_amt")))))
+                              / 100.0);
+            answer.insert(QStringLiteral("TotalPoints"), number(member.value(QStringLiteral("total_points"))));
+        }
+    }
+    return answer;
 }
 
 // Stores a settled bill. A bill carrying the counter's "ClientBillKey" is stored once per
@@ -152,7 +165,7 @@ Answer addSale(Context &c)
             const QString stored = known.value(QStringLiteral("content_digest")).toString();
             if (!stored.isEmpty() && stored != digest)
                 return Answer::fail(QStringLiteral("单据号已使用，内容与已保存的销售单不同"));
-            return Answer::ok(saleAnswer(parsedJson(known.value(QStringLiteral("bill_json")))));
+            return Answer::ok(saleAnswer(c.db, parsedJson(known.value(QStringLiteral("bill_json")))));
         }
     }
 
@@ -191,40 +204,40 @@ Answer addSale(Context &c)
     bill.insert(QStringLiteral("ProductList"), storedLines);
 
     const QString clientId = c.text("ClientId").trimmed();
-    const double storedValue = jsonNumber(bill, "PreAmt");
     if (!clientId.isEmpty()) {
-        // Checked here, in the transaction that books the bill: another counter may have
-        // spent the balance since this one showed it. Stored value never pays more than the
-        // member has; a member owes only what the bill leaves unpaid, where the store
-        // lets members owe.
-        const Row member = c.db.selectOne(QStringLiteral("SELECT pre_amt, rece_amt FROM client"
-                                                         " WHERE client_id = ? AND contact_id = ?"),
-                                          {clientId, contactId});
-        if (member.isEmpty())
+        // Decided here, against the account as the books hold it in the transaction that
+        // books the bill: the counter's view of it may be stale (a return or a top-up since,
+        // another till). A bill settled at once is refused where it spends more stored value
+        // than she holds, or leaves her owing while she still holds some, and the cashier
+        // settles it again. A kept bill was settled while the office was away: its goods are
+        // gone and its money taken, so it is booked as it stands; what she holds pays its
+        // debt first, as the account is one balance.
+        bool found = false;
+        const qint64 balance = accountBalance(c.db, clientId, contactId, &found);
+        if (!found)
             return Answer::fail(QStringLiteral("会员不存在"));
-        const double balance = number(member.value(QStringLiteral("pre_amt")))
-            - number(member.value(QStringLiteral("rece_amt")));
-        if (cents(storedValue) > cents(qMax(balance, 0.0)))
-            return Answer::fail(QStringLiteral("会员储值卡余额不足，请改用其他方式付款"));
-        const double shortfall = jsonNumber(bill, "FAReceAmt") - jsonNumber(bill, "ReceAmt");
-        if (shortfall > MoneyEpsilon
-            && settingValues(c.db, contactId).value(QStringLiteral("IsAllowMemberOW")).toString().toDouble() == 0)
-            return Answer::fail(QStringLiteral("本店不允许会员欠款"));
-        // Stored value spent comes off what was paid in; what is left unpaid is owed.
-        const int changed = c.db.exec(
-            QStringLiteral("UPDATE client SET total_points = total_points + ?, pre_amt = pre_amt - ?,"
-                           " rece_amt = rece_amt + ? WHERE client_id = ? AND contact_id = ?"),
-            {jsonNumber(bill, "TotalPoints"), jsonNumber(bill, "PreAmt"), shortfall > 0 ? shortfall : 0.0,
-             clientId, contactId});
-        if (changed == 0)
+        const qint64 storedValue = cents(jsonNumber(bill, "PreAmt"));
+        const qint64 shortfall = qMax<qint64>(0, owedOnBill(bill));
+        if (!postedKept(c.params)) {
+            if (storedValue > qMax<qint64>(balance, 0))
+                return Answer::fail(QStringLiteral("会员储值卡余额不足，请改用其他方式付款"));
+            if (shortfall > 0 && balance - storedValue > 0)
+                return Answer::fail(QStringLiteral("储值卡有余额，不允许欠款结算"));
+            if (shortfall > 0
+                && settingValues(c.db, contactId).value(QStringLiteral("IsAllowMemberOW")).toString().toDouble() == 0)
+                return Answer::fail(QStringLiteral("本店不允许会员欠款"));
+        }
+        if (!moveAccount(c.db, clientId, contactId, -(storedValue + shortfall), jsonNumber(bill, "TotalPoints")))
             return Answer::fail(QStringLiteral("会员不存在"));
     }
 
+    const Booking booking = nextBooking(c.db);
     c.db.exec(QStringLiteral("INSERT INTO sale_bill(sale_id, contact_id, sob_id, sale_no, user_id, device_id,"
-                             " client_id, shift_id, create_date, sale_amt, fa_rece_amt, bill_json)"
-                             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                             " client_id, shift_id, create_date, sale_amt, fa_rece_amt, bill_json, book_seq, booked_at)"
+                             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
               {saleId, contactId, c.text("SOBId"), saleNo, userId, deviceId, clientId, shiftId, createDate,
-               jsonNumber(bill, "SaleAmt"), jsonNumber(bill, "FAReceAmt"), compactJson(bill)});
+               jsonNumber(bill, "SaleAmt"), jsonNumber(bill, "FAReceAmt"), compactJson(bill), booking.seq,
+               booking.at});
     c.db.exec(QStringLiteral("INSERT INTO sale_bill_cents(sale_id, cash, bank, pre, alipay, wechat, fa_rece)"
                              " VALUES (?, ?, ?, ?, ?, ?, ?)"),
               {saleId, cents(jsonNumber(bill, "CashAmt")), cents(jsonNumber(bill, "BankAmt")), cents(jsonNumber(bill, "PreAmt")),
@@ -253,7 +266,7 @@ Answer addSale(Context &c)
         c.db.exec(QStringLiteral("INSERT INTO sale_client_key(contact_id, client_key, sale_id, content_digest)"
                                  " VALUES (?, ?, ?, ?)"),
                   {contactId, clientKey, saleId, digest});
-    return Answer::ok(saleAnswer(bill));
+    return Answer::ok(saleAnswer(c.db, bill));
 }
 
 // This cashier's last bill on this device in the open login period, with what the

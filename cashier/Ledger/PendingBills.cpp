@@ -330,7 +330,14 @@ ServerReply::Posted PendingBills::post(const Entry &entry)
         unknown.message = QStringLiteral("unknown kind ") + entry.kind;
         return unknown;
     }
-    return ServerReply::postDocument(QLatin1String(kind->service), QLatin1String(kind->method), entry.document,
+    // A document posted from the ledger was kept: settled while the office could not be
+    // reached, its goods gone and its money taken. The office books it as it stands rather
+    // than refuse it for what its books hold by now (the same document otherwise, so a
+    // repeat of one whose first post was booked is still a repeat).
+    QJsonObject document = entry.document;
+    if (entry.state == State::Waiting)
+        document.insert(keptName(), 1);
+    return ServerReply::postDocument(QLatin1String(kind->service), QLatin1String(kind->method), document,
                                      QLatin1String(kind->route), kind->booked ? kind->booked : ServerReply::isSuccess);
 }
 

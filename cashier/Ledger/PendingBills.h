@@ -80,6 +80,8 @@ public:
     static QString defaultPath();
     static QString keyName() { return QStringLiteral("ClientBillKey"); }
     static QString settleTimeName() { return QStringLiteral("ClientSettleTime"); }
+    // Marks a document posted from the ledger, kept since it was settled.
+    static QString keptName() { return QStringLiteral("ClientKept"); }
     static QString timeText(const QDateTime &time);
     // A fresh counter key for a document's first save attempt.
     static QString newClientKey();

@@ -1,0 +1,335 @@
+// The embedded back office decides each document against its books as they stand when it
+// books it, whatever the counter believed when it settled: a member who holds stored value
+// is never let owe, and never spends more than she holds, on a bill posted at once; a bill
+// the counter kept is booked as it stands, what she holds paying its debt first; her account
+// is one balance; what comes back of a bill goes onto the bill's own member only; and every
+// document takes its place in the office's own booking order.
+#include "EmbeddedOffice.h"
+#include "FilePeek.h"
+#include "ShiftOffice.h"
+#include "TestHome.h"
+
+#include <QThread>
+#include <QtTest>
+#include <memory>
+
+using namespace ShiftOffice;
+
+namespace {
+
+const QString SunYue = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d05");
+const QString ZhaoXue = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d04");
+
+QString moneyOf(qint64 c)
+{
+    return QString::number(c / 100.0, 'f', 2);
+}
+
+QString payDigits(double cash, double pre)
+{
+    QString payType;
+    if (pre > 0)
+        payType += '3';
+    if (cash > 0 || pre <= 0)
+        payType += '1';
+    return payType;
+}
+
+// A bill of one box of crackers for `clientId` (or a guest): cash and stored value paid, the
+// rest owed; kept: posted from the counter's ledger.
+QJsonObject crackersBill(const QString &clientId, double cash, double pre, double owed, bool kept,
+                         const QString &key = QString())
+{
+    const double due = cash + pre + owed;
+    const QJsonObject line{{"ProductId", "p-cola"}, {"UnitId", "u-cola"}, {"BarCode", "6901234567892"},
+                           {"ProductName", "可乐 550ml"}, {"SaleCount", 1}, {"SalePrice", due},
+                           {"DiscountRate", 100}, {"DiscountPrice", due}, {"SaleAmt", due}, {"AfterAmt", due}};
+    QJsonObject bill{{"ContactId", Store}, {"UserId", Cashier}, {"DeviceId", Device}, {"SOBId", "sob"},
+                     {"ClientId", clientId}, {"payType", payDigits(cash, pre)}, {"SaleAmt", due},
+                     {"FAReceAmt", due}, {"ReceAmt", cash + pre}, {"CashAmt", cash}, {"BankAmt", 0},
+                     {"PreAmt", pre}, {"AlipayAmt", 0}, {"WeChatAmt", 0}, {"GivechangeAmt", -owed},
+                     {"ProductCount", 1}, {"TotalPoints", 0},
+                     {"ClientBillKey", key.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : key},
+                     {"ClientSettleTime", QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss")},
+                     {"ProductList", QJsonArray{line}}};
+    if (kept)
+        bill.insert("ClientKept", 1);
+    return bill;
+}
+
+// A return of the bill's one piece: `cash` back in cash, `pre` to stored value, the rest of
+// `due` short onto the account of `clientId`.
+QJsonObject returnOf(FilePeek &db, const QString &saleId, const QString &clientId, double due, double cash,
+                     double pre)
+{
+    QJsonObject line{{"ProductId", "p-cola"}, {"UnitId", "u-cola"}, {"ReturnCount", 1}, {"ReturnAmt", due}};
+    if (!saleId.isEmpty()) {
+        line.insert("Id", db.value("SELECT line_id FROM sale_line WHERE sale_id = ?", {saleId}).toString());
+    } else {
+        // A free return takes back a product of the store: a pack of tissues.
+        line.insert("ProductId", db.value("SELECT product_id FROM product_unit WHERE contact_id = ? AND bar_code = ?",
+                                          {Store, "6907890123458"}).toString());
+        line.insert("UnitId", db.value("SELECT unit_id FROM product_unit WHERE contact_id = ? AND bar_code = ?",
+                                       {Store, "6907890123458"}).toString());
+    }
+    return QJsonObject{{"ContactId", Store}, {"UserId", Cashier}, {"DeviceId", Device}, {"SOBId", "sob"},
+                       {"SaleId", saleId}, {"ClientId", clientId}, {"payType", payDigits(cash, pre)},
+                       {"CashAmt", cash}, {"BankAmt", 0}, {"PreAmt", pre}, {"ReceAmt", cash + pre},
+                       {"FAReceAmt", due}, {"ReturnAmt", due}, {"ProductCount", 1},
+                       {"ProductList", QJsonArray{line}}};
+}
+
+qint64 balanceOf(FilePeek &db, const QString &clientId)
+{
+    return cents(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {clientId}).toDouble());
+}
+
+// Her account as one balance: never holding and owing at once.
+bool oneBalance(FilePeek &db, const QString &clientId)
+{
+    return db.value("SELECT pre_amt > 0.005 AND rece_amt > 0.005 FROM client WHERE client_id = ?", {clientId}).toInt()
+        == 0;
+}
+
+void setBalance(FilePeek &db, const QString &clientId, double balance)
+{
+    QVERIFY(db.exec("UPDATE client SET pre_amt = ?, rece_amt = ? WHERE client_id = ?",
+                    {qMax(balance, 0.0), qMax(-balance, 0.0), clientId}));
+}
+
+} // namespace
+
+class TestBackOfficeAccount : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void billDecidedAgainstTheBooks_data();
+    void billDecidedAgainstTheBooks();
+    void keptBillLandsAfterAReturn();
+    void twoBillsAtOnceSpendTheLastOnce();
+    void returnGoesToTheBillsMember_data();
+    void returnGoesToTheBillsMember();
+    void everyDocumentTakesItsPlaceOnce();
+
+private:
+    QString dbPath() const { return m_home->filePath(QStringLiteral("backoffice.db")); }
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<EmbeddedOffice> m_office;
+};
+
+void TestBackOfficeAccount::init()
+{
+    m_home.reset(new TestHome);
+    m_office.reset(new EmbeddedOffice(m_home->path()));
+    QVERIFY(!openPeriod().isEmpty());
+}
+
+void TestBackOfficeAccount::cleanup()
+{
+    m_office.reset();
+    m_home.reset();
+}
+
+void TestBackOfficeAccount::billDecidedAgainstTheBooks_data()
+{
+    QTest::addColumn<double>("before");     // her account as the books hold it (below 0: owed)
+    QTest::addColumn<double>("cash");
+    QTest::addColumn<double>("pre");
+    QTest::addColumn<double>("owed");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<QString>("refusal");   // empty: booked
+    QTest::addColumn<QString>("after");
+    // The counter still showed her 30.00 debt; a return since cleared it and gave back 1.80.
+    QTest::newRow("holds 1.80, asked to owe") << 1.80 << 2.80 << 0.0 << 10.00 << false
+                                              << "储值卡有余额，不允许欠款结算" << "1.80";
+    QTest::newRow("holds 1.80, asked to owe, kept") << 1.80 << 2.80 << 0.0 << 10.00 << true << "" << "-8.20";
+    QTest::newRow("holds 1.80, spends it and owes the rest") << 1.80 << 1.00 << 1.80 << 10.00 << false << ""
+                                                             << "-10.00";
+    QTest::newRow("spends more than she holds") << 3.00 << 0.0 << 5.00 << 0.0 << false
+                                                << "会员储值卡余额不足，请改用其他方式付款" << "3.00";
+    QTest::newRow("spends more than she holds, kept") << 3.00 << 0.0 << 5.00 << 0.0 << true << "" << "-2.00";
+    QTest::newRow("spends from a debt, kept") << -4.00 << 1.00 << 2.00 << 0.0 << true << "" << "-6.00";
+    QTest::newRow("owes, owes more") << -30.00 << 2.80 << 0.0 << 10.00 << false << "" << "-40.00";
+    QTest::newRow("holds, pays in cash") << 5.00 << 12.80 << 0.0 << 0.0 << false << "" << "5.00";
+    QTest::newRow("spends exactly what she holds") << 12.80 << 0.0 << 12.80 << 0.0 << false << "" << "0.00";
+}
+
+// What the counter was shown does not decide: the books as they stand when the bill is
+// booked do. Refused, nothing of the bill is booked; booked, the office's answer tells the
+// account as the booking left it.
+void TestBackOfficeAccount::billDecidedAgainstTheBooks()
+{
+    QFETCH(double, before);
+    QFETCH(double, cash);
+    QFETCH(double, pre);
+    QFETCH(double, owed);
+    QFETCH(bool, kept);
+    QFETCH(QString, refusal);
+    QFETCH(QString, after);
+    FilePeek db(dbPath());
+    setBalance(db, SunYue, before);
+    const int bills = db.value("SELECT COUNT(*) FROM sale_bill").toInt();
+    const QJsonObject reply = ask("addSale", crackersBill(SunYue, cash, pre, owed, kept), "Sale/AddSale");
+    if (refusal.isEmpty()) {
+        QVERIFY2(ok(reply), qPrintable(reply.value("Message").toString()));
+        QCOMPARE(db.value("SELECT COUNT(*) FROM sale_bill").toInt(), bills + 1);
+        QCOMPARE(moneyOf(cents(reply.value("Data").toObject().value("Balance").toDouble())), after);
+    } else {
+        QVERIFY(!ok(reply));
+        QCOMPARE(reply.value("Message").toString(), refusal);
+        QCOMPARE(db.value("SELECT COUNT(*) FROM sale_bill").toInt(), bills);
+    }
+    QCOMPARE(moneyOf(balanceOf(db, SunYue)), after);
+    QVERIFY(oneBalance(db, SunYue));
+}
+
+// 李强's day: he owes 30.00; a free return of 31.80 onto his account clears it and gives back
+// 1.80. A bill the counter settled before it knew (12.80: 2.80 in cash, 10.00 owed) and kept
+// lands after the return: it is booked, and the 1.80 he holds pays its debt first.
+void TestBackOfficeAccount::keptBillLandsAfterAReturn()
+{
+    FilePeek db(dbPath());
+    setBalance(db, SunYue, -30.00);
+    const QJsonObject back = returnOf(db, QString(), SunYue, 31.80, 0, 0);
+    const QJsonObject returned = ask("addSaleReturn", back, "SaleReturn/AddSaleReturn");
+    QVERIFY2(ok(returned), qPrintable(returned.value("Message").toString()));
+    QCOMPARE(db.value("SELECT json_extract(return_json, '$.OwedClearedAmt') FROM sale_return"
+                      " ORDER BY book_seq DESC LIMIT 1").toDouble(), 30.0);
+    QCOMPARE(moneyOf(balanceOf(db, SunYue)), QStringLiteral("1.80"));
+    QVERIFY(oneBalance(db, SunYue));
+
+    const QJsonObject atOnce = ask("addSale", crackersBill(SunYue, 2.80, 0, 10.00, false), "Sale/AddSale");
+    QCOMPARE(atOnce.value("Message").toString(), QStringLiteral("储值卡有余额，不允许欠款结算"));
+    const QJsonObject kept = ask("addSale", crackersBill(SunYue, 2.80, 0, 10.00, true), "Sale/AddSale");
+    QVERIFY2(ok(kept), qPrintable(kept.value("Message").toString()));
+    QCOMPARE(moneyOf(balanceOf(db, SunYue)), QStringLiteral("-8.20"));
+    QVERIFY(oneBalance(db, SunYue));
+}
+
+// Two tills spend her last 10.00 at the same moment: the office books one and refuses the
+// other, and her account never goes below what the rules allow.
+void TestBackOfficeAccount::twoBillsAtOnceSpendTheLastOnce()
+{
+    FilePeek db(dbPath());
+    setBalance(db, SunYue, 10.00);
+    EmbeddedBackOffice &office = m_office->office();
+    QString replies[2];
+    QList<QThread *> tills;
+    for (int i = 0; i < 2; ++i) {
+        const QString params = QString::fromUtf8(
+            QJsonDocument(crackersBill(SunYue, 0, 10.00, 0, false)).toJson(QJsonDocument::Compact));
+        tills << QThread::create([&office, params, &replies, i] {
+            replies[i] = office.post("WSSale", "addSale", params, "Sale/AddSale");
+        });
+    }
+    for (QThread *till : tills)
+        till->start();
+    for (QThread *till : tills) {
+        QVERIFY(till->wait(60000));
+        delete till;
+    }
+    int booked = 0;
+    QStringList refusals;
+    for (const QString &reply : replies) {
+        const QJsonObject r = QJsonDocument::fromJson(reply.toUtf8()).object();
+        if (ok(r))
+            ++booked;
+        else
+            refusals << r.value("Message").toString();
+    }
+    QCOMPARE(booked, 1);
+    QCOMPARE(refusals, QStringList{QStringLiteral("会员储值卡余额不足，请改用其他方式付款")});
+    QCOMPARE(moneyOf(balanceOf(db, SunYue)), QStringLiteral("0.00"));
+}
+
+void TestBackOfficeAccount::returnGoesToTheBillsMember_data()
+{
+    QTest::addColumn<QString>("billMember");     // "" a guest's bill, "-" no bill (a free return)
+    QTest::addColumn<QString>("returnMember");
+    QTest::addColumn<bool>("booked");
+    QTest::newRow("her bill, another member named") << SunYue << ZhaoXue << false;
+    QTest::newRow("a guest's bill, a member named") << "" << ZhaoXue << false;
+    QTest::newRow("her bill, her on it") << SunYue << SunYue << true;
+    QTest::newRow("her bill, no member on it") << SunYue << "" << true;
+    QTest::newRow("a free return names whom it likes") << "-" << ZhaoXue << true;
+}
+
+// 孙悦's bill (1.00 in cash, 3.00 owed) comes back with 1.00 in cash: only onto her account
+// may the rest go. Another member named would gain 3.00 while 孙悦 still owed for goods that
+// all came back: refused whole, nothing booked.
+void TestBackOfficeAccount::returnGoesToTheBillsMember()
+{
+    QFETCH(QString, billMember);
+    QFETCH(QString, returnMember);
+    QFETCH(bool, booked);
+    FilePeek db(dbPath());
+    setBalance(db, SunYue, 0);
+    setBalance(db, ZhaoXue, 80.00);
+    QString saleId;
+    if (billMember != "-") {
+        const QJsonObject sold = ask("addSale", crackersBill(billMember, 1.00, 0, billMember.isEmpty() ? 0 : 3.00, false),
+                                     "Sale/AddSale");
+        QVERIFY2(ok(sold), qPrintable(sold.value("Message").toString()));
+        saleId = sold.value("Data").toObject().value("SaleId").toString();
+    }
+    const qint64 sunYue = balanceOf(db, SunYue), zhaoXue = balanceOf(db, ZhaoXue);
+    const double due = billMember.isEmpty() ? 1.00 : 4.00;
+    const QJsonObject reply =
+        ask("addSaleReturn", returnOf(db, saleId, returnMember, due, 1.00, 0), "SaleReturn/AddSaleReturn");
+    QCOMPARE(ok(reply), booked);
+    if (!booked) {
+        QCOMPARE(reply.value("Message").toString(), QStringLiteral("退货会员须是原销售单的会员"));
+        QCOMPARE(db.value("SELECT COUNT(*) FROM sale_return").toInt(), 0);
+        QCOMPARE(db.value("SELECT no_return_count FROM sale_line WHERE sale_id = ?", {saleId}).toDouble(), 1.0);
+        QCOMPARE(balanceOf(db, SunYue), sunYue);
+        QCOMPARE(balanceOf(db, ZhaoXue), zhaoXue);
+    } else if (returnMember == SunYue) {
+        QCOMPARE(moneyOf(balanceOf(db, SunYue)), QStringLiteral("0.00"));
+    }
+}
+
+// Bills, returns, top-ups and handovers each take the next place in one booking order, with
+// the office's own time, once: a repeat of a keyed document takes none, a refusal none.
+void TestBackOfficeAccount::everyDocumentTakesItsPlaceOnce()
+{
+    FilePeek db(dbPath());
+    setBalance(db, SunYue, 0);
+    const QJsonObject bill = crackersBill(SunYue, 1.00, 0, 3.00, false);
+    const QJsonObject sold = ask("addSale", bill, "Sale/AddSale");
+    QVERIFY(ok(sold));
+    QJsonObject again = bill;
+    again.insert("ClientKept", 1);   // the same bill, posted again from the ledger
+    QCOMPARE(ask("addSale", again, "Sale/AddSale").value("Data").toObject().value("SaleId"),
+             sold.value("Data").toObject().value("SaleId"));
+    QVERIFY(!ok(ask("addSale", crackersBill(SunYue, 0, 50.00, 0, false), "Sale/AddSale")));
+    const QJsonObject topped =
+        ask("addClientReceive",
+            {{"ContactId", Store}, {"SOBId", "sob"}, {"CreateUserId", Cashier}, {"DeviceId", Device},
+             {"ClientId", SunYue}, {"AmtCurReceive", 5}, {"FavAmt", 0}, {"TopUpType", 1}},
+            "Client/addClientReceive", "WSClient");
+    QVERIFY(ok(topped));
+    const QString saleId = sold.value("Data").toObject().value("SaleId").toString();
+    QVERIFY(ok(ask("addSaleReturn", returnOf(db, saleId, SunYue, 4.00, 1.00, 0), "SaleReturn/AddSaleReturn")));
+    QVERIFY(ok(ask("userShift", {{"DeviceId", Device}, {"Type", "2"}, {"UserId", Cashier}, {"TotalCashAmt", 0},
+                                 {"RechargeAmt", 0}},
+                   "Sale/UserShift")));
+    const QString places = db.value(
+        "SELECT group_concat(kind, ' ') FROM (SELECT kind FROM ("
+        " SELECT 'bill' AS kind, book_seq, booked_at FROM sale_bill WHERE client_id = ?"
+        " UNION ALL SELECT 'top-up', book_seq, booked_at FROM client_receive WHERE client_id = ?"
+        " UNION ALL SELECT 'return', book_seq, booked_at FROM sale_return WHERE client_id = ?"
+        " UNION ALL SELECT 'handover', book_seq, booked_at FROM shift_handover)"
+        " WHERE book_seq IS NOT NULL AND booked_at IS NOT NULL ORDER BY book_seq)", {SunYue, SunYue, SunYue}).toString();
+    QCOMPARE(places, QStringLiteral("bill top-up return handover"));
+    // One counter over every kind: no two documents share a place.
+    QCOMPARE(db.value("SELECT COUNT(*) - COUNT(DISTINCT book_seq) FROM (SELECT book_seq FROM sale_bill"
+                      " UNION ALL SELECT book_seq FROM sale_return UNION ALL SELECT book_seq FROM client_receive"
+                      " UNION ALL SELECT book_seq FROM shift_handover)").toInt(), 0);
+    // The top-up paid the 3.00 owed; the return puts 3.00 onto the account as stored value.
+    QCOMPARE(moneyOf(balanceOf(db, SunYue)), QStringLiteral("5.00"));
+}
+
+QTEST_MAIN(TestBackOfficeAccount)
+#include "tst_backoffice_account.moc"
