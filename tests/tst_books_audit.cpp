@@ -68,10 +68,12 @@ public:
         QJsonArray lines;
         for (const double amount : t.lines.isEmpty() ? QList<double>{t.due} : t.lines)
             lines.append(QJsonObject{{"SaleCount", 1}, {"SaleAmt", amount}, {"AfterAmt", amount}});
-        const QJsonObject bill{{"SaleNo", no},  {"ClientId", clientId}, {"CashAmt", t.cash}, {"BankAmt", t.bank},
+        QJsonObject bill{{"SaleNo", no},  {"ClientId", clientId}, {"CashAmt", t.cash}, {"BankAmt", t.bank},
                                {"PreAmt", t.pre}, {"WeChatAmt", t.phone}, {"AlipayAmt", 0},
                                {"FAReceAmt", t.due}, {"ReceAmt", rece}, {"TotalPoints", t.points},
                                {"ProductList", lines}};
+        if (kept)
+            bill.insert(QStringLiteral("ClientKept"), 1);
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         run(QStringLiteral("INSERT INTO sale_bill(sale_id, contact_id, sale_no, client_id, shift_id,"
                                                   " create_date, fa_rece_amt, bill_json, user_id, device_id)"
@@ -100,6 +102,8 @@ public:
         const double rece = t.rece < 0 ? t.cash + t.bank + t.pre : t.rece;
         QJsonObject document{{"ReturnNo", no}, {"CashAmt", t.cash}, {"BankAmt", t.bank}, {"PreAmt", t.pre},
                              {"FAReceAmt", t.due}, {"ReceAmt", rece}, {"TotalPoints", t.points}};
+        if (kept)
+            document.insert(QStringLiteral("ClientKept"), 1);
         put(document, more);
         const QString returnId = QUuid::createUuid().toString();
         run(QStringLiteral("INSERT INTO sale_return(return_id, contact_id, return_no, sale_id,"
@@ -273,6 +277,7 @@ public:
     QString shift;           // the login period they are booked in
     QString date;            // and when ("": now)
     QString booking;         // when the office booked them, where kept apart ("": at their date)
+    bool kept = false;       // the counter kept them while the office was away, and posts them now
     QString user = QStringLiteral("cashier"), device = QStringLiteral("till");   // the till that posted them
 
 private:
@@ -742,7 +747,8 @@ void TestBooksAudit::eachRuleBrokenOnce_data()
                       handover + "2 sales, 0 returns): TotalAmt 3.00, but its documents give 6.00",
                       handover + "2 sales, 0 returns): posted TotalCashAmt 3.00, but its documents give 6.00"
                                  " (cash 6.00 and top-ups in cash 0.00)",
-                      handover + "2 sales, 0 returns): sale XS2 at 2026-01-05 12:01:00 is booked in the period after its handover"};
+                      handover + "2 sales, 0 returns): sale XS2, settled at 2026-01-05 12:01:00 and booked at"
+                                 " 2026-01-05 12:01:00.000, is booked in the period after its handover"};
     QTest::newRow("an account moved by no document") << Booking([](Books &b) {
         b.moveMember(Member, 5, 0);
     }) << QStringList{zhang + "account 505.00, but opening 500.00 + top-ups 0.00 - stored value 0.00 - arrears 0.00 on bills + 0.00 given back by returns = 500.00"};
@@ -820,6 +826,7 @@ void TestBooksAudit::eachRuleBrokenOnce_data()
                    {{"SaleCount", 1}, {"FAReceAmt", 3}, {"CashAmt", 3}, {"TotalAmt", 3}}, 3, 0);
         b.date = QStringLiteral("2026-01-05 11:00:00");
         b.booking = QStringLiteral("2026-01-05 12:01:00.000");
+        b.kept = true;
         b.sale("XS2", "", {3, 0, 0, 0, 3});
     }) << QStringList{handover + "2 sales, 0 returns): SaleCount 1, but its documents give 2",
                       handover + "2 sales, 0 returns): FAReceAmt 3.00, but its documents give 6.00",
@@ -858,6 +865,7 @@ void TestBooksAudit::eachRuleBrokenOnce_data()
         b.topUp(Sun, 3, 0);
         b.date = QStringLiteral("2026-01-05 09:05:00");
         b.booking = QStringLiteral("2026-01-05 09:20:00.000");
+        b.kept = true;
         b.refund("TH1", id, Sun, {1, 0, 0, 0, 4, 1, 0, {}, {{1, 4}}}, true, {{"OwedClearedAmt", 3}});
     }) << QStringList{"return TH1: OwedClearedAmt 3.00, but its documents give 0.00"};
 }
@@ -878,6 +886,7 @@ void TestBooksAudit::keptDocumentsLandingLate_data()
         b.topUp(Sun, 3, 0);
         b.date = QStringLiteral("2026-01-05 09:05:00");
         b.booking = QStringLiteral("2026-01-05 09:20:00.000");
+        b.kept = true;
         b.refund("TH1", id, Sun, {1, 0, 0, 0, 4, 1, 0, {}, {{1, 4}}}, true, {{"OwedClearedAmt", 0}});
     });
     // She owes 3.00 on a bill (1.00 of 4.00 paid). A bill of 2.00 owing 1.00 is settled and
@@ -891,6 +900,7 @@ void TestBooksAudit::keptDocumentsLandingLate_data()
         b.refund("TH1", id, Sun, {0, 0, 0, 0, 4, 0, 0, {}, {{1, 4}}}, true, {{"OwedClearedAmt", 3}});
         b.date = QStringLiteral("2026-01-05 09:05:00");
         b.booking = QStringLiteral("2026-01-05 09:20:00.000");
+        b.kept = true;
         b.sale("XS2", Sun, {1, 0, 0, 0, 2});
     });
     // She owes 3.00 on one bill and 2.00 on another. The second comes back whole, kept; the
@@ -904,6 +914,7 @@ void TestBooksAudit::keptDocumentsLandingLate_data()
         b.refund("TH1", first, Sun, {0, 0, 0, 0, 4, 0, 0, {}, {{1, 4}}}, true, {{"OwedClearedAmt", 4}});
         b.date = QStringLiteral("2026-01-05 09:05:00");
         b.booking = QStringLiteral("2026-01-05 09:20:00.000");
+        b.kept = true;
         b.refund("TH2", second, Sun, {0, 0, 0, 0, 2, 0, 0, {}, {{1, 2}}}, true, {{"OwedClearedAmt", 1}});
     });
 }
@@ -983,17 +994,13 @@ void TestBooksAudit::plantedIntoADay_data()
     }) << QStringList{"top-up {T2}: AmtCurReceive 50.00 in its document, 100.00 in its row (amt_cur_receive)",
                       zhang + "account 664.00, but opening 500.00 + top-ups 220.00 - stored value 10.00 - arrears 0.00"
                               " on bills + 4.00 given back by returns = 714.00"};
+    // The chain store's bill was booked after R1.
     QTest::newRow("a return pointed at another store's bill") << Plant([](Books &b, const Day &day) {
-        // The chain store's bill is booked after R1; where the clock ticked between the two,
-        // R1 would also be dated before it, which is not the fault planted here.
-        b.run(QStringLiteral("UPDATE sale_return SET sale_id = ?, return_json = json_set(return_json, '$.SaleId', ?),"
-                             " create_date = max(create_date, (SELECT replace(create_date, 'T', ' ') FROM sale_bill"
-                             " WHERE sale_id = ?)) WHERE return_id = ?"),
-              {day.id("B"), day.id("B"), day.id("B"), day.id("R1")});
-        b.run(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.CreateDate', create_date)"
+        b.run(QStringLiteral("UPDATE sale_return SET sale_id = ?, return_json = json_set(return_json, '$.SaleId', ?)"
                              " WHERE return_id = ?"),
-              {day.id("R1")});
-    }) << QStringList{"return {R1}: against bill {B} of another store",
+              {day.id("B"), day.id("B"), day.id("R1")});
+    }) << QStringList{"return {R1}: booked before bill {B}, which it returns",
+                      "return {R1}: against bill {B} of another store",
                       "return {R1}: takes back goods of bill {S1}, against bill {B}",
                       "bill {B} (returns {R1}): gave back 20.00 of the 8.00 it was due",
                       "bill {B} (returns {R1}): gave back 20.00 in cash of the 8.00 it took in cash"};
@@ -1016,15 +1023,22 @@ void TestBooksAudit::plantedIntoADay_data()
                              " 848, '$.ReceAmt', 848, '$.CashAmt', 848, '$.ReturnAmt', 848) WHERE return_id = ?"),
               {day.id("R5")});
     }) << QStringList{"return {R5}: its 2 lines give back 84.80, but it was due 848.00"};
-    QTest::newRow("a return booked in the second of its handover") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_return SET shift_id = ?, create_date = ? WHERE return_id = ?"),
-              {day.id("P1"), day.said({"{H1}"}).first(), day.id("R0")});
+    // Dated in the second of the handover, it was still booked after it.
+    QTest::newRow("a return booked in the second of its handover") << Plant([](Books &b, Day &day) {
+        b.run(QStringLiteral("UPDATE sale_return SET shift_id = ?, create_date = ?, return_json = json_set(return_json,"
+                             " '$.CreateDate', ?) WHERE return_id = ?"),
+              {day.id("P1"), day.said({"{H1}"}).first(), day.said({"{H1}"}).first(), day.id("R0")});
+        day.names.insert(QStringLiteral("booked"),
+                         b.value(QStringLiteral("SELECT booked_at FROM sale_return WHERE return_id = ?"), {day.id("R0")})
+                             .toString());
     }) << QStringList{handover + "CashAmt 7.50, but its documents give 6.00 (sales 7.50 less returns 1.50)",
                       handover + "TotalAmt 7.50, but its documents give 6.00",
                       handover + "ReturnCount 0, but its documents give 1",
                       handover + "ReturnTotalAmt 0.00, but its documents give 1.50",
                       handover + "posted TotalCashAmt 107.50, but its documents give 106.00 (cash 6.00 and top-ups in"
-                                 " cash 100.00)"};
+                                 " cash 100.00)",
+                      handover + "return {R0}, settled at {H1} and booked at {booked}, is booked in the period after its"
+                                 " handover"};
 
     // A bill back whole (S4: 3 waters at 3.00 and 2 gums at 1.50, R4): two cents short with
     // the return lines at the prices sold is named; with a line priced a cent lower in the

@@ -218,6 +218,7 @@ struct Bill
     QString bookedAt;           // the office's time of booking ("booked_at")
     QJsonObject document;
     QVariantList row;           // the columns that keep its document's figures again
+    bool kept = false;          // the counter kept it while the office was away ("ClientKept")
 
     qint64 phone() const { return alipay + weChat; }
     qint64 tenders() const { return cash + bank + stored + phone(); }
@@ -457,6 +458,7 @@ Bill soldBill(const QVariantList &row)
     b.bookedAt = dateOf(row.value(19));
     b.document = bill;
     b.row = row;
+    b.kept = bill.contains(QLatin1String("ClientKept")) && numberOf(bill, "ClientKept") != 0;
     return b;
 }
 
@@ -821,10 +823,11 @@ void settleByDates(Books &books, const Openings &openings)
 // she held then and let her owe only once it was spent. Documents booked before the books
 // kept an order come first, as they stand (their clearing stays the one their dates give).
 //
-// A bill the counter kept while the office was away lands in the books later than it was
-// settled, after whatever the office booked meanwhile: the counter could only go by the
-// account as it then knew it. So a bill is held to the card only where it breaks the rule
-// both in the booking order and in the order of the counter's dates.
+// A bill the counter kept while the office was away ("ClientKept") lands in the books later
+// than it was settled, after whatever the office booked meanwhile, and is booked as it
+// stands: the counter could only go by the account as it then knew it. So a kept bill is
+// held to the card only where it breaks the rule both in the booking order and in the order
+// of the counter's dates.
 void settleByBooking(Books &books, const Openings &openings)
 {
     enum Kind { Sale, TopUpKind, ReturnKind };
@@ -898,7 +901,7 @@ QStringList cardFaults(const Books &books)
     for (const Bill &b : books.bills) {
         if (b.seq < 0)
             faults << books.cardFaultsDated.value(b.saleId);
-        else if (books.cardFaultsDated.contains(b.saleId))
+        else if (!b.kept || books.cardFaultsDated.contains(b.saleId))
             faults << books.cardFaultsBooked.value(b.saleId);
     }
     return faults;

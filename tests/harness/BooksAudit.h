@@ -80,9 +80,10 @@ struct Openings
 // A guest pays nothing from stored value and is given none back. A top-up stores more than
 // 0 and less than 1000000, gives 0 or more and less than 1000000, and is paid in cash, by
 // card, Alipay or WeChat Pay. A member's bill spends no more stored value than her card holds,
-// and lets her owe only once her card is spent: as her account stood when the office booked it,
-// or, for a bill the counter kept and the office booked later, as the counter's dates order
-// her documents (the counter went by what it knew).
+// and lets her owe only once her card is spent: as her account stood when the office booked it;
+// a bill the counter kept while the office was away ("ClientKept") is booked as it stands,
+// held to it only as the counter's dates order her documents (the counter went by what it
+// knew).
 //
 // Each return gives back its own amount: its tenders and what went onto the member's account
 // add up to what it was due, and so do its lines (before or after the store's rounding). A
