@@ -403,6 +403,7 @@ public:
         bill.insert(QStringLiteral("payType"), QString(pre > 0 ? "3" : "") + (cash > 0 ? "1" : ""));
         bill.insert(QStringLiteral("ClientBillKey"), key());
         bill.insert(QStringLiteral("ProductList"), lines);
+        keptMark(bill);
         const QJsonObject booked = m_books.ask("addSale", "Sale/AddSale", bill).toObject();
         names.insert(QLatin1String(name), booked.value(QStringLiteral("SaleNo")).toString());
         ids.insert(QLatin1String(name), booked.value(QStringLiteral("SaleId")).toString());
@@ -465,6 +466,7 @@ public:
         document.insert(QStringLiteral("payType"), QString(pre > 0 ? "13" : "1"));
         document.insert(QStringLiteral("ClientBillKey"), key());
         document.insert(QStringLiteral("ProductList"), lines);
+        keptMark(document);
         const QJsonObject booked = m_books.ask("addSaleReturn", "SaleReturn/AddSaleReturn", document).toObject();
         names.insert(QLatin1String(name), booked.value(QStringLiteral("ReturnNo")).toString());
         ids.insert(QLatin1String(name), booked.value(QStringLiteral("ReturnId")).toString());
@@ -480,6 +482,7 @@ public:
         receipt.insert(QStringLiteral("FavAmt"), gift);
         receipt.insert(QStringLiteral("TopUpType"), 1);
         receipt.insert(QStringLiteral("ClientReceiveKey"), key());
+        keptMark(receipt);
         const QJsonObject booked =
             m_books.ask("addClientReceive", "Client/addClientReceive", receipt, "WSClient").toObject();
         names.insert(QLatin1String(name), booked.value(QStringLiteral("ReceiveNo")).toString());
@@ -508,6 +511,17 @@ public:
         ids.insert(QLatin1String(period), m_books.shift);
     }
 
+    // The documents that follow were settled at that time and kept by the counter while the
+    // office was away: it posts them now, from its ledger. Empty: settled and posted at once.
+    QString keptSince;
+    void keptMark(QJsonObject &document) const
+    {
+        if (keptSince.isEmpty())
+            return;
+        document.insert(QStringLiteral("ClientSettleTime"), keptSince);
+        document.insert(QStringLiteral("ClientKept"), 1);
+    }
+
     Books &m_books;
     // The counter the documents are posted from: store001's cashier 1001 unless changed.
     QJsonObject m_counter{{"ContactId", Store}, {"UserId", ShiftOffice::Cashier}, {"DeviceId", ShiftOffice::Device}};
@@ -534,6 +548,8 @@ private slots:
     void plantedIntoADay();
     void keptDocumentsLandingLate_data();
     void keptDocumentsLandingLate();
+    void keptDocumentsThroughTheOffice_data();
+    void keptDocumentsThroughTheOffice();
     void clearingsAsTheOfficeBooksThem_data();
     void clearingsAsTheOfficeBooksThem();
     void demoDataOnTheFirstStart();
@@ -1371,6 +1387,91 @@ void TestBooksAudit::plantedIntoADay()
     if (found != day.said(faults))
         qInfo().noquote() << "the audit says:\n" << found.join(QLatin1Char('\n'));
     QCOMPARE(found, day.said(faults));
+}
+
+// Kept documents landing late in every order, booked through the office's own requests: the
+// office decides each as its books stand when it books it, and the audit, reading the
+// documents in the office's booking order, finds nothing.
+void TestBooksAudit::keptDocumentsThroughTheOffice_data()
+{
+    QTest::addColumn<Steps>("steps");
+    const char *const water = "6902345678903";   // 2.00
+    // A minute ago, while the office was away.
+    const auto earlier = [] {
+        return QDateTime::currentDateTime().addSecs(-60).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    };
+    // She owes 3.00; a top-up pays it; the bill's return, kept, lands after it: its 3.00 onto
+    // her account clears nothing.
+    QTest::newRow("a kept return after a top-up") << Steps([water, earlier](Books &, Day &day) {
+        day.open();
+        day.sell("S", Member, {{water, 2}}, 1, 0, 3);
+        day.topUp("T", 3, 0);
+        day.keptSince = earlier();
+        day.giveBack("R", "S", Member, {{1, 2, 4}}, 1, 0, 3);
+        day.handOver("H", "P");
+    });
+    // She owes 3.00; the bill comes back whole, all 4.00 onto her account; then a bill kept
+    // before it lands, owing 1.00 while she holds 1.00: that pays its debt.
+    QTest::newRow("a kept bill after a return") << Steps([water, earlier](Books &, Day &day) {
+        day.open();
+        day.sell("S", Member, {{water, 2}}, 1, 0, 3);
+        day.giveBack("R", "S", Member, {{1, 2, 4}}, 0, 0, 4);
+        day.keptSince = earlier();
+        day.sell("K", Member, {{water, 1}}, 1, 0, 1);
+        day.handOver("H", "P");
+    });
+    // She owes 5.00 on two bills; the first comes back whole, 4.00 onto her account; the
+    // second's return, kept, lands after it: 1.00 of its 2.00 clears the rest.
+    QTest::newRow("a kept return after another return") << Steps([water, earlier](Books &, Day &day) {
+        day.open();
+        day.sell("S1", Member, {{water, 2}}, 1, 0, 3);
+        day.sell("S2", Member, {{water, 1}}, 0, 0, 2);
+        day.giveBack("R1", "S1", Member, {{1, 2, 4}}, 0, 0, 4);
+        day.keptSince = earlier();
+        day.giveBack("R2", "S2", Member, {{1, 1, 2}}, 0, 0, 2);
+        day.handOver("H", "P");
+    });
+    // She owes 3.00; the period is handed over; the bill's return, settled in it and kept,
+    // lands in the next period: it clears her debt there, and the handover before it stands.
+    QTest::newRow("a kept return after a handover") << Steps([water, earlier](Books &, Day &day) {
+        day.open();
+        day.sell("S", Member, {{water, 2}}, 1, 0, 3);
+        day.handOver("H1", "P1");
+        day.open();
+        day.keptSince = earlier();
+        day.giveBack("R", "S", Member, {{1, 2, 4}}, 1, 0, 3);
+        day.keptSince.clear();
+        day.topUp("T", 5, 0);
+        day.handOver("H", "P");
+    });
+}
+
+void TestBooksAudit::keptDocumentsThroughTheOffice()
+{
+    QFETCH(Steps, steps);
+    Books books;
+    books.moveMember(Member, -500, 0);   // nothing stored: what she owes is her debt
+    books.openings = BooksAudit::openingsNow(books.db);
+    QVERIFY(books.ordered());
+    Day day(books, false);
+    steps(books, day);
+    // Each kept document was booked after a document of hers settled later than it.
+    QVERIFY(books.value(QStringLiteral("SELECT count(*) FROM sale_bill k JOIN sale_return r ON r.client_id = k.client_id"
+                                       " WHERE json_extract(k.bill_json, '$.ClientKept') = 1 AND r.book_seq < k.book_seq"
+                                       " AND r.create_date > replace(k.create_date, 'T', ' ')"))
+                    .toInt()
+                + books.value(QStringLiteral("SELECT count(*) FROM sale_return k, (SELECT client_id, create_date, book_seq"
+                                             " FROM sale_return UNION ALL SELECT client_id, create_date, book_seq FROM"
+                                             " client_receive UNION ALL SELECT ?, handed_at, book_seq FROM shift_handover) o"
+                                             " WHERE o.client_id = k.client_id AND json_extract(k.return_json,"
+                                             " '$.ClientKept') = 1 AND o.book_seq < k.book_seq AND o.create_date > k.create_date"),
+                              {Member})
+                      .toInt()
+            > 0);
+    const QStringList found = books.faults();
+    if (!found.isEmpty())
+        qInfo().noquote() << "the audit says:\n" << found.join(QLatin1Char('\n'));
+    QCOMPARE(found, QStringList());
 }
 
 // What a return put onto a member's account clears of her debt, booked through the office's
