@@ -331,6 +331,7 @@ struct ReturnLine
 {
     int at = 0;                 // its return, in Books::returns
     QString saleLineId, productId, unitId;
+    bool rowProduct = false;    // its row says its goods
     double count = 0;
     QJsonObject line;           // "line_json"
 };
@@ -600,7 +601,7 @@ Books::Books(const QString &officeDb)
         const auto r = returnAt.constFind(row.value(0).toString());
         if (r != returnAt.constEnd())
             returnLines << ReturnLine{*r, row.value(1).toString().trimmed(), row.value(4).toString(),
-                                      row.value(5).toString(), row.value(3).toDouble(), line};
+                                      row.value(5).toString(), !row.value(4).isNull(), row.value(3).toDouble(), line};
         if (r != returnAt.constEnd()) {
             returns[*r].lineAmounts += centsOf(line, line.contains(QLatin1String("AfterAmt")) ? "AfterAmt" : "ReturnAmt");
             ++returns[*r].lineCount;
@@ -961,13 +962,14 @@ QStringList keptTwice(const Books &books)
 {
     QStringList faults;
     // The same text (a date with a blank or a "T"), or the same number, where the document
-    // carries it and the row holds it.
+    // carries it and the row holds it; of a date, the day, which is what says where a document
+    // belongs (the reports' day, its number).
     const auto same = [&faults](const QString &head, const QJsonObject &document, const char *key, const QVariant &column,
-                                const char *columnName) {
+                                const char *columnName, int length = -1) {
         if (!document.contains(QLatin1String(key)) || column.isNull())
             return;
-        QString inDocument = numberText(document.value(QLatin1String(key)));
-        QString inRow = column.toString().trimmed();
+        QString inDocument = numberText(document.value(QLatin1String(key))).left(length);
+        QString inRow = column.toString().trimmed().left(length);
         if (column.type() == QVariant::Double || column.type() == QVariant::Int || column.type() == QVariant::LongLong) {
             if (centsOfText(inDocument) == centsOfColumn(column))
                 return;
@@ -983,7 +985,7 @@ QStringList keptTwice(const Books &books)
         same(head, b.document, "SaleId", b.row.value(0), "sale_id");
         same(head, b.document, "SaleNo", b.row.value(1), "sale_no");
         same(head, b.document, "ContactId", b.row.value(4), "contact_id");
-        same(head, b.document, "CreateDate", b.row.value(6), "create_date");
+        same(head, b.document, "CreateDate", b.row.value(6), "create_date", 10);
         same(head, b.document, "UserId", b.row.value(16), "user_id");
         same(head, b.document, "DeviceId", b.row.value(17), "device_id");
         same(head, b.document, "SaleAmt", b.row.value(20), "sale_amt");
@@ -1015,7 +1017,7 @@ QStringList keptTwice(const Books &books)
         same(head, r.document, "ReturnId", r.row.value(0), "return_id");
         same(head, r.document, "ReturnNo", r.row.value(1), "return_no");
         same(head, r.document, "SaleId", r.row.value(2), "sale_id");
-        same(head, r.document, "CreateDate", r.row.value(6), "create_date");
+        same(head, r.document, "CreateDate", r.row.value(6), "create_date", 10);
         same(head, r.document, "ContactId", r.row.value(7), "contact_id");
         same(head, r.document, "UserId", r.row.value(10), "user_id");
         same(head, r.document, "DeviceId", r.row.value(11), "device_id");
@@ -1030,16 +1032,25 @@ QStringList keptTwice(const Books &books)
                           .arg(head)
                           .arg(numberOf(rl.line, "ReturnCount"))
                           .arg(rl.count);
-        same(head, rl.line, "ProductId", rl.productId, "product_id");
-        same(head, rl.line, "UnitId", rl.unitId, "unit_id");
+        // Its goods as its row says them, else as its line does.
+        QString productId = rl.productId, unitId = rl.unitId;
+        if (rl.rowProduct) {
+            same(head, rl.line, "ProductId", rl.productId, "product_id");
+            same(head, rl.line, "UnitId", rl.unitId, "unit_id");
+        } else if (rl.line.contains(QLatin1String("ProductId"))) {
+            productId = numberText(rl.line.value(QLatin1String("ProductId")));
+            unitId = numberText(rl.line.value(QLatin1String("UnitId")));
+        } else {
+            continue;
+        }
         const auto sold = books.lineAt.constFind(rl.saleLineId);
         if (rl.saleLineId.isEmpty() || sold == books.lineAt.constEnd())
             continue;
         const Bill &b = books.bills.at(sold->first);
         const Line &l = b.lines.at(sold->second);
-        if (l.rowProduct && (rl.productId != l.productId || rl.unitId != l.unitId))
+        if (l.rowProduct && (productId != l.productId || unitId != l.unitId))
             faults << QStringLiteral("%1: takes back goods %2 in unit %3, where bill %4 line %5 sold goods %6 in unit %7")
-                          .arg(head, rl.productId, rl.unitId, b.saleNo)
+                          .arg(head, productId, unitId, b.saleNo)
                           .arg(l.no)
                           .arg(l.productId, l.unitId);
     }
@@ -1047,7 +1058,7 @@ QStringList keptTwice(const Books &books)
         const QString head = QStringLiteral("top-up ") + t.receiveNo;
         same(head, t.document, "ReceiveNo", t.row.value(0), "receive_no");
         same(head, t.document, "ContactId", t.row.value(2), "contact_id");
-        same(head, t.document, "CreateDate", t.row.value(4), "create_date");
+        same(head, t.document, "CreateDate", t.row.value(4), "create_date", 10);
         same(head, t.document, "TopUpType", t.row.value(7), "top_up_type");
         same(head, t.document, "ReceiveId", t.row.value(10), "receive_id");
         same(head, t.document, "CreateUserId", t.row.value(11), "create_user_id");
