@@ -124,6 +124,9 @@ void addBillMember(Connection &db, const QString &clientId, QJsonObject &data);
 // in full).
 QString compactJson(const QJsonObject &object);
 QJsonObject parsedJson(const QVariant &text);
+// A stored document, or false when its text does not read as a JSON object (parsedJson would
+// give an empty one, which reads as a document of zeros).
+bool readDocument(const QVariant &text, QJsonObject *document);
 double jsonNumber(const QJsonObject &object, const char *key);
 QString jsonText(const QJsonValue &value);
 // The part of a return refunded short of its amount due ("FAReceAmt" less "ReceAmt"), in

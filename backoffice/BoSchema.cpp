@@ -233,17 +233,6 @@ const char *const Statements[] = {
     " received_at TEXT NOT NULL)",
 };
 
-// A document as stored, or nothing when its text does not read as a JSON object.
-bool readDocument(const QVariant &text, QJsonObject *document)
-{
-    QJsonParseError error;
-    const QJsonDocument parsed = QJsonDocument::fromJson(text.toString().toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !parsed.isObject())
-        return false;
-    *document = parsed.object();
-    return true;
-}
-
 // When a document was settled, comparable across kinds: bills keep it with a 'T' between
 // the day and the time, returns and top-ups with a space.
 QString settledAt(const Row &row)

@@ -423,6 +423,16 @@ QJsonObject parsedJson(const QVariant &text)
     return QJsonDocument::fromJson(text.toString().toUtf8()).object();
 }
 
+bool readDocument(const QVariant &text, QJsonObject *document)
+{
+    QJsonParseError error;
+    const QJsonDocument parsed = QJsonDocument::fromJson(text.toString().toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !parsed.isObject())
+        return false;
+    *document = parsed.object();
+    return true;
+}
+
 double jsonNumber(const QJsonObject &object, const char *key)
 {
     const QJsonValue v = object.value(QLatin1String(key));

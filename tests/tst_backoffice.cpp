@@ -589,8 +589,9 @@ void TestBackOffice::storeValuesForTheLibraries()
                                         {{"ClientId", members.value("ClientId")}})
                                  .value("Data").toObject().value("ClientInfo").toObject();
     QCOMPARE(info.value("totalpoints").toDouble(), members.value("TotalPoints").toDouble());
-    QCOMPARE(info.value("preamt").toDouble(), 20.0);
-    QCOMPARE(info.value("receamt").toDouble(), 50.0);
+    // One balance: 李强 owes 30.00 and holds nothing.
+    QCOMPARE(info.value("preamt").toDouble(), 0.0);
+    QCOMPARE(info.value("receamt").toDouble(), 30.0);
     QVERIFY(!textSuccess(askStandIn("getClientInfo", "Client/GetClientPointAndPreAmt", {{"ClientId", "x"}})));
 
     const QJsonObject sob = ask("WSCommon", "getSobStateAndVersion", {{"SOBId", sobOf(0)}},

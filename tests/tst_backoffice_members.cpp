@@ -345,8 +345,8 @@ void TestBackOfficeMembers::pointsAnswerNamesItsMember()
     QCOMPARE(reply.value("IsSuccess"), QJsonValue(true));
     const QJsonObject info = reply.value("Data").toObject().value("ClientInfo").toObject();
     QCOMPARE(info.value("ClientId"), QJsonValue(id));
-    QCOMPARE(info.value("preamt").toDouble(), 20.0);
-    QCOMPARE(info.value("receamt").toDouble(), 50.0);
+    QCOMPARE(info.value("preamt").toDouble(), 0.0);
+    QCOMPARE(info.value("receamt").toDouble(), 30.0);
 }
 
 void TestBackOfficeMembers::birthdayIsToday()

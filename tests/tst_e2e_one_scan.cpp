@@ -119,7 +119,8 @@ void TestE2eOneScan::eightReturnsSellOne()
     for (int press = 0; press < 8; ++press)
         QTest::keyClick(scan, Qt::Key_Return);
     QCOMPARE(lines(), before + QStringList{Cola + " x1.000 = 3.00"});
-    QVERIFY(!m_till->dialogs.hasBanner(3, "获取商品信息失败"));
+    for (const auto &banner : m_till->dialogs.banners)
+        QVERIFY2(!banner.second.startsWith(QStringLiteral("获取商品信息失败")), qPrintable(banner.second));
     QVERIFY(m_till->dialogs.alerts.isEmpty());
 }
 

@@ -15,8 +15,9 @@
 // window's mode button is pressed both ways and its box emptied and typed again, the refund
 // held to what the goods took less the cashier's own discount; a member who left a bill owing
 // tops up before it comes back; a return kept by the counter lands after a handover; a bill of
-// a member who owes on another comes back whole onto her account. Every day closes with a
-// handover.
+// a member who owes on another comes back whole onto her account; a member's bill and a
+// return of hers kept by the counter land after her top-up and another return of hers; a
+// coupon leaves the bill as its rules give. Every day closes with a handover.
 // Beside the books audit after every step the day keeps a tally of its own (DayTally): each
 // step's typed tenders against the dialog's rows, each booked bill, return, top-up and
 // handover against what the screen showed and was paid, the cart (every row) against what
@@ -41,6 +42,7 @@
 #include "Ledger/PendingBills.h"
 #include "LogicDataDBHelper.h"
 #include "MemberField.h"
+#include "MoneyRules/CartMath.h"
 #include "OnlinePay/RememberedPayWay.h"
 #include "OnlinePay/ScanCodePayForm.h"
 #include "OpenQuestion.h"
@@ -74,6 +76,7 @@
 #include <QTextCodec>
 #include <QtTest>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -297,7 +300,8 @@ public:
     // The day's ways further afield draw from a generator of their own: a seed's main
     // course of steps stays the one it was before they came.
     Day(CounterFixtureOf<DayDialogs> &till, std::shared_ptr<PrintFixture::FakeSpooler> spooler, quint32 seed)
-        : m_till(till), m_spooler(std::move(spooler)), m_rng(seed), m_more(seed ^ 0x5bd1e995u), m_seed(seed)
+        : m_till(till), m_spooler(std::move(spooler)), m_rng(seed), m_more(seed ^ 0x5bd1e995u),
+          m_late(seed ^ 0x27d4eb2du), m_seed(seed)
     {
     }
 
@@ -352,7 +356,8 @@ public:
         if (roll < 45)
             problem = sale();
         else if (roll < 70)
-            problem = single() && more(12) ? returnOntoDebtElsewhere() : returnBill();
+            problem = lateLanding() ? keptLandLate()
+                                    : single() && more(12) ? returnOntoDebtElsewhere() : returnBill();
         else if (roll < 77)
             problem = freeReturn();
         else if (roll < 87)
@@ -1658,7 +1663,15 @@ private:
             did(QStringLiteral("the office takes the kept return"));
             restoreOffice();
         }
-        const QList<Member> accounts = m_accountsAtLanding;
+        faults << keptReturnLanded(saleNo, m_accountsAtLanding);
+        faults.removeAll(QString());
+        return faults.join(QStringLiteral("; "));
+    }
+
+    // The kept return of a bill booked once (waited for up to 20 s), as its dialog showed,
+    // against the members' accounts as they stood before it landed.
+    QString keptReturnLanded(const QString &saleNo, const QList<Member> &accounts)
+    {
         const auto landed = [&] {
             return FilePeek(m_till.officeDb())
                 .rows(QStringLiteral("SELECT return_no, return_json FROM sale_return WHERE instr(return_json, ?) > 0"),
@@ -1668,19 +1681,185 @@ private:
         QTest::qWait(100);
         settleRequests();
         const QList<QVariantList> rows = landed();
-        if (rows.size() != 1) {
-            faults << QStringLiteral("the kept return of %1 was booked %2 times").arg(saleNo).arg(rows.size());
-        } else {
-            QJsonObject document = jsonOf(rows.at(0).value(1));
-            document.insert(QStringLiteral("ReturnNo"), rows.at(0).value(0).toString());
-            did(QStringLiteral("the kept return booked as %1").arg(rows.at(0).value(0).toString()));
-            const QStringList tallied = m_tally.refund(saleNo, m_kept.screen, document, m_kept.owedMeant, allBack(saleNo),
-                                                       m_kept.proposed, m_kept.lowered, owes(accounts, document));
-            if (!tallied.isEmpty())
-                faults << QStringLiteral("the tally: ") + tallied.join(QStringLiteral("; "));
+        if (rows.size() != 1)
+            return QStringLiteral("the kept return of %1 was booked %2 times").arg(saleNo).arg(rows.size());
+        QJsonObject document = jsonOf(rows.at(0).value(1));
+        document.insert(QStringLiteral("ReturnNo"), rows.at(0).value(0).toString());
+        did(QStringLiteral("the kept return booked as %1").arg(rows.at(0).value(0).toString()));
+        const QStringList tallied = m_tally.refund(saleNo, m_kept.screen, document, m_kept.owedMeant, allBack(saleNo),
+                                                   m_kept.proposed, m_kept.lowered, owes(accounts, document));
+        return tallied.isEmpty() ? QString() : QStringLiteral("the tally: ") + tallied.join(QStringLiteral("; "));
+    }
+
+    // Now and then (never on a plain day) a return step keeps documents to land late.
+    bool lateLanding() { return !m_plain && m_late.bounded(100) < 10; }
+
+    // Documents kept by the counter that land after the member's others: her bill (paid
+    // short onto her account where she holds nothing) and a return of one of her bills are
+    // saved while the office is away and kept (保留待传); meanwhile she tops up and another
+    // bill of hers comes back, booked at once. Then the office takes the kept two, in either
+    // order, each booked once, as its dialog showed, against her account as it stands when
+    // it lands. Where no member has two bills with goods left, a return as the day draws it.
+    QString keptLandLate()
+    {
+        if (cartLines() > 0)
+            return sale();
+        QMap<QString, QStringList> billsOf;
+        for (const QVariantList &b : FilePeek(m_till.officeDb())
+                 .rows(QStringLiteral("SELECT b.sale_no, b.client_id FROM sale_bill b WHERE b.contact_id = ?"
+                                      " AND b.client_id <> '' AND (SELECT sum(no_return_count) FROM sale_line l"
+                                      " WHERE l.sale_id = b.sale_id) > 0.0005 ORDER BY b.rowid"),
+                       {m_store}))
+            billsOf[b.at(1).toString()] << b.at(0).toString();
+        Member member;
+        for (const Member &m : members())
+            if (billsOf.value(m.id).size() >= 2 && (member.id.isEmpty() || m_late.bounded(2) == 0))
+                member = m;
+        if (member.id.isEmpty())
+            return returnBill();
+        ++kinds[QStringLiteral("kept documents landing late")];
+        Drawing further(this);
+        QStringList bills = billsOf.value(member.id);
+        const QString keptBack = bills.takeAt(int(m_more.bounded(quint32(bills.size()))));
+        const QString backNow = bills.at(int(m_more.bounded(quint32(bills.size()))));
+        did(QStringLiteral("%1 (%2): her bill and her return of %3 kept; %4comes back before they land")
+                .arg(member.code, member.name, keptBack, single() ? QStringLiteral("she tops up and ") + backNow + " "
+                                                                   : backNow + QStringLiteral(" ")));
+        // The counter sends what it keeps oldest first, and nothing past one that does not get
+        // through: the two land in the order they were kept.
+        const bool billFirst = m_more.bounded(2) == 0;
+        RandomDay::Screen billScreen;
+        bool owedMeant = false;
+        // Her bill, kept: the bills the counter sends never arrive until its key is known.
+        const auto keepBill = [&] {
+            dropKept(true);
+            if (const QString problem = putMember(member); !problem.isEmpty())
+                return problem;
+            if (const QString problem = keepMembersCola(member, &billScreen, &owedMeant); !problem.isEmpty())
+                return problem;
+            for (const PendingBills::State state : {PendingBills::State::Open, PendingBills::State::Waiting})
+                for (const PendingBills::Entry &e : PendingBills().entries(state))
+                    if (e.kind == QString::fromLatin1(PendingBills::saleKind().name))
+                        m_keptSales << e.key;
+            dropKept();
+            return m_keptSales.size() == 1
+                ? QString()
+                : QStringLiteral("%1 bills kept at the counter after one was kept").arg(m_keptSales.size());
+        };
+        // The return of one of her bills, kept.
+        const auto keepReturn = [&] {
+            m_keepReturn = true;
+            m_kept = KeptReturn();
+            const QString problem = returnBill(keptBack);
+            m_keepReturn = false;
+            return !problem.isEmpty() || !m_kept.key.isEmpty()
+                ? problem
+                : QStringLiteral("the return of %1 was not kept (%2)").arg(keptBack, shown());
+        };
+        for (const auto &keep : billFirst ? QList<std::function<QString()>>{keepBill, keepReturn}
+                                          : QList<std::function<QString()>>{keepReturn, keepBill})
+            if (const QString problem = keep(); !problem.isEmpty()) {
+                restoreOffice();
+                return problem;
+            }
+        // Her top-up and her other bill back, booked as they are made.
+        QStringList faults;
+        if (single()) {
+            for (const Member &m : members())
+                if (m.id == member.id)
+                    member = m;
+            faults << topUp(&member);
         }
+        faults << returnBill(backNow);
+        // The office takes the kept two, one after the other: each lands in the sending round
+        // after the next bill the counter saves (a guest's cola).
+        const auto landBill = [&] {
+            did(QStringLiteral("the office takes the kept bill"));
+            m_keptSales.clear();
+            dropKept();
+            qint64 cola = 0;
+            if (const QString problem = colaBooked(&cola); !problem.isEmpty())
+                return problem;
+            return bookedOnce(cola, billScreen, owedMeant, QStringLiteral("the kept bill"));
+        };
+        const auto landReturn = [&] {
+            did(QStringLiteral("the office takes the kept return"));
+            m_keptReturns.clear();
+            dropKept();
+            qint64 cola = 0;
+            const QList<Member> accounts = members();
+            if (const QString problem = colaBooked(&cola); !problem.isEmpty())
+                return problem;
+            return keptReturnLanded(keptBack, accounts);
+        };
+        if (billFirst) {
+            faults << landBill();
+            faults << landReturn();
+        } else {
+            faults << landReturn();
+            faults << landBill();
+        }
+        restoreOffice();
         faults.removeAll(QString());
         return faults.join(QStringLiteral("; "));
+    }
+
+    // A guest's cola in cash, booked and tallied; the office's row of it.
+    QString colaBooked(qint64 *row)
+    {
+        did(QStringLiteral("a cola in cash"));
+        const qint64 mark = lastBillRow();
+        RandomDay::Screen cola;
+        QString problem;
+        QPointer<Checkout> checkout = colaInCash(&cola, &problem);
+        if (!checkout)
+            return problem;
+        QTest::keyClick(keysInDialog(checkout), Qt::Key_Space);
+        WidgetDriver::waitFor([&] { settleRequests(); return checkout.isNull() && !billsAfter(mark).isEmpty(); }, 15000);
+        if (checkout) {
+            QTest::keyClick(checkout.data(), Qt::Key_Escape);
+            WidgetDriver::waitFor([&] { return checkout.isNull(); }, 5000);
+            return QStringLiteral("the cola's settlement stayed open (%1)").arg(shown());
+        }
+        const QList<QVariantList> rows = FilePeek(m_till.officeDb())
+            .rows(QStringLiteral("SELECT rowid, sale_no, bill_json FROM sale_bill WHERE rowid > ? ORDER BY rowid LIMIT 1"),
+                  {mark});
+        if (rows.isEmpty())
+            return QStringLiteral("the cola was not booked (%1)").arg(shown());
+        *row = rows.at(0).value(0).toLongLong();
+        const QString saleNo = rows.at(0).value(1).toString();
+        did(QStringLiteral("booked %1").arg(saleNo));
+        bookedLast({saleNo, rows.at(0).value(2)});
+        const QStringList faults = m_tally.sale(saleNo, cola, jsonOf(rows.at(0).value(2)), false);
+        return faults.isEmpty() ? QString() : QStringLiteral("the tally: ") + faults.join(QStringLiteral("; "));
+    }
+
+    // A cola on the bill of the member put on it, settled while the back office is away and
+    // kept: paid short onto her account where she holds nothing (the till lets her owe only
+    // then), else in cash. What its dialog showed and whether it left her owing.
+    QString keepMembersCola(const Member &member, RandomDay::Screen *screen, bool *owedMeant)
+    {
+        did(QStringLiteral("a cola on her bill, settled while the back office is away"));
+        QString problem;
+        QPointer<Checkout> checkout = colaInCash(screen, &problem);
+        if (!checkout)
+            return problem;
+        if (single() && member.balance < 0.005 && screen->due >= 2) {
+            QStringList done;
+            const QString typed = money(moreBetween(0, int(screen->due) - 1) / 100.0);
+            if (const QString undone = cashierSteps(checkout.data(), {QStringLiteral("现金:") + typed}, done);
+                !undone.isEmpty()) {
+                QTest::keyClick(checkout.data(), Qt::Key_Escape);
+                WidgetDriver::waitFor([&] { return checkout.isNull(); }, 5000);
+                return undone;
+            }
+            *screen = RandomDay::screenOf(readScreen(checkout));
+            *owedMeant = true;
+            did(QStringLiteral("cash %1, the rest onto her account (rows %2)").arg(typed, screen->text));
+        }
+        problem = saveFailing(checkout);
+        m_till.backOffice().setReachable(true);
+        return problem.isEmpty() ? keepFailed(checkout) : problem;
     }
 
     // The refund dialog settled while the office is away: the save fails, the cashier leaves
@@ -1738,16 +1917,29 @@ private:
     // (the office never sees them); everything else as the day's office has it.
     void dropReturns(const QStringList &keys)
     {
+        m_keptReturns = keys;
+        dropKept();
+    }
+    // The office's channel with the counter's posts of the kept bills and returns lost on
+    // their way; everything else, the member's other documents among it, gets through.
+    // With allSales every bill the counter sends is lost, as a bill is being kept whose key
+    // the day does not know yet.
+    void dropKept(bool allSales = false)
+    {
         m_keptDropped = true;
         m_office.reset();
         EmbeddedBackOffice &office = m_till.backOffice();
         const bool bare = m_seed % 3 == 0;
+        const QStringList sales = m_keptSales, returns = m_keptReturns;
         MainControl::setChannel(
-            [&office, keys, bare](const QString &s, const QString &m, const QString &p, const QString &r) {
-                if (m == QLatin1String("addSaleReturn"))
-                    for (const QString &key : keys)
-                        if (p.contains(key))
-                            return QString();
+            [&office, sales, returns, bare, allSales](const QString &s, const QString &m, const QString &p,
+                                                     const QString &r) {
+                const bool sale = m == QLatin1String("addSale"), back = m == QLatin1String("addSaleReturn");
+                if (sale && allSales)
+                    return QString();
+                for (const QString &key : sale ? sales : back ? returns : QStringList())
+                    if (p.contains(key))
+                        return QString();
                 const QString reply = office.post(s, m, p, r);
                 return bare && m == QLatin1String("querySaleDetail") ? withoutRefundedKeys(reply) : reply;
             },
@@ -1757,6 +1949,8 @@ private:
     void restoreOffice()
     {
         m_keptDropped = false;
+        m_keptSales.clear();
+        m_keptReturns.clear();
         m_office.reset();
         usePlainChannel(m_till.backOffice());
         officeRules(false);
@@ -2027,9 +2221,69 @@ private:
         return true;
     }
 
+    // The selling window's bill as it stands: its goods, the full reduction it shows, what
+    // it takes after the whole-bill discount, and that discount's mode and text.
+    struct BillShown {
+        qint64 goods = 0, reduction = 0, take = 0;
+        int mode = 0;
+        QString input;
+    };
+    BillShown billShown()
+    {
+        using CheckoutMath::moneyCents;
+        BillShown b;
+        b.goods = moneyCents(text(m_sale, "totalAmt").toDouble());
+        auto *reduced = WidgetDriver::findIn<QLabel>(m_sale, "lblfcrshow");
+        if (reduced && reduced->isVisible()) {
+            QString shown = reduced->text();
+            shown.remove(QStringLiteral("已减")).remove(QStringLiteral("元"));
+            b.reduction = moneyCents(shown.toDouble());
+        }
+        b.take = moneyCents(WidgetDriver::findIn<QLineEdit>(m_sale, "fareceAmt")->text().toDouble());
+        b.mode = text(m_sale, "discountChar") == QStringLiteral("元") ? 1 : 0;
+        b.input = WidgetDriver::findIn<QLineEdit>(m_sale, "discountRateOrAmt")->text();
+        return b;
+    }
+
+    // What a coupon that took effect may do to the bill. It prices the goods of its activity
+    // down, never up (a line the cashier priced by hand gives its price up to it, which may
+    // ask more); a bill it takes under a full reduction's threshold loses a step of that
+    // reduction, so what the bill takes may rise, but by no more than the reduction fell.
+    // Whatever it did, the bill takes what its rules give on the cart it leaves (the goods
+    // less the full reduction, less the whole-bill discount), and the dialog asks that,
+    // rounded by the store's rounding.
+    QStringList couponFaults(const QString &code, const BillShown &was, const BillShown &is, const QString &asked,
+                             bool handPriced)
+    {
+        QStringList faults;
+        const auto m = [](qint64 cents) { return money(cents / 100.0); };
+        if (!handPriced && is.goods > was.goods)
+            faults << QStringLiteral("coupon %1 raised the goods from %2 to %3").arg(code, m(was.goods), m(is.goods));
+        // A whole-bill rate's cent of rounding aside.
+        if (!handPriced && is.take - was.take > qMax<qint64>(0, was.reduction - is.reduction) + 1)
+            faults << QStringLiteral("coupon %1 raised what the bill takes from %2 to %3, where its full reduction "
+                                     "went from %4 to %5")
+                          .arg(code, m(was.take), m(is.take), m(was.reduction), m(is.reduction));
+        const qint64 ruled = CartMath::billTakeCents((is.goods - is.reduction) / 100.0, is.mode, is.input);
+        if (ruled != is.take)
+            faults << QStringLiteral("after coupon %1 the bill takes %2, where its goods %3 less the full reduction %4 "
+                                     "and the whole-bill %5 \"%6\" give %7")
+                          .arg(code, m(is.take), m(is.goods), m(is.reduction),
+                               is.mode == 1 ? QStringLiteral("amount") : QStringLiteral("rate"), is.input, m(ruled));
+        const QString rounded = CheckoutMath::roundReceivable(
+                                    WidgetDriver::findIn<QLineEdit>(m_sale, "fareceAmt")->text(),
+                                    CheckoutMath::effectiveFraction(m_fraction))
+                                    .shown;
+        if (asked != rounded)
+            faults << QStringLiteral("after coupon %1 the settlement asks %2 for a bill that takes %3 (%4 rounded)")
+                          .arg(code, asked, m(is.take), rounded);
+        return faults;
+    }
+
     // A coupon typed at the settlement, one of the store's still to be used (or now and then
     // one used, out of date or of an activity not begun, which the dialog refuses). A coupon
-    // that takes effect never raises what the dialog asks; once the bill is booked it is used.
+    // that takes effect leaves the bill as its rules give (couponFaults); once the bill is
+    // booked it is used.
     void typeCoupon(Checkout *checkout)
     {
         FilePeek db(m_till.officeDb());
@@ -2043,6 +2297,7 @@ private:
             return;
         const QString code = coupons.at(int(m_more.bounded(quint32(coupons.size())))).value(0).toString();
         const qint64 before = CheckoutMath::moneyCents(readScreen(checkout).due);
+        const BillShown was = billShown();
         // A line the cashier priced by hand gives its price up to the coupon's activity, which
         // may ask more (the line's own price comes back if the coupon is withdrawn).
         bool handPriced = false;
@@ -2087,11 +2342,13 @@ private:
         const qint64 after = CheckoutMath::moneyCents(readScreen(checkout).due);
         did(QStringLiteral("%1; due %2").arg(took ? QStringLiteral("the coupon took effect") : QStringLiteral("no coupon"),
                                               money(after / 100.0)));
-        if (took)
-            m_coupon = code;
-        if (after > before && !handPriced)
-            note(QStringLiteral("coupon %1 raised what the settlement asks from %2 to %3")
-                     .arg(code, money(before / 100.0), money(after / 100.0)));
+        if (!took)
+            return;
+        m_coupon = code;
+        const QStringList faults =
+            couponFaults(code, was, billShown(), WidgetDriver::findIn<QLabel>(checkout, "FAReceAmt")->text(), handPriced);
+        if (!faults.isEmpty())
+            note(QStringLiteral("the tally: ") + faults.join(QStringLiteral("; ")));
     }
 
     // The coupon of the bill booked is used, once; one refused stays as it was.
@@ -2459,6 +2716,9 @@ private:
     std::unique_ptr<RewrittenOffice> m_office;
     QRandomGenerator m_rng;
     QRandomGenerator m_more;
+    // Whether a return step keeps documents to land late: drawn apart, so that a day which
+    // takes none of them goes as it went before they came.
+    QRandomGenerator m_late;
     QRandomGenerator *m_draw = &m_rng;
     const bool m_plain = qEnvironmentVariableIsSet("RANDOM_DAY_PLAIN");
     quint32 m_seed;
@@ -2500,6 +2760,7 @@ private:
     bool m_keepReturn = false;
     bool m_wholeOntoAccount = false;   // the bill back whole, all of it onto the member's account
     bool m_keptDropped = false;
+    QStringList m_keptSales, m_keptReturns;   // the counter's posts the office never sees
     QList<Member> m_accountsAtLanding;
     KeptReturn m_kept;
     // The cashier's own whole-bill discount in the return window: the box as she left it and

@@ -210,7 +210,7 @@ void TestSaleScan::failedOrEmptyLookUp_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("banner");
     QTest::addColumn<QString>("alert");
-    QTest::newRow("text false") << R"({"IsSuccess":"false","Message":"down"})" << "获取商品信息失败" << "";
+    QTest::newRow("text false") << R"({"IsSuccess":"false","Message":"down"})" << "获取商品信息失败：down" << "";
     QTest::newRow("JSON true is a failure") << R"({"IsSuccess":true,"Data":[]})" << "获取商品信息失败" << "";
     QTest::newRow("unreadable") << "<html>" << "获取商品信息失败" << "";
     QTest::newRow("no product") << R"({"IsSuccess":"true","Data":[]})" << "" << "未找到匹配商品";

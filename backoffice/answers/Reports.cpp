@@ -5,12 +5,21 @@
 // for this cashier and device, found by its id, never by time). One computation serves the
 // shift screen, today's sales, the statistics and the sales amount. Money is added in whole
 // cents per bill: REAL columns are never summed.
+//
+// A return whose figures cannot be known (its stored text does not read, or a member's
+// return does not say what it cleared of her debt) is counted in none of the figures: a
+// count without its money would hand over a drawer the figures do not add up to. Each is
+// named under "UnreadBills", so the counter can say which, and logged. Sales and top-ups are
+// counted from the figures booked in their own columns, which do not depend on their
+// documents.
 #include "BoRoutes.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringList>
+#include <QtDebug>
 
 #include <algorithm>
 
@@ -99,14 +108,22 @@ struct Figures
     qint64 returnAmount = 0;    // "FAReceAmt" of the returns
     qint64 topUps[4] = {};      // by top-up type 1 cash, 2 bank card, 3 Alipay, 4 WeChat Pay
     qint64 gifts = 0;
+    QStringList unread;         // documents left out of every figure: kind and number
 };
+
+void leaveOut(Figures &f, const QString &kind, const QString &number, const char *why)
+{
+    qWarning() << kind << number << why << "- counted in none of the period's figures";
+    f.unread << kind + QLatin1Char(' ') + number;
+}
 
 Figures figuresOf(Connection &db, const Period &p)
 {
     Figures f;
     const QString saleWhere = QStringLiteral("b.") + p.where("user_id").replace(QStringLiteral(" AND "),
                                                                                   QStringLiteral(" AND b."));
-    // Sales whose cents were written when they were stored.
+    // Sales whose cents were written when they were stored: what a bill took is known from
+    // them whatever became of its document, and the covering index keeps a long period quick.
     const QVariantList values = p.values();
     const Rows counted = db.select(
         QStringLiteral("SELECT COUNT(*) AS n, COALESCE(SUM(c.cash), 0) AS cash, COALESCE(SUM(c.bank), 0) AS bank,"
@@ -130,19 +147,36 @@ Figures figuresOf(Connection &db, const Period &p)
     // return was booked, as stored value refunded does: it counts with the stored value given
     // back, but for what the booking found only cleared what she owed then, on whatever bill.
     // The sales counted that debt nowhere, and neither does its clearing.
+    //
+    // A member's return that put something onto her account but does not say what of it
+    // cleared her debt splits it in a way no one knows: left out, as a return that does not
+    // read is. They are named in the order the office booked them.
     const Rows returns = db.select(
-        QStringLiteral("SELECT client_id, return_json FROM sale_return WHERE %1").arg(p.where("user_id")), values);
+        QStringLiteral("SELECT return_no, client_id, return_json FROM sale_return WHERE %1"
+                       " ORDER BY book_seq IS NULL, book_seq, rowid").arg(p.where("user_id")),
+        values);
     for (const Row &r : returns) {
-        const QJsonObject bill = parsedJson(r.value(QStringLiteral("return_json")));
+        const QString number = r.value(QStringLiteral("return_no")).toString();
+        QJsonObject bill;
+        if (!readDocument(r.value(QStringLiteral("return_json")), &bill)) {
+            leaveOut(f, QStringLiteral("退货单"), number, "does not read");
+            continue;
+        }
         if (jsonNumber(bill, "WriteBack") == 1)
             continue;
+        const QString clientId = r.value(QStringLiteral("client_id")).toString();
+        const QJsonValue cleared = bill.value(QLatin1String(OwedClearedKey));
+        if ((cleared.isUndefined() || cleared.isNull()) && putOnAccount(clientId, bill) > 0) {
+            leaveOut(f, QStringLiteral("退货单"), number, "does not say what it cleared of its member's debt");
+            continue;
+        }
         ++f.returnCount;
         f.returnAmount += cents(jsonNumber(bill, "FAReceAmt"));
         for (int t = 0; t < TenderCount; ++t)
             f.refunds[t] += cents(jsonNumber(bill, TenderKeys[t]));
-        f.refunds[Pre] += creditedOnAccount(r.value(QStringLiteral("client_id")).toString(), bill) - owedClearedBy(bill);
+        f.refunds[Pre] += creditedOnAccount(clientId, bill) - owedClearedBy(bill);
     }
-    // Member top-ups by how they were paid.
+    // Member top-ups by how they were paid, as booked in their columns.
     const Rows topUps = db.select(
         QStringLiteral("SELECT amt_cur_receive, fav_amt, top_up_type FROM client_receive WHERE %1")
             .arg(p.where("create_user_id")),
@@ -183,6 +217,7 @@ QJsonObject summaryRecord(const Figures &f, const Period &p)
         detail.append(QJsonObject{{QStringLiteral("AccountType"), type},
                                   {QStringLiteral("AmtCurReceive"), money(f.topUps[type - 1])}});
     d.insert(QStringLiteral("PreDetail"), detail);
+    d.insert(QStringLiteral("UnreadBills"), QJsonArray::fromStringList(f.unread));
     return d;
 }
 
@@ -211,7 +246,8 @@ Answer userShift(Context &c)
         return Answer::fail(p.refusal);
     if (!p.open)
         return Answer::fail(QStringLiteral("交班只能按本次登录时段"));
-    const QJsonObject figures = summaryRecord(figuresOf(c.db, p), p);
+    const Figures counted = figuresOf(c.db, p);
+    const QJsonObject figures = summaryRecord(counted, p);
     const QJsonValue recharge = c.params.value(QStringLiteral("RechargeAmt"));
     const int closed = c.db.exec(
         QStringLiteral("UPDATE user_shift SET end_date = ?, total_cash_amt = ?, recharge_amt = ?"
@@ -226,6 +262,8 @@ Answer userShift(Context &c)
               {p.shiftId, p.endDate, jsonNumber(c.params, "TotalCashAmt"),
                recharge.isDouble() ? QVariant(recharge.toDouble()) : QVariant(), compactJson(figures), booking.seq,
                booking.at});
+    if (!counted.unread.isEmpty())
+        qCritical() << "period" << p.shiftId << "handed over without" << counted.unread;
     return Answer::ok(QJsonValue(QJsonValue::Undefined), QStringLiteral("交班成功"));
 }
 

@@ -28,6 +28,29 @@ QString dateText(const QString &backOfficeDate, const QString &format)
     return dt.isValid() ? dt.toString(format) : QString();
 }
 
+// The slip names the documents its figures leave out, each on a line of its own, after the
+// cash to hand over (or at the end of a store's template without it), so that no figure
+// goes to the next shift unexplained.
+QString withUnreadBills(const QString &content, const QJsonArray &unread)
+{
+    QStringList names;
+    for (const QJsonValue &entry : unread)
+        if (!entry.toString().trimmed().isEmpty())
+            names << entry.toString().trimmed();
+    if (names.isEmpty())
+        return content;
+    const QString end = content.contains(CRLF) ? CRLF : QStringLiteral("\n");
+    const QString note = QStringLiteral("以下单据无法读取，未计入：") + end + names.join(end);
+    const int at = content.indexOf(QStringLiteral("#{总现金}"));
+    if (at < 0)
+        return content + end + note;
+    const int lineEnd = content.indexOf(QLatin1Char('\n'), at);
+    if (lineEnd < 0)
+        return content + end + note;
+    QString filled = content;
+    return filled.insert(lineEnd + 1, note + end);
+}
+
 } // namespace
 
 QString Print::cashierWorkNo() const
@@ -277,6 +300,7 @@ void Print::fillCouponHeader()
 
 void Print::fillShiftTemplate()
 {
+    content = withUnreadBills(content, currentBill.value(QStringLiteral("UnreadBills")).toArray());
     conditionalBlocks = regexCaptureAll(content, IfNotNullPattern);
     fillShiftHeader();
     removeEmptyLines();

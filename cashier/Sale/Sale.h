@@ -348,6 +348,12 @@ private:
     void resetClientInfo();
 
     // The member on the bill (Sale_member.cpp).
+    // Asks the back office for the points and balance of the member on the bill (none: nothing
+    // is asked). The area shows neither until the answer comes: a figure from before a return
+    // is stale, and the checkout must never be offered it. With keepShown what the area shows
+    // stays meanwhile, where it is the counter's own (a top-up's result, or a figure that
+    // already took off what a ledger round has just booked).
+    void readMemberAccount(bool keepShown = false);
     // Whether the store has WeChat membership, asked once at start.
     void setMicroOpenState();
     // The cart was emptied with a member on the bill: the cashier says whether the member
@@ -503,6 +509,10 @@ private:
     double fullReduceAmt = 0.0;
     int allowMemberFold = 0;
     GetClientPointAndPreAmtLogic *clientPointLogic = nullptr;
+    // Points-and-balance requests not answered yet. They answer once each and in the order
+    // asked: only the answer to the last one stands, an earlier one comes from before what
+    // made the window ask again.
+    int memberReadsUnanswered = 0;
     QString lastNoticeQueryTime;
     QSize maximisedSize;
     // The version alert of the state poll is open: the poll asks again only after it.

@@ -5,6 +5,8 @@
 #include "MoneyRules/CartMath.h"
 #include "MoneyRules/CheckoutMath.h"
 #include "MoneyRules/JsonNumber.h"
+#include "ReplyNumber.h"
+#include "Sale/SaleReceipt.h"
 #include "Sale/TableModelFactory.h"
 #include "UserLoginInfo.h"
 
@@ -335,6 +337,19 @@ QJsonObject withSaveReply(const QJsonObject &postedBill, const QJsonObject &repl
         saved.insert(QStringLiteral("ClientArrears"), figures.arrears);
     else
         saved.insert(QStringLiteral("ClientArrears"), 0);
+    if (postedBill.value(QStringLiteral("ClientId")).toString().trimmed().isEmpty())
+        return saved;
+    // The books' own figures after booking, where the back office gives them: what the
+    // counter believed at the settlement may have gone stale (another till, a return).
+    if (const std::optional<double> booked =
+            ReplyNumber::read(data.value(QStringLiteral("Balance")), ReplyNumber::AnySign)) {
+        const SaleReceipt::Balance split = SaleReceipt::balanceOf(*booked);
+        saved.insert(QStringLiteral("ClientBalance"), split.balance);
+        saved.insert(QStringLiteral("ClientArrears"), split.arrears);
+    }
+    if (const std::optional<double> points =
+            ReplyNumber::read(data.value(QStringLiteral("TotalPoints")), ReplyNumber::AnySign))
+        saved.insert(QStringLiteral("AllIntegral"), *points);
     return saved;
 }
 

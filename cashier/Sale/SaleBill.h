@@ -110,7 +110,11 @@ MemberFigures memberFigures(const QJsonObject &payment, double memberBalance);
 
 // The saved bill: the posted bill with what only the receipt and the notices read (points,
 // member code, the back office's number and date, balance and debt). pointsText is the
-// bill's points, allPointsText the member's points before the sale.
+// bill's points, allPointsText the member's points before the sale. For a member's bill the
+// back office's answer may give her account and points after booking ("Data"."Balance",
+// negative: owed, and "Data"."TotalPoints"): where they read, they are the balance, the debt
+// and the points shown; elsewhere (an older office, a kept bill's stand-in) memberFigures and
+// the points before the sale plus the bill's.
 QJsonObject withSaveReply(const QJsonObject &postedBill, const QJsonObject &reply, const QJsonObject &payment,
                           double memberBalance, const QString &pointsText, const QString &allPointsText,
                           const QString &clientCode);

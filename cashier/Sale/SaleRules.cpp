@@ -76,6 +76,13 @@ QString notKeptText(const QString &checkoutKeyName)
         .arg(sendAgain);
 }
 
+QString productLookUpFailedText(const QJsonObject &reply)
+{
+    const QString failed = QStringLiteral("获取商品信息失败");
+    const QString cause = reply.value(QStringLiteral("Message")).toString().trimmed();
+    return cause.isEmpty() ? failed : failed + QStringLiteral("：") + cause;
+}
+
 int checkoutKeyX(int captionWidth)
 {
     return 50 - captionWidth / 2;

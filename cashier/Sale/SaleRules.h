@@ -51,6 +51,11 @@ bool paidByPhone(const QJsonObject &payment);
 // kept again or sent again with the checkout key (its stored name).
 QString notKeptText(const QString &checkoutKeyName);
 
+// What the cashier is told when the back office does not give a scanned product: the reply's
+// "Message" whole after "获取商品信息失败：" (books it cannot open say why, and no scan goes
+// through until that is seen to), or "获取商品信息失败" alone when it gives none.
+QString productLookUpFailedText(const QJsonObject &reply);
+
 // The monitor the window is maximised to: the one it stands on (the cashier's while the
 // monitors are stood in for), the primary one without a window.
 QRect desktopGeometry(const QWidget *window);

@@ -6,6 +6,7 @@
 
 #include "AppProperty.h"
 #include "Common.h"
+#include "GetClientPointAndPreAmtLogic.h"
 #include "GoodsNotice/GoodsNotices.h"
 #include "Help/NewWizardForm.h"
 #include "KeyBoard/ShortCutKeyTable.h"
@@ -45,6 +46,9 @@ void Sale::on_saleReturn_clicked()
     }
     auto *returnWindow = new AddSaleReturnBySale(QString(), this);
     connect(returnWindow, &AddSaleReturnBySale::signal_returnProInfo, this, &Sale::slot_update_return);
+    // A booked return may have paid the debt of the member on the bill or put money onto her
+    // card: the area's figure is stale from now on.
+    connect(returnWindow, &AddSaleReturnBySale::signal_returnProInfo, this, [this] { readMemberAccount(); });
     returnWindow->setFocus(Qt::OtherFocusReason);
     returnWindow->show();
     if (auto *scan = returnWindow->findChild<QLineEdit *>(QStringLiteral("scanBarcodeOrBillNo")))
@@ -58,6 +62,10 @@ void Sale::on_querySale_clicked()
         return;
     }
     auto *query = new SaleReportForm(this);
+    // A bill returned from the query may have been the bill member's. The request object is
+    // the connection's context: made with the window, it goes before any window opened later
+    // when the selling window itself goes, and the connection with it.
+    connect(query, &QObject::destroyed, clientPointLogic, [this] { readMemberAccount(); });
     query->setFocus(Qt::OtherFocusReason);
     query->show();
 }

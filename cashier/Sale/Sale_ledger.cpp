@@ -177,6 +177,11 @@ void Sale::sendKeptBills()
         const QString notice = PendingBills::outcomeText(outcome);
         if (!notice.isEmpty())
             Common::banner(1, notice, this);
+        // What the round booked or set aside may be the bill member's: her account as the
+        // back office now has it, less what the ledger still holds. The figure shown stays
+        // until then, as it already counted what the ledger held.
+        if (outcome.sent > 0 || !outcome.refused.isEmpty())
+            readMemberAccount(true);
         if (keptAgain) {
             keptAgain = false;
             sendKeptBills();

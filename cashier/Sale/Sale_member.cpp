@@ -1,6 +1,7 @@
 // The member on the bill: found by card or phone in the member field, from the member list
 // or chosen again on the member card; applied with its name, marks, rate, points and
-// balance, the cart re-priced for it (MemberPricing); leaving by an emptied member field, an
+// balance (read again from the back office after a return, a top-up or a ledger round), the
+// cart re-priced for it (MemberPricing); leaving by an emptied member field, an
 // emptied cart, a hang-up or a saved bill; edits made on the member card; and the member area
 // laid out for stores with or without stored value.
 #include "Sale/Sale.h"
@@ -176,16 +177,6 @@ void Sale::fillClientInfo(QJsonObject *picked)
     ui->clientName->setText(QString());
     ui->clientWarn->hide();
     ui->lbl_weixin->hide();
-    // Until this member's answer comes, the area shows no points and no balance: the checkout
-    // must never take the last member's balance for this one's.
-    ui->allIntegral->clear();
-    memberPointsText.clear();
-    ui->lbl_balance->clear();
-    memberBalanceShown.clear();
-    ui->lbl_balance_title->setText(QStringLiteral("余额"));
-    balanceType = 1;
-    ui->lblBalanceType->setText(QStringLiteral("1"));
-    clientPointLogic->getClientInfo(QJsonObject{{QStringLiteral("ClientId"), member.value(QStringLiteral("ClientId"))}});
 
     ui->clientName->setText(member.value(QStringLiteral("ClientName")).toString());
     memberCode = member.value(QStringLiteral("ClientCode")).toString();
@@ -196,6 +187,9 @@ void Sale::fillClientInfo(QJsonObject *picked)
     if (AppProperty::isOpenMicro && member.value(QStringLiteral("IsOpenMicro")).toInt() == 1)
         ui->lbl_weixin->show();
     clientId = member.value(QStringLiteral("ClientId")).toString();
+    // Until this member's answer comes, the area shows no points and no balance: the checkout
+    // must never take the last member's balance for this one's.
+    readMemberAccount();
     memberDiscountRate = MemberRules::rateOf(member, QStringLiteral("DiscountRate"));
 
     checkMemberStoreLayout();
@@ -212,8 +206,31 @@ void Sale::fillClientInfo(QJsonObject *picked)
     ui->scanBarcode->setFocus(Qt::OtherFocusReason);
 }
 
+void Sale::readMemberAccount(bool keepShown)
+{
+    if (clientId.isEmpty())
+        return;
+    if (!keepShown) {
+        ui->allIntegral->clear();
+        memberPointsText.clear();
+        ui->lbl_balance->clear();
+        memberBalanceShown.clear();
+        ui->lbl_balance_title->setText(QStringLiteral("余额"));
+        balanceType = 1;
+        ui->lblBalanceType->setText(QStringLiteral("1"));
+    }
+    ++memberReadsUnanswered;
+    clientPointLogic->getClientInfo(QJsonObject{{QStringLiteral("ClientId"), clientId}});
+}
+
 void Sale::slot_ClientInfoResult(QJsonObject reply)
 {
+    if (memberReadsUnanswered > 0)
+        --memberReadsUnanswered;
+    // The window has asked again since: this answer tells the account as it stood before
+    // (a return, a top-up), even when it is the same member's and arrives late.
+    if (memberReadsUnanswered > 0)
+        return;
     // An answer for a member who has left or been replaced meanwhile is not this bill's.
     if (!MemberRules::isPointsAnswerFor(reply, clientId))
         return;

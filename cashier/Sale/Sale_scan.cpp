@@ -4,6 +4,7 @@
 // points flag, the no-code line, the keypad and the scan field's helpers.
 #include "Sale/Sale.h"
 #include "Sale/SaleRequests.h"
+#include "Sale/SaleRules.h"
 #include "ui_Sale.h"
 
 #include "APPConstants.h"
@@ -183,7 +184,7 @@ void Sale::fillData(QString reply)
     }
     const QJsonObject answer = read.reply;
     if (!ServerReply::isSuccess(answer)) {
-        Common::banner(3, QStringLiteral("获取商品信息失败"), this);
+        Common::banner(3, SaleRules::productLookUpFailedText(answer), this);
         qDebug() << "获取商品信息失败" << answer.value(QStringLiteral("Message")).toString() << Q_FUNC_INFO
                  << __FILE__ << __LINE__;
         ui->scanBarcode->setFocus(Qt::OtherFocusReason);

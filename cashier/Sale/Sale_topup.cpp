@@ -1,5 +1,6 @@
 // Topping up the member on the bill: the top-up dialog opened from the member area's "充值"
-// with the member as the area shows it, and the balance the dialog reports afterwards.
+// with the member as the area shows it, and the balance the dialog reports afterwards until
+// the back office has said what the account holds.
 #include "Sale/Sale.h"
 #include "Logger.h"
 #include "ui_Sale.h"
@@ -58,4 +59,7 @@ void Sale::slot_PayOver(QJsonObject result)
         ui->lblBalanceType->setText(QStringLiteral("1"));
         balanceType = 1;
     }
+    // The dialog worked its figure out from the balance it was given; the books say what the
+    // top-up left, and that stands once they answer.
+    readMemberAccount(true);
 }

@@ -9,6 +9,7 @@
 #include "MainControl.h"
 #include "Product/SelectProduct.h"
 #include "Sale/EleScale.h"
+#include "Sale/SaleRules.h"
 #include "SaleReturn/SaleReturnRules.h"
 #include "ScanOnce.h"
 #include "ServerRequest.h"
@@ -117,7 +118,7 @@ void AddSaleReturnBySale::fillData(QString reply)
 {
     const QJsonObject answer = StringUtil::QStringToQJson(reply);
     if (!ServerReply::isSuccess(answer)) {
-        Common::banner(3, QStringLiteral("获取商品信息失败"), this);
+        Common::banner(3, SaleRules::productLookUpFailedText(answer), this);
         qDebug() << "获取商品信息失败" << answer.value(QStringLiteral("Message")).toString();
     } else {
         QJsonArray data = answer.value(QStringLiteral("Data")).toArray();

@@ -57,6 +57,20 @@ Summary readSummary(const QJsonValue &record)
     const QJsonValue detail = data.value(QStringLiteral("PreDetail"));
     if (s.unreadable.isEmpty() && !detail.isUndefined() && !detail.isNull() && !detail.isArray())
         s.unreadable = QStringLiteral("PreDetail");
+    // Documents left out are named, or the figures are not to be trusted as they stand.
+    const QJsonValue unread = data.value(QStringLiteral("UnreadBills"));
+    if (s.unreadable.isEmpty() && !unread.isUndefined() && !unread.isNull()) {
+        if (!unread.isArray())
+            s.unreadable = QStringLiteral("UnreadBills");
+        for (const QJsonValue &entry : unread.toArray()) {
+            if (!entry.isString()) {
+                s.unreadable = QStringLiteral("UnreadBills");
+                break;
+            }
+            if (!entry.toString().trimmed().isEmpty())
+                s.unreadBills << entry.toString().trimmed();
+        }
+    }
     qint64 preDetailCash = 0;
     for (const QJsonValue &entry : detail.toArray()) {
         if (!s.unreadable.isEmpty())
@@ -104,6 +118,13 @@ QString summaryFailure(const QJsonObject &reply, const Summary &s)
     if (!s.loaded)
         return QStringLiteral("交班数据异常，请稍后重试");
     return QString();
+}
+
+QString unreadNote(const Summary &s)
+{
+    if (s.unreadBills.isEmpty())
+        return QString();
+    return QStringLiteral("以下单据无法读取，未计入：") + s.unreadBills.join(QStringLiteral("、"));
 }
 
 int shareOf(qint64 part, qint64 whole)
@@ -170,6 +191,7 @@ QJsonObject shiftReceipt(const Summary &s, bool memberStore, const PayTiles &til
     r.insert(QStringLiteral("AlipaySave"), when(memberStore && tiles.alipayTopUp, s.preAlipay));
     r.insert(QStringLiteral("WechatSave"), when(memberStore && tiles.wechatTopUp, s.preWechat));
     r.insert(QStringLiteral("TotalCash"), moneyText(s.totalCash()));
+    r.insert(QStringLiteral("UnreadBills"), QJsonArray::fromStringList(s.unreadBills));
     r.insert(QStringLiteral("PrintSet"), printSet);
     return r;
 }

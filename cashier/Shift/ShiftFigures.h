@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 // The shift summary read in whole cents, and what the shift screen, today's sales, the
 // statistics panel and the shift receipt make of it. No widgets, no requests.
@@ -41,6 +42,9 @@ struct Summary
     qint64 preWechat = 0;
     qint64 preDetailCash = 0; // "AmtCurReceive" of the "PreDetail" entries of account type 1
     bool hasTopUpAmt = false; // "ClientTopUpAmt" given (not left out, not null)
+    // "UnreadBills": the documents the back office could not count (kind and number), in
+    // none of the figures above.
+    QStringList unreadBills;
 
     // The cash in the drawer: cash takings and cash top-ups.
     qint64 totalCash() const { return cash + preCash; }
@@ -51,6 +55,8 @@ Summary readSummary(const QJsonValue &data);
 // Why a summary did not load, for the cashier: the back office's message of a failed
 // reply, else that its figures do not read.
 QString summaryFailure(const QJsonObject &reply, const Summary &s);
+// What the cashier is told of the documents the figures leave out; empty when none.
+QString unreadNote(const Summary &s);
 
 // Shares of the top-ups in hundredths of a percent, for the four stored-value badges.
 struct Shares
@@ -83,7 +89,7 @@ struct PayTiles
 PayTiles payTiles(const Summary &s, bool alipayOn, bool wechatOn);
 
 // The shift receipt ("BillType" 5): the lines the screen shows, amounts as money texts,
-// the ones that do not apply empty.
+// the ones that do not apply empty, and under "UnreadBills" the documents left out.
 QJsonObject shiftReceipt(const Summary &s, bool memberStore, const PayTiles &tiles, const QJsonObject &printSet);
 
 // The handover's parameters from a loaded summary.

@@ -63,6 +63,17 @@ TodaySale::TodaySale(QWidget *parent) : QWidget(parent), ui(new Ui::TodaySale)
     const QJsonObject reply = ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("queryTotalSaleDetail"), params,
                                                 QStringLiteral("Sale/QueryTotalSaleDetail"));
     const Summary s = ServerReply::isSuccess(reply) ? readSummary(reply.value(QStringLiteral("Data"))) : Summary();
+    // The documents the back office left out of these figures are named above them; the
+    // panel grows by the note's lines.
+    const QString note = s.loaded ? unreadNote(s) : QString();
+    ui->unreadBills->setText(note);
+    ui->unreadBills->setVisible(!note.isEmpty());
+    if (!note.isEmpty()) {
+        const int noteHeight = ui->unreadBills->heightForWidth(ui->content_area->maximumWidth());
+        ui->unreadBills->setFixedHeight(noteHeight);
+        ui->content_area->setFixedHeight(ui->content_area->maximumHeight() + noteHeight);
+        qWarning() << Q_FUNC_INFO << "documents the back office left out of today's figures:" << s.unreadBills;
+    }
     if (s.loaded) {
         ui->alltotalamt->setText(amountText(s.todayTotalCash()));
         ui->totalCount->setText(QString::number(s.saleCount));

@@ -131,6 +131,28 @@ bool UserShift::loadShiftData()
     return true;
 }
 
+void UserShift::fitNotes(const QString &unread)
+{
+    ui->unreadBills->setText(unread);
+    const bool noted = !ui->unreadBills->text().isEmpty();
+    ui->unreadBills->setVisible(noted);
+    const int width = noMemberBox ? ui->timeANDuser->width() : ui->center->maximumWidth();
+    const int noteHeight = noted ? ui->unreadBills->heightForWidth(width) : 0;
+    ui->unreadBills->setFixedSize(width, qMax(noteHeight, 0));
+    // The period line wraps: a cause of the back office's is shown whole, never cut.
+    ui->timeLayout->activate();
+    const QMargins margins = ui->timeLayout->contentsMargins();
+    const int timeHeight =
+        qMax(50, ui->time->heightForWidth(ui->time->width()) + margins.top() + margins.bottom());
+    ui->timeANDuser->setFixedHeight(timeHeight);
+    if (noMemberBox) {
+        auto *layout = static_cast<QVBoxLayout *>(noMemberBox->layout());
+        if (layout->indexOf(ui->unreadBills) < 0)
+            layout->insertWidget(0, ui->unreadBills);
+        noMemberBox->setFixedHeight(440 + (timeHeight - 50) + qMax(noteHeight, 0));
+    }
+}
+
 void UserShift::showUnloaded(const QString &why)
 {
     const QString none = QStringLiteral("--");
@@ -145,6 +167,7 @@ void UserShift::showUnloaded(const QString &why)
     for (QLabel *badge : {ui->cashVIP_proportion, ui->bankVIP_proportion, ui->alipayVIP_proportion,
                           ui->wechatVIP_proportion})
         badge->hide();
+    fitNotes(QString());
 }
 
 void UserShift::showSummary()
@@ -191,6 +214,9 @@ void UserShift::showSummary()
     startDate = s.startDate;
     endDate = s.endDate;
     ui->time->setText(QStringLiteral("本次登录时段： ") + s.startDate + QLatin1Char('~') + s.endDate);
+    if (!s.unreadBills.isEmpty())
+        qWarning() << Q_FUNC_INFO << "documents the back office left out of the figures:" << s.unreadBills;
+    fitNotes(unreadNote(s));
 
     auto *chart = new ProportionRing(ui->ring, 2, s.cash / 100.0, s.bank / 100.0, s.value / 100.0,
                                      tiles.alipay ? s.alipay / 100.0 : 0.0, tiles.wechat ? s.wechat / 100.0 : 0.0);
@@ -243,6 +269,7 @@ void UserShift::rebuildWithoutMembers()
     ui->cashWidget->setFixedHeight(45);
     ui->bankWidget->setFixedHeight(45);
     auto *box = new QWidget(ui->center);
+    noMemberBox = box;
     box->setObjectName(QStringLiteral("noMemberBox"));
     box->setFixedSize(700, 440);
     box->move(0, (ui->center->height() - 470) / 2);
@@ -262,6 +289,7 @@ void UserShift::rebuildWithoutMembers()
     ui->amtLayout->removeWidget(ui->alipayWidget);
     ui->amtLayout->addWidget(ui->alipayWidget, 1, 0);
     ui->VIP_Widget->hide();
+    fitNotes(ui->unreadBills->text());
     box->show();
 }
 
@@ -336,11 +364,15 @@ void UserShift::on_shift_btn_clicked()
     const QString notBookedText =
         notBooked > 0 ? QStringLiteral("还有%1张单据未上传到后台，不在本次交班统计内，上传后计入下次交班。").arg(notBooked)
                       : QString();
+    // Documents the back office could not count are not handed over without a word.
+    const QString unreadText = figures.unreadBills.isEmpty() ? QString() : unreadNote(figures) + QStringLiteral("。");
     if (readAgain) {
-        if (Common::confirm(QStringLiteral("交班数据已更新，请核对。") + notBookedText + QStringLiteral("确定继续交班吗？"))
+        if (Common::confirm(QStringLiteral("交班数据已更新，请核对。") + notBookedText + unreadText
+                            + QStringLiteral("确定继续交班吗？"))
             != 1)
             return;
-    } else if (notBooked > 0 && Common::confirm(notBookedText + QStringLiteral("确定继续交班吗？")) != 1) {
+    } else if ((notBooked > 0 || !unreadText.isEmpty())
+               && Common::confirm(notBookedText + unreadText + QStringLiteral("确定继续交班吗？")) != 1) {
         return;
     }
     if (printAfterShift)

@@ -71,6 +71,9 @@ private:
     // refused), shown on the screen.
     int sendKeptBills();
     void showKeptBills(int notBooked);
+    // The period line and the note of documents left out take the lines their texts need,
+    // and the bands around them make room.
+    void fitNotes(const QString &unread);
 
     using QWidget::closeEvent;
 
@@ -87,6 +90,8 @@ private:
     QString startDate;
     QString endDate;
     int keptNotBooked = 0;
+    // The box the bands stand in for a store without members (none otherwise).
+    QPointer<QWidget> noMemberBox;
     // The back office took the handover: the counter's session is over.
     bool handedOver = false;
 
