@@ -68,14 +68,18 @@ public:
         QJsonArray lines;
         for (const double amount : t.lines.isEmpty() ? QList<double>{t.due} : t.lines)
             lines.append(QJsonObject{{"SaleCount", 1}, {"SaleAmt", amount}, {"AfterAmt", amount}});
-        const QJsonObject bill{{"SaleNo", no},  {"ClientId", clientId}, {"CashAmt", t.cash}, {"BankAmt", t.bank},
+        QJsonObject bill{{"SaleNo", no},  {"ClientId", clientId}, {"CashAmt", t.cash}, {"BankAmt", t.bank},
                                {"PreAmt", t.pre}, {"WeChatAmt", t.phone}, {"AlipayAmt", 0},
                                {"FAReceAmt", t.due}, {"ReceAmt", rece}, {"TotalPoints", t.points},
                                {"ProductList", lines}};
+        if (kept)
+            bill.insert(QStringLiteral("ClientKept"), 1);
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         run(QStringLiteral("INSERT INTO sale_bill(sale_id, contact_id, sale_no, client_id, shift_id,"
-                                                  " create_date, fa_rece_amt, bill_json) VALUES (?, ?, ?, ?, ?, %1, ?, ?)").arg(when()),
-                                   {id, store, no, clientId, period(), t.due, json(bill)});
+                                                  " create_date, fa_rece_amt, bill_json, user_id, device_id)"
+                                                  " VALUES (?, ?, ?, ?, ?, %1, ?, ?, ?, ?)").arg(when()),
+                                   {id, store, no, clientId, period(), t.due, json(bill), user, device});
+        booked("sale_bill", "sale_id", id);
         for (int i = 0; i < lines.size(); ++i) {
             const QString lineId = QUuid::createUuid().toString();
             run(QStringLiteral("INSERT INTO sale_line(line_id, sale_id, line_no, sale_count, no_return_count,"
@@ -98,12 +102,15 @@ public:
         const double rece = t.rece < 0 ? t.cash + t.bank + t.pre : t.rece;
         QJsonObject document{{"ReturnNo", no}, {"CashAmt", t.cash}, {"BankAmt", t.bank}, {"PreAmt", t.pre},
                              {"FAReceAmt", t.due}, {"ReceAmt", rece}, {"TotalPoints", t.points}};
+        if (kept)
+            document.insert(QStringLiteral("ClientKept"), 1);
         put(document, more);
         const QString returnId = QUuid::createUuid().toString();
         run(QStringLiteral("INSERT INTO sale_return(return_id, contact_id, return_no, sale_id,"
-                                                  " client_id, shift_id, create_date, return_amt, return_json)"
-                                                  " VALUES (?, ?, ?, ?, ?, ?, %1, ?, ?)").arg(when()),
-                                   {returnId, store, no, saleId, clientId, period(), t.due, json(document)});
+                                                  " client_id, shift_id, create_date, return_amt, return_json, user_id, device_id)"
+                                                  " VALUES (?, ?, ?, ?, ?, ?, %1, ?, ?, ?, ?)").arg(when()),
+                                   {returnId, store, no, saleId, clientId, period(), t.due, json(document), user, device});
+        booked("sale_return", "return_id", returnId);
         for (auto it = t.back.begin(); it != t.back.end(); ++it) {
             const QString lineId = m_lines.value(saleId).value(it.key() - 1);
             run(QStringLiteral("INSERT INTO return_line(line_id, return_id, sale_line_id, return_count, line_json)"
@@ -121,11 +128,14 @@ public:
     // type: paid 1 in cash, 2 by card, 3 Alipay, 4 WeChat Pay.
     void topUp(const QString &clientId, double amount, double gift, bool moveAccount = true, int type = 1)
     {
+        const QString id = QUuid::createUuid().toString();
         run(QStringLiteral("INSERT INTO client_receive(receive_id, receive_no, contact_id, client_id,"
                                                   " amt_cur_receive, fav_amt, top_up_type, shift_id, create_date,"
-                                                  " receive_json) VALUES (?, ?, ?, ?, ?, ?, ?, ?, %1, '{}')").arg(when()),
-                                   {QUuid::createUuid().toString(), QStringLiteral("CZ%1").arg(++m_topUps), Store, clientId,
-                                    amount, gift, type, period()});
+                                                  " receive_json, create_user_id, device_id)"
+                                                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?, %1, '{}', ?, ?)").arg(when()),
+                                   {id, QStringLiteral("CZ%1").arg(++m_topUps), Store, clientId,
+                                    amount, gift, type, period(), user, device});
+        booked("client_receive", "receive_id", id);
         if (moveAccount)
             moveMember(clientId, amount + gift, 0);
     }
@@ -176,6 +186,43 @@ public:
         run(QStringLiteral("INSERT INTO shift_handover(shift_id, handed_at, total_cash_amt, recharge_amt, figures_json)"
                            " VALUES (?, ?, ?, ?, ?)"),
             {shift, at, totalCash, recharge, json(figures)});
+        booked("shift_handover", "shift_id", shift, at);
+    }
+    // The books keep the office's booking order: the columns are added where the office's
+    // books do not have them, and each document written here is booked next, at its date (or
+    // at booking, where set: a kept document lands later than it was settled).
+    void keepBookingOrder()
+    {
+        for (const char *table : {"sale_bill", "sale_return", "client_receive", "shift_handover"})
+            if (!ordered(table)) {
+                run(QStringLiteral("ALTER TABLE %1 ADD COLUMN book_seq INTEGER").arg(QLatin1String(table)));
+                run(QStringLiteral("ALTER TABLE %1 ADD COLUMN booked_at TEXT").arg(QLatin1String(table)));
+            }
+    }
+    bool ordered(const char *table = "sale_bill")
+    {
+        return value(QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE name = 'book_seq'"), {QLatin1String(table)})
+                   .toInt()
+            == 1;
+    }
+    // The document of that id booked next, where the books keep the booking order and the
+    // office did not book it itself.
+    void booked(const char *table, const char *idColumn, const QString &id, const QString &at = QString())
+    {
+        if (!ordered(table))
+            return;
+        const QString stamp = !at.isEmpty()        ? at + QStringLiteral(".000")
+                              : !booking.isEmpty() ? booking
+                              : !date.isEmpty()    ? date + QStringLiteral(".000")
+                                                   : QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        const qint64 next = value(QStringLiteral("SELECT max(s) FROM (SELECT max(book_seq) AS s FROM sale_bill UNION ALL"
+                                                 " SELECT max(book_seq) FROM sale_return UNION ALL SELECT max(book_seq)"
+                                                 " FROM client_receive UNION ALL SELECT max(book_seq) FROM shift_handover)"))
+                                .toLongLong()
+            + 1;
+        run(QStringLiteral("UPDATE %1 SET book_seq = ?, booked_at = ? WHERE %2 = ? AND book_seq IS NULL")
+                .arg(QLatin1String(table), QLatin1String(idColumn)),
+            {next, stamp, id});
     }
     // A kept sale the back office refused with that reason.
     void keptAndRefused(const QString &message)
@@ -229,6 +276,9 @@ public:
     QString store = Store;   // the store the next documents are booked in
     QString shift;           // the login period they are booked in
     QString date;            // and when ("": now)
+    QString booking;         // when the office booked them, where kept apart ("": at their date)
+    bool kept = false;       // the counter kept them while the office was away, and posts them now
+    QString user = QStringLiteral("cashier"), device = QStringLiteral("till");   // the till that posted them
 
 private:
     QString when() const
@@ -353,6 +403,7 @@ public:
         bill.insert(QStringLiteral("payType"), QString(pre > 0 ? "3" : "") + (cash > 0 ? "1" : ""));
         bill.insert(QStringLiteral("ClientBillKey"), key());
         bill.insert(QStringLiteral("ProductList"), lines);
+        keptMark(bill);
         const QJsonObject booked = m_books.ask("addSale", "Sale/AddSale", bill).toObject();
         names.insert(QLatin1String(name), booked.value(QStringLiteral("SaleNo")).toString());
         ids.insert(QLatin1String(name), booked.value(QStringLiteral("SaleId")).toString());
@@ -415,6 +466,7 @@ public:
         document.insert(QStringLiteral("payType"), QString(pre > 0 ? "13" : "1"));
         document.insert(QStringLiteral("ClientBillKey"), key());
         document.insert(QStringLiteral("ProductList"), lines);
+        keptMark(document);
         const QJsonObject booked = m_books.ask("addSaleReturn", "SaleReturn/AddSaleReturn", document).toObject();
         names.insert(QLatin1String(name), booked.value(QStringLiteral("ReturnNo")).toString());
         ids.insert(QLatin1String(name), booked.value(QStringLiteral("ReturnId")).toString());
@@ -430,6 +482,7 @@ public:
         receipt.insert(QStringLiteral("FavAmt"), gift);
         receipt.insert(QStringLiteral("TopUpType"), 1);
         receipt.insert(QStringLiteral("ClientReceiveKey"), key());
+        keptMark(receipt);
         const QJsonObject booked =
             m_books.ask("addClientReceive", "Client/addClientReceive", receipt, "WSClient").toObject();
         names.insert(QLatin1String(name), booked.value(QStringLiteral("ReceiveNo")).toString());
@@ -458,6 +511,17 @@ public:
         ids.insert(QLatin1String(period), m_books.shift);
     }
 
+    // The documents that follow were settled at that time and kept by the counter while the
+    // office was away: it posts them now, from its ledger. Empty: settled and posted at once.
+    QString keptSince;
+    void keptMark(QJsonObject &document) const
+    {
+        if (keptSince.isEmpty())
+            return;
+        document.insert(QStringLiteral("ClientSettleTime"), keptSince);
+        document.insert(QStringLiteral("ClientKept"), 1);
+    }
+
     Books &m_books;
     // The counter the documents are posted from: store001's cashier 1001 unless changed.
     QJsonObject m_counter{{"ContactId", Store}, {"UserId", ShiftOffice::Cashier}, {"DeviceId", ShiftOffice::Device}};
@@ -482,6 +546,10 @@ private slots:
     void eachRuleBrokenOnce();
     void plantedIntoADay_data();
     void plantedIntoADay();
+    void keptDocumentsLandingLate_data();
+    void keptDocumentsLandingLate();
+    void keptDocumentsThroughTheOffice_data();
+    void keptDocumentsThroughTheOffice();
     void clearingsAsTheOfficeBooksThem_data();
     void clearingsAsTheOfficeBooksThem();
     void demoDataOnTheFirstStart();
@@ -695,7 +763,8 @@ void TestBooksAudit::eachRuleBrokenOnce_data()
                       handover + "2 sales, 0 returns): TotalAmt 3.00, but its documents give 6.00",
                       handover + "2 sales, 0 returns): posted TotalCashAmt 3.00, but its documents give 6.00"
                                  " (cash 6.00 and top-ups in cash 0.00)",
-                      handover + "2 sales, 0 returns): sale XS2 at 2026-01-05 12:01:00 is booked in the period after its handover"};
+                      handover + "2 sales, 0 returns): sale XS2, settled at 2026-01-05 12:01:00 and booked at"
+                                 " 2026-01-05 12:01:00.000, is booked in the period after its handover"};
     QTest::newRow("an account moved by no document") << Booking([](Books &b) {
         b.moveMember(Member, 5, 0);
     }) << QStringList{zhang + "account 505.00, but opening 500.00 + top-ups 0.00 - stored value 0.00 - arrears 0.00 on bills + 0.00 given back by returns = 500.00"};
@@ -762,6 +831,120 @@ void TestBooksAudit::eachRuleBrokenOnce_data()
     QTest::newRow("a kept bill refused for the stock") << Booking([](Books &b) {
         b.keptAndRefused(QStringLiteral("商品库存不足"));
     }) << QStringList{"kept sale no. 1 (key *, due 12.50, stored value 12.50) refused: 商品库存不足"};
+    // Books that keep the office's booking order: it, not the counter's dates, says when a
+    // document was booked.
+    QTest::newRow("a sale booked after its handover, settled before it") << Booking([](Books &b) {
+        b.keepBookingOrder();
+        b.openPeriod(QStringLiteral("2026-01-05 08:00:00"));
+        b.date = QStringLiteral("2026-01-05 09:00:00");
+        b.sale("XS1", "", {3, 0, 0, 0, 3});
+        b.handOver(QStringLiteral("2026-01-05 12:00:00"),
+                   {{"SaleCount", 1}, {"FAReceAmt", 3}, {"CashAmt", 3}, {"TotalAmt", 3}}, 3, 0);
+        b.date = QStringLiteral("2026-01-05 11:00:00");
+        b.booking = QStringLiteral("2026-01-05 12:01:00.000");
+        b.kept = true;
+        b.sale("XS2", "", {3, 0, 0, 0, 3});
+    }) << QStringList{handover + "2 sales, 0 returns): SaleCount 1, but its documents give 2",
+                      handover + "2 sales, 0 returns): FAReceAmt 3.00, but its documents give 6.00",
+                      handover + "2 sales, 0 returns): CashAmt 3.00, but its documents give 6.00 (sales 6.00 less returns 0.00)",
+                      handover + "2 sales, 0 returns): TotalAmt 3.00, but its documents give 6.00",
+                      handover + "2 sales, 0 returns): posted TotalCashAmt 3.00, but its documents give 6.00"
+                                 " (cash 6.00 and top-ups in cash 0.00)",
+                      handover + "2 sales, 0 returns): sale XS2, settled at 2026-01-05 11:00:00 and booked at"
+                                 " 2026-01-05 12:01:00.000, is booked in the period after its handover"};
+    QTest::newRow("a return booked before its bill") << Booking([](Books &b) {
+        b.keepBookingOrder();
+        const QString id = b.sale("XS1", Member, {5, 0, 0, 0, 5});
+        b.refund("TH1", id, Member, {5, 0, 0, 0, 5});
+        b.run(QStringLiteral("UPDATE sale_return SET book_seq = 0"));
+    }) << QStringList{"return TH1: booked before bill XS1, which it returns"};
+    QTest::newRow("a sale booked before its login period began") << Booking([](Books &b) {
+        b.keepBookingOrder();
+        b.openPeriod(QStringLiteral("2026-01-05 08:00:00"));
+        b.date = QStringLiteral("2026-01-05 09:00:00");
+        b.booking = QStringLiteral("2026-01-05 07:59:59.000");
+        b.sale("XS1", "", {3, 0, 0, 0, 3});
+    }) << QStringList{"sale XS1 at 2026-01-05 09:00:00 was booked at 2026-01-05 07:59:59.000, before its login period"
+                      " began (2026-01-05 08:00:00)"};
+    QTest::newRow("a sale of another till in this till's period") << Booking([](Books &b) {
+        b.user = QStringLiteral("cashier 2");
+        b.sale("XS1", "", {3, 0, 0, 0, 3});
+    }) << QStringList{"sale XS1 (cashier cashier 2, device till) is in the login period of cashier cashier, device till"};
+    // 孙悦 owes 3.00 on a bill; a top-up of 3.00 pays it, booked before the bill came back
+    // (the return was settled first, kept, and landed after it): the 3.00 the return put onto
+    // her account cleared nothing. Booked as clearing 3.00, it is named.
+    QTest::newRow("a kept return after a top-up, booked as clearing the debt the top-up paid") << Booking([](Books &b) {
+        b.keepBookingOrder();
+        b.date = QStringLiteral("2026-01-05 09:00:00");
+        const QString id = b.sale("XS1", Sun, {1, 0, 0, 0, 4});
+        b.date = QStringLiteral("2026-01-05 09:10:00");
+        b.topUp(Sun, 3, 0);
+        b.date = QStringLiteral("2026-01-05 09:05:00");
+        b.booking = QStringLiteral("2026-01-05 09:20:00.000");
+        b.kept = true;
+        b.refund("TH1", id, Sun, {1, 0, 0, 0, 4, 1, 0, {}, {{1, 4}}}, true, {{"OwedClearedAmt", 3}});
+    }) << QStringList{"return TH1: OwedClearedAmt 3.00, but its documents give 0.00"};
+}
+
+// Kept documents land in the books later than they were settled, after what the office booked
+// meanwhile; the office decides each as its books stand when it books it. On books that keep
+// the booking order none of these is named.
+void TestBooksAudit::keptDocumentsLandingLate_data()
+{
+    QTest::addColumn<Booking>("book");
+    // 孙悦 holds nothing. She owes 3.00 on a bill; a top-up of 3.00 pays it; then a return of
+    // the bill, settled before the top-up and kept, lands: its 3.00 onto her account clears
+    // nothing, it is stored value.
+    QTest::newRow("a kept return booked after a top-up") << Booking([](Books &b) {
+        b.date = QStringLiteral("2026-01-05 09:00:00");
+        const QString id = b.sale("XS1", Sun, {1, 0, 0, 0, 4});
+        b.date = QStringLiteral("2026-01-05 09:10:00");
+        b.topUp(Sun, 3, 0);
+        b.date = QStringLiteral("2026-01-05 09:05:00");
+        b.booking = QStringLiteral("2026-01-05 09:20:00.000");
+        b.kept = true;
+        b.refund("TH1", id, Sun, {1, 0, 0, 0, 4, 1, 0, {}, {{1, 4}}}, true, {{"OwedClearedAmt", 0}});
+    });
+    // She owes 3.00 on a bill (1.00 of 4.00 paid). A bill of 2.00 owing 1.00 is settled and
+    // kept; the first comes back whole, all 4.00 onto her account: 3.00 clears what she owes,
+    // 1.00 is stored value. Then the kept bill lands, owing 1.00 while she holds 1.00, which
+    // the counter could not know when it settled it.
+    QTest::newRow("a kept bill landing after a return") << Booking([](Books &b) {
+        b.date = QStringLiteral("2026-01-05 09:00:00");
+        const QString id = b.sale("XS1", Sun, {1, 0, 0, 0, 4});
+        b.date = QStringLiteral("2026-01-05 09:10:00");
+        b.refund("TH1", id, Sun, {0, 0, 0, 0, 4, 0, 0, {}, {{1, 4}}}, true, {{"OwedClearedAmt", 3}});
+        b.date = QStringLiteral("2026-01-05 09:05:00");
+        b.booking = QStringLiteral("2026-01-05 09:20:00.000");
+        b.kept = true;
+        b.sale("XS2", Sun, {1, 0, 0, 0, 2});
+    });
+    // She owes 3.00 on one bill and 2.00 on another. The second comes back whole, kept; the
+    // first comes back whole, at once, 4.00 onto her account while she owes 5.00: all of it
+    // clears. The kept return lands: 2.00 onto her account, 1.00 of it clears the rest.
+    QTest::newRow("a kept return booked after another return") << Booking([](Books &b) {
+        b.date = QStringLiteral("2026-01-05 09:00:00");
+        const QString first = b.sale("XS1", Sun, {1, 0, 0, 0, 4});
+        const QString second = b.sale("XS2", Sun, {0, 0, 0, 0, 2});
+        b.date = QStringLiteral("2026-01-05 09:10:00");
+        b.refund("TH1", first, Sun, {0, 0, 0, 0, 4, 0, 0, {}, {{1, 4}}}, true, {{"OwedClearedAmt", 4}});
+        b.date = QStringLiteral("2026-01-05 09:05:00");
+        b.booking = QStringLiteral("2026-01-05 09:20:00.000");
+        b.kept = true;
+        b.refund("TH2", second, Sun, {0, 0, 0, 0, 2, 0, 0, {}, {{1, 2}}}, true, {{"OwedClearedAmt", 1}});
+    });
+}
+
+void TestBooksAudit::keptDocumentsLandingLate()
+{
+    QFETCH(Booking, book);
+    Books books;
+    books.keepBookingOrder();
+    book(books);
+    const QStringList found = books.faults();
+    if (!found.isEmpty())
+        qInfo().noquote() << "the audit says:\n" << found.join(QLatin1Char('\n'));
+    QCOMPARE(found, QStringList());
 }
 
 void TestBooksAudit::eachRuleBrokenOnce()
@@ -807,17 +990,18 @@ void TestBooksAudit::plantedIntoADay_data()
                       " but it was due 20.00"};
     QTest::newRow("stored value booked as cash where the bill's cash covers it") << Plant([](Books &b, const Day &day) {
         b.run(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.CashAmt', 12, '$.PreAmt', 0,"
-                             " '$.payType', '1') WHERE return_id = ?"),
+                             " '$.payType', '1', '$.PreAccountId', '') WHERE return_id = ?"),
               {day.id("R2")});
     }) << QStringList{zhang + "account 664.00, but opening 500.00 + top-ups 170.00 - stored value 10.00 - arrears 0.00"
                               " on bills + 0.00 given back by returns = 660.00"};
     QTest::newRow("a top-up doubled, the account credited twice") << Plant([](Books &b, const Day &day) {
+        const QString copy = QUuid::createUuid().toString(QUuid::WithoutBraces);
         b.run(QStringLiteral("INSERT INTO client_receive(receive_id, receive_no, contact_id, sob_id, client_id,"
                              " amt_cur_receive, fav_amt, top_up_type, device_id, create_user_id, shift_id, create_date,"
                              " receive_json) SELECT ?, receive_no, contact_id, sob_id, client_id, amt_cur_receive, fav_amt,"
-                             " top_up_type, device_id, create_user_id, shift_id, create_date, receive_json"
-                             " FROM client_receive WHERE receive_no = ?"),
-              {QUuid::createUuid().toString(QUuid::WithoutBraces), day.said({"{T2}"}).first()});
+                             " top_up_type, device_id, create_user_id, shift_id, create_date, json_set(receive_json,"
+                             " '$.ReceiveId', ?) FROM client_receive WHERE receive_no = ?"),
+              {copy, copy, day.said({"{T2}"}).first()});
         b.moveMember(Member, 50, 0);
     }) << QStringList{"top-up {T2} is booked 2 times"};
     QTest::newRow("a top-up's amount doubled") << Plant([](Books &b, const Day &day) {
@@ -826,13 +1010,13 @@ void TestBooksAudit::plantedIntoADay_data()
     }) << QStringList{"top-up {T2}: AmtCurReceive 50.00 in its document, 100.00 in its row (amt_cur_receive)",
                       zhang + "account 664.00, but opening 500.00 + top-ups 220.00 - stored value 10.00 - arrears 0.00"
                               " on bills + 4.00 given back by returns = 714.00"};
+    // The chain store's bill was booked after R1.
     QTest::newRow("a return pointed at another store's bill") << Plant([](Books &b, const Day &day) {
-        // The chain store's bill is booked after R1; where the clock ticked between the two,
-        // R1 would also be dated before it, which is not the fault planted here.
-        b.run(QStringLiteral("UPDATE sale_return SET sale_id = ?, create_date = max(create_date,"
-                             " (SELECT create_date FROM sale_bill WHERE sale_id = ?)) WHERE return_id = ?"),
+        b.run(QStringLiteral("UPDATE sale_return SET sale_id = ?, return_json = json_set(return_json, '$.SaleId', ?)"
+                             " WHERE return_id = ?"),
               {day.id("B"), day.id("B"), day.id("R1")});
-    }) << QStringList{"return {R1}: against bill {B} of another store",
+    }) << QStringList{"return {R1}: booked before bill {B}, which it returns",
+                      "return {R1}: against bill {B} of another store",
                       "return {R1}: takes back goods of bill {S1}, against bill {B}",
                       "bill {B} (returns {R1}): gave back 20.00 of the 8.00 it was due",
                       "bill {B} (returns {R1}): gave back 20.00 in cash of the 8.00 it took in cash"};
@@ -855,15 +1039,22 @@ void TestBooksAudit::plantedIntoADay_data()
                              " 848, '$.ReceAmt', 848, '$.CashAmt', 848, '$.ReturnAmt', 848) WHERE return_id = ?"),
               {day.id("R5")});
     }) << QStringList{"return {R5}: its 2 lines give back 84.80, but it was due 848.00"};
-    QTest::newRow("a return booked in the second of its handover") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_return SET shift_id = ?, create_date = ? WHERE return_id = ?"),
-              {day.id("P1"), day.said({"{H1}"}).first(), day.id("R0")});
+    // Dated in the second of the handover, it was still booked after it.
+    QTest::newRow("a return booked in the second of its handover") << Plant([](Books &b, Day &day) {
+        b.run(QStringLiteral("UPDATE sale_return SET shift_id = ?, create_date = ?, return_json = json_set(return_json,"
+                             " '$.CreateDate', ?) WHERE return_id = ?"),
+              {day.id("P1"), day.said({"{H1}"}).first(), day.said({"{H1}"}).first(), day.id("R0")});
+        day.names.insert(QStringLiteral("booked"),
+                         b.value(QStringLiteral("SELECT booked_at FROM sale_return WHERE return_id = ?"), {day.id("R0")})
+                             .toString());
     }) << QStringList{handover + "CashAmt 7.50, but its documents give 6.00 (sales 7.50 less returns 1.50)",
                       handover + "TotalAmt 7.50, but its documents give 6.00",
                       handover + "ReturnCount 0, but its documents give 1",
                       handover + "ReturnTotalAmt 0.00, but its documents give 1.50",
                       handover + "posted TotalCashAmt 107.50, but its documents give 106.00 (cash 6.00 and top-ups in"
-                                 " cash 100.00)"};
+                                 " cash 100.00)",
+                      handover + "return {R0}, settled at {H1} and booked at {booked}, is booked in the period after its"
+                                 " handover"};
 
     // A bill back whole (S4: 3 waters at 3.00 and 2 gums at 1.50, R4): two cents short with
     // the return lines at the prices sold is named; with a line priced a cent lower in the
@@ -898,7 +1089,8 @@ void TestBooksAudit::plantedIntoADay_data()
         b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.ProductList[0].SaleCount', 12)"
                              " WHERE sale_id = ?"),
               {day.id("S1")});
-        b.run(QStringLiteral("UPDATE sale_line SET sale_count = 12, no_return_count = 2 WHERE sale_id = ? AND line_no = 1"),
+        b.run(QStringLiteral("UPDATE sale_line SET sale_count = 12, no_return_count = 2, line_json = json_set(line_json,"
+                             " '$.SaleCount', 12) WHERE sale_id = ? AND line_no = 1"),
               {day.id("S1")});
     }) << QStringList{"bill {S1} line 1: asks 22.00 (SaleAmt) for 12 at 2.00",
                       "bill {S1} line 1: its returns gave back 20.00 for 10 of the 12 sold, which took 18.33 of its 22.00"};
@@ -912,8 +1104,9 @@ void TestBooksAudit::plantedIntoADay_data()
         b.run(QStringLiteral("INSERT INTO sale_return(return_id, contact_id, sob_id, return_no, sale_id, user_id, device_id,"
                              " client_id, shift_id, create_date, return_amt, return_json) SELECT ?, contact_id, sob_id,"
                              " 'TH-COPY', sale_id, user_id, device_id, client_id, shift_id, create_date, return_amt,"
-                             " json_set(return_json, '$.ClientBillKey', 'another key') FROM sale_return WHERE return_id = ?"),
-              {copy, day.id("R1")});
+                             " json_set(return_json, '$.ClientBillKey', 'another key', '$.ReturnId', ?, '$.ReturnNo', 'TH-COPY')"
+                             " FROM sale_return WHERE return_id = ?"),
+              {copy, copy, day.id("R1")});
         b.run(QStringLiteral("INSERT INTO return_line(line_id, return_id, sale_line_id, product_id, unit_id, return_count,"
                              " line_json) SELECT line_id || '-copy', ?, sale_line_id, product_id, unit_id, return_count,"
                              " line_json FROM return_line WHERE return_id = ?"),
@@ -953,6 +1146,8 @@ void TestBooksAudit::plantedIntoADay_data()
         b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.TotalPoints', 45,"
                              " '$.ProductList[0].PointRule', 1) WHERE sale_id = ?"),
               {day.id("S5")});
+        b.run(QStringLiteral("UPDATE sale_line SET line_json = json_set(line_json, '$.PointRule', 1) WHERE sale_id = ?"),
+              {day.id("S5")});
         b.movePoints(Member, 41);
     }) << QStringList{"bill {S5} line 1: earns points at a rule of 1, the store's is 10", "bill {S5}: gave 45 points, but its lines earn 4"};
     QTest::newRow("a bill's points kept under a rate of 50 %") << Plant([](Books &b, const Day &day) {
@@ -961,14 +1156,14 @@ void TestBooksAudit::plantedIntoADay_data()
     }) << QStringList{"bill {S5}: gave 4 points, but its lines earn at most 2"};
     // Tenders and rounding.
     QTest::newRow("a bill's cash -5 and card 15") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.CashAmt', -5, '$.BankAmt', 15)"
-                             " WHERE sale_id = ?"),
+        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.CashAmt', -5, '$.BankAmt', 15,"
+                             " '$.payType', '12', '$.BankAccountId', 'card') WHERE sale_id = ?"),
               {day.id("S6")});
         b.run(QStringLiteral("UPDATE sale_bill_cents SET cash = -500, bank = 1500 WHERE sale_id = ?"), {day.id("S6")});
     }) << QStringList{"bill {S6}: CashAmt -5.00, below zero"};
     QTest::newRow("a return's card -5") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.CashAmt', 25, '$.BankAmt', -5)"
-                             " WHERE return_id = ?"),
+        b.run(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.CashAmt', 25, '$.BankAmt', -5,"
+                             " '$.payType', '12', '$.BankAccountId', 'card') WHERE return_id = ?"),
               {day.id("R1")});
     }) << QStringList{"return {R1}: BankAmt -5.00, below zero"};
     QTest::newRow("a return's stored value and points moved to another member") << Plant([](Books &b, const Day &day) {
@@ -998,19 +1193,21 @@ void TestBooksAudit::plantedIntoADay_data()
               {day.id("R5")});
     }) << QStringList{"return {R5}: the rounding (FractionAmt) moved it by 763.20"};
     // Periods and the bill's standing.
-    QTest::newRow("a bill outside every login period") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_bill SET shift_id = 'no period', create_date = '2026-01-05 10:00:00'"
-                             " WHERE sale_id = ?"),
-              {day.id("S6")});
-    }) << QStringList{"sale {S6} at 2026-01-05 10:00:00 is in no login period"};
+    QTest::newRow("a bill outside every login period") << Plant([](Books &b, Day &day) {
+        b.run(QStringLiteral("UPDATE sale_bill SET shift_id = 'no period' WHERE sale_id = ?"), {day.id("S6")});
+        day.names.insert(QStringLiteral("date"),
+                         b.value(QStringLiteral("SELECT replace(create_date, 'T', ' ') FROM sale_bill WHERE sale_id = ?"),
+                                 {day.id("S6")})
+                             .toString());
+    }) << QStringList{"sale {S6} at {date} is in no login period"};
     QTest::newRow("a bill booked twice under two numbers") << Plant([](Books &b, const Day &day) {
         const QString copy = QUuid::createUuid().toString(QUuid::WithoutBraces);
         b.run(QStringLiteral("INSERT INTO sale_bill(sale_id, contact_id, sob_id, sale_no, user_id, device_id, client_id,"
                              " shift_id, create_date, bill_state, write_back, sale_amt, fa_rece_amt, bill_json) SELECT ?,"
                              " contact_id, sob_id, 'XS-COPY', user_id, device_id, client_id, shift_id, create_date,"
                              " bill_state, write_back, sale_amt, fa_rece_amt, json_set(bill_json, '$.ClientBillKey',"
-                             " 'another key') FROM sale_bill WHERE sale_id = ?"),
-              {copy, day.id("S6")});
+                             " 'another key', '$.SaleId', ?, '$.SaleNo', 'XS-COPY') FROM sale_bill WHERE sale_id = ?"),
+              {copy, copy, day.id("S6")});
         b.run(QStringLiteral("INSERT INTO sale_line(line_id, sale_id, line_no, product_id, unit_id, bar_code, sale_count,"
                              " no_return_count, line_json) SELECT line_id || '-copy', ?, line_no, product_id, unit_id,"
                              " bar_code, sale_count, no_return_count, line_json FROM sale_line WHERE sale_id = ?"),
@@ -1030,8 +1227,8 @@ void TestBooksAudit::plantedIntoADay_data()
         b.moveMember(BranchMember, 50, 0);
     }) << QStringList{"top-up {T2}: for member 9900001 of another store"};
     QTest::newRow("a guest's bill paid from stored value") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.CashAmt', 0, '$.PreAmt', 10)"
-                             " WHERE sale_id = ?"),
+        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.CashAmt', 0, '$.PreAmt', 10,"
+                             " '$.payType', '3', '$.CashAccountId', '', '$.PreAccountId', 'stored value') WHERE sale_id = ?"),
               {day.id("S6")});
         b.run(QStringLiteral("UPDATE sale_bill_cents SET cash = 0, pre = 1000 WHERE sale_id = ?"), {day.id("S6")});
     }) << QStringList{"bill {S6}: a guest's, yet paid 10.00 from stored value"};
@@ -1094,6 +1291,77 @@ void TestBooksAudit::plantedIntoADay_data()
               {day.id("R1")});
         b.run(QStringLiteral("UPDATE sale_line SET no_return_count = 6 WHERE sale_id = ? AND line_no = 1"), {day.id("S1")});
     }) << QStringList{"bill {S1} line 1: its returns gave back 20.00 for 5 of the 11 sold, which took 10.00 of its 22.00"};
+    // The till's own period, its pay type and tender accounts, the goods a return takes back,
+    // and every figure kept twice.
+    QTest::newRow("a bill booked into another till's period of the same store") << Plant([](Books &b, Day &day) {
+        b.run(QStringLiteral("INSERT INTO device(device_id, contact_id) VALUES ('till 2', ?)"), {Store});
+        day.m_counter = QJsonObject{{"ContactId", Store}, {"UserId", ShiftOffice::Cashier}, {"DeviceId", "till 2"}};
+        day.open();
+        b.run(QStringLiteral("UPDATE sale_bill SET shift_id = ? WHERE sale_id = ?"), {b.shift, day.id("S6")});
+    }) << QStringList{"sale {S6} (cashier " + ShiftOffice::Cashier + ", device " + ShiftOffice::Device
+                      + ") is in the login period of cashier " + ShiftOffice::Cashier + ", device till 2"};
+    QTest::newRow("a bill's pay type without its stored value") << Plant([](Books &b, Day &day) {
+        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.payType', '1') WHERE sale_id = ?"),
+              {day.id("S2")});
+        day.names.insert(QStringLiteral("account"),
+                         b.value(QStringLiteral("SELECT json_extract(bill_json, '$.PreAccountId') FROM sale_bill"
+                                                " WHERE sale_id = ?"),
+                                 {day.id("S2")})
+                             .toString());
+    }) << QStringList{"sale {S2}: PreAmt 10.00, but its pay type \"1\" does not name the tender",
+                      "sale {S2}: booked to PreAccountId {account}, a tender its pay type \"1\" does not name"};
+    QTest::newRow("a cash bill booked to no cash account") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.CashAccountId', '') WHERE sale_id = ?"),
+              {day.id("S1")});
+    }) << QStringList{"sale {S1}: its pay type \"1\" names 1, but it is booked to no CashAccountId"};
+    QTest::newRow("a return refunded by Alipay") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.payType', '14')"
+                             " WHERE return_id = ?"),
+              {day.id("R1")});
+    }) << QStringList{"return {R1}: its pay type \"14\" names 4, no tender it can use"};
+    QTest::newRow("a return line taking back another unit than was sold") << Plant([](Books &b, Day &day) {
+        b.run(QStringLiteral("UPDATE return_line SET unit_id = 'another unit', line_json = json_set(line_json, '$.UnitId',"
+                             " 'another unit') WHERE return_id = ?"),
+              {day.id("R1")});
+        for (const char *column : {"product_id", "unit_id"})
+            day.names.insert(QLatin1String(column),
+                             b.value(QStringLiteral("SELECT %1 FROM sale_line WHERE sale_id = ? AND line_no = 1")
+                                         .arg(QLatin1String(column)),
+                                     {day.id("S1")})
+                                 .toString());
+    }) << QStringList{"return {R1} line 1: takes back goods {product_id} in unit another unit, where bill {S1} line 1 sold"
+                      " goods {product_id} in unit {unit_id}"};
+    QTest::newRow("a line's bar code in its row apart from its document's") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_line SET bar_code = '6900000000000' WHERE sale_id = ?"), {day.id("S6")});
+    }) << QStringList{"sale {S6} line 1: BarCode \"6902345678903\" in its document, \"6900000000000\" in its row (bar_code)"};
+    QTest::newRow("a line's row keeping another price") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_line SET line_json = json_set(line_json, '$.DiscountPrice', 1.9) WHERE sale_id = ?"),
+              {day.id("S6")});
+    }) << QStringList{"sale {S6} line 1: DiscountPrice 2 in its document, 1.9 in its row (line_json)"};
+    QTest::newRow("a bill's amount in its row apart from its document's") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_bill SET sale_amt = 11 WHERE sale_id = ?"), {day.id("S6")});
+    }) << QStringList{"sale {S6}: SaleAmt \"10\" in its document, \"11\" in its row (sale_amt)"};
+    QTest::newRow("a return's number in its document apart from its row's") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.ReturnNo', 'TH-OTHER')"
+                             " WHERE return_id = ?"),
+              {day.id("R1")});
+    }) << QStringList{"return {R1}: ReturnNo \"TH-OTHER\" in its document, \"{R1}\" in its row (return_no)"};
+    QTest::newRow("a return line's count in its line apart from its row's") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE return_line SET line_json = json_set(line_json, '$.ReturnCount', 9) WHERE return_id = ?"),
+              {day.id("R1")});
+    }) << QStringList{"return {R1} line 1: ReturnCount 9 in its line, 10 in its row (return_count)"};
+    QTest::newRow("a top-up's way in its row apart from its document's") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE client_receive SET top_up_type = 2 WHERE receive_no = ?"), {day.said({"{T2}"}).first()});
+    }) << QStringList{"top-up {T2}: TopUpType \"1\" in its document, \"2\" in its row (top_up_type)"};
+    QTest::newRow("a handover's posted cash apart from its period's row") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE user_shift SET total_cash_amt = 0 WHERE shift_id = ?"), {day.id("P1")});
+    }) << QStringList{"handover at {H1}: posted TotalCashAmt 107.50, its period's row keeps 0.00"};
+    QTest::newRow("a bill numbered on another day than it was settled") << Plant([](Books &b, Day &day) {
+        b.run(QStringLiteral("UPDATE sale_bill SET create_date = '2026-01-05T10:00:00', bill_json = json_set(bill_json,"
+                             " '$.CreateDate', '2026-01-05T10:00:00') WHERE sale_id = ?"),
+              {day.id("S6")});
+        day.names.insert(QStringLiteral("day"), day.said({"{S6}"}).first().mid(2, 8));
+    }) << QStringList{"sale {S6} at 2026-01-05 10:00:00: its number is of the day {day}"};
     // Kept documents refused for what the counter knew.
     for (const char *reason : {"退货数量大于未退货数量", "退款金额与退款方式不符", "销售单没有商品"})
         QTest::newRow(qPrintable(QStringLiteral("a kept bill refused: %1").arg(QString::fromUtf8(reason))))
@@ -1119,6 +1387,91 @@ void TestBooksAudit::plantedIntoADay()
     if (found != day.said(faults))
         qInfo().noquote() << "the audit says:\n" << found.join(QLatin1Char('\n'));
     QCOMPARE(found, day.said(faults));
+}
+
+// Kept documents landing late in every order, booked through the office's own requests: the
+// office decides each as its books stand when it books it, and the audit, reading the
+// documents in the office's booking order, finds nothing.
+void TestBooksAudit::keptDocumentsThroughTheOffice_data()
+{
+    QTest::addColumn<Steps>("steps");
+    const char *const water = "6902345678903";   // 2.00
+    // A minute ago, while the office was away.
+    const auto earlier = [] {
+        return QDateTime::currentDateTime().addSecs(-60).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    };
+    // She owes 3.00; a top-up pays it; the bill's return, kept, lands after it: its 3.00 onto
+    // her account clears nothing.
+    QTest::newRow("a kept return after a top-up") << Steps([water, earlier](Books &, Day &day) {
+        day.open();
+        day.sell("S", Member, {{water, 2}}, 1, 0, 3);
+        day.topUp("T", 3, 0);
+        day.keptSince = earlier();
+        day.giveBack("R", "S", Member, {{1, 2, 4}}, 1, 0, 3);
+        day.handOver("H", "P");
+    });
+    // She owes 3.00; the bill comes back whole, all 4.00 onto her account; then a bill kept
+    // before it lands, owing 1.00 while she holds 1.00: that pays its debt.
+    QTest::newRow("a kept bill after a return") << Steps([water, earlier](Books &, Day &day) {
+        day.open();
+        day.sell("S", Member, {{water, 2}}, 1, 0, 3);
+        day.giveBack("R", "S", Member, {{1, 2, 4}}, 0, 0, 4);
+        day.keptSince = earlier();
+        day.sell("K", Member, {{water, 1}}, 1, 0, 1);
+        day.handOver("H", "P");
+    });
+    // She owes 5.00 on two bills; the first comes back whole, 4.00 onto her account; the
+    // second's return, kept, lands after it: 1.00 of its 2.00 clears the rest.
+    QTest::newRow("a kept return after another return") << Steps([water, earlier](Books &, Day &day) {
+        day.open();
+        day.sell("S1", Member, {{water, 2}}, 1, 0, 3);
+        day.sell("S2", Member, {{water, 1}}, 0, 0, 2);
+        day.giveBack("R1", "S1", Member, {{1, 2, 4}}, 0, 0, 4);
+        day.keptSince = earlier();
+        day.giveBack("R2", "S2", Member, {{1, 1, 2}}, 0, 0, 2);
+        day.handOver("H", "P");
+    });
+    // She owes 3.00; the period is handed over; the bill's return, settled in it and kept,
+    // lands in the next period: it clears her debt there, and the handover before it stands.
+    QTest::newRow("a kept return after a handover") << Steps([water, earlier](Books &, Day &day) {
+        day.open();
+        day.sell("S", Member, {{water, 2}}, 1, 0, 3);
+        day.handOver("H1", "P1");
+        day.open();
+        day.keptSince = earlier();
+        day.giveBack("R", "S", Member, {{1, 2, 4}}, 1, 0, 3);
+        day.keptSince.clear();
+        day.topUp("T", 5, 0);
+        day.handOver("H", "P");
+    });
+}
+
+void TestBooksAudit::keptDocumentsThroughTheOffice()
+{
+    QFETCH(Steps, steps);
+    Books books;
+    books.moveMember(Member, -500, 0);   // nothing stored: what she owes is her debt
+    books.openings = BooksAudit::openingsNow(books.db);
+    QVERIFY(books.ordered());
+    Day day(books, false);
+    steps(books, day);
+    // Each kept document was booked after a document of hers settled later than it.
+    QVERIFY(books.value(QStringLiteral("SELECT count(*) FROM sale_bill k JOIN sale_return r ON r.client_id = k.client_id"
+                                       " WHERE json_extract(k.bill_json, '$.ClientKept') = 1 AND r.book_seq < k.book_seq"
+                                       " AND r.create_date > replace(k.create_date, 'T', ' ')"))
+                    .toInt()
+                + books.value(QStringLiteral("SELECT count(*) FROM sale_return k, (SELECT client_id, create_date, book_seq"
+                                             " FROM sale_return UNION ALL SELECT client_id, create_date, book_seq FROM"
+                                             " client_receive UNION ALL SELECT ?, handed_at, book_seq FROM shift_handover) o"
+                                             " WHERE o.client_id = k.client_id AND json_extract(k.return_json,"
+                                             " '$.ClientKept') = 1 AND o.book_seq < k.book_seq AND o.create_date > k.create_date"),
+                              {Member})
+                      .toInt()
+            > 0);
+    const QStringList found = books.faults();
+    if (!found.isEmpty())
+        qInfo().noquote() << "the audit says:\n" << found.join(QLatin1Char('\n'));
+    QCOMPARE(found, QStringList());
 }
 
 // What a return put onto a member's account clears of her debt, booked through the office's

@@ -172,6 +172,11 @@ struct Line
     bool inDocument = false;     // the bill's document carries it
     double exactPrice = 0;       // "DiscountPrice" to all its digits
     double rule = 0;             // "PointRule": the rule it earns points at, 0 where it earns none
+    QString productId, unitId;   // the goods and the unit its row keeps
+    QJsonObject docLine;         // the line as the bill's document carries it
+    QJsonObject rowLine;         // and as its row's "line_json" keeps it
+    bool rowProduct = false;     // its row says its goods (product, unit, bar code)
+    QString barCode;
 
     // What q of its pieces took of its take, to the cent; all of them, the whole take.
     qint64 takeOf(double q) const
@@ -208,6 +213,12 @@ struct Bill
     int docLines = 0;       // the lines its document carries
     qint64 rowNo = 0;       // the order it was booked in
     QList<qint64> rowTenders;   // its cents row (cash, card, stored value, Alipay, WeChat Pay, due), where written
+    QString userId, deviceId;   // the counter that posted it, as its row keeps it
+    qint64 seq = -1;            // the office's booking order ("book_seq"), -1 where the books keep none
+    QString bookedAt;           // the office's time of booking ("booked_at")
+    QJsonObject document;
+    QVariantList row;           // the columns that keep its document's figures again
+    bool kept = false;          // the counter kept it while the office was away ("ClientKept")
 
     qint64 phone() const { return alipay + weChat; }
     qint64 tenders() const { return cash + bank + stored + phone(); }
@@ -267,6 +278,11 @@ struct Return
     QList<QPair<int, double>> back;   // the pieces it took back of its bill's lines (line index, count)
     QList<double> lineCounts;  // each of its line rows' pieces
     qint64 rowNo = 0;
+    QString userId, deviceId;
+    qint64 seq = -1;
+    QString bookedAt;
+    QJsonObject document;
+    QVariantList row;
 
     qint64 tenders() const { return cash + bank + stored + phone; }
     // Its whole amount: what went back through the tenders and onto the account.
@@ -283,6 +299,10 @@ struct TopUp
     int type = 1;
     QJsonObject document;
     qint64 rowNo = 0;
+    QString userId, deviceId;
+    qint64 seq = -1;
+    QString bookedAt;
+    QVariantList row;
 };
 
 struct Member
@@ -298,6 +318,22 @@ struct Handover
     QString shiftId, handedAt, startDate;
     qint64 postedCash = 0, postedRecharge = 0;
     QJsonObject figures;
+    qint64 seq = -1;
+    QString bookedAt;
+    // Its period's row: when it ended and what the counter posted, kept there again.
+    QString periodEnd;
+    qint64 periodCash = -1, periodRecharge = -1;
+    qint64 handedCash = -1, handedRecharge = -1;   // the same columns of its own row
+};
+
+// A line of a return as its row keeps it.
+struct ReturnLine
+{
+    int at = 0;                 // its return, in Books::returns
+    QString saleLineId, productId, unitId;
+    bool rowProduct = false;    // its row says its goods
+    double count = 0;
+    QJsonObject line;           // "line_json"
 };
 
 // The books as they stand, read once.
@@ -311,10 +347,16 @@ struct Books
     QList<Handover> handed;
     QSet<QString> pooling;        // the stores whose till cannot keep stored value apart on a refund
     QHash<QString, double> pointRule;   // each store's "PointRule"
-    struct Period { QString contactId, start, end; };
+    struct Period { QString contactId, start, end, userId, deviceId; };
     QHash<QString, Period> periods;     // the login periods, by shift id
     QHash<QString, QString> keyedSale;  // the bill the office stored under each counter key, by store/key
-    QStringList cardFaults;             // bills that spent more than the card held, or owed while it held some
+    // Bills that spent more than the card held, or owed while it held some: by sale id, as the
+    // counter's dates order them and as the office booked them.
+    QHash<QString, QStringList> cardFaultsDated, cardFaultsBooked;
+    QList<ReturnLine> returnLines;
+    QHash<QString, QPair<int, int>> lineAt;   // a sold line's row id: its bill and line
+    // The books keep the office's booking order: each member's documents are read in it.
+    bool ordered = false;
 
     explicit Books(const QString &officeDb);
     const Bill *billOf(const Return &r) const
@@ -383,6 +425,7 @@ Bill soldBill(const QVariantList &row)
         Line l;
         l.no = i + 1;
         l.inDocument = true;
+        l.docLine = line;
         l.docCount = numberOf(line, "SaleCount");
         l.exactPrice = numberOf(line, "DiscountPrice");
         l.rule = numberOf(line, "PointRule");
@@ -410,6 +453,13 @@ Bill soldBill(const QVariantList &row)
     if (!row.value(9).isNull())
         for (int c = 9; c <= 14; ++c)
             b.rowTenders << row.value(c).toLongLong();
+    b.userId = row.value(16).toString();
+    b.deviceId = row.value(17).toString();
+    b.seq = row.value(18).isNull() ? -1 : row.value(18).toLongLong();
+    b.bookedAt = dateOf(row.value(19));
+    b.document = bill;
+    b.row = row;
+    b.kept = bill.contains(QLatin1String("ClientKept")) && numberOf(bill, "ClientKept") != 0;
     return b;
 }
 
@@ -446,6 +496,12 @@ Return returnOf(const QVariantList &row)
     r.listed = centsOf(document, "ReturnAmt");
     r.fullReduction = centsOf(document, "FullReduAmt");
     r.rowNo = row.value(9).toLongLong();
+    r.userId = row.value(10).toString();
+    r.deviceId = row.value(11).toString();
+    r.seq = row.value(12).isNull() ? -1 : row.value(12).toLongLong();
+    r.bookedAt = dateOf(row.value(13));
+    r.document = document;
+    r.row = row;
     // What its point-earning lines give back, as the return window adds them up: against a
     // bill each line's pieces at its price after discount, at the bill's line's rule; free,
     // each line's subtotal at the store's rule.
@@ -472,19 +528,33 @@ qint64 lineRefund(const QJsonObject &line)
     return 0;
 }
 
+// The office's booking order and time of a table's documents, where its books keep them; two
+// empty columns where they do not.
+QString bookingColumns(FilePeek &db, const char *table, const char *alias, bool *kept)
+{
+    const bool has = db.value(QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE name IN ('book_seq', 'booked_at')"),
+                              {QLatin1String(table)})
+                         .toInt()
+        == 2;
+    *kept = *kept || has;
+    const QString prefix = alias ? QLatin1String(alias) + QLatin1Char('.') : QString();
+    return has ? QStringLiteral("%1book_seq, %1booked_at").arg(prefix) : QStringLiteral("NULL, NULL");
+}
+
 Books::Books(const QString &officeDb)
 {
     FilePeek db(officeDb);
     for (const QVariantList &row : db.rows(QStringLiteral(
              "SELECT b.sale_id, b.sale_no, b.client_id, b.bill_json, b.contact_id, b.shift_id, b.create_date,"
-             " b.write_back, b.fa_rece_amt, c.cash, c.bank, c.pre, c.alipay, c.wechat, c.fa_rece, b.rowid"
-             " FROM sale_bill b LEFT JOIN sale_bill_cents c ON c.sale_id = b.sale_id ORDER BY b.create_date, b.rowid"))) {
+             " b.write_back, b.fa_rece_amt, c.cash, c.bank, c.pre, c.alipay, c.wechat, c.fa_rece, b.rowid,"
+             " b.user_id, b.device_id, %1, b.sale_amt, b.sob_id"
+             " FROM sale_bill b LEFT JOIN sale_bill_cents c ON c.sale_id = b.sale_id ORDER BY b.create_date, b.rowid")
+                                               .arg(bookingColumns(db, "sale_bill", "b", &ordered)))) {
         billAt.insert(row.value(0).toString(), bills.size());
         bills << soldBill(row);
     }
-    QHash<QString, QPair<int, int>> lineAt;   // line id -> bill, line
     for (const QVariantList &row : db.rows(QStringLiteral("SELECT sale_id, line_no, line_id, sale_count, no_return_count,"
-                                                          " line_json FROM sale_line"))) {
+                                                          " line_json, product_id, unit_id, bar_code FROM sale_line"))) {
         const auto bill = billAt.constFind(row.value(0).toString());
         if (bill == billAt.constEnd())
             continue;
@@ -504,18 +574,34 @@ Books::Books(const QString &officeDb)
         const QJsonObject kept = parsed(row.value(5));
         if (kept.contains(QLatin1String("AfterAmt")))
             l.rowTake = centsOf(kept, "AfterAmt");
+        l.rowLine = kept;
+        l.rowProduct = !row.value(6).isNull();
+        l.productId = row.value(6).toString();
+        l.unitId = row.value(7).toString();
+        l.barCode = row.value(8).toString();
         lineAt.insert(l.lineId, qMakePair(*bill, no - 1));
     }
-    for (const QVariantList &row : db.rows(QStringLiteral("SELECT return_id, return_no, sale_id, client_id, return_json,"
-                                                          " shift_id, create_date, contact_id, return_amt, rowid"
-                                                          " FROM sale_return ORDER BY rowid")))
+    // The returns in the order the office booked them: by its booking order where the books
+    // keep one (those booked before they did come first), else as their rows were written.
+    const QString returnBooking = bookingColumns(db, "sale_return", nullptr, &ordered);
+    const QString returnOrder = returnBooking.startsWith(QLatin1String("NULL")) ? QStringLiteral("rowid")
+                                                                                : QStringLiteral("book_seq IS NOT NULL, book_seq, rowid");
+    const QString returnQuery = QStringLiteral("SELECT return_id, return_no, sale_id, client_id, return_json, shift_id,"
+                                               " create_date, contact_id, return_amt, rowid, user_id, device_id, %1, sob_id"
+                                               " FROM sale_return ORDER BY %2")
+                                    .arg(returnBooking, returnOrder);
+    for (const QVariantList &row : db.rows(returnQuery))
         returns << returnOf(row);
     QHash<QString, int> returnAt;
     for (int i = 0; i < returns.size(); ++i)
         returnAt.insert(returns.at(i).returnId, i);
-    for (const QVariantList &row : db.rows(QStringLiteral("SELECT return_id, sale_line_id, line_json, return_count FROM return_line"))) {
+    for (const QVariantList &row : db.rows(QStringLiteral("SELECT return_id, sale_line_id, line_json, return_count,"
+                                                          " product_id, unit_id FROM return_line ORDER BY rowid"))) {
         const QJsonObject line = parsed(row.value(2));
         const auto r = returnAt.constFind(row.value(0).toString());
+        if (r != returnAt.constEnd())
+            returnLines << ReturnLine{*r, row.value(1).toString().trimmed(), row.value(4).toString(),
+                                      row.value(5).toString(), !row.value(4).isNull(), row.value(3).toDouble(), line};
         if (r != returnAt.constEnd()) {
             returns[*r].lineAmounts += centsOf(line, line.contains(QLatin1String("AfterAmt")) ? "AfterAmt" : "ReturnAmt");
             ++returns[*r].lineCount;
@@ -544,8 +630,11 @@ Books::Books(const QString &officeDb)
         }
     }
     for (const QVariantList &row : db.rows(QStringLiteral("SELECT receive_no, client_id, contact_id, shift_id, create_date,"
-                                                          " amt_cur_receive, fav_amt, top_up_type, receive_json, rowid, receive_id"
-                                                          " FROM client_receive ORDER BY create_date, rowid"))) {
+                                                          " amt_cur_receive, fav_amt, top_up_type, receive_json, rowid, receive_id,"
+                                                          " create_user_id, device_id, %1, arrears, remain_pre_amt,"
+                                                          " arrears_remain_pre_amt, sob_id"
+                                                          " FROM client_receive ORDER BY create_date, rowid")
+                                               .arg(bookingColumns(db, "client_receive", nullptr, &ordered)))) {
         TopUp t;
         t.receiveNo = row.value(0).toString();
         t.clientId = row.value(1).toString();
@@ -559,6 +648,11 @@ Books::Books(const QString &officeDb)
         t.key = t.document.value(QLatin1String("ClientReceiveKey")).toString();
         t.rowNo = row.value(9).toLongLong();
         t.receiveId = row.value(10).toString();
+        t.userId = row.value(11).toString();
+        t.deviceId = row.value(12).toString();
+        t.seq = row.value(13).isNull() ? -1 : row.value(13).toLongLong();
+        t.bookedAt = dateOf(row.value(14));
+        t.row = row;
         topUps << t;
     }
     for (const QVariantList &row : db.rows(QStringLiteral("SELECT client_id, client_code, client_name, pre_amt, rece_amt,"
@@ -576,8 +670,10 @@ Books::Books(const QString &officeDb)
         members << m;
     }
     for (const QVariantList &row : db.rows(QStringLiteral(
-             "SELECT h.shift_id, h.handed_at, h.total_cash_amt, h.recharge_amt, h.figures_json, s.start_date"
-             " FROM shift_handover h LEFT JOIN user_shift s ON s.shift_id = h.shift_id ORDER BY h.handed_at, h.rowid"))) {
+             "SELECT h.shift_id, h.handed_at, h.total_cash_amt, h.recharge_amt, h.figures_json, s.start_date, %1,"
+             " s.end_date, s.total_cash_amt, s.recharge_amt"
+             " FROM shift_handover h LEFT JOIN user_shift s ON s.shift_id = h.shift_id ORDER BY h.handed_at, h.rowid")
+                                               .arg(bookingColumns(db, "shift_handover", "h", &ordered)))) {
         Handover h;
         h.shiftId = row.value(0).toString();
         h.handedAt = dateOf(row.value(1));
@@ -585,6 +681,13 @@ Books::Books(const QString &officeDb)
         h.postedRecharge = centsOfColumn(row.value(3));
         h.figures = parsed(row.value(4));
         h.startDate = dateOf(row.value(5));
+        h.seq = row.value(6).isNull() ? -1 : row.value(6).toLongLong();
+        h.bookedAt = dateOf(row.value(7));
+        h.periodEnd = dateOf(row.value(8));
+        h.periodCash = centsOrNone(row.value(9));
+        h.periodRecharge = centsOrNone(row.value(10));
+        h.handedCash = centsOrNone(row.value(2));
+        h.handedRecharge = centsOrNone(row.value(3));
         handed << h;
     }
     // A till keeps stored value apart when it refunds only in a single store that keeps
@@ -599,9 +702,10 @@ Books::Books(const QString &officeDb)
          db.rows(QStringLiteral("SELECT contact_id, value FROM sys_config WHERE code = 'PointRule'")))
         pointRule.insert(row.value(0).toString(), row.value(1).toString().toDouble());
     for (const QVariantList &row :
-         db.rows(QStringLiteral("SELECT shift_id, contact_id, start_date, end_date FROM user_shift")))
+         db.rows(QStringLiteral("SELECT shift_id, contact_id, start_date, end_date, user_id, device_id FROM user_shift")))
         periods.insert(row.value(0).toString(),
-                       Period{row.value(1).toString(), dateOf(row.value(2)), dateOf(row.value(3))});
+                       Period{row.value(1).toString(), dateOf(row.value(2)), dateOf(row.value(3)), row.value(4).toString(),
+                              row.value(5).toString()});
 }
 
 QString memberCode(const Books &books, const QString &clientId);
@@ -609,10 +713,11 @@ QString memberCode(const Books &books, const QString &clientId);
 // What each return put onto its member's account (the stored-value tender and the short
 // part) cleared what she owed as her account stood when it was booked, never more, whichever
 // bill her debt is on: her account is one balance. The rest is stored value given back.
-// The returns are taken in the order the office booked them; the bills and top-ups that move
-// her balance, by their dates. On the way, a bill left owing while her card still held stored
-// value is noted: the checkout lets a member owe only once her card is spent.
-void settleClearing(Books &books, const Openings &openings)
+// Books that keep no booking order: the returns are taken in the order their rows were
+// written; the bills and top-ups that move her balance, by their dates. On the way, a bill
+// left owing while her card still held stored value is noted: the checkout lets a member owe
+// only once her card is spent.
+void settleByDates(Books &books, const Openings &openings)
 {
     struct Move { QString date; int kind; qint64 rowNo; int at; };   // kind 0 bill, 1 top-up
     QList<Move> others;
@@ -655,14 +760,14 @@ void settleClearing(Books &books, const Openings &openings)
                 // is then no more than it was.
                 const qint64 rest = balance.value(b.clientId) - b.stored;
                 if (b.arrears > 0 && rest > 0 && !openings.bills.contains(b.saleId))
-                    books.cardFaults << QStringLiteral("bill %1: let member %2 owe %3 while her card still held %4")
+                    books.cardFaultsDated[b.saleId] << QStringLiteral("bill %1: let member %2 owe %3 while her card still held %4")
                                                .arg(b.saleNo, memberCode(books, b.clientId), money(b.arrears), money(rest));
                 // Stored value pays no more than her card holds: at most what it held, with all
                 // that top-ups and returns of the bill's second put onto it.
                 const qint64 held = qMax<qint64>(
                     0, balance.value(b.clientId) + creditsOfSecond.value(b.clientId + QLatin1Char('|') + b.createDate));
                 if (b.stored > held && !openings.bills.contains(b.saleId))
-                    books.cardFaults << QStringLiteral("bill %1: paid %2 from stored value where member %3's card held %4")
+                    books.cardFaultsDated[b.saleId] << QStringLiteral("bill %1: paid %2 from stored value where member %3's card held %4")
                                                .arg(b.saleNo, money(b.stored), memberCode(books, b.clientId), money(held));
                 balance[b.clientId] -= b.stored + b.arrears;
                 billsOfTheSecond[b.clientId] << qMakePair(b.rowNo, -(b.stored + b.arrears));
@@ -713,6 +818,96 @@ void settleClearing(Books &books, const Openings &openings)
         apply(others.at(next++));
 }
 
+// The same, in the office's booking order where the books keep it: each member's documents,
+// of every kind and till, as the office booked them one after the other. What a return put
+// onto her account cleared exactly what she owed then; a bill spent no more stored value than
+// she held then and let her owe only once it was spent. Documents booked before the books
+// kept an order come first, as they stand (their clearing stays the one their dates give).
+//
+// A bill the counter kept while the office was away ("ClientKept") lands in the books later
+// than it was settled, after whatever the office booked meanwhile, and is booked as it
+// stands: the counter could only go by the account as it then knew it. So a kept bill is
+// held to the card only where it breaks the rule both in the booking order and in the order
+// of the counter's dates.
+void settleByBooking(Books &books, const Openings &openings)
+{
+    enum Kind { Sale, TopUpKind, ReturnKind };
+    struct Move { Kind kind; int at; qint64 seq; QString date; qint64 rowNo; };
+    QList<Move> order;
+    for (int i = 0; i < books.bills.size(); ++i)
+        order << Move{Sale, i, books.bills.at(i).seq, books.bills.at(i).createDate, books.bills.at(i).rowNo};
+    for (int i = 0; i < books.topUps.size(); ++i)
+        order << Move{TopUpKind, i, books.topUps.at(i).seq, books.topUps.at(i).createDate, books.topUps.at(i).rowNo};
+    for (int i = 0; i < books.returns.size(); ++i)
+        order << Move{ReturnKind, i, books.returns.at(i).seq, books.returns.at(i).createDate, i};
+    std::stable_sort(order.begin(), order.end(), [](const Move &a, const Move &b) {
+        if ((a.seq >= 0) != (b.seq >= 0))
+            return a.seq < 0;
+        if (a.seq >= 0)
+            return a.seq < b.seq;
+        return a.date != b.date ? a.date < b.date : a.kind != b.kind ? a.kind < b.kind : a.rowNo < b.rowNo;
+    });
+    QHash<QString, qint64> balance = openings.balances;
+    QHash<QString, qint64> owedNotBack;
+    for (const Move &m : order) {
+        if (m.kind == Sale) {
+            const Bill &b = books.bills.at(m.at);
+            if (b.clientId.isEmpty())
+                continue;
+            const qint64 before = balance.value(b.clientId);
+            if (b.seq >= 0 && !openings.bills.contains(b.saleId)) {
+                const qint64 rest = before - b.stored;
+                if (b.arrears > 0 && rest > 0)
+                    books.cardFaultsBooked[b.saleId] << QStringLiteral("bill %1: let member %2 owe %3 while her card still held %4")
+                                                             .arg(b.saleNo, memberCode(books, b.clientId), money(b.arrears), money(rest));
+                if (b.stored > qMax<qint64>(0, before))
+                    books.cardFaultsBooked[b.saleId] << QStringLiteral("bill %1: paid %2 from stored value where member %3's card held %4")
+                                                             .arg(b.saleNo, money(b.stored), memberCode(books, b.clientId),
+                                                                  money(qMax<qint64>(0, before)));
+            }
+            balance[b.clientId] = before - b.stored - b.arrears;
+        } else if (m.kind == TopUpKind) {
+            const TopUp &t = books.topUps.at(m.at);
+            balance[t.clientId] += t.amount + t.gift;
+        } else {
+            Return &r = books.returns[m.at];
+            if (r.clientId.isEmpty())
+                continue;
+            const qint64 onAccount = r.voided ? 0 : r.stored + r.credited;
+            if (r.seq >= 0)
+                r.cleared = qMax<qint64>(0, qMin(onAccount, -balance.value(r.clientId)));
+            const Bill *b = books.billOf(r);
+            r.owedBack = 0;
+            if (b && onAccount > 0 && r.clientId == b->clientId) {
+                const qint64 notBack = owedNotBack.contains(b->saleId) ? owedNotBack.value(b->saleId) : b->arrears;
+                r.owedBack = qMin(onAccount, notBack);
+                owedNotBack.insert(b->saleId, notBack - r.owedBack);
+            }
+            balance[r.clientId] += r.stored + r.credited;
+        }
+    }
+}
+
+void settleClearing(Books &books, const Openings &openings)
+{
+    settleByDates(books, openings);
+    if (books.ordered)
+        settleByBooking(books, openings);
+}
+
+// The bills that spent more than the card held or owed while it held some (see above).
+QStringList cardFaults(const Books &books)
+{
+    QStringList faults;
+    for (const Bill &b : books.bills) {
+        if (b.seq < 0)
+            faults << books.cardFaultsDated.value(b.saleId);
+        else if (!b.kept || books.cardFaultsDated.contains(b.saleId))
+            faults << books.cardFaultsBooked.value(b.saleId);
+    }
+    return faults;
+}
+
 // What the documents did to each member's account and points, by client id.
 struct Moves
 {
@@ -740,6 +935,219 @@ QHash<QString, Moves> moves(const Books &books)
     for (const TopUp &t : books.topUps)
         out[t.clientId].topUps += t.amount + t.gift;
     return out;
+}
+
+// A value of a document as written: a number's digits, a text, else its JSON.
+QString shown(const QJsonValue &value)
+{
+    if (value.isString())
+        return numberText(value);
+    return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
+
+// The same value written twice: numbers the same number, however their digits were written.
+bool sameValue(const QJsonValue &a, const QJsonValue &b)
+{
+    const bool numberA = a.isString() && a.toString().startsWith(NumberMark);
+    const bool numberB = b.isString() && b.toString().startsWith(NumberMark);
+    if (numberA && numberB)
+        return std::fabs(numberText(a).toDouble() - numberText(b).toDouble()) <= 1e-9;
+    return a == b;
+}
+
+// Every other figure the books keep twice: a document's row and its document, a bill's line
+// rows and its document's lines, a return line's row and its line, a handover and its period's
+// row. A return line takes back the goods, in the unit, its bill's line sold.
+QStringList keptTwice(const Books &books)
+{
+    QStringList faults;
+    // The same text (a date with a blank or a "T"), or the same number, where the document
+    // carries it and the row holds it; of a date, the day, which is what says where a document
+    // belongs (the reports' day, its number).
+    const auto same = [&faults](const QString &head, const QJsonObject &document, const char *key, const QVariant &column,
+                                const char *columnName, int length = -1) {
+        if (!document.contains(QLatin1String(key)) || column.isNull())
+            return;
+        QString inDocument = numberText(document.value(QLatin1String(key))).left(length);
+        QString inRow = column.toString().trimmed().left(length);
+        if (column.type() == QVariant::Double || column.type() == QVariant::Int || column.type() == QVariant::LongLong) {
+            if (centsOfText(inDocument) == centsOfColumn(column))
+                return;
+        } else if (inDocument.replace(QLatin1Char('T'), QLatin1Char(' ')) == inRow.replace(QLatin1Char('T'), QLatin1Char(' '))) {
+            return;
+        }
+        faults << QStringLiteral("%1: %2 \"%3\" in its document, \"%4\" in its row (%5)")
+                      .arg(head, QLatin1String(key), numberText(document.value(QLatin1String(key))), column.toString(),
+                           QLatin1String(columnName));
+    };
+    for (const Bill &b : books.bills) {
+        const QString head = QStringLiteral("sale ") + b.saleNo;
+        same(head, b.document, "SaleId", b.row.value(0), "sale_id");
+        same(head, b.document, "SaleNo", b.row.value(1), "sale_no");
+        same(head, b.document, "ContactId", b.row.value(4), "contact_id");
+        same(head, b.document, "CreateDate", b.row.value(6), "create_date", 10);
+        same(head, b.document, "UserId", b.row.value(16), "user_id");
+        same(head, b.document, "DeviceId", b.row.value(17), "device_id");
+        same(head, b.document, "SaleAmt", b.row.value(20), "sale_amt");
+        same(head, b.document, "SOBId", b.row.value(21), "sob_id");
+        for (const Line &l : b.lines) {
+            if (!l.inDocument || l.lineId.isEmpty())
+                continue;
+            const QString line = QStringLiteral("%1 line %2").arg(head).arg(l.no);
+            if (l.rowProduct) {
+                same(line, l.docLine, "ProductId", l.productId, "product_id");
+                same(line, l.docLine, "UnitId", l.unitId, "unit_id");
+                same(line, l.docLine, "BarCode", l.barCode, "bar_code");
+            }
+            // Its row keeps the line whole again; what is left to return is kept in the row's
+            // count alone, and what it took is read above.
+            for (auto it = l.docLine.begin(); it != l.docLine.end(); ++it) {
+                if (it.key() == QLatin1String("NoReturnCount") || it.key() == QLatin1String("AfterAmt")
+                    || !l.rowLine.contains(it.key()))
+                    continue;
+                const QJsonValue kept = l.rowLine.value(it.key());
+                if (!sameValue(it.value(), kept))
+                    faults << QStringLiteral("%1: %2 %3 in its document, %4 in its row (line_json)")
+                                  .arg(line, it.key(), shown(it.value()), shown(kept));
+            }
+        }
+    }
+    for (const Return &r : books.returns) {
+        const QString head = QStringLiteral("return ") + r.returnNo;
+        same(head, r.document, "ReturnId", r.row.value(0), "return_id");
+        same(head, r.document, "ReturnNo", r.row.value(1), "return_no");
+        same(head, r.document, "SaleId", r.row.value(2), "sale_id");
+        same(head, r.document, "CreateDate", r.row.value(6), "create_date", 10);
+        same(head, r.document, "ContactId", r.row.value(7), "contact_id");
+        same(head, r.document, "UserId", r.row.value(10), "user_id");
+        same(head, r.document, "DeviceId", r.row.value(11), "device_id");
+        same(head, r.document, "SOBId", r.row.value(14), "sob_id");
+    }
+    QHash<int, int> linesOf;   // each return's lines so far
+    for (const ReturnLine &rl : books.returnLines) {
+        const Return &r = books.returns.at(rl.at);
+        const QString head = QStringLiteral("return %1 line %2").arg(r.returnNo).arg(++linesOf[rl.at]);
+        if (rl.line.contains(QLatin1String("ReturnCount")) && std::fabs(numberOf(rl.line, "ReturnCount") - rl.count) > CountEpsilon)
+            faults << QStringLiteral("%1: ReturnCount %2 in its line, %3 in its row (return_count)")
+                          .arg(head)
+                          .arg(numberOf(rl.line, "ReturnCount"))
+                          .arg(rl.count);
+        // Its goods as its row says them, else as its line does.
+        QString productId = rl.productId, unitId = rl.unitId;
+        if (rl.rowProduct) {
+            same(head, rl.line, "ProductId", rl.productId, "product_id");
+            same(head, rl.line, "UnitId", rl.unitId, "unit_id");
+        } else if (rl.line.contains(QLatin1String("ProductId"))) {
+            productId = numberText(rl.line.value(QLatin1String("ProductId")));
+            unitId = numberText(rl.line.value(QLatin1String("UnitId")));
+        } else {
+            continue;
+        }
+        const auto sold = books.lineAt.constFind(rl.saleLineId);
+        if (rl.saleLineId.isEmpty() || sold == books.lineAt.constEnd())
+            continue;
+        const Bill &b = books.bills.at(sold->first);
+        const Line &l = b.lines.at(sold->second);
+        if (l.rowProduct && (productId != l.productId || unitId != l.unitId))
+            faults << QStringLiteral("%1: takes back goods %2 in unit %3, where bill %4 line %5 sold goods %6 in unit %7")
+                          .arg(head, productId, unitId, b.saleNo)
+                          .arg(l.no)
+                          .arg(l.productId, l.unitId);
+    }
+    for (const TopUp &t : books.topUps) {
+        const QString head = QStringLiteral("top-up ") + t.receiveNo;
+        same(head, t.document, "ReceiveNo", t.row.value(0), "receive_no");
+        same(head, t.document, "ContactId", t.row.value(2), "contact_id");
+        same(head, t.document, "CreateDate", t.row.value(4), "create_date", 10);
+        same(head, t.document, "TopUpType", t.row.value(7), "top_up_type");
+        same(head, t.document, "ReceiveId", t.row.value(10), "receive_id");
+        same(head, t.document, "CreateUserId", t.row.value(11), "create_user_id");
+        same(head, t.document, "DeviceId", t.row.value(12), "device_id");
+        same(head, t.document, "Arrears", t.row.value(15), "arrears");
+        same(head, t.document, "RemainPreAmt", t.row.value(16), "remain_pre_amt");
+        same(head, t.document, "arrearsRemainPreAmt", t.row.value(17), "arrears_remain_pre_amt");
+        same(head, t.document, "SOBId", t.row.value(18), "sob_id");
+    }
+    // A handover is kept in its own row and in its period's: when it ended, what the counter
+    // posted; its figures say the period's start and end, and the top-ups by how they were
+    // paid twice.
+    static const char *const TopUpKeys[4] = {"PreCashAmt", "PreBankAmt", "PreAlipayAmt", "PreWeChatAmt"};
+    for (const Handover &h : books.handed) {
+        const QString head = QStringLiteral("handover at ") + h.handedAt;
+        if (!h.periodEnd.isEmpty() && h.periodEnd != h.handedAt)
+            faults << QStringLiteral("%1: its period ended at %2").arg(head, h.periodEnd);
+        if (h.handedCash >= 0 && h.periodCash >= 0 && h.handedCash != h.periodCash)
+            faults << QStringLiteral("%1: posted TotalCashAmt %2, its period's row keeps %3")
+                          .arg(head, money(h.handedCash), money(h.periodCash));
+        if (h.handedRecharge >= 0 && h.periodRecharge >= 0 && h.handedRecharge != h.periodRecharge)
+            faults << QStringLiteral("%1: posted RechargeAmt %2, its period's row keeps %3")
+                          .arg(head, money(h.handedRecharge), money(h.periodRecharge));
+        same(head, h.figures, "StartDate", h.startDate, "start_date of its period");
+        same(head, h.figures, "EndDate", h.handedAt, "handed_at");
+        for (const QJsonValue &value : h.figures.value(QLatin1String("PreDetail")).toArray()) {
+            const QJsonObject detail = value.toObject();
+            const int type = qRound(numberOf(detail, "AccountType"));
+            if (type < 1 || type > 4 || !h.figures.contains(QLatin1String(TopUpKeys[type - 1])))
+                continue;
+            if (centsOf(detail, "AmtCurReceive") != centsOf(h.figures, TopUpKeys[type - 1]))
+                faults << QStringLiteral("%1: top-ups of type %2 %3 in PreDetail, %4 in %5")
+                              .arg(head)
+                              .arg(type)
+                              .arg(money(centsOf(detail, "AmtCurReceive")), money(centsOf(h.figures, TopUpKeys[type - 1])),
+                                   QLatin1String(TopUpKeys[type - 1]));
+        }
+    }
+    return faults;
+}
+
+// A document's pay type ("payType": 1 cash, 2 card, 3 stored value, 4 Alipay, 5 WeChat Pay; a
+// return refunds by the first three) names each tender it used once; every tender that carries
+// money is named (one named may carry none: a bill owed whole, cash all given back as change);
+// and each tender named, and no other, is booked to an account ("CashAccountId", …).
+QStringList tenderAccounts(const Books &books, const Openings &openings)
+{
+    struct Tender { char digit; const char *amount; const char *account; };
+    static const Tender Tenders[5] = {{'1', "CashAmt", "CashAccountId"},
+                                      {'2', "BankAmt", "BankAccountId"},
+                                      {'3', "PreAmt", "PreAccountId"},
+                                      {'4', "AlipayAmt", "AlipayAccountId"},
+                                      {'5', "WeChatAmt", "WeChatAccountId"}};
+    QStringList faults;
+    const auto check = [&faults](const QString &head, const QJsonObject &document, int kinds) {
+        if (!document.contains(QLatin1String("payType")))
+            return;
+        const QString payType = numberText(document.value(QLatin1String("payType")));
+        QString seen;
+        for (const QChar digit : payType) {
+            if (digit < QLatin1Char('1') || digit > QLatin1Char(char('0' + kinds)))
+                faults << QStringLiteral("%1: its pay type \"%2\" names %3, no tender it can use").arg(head, payType, QString(digit));
+            else if (seen.contains(digit))
+                faults << QStringLiteral("%1: its pay type \"%2\" names %3 twice").arg(head, payType, QString(digit));
+            seen += digit;
+        }
+        for (int t = 0; t < kinds; ++t) {
+            const Tender &tender = Tenders[t];
+            const bool named = payType.contains(QLatin1Char(tender.digit));
+            const qint64 amount = centsOf(document, tender.amount);
+            if (amount != 0 && !named)
+                faults << QStringLiteral("%1: %2 %3, but its pay type \"%4\" does not name the tender")
+                              .arg(head, QLatin1String(tender.amount), money(amount), payType);
+            const QString account = numberText(document.value(QLatin1String(tender.account)));
+            if (named && account.isEmpty())
+                faults << QStringLiteral("%1: its pay type \"%2\" names %3, but it is booked to no %4")
+                              .arg(head, payType, QChar::fromLatin1(tender.digit), QLatin1String(tender.account));
+            else if (!named && !account.isEmpty())
+                faults << QStringLiteral("%1: booked to %2 %3, a tender its pay type \"%4\" does not name")
+                              .arg(head, QLatin1String(tender.account), account, payType);
+        }
+    };
+    for (const Bill &b : books.bills)
+        if (!openings.bills.contains(b.saleId) && !openings.others.contains(b.saleId))
+            check(QStringLiteral("sale ") + b.saleNo, b.document, 5);
+    for (const Return &r : books.returns)
+        if (!openings.others.contains(r.returnId))
+            check(QStringLiteral("return ") + r.returnNo, r.document, 3);
+    return faults;
 }
 
 QStringList documents(const Books &books)
@@ -817,7 +1225,7 @@ QStringList documents(const Books &books)
         if (t.document.contains(QLatin1String("FavAmt")))
             agree(head, QStringLiteral("FavAmt"), centsOf(t.document, "FavAmt"), t.gift, QStringLiteral("row (fav_amt)"));
     }
-    return faults;
+    return faults + keptTwice(books);
 }
 
 // The store's rounding moves an amount by less than one yuan, whatever its kind.
@@ -1038,9 +1446,15 @@ QStringList returnAmounts(const Books &books)
         if (std::llabs(r.fraction) >= RoundingBound)
             faults << QStringLiteral("%1: the rounding (FractionAmt) moved it by %2").arg(head, money(r.fraction));
         if (const Bill *b = books.billOf(r)) {
-            if (r.createDate < b->createDate)
+            // A return is booked after its bill: by the office's order where the books keep
+            // it, else by the dates (a till's clock may differ from another's).
+            if (r.seq >= 0 && b->seq >= 0) {
+                if (r.seq < b->seq)
+                    faults << QStringLiteral("%1: booked before bill %2, which it returns").arg(head, b->saleNo);
+            } else if (r.createDate < b->createDate) {
                 faults << QStringLiteral("%1 at %2: dated before bill %3 (%4), which it returns")
                               .arg(head, r.createDate, b->saleNo, b->createDate);
+            }
             if (!b->clientId.isEmpty() && !r.clientId.isEmpty() && r.clientId != b->clientId)
                 faults << QStringLiteral("%1: gives back to member %2 what bill %3 took from member %4")
                               .arg(head, memberCode(books, r.clientId), b->saleNo, memberCode(books, b->clientId));
@@ -1283,7 +1697,7 @@ QStringList memberDocuments(const Books &books, const Openings &openings)
         if (t.type < 1 || t.type > 4)
             faults << QStringLiteral("%1: paid in a way %2 that is none of cash, card, Alipay, WeChat Pay").arg(head).arg(t.type);
     }
-    return faults + books.cardFaults;
+    return faults + cardFaults(books);
 }
 
 QStringList memberAccounts(const Books &books, const Openings &openings)
@@ -1353,11 +1767,20 @@ QStringList handovers(const Books &books)
     if (books.handed.isEmpty())
         return {};
     QHash<QString, Period> periods;
-    QHash<QString, QString> handedAt;
+    QHash<QString, const Handover *> handoverOf;
     for (const Handover &h : books.handed) {
         periods.insert(h.shiftId, Period());
-        handedAt.insert(h.shiftId, h.handedAt);
+        handoverOf.insert(h.shiftId, &h);
     }
+    // Booked in the period after its handover was: by the office's booking order where the
+    // books keep it for both, else by the dates.
+    const auto after = [&handoverOf](const QString &shiftId, qint64 seq, const QString &date) {
+        const Handover *h = handoverOf.value(shiftId);
+        return seq >= 0 && h->seq >= 0 ? seq > h->seq : date > h->handedAt;
+    };
+    const auto when = [](qint64 seq, const QString &bookedAt, const QString &date) {
+        return seq >= 0 ? QStringLiteral(", settled at %1 and booked at %2,").arg(date, bookedAt) : QStringLiteral(" at ") + date;
+    };
     // Every document booked in the period counts: the counter writes none back, so a bill
     // marked so is still money the counter took.
     for (const Bill &b : books.bills) {
@@ -1371,8 +1794,8 @@ QStringList handovers(const Books &books)
         p.sales[WeChat] += b.weChat;
         p.due += b.paidAndOwed();
         ++p.saleCount;
-        if (b.createDate > handedAt.value(b.shiftId))
-            p.late << QStringLiteral("sale %1 at %2").arg(b.saleNo, b.createDate);
+        if (after(b.shiftId, b.seq, b.createDate))
+            p.late << QStringLiteral("sale %1%2").arg(b.saleNo, when(b.seq, b.bookedAt, b.createDate));
     }
     for (const Return &r : books.returns) {
         if (!periods.contains(r.shiftId))
@@ -1384,8 +1807,8 @@ QStringList handovers(const Books &books)
         p.refunds[Alipay] += r.phone;   // a return has no phone tender; should one come, it counts here
         p.returned += r.due;
         ++p.returnCount;
-        if (r.createDate > handedAt.value(r.shiftId))
-            p.late << QStringLiteral("return %1 at %2").arg(r.returnNo, r.createDate);
+        if (after(r.shiftId, r.seq, r.createDate))
+            p.late << QStringLiteral("return %1%2").arg(r.returnNo, when(r.seq, r.bookedAt, r.createDate));
     }
     for (const TopUp &t : books.topUps) {
         if (!periods.contains(t.shiftId))
@@ -1393,8 +1816,8 @@ QStringList handovers(const Books &books)
         Period &p = periods[t.shiftId];
         p.topUps[(t.type >= 1 && t.type <= 4) ? t.type - 1 : 0] += t.amount;
         p.gifts += t.gift;
-        if (t.createDate > handedAt.value(t.shiftId))
-            p.late << QStringLiteral("top-up %1 at %2").arg(t.receiveNo, t.createDate);
+        if (after(t.shiftId, t.seq, t.createDate))
+            p.late << QStringLiteral("top-up %1%2").arg(t.receiveNo, when(t.seq, t.bookedAt, t.createDate));
     }
 
     static const char *const TenderKeys[TenderCount] = {"CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt"};
@@ -1494,18 +1917,35 @@ QStringList lineReturns(const Books &books)
 QStringList documentPeriods(const Books &books, const Openings &openings)
 {
     QStringList faults;
-    const auto within = [&](const QString &what, const QString &shiftId, const QString &contactId, const QString &date) {
-        const auto p = books.periods.constFind(shiftId);
-        if (shiftId.isEmpty() || p == books.periods.constEnd())
-            faults << QStringLiteral("%1 at %2 is in no login period").arg(what, date);
-        else if (p->contactId != contactId)
-            faults << QStringLiteral("%1 at %2 is in a login period of another store").arg(what, date);
+    // The period is the till's own: its cashier and device posted the document. It was open
+    // when the office booked the document (by the office's own clock, which also opened the
+    // period; a kept document may have been settled in an earlier one). Its number carries
+    // the day it was settled, its date.
+    struct Posted { QString what, shiftId, contactId, date, userId, deviceId, bookedAt, number; };
+    static const QRegularExpression numbered(QStringLiteral("^[A-Z]+(\\d{8})\\d+$"));
+    const auto within = [&](const Posted &d) {
+        const QString head = QStringLiteral("%1 at %2").arg(d.what, d.date);
+        const auto p = books.periods.constFind(d.shiftId);
+        if (d.shiftId.isEmpty() || p == books.periods.constEnd()) {
+            faults << head + QStringLiteral(" is in no login period");
+        } else if (p->contactId != d.contactId) {
+            faults << head + QStringLiteral(" is in a login period of another store");
+        } else {
+            if (p->userId != d.userId || p->deviceId != d.deviceId)
+                faults << QStringLiteral("%1 (cashier %2, device %3) is in the login period of cashier %4, device %5")
+                              .arg(d.what, d.userId, d.deviceId, p->userId, p->deviceId);
+            if (!d.bookedAt.isEmpty() && d.bookedAt < p->start)
+                faults << head + QStringLiteral(" was booked at %1, before its login period began (%2)").arg(d.bookedAt, p->start);
+        }
+        const QRegularExpressionMatch day = numbered.match(d.number);
+        if (day.hasMatch() && day.captured(1) != QString(d.date).remove(QLatin1Char('-')).left(8))
+            faults << head + QStringLiteral(": its number is of the day %1").arg(day.captured(1));
     };
     for (const Bill &b : books.bills) {
         if (openings.bills.contains(b.saleId) || openings.others.contains(b.saleId))
             continue;
         const QString what = QStringLiteral("sale ") + b.saleNo;
-        within(what, b.shiftId, b.contactId, b.createDate);
+        within({what, b.shiftId, b.contactId, b.createDate, b.userId, b.deviceId, b.bookedAt, b.saleNo});
         if (!b.key.isEmpty()) {
             const QString stored = books.keyedSale.value(b.contactId + QLatin1Char('/') + b.key);
             if (stored != b.saleId)
@@ -1520,10 +1960,12 @@ QStringList documentPeriods(const Books &books, const Openings &openings)
     }
     for (const Return &r : books.returns)
         if (!openings.others.contains(r.returnId))
-            within(QStringLiteral("return ") + r.returnNo, r.shiftId, r.contactId, r.createDate);
+            within({QStringLiteral("return ") + r.returnNo, r.shiftId, r.contactId, r.createDate, r.userId, r.deviceId,
+                    r.bookedAt, r.returnNo});
     for (const TopUp &t : books.topUps)
         if (!openings.others.contains(t.receiveId))
-            within(QStringLiteral("top-up ") + t.receiveNo, t.shiftId, t.contactId, t.createDate);
+            within({QStringLiteral("top-up ") + t.receiveNo, t.shiftId, t.contactId, t.createDate, t.userId, t.deviceId,
+                    t.bookedAt, t.receiveNo});
     return faults;
 }
 
@@ -1556,7 +1998,7 @@ QStringList audit(const QString &officeDb, const QString &ledgerDb, const Openin
 {
     Books books(officeDb);
     settleClearing(books, openings);
-    return documents(books) + documentPeriods(books, openings) + billTenders(books) + billLines(books, openings)
+    return documents(books) + documentPeriods(books, openings) + tenderAccounts(books, openings) + billTenders(books) + billLines(books, openings)
         + billPoints(books, openings) + returnAmounts(books) + billReturns(books) + lineReturns(books)
         + memberDocuments(books, openings) + memberAccounts(books, openings) + memberPoints(books, openings) + handovers(books) + keptBills(ledgerDb);
 }

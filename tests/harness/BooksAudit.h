@@ -33,14 +33,27 @@ struct Openings
 // The books' rules, one fault a line, each checked by audit(). Money is read to the cent
 // from the digits the documents and rows were written with.
 //
-// Every document is booked once (its number, and the counter's key it was posted under,
-// once in its store), and the figures booked twice agree: a bill's amount and tenders in
-// its row and in its document, each line's take in the bill and in the line's row, a
-// return's amount, a top-up's amount and gift.
+// Where the books keep the office's booking order ("book_seq", one counter over every kind of
+// document and every store, and "booked_at", the office's clock), each member's documents are
+// read in it, never by a counter's clock; on books without it, by their dates.
 //
-// Every document is booked in a login period of its own store, not before the period began,
-// and a return not before the bill it returns. A bill is the one the office keeps under its
-// counter's key.
+// Every document is booked once (its number, and the counter's key it was posted under,
+// once in its store), and every figure booked twice agrees: a document's row and its document
+// (number, id, store, cashier, device, date, amounts), a bill's cents row and its document,
+// each line's row and the document's line (goods, unit, bar code, count, what it took), a
+// return line's row and its line, a top-up's columns and its document, a handover's row and
+// its period's (when it ended, what the counter posted), and its figures' start, end and
+// top-ups by how they were paid.
+//
+// Every document is booked in a login period of its own till: its store's, its cashier's and
+// device's, open when the office booked it (a kept document may have been settled in an
+// earlier one); its number carries the day it was settled. A return is booked after the bill
+// it returns, and takes back the goods, in the unit, its bill's line sold. A bill is the one
+// the office keeps under its counter's key.
+//
+// A bill's or a return's pay type ("payType") names each tender it used once (a return only
+// cash, card and stored value), every tender that carries money among them, and the document
+// is booked to an account ("CashAccountId", …) for each tender named and for no other.
 //
 // A bill's tenders (cash as booked, which is already net of the change; card; stored value;
 // phone) add up to what it took: what was due, less what a member was let owe. No tender of
@@ -67,7 +80,10 @@ struct Openings
 // A guest pays nothing from stored value and is given none back. A top-up stores more than
 // 0 and less than 1000000, gives 0 or more and less than 1000000, and is paid in cash, by
 // card, Alipay or WeChat Pay. A member's bill spends no more stored value than her card holds,
-// and lets her owe only once her card is spent.
+// and lets her owe only once her card is spent: as her account stood when the office booked it;
+// a bill the counter kept while the office was away ("ClientKept") is booked as it stands,
+// held to it only as the counter's dates order her documents (the counter went by what it
+// knew).
 //
 // Each return gives back its own amount: its tenders and what went onto the member's account
 // add up to what it was due, and so do its lines (before or after the store's rounding). A
@@ -77,8 +93,8 @@ struct Openings
 //
 // What a return puts onto its member's account (its stored-value tender and the short part
 // of its refund) clears what she owes as her account stands when it is booked, never more,
-// whichever bill her debt is on (the returns in the order the office booked them); the rest
-// is stored value given back. Where the office wrote what it cleared ("OwedClearedAmt"), it
+// whichever bill her debt is on (her documents in the order the office booked them, kept
+// ones landing late included); the rest is stored value given back. Where the office wrote what it cleared ("OwedClearedAmt"), it
 // agrees.
 //
 // A bill's returns give back no more than was due on it in all, no more in money than it
@@ -116,7 +132,7 @@ struct Openings
 // paid and owed it; the returns' amount as what they came to, owed part and all; the
 // top-ups by how they were paid; and the counter's cash to hand over and top-ups as it
 // posted them; every document booked in the period counts (the counter writes none back). No
-// document is booked in a period after its handover.
+// document is booked in a period after its handover was (in the office's booking order).
 //
 // No kept document was refused for a reason the counter could have known before it kept
 // it: a balance (stored value short, arrears not allowed), a stock, more back than is left to
