@@ -243,6 +243,8 @@ QString settledAt(const Row &row)
 // The documents that keep the office's booking order.
 const char *const BookedTables[] = {"sale_bill", "sale_return", "client_receive", "shift_handover"};
 
+} // namespace
+
 // Gives every document that has no place in the booking order one, after every document that
 // has: they were booked by a release that kept no order (books brought up to date now), or by
 // an earlier release into books this one had already brought up to date (an update rolled
@@ -251,8 +253,6 @@ const char *const BookedTables[] = {"sale_bill", "sale_return", "client_receive"
 // at the counter (a handover by when it was handed over), the only common clock they carry.
 // So a document the counter kept and posted late stands where it was settled, not where it
 // was booked: books that kept no order cannot say better.
-} // namespace
-
 void placeUnbookedDocuments(Connection &db)
 {
     struct Head
@@ -429,7 +429,7 @@ int booksVersion(Connection &db)
     return db.scalar(QStringLiteral("SELECT value FROM meta WHERE key = 'schema_version'")).toInt();
 }
 
-void createSchema(Connection &db)
+void createSchema(Connection &db, const std::function<void()> &beforeUpgrade)
 {
     // Books a newer release wrote are not this program's to change: opened here they would
     // take documents of this release's form, which that release, seeing its own number,
@@ -437,6 +437,8 @@ void createSchema(Connection &db)
     const int version = booksVersion(db);
     if (version > SchemaVersion)
         throw NewerBooks{version};
+    if (version > 0 && version < SchemaVersion && beforeUpgrade)
+        beforeUpgrade();
     for (const char *statement : Statements)
         db.run(QString::fromLatin1(statement));
     // A database of an earlier version keeps its keys without a digest: their repeats are
@@ -463,6 +465,10 @@ void createSchema(Connection &db)
             db.run(QStringLiteral("ALTER TABLE %1 ADD COLUMN book_seq INTEGER").arg(QLatin1String(table)));
         if (!columns.contains(QStringLiteral("booked_at")))
             db.run(QStringLiteral("ALTER TABLE %1 ADD COLUMN booked_at TEXT").arg(QLatin1String(table)));
+        // Every start looks for documents without a place: an index of those alone (empty
+        // but for a release that booked without one) keeps that from reading every document.
+        db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_%1_unbooked ON %1(book_seq) WHERE book_seq IS NULL")
+                   .arg(QLatin1String(table)));
     }
     for (const char *statement : {
              "CREATE INDEX IF NOT EXISTS idx_sale_client ON sale_bill(client_id, book_seq)",

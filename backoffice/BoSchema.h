@@ -2,6 +2,8 @@
 
 #include "BoDatabase.h"
 
+#include <functional>
+
 namespace bo {
 
 // 3: every document carries the office's booking order ("book_seq", "booked_at") and a
@@ -18,9 +20,10 @@ struct NewerBooks
 int booksVersion(Connection &db);
 
 // Creates the tables that are missing and brings older books up to date (inside the
-// caller's transaction); never lowers the version. Throws NewerBooks for books of a newer
-// release, DbFault when a statement fails.
-void createSchema(Connection &db);
+// caller's transaction); never lowers the version. beforeUpgrade, when given, is called once
+// before books of an earlier release are brought up to date (not for new books). Throws
+// NewerBooks for books of a newer release, DbFault when a statement fails.
+void createSchema(Connection &db, const std::function<void()> &beforeUpgrade = {});
 
 // Gives each document booked without a place in the office's booking order one, after all
 // that have one (see BoSchema.cpp for the order it guesses).

@@ -265,7 +265,8 @@ void copySeed(const QString &seedFile, const QString &path)
 
 } // namespace
 
-EmbeddedBackOffice::EmbeddedBackOffice(const QString &dataDir, const QString &seedFile)
+EmbeddedBackOffice::EmbeddedBackOffice(const QString &dataDir, const QString &seedFile,
+                                       const std::function<void()> &upgrading)
     : d(new Impl)
 {
     QDir().mkpath(dataDir);
@@ -303,12 +304,11 @@ EmbeddedBackOffice::EmbeddedBackOffice(const QString &dataDir, const QString &se
         db.run(QStringLiteral("PRAGMA journal_mode = WAL"));
         db.begin();
         cause = QStringLiteral("数据升级失败");
-        bo::createSchema(db);
+        bo::createSchema(db, upgrading);
         cause = QStringLiteral("演示数据无法写入");
         if (!bo::seedDemoStores(db))
             throw bo::DbFault{QStringLiteral("demo seed not applied")};
         bo::refreshDemoBirthdays(db);
-        bo::placeUnbookedDocuments(db);
         db.commit();
         return;
     } catch (const bo::NewerBooks &newer) {
@@ -325,26 +325,6 @@ EmbeddedBackOffice::EmbeddedBackOffice(const QString &dataDir, const QString &se
     qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "the back office answers no request:" << d->booksFault
                 << d->path;
     d->dropAll();
-}
-
-bool EmbeddedBackOffice::booksNeedUpgrade(const QString &dataDir)
-{
-    const QString path = QDir(dataDir).filePath(QStringLiteral("backoffice.db"));
-    if (!QFileInfo(path).isFile())
-        return false;
-    int version = bo::SchemaVersion;
-    {
-        bo::Connection db(QStringLiteral("upgrade-probe-%1").arg(quintptr(&version)), path);
-        if (!db.isOpen())
-            return false;
-        try {
-            version = bo::booksVersion(db);
-        } catch (const bo::DbFault &) {
-            return false;
-        }
-        db.release();
-    }
-    return version < bo::SchemaVersion;
 }
 
 EmbeddedBackOffice::~EmbeddedBackOffice()

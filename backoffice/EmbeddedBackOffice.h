@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 template <typename T>
@@ -20,14 +21,12 @@ class EmbeddedBackOffice
 public:
     // When the folder has no database yet and seedFile names one (a copy of a freshly
     // seeded database, built with the program), the new database starts as a copy of it;
-    // otherwise the demo stores are created here.
-    explicit EmbeddedBackOffice(const QString &dataDir, const QString &seedFile = QString());
+    // otherwise the demo stores are created here. Books of an earlier release are brought up
+    // to date here, which can take a while on a store's years of documents: upgrading, when
+    // given, is called (on this thread) just before that starts, so the program can say so.
+    explicit EmbeddedBackOffice(const QString &dataDir, const QString &seedFile = QString(),
+                                const std::function<void()> &upgrading = {});
     ~EmbeddedBackOffice();
-
-    // Whether the books in the folder are of an earlier release and will be brought up to
-    // date when a back office opens them (which can take a while on a store's years of
-    // documents): the program says so before it starts one. False for no books yet.
-    static bool booksNeedUpgrade(const QString &dataDir);
 
     QString post(const QString &service, const QString &method, const QString &jsonParams,
                  const QString &route);

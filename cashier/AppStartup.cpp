@@ -107,8 +107,10 @@ std::unique_ptr<EmbeddedBackOffice> installEmbeddedBackOffice(const QString &dat
     // Books of an earlier release are brought up to date as the office opens them, before
     // the first window: the cashier is told why the till takes a moment to come up.
     std::unique_ptr<QWidget> upgrading;
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()) && EmbeddedBackOffice::booksNeedUpgrade(dataDir)) {
+    const auto sayUpgrading = [&upgrading] {
         qDebug() << "the back office's books are of an earlier release: bringing them up to date";
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return;
         QLabel *label = new QLabel(QStringLiteral("正在更新后台数据，请稍候……"));
         label->setObjectName(QStringLiteral("booksUpgradeNotice"));
         label->setAlignment(Qt::AlignCenter);
@@ -122,8 +124,8 @@ std::unique_ptr<EmbeddedBackOffice> installEmbeddedBackOffice(const QString &dat
         label->show();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    std::unique_ptr<EmbeddedBackOffice> office(new EmbeddedBackOffice(dataDir, seed));
+    };
+    std::unique_ptr<EmbeddedBackOffice> office(new EmbeddedBackOffice(dataDir, seed, sayUpgrading));
     upgrading.reset();
     // A counter can be run as if its network were down, to try the offline paths.
     QSettings settings(QDir(dataDir).filePath(QStringLiteral("cashier.ini")), QSettings::IniFormat);

@@ -110,9 +110,11 @@ void asPreviousRelease(FilePeek &db, int version)
         return;
     for (const char *index : {"idx_sale_client", "idx_return_client", "idx_receive_client"})
         QVERIFY(db.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(index))));
-    for (const char *table : {"sale_bill", "sale_return", "client_receive", "shift_handover"})
+    for (const char *table : {"sale_bill", "sale_return", "client_receive", "shift_handover"}) {
+        QVERIFY(db.exec(QStringLiteral("DROP INDEX IF EXISTS idx_%1_unbooked").arg(QLatin1String(table))));
         for (const char *column : {"book_seq", "booked_at"})
             QVERIFY(db.exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(QLatin1String(table), QLatin1String(column))));
+    }
     QVERIFY(db.exec("DROP TABLE booking_counter"));
 }
 

@@ -21,7 +21,6 @@
 #include "PayDialogDriver.h"
 #include "PrintFixture.h"
 #include "ReturnWindow.h"
-#include "RewrittenOffice.h"
 #include "Client/SelectClientCheckOut.h"
 #include "Sale/Checkout.h"
 #include "Sale/Sale.h"
@@ -245,8 +244,7 @@ void TestE2eAccountAfterReturn::chainTillOwesOnlyTheNewShortfall()
 
 // 李强 is put on the bill owing 30.00; behind the till's back the office staff take 20.00 of
 // his debt off. Crackers paid in full in cash: the till would print the 30.00 it believed,
-// the office's answer says 10.00, and the slip prints that. (The office's sale answer is
-// given the member's account and points after booking as the office holds them.)
+// the office's answer to the sale says 10.00, and the slip prints that.
 void TestE2eAccountAfterReturn::slipTellsTheDebtAsBooked()
 {
     CounterFixture till;
@@ -257,18 +255,6 @@ void TestE2eAccountAfterReturn::slipTellsTheDebtAsBooked()
     QVERIFY2(putMember(sale, "8800002", "李强", "欠款 30.00"), qPrintable(area(sale)));
     QVERIFY(FilePeek(till.officeDb()).exec("UPDATE client SET rece_amt = 10 WHERE client_code = '8800002'"));
     till.openBooks();
-    const QString books = till.officeDb();
-    RewrittenOffice office(till.backOffice());
-    office.add({"addSale", QString(), QString(), true, [books](const QString &reply) {
-                    QJsonObject answer = StringUtil::QStringToQJson(reply);
-                    QJsonObject data = answer.value("Data").toObject();
-                    FilePeek db(books);
-                    const QString li = QStringLiteral("8800002");
-                    data.insert("Balance", db.value("SELECT pre_amt - rece_amt FROM client WHERE client_code = ?", {li}).toDouble());
-                    data.insert("TotalPoints", db.value("SELECT total_points FROM client WHERE client_code = ?", {li}).toDouble());
-                    answer.insert("Data", data);
-                    return StringUtil::QJsonToQString(answer);
-                }});
     till.scan(Crackers);
     till.dialogs.queueConfirmAnswer(0);   // "当前会员没有余额": 取消
     QPointer<Checkout> checkout = openCheckout(sale);

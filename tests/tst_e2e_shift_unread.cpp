@@ -50,6 +50,18 @@ bool shownWhole(QLabel *label)
         && label->geometry().right() < holder->width();
 }
 
+// The shift screen as the selling window opens it, over a stand-in of that window of
+// 1024 x 768 with its scan field.
+QPointer<UserShift> openShift(QWidget &window)
+{
+    window.resize(1024, 768);
+    (new QLineEdit(&window))->setObjectName("scanBarcode");
+    window.show();
+    QPointer<UserShift> shift = new UserShift("0", &window);
+    shift->show();
+    return shift;
+}
+
 } // namespace
 
 class TestE2eShiftUnread : public QObject
@@ -132,11 +144,7 @@ void TestE2eShiftUnread::leftOutDocumentsAreNamed()
     ScriptedDialogs dialogs;
     auto spooler = PrintFixture::installReceiptSpooler();
     QWidget window;
-    window.resize(1024, 768);
-    (new QLineEdit(&window))->setObjectName("scanBarcode");
-    window.show();
-    QPointer<UserShift> shift = new UserShift("0", &window);
-    shift->show();
+    QPointer<UserShift> shift = openShift(window);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto *unread = WidgetDriver::findIn<QLabel>(shift, "unreadBills");
     QCOMPARE(unread->text(), note);
@@ -253,11 +261,7 @@ void TestE2eShiftUnread::refusedBooksCauseShownWhole()
 
     ScriptedDialogs dialogs;
     QWidget window;
-    window.resize(1024, 768);
-    (new QLineEdit(&window))->setObjectName("scanBarcode");
-    window.show();
-    QPointer<UserShift> shift = new UserShift("0", &window);
-    shift->show();
+    QPointer<UserShift> shift = openShift(window);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto *time = WidgetDriver::findIn<QLabel>(shift, "time");
     QCOMPARE(time->text(), QStringLiteral("交班数据未加载：") + why);

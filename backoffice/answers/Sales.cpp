@@ -126,15 +126,14 @@ QJsonObject saleAnswer(Connection &db, const QJsonObject &stored)
                        {QStringLiteral("CreateDate"), stored.value(QStringLiteral("CreateDate"))}};
     const QString clientId = jsonText(stored.value(QStringLiteral("ClientId"))).trimmed();
     if (!clientId.isEmpty()) {
-        const Row member = db.selectOne(QStringLiteral("SELECT pre_amt, rece_amt, total_points FROM client"
-                                                       " WHERE client_id = ?"),
-                                        {clientId});
-        if (!member.isEmpty()) {
-            answer.insert(QStringLiteral("Balance"),
-                          double(cents(number(member.value(QStringLiteral("pre_amt"))))
-                                 - cents(number(member.value(QStringLiteral("rece_amt")))))
-                              / 100.0);
-            answer.insert(QStringLiteral("TotalPoints"), number(member.value(QStringLiteral("total_points"))));
+        bool found = false;
+        const qint64 balance =
+            accountBalance(db, clientId, jsonText(stored.value(QStringLiteral("ContactId"))), &found);
+        if (found) {
+            answer.insert(QStringLiteral("Balance"), double(balance) / 100.0);
+            answer.insert(QStringLiteral("TotalPoints"),
+                          number(db.scalar(QStringLiteral("SELECT total_points FROM client WHERE client_id = ?"),
+                                           {clientId})));
         }
     }
     return answer;
@@ -217,7 +216,7 @@ Answer addSale(Context &c)
         if (!found)
             return Answer::fail(QStringLiteral("会员不存在"));
         const qint64 storedValue = cents(jsonNumber(bill, "PreAmt"));
-        const qint64 shortfall = qMax<qint64>(0, owedOnBill(bill));
+        const qint64 shortfall = owedOnBill(bill);
         if (!postedKept(c.params)) {
             if (storedValue > qMax<qint64>(balance, 0))
                 return Answer::fail(QStringLiteral("会员储值卡余额不足，请改用其他方式付款"));

@@ -114,9 +114,11 @@ bool fill(const QString &path, int members, int returnsEach)
     // What the first release left: no booking order, no figure, version 1.
     for (const char *index : {"idx_sale_client", "idx_return_client", "idx_receive_client"})
         ok = ok && exec(db, QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(index)));
-    for (const char *table : {"sale_bill", "sale_return", "client_receive", "shift_handover"})
+    for (const char *table : {"sale_bill", "sale_return", "client_receive", "shift_handover"}) {
+        ok = ok && exec(db, QStringLiteral("DROP INDEX IF EXISTS idx_%1_unbooked").arg(QLatin1String(table)));
         for (const char *column : {"book_seq", "booked_at"})
             ok = ok && exec(db, QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(QLatin1String(table), QLatin1String(column)));
+    }
     ok = ok && exec(db, QStringLiteral("DROP TABLE booking_counter"))
         && exec(db, QStringLiteral("UPDATE meta SET value = '1' WHERE key = 'schema_version'")) && db.commit();
     db.close();
