@@ -265,12 +265,20 @@ void copySeed(const QString &seedFile, const QString &path)
 
 } // namespace
 
+const char *const EmbeddedBackOffice::TokenHeaderName = "X-Auth-Token";
+
 EmbeddedBackOffice::EmbeddedBackOffice(const QString &dataDir, const QString &seedFile,
+                                       const std::function<void()> &upgrading)
+    : EmbeddedBackOffice(BooksFile{QDir(dataDir).filePath(QStringLiteral("backoffice.db"))}, seedFile, upgrading)
+{
+}
+
+EmbeddedBackOffice::EmbeddedBackOffice(const BooksFile &books, const QString &seedFile,
                                        const std::function<void()> &upgrading)
     : d(new Impl)
 {
-    QDir().mkpath(dataDir);
-    d->path = QDir(dataDir).filePath(QStringLiteral("backoffice.db"));
+    d->path = QFileInfo(books.path).absoluteFilePath();
+    QDir().mkpath(QFileInfo(d->path).absolutePath());
     d->instance = ++instanceCounter;
     copySeed(seedFile, d->path);
 
@@ -350,6 +358,18 @@ QString EmbeddedBackOffice::post(const QString &service, const QString &method,
     if (!d->reachable.loadAcquire())
         return failureText(QStringLiteral("网络连接失败，请检查网络"));
     return d->dispatch(service, method, jsonParams, route);
+}
+
+EmbeddedBackOffice::Served EmbeddedBackOffice::serve(const QString &service, const QString &method,
+                                                     const QByteArray &body, const QString &route,
+                                                     const QString &token)
+{
+    Q_UNUSED(token);
+    Served served;
+    served.body = post(service, method, QString::fromUtf8(body), route);
+    if (served.body.isEmpty())
+        served.status = 503;
+    return served;
 }
 
 void EmbeddedBackOffice::setReachable(bool reachable)

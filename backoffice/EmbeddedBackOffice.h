@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -26,7 +27,34 @@ public:
     // given, is called (on this thread) just before that starts, so the program can say so.
     explicit EmbeddedBackOffice(const QString &dataDir, const QString &seedFile = QString(),
                                 const std::function<void()> &upgrading = {});
+    // The books in one SQLite file of any name, as the back-office server keeps them (a
+    // till's own "backoffice.db" can be given, so a store that grows keeps its books).
+    struct BooksFile
+    {
+        QString path;
+    };
+    explicit EmbeddedBackOffice(const BooksFile &books, const QString &seedFile = QString(),
+                                const std::function<void()> &upgrading = {});
     ~EmbeddedBackOffice();
+
+    // The header a till sends its login's token in (the login hands its name out as
+    // "TokenHeader").
+    static const char *const TokenHeaderName;
+
+    // One request that came from a till over the network. Unlike post(), which answers the
+    // program it runs in, this trusts nothing: apart from the login and what the login window
+    // asks before one, the request must carry a live token of a login at this office, and
+    // every store, account set, device and user it names must be the token's.
+    struct Served
+    {
+        int status = 200;   // 200 answered (refusals included), 400 malformed or unknown request,
+                            // 401 no live token or not the token's store, 503 the books are not
+                            // open or their storage failed (nothing was booked)
+        QString body;       // the reply text post() would give, or a failure envelope saying why
+        QString till;       // the device the token names, for the server's log; empty before a login
+    };
+    Served serve(const QString &service, const QString &method, const QByteArray &body, const QString &route,
+                 const QString &token);
 
     QString post(const QString &service, const QString &method, const QString &jsonParams,
                  const QString &route);
