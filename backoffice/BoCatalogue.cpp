@@ -72,6 +72,7 @@ const std::vector<KnownRequest> &catalogue()
         {"WSModule", "getScaleConfig", "Config/GetScaleConfig"},
         {"WSModule", "insertLogo", "Log/InsertOperationLog"},
         {"WSModule", "editPassword", "User/EditPassword"},
+        {"WSModule", "userLogout", "Login/UserLogout"},
     };
     return known;
 }

@@ -31,11 +31,22 @@ struct Answer
 };
 
 // Everything a handler may use for one request.
+// Who sent a request that came over the network: the login its token names. A request from
+// the program the office runs in has none.
+struct Caller
+{
+    QString contactId;
+    QString deviceId;
+    QString userId;
+    QString tokenHash;
+};
+
 struct Context
 {
     Connection &db;
     const QJsonObject &params;
     QString dataDir;      // the back office's folder (its database and pictures)
+    const Caller *caller = nullptr;
 
     QString text(const char *key) const;        // a text or a number given as text
     bool has(const char *key) const { return params.contains(QLatin1String(key)); }
@@ -73,6 +84,8 @@ void addSaleReturnRoutes(std::vector<Route> &table);
 
 // The service the companion libraries' own requests travel under.
 inline constexpr char StandInService[] = "WSModule";
+// The header a till sends its login's token in; the login names it as "TokenHeader".
+inline constexpr char TokenHeader[] = "X-Auth-Token";
 
 // Shared look-ups.
 Row storeRow(Connection &db, const QString &contactId);     // empty when unknown

@@ -206,9 +206,16 @@ const char *const Statements[] = {
     " product_id TEXT, bar_code TEXT DEFAULT '', product_name TEXT NOT NULL, unit_name TEXT DEFAULT '',"
     " busi_count REAL NOT NULL DEFAULT 0, PRIMARY KEY(busi_id, line_no))",
 
-    // The session tokens handed out at login; the password change must carry its user's.
+    // Tokens of an earlier release, kept in the clear; emptied at every start (see till_session).
     "CREATE TABLE IF NOT EXISTS session_token ("
     " token TEXT PRIMARY KEY, user_id TEXT NOT NULL, issued_at TEXT NOT NULL)",
+    "DELETE FROM session_token",
+    // A till's login: the token handed out, kept only as its SHA-256, bound to the store, the
+    // till and the user. last_used_ms ends it after a working day idle; ended_at at logout.
+    "CREATE TABLE IF NOT EXISTS till_session ("
+    " token_hash TEXT PRIMARY KEY, contact_id TEXT NOT NULL, device_id TEXT NOT NULL,"
+    " user_id TEXT NOT NULL, issued_at TEXT NOT NULL, last_used_ms INTEGER NOT NULL, ended_at TEXT)",
+    "CREATE INDEX IF NOT EXISTS idx_till_session_user ON till_session(user_id)",
     // Orders of the payment gateway. pay_way 1 QR code, 2 the customer's payment code;
     // pay_status "0" waiting, "1" paid, "2" failed; refund_state "0" open, "1" closed
     // unpaid, "2" refunded. outcome is the demo digit that decides how the order goes.
@@ -456,6 +463,15 @@ void createSchema(Connection &db, const std::function<void()> &beforeUpgrade)
         if (!receiveColumns.contains(QLatin1String(column)))
             db.run(QStringLiteral("ALTER TABLE client_receive ADD COLUMN %1 REAL NOT NULL DEFAULT 0")
                        .arg(QLatin1String(column)));
+    // Each till names itself with a key of its own at its login; a store's devices of an
+    // earlier release have none until a till claims one (see userLogin).
+    bool deviceHasKey = false;
+    for (const Row &column : db.select(QStringLiteral("PRAGMA table_info(device)")))
+        deviceHasKey = deviceHasKey || column.value(QStringLiteral("name")).toString() == QLatin1String("device_key");
+    if (!deviceHasKey)
+        db.run(QStringLiteral("ALTER TABLE device ADD COLUMN device_key TEXT"));
+    db.run(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS idx_device_key ON device(contact_id, device_key)"
+                          " WHERE device_key IS NOT NULL"));
     // The office's booking order, and look-ups of a member's documents in it.
     for (const char *table : BookedTables) {
         QStringList columns;

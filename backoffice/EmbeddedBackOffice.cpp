@@ -10,6 +10,7 @@
 #include "BoDatabase.h"
 #include "BoRoutes.h"
 #include "BoSchema.h"
+#include "BoSessions.h"
 
 #include <QAtomicInteger>
 #include <QCoreApplication>
@@ -90,6 +91,14 @@ struct EmbeddedBackOffice::Impl
     void dropAll();
     QString dispatch(const QString &service, const QString &method, const QString &jsonParams,
                      const QString &route);
+    const bo::Route *find(const QString &service, const QString &method, const QString &route,
+                          QString *wrong) const;
+    static bool parse(const QByteArray &text, QJsonObject *params);
+    QString respond(const bo::Route &entry, const QJsonObject &params, const QString &route,
+                   const bo::Caller *caller);
+    // The login a token names, checked against what the request names; 200 when it may be
+    // answered, else 401 with the message for the cashier.
+    int admit(const QString &token, const QJsonObject &params, bo::Caller *caller, QString *message);
 };
 
 bo::Connection &EmbeddedBackOffice::Impl::connection()
@@ -156,37 +165,59 @@ void EmbeddedBackOffice::Impl::delayAnswer()
     delayWake.wait_until(lock, deadline, [this] { return ending; });
 }
 
-QString EmbeddedBackOffice::Impl::dispatch(const QString &service, const QString &method,
-                                           const QString &jsonParams, const QString &route)
+const bo::Route *EmbeddedBackOffice::Impl::find(const QString &service, const QString &method,
+                                                const QString &route, QString *wrong) const
 {
     // Service, method and route must name one request the program sends: a misspelt
     // text is refused with what was wrong, never answered by a near match.
-    const QString wrong = bo::checkRequest(service, method, route);
-    if (!wrong.isEmpty()) {
-        qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "refused:" << wrong;
-        return failureText(wrong);
+    *wrong = bo::checkRequest(service, method, route);
+    if (!wrong->isEmpty()) {
+        qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "refused:" << *wrong;
+        return nullptr;
     }
     const auto found = routes.constFind(key(service, method));
-    if (found == routes.constEnd())
-        return failureText(QStringLiteral("unknown request: %1/%2 (%3)").arg(service, method, route));
-    const bo::Route &entry = *found;
-
-    QJsonObject params;
-    if (!jsonParams.trimmed().isEmpty()) {
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(jsonParams.toUtf8(), &error);
-        if (!doc.isObject())
-            return failureText(QStringLiteral("参数格式错误"));
-        params = doc.object();
+    if (found == routes.constEnd()) {
+        *wrong = QStringLiteral("unknown request: %1/%2 (%3)").arg(service, method, route);
+        return nullptr;
     }
+    return &*found;
+}
 
+bool EmbeddedBackOffice::Impl::parse(const QByteArray &text, QJsonObject *params)
+{
+    if (text.trimmed().isEmpty())
+        return true;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    if (!doc.isObject())
+        return false;
+    *params = doc.object();
+    return true;
+}
+
+QString EmbeddedBackOffice::Impl::dispatch(const QString &service, const QString &method,
+                                           const QString &jsonParams, const QString &route)
+{
+    QString wrong;
+    const bo::Route *entry = find(service, method, route, &wrong);
+    if (!entry)
+        return failureText(wrong);
+    QJsonObject params;
+    if (!parse(jsonParams.toUtf8(), &params))
+        return failureText(QStringLiteral("参数格式错误"));
+    return respond(*entry, params, route, nullptr);
+}
+
+QString EmbeddedBackOffice::Impl::respond(const bo::Route &entry, const QJsonObject &params, const QString &route,
+                                         const bo::Caller *caller)
+{
     bo::Answer answer;
     bool faulted = false;
     {
         std::shared_lock<std::shared_mutex> life(lifeLock);
         delayAnswer();
         bo::Connection &db = connection();
-        bo::Context context{db, params, QFileInfo(path).absolutePath()};
+        bo::Context context{db, params, QFileInfo(path).absolutePath(), caller};
         std::unique_lock<std::mutex> writing(writeMutex, std::defer_lock);
         try {
             if (entry.writes) {
@@ -265,7 +296,7 @@ void copySeed(const QString &seedFile, const QString &path)
 
 } // namespace
 
-const char *const EmbeddedBackOffice::TokenHeaderName = "X-Auth-Token";
+const char *const EmbeddedBackOffice::TokenHeaderName = bo::TokenHeader;
 
 EmbeddedBackOffice::EmbeddedBackOffice(const QString &dataDir, const QString &seedFile,
                                        const std::function<void()> &upgrading)
@@ -360,15 +391,107 @@ QString EmbeddedBackOffice::post(const QString &service, const QString &method,
     return d->dispatch(service, method, jsonParams, route);
 }
 
+namespace {
+
+// What a till may ask without a login: the login itself, and the version check its login
+// window makes before one.
+bool openRequest(const QString &service, const QString &method)
+{
+    return service == QLatin1String(bo::StandInService)
+        && (method == QLatin1String("userLogin") || method == QLatin1String("getVersion"));
+}
+
+// A login unused for a minute is marked used again; more often would make every look-up a
+// write.
+constexpr qint64 TouchEveryMs = 60 * 1000;
+
+} // namespace
+
+int EmbeddedBackOffice::Impl::admit(const QString &token, const QJsonObject &params, bo::Caller *caller,
+                                    QString *message)
+{
+    std::shared_lock<std::shared_mutex> life(lifeLock);
+    bo::Connection &db = connection();
+    try {
+        qint64 lastUsed = 0;
+        switch (bo::findSession(db, token, caller, &lastUsed)) {
+        case bo::SessionState::Live:
+            break;
+        case bo::SessionState::Ended:
+            *message = QStringLiteral("账户已注销，请重新登录");
+            return 401;
+        case bo::SessionState::Idle:
+            *message = QStringLiteral("登录已超时，请重新登录");
+            return 401;
+        case bo::SessionState::Unknown:
+            *message = QStringLiteral("登录已失效，请重新登录");
+            return 401;
+        }
+        const QString foreign = bo::notCallersOwn(db, *caller, params);
+        if (!foreign.isEmpty()) {
+            qWarning() << "a till of store" << caller->contactId << "on device" << caller->deviceId
+                       << "named what is not its own:" << foreign;
+            *message = QStringLiteral("登录信息与本店不符，请重新登录");
+            return 401;
+        }
+        if (QDateTime::currentMSecsSinceEpoch() - lastUsed > TouchEveryMs) {
+            std::lock_guard<std::mutex> writing(writeMutex);
+            db.begin();
+            bo::touchSession(db, caller->tokenHash);
+            db.commit();
+        }
+    } catch (const bo::DbFault &fault) {
+        db.rollback();
+        qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "a login could not be read" << fault.what;
+        *message = QStringLiteral("后台暂时无法处理，请稍后再试");
+        return 503;
+    }
+    return 200;
+}
+
 EmbeddedBackOffice::Served EmbeddedBackOffice::serve(const QString &service, const QString &method,
                                                      const QByteArray &body, const QString &route,
                                                      const QString &token)
 {
-    Q_UNUSED(token);
     Served served;
-    served.body = post(service, method, QString::fromUtf8(body), route);
-    if (served.body.isEmpty())
+    if (!d->booksFault.isEmpty()) {
         served.status = 503;
+        served.body = failureText(d->booksFault);
+        return served;
+    }
+    QString wrong;
+    const bo::Route *entry = d->find(service, method, route, &wrong);
+    if (!entry) {
+        served.status = 400;
+        served.body = failureText(wrong);
+        return served;
+    }
+    QJsonObject params;
+    if (!Impl::parse(body, &params)) {
+        served.status = 400;
+        served.body = failureText(QStringLiteral("参数格式错误"));
+        return served;
+    }
+    bo::Caller caller;
+    const bool open = openRequest(service, method);
+    if (!open) {
+        QString message;
+        served.status = d->admit(token, params, &caller, &message);
+        if (served.status != 200) {
+            served.body = failureText(message);
+            return served;
+        }
+        served.till = caller.deviceId;
+        // Requests that name no store are the caller's store's.
+        const QJsonValue named = params.value(QStringLiteral("ContactId"));
+        if (named.isUndefined() || named.isNull() || (named.isString() && named.toString().trimmed().isEmpty()))
+            params.insert(QStringLiteral("ContactId"), caller.contactId);
+    }
+    served.body = d->respond(*entry, params, route, open ? nullptr : &caller);
+    if (served.body.isEmpty()) {
+        served.status = 503;
+        served.body = failureText(QStringLiteral("后台暂时无法处理，请稍后再试"));
+    }
     return served;
 }
 

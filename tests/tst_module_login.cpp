@@ -10,10 +10,12 @@
 #include "TestHome.h"
 #include "UserLoginInfo.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QSettings>
 #include <QtTest>
+#include <QDir>
 
 namespace {
 
@@ -162,9 +164,15 @@ void TestModuleLogin::requestCarriesTheArguments()
     const auto requests = office.requestsFor("userLogin");
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests.first().route, QString("Login/UserLogin"));
+    // The till names itself with the key kept in its home, the same at every login.
+    const QString tillKey = requests.first().paramsObject().value("DeviceKey").toString();
+    QVERIFY(!tillKey.isEmpty());
     QCOMPARE(requests.first().paramsObject(),
              QJsonObject({{"UserName", "0001"}, {"Password", "pass0001"}, {"LoginType", 2},
-                          {"ContactId", "contact-1"}, {"BossLoginName", "boss"}}));
+                          {"ContactId", "contact-1"}, {"BossLoginName", "boss"}, {"DeviceKey", tillKey}}));
+    QVERIFY(QFile::exists(QDir(AppProperty::HomeDir).filePath("till.key")));
+    login("0001", "pass0001", 2, "contact-1", "boss");
+    QCOMPARE(office.requestsFor("userLogin").last().paramsObject().value("DeviceKey").toString(), tillKey);
 }
 
 void TestModuleLogin::offlineLogin_data()

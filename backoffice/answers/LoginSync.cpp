@@ -3,6 +3,7 @@
 #include "BoPassword.h"
 #include "BoQrPicture.h"
 #include "BoRoutes.h"
+#include "BoSessions.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -11,7 +12,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QUuid>
 
 namespace bo {
 
@@ -71,10 +71,21 @@ Answer userLogin(Context &c)
     } else {
         return Answer::fail(QStringLiteral("登录类型错误"));
     }
-    if (userName.isEmpty() || user.isEmpty())
+    // Wrong passwords are counted per account as it was named, known or not, so that trying
+    // names tells nothing either.
+    const QString account = loginType + QLatin1Char('|') + c.text("ContactId") + QLatin1Char('|')
+        + c.text("BossLoginName") + QLatin1Char('|') + userName;
+    if (const int wait = loginTries::heldBackFor(account))
+        return Answer::fail(QStringLiteral("密码错误次数过多，请%1秒后再试").arg(wait));
+    if (userName.isEmpty() || user.isEmpty()) {
+        loginTries::failed(account);
         return Answer::fail(notFound);
-    if (!password::matches(password, t(user, "pwd_hash")))
+    }
+    if (!password::matches(password, t(user, "pwd_hash"))) {
+        loginTries::failed(account);
         return Answer::fail(QStringLiteral("用户名或密码错误"));
+    }
+    loginTries::succeeded(account);
 
     const QString contactId = t(store, "contact_id");
     // The store this counter now works for: requests that name no store (the class tree)
@@ -83,9 +94,7 @@ Answer userLogin(Context &c)
     const Row sob = c.db.selectOne(QStringLiteral("SELECT * FROM account_set WHERE contact_id = ?"
                                                   " ORDER BY sob_id LIMIT 1"),
                                    {contactId});
-    const QVariant deviceId = c.db.scalar(
-        QStringLiteral("SELECT device_id FROM device WHERE contact_id = ? ORDER BY device_id LIMIT 1"),
-        {contactId});
+    const QString deviceId = tillDevice(c.db, contactId, c.text("DeviceKey"));
     const QVariant keyboardId = c.db.scalar(
         QStringLiteral("SELECT id FROM sys_config WHERE contact_id = ? AND code = 'OpenKeyboard'"),
         {contactId});
@@ -102,19 +111,17 @@ Answer userLogin(Context &c)
     record.insert(QStringLiteral("SOBId"), t(sob, "sob_id"));
     record.insert(QStringLiteral("SOBState"), t(sob, "sob_state"));
     record.insert(QStringLiteral("UserId"), t(user, "user_id"));
-    record.insert(QStringLiteral("DeviceId"), deviceId.toString());
+    record.insert(QStringLiteral("DeviceId"), deviceId);
     record.insert(QStringLiteral("UserName"), t(user, "user_name"));
     record.insert(QStringLiteral("UserLoginName"),
                   employee ? t(store, "merchant_login") + QLatin1Char(':') + userName : userName);
     record.insert(QStringLiteral("SobVersion"), t(sob, "sob_version"));
     record.insert(QStringLiteral("ContactLogo"), t(store, "contact_logo"));
     record.insert(QStringLiteral("PayPicUrl"), payPictureUrl(c, store));
-    // A session token for the counter, kept to recognise its password change.
-    const QString token = QUuid::createUuid().toString(QUuid::Id128);
-    c.db.exec(QStringLiteral("INSERT INTO session_token(token, user_id, issued_at) VALUES (?, ?, ?)"),
-              {token, t(user, "user_id"), nowText()});
-    record.insert(QStringLiteral("Token"), token);
-    record.insert(QStringLiteral("TokenHeader"), QStringLiteral("X-Auth-Token"));
+    // The till's token for every request after this one, bound to the store, the till and
+    // the user; the books keep only its digest.
+    record.insert(QStringLiteral("Token"), openSession(c.db, contactId, deviceId, t(user, "user_id")));
+    record.insert(QStringLiteral("TokenHeader"), QLatin1String(TokenHeader));
     record.insert(QStringLiteral("ConsultantName"), t(store, "consultant_name"));
     record.insert(QStringLiteral("ConsultantTel"), t(store, "consultant_tel"));
     record.insert(QStringLiteral("IsAdmin"), user.value(QStringLiteral("is_admin")).toInt() == 1);
@@ -152,16 +159,14 @@ Answer editPassword(Context &c)
     QString token;
     const QJsonObject headers = c.params.value(QStringLiteral("Headers")).toObject();
     for (auto it = headers.begin(); it != headers.end(); ++it)
-        if (it.key().compare(QLatin1String("X-Auth-Token"), Qt::CaseInsensitive) == 0)
+        if (it.key().compare(QLatin1String(TokenHeader), Qt::CaseInsensitive) == 0)
             token = it.value().toString();
 
     const Row user = c.db.selectOne(QStringLiteral("SELECT * FROM app_user WHERE user_id = ?"), {userId});
     if (userId.isEmpty() || user.isEmpty())
         return Answer::fail(QStringLiteral("账户不存在"));
-    if (token.isEmpty()
-        || !c.db.scalar(QStringLiteral("SELECT 1 FROM session_token WHERE token = ? AND user_id = ?"),
-                        {token, userId})
-                .isValid())
+    Caller session;
+    if (findSession(c.db, token, &session, nullptr) != SessionState::Live || session.userId != userId)
         return Answer::fail(QStringLiteral("登录已失效，请重新登录"));
     if (!password::matches(oldPassword, t(user, "pwd_hash")))
         return Answer::fail(QStringLiteral("原密码错误"));
@@ -259,7 +264,10 @@ Answer insertLogo(Context &c)
 // download of any account set is this counter's.
 Answer getLastDownloadTime(Context &c)
 {
-    const QVariant last = c.db.scalar(QStringLiteral("SELECT max(last_download_time) FROM account_set"));
+    const QVariant last = c.caller
+        ? c.db.scalar(QStringLiteral("SELECT max(last_download_time) FROM account_set WHERE contact_id = ?"),
+                      {c.caller->contactId})
+        : c.db.scalar(QStringLiteral("SELECT max(last_download_time) FROM account_set"));
     if (last.isNull() || last.toString().isEmpty())
         return Answer::fail(QStringLiteral("尚未同步数据"));
     return Answer::ok(last.toString());
@@ -275,14 +283,28 @@ Answer getSobStateAndVersion(Context &c)
                                   {QStringLiteral("Ext1"), sob.value(QStringLiteral("sob_version")).toInt()}});
 }
 
+// The till's logout: its token is no longer taken. A till of the program the office runs in
+// has no token to end.
+Answer userLogout(Context &c)
+{
+    if (c.caller)
+        endSession(c.db, c.caller->tokenHash);
+    return Answer::ok();
+}
+
 // The counter's "clear your local business data". This back office holds the store's own
 // data, which must survive a stocktaking exit; what the counter loses is its downloaded
 // copy, so the download bookkeeping is dropped and the next update check asks for a full
-// synchronisation.
+// synchronisation (of the caller's store alone, when a till asks over the network).
 Answer clearDB(Context &c)
 {
-    c.db.exec(QStringLiteral("UPDATE account_set SET last_download_time = NULL, data_changed_at = ?"),
-              {nowStampText()});
+    if (c.caller)
+        c.db.exec(QStringLiteral("UPDATE account_set SET last_download_time = NULL, data_changed_at = ?"
+                                 " WHERE contact_id = ?"),
+                  {nowStampText(), c.caller->contactId});
+    else
+        c.db.exec(QStringLiteral("UPDATE account_set SET last_download_time = NULL, data_changed_at = ?"),
+                  {nowStampText()});
     return Answer::ok();
 }
 
@@ -297,6 +319,7 @@ void addLoginAndSyncRoutes(std::vector<Route> &table)
         Route{StandInService, "uploadDataStatisLog", uploadDataStatisLog, true, SuccessForm::Text},
         Route{StandInService, "insertLogo", insertLogo, true, SuccessForm::Text},
         Route{StandInService, "editPassword", editPassword, true, SuccessForm::Boolean},
+        Route{StandInService, "userLogout", userLogout, true, SuccessForm::Text},
         Route{"WSCommon", "getLastDownloadTime", getLastDownloadTime, false, SuccessForm::Text},
         Route{"WSCommon", "getSobStateAndVersion", getSobStateAndVersion, false, SuccessForm::Text},
         Route{"WSLuaDB", "clearDB", clearDB, true, SuccessForm::Text}});

@@ -14,10 +14,13 @@ QString t(const Row &row, const char *column)
     return row.value(QLatin1String(column)).toString();
 }
 
-// The store the counter logged in to last (requests of the class tree name no store).
-QString counterStore(Connection &db)
+// Requests of the class tree name no store: a till over the network is answered from its
+// login's store; the program the office runs in, from the store it logged in to last.
+QString counterStore(const Context &c)
 {
-    return db.scalar(QStringLiteral("SELECT value FROM meta WHERE key = 'counter_store'")).toString();
+    if (c.caller)
+        return c.caller->contactId;
+    return c.db.scalar(QStringLiteral("SELECT value FROM meta WHERE key = 'counter_store'")).toString();
 }
 
 QJsonArray classChildren(const QMultiHash<QString, Row> &byParent, const QString &parentId, int depth)
@@ -44,7 +47,7 @@ Answer queryProductClassList(Context &c)
 {
     const Rows rows = c.db.select(
         QStringLiteral("SELECT class_id, parent_id, class_name, sort_no FROM product_class WHERE contact_id = ?"),
-        {counterStore(c.db)});
+        {counterStore(c)});
     QMultiHash<QString, Row> byParent;
     for (const Row &row : rows)
         byParent.insert(t(row, "parent_id"), row);

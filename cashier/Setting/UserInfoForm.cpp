@@ -1,4 +1,6 @@
 #include "UserInfoForm.h"
+
+#include "StandInRoutes.h"
 #include "ui_UserInfoForm.h"
 
 #include "AppProperty.h"
@@ -113,6 +115,8 @@ void UserInfoForm::on_pbLoginOut_clicked()
     loginDb.exeSQL(QStringLiteral("update sys_local_user set is_last_login=0"));
     const UserLoginInfo *login = AppProperty::userLoginInfo;
     Common::insertLogo(QStringLiteral("1"), QStringLiteral("注销退出"), login->ContactId, login->ContactName, QString());
+    // The office ends this login's token: it is taken from no one after the logout.
+    StandIn::post(StandIn::Logout, {{QStringLiteral("UserId"), login->UserId}});
     if (AppProperty::syschDataProcess) {
         // The running synchronisation writes the local data; the restart waits for it.
         if (!logoutTimer) {

@@ -32,6 +32,7 @@ inline constexpr Request NoCodeProduct{"queryNoCodeProduct", "Product/QueryNoCod
 inline constexpr Request ScaleConfig{"getScaleConfig", "Config/GetScaleConfig"};
 inline constexpr Request InsertLogo{"insertLogo", "Log/InsertOperationLog"};
 inline constexpr Request EditPassword{"editPassword", "User/EditPassword"};
+inline constexpr Request Logout{"userLogout", "Login/UserLogout"};
 
 // Posts the request through AppProperty::MainControlObj and parses the reply.
 QJsonObject post(const Request &request, const QJsonObject &params);

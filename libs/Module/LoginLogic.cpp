@@ -6,6 +6,7 @@
 #include "StandInRoutes.h"
 #include "StringUtil.h"
 #include "SysDataDBHelper.h"
+#include "TillKey.h"
 #include "UserLoginInfo.h"
 
 #include <QDateTime>
@@ -86,6 +87,8 @@ void LoginLogic::userLogin(const QString &user, const QString &password, int log
         bool accepted = false;
     };
     const auto accepted = std::make_shared<Accepted>();
+    // The till names itself at every login, so the office keeps it as one device.
+    const QString tillKey = TillKey::of(AppProperty::HomeDir);
     later(
         [=]() -> QJsonObject {
             const QString stored = storedName(user, loginType, bossLoginName);
@@ -116,7 +119,8 @@ void LoginLogic::userLogin(const QString &user, const QString &password, int log
                                      {QStringLiteral("Password"), password},
                                      {QStringLiteral("LoginType"), loginType},
                                      {QStringLiteral("ContactId"), contactId},
-                                     {QStringLiteral("BossLoginName"), bossLoginName}};
+                                     {QStringLiteral("BossLoginName"), bossLoginName},
+                                     {QStringLiteral("DeviceKey"), tillKey}};
             bool isObject = false;
             const QJsonObject reply = postRaw(StandIn::Login, params, &isObject);
             if (!isObject)
