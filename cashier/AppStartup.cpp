@@ -170,8 +170,8 @@ std::unique_ptr<OfficeLink> installOfficeLink(const QString &dataDir)
     if (settings.url.isEmpty())
         return nullptr;
     std::unique_ptr<OfficeLink> link(new OfficeLink(settings));
-    qDebug() << "the back office is served at" << settings.url
-             << (link->settingsFault().isEmpty() ? QString() : QStringLiteral("(settings refused)"));
+    if (link->settingsFault().isEmpty())
+        qDebug() << "the back office is served at" << settings.url;
     link->setSessionEnded(sessionEndedAtOffice);
     OfficeLink *channel = link.get();
     MainControl::setChannel(

@@ -1,9 +1,16 @@
 // The back office served over the network: the server process as tills reach it (through
 // the till's link and through plain HTTP), and the link's own reading of what comes back.
+#include "ActionURL.h"
+#include "AppProperty.h"
+#include "AppStartup.h"
 #include "EmbeddedBackOffice.h"
+#include "HttpClient.h"
+#include "MainControl.h"
 #include "OfficeLink.h"
+#include "ScriptedDialogs.h"
 #include "ServerProcess.h"
 #include "StringUtil.h"
+#include "TestHome.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -14,6 +21,7 @@
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -215,6 +223,9 @@ private slots:
     void refusesToStart_data();
     void refusesToStart();
     void httpsWithAPinnedCertificate();
+
+    // The program on the server.
+    void tillChoosesTheServerByItsSettings();
 
     // The till's link.
     void linkSettings_data();
@@ -772,5 +783,54 @@ void TestServerWire::sessionEndedOnceAndTheBillStaysKept()
     QVERIFY(!told.last().isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestServerWire)
+void TestServerWire::tillChoosesTheServerByItsSettings()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    // No address: the embedded office, as ever.
+    QVERIFY(!installOfficeLink(home.path()));
+
+    {
+        QSettings ini(home.filePath(QStringLiteral("cashier.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("BackOffice/Url"), m_server->url());
+    }
+    std::unique_ptr<OfficeLink> link = installOfficeLink(home.path());
+    QVERIFY(link);
+    QVERIFY(MainControl::channelReachable());
+    const QJsonObject login = json(AppProperty::MainControlObj->Post("WSModule", "userLogin", loginParams(),
+                                                                     "Login/UserLogin"));
+    QVERIFY(textSuccess(login));
+    const QJsonObject data = login.value("Data").toObject();
+    handedOut << data.value("Token").toString();
+
+    // The password change goes through the broker to the server, and back.
+    const auto changePassword = [&data](const QString &from, const QString &to) {
+        const QByteArray body = QJsonDocument(QJsonObject{{"UserId", data.value("UserId").toString()},
+                                                          {"UserPassword", from},
+                                                          {"NewUserPassword", to}})
+                                    .toJson(QJsonDocument::Compact);
+        const QString headers = QStringLiteral("content-type:application/json\r\n%1:%2\r\n")
+                                    .arg(data.value("TokenHeader").toString(), data.value("Token").toString());
+        const QJsonObject result = HttpClient::HttpRequest(ActionURL::EDITPWD_ACTION, headers, body, QString());
+        return result.value("state").toBool()
+               && json(result.value("message").toString()).value("IsSuccess") == QJsonValue(true);
+    };
+    QVERIFY(changePassword(QLatin1String(MerchantPassword), QStringLiteral("123456")));
+    QVERIFY(changePassword(QStringLiteral("123456"), QLatin1String(MerchantPassword)));
+
+    // The office ends the session (on a worker, twice): the cashier is told once, on the GUI
+    // thread, and the program goes back to the login once.
+    std::thread worker([] {
+        sessionEndedAtOffice(QStringLiteral("登录已失效，请重新登录"));
+        sessionEndedAtOffice(QStringLiteral("登录已失效，请重新登录"));
+    });
+    worker.join();
+    QTRY_COMPARE_WITH_TIMEOUT(home.restarts(), 1, 30000);
+    QCOMPARE(dialogs.alerts, QStringList{QStringLiteral("登录已失效，请重新登录")});
+    QCoreApplication::processEvents();
+    QCOMPARE(home.restarts(), 1);
+    MainControl::setChannel({});
+}
+
+QTEST_MAIN(TestServerWire)
 #include "tst_server_wire.moc"
