@@ -455,7 +455,8 @@ void TestServerWire::sigtermDuringABurstFinishesAndClosesTheBooks()
     const Session session = rawLogin(server);
     QVERIFY(!session.token.empty());
 
-    // Tills post look-ups and logins (which write) until the server is gone.
+    // Tills post look-ups and logins (which write) until the server is gone; what the office
+    // decides about a token a later login may have replaced is not this test's question.
     std::atomic<int> answered{0};
     std::atomic<int> broken{0};
     std::vector<std::thread> tills;
@@ -468,7 +469,8 @@ void TestServerWire::sigtermDuringABurstFinishesAndClosesTheBooks()
                                                     "Login/UserLogin");
                 if (!result)
                     return;   // the server no longer takes connections
-                if (result->status == 200 && textSuccess(json(result->body)))
+                // A whole reply of the office's, whatever it decided.
+                if (json(result->body).contains(QStringLiteral("IsSuccess")))
                     ++answered;
                 else
                     ++broken;
