@@ -9,6 +9,9 @@
 #include "KeyBoard/KeyBoard.h"
 #include "KeyBoard/ShortCutKeyTable.h"
 #include "MainControl.h"
+#include "OfficeLink.h"
+#include "ProcessControl.h"
+#include "Common.h"
 #include "Popup.h"
 #include "StrokeGuard.h"
 #include "SystemTray.h"
@@ -20,6 +23,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QTimer>
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -32,7 +36,23 @@
 #include <QTextCodec>
 #include <QTranslator>
 
+#include <atomic>
+
 const QString fontFamily = QStringLiteral("\"微软雅黑\"");
+
+namespace {
+
+// As the logout waits for it: the running synchronisation writes the local data.
+void restartWhenSynced()
+{
+    if (AppProperty::syschDataProcess) {
+        QTimer::singleShot(500, qApp, restartWhenSynced);
+        return;
+    }
+    ProcessControl::restartApplication();
+}
+
+} // namespace
 
 void initAppGlobals()
 {
@@ -141,6 +161,41 @@ std::unique_ptr<EmbeddedBackOffice> installEmbeddedBackOffice(const QString &dat
         [channel] { return channel->isReachable(); }, [channel] { return channel->unreachableReason(); });
     installPasswordHandOver();
     return office;
+}
+
+std::unique_ptr<OfficeLink> installOfficeLink(const QString &dataDir)
+{
+    const OfficeLink::Settings settings =
+        OfficeLink::readSettings(QDir(dataDir).filePath(QStringLiteral("cashier.ini")));
+    if (settings.url.isEmpty())
+        return nullptr;
+    std::unique_ptr<OfficeLink> link(new OfficeLink(settings));
+    if (link->settingsFault().isEmpty())
+        qDebug() << "the back office is served at" << settings.url;
+    link->setSessionEnded(sessionEndedAtOffice);
+    OfficeLink *channel = link.get();
+    MainControl::setChannel(
+        [channel](const QString &service, const QString &method, const QString &params, const QString &route) {
+            return channel->post(service, method, params, route);
+        },
+        [channel] { return channel->reachable(); }, [channel] { return channel->whyUnreachable(); });
+    installPasswordHandOver();
+    return link;
+}
+
+void sessionEndedAtOffice(const QString &message)
+{
+    static std::atomic<bool> said{false};
+    if (said.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        qApp,
+        [message] {
+            qWarning() << "the back office ended the session; back to the login:" << message;
+            Common::alert(message);
+            restartWhenSynced();
+        },
+        Qt::QueuedConnection);
 }
 
 void installPasswordHandOver()

@@ -5,6 +5,7 @@
 #include <memory>
 
 class EmbeddedBackOffice;
+class OfficeLink;
 class QTranslator;
 
 // The font family text that style sheets put after a size in a "font:" declaration:
@@ -40,8 +41,20 @@ bool endBackgroundWork(int msecs);
 // returned object must outlive every request.
 std::unique_ptr<EmbeddedBackOffice> installEmbeddedBackOffice(const QString &dataDir);
 
+// When dataDir's cashier.ini names a served back office ([BackOffice] Url), makes the link
+// to it the broker's channel and returns it (it must outlive every request); else returns
+// null and changes nothing. Settings the link refuses leave the office out of reach, with
+// the reason. A session the office ends takes the till back to the login (see
+// sessionEndedAtOffice).
+std::unique_ptr<OfficeLink> installOfficeLink(const QString &dataDir);
+
+// The office ended the login's session: on the GUI thread, once, the cashier is told why
+// and the program goes back to the login, as the settings' logout does. Documents the till
+// keeps stay kept and go out after the next login.
+void sessionEndedAtOffice(const QString &message);
+
 // Answers the password-change address inside the program, through the broker (the demo
-// runs without a web back office). installEmbeddedBackOffice calls it.
+// runs without a web back office). installEmbeddedBackOffice and installOfficeLink call it.
 void installPasswordHandOver();
 
 // Applies the "cp936" locale code page when file names under homeDir survive it (see the

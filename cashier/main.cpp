@@ -6,6 +6,7 @@
 #include "CrashHook.h"
 #include "EmbeddedBackOffice.h"
 #include "Logger.h"
+#include "OfficeLink.h"
 #include "LoginForm.h"
 #include "ProcessControl.h"
 #include "ProgramHooks.h"
@@ -35,10 +36,16 @@ int runProgram(QApplication &app)
     initAppGlobals();
     // Before the first window: a held key or the rest of a keystroke acts nowhere else.
     installStrokeGuard();
-    std::unique_ptr<EmbeddedBackOffice> office = installEmbeddedBackOffice(AppProperty::HomeDir);
-    if (ProgramHooks::instance().backOfficeReady)
-        ProgramHooks::instance().backOfficeReady(*office);
-    // The back office outlives every thread that talks to it: they end here, before it goes.
+    // A served back office when the installation names one, else the office inside the till.
+    std::unique_ptr<EmbeddedBackOffice> office;
+    std::unique_ptr<OfficeLink> link = installOfficeLink(AppProperty::HomeDir);
+    if (!link) {
+        office = installEmbeddedBackOffice(AppProperty::HomeDir);
+        if (ProgramHooks::instance().backOfficeReady)
+            ProgramHooks::instance().backOfficeReady(*office);
+    }
+    // The back office (or the link to it) outlives every thread that talks to it: they end
+    // here, before it goes.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { endBackgroundWork(5000); });
 
     AppProperty::LoginWin = new LoginForm(0, nullptr);

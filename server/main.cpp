@@ -1,0 +1,375 @@
+// backoffice-server: the back office served to every till of a store or a chain.
+//
+//   backoffice-server --listen HOST:PORT --books FILE [--cert FILE --key FILE] [--seed FILE]
+//                     [--log FILE]
+//
+// Every decision about what a request means (who may ask, what it books, its reply) is the
+// office's, through EmbeddedBackOffice::serve; this file only carries requests in and
+// replies out, and keeps the log.
+#include "EmbeddedBackOffice.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <httplib.h>
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr size_t MaxBody = 1024 * 1024;
+constexpr const char *JsonType = "application/json; charset=utf-8";
+
+struct Options
+{
+    QString host;
+    int port = -1;
+    QString books;
+    QString seed;
+    QString cert;
+    QString key;
+    QString log;
+};
+
+// One line per request, and the office's own warnings, to stderr or the --log file.
+class RequestLog
+{
+public:
+    bool open(const QString &path)
+    {
+        if (path.isEmpty())
+            return true;
+        m_file = std::fopen(QFile::encodeName(path).constData(), "a");
+        return m_file != nullptr;
+    }
+    ~RequestLog()
+    {
+        if (m_file)
+            std::fclose(m_file);
+    }
+    void line(const QString &text)
+    {
+        const QByteArray bytes =
+            (QDateTime::currentDateTime().toString(Qt::ISODateWithMs) + QLatin1Char(' ') + text).toUtf8();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::FILE *out = m_file ? m_file : stderr;
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out);
+        std::fputc('\n', out);
+        std::fflush(out);
+    }
+
+private:
+    std::FILE *m_file = nullptr;
+    std::mutex m_mutex;
+};
+
+RequestLog *theLog = nullptr;
+
+// The office says what went wrong in its own warnings; its debug chatter is no request's.
+void logMessage(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg || !theLog)
+        return;
+    theLog->line(QStringLiteral("office: ") + text);
+}
+
+QString failureEnvelope(const QString &message)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("IsSuccess"), QStringLiteral("false")},
+                                                       {QStringLiteral("Message"), message}})
+                                 .toJson(QJsonDocument::Compact));
+}
+
+void reply(httplib::Response &res, int status, const QString &body)
+{
+    res.status = status;
+    res.set_content(body.toStdString(), JsonType);
+}
+
+bool saysSuccess(const std::string &body)
+{
+    const QJsonValue flag =
+        QJsonDocument::fromJson(QByteArray::fromStdString(body)).object().value(QStringLiteral("IsSuccess"));
+    return (flag.isString() && flag.toString() == QLatin1String("true")) || (flag.isBool() && flag.toBool());
+}
+
+bool isLoopback(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+void usage()
+{
+    std::fprintf(stderr,
+                 "usage: backoffice-server --listen HOST:PORT --books FILE [--cert FILE --key FILE] "
+                 "[--seed FILE] [--log FILE]\n");
+}
+
+// False (having said why) when the command line is not one the server can start with.
+bool parseOptions(const QStringList &args, Options &options)
+{
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &name = args.at(i);
+        if (i + 1 >= args.size()) {
+            std::fprintf(stderr, "backoffice-server: %s needs a value\n", qPrintable(name));
+            return false;
+        }
+        const QString value = args.at(++i);
+        if (name == QLatin1String("--listen")) {
+            const int colon = value.lastIndexOf(QLatin1Char(':'));
+            bool ok = false;
+            options.port = colon > 0 ? value.mid(colon + 1).toInt(&ok) : -1;
+            QString host = colon > 0 ? value.left(colon) : QString();
+            if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+                host = host.mid(1, host.size() - 2);
+            options.host = host;
+            if (!ok || host.isEmpty() || options.port < 0 || options.port > 65535) {
+                std::fprintf(stderr, "backoffice-server: --listen wants HOST:PORT, not %s\n", qPrintable(value));
+                return false;
+            }
+        } else if (name == QLatin1String("--books")) {
+            options.books = value;
+        } else if (name == QLatin1String("--seed")) {
+            options.seed = value;
+        } else if (name == QLatin1String("--cert")) {
+            options.cert = value;
+        } else if (name == QLatin1String("--key")) {
+            options.key = value;
+        } else if (name == QLatin1String("--log")) {
+            options.log = value;
+        } else {
+            std::fprintf(stderr, "backoffice-server: unknown option %s\n", qPrintable(name));
+            return false;
+        }
+    }
+    if (options.port < 0 || options.books.isEmpty()) {
+        std::fprintf(stderr, "backoffice-server: --listen and --books are required\n");
+        return false;
+    }
+    if (options.cert.isEmpty() != options.key.isEmpty()) {
+        std::fprintf(stderr, "backoffice-server: --cert and --key go together\n");
+        return false;
+    }
+    // Tokens and passwords cross the wire: off this machine they travel encrypted or not at all.
+    if (!isLoopback(options.host) && options.cert.isEmpty()) {
+        std::fprintf(stderr,
+                     "backoffice-server: %s is not a loopback address: HTTPS only, give --cert FILE --key FILE\n",
+                     qPrintable(options.host));
+        return false;
+    }
+    return true;
+}
+
+// What the request handler leaves for the log line its response ends with (the same
+// thread writes the response right after the handler).
+struct Served
+{
+    const httplib::Request *request = nullptr;
+    bool handled = false;
+    QString what;
+    QString till;
+    qint64 msecs = 0;
+};
+thread_local Served lastServed;
+
+void installRoutes(httplib::Server &server, EmbeddedBackOffice &office, RequestLog &log)
+{
+    server.Post(R"(/([^/]+)/([^/]+))", [&office](const httplib::Request &req, httplib::Response &res) {
+        const auto started = std::chrono::steady_clock::now();
+        const QString service = QString::fromStdString(req.matches[1].str());
+        const QString method = QString::fromStdString(req.matches[2].str());
+        const EmbeddedBackOffice::Served served =
+            office.serve(service, method, QByteArray::fromStdString(req.body),
+                         QString::fromStdString(req.get_header_value("X-Route")),
+                         QString::fromStdString(req.get_header_value(EmbeddedBackOffice::TokenHeaderName)));
+        reply(res, served.status, served.body);
+        lastServed.request = &req;
+        lastServed.handled = true;
+        lastServed.what = service + QLatin1Char('/') + method;
+        lastServed.till = served.till;
+        lastServed.msecs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    });
+    // Whatever else comes: a clear refusal, never a page of the library's.
+    const auto unknown = [](const httplib::Request &req, httplib::Response &res) {
+        reply(res, 400,
+              failureEnvelope(QStringLiteral("未知请求：%1 %2")
+                                  .arg(QString::fromStdString(req.method), QString::fromStdString(req.path))));
+    };
+    server.Post(".*", unknown);
+    server.Get(".*", unknown);
+    server.Put(".*", unknown);
+    server.Patch(".*", unknown);
+    server.Delete(".*", unknown);
+    server.Options(".*", unknown);
+
+    // Also called for the handlers' own 4xx and 5xx answers: those already say why.
+    server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
+        if (!res.body.empty())
+            return httplib::Server::HandlerResponse::Unhandled;
+        QString message;
+        switch (res.status) {
+        case 413:
+            message = QStringLiteral("请求内容过大（上限 1 MiB）");
+            break;
+        case 503:
+            message = QStringLiteral("后台暂时无法应答，请稍后再试");
+            break;
+        default:
+            message = QStringLiteral("无法处理的请求（HTTP %1）").arg(res.status);
+            break;
+        }
+        res.set_content(failureEnvelope(message).toStdString(), JsonType);
+        return httplib::Server::HandlerResponse::Handled;
+    }));
+
+    // Never a body, a header's value or a token: what was asked, by whom, and how it went.
+    server.set_logger([&log](const httplib::Request &req, const httplib::Response &res) {
+        Served served;
+        std::swap(served, lastServed);
+        if (served.request != &req)
+            served = Served();
+        const QString what = served.handled ? served.what
+                                            : QString::fromStdString(req.method + ' ' + req.path).left(200);
+        const QString till = !served.till.isEmpty() ? served.till : QString::fromStdString(req.remote_addr);
+        log.line(QStringLiteral("till=%1 %2 %3 %4 %5")
+                     .arg(till, what)
+                     .arg(res.status)
+                     .arg(saysSuccess(res.body) ? QStringLiteral("ok") : QStringLiteral("failed"))
+                     .arg(served.handled ? QStringLiteral("%1ms").arg(served.msecs) : QStringLiteral("-")));
+    });
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Before any thread starts, so every thread inherits it: the signals are taken by one
+    // thread that waits for them, never delivered in the middle of a request.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGUSR1);   // the server's own wake-up of that thread at the end
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // A till that goes away mid-reply is no reason to end.
+    signal(SIGPIPE, SIG_IGN);
+
+    QCoreApplication app(argc, argv);
+    Options options;
+    if (!parseOptions(QCoreApplication::arguments(), options)) {
+        usage();
+        return 2;
+    }
+    if (options.seed.isEmpty())
+        options.seed = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("backoffice_seed.db"));
+
+    RequestLog log;
+    if (!log.open(options.log)) {
+        std::fprintf(stderr, "backoffice-server: cannot write the log %s\n", qPrintable(options.log));
+        return 1;
+    }
+    theLog = &log;
+    qInstallMessageHandler(logMessage);
+
+    auto office = std::make_unique<EmbeddedBackOffice>(EmbeddedBackOffice::BooksFile{options.books}, options.seed);
+    if (!office->unreachableReason().isEmpty()) {
+        std::fprintf(stderr, "backoffice-server: the books %s cannot be served: %s\n", qPrintable(options.books),
+                     qPrintable(office->unreachableReason()));
+        return 1;
+    }
+
+    std::unique_ptr<httplib::Server> server;
+    if (!options.cert.isEmpty()) {
+        server = std::make_unique<httplib::SSLServer>(QFile::encodeName(options.cert).constData(),
+                                                      QFile::encodeName(options.key).constData());
+        if (!server->is_valid()) {
+            std::fprintf(stderr, "backoffice-server: the certificate %s or its key %s cannot be used\n",
+                         qPrintable(options.cert), qPrintable(options.key));
+            return 1;
+        }
+    } else {
+        server = std::make_unique<httplib::Server>();
+    }
+
+    // Writes take the office's one writer in turn, so more threads than cores mostly
+    // wait; they are there so that a till's idle keep-alive connection or a slow client
+    // (each holds a thread until its time-out) leaves enough for the others.
+    const size_t threads = std::max<size_t>(16, 4 * std::max(1u, std::thread::hardware_concurrency()));
+    server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    server->set_read_timeout(10, 0);
+    server->set_write_timeout(10, 0);
+    server->set_keep_alive_timeout(3);
+    server->set_keep_alive_max_count(100);
+    server->set_payload_max_length(MaxBody);
+    installRoutes(*server, *office, log);
+
+    // "localhost" may resolve to ::1 alone; the tills that name it mean 127.0.0.1 as well.
+    const std::string bindHost =
+        options.host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ? "127.0.0.1"
+                                                                                   : options.host.toStdString();
+    int port = options.port;
+    if (port == 0)
+        port = server->bind_to_any_port(bindHost);
+    else if (!server->bind_to_port(bindHost, port))
+        port = -1;
+    if (port <= 0) {
+        std::fprintf(stderr, "backoffice-server: cannot listen on %s:%d\n", qPrintable(options.host), options.port);
+        return 1;
+    }
+
+    std::atomic<bool> listenEnded{false};
+    std::atomic<int> stopSignal{0};
+    std::thread signalWaiter([&] {
+        int received = 0;
+        sigwait(&stopSignals, &received);
+        if (received == SIGUSR1)
+            return;
+        stopSignal = received;
+        // A signal right at the start may come before the server runs: wait for it to.
+        while (!server->is_running() && !listenEnded)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Stops taking connections; the requests already taken are answered before
+        // listen_after_bind returns.
+        server->stop();
+    });
+
+    const QString bound = options.host.contains(QLatin1Char(':')) ? QLatin1Char('[') + options.host + QLatin1Char(']')
+                                                                   : options.host;
+    std::printf("listening on %s:%d\n", qPrintable(bound), port);
+    std::fflush(stdout);
+
+    const bool listened = server->listen_after_bind();
+    listenEnded = true;
+    if (!stopSignal)
+        pthread_kill(signalWaiter.native_handle(), SIGUSR1);
+    signalWaiter.join();
+    server.reset();
+    // Closes the books: every connection of the office's goes with it.
+    office.reset();
+    if (stopSignal) {
+        log.line(QStringLiteral("stopped by signal %1; books closed").arg(stopSignal.load()));
+        return 0;
+    }
+    log.line(QStringLiteral("the server stopped listening"));
+    return listened ? 0 : 1;
+}

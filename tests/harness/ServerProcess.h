@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// A back-office server (build/bin/backoffice-server) run by a test as a real process. The
+// server says where it listens in one line on stdout; its stderr (the log, and why it
+// would not start) goes to the file logFile, so that a busy server never waits for a test
+// to read a full pipe. The destructor stops a server still running (SIGTERM, and a kill if
+// it lingers).
+class ServerProcess
+{
+public:
+    static QString program();
+
+    ServerProcess(const QStringList &arguments, const QString &logFile);
+    ~ServerProcess();
+    ServerProcess(const ServerProcess &) = delete;
+    ServerProcess &operator=(const ServerProcess &) = delete;
+
+    // Waits for the "listening on HOST:PORT" line: true with host() and port() set, false
+    // when the server ended (or said nothing) first.
+    bool waitListening(int msecs = 60000);
+    QString host() const { return m_host; }
+    int port() const { return m_port; }
+    // "http://HOST:PORT" (or https://) as a till's [BackOffice] Url names it.
+    QString url(bool secure = false) const;
+
+    // Waits for the server to end by itself: true when it did, with its exit code.
+    bool waitEnded(int *exitCode, int msecs = 60000);
+    // SIGTERM, then waits for the end: true when it ended by itself, with its exit code.
+    bool terminate(int *exitCode, int msecs = 60000);
+
+    // What the server wrote on stderr so far (its log).
+    QString log() const;
+
+private:
+    QProcess m_process;
+    QByteArray m_stdout;
+    QString m_logFile;
+    QString m_host;
+    int m_port = 0;
+};

@@ -1,0 +1,838 @@
+// The back office served over the network: the server process as tills reach it (through
+// the till's link and through plain HTTP), and the link's own reading of what comes back.
+#include "ActionURL.h"
+#include "AppProperty.h"
+#include "AppStartup.h"
+#include "EmbeddedBackOffice.h"
+#include "HttpClient.h"
+#include "MainControl.h"
+#include "OfficeLink.h"
+#include "ScriptedDialogs.h"
+#include "ServerProcess.h"
+#include "StringUtil.h"
+#include "TestHome.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <httplib.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char Merchant[] = "store001";
+const char MerchantPassword[] = "888888";
+const char BottleCode[] = "6901234567892";
+const char JsonType[] = "application/json; charset=utf-8";
+
+// Until the office's serve checks tokens and requests (it answers as post() does today):
+// the rows that only it can decide are expected to fail.
+const char OfficeDecides[] = "the office's serve does not check tokens and requests yet";
+
+QString loginParams()
+{
+    return StringUtil::QJsonToQString(QJsonObject{{"UserName", Merchant},
+                                                  {"Password", MerchantPassword},
+                                                  {"LoginType", 1},
+                                                  {"ContactId", ""},
+                                                  {"BossLoginName", ""}});
+}
+
+QString lookUpParams(const QString &contactId)
+{
+    return StringUtil::QJsonToQString(
+        QJsonObject{{"BarCode", BottleCode}, {"ClientId", ""}, {"Type", "1"}, {"ContactId", contactId}});
+}
+
+QJsonObject json(const QString &text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+QJsonObject json(const std::string &text)
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+}
+
+bool textSuccess(const QJsonObject &reply)
+{
+    return reply.value("IsSuccess") == QJsonValue(QStringLiteral("true"));
+}
+
+QString seedFile()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("backoffice_seed.db"));
+}
+
+// What a till does on the wire, without the link: one request on a client of its own.
+httplib::Result rawPost(httplib::Client &client, const std::string &path, const std::string &body,
+                        const std::string &route, const std::string &token = std::string())
+{
+    httplib::Headers headers{{"X-Route", route}};
+    if (!token.empty())
+        headers.emplace(EmbeddedBackOffice::TokenHeaderName, token);
+    return client.Post(path.c_str(), headers, body, JsonType);
+}
+
+std::unique_ptr<httplib::Client> rawClient(const ServerProcess &server)
+{
+    auto client = std::make_unique<httplib::Client>(server.url().toStdString());
+    client->set_connection_timeout(std::chrono::seconds(30));
+    client->set_read_timeout(std::chrono::seconds(30));
+    client->set_write_timeout(std::chrono::seconds(30));
+    return client;
+}
+
+struct Session
+{
+    std::string token;
+    QString contactId;
+};
+
+// Every token the server handed out here: none may show in its log.
+QStringList handedOut;
+
+// A merchant login on the wire: its token and store.
+Session rawLogin(const ServerProcess &server)
+{
+    auto client = rawClient(server);
+    const auto result = rawPost(*client, "/WSModule/userLogin", loginParams().toStdString(), "Login/UserLogin");
+    if (!result || result->status != 200)
+        return {};
+    const QJsonObject data = json(result->body).value("Data").toObject();
+    handedOut << data.value("Token").toString();
+    return {data.value("Token").toString().toStdString(), data.value("ContactId").toString()};
+}
+
+httplib::Result rawLookUp(httplib::Client &client, const Session &session)
+{
+    return rawPost(client, "/WSProduct/queryProductByBarCode", lookUpParams(session.contactId).toStdString(),
+                   "Product/QueryProductByBarCode", session.token);
+}
+
+int countOf(const QString &text, const QString &part)
+{
+    return text.count(part);
+}
+
+// An office of the test's own making, to see how the link reads every kind of answer: each
+// request is answered by `answer`, and what arrived is kept.
+class FakeOffice
+{
+public:
+    using Answer = std::function<void(const httplib::Request &, httplib::Response &)>;
+
+    FakeOffice()
+    {
+        m_server.Post(".*", [this](const httplib::Request &req, httplib::Response &res) {
+            Answer answer;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_seen.push_back(req);
+                answer = m_answer;
+            }
+            if (answer)
+                answer(req, res);
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    }
+    ~FakeOffice()
+    {
+        while (!m_server.is_running())
+            std::this_thread::yield();
+        m_server.stop();
+        m_thread.join();
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    void answer(Answer answer)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_answer = std::move(answer);
+    }
+    void answer(int status, const std::string &body)
+    {
+        answer([status, body](const httplib::Request &, httplib::Response &res) {
+            res.status = status;
+            res.set_content(body, JsonType);
+        });
+    }
+    std::vector<httplib::Request> seen()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_seen;
+    }
+
+private:
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    Answer m_answer;
+    std::vector<httplib::Request> m_seen;
+};
+
+OfficeLink::Settings linkTo(const QString &url, const QString &pin = QString(), int timeoutMs = 30000)
+{
+    OfficeLink::Settings settings;
+    settings.url = url;
+    settings.certSha256 = pin;
+    settings.timeoutMs = timeoutMs;
+    return settings;
+}
+
+const char LoginReplyT1[] =
+    R"({"IsSuccess":"true","Message":"","Data":{"ContactId":"c1","Token":"t1","TokenHeader":"X-Auth-Token"}})";
+
+} // namespace
+
+class TestServerWire : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    // The server, as the program's tills reach it.
+    void answersAsTheEmbeddedOffice();
+    void businessRequestWithoutALiveToken_data();
+    void businessRequestWithoutALiveToken();
+    void badRequestsAreRefusedAndOthersServed_data();
+    void badRequestsAreRefusedAndOthersServed();
+    void stalledClientHoldsNothingUp();
+    void sixteenTillsAtOnce();
+    void sigtermDuringABurstFinishesAndClosesTheBooks();
+    void refusesToStart_data();
+    void refusesToStart();
+    void httpsWithAPinnedCertificate();
+
+    // The program on the server.
+    void tillChoosesTheServerByItsSettings();
+
+    // The till's link.
+    void linkSettings_data();
+    void linkSettings();
+    void linkReadsEveryKindOfAnswer_data();
+    void linkReadsEveryKindOfAnswer();
+    void linkTimeOutIsNoAnswer();
+    void linkCarriesTheLoginToken();
+    void sessionEndedOnceAndTheBillStaysKept();
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<ServerProcess> m_server;
+    QString m_books;
+};
+
+void TestServerWire::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY2(QFile::exists(ServerProcess::program()), qPrintable(ServerProcess::program()));
+    m_books = m_dir.filePath(QStringLiteral("shared books.db"));
+    m_server.reset(new ServerProcess({"--listen", "127.0.0.1:0", "--books", m_books},
+                                     m_dir.filePath(QStringLiteral("server.log"))));
+    QVERIFY2(m_server->waitListening(), qPrintable(m_server->log()));
+    QCOMPARE(m_server->host(), QStringLiteral("127.0.0.1"));
+}
+
+void TestServerWire::cleanupTestCase()
+{
+    int code = -1;
+    if (m_server)
+        QVERIFY(m_server->terminate(&code));
+    QCOMPARE(code, 0);
+    // One line per request, and never a password or a token in any of them.
+    const QString log = m_server->log();
+    QVERIFY(log.contains(QStringLiteral("WSModule/userLogin 200 ok")));
+    QVERIFY(!log.contains(QLatin1String(MerchantPassword)));
+    QVERIFY(!handedOut.isEmpty());
+    for (const QString &token : qAsConst(handedOut))
+        QVERIFY(!token.isEmpty() && !log.contains(token));
+}
+
+void TestServerWire::answersAsTheEmbeddedOffice()
+{
+    OfficeLink link(linkTo(m_server->url()));
+    QVERIFY(link.settingsFault().isEmpty());
+    QVERIFY(link.reachable());
+
+    QTemporaryDir embeddedHome;
+    EmbeddedBackOffice embedded(embeddedHome.path(), seedFile());
+
+    // The login is open without a token; its reply is the office's, token and all.
+    const QJsonObject served = json(link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin"));
+    const QJsonObject local = json(embedded.post("WSModule", "userLogin", loginParams(), "Login/UserLogin"));
+    QVERIFY2(textSuccess(served), qPrintable(served.value("Message").toString()));
+    const QJsonObject servedData = served.value("Data").toObject();
+    const QJsonObject localData = local.value("Data").toObject();
+    QVERIFY(!servedData.value("Token").toString().isEmpty());
+    handedOut << servedData.value("Token").toString();
+    QCOMPARE(servedData.value("TokenHeader").toString(), QString::fromLatin1(EmbeddedBackOffice::TokenHeaderName));
+    QCOMPARE(servedData.value("ContactId"), localData.value("ContactId"));
+    QCOMPARE(servedData.keys(), localData.keys());
+
+    // After it, the link sends the token: a look-up answers what the office inside a till
+    // answers, key for key.
+    const QString contactId = servedData.value("ContactId").toString();
+    const QString viaServer = link.post("WSProduct", "queryProductByBarCode", lookUpParams(contactId),
+                                        "Product/QueryProductByBarCode");
+    const QString inTill = embedded.post("WSProduct", "queryProductByBarCode", lookUpParams(contactId),
+                                         "Product/QueryProductByBarCode");
+    QVERIFY(textSuccess(json(viaServer)));
+    QCOMPARE(json(viaServer), json(inTill));
+
+    // A refusal travels as a refusal.
+    const QJsonObject wrong = json(link.post(
+        "WSModule", "userLogin",
+        StringUtil::QJsonToQString(QJsonObject{{"UserName", Merchant}, {"Password", "000000"}, {"LoginType", 1}}),
+        "Login/UserLogin"));
+    QCOMPARE(wrong.value("IsSuccess").toString(), QStringLiteral("false"));
+    QVERIFY(!wrong.value("Message").toString().isEmpty());
+    QVERIFY(link.reachable());
+}
+
+void TestServerWire::businessRequestWithoutALiveToken_data()
+{
+    QTest::addColumn<QString>("token");
+    QTest::newRow("no token") << QString();
+    QTest::newRow("garbage token") << QStringLiteral("not-a-token-0123456789");
+}
+
+void TestServerWire::businessRequestWithoutALiveToken()
+{
+    QFETCH(QString, token);
+    const Session session = rawLogin(*m_server);
+    QVERIFY(!session.token.empty());
+    auto client = rawClient(*m_server);
+    const auto result = rawLookUp(*client, Session{token.toStdString(), session.contactId});
+    QVERIFY(result);
+    QEXPECT_FAIL("", OfficeDecides, Abort);
+    QCOMPARE(result->status, 401);
+    const QJsonObject reply = json(result->body);
+    QVERIFY(!textSuccess(reply));
+    QVERIFY(!reply.value("Message").toString().isEmpty());
+}
+
+void TestServerWire::badRequestsAreRefusedAndOthersServed_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("officeDecides");
+
+    const QByteArray lookUp = lookUpParams(QString()).toUtf8();
+    QTest::newRow("malformed JSON") << "POST" << "/WSProduct/queryProductByBarCode" << QByteArray("{\"BarCode\":")
+                                    << 400 << true;
+    QTest::newRow("unknown method") << "POST" << "/WSProduct/noSuchRequest" << lookUp << 400 << true;
+    QTest::newRow("unknown service") << "POST" << "/NoSuchService/queryProductByBarCode" << lookUp << 400 << true;
+    QTest::newRow("GET") << "GET" << "/WSProduct/queryProductByBarCode" << QByteArray() << 400 << false;
+    QTest::newRow("PUT") << "PUT" << "/WSProduct/queryProductByBarCode" << lookUp << 400 << false;
+    QTest::newRow("three parts") << "POST" << "/WSProduct/queryProductByBarCode/more" << lookUp << 400 << false;
+    QTest::newRow("root") << "POST" << "/" << lookUp << 400 << false;
+    QTest::newRow("1.5 MiB body") << "POST" << "/WSProduct/queryProductByBarCode"
+                                  << QByteArray(3 * 512 * 1024, 'x') << 413 << false;
+}
+
+void TestServerWire::badRequestsAreRefusedAndOthersServed()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(bool, officeDecides);
+
+    const Session session = rawLogin(*m_server);
+    QVERIFY(!session.token.empty());
+    auto client = rawClient(*m_server);
+    httplib::Request request;
+    request.method = method.toStdString();
+    request.path = path.toStdString();
+    request.body = body.toStdString();
+    request.set_header("X-Route", "Product/QueryProductByBarCode");
+    request.set_header(EmbeddedBackOffice::TokenHeaderName, session.token);
+    request.set_header("Content-Type", JsonType);
+    const auto result = client->send(request);
+    QVERIFY2(result, httplib::to_string(result.error()).c_str());
+    // Each with a reply a till can read and show.
+    const QJsonObject reply = json(result->body);
+    QCOMPARE(reply.value("IsSuccess").toString(), QStringLiteral("false"));
+    QVERIFY(!reply.value("Message").toString().isEmpty());
+
+    // And every other till is still served.
+    auto another = rawClient(*m_server);
+    const auto next = rawLookUp(*another, session);
+    QVERIFY(next);
+    QCOMPARE(next->status, 200);
+    QVERIFY(textSuccess(json(next->body)));
+
+    if (officeDecides)
+        QEXPECT_FAIL("", OfficeDecides, Abort);
+    QCOMPARE(result->status, status);
+}
+
+void TestServerWire::stalledClientHoldsNothingUp()
+{
+    // Clients that send half a request and wait hold a thread each until their time-out.
+    std::vector<std::unique_ptr<QTcpSocket>> stalled;
+    for (int i = 0; i < 4; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(m_server->host(), quint16(m_server->port()));
+        QVERIFY(socket->waitForConnected(30000));
+        socket->write("POST /WSProduct/queryProductByBarCode HTTP/1.1\r\nHost: x\r\nContent-Length: 200\r\n\r\n{\"Bar");
+        QVERIFY(socket->waitForBytesWritten(30000));
+        stalled.push_back(std::move(socket));
+    }
+    const Session session = rawLogin(*m_server);
+    QVERIFY(!session.token.empty());
+    for (int i = 0; i < 3; ++i) {
+        auto client = rawClient(*m_server);
+        const auto result = rawLookUp(*client, session);
+        QVERIFY(result);
+        QCOMPARE(result->status, 200);
+    }
+    // Answered while the stalled ones still wait: not after their time-out let them go.
+    for (const auto &socket : stalled) {
+        QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+        socket->waitForReadyRead(0);
+        QCOMPARE(socket->bytesAvailable(), qint64(0));
+    }
+}
+
+void TestServerWire::sixteenTillsAtOnce()
+{
+    OfficeLink link(linkTo(m_server->url()));
+    const QJsonObject login = json(link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin"));
+    QVERIFY(textSuccess(login));
+    const QString contactId = login.value("Data").toObject().value("ContactId").toString();
+
+    std::atomic<int> answered{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> tills;
+    for (int i = 0; i < 16; ++i) {
+        tills.emplace_back([&] {
+            while (!go)
+                std::this_thread::yield();
+            for (int n = 0; n < 5; ++n) {
+                const QString reply = link.post("WSProduct", "queryProductByBarCode", lookUpParams(contactId),
+                                                "Product/QueryProductByBarCode");
+                if (textSuccess(json(reply)))
+                    ++answered;
+            }
+        });
+    }
+    go = true;
+    for (std::thread &till : tills)
+        till.join();
+    QCOMPARE(answered.load(), 16 * 5);
+    QVERIFY(link.reachable());
+}
+
+void TestServerWire::sigtermDuringABurstFinishesAndClosesTheBooks()
+{
+    QTemporaryDir dir;
+    const QString books = dir.filePath(QStringLiteral("books.db"));
+    ServerProcess server({"--listen", "127.0.0.1:0", "--books", books}, dir.filePath(QStringLiteral("server.log")));
+    QVERIFY2(server.waitListening(), qPrintable(server.log()));
+    const Session session = rawLogin(server);
+    QVERIFY(!session.token.empty());
+
+    // Tills post look-ups and logins (which write) until the server is gone; what the office
+    // decides about a token a later login may have replaced is not this test's question.
+    std::atomic<int> answered{0};
+    std::atomic<int> broken{0};
+    std::vector<std::thread> tills;
+    for (int i = 0; i < 8; ++i) {
+        tills.emplace_back([&, i] {
+            auto client = rawClient(server);
+            for (;;) {
+                const auto result = i % 2 ? rawLookUp(*client, session)
+                                          : rawPost(*client, "/WSModule/userLogin", loginParams().toStdString(),
+                                                    "Login/UserLogin");
+                if (!result)
+                    return;   // the server no longer takes connections
+                // A whole reply of the office's, whatever it decided.
+                if (json(result->body).contains(QStringLiteral("IsSuccess")))
+                    ++answered;
+                else
+                    ++broken;
+            }
+        });
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(answered >= 40, 60000);
+    int code = -1;
+    QVERIFY(server.terminate(&code));
+    for (std::thread &till : tills)
+        till.join();
+    QCOMPARE(code, 0);
+    // Every request it took got its whole answer.
+    QCOMPARE(broken.load(), 0);
+    QVERIFY(server.log().contains(QStringLiteral("books closed")));
+
+    // The books open again, whole.
+    EmbeddedBackOffice reopened(EmbeddedBackOffice::BooksFile{books}, seedFile());
+    QVERIFY2(reopened.unreachableReason().isEmpty(), qPrintable(reopened.unreachableReason()));
+    QVERIFY(textSuccess(json(reopened.post("WSProduct", "queryProductByBarCode", lookUpParams(session.contactId),
+                                           "Product/QueryProductByBarCode"))));
+}
+
+void TestServerWire::refusesToStart_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("says");
+
+    QTest::newRow("not loopback, no certificate")
+        << QStringList{"--listen", "0.0.0.0:0", "--books", "books.db"} << QStringLiteral("HTTPS only");
+    QTest::newRow("certificate without its key")
+        << QStringList{"--listen", "127.0.0.1:0", "--books", "books.db", "--cert", "cert.pem"}
+        << QStringLiteral("--cert and --key go together");
+    QTest::newRow("certificate that does not load")
+        << QStringList{"--listen", "127.0.0.1:0", "--books", "books.db", "--cert", "none.pem", "--key", "none.pem"}
+        << QStringLiteral("cannot be used");
+    QTest::newRow("books that do not open")
+        << QStringList{"--listen", "127.0.0.1:0", "--books", "folder"} << QStringLiteral("后台数据无法打开");
+    QTest::newRow("no books") << QStringList{"--listen", "127.0.0.1:0"} << QStringLiteral("--books");
+    QTest::newRow("no port") << QStringList{"--listen", "127.0.0.1", "--books", "books.db"}
+                             << QStringLiteral("HOST:PORT");
+}
+
+void TestServerWire::refusesToStart()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, says);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("folder")));
+    for (QString &argument : arguments) {
+        if (argument.endsWith(QLatin1String(".db")) || argument.endsWith(QLatin1String(".pem"))
+            || argument == QLatin1String("folder"))
+            argument = dir.filePath(argument);
+    }
+    ServerProcess server(arguments, dir.filePath(QStringLiteral("server.log")));
+    QVERIFY(!server.waitListening());
+    int code = 0;
+    QVERIFY(server.waitEnded(&code));
+    QVERIFY(code != 0);
+    QVERIFY2(server.log().contains(says), qPrintable(server.log()));
+}
+
+void TestServerWire::httpsWithAPinnedCertificate()
+{
+    // Off the loopback the server speaks HTTPS only: it needs an address of this machine's
+    // that is not a loopback one.
+    QString address;
+    for (const QHostAddress &candidate : QNetworkInterface::allAddresses()) {
+        if (candidate.protocol() == QAbstractSocket::IPv4Protocol && !candidate.isLoopback()) {
+            address = candidate.toString();
+            break;
+        }
+    }
+    if (address.isEmpty())
+        QSKIP("this machine has no non-loopback IPv4 address to listen on");
+
+    QTemporaryDir dir;
+    const QString cert = dir.filePath(QStringLiteral("cert.pem"));
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"), {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                                              "/CN=" + address, "-keyout", key, "-out", cert});
+    if (!openssl.waitForStarted(30000))
+        QSKIP("openssl is not installed");
+    QVERIFY(openssl.waitForFinished(120000));
+    QCOMPARE(openssl.exitCode(), 0);
+
+    // The pin: the SHA-256 of the certificate in DER, as `openssl x509 -outform der | sha256sum`.
+    QProcess der;
+    der.start(QStringLiteral("openssl"), {"x509", "-in", cert, "-outform", "der"});
+    QVERIFY(der.waitForFinished(60000));
+    const QString pin =
+        QString::fromLatin1(QCryptographicHash::hash(der.readAllStandardOutput(), QCryptographicHash::Sha256).toHex());
+
+    ServerProcess server({"--listen", address + ":0", "--books", dir.filePath(QStringLiteral("books.db")), "--cert",
+                          cert, "--key", key},
+                         dir.filePath(QStringLiteral("server.log")));
+    QVERIFY2(server.waitListening(), qPrintable(server.log()));
+    const QString url = server.url(true);
+
+    // A wrong pin, or none (no authority signed it): the handshake fails and nothing is sent.
+    QString wrongPin = pin;
+    wrongPin[0] = wrongPin[0] == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
+    for (const QString &notIt : {wrongPin, QString()}) {
+        OfficeLink link(linkTo(url, notIt));
+        QVERIFY(link.settingsFault().isEmpty());
+        QCOMPARE(link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin"), QString());
+        QVERIFY(!link.reachable());
+        QVERIFY(!link.whyUnreachable().isEmpty());
+    }
+
+    // The right pin, in either spelling: answered.
+    const QString colons = pin.toUpper().replace(QRegularExpression(QStringLiteral("(..)(?!$)")), QStringLiteral("\\1:"));
+    for (const QString &right : {pin, colons}) {
+        OfficeLink link(linkTo(url, right));
+        const QJsonObject reply = json(link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin"));
+        QVERIFY2(textSuccess(reply), qPrintable(right));
+    }
+    // Only those two reached the server.
+    QCOMPARE(countOf(server.log(), QStringLiteral("WSModule/userLogin")), 2);
+
+    // Plain HTTP to that address is refused by the link itself.
+    OfficeLink plain(linkTo(server.url(false)));
+    QVERIFY(!plain.settingsFault().isEmpty());
+    QVERIFY(!plain.reachable());
+    QVERIFY(!textSuccess(json(plain.post("WSModule", "userLogin", loginParams(), "Login/UserLogin"))));
+    QCOMPARE(countOf(server.log(), QStringLiteral("WSModule/userLogin")), 2);
+}
+
+void TestServerWire::linkSettings_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("pin");
+    QTest::addColumn<bool>("usable");
+
+    const QString pin = QString(64, QLatin1Char('a'));
+    QTest::newRow("http to 127.0.0.1") << "http://127.0.0.1:8080" << "" << true;
+    QTest::newRow("http to 127.0.0.2") << "http://127.0.0.2:8080" << "" << true;
+    QTest::newRow("http to localhost") << "http://localhost:8080" << "" << true;
+    QTest::newRow("http to ::1") << "http://[::1]:8080" << "" << true;
+    QTest::newRow("https anywhere") << "https://office.example:8443" << "" << true;
+    QTest::newRow("https with a pin") << "https://192.0.2.10:8443" << pin << true;
+    QTest::newRow("https with a path") << "https://office.example/till/" << "" << true;
+    QTest::newRow("http to another machine") << "http://192.0.2.10:8080" << "" << false;
+    QTest::newRow("http to a name") << "http://office.example" << "" << false;
+    QTest::newRow("another scheme") << "ftp://127.0.0.1" << "" << false;
+    QTest::newRow("no scheme") << "127.0.0.1:8080" << "" << false;
+    QTest::newRow("pin too short") << "https://office.example" << "abcd" << false;
+    QTest::newRow("pin not hex") << "https://office.example" << QString(64, QLatin1Char('g')) << false;
+}
+
+void TestServerWire::linkSettings()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, pin);
+    QFETCH(bool, usable);
+
+    OfficeLink link(linkTo(url, pin, 200));
+    QCOMPARE(link.settingsFault().isEmpty(), usable);
+    if (usable)
+        return;
+    // Out of reach with the reason; what is posted never leaves the till.
+    QVERIFY(!link.reachable());
+    QCOMPARE(link.whyUnreachable(), link.settingsFault());
+    const QJsonObject reply = json(link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin"));
+    QCOMPARE(reply.value("IsSuccess").toString(), QStringLiteral("false"));
+    QCOMPARE(reply.value("Message").toString(), link.settingsFault());
+}
+
+void TestServerWire::linkReadsEveryKindOfAnswer_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("answered");   // the body comes back; else empty text, out of reach a while
+
+    const QString refusal = QStringLiteral(R"({"IsSuccess":"false","Message":"余额不足"})");
+    QTest::newRow("200") << 200 << QStringLiteral(R"({"IsSuccess":"true","Data":[]})") << true;
+    QTest::newRow("400 refusal") << 400 << refusal << true;
+    QTest::newRow("413 refusal") << 413 << refusal << true;
+    QTest::newRow("500") << 500 << refusal << false;
+    QTest::newRow("503 without a body") << 503 << QString() << false;
+    QTest::newRow("404 from something else") << 404 << QStringLiteral("<html>not found</html>") << false;
+    QTest::newRow("200 not JSON") << 200 << QStringLiteral("<html>proxy</html>") << false;
+    QTest::newRow("200 empty") << 200 << QString() << false;
+}
+
+void TestServerWire::linkReadsEveryKindOfAnswer()
+{
+    QFETCH(int, status);
+    QFETCH(QString, body);
+    QFETCH(bool, answered);
+
+    FakeOffice fake;
+    fake.answer(status, body.toStdString());
+    OfficeLink link(linkTo(fake.url()));
+    const QString text = link.post("WSSale", "saveBill", "{}", "Sale/SaveBill");
+    if (answered) {
+        QCOMPARE(text, body);
+        QVERIFY(link.reachable());
+        const auto reach = ServerReply::reachOf(text, link.reachable());
+        QCOMPARE(reach, status == 200 ? ServerReply::Reach::Reached : ServerReply::Reach::Refused);
+        return;
+    }
+    QCOMPARE(text, QString());
+    QVERIFY(!link.reachable());
+    QVERIFY(!link.whyUnreachable().isEmpty());
+    QCOMPARE(ServerReply::reachOf(text, true), ServerReply::Reach::NotReached);
+    // Then the ledger's next round may try again.
+    QTRY_VERIFY_WITH_TIMEOUT(link.reachable(), 30000);
+    QVERIFY(link.whyUnreachable().isEmpty());
+}
+
+void TestServerWire::linkTimeOutIsNoAnswer()
+{
+    FakeOffice fake;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool released = false;
+    // The office answers only once the test lets it, long after the link gave up.
+    fake.answer([&](const httplib::Request &, httplib::Response &res) {
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait(lock, [&] { return released; });
+        res.set_content(R"({"IsSuccess":"true"})", JsonType);
+    });
+    OfficeLink link(linkTo(fake.url(), QString(), 300));
+    QCOMPARE(link.post("WSSale", "saveBill", "{}", "Sale/SaveBill"), QString());
+    QVERIFY(!link.reachable());
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+    }
+    wake.notify_all();
+
+    // Nothing listening at all: the same.
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    OfficeLink nowhere(linkTo(QStringLiteral("http://127.0.0.1:%1").arg(closedPort)));
+    QCOMPARE(nowhere.post("WSSale", "saveBill", "{}", "Sale/SaveBill"), QString());
+    QVERIFY(!nowhere.reachable());
+}
+
+void TestServerWire::linkCarriesTheLoginToken()
+{
+    FakeOffice fake;
+    OfficeLink link(linkTo(fake.url()));
+    const auto tokenOfLast = [&fake] {
+        const auto seen = fake.seen();
+        return QString::fromStdString(seen.back().get_header_value("X-Auth-Token"));
+    };
+
+    fake.answer(200, R"({"IsSuccess":"true"})");
+    link.post("WSModule", "getVersion", "{}", "Version/GetVersion");
+    QCOMPARE(tokenOfLast(), QString());
+    // The wire: the path, the route header and the body as given.
+    const httplib::Request first = fake.seen().back();
+    QCOMPARE(QString::fromStdString(first.path), QStringLiteral("/WSModule/getVersion"));
+    QCOMPARE(QString::fromStdString(first.get_header_value("X-Route")), QStringLiteral("Version/GetVersion"));
+    const QString params = StringUtil::QJsonToQString(QJsonObject{{"Name", "张三"}});
+    link.post("WSMember", "addMember", params, "Member/AddMember");
+    QCOMPARE(QString::fromStdString(fake.seen().back().body), params);
+
+    fake.answer(200, LoginReplyT1);
+    link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin");
+    fake.answer(200, R"({"IsSuccess":"true"})");
+    link.post("WSSale", "saveBill", "{}", "Sale/SaveBill");
+    QCOMPARE(tokenOfLast(), QStringLiteral("t1"));
+
+    // A refused login keeps the session there is; the next login replaces it.
+    fake.answer(200, R"({"IsSuccess":"false","Message":"用户名或密码错误"})");
+    link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin");
+    fake.answer(200, R"({"IsSuccess":"true"})");
+    link.post("WSSale", "saveBill", "{}", "Sale/SaveBill");
+    QCOMPARE(tokenOfLast(), QStringLiteral("t1"));
+    fake.answer(200, R"({"IsSuccess":true,"Data":{"Token":"t2","TokenHeader":"X-Auth-Token"}})");
+    link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin");
+    fake.answer(200, R"({"IsSuccess":"true"})");
+    link.post("WSSale", "saveBill", "{}", "Sale/SaveBill");
+    QCOMPARE(tokenOfLast(), QStringLiteral("t2"));
+}
+
+void TestServerWire::sessionEndedOnceAndTheBillStaysKept()
+{
+    FakeOffice fake;
+    OfficeLink link(linkTo(fake.url()));
+    QStringList told;
+    link.setSessionEnded([&told](const QString &message) { told << message; });
+
+    fake.answer(200, LoginReplyT1);
+    link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin");
+
+    fake.answer(401, R"({"IsSuccess":"false","Message":"登录已失效，请重新登录"})");
+    for (int i = 0; i < 3; ++i) {
+        // Empty text, as no answer: the ledger keeps the bill and sends it after the next login.
+        const QString text = link.post("WSSale", "saveBill", "{}", "Sale/SaveBill");
+        QCOMPARE(text, QString());
+        QCOMPARE(ServerReply::reachOf(text, link.reachable()), ServerReply::Reach::NotReached);
+    }
+    QCOMPARE(told, QStringList{QStringLiteral("登录已失效，请重新登录")});
+    // The office was reached: it is no outage.
+    QVERIFY(link.reachable());
+
+    // A new login is a new session, which can end again (said with the office's words or ours).
+    fake.answer(200, LoginReplyT1);
+    link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin");
+    fake.answer(401, std::string());
+    QCOMPARE(link.post("WSSale", "saveBill", "{}", "Sale/SaveBill"), QString());
+    QCOMPARE(told.size(), 2);
+    QVERIFY(!told.last().isEmpty());
+}
+
+void TestServerWire::tillChoosesTheServerByItsSettings()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    // No address: the embedded office, as ever.
+    QVERIFY(!installOfficeLink(home.path()));
+
+    {
+        QSettings ini(home.filePath(QStringLiteral("cashier.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("BackOffice/Url"), m_server->url());
+    }
+    std::unique_ptr<OfficeLink> link = installOfficeLink(home.path());
+    QVERIFY(link);
+    QVERIFY(MainControl::channelReachable());
+    const QJsonObject login = json(AppProperty::MainControlObj->Post("WSModule", "userLogin", loginParams(),
+                                                                     "Login/UserLogin"));
+    QVERIFY(textSuccess(login));
+    const QJsonObject data = login.value("Data").toObject();
+    handedOut << data.value("Token").toString();
+
+    // The password change goes through the broker to the server, and back.
+    const auto changePassword = [&data](const QString &from, const QString &to) {
+        const QByteArray body = QJsonDocument(QJsonObject{{"UserId", data.value("UserId").toString()},
+                                                          {"UserPassword", from},
+                                                          {"NewUserPassword", to}})
+                                    .toJson(QJsonDocument::Compact);
+        const QString headers = QStringLiteral("content-type:application/json\r\n%1:%2\r\n")
+                                    .arg(data.value("TokenHeader").toString(), data.value("Token").toString());
+        const QJsonObject result = HttpClient::HttpRequest(ActionURL::EDITPWD_ACTION, headers, body, QString());
+        return result.value("state").toBool()
+               && json(result.value("message").toString()).value("IsSuccess") == QJsonValue(true);
+    };
+    QVERIFY(changePassword(QLatin1String(MerchantPassword), QStringLiteral("123456")));
+    QVERIFY(changePassword(QStringLiteral("123456"), QLatin1String(MerchantPassword)));
+
+    // The office ends the session (on a worker, twice): the cashier is told once, on the GUI
+    // thread, and the program goes back to the login once.
+    std::thread worker([] {
+        sessionEndedAtOffice(QStringLiteral("登录已失效，请重新登录"));
+        sessionEndedAtOffice(QStringLiteral("登录已失效，请重新登录"));
+    });
+    worker.join();
+    QTRY_COMPARE_WITH_TIMEOUT(home.restarts(), 1, 30000);
+    QCOMPARE(dialogs.alerts, QStringList{QStringLiteral("登录已失效，请重新登录")});
+    QCoreApplication::processEvents();
+    QCOMPARE(home.restarts(), 1);
+    MainControl::setChannel({});
+}
+
+QTEST_MAIN(TestServerWire)
+#include "tst_server_wire.moc"
