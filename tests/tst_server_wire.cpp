@@ -45,7 +45,6 @@ const char JsonType[] = "application/json; charset=utf-8";
 
 // Until the office's serve checks tokens and requests (it answers as post() does today):
 // the rows that only it can decide are expected to fail.
-const char OfficeDecides[] = "the office's serve does not check tokens and requests yet";
 
 QString loginParams()
 {
@@ -324,7 +323,6 @@ void TestServerWire::businessRequestWithoutALiveToken()
     auto client = rawClient(*m_server);
     const auto result = rawLookUp(*client, Session{token.toStdString(), session.contactId});
     QVERIFY(result);
-    QEXPECT_FAIL("", OfficeDecides, Abort);
     QCOMPARE(result->status, 401);
     const QJsonObject reply = json(result->body);
     QVERIFY(!textSuccess(reply));
@@ -337,19 +335,18 @@ void TestServerWire::badRequestsAreRefusedAndOthersServed_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("status");
-    QTest::addColumn<bool>("officeDecides");
 
     const QByteArray lookUp = lookUpParams(QString()).toUtf8();
     QTest::newRow("malformed JSON") << "POST" << "/WSProduct/queryProductByBarCode" << QByteArray("{\"BarCode\":")
-                                    << 400 << true;
-    QTest::newRow("unknown method") << "POST" << "/WSProduct/noSuchRequest" << lookUp << 400 << true;
-    QTest::newRow("unknown service") << "POST" << "/NoSuchService/queryProductByBarCode" << lookUp << 400 << true;
-    QTest::newRow("GET") << "GET" << "/WSProduct/queryProductByBarCode" << QByteArray() << 400 << false;
-    QTest::newRow("PUT") << "PUT" << "/WSProduct/queryProductByBarCode" << lookUp << 400 << false;
-    QTest::newRow("three parts") << "POST" << "/WSProduct/queryProductByBarCode/more" << lookUp << 400 << false;
-    QTest::newRow("root") << "POST" << "/" << lookUp << 400 << false;
+                                    << 400;
+    QTest::newRow("unknown method") << "POST" << "/WSProduct/noSuchRequest" << lookUp << 400;
+    QTest::newRow("unknown service") << "POST" << "/NoSuchService/queryProductByBarCode" << lookUp << 400;
+    QTest::newRow("GET") << "GET" << "/WSProduct/queryProductByBarCode" << QByteArray() << 400;
+    QTest::newRow("PUT") << "PUT" << "/WSProduct/queryProductByBarCode" << lookUp << 400;
+    QTest::newRow("three parts") << "POST" << "/WSProduct/queryProductByBarCode/more" << lookUp << 400;
+    QTest::newRow("root") << "POST" << "/" << lookUp << 400;
     QTest::newRow("1.5 MiB body") << "POST" << "/WSProduct/queryProductByBarCode"
-                                  << QByteArray(3 * 512 * 1024, 'x') << 413 << false;
+                                  << QByteArray(3 * 512 * 1024, 'x') << 413;
 }
 
 void TestServerWire::badRequestsAreRefusedAndOthersServed()
@@ -358,7 +355,6 @@ void TestServerWire::badRequestsAreRefusedAndOthersServed()
     QFETCH(QString, path);
     QFETCH(QByteArray, body);
     QFETCH(int, status);
-    QFETCH(bool, officeDecides);
 
     const Session session = rawLogin(*m_server);
     QVERIFY(!session.token.empty());
@@ -384,8 +380,6 @@ void TestServerWire::badRequestsAreRefusedAndOthersServed()
     QCOMPARE(next->status, 200);
     QVERIFY(textSuccess(json(next->body)));
 
-    if (officeDecides)
-        QEXPECT_FAIL("", OfficeDecides, Abort);
     QCOMPARE(result->status, status);
 }
 
