@@ -756,6 +756,12 @@ void TestServerWire::sessionEndedOnceAndTheBillStaysKept()
     QStringList told;
     link.setSessionEnded([&told](const QString &message) { told << message; });
 
+    // Before a login the till has no session to lose: what it sends then (its usage log
+    // at the start) is refused without taking it back to the login it is already at.
+    fake.answer(401, R"({"IsSuccess":"false","Message":"登录已失效，请重新登录"})");
+    QCOMPARE(link.post("WSModule", "uploadDataStatisLog", "{\"Rows\":[]}", "Log/UploadDataStatisLog"), QString());
+    QVERIFY(told.isEmpty());
+
     fake.answer(200, LoginReplyT1);
     link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin");
 

@@ -200,7 +200,9 @@ void OfficeLink::Impl::endSession(const std::string &body)
     std::function<void(const QString &)> hook;
     {
         std::lock_guard<std::mutex> lock(sessionMutex);
-        if (sessionEndSaid)
+        // Before a login there is no session to end: what the till sends then (its usage log
+        // from an earlier day) waits for the login, without taking the till anywhere.
+        if (sessionEndSaid || token.empty())
             return;
         sessionEndSaid = true;
         hook = sessionEnded;
