@@ -321,6 +321,9 @@ int main(int argc, char *argv[])
     server->set_keep_alive_timeout(3);
     server->set_keep_alive_max_count(100);
     server->set_payload_max_length(MaxBody);
+    // A reply goes out in more than one write: without this, each after the first waits for
+    // the till's delayed acknowledgement (some 40 ms a request on loopback).
+    server->set_tcp_nodelay(true);
     installRoutes(*server, *office, log);
 
     // "localhost" may resolve to ::1 alone; the tills that name it mean 127.0.0.1 as well.

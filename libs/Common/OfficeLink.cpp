@@ -159,6 +159,9 @@ std::unique_ptr<httplib::Client> OfficeLink::Impl::take()
     client->set_read_timeout(timeout);
     client->set_write_timeout(timeout);
     client->set_keep_alive(true);
+    // A request goes out as its headers and then its body: with Nagle's algorithm the body
+    // waits for the server's delayed acknowledgement of the headers, some 40 ms a request.
+    client->set_tcp_nodelay(true);
     if (secure && !pin.isEmpty()) {
         // httplib's own check (an authority and the host name) gives way to the pin's.
         client->enable_server_certificate_verification(false);

@@ -75,6 +75,13 @@ bool ServerProcess::terminate(int *exitCode, int msecs)
     return waitEnded(exitCode, msecs);
 }
 
+bool ServerProcess::kill(int msecs)
+{
+    if (m_process.state() != QProcess::NotRunning)
+        m_process.kill();
+    return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(msecs);
+}
+
 QString ServerProcess::log() const
 {
     QFile file(m_logFile);

@@ -31,6 +31,11 @@ public:
     bool waitEnded(int *exitCode, int msecs = 60000);
     // SIGTERM, then waits for the end: true when it ended by itself, with its exit code.
     bool terminate(int *exitCode, int msecs = 60000);
+    // SIGKILL, as a power cut or an out-of-memory killer ends it, then waits for the end:
+    // true once it has ended.
+    bool kill(int msecs = 60000);
+    // The process id while it runs (0 when it does not).
+    qint64 processId() const { return m_process.processId(); }
 
     // What the server wrote on stderr so far (its log).
     QString log() const;
