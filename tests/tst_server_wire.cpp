@@ -756,6 +756,12 @@ void TestServerWire::sessionEndedOnceAndTheBillStaysKept()
     QStringList told;
     link.setSessionEnded([&told](const QString &message) { told << message; });
 
+    // Before the first login there is none to end: the login window's usage log, refused
+    // without a token, goes unanswered and sends nobody back to the login.
+    fake.answer(401, R"({"IsSuccess":"false","Message":"登录已失效，请重新登录"})");
+    QCOMPARE(link.post("WSModule", "uploadDataStatisLog", "{}", "Log/UploadDataStatisLog"), QString());
+    QVERIFY(told.isEmpty());
+
     fake.answer(200, LoginReplyT1);
     link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin");
 
