@@ -32,6 +32,9 @@ public:
     // SIGTERM, then waits for the end: true when it ended by itself, with its exit code.
     bool terminate(int *exitCode, int msecs = 60000);
 
+    // The server's process id, for a test that stops or kills it outright.
+    qint64 processId() const { return m_process.processId(); }
+
     // What the server wrote on stderr so far (its log).
     QString log() const;
 
