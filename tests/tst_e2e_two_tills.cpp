@@ -593,6 +593,44 @@ QString ok(const QJsonObject &reply)
     return reply.value("ok").toBool() ? QString() : reply.value("why").toString() + QStringLiteral(" | ") + QString::fromUtf8(compact(reply));
 }
 
+
+// A window's texts by object name, as written out in a tally.
+using Texts = QList<QPair<const char *, const char *>>;
+// Figures of a document in cents (counts as they are), as written out in a tally.
+using Cents = QList<QPair<const char *, qint64>>;
+
+// Where the texts a till showed differ from the tally; empty where they agree.
+QString differ(const QJsonObject &shown, const Texts &tally)
+{
+    QStringList out;
+    for (const auto &t : tally)
+        if (shown.value(QLatin1String(t.first)).toString() != QString::fromUtf8(t.second))
+            out << QStringLiteral("%1 shows \"%2\", the tally \"%3\"")
+                       .arg(QLatin1String(t.first), shown.value(QLatin1String(t.first)).toString(),
+                            QString::fromUtf8(t.second));
+    return out.join(QStringLiteral("; "));
+}
+
+// Where the one handover the office keeps for the device differs from the tally.
+QString handedDiffers(FilePeek &books, const QString &device, const Cents &tally)
+{
+    const QList<QVariantList> rows =
+        books.rows("SELECT h.figures_json FROM shift_handover h JOIN user_shift s ON s.shift_id = h.shift_id"
+                   " WHERE s.device_id = ?",
+                   {device});
+    if (rows.size() != 1)
+        return QStringLiteral("%1 handovers of the device").arg(rows.size());
+    const QJsonObject figures = parse(rows.first().value(0).toString().toUtf8());
+    QStringList out;
+    for (const auto &t : tally) {
+        const double v = figures.value(QLatin1String(t.first)).toDouble();
+        const qint64 got = QByteArray(t.first).endsWith("Count") ? qint64(v) : CheckoutMath::moneyCents(v);
+        if (got != t.second)
+            out << QStringLiteral("%1 %2, the tally %3").arg(QLatin1String(t.first)).arg(got).arg(t.second);
+    }
+    return out.join(QStringLiteral("; "));
+}
+
 } // namespace
 
 class TestE2eTwoTills : public QObject
@@ -601,6 +639,7 @@ class TestE2eTwoTills : public QObject
 private slots:
     void initTestCase();
     void aDayOnTwoTills();
+    void aChainBranchOnTwoTills();
     void loginNoLongerTaken_data();
     void loginNoLongerTaken();
 
@@ -750,7 +789,6 @@ void TestE2eTwoTills::aDayOnTwoTills()
     // in cash, her top-up of 100.00 in cash with 10.00 given. Till 2: 孙悦's 14.00 from stored
     // value, the guests' 6.00 (the bill kept over the kill) and 2.00 in cash; the two returns
     // of till 1's bill, 5.60 and 7.60, onto her stored value.
-    using Texts = QList<QPair<const char *, const char *>>;
     const Texts shift1{{"totalCount", "2笔"},          {"lbl_saleamt", "￥19.20"},  {"cashAmt", "￥6.00"},
                        {"valuecardamt", "￥13.20"},    {"bankAmt", "￥0.00"},      {"return_count", "退货笔数：0笔"},
                        {"return_money", "退货金额：￥0.00"}, {"totalSaleAmt", "￥19.20"},
@@ -768,46 +806,20 @@ void TestE2eTwoTills::aDayOnTwoTills()
     const Texts today2{{"totalCount", "3"},       {"totalSaleAmt", "￥22.00"}, {"cashAmt", "￥8.00"},
                        {"valuecardamt", "￥0.80"}, {"totalAmt", "￥8.80"},      {"membertopupamt", "￥0.00"},
                        {"membergivingamt", "￥0.00"}, {"alltotalamt", "￥8.00"}};
-    const auto differ = [](const QJsonObject &shown, const Texts &tally) {
-        QStringList out;
-        for (const auto &t : tally)
-            if (shown.value(QLatin1String(t.first)).toString() != QString::fromUtf8(t.second))
-                out << QStringLiteral("%1 shows \"%2\", the tally \"%3\"")
-                           .arg(QLatin1String(t.first), shown.value(QLatin1String(t.first)).toString(),
-                                QString::fromUtf8(t.second));
-        return out.join(QStringLiteral("; "));
-    };
     QCOMPARE(differ(h1.value("shift").toObject(), shift1), QString());
     QCOMPARE(differ(h2.value("shift").toObject(), shift2), QString());
     QCOMPARE(differ(h1.value("today").toObject(), today1), QString());
     QCOMPARE(differ(h2.value("today").toObject(), today2), QString());
 
     // The handovers as the office keeps them, one a till, in cents.
-    using Cents = QList<QPair<const char *, qint64>>;
     const Cents handed1{{"SaleCount", 2}, {"FAReceAmt", 1920}, {"CashAmt", 600}, {"PreAmt", 1320},
                         {"ReturnCount", 0}, {"ReturnTotalAmt", 0}, {"TotalAmt", 1920},
                         {"ClientTopUpAmt", 10000}, {"ClientGivingAmt", 1000}, {"PreCashAmt", 10000}};
     const Cents handed2{{"SaleCount", 3}, {"FAReceAmt", 2200}, {"CashAmt", 800}, {"PreAmt", 80},
                         {"ReturnCount", 2}, {"ReturnTotalAmt", 1320}, {"TotalAmt", 880},
                         {"ClientTopUpAmt", 0}, {"ClientGivingAmt", 0}, {"PreCashAmt", 0}};
-    const auto handedDiffers = [&books](const QString &device, const Cents &tally) {
-        const QList<QVariantList> rows = books.rows(
-            "SELECT h.figures_json FROM shift_handover h JOIN user_shift s ON s.shift_id = h.shift_id"
-            " WHERE s.device_id = ?", {device});
-        if (rows.size() != 1)
-            return QStringLiteral("%1 handovers of the device").arg(rows.size());
-        const QJsonObject figures = parse(rows.first().value(0).toString().toUtf8());
-        QStringList out;
-        for (const auto &t : tally) {
-            const double v = figures.value(QLatin1String(t.first)).toDouble();
-            const qint64 got = QByteArray(t.first).endsWith("Count") ? qint64(v) : CheckoutMath::moneyCents(v);
-            if (got != t.second)
-                out << QStringLiteral("%1 %2, the tally %3").arg(QLatin1String(t.first)).arg(got).arg(t.second);
-        }
-        return out.join(QStringLiteral("; "));
-    };
-    QCOMPARE(handedDiffers(in1.value("device").toString(), handed1), QString());
-    QCOMPARE(handedDiffers(in2.value("device").toString(), handed2), QString());
+    QCOMPARE(handedDiffers(books, in1.value("device").toString(), handed1), QString());
+    QCOMPARE(handedDiffers(books, in2.value("device").toString(), handed2), QString());
 
     // The store's day, both tills, read from its documents in the books: five bills of 41.20
     // (14.00 in cash, 27.20 from stored value), two returns of 13.20 onto stored value, one
@@ -835,6 +847,73 @@ void TestE2eTwoTills::aDayOnTwoTills()
     QCOMPARE(balanceOf("8800005"), QStringLiteral("96.00"));
 
     // The books audit over the server's books, with each till's ledger.
+    for (const TillProcess *till : {&one, &two}) {
+        const QStringList faults = BooksAudit::audit(m_books, till->ready().value("ledger").toString(), openings);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
+    }
+}
+
+// The chain edition's branch: a guest's bill of till 1 comes back at till 2 in two parts, in
+// cash; each till hands over its own period.
+void TestE2eTwoTills::aChainBranchOnTwoTills()
+{
+    m_books = m_dir.filePath(QStringLiteral("branch.db"));
+    std::unique_ptr<ServerProcess> server = startServer(QStringLiteral("127.0.0.1:0"));
+    QVERIFY(server);
+    TillProcess one(QStringLiteral("branch-till1"), server->url(), m_dir.path());
+    TillProcess two(QStringLiteral("branch-till2"), server->url(), m_dir.path());
+    QCOMPARE(one.ready().value("event").toString(), QStringLiteral("ready"));
+    QCOMPARE(two.ready().value("event").toString(), QStringLiteral("ready"));
+    const BooksAudit::Openings openings = BooksAudit::openingsNow(m_books);
+    const QJsonObject in1 = one.ask(QJsonObject{{"do", "logIn"}, {"account", "branch001"}});
+    QVERIFY2(ok(in1).isEmpty(), qPrintable(ok(in1)));
+    const QJsonObject in2 = two.ask(QJsonObject{{"do", "logIn"}, {"account", "branch001"}});
+    QVERIFY2(ok(in2).isEmpty(), qPrintable(ok(in2)));
+    QCOMPARE(in2.value("store"), in1.value("store"));
+    QVERIFY(in1.value("device") != in2.value("device"));
+    FilePeek books(m_books);
+
+    QJsonObject r = one.ask(QJsonObject{{"do", "sell"},
+                                        {"goods", QJsonArray{QJsonArray{Cola, 4}, QJsonArray{Water, 1}}},
+                                        {"cash", "20"}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    QCOMPARE(r.value("due").toString(), QStringLiteral("14.00"));
+    QCOMPARE(r.value("change").toString(), QStringLiteral("6.00"));
+    const QString bill = books.value("SELECT sale_no FROM sale_bill WHERE device_id = ? ORDER BY rowid DESC LIMIT 1",
+                                     {in1.value("device").toString()}).toString();
+    QVERIFY(r.value("receipts").toArray().contains(bill));
+
+    r = two.ask(QJsonObject{{"do", "giveBack"}, {"saleNo", bill}, {"counts", QJsonArray{2, 0}}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    QCOMPARE(r.value("loaded").toArray(), (QJsonArray{Cola + " x4.000", Water + " x1.000"}));
+    QCOMPARE(r.value("rows").toString(), QStringLiteral("现金 6.00"));
+    r = two.ask(QJsonObject{{"do", "giveBack"}, {"saleNo", bill}, {"counts", QJsonArray{2, 1}}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    QCOMPARE(r.value("rows").toString(), QStringLiteral("现金 8.00"));
+    QCOMPARE(books.value("SELECT bill_state FROM sale_bill WHERE sale_no = ?", {bill}).toString(), QStringLiteral("2"));
+    r = two.ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Water, 1}}}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+
+    const QJsonObject h1 = one.ask(QJsonObject{{"do", "handOver"}});
+    QVERIFY2(ok(h1).isEmpty(), qPrintable(ok(h1)));
+    const QJsonObject h2 = two.ask(QJsonObject{{"do", "handOver"}});
+    QVERIFY2(ok(h2).isEmpty(), qPrintable(ok(h2)));
+    // Till 1 took 14.00 in cash; till 2 took 2.00 and gave back 14.00 of till 1's bill.
+    const Cents handed1{{"SaleCount", 1}, {"FAReceAmt", 1400}, {"CashAmt", 1400}, {"PreAmt", 0},
+                        {"ReturnCount", 0}, {"ReturnTotalAmt", 0}, {"TotalAmt", 1400}};
+    const Cents handed2{{"SaleCount", 1}, {"FAReceAmt", 200}, {"CashAmt", -1200}, {"PreAmt", 0},
+                        {"ReturnCount", 2}, {"ReturnTotalAmt", 1400}, {"TotalAmt", -1200}};
+    QCOMPARE(handedDiffers(books, in1.value("device").toString(), handed1), QString());
+    QCOMPARE(handedDiffers(books, in2.value("device").toString(), handed2), QString());
+    const Texts shift1{{"totalCount", "1笔"}, {"lbl_saleamt", "￥14.00"}, {"cashAmt", "￥14.00"},
+                       {"return_count", "退货笔数：0笔"}, {"return_money", "退货金额：￥0.00"},
+                       {"totalSaleAmt", "￥14.00"}, {"lbl_totalamt", "￥14.00"}};
+    // Less than nothing taken: the ring says it cannot draw it, the figures show it.
+    const Texts shift2{{"totalCount", "1笔"}, {"lbl_saleamt", "￥2.00"}, {"cashAmt", "￥-12.00"},
+                       {"return_count", "退货笔数：2笔"}, {"return_money", "退货金额：￥14.00"},
+                       {"lbl_totalamt", "￥-12.00"}};
+    QCOMPARE(differ(h1.value("shift").toObject(), shift1), QString());
+    QCOMPARE(differ(h2.value("shift").toObject(), shift2), QString());
     for (const TillProcess *till : {&one, &two}) {
         const QStringList faults = BooksAudit::audit(m_books, till->ready().value("ledger").toString(), openings);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
