@@ -676,6 +676,7 @@ void TestE2eTwoTills::aDayOnTwoTills()
     const int port = server->port();
     const QString url = server->url();
 
+    const QDate day = QDate::currentDate();
     TillProcess one(QStringLiteral("till1"), url, m_dir.path());
     TillProcess two(QStringLiteral("till2"), url, m_dir.path());
     QCOMPARE(one.ready().value("event").toString(), QStringLiteral("ready"));
@@ -808,8 +809,11 @@ void TestE2eTwoTills::aDayOnTwoTills()
                        {"membergivingamt", "￥0.00"}, {"alltotalamt", "￥8.00"}};
     QCOMPARE(differ(h1.value("shift").toObject(), shift1), QString());
     QCOMPARE(differ(h2.value("shift").toObject(), shift2), QString());
-    QCOMPARE(differ(h1.value("today").toObject(), today1), QString());
-    QCOMPARE(differ(h2.value("today").toObject(), today2), QString());
+    // A day that turned over during the run has split today's figures from the periods'.
+    if (QDate::currentDate() == day) {
+        QCOMPARE(differ(h1.value("today").toObject(), today1), QString());
+        QCOMPARE(differ(h2.value("today").toObject(), today2), QString());
+    }
 
     // The handovers as the office keeps them, one a till, in cents.
     const Cents handed1{{"SaleCount", 2}, {"FAReceAmt", 1920}, {"CashAmt", 600}, {"PreAmt", 1320},
