@@ -256,9 +256,11 @@ QString OfficeLink::post(const QString &service, const QString &method, const QS
         return QString();
 
     httplib::Headers headers{{"X-Route", route.toStdString()}};
+    bool inSession = false;
     {
         std::lock_guard<std::mutex> lock(d->sessionMutex);
-        if (!d->token.empty() && !d->tokenHeader.empty())
+        inSession = !d->token.empty() && !d->tokenHeader.empty();
+        if (inSession)
             headers.emplace(d->tokenHeader, d->token);
     }
     const std::string path = d->prefix + '/' + QUrl::toPercentEncoding(service).toStdString() + '/'
@@ -275,7 +277,13 @@ QString OfficeLink::post(const QString &service, const QString &method, const QS
     const std::string &body = result->body;
     if (status == 401) {
         d->giveBack(std::move(client));
-        d->endSession(body);
+        // Before the first login there is no session to end: the login window's own requests
+        // the office refuses without one (the usage log) go unanswered, and the cashier is
+        // not sent back to the login she is at.
+        if (inSession)
+            d->endSession(body);
+        else
+            qWarning() << "the back office takes" << route << "only after a login";
         return QString();
     }
     // A reply that is no JSON object came from something else than the office (or was cut).

@@ -48,7 +48,7 @@ public:
     QString whyUnreachable() const;
 
     // Called when the office says the login's session is over (HTTP 401): once per login,
-    // on the thread that posted, with the office's message. The request itself answers
+    // on the thread that posted, with the office's message; never before the first login. The request itself answers
     // empty text, as one that got no answer: a kept document stays kept.
     void setSessionEnded(std::function<void(const QString &message)> hook);
 

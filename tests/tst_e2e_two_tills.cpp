@@ -1,0 +1,1018 @@
+// Two tills of one store sharing one back-office server's books, each a program of its own:
+// the test starts a backoffice-server on fresh demo books, then runs this executable again
+// once per till, each in a home of its own (its cashier.ini naming the server, its own till
+// key and local data), logged in through the real login windows and worked through the
+// real windows by object name. The parent tells each till what the cashier does next, one
+// line of JSON on its stdin, and reads what the till's windows showed from its stdout.
+//
+// The day: a member topped up at one till pays from her stored value at the other; a bill
+// of the one comes back at the other, part of it and then the rest; the server is killed
+// while a till settles a bill, which the till keeps and sends once the server is back; each
+// till hands over its own period. Both handovers and today's sales are held to a tally
+// written out here, and the books audit over the server's books finds nothing.
+// A till whose login the office no longer takes goes back to the login and says why, and
+// the bill it could not save is booked once after the next login.
+#include "AppProperty.h"
+#include "AppStartup.h"
+#include "BooksAudit.h"
+#include "Client/ClientPayForm.h"
+#include "FilePeek.h"
+#include "KolvarineAlert.h"
+#include "Ledger/PendingBills.h"
+#include "MainControl.h"
+#include "MemberField.h"
+#include "MoneyRules/CheckoutMath.h"
+#include "OfficeLink.h"
+#include "PayDialogDriver.h"
+#include "PrintFixture.h"
+#include "Sale/Checkout.h"
+#include "Sale/Sale.h"
+#include "Sale/SaleEditProduct.h"
+#include "SaleReturn/AddSaleReturnBySale.h"
+#include "SaleReturn/SaleReturnCheckOut.h"
+#include "ScriptedDialogs.h"
+#include "Seams.h"
+#include "SellingCounter.h"
+#include "ServerProcess.h"
+#include "Settle.h"
+#include "Shift/TodaySale.h"
+#include "Shift/UserShift.h"
+#include "TestHome.h"
+#include "UserLoginInfo.h"
+#include "WidgetDriver.h"
+
+#include <QAbstractButton>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+#include <poll.h>
+#include <unistd.h>
+
+// Whether the window's sending round is under way (asked and not answered yet).
+template <>
+struct TestSeam<Sale>
+{
+    static bool sendingKeptBills(const Sale &sale) { return sale.keptSending; }
+};
+
+namespace {
+
+const char TillVariable[] = "TWO_TILLS_OFFICE_URL";
+const char Tag[] = "@@";   // a line of the till's answer channel; anything else on stdout is not
+
+const QString Cola = QStringLiteral("6901234567892");    // 3.00
+const QString Water = QStringLiteral("6902345678903");   // 2.00
+const QString SaveFailed = QStringLiteral("保存销售单失败");
+
+QJsonObject parse(const QByteArray &line)
+{
+    return QJsonDocument::fromJson(line).object();
+}
+
+QByteArray compact(const QJsonObject &o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+// ---------------------------------------------------------------------------------------
+// The till: a program of its own, worked as its cashier works it.
+// ---------------------------------------------------------------------------------------
+
+class Till
+{
+public:
+    explicit Till(const QString &url) : m_url(url) {}
+
+    int run()
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        {
+            QSettings ini(m_home.filePath(QStringLiteral("cashier.ini")), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("BackOffice/Url"), m_url);
+        }
+        // The program's own choice of channel, from the home's settings.
+        m_link = installOfficeLink(m_home.path());
+        if (!m_link) {
+            say({{"event", "no link"}});
+            return 2;
+        }
+        m_spooler = PrintFixture::installReceiptSpooler();
+        say({{"event", "ready"},
+             {"home", m_home.path()},
+             {"ledger", m_home.filePath(QStringLiteral("assets/pending_bills.db"))}});
+        QByteArray line;
+        while (readLine(&line)) {
+            const QJsonObject command = parse(line);
+            const QString what = command.value("do").toString();
+            if (what == QLatin1String("quit"))
+                break;
+            m_bannerMark = m_dialogs.banners.size();
+            m_alertMark = m_dialogs.alerts.size();
+            QJsonObject reply = perform(what, command);
+            settleRequests();
+            reply.insert("banners", shownBanners());
+            reply.insert("alerts", QJsonArray::fromStringList(m_dialogs.alerts.mid(m_alertMark)));
+            reply.insert("restarts", m_home.restarts());
+            reply.insert("ledger", PendingBills().count());
+            reply.insert("receipts", QJsonArray::fromStringList(receiptNumbers()));
+            say(reply);
+        }
+        settleRequests();
+        m_counter.logOut();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        PrintProbe::setSpooler(nullptr);
+        MainControl::setChannel({});
+        return 0;
+    }
+
+private:
+    static void say(const QJsonObject &o)
+    {
+        std::fputs(Tag, stdout);
+        std::fputs(compact(o).constData(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+
+    // The next command, the windows kept working meanwhile; false when the parent went.
+    bool readLine(QByteArray *line)
+    {
+        for (;;) {
+            const int end = m_input.indexOf('\n');
+            if (end >= 0) {
+                *line = m_input.left(end);
+                m_input.remove(0, end + 1);
+                return true;
+            }
+            pollfd in{STDIN_FILENO, POLLIN, 0};
+            if (::poll(&in, 1, 0) > 0) {
+                char buffer[4096];
+                const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+                if (n <= 0)
+                    return false;
+                m_input.append(buffer, int(n));
+                continue;
+            }
+            QTest::qWait(20);
+        }
+    }
+
+    static QJsonObject fail(const QString &why) { return {{"ok", false}, {"why", why}}; }
+
+    QJsonObject perform(const QString &what, const QJsonObject &c)
+    {
+        if (what == QLatin1String("logIn"))
+            return logIn(c.value("account").toString());
+        if (!m_sale)
+            return fail(QStringLiteral("no selling window"));
+        if (what == QLatin1String("topUp"))
+            return topUp(c);
+        if (what == QLatin1String("sell"))
+            return sell(c);
+        if (what == QLatin1String("sendAgain"))
+            return sendAgain();
+        if (what == QLatin1String("giveBack"))
+            return giveBack(c);
+        if (what == QLatin1String("handOver"))
+            return handOver();
+        if (what == QLatin1String("startAgain"))
+            return startAgain();
+        if (what == QLatin1String("look"))
+            return {{"ok", true}};
+        if (what == QLatin1String("waitRestart")) {
+            if (!WidgetDriver::waitFor([this] { return m_home.restarts() > 0; }, 60000))
+                return fail(QStringLiteral("the program did not go back to the login"));
+            return {{"ok", true}};
+        }
+        return fail(QStringLiteral("unknown command ") + what);
+    }
+
+    QJsonObject loggedIn()
+    {
+        const UserLoginInfo *login = AppProperty::userLoginInfo;
+        return {{"ok", true}, {"store", login->ContactId}, {"user", login->UserId}, {"device", login->DeviceId}};
+    }
+
+    QJsonObject logIn(const QString &account)
+    {
+        m_account = account;
+        m_sale = m_counter.logIn(m_home, account);
+        if (!m_sale)
+            return fail(QStringLiteral("the selling window did not open"));
+        // The window's first sending round of kept documents ends before the cashier works.
+        if (!WidgetDriver::waitFor([this] { return !TestSeam<Sale>::sendingKeptBills(*m_sale); }, 60000))
+            return fail(QStringLiteral("the first sending round did not end"));
+        return loggedIn();
+    }
+
+    // The program ends (as after the office ended its session) and a new run logs in.
+    QJsonObject startAgain()
+    {
+        m_counter.logOut();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_home.startAgain();
+        return logIn(m_account);
+    }
+
+    QString text(const char *name) const
+    {
+        QWidget *w = WidgetDriver::findIn<QWidget>(m_sale, QLatin1String(name));
+        return w ? w->property("text").toString() : QString();
+    }
+
+    bool putMember(const QString &code)
+    {
+        enterMember(m_sale, code);
+        return WidgetDriver::waitFor([this] { return !text("lbl_balance").isEmpty(); }, 30000);
+    }
+
+    QJsonObject topUp(const QJsonObject &c)
+    {
+        if (!putMember(c.value("member").toString()))
+            return fail(QStringLiteral("the member did not come onto the bill"));
+        const QString before = text("lbl_balance");
+        QTest::mouseClick(WidgetDriver::findIn<QAbstractButton>(m_sale, "pb_topup"), Qt::LeftButton);
+        QPointer<ClientPayForm> form = m_sale->findChild<ClientPayForm *>();
+        if (!form)
+            return fail(QStringLiteral("no top-up window"));
+        const auto type = [&form](const char *name, const QString &value) {
+            auto *edit = form->findChild<QLineEdit *>(QLatin1String(name));
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            QTest::keyClicks(edit, value);
+        };
+        type("tx_balance", c.value("amount").toString());
+        type("tx_giving", c.value("gift").toString());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (!WidgetDriver::waitFor([&form] { return form.isNull(); }, 60000))
+            return fail(QStringLiteral("the top-up window stayed open"));
+        settleRequests();
+        return {{"ok", true}, {"before", before}, {"balance", text("lbl_balance")}};
+    }
+
+    // Goods scanned, the settlement dialog opened; its rows as proposed, or with the cash
+    // typed. "held": the parent is told just before the cashier confirms.
+    QJsonObject sell(const QJsonObject &c)
+    {
+        const QString member = c.value("member").toString();
+        if (!member.isEmpty() && !putMember(member))
+            return fail(QStringLiteral("the member did not come onto the bill"));
+        const QString balanceBefore = text("lbl_balance");
+        const int printedBefore = receiptNumbers().size();
+        for (const QJsonValue &g : c.value("goods").toArray())
+            SellingCounter::scan(g.toArray().at(0).toString(), g.toArray().at(1).toInt());
+        settleRequests();
+        const QString due = text("fareceAmt");
+        if (!WidgetDriver::click(m_sale, "checkoutButton"))
+            return fail(QStringLiteral("no checkout button"));
+        QPointer<Checkout> dialog = m_sale->findChild<Checkout *>();
+        if (!dialog)
+            return fail(QStringLiteral("no settlement dialog"));
+        settleRequests();
+        if (c.contains("cash"))
+            step(dialog, QStringLiteral("1:") + c.value("cash").toString());
+        const PayScreen screen = readScreen(dialog);
+        // Held: the parent is told the bill is ready to confirm, and says when.
+        if (c.value("held").toBool()) {
+            say({{"event", "settling"}});
+            QByteArray go;
+            if (!readLine(&go) || parse(go).value("do").toString() != QLatin1String("go"))
+                return fail(QStringLiteral("no word to confirm the bill"));
+        }
+        QWidget *keys = QApplication::focusWidget();
+        QTest::keyClick(keys && dialog->isAncestorOf(keys) ? keys : dialog.data(), Qt::Key_Return);
+        const int banners = m_bannerMark;
+        const bool ended = WidgetDriver::waitFor(
+            [&] {
+                if (dialog.isNull())
+                    return true;
+                for (int i = banners; i < m_dialogs.banners.size(); ++i)
+                    if (m_dialogs.banners.at(i).second == SaveFailed)
+                        return true;
+                return false;
+            },
+            120000);
+        if (!ended)
+            return fail(QStringLiteral("the settlement neither closed nor failed"));
+        const bool saved = dialog.isNull();
+        if (!saved) {
+            // The cashier leaves the failed bill on the counter: it stays paid, to send again.
+            QTest::keyClick(dialog.data(), Qt::Key_Escape);
+            WidgetDriver::waitFor([&dialog] { return dialog.isNull(); }, 10000);
+        }
+        settleRequests();
+        // The receipt goes to the printer after the save, on a thread of its own.
+        if (saved && !WidgetDriver::waitFor([&] { return receiptNumbers().size() > printedBefore; }, 60000))
+            return fail(QStringLiteral("the saved bill printed no receipt"));
+        auto *mark = WidgetDriver::findIn<QLabel>(m_sale, "fixedBillMark");
+        return {{"ok", true},
+                {"saved", saved},
+                {"due", due},
+                {"rows", screen.rows},
+                {"change", QString::number(screen.change, 'f', 2)},
+                {"balanceBefore", balanceBefore},
+                {"mark", mark && mark->isVisible() ? mark->text() : QString()}};
+    }
+
+    // Space on the selling window: the paid bill left on the counter is sent again, once the
+    // office can be reached.
+    QJsonObject sendAgain()
+    {
+        if (!WidgetDriver::waitFor([] { return MainControl::channelReachable(); }, 30000))
+            return fail(QStringLiteral("the office stayed out of reach"));
+        const int printedBefore = receiptNumbers().size();
+        auto *scan = WidgetDriver::findIn<QLineEdit>(m_sale, "scanBarcode");
+        scan->setFocus();
+        QTest::keyClick(scan, Qt::Key_Space);
+        auto *mark = WidgetDriver::findIn<QLabel>(m_sale, "fixedBillMark");
+        if (!WidgetDriver::waitFor([mark] { return !mark->isVisible() && PendingBills().count() == 0; }, 60000))
+            return fail(QStringLiteral("the bill stayed on the counter"));
+        if (!WidgetDriver::waitFor([&] { return receiptNumbers().size() > printedBefore; }, 60000))
+            return fail(QStringLiteral("the bill sent again printed no receipt"));
+        settleRequests();
+        return {{"ok", true}, {"total", text("totalAmt")}};
+    }
+
+    // F7, the bill's number, each line's count (0 takes it off), Space, the refund as the
+    // dialog proposes it.
+    QJsonObject giveBack(const QJsonObject &c)
+    {
+        auto *barcode = WidgetDriver::findIn<QLineEdit>(m_sale, "scanBarcode");
+        barcode->setFocus();
+        QTest::keyClick(barcode, Qt::Key_F7);
+        QPointer<AddSaleReturnBySale> window = m_sale->findChild<AddSaleReturnBySale *>();
+        if (!window)
+            return fail(QStringLiteral("no return window"));
+        auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+        QTest::keyClicks(scan, c.value("saleNo").toString());
+        QTest::keyClick(scan, Qt::Key_Return);
+        settleRequests();
+        auto *table = WidgetDriver::findIn<QTableView>(window, "selectedProduct");
+        const QAbstractItemModel *lines = table->model();
+        QStringList loaded;
+        for (int row = 0; !lines->index(row, 10).data().toString().isEmpty(); ++row)
+            loaded << lines->index(row, 1).data().toString() + QStringLiteral(" x") + lines->index(row, 4).data().toString();
+        const QJsonArray counts = c.value("counts").toArray();
+        for (int row = counts.size() - 1; row >= 0; --row) {
+            const double wanted = counts.at(row).toDouble();
+            const double shown = lines->index(row, 4).data().toString().toDouble();
+            if (qAbs(wanted - shown) < 0.0005)
+                continue;
+            const QRect cell = table->visualRect(lines->index(row, 4));
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+            if (wanted == 0) {
+                table->setCurrentIndex(lines->index(row, 0));
+                QTest::keyClick(scan, Qt::Key_Delete);
+                continue;
+            }
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+            auto *editor = window->findChild<SaleEditProduct *>();
+            if (!editor)
+                return fail(QStringLiteral("no line editor"));
+            WidgetDriver::typeInto(editor, "count", QString::number(wanted));
+            QTest::keyClick(editor, Qt::Key_Return);
+            WidgetDriver::waitFor([&] { return !window->findChild<SaleEditProduct *>(); }, 10000);
+        }
+        const QString member = WidgetDriver::findIn<QAbstractButton>(window, "clientName")->text();
+        QTest::keyClick(scan, Qt::Key_Space);
+        auto *dialog = window->findChild<SaleReturnCheckOut *>();
+        if (!dialog)
+            return fail(QStringLiteral("no refund dialog"));
+        settleRequests();
+        QStringList rows;
+        for (const char *n : {"1", "2"}) {
+            auto *edit = WidgetDriver::findIn<QLineEdit>(dialog, QStringLiteral("txPayType") + QLatin1String(n));
+            if (edit && !edit->isHidden())
+                rows << WidgetDriver::findIn<QLabel>(dialog, QStringLiteral("txPayType%1Title").arg(QLatin1String(n)))->text()
+                            + QLatin1Char(' ') + edit->text();
+        }
+        QTest::mouseClick(WidgetDriver::findIn<QAbstractButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
+        if (!WidgetDriver::waitFor([&window] { return window.isNull(); }, 120000))
+            return fail(QStringLiteral("the return window stayed open"));
+        return {{"ok", true},
+                {"loaded", QJsonArray::fromStringList(loaded)},
+                {"member", member},
+                {"rows", rows.join(QLatin1Char('|'))}};
+    }
+
+    // Every label and button with a name under the window: what the cashier reads there.
+    static QJsonObject textsOf(QWidget *window)
+    {
+        QJsonObject texts;
+        for (QWidget *w : window->findChildren<QWidget *>()) {
+            if (w->objectName().isEmpty() || !(qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w)))
+                continue;
+            const QString shown = w->property("text").toString();
+            if (!shown.isEmpty())
+                texts.insert(w->objectName(), shown);
+        }
+        return texts;
+    }
+
+    // Esc: the shift screen; F8: today's sales, read and closed; Return hands the period over.
+    QJsonObject handOver()
+    {
+        auto *scan = WidgetDriver::findIn<QLineEdit>(m_sale, "scanBarcode");
+        scan->setFocus();
+        QTest::keyClick(scan, Qt::Key_Escape);
+        QPointer<UserShift> shift = m_sale->findChild<UserShift *>();
+        if (!shift)
+            return fail(QStringLiteral("no shift screen"));
+        settleRequests();
+        const QJsonObject period = textsOf(shift);
+        QTest::keyClick(shift.data(), Qt::Key_F8);
+        QPointer<TodaySale> today = shift->findChild<TodaySale *>();
+        if (!today)
+            return fail(QStringLiteral("no today's sales"));
+        settleRequests();
+        const QJsonObject store = textsOf(today);
+        QTest::keyClick(today.data(), Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!WidgetDriver::waitFor([&today] { return today.isNull(); }, 10000))
+            return fail(QStringLiteral("today's sales stayed open"));
+        const int restarts = m_home.restarts();
+        shift->setFocus();
+        QTest::keyClick(shift.data(), Qt::Key_Return);
+        if (!WidgetDriver::waitFor([&] { return m_home.restarts() > restarts; }, 60000))
+            return fail(QStringLiteral("the handover did not end the run"));
+        return {{"ok", true}, {"shift", period}, {"today", store}};
+    }
+
+    QJsonArray shownBanners() const
+    {
+        QJsonArray out;
+        for (int i = m_bannerMark; i < m_dialogs.banners.size(); ++i)
+            out.append(m_dialogs.banners.at(i).second);
+        return out;
+    }
+
+    // The numbers of the sale and return receipts printed so far, as printed.
+    QStringList receiptNumbers() const
+    {
+        const QString printed = QTextCodec::codecForName("GBK")->toUnicode(m_spooler->printed());
+        QStringList numbers;
+        const QRegularExpression number(QStringLiteral("单据号：\\s*(\\S+)"));
+        for (auto it = number.globalMatch(printed); it.hasNext();)
+            numbers << it.next().captured(1);
+        return numbers;
+    }
+
+    const QString m_url;
+    TestHome m_home;
+    ScriptedDialogs m_dialogs;   // answered as the cashier goes on: confirmed, acknowledged
+    SellingCounter m_counter;
+    std::unique_ptr<OfficeLink> m_link;
+    std::shared_ptr<PrintFixture::FakeSpooler> m_spooler;
+    QPointer<Sale> m_sale;
+    QString m_account;
+    QByteArray m_input;
+    int m_bannerMark = 0;
+    int m_alertMark = 0;
+};
+
+// ---------------------------------------------------------------------------------------
+// The parent's side: a till process, told what to do and read.
+// ---------------------------------------------------------------------------------------
+
+class TillProcess
+{
+public:
+    TillProcess(const QString &name, const QString &url, const QString &dir)
+        : m_name(name), m_log(QDir(dir).filePath(name + QStringLiteral(".log")))
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(TillVariable), url);
+        m_process.setProcessEnvironment(env);
+        m_process.setStandardErrorFile(m_log);
+        m_process.start(QCoreApplication::applicationFilePath(), QStringList());
+        m_ready = next(120000);
+    }
+    ~TillProcess()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.write(compact({{"do", "quit"}}) + '\n');
+        if (!m_process.waitForFinished(60000)) {
+            m_process.kill();
+            m_process.waitForFinished(30000);
+        }
+    }
+
+    const QJsonObject &ready() const { return m_ready; }
+
+    // The till's answer to one command; {"ok": false, "why": ...} when none came in time (the
+    // till is then ended, so that nothing hangs).
+    QJsonObject ask(const QJsonObject &command, int msecs = 240000)
+    {
+        m_process.write(compact(command) + '\n');
+        return next(msecs);
+    }
+    void send(const QJsonObject &command) { m_process.write(compact(command) + '\n'); }
+
+    // The next line the till says.
+    QJsonObject next(int msecs = 240000)
+    {
+        const QDeadlineTimer deadline(msecs);
+        for (;;) {
+            m_out += m_process.readAllStandardOutput();
+            for (int end; (end = m_out.indexOf('\n')) >= 0;) {
+                const QByteArray line = m_out.left(end).trimmed();
+                m_out.remove(0, end + 1);
+                if (line.startsWith(Tag))
+                    return parse(line.mid(int(qstrlen(Tag))));
+            }
+            if (m_process.state() == QProcess::NotRunning && !m_process.bytesAvailable())
+                return {{"ok", false}, {"why", m_name + QStringLiteral(" ended: ") + tail()}};
+            if (deadline.hasExpired()) {
+                m_process.kill();
+                m_process.waitForFinished(30000);
+                return {{"ok", false}, {"why", m_name + QStringLiteral(" said nothing in time: ") + tail()}};
+            }
+            m_process.waitForReadyRead(int(qBound<qint64>(1, deadline.remainingTime(), 1000)));
+        }
+    }
+
+    // The end of the till's log, for a failure's message.
+    QString tail() const
+    {
+        QFile file(m_log);
+        if (!file.open(QIODevice::ReadOnly))
+            return QString();
+        return QString::fromUtf8(file.readAll().right(3000));
+    }
+
+private:
+    QString m_name;
+    QString m_log;
+    QProcess m_process;
+    QByteArray m_out;
+    QJsonObject m_ready;
+};
+
+// Whether a request from a till lies unread in a connection to the server at that port: the
+// server has it and has not read it (its process is stopped).
+bool requestWaitingAt(int port)
+{
+    for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile file{QString::fromLatin1(table)};
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (int i = 1; i < lines.size(); ++i) {
+            const QList<QByteArray> f = lines.at(i).simplified().split(' ');
+            if (f.size() < 5)
+                continue;
+            const int local = f.at(1).mid(f.at(1).lastIndexOf(':') + 1).toInt(nullptr, 16);
+            const QList<QByteArray> queues = f.at(4).split(':');
+            if (local == port && f.at(3) == "01" && queues.value(1).toLongLong(nullptr, 16) > 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+QString ok(const QJsonObject &reply)
+{
+    return reply.value("ok").toBool() ? QString() : reply.value("why").toString() + QStringLiteral(" | ") + QString::fromUtf8(compact(reply));
+}
+
+
+// A window's texts by object name, as written out in a tally.
+using Texts = QList<QPair<const char *, const char *>>;
+// Figures of a document in cents (counts as they are), as written out in a tally.
+using Cents = QList<QPair<const char *, qint64>>;
+
+// Where the texts a till showed differ from the tally; empty where they agree.
+QString differ(const QJsonObject &shown, const Texts &tally)
+{
+    QStringList out;
+    for (const auto &t : tally)
+        if (shown.value(QLatin1String(t.first)).toString() != QString::fromUtf8(t.second))
+            out << QStringLiteral("%1 shows \"%2\", the tally \"%3\"")
+                       .arg(QLatin1String(t.first), shown.value(QLatin1String(t.first)).toString(),
+                            QString::fromUtf8(t.second));
+    return out.join(QStringLiteral("; "));
+}
+
+// Where the one handover the office keeps for the device differs from the tally.
+QString handedDiffers(FilePeek &books, const QString &device, const Cents &tally)
+{
+    const QList<QVariantList> rows =
+        books.rows("SELECT h.figures_json FROM shift_handover h JOIN user_shift s ON s.shift_id = h.shift_id"
+                   " WHERE s.device_id = ?",
+                   {device});
+    if (rows.size() != 1)
+        return QStringLiteral("%1 handovers of the device").arg(rows.size());
+    const QJsonObject figures = parse(rows.first().value(0).toString().toUtf8());
+    QStringList out;
+    for (const auto &t : tally) {
+        const double v = figures.value(QLatin1String(t.first)).toDouble();
+        const qint64 got = QByteArray(t.first).endsWith("Count") ? qint64(v) : CheckoutMath::moneyCents(v);
+        if (got != t.second)
+            out << QStringLiteral("%1 %2, the tally %3").arg(QLatin1String(t.first)).arg(got).arg(t.second);
+    }
+    return out.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+class TestE2eTwoTills : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void aDayOnTwoTills();
+    void aChainBranchOnTwoTills();
+    void loginNoLongerTaken_data();
+    void loginNoLongerTaken();
+
+private:
+    std::unique_ptr<ServerProcess> startServer(const QString &listen);
+    QTemporaryDir m_dir;
+    QString m_books;
+};
+
+void TestE2eTwoTills::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    // The server's log, the tills' logs and the books, to look at after a failure.
+    m_dir.setAutoRemove(!qEnvironmentVariableIsSet("TWO_TILLS_KEEP"));
+    if (!m_dir.autoRemove())
+        qInfo().noquote() << "kept in" << m_dir.path();
+    QVERIFY2(QFile::exists(ServerProcess::program()), qPrintable(ServerProcess::program()));
+}
+
+std::unique_ptr<ServerProcess> TestE2eTwoTills::startServer(const QString &listen)
+{
+    std::unique_ptr<ServerProcess> server(
+        new ServerProcess({"--listen", listen, "--books", m_books}, m_dir.filePath(QStringLiteral("server.log"))));
+    if (!server->waitListening())
+        return nullptr;
+    return server;
+}
+
+void TestE2eTwoTills::aDayOnTwoTills()
+{
+    m_books = m_dir.filePath(QStringLiteral("day.db"));
+    std::unique_ptr<ServerProcess> server = startServer(QStringLiteral("127.0.0.1:0"));
+    QVERIFY2(server, qPrintable(QFile(m_dir.filePath("server.log")).fileName()));
+    const int port = server->port();
+    const QString url = server->url();
+
+    const QDate day = QDate::currentDate();
+    TillProcess one(QStringLiteral("till1"), url, m_dir.path());
+    TillProcess two(QStringLiteral("till2"), url, m_dir.path());
+    QCOMPARE(one.ready().value("event").toString(), QStringLiteral("ready"));
+    QCOMPARE(two.ready().value("event").toString(), QStringLiteral("ready"));
+    const BooksAudit::Openings openings = BooksAudit::openingsNow(m_books);
+
+    const QJsonObject in1 = one.ask(QJsonObject{{"do", "logIn"}, {"account", "store001"}});
+    QVERIFY2(ok(in1).isEmpty(), qPrintable(ok(in1)));
+    const QJsonObject in2 = two.ask(QJsonObject{{"do", "logIn"}, {"account", "store001"}});
+    QVERIFY2(ok(in2).isEmpty(), qPrintable(ok(in2)));
+    // One store, one cashier, two devices.
+    QCOMPARE(in2.value("store"), in1.value("store"));
+    QCOMPARE(in2.value("user"), in1.value("user"));
+    QVERIFY(in1.value("device") != in2.value("device"));
+    FilePeek books(m_books);
+    const auto balanceOf = [&books](const char *code) {
+        return QString::number(
+            books.value("SELECT pre_amt - rece_amt FROM client WHERE client_code = ?", {QLatin1String(code)}).toDouble(),
+            'f', 2);
+    };
+
+    // 孙悦 (8800005, 0.00) tops up 100 + 10 in cash at till 1 ...
+    QJsonObject r = one.ask(QJsonObject{{"do", "topUp"}, {"member", "8800005"}, {"amount", "100"}, {"gift", "10"}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    QCOMPARE(r.value("before").toString(), QStringLiteral("0.00"));
+    QCOMPARE(r.value("balance").toString(), QStringLiteral("110.00"));
+    QCOMPARE(balanceOf("8800005"), QStringLiteral("110.00"));
+
+    // ... and pays five colas from it at till 2, which reads her balance from the same books.
+    r = two.ask(QJsonObject{{"do", "sell"}, {"member", "8800005"}, {"goods", QJsonArray{QJsonArray{Cola, 5}}}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    QCOMPARE(r.value("balanceBefore").toString(), QStringLiteral("110.00"));
+    QCOMPARE(r.value("rows").toString(), QStringLiteral("储值卡 14.00"));   // at the member price, 2.80
+    QVERIFY(r.value("saved").toBool());
+    QCOMPARE(balanceOf("8800005"), QStringLiteral("96.00"));
+
+    // Her bill at till 1: four colas and a water from stored value ...
+    r = one.ask(QJsonObject{{"do", "sell"}, {"member", "8800005"},
+                             {"goods", QJsonArray{QJsonArray{Cola, 4}, QJsonArray{Water, 1}}}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    QCOMPARE(r.value("balanceBefore").toString(), QStringLiteral("96.00"));
+    QCOMPARE(r.value("rows").toString(), QStringLiteral("储值卡 13.20"));
+    QCOMPARE(balanceOf("8800005"), QStringLiteral("82.80"));
+    const QString herBill = books.value("SELECT sale_no FROM sale_bill WHERE device_id = ? ORDER BY rowid DESC LIMIT 1",
+                                        {in1.value("device").toString()}).toString();
+    QVERIFY(!herBill.isEmpty());
+    QVERIFY2(r.value("receipts").toArray().contains(herBill), qPrintable(compact(r)));
+
+    // ... comes back at till 2: two colas first, then the rest, each onto her stored value.
+    r = two.ask(QJsonObject{{"do", "giveBack"}, {"saleNo", herBill}, {"counts", QJsonArray{2, 0}}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    QCOMPARE(r.value("loaded").toArray(), (QJsonArray{Cola + " x4.000", Water + " x1.000"}));
+    QCOMPARE(r.value("member").toString(), QStringLiteral("孙悦"));
+    QCOMPARE(r.value("rows").toString(), QStringLiteral("储值卡 5.60"));
+    QCOMPARE(balanceOf("8800005"), QStringLiteral("88.40"));
+    r = two.ask(QJsonObject{{"do", "giveBack"}, {"saleNo", herBill}, {"counts", QJsonArray{2, 1}}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    QCOMPARE(r.value("loaded").toArray(), (QJsonArray{Cola + " x2.000", Water + " x1.000"}));
+    QCOMPARE(r.value("rows").toString(), QStringLiteral("储值卡 7.60"));
+    QCOMPARE(balanceOf("8800005"), QStringLiteral("96.00"));
+    QCOMPARE(books.value("SELECT bill_state FROM sale_bill WHERE sale_no = ?", {herBill}).toString(), QStringLiteral("2"));
+
+    // A guest's three waters at till 1, 10.00 handed over in cash.
+    r = one.ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Water, 3}}}, {"cash", "10"}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    QCOMPARE(r.value("rows").toString(), QStringLiteral("现金 10"));
+    QCOMPARE(r.value("change").toString(), QStringLiteral("4.00"));
+
+    // The server is killed while till 2 settles a guest's two colas in cash: the request is
+    // on its way (the server stopped before it could read it) when the kill comes.
+    const qint64 billsBefore = books.value("SELECT count(*) FROM sale_bill").toLongLong();
+    two.send(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Cola, 2}}}, {"held", true}});
+    r = two.next();
+    QVERIFY2(r.value("event").toString() == QLatin1String("settling"), compact(r).constData());
+    QCOMPARE(::kill(pid_t(server->processId()), SIGSTOP), 0);
+    two.send(QJsonObject{{"do", "go"}});
+    QVERIFY(WidgetDriver::waitFor([port] { return requestWaitingAt(port); }, 60000));
+    QCOMPARE(::kill(pid_t(server->processId()), SIGKILL), 0);
+    int code = 0;
+    server->waitEnded(&code);
+    r = two.next();
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    QVERIFY(!r.value("saved").toBool());
+    QVERIFY(r.value("banners").toArray().contains(SaveFailed));
+    QCOMPARE(r.value("ledger").toInt(), 1);
+    QCOMPARE(r.value("mark").toString(), QStringLiteral("已收款，待保存：按空格键重新上传"));
+    // Started again on the same books and address, the server takes the bill once.
+    server = startServer(QStringLiteral("127.0.0.1:%1").arg(port));
+    QVERIFY2(server, "the server did not start again on its port");
+    QCOMPARE(books.value("SELECT count(*) FROM sale_bill").toLongLong(), billsBefore);
+    r = two.ask(QJsonObject{{"do", "sendAgain"}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    QCOMPARE(r.value("total").toString(), QStringLiteral("0.00"));
+    QCOMPARE(books.value("SELECT count(*) FROM sale_bill").toLongLong(), billsBefore + 1);
+    const QString keptNo = books.value("SELECT sale_no FROM sale_bill ORDER BY rowid DESC LIMIT 1").toString();
+    QVERIFY(r.value("receipts").toArray().contains(keptNo));
+    // The next bill's sending round finds nothing more to send: still once.
+    r = two.ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Water, 1}}}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    QCOMPARE(books.value("SELECT count(*) FROM sale_bill").toLongLong(), billsBefore + 2);
+    QCOMPARE(books.value("SELECT count(*) FROM sale_bill WHERE sale_no = ?", {keptNo}).toInt(), 1);
+    QCOMPARE(r.value("ledger").toInt(), 0);
+
+    // Each till hands over its own period; today's sales are the store's.
+    const QJsonObject h1 = one.ask(QJsonObject{{"do", "handOver"}});
+    QVERIFY2(ok(h1).isEmpty(), qPrintable(ok(h1)));
+    const QJsonObject h2 = two.ask(QJsonObject{{"do", "handOver"}});
+    QVERIFY2(ok(h2).isEmpty(), qPrintable(ok(h2)));
+
+    // The tally, written out by hand. Till 1: 孙悦's 13.20 from stored value, the guest's 6.00
+    // in cash, her top-up of 100.00 in cash with 10.00 given. Till 2: 孙悦's 14.00 from stored
+    // value, the guests' 6.00 (the bill kept over the kill) and 2.00 in cash; the two returns
+    // of till 1's bill, 5.60 and 7.60, onto her stored value.
+    const Texts shift1{{"totalCount", "2笔"},          {"lbl_saleamt", "￥19.20"},  {"cashAmt", "￥6.00"},
+                       {"valuecardamt", "￥13.20"},    {"bankAmt", "￥0.00"},      {"return_count", "退货笔数：0笔"},
+                       {"return_money", "退货金额：￥0.00"}, {"totalSaleAmt", "￥19.20"},
+                       {"lbl_membertopupamt", "￥100.00"}, {"lbl_membergivingamt", "会员储值赠送：￥10.00"},
+                       {"card_cash", "￥100.00"},      {"lbl_totalamt", "￥106.00"}};
+    const Texts shift2{{"totalCount", "3笔"},          {"lbl_saleamt", "￥22.00"},  {"cashAmt", "￥8.00"},
+                       {"valuecardamt", "￥0.80"},     {"bankAmt", "￥0.00"},      {"return_count", "退货笔数：2笔"},
+                       {"return_money", "退货金额：￥13.20"}, {"totalSaleAmt", "￥8.80"},
+                       {"lbl_membertopupamt", "￥0.00"}, {"lbl_membergivingamt", "会员储值赠送：￥0.00"},
+                       {"card_cash", "￥0.00"},        {"lbl_totalamt", "￥8.00"}};
+    // Today's sales as the popup shows them: this device's day (its title says "本机").
+    const Texts today1{{"totalCount", "2"},        {"totalSaleAmt", "￥19.20"}, {"cashAmt", "￥6.00"},
+                       {"valuecardamt", "￥13.20"}, {"totalAmt", "￥19.20"},     {"membertopupamt", "￥100.00"},
+                       {"membergivingamt", "￥10.00"}, {"alltotalamt", "￥106.00"}};
+    const Texts today2{{"totalCount", "3"},       {"totalSaleAmt", "￥22.00"}, {"cashAmt", "￥8.00"},
+                       {"valuecardamt", "￥0.80"}, {"totalAmt", "￥8.80"},      {"membertopupamt", "￥0.00"},
+                       {"membergivingamt", "￥0.00"}, {"alltotalamt", "￥8.00"}};
+    QCOMPARE(differ(h1.value("shift").toObject(), shift1), QString());
+    QCOMPARE(differ(h2.value("shift").toObject(), shift2), QString());
+    // A day that turned over during the run has split today's figures from the periods'.
+    if (QDate::currentDate() == day) {
+        QCOMPARE(differ(h1.value("today").toObject(), today1), QString());
+        QCOMPARE(differ(h2.value("today").toObject(), today2), QString());
+    }
+
+    // The handovers as the office keeps them, one a till, in cents.
+    const Cents handed1{{"SaleCount", 2}, {"FAReceAmt", 1920}, {"CashAmt", 600}, {"PreAmt", 1320},
+                        {"ReturnCount", 0}, {"ReturnTotalAmt", 0}, {"TotalAmt", 1920},
+                        {"ClientTopUpAmt", 10000}, {"ClientGivingAmt", 1000}, {"PreCashAmt", 10000}};
+    const Cents handed2{{"SaleCount", 3}, {"FAReceAmt", 2200}, {"CashAmt", 800}, {"PreAmt", 80},
+                        {"ReturnCount", 2}, {"ReturnTotalAmt", 1320}, {"TotalAmt", 880},
+                        {"ClientTopUpAmt", 0}, {"ClientGivingAmt", 0}, {"PreCashAmt", 0}};
+    QCOMPARE(handedDiffers(books, in1.value("device").toString(), handed1), QString());
+    QCOMPARE(handedDiffers(books, in2.value("device").toString(), handed2), QString());
+
+    // The store's day, both tills, read from its documents in the books: five bills of 41.20
+    // (14.00 in cash, 27.20 from stored value), two returns of 13.20 onto stored value, one
+    // top-up of 100.00 with 10.00 given.
+    const QString store = in1.value("store").toString();
+    const auto sumOf = [&books, &store](const char *sql, const char *key) {
+        qint64 cents = 0;
+        for (const QVariantList &row : books.rows(QString::fromLatin1(sql), {store}))
+            cents += CheckoutMath::moneyCents(key ? parse(row.value(0).toString().toUtf8()).value(QLatin1String(key)).toDouble()
+                                                  : row.value(0).toDouble());
+        return cents;
+    };
+    const char *bills = "SELECT bill_json FROM sale_bill WHERE contact_id = ? AND shift_id IN (SELECT shift_id FROM user_shift)";
+    const char *returns = "SELECT return_json FROM sale_return WHERE contact_id = ? AND shift_id IN (SELECT shift_id FROM user_shift)";
+    QCOMPARE(books.value("SELECT count(*) FROM sale_bill WHERE shift_id IN (SELECT shift_id FROM user_shift)").toInt(), 5);
+    QCOMPARE(sumOf("SELECT fa_rece_amt FROM sale_bill WHERE contact_id = ? AND shift_id IN (SELECT shift_id FROM user_shift)", nullptr), qint64(4120));
+    QCOMPARE(sumOf(bills, "CashAmt"), qint64(1400));
+    QCOMPARE(sumOf(bills, "PreAmt"), qint64(2720));
+    QCOMPARE(books.value("SELECT count(*) FROM sale_return WHERE shift_id IN (SELECT shift_id FROM user_shift)").toInt(), 2);
+    QCOMPARE(sumOf("SELECT return_amt FROM sale_return WHERE contact_id = ? AND shift_id IN (SELECT shift_id FROM user_shift)", nullptr), qint64(1320));
+    QCOMPARE(sumOf(returns, "PreAmt"), qint64(1320));
+    QCOMPARE(sumOf(returns, "CashAmt"), qint64(0));
+    QCOMPARE(sumOf("SELECT amt_cur_receive FROM client_receive WHERE contact_id = ? AND shift_id IN (SELECT shift_id FROM user_shift)", nullptr), qint64(10000));
+    QCOMPARE(sumOf("SELECT fav_amt FROM client_receive WHERE contact_id = ? AND shift_id IN (SELECT shift_id FROM user_shift)", nullptr), qint64(1000));
+    QCOMPARE(balanceOf("8800005"), QStringLiteral("96.00"));
+
+    // The books audit over the server's books, with each till's ledger.
+    for (const TillProcess *till : {&one, &two}) {
+        const QStringList faults = BooksAudit::audit(m_books, till->ready().value("ledger").toString(), openings);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
+    }
+}
+
+// The chain edition's branch: a guest's bill of till 1 comes back at till 2 in two parts, in
+// cash; each till hands over its own period.
+void TestE2eTwoTills::aChainBranchOnTwoTills()
+{
+    m_books = m_dir.filePath(QStringLiteral("branch.db"));
+    std::unique_ptr<ServerProcess> server = startServer(QStringLiteral("127.0.0.1:0"));
+    QVERIFY(server);
+    TillProcess one(QStringLiteral("branch-till1"), server->url(), m_dir.path());
+    TillProcess two(QStringLiteral("branch-till2"), server->url(), m_dir.path());
+    QCOMPARE(one.ready().value("event").toString(), QStringLiteral("ready"));
+    QCOMPARE(two.ready().value("event").toString(), QStringLiteral("ready"));
+    const BooksAudit::Openings openings = BooksAudit::openingsNow(m_books);
+    const QJsonObject in1 = one.ask(QJsonObject{{"do", "logIn"}, {"account", "branch001"}});
+    QVERIFY2(ok(in1).isEmpty(), qPrintable(ok(in1)));
+    const QJsonObject in2 = two.ask(QJsonObject{{"do", "logIn"}, {"account", "branch001"}});
+    QVERIFY2(ok(in2).isEmpty(), qPrintable(ok(in2)));
+    QCOMPARE(in2.value("store"), in1.value("store"));
+    QVERIFY(in1.value("device") != in2.value("device"));
+    FilePeek books(m_books);
+
+    QJsonObject r = one.ask(QJsonObject{{"do", "sell"},
+                                        {"goods", QJsonArray{QJsonArray{Cola, 4}, QJsonArray{Water, 1}}},
+                                        {"cash", "20"}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    QCOMPARE(r.value("due").toString(), QStringLiteral("14.00"));
+    QCOMPARE(r.value("change").toString(), QStringLiteral("6.00"));
+    const QString bill = books.value("SELECT sale_no FROM sale_bill WHERE device_id = ? ORDER BY rowid DESC LIMIT 1",
+                                     {in1.value("device").toString()}).toString();
+    QVERIFY(r.value("receipts").toArray().contains(bill));
+
+    r = two.ask(QJsonObject{{"do", "giveBack"}, {"saleNo", bill}, {"counts", QJsonArray{2, 0}}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    QCOMPARE(r.value("loaded").toArray(), (QJsonArray{Cola + " x4.000", Water + " x1.000"}));
+    QCOMPARE(r.value("rows").toString(), QStringLiteral("现金 6.00"));
+    r = two.ask(QJsonObject{{"do", "giveBack"}, {"saleNo", bill}, {"counts", QJsonArray{2, 1}}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    QCOMPARE(r.value("rows").toString(), QStringLiteral("现金 8.00"));
+    QCOMPARE(books.value("SELECT bill_state FROM sale_bill WHERE sale_no = ?", {bill}).toString(), QStringLiteral("2"));
+    r = two.ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Water, 1}}}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+
+    const QJsonObject h1 = one.ask(QJsonObject{{"do", "handOver"}});
+    QVERIFY2(ok(h1).isEmpty(), qPrintable(ok(h1)));
+    const QJsonObject h2 = two.ask(QJsonObject{{"do", "handOver"}});
+    QVERIFY2(ok(h2).isEmpty(), qPrintable(ok(h2)));
+    // Till 1 took 14.00 in cash; till 2 took 2.00 and gave back 14.00 of till 1's bill.
+    const Cents handed1{{"SaleCount", 1}, {"FAReceAmt", 1400}, {"CashAmt", 1400}, {"PreAmt", 0},
+                        {"ReturnCount", 0}, {"ReturnTotalAmt", 0}, {"TotalAmt", 1400}};
+    const Cents handed2{{"SaleCount", 1}, {"FAReceAmt", 200}, {"CashAmt", -1200}, {"PreAmt", 0},
+                        {"ReturnCount", 2}, {"ReturnTotalAmt", 1400}, {"TotalAmt", -1200}};
+    QCOMPARE(handedDiffers(books, in1.value("device").toString(), handed1), QString());
+    QCOMPARE(handedDiffers(books, in2.value("device").toString(), handed2), QString());
+    const Texts shift1{{"totalCount", "1笔"}, {"lbl_saleamt", "￥14.00"}, {"cashAmt", "￥14.00"},
+                       {"return_count", "退货笔数：0笔"}, {"return_money", "退货金额：￥0.00"},
+                       {"totalSaleAmt", "￥14.00"}, {"lbl_totalamt", "￥14.00"}};
+    // Less than nothing taken: the ring says it cannot draw it, the figures show it.
+    const Texts shift2{{"totalCount", "1笔"}, {"lbl_saleamt", "￥2.00"}, {"cashAmt", "￥-12.00"},
+                       {"return_count", "退货笔数：2笔"}, {"return_money", "退货金额：￥14.00"},
+                       {"lbl_totalamt", "￥-12.00"}};
+    QCOMPARE(differ(h1.value("shift").toObject(), shift1), QString());
+    QCOMPARE(differ(h2.value("shift").toObject(), shift2), QString());
+    for (const TillProcess *till : {&one, &two}) {
+        const QStringList faults = BooksAudit::audit(m_books, till->ready().value("ledger").toString(), openings);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
+    }
+}
+
+void TestE2eTwoTills::loginNoLongerTaken_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("the session ended in the books") << "ended" << "账户已注销，请重新登录";
+    QTest::newRow("the books replaced") << "replaced" << "登录已失效，请重新登录";
+}
+
+// The office no longer takes the till's login as the cashier settles a bill: the till says
+// why and goes back to the login; the bill it could not save stays in its ledger, and the
+// next login books it once.
+void TestE2eTwoTills::loginNoLongerTaken()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, told);
+    m_books = m_dir.filePath(QStringLiteral("%1.db").arg(how));
+    std::unique_ptr<ServerProcess> server = startServer(QStringLiteral("127.0.0.1:0"));
+    QVERIFY(server);
+    const int port = server->port();
+    TillProcess till(QStringLiteral("till-") + how, server->url(), m_dir.path());
+    QCOMPARE(till.ready().value("event").toString(), QStringLiteral("ready"));
+    const QJsonObject in = till.ask(QJsonObject{{"do", "logIn"}, {"account", "store001"}});
+    QVERIFY2(ok(in).isEmpty(), qPrintable(ok(in)));
+
+    // Two waters on the counter, the settlement dialog up: then the office stops taking the login.
+    till.send(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Water, 2}}}, {"held", true}});
+    QJsonObject r = till.next();
+    QVERIFY2(r.value("event").toString() == QLatin1String("settling"), compact(r).constData());
+
+    if (how == QLatin1String("ended")) {
+        // As the office's staff would end it, beside the server at work (a busy moment of
+        // its books is waited out).
+        FilePeek books(m_books);
+        QVERIFY(WidgetDriver::waitFor(
+            [&] {
+                return books.exec("UPDATE till_session SET ended_at = datetime('now')"
+                                  " WHERE device_id = ? AND ended_at IS NULL",
+                                  {in.value("device").toString()});
+            },
+            30000));
+    } else {
+        int code = -1;
+        QVERIFY(server->terminate(&code));
+        QCOMPARE(code, 0);
+        server.reset();
+        for (const char *end : {"", "-wal", "-shm"})
+            QFile::remove(m_books + QLatin1String(end));
+        server = startServer(QStringLiteral("127.0.0.1:%1").arg(port));
+        QVERIFY2(server, "the server did not start again on its port");
+    }
+
+    r = till.ask(QJsonObject{{"do", "go"}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    QVERIFY(!r.value("saved").toBool());
+    QVERIFY(r.value("banners").toArray().contains(SaveFailed));
+    QCOMPARE(r.value("ledger").toInt(), 1);
+    QJsonArray alerts = r.value("alerts").toArray();
+    // Said once, whatever else the windows asked meanwhile; and back to the login.
+    r = till.ask(QJsonObject{{"do", "waitRestart"}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    for (const QJsonValue &alert : r.value("alerts").toArray())
+        alerts.append(alert);
+    QCOMPARE(alerts, QJsonArray{told});
+    QCOMPARE(r.value("restarts").toInt(), 1);
+    QCOMPARE(r.value("ledger").toInt(), 1);
+    FilePeek books(m_books);
+    QCOMPARE(books.value("SELECT count(*) FROM sale_bill WHERE shift_id IN (SELECT shift_id FROM user_shift)").toInt(), 0);
+
+    // The program starts again and the cashier logs in: the bill goes, once.
+    r = till.ask(QJsonObject{{"do", "startAgain"}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    QVERIFY(WidgetDriver::waitFor([&books] { return books.value("SELECT count(*) FROM sale_bill WHERE shift_id IN (SELECT shift_id FROM user_shift)").toInt() > 0; }, 60000));
+    r = till.ask(QJsonObject{{"do", "look"}});
+    QCOMPARE(r.value("ledger").toInt(), 0);
+    QCOMPARE(books.value("SELECT count(*) FROM sale_bill WHERE shift_id IN (SELECT shift_id FROM user_shift)").toInt(), 1);
+    QCOMPARE(books.value("SELECT fa_rece_amt FROM sale_bill WHERE shift_id IN (SELECT shift_id FROM user_shift)").toDouble(), 4.0);
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    if (qEnvironmentVariableIsSet(TillVariable)) {
+        Till till(qEnvironmentVariable(TillVariable));
+        return till.run();
+    }
+    TestE2eTwoTills test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_e2e_two_tills.moc"
