@@ -490,11 +490,7 @@ void createSchema(Connection &db, const std::function<void()> &beforeUpgrade)
              "CREATE INDEX IF NOT EXISTS idx_sale_client ON sale_bill(client_id, book_seq)",
              "CREATE INDEX IF NOT EXISTS idx_return_client ON sale_return(client_id, book_seq)",
              "CREATE INDEX IF NOT EXISTS idx_receive_client ON client_receive(client_id, book_seq)",
-             "CREATE INDEX IF NOT EXISTS idx_return_sale ON sale_return(sale_id)",
-             // A cashier's day at every till of the store.
-             "CREATE INDEX IF NOT EXISTS idx_sale_user_day ON sale_bill(user_id, create_date)",
-             "CREATE INDEX IF NOT EXISTS idx_return_user_day ON sale_return(user_id, create_date)",
-             "CREATE INDEX IF NOT EXISTS idx_receive_user_day ON client_receive(create_user_id, create_date)"})
+             "CREATE INDEX IF NOT EXISTS idx_return_sale ON sale_return(sale_id)"})
         db.run(QString::fromLatin1(statement));
     placeUnbookedDocuments(db);
     // A member's account is one balance: books of earlier releases could hold stored value

@@ -779,7 +779,7 @@ void TestBackOfficeTills::keptBillIsBookedOnceAcrossTillsAndRestarts()
 
 // Two tills of one store keep one set of books: a member topped up at one pays at the other,
 // a bill of one comes back at the other; each period's figures and handover count only its
-// own till's documents, today's sales those of every till.
+// own till's documents, and so do today's sales (of this till, "本机").
 void TestBackOfficeTills::tillsShareOneStoresBooks()
 {
     Office &o = *m_books;
@@ -820,21 +820,17 @@ void TestBackOfficeTills::tillsShareOneStoresBooks()
     QCOMPARE(periodTwo.value("CashAmt").toDouble(), -6.0);
     QCOMPARE(periodTwo.value("ReturnCount").toInt(), 1);
     QCOMPARE(periodTwo.value("ClientTopUpAmt").toDouble(), 0.0);
-    // Today's sales, asked at either till, are the store's: both tills' bills, the return
-    // and the top-up.
-    for (const Till &till : {one, two}) {
+    // Today's sales are the till's own ("本机"), as its period's: the store's day is read
+    // from the books, not from one till.
+    for (const auto &[till, period] : {std::make_pair(one, periodOne), std::make_pair(two, periodTwo)}) {
         const QJsonObject today = o.figures(till, "1");
-        QCOMPARE(today.value("SaleCount").toInt(), 2);
-        QCOMPARE(today.value("FAReceAmt").toDouble(), 16.0);
-        QCOMPARE(today.value("CashAmt").toDouble(), 0.0);
-        QCOMPARE(today.value("PreAmt").toDouble(), 10.0);
-        QCOMPARE(today.value("ReturnCount").toInt(), 1);
-        QCOMPARE(today.value("ClientTopUpAmt").toDouble(), 30.0);
+        for (const char *key : {"SaleCount", "FAReceAmt", "CashAmt", "PreAmt", "ReturnCount", "ClientTopUpAmt"})
+            QVERIFY2(today.value(key) == period.value(key), key);
         QCOMPARE(o.ask(till, "WSSale", "getTotalSaleAmt", "Sale/GetTotalSaleAmt",
                        {{"DeviceId", till.deviceId}, {"Type", 1}, {"UserId", till.userId}})
                      .value("Data")
                      .toDouble(),
-                 16.0);
+                 today.value("FAReceAmt").toDouble());
     }
     // Each handover closes its own period with its own figures.
     QVERIFY(ok(o.handOver(one)));

@@ -1,9 +1,8 @@
 // What a counter looks back at: the takings of a period per tender, the handover that
 // closes the period, the bill list and the detail of one bill.
 //
-// A period is "Type" 1 (this cashier today, at every till of the store: what a till reads
-// of the day covers what the others booked) or 2 (the login period opened for this cashier
-// and device, found by its id, never by time: a handover is its own till's). One computation serves the
+// A period is "Type" 1 (this cashier on this device, today) or 2 (the login period opened
+// for this cashier and device, found by its id, never by time). One computation serves the
 // shift screen, today's sales, the statistics and the sales amount. Money is added in whole
 // cents per bill: REAL columns are never summed.
 //
@@ -46,18 +45,19 @@ struct Period
     QString endDate;
     QString refusal;
 
-    // The condition on a table whose cashier column is named so.
-    QString where(const char *userColumn) const
+    // The condition on a table whose cashier and device columns are named so.
+    QString where(const char *userColumn, const char *deviceColumn = "device_id") const
     {
         if (open)
             return QStringLiteral("shift_id = ?");
-        return QStringLiteral("%1 = ? AND create_date >= ? AND create_date < ?").arg(QLatin1String(userColumn));
+        return QStringLiteral("%1 = ? AND %2 = ? AND create_date >= ? AND create_date < ?")
+            .arg(QLatin1String(userColumn), QLatin1String(deviceColumn));
     }
     QVariantList values() const
     {
         if (open)
             return {shiftId};
-        return {userId, from, to};
+        return {userId, deviceId, from, to};
     }
 };
 

@@ -37,9 +37,6 @@ public:
     // The process id while it runs (0 when it does not).
     qint64 processId() const { return m_process.processId(); }
 
-    // The server's process id, for a test that stops or kills it outright.
-    qint64 processId() const { return m_process.processId(); }
-
     // What the server wrote on stderr so far (its log).
     QString log() const;
 
