@@ -41,6 +41,8 @@ struct Options
     QString host;
     int port = -1;
     QString books;
+    QString postgres;   // libpq's connection text: never printed (it may hold a password)
+    QString data;       // what the office makes on disk beside PostgreSQL books
     QString seed;
     QString cert;
     QString key;
@@ -120,8 +122,8 @@ bool isLoopback(const QString &host)
 void usage()
 {
     std::fprintf(stderr,
-                 "usage: backoffice-server --listen HOST:PORT --books FILE [--cert FILE --key FILE] "
-                 "[--seed FILE] [--log FILE]\n");
+                 "usage: backoffice-server --listen HOST:PORT (--books FILE | --postgres CONNINFO [--data DIR])\n"
+                 "                         [--cert FILE --key FILE] [--seed FILE] [--log FILE]\n");
 }
 
 // False (having said why) when the command line is not one the server can start with.
@@ -148,6 +150,10 @@ bool parseOptions(const QStringList &args, Options &options)
             }
         } else if (name == QLatin1String("--books")) {
             options.books = value;
+        } else if (name == QLatin1String("--postgres")) {
+            options.postgres = value;
+        } else if (name == QLatin1String("--data")) {
+            options.data = value;
         } else if (name == QLatin1String("--seed")) {
             options.seed = value;
         } else if (name == QLatin1String("--cert")) {
@@ -161,8 +167,12 @@ bool parseOptions(const QStringList &args, Options &options)
             return false;
         }
     }
-    if (options.port < 0 || options.books.isEmpty()) {
-        std::fprintf(stderr, "backoffice-server: --listen and --books are required\n");
+    if (options.port < 0 || options.books.isEmpty() == options.postgres.isEmpty()) {
+        std::fprintf(stderr, "backoffice-server: --listen and one of --books or --postgres are required\n");
+        return false;
+    }
+    if (!options.data.isEmpty() && options.postgres.isEmpty()) {
+        std::fprintf(stderr, "backoffice-server: --data goes with --postgres (SQLite books keep it beside their file)\n");
         return false;
     }
     if (options.cert.isEmpty() != options.key.isEmpty()) {
@@ -291,9 +301,17 @@ int main(int argc, char *argv[])
     theLog = &log;
     qInstallMessageHandler(logMessage);
 
-    auto office = std::make_unique<EmbeddedBackOffice>(EmbeddedBackOffice::BooksFile{options.books}, options.seed);
+    std::unique_ptr<EmbeddedBackOffice> office;
+    if (options.postgres.isEmpty()) {
+        office = std::make_unique<EmbeddedBackOffice>(EmbeddedBackOffice::BooksFile{options.books}, options.seed);
+    } else {
+        const QString data = options.data.isEmpty() ? QDir::current().filePath(QStringLiteral("backoffice-data"))
+                                                    : options.data;
+        office = std::make_unique<EmbeddedBackOffice>(EmbeddedBackOffice::Postgres{options.postgres, data});
+    }
     if (!office->unreachableReason().isEmpty()) {
-        std::fprintf(stderr, "backoffice-server: the books %s cannot be served: %s\n", qPrintable(options.books),
+        std::fprintf(stderr, "backoffice-server: the books %s cannot be served: %s\n",
+                     qPrintable(options.postgres.isEmpty() ? options.books : QStringLiteral("in PostgreSQL")),
                      qPrintable(office->unreachableReason()));
         return 1;
     }

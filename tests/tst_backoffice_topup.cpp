@@ -4,6 +4,7 @@
 #include "AppProperty.h"
 #include "Client/TopUpRules.h"
 #include "EmbeddedOffice.h"
+#include "FilePeek.h"
 #include "MainControl.h"
 #include "StringUtil.h"
 #include "TestHome.h"
@@ -114,19 +115,9 @@ QJsonObject TestBackOfficeTopUp::request(const QString &code, const TopUpRules::
 void TestBackOfficeTopUp::setBalance(const QString &code, double balance)
 {
     m_office->office().close();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "topup-test");
-        db.setDatabaseName(m_office->office().databasePath());
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        q.prepare("UPDATE client SET pre_amt = ?, rece_amt = ? WHERE client_id = ?");
-        q.addBindValue(balance > 0 ? balance : 0.0);
-        q.addBindValue(balance < 0 ? -balance : 0.0);
-        q.addBindValue(memberId(code));
-        QVERIFY(q.exec());
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("topup-test");
+    FilePeek db(m_office->office().databasePath());
+    QVERIFY(db.exec("UPDATE client SET pre_amt = ?, rece_amt = ? WHERE client_id = ?",
+                    {balance > 0 ? balance : 0.0, balance < 0 ? -balance : 0.0, memberId(code)}));
 }
 
 int TestBackOfficeTopUp::receiveRows()
@@ -134,15 +125,11 @@ int TestBackOfficeTopUp::receiveRows()
     m_office->office().close();
     int rows = -1;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "topup-count");
-        db.setDatabaseName(m_office->office().databasePath());
-        db.open();
-        QSqlQuery q("SELECT count(*) FROM client_receive", db);
-        if (q.next())
-            rows = q.value(0).toInt();
-        db.close();
+        FilePeek db(m_office->office().databasePath());
+        const QVariant count = db.value("SELECT count(*) FROM client_receive");
+        if (count.isValid())
+            rows = count.toInt();
     }
-    QSqlDatabase::removeDatabase("topup-count");
     return rows;
 }
 
@@ -183,28 +170,21 @@ void TestBackOfficeTopUp::balances()
     QCOMPARE(info.value("preamt").toDouble() - info.value("receamt").toDouble(), after);
 
     m_office->office().close();
-    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "topup-row");
-    db.setDatabaseName(m_office->office().databasePath());
-    QVERIFY(db.open());
-    {
-        QSqlQuery q("SELECT top_up_type, amt_cur_receive, fav_amt, arrears, remain_pre_amt, arrears_remain_pre_amt,"
-                    " create_user_id, device_id, shift_id FROM client_receive",
-                    db);
-        QVERIFY(q.next());
-        QCOMPARE(q.value(0).toInt(), 2);
-        QCOMPARE(q.value(1).toDouble(), amount);
-        QCOMPARE(q.value(2).toDouble(), gift);
-        QCOMPARE(q.value(3).toDouble(), sent.value("Arrears").toDouble());
-        QCOMPARE(q.value(4).toDouble(), sent.value("RemainPreAmt").toDouble());
-        QCOMPARE(q.value(5).toDouble(), sent.value("arrearsRemainPreAmt").toDouble());
-        QCOMPARE(q.value(6).toString(), counter().userId);
-        QCOMPARE(q.value(7).toString(), counter().deviceId);
-        QVERIFY(!q.value(8).toString().isEmpty());
-        QVERIFY(!q.next());
-    }
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase("topup-row");
+    FilePeek db(m_office->office().databasePath());
+    const QList<QVariantList> rows = db.rows("SELECT top_up_type, amt_cur_receive, fav_amt, arrears, remain_pre_amt,"
+                                             " arrears_remain_pre_amt, create_user_id, device_id, shift_id"
+                                             " FROM client_receive");
+    QCOMPARE(rows.size(), 1);
+    const QVariantList &row = rows.first();
+    QCOMPARE(row.at(0).toInt(), 2);
+    QCOMPARE(row.at(1).toDouble(), amount);
+    QCOMPARE(row.at(2).toDouble(), gift);
+    QCOMPARE(row.at(3).toDouble(), sent.value("Arrears").toDouble());
+    QCOMPARE(row.at(4).toDouble(), sent.value("RemainPreAmt").toDouble());
+    QCOMPARE(row.at(5).toDouble(), sent.value("arrearsRemainPreAmt").toDouble());
+    QCOMPARE(row.at(6).toString(), counter().userId);
+    QCOMPARE(row.at(7).toString(), counter().deviceId);
+    QVERIFY(!row.at(8).toString().isEmpty());
 }
 
 void TestBackOfficeTopUp::oneTopUpPerKey()
