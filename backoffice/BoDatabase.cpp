@@ -53,6 +53,8 @@ Connection::Connection(const QString &name, const QString &books) : m_name(name)
         // longer is a fault, answered as the office out of reach (the till sends again later).
         settings.exec(QStringLiteral("SET lock_timeout = '10s'"));
         settings.exec(QStringLiteral("SET application_name = 'backoffice'"));
+        // "Already exists, skipping" at every start of books made before says nothing.
+        settings.exec(QStringLiteral("SET client_min_messages = warning"));
         return;
     }
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);

@@ -6,6 +6,8 @@
 // Every decision about what a request means (who may ask, what it books, its reply) is the
 // office's, through EmbeddedBackOffice::serve; this file only carries requests in and
 // replies out, and keeps the log.
+#include "BoDatabase.h"
+#include "BoImport.h"
 #include "EmbeddedBackOffice.h"
 
 #include <QCoreApplication>
@@ -43,6 +45,7 @@ struct Options
     QString books;
     QString postgres;   // libpq's connection text: never printed (it may hold a password)
     QString data;       // what the office makes on disk beside PostgreSQL books
+    QString import;     // a store's SQLite books to move into the PostgreSQL books, then end
     QString seed;
     QString cert;
     QString key;
@@ -123,7 +126,8 @@ void usage()
 {
     std::fprintf(stderr,
                  "usage: backoffice-server --listen HOST:PORT (--books FILE | --postgres CONNINFO [--data DIR])\n"
-                 "                         [--cert FILE --key FILE] [--seed FILE] [--log FILE]\n");
+                 "                         [--cert FILE --key FILE] [--seed FILE] [--log FILE]\n"
+                 "       backoffice-server --postgres CONNINFO --import FILE\n");
 }
 
 // False (having said why) when the command line is not one the server can start with.
@@ -152,6 +156,8 @@ bool parseOptions(const QStringList &args, Options &options)
             options.books = value;
         } else if (name == QLatin1String("--postgres")) {
             options.postgres = value;
+        } else if (name == QLatin1String("--import")) {
+            options.import = value;
         } else if (name == QLatin1String("--data")) {
             options.data = value;
         } else if (name == QLatin1String("--seed")) {
@@ -166,6 +172,13 @@ bool parseOptions(const QStringList &args, Options &options)
             std::fprintf(stderr, "backoffice-server: unknown option %s\n", qPrintable(name));
             return false;
         }
+    }
+    if (!options.import.isEmpty()) {
+        if (options.postgres.isEmpty() || !options.books.isEmpty() || options.port >= 0) {
+            std::fprintf(stderr, "backoffice-server: --import FILE goes with --postgres alone\n");
+            return false;
+        }
+        return true;
     }
     if (options.port < 0 || options.books.isEmpty() == options.postgres.isEmpty()) {
         std::fprintf(stderr, "backoffice-server: --listen and one of --books or --postgres are required\n");
@@ -289,6 +302,18 @@ int main(int argc, char *argv[])
     if (!parseOptions(QCoreApplication::arguments(), options)) {
         usage();
         return 2;
+    }
+    if (!options.import.isEmpty()) {
+        const bo::ImportOutcome outcome = bo::importBooks(options.import, bo::postgresBooks(options.postgres));
+        for (const QString &line : outcome.moved)
+            std::printf("%s\n", qPrintable(line));
+        if (!outcome.done) {
+            std::fprintf(stderr, "backoffice-server: the books %s were not moved: %s\n", qPrintable(options.import),
+                         qPrintable(outcome.message));
+            return 1;
+        }
+        std::printf("moved the books %s\n", qPrintable(options.import));
+        return 0;
     }
     if (options.seed.isEmpty())
         options.seed = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("backoffice_seed.db"));

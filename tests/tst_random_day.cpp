@@ -1588,14 +1588,16 @@ private:
     {
         if (cartLines() > 0)
             return returnBill();
-        const QList<QVariantList> bills = FilePeek(m_till.officeDb()).rows(
+        FilePeek peek(m_till.officeDb());
+        const QList<QVariantList> bills = peek.rows(
             QStringLiteral("SELECT b.sale_no, c.client_code FROM sale_bill b JOIN client c ON c.client_id = b.client_id"
                            " AND c.contact_id = b.contact_id WHERE b.contact_id = ? AND c.pre_amt - c.rece_amt < -0.005"
                            " AND (SELECT sum(no_return_count) FROM sale_line l WHERE l.sale_id = b.sale_id) > 0.0005"
                            " AND EXISTS (SELECT 1 FROM sale_bill o WHERE o.contact_id = b.contact_id"
                            " AND o.client_id = b.client_id AND o.sale_id <> b.sale_id"
-                           " AND o.fa_rece_amt - json_extract(o.bill_json, '$.ReceAmt') > 0.005)"
-                           " ORDER BY b.rowid"),
+                           " AND o.fa_rece_amt - %1 > 0.005)"
+                           " ORDER BY b.rowid")
+                .arg(peek.json(QStringLiteral("o.bill_json"), "ReceAmt")),
             {m_store});
         if (bills.isEmpty())
             return returnBill();
