@@ -7,6 +7,7 @@
 #include "FilePeek.h"
 #include "MainControl.h"
 #include "StringUtil.h"
+#include "TestBooks.h"
 #include "TestHome.h"
 
 #include <QFile>
@@ -15,7 +16,10 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -74,6 +78,7 @@ private slots:
     void balances_data();
     void balances();
     void oneTopUpPerKey();
+    void twoOfficesBookAsOne();
     void settledTimeBooksTheDay();
     void refusals_data();
     void refusals();
@@ -209,6 +214,47 @@ void TestBackOfficeTopUp::oneTopUpPerKey()
     QVERIFY(second.value("Data").toObject().value("ReceiveNo") != first.value("Data").toObject().value("ReceiveNo"));
     QCOMPARE(balanceOf("8800001"), before + 320);
     QCOMPARE(receiveRows(), 2);
+}
+
+// Two offices over the same books, as two server processes over one database: top-ups posted
+// through both at once are each booked once, numbered apart, and her balance is their sum.
+// Each office's own lock holds only its own writers: the books' lock makes them one office.
+void TestBackOfficeTopUp::twoOfficesBookAsOne()
+{
+    EmbeddedBackOffice &first = m_office->office();
+    const QString books = first.databasePath();
+    std::unique_ptr<EmbeddedBackOffice> second(
+        TestBooks::onPostgres()
+            ? new EmbeddedBackOffice(EmbeddedBackOffice::Postgres{TestBooks::conninfoOf(books), m_home->path()})
+            : new EmbeddedBackOffice(EmbeddedBackOffice::BooksFile{books}));
+    QVERIFY(second->unreachableReason().isEmpty());
+    const double before = balanceOf("8800001");
+    constexpr int Threads = 4;
+    constexpr int Each = 6;
+    QVector<QJsonObject> requests;
+    for (int t = 0; t < Threads; ++t)
+        for (int i = 0; i < Each; ++i)
+            requests << request("8800001", TopUpRules::TopUp{before, 10, 1}, QStringLiteral("two-%1-%2").arg(t).arg(i));
+    std::atomic<int> booked{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t)
+        threads.emplace_back([&, t] {
+            EmbeddedBackOffice &office = t % 2 ? *second : first;
+            for (int i = 0; i < Each; ++i) {
+                const QJsonObject reply = StringUtil::QStringToQJson(
+                    office.post("WSClient", "addClientReceive", StringUtil::QJsonToQString(requests.at(t * Each + i)),
+                                "Client/addClientReceive"));
+                if (reply.value("IsSuccess") == QJsonValue("true"))
+                    ++booked;
+            }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    QCOMPARE(booked.load(), Threads * Each);
+    QCOMPARE(balanceOf("8800001"), before + Threads * Each * 11);
+    FilePeek db(books);
+    QCOMPARE(db.value("SELECT count(DISTINCT receive_no) FROM client_receive").toInt(), Threads * Each);
+    QCOMPARE(db.value("SELECT count(DISTINCT book_seq) FROM client_receive").toInt(), Threads * Each);
 }
 
 void TestBackOfficeTopUp::settledTimeBooksTheDay()

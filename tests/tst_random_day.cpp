@@ -1676,8 +1676,8 @@ private:
     {
         const auto landed = [&] {
             return FilePeek(m_till.officeDb())
-                .rows(QStringLiteral("SELECT return_no, return_json FROM sale_return WHERE instr(return_json, ?) > 0"),
-                      {m_kept.key});
+                .rows(QStringLiteral("SELECT return_no, return_json FROM sale_return WHERE return_json LIKE ?"),
+                      {QStringLiteral("%") + m_kept.key + QStringLiteral("%")});
         };
         WidgetDriver::waitFor([&] { settleRequests(); return !landed().isEmpty(); }, 20000);
         QTest::qWait(100);
@@ -2292,9 +2292,10 @@ private:
         const bool fresh = m_more.bounded(4) != 0;
         const QList<QVariantList> coupons = db.rows(
             fresh ? QStringLiteral("SELECT coupon_code FROM coupon WHERE contact_id = ? AND coupon_state = 0"
-                                   " AND activity_id IS NOT NULL AND end_date > datetime('now') ORDER BY coupon_code")
+                                   " AND activity_id IS NOT NULL AND end_date > ? ORDER BY coupon_code")
                   : QStringLiteral("SELECT coupon_code FROM coupon WHERE contact_id = ? ORDER BY coupon_code"),
-            {m_store});
+            fresh ? QVariantList{m_store, QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}
+                  : QVariantList{m_store});
         if (coupons.isEmpty())
             return;
         const QString code = coupons.at(int(m_more.bounded(quint32(coupons.size())))).value(0).toString();
