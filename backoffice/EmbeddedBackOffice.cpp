@@ -1,9 +1,11 @@
 // Connections, locking and dispatch of the embedded back office.
 //
-// Each calling thread gets its own SQLite connection (a Qt SQL connection belongs to the
-// thread that opened it). The file runs in WAL mode, so look-ups on one thread never wait
-// for another; requests that write take one in-process mutex and run inside a single
-// transaction. close() waits for running requests, then drops every connection.
+// Each calling thread gets its own connection to the books (a Qt SQL connection belongs to
+// the thread that opened it). A SQLite file runs in WAL mode, so look-ups on one thread never
+// wait for another; requests that write take one in-process mutex and run inside a single
+// transaction, which on PostgreSQL also takes the books' own lock, held by one writer of every
+// office process over them at a time (see bo::Connection::begin). close() waits for running
+// requests, then drops every connection.
 #include "EmbeddedBackOffice.h"
 
 #include "BoCatalogue.h"
