@@ -64,6 +64,7 @@ private slots:
     void everyRowAndEveryFigureAlike();
     void secondMoveAddsNothing();
     void booksThatDoNotOpenAreNotMoved();
+    void newerBooksAreNotServed();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -168,6 +169,28 @@ void TestBooksImport::booksThatDoNotOpenAreNotMoved()
     QVERIFY(!bo::importBooks(m_home->filePath("no-such-books.db"), m_postgres).done);
     FilePeek into(m_postgres);
     QVERIFY(!into.value("SELECT 1 FROM store").isValid());
+}
+
+// The books' version on PostgreSQL follows the rules it follows on SQLite: books of a newer
+// release are served to no one and left as they are, never lowered.
+void TestBooksImport::newerBooksAreNotServed()
+{
+    {
+        EmbeddedBackOffice office(EmbeddedBackOffice::Postgres{TestBooks::conninfoOf(m_postgres), m_home->path()});
+        QVERIFY(office.unreachableReason().isEmpty());
+    }
+    {
+        FilePeek books(m_postgres);
+        QCOMPARE(books.value("SELECT value FROM meta WHERE key = 'schema_version'").toString(), QStringLiteral("3"));
+        QVERIFY(books.exec("UPDATE meta SET value = '4' WHERE key = 'schema_version'"));
+    }
+    EmbeddedBackOffice office(EmbeddedBackOffice::Postgres{TestBooks::conninfoOf(m_postgres), m_home->path()});
+    QVERIFY(office.unreachableReason().contains(QStringLiteral("数据版本4")));
+    QVERIFY(!office.isReachable());
+    QVERIFY(post(office, "WSSale", "querySaleDetail", {{"SaleId", "x"}}, "Sale/QuerySaleDetail")
+                .contains(QLatin1String("\"IsSuccess\":\"false\"")));
+    FilePeek books(m_postgres);
+    QCOMPARE(books.value("SELECT value FROM meta WHERE key = 'schema_version'").toString(), QStringLiteral("4"));
 }
 
 QTEST_MAIN(TestBooksImport)
