@@ -2,23 +2,70 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QUuid>
 
 namespace bo {
 
-Connection::Connection(const QString &name, const QString &path) : m_name(name)
+QString postgresBooks(const QString &conninfo)
 {
+    return QLatin1String(PostgresPrefix) + conninfo;
+}
+
+Engine engineOf(const QString &books)
+{
+    return books.startsWith(QLatin1String(PostgresPrefix)) ? Engine::PostgreSQL : Engine::SQLite;
+}
+
+namespace {
+
+// Taken by every writing transaction on PostgreSQL: any number of the office's processes over
+// one database book one after another. One fixed number, the office's own.
+constexpr qint64 WritersLockKey = 0x42616b4f6666; // "BakOff"
+
+} // namespace
+
+Connection::Connection(const QString &name, const QString &books) : m_name(name), m_engine(engineOf(books))
+{
+    if (m_engine == Engine::PostgreSQL) {
+        // The connection text goes to libpq as it is (Qt's driver takes it as its options); the
+        // driver would read a ';' in it as a separator.
+        const QString conninfo = books.mid(int(qstrlen(PostgresPrefix)));
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        m_db.setConnectOptions(conninfo);
+        if (conninfo.contains(QLatin1Char(';'))) {
+            m_openError = QStringLiteral("the connection text holds a ';'");
+            qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "cannot open the back office's database:"
+                        << m_openError;
+            return;
+        }
+        if (!m_db.open()) {
+            // The driver's text names the host and the database, never a password.
+            m_openError = m_db.lastError().text();
+            qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "cannot open the back office's database"
+                        << m_openError;
+            return;
+        }
+        QSqlQuery settings(m_db);
+        // Another process's writer holds the books for milliseconds; one that holds them far
+        // longer is a fault, answered as the office out of reach (the till sends again later).
+        settings.exec(QStringLiteral("SET lock_timeout = '10s'"));
+        settings.exec(QStringLiteral("SET application_name = 'backoffice'"));
+        // "Already exists, skipping" at every start of books made before says nothing.
+        settings.exec(QStringLiteral("SET client_min_messages = warning"));
+        return;
+    }
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    m_db.setDatabaseName(path);
+    m_db.setDatabaseName(books);
     // Writers are serialised in-process; the wait covers a second process or a test
     // looking into the same file.
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!m_db.open()) {
         m_openError = m_db.lastError().text();
         qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "cannot open back-office database"
-                    << path << m_openError;
+                    << books << m_openError;
         return;
     }
     QSqlQuery pragma(m_db);
@@ -134,6 +181,16 @@ void Connection::run(const QString &sql)
 
 void Connection::begin()
 {
+    if (m_engine == Engine::PostgreSQL) {
+        run(QStringLiteral("BEGIN"));
+        try {
+            run(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(WritersLockKey));
+        } catch (...) {
+            rollback();
+            throw;
+        }
+        return;
+    }
     // Immediate: the write lock is taken now, not half-way through a handler.
     run(QStringLiteral("BEGIN IMMEDIATE"));
 }
@@ -149,6 +206,65 @@ void Connection::rollback()
         return;
     QSqlQuery query(m_db);
     query.exec(QStringLiteral("ROLLBACK"));
+}
+
+void Connection::runSchema(const QString &sqliteText)
+{
+    if (m_engine == Engine::SQLite) {
+        run(sqliteText);
+        return;
+    }
+    QString text = sqliteText;
+    static const QRegularExpression createTable(QStringLiteral("^(CREATE TABLE IF NOT EXISTS \\w+ \\()"));
+    static const QRegularExpression addColumn(QStringLiteral("^ALTER TABLE \\w+ ADD COLUMN "));
+    if (!createTable.match(text).hasMatch() && !addColumn.match(text).hasMatch()) {
+        run(text);
+        return;
+    }
+    text.replace(QRegularExpression(QStringLiteral("\\bREAL\\b")), QStringLiteral("DOUBLE PRECISION"));
+    text.replace(QRegularExpression(QStringLiteral("\\bINTEGER\\b")), QStringLiteral("BIGINT"));
+    // A table SQLite keeps without a rowid has no order of its own there either.
+    static const QRegularExpression withoutRowid(QStringLiteral("\\s+WITHOUT ROWID$"));
+    if (withoutRowid.match(text).hasMatch())
+        text.remove(withoutRowid);
+    else
+        text.replace(createTable, QStringLiteral("\\1rowid BIGSERIAL, "));
+    run(text);
+}
+
+bool Connection::tableExists(const QString &table)
+{
+    if (m_engine == Engine::PostgreSQL)
+        return scalar(QStringLiteral("SELECT 1 FROM information_schema.tables"
+                                     " WHERE table_schema = current_schema() AND table_name = ?"),
+                      {table})
+            .isValid();
+    return scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {table}).isValid();
+}
+
+QStringList Connection::columnsOf(const QString &table)
+{
+    QStringList columns;
+    const Rows rows = m_engine == Engine::PostgreSQL
+        ? select(QStringLiteral("SELECT column_name AS name FROM information_schema.columns"
+                                " WHERE table_schema = current_schema() AND table_name = ? ORDER BY ordinal_position"),
+                 {table})
+        : select(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+    for (const Row &column : rows)
+        columns << column.value(QStringLiteral("name")).toString();
+    return columns;
+}
+
+QString jsonNumberSql(Engine engine, const QString &column, const QString &key)
+{
+    if (engine == Engine::PostgreSQL)
+        return QStringLiteral("CAST(NULLIF(CAST(%1 AS jsonb) ->> '%2', '') AS DOUBLE PRECISION)").arg(column, key);
+    return QStringLiteral("json_extract(%1, '$.%2')").arg(column, key);
+}
+
+QString Connection::like() const
+{
+    return m_engine == Engine::PostgreSQL ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
 }
 
 QString nowText()

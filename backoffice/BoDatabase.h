@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 #include <initializer_list>
@@ -26,17 +27,39 @@ struct DbFault
 using Row = QVariantMap;
 using Rows = QList<Row>;
 
-// One thread's connection to the back office's file, with its prepared statements kept
+// The engines the books can be kept on: a SQLite file (a store's till or server), or a
+// PostgreSQL database (a chain's office, served by many server processes at once).
+enum class Engine
+{
+    SQLite,
+    PostgreSQL
+};
+
+// Where books are, as one text: a SQLite file's path, or PostgresPrefix followed by a libpq
+// connection text ("host=… port=… dbname=… user=…").
+inline constexpr const char *PostgresPrefix = "postgresql:";
+QString postgresBooks(const QString &conninfo);
+Engine engineOf(const QString &books);
+// A number at key (top level) of a JSON document kept as text in column; NULL when absent.
+QString jsonNumberSql(Engine engine, const QString &column, const QString &key);
+
+// One thread's connection to the back office's books, with its prepared statements kept
 // for reuse (the barcode look-up runs the same statement thousands of times a day).
+//
+// What the two engines read differently is said here and nowhere else: a statement that
+// both read the same way is one text. Placeholders are "?" on both.
 class Connection
 {
 public:
-    Connection(const QString &name, const QString &path);
+    // books: as postgresBooks() names them, or a SQLite file's path.
+    Connection(const QString &name, const QString &books);
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
     bool isOpen() const { return m_db.isOpen(); }
+    Engine engine() const { return m_engine; }
+    bool onPostgres() const { return m_engine == Engine::PostgreSQL; }
     QString lastOpenError() const { return m_openError; }
 
     // Every value is bound; statement texts never carry data.
@@ -49,9 +72,23 @@ public:
     // Statements without values (schema, pragmas, transaction control).
     void run(const QString &sql);
 
+    // A writing transaction. On SQLite it takes the file's write lock at once; on PostgreSQL a
+    // lock of the database's own that every office process over the same books takes, so
+    // their writers book one after another, as one office.
     void begin();
     void commit();
     void rollback();
+
+    // The schema's texts are written in SQLite's words; on PostgreSQL a table's types are
+    // the ones that keep the same values (REAL is a double, never a four-byte float: money is
+    // kept in it; INTEGER a 64-bit whole number), and each table keeps the order its rows
+    // were written in as a column "rowid", which SQLite keeps under that name by itself.
+    void runSchema(const QString &sqliteText);
+    bool tableExists(const QString &table);
+    QStringList columnsOf(const QString &table);
+    QString jsonNumber(const QString &column, const QString &key) const { return jsonNumberSql(m_engine, column, key); }
+    // The pattern match that ignores the case of Latin letters, as SQLite's LIKE does.
+    QString like() const;
 
     void release();   // finishes the statements and closes the file
 
@@ -60,6 +97,7 @@ private:
     QSqlQuery &execute(const QString &sql, const QVariantList &values);
 
     QString m_name;
+    Engine m_engine = Engine::SQLite;
     QSqlDatabase m_db;
     QString m_openError;
     QHash<QString, QSqlQuery *> m_statements;

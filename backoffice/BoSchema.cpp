@@ -234,7 +234,7 @@ const char *const Statements[] = {
     // books a document.
     "CREATE TABLE IF NOT EXISTS booking_counter (id INTEGER PRIMARY KEY CHECK (id = 1),"
     " last_seq INTEGER NOT NULL)",
-    "INSERT OR IGNORE INTO booking_counter(id, last_seq) VALUES (1, 0)",
+    "INSERT INTO booking_counter(id, last_seq) VALUES (1, 0) ON CONFLICT(id) DO NOTHING",
     "CREATE TABLE IF NOT EXISTS usage_log ("
     " log_id TEXT PRIMARY KEY, row_id TEXT, contact_id TEXT, row_json TEXT NOT NULL,"
     " received_at TEXT NOT NULL)",
@@ -334,10 +334,16 @@ struct AccountMove
 // their figure (the reports name them) rather than given a wrong one for good.
 void writeOwedCleared(Connection &db)
 {
-    const Rows lacking = db.select(QStringLiteral(
-        "SELECT return_id, client_id, return_json FROM sale_return WHERE CASE WHEN json_valid(return_json)"
-        " THEN json_type(return_json, '$.%1') IS NULL ELSE 1 END ORDER BY book_seq")
-                                       .arg(QLatin1String(OwedClearedKey)));
+    // PostgreSQL reads no document that does not parse: there the returns whose text never
+    // names the figure are read, and the document itself tells (below) whether it lacks it.
+    const Rows lacking = db.onPostgres()
+        ? db.select(QStringLiteral("SELECT return_id, client_id, return_json FROM sale_return"
+                                   " WHERE strpos(return_json, '\"%1\"') = 0 ORDER BY book_seq")
+                        .arg(QLatin1String(OwedClearedKey)))
+        : db.select(QStringLiteral(
+              "SELECT return_id, client_id, return_json FROM sale_return WHERE CASE WHEN json_valid(return_json)"
+              " THEN json_type(return_json, '$.%1') IS NULL ELSE 1 END ORDER BY book_seq")
+                        .arg(QLatin1String(OwedClearedKey)));
     QStringList members;
     for (const Row &r : lacking) {
         const QString returnId = r.value(QStringLiteral("return_id")).toString();
@@ -346,8 +352,14 @@ void writeOwedCleared(Connection &db)
             qCritical() << "return" << returnId << "does not read; left as it is, without what it cleared of a debt";
             continue;
         }
+        if (document.contains(QLatin1String(OwedClearedKey)))
+            continue;
         const QString clientId = r.value(QStringLiteral("client_id")).toString().trimmed();
-        if (clientId.isEmpty()) {
+        if (clientId.isEmpty() && db.onPostgres()) {
+            document.insert(QLatin1String(OwedClearedKey), 0);
+            db.exec(QStringLiteral("UPDATE sale_return SET return_json = ? WHERE return_id = ?"),
+                    {compactJson(document), returnId});
+        } else if (clientId.isEmpty()) {
             // A guest's return puts nothing onto an account.
             db.exec(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.%1', 0)"
                                    " WHERE return_id = ?").arg(QLatin1String(OwedClearedKey)),
@@ -420,6 +432,16 @@ void writeOwedCleared(Connection &db)
             }
             const qint64 cleared = debtCleared(move.onAccount, -balance);
             // Written as the booking writes it (2 for 2.00, 0.5 for 0.50).
+            if (db.onPostgres()) {
+                QJsonObject document;
+                readDocument(db.scalar(QStringLiteral("SELECT return_json FROM sale_return WHERE return_id = ?"),
+                                       {move.returnId}),
+                             &document);
+                document.insert(QLatin1String(OwedClearedKey), double(cleared) / 100.0);
+                db.exec(QStringLiteral("UPDATE sale_return SET return_json = ? WHERE return_id = ?"),
+                        {compactJson(document), move.returnId});
+                continue;
+            }
             db.exec(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.%1', json(?))"
                                    " WHERE return_id = ?").arg(QLatin1String(OwedClearedKey)),
                     {QString::number(double(cleared) / 100.0, 'g', 15), move.returnId});
@@ -431,7 +453,7 @@ void writeOwedCleared(Connection &db)
 
 int booksVersion(Connection &db)
 {
-    if (!db.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'meta'")).isValid())
+    if (!db.tableExists(QStringLiteral("meta")))
         return 0;
     return db.scalar(QStringLiteral("SELECT value FROM meta WHERE key = 'schema_version'")).toInt();
 }
@@ -447,40 +469,30 @@ void createSchema(Connection &db, const std::function<void()> &beforeUpgrade)
     if (version > 0 && version < SchemaVersion && beforeUpgrade)
         beforeUpgrade();
     for (const char *statement : Statements)
-        db.run(QString::fromLatin1(statement));
+        db.runSchema(QString::fromLatin1(statement));
     // A database of an earlier version keeps its keys without a digest: their repeats are
     // answered as before.
-    bool hasDigest = false;
-    for (const Row &column : db.select(QStringLiteral("PRAGMA table_info(sale_client_key)")))
-        hasDigest = hasDigest || column.value(QStringLiteral("name")).toString() == QLatin1String("content_digest");
-    if (!hasDigest)
-        db.run(QStringLiteral("ALTER TABLE sale_client_key ADD COLUMN content_digest TEXT NOT NULL DEFAULT ''"));
+    if (!db.columnsOf(QStringLiteral("sale_client_key")).contains(QStringLiteral("content_digest")))
+        db.runSchema(QStringLiteral("ALTER TABLE sale_client_key ADD COLUMN content_digest TEXT NOT NULL DEFAULT ''"));
     // Top-ups of an earlier version were stored without the debt figures the counter sent.
-    QStringList receiveColumns;
-    for (const Row &column : db.select(QStringLiteral("PRAGMA table_info(client_receive)")))
-        receiveColumns << column.value(QStringLiteral("name")).toString();
+    const QStringList receiveColumns = db.columnsOf(QStringLiteral("client_receive"));
     for (const char *column : {"arrears", "remain_pre_amt", "arrears_remain_pre_amt"})
         if (!receiveColumns.contains(QLatin1String(column)))
-            db.run(QStringLiteral("ALTER TABLE client_receive ADD COLUMN %1 REAL NOT NULL DEFAULT 0")
+            db.runSchema(QStringLiteral("ALTER TABLE client_receive ADD COLUMN %1 REAL NOT NULL DEFAULT 0")
                        .arg(QLatin1String(column)));
     // Each till names itself with a key of its own at its login; a store's devices of an
     // earlier release have none until a till claims one (see userLogin).
-    bool deviceHasKey = false;
-    for (const Row &column : db.select(QStringLiteral("PRAGMA table_info(device)")))
-        deviceHasKey = deviceHasKey || column.value(QStringLiteral("name")).toString() == QLatin1String("device_key");
-    if (!deviceHasKey)
-        db.run(QStringLiteral("ALTER TABLE device ADD COLUMN device_key TEXT"));
+    if (!db.columnsOf(QStringLiteral("device")).contains(QStringLiteral("device_key")))
+        db.runSchema(QStringLiteral("ALTER TABLE device ADD COLUMN device_key TEXT"));
     db.run(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS idx_device_key ON device(contact_id, device_key)"
                           " WHERE device_key IS NOT NULL"));
     // The office's booking order, and look-ups of a member's documents in it.
     for (const char *table : BookedTables) {
-        QStringList columns;
-        for (const Row &column : db.select(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(table))))
-            columns << column.value(QStringLiteral("name")).toString();
+        const QStringList columns = db.columnsOf(QLatin1String(table));
         if (!columns.contains(QStringLiteral("book_seq")))
-            db.run(QStringLiteral("ALTER TABLE %1 ADD COLUMN book_seq INTEGER").arg(QLatin1String(table)));
+            db.runSchema(QStringLiteral("ALTER TABLE %1 ADD COLUMN book_seq INTEGER").arg(QLatin1String(table)));
         if (!columns.contains(QStringLiteral("booked_at")))
-            db.run(QStringLiteral("ALTER TABLE %1 ADD COLUMN booked_at TEXT").arg(QLatin1String(table)));
+            db.runSchema(QStringLiteral("ALTER TABLE %1 ADD COLUMN booked_at TEXT").arg(QLatin1String(table)));
         // Every start looks for documents without a place: an index of those alone (empty
         // but for a release that booked without one) keeps that from reading every document.
         db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_%1_unbooked ON %1(book_seq) WHERE book_seq IS NULL")
@@ -497,22 +509,23 @@ void createSchema(Connection &db, const std::function<void()> &beforeUpgrade)
     // and a debt at once; what she holds pays what she owes, the balance unchanged.
     if (version < 3)
         db.run(QStringLiteral(
-            "UPDATE client SET pre_amt = round(max(pre_amt - rece_amt, 0), 2),"
-            " rece_amt = round(max(rece_amt - pre_amt, 0), 2) WHERE pre_amt > 0.005 AND rece_amt > 0.005"));
+            "UPDATE client SET pre_amt = round(CAST(CASE WHEN pre_amt > rece_amt THEN pre_amt - rece_amt ELSE 0 END"
+            " AS NUMERIC), 2), rece_amt = round(CAST(CASE WHEN rece_amt > pre_amt THEN rece_amt - pre_amt ELSE 0 END"
+            " AS NUMERIC), 2) WHERE pre_amt > 0.005 AND rece_amt > 0.005"));
     // Sales stored before their cents were kept get them, each bill rounded on its own.
-    db.run(QStringLiteral(
-        "INSERT OR IGNORE INTO sale_bill_cents(sale_id, cash, bank, pre, alipay, wechat, fa_rece)"
-        " SELECT sale_id, CAST(round(COALESCE(json_extract(bill_json, '$.CashAmt'), 0) * 100) AS INTEGER),"
-        " CAST(round(COALESCE(json_extract(bill_json, '$.BankAmt'), 0) * 100) AS INTEGER),"
-        " CAST(round(COALESCE(json_extract(bill_json, '$.PreAmt'), 0) * 100) AS INTEGER),"
-        " CAST(round(COALESCE(json_extract(bill_json, '$.AlipayAmt'), 0) * 100) AS INTEGER),"
-        " CAST(round(COALESCE(json_extract(bill_json, '$.WeChatAmt'), 0) * 100) AS INTEGER),"
-        " CAST(round(COALESCE(json_extract(bill_json, '$.FAReceAmt'), 0) * 100) AS INTEGER)"
-        " FROM sale_bill WHERE sale_id NOT IN (SELECT sale_id FROM sale_bill_cents)"));
+    QStringList cents;
+    for (const char *key : {"CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt", "FAReceAmt"})
+        cents << QStringLiteral("CAST(round(COALESCE(%1, 0) * 100) AS INTEGER)")
+                     .arg(db.jsonNumber(QStringLiteral("bill_json"), QLatin1String(key)));
+    db.run(QStringLiteral("INSERT INTO sale_bill_cents(sale_id, cash, bank, pre, alipay, wechat, fa_rece)"
+                          " SELECT sale_id, %1 FROM sale_bill WHERE sale_id NOT IN (SELECT sale_id FROM sale_bill_cents)"
+                          " ON CONFLICT(sale_id) DO NOTHING")
+               .arg(cents.join(QStringLiteral(", "))));
     writeOwedCleared(db);
     if (version < SchemaVersion)
-        db.exec(QStringLiteral("INSERT OR REPLACE INTO meta(key, value) VALUES ('schema_version', ?)"),
-                {SchemaVersion});
+        db.exec(QStringLiteral("INSERT INTO meta(key, value) VALUES ('schema_version', ?)"
+                               " ON CONFLICT(key) DO UPDATE SET value = excluded.value"),
+                {QString::number(SchemaVersion)});
 }
 
 } // namespace bo

@@ -374,7 +374,8 @@ bool seedDemoStores(Connection &db)
     }
     const QJsonObject office = seed.value(QLatin1String("OfficeSettings")).toObject();
     for (auto it = office.begin(); it != office.end(); ++it)
-        db.exec(QStringLiteral("INSERT OR REPLACE INTO office_setting(key, value) VALUES (?, ?)"),
+        db.exec(QStringLiteral("INSERT INTO office_setting(key, value) VALUES (?, ?)"
+                               " ON CONFLICT(key) DO UPDATE SET value = excluded.value"),
                 {it.key(), it.value().toString()});
     db.exec(QStringLiteral("INSERT INTO meta(key, value) VALUES ('seeded_at', ?)"), {nowText()});
     return true;

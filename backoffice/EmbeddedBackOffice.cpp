@@ -1,9 +1,11 @@
 // Connections, locking and dispatch of the embedded back office.
 //
-// Each calling thread gets its own SQLite connection (a Qt SQL connection belongs to the
-// thread that opened it). The file runs in WAL mode, so look-ups on one thread never wait
-// for another; requests that write take one in-process mutex and run inside a single
-// transaction. close() waits for running requests, then drops every connection.
+// Each calling thread gets its own connection to the books (a Qt SQL connection belongs to
+// the thread that opened it). A SQLite file runs in WAL mode, so look-ups on one thread never
+// wait for another; requests that write take one in-process mutex and run inside a single
+// transaction, which on PostgreSQL also takes the books' own lock, held by one writer of every
+// office process over them at a time (see bo::Connection::begin). close() waits for running
+// requests, then drops every connection.
 #include "EmbeddedBackOffice.h"
 
 #include "BoCatalogue.h"
@@ -53,7 +55,8 @@ QString failureText(const QString &message)
 
 struct EmbeddedBackOffice::Impl
 {
-    QString path;
+    QString path;      // the books, as bo::Connection takes them
+    QString dataDir;   // the office's own folder (its pictures; a SQLite file's books too)
     quint64 instance = 0;
     QAtomicInteger<int> reachable = 1;
     // Why the books could not be opened or brought up to date; empty when they were. Set
@@ -217,7 +220,7 @@ QString EmbeddedBackOffice::Impl::respond(const bo::Route &entry, const QJsonObj
         std::shared_lock<std::shared_mutex> life(lifeLock);
         delayAnswer();
         bo::Connection &db = connection();
-        bo::Context context{db, params, QFileInfo(path).absolutePath(), caller};
+        bo::Context context{db, params, dataDir, caller};
         std::unique_lock<std::mutex> writing(writeMutex, std::defer_lock);
         try {
             if (entry.writes) {
@@ -309,10 +312,26 @@ EmbeddedBackOffice::EmbeddedBackOffice(const BooksFile &books, const QString &se
     : d(new Impl)
 {
     d->path = QFileInfo(books.path).absoluteFilePath();
-    QDir().mkpath(QFileInfo(d->path).absolutePath());
+    d->dataDir = QFileInfo(d->path).absolutePath();
+    QDir().mkpath(d->dataDir);
     d->instance = ++instanceCounter;
     copySeed(seedFile, d->path);
+    open(upgrading);
+}
 
+EmbeddedBackOffice::EmbeddedBackOffice(const Postgres &books, const std::function<void()> &upgrading)
+    : d(new Impl)
+{
+    d->path = bo::postgresBooks(books.conninfo);
+    d->dataDir = books.folder;
+    if (!d->dataDir.isEmpty())
+        QDir().mkpath(d->dataDir);
+    d->instance = ++instanceCounter;
+    open(upgrading);
+}
+
+void EmbeddedBackOffice::open(const std::function<void()> &upgrading)
+{
     std::vector<bo::Route> table;
     bo::addLoginAndSyncRoutes(table);
     bo::addProductRoutes(table);
@@ -340,7 +359,8 @@ EmbeddedBackOffice::EmbeddedBackOffice(const BooksFile &books, const QString &se
     bo::Connection &db = d->connection();
     QString cause = QStringLiteral("数据文件无法读取");
     try {
-        db.run(QStringLiteral("PRAGMA journal_mode = WAL"));
+        if (db.engine() == bo::Engine::SQLite)
+            db.run(QStringLiteral("PRAGMA journal_mode = WAL"));
         db.begin();
         cause = QStringLiteral("数据升级失败");
         bo::createSchema(db, upgrading);
@@ -362,7 +382,7 @@ EmbeddedBackOffice::EmbeddedBackOffice(const BooksFile &books, const QString &se
     }
     d->booksFault = QStringLiteral("后台数据无法打开：") + cause;
     qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "the back office answers no request:" << d->booksFault
-                << d->path;
+                << (bo::engineOf(d->path) == bo::Engine::PostgreSQL ? QStringLiteral("(a PostgreSQL database)") : d->path);
     d->dropAll();
 }
 

@@ -35,6 +35,17 @@ public:
     };
     explicit EmbeddedBackOffice(const BooksFile &books, const QString &seedFile = QString(),
                                 const std::function<void()> &upgrading = {});
+    // The books in a PostgreSQL database, as a chain's office keeps them: any number of
+    // server processes may serve the same database at once and book as one office. An empty
+    // database gets the schema and the demo stores. conninfo is libpq's connection text
+    // ("host=… port=… dbname=… user=…"); folder keeps what the office makes on disk (the
+    // stores' payment pictures).
+    struct Postgres
+    {
+        QString conninfo;
+        QString folder;
+    };
+    explicit EmbeddedBackOffice(const Postgres &books, const std::function<void()> &upgrading = {});
     ~EmbeddedBackOffice();
 
     // The header a till sends its login's token in (the login hands its name out as
@@ -71,11 +82,14 @@ public:
     // cashier ("后台数据无法打开：" and the cause); empty while the books are open.
     QString unreachableReason() const;
 
-    // Lets go of the database file (it is opened again by the next request).
+    // Lets go of the books (they are opened again by the next request).
     void close();
+    // The books as bo::Connection opens them: a SQLite file's path, or, for PostgreSQL books,
+    // bo::PostgresPrefix and the connection text.
     QString databasePath() const;
 
 private:
+    void open(const std::function<void()> &upgrading);
     // Every answer from now on comes msecs late (0: at once), as from a slow or distant
     // back office; the tests and the program's test build set it through their TestSeam.
     void setAnswerDelay(int msecs);

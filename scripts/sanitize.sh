@@ -19,6 +19,11 @@ if [ ! -f build-asan/build.ninja ]; then
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 fi
 cmake --build build-asan -j"$(nproc)"
+# The office's tests on PostgreSQL (the *_pg entries) run against a private cluster of this
+# build's own, stopped at the end whatever the tests did.
+trap 'bash "$root/scripts/pg.sh" stop "$root/build-asan/pg"' EXIT
+pgenv=$(bash scripts/pg.sh start build-asan/pg)
+eval "$pgenv"
 cd build-asan
 # intercept_tls_get_addr=0: the runtime's own record of the thread-local blocks of libraries
 # loaded later (libjpeg, loaded with Qt's JPEG plugin) comes out garbled, and the leak check

@@ -6,6 +6,8 @@
 // Every decision about what a request means (who may ask, what it books, its reply) is the
 // office's, through EmbeddedBackOffice::serve; this file only carries requests in and
 // replies out, and keeps the log.
+#include "BoDatabase.h"
+#include "BoImport.h"
 #include "EmbeddedBackOffice.h"
 
 #include <QCoreApplication>
@@ -41,6 +43,9 @@ struct Options
     QString host;
     int port = -1;
     QString books;
+    QString postgres;   // libpq's connection text: never printed (it may hold a password)
+    QString data;       // what the office makes on disk beside PostgreSQL books
+    QString import;     // a store's SQLite books to move into the PostgreSQL books, then end
     QString seed;
     QString cert;
     QString key;
@@ -120,8 +125,9 @@ bool isLoopback(const QString &host)
 void usage()
 {
     std::fprintf(stderr,
-                 "usage: backoffice-server --listen HOST:PORT --books FILE [--cert FILE --key FILE] "
-                 "[--seed FILE] [--log FILE]\n");
+                 "usage: backoffice-server --listen HOST:PORT (--books FILE | --postgres CONNINFO [--data DIR])\n"
+                 "                         [--cert FILE --key FILE] [--seed FILE] [--log FILE]\n"
+                 "       backoffice-server --postgres CONNINFO --import FILE\n");
 }
 
 // False (having said why) when the command line is not one the server can start with.
@@ -148,6 +154,12 @@ bool parseOptions(const QStringList &args, Options &options)
             }
         } else if (name == QLatin1String("--books")) {
             options.books = value;
+        } else if (name == QLatin1String("--postgres")) {
+            options.postgres = value;
+        } else if (name == QLatin1String("--import")) {
+            options.import = value;
+        } else if (name == QLatin1String("--data")) {
+            options.data = value;
         } else if (name == QLatin1String("--seed")) {
             options.seed = value;
         } else if (name == QLatin1String("--cert")) {
@@ -161,8 +173,19 @@ bool parseOptions(const QStringList &args, Options &options)
             return false;
         }
     }
-    if (options.port < 0 || options.books.isEmpty()) {
-        std::fprintf(stderr, "backoffice-server: --listen and --books are required\n");
+    if (!options.import.isEmpty()) {
+        if (options.postgres.isEmpty() || !options.books.isEmpty() || options.port >= 0) {
+            std::fprintf(stderr, "backoffice-server: --import FILE goes with --postgres alone\n");
+            return false;
+        }
+        return true;
+    }
+    if (options.port < 0 || options.books.isEmpty() == options.postgres.isEmpty()) {
+        std::fprintf(stderr, "backoffice-server: --listen and one of --books or --postgres are required\n");
+        return false;
+    }
+    if (!options.data.isEmpty() && options.postgres.isEmpty()) {
+        std::fprintf(stderr, "backoffice-server: --data goes with --postgres (SQLite books keep it beside their file)\n");
         return false;
     }
     if (options.cert.isEmpty() != options.key.isEmpty()) {
@@ -280,6 +303,18 @@ int main(int argc, char *argv[])
         usage();
         return 2;
     }
+    if (!options.import.isEmpty()) {
+        const bo::ImportOutcome outcome = bo::importBooks(options.import, bo::postgresBooks(options.postgres));
+        for (const QString &line : outcome.moved)
+            std::printf("%s\n", qPrintable(line));
+        if (!outcome.done) {
+            std::fprintf(stderr, "backoffice-server: the books %s were not moved: %s\n", qPrintable(options.import),
+                         qPrintable(outcome.message));
+            return 1;
+        }
+        std::printf("moved the books %s\n", qPrintable(options.import));
+        return 0;
+    }
     if (options.seed.isEmpty())
         options.seed = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("backoffice_seed.db"));
 
@@ -291,9 +326,17 @@ int main(int argc, char *argv[])
     theLog = &log;
     qInstallMessageHandler(logMessage);
 
-    auto office = std::make_unique<EmbeddedBackOffice>(EmbeddedBackOffice::BooksFile{options.books}, options.seed);
+    std::unique_ptr<EmbeddedBackOffice> office;
+    if (options.postgres.isEmpty()) {
+        office = std::make_unique<EmbeddedBackOffice>(EmbeddedBackOffice::BooksFile{options.books}, options.seed);
+    } else {
+        const QString data = options.data.isEmpty() ? QDir::current().filePath(QStringLiteral("backoffice-data"))
+                                                    : options.data;
+        office = std::make_unique<EmbeddedBackOffice>(EmbeddedBackOffice::Postgres{options.postgres, data});
+    }
     if (!office->unreachableReason().isEmpty()) {
-        std::fprintf(stderr, "backoffice-server: the books %s cannot be served: %s\n", qPrintable(options.books),
+        std::fprintf(stderr, "backoffice-server: the books %s cannot be served: %s\n",
+                     qPrintable(options.postgres.isEmpty() ? options.books : QStringLiteral("in PostgreSQL")),
                      qPrintable(office->unreachableReason()));
         return 1;
     }

@@ -8,6 +8,7 @@
 #include "StandInRoutes.h"
 #include "ServerRequest.h"
 #include "StringUtil.h"
+#include "TestBooks.h"
 #include "TestHome.h"
 
 #include <QFile>
@@ -250,6 +251,8 @@ void TestBackOffice::passwordsAreNotStoredInTheClear()
     // Salted: the same password gives different digests.
     QCOMPARE(peek.value("SELECT count(DISTINCT pwd_hash) FROM app_user").toInt(),
              peek.value("SELECT count(*) FROM app_user").toInt());
+    if (TestBooks::onPostgres())
+        QSKIP("the books are no file of their own on PostgreSQL");
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(!file.readAll().contains("583027"));
@@ -924,6 +927,8 @@ void TestBackOffice::endedThreadsLeaveNoConnection()
 
 void TestBackOffice::closeReleasesTheFile()
 {
+    if (TestBooks::onPostgres())
+        QSKIP("the books are no file of their own on PostgreSQL");
     const QString path = m_office->office().databasePath();
     QVERIFY(textSuccess(logIn("store001", "888888", 1)));
     m_office->office().close();

@@ -114,7 +114,7 @@ private slots:
     void everyDocumentTakesItsPlaceOnce();
 
 private:
-    QString dbPath() const { return m_home->filePath(QStringLiteral("backoffice.db")); }
+    QString dbPath() const { return m_office->office().databasePath(); }
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<EmbeddedOffice> m_office;
 };
@@ -195,7 +195,7 @@ void TestBackOfficeAccount::keptBillLandsAfterAReturn()
     const QJsonObject back = returnOf(db, QString(), SunYue, 31.80, 0, 0);
     const QJsonObject returned = ask("addSaleReturn", back, "SaleReturn/AddSaleReturn");
     QVERIFY2(ok(returned), qPrintable(returned.value("Message").toString()));
-    QCOMPARE(db.value("SELECT json_extract(return_json, '$.OwedClearedAmt') FROM sale_return"
+    QCOMPARE(db.value("SELECT " + db.json("return_json", "OwedClearedAmt") + " FROM sale_return"
                       " ORDER BY book_seq DESC LIMIT 1").toDouble(), 30.0);
     QCOMPARE(moneyOf(balanceOf(db, SunYue)), QStringLiteral("1.80"));
     QVERIFY(oneBalance(db, SunYue));
@@ -315,18 +315,20 @@ void TestBackOfficeAccount::everyDocumentTakesItsPlaceOnce()
     QVERIFY(ok(ask("userShift", {{"DeviceId", Device}, {"Type", "2"}, {"UserId", Cashier}, {"TotalCashAmt", 0},
                                  {"RechargeAmt", 0}},
                    "Sale/UserShift")));
-    const QString places = db.value(
-        "SELECT group_concat(kind, ' ') FROM (SELECT kind FROM ("
-        " SELECT 'bill' AS kind, book_seq, booked_at FROM sale_bill WHERE client_id = ?"
-        " UNION ALL SELECT 'top-up', book_seq, booked_at FROM client_receive WHERE client_id = ?"
-        " UNION ALL SELECT 'return', book_seq, booked_at FROM sale_return WHERE client_id = ?"
-        " UNION ALL SELECT 'handover', book_seq, booked_at FROM shift_handover)"
-        " WHERE book_seq IS NOT NULL AND booked_at IS NOT NULL ORDER BY book_seq)", {SunYue, SunYue, SunYue}).toString();
-    QCOMPARE(places, QStringLiteral("bill top-up return handover"));
+    QStringList places;
+    for (const QVariantList &row : db.rows(
+             "SELECT kind FROM ("
+             " SELECT 'bill' AS kind, book_seq, booked_at FROM sale_bill WHERE client_id = ?"
+             " UNION ALL SELECT 'top-up', book_seq, booked_at FROM client_receive WHERE client_id = ?"
+             " UNION ALL SELECT 'return', book_seq, booked_at FROM sale_return WHERE client_id = ?"
+             " UNION ALL SELECT 'handover', book_seq, booked_at FROM shift_handover) AS documents"
+             " WHERE book_seq IS NOT NULL AND booked_at IS NOT NULL ORDER BY book_seq", {SunYue, SunYue, SunYue}))
+        places << row.at(0).toString();
+    QCOMPARE(places.join(' '), QStringLiteral("bill top-up return handover"));
     // One counter over every kind: no two documents share a place.
     QCOMPARE(db.value("SELECT COUNT(*) - COUNT(DISTINCT book_seq) FROM (SELECT book_seq FROM sale_bill"
                       " UNION ALL SELECT book_seq FROM sale_return UNION ALL SELECT book_seq FROM client_receive"
-                      " UNION ALL SELECT book_seq FROM shift_handover)").toInt(), 0);
+                      " UNION ALL SELECT book_seq FROM shift_handover) AS places").toInt(), 0);
     // The top-up paid the 3.00 owed; the return puts 3.00 onto the account as stored value.
     QCOMPARE(moneyOf(balanceOf(db, SunYue)), QStringLiteral("5.00"));
 }

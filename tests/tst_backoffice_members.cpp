@@ -3,6 +3,7 @@
 // and the points answer that names its member.
 #include "AppProperty.h"
 #include "EmbeddedOffice.h"
+#include "FilePeek.h"
 #include "MainControl.h"
 #include "StringUtil.h"
 #include "TestHome.h"
@@ -135,19 +136,10 @@ void TestBackOfficeMembers::cleanup()
 
 void TestBackOfficeMembers::markInUse(const QString &clientId)
 {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "fixture");
-        db.setDatabaseName(m_home->filePath("backoffice.db"));
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        q.prepare("INSERT INTO client_receive(receive_id, receive_no, contact_id, client_id, create_date, receive_json)"
-                  " VALUES ('r-1', 'R1', ?, ?, '2026-01-01 00:00:00', '{}')");
-        q.addBindValue(store());
-        q.addBindValue(clientId);
-        QVERIFY(q.exec());
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("fixture");
+    FilePeek db(m_office->office().databasePath());
+    QVERIFY(db.exec("INSERT INTO client_receive(receive_id, receive_no, contact_id, client_id, create_date, receive_json)"
+                    " VALUES ('r-1', 'R1', ?, ?, '2026-01-01 00:00:00', '{}')",
+                    {store(), clientId}));
 }
 
 void TestBackOfficeMembers::lookUp_data()

@@ -123,22 +123,15 @@ void TestBackOfficePay::cleanup()
 void TestBackOfficePay::ageOrder(const QString &orderId, int msecs)
 {
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "fixture");
-        db.setDatabaseName(m_home->filePath("backoffice.db"));
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        q.prepare("UPDATE pay_order SET created_ms = created_ms - ? WHERE order_id = ?");
-        q.addBindValue(msecs);
-        q.addBindValue(orderId);
-        QVERIFY(q.exec());
-        db.close();
+        FilePeek db(m_office->office().databasePath());
+        QVERIFY(db.exec("UPDATE pay_order SET created_ms = created_ms - ? WHERE order_id = ?", {msecs, orderId}));
     }
     QSqlDatabase::removeDatabase("fixture");
 }
 
 PayOrders TestBackOfficePay::orders() const
 {
-    return PayOrders(m_home->filePath("backoffice.db"));
+    return PayOrders(m_office->office().databasePath());
 }
 
 void TestBackOfficePay::paymentCode_data()

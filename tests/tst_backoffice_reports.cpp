@@ -41,7 +41,7 @@ private slots:
     void tipCountsWhatIsNew();
 
 private:
-    QString dbPath() const { return m_home->filePath(QStringLiteral("backoffice.db")); }
+    QString dbPath() const { return m_office->office().databasePath(); }
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<EmbeddedOffice> m_office;
 };
@@ -454,7 +454,7 @@ void TestBackOfficeReports::returnsOntoTheAccountCountOnce()
         const QJsonObject detail =
             ask("querySaleDetail", {{"SaleId", saleId}, {"ContactId", Store}}, "Sale/QuerySaleDetail");
         clearedPerBill << moneyOf(cents(detail.value("Data").toObject().value("RefundedOwedAmt").toDouble()));
-        writtenPerBill << moneyOf(cents(db.value("SELECT SUM(json_extract(return_json, '$.OwedClearedAmt'))"
+        writtenPerBill << moneyOf(cents(db.value("SELECT SUM(" + db.json("return_json", "OwedClearedAmt") + ")"
                                                  " FROM sale_return WHERE sale_id = ?", {saleId}).toDouble()));
     }
     QCOMPARE(clearedPerBill.join('|'), cleared);
@@ -479,12 +479,15 @@ void TestBackOfficeReports::earlierReturnsGetWhatTheyClearedOnce()
     QVERIFY(ok(giveBackShort(db, saleId, 1, 2, 0, 0, now.addSecs(-120).toString("yyyy-MM-dd HH:mm:ss"))));
     const QString guestSale = sell({3});
     giveBack(db, guestSale, 1, {3});
-    db.exec("UPDATE sale_return SET return_json = json_remove(return_json, '$.OwedClearedAmt')");
+    db.dropJsonKey("sale_return", "return_id", "return_json", "OwedClearedAmt");
     db.exec("UPDATE meta SET value = '1' WHERE key = 'schema_version'");
     // Each return's figure, in the order they were booked.
     const auto written = [&db]() {
-        return db.value("SELECT group_concat(COALESCE(json_extract(return_json, '$.OwedClearedAmt'), ''), '|')"
-                        " FROM (SELECT return_json FROM sale_return ORDER BY rowid)").toString();
+        QStringList figures;
+        for (const QVariantList &row : db.rows("SELECT " + db.json("return_json", "OwedClearedAmt")
+                                               + " FROM sale_return ORDER BY rowid"))
+            figures << (row.at(0).isNull() ? QString() : row.at(0).toString());
+        return figures.join('|');
     };
     QCOMPARE(written(), QStringLiteral("||"));
 
@@ -498,7 +501,7 @@ void TestBackOfficeReports::earlierReturnsGetWhatTheyClearedOnce()
     QCOMPARE(cents(d.value("PreAmt").toDouble()), qint64(-100));
     QCOMPARE(cents(d.value("CashAmt").toDouble()), qint64(100));
 
-    db.exec("UPDATE sale_return SET return_json = json_remove(return_json, '$.OwedClearedAmt')");
+    db.dropJsonKey("sale_return", "return_id", "return_json", "OwedClearedAmt");
     m_office.reset();
     m_office.reset(new EmbeddedOffice(m_home->path()));
     QCOMPARE(written(), QStringLiteral("2|1|0"));
@@ -682,7 +685,7 @@ void TestBackOfficeReports::saleAndReturnDetail()
     // The points the bill gave as it was stored; of a bill stored without them none are
     // sent, so that the counter works them out from its lines.
     QCOMPARE(d.value("TotalPoints"), QJsonValue(0.0));
-    db.exec("UPDATE sale_bill SET bill_json = json_remove(bill_json, '$.TotalPoints') WHERE sale_id = ?", {saleId});
+    db.dropJsonKey("sale_bill", "sale_id", "bill_json", "TotalPoints", {saleId});
     QVERIFY(!ask("querySaleDetail", {{"ContactId", Store}, {"SaleId", saleId}}, "Sale/QuerySaleDetail")
                  .value("Data").toObject().contains("TotalPoints"));
     QVERIFY(!ok(ask("querySaleDetail", {{"ContactId", Branch}, {"SaleId", saleId}}, "Sale/QuerySaleDetail")));

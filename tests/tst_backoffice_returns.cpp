@@ -276,7 +276,7 @@ void TestBackOfficeReturns::repeatedKeyIsBookedOnce()
     QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 1);
     QCOMPARE(db.value("SELECT no_return_count FROM sale_line WHERE sale_id = ?", {sale.first}).toDouble(), 1.0);
     // A guest's return clears no member's debt, and says so.
-    QCOMPARE(db.value("SELECT json_extract(return_json, '$.OwedClearedAmt') FROM sale_return").toString(),
+    QCOMPARE(db.value("SELECT " + db.json("return_json", "OwedClearedAmt") + " FROM sale_return").toString(),
              QStringLiteral("0"));
 }
 
@@ -320,7 +320,7 @@ void TestBackOfficeReturns::demoBillsToReturnAgainst()
     QVERIFY(bo::seedDemoSaleBills(path));   // once
     FilePeek db(path);
     QCOMPARE(db.value("SELECT count(*) FROM sale_bill WHERE sale_no LIKE 'XSDEMO%'").toInt(), 20);
-    QCOMPARE(db.value("SELECT count(*) FROM sale_return WHERE json_extract(return_json, '$.OwedClearedAmt') = 0")
+    QCOMPARE(db.value("SELECT count(*) FROM sale_return WHERE " + db.json("return_json", "OwedClearedAmt") + " = 0")
                  .toInt(),
              db.value("SELECT count(*) FROM sale_return").toInt());
     const auto find = [&](const QString &number) {
@@ -404,7 +404,7 @@ void TestBackOfficeReturns::saleTakesNoMoreThanTheBalance()
     QCOMPARE(ok(reply), refusal.isEmpty());
     QCOMPARE(reply.value("Message").toString(), refusal);
     FilePeek db(m_office->office().databasePath());
-    QCOMPARE(db.value("SELECT round(pre_amt - rece_amt, 2) FROM client WHERE client_id = ?", {Member}).toDouble(), after);
+    QCOMPARE(db.value("SELECT round(CAST(pre_amt - rece_amt AS NUMERIC), 2) FROM client WHERE client_id = ?", {Member}).toDouble(), after);
     QCOMPARE(db.value("SELECT count(*) FROM sale_bill").toInt(), refusal.isEmpty() ? 1 : 0);
 }
 

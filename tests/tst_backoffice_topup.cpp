@@ -4,8 +4,10 @@
 #include "AppProperty.h"
 #include "Client/TopUpRules.h"
 #include "EmbeddedOffice.h"
+#include "FilePeek.h"
 #include "MainControl.h"
 #include "StringUtil.h"
+#include "TestBooks.h"
 #include "TestHome.h"
 
 #include <QFile>
@@ -14,7 +16,10 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -73,6 +78,7 @@ private slots:
     void balances_data();
     void balances();
     void oneTopUpPerKey();
+    void twoOfficesBookAsOne();
     void settledTimeBooksTheDay();
     void refusals_data();
     void refusals();
@@ -114,19 +120,9 @@ QJsonObject TestBackOfficeTopUp::request(const QString &code, const TopUpRules::
 void TestBackOfficeTopUp::setBalance(const QString &code, double balance)
 {
     m_office->office().close();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "topup-test");
-        db.setDatabaseName(m_office->office().databasePath());
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        q.prepare("UPDATE client SET pre_amt = ?, rece_amt = ? WHERE client_id = ?");
-        q.addBindValue(balance > 0 ? balance : 0.0);
-        q.addBindValue(balance < 0 ? -balance : 0.0);
-        q.addBindValue(memberId(code));
-        QVERIFY(q.exec());
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("topup-test");
+    FilePeek db(m_office->office().databasePath());
+    QVERIFY(db.exec("UPDATE client SET pre_amt = ?, rece_amt = ? WHERE client_id = ?",
+                    {balance > 0 ? balance : 0.0, balance < 0 ? -balance : 0.0, memberId(code)}));
 }
 
 int TestBackOfficeTopUp::receiveRows()
@@ -134,15 +130,11 @@ int TestBackOfficeTopUp::receiveRows()
     m_office->office().close();
     int rows = -1;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "topup-count");
-        db.setDatabaseName(m_office->office().databasePath());
-        db.open();
-        QSqlQuery q("SELECT count(*) FROM client_receive", db);
-        if (q.next())
-            rows = q.value(0).toInt();
-        db.close();
+        FilePeek db(m_office->office().databasePath());
+        const QVariant count = db.value("SELECT count(*) FROM client_receive");
+        if (count.isValid())
+            rows = count.toInt();
     }
-    QSqlDatabase::removeDatabase("topup-count");
     return rows;
 }
 
@@ -183,28 +175,21 @@ void TestBackOfficeTopUp::balances()
     QCOMPARE(info.value("preamt").toDouble() - info.value("receamt").toDouble(), after);
 
     m_office->office().close();
-    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "topup-row");
-    db.setDatabaseName(m_office->office().databasePath());
-    QVERIFY(db.open());
-    {
-        QSqlQuery q("SELECT top_up_type, amt_cur_receive, fav_amt, arrears, remain_pre_amt, arrears_remain_pre_amt,"
-                    " create_user_id, device_id, shift_id FROM client_receive",
-                    db);
-        QVERIFY(q.next());
-        QCOMPARE(q.value(0).toInt(), 2);
-        QCOMPARE(q.value(1).toDouble(), amount);
-        QCOMPARE(q.value(2).toDouble(), gift);
-        QCOMPARE(q.value(3).toDouble(), sent.value("Arrears").toDouble());
-        QCOMPARE(q.value(4).toDouble(), sent.value("RemainPreAmt").toDouble());
-        QCOMPARE(q.value(5).toDouble(), sent.value("arrearsRemainPreAmt").toDouble());
-        QCOMPARE(q.value(6).toString(), counter().userId);
-        QCOMPARE(q.value(7).toString(), counter().deviceId);
-        QVERIFY(!q.value(8).toString().isEmpty());
-        QVERIFY(!q.next());
-    }
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase("topup-row");
+    FilePeek db(m_office->office().databasePath());
+    const QList<QVariantList> rows = db.rows("SELECT top_up_type, amt_cur_receive, fav_amt, arrears, remain_pre_amt,"
+                                             " arrears_remain_pre_amt, create_user_id, device_id, shift_id"
+                                             " FROM client_receive");
+    QCOMPARE(rows.size(), 1);
+    const QVariantList &row = rows.first();
+    QCOMPARE(row.at(0).toInt(), 2);
+    QCOMPARE(row.at(1).toDouble(), amount);
+    QCOMPARE(row.at(2).toDouble(), gift);
+    QCOMPARE(row.at(3).toDouble(), sent.value("Arrears").toDouble());
+    QCOMPARE(row.at(4).toDouble(), sent.value("RemainPreAmt").toDouble());
+    QCOMPARE(row.at(5).toDouble(), sent.value("arrearsRemainPreAmt").toDouble());
+    QCOMPARE(row.at(6).toString(), counter().userId);
+    QCOMPARE(row.at(7).toString(), counter().deviceId);
+    QVERIFY(!row.at(8).toString().isEmpty());
 }
 
 void TestBackOfficeTopUp::oneTopUpPerKey()
@@ -229,6 +214,47 @@ void TestBackOfficeTopUp::oneTopUpPerKey()
     QVERIFY(second.value("Data").toObject().value("ReceiveNo") != first.value("Data").toObject().value("ReceiveNo"));
     QCOMPARE(balanceOf("8800001"), before + 320);
     QCOMPARE(receiveRows(), 2);
+}
+
+// Two offices over the same books, as two server processes over one database: top-ups posted
+// through both at once are each booked once, numbered apart, and her balance is their sum.
+// Each office's own lock holds only its own writers: the books' lock makes them one office.
+void TestBackOfficeTopUp::twoOfficesBookAsOne()
+{
+    EmbeddedBackOffice &first = m_office->office();
+    const QString books = first.databasePath();
+    std::unique_ptr<EmbeddedBackOffice> second(
+        TestBooks::onPostgres()
+            ? new EmbeddedBackOffice(EmbeddedBackOffice::Postgres{TestBooks::conninfoOf(books), m_home->path()})
+            : new EmbeddedBackOffice(EmbeddedBackOffice::BooksFile{books}));
+    QVERIFY(second->unreachableReason().isEmpty());
+    const double before = balanceOf("8800001");
+    constexpr int Threads = 4;
+    constexpr int Each = 6;
+    QVector<QJsonObject> requests;
+    for (int t = 0; t < Threads; ++t)
+        for (int i = 0; i < Each; ++i)
+            requests << request("8800001", TopUpRules::TopUp{before, 10, 1}, QStringLiteral("two-%1-%2").arg(t).arg(i));
+    std::atomic<int> booked{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t)
+        threads.emplace_back([&, t] {
+            EmbeddedBackOffice &office = t % 2 ? *second : first;
+            for (int i = 0; i < Each; ++i) {
+                const QJsonObject reply = StringUtil::QStringToQJson(
+                    office.post("WSClient", "addClientReceive", StringUtil::QJsonToQString(requests.at(t * Each + i)),
+                                "Client/addClientReceive"));
+                if (reply.value("IsSuccess") == QJsonValue("true"))
+                    ++booked;
+            }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    QCOMPARE(booked.load(), Threads * Each);
+    QCOMPARE(balanceOf("8800001"), before + Threads * Each * 11);
+    FilePeek db(books);
+    QCOMPARE(db.value("SELECT count(DISTINCT receive_no) FROM client_receive").toInt(), Threads * Each);
+    QCOMPARE(db.value("SELECT count(DISTINCT book_seq) FROM client_receive").toInt(), Threads * Each);
 }
 
 void TestBackOfficeTopUp::settledTimeBooksTheDay()

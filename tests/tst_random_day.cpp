@@ -1588,14 +1588,16 @@ private:
     {
         if (cartLines() > 0)
             return returnBill();
-        const QList<QVariantList> bills = FilePeek(m_till.officeDb()).rows(
+        FilePeek peek(m_till.officeDb());
+        const QList<QVariantList> bills = peek.rows(
             QStringLiteral("SELECT b.sale_no, c.client_code FROM sale_bill b JOIN client c ON c.client_id = b.client_id"
                            " AND c.contact_id = b.contact_id WHERE b.contact_id = ? AND c.pre_amt - c.rece_amt < -0.005"
                            " AND (SELECT sum(no_return_count) FROM sale_line l WHERE l.sale_id = b.sale_id) > 0.0005"
                            " AND EXISTS (SELECT 1 FROM sale_bill o WHERE o.contact_id = b.contact_id"
                            " AND o.client_id = b.client_id AND o.sale_id <> b.sale_id"
-                           " AND o.fa_rece_amt - json_extract(o.bill_json, '$.ReceAmt') > 0.005)"
-                           " ORDER BY b.rowid"),
+                           " AND o.fa_rece_amt - %1 > 0.005)"
+                           " ORDER BY b.rowid")
+                .arg(peek.json(QStringLiteral("o.bill_json"), "ReceAmt")),
             {m_store});
         if (bills.isEmpty())
             return returnBill();
@@ -1674,8 +1676,8 @@ private:
     {
         const auto landed = [&] {
             return FilePeek(m_till.officeDb())
-                .rows(QStringLiteral("SELECT return_no, return_json FROM sale_return WHERE instr(return_json, ?) > 0"),
-                      {m_kept.key});
+                .rows(QStringLiteral("SELECT return_no, return_json FROM sale_return WHERE return_json LIKE ?"),
+                      {QStringLiteral("%") + m_kept.key + QStringLiteral("%")});
         };
         WidgetDriver::waitFor([&] { settleRequests(); return !landed().isEmpty(); }, 20000);
         QTest::qWait(100);
@@ -2290,9 +2292,10 @@ private:
         const bool fresh = m_more.bounded(4) != 0;
         const QList<QVariantList> coupons = db.rows(
             fresh ? QStringLiteral("SELECT coupon_code FROM coupon WHERE contact_id = ? AND coupon_state = 0"
-                                   " AND activity_id IS NOT NULL AND end_date > datetime('now') ORDER BY coupon_code")
+                                   " AND activity_id IS NOT NULL AND end_date > ? ORDER BY coupon_code")
                   : QStringLiteral("SELECT coupon_code FROM coupon WHERE contact_id = ? ORDER BY coupon_code"),
-            {m_store});
+            fresh ? QVariantList{m_store, QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}
+                  : QVariantList{m_store});
         if (coupons.isEmpty())
             return;
         const QString code = coupons.at(int(m_more.bounded(quint32(coupons.size())))).value(0).toString();

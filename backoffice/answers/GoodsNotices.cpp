@@ -31,7 +31,7 @@ Answer getGoodsNoticeForTip(Context &c)
     if (!lastText.isEmpty() && !wholeNumber(QJsonValue(lastText), &last))
         return Answer::fail(QStringLiteral("时间戳无效"));
     const Row counts = c.db.selectOne(
-        QStringLiteral("SELECT COUNT(*) AS total, COALESCE(SUM(pending_ms > ?), 0) AS tip,"
+        QStringLiteral("SELECT COUNT(*) AS total, COALESCE(SUM(CASE WHEN pending_ms > ? THEN 1 ELSE 0 END), 0) AS tip,"
                        " COALESCE(MAX(pending_ms), 0) AS newest FROM goods_notice"
                        " WHERE contact_id = ? AND state = 0"),
         {last, contactId});

@@ -90,7 +90,8 @@ Answer userLogin(Context &c)
     const QString contactId = t(store, "contact_id");
     // The store this counter now works for: requests that name no store (the class tree)
     // are answered from its data, as a counter's own synchronised copy would answer them.
-    c.db.exec(QStringLiteral("INSERT OR REPLACE INTO meta(key, value) VALUES ('counter_store', ?)"), {contactId});
+    c.db.exec(QStringLiteral("INSERT INTO meta(key, value) VALUES ('counter_store', ?)"
+                             " ON CONFLICT(key) DO UPDATE SET value = excluded.value"), {contactId});
     const Row sob = c.db.selectOne(QStringLiteral("SELECT * FROM account_set WHERE contact_id = ?"
                                                   " ORDER BY sob_id LIMIT 1"),
                                    {contactId});

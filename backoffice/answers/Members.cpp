@@ -79,9 +79,10 @@ Answer getClientInfoByPhoneOrCode(Context &c)
     const QString pattern = likeContaining(key);
     const Rows rows = c.db.select(
         MemberSelect
-            + QStringLiteral(" WHERE c.contact_id = ? AND (c.client_code LIKE ? ESCAPE '\\' OR c.client_tel LIKE ? ESCAPE '\\'"
-                             " OR c.client_name LIKE ? ESCAPE '\\')"
-                             " ORDER BY CASE WHEN c.client_code = ? THEN 0 ELSE 1 END, c.client_code"),
+            + QStringLiteral(" WHERE c.contact_id = ? AND (c.client_code %1 ? ESCAPE '\\' OR c.client_tel %1 ? ESCAPE '\\'"
+                             " OR c.client_name %1 ? ESCAPE '\\')"
+                             " ORDER BY CASE WHEN c.client_code = ? THEN 0 ELSE 1 END, c.client_code")
+                  .arg(c.db.like()),
         QVariantList{c.text("ContactId"), pattern, pattern, pattern, key});
     QJsonArray members;
     for (const Row &row : rows)

@@ -64,9 +64,12 @@ Answer savePrintSetting(Context &c)
         if (c.has(key))
             setting.insert(QLatin1String(key), c.text(key));
 
-    c.db.exec(QStringLiteral("INSERT OR REPLACE INTO print_setting(contact_id, user_id, client_type,"
+    c.db.exec(QStringLiteral("INSERT INTO print_setting(contact_id, user_id, client_type,"
                              " now_print, print_name, print_ip, width_type, top_title, bottom_title)"
-                             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(contact_id, user_id, client_type) DO UPDATE SET"
+                             " now_print = excluded.now_print, print_name = excluded.print_name,"
+                             " print_ip = excluded.print_ip, width_type = excluded.width_type,"
+                             " top_title = excluded.top_title, bottom_title = excluded.bottom_title"),
               {contactId, userId, clientType, setting.value(QStringLiteral("NowPrint")).toInt(),
                setting.value(QStringLiteral("PrintName")).toString(),
                setting.value(QStringLiteral("PrintIP")).toString(),

@@ -103,9 +103,10 @@ Answer queryProductList(Context &c)
         values << classId << contactId;
     }
     if (!key.isEmpty()) {
-        where += QStringLiteral(" AND (p.product_name LIKE ? ESCAPE '\\' OR EXISTS (SELECT 1 FROM product_unit k"
+        where += QStringLiteral(" AND (p.product_name %1 ? ESCAPE '\\' OR EXISTS (SELECT 1 FROM product_unit k"
                                 " WHERE k.contact_id = p.contact_id AND k.product_id = p.product_id"
-                                " AND k.bar_code LIKE ? ESCAPE '\\'))");
+                                " AND k.bar_code %1 ? ESCAPE '\\'))")
+                     .arg(c.db.like());
         values << likeContaining(key) << likeContaining(key);
     }
     const int count = c.db.select(QStringLiteral("SELECT COUNT(*) AS n FROM product p") + where, values)

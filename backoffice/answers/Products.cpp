@@ -58,7 +58,8 @@ Answer queryProductByBarCode(Context &c)
                                  + QStringLiteral(" ORDER BY p.product_name, u.sort_no"),
                              {contactId, barCode});
     if (found.isEmpty())
-        found = c.db.select(UnitSelect + QStringLiteral(" WHERE u.contact_id = ? AND p.product_name LIKE ? ESCAPE '\\'")
+        found = c.db.select(UnitSelect + QStringLiteral(" WHERE u.contact_id = ? AND p.product_name %1 ? ESCAPE '\\'")
+                                             .arg(c.db.like())
                                 + sellable + QStringLiteral(" ORDER BY p.product_name, u.sort_no"),
                             {contactId, likeContaining(barCode)});
     for (const Row &row : found) {

@@ -408,7 +408,7 @@ Answer addSaleReturn(Context &c)
                                  " return_count, line_json) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                   {newId(), returnId, item.saleLineId, item.productId, item.unitId, item.count, compactJson(item.line)});
         if (!saleId.isEmpty())
-            c.db.exec(QStringLiteral("UPDATE sale_line SET no_return_count = ROUND(no_return_count - ?, 3) WHERE line_id = ?"),
+            c.db.exec(QStringLiteral("UPDATE sale_line SET no_return_count = ROUND(CAST(no_return_count - ? AS NUMERIC), 3) WHERE line_id = ?"),
                       {item.count, item.saleLineId});
         c.db.exec(QStringLiteral("UPDATE product SET cur_store_count = cur_store_count + ?"
                                  " WHERE contact_id = ? AND product_id = ?"),

@@ -110,7 +110,8 @@ int nextBillNumber(Connection &db, const QString &contactId, const QString &kind
                                  {contactId, kind, day})
                            .toInt()
         + 1;
-    db.exec(QStringLiteral("INSERT OR REPLACE INTO bill_counter(contact_id, kind, day, last_no) VALUES (?, ?, ?, ?)"),
+    db.exec(QStringLiteral("INSERT INTO bill_counter(contact_id, kind, day, last_no) VALUES (?, ?, ?, ?)"
+                           " ON CONFLICT(contact_id, kind, day) DO UPDATE SET last_no = excluded.last_no"),
             {contactId, kind, day, number});
     return number;
 }
@@ -335,8 +336,8 @@ Answer rememberFollowUp(Context &c, const char *method, const Answer &answer)
 {
     const QString key = c.text("ClientBillKey").trimmed();
     if (!key.isEmpty() && answer.success)
-        c.db.exec(QStringLiteral("INSERT OR REPLACE INTO coupon_follow_up(client_key, method, answer_json)"
-                                 " VALUES (?, ?, ?)"),
+        c.db.exec(QStringLiteral("INSERT INTO coupon_follow_up(client_key, method, answer_json) VALUES (?, ?, ?)"
+                                 " ON CONFLICT(client_key, method) DO UPDATE SET answer_json = excluded.answer_json"),
                   {key, QLatin1String(method), compactJson(QJsonObject{{QStringLiteral("Data"), answer.data}})});
     return answer;
 }

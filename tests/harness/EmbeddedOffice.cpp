@@ -1,6 +1,7 @@
 #include "EmbeddedOffice.h"
 
 #include "MainControl.h"
+#include "TestBooks.h"
 
 void usePlainChannel(EmbeddedBackOffice &office)
 {
@@ -12,7 +13,21 @@ void usePlainChannel(EmbeddedBackOffice &office)
         [plain] { return plain->isReachable(); }, [plain] { return plain->unreachableReason(); });
 }
 
-EmbeddedOffice::EmbeddedOffice(const QString &dataDir) : m_office(new EmbeddedBackOffice(dataDir))
+namespace {
+
+// The office's books: the data folder's own file, or, when the test runs on PostgreSQL, the
+// folder's database on the tests' cluster (the folder keeps what the office makes on disk).
+EmbeddedBackOffice *officeOn(const QString &dataDir)
+{
+    if (TestBooks::onPostgres())
+        return new EmbeddedBackOffice(
+            EmbeddedBackOffice::Postgres{TestBooks::conninfoOf(TestBooks::postgresFor(dataDir)), dataDir});
+    return new EmbeddedBackOffice(dataDir);
+}
+
+} // namespace
+
+EmbeddedOffice::EmbeddedOffice(const QString &dataDir) : m_office(officeOn(dataDir))
 {
     usePlainChannel(*m_office);
 }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// Which engine the office's tests keep their books on. A test program's entry "<name>_pg"
+// (tests/CMakeLists.txt) runs it with BO_TEST_ENGINE=postgresql against the private cluster
+// the test scripts start (scripts/pg.sh), whose connection text is in BO_TEST_POSTGRES.
+namespace TestBooks {
+
+bool onPostgres();
+// Why a PostgreSQL run cannot go on (no cluster named), empty when it can: the test skips.
+QString postgresMissing();
+// A new, empty database on the tests' cluster, as the office's books text
+// (bo::postgresBooks); dropped when the test program ends.
+QString freshPostgres();
+// The database of an office's folder: made for the folder the first time it is asked for,
+// the same one after that (an office opened again on its folder finds its books).
+QString postgresFor(const QString &dataDir);
+// The connection text of those books (without the prefix), for the office's constructor.
+QString conninfoOf(const QString &books);
+
+} // namespace TestBooks
