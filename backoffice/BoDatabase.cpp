@@ -184,7 +184,7 @@ void Connection::begin()
     if (m_engine == Engine::PostgreSQL) {
         run(QStringLiteral("BEGIN"));
         try {
-            run(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(WritersLockKey));
+            select(QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS BIGINT))"), {WritersLockKey});
         } catch (...) {
             rollback();
             throw;
@@ -255,11 +255,16 @@ QStringList Connection::columnsOf(const QString &table)
     return columns;
 }
 
-QString jsonNumberSql(Engine engine, const QString &column, const QString &key)
+QString jsonNumberSql(Engine engine, const QString &column)
 {
     if (engine == Engine::PostgreSQL)
-        return QStringLiteral("CAST(NULLIF(CAST(%1 AS jsonb) ->> '%2', '') AS DOUBLE PRECISION)").arg(column, key);
-    return QStringLiteral("json_extract(%1, '$.%2')").arg(column, key);
+        return QStringLiteral("CAST(NULLIF(CAST(%1 AS jsonb) ->> CAST(? AS TEXT), '') AS DOUBLE PRECISION)").arg(column);
+    return QStringLiteral("json_extract(%1, ?)").arg(column);
+}
+
+QVariant jsonKeyValue(Engine engine, const QString &key)
+{
+    return engine == Engine::PostgreSQL ? key : QStringLiteral("$.") + key;
 }
 
 QString Connection::like() const

@@ -40,8 +40,10 @@ enum class Engine
 inline constexpr const char *PostgresPrefix = "postgresql:";
 QString postgresBooks(const QString &conninfo);
 Engine engineOf(const QString &books);
-// A number at key (top level) of a JSON document kept as text in column; NULL when absent.
-QString jsonNumberSql(Engine engine, const QString &column, const QString &key);
+// A number at a key (top level) of a JSON document kept as text in column; NULL when absent.
+// The expression holds one placeholder, bound to jsonKeyValue(engine, key).
+QString jsonNumberSql(Engine engine, const QString &column);
+QVariant jsonKeyValue(Engine engine, const QString &key);
 
 // One thread's connection to the back office's books, with its prepared statements kept
 // for reuse (the barcode look-up runs the same statement thousands of times a day).
@@ -86,7 +88,8 @@ public:
     void runSchema(const QString &sqliteText);
     bool tableExists(const QString &table);
     QStringList columnsOf(const QString &table);
-    QString jsonNumber(const QString &column, const QString &key) const { return jsonNumberSql(m_engine, column, key); }
+    QString jsonNumber(const QString &column) const { return jsonNumberSql(m_engine, column); }
+    QVariant jsonKey(const QString &key) const { return jsonKeyValue(m_engine, key); }
     // The pattern match that ignores the case of Latin letters, as SQLite's LIKE does.
     QString like() const;
 

@@ -514,13 +514,16 @@ void createSchema(Connection &db, const std::function<void()> &beforeUpgrade)
             " AS NUMERIC), 2) WHERE pre_amt > 0.005 AND rece_amt > 0.005"));
     // Sales stored before their cents were kept get them, each bill rounded on its own.
     QStringList cents;
-    for (const char *key : {"CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt", "FAReceAmt"})
-        cents << QStringLiteral("CAST(round(COALESCE(%1, 0) * 100) AS INTEGER)")
-                     .arg(db.jsonNumber(QStringLiteral("bill_json"), QLatin1String(key)));
-    db.run(QStringLiteral("INSERT INTO sale_bill_cents(sale_id, cash, bank, pre, alipay, wechat, fa_rece)"
-                          " SELECT sale_id, %1 FROM sale_bill WHERE sale_id NOT IN (SELECT sale_id FROM sale_bill_cents)"
-                          " ON CONFLICT(sale_id) DO NOTHING")
-               .arg(cents.join(QStringLiteral(", "))));
+    QVariantList keys;
+    for (const char *key : {"CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt", "FAReceAmt"}) {
+        cents << QStringLiteral("CAST(round(COALESCE(%1, 0) * 100) AS INTEGER)").arg(db.jsonNumber(QStringLiteral("bill_json")));
+        keys << db.jsonKey(QLatin1String(key));
+    }
+    db.exec(QStringLiteral("INSERT INTO sale_bill_cents(sale_id, cash, bank, pre, alipay, wechat, fa_rece)"
+                           " SELECT sale_id, %1 FROM sale_bill WHERE sale_id NOT IN (SELECT sale_id FROM sale_bill_cents)"
+                           " ON CONFLICT(sale_id) DO NOTHING")
+                .arg(cents.join(QStringLiteral(", "))),
+            keys);
     writeOwedCleared(db);
     if (version < SchemaVersion)
         db.exec(QStringLiteral("INSERT INTO meta(key, value) VALUES ('schema_version', ?)"

@@ -195,8 +195,10 @@ void TestBackOfficeAccount::keptBillLandsAfterAReturn()
     const QJsonObject back = returnOf(db, QString(), SunYue, 31.80, 0, 0);
     const QJsonObject returned = ask("addSaleReturn", back, "SaleReturn/AddSaleReturn");
     QVERIFY2(ok(returned), qPrintable(returned.value("Message").toString()));
-    QCOMPARE(db.value("SELECT " + db.json("return_json", "OwedClearedAmt") + " FROM sale_return"
-                      " ORDER BY book_seq DESC LIMIT 1").toDouble(), 30.0);
+    QCOMPARE(db.value("SELECT " + db.json("return_json") + " FROM sale_return ORDER BY book_seq DESC LIMIT 1",
+                      {db.jsonKey("OwedClearedAmt")})
+                 .toDouble(),
+             30.0);
     QCOMPARE(moneyOf(balanceOf(db, SunYue)), QStringLiteral("1.80"));
     QVERIFY(oneBalance(db, SunYue));
 

@@ -454,8 +454,10 @@ void TestBackOfficeReports::returnsOntoTheAccountCountOnce()
         const QJsonObject detail =
             ask("querySaleDetail", {{"SaleId", saleId}, {"ContactId", Store}}, "Sale/QuerySaleDetail");
         clearedPerBill << moneyOf(cents(detail.value("Data").toObject().value("RefundedOwedAmt").toDouble()));
-        writtenPerBill << moneyOf(cents(db.value("SELECT SUM(" + db.json("return_json", "OwedClearedAmt") + ")"
-                                                 " FROM sale_return WHERE sale_id = ?", {saleId}).toDouble()));
+        writtenPerBill << moneyOf(cents(db.value("SELECT SUM(" + db.json("return_json") + ")"
+                                                 " FROM sale_return WHERE sale_id = ?",
+                                                 {db.jsonKey("OwedClearedAmt"), saleId})
+                                            .toDouble()));
     }
     QCOMPARE(clearedPerBill.join('|'), cleared);
     QCOMPARE(writtenPerBill.join('|'), cleared);
@@ -484,8 +486,8 @@ void TestBackOfficeReports::earlierReturnsGetWhatTheyClearedOnce()
     // Each return's figure, in the order they were booked.
     const auto written = [&db]() {
         QStringList figures;
-        for (const QVariantList &row : db.rows("SELECT " + db.json("return_json", "OwedClearedAmt")
-                                               + " FROM sale_return ORDER BY rowid"))
+        for (const QVariantList &row : db.rows("SELECT " + db.json("return_json") + " FROM sale_return ORDER BY rowid",
+                                               {db.jsonKey("OwedClearedAmt")}))
             figures << (row.at(0).isNull() ? QString() : row.at(0).toString());
         return figures.join('|');
     };

@@ -276,7 +276,8 @@ void TestBackOfficeReturns::repeatedKeyIsBookedOnce()
     QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 1);
     QCOMPARE(db.value("SELECT no_return_count FROM sale_line WHERE sale_id = ?", {sale.first}).toDouble(), 1.0);
     // A guest's return clears no member's debt, and says so.
-    QCOMPARE(db.value("SELECT " + db.json("return_json", "OwedClearedAmt") + " FROM sale_return").toString(),
+    QCOMPARE(db.value("SELECT " + db.json("return_json") + " FROM sale_return", {db.jsonKey("OwedClearedAmt")})
+                 .toString(),
              QStringLiteral("0"));
 }
 
@@ -320,7 +321,8 @@ void TestBackOfficeReturns::demoBillsToReturnAgainst()
     QVERIFY(bo::seedDemoSaleBills(path));   // once
     FilePeek db(path);
     QCOMPARE(db.value("SELECT count(*) FROM sale_bill WHERE sale_no LIKE 'XSDEMO%'").toInt(), 20);
-    QCOMPARE(db.value("SELECT count(*) FROM sale_return WHERE " + db.json("return_json", "OwedClearedAmt") + " = 0")
+    QCOMPARE(db.value("SELECT count(*) FROM sale_return WHERE " + db.json("return_json") + " = 0",
+                      {db.jsonKey("OwedClearedAmt")})
                  .toInt(),
              db.value("SELECT count(*) FROM sale_return").toInt());
     const auto find = [&](const QString &number) {

@@ -1597,8 +1597,8 @@ private:
                            " AND o.client_id = b.client_id AND o.sale_id <> b.sale_id"
                            " AND o.fa_rece_amt - %1 > 0.005)"
                            " ORDER BY b.rowid")
-                .arg(peek.json(QStringLiteral("o.bill_json"), "ReceAmt")),
-            {m_store});
+                .arg(peek.json(QStringLiteral("o.bill_json"))),
+            {m_store, peek.jsonKey("ReceAmt")});
         if (bills.isEmpty())
             return returnBill();
         const QVariantList bill = bills.at(int(m_more.bounded(quint32(bills.size()))));

@@ -89,11 +89,10 @@ public:
         return false;
     }
 
-    // The office's expression for a number in a JSON document kept as text (see BoDatabase.h).
-    QString json(const QString &column, const char *key) const
-    {
-        return bo::jsonNumberSql(m_engine, column, QLatin1String(key));
-    }
+    // The office's expression for a number in a JSON document kept as text (see BoDatabase.h):
+    // its one placeholder takes jsonKey(key).
+    QString json(const QString &column) const { return bo::jsonNumberSql(m_engine, column); }
+    QVariant jsonKey(const char *key) const { return bo::jsonKeyValue(m_engine, QLatin1String(key)); }
     // Takes key out of the JSON document in column of every row of table that idColumn names
     // (all rows when ids is empty), as books written before that key was kept hold them.
     void dropJsonKey(const QString &table, const QString &idColumn, const QString &column, const char *key,

@@ -590,18 +590,26 @@ struct Run::Till
         return documents.size();
     }
 
+    // A till whose login the office ended logs in again before it sends anything more; false
+    // (after a short pause) while that does not succeed.
+    bool inSession()
+    {
+        if (!sessionEnded)
+            return true;
+        QString why;
+        if (logIn(&why))
+            return true;
+        pause(50);
+        return false;
+    }
+
     void work()
     {
         const qint64 deadline = run.m_startedMs + run.m_plan.msecs;
         while (run.m_posting && !run.m_giveUp && nowMs() < deadline
                && documentCount() < run.m_plan.documentsPerTill) {
-            if (sessionEnded) {
-                QString why;
-                if (!logIn(&why)) {
-                    pause(50);
-                    continue;
-                }
-            }
+            if (!inSession())
+                continue;
             ledgerRound(false);
             // While the office cannot be reached the cashier serves at a person's pace.
             if (!link.reachable())
@@ -621,13 +629,8 @@ struct Run::Till
             }
             if (run.m_giveUp)
                 break;
-            if (sessionEnded) {
-                QString why;
-                if (!logIn(&why)) {
-                    pause(50);
-                    continue;
-                }
-            }
+            if (!inSession())
+                continue;
             ledgerRound(true);
             pause(20);
         }
