@@ -58,7 +58,7 @@ void TestServerFaults::serverGoneWhileTillsPost()
     const int port = server->port();
 
     LoadTills::Plan plan;
-    plan.url = server->url();
+    plan.urls = QStringList{server->url()};
     plan.tills = tills;
     plan.msecs = Hang;
     plan.documentsPerTill = 40;

@@ -532,10 +532,8 @@ qint64 lineRefund(const QJsonObject &line)
 // empty columns where they do not.
 QString bookingColumns(FilePeek &db, const char *table, const char *alias, bool *kept)
 {
-    const bool has = db.value(QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE name IN ('book_seq', 'booked_at')"),
-                              {QLatin1String(table)})
-                         .toInt()
-        == 2;
+    const QStringList columns = db.columnsOf(QLatin1String(table));
+    const bool has = columns.contains(QStringLiteral("book_seq")) && columns.contains(QStringLiteral("booked_at"));
     *kept = *kept || has;
     const QString prefix = alias ? QLatin1String(alias) + QLatin1Char('.') : QString();
     return has ? QStringLiteral("%1book_seq, %1booked_at").arg(prefix) : QStringLiteral("NULL, NULL");

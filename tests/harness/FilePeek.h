@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QUuid>
 #include <QVariant>
@@ -22,7 +23,7 @@ class FilePeek
 {
 public:
     explicit FilePeek(const QString &path)
-        : m_name(QStringLiteral("peek-") + QUuid::createUuid().toString())
+        : m_name(QStringLiteral("peek-") + QUuid::createUuid().toString()), m_path(path)
     {
         m_engine = bo::engineOf(path);
         if (m_engine == bo::Engine::PostgreSQL) {
@@ -89,10 +90,23 @@ public:
         return false;
     }
 
+    // The columns of table, as the office reads them on its engine.
+    QStringList columnsOf(const QString &table)
+    {
+        bo::Connection db(m_name + QStringLiteral("-columns"), m_path);
+        try {
+            return db.columnsOf(table);
+        } catch (const bo::DbFault &fault) {
+            qWarning() << "FilePeek: the columns of" << table << "cannot be read:" << fault.what;
+            return {};
+        }
+    }
+
     // The office's expression for a number in a JSON document kept as text (see BoDatabase.h):
     // its one placeholder takes jsonKey(key).
     QString json(const QString &column) const { return bo::jsonNumberSql(m_engine, column); }
     QVariant jsonKey(const char *key) const { return bo::jsonKeyValue(m_engine, QLatin1String(key)); }
+
     // Takes key out of the JSON document in column of every row of table that idColumn names
     // (all rows when ids is empty), as books written before that key was kept hold them.
     void dropJsonKey(const QString &table, const QString &idColumn, const QString &column, const char *key,
@@ -110,5 +124,6 @@ public:
 
 private:
     QString m_name;
+    QString m_path;
     bo::Engine m_engine = bo::Engine::SQLite;
 };

@@ -1,5 +1,6 @@
 #include "LoadTills.h"
 
+#include "BoDatabase.h"
 #include "OfficeLink.h"
 #include "StringUtil.h"
 
@@ -144,7 +145,8 @@ struct Run::Till
 {
     Till(Run &run, int index)
         : run(run), index(index), random(run.m_plan.seed * 7919u + quint32(index)),
-          link(OfficeLink::Settings{run.m_plan.url, QString(), run.m_plan.timeoutMs, false}),
+          link(OfficeLink::Settings{run.m_plan.urls.value((index - 1) % qMax(1, run.m_plan.urls.size())), QString(),
+                                    run.m_plan.timeoutMs, false}),
           deviceKey(QStringLiteral("load-till-%1-%2").arg(index).arg(QUuid::createUuid().toString(QUuid::Id128)))
     {
         link.setSessionEnded([this](const QString &) { sessionEnded = true; });
@@ -720,38 +722,38 @@ QList<Document> Run::documents() const
     return all;
 }
 
-QStringList bookedOnce(const QString &booksPath, const QList<Document> &documents)
+QStringList bookedOnce(const QString &books, const QList<Document> &documents)
 {
     QStringList faults;
     QHash<QString, int> booked[3];
-    const QString name = QStringLiteral("booked-once-") + QUuid::createUuid().toString();
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(booksPath);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-        if (!db.open())
-            return {QStringLiteral("the books %1 do not open").arg(booksPath)};
+        // The office's own connection, so that either engine's books are read alike; the
+        // keys are taken out of the documents here rather than by either engine's JSON reads.
+        bo::Connection db(QStringLiteral("booked-once-") + QUuid::createUuid().toString(), books);
+        if (!db.isOpen())
+            return {QStringLiteral("the books do not open: %1").arg(db.lastOpenError())};
         const struct
         {
             Document::Kind kind;
             const char *sql;
+            const char *key;
         } counts[] = {
-            {Document::Bill, "SELECT json_extract(bill_json, '$.ClientBillKey'), count(*) FROM sale_bill GROUP BY 1"},
-            {Document::Return,
-             "SELECT json_extract(return_json, '$.ClientBillKey'), count(*) FROM sale_return GROUP BY 1"},
-            {Document::TopUp,
-             "SELECT json_extract(receive_json, '$.ClientReceiveKey'), count(*) FROM client_receive GROUP BY 1"},
+            {Document::Bill, "SELECT bill_json AS doc FROM sale_bill", "ClientBillKey"},
+            {Document::Return, "SELECT return_json AS doc FROM sale_return", "ClientBillKey"},
+            {Document::TopUp, "SELECT receive_json AS doc FROM client_receive", "ClientReceiveKey"},
         };
         for (const auto &count : counts) {
-            QSqlQuery q(db);
-            if (!q.exec(QLatin1String(count.sql)))
-                faults << QStringLiteral("the books cannot be counted: %1").arg(QLatin1String(count.sql));
-            while (q.next())
-                booked[count.kind].insert(q.value(0).toString(), q.value(1).toInt());
+            try {
+                for (const bo::Row &row : db.select(QLatin1String(count.sql))) {
+                    const QJsonObject document =
+                        QJsonDocument::fromJson(row.value(QStringLiteral("doc")).toString().toUtf8()).object();
+                    ++booked[count.kind][document.value(QLatin1String(count.key)).toString()];
+                }
+            } catch (const bo::DbFault &fault) {
+                faults << QStringLiteral("the books cannot be counted: %1").arg(fault.what);
+            }
         }
-        db.close();
     }
-    QSqlDatabase::removeDatabase(name);
 
     for (const Document &d : documents) {
         const int times = booked[d.kind].value(d.key);

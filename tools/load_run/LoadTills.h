@@ -28,7 +28,9 @@ namespace LoadTills {
 
 struct Plan
 {
-    QString url;                 // the office as a till's [BackOffice] Url names it
+    // The office as a till's [BackOffice] Url names it: one server, or several serving the
+    // same books, the tills dealt out among them in turn.
+    QStringList urls;
     int tills = 1;
     qint64 msecs = 20000;        // posting stops after this long...
     int documentsPerTill = 2000; // ...or once each till has settled this many documents
@@ -116,8 +118,9 @@ private:
 
 // The books against what the tills settled: every document answered with success or kept
 // is booked exactly once (counted by its key in the books), none that was refused is. One
-// line per fault.
-QStringList bookedOnce(const QString &booksPath, const QList<Document> &documents);
+// line per fault. books: a SQLite file's path or PostgreSQL books, as the office names them
+// (bo::postgresBooks).
+QStringList bookedOnce(const QString &books, const QList<Document> &documents);
 
 // p in 0..100 of the values (sorted here); 0 when there are none.
 double percentile(std::vector<double> values, double p);

@@ -5,17 +5,29 @@
 // none it was refused. Prints bills booked per second, a bill's save (p50/p90/p99),
 // refusals, resends and the server's memory.
 //
+// On PostgreSQL each run's books are a new database of the cluster named (the demo books
+// moved into it by the server's own --import), served by one server or by several at once
+// over the same database, the tills dealt out among them: the same checks hold for them as
+// for one office.
+//
 //   load_run [--tills 1,8,32] [--seconds 20] [--documents 2000] [--seed 1]
+//   load_run --postgres CONNINFO [--servers 2] ...   books on the cluster CONNINFO names
 //   load_run --server http://127.0.0.1:PORT --books FILE [--tills N] ...   a server given
 //
-// Exits 0 when every run was clean, 1 when a check found a fault, 2 on a wrong command line.
+// Run as the office's tests run on PostgreSQL (BO_TEST_ENGINE, tests/run-on-postgres.sh), it
+// takes their cluster (BO_TEST_POSTGRES). Exits 0 when every run was clean, 1 when a check
+// found a fault, 2 on a wrong command line, 77 when PostgreSQL was asked for and cannot be
+// had.
+#include "BoDatabase.h"
 #include "BooksAudit.h"
 #include "LoadTills.h"
 #include "ServerProcess.h"
+#include "TestBooks.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -34,6 +46,8 @@ struct Options
     quint32 seed = 1;
     QString server;   // given: no server of our own
     QString books;
+    int servers = 1;      // of our own, over the same books (PostgreSQL's only)
+    bool postgres = false;
 };
 
 // A field of /proc/PID/status in kB ("VmRSS", "VmHWM"); -1 when it cannot be read.
@@ -110,13 +124,38 @@ bool parse(const QStringList &args, Options &o)
             o.server = value;
         } else if (name == QLatin1String("--books")) {
             o.books = value;
+        } else if (name == QLatin1String("--servers")) {
+            o.servers = value.toInt(&ok);
+        } else if (name == QLatin1String("--postgres")) {
+            // Named as the office's tests name their cluster, so that its databases are
+            // made and dropped the one way (TestBooks).
+            qputenv("BO_TEST_POSTGRES", value.toUtf8());
+            qputenv("BO_TEST_ENGINE", "postgresql");
         } else {
             return false;
         }
         if (!ok)
             return false;
     }
-    return o.server.isEmpty() == o.books.isEmpty() && o.seconds > 0 && o.documents > 0;
+    o.postgres = TestBooks::onPostgres();
+    // Several processes share books only where the engine books for all of them.
+    return o.server.isEmpty() == o.books.isEmpty() && o.seconds > 0 && o.documents > 0 && o.servers >= 1
+        && (o.servers == 1 || (o.postgres && o.server.isEmpty())) && !(o.postgres && !o.server.isEmpty());
+}
+
+// The demo books of a SQLite file moved into new PostgreSQL books, by the server's own
+// import. False (with what it said) when it refused.
+bool moveInto(const QString &file, const QString &books)
+{
+    QProcess import;
+    import.setProcessChannelMode(QProcess::MergedChannels);
+    import.start(ServerProcess::program(),
+                 {QStringLiteral("--postgres"), TestBooks::conninfoOf(books), QStringLiteral("--import"), file});
+    if (!import.waitForFinished(600000) || import.exitStatus() != QProcess::NormalExit || import.exitCode() != 0) {
+        std::printf("the demo books were not moved into PostgreSQL:\n%s\n", import.readAll().constData());
+        return false;
+    }
+    return true;
 }
 
 void printFaults(const char *what, const QStringList &faults)
@@ -131,31 +170,46 @@ bool runOnce(const Options &o, int tills)
 {
     QTemporaryDir dir;
     QString books = o.books;
-    QString url = o.server;
-    std::unique_ptr<ServerProcess> server;
-    if (url.isEmpty()) {
-        books = dir.filePath(QStringLiteral("books.db"));
+    QStringList urls;
+    if (!o.server.isEmpty())
+        urls << o.server;
+    std::vector<std::unique_ptr<ServerProcess>> servers;
+    if (urls.isEmpty()) {
+        const QString file = dir.filePath(QStringLiteral("books.db"));
         const QString seed = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("backoffice_seed.db"));
-        if (!LoadTills::prepareBooks(seed, books)) {
+        if (!LoadTills::prepareBooks(seed, file)) {
             std::printf("the demo books could not be made from %s\n", qPrintable(seed));
             return false;
         }
+        books = file;
+        if (o.postgres) {
+            books = TestBooks::freshPostgres();
+            if (!moveInto(file, books))
+                return false;
+        }
     }
     const BooksAudit::Openings openings = BooksAudit::openingsNow(books);
-    if (url.isEmpty()) {
-        server = std::make_unique<ServerProcess>(
-            QStringList{"--listen", "127.0.0.1:0", "--books", books, "--log", dir.filePath(QStringLiteral("server.log"))},
-            dir.filePath(QStringLiteral("server.err")));
-        if (!server->waitListening()) {
-            std::printf("the server did not start:\n%s\n", qPrintable(server->log()));
+    for (int i = 1; o.server.isEmpty() && i <= o.servers; ++i) {
+        QStringList arguments{"--listen", "127.0.0.1:0"};
+        if (o.postgres)
+            arguments << "--postgres" << TestBooks::conninfoOf(books) << "--data"
+                      << dir.filePath(QStringLiteral("data-%1").arg(i));
+        else
+            arguments << "--books" << books;
+        arguments << "--log" << dir.filePath(QStringLiteral("server-%1.log").arg(i));
+        servers.push_back(std::make_unique<ServerProcess>(arguments, dir.filePath(QStringLiteral("server-%1.err").arg(i))));
+        if (!servers.back()->waitListening()) {
+            std::printf("the server did not start:\n%s\n", qPrintable(servers.back()->log()));
             return false;
         }
-        url = server->url();
+        urls << servers.back()->url();
     }
-    MemoryWatch memory(server ? server->processId() : 0);
+    std::vector<std::unique_ptr<MemoryWatch>> memory;
+    for (const auto &server : servers)
+        memory.push_back(std::make_unique<MemoryWatch>(server->processId()));
 
     LoadTills::Plan plan;
-    plan.url = url;
+    plan.urls = urls;
     plan.tills = tills;
     plan.msecs = qint64(o.seconds) * 1000;
     plan.documentsPerTill = o.documents;
@@ -164,16 +218,28 @@ bool runOnce(const Options &o, int tills)
     const bool started = run.start();
     const bool finished = started && run.finish(o.seconds * 1000 + 300000);
     const LoadTills::Figures f = run.figures();
-    memory.stop();
-    const qint64 hwmKb = server ? statusKb(server->processId(), "VmHWM") : -1;
-    int exitCode = -1;
-    const bool stopped = !server || (server->terminate(&exitCode) && exitCode == 0);
+    std::vector<qint64> hwmKb;
+    for (size_t i = 0; i < servers.size(); ++i) {
+        memory[i]->stop();
+        hwmKb.push_back(statusKb(servers[i]->processId(), "VmHWM"));
+    }
+    int exitCode = 0;
+    bool stopped = true;
+    for (const auto &server : servers) {
+        int code = -1;
+        if (!server->terminate(&code) || code != 0) {
+            stopped = false;
+            exitCode = code;
+        }
+    }
 
     const QStringList once = LoadTills::bookedOnce(books, run.documents());
     const QStringList audit = BooksAudit::audit(books, dir.filePath(QStringLiteral("no-ledger.db")), openings);
 
     const double seconds = double(f.postingMsecs) / 1000.0;
-    std::printf("%d till%s, %.1f s of posting:\n", tills, tills == 1 ? "" : "s", seconds);
+    const QString where = (o.postgres ? QStringLiteral("PostgreSQL books") : QStringLiteral("SQLite books"))
+        + (servers.size() > 1 ? QStringLiteral(", %1 servers").arg(servers.size()) : QString());
+    std::printf("%d till%s (%s), %.1f s of posting:\n", tills, tills == 1 ? "" : "s", qPrintable(where), seconds);
     std::printf("  booked: %lld bills (%.1f a second), %lld returns, %lld top-ups\n",
                 static_cast<long long>(f.billsBooked), seconds > 0 ? double(f.billsBooked) / seconds : 0.0,
                 static_cast<long long>(f.returnsBooked), static_cast<long long>(f.topUpsBooked));
@@ -185,10 +251,11 @@ bool runOnce(const Options &o, int tills)
                 static_cast<long long>(f.noAnswers));
     for (auto it = f.refusedFor.constBegin(); it != f.refusedFor.constEnd(); ++it)
         std::printf("    refused %d: %s\n", it.value(), qPrintable(it.key()));
-    if (server)
-        std::printf("  server memory: %.1f MiB at the start, peak %.1f MiB sampled, VmHWM %.1f MiB\n",
-                    double(memory.startKb()) / 1024.0, double(memory.sampledPeakKb()) / 1024.0,
-                    double(hwmKb) / 1024.0);
+    for (size_t i = 0; i < servers.size(); ++i)
+        std::printf("  server%s memory: %.1f MiB at the start, peak %.1f MiB sampled, VmHWM %.1f MiB\n",
+                    servers.size() > 1 ? qPrintable(QStringLiteral(" %1").arg(i + 1)) : "",
+                    double(memory[i]->startKb()) / 1024.0, double(memory[i]->sampledPeakKb()) / 1024.0,
+                    double(hwmKb[i]) / 1024.0);
     if (!started)
         std::printf("  the tills did not start\n");
     if (!finished)
@@ -211,8 +278,15 @@ int main(int argc, char *argv[])
     Options options;
     if (!parse(QCoreApplication::arguments(), options)) {
         std::fprintf(stderr, "usage: load_run [--tills 1,8,32] [--seconds 20] [--documents 2000] [--seed 1]\n"
-                             "                [--server http://127.0.0.1:PORT --books FILE]\n");
+                             "                [--postgres CONNINFO [--servers N] | --server http://127.0.0.1:PORT --books FILE]\n");
         return 2;
+    }
+    if (options.postgres) {
+        const QString missing = TestBooks::postgresMissing();
+        if (!missing.isEmpty()) {
+            std::printf("SKIP: %s\n", qPrintable(missing));
+            return 77;
+        }
     }
     bool clean = true;
     for (const int tills : qAsConst(options.tills))
