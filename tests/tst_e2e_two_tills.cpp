@@ -10,6 +10,9 @@
 // while a till settles a bill, which the till keeps and sends once the server is back; each
 // till hands over its own period. Both handovers and today's sales are held to a tally
 // written out here, and the books audit over the server's books finds nothing.
+// The books are a SQLite file; run on PostgreSQL (tests/run-on-postgres.sh) they are a
+// database of the tests' cluster, and the day runs once more with each till on a server
+// process of its own, the two servers over that one database.
 // A till whose login the office no longer takes goes back to the login and says why, and
 // the bill it could not save is booked once after the next login.
 #include "AppProperty.h"
@@ -37,6 +40,7 @@
 #include "Settle.h"
 #include "Shift/TodaySale.h"
 #include "Shift/UserShift.h"
+#include "TestBooks.h"
 #include "TestHome.h"
 #include "UserLoginInfo.h"
 #include "WidgetDriver.h"
@@ -631,6 +635,16 @@ QString handedDiffers(FilePeek &books, const QString &device, const Cents &tally
     return out.join(QStringLiteral("; "));
 }
 
+// How many server processes the tills are dealt out to: one for both; on PostgreSQL also one
+// each, the two over one database.
+void addServerRows()
+{
+    QTest::addColumn<int>("servers");
+    QTest::newRow("one server") << 1;
+    if (TestBooks::onPostgres())
+        QTest::newRow("two servers") << 2;
+}
+
 } // namespace
 
 class TestE2eTwoTills : public QObject
@@ -638,15 +652,22 @@ class TestE2eTwoTills : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void aDayOnTwoTills_data() { addServerRows(); }
     void aDayOnTwoTills();
+    void aChainBranchOnTwoTills_data() { addServerRows(); }
     void aChainBranchOnTwoTills();
     void loginNoLongerTaken_data();
     void loginNoLongerTaken();
 
 private:
-    std::unique_ptr<ServerProcess> startServer(const QString &listen);
+    // New demo books named name for the part of the day that follows (m_books).
+    bool freshBooks(const QString &name);
+    // Server process `which` over m_books, at listen; started again with the same `which`, it
+    // finds the data folder it left.
+    std::unique_ptr<ServerProcess> startServer(const QString &listen, int which = 1);
     QTemporaryDir m_dir;
     QString m_books;
+    QString m_booksName;
 };
 
 void TestE2eTwoTills::initTestCase()
@@ -657,28 +678,52 @@ void TestE2eTwoTills::initTestCase()
     if (!m_dir.autoRemove())
         qInfo().noquote() << "kept in" << m_dir.path();
     QVERIFY2(QFile::exists(ServerProcess::program()), qPrintable(ServerProcess::program()));
+    const QString missing = TestBooks::postgresMissing();
+    if (!missing.isEmpty())
+        QSKIP(qPrintable(missing));
 }
 
-std::unique_ptr<ServerProcess> TestE2eTwoTills::startServer(const QString &listen)
+bool TestE2eTwoTills::freshBooks(const QString &name)
 {
-    std::unique_ptr<ServerProcess> server(
-        new ServerProcess({"--listen", listen, "--books", m_books}, m_dir.filePath(QStringLiteral("server.log"))));
-    if (!server->waitListening())
+    QString why;
+    m_booksName = name;
+    m_books = ServerProcess::demoBooks(m_dir.path(), name, &why);
+    if (m_books.isEmpty())
+        qWarning().noquote() << why;
+    return !m_books.isEmpty();
+}
+
+std::unique_ptr<ServerProcess> TestE2eTwoTills::startServer(const QString &listen, int which)
+{
+    const QString server = QStringLiteral("%1-server%2").arg(m_booksName).arg(which);
+    QStringList arguments{QStringLiteral("--listen"), listen};
+    arguments << ServerProcess::servingArguments(m_books, m_dir.filePath(server + QStringLiteral("-data")));
+    std::unique_ptr<ServerProcess> process(new ServerProcess(arguments, m_dir.filePath(server + QStringLiteral(".log"))));
+    if (!process->waitListening()) {
+        qWarning().noquote() << process->log();
         return nullptr;
-    return server;
+    }
+    return process;
 }
 
 void TestE2eTwoTills::aDayOnTwoTills()
 {
-    m_books = m_dir.filePath(QStringLiteral("day.db"));
-    std::unique_ptr<ServerProcess> server = startServer(QStringLiteral("127.0.0.1:0"));
-    QVERIFY2(server, qPrintable(QFile(m_dir.filePath("server.log")).fileName()));
+    QFETCH(int, servers);
+    QVERIFY(freshBooks(QStringLiteral("day-%1").arg(servers)));
+    std::unique_ptr<ServerProcess> first = startServer(QStringLiteral("127.0.0.1:0"));
+    QVERIFY(first);
+    std::unique_ptr<ServerProcess> second;
+    if (servers > 1) {
+        second = startServer(QStringLiteral("127.0.0.1:0"), 2);
+        QVERIFY(second);
+    }
+    // Till 2's server, the one killed while it settles.
+    std::unique_ptr<ServerProcess> &server = servers > 1 ? second : first;
     const int port = server->port();
-    const QString url = server->url();
 
     const QDate day = QDate::currentDate();
-    TillProcess one(QStringLiteral("till1"), url, m_dir.path());
-    TillProcess two(QStringLiteral("till2"), url, m_dir.path());
+    TillProcess one(QStringLiteral("day%1-till1").arg(servers), first->url(), m_dir.path());
+    TillProcess two(QStringLiteral("day%1-till2").arg(servers), server->url(), m_dir.path());
     QCOMPARE(one.ready().value("event").toString(), QStringLiteral("ready"));
     QCOMPARE(two.ready().value("event").toString(), QStringLiteral("ready"));
     const BooksAudit::Openings openings = BooksAudit::openingsNow(m_books);
@@ -764,7 +809,7 @@ void TestE2eTwoTills::aDayOnTwoTills()
     QCOMPARE(r.value("ledger").toInt(), 1);
     QCOMPARE(r.value("mark").toString(), QStringLiteral("已收款，待保存：按空格键重新上传"));
     // Started again on the same books and address, the server takes the bill once.
-    server = startServer(QStringLiteral("127.0.0.1:%1").arg(port));
+    server = startServer(QStringLiteral("127.0.0.1:%1").arg(port), servers);
     QVERIFY2(server, "the server did not start again on its port");
     QCOMPARE(books.value("SELECT count(*) FROM sale_bill").toLongLong(), billsBefore);
     r = two.ask(QJsonObject{{"do", "sendAgain"}});
@@ -861,11 +906,17 @@ void TestE2eTwoTills::aDayOnTwoTills()
 // cash; each till hands over its own period.
 void TestE2eTwoTills::aChainBranchOnTwoTills()
 {
-    m_books = m_dir.filePath(QStringLiteral("branch.db"));
-    std::unique_ptr<ServerProcess> server = startServer(QStringLiteral("127.0.0.1:0"));
-    QVERIFY(server);
-    TillProcess one(QStringLiteral("branch-till1"), server->url(), m_dir.path());
-    TillProcess two(QStringLiteral("branch-till2"), server->url(), m_dir.path());
+    QFETCH(int, servers);
+    QVERIFY(freshBooks(QStringLiteral("branch-%1").arg(servers)));
+    std::unique_ptr<ServerProcess> first = startServer(QStringLiteral("127.0.0.1:0"));
+    QVERIFY(first);
+    std::unique_ptr<ServerProcess> second;
+    if (servers > 1) {
+        second = startServer(QStringLiteral("127.0.0.1:0"), 2);
+        QVERIFY(second);
+    }
+    TillProcess one(QStringLiteral("branch%1-till1").arg(servers), first->url(), m_dir.path());
+    TillProcess two(QStringLiteral("branch%1-till2").arg(servers), (second ? second : first)->url(), m_dir.path());
     QCOMPARE(one.ready().value("event").toString(), QStringLiteral("ready"));
     QCOMPARE(two.ready().value("event").toString(), QStringLiteral("ready"));
     const BooksAudit::Openings openings = BooksAudit::openingsNow(m_books);
@@ -939,7 +990,7 @@ void TestE2eTwoTills::loginNoLongerTaken()
 {
     QFETCH(QString, how);
     QFETCH(QString, told);
-    m_books = m_dir.filePath(QStringLiteral("%1.db").arg(how));
+    QVERIFY(freshBooks(how));
     std::unique_ptr<ServerProcess> server = startServer(QStringLiteral("127.0.0.1:0"));
     QVERIFY(server);
     const int port = server->port();
@@ -959,9 +1010,9 @@ void TestE2eTwoTills::loginNoLongerTaken()
         FilePeek books(m_books);
         QVERIFY(WidgetDriver::waitFor(
             [&] {
-                return books.exec("UPDATE till_session SET ended_at = datetime('now')"
+                return books.exec("UPDATE till_session SET ended_at = ?"
                                   " WHERE device_id = ? AND ended_at IS NULL",
-                                  {in.value("device").toString()});
+                                  {bo::nowText(), in.value("device").toString()});
             },
             30000));
     } else {
@@ -969,8 +1020,8 @@ void TestE2eTwoTills::loginNoLongerTaken()
         QVERIFY(server->terminate(&code));
         QCOMPARE(code, 0);
         server.reset();
-        for (const char *end : {"", "-wal", "-shm"})
-            QFile::remove(m_books + QLatin1String(end));
+        // New books under the server: they never saw the till's login.
+        QVERIFY(freshBooks(how + QStringLiteral("-again")));
         server = startServer(QStringLiteral("127.0.0.1:%1").arg(port));
         QVERIFY2(server, "the server did not start again on its port");
     }

@@ -1,5 +1,8 @@
 #include "ServerProcess.h"
 
+#include "BoDatabase.h"
+#include "TestBooks.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -8,6 +11,38 @@
 QString ServerProcess::program()
 {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("backoffice-server"));
+}
+
+QString ServerProcess::demoBooks(const QString &dir, const QString &name, QString *why)
+{
+    const QString file = QDir(dir).filePath(name + QStringLiteral(".db"));
+    if (!TestBooks::onPostgres())
+        return file;
+    // The import reads a store's file of its own, never the seed the build keeps.
+    const QString seed = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("backoffice_seed.db"));
+    QFile::remove(file);
+    if (!QFile::copy(seed, file)) {
+        if (why)
+            *why = QStringLiteral("the seed %1 was not copied to %2").arg(seed, file);
+        return QString();
+    }
+    const QString books = TestBooks::freshPostgres();
+    QProcess import;
+    import.setProcessChannelMode(QProcess::MergedChannels);
+    import.start(program(), {QStringLiteral("--postgres"), TestBooks::conninfoOf(books), QStringLiteral("--import"), file});
+    if (!import.waitForFinished(600000) || import.exitStatus() != QProcess::NormalExit || import.exitCode() != 0) {
+        if (why)
+            *why = QStringLiteral("the demo books were not moved into PostgreSQL: ") + QString::fromUtf8(import.readAll());
+        return QString();
+    }
+    return books;
+}
+
+QStringList ServerProcess::servingArguments(const QString &books, const QString &dataDir)
+{
+    if (bo::engineOf(books) == bo::Engine::PostgreSQL)
+        return {QStringLiteral("--postgres"), TestBooks::conninfoOf(books), QStringLiteral("--data"), dataDir};
+    return {QStringLiteral("--books"), books};
 }
 
 ServerProcess::ServerProcess(const QStringList &arguments, const QString &logFile) : m_logFile(logFile)

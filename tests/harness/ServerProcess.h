@@ -14,6 +14,17 @@ class ServerProcess
 public:
     static QString program();
 
+    // Demo books for the servers a test starts, named name in dir: on SQLite a file the server
+    // fills from its seed as it first starts; when the tests run on PostgreSQL (TestBooks), a
+    // new database of the tests' cluster the seed is moved into by the server's own import.
+    // The books text (a file's path, or bo::postgresBooks); empty when they could not be made,
+    // with what the import said in *why.
+    static QString demoBooks(const QString &dir, const QString &name, QString *why = nullptr);
+    // What has a server serve books: "--books FILE", or "--postgres CONNINFO --data DIR" with
+    // dataDir the folder the office keeps beside PostgreSQL books (one a server process; the
+    // same one when that server starts again).
+    static QStringList servingArguments(const QString &books, const QString &dataDir);
+
     ServerProcess(const QStringList &arguments, const QString &logFile);
     ~ServerProcess();
     ServerProcess(const ServerProcess &) = delete;
