@@ -26,13 +26,18 @@ QString ServerProcess::demoBooks(const QString &dir, const QString &name, QStrin
             *why = QStringLiteral("the seed %1 was not copied to %2").arg(seed, file);
         return QString();
     }
+    return importedBooks(file, why);
+}
+
+QString ServerProcess::importedBooks(const QString &file, QString *why)
+{
     const QString books = TestBooks::freshPostgres();
     QProcess import;
     import.setProcessChannelMode(QProcess::MergedChannels);
     import.start(program(), {QStringLiteral("--postgres"), TestBooks::conninfoOf(books), QStringLiteral("--import"), file});
     if (!import.waitForFinished(600000) || import.exitStatus() != QProcess::NormalExit || import.exitCode() != 0) {
         if (why)
-            *why = QStringLiteral("the demo books were not moved into PostgreSQL: ") + QString::fromUtf8(import.readAll());
+            *why = QStringLiteral("%1 was not moved into PostgreSQL: %2").arg(file, QString::fromUtf8(import.readAll()));
         return QString();
     }
     return books;

@@ -20,6 +20,9 @@ public:
     // The books text (a file's path, or bo::postgresBooks); empty when they could not be made,
     // with what the import said in *why.
     static QString demoBooks(const QString &dir, const QString &name, QString *why = nullptr);
+    // A store's SQLite books file moved by the server's own import into a new database of the
+    // tests' cluster: its books text, or empty with what the import said in *why.
+    static QString importedBooks(const QString &file, QString *why = nullptr);
     // What has a server serve books: "--books FILE", or "--postgres CONNINFO --data DIR" with
     // dataDir the folder the office keeps beside PostgreSQL books (one a server process; the
     // same one when that server starts again).

@@ -143,21 +143,6 @@ bool parse(const QStringList &args, Options &o)
         && (o.servers == 1 || (o.postgres && o.server.isEmpty())) && !(o.postgres && !o.server.isEmpty());
 }
 
-// The demo books of a SQLite file moved into new PostgreSQL books, by the server's own
-// import. False (with what it said) when it refused.
-bool moveInto(const QString &file, const QString &books)
-{
-    QProcess import;
-    import.setProcessChannelMode(QProcess::MergedChannels);
-    import.start(ServerProcess::program(),
-                 {QStringLiteral("--postgres"), TestBooks::conninfoOf(books), QStringLiteral("--import"), file});
-    if (!import.waitForFinished(600000) || import.exitStatus() != QProcess::NormalExit || import.exitCode() != 0) {
-        std::printf("the demo books were not moved into PostgreSQL:\n%s\n", import.readAll().constData());
-        return false;
-    }
-    return true;
-}
-
 void printFaults(const char *what, const QStringList &faults)
 {
     std::printf("  %s: %lld\n", what, static_cast<long long>(faults.size()));
@@ -183,19 +168,18 @@ bool runOnce(const Options &o, int tills)
         }
         books = file;
         if (o.postgres) {
-            books = TestBooks::freshPostgres();
-            if (!moveInto(file, books))
+            QString why;
+            books = ServerProcess::importedBooks(file, &why);
+            if (books.isEmpty()) {
+                std::printf("%s\n", qPrintable(why));
                 return false;
+            }
         }
     }
     const BooksAudit::Openings openings = BooksAudit::openingsNow(books);
     for (int i = 1; o.server.isEmpty() && i <= o.servers; ++i) {
         QStringList arguments{"--listen", "127.0.0.1:0"};
-        if (o.postgres)
-            arguments << "--postgres" << TestBooks::conninfoOf(books) << "--data"
-                      << dir.filePath(QStringLiteral("data-%1").arg(i));
-        else
-            arguments << "--books" << books;
+        arguments << ServerProcess::servingArguments(books, dir.filePath(QStringLiteral("data-%1").arg(i)));
         arguments << "--log" << dir.filePath(QStringLiteral("server-%1.log").arg(i));
         servers.push_back(std::make_unique<ServerProcess>(arguments, dir.filePath(QStringLiteral("server-%1.err").arg(i))));
         if (!servers.back()->waitListening()) {
