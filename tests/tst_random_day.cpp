@@ -2939,6 +2939,14 @@ void TestRandomDay::dayMovedToPostgres()
                                           + differ.join(QLatin1Char('\n'))));
     const QStringList faults = BooksAudit::audit(postgres, till.ledgerDb(), openings);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    FilePeek moved(postgres);
+    qInfo().noquote() << QStringLiteral("seed %1 (%2): %3 bills, %4 returns, %5 top-ups, %6 handovers moved, alike on both")
+                             .arg(seed)
+                             .arg(day.account)
+                             .arg(moved.value("SELECT count(*) FROM sale_bill").toInt())
+                             .arg(moved.value("SELECT count(*) FROM sale_return").toInt())
+                             .arg(moved.value("SELECT count(*) FROM client_receive").toInt())
+                             .arg(moved.value("SELECT count(*) FROM shift_handover").toInt());
 }
 
 QTEST_MAIN(TestRandomDay)
