@@ -51,10 +51,26 @@ cluster_dir() {
   echo "$place"
 }
 
-port_of() { sed -n 's/^port = \([0-9]*\).*/\1/p' "$1/postgresql.auto.conf" 2>/dev/null | tail -n 1; }
+# The port the cluster serves on: a running server's own word (the fourth line of its pid
+# file), else the last setting of it in its configuration, which ALTER SYSTEM writes quoted
+# (port = '5433') where this script writes it bare.
+port_of() {
+  local port=""
+  if [ -f "$1/postmaster.pid" ]; then
+    port=$(sed -n '4p' "$1/postmaster.pid" 2>/dev/null | tr -dc '0-9')
+  fi
+  if [ -z "$port" ]; then
+    port=$(cat "$1/postgresql.conf" "$1/postgresql.auto.conf" 2>/dev/null \
+      | sed -n "s/^[[:space:]]*port[[:space:]]*=[[:space:]]*'\{0,1\}\([0-9][0-9]*\)'\{0,1\}.*/\1/p" | tail -n 1)
+  fi
+  [ -n "$port" ] || { echo "pg.sh: the port of the cluster in $1 cannot be read" >&2; return 1; }
+  echo "$port"
+}
 
 conninfo() {
-  echo "export BO_TEST_POSTGRES='host=127.0.0.1 port=$(port_of "$1") dbname=postgres user=$owner'"
+  local port
+  port=$(port_of "$1") || exit 1
+  echo "export BO_TEST_POSTGRES='host=127.0.0.1 port=$port dbname=postgres user=$owner'"
 }
 
 # A port nobody listens on, starting from one derived from the folder's name so that two

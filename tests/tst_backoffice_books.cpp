@@ -5,7 +5,9 @@
 // next start: a document that does not read is left as it is, every return lacking the
 // figure gets it by the booking's rule in booking order, a newer version is never lowered,
 // and books that cannot be opened or brought up to date answer nothing, which the counter
-// says, naming the cause.
+// says, naming the cause. The earlier releases' books are made through the office's own
+// connection, so the same rules run on PostgreSQL books (tst_backoffice_books_pg); what only
+// a SQLite file can be (garbage in its place, a folder) stays SQLite's.
 #include "AppProperty.h"
 #include "EmbeddedOffice.h"
 #include "FilePeek.h"
@@ -15,6 +17,7 @@
 #include "ServerRequest.h"
 #include "ShiftOffice.h"
 #include "Shift/UserShift.h"
+#include "TestBooks.h"
 #include "TestHome.h"
 #include "WidgetDriver.h"
 
@@ -84,14 +87,58 @@ QString moneyOf(qint64 c)
     return QString::number(c / 100.0, 'f', 2);
 }
 
-// Each return's "OwedClearedAmt" in booking order ("" where it has none, "?" where the
-// document does not read), from the return of rowid `from` on.
+// Statements without values (the schema's), through the office's own connection to the books.
+void runOn(const QString &books, const QStringList &statements)
+{
+    bo::Connection db(QStringLiteral("books-by-hand"), books);
+    for (const QString &statement : statements) {
+        try {
+            db.run(statement);
+        } catch (const bo::DbFault &fault) {
+            QFAIL(qPrintable(fault.what));
+        }
+    }
+}
+
+// A return's "OwedClearedAmt" as written ("" where it has none, "?" where the document does
+// not read as one).
+QString figureOf(const QString &text)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return QStringLiteral("?");
+    const QJsonValue figure = document.object().value(QLatin1String("OwedClearedAmt"));
+    return figure.isUndefined() ? QString() : QString::number(figure.toDouble(), 'f', 2);
+}
+
+// Each return's figure (see figureOf), from the return of rowid `from` on, in `order`.
+QString figuresIn(FilePeek &db, qint64 from, const char *order)
+{
+    QStringList figures;
+    for (const QVariantList &row : db.rows(QStringLiteral("SELECT return_json FROM sale_return WHERE rowid >= ?"
+                                                          " ORDER BY %1").arg(QLatin1String(order)),
+                                           {from}))
+        figures << figureOf(row.at(0).toString());
+    return figures.join(QLatin1Char('|'));
+}
+
+// Each return's figure in the order the returns were written, from the return of rowid `from` on.
 QString writtenFigures(FilePeek &db, qint64 from)
 {
-    return db.value("SELECT group_concat(CASE WHEN json_valid(return_json) THEN"
-                    " CASE WHEN json_type(return_json, '$.OwedClearedAmt') IS NULL THEN ''"
-                    " ELSE printf('%.2f', json_extract(return_json, '$.OwedClearedAmt')) END ELSE '?' END, '|')"
-                    " FROM (SELECT return_json FROM sale_return WHERE rowid >= ? ORDER BY rowid)", {from}).toString();
+    return figuresIn(db, from, "rowid");
+}
+
+// Every return's document without its figure, each as read compactly: what else it says.
+QString otherThanTheFigure(FilePeek &db)
+{
+    QStringList documents;
+    for (const QVariantList &row : db.rows("SELECT return_json FROM sale_return ORDER BY rowid")) {
+        QJsonObject document = QJsonDocument::fromJson(row.at(0).toString().toUtf8()).object();
+        document.remove(QLatin1String("OwedClearedAmt"));
+        documents << QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact));
+    }
+    return documents.join(QLatin1Char('|'));
 }
 
 int versionOf(FilePeek &db)
@@ -102,20 +149,23 @@ int versionOf(FilePeek &db)
 // The books as the previous release left them: no return knows what it cleared, and the
 // version says `version`. Below 3 the documents keep no booking order either: the releases
 // that wrote such books had none.
-void asPreviousRelease(FilePeek &db, int version)
+void asPreviousRelease(const QString &books, int version)
 {
-    QVERIFY(db.exec("UPDATE sale_return SET return_json = json_remove(return_json, '$.OwedClearedAmt')"));
+    FilePeek db(books);
+    db.dropJsonKey("sale_return", "return_id", "return_json", "OwedClearedAmt");
     QVERIFY(db.exec("UPDATE meta SET value = ? WHERE key = 'schema_version'", {QString::number(version)}));
     if (version >= 3)
         return;
+    QStringList statements;
     for (const char *index : {"idx_sale_client", "idx_return_client", "idx_receive_client"})
-        QVERIFY(db.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(index))));
+        statements << QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(index));
     for (const char *table : {"sale_bill", "sale_return", "client_receive", "shift_handover"}) {
-        QVERIFY(db.exec(QStringLiteral("DROP INDEX IF EXISTS idx_%1_unbooked").arg(QLatin1String(table))));
+        statements << QStringLiteral("DROP INDEX IF EXISTS idx_%1_unbooked").arg(QLatin1String(table));
         for (const char *column : {"book_seq", "booked_at"})
-            QVERIFY(db.exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(QLatin1String(table), QLatin1String(column))));
+            statements << QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(QLatin1String(table), QLatin1String(column));
     }
-    QVERIFY(db.exec("DROP TABLE booking_counter"));
+    statements << QStringLiteral("DROP TABLE booking_counter");
+    runOn(books, statements);
 }
 
 // The books' version now, and one its next release might write.
@@ -144,7 +194,12 @@ private slots:
     void counterSaysWhyAndShowsNoFigure();
 
 private:
-    QString dbPath() const { return m_home->filePath(QStringLiteral("backoffice.db")); }
+    // The office's books: its folder's file, or the folder's database on the tests' cluster.
+    QString dbPath() const
+    {
+        return TestBooks::onPostgres() ? TestBooks::postgresFor(m_home->path())
+                                       : m_home->filePath(QStringLiteral("backoffice.db"));
+    }
     // The office stops and starts again on the same books.
     void startAgain()
     {
@@ -274,18 +329,15 @@ void TestBackOfficeBooks::everyReturnLackingTheFigureGetsIt()
     QFETCH(QString, balance);
     bookSteps(steps, owedBefore);
     FilePeek db(dbPath());
-    const QString otherColumns = db.value("SELECT group_concat(json_remove(return_json, '$.OwedClearedAmt'), '|')"
-                                          " FROM sale_return").toString();
-    asPreviousRelease(db, version);
+    const QString otherColumns = otherThanTheFigure(db);
+    asPreviousRelease(dbPath(), version);
     QVERIFY(!writtenFigures(db, m_firstReturn).contains(QRegularExpression("\\d")));
 
     startAgain();
     QCOMPARE(writtenFigures(db, m_firstReturn), figures + QStringLiteral("|0.00").repeated(steps.count("guest")));
     QCOMPARE(versionOf(db), Current);
     // Only the figure was added: every other value of the documents is as it was.
-    QCOMPARE(db.value("SELECT group_concat(json_remove(return_json, '$.OwedClearedAmt'), '|') FROM sale_return")
-                 .toString(),
-             otherColumns);
+    QCOMPARE(otherThanTheFigure(db), otherColumns);
     QCOMPARE(moneyOf(cents(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {SunYue})
                                .toDouble())),
              balance);
@@ -296,8 +348,11 @@ void TestBackOfficeBooks::everyReturnLackingTheFigureGetsIt()
              tenders);
 
     // A figure once written is the books' own: a later start leaves it.
-    db.exec("UPDATE sale_return SET return_json = json_set(return_json, '$.OwedClearedAmt', 0.01)"
-            " WHERE rowid = (SELECT MIN(rowid) FROM sale_return)");
+    const QVariantList first = db.rows("SELECT return_id, return_json FROM sale_return ORDER BY rowid LIMIT 1").value(0);
+    QJsonObject firstReturn = QJsonDocument::fromJson(first.value(1).toString().toUtf8()).object();
+    firstReturn.insert("OwedClearedAmt", 0.01);
+    QVERIFY(db.exec("UPDATE sale_return SET return_json = ? WHERE return_id = ?",
+                    {QString::fromUtf8(QJsonDocument(firstReturn).toJson(QJsonDocument::Compact)), first.value(0)}));
     const QString kept = writtenFigures(db, m_firstReturn);
     startAgain();
     QCOMPARE(writtenFigures(db, m_firstReturn), kept);
@@ -309,7 +364,7 @@ void TestBackOfficeBooks::unreadableReturnIsLeftAsItIs()
 {
     bookSteps("sell:2:1:0:3 back:1:2:4:1:0 guest:3", 0);
     FilePeek db(dbPath());
-    asPreviousRelease(db, 1);
+    asPreviousRelease(dbPath(), 1);
     QVERIFY(db.exec("UPDATE sale_return SET return_json = substr(return_json, 1, length(return_json) - 1)"
                     " WHERE rowid = (SELECT MAX(rowid) FROM sale_return)"));
     const QString damaged =
@@ -357,13 +412,9 @@ void TestBackOfficeBooks::walkFollowsTheBookingOrder()
     QFETCH(QString, figures);
     bookSteps(steps, 0);
     FilePeek db(dbPath());
-    const auto inBookingOrder = [&db, this] {
-        return db.value("SELECT group_concat(printf('%.2f', json_extract(return_json, '$.OwedClearedAmt')), '|')"
-                        " FROM (SELECT return_json FROM sale_return WHERE rowid >= ? ORDER BY book_seq)",
-                        {m_firstReturn}).toString();
-    };
+    const auto inBookingOrder = [&db, this] { return figuresIn(db, m_firstReturn, "book_seq"); };
     QCOMPARE(inBookingOrder(), figures);
-    asPreviousRelease(db, Current);
+    asPreviousRelease(dbPath(), Current);
     startAgain();
     QCOMPARE(inBookingOrder(), figures);
 }
@@ -395,7 +446,7 @@ void TestBackOfficeBooks::unreadableLaterDocumentLeavesTheFigureUnknown()
     QFETCH(QString, figures);
     bookSteps(steps, 0);
     FilePeek db(dbPath());
-    asPreviousRelease(db, 2);
+    asPreviousRelease(dbPath(), 2);
     const QStringList c = cut.split(' ');
     const QString column = c[0] == "sale_bill" ? "bill_json" : "return_json";
     QVERIFY(db.exec(QStringLiteral("UPDATE %1 SET %2 = substr(%2, 1, length(%2) - 1) WHERE rowid = (SELECT %3(rowid)"
@@ -420,21 +471,24 @@ void TestBackOfficeBooks::upgradeGivesABookingOrderAndOneBalance()
     bookSteps("sell:2:1:0:3 top:1 back:1:2:4:1:0", 0);
     FilePeek db(dbPath());
     const QString liQiang = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d02");
-    asPreviousRelease(db, 2);
+    asPreviousRelease(dbPath(), 2);
     QVERIFY(db.exec("UPDATE client SET pre_amt = 20, rece_amt = 50 WHERE client_id = ?", {liQiang}));
     startAgain();
     QCOMPARE(versionOf(db), Current);
-    QCOMPARE(db.value("SELECT printf('%.2f|%.2f', pre_amt, rece_amt) FROM client WHERE client_id = ?", {liQiang})
-                 .toString(),
+    const QVariantList account = db.rows("SELECT pre_amt, rece_amt FROM client WHERE client_id = ?", {liQiang}).value(0);
+    QCOMPARE(moneyOf(cents(account.value(0).toDouble())) + "|" + moneyOf(cents(account.value(1).toDouble())),
              QStringLiteral("0.00|30.00"));
-    QCOMPARE(db.value("SELECT group_concat(kind, ' ') FROM (SELECT 'bill' AS kind, book_seq FROM sale_bill"
-                      " WHERE client_id = ? UNION ALL SELECT 'top-up', book_seq FROM client_receive WHERE client_id = ?"
-                      " UNION ALL SELECT 'return', book_seq FROM sale_return WHERE client_id = ? ORDER BY book_seq)",
-                      {SunYue, SunYue, SunYue}).toString(),
-             QStringLiteral("bill top-up return"));
+    QStringList kinds;
+    for (const QVariantList &row : db.rows("SELECT 'bill' AS kind, book_seq FROM sale_bill WHERE client_id = ?"
+                                           " UNION ALL SELECT 'top-up', book_seq FROM client_receive WHERE client_id = ?"
+                                           " UNION ALL SELECT 'return', book_seq FROM sale_return WHERE client_id = ?"
+                                           " ORDER BY book_seq",
+                                           {SunYue, SunYue, SunYue}))
+        kinds << row.at(0).toString();
+    QCOMPARE(kinds.join(' '), QStringLiteral("bill top-up return"));
     QCOMPARE(db.value("SELECT COUNT(*) FROM sale_bill WHERE book_seq IS NULL").toInt(), 0);
     const qint64 last = db.value("SELECT MAX(book_seq) FROM (SELECT book_seq FROM sale_bill UNION ALL"
-                                 " SELECT book_seq FROM sale_return UNION ALL SELECT book_seq FROM client_receive)")
+                                 " SELECT book_seq FROM sale_return UNION ALL SELECT book_seq FROM client_receive) AS booked")
                             .toLongLong();
     QCOMPARE(db.value("SELECT last_seq FROM booking_counter").toLongLong(), last);
     const QString saleId = sellOwing(1, 1, 0, 0, QString());
@@ -448,7 +502,7 @@ void TestBackOfficeBooks::newerBooksAreNeitherOpenedNorLowered()
 {
     bookSteps("sell:2:1:0:3 back:1:2:4:1:0", 0);
     FilePeek db(dbPath());
-    asPreviousRelease(db, Current + 1);
+    asPreviousRelease(dbPath(), Current + 1);
     startAgain();
     QCOMPARE(versionOf(db), Current + 1);
     QCOMPARE(writtenFigures(db, m_firstReturn), QString());
@@ -464,6 +518,7 @@ void TestBackOfficeBooks::failedOpenAnswersNothing_data()
     QTest::newRow("a rewrite refused") << "refused" << "数据升级失败";
     QTest::newRow("not a database") << "garbled" << "数据文件无法读取";
     QTest::newRow("a folder in its place") << "folder" << "数据文件无法读取";
+    QTest::newRow("the database gone") << "gone" << "数据文件无法读取";
 }
 
 // An office that could not open or bring up to date its books answers no request from
@@ -473,15 +528,23 @@ void TestBackOfficeBooks::failedOpenAnswersNothing()
 {
     QFETCH(QString, fault);
     QFETCH(QString, cause);
+    if (TestBooks::onPostgres() && (fault == "garbled" || fault == "folder"))
+        QSKIP("what only a SQLite file can be: PostgreSQL books have no file");
+    if (!TestBooks::onPostgres() && fault == "gone")
+        QSKIP("a SQLite file gone is new books: only a PostgreSQL database can be gone");
     bookSteps("sell:2:1:0:3 back:1:2:4:1:0", 0);
     m_office.reset();
-    {
-        FilePeek db(dbPath());
-        asPreviousRelease(db, fault == "newer" ? Current + 1 : 1);
-        if (fault == "refused")
-            QVERIFY(db.exec("CREATE TRIGGER no_rewrite BEFORE UPDATE ON sale_return"
-                            " BEGIN SELECT RAISE(ABORT, 'read-only books'); END"));
-    }
+    asPreviousRelease(dbPath(), fault == "newer" ? Current + 1 : 1);
+    if (fault == "refused" && TestBooks::onPostgres())
+        runOn(dbPath(), {"CREATE FUNCTION no_rewrite() RETURNS trigger LANGUAGE plpgsql AS"
+                         " $$ BEGIN RAISE EXCEPTION 'read-only books'; END $$",
+                         "CREATE TRIGGER no_rewrite BEFORE UPDATE ON sale_return FOR EACH ROW"
+                         " EXECUTE FUNCTION no_rewrite()"});
+    else if (fault == "refused")
+        runOn(dbPath(), {"CREATE TRIGGER no_rewrite BEFORE UPDATE ON sale_return"
+                         " BEGIN SELECT RAISE(ABORT, 'read-only books'); END"});
+    if (fault == "gone")
+        QVERIFY(TestBooks::dropPostgres(dbPath()));
     if (fault == "garbled" || fault == "folder") {
         for (const char *suffix : {"", "-wal", "-shm"})
             QFile::remove(dbPath() + QLatin1String(suffix));
@@ -527,10 +590,7 @@ void TestBackOfficeBooks::counterSaysWhyAndShowsNoFigure()
 {
     bookSteps("sell:2:1:0:3 back:1:2:4:1:0", 0);
     m_office.reset();
-    {
-        FilePeek db(dbPath());
-        asPreviousRelease(db, Current + 1);
-    }
+    asPreviousRelease(dbPath(), Current + 1);
     m_office.reset(new EmbeddedOffice(m_home->path()));
     const QString why = NotOpened + NewerCause;
 

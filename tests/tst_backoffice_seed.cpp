@@ -1,16 +1,19 @@
 // The seed database built with the program: a back office on a folder without a database
 // starts from a copy of it (the demo passwords are not hashed again), an existing database
-// is never replaced, and without a seed file the demo stores are still created.
+// is never replaced, and without a seed file the demo stores are still created. The seed is a
+// SQLite file: PostgreSQL books (tst_backoffice_seed_pg) are made by the office itself, kept
+// when opened again and given the demo stores all the same.
 #include "EmbeddedBackOffice.h"
+#include "FilePeek.h"
+#include "TestBooks.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 
 namespace {
 
@@ -19,30 +22,24 @@ QString seedFile()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("backoffice_seed.db"));
 }
 
-// A value of a database file, read with a connection of its own.
-QString valueOf(const QString &path, const QString &sql)
+// The stored password hash of the single-store merchant: salted at random when the demo
+// stores are created, so equal hashes mean one database is a copy of the other. books: a
+// SQLite file or the office's PostgreSQL books.
+QString merchantHash(const QString &books)
 {
-    QString value;
-    const QString name = QStringLiteral("seed-peek");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSqlQuery query(db);
-            if (query.exec(sql) && query.next())
-                value = query.value(0).toString();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return value;
+    return FilePeek(books)
+        .value(QStringLiteral("SELECT pwd_hash FROM app_user WHERE kind = 1 AND login_name = 'store001'"))
+        .toString();
 }
 
-// The stored password hash of the single-store merchant: salted at random when the demo
-// stores are created, so equal hashes mean one database is a copy of the other.
-QString merchantHash(const QString &path)
+// The office on a folder's books: its SQLite file (a new one starting from seed), or the
+// folder's database on the tests' cluster, which takes no seed.
+std::unique_ptr<EmbeddedBackOffice> officeOn(const QString &dir, const QString &seed = QString())
 {
-    return valueOf(path, QStringLiteral("SELECT pwd_hash FROM app_user WHERE kind = 1 AND login_name = 'store001'"));
+    if (TestBooks::onPostgres())
+        return std::make_unique<EmbeddedBackOffice>(
+            EmbeddedBackOffice::Postgres{TestBooks::conninfoOf(TestBooks::postgresFor(dir)), dir});
+    return std::make_unique<EmbeddedBackOffice>(dir, seed);
 }
 
 bool merchantLogsIn(EmbeddedBackOffice &office)
@@ -74,11 +71,13 @@ void TestBackOfficeSeed::initTestCase()
 {
     QVERIFY2(QFile::exists(seedFile()), "the build makes backoffice_seed.db beside the programs");
     QVERIFY(!merchantHash(seedFile()).isEmpty());
-    QVERIFY(!valueOf(seedFile(), QStringLiteral("SELECT value FROM meta WHERE key = 'seeded_at'")).isEmpty());
+    QVERIFY(!FilePeek(seedFile()).value("SELECT value FROM meta WHERE key = 'seeded_at'").toString().isEmpty());
 }
 
 void TestBackOfficeSeed::firstStartCopiesTheSeed()
 {
+    if (TestBooks::onPostgres())
+        QSKIP("the seed is a SQLite file a new store's file is copied from: PostgreSQL books take none");
     QTemporaryDir home;
     EmbeddedBackOffice office(home.path(), seedFile());
     QCOMPARE(merchantHash(office.databasePath()), merchantHash(seedFile()));
@@ -91,23 +90,24 @@ void TestBackOfficeSeed::existingDatabaseIsKept()
     QTemporaryDir home;
     QString ownHash;
     {
-        EmbeddedBackOffice office(home.path());
-        ownHash = merchantHash(office.databasePath());
+        const auto office = officeOn(home.path());
+        ownHash = merchantHash(office->databasePath());
     }
     QVERIFY(!ownHash.isEmpty());
     QVERIFY(ownHash != merchantHash(seedFile()));
-    EmbeddedBackOffice office(home.path(), seedFile());
-    QCOMPARE(merchantHash(office.databasePath()), ownHash);
+    const auto office = officeOn(home.path(), seedFile());
+    QCOMPARE(merchantHash(office->databasePath()), ownHash);
+    QVERIFY(merchantLogsIn(*office));
 }
 
 void TestBackOfficeSeed::withoutSeedTheStoresAreCreated()
 {
     QTemporaryDir home;
-    EmbeddedBackOffice office(home.path(), QDir(home.path()).filePath(QStringLiteral("no-such-seed.db")));
-    const QString hash = merchantHash(office.databasePath());
+    const auto office = officeOn(home.path(), QDir(home.path()).filePath(QStringLiteral("no-such-seed.db")));
+    const QString hash = merchantHash(office->databasePath());
     QVERIFY(!hash.isEmpty());
     QVERIFY(hash != merchantHash(seedFile()));
-    QVERIFY(merchantLogsIn(office));
+    QVERIFY(merchantLogsIn(*office));
 }
 
 QTEST_MAIN(TestBackOfficeSeed)

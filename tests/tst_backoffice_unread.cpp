@@ -4,6 +4,7 @@
 // office's own requests, then spoilt in the books; the figures of both periods and of the
 // handover are then what they were before it was booked, and it is named. A bill or a
 // top-up whose text no longer reads still counts: what it took is booked in its columns.
+// Runs on SQLite books and, as tst_backoffice_unread_pg, on PostgreSQL books.
 #include "EmbeddedOffice.h"
 #include "FilePeek.h"
 #include "LogCapture.h"
@@ -101,7 +102,7 @@ private slots:
     void documentsLeftOutAreNamed();
 
 private:
-    QString dbPath() const { return m_home->filePath(QStringLiteral("backoffice.db")); }
+    QString dbPath() const { return m_office->office().databasePath(); }
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<EmbeddedOffice> m_office;
 };
@@ -182,12 +183,16 @@ void TestBackOfficeUnread::documentsLeftOutAreNamed()
     QVERIFY(figuresOf(booked[0]) != figuresOf(before[0]));
     QCOMPARE(unreadOf(booked[0]), QStringList());
 
-    const QString spoilt = spoil == "cut" ? QStringLiteral("substr(%1, 1, length(%1) - 1)").arg(column)
-        : spoil == "array"                ? QStringLiteral("json_array(%1)").arg(column)
-                                          : QStringLiteral("json_remove(%1, '$.OwedClearedAmt')").arg(column);
-    QVERIFY(db.value(QStringLiteral("SELECT json_type(%1, '$.OwedClearedAmt') IS NOT NULL FROM %2 WHERE %3 = ?")
-                         .arg(column, table, key), {id}).toBool() || document != "return");
-    QVERIFY(db.exec(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4 = ?").arg(table, column, spoilt, key), {id}));
+    // Spoilt as a hand or a faulty program would leave it, written back whole (either engine).
+    const QString text =
+        db.value(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(column, table, key), {id}).toString();
+    QJsonObject read = QJsonDocument::fromJson(text.toUtf8()).object();
+    QVERIFY(read.contains("OwedClearedAmt") || document != "return");
+    read.remove("OwedClearedAmt");
+    const QString spoilt = spoil == "cut" ? text.left(text.size() - 1)
+        : spoil == "array"                ? QString::fromUtf8(QJsonDocument(QJsonArray{read}).toJson(QJsonDocument::Compact))
+                                          : QString::fromUtf8(QJsonDocument(read).toJson(QJsonDocument::Compact));
+    QVERIFY(db.exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(table, column, key), {spoilt, id}));
 
     LogCapture log;
     const QStringList named = counted ? QStringList() : QStringList{kind + ' ' + number};

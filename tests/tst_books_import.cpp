@@ -7,6 +7,7 @@
 #include "BooksAudit.h"
 #include "EmbeddedBackOffice.h"
 #include "FilePeek.h"
+#include "MovedBooks.h"
 #include "TestBooks.h"
 #include "TestHome.h"
 
@@ -16,33 +17,6 @@
 #include <memory>
 
 namespace {
-
-// Every row of every table the SQLite books keep, each as one text, per table: what the
-// books say, whichever engine keeps them. Numbers compare by value (a REAL column's 5 reads
-// 5 from either engine).
-QMap<QString, QStringList> everyRow(const QString &sqliteFile, const QString &books)
-{
-    FilePeek lite(sqliteFile);
-    FilePeek peek(books);
-    QMap<QString, QStringList> out;
-    for (const QVariantList &t : lite.rows("SELECT name FROM sqlite_master WHERE type = 'table'"
-                                           " AND name NOT LIKE 'sqlite_%' ORDER BY name")) {
-        const QString table = t.at(0).toString();
-        QStringList columns;
-        for (const QVariantList &c : lite.rows(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
-            columns << c.at(1).toString();
-        QStringList rows;
-        for (const QVariantList &row : peek.rows(QStringLiteral("SELECT %1 FROM %2").arg(columns.join(", "), table))) {
-            QStringList values;
-            for (const QVariant &v : row)
-                values << (v.isNull() ? QStringLiteral("\\N") : v.toString());
-            rows << values.join(QLatin1Char('|'));
-        }
-        rows.sort();
-        out.insert(table, rows);
-    }
-    return out;
-}
 
 QString post(EmbeddedBackOffice &office, const char *service, const char *method, const QJsonObject &params,
              const char *route)
@@ -104,12 +78,9 @@ void TestBooksImport::everyRowAndEveryFigureAlike()
     QVERIFY2(outcome.done, qPrintable(outcome.message));
     QVERIFY(outcome.moved.size() > 20);
 
-    const QMap<QString, QStringList> lite = everyRow(m_file, m_file);
-    const QMap<QString, QStringList> moved = everyRow(m_file, m_postgres);
+    const QMap<QString, QStringList> lite = MovedBooks::everyRow(m_file, m_file);
     QVERIFY(lite.value("sale_bill").size() >= 20);
     QVERIFY(!lite.value("sale_return").isEmpty());
-    for (auto it = lite.constBegin(); it != lite.constEnd(); ++it)
-        QVERIFY2(moved.value(it.key()) == it.value(), qPrintable(it.key()));
     // The order each table's rows were written in, kept.
     FilePeek from(m_file), into(m_postgres);
     for (const char *table : {"sale_bill", "sale_return", "product", "activity_item"}) {
@@ -120,34 +91,21 @@ void TestBooksImport::everyRowAndEveryFigureAlike()
     QCOMPARE(into.value("SELECT last_seq FROM booking_counter").toLongLong(),
              from.value("SELECT last_seq FROM booking_counter").toLongLong());
 
-    // The office answers alike from both: every bill's detail, every member's account.
-    EmbeddedBackOffice sqlite(EmbeddedBackOffice::BooksFile{m_file});
-    EmbeddedBackOffice postgres(EmbeddedBackOffice::Postgres{TestBooks::conninfoOf(m_postgres), m_home->path()});
-    QVERIFY(postgres.unreachableReason().isEmpty());
-    for (const QVariantList &bill : from.rows("SELECT sale_id, contact_id FROM sale_bill")) {
-        const QJsonObject params{{"SaleId", bill.at(0).toString()}, {"ContactId", bill.at(1).toString()}};
-        const QString asked = post(sqlite, "WSSale", "querySaleDetail", params, "Sale/QuerySaleDetail");
-        QVERIFY(asked.contains(QLatin1String("\"IsSuccess\":\"true\"")));
-        QCOMPARE(post(postgres, "WSSale", "querySaleDetail", params, "Sale/QuerySaleDetail"), asked);
-    }
-    for (const QVariantList &member : from.rows("SELECT client_id, contact_id FROM client")) {
-        const QJsonObject params{{"ClientId", member.at(0).toString()}, {"ContactId", member.at(1).toString()}};
-        QCOMPARE(post(postgres, "WSClient", "getClientInfoByClientId", params, "Client/getClientInfoByClientId"),
-                 post(sqlite, "WSClient", "getClientInfoByClientId", params, "Client/getClientInfoByClientId"));
-    }
-    // And the books audit reads the same books from both.
-    QCOMPARE(BooksAudit::audit(m_postgres, QString(), BooksAudit::openingsNow(m_postgres)),
-             BooksAudit::audit(m_file, QString(), BooksAudit::openingsNow(m_file)));
+    // Every row alike, the office answers alike from both (every bill's and return's detail,
+    // every member's account, each till's day) and the books audit reads the same books.
+    const QStringList differ =
+        MovedBooks::differences(m_file, m_postgres, m_home->path(), QString(), BooksAudit::openingsNow(m_file));
+    QVERIFY2(differ.isEmpty(), qPrintable(differ.join(QLatin1Char('\n'))));
 }
 
 void TestBooksImport::secondMoveAddsNothing()
 {
     QVERIFY(bo::importBooks(m_file, m_postgres).done);
-    const QMap<QString, QStringList> once = everyRow(m_file, m_postgres);
+    const QMap<QString, QStringList> once = MovedBooks::everyRow(m_file, m_postgres);
     const bo::ImportOutcome again = bo::importBooks(m_file, m_postgres);
     QVERIFY(!again.done);
     QVERIFY(again.message.contains(QLatin1String("already hold stores")));
-    QCOMPARE(everyRow(m_file, m_postgres), once);
+    QCOMPARE(MovedBooks::everyRow(m_file, m_postgres), once);
     // Books an office already serves (seeded with the demo stores) take no store's books either.
     const QString served = TestBooks::freshPostgres();
     {

@@ -31,8 +31,12 @@
 // keeps the day to its first ways (no store settings changed, no parked gift lines, no line
 // edits, no short bills sought, no stored value or typed split in the refund dialog, none of
 // the ways of the second round).
+// With a PostgreSQL cluster named (BO_TEST_POSTGRES), a day's SQLite books are then moved into
+// new books there (dayMovedToPostgres): the same office answers alike from both.
 #include "AppProperty.h"
 #include "BoDemoBills.h"
+#include "BoImport.h"
+#include "BooksAudit.h"
 #include "Client/ClientPayForm.h"
 #include "Client/SelectClientCheckOut.h"
 #include "CounterFixture.h"
@@ -42,6 +46,7 @@
 #include "Ledger/PendingBills.h"
 #include "LogicDataDBHelper.h"
 #include "MemberField.h"
+#include "MovedBooks.h"
 #include "MoneyRules/CartMath.h"
 #include "OnlinePay/RememberedPayWay.h"
 #include "OnlinePay/ScanCodePayForm.h"
@@ -62,6 +67,7 @@
 #include "Seams.h"
 #include "Settle.h"
 #include "Shift/UserShift.h"
+#include "TestBooks.h"
 #include "WidgetDriver.h"
 
 #include <QJsonDocument>
@@ -2803,34 +2809,13 @@ QList<quint32> seedsOfTheRun()
     return seeds;
 }
 
-} // namespace
-
-class TestRandomDay : public QObject
+// Works the day of seed through `steps` steps and its closing handover, the books audited
+// after each: what broke it (with the day's story, to replay it), or nothing.
+QString workTheDay(CounterFixtureOf<DayDialogs> &till, Day &day, quint32 seed, int steps)
 {
-    Q_OBJECT
-private slots:
-    void day_data();
-    void day();
-};
-
-void TestRandomDay::day_data()
-{
-    QTest::addColumn<quint32>("seed");
-    for (quint32 seed : seedsOfTheRun())
-        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
-}
-
-void TestRandomDay::day()
-{
-    QFETCH(quint32, seed);
-    const int steps = qEnvironmentVariableIsSet("RANDOM_DAY_STEPS") ? qEnvironmentVariableIntValue("RANDOM_DAY_STEPS")
-                                                                     : DefaultSteps;
     // With RANDOM_DAY_GO_ON set the day goes on past a broken step (each fault is told once,
     // at the step that broke it) and fails at its end: what else the day finds.
     const bool goOn = qEnvironmentVariableIsSet("RANDOM_DAY_GO_ON");
-    CounterFixtureOf<DayDialogs> till;
-    Day day(till, PrintFixture::installReceiptSpooler(), seed);
-    QVERIFY2(day.start(), qPrintable(QStringLiteral("seed %1: no selling window").arg(seed)));
     QStringList story;
     QStringList broken;
     QSet<QString> told;
@@ -2866,13 +2851,102 @@ void TestRandomDay::day()
         if (!goOn)
             break;
     }
+    if (broken.isEmpty())
+        return QString();
+    return broken.join(QLatin1Char('\n')) + QStringLiteral("\nthe day:\n") + story.join(QLatin1Char('\n'));
+}
+
+int stepsOfTheRun()
+{
+    return qEnvironmentVariableIsSet("RANDOM_DAY_STEPS") ? qEnvironmentVariableIntValue("RANDOM_DAY_STEPS")
+                                                          : DefaultSteps;
+}
+
+} // namespace
+
+class TestRandomDay : public QObject
+{
+    Q_OBJECT
+private slots:
+    void day_data();
+    void day();
+    void dayMovedToPostgres_data();
+    void dayMovedToPostgres();
+};
+
+void TestRandomDay::day_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed : seedsOfTheRun())
+        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+}
+
+void TestRandomDay::day()
+{
+    QFETCH(quint32, seed);
+    const int steps = stepsOfTheRun();
+    CounterFixtureOf<DayDialogs> till;
+    Day day(till, PrintFixture::installReceiptSpooler(), seed);
+    QVERIFY2(day.start(), qPrintable(QStringLiteral("seed %1: no selling window").arg(seed)));
+    const QString broken = workTheDay(till, day, seed, steps);
     if (!broken.isEmpty())
-        QFAIL(qPrintable(broken.join(QLatin1Char('\n')) + QStringLiteral("\nthe day:\n") + story.join(QLatin1Char('\n'))));
+        QFAIL(qPrintable(broken));
     qInfo().noquote() << QStringLiteral("seed %1 (%2): %3 steps (%4), the books add up")
                              .arg(seed)
                              .arg(day.account)
                              .arg(steps)
                              .arg(kindsOf(day));
+}
+
+void TestRandomDay::dayMovedToPostgres_data()
+{
+    QTest::addColumn<quint32>("seed");
+    // A day in the single store and one at the chain till (seed 26), unless seeds are given.
+    const QList<quint32> seeds = qEnvironmentVariableIsSet("RANDOM_DAY_SEEDS") ? seedsOfTheRun()
+                                                                              : QList<quint32>{40, 26};
+    for (quint32 seed : seeds)
+        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+}
+
+// A day's SQLite books moved into new PostgreSQL books: every row as it stood, and the same
+// office answering from both (every bill's and return's detail, each member's account, each
+// till's day and open period), the books audit clean on both.
+void TestRandomDay::dayMovedToPostgres()
+{
+    if (TestBooks::onPostgres())
+        QSKIP("the day's books are on PostgreSQL already: tst_random_day moves its SQLite books there");
+    const QString missing = TestBooks::clusterMissing();
+    if (!missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    QFETCH(quint32, seed);
+    CounterFixtureOf<DayDialogs> till;
+    Day day(till, PrintFixture::installReceiptSpooler(), seed);
+    QVERIFY2(day.start(), qPrintable(QStringLiteral("seed %1: no selling window").arg(seed)));
+    // The books as the day opened them: the audit of the moved books holds to the same.
+    const BooksAudit::Openings openings = BooksAudit::openingsNow(till.officeDb());
+    const QString broken = workTheDay(till, day, seed, stepsOfTheRun());
+    if (!broken.isEmpty())
+        QFAIL(qPrintable(broken));
+
+    const QString postgres = TestBooks::freshPostgres();
+    const bo::ImportOutcome outcome = bo::importBooks(till.officeDb(), postgres);
+    QVERIFY2(outcome.done, qPrintable(outcome.message));
+    QVERIFY(FilePeek(postgres).value("SELECT count(*) FROM sale_bill").toInt() > 0);
+    const QStringList differ =
+        MovedBooks::differences(till.officeDb(), postgres, QFileInfo(till.officeDb()).absolutePath(),
+                                till.ledgerDb(), openings);
+    QVERIFY2(differ.isEmpty(), qPrintable(QStringLiteral("seed %1 (%2), the books moved:\n").arg(seed).arg(day.account)
+                                          + differ.join(QLatin1Char('\n'))));
+    const QStringList faults = BooksAudit::audit(postgres, till.ledgerDb(), openings);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    FilePeek moved(postgres);
+    qInfo().noquote() << QStringLiteral("seed %1 (%2): %3 bills, %4 returns, %5 top-ups, %6 handovers moved, alike on both")
+                             .arg(seed)
+                             .arg(day.account)
+                             .arg(moved.value("SELECT count(*) FROM sale_bill").toInt())
+                             .arg(moved.value("SELECT count(*) FROM sale_return").toInt())
+                             .arg(moved.value("SELECT count(*) FROM client_receive").toInt())
+                             .arg(moved.value("SELECT count(*) FROM shift_handover").toInt());
 }
 
 QTEST_MAIN(TestRandomDay)

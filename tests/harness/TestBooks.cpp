@@ -74,6 +74,11 @@ QString postgresMissing()
 {
     if (!onPostgres())
         return QString();
+    return clusterMissing();
+}
+
+QString clusterMissing()
+{
     if (cluster().isEmpty())
         return QStringLiteral("BO_TEST_POSTGRES names no PostgreSQL cluster (scripts/test.sh starts one)");
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
@@ -112,6 +117,18 @@ QString postgresFor(const QString &dataDir)
     QMutexLocker lock(&made);
     byFolder.insert(folder, books);
     return books;
+}
+
+bool dropPostgres(const QString &books)
+{
+    // The last dbname is the one libpq takes (see freshPostgres).
+    const QString name = books.section(QStringLiteral("dbname="), -1).section(QLatin1Char(' '), 0, 0);
+    {
+        QMutexLocker lock(&made);
+        if (!madeNames.contains(name))
+            return false;
+    }
+    return onCluster({QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name)});
 }
 
 QString conninfoOf(const QString &books)

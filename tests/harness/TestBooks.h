@@ -10,12 +10,18 @@ namespace TestBooks {
 bool onPostgres();
 // Why a PostgreSQL run cannot go on (no cluster named), empty when it can: the test skips.
 QString postgresMissing();
+// Why no PostgreSQL books can be made (no cluster named, no driver), whichever engine the
+// test runs on: a test that moves its SQLite books there skips.
+QString clusterMissing();
 // A new, empty database on the tests' cluster, as the office's books text
 // (bo::postgresBooks); dropped when the test program ends.
 QString freshPostgres();
 // The database of an office's folder: made for the folder the first time it is asked for,
 // the same one after that (an office opened again on its folder finds its books).
 QString postgresFor(const QString &dataDir);
+// Drops the database of books made here (freshPostgres): books that are gone, as a server
+// would find them whose database was dropped. False when it could not be dropped.
+bool dropPostgres(const QString &books);
 // The connection text of those books (without the prefix), for the office's constructor.
 QString conninfoOf(const QString &books);
 
