@@ -3,12 +3,16 @@
 // a split, a member's arrears, returns in parts, a top-up, a short refund put on the
 // account, lines that share a cent, points given and taken back, a handover of all of it)
 // pass. And the demo data a first start copies must add up.
+// Runs on SQLite books and, as tst_books_audit_pg, on PostgreSQL books: the faults are
+// planted through engine-neutral statements and documents rewritten whole (FilePeek).
+#include "BoDemoBills.h"
 #include "BooksAudit.h"
 #include "EmbeddedBackOffice.h"
 #include "FilePeek.h"
 #include "MoneyRules/CheckoutMath.h"
 #include "Ledger/PendingBills.h"
 #include "ShiftOffice.h"
+#include "TestBooks.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,11 +52,21 @@ struct Tenders {
     QMap<int, double> back = {}; // a return's lines: the bill's line number, all of it back, and its refund
 };
 
+// The office on a folder's books: its SQLite file, or, when the test runs on PostgreSQL, the
+// folder's database on the tests' cluster.
+EmbeddedBackOffice *officeOn(const QString &dir)
+{
+    if (TestBooks::onPostgres())
+        return new EmbeddedBackOffice(
+            EmbeddedBackOffice::Postgres{TestBooks::conninfoOf(TestBooks::postgresFor(dir)), dir});
+    return new EmbeddedBackOffice(dir);
+}
+
 // A back office with the demo stores, written to as the back office books, or not.
 class Books
 {
 public:
-    Books() : m_office(new EmbeddedBackOffice(m_dir.path())), db(m_office->databasePath()),
+    Books() : m_office(officeOn(m_dir.path())), db(m_office->databasePath()),
               ledger(QDir(m_dir.path()).filePath(QStringLiteral("pending_bills.db")))
     {
         m_office->close();
@@ -77,8 +91,8 @@ public:
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         run(QStringLiteral("INSERT INTO sale_bill(sale_id, contact_id, sale_no, client_id, shift_id,"
                                                   " create_date, fa_rece_amt, bill_json, user_id, device_id)"
-                                                  " VALUES (?, ?, ?, ?, ?, %1, ?, ?, ?, ?)").arg(when()),
-                                   {id, store, no, clientId, period(), t.due, json(bill), user, device});
+                                                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                   {id, store, no, clientId, period(), when(), t.due, json(bill), user, device});
         booked("sale_bill", "sale_id", id);
         for (int i = 0; i < lines.size(); ++i) {
             const QString lineId = QUuid::createUuid().toString();
@@ -108,8 +122,8 @@ public:
         const QString returnId = QUuid::createUuid().toString();
         run(QStringLiteral("INSERT INTO sale_return(return_id, contact_id, return_no, sale_id,"
                                                   " client_id, shift_id, create_date, return_amt, return_json, user_id, device_id)"
-                                                  " VALUES (?, ?, ?, ?, ?, ?, %1, ?, ?, ?, ?)").arg(when()),
-                                   {returnId, store, no, saleId, clientId, period(), t.due, json(document), user, device});
+                                                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                   {returnId, store, no, saleId, clientId, period(), when(), t.due, json(document), user, device});
         booked("sale_return", "return_id", returnId);
         for (auto it = t.back.begin(); it != t.back.end(); ++it) {
             const QString lineId = m_lines.value(saleId).value(it.key() - 1);
@@ -132,9 +146,9 @@ public:
         run(QStringLiteral("INSERT INTO client_receive(receive_id, receive_no, contact_id, client_id,"
                                                   " amt_cur_receive, fav_amt, top_up_type, shift_id, create_date,"
                                                   " receive_json, create_user_id, device_id)"
-                                                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?, %1, '{}', ?, ?)").arg(when()),
+                                                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '{}', ?, ?)"),
                                    {id, QStringLiteral("CZ%1").arg(++m_topUps), Store, clientId,
-                                    amount, gift, type, period(), user, device});
+                                    amount, gift, type, period(), when(), user, device});
         booked("client_receive", "receive_id", id);
         if (moveAccount)
             moveMember(clientId, amount + gift, 0);
@@ -146,8 +160,8 @@ public:
         run(QStringLiteral("UPDATE client SET pre_amt = pre_amt + ?, rece_amt = rece_amt + ?"
                                                   " WHERE client_id = ?"),
                                    {paidIn, owed, clientId});
-        run(QStringLiteral("UPDATE client SET pre_amt = max(pre_amt - rece_amt, 0), rece_amt = max(rece_amt - pre_amt, 0)"
-                           " WHERE client_id = ?"),
+        run(QStringLiteral("UPDATE client SET pre_amt = CASE WHEN pre_amt > rece_amt THEN pre_amt - rece_amt ELSE 0 END,"
+                           " rece_amt = CASE WHEN rece_amt > pre_amt THEN rece_amt - pre_amt ELSE 0 END WHERE client_id = ?"),
             {clientId});
     }
     void movePoints(const QString &clientId, int points)
@@ -195,15 +209,19 @@ public:
     {
         for (const char *table : {"sale_bill", "sale_return", "client_receive", "shift_handover"})
             if (!ordered(table)) {
-                run(QStringLiteral("ALTER TABLE %1 ADD COLUMN book_seq INTEGER").arg(QLatin1String(table)));
-                run(QStringLiteral("ALTER TABLE %1 ADD COLUMN booked_at TEXT").arg(QLatin1String(table)));
+                // Schema through the office's connection: a statement without values.
+                bo::Connection schema(QStringLiteral("books-order-") + QUuid::createUuid().toString(), db);
+                try {
+                    schema.run(QStringLiteral("ALTER TABLE %1 ADD COLUMN book_seq INTEGER").arg(QLatin1String(table)));
+                    schema.run(QStringLiteral("ALTER TABLE %1 ADD COLUMN booked_at TEXT").arg(QLatin1String(table)));
+                } catch (const bo::DbFault &fault) {
+                    QTest::qFail(qPrintable(QStringLiteral("not written: ") + fault.what), __FILE__, __LINE__);
+                }
             }
     }
     bool ordered(const char *table = "sale_bill")
     {
-        return value(QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE name = 'book_seq'"), {QLatin1String(table)})
-                   .toInt()
-            == 1;
+        return peek().columnsOf(QLatin1String(table)).contains(QStringLiteral("book_seq"));
     }
     // The document of that id booked next, where the books keep the booking order and the
     // office did not book it itself.
@@ -217,7 +235,7 @@ public:
                                                    : QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
         const qint64 next = value(QStringLiteral("SELECT max(s) FROM (SELECT max(book_seq) AS s FROM sale_bill UNION ALL"
                                                  " SELECT max(book_seq) FROM sale_return UNION ALL SELECT max(book_seq)"
-                                                 " FROM client_receive UNION ALL SELECT max(book_seq) FROM shift_handover)"))
+                                                 " FROM client_receive UNION ALL SELECT max(book_seq) FROM shift_handover) AS seqs"))
                                 .toLongLong()
             + 1;
         run(QStringLiteral("UPDATE %1 SET book_seq = ?, booked_at = ? WHERE %2 = ? AND book_seq IS NULL")
@@ -241,6 +259,36 @@ public:
             QTest::qFail(qPrintable(QStringLiteral("not written: ") + sql), __FILE__, __LINE__);
     }
     QVariant value(const QString &sql, const QVariantList &values = {}) { return peek().value(sql, values); }
+    // The first column of every row.
+    QVariantList column(const QString &sql, const QVariantList &values = {})
+    {
+        QVariantList out;
+        for (const QVariantList &row : peek().rows(sql, values))
+            out << row.value(0);
+        return out;
+    }
+    // Sets keys (paths into the document, see FilePeek::setJsonKey) of the JSON document in
+    // column of the rows of table whose idColumn is one of ids, as a faulty writer would.
+    void setJson(const char *table, const char *idColumn, const char *column, const QVariantList &ids,
+                 const QJsonObject &keys)
+    {
+        QVERIFY2(!ids.isEmpty() && !ids.contains(QVariant()) && !ids.contains(QString()),
+                 qPrintable(QStringLiteral("no row of %1 to write").arg(QLatin1String(table))));
+        for (auto it = keys.begin(); it != keys.end(); ++it)
+            peek().setJsonKey(QLatin1String(table), QLatin1String(idColumn), QLatin1String(column), it.key(),
+                              it.value(), ids);
+    }
+    // The number at key of the JSON document in column, in SQL on the books' engine: its one
+    // placeholder takes jsonKey(key).
+    QString jsonNumber(const QString &column) { return peek().json(column); }
+    QVariant jsonKey(const char *key) { return peek().jsonKey(key); }
+    // The lines of a return that take back count pieces (ReturnCount in their document).
+    QVariantList returnLines(const QString &returnId, int count)
+    {
+        return column(QStringLiteral("SELECT line_id FROM return_line WHERE return_id = ? AND %1 = ?")
+                          .arg(jsonNumber(QStringLiteral("line_json"))),
+                      {returnId, jsonKey("ReturnCount"), count});
+    }
     // Asks the back office as the counter does; the answer's "Data".
     QJsonValue ask(const char *method, const char *route, const QJsonObject &params, const char *service = "WSSale")
     {
@@ -281,9 +329,10 @@ public:
     QString user = QStringLiteral("cashier"), device = QStringLiteral("till");   // the till that posted them
 
 private:
+    // Now as SQLite's datetime('now') gives it, where no date is set.
     QString when() const
     {
-        return date.isEmpty() ? QStringLiteral("datetime('now')") : QStringLiteral("'%1'").arg(date);
+        return date.isEmpty() ? QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : date;
     }
 };
 
@@ -614,8 +663,7 @@ void TestBooksAudit::booksThatAddUp()
     // The same rate typed on a bill sold at it (after the window's mode button, where the
     // rate stands against 100): the goods' take at that rate, no short-changed return.
     const QString atItsRate = books.sale("XS15", "", {10, 0, 0, 0, 10});
-    books.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.DiscountRate', 90) WHERE sale_id = ?"),
-              {atItsRate});
+    books.setJson("sale_bill", "sale_id", "bill_json", {atItsRate}, {{"DiscountRate", 90}});
     books.refund("TH25", atItsRate, "", {9, 0, 0, 0, 9, -1, 0, {}, {{1, 9}}}, true, {{"DiscountRate", 90}});
     // A login period handed over as its documents add up: every tender, a member's phone
     // payment, a refund partly onto the account (as stored value given back), top-ups in
@@ -973,25 +1021,23 @@ void TestBooksAudit::plantedIntoADay_data()
     const QString handover = QStringLiteral("handover at {H1} (period from {P1}, 1 sales, 1 returns): ");
 
     QTest::newRow("a line's take moved a cent to another line") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.ProductList[0].AfterAmt', 9.01,"
-                             " '$.ProductList[1].AfterAmt', 2.99) WHERE sale_id = ?"),
-              {day.id("S4")});
-        b.run(QStringLiteral("UPDATE sale_line SET line_json = json_set(line_json, '$.AfterAmt',"
-                             " CASE line_no WHEN 1 THEN 9.01 ELSE 2.99 END) WHERE sale_id = ?"),
-              {day.id("S4")});
+        b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S4")},
+                  {{"ProductList[0].AfterAmt", 9.01}, {"ProductList[1].AfterAmt", 2.99}});
+        for (const int line : {1, 2})
+            b.setJson("sale_line", "line_id", "line_json",
+                      b.column(QStringLiteral("SELECT line_id FROM sale_line WHERE sale_id = ? AND line_no = ?"),
+                               {day.id("S4"), line}),
+                      {{"AfterAmt", line == 1 ? 9.01 : 2.99}});
     }) << QStringList{"bill {S4} line 1: takes 9.01, more than its count and price ask (9.00)",
                       "bill {S4} line 1: came back whole but its returns gave back 9.00 of the 9.01 it took",
                       "bill {S4} line 2: came back whole but its returns gave back 3.00 of the 2.99 it took"};
     QTest::newRow("a part of 20.00 paying out 20.01 of a bill of 100.00 in cash") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.CashAmt', 20.01,"
-                             " '$.ReceAmt', 20.01) WHERE return_id = ?"),
-              {day.id("R1")});
+        b.setJson("sale_return", "return_id", "return_json", {day.id("R1")}, {{"CashAmt", 20.01}, {"ReceAmt", 20.01}});
     }) << QStringList{"return {R1}: gave back 20.01 (cash 20.01, card 0.00, stored value 0.00, onto the account 0.00),"
                       " but it was due 20.00"};
     QTest::newRow("stored value booked as cash where the bill's cash covers it") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.CashAmt', 12, '$.PreAmt', 0,"
-                             " '$.payType', '1', '$.PreAccountId', '') WHERE return_id = ?"),
-              {day.id("R2")});
+        b.setJson("sale_return", "return_id", "return_json", {day.id("R2")},
+                  {{"CashAmt", 12}, {"PreAmt", 0}, {"payType", "1"}, {"PreAccountId", ""}});
     }) << QStringList{zhang + "account 664.00, but opening 500.00 + top-ups 170.00 - stored value 10.00 - arrears 0.00"
                               " on bills + 0.00 given back by returns = 660.00"};
     QTest::newRow("a top-up doubled, the account credited twice") << Plant([](Books &b, const Day &day) {
@@ -999,9 +1045,10 @@ void TestBooksAudit::plantedIntoADay_data()
         b.run(QStringLiteral("INSERT INTO client_receive(receive_id, receive_no, contact_id, sob_id, client_id,"
                              " amt_cur_receive, fav_amt, top_up_type, device_id, create_user_id, shift_id, create_date,"
                              " receive_json) SELECT ?, receive_no, contact_id, sob_id, client_id, amt_cur_receive, fav_amt,"
-                             " top_up_type, device_id, create_user_id, shift_id, create_date, json_set(receive_json,"
-                             " '$.ReceiveId', ?) FROM client_receive WHERE receive_no = ?"),
-              {copy, copy, day.said({"{T2}"}).first()});
+                             " top_up_type, device_id, create_user_id, shift_id, create_date, receive_json"
+                             " FROM client_receive WHERE receive_no = ?"),
+              {copy, day.said({"{T2}"}).first()});
+        b.setJson("client_receive", "receive_id", "receive_json", {copy}, {{"ReceiveId", copy}});
         b.moveMember(Member, 50, 0);
     }) << QStringList{"top-up {T2} is booked 2 times"};
     QTest::newRow("a top-up's amount doubled") << Plant([](Books &b, const Day &day) {
@@ -1012,38 +1059,34 @@ void TestBooksAudit::plantedIntoADay_data()
                               " on bills + 4.00 given back by returns = 714.00"};
     // The chain store's bill was booked after R1.
     QTest::newRow("a return pointed at another store's bill") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_return SET sale_id = ?, return_json = json_set(return_json, '$.SaleId', ?)"
-                             " WHERE return_id = ?"),
-              {day.id("B"), day.id("B"), day.id("R1")});
+        b.run(QStringLiteral("UPDATE sale_return SET sale_id = ? WHERE return_id = ?"), {day.id("B"), day.id("R1")});
+        b.setJson("sale_return", "return_id", "return_json", {day.id("R1")}, {{"SaleId", day.id("B")}});
     }) << QStringList{"return {R1}: booked before bill {B}, which it returns",
                       "return {R1}: against bill {B} of another store",
                       "return {R1}: takes back goods of bill {S1}, against bill {B}",
                       "bill {B} (returns {R1}): gave back 20.00 of the 8.00 it was due",
                       "bill {B} (returns {R1}): gave back 20.00 in cash of the 8.00 it took in cash"};
     QTest::newRow("a bill overcharged 1.00 everywhere its money is booked") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_bill SET fa_rece_amt = 11, bill_json = json_set(bill_json, '$.FAReceAmt', 11,"
-                             " '$.ReceAmt', 11, '$.CashAmt', 11, '$.DisAmt', -1, '$.ProductList[0].AfterAmt', 11)"
-                             " WHERE sale_id = ?"),
-              {day.id("S6")});
+        b.run(QStringLiteral("UPDATE sale_bill SET fa_rece_amt = 11 WHERE sale_id = ?"), {day.id("S6")});
+        b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S6")},
+                  {{"FAReceAmt", 11}, {"ReceAmt", 11}, {"CashAmt", 11}, {"DisAmt", -1}, {"ProductList[0].AfterAmt", 11}});
         b.run(QStringLiteral("UPDATE sale_bill_cents SET cash = 1100, fa_rece = 1100 WHERE sale_id = ?"), {day.id("S6")});
-        b.run(QStringLiteral("UPDATE sale_line SET line_json = json_set(line_json, '$.AfterAmt', 11) WHERE sale_id = ?"),
-              {day.id("S6")});
+        b.setJson("sale_line", "sale_id", "line_json", {day.id("S6")}, {{"AfterAmt", 11}});
     }) << QStringList{"bill {S6} line 1: takes 11.00, more than its count and price ask (10.00)"};
     QTest::newRow("40 points given for 4") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.TotalPoints', 40) WHERE sale_id = ?"),
-              {day.id("S5")});
+        b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S5")}, {{"TotalPoints", 40}});
         b.movePoints(Member, 36);
     }) << QStringList{"bill {S5}: gave 40 points, but its lines earn 4"};
     QTest::newRow("a free return paying 848.00 for 84.80") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_return SET return_amt = 848, return_json = json_set(return_json, '$.FAReceAmt',"
-                             " 848, '$.ReceAmt', 848, '$.CashAmt', 848, '$.ReturnAmt', 848) WHERE return_id = ?"),
-              {day.id("R5")});
+        b.run(QStringLiteral("UPDATE sale_return SET return_amt = 848 WHERE return_id = ?"), {day.id("R5")});
+        b.setJson("sale_return", "return_id", "return_json", {day.id("R5")},
+                  {{"FAReceAmt", 848}, {"ReceAmt", 848}, {"CashAmt", 848}, {"ReturnAmt", 848}});
     }) << QStringList{"return {R5}: its 2 lines give back 84.80, but it was due 848.00"};
     // Dated in the second of the handover, it was still booked after it.
     QTest::newRow("a return booked in the second of its handover") << Plant([](Books &b, Day &day) {
-        b.run(QStringLiteral("UPDATE sale_return SET shift_id = ?, create_date = ?, return_json = json_set(return_json,"
-                             " '$.CreateDate', ?) WHERE return_id = ?"),
-              {day.id("P1"), day.said({"{H1}"}).first(), day.said({"{H1}"}).first(), day.id("R0")});
+        b.run(QStringLiteral("UPDATE sale_return SET shift_id = ?, create_date = ? WHERE return_id = ?"),
+              {day.id("P1"), day.said({"{H1}"}).first(), day.id("R0")});
+        b.setJson("sale_return", "return_id", "return_json", {day.id("R0")}, {{"CreateDate", day.said({"{H1}"}).first()}});
         day.names.insert(QStringLiteral("booked"),
                          b.value(QStringLiteral("SELECT booked_at FROM sale_return WHERE return_id = ?"), {day.id("R0")})
                              .toString());
@@ -1060,117 +1103,99 @@ void TestBooksAudit::plantedIntoADay_data()
     // the return lines at the prices sold is named; with a line priced a cent lower in the
     // return window (its own price says so) it is the cashier's edit.
     QTest::newRow("a bill back whole two cents short, prices as sold") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_return SET return_amt = 11.98, return_json = json_set(return_json, '$.FAReceAmt',"
-                             " 11.98, '$.ReceAmt', 11.98, '$.CashAmt', 11.98) WHERE return_id = ?"),
-              {day.id("R4")});
-        b.run(QStringLiteral("UPDATE return_line SET line_json = json_set(line_json, '$.AfterAmt', 2.98, '$.ReturnAmt', 2.98)"
-                             " WHERE return_id = ? AND json_extract(line_json, '$.ReturnCount') = 2"),
-              {day.id("R4")});
+        b.run(QStringLiteral("UPDATE sale_return SET return_amt = 11.98 WHERE return_id = ?"), {day.id("R4")});
+        b.setJson("sale_return", "return_id", "return_json", {day.id("R4")},
+                  {{"FAReceAmt", 11.98}, {"ReceAmt", 11.98}, {"CashAmt", 11.98}});
+        b.setJson("return_line", "line_id", "line_json", b.returnLines(day.id("R4"), 2),
+                  {{"AfterAmt", 2.98}, {"ReturnAmt", 2.98}});
     }) << QStringList{"bill {S4} (returns {R4}): came back whole but gave back 11.98 of the 12.00 it was due",
                       "bill {S4} line 2: came back whole but its returns gave back 2.98 of the 3.00 it took"};
     QTest::newRow("a bill back whole, a line priced a cent lower in the return window") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_return SET return_amt = 11.98, return_json = json_set(return_json, '$.FAReceAmt',"
-                             " 11.98, '$.ReceAmt', 11.98, '$.CashAmt', 11.98) WHERE return_id = ?"),
-              {day.id("R4")});
-        b.run(QStringLiteral("UPDATE return_line SET line_json = json_set(line_json, '$.AfterAmt', 2.98, '$.ReturnAmt', 2.98,"
-                             " '$.DiscountPrice', 1.49) WHERE return_id = ? AND json_extract(line_json, '$.ReturnCount') = 2"),
-              {day.id("R4")});
+        b.run(QStringLiteral("UPDATE sale_return SET return_amt = 11.98 WHERE return_id = ?"), {day.id("R4")});
+        b.setJson("sale_return", "return_id", "return_json", {day.id("R4")},
+                  {{"FAReceAmt", 11.98}, {"ReceAmt", 11.98}, {"CashAmt", 11.98}});
+        b.setJson("return_line", "line_id", "line_json", b.returnLines(day.id("R4"), 2),
+                  {{"AfterAmt", 2.98}, {"ReturnAmt", 2.98}, {"DiscountPrice", 1.49}});
     }) << QStringList{};
     // Goods and their money, line by line.
     QTest::newRow("a sale line's count moved, its amounts kept (10.00 for 4 waters at 2.00)") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.ProductList[0].SaleCount', 4)"
-                             " WHERE sale_id = ?"),
-              {day.id("S6")});
-        b.run(QStringLiteral("UPDATE sale_line SET sale_count = 4, no_return_count = 4,"
-                             " line_json = json_set(line_json, '$.SaleCount', 4) WHERE sale_id = ?"),
-              {day.id("S6")});
+        b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S6")}, {{"ProductList[0].SaleCount", 4}});
+        b.run(QStringLiteral("UPDATE sale_line SET sale_count = 4, no_return_count = 4 WHERE sale_id = ?"), {day.id("S6")});
+        b.setJson("sale_line", "sale_id", "line_json", {day.id("S6")}, {{"SaleCount", 4}});
     }) << QStringList{"bill {S6} line 1: asks 10.00 (SaleAmt) for 4 at 2.00"};
     QTest::newRow("a sale line's count raised, its amounts kept (12 waters for 22.00)") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.ProductList[0].SaleCount', 12)"
-                             " WHERE sale_id = ?"),
+        b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S1")}, {{"ProductList[0].SaleCount", 12}});
+        b.run(QStringLiteral("UPDATE sale_line SET sale_count = 12, no_return_count = 2 WHERE sale_id = ? AND line_no = 1"),
               {day.id("S1")});
-        b.run(QStringLiteral("UPDATE sale_line SET sale_count = 12, no_return_count = 2, line_json = json_set(line_json,"
-                             " '$.SaleCount', 12) WHERE sale_id = ? AND line_no = 1"),
-              {day.id("S1")});
+        b.setJson("sale_line", "line_id", "line_json",
+                  b.column(QStringLiteral("SELECT line_id FROM sale_line WHERE sale_id = ? AND line_no = 1"), {day.id("S1")}),
+                  {{"SaleCount", 12}});
     }) << QStringList{"bill {S1} line 1: asks 22.00 (SaleAmt) for 12 at 2.00",
                       "bill {S1} line 1: its returns gave back 20.00 for 10 of the 12 sold, which took 18.33 of its 22.00"};
     QTest::newRow("a return line back 12 of 11 sold") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE return_line SET return_count = 12, line_json = json_set(line_json, '$.ReturnCount', 12)"
-                             " WHERE return_id = ?"),
-              {day.id("R1")});
+        b.run(QStringLiteral("UPDATE return_line SET return_count = 12 WHERE return_id = ?"), {day.id("R1")});
+        b.setJson("return_line", "return_id", "line_json", {day.id("R1")}, {{"ReturnCount", 12}});
     }) << QStringList{"bill {S1} line 1: its returns took back 12 of the 11 sold"};
     QTest::newRow("a part return booked twice under two numbers") << Plant([](Books &b, const Day &day) {
         const QString copy = QUuid::createUuid().toString(QUuid::WithoutBraces);
         b.run(QStringLiteral("INSERT INTO sale_return(return_id, contact_id, sob_id, return_no, sale_id, user_id, device_id,"
                              " client_id, shift_id, create_date, return_amt, return_json) SELECT ?, contact_id, sob_id,"
                              " 'TH-COPY', sale_id, user_id, device_id, client_id, shift_id, create_date, return_amt,"
-                             " json_set(return_json, '$.ClientBillKey', 'another key', '$.ReturnId', ?, '$.ReturnNo', 'TH-COPY')"
-                             " FROM sale_return WHERE return_id = ?"),
-              {copy, copy, day.id("R1")});
+                             " return_json FROM sale_return WHERE return_id = ?"),
+              {copy, day.id("R1")});
+        b.setJson("sale_return", "return_id", "return_json", {copy},
+                  {{"ClientBillKey", "another key"}, {"ReturnId", copy}, {"ReturnNo", "TH-COPY"}});
         b.run(QStringLiteral("INSERT INTO return_line(line_id, return_id, sale_line_id, product_id, unit_id, return_count,"
                              " line_json) SELECT line_id || '-copy', ?, sale_line_id, product_id, unit_id, return_count,"
                              " line_json FROM return_line WHERE return_id = ?"),
               {copy, day.id("R1")});
     }) << QStringList{"bill {S1} line 1: its returns took back 20 of the 11 sold", "bill {S1} line 1: its returns gave back 40.00 of the 22.00 it took"};
     QTest::newRow("a bill's lines deleted from its document") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.ProductList', json('[]'))"
-                             " WHERE sale_id = ?"),
-              {day.id("S6")});
+        b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S6")}, {{"ProductList", QJsonArray()}});
     }) << QStringList{"bill {S6}: takes 10.00, but its document carries no lines"};
     QTest::newRow("a bill's line rows deleted") << Plant([](Books &b, const Day &day) {
         b.run(QStringLiteral("DELETE FROM sale_line WHERE sale_id = ?"), {day.id("S6")});
     }) << QStringList{"bill {S6} line 1: no line row holds it"};
     // Points.
     QTest::newRow("a return taking back a point more than its lines") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.TotalPoints', 2) WHERE return_id = ?"),
-              {day.id("R2")});
+        b.setJson("sale_return", "return_id", "return_json", {day.id("R2")}, {{"TotalPoints", 2}});
         b.movePoints(Member, -1);
     }) << QStringList{"return {R2}: took back 2 points, but its part of bill {S2} takes back 1"};
     QTest::newRow("a return taking back a point less than its lines") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.TotalPoints', 0) WHERE return_id = ?"),
-              {day.id("R2")});
+        b.setJson("sale_return", "return_id", "return_json", {day.id("R2")}, {{"TotalPoints", 0}});
         b.movePoints(Member, 1);
     }) << QStringList{"return {R2}: took back 0 points, but its part of bill {S2} takes back 1"};
     QTest::newRow("a return giving points (-10)") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.TotalPoints', -10) WHERE return_id = ?"),
-              {day.id("R2")});
+        b.setJson("sale_return", "return_id", "return_json", {day.id("R2")}, {{"TotalPoints", -10}});
         b.movePoints(Member, 11);
     }) << QStringList{"return {R2}: took back -10 points, but its part of bill {S2} takes back 1"};
     QTest::newRow("a member's free return taking back 100 points for 84.80") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_return SET client_id = ?, return_json = json_set(return_json, '$.ClientId', ?,"
-                             " '$.TotalPoints', 100) WHERE return_id = ?"),
-              {Member, Member, day.id("R5")});
+        b.run(QStringLiteral("UPDATE sale_return SET client_id = ? WHERE return_id = ?"), {Member, day.id("R5")});
+        b.setJson("sale_return", "return_id", "return_json", {day.id("R5")}, {{"ClientId", Member}, {"TotalPoints", 100}});
         b.movePoints(Member, -100);
     }) << QStringList{"return {R5}: took back 100 points, but its lines take back 8 (84.80 of them earn points at a rule of 10)"};
     QTest::newRow("a bill's points at a rule of 1 where the store's is 10") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.TotalPoints', 45,"
-                             " '$.ProductList[0].PointRule', 1) WHERE sale_id = ?"),
-              {day.id("S5")});
-        b.run(QStringLiteral("UPDATE sale_line SET line_json = json_set(line_json, '$.PointRule', 1) WHERE sale_id = ?"),
-              {day.id("S5")});
+        b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S5")}, {{"TotalPoints", 45}, {"ProductList[0].PointRule", 1}});
+        b.setJson("sale_line", "sale_id", "line_json", {day.id("S5")}, {{"PointRule", 1}});
         b.movePoints(Member, 41);
     }) << QStringList{"bill {S5} line 1: earns points at a rule of 1, the store's is 10", "bill {S5}: gave 45 points, but its lines earn 4"};
     QTest::newRow("a bill's points kept under a rate of 50 %") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.DiscountRate', 50) WHERE sale_id = ?"),
-              {day.id("S5")});
+        b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S5")}, {{"DiscountRate", 50}});
     }) << QStringList{"bill {S5}: gave 4 points, but its lines earn at most 2"};
     // Tenders and rounding.
     QTest::newRow("a bill's cash -5 and card 15") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.CashAmt', -5, '$.BankAmt', 15,"
-                             " '$.payType', '12', '$.BankAccountId', 'card') WHERE sale_id = ?"),
-              {day.id("S6")});
+        b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S6")},
+                  {{"CashAmt", -5}, {"BankAmt", 15}, {"payType", "12"}, {"BankAccountId", "card"}});
         b.run(QStringLiteral("UPDATE sale_bill_cents SET cash = -500, bank = 1500 WHERE sale_id = ?"), {day.id("S6")});
     }) << QStringList{"bill {S6}: CashAmt -5.00, below zero"};
     QTest::newRow("a return's card -5") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.CashAmt', 25, '$.BankAmt', -5,"
-                             " '$.payType', '12', '$.BankAccountId', 'card') WHERE return_id = ?"),
-              {day.id("R1")});
+        b.setJson("sale_return", "return_id", "return_json", {day.id("R1")},
+                  {{"CashAmt", 25}, {"BankAmt", -5}, {"payType", "12"}, {"BankAccountId", "card"}});
     }) << QStringList{"return {R1}: BankAmt -5.00, below zero"};
     QTest::newRow("a return's stored value and points moved to another member") << Plant([](Books &b, const Day &day) {
         const QString other = b.value(QStringLiteral("SELECT client_id FROM client WHERE client_code = '8800002'")).toString();
-        b.run(QStringLiteral("UPDATE sale_return SET client_id = ?, return_json = json_set(return_json, '$.ClientId', ?)"
-                             " WHERE return_id = ?"),
-              {other, other, day.id("R2")});
+        b.run(QStringLiteral("UPDATE sale_return SET client_id = ? WHERE return_id = ?"), {other, day.id("R2")});
+        b.setJson("sale_return", "return_id", "return_json", {day.id("R2")}, {{"ClientId", other}});
         b.moveMember(Member, -4, 0);
         b.movePoints(Member, 1);
         b.moveMember(other, 4, 0);
@@ -1179,18 +1204,16 @@ void TestBooksAudit::plantedIntoADay_data()
                       // What it put onto his account clears his debt, which the office never booked.
                       "return {R2}: OwedClearedAmt 0.00, but its documents give 4.00"};
     QTest::newRow("a bill rounded up 1.00 (11.00 for 10.00)") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_bill SET fa_rece_amt = 11, bill_json = json_set(bill_json, '$.FAReceAmt', 11,"
-                             " '$.ReceAmt', 11, '$.CashAmt', 11, '$.FractionAmt', 1, '$.ProductList[0].AfterAmt', 11)"
-                             " WHERE sale_id = ?"),
-              {day.id("S6")});
+        b.run(QStringLiteral("UPDATE sale_bill SET fa_rece_amt = 11 WHERE sale_id = ?"), {day.id("S6")});
+        b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S6")},
+                  {{"FAReceAmt", 11}, {"ReceAmt", 11}, {"CashAmt", 11}, {"FractionAmt", 1}, {"ProductList[0].AfterAmt", 11}});
         b.run(QStringLiteral("UPDATE sale_bill_cents SET cash = 1100, fa_rece = 1100 WHERE sale_id = ?"), {day.id("S6")});
-        b.run(QStringLiteral("UPDATE sale_line SET line_json = json_set(line_json, '$.AfterAmt', 11) WHERE sale_id = ?"),
-              {day.id("S6")});
+        b.setJson("sale_line", "sale_id", "line_json", {day.id("S6")}, {{"AfterAmt", 11}});
     }) << QStringList{"bill {S6}: the rounding (FractionAmt) moved it by 1.00"};
     QTest::newRow("a free return rounded to 848.00 for 84.80") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_return SET return_amt = 848, return_json = json_set(return_json, '$.FAReceAmt',"
-                             " 848, '$.ReceAmt', 848, '$.CashAmt', 848, '$.FractionAmt', 763.2) WHERE return_id = ?"),
-              {day.id("R5")});
+        b.run(QStringLiteral("UPDATE sale_return SET return_amt = 848 WHERE return_id = ?"), {day.id("R5")});
+        b.setJson("sale_return", "return_id", "return_json", {day.id("R5")},
+                  {{"FAReceAmt", 848}, {"ReceAmt", 848}, {"CashAmt", 848}, {"FractionAmt", 763.2}});
     }) << QStringList{"return {R5}: the rounding (FractionAmt) moved it by 763.20"};
     // Periods and the bill's standing.
     QTest::newRow("a bill outside every login period") << Plant([](Books &b, Day &day) {
@@ -1205,9 +1228,10 @@ void TestBooksAudit::plantedIntoADay_data()
         b.run(QStringLiteral("INSERT INTO sale_bill(sale_id, contact_id, sob_id, sale_no, user_id, device_id, client_id,"
                              " shift_id, create_date, bill_state, write_back, sale_amt, fa_rece_amt, bill_json) SELECT ?,"
                              " contact_id, sob_id, 'XS-COPY', user_id, device_id, client_id, shift_id, create_date,"
-                             " bill_state, write_back, sale_amt, fa_rece_amt, json_set(bill_json, '$.ClientBillKey',"
-                             " 'another key', '$.SaleId', ?, '$.SaleNo', 'XS-COPY') FROM sale_bill WHERE sale_id = ?"),
-              {copy, copy, day.id("S6")});
+                             " bill_state, write_back, sale_amt, fa_rece_amt, bill_json FROM sale_bill WHERE sale_id = ?"),
+              {copy, day.id("S6")});
+        b.setJson("sale_bill", "sale_id", "bill_json", {copy},
+                  {{"ClientBillKey", "another key"}, {"SaleId", copy}, {"SaleNo", "XS-COPY"}});
         b.run(QStringLiteral("INSERT INTO sale_line(line_id, sale_id, line_no, product_id, unit_id, bar_code, sale_count,"
                              " no_return_count, line_json) SELECT line_id || '-copy', ?, line_no, product_id, unit_id,"
                              " bar_code, sale_count, no_return_count, line_json FROM sale_line WHERE sale_id = ?"),
@@ -1215,36 +1239,32 @@ void TestBooksAudit::plantedIntoADay_data()
     }) << QStringList{"sale XS-COPY: the office keeps no bill under its key another key"};
     QTest::newRow("a member added during the day with points of no document") << Plant([](Books &b, const Day &) {
         b.run(QStringLiteral("INSERT INTO client(client_id, contact_id, client_code, client_name, total_points, pre_amt,"
-                             " rece_amt, create_date) VALUES ('added', ?, '8800099', '新会员', 30, 0, 0, datetime('now'))"),
-              {Store});
+                             " rece_amt, create_date) VALUES ('added', ?, '8800099', '新会员', 30, 0, 0, ?)"),
+              {Store, QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
     }) << QStringList{"member 8800099 新会员: 30 points, but opening 0 + 0 given by bills - 0 taken back by returns = 0"};
     // Who a document is for.
     QTest::newRow("a top-up moved to a member of another store") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE client_receive SET client_id = ?, receive_json = json_set(receive_json, '$.ClientId', ?)"
-                             " WHERE receive_no = ?"),
-              {BranchMember, BranchMember, day.said({"{T2}"}).first()});
+        b.run(QStringLiteral("UPDATE client_receive SET client_id = ? WHERE receive_no = ?"),
+              {BranchMember, day.said({"{T2}"}).first()});
+        b.setJson("client_receive", "receive_no", "receive_json", {day.said({"{T2}"}).first()}, {{"ClientId", BranchMember}});
         b.moveMember(Member, -50, 0);
         b.moveMember(BranchMember, 50, 0);
     }) << QStringList{"top-up {T2}: for member 9900001 of another store"};
     QTest::newRow("a guest's bill paid from stored value") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.CashAmt', 0, '$.PreAmt', 10,"
-                             " '$.payType', '3', '$.CashAccountId', '', '$.PreAccountId', 'stored value') WHERE sale_id = ?"),
-              {day.id("S6")});
+        b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S6")},
+                  {{"CashAmt", 0}, {"PreAmt", 10}, {"payType", "3"}, {"CashAccountId", ""}, {"PreAccountId", "stored value"}});
         b.run(QStringLiteral("UPDATE sale_bill_cents SET cash = 0, pre = 1000 WHERE sale_id = ?"), {day.id("S6")});
     }) << QStringList{"bill {S6}: a guest's, yet paid 10.00 from stored value"};
     QTest::newRow("a top-up of -50") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE client_receive SET amt_cur_receive = -50, receive_json = json_set(receive_json,"
-                             " '$.AmtCurReceive', -50) WHERE receive_no = ?"),
-              {day.said({"{T2}"}).first()});
+        b.run(QStringLiteral("UPDATE client_receive SET amt_cur_receive = -50 WHERE receive_no = ?"), {day.said({"{T2}"}).first()});
+        b.setJson("client_receive", "receive_no", "receive_json", {day.said({"{T2}"}).first()}, {{"AmtCurReceive", -50}});
         b.moveMember(Member, -100, 0);
     }) << QStringList{"top-up {T2}: stores -50.00; a top-up is above 0 and below 1000000"};
     QTest::newRow("a bill's member row apart from its document's") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.ClientId', ?) WHERE sale_id = ?"),
-              {Wang, day.id("S5")});
+        b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S5")}, {{"ClientId", Wang}});
     }) << QStringList{"bill {S5}: its row names member 8800001, its document 8800003"};
     QTest::newRow("a return's member row apart from its document's") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.ClientId', ?) WHERE return_id = ?"),
-              {Wang, day.id("R2")});
+        b.setJson("sale_return", "return_id", "return_json", {day.id("R2")}, {{"ClientId", Wang}});
     }) << QStringList{"return {R2}: its row names member 8800001, its document 8800003"};
     // Her balance holds, yet she holds 5.00 more and owes 5.00: one balance has one sign.
     QTest::newRow("a member's stored value and debt each off, their difference kept") << Plant([](Books &b, const Day &) {
@@ -1264,31 +1284,25 @@ void TestBooksAudit::plantedIntoADay_data()
                day.giveBack("RA", "A", Sun, {{1, 2, 4}}, 0, 0, 4);
                day.giveBack("RB", "B", Sun, {{1, 2, 4}}, 0, 0, 4);
                for (const auto &cleared : {QPair<const char *, int>("RA", 4), QPair<const char *, int>("RB", 0)})
-                   b.run(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.OwedClearedAmt', ?)"
-                                        " WHERE return_id = ?"),
-                         {cleared.second, day.id(cleared.first)});
+                   b.setJson("sale_return", "return_id", "return_json", {day.id(cleared.first)},
+                             {{"OwedClearedAmt", cleared.second}});
                b.run(QStringLiteral("UPDATE client SET pre_amt = 4, rece_amt = 2 WHERE client_id = ?"), {Sun});
            })
         << QStringList{"return {RB}: OwedClearedAmt 0.00, but its documents give 2.00",
                        "member 8800005 孙悦: holds 4.00 and owes 2.00, but her balance 2.00 says she holds 2.00 and owes 0.00"};
     // Counts, points and a part's money.
     QTest::newRow("a line of -1 pieces") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.ProductList[0].SaleCount', -1)"
-                             " WHERE sale_id = ?"),
-              {day.id("S6")});
-        b.run(QStringLiteral("UPDATE sale_line SET sale_count = -1, no_return_count = -1,"
-                             " line_json = json_set(line_json, '$.SaleCount', -1) WHERE sale_id = ?"),
-              {day.id("S6")});
+        b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S6")}, {{"ProductList[0].SaleCount", -1}});
+        b.run(QStringLiteral("UPDATE sale_line SET sale_count = -1, no_return_count = -1 WHERE sale_id = ?"), {day.id("S6")});
+        b.setJson("sale_line", "sale_id", "line_json", {day.id("S6")}, {{"SaleCount", -1}});
     }) << QStringList{"bill {S6} line 1: sells -1 pieces (SaleCount), counts are above 0"};
     QTest::newRow("a bill giving 0 points where its lines earn 4, nothing taken off") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.TotalPoints', 0) WHERE sale_id = ?"),
-              {day.id("S5")});
+        b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S5")}, {{"TotalPoints", 0}});
         b.movePoints(Member, -4);
     }) << QStringList{"bill {S5}: gave 0 points, but its lines earn 4"};
     QTest::newRow("a return line giving back 20.00 for 5 of 11 waters at 2.00") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE return_line SET return_count = 5, line_json = json_set(line_json, '$.ReturnCount', 5)"
-                             " WHERE return_id = ?"),
-              {day.id("R1")});
+        b.run(QStringLiteral("UPDATE return_line SET return_count = 5 WHERE return_id = ?"), {day.id("R1")});
+        b.setJson("return_line", "return_id", "line_json", {day.id("R1")}, {{"ReturnCount", 5}});
         b.run(QStringLiteral("UPDATE sale_line SET no_return_count = 6 WHERE sale_id = ? AND line_no = 1"), {day.id("S1")});
     }) << QStringList{"bill {S1} line 1: its returns gave back 20.00 for 5 of the 11 sold, which took 10.00 of its 22.00"};
     // The till's own period, its pay type and tender accounts, the goods a return takes back,
@@ -1301,28 +1315,26 @@ void TestBooksAudit::plantedIntoADay_data()
     }) << QStringList{"sale {S6} (cashier " + ShiftOffice::Cashier + ", device " + ShiftOffice::Device
                       + ") is in the login period of cashier " + ShiftOffice::Cashier + ", device till 2"};
     QTest::newRow("a bill's pay type without its stored value") << Plant([](Books &b, Day &day) {
-        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.payType', '1') WHERE sale_id = ?"),
-              {day.id("S2")});
+        b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S2")}, {{"payType", "1"}});
         day.names.insert(QStringLiteral("account"),
-                         b.value(QStringLiteral("SELECT json_extract(bill_json, '$.PreAccountId') FROM sale_bill"
-                                                " WHERE sale_id = ?"),
-                                 {day.id("S2")})
+                         QJsonDocument::fromJson(b.value(QStringLiteral("SELECT bill_json FROM sale_bill WHERE sale_id = ?"),
+                                                         {day.id("S2")})
+                                                     .toString()
+                                                     .toUtf8())
+                             .object()
+                             .value(QStringLiteral("PreAccountId"))
                              .toString());
     }) << QStringList{"sale {S2}: PreAmt 10.00, but its pay type \"1\" does not name the tender",
                       "sale {S2}: booked to PreAccountId {account}, a tender its pay type \"1\" does not name"};
     QTest::newRow("a cash bill booked to no cash account") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.CashAccountId', '') WHERE sale_id = ?"),
-              {day.id("S1")});
+        b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S1")}, {{"CashAccountId", ""}});
     }) << QStringList{"sale {S1}: its pay type \"1\" names 1, but it is booked to no CashAccountId"};
     QTest::newRow("a return refunded by Alipay") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.payType', '14')"
-                             " WHERE return_id = ?"),
-              {day.id("R1")});
+        b.setJson("sale_return", "return_id", "return_json", {day.id("R1")}, {{"payType", "14"}});
     }) << QStringList{"return {R1}: its pay type \"14\" names 4, no tender it can use"};
     QTest::newRow("a return line taking back another unit than was sold") << Plant([](Books &b, Day &day) {
-        b.run(QStringLiteral("UPDATE return_line SET unit_id = 'another unit', line_json = json_set(line_json, '$.UnitId',"
-                             " 'another unit') WHERE return_id = ?"),
-              {day.id("R1")});
+        b.run(QStringLiteral("UPDATE return_line SET unit_id = 'another unit' WHERE return_id = ?"), {day.id("R1")});
+        b.setJson("return_line", "return_id", "line_json", {day.id("R1")}, {{"UnitId", "another unit"}});
         for (const char *column : {"product_id", "unit_id"})
             day.names.insert(QLatin1String(column),
                              b.value(QStringLiteral("SELECT %1 FROM sale_line WHERE sale_id = ? AND line_no = 1")
@@ -1335,20 +1347,16 @@ void TestBooksAudit::plantedIntoADay_data()
         b.run(QStringLiteral("UPDATE sale_line SET bar_code = '6900000000000' WHERE sale_id = ?"), {day.id("S6")});
     }) << QStringList{"sale {S6} line 1: BarCode \"6902345678903\" in its document, \"6900000000000\" in its row (bar_code)"};
     QTest::newRow("a line's row keeping another price") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_line SET line_json = json_set(line_json, '$.DiscountPrice', 1.9) WHERE sale_id = ?"),
-              {day.id("S6")});
+        b.setJson("sale_line", "sale_id", "line_json", {day.id("S6")}, {{"DiscountPrice", 1.9}});
     }) << QStringList{"sale {S6} line 1: DiscountPrice 2 in its document, 1.9 in its row (line_json)"};
     QTest::newRow("a bill's amount in its row apart from its document's") << Plant([](Books &b, const Day &day) {
         b.run(QStringLiteral("UPDATE sale_bill SET sale_amt = 11 WHERE sale_id = ?"), {day.id("S6")});
     }) << QStringList{"sale {S6}: SaleAmt \"10\" in its document, \"11\" in its row (sale_amt)"};
     QTest::newRow("a return's number in its document apart from its row's") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.ReturnNo', 'TH-OTHER')"
-                             " WHERE return_id = ?"),
-              {day.id("R1")});
+        b.setJson("sale_return", "return_id", "return_json", {day.id("R1")}, {{"ReturnNo", "TH-OTHER"}});
     }) << QStringList{"return {R1}: ReturnNo \"TH-OTHER\" in its document, \"{R1}\" in its row (return_no)"};
     QTest::newRow("a return line's count in its line apart from its row's") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE return_line SET line_json = json_set(line_json, '$.ReturnCount', 9) WHERE return_id = ?"),
-              {day.id("R1")});
+        b.setJson("return_line", "return_id", "line_json", {day.id("R1")}, {{"ReturnCount", 9}});
     }) << QStringList{"return {R1} line 1: ReturnCount 9 in its line, 10 in its row (return_count)"};
     QTest::newRow("a top-up's way in its row apart from its document's") << Plant([](Books &b, const Day &day) {
         b.run(QStringLiteral("UPDATE client_receive SET top_up_type = 2 WHERE receive_no = ?"), {day.said({"{T2}"}).first()});
@@ -1357,9 +1365,8 @@ void TestBooksAudit::plantedIntoADay_data()
         b.run(QStringLiteral("UPDATE user_shift SET total_cash_amt = 0 WHERE shift_id = ?"), {day.id("P1")});
     }) << QStringList{"handover at {H1}: posted TotalCashAmt 107.50, its period's row keeps 0.00"};
     QTest::newRow("a bill numbered on another day than it was settled") << Plant([](Books &b, Day &day) {
-        b.run(QStringLiteral("UPDATE sale_bill SET create_date = '2026-01-05T10:00:00', bill_json = json_set(bill_json,"
-                             " '$.CreateDate', '2026-01-05T10:00:00') WHERE sale_id = ?"),
-              {day.id("S6")});
+        b.run(QStringLiteral("UPDATE sale_bill SET create_date = '2026-01-05T10:00:00' WHERE sale_id = ?"), {day.id("S6")});
+        b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S6")}, {{"CreateDate", "2026-01-05T10:00:00"}});
         day.names.insert(QStringLiteral("day"), day.said({"{S6}"}).first().mid(2, 8));
     }) << QStringList{"sale {S6} at 2026-01-05 10:00:00: its number is of the day {day}"};
     // Kept documents refused for what the counter knew.
@@ -1457,15 +1464,18 @@ void TestBooksAudit::keptDocumentsThroughTheOffice()
     steps(books, day);
     // Each kept document was booked after a document of hers settled later than it.
     QVERIFY(books.value(QStringLiteral("SELECT count(*) FROM sale_bill k JOIN sale_return r ON r.client_id = k.client_id"
-                                       " WHERE json_extract(k.bill_json, '$.ClientKept') = 1 AND r.book_seq < k.book_seq"
-                                       " AND r.create_date > replace(k.create_date, 'T', ' ')"))
+                                       " WHERE %1 = 1 AND r.book_seq < k.book_seq"
+                                       " AND r.create_date > replace(k.create_date, 'T', ' ')")
+                            .arg(books.jsonNumber(QStringLiteral("k.bill_json"))),
+                        {books.jsonKey("ClientKept")})
                     .toInt()
                 + books.value(QStringLiteral("SELECT count(*) FROM sale_return k, (SELECT client_id, create_date, book_seq"
                                              " FROM sale_return UNION ALL SELECT client_id, create_date, book_seq FROM"
-                                             " client_receive UNION ALL SELECT ?, handed_at, book_seq FROM shift_handover) o"
-                                             " WHERE o.client_id = k.client_id AND json_extract(k.return_json,"
-                                             " '$.ClientKept') = 1 AND o.book_seq < k.book_seq AND o.create_date > k.create_date"),
-                              {Member})
+                                             " client_receive UNION ALL SELECT CAST(? AS TEXT), handed_at, book_seq FROM shift_handover) o"
+                                             " WHERE o.client_id = k.client_id AND %1 = 1 AND o.book_seq < k.book_seq"
+                                             " AND o.create_date > k.create_date")
+                                  .arg(books.jsonNumber(QStringLiteral("k.return_json"))),
+                              {Member, books.jsonKey("ClientKept")})
                       .toInt()
             > 0);
     const QStringList found = books.faults();
@@ -1577,14 +1587,20 @@ void TestBooksAudit::clearingsAsTheOfficeBooksThem()
 }
 
 // The demo stores as a first start copies them: their bills, returns and members must add
-// up from the balances the seed gives the members.
+// up from the balances the seed gives the members. PostgreSQL books take no seed file: their
+// first start makes the demo stores, and the demo bills are added as the seed's maker adds
+// them.
 void TestBooksAudit::demoDataOnTheFirstStart()
 {
     const QString seed = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("backoffice_seed.db"));
     QVERIFY2(QFile::exists(seed), "the build makes backoffice_seed.db beside the programs");
     QTemporaryDir home;
-    EmbeddedBackOffice office(home.path(), seed);
+    std::unique_ptr<EmbeddedBackOffice> first(TestBooks::onPostgres() ? officeOn(home.path())
+                                                                      : new EmbeddedBackOffice(home.path(), seed));
+    EmbeddedBackOffice &office = *first;
     office.close();
+    if (TestBooks::onPostgres())
+        QVERIFY(bo::seedDemoSaleBills(office.databasePath()));
     FilePeek db(office.databasePath());
     QVERIFY(db.value(QStringLiteral("SELECT count(*) FROM sale_bill")).toInt() > 0);
     BooksAudit::Openings openings =

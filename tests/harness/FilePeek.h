@@ -3,6 +3,7 @@
 #include "BoDatabase.h"
 
 #include <QDebug>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlDatabase>
@@ -15,6 +16,7 @@
 #include <QUuid>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 
 // Looks into the office's books the way a support person would: its own connection, bound
 // values, a busy time-out so a writer in the program under test is waited for, not failed.
@@ -112,17 +114,62 @@ public:
     void dropJsonKey(const QString &table, const QString &idColumn, const QString &column, const char *key,
                      const QVariantList &ids = {})
     {
+        rewriteJson(table, idColumn, column, ids,
+                    [key](QJsonObject &document) { document.remove(QLatin1String(key)); });
+    }
+    // Sets key of the JSON document in column of every row of table that idColumn names (all
+    // rows when ids is empty) to value, as a faulty writer would leave it. key is a path into
+    // the document: "TotalPoints", "ProductList[0].AfterAmt".
+    void setJsonKey(const QString &table, const QString &idColumn, const QString &column, const QString &key,
+                    const QJsonValue &value, const QVariantList &ids = {})
+    {
+        QVariantList steps;
+        for (const QString &part : key.split(QLatin1Char('.'))) {
+            const int bracket = part.indexOf(QLatin1Char('['));
+            steps << (bracket < 0 ? part : part.left(bracket));
+            if (bracket >= 0)
+                steps << part.mid(bracket + 1, part.size() - bracket - 2).toInt();
+        }
+        rewriteJson(table, idColumn, column, ids, [&](QJsonObject &document) {
+            document = setAt(document, steps, 0, value).toObject();
+        });
+    }
+
+private:
+    // Each document read, changed in place and written back whole: the same text on either
+    // engine, where the engines' own JSON functions differ. A row is written where it still
+    // holds what was read, so rows sharing an id (a bill's lines) each keep their own.
+    void rewriteJson(const QString &table, const QString &idColumn, const QString &column, const QVariantList &ids,
+                     const std::function<void(QJsonObject &)> &change)
+    {
         for (const QVariantList &row : rows(QStringLiteral("SELECT %1, %2 FROM %3").arg(idColumn, column, table))) {
             if (!ids.isEmpty() && !ids.contains(row.at(0)))
                 continue;
             QJsonObject document = QJsonDocument::fromJson(row.at(1).toString().toUtf8()).object();
-            document.remove(QLatin1String(key));
-            exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(table, column, idColumn),
-                 {QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact)), row.at(0)});
+            change(document);
+            exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ? AND %2 = ?").arg(table, column, idColumn),
+                 {QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact)), row.at(0), row.at(1)});
         }
     }
+    // node with the value at steps (from step on: a key's name, or an array's index) set.
+    static QJsonValue setAt(const QJsonValue &node, const QVariantList &steps, int step, const QJsonValue &value)
+    {
+        if (step == steps.size())
+            return value;
+        if (steps.at(step).type() == QVariant::Int) {
+            QJsonArray array = node.toArray();
+            const int at = steps.at(step).toInt();
+            while (array.size() <= at)
+                array.append(QJsonValue());
+            array[at] = setAt(array.at(at), steps, step + 1, value);
+            return array;
+        }
+        QJsonObject object = node.toObject();
+        const QString name = steps.at(step).toString();
+        object[name] = setAt(object.value(name), steps, step + 1, value);
+        return object;
+    }
 
-private:
     QString m_name;
     QString m_path;
     bo::Engine m_engine = bo::Engine::SQLite;
