@@ -246,8 +246,8 @@ std::function<void(const QString &)> &progressReport()
     return report;
 }
 
-// Said only while books of an earlier release are brought up to date.
-bool upgrading = false;
+// Said only while books of an earlier release are brought up to date, on the thread doing it.
+thread_local bool upgrading = false;
 
 void progress(const QString &text)
 {
@@ -572,12 +572,14 @@ void createSchema(Connection &db, const std::function<void()> &beforeUpgrade)
              "CREATE INDEX IF NOT EXISTS idx_return_client ON sale_return(client_id, book_seq)",
              "CREATE INDEX IF NOT EXISTS idx_receive_client ON client_receive(client_id, book_seq)",
              "CREATE INDEX IF NOT EXISTS idx_return_sale ON sale_return(sale_id)",
-             // A period's and a cashier's day of top-ups (the handover, today's sales) among a
-             // chain's years of them.
-             "CREATE INDEX IF NOT EXISTS idx_receive_shift ON client_receive(shift_id)",
+             // What the returns so far gave back of a bill's line, among a chain's returns.
+             "CREATE INDEX IF NOT EXISTS idx_return_line_sale_line ON return_line(sale_line_id)",
              // The last bill of a till's period, not its year of bills sorted (SQLite, which
              // keeps no figures of its tables, otherwise takes the cashier and till's index).
              "CREATE INDEX IF NOT EXISTS idx_sale_till_shift ON sale_bill(shift_id, user_id, device_id, contact_id)",
+             // A period's and a cashier's day of top-ups (the handover, today's sales) among a
+             // chain's years of them.
+             "CREATE INDEX IF NOT EXISTS idx_receive_shift ON client_receive(shift_id)",
              "CREATE INDEX IF NOT EXISTS idx_receive_user ON client_receive(create_user_id, device_id, create_date)"})
         db.run(QString::fromLatin1(statement));
     step(2, "the booking order");

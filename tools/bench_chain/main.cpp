@@ -104,7 +104,7 @@ QString withDatabase(const QString &conninfo, const QString &database)
     return parts.join(QLatin1Char(' '));
 }
 
-// Runs one statement on the cluster's own database (creating and dropping the books').
+// Runs statements on the cluster's own database (creating and dropping the books').
 bool onCluster(const QString &conninfo, const QStringList &statements)
 {
     const QString name = QStringLiteral("bench-cluster");
@@ -376,7 +376,7 @@ struct Maker
             db.exec(sql, values);
     }
 
-    // A bound integer for an expression (PostgreSQL is told it is one).
+    // The year's shape is the program's own whole numbers, written into the statements.
     QString n(qint64 value) const { return QString::number(value); }
 
     // Columns of a table but PostgreSQL's own row order.
