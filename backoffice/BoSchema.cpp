@@ -240,6 +240,21 @@ const char *const Statements[] = {
     " received_at TEXT NOT NULL)",
 };
 
+std::function<void(const QString &)> &progressReport()
+{
+    static std::function<void(const QString &)> report;
+    return report;
+}
+
+// Said only while books of an earlier release are brought up to date, on the thread doing it.
+thread_local bool upgrading = false;
+
+void progress(const QString &text)
+{
+    if (upgrading && progressReport())
+        progressReport()(text);
+}
+
 // When a document was settled, comparable across kinds: bills keep it with a 'T' between
 // the day and the time, returns and top-ups with a space.
 QString settledAt(const Row &row)
@@ -247,8 +262,18 @@ QString settledAt(const Row &row)
     return row.value(QStringLiteral("create_date")).toString().replace(QLatin1Char('T'), QLatin1Char(' '));
 }
 
-// The documents that keep the office's booking order.
+// The documents that keep the office's booking order, and the key each is found by.
 const char *const BookedTables[] = {"sale_bill", "sale_return", "client_receive", "shift_handover"};
+const char *keyOf(const QString &table)
+{
+    if (table == QLatin1String("sale_bill"))
+        return "sale_id";
+    if (table == QLatin1String("sale_return"))
+        return "return_id";
+    if (table == QLatin1String("client_receive"))
+        return "receive_id";
+    return "shift_id";
+}
 
 } // namespace
 
@@ -274,14 +299,35 @@ void placeUnbookedDocuments(Connection &db)
             ? QStringLiteral("handed_at AS create_date") : QStringLiteral("create_date");
         Head head;
         head.table = table;
-        head.rows = db.select(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE book_seq IS NULL ORDER BY rowid")
-                                  .arg(when, QLatin1String(table)));
+        head.rows = db.select(QStringLiteral("SELECT %3 AS doc_key, %1 FROM %2 WHERE book_seq IS NULL ORDER BY rowid")
+                                  .arg(when, QLatin1String(table), QLatin1String(keyOf(QLatin1String(table)))));
         if (!head.rows.isEmpty())
             kinds.append(head);
     }
     if (kinds.isEmpty())
         return;
     qint64 seq = db.scalar(QStringLiteral("SELECT last_seq FROM booking_counter WHERE id = 1")).toLongLong();
+    qint64 total = 0, placed = 0;
+    for (const Head &head : qAsConst(kinds))
+        total += head.rows.size();
+    // Written a few hundred at a time, each by its key (which both engines find by index;
+    // PostgreSQL's row order is not indexed): a chain's million documents one statement each
+    // would be as many round trips.
+    static constexpr int Chunk = 500;
+    QHash<QString, QVariantList> pending;   // table -> key, place, key, place, ...
+    auto flush = [&db, &pending](const QString &table, bool whole) {
+        QVariantList &values = pending[table];
+        while (values.size() >= 2 * Chunk || (whole && !values.isEmpty())) {
+            const int pairs = qMin<int>(Chunk, values.size() / 2);
+            QStringList rows;
+            for (int i = 0; i < pairs; ++i)
+                rows << QStringLiteral("SELECT CAST(? AS TEXT) AS doc_key, CAST(? AS BIGINT) AS seq");
+            db.exec(QStringLiteral("UPDATE %1 SET book_seq = v.seq FROM (%3) AS v WHERE %1.%2 = v.doc_key")
+                        .arg(table, QLatin1String(keyOf(table)), rows.join(QStringLiteral(" UNION ALL "))),
+                    values.mid(0, 2 * pairs));
+            values = values.mid(2 * pairs);
+        }
+    };
     for (;;) {
         int pick = -1;
         for (int k = 0; k < kinds.size(); ++k) {
@@ -295,10 +341,15 @@ void placeUnbookedDocuments(Connection &db)
         if (pick < 0)
             break;
         Head &head = kinds[pick];
-        db.exec(QStringLiteral("UPDATE %1 SET book_seq = ? WHERE rowid = ?").arg(QLatin1String(head.table)),
-                {++seq, head.rows.at(head.next).value(QStringLiteral("rowid"))});
+        const QString table = QLatin1String(head.table);
+        pending[table] << head.rows.at(head.next).value(QStringLiteral("doc_key")) << ++seq;
+        flush(table, false);
         ++head.next;
+        if (++placed % 100000 == 0)
+            progress(QStringLiteral("the booking order, %1 of %2 documents").arg(placed).arg(total));
     }
+    for (const char *table : BookedTables)
+        flush(QLatin1String(table), true);
     db.exec(QStringLiteral("UPDATE booking_counter SET last_seq = ? WHERE id = 1"), {seq});
 }
 
@@ -369,7 +420,10 @@ void writeOwedCleared(Connection &db)
         }
     }
 
+    int worked = 0;
     for (const QString &clientId : qAsConst(members)) {
+        if (++worked % 1000 == 0)
+            progress(QStringLiteral("what returns cleared, %1 of %2 members").arg(worked).arg(members.size()));
         QList<AccountMove> booked;
         for (const Row &r : db.select(QStringLiteral("SELECT book_seq, sale_no, bill_json FROM sale_bill"
                                                      " WHERE client_id = ?"),
@@ -451,6 +505,11 @@ void writeOwedCleared(Connection &db)
 
 } // namespace
 
+void setUpgradeProgress(const std::function<void(const QString &)> &report)
+{
+    progressReport() = report;
+}
+
 int booksVersion(Connection &db)
 {
     if (!db.tableExists(QStringLiteral("meta")))
@@ -468,6 +527,16 @@ void createSchema(Connection &db, const std::function<void()> &beforeUpgrade)
         throw NewerBooks{version};
     if (version > 0 && version < SchemaVersion && beforeUpgrade)
         beforeUpgrade();
+    struct Saying
+    {
+        explicit Saying(bool on) { upgrading = on; }
+        ~Saying() { upgrading = false; }
+    } saying(version > 0 && version < SchemaVersion);
+    constexpr int steps = 5;
+    auto step = [](int n, const char *what) {
+        progress(QStringLiteral("%1, %2 of %3").arg(QLatin1String(what)).arg(n).arg(steps));
+    };
+    step(1, "tables, columns and indexes");
     for (const char *statement : Statements)
         db.runSchema(QString::fromLatin1(statement));
     // A database of an earlier version keeps its keys without a digest: their repeats are
@@ -502,9 +571,20 @@ void createSchema(Connection &db, const std::function<void()> &beforeUpgrade)
              "CREATE INDEX IF NOT EXISTS idx_sale_client ON sale_bill(client_id, book_seq)",
              "CREATE INDEX IF NOT EXISTS idx_return_client ON sale_return(client_id, book_seq)",
              "CREATE INDEX IF NOT EXISTS idx_receive_client ON client_receive(client_id, book_seq)",
-             "CREATE INDEX IF NOT EXISTS idx_return_sale ON sale_return(sale_id)"})
+             "CREATE INDEX IF NOT EXISTS idx_return_sale ON sale_return(sale_id)",
+             // What the returns so far gave back of a bill's line, among a chain's returns.
+             "CREATE INDEX IF NOT EXISTS idx_return_line_sale_line ON return_line(sale_line_id)",
+             // The last bill of a till's period, not its year of bills sorted (SQLite, which
+             // keeps no figures of its tables, otherwise takes the cashier and till's index).
+             "CREATE INDEX IF NOT EXISTS idx_sale_till_shift ON sale_bill(shift_id, user_id, device_id, contact_id)",
+             // A period's and a cashier's day of top-ups (the handover, today's sales) among a
+             // chain's years of them.
+             "CREATE INDEX IF NOT EXISTS idx_receive_shift ON client_receive(shift_id)",
+             "CREATE INDEX IF NOT EXISTS idx_receive_user ON client_receive(create_user_id, device_id, create_date)"})
         db.run(QString::fromLatin1(statement));
+    step(2, "the booking order");
     placeUnbookedDocuments(db);
+    step(3, "members' accounts");
     // A member's account is one balance: books of earlier releases could hold stored value
     // and a debt at once; what she holds pays what she owes, the balance unchanged.
     if (version < 3)
@@ -513,18 +593,29 @@ void createSchema(Connection &db, const std::function<void()> &beforeUpgrade)
             " AS NUMERIC), 2), rece_amt = round(CAST(CASE WHEN rece_amt > pre_amt THEN rece_amt - pre_amt ELSE 0 END"
             " AS NUMERIC), 2) WHERE pre_amt > 0.005 AND rece_amt > 0.005"));
     // Sales stored before their cents were kept get them, each bill rounded on its own.
+    step(4, "sales' cents");
     QStringList cents;
     QVariantList keys;
     for (const char *key : {"CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt", "FAReceAmt"}) {
         cents << QStringLiteral("CAST(round(COALESCE(%1, 0) * 100) AS INTEGER)").arg(db.jsonNumber(QStringLiteral("bill_json")));
         keys << db.jsonKey(QLatin1String(key));
     }
-    db.exec(QStringLiteral("INSERT INTO sale_bill_cents(sale_id, cash, bank, pre, alipay, wechat, fa_rece)"
-                           " SELECT sale_id, %1 FROM sale_bill WHERE sale_id NOT IN (SELECT sale_id FROM sale_bill_cents)"
-                           " ON CONFLICT(sale_id) DO NOTHING")
-                .arg(cents.join(QStringLiteral(", "))),
-            keys);
+    // Every row of cents is a bill's, once (its key is the bill's): as many as there are bills
+    // means none lacks them, which counting tells without matching a chain's million bills
+    // against each other at every start.
+    const Row kept = db.selectOne(QStringLiteral("SELECT (SELECT COUNT(*) FROM sale_bill) AS bills,"
+                                                 " (SELECT COUNT(*) FROM sale_bill_cents) AS cents"));
+    if (kept.value(QStringLiteral("bills")).toLongLong() != kept.value(QStringLiteral("cents")).toLongLong())
+        db.exec(QStringLiteral("INSERT INTO sale_bill_cents(sale_id, cash, bank, pre, alipay, wechat, fa_rece)"
+                               " SELECT sale_id, %1 FROM sale_bill b WHERE NOT EXISTS"
+                               " (SELECT 1 FROM sale_bill_cents c WHERE c.sale_id = b.sale_id)"
+                               " ON CONFLICT(sale_id) DO NOTHING")
+                    .arg(cents.join(QStringLiteral(", "))),
+                keys);
+    step(5, "what returns cleared of members' debts");
     writeOwedCleared(db);
+    if (version > 0 && version < SchemaVersion)
+        progress(QStringLiteral("done"));
     if (version < SchemaVersion)
         db.exec(QStringLiteral("INSERT INTO meta(key, value) VALUES ('schema_version', ?)"
                                " ON CONFLICT(key) DO UPDATE SET value = excluded.value"),

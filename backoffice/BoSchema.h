@@ -25,6 +25,12 @@ int booksVersion(Connection &db);
 // NewerBooks for books of a newer release, DbFault when a statement fails.
 void createSchema(Connection &db, const std::function<void()> &beforeUpgrade = {});
 
+// Where an upgrade of the books says how far it has come ("step, n of m"): a chain's books
+// take minutes to bring up to date, and whoever started the office should see them move.
+// Set once before the office opens its books (the server prints it); unset, nothing is said.
+// Called on the thread that opens the books.
+void setUpgradeProgress(const std::function<void(const QString &)> &report);
+
 // Gives each document booked without a place in the office's booking order one, after all
 // that have one (see BoSchema.cpp for the order it guesses).
 void placeUnbookedDocuments(Connection &db);

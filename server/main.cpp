@@ -8,6 +8,7 @@
 // replies out, and keeps the log.
 #include "BoDatabase.h"
 #include "BoImport.h"
+#include "BoSchema.h"
 #include "EmbeddedBackOffice.h"
 
 #include <QCoreApplication>
@@ -326,6 +327,9 @@ int main(int argc, char *argv[])
     theLog = &log;
     qInstallMessageHandler(logMessage);
 
+    // A chain's books of an earlier release take minutes to bring up to date: the operator
+    // sees the upgrade move in the log before the server listens.
+    bo::setUpgradeProgress([&log](const QString &text) { log.line(QStringLiteral("upgrading books: ") + text); });
     std::unique_ptr<EmbeddedBackOffice> office;
     if (options.postgres.isEmpty()) {
         office = std::make_unique<EmbeddedBackOffice>(EmbeddedBackOffice::BooksFile{options.books}, options.seed);
@@ -334,6 +338,7 @@ int main(int argc, char *argv[])
                                                     : options.data;
         office = std::make_unique<EmbeddedBackOffice>(EmbeddedBackOffice::Postgres{options.postgres, data});
     }
+    bo::setUpgradeProgress({});
     if (!office->unreachableReason().isEmpty()) {
         std::fprintf(stderr, "backoffice-server: the books %s cannot be served: %s\n",
                      qPrintable(options.postgres.isEmpty() ? options.books : QStringLiteral("in PostgreSQL")),

@@ -103,11 +103,13 @@ Answer queryProductList(Context &c)
         values << classId << contactId;
     }
     if (!key.isEmpty()) {
+        // The store named again in the units' look-up: PostgreSQL may read it as one list of
+        // every matching unit, which must be the store's, not the chain's.
         where += QStringLiteral(" AND (p.product_name %1 ? ESCAPE '\\' OR EXISTS (SELECT 1 FROM product_unit k"
-                                " WHERE k.contact_id = p.contact_id AND k.product_id = p.product_id"
+                                " WHERE k.contact_id = ? AND k.contact_id = p.contact_id AND k.product_id = p.product_id"
                                 " AND k.bar_code %1 ? ESCAPE '\\'))")
                      .arg(c.db.like());
-        values << likeContaining(key) << likeContaining(key);
+        values << likeContaining(key) << contactId << likeContaining(key);
     }
     const int count = c.db.select(QStringLiteral("SELECT COUNT(*) AS n FROM product p") + where, values)
                           .value(0)
