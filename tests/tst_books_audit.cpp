@@ -1311,6 +1311,11 @@ void TestBooksAudit::plantedIntoADay_data()
         b.run(QStringLiteral("INSERT INTO device(device_id, contact_id) VALUES ('till 2', ?)"), {Store});
         day.m_counter = QJsonObject{{"ContactId", Store}, {"UserId", ShiftOffice::Cashier}, {"DeviceId", "till 2"}};
         day.open();
+        // Begun when the bill's own period began: the clock may have passed a second since the
+        // bill was booked, and only the till is to differ.
+        b.run(QStringLiteral("UPDATE user_shift SET start_date = (SELECT p.start_date FROM user_shift p JOIN sale_bill s"
+                             " ON s.shift_id = p.shift_id WHERE s.sale_id = ?) WHERE shift_id = ?"),
+              {day.id("S6"), b.shift});
         b.run(QStringLiteral("UPDATE sale_bill SET shift_id = ? WHERE sale_id = ?"), {b.shift, day.id("S6")});
     }) << QStringList{"sale {S6} (cashier " + ShiftOffice::Cashier + ", device " + ShiftOffice::Device
                       + ") is in the login period of cashier " + ShiftOffice::Cashier + ", device till 2"};

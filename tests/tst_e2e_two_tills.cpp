@@ -665,6 +665,9 @@ private:
     // Server process `which` over m_books, at listen; started again with the same `which`, it
     // finds the data folder it left.
     std::unique_ptr<ServerProcess> startServer(const QString &listen, int which = 1);
+    // New books named name, and server 1 over them; with two servers, server 2 as well.
+    bool startServers(const QString &name, int servers, std::unique_ptr<ServerProcess> &first,
+                      std::unique_ptr<ServerProcess> &second);
     QTemporaryDir m_dir;
     QString m_books;
     QString m_booksName;
@@ -706,17 +709,22 @@ std::unique_ptr<ServerProcess> TestE2eTwoTills::startServer(const QString &liste
     return process;
 }
 
+bool TestE2eTwoTills::startServers(const QString &name, int servers, std::unique_ptr<ServerProcess> &first,
+                                   std::unique_ptr<ServerProcess> &second)
+{
+    if (!freshBooks(name))
+        return false;
+    first = startServer(QStringLiteral("127.0.0.1:0"));
+    if (servers > 1 && first)
+        second = startServer(QStringLiteral("127.0.0.1:0"), 2);
+    return first && (servers == 1 || second);
+}
+
 void TestE2eTwoTills::aDayOnTwoTills()
 {
     QFETCH(int, servers);
-    QVERIFY(freshBooks(QStringLiteral("day-%1").arg(servers)));
-    std::unique_ptr<ServerProcess> first = startServer(QStringLiteral("127.0.0.1:0"));
-    QVERIFY(first);
-    std::unique_ptr<ServerProcess> second;
-    if (servers > 1) {
-        second = startServer(QStringLiteral("127.0.0.1:0"), 2);
-        QVERIFY(second);
-    }
+    std::unique_ptr<ServerProcess> first, second;
+    QVERIFY(startServers(QStringLiteral("day-%1").arg(servers), servers, first, second));
     // Till 2's server, the one killed while it settles.
     std::unique_ptr<ServerProcess> &server = servers > 1 ? second : first;
     const int port = server->port();
@@ -907,14 +915,8 @@ void TestE2eTwoTills::aDayOnTwoTills()
 void TestE2eTwoTills::aChainBranchOnTwoTills()
 {
     QFETCH(int, servers);
-    QVERIFY(freshBooks(QStringLiteral("branch-%1").arg(servers)));
-    std::unique_ptr<ServerProcess> first = startServer(QStringLiteral("127.0.0.1:0"));
-    QVERIFY(first);
-    std::unique_ptr<ServerProcess> second;
-    if (servers > 1) {
-        second = startServer(QStringLiteral("127.0.0.1:0"), 2);
-        QVERIFY(second);
-    }
+    std::unique_ptr<ServerProcess> first, second;
+    QVERIFY(startServers(QStringLiteral("branch-%1").arg(servers), servers, first, second));
     TillProcess one(QStringLiteral("branch%1-till1").arg(servers), first->url(), m_dir.path());
     TillProcess two(QStringLiteral("branch%1-till2").arg(servers), (second ? second : first)->url(), m_dir.path());
     QCOMPARE(one.ready().value("event").toString(), QStringLiteral("ready"));
