@@ -9,6 +9,7 @@
 // connection, so the same rules run on PostgreSQL books (tst_backoffice_books_pg); what only
 // a SQLite file can be (garbage in its place, a folder) stays SQLite's.
 #include "AppProperty.h"
+#include "BoSchema.h"
 #include "EmbeddedOffice.h"
 #include "FilePeek.h"
 #include "LogCapture.h"
@@ -27,6 +28,7 @@
 #include <QPointer>
 #include <QtTest>
 #include <memory>
+#include <mutex>
 
 using namespace ShiftOffice;
 
@@ -473,8 +475,26 @@ void TestBackOfficeBooks::upgradeGivesABookingOrderAndOneBalance()
     const QString liQiang = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d02");
     asPreviousRelease(dbPath(), 2);
     QVERIFY(db.exec("UPDATE client SET pre_amt = 20, rece_amt = 50 WHERE client_id = ?", {liQiang}));
+    // Whoever started the office sees the upgrade move through its steps, and a start on books
+    // already up to date says nothing.
+    QStringList said;
+    std::mutex saying;
+    bo::setUpgradeProgress([&](const QString &text) {
+        std::lock_guard<std::mutex> lock(saying);
+        said << text;
+    });
     startAgain();
     QCOMPARE(versionOf(db), Current);
+    {
+        std::lock_guard<std::mutex> lock(saying);
+        QCOMPARE(said, (QStringList{"tables, columns and indexes, 1 of 5", "the booking order, 2 of 5",
+                                    "members' accounts, 3 of 5", "sales' cents, 4 of 5",
+                                    "what returns cleared of members' debts, 5 of 5", "done"}));
+        said.clear();
+    }
+    startAgain();
+    bo::setUpgradeProgress({});
+    QCOMPARE(said, QStringList());
     const QVariantList account = db.rows("SELECT pre_amt, rece_amt FROM client WHERE client_id = ?", {liQiang}).value(0);
     QCOMPARE(moneyOf(cents(account.value(0).toDouble())) + "|" + moneyOf(cents(account.value(1).toDouble())),
              QStringLiteral("0.00|30.00"));
