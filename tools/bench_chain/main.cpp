@@ -298,6 +298,14 @@ struct Counter
                 line = entry.toObject();
         if (line.isEmpty())
             return QString();
+        ask("WSSale", "addSaleReturn", "SaleReturn/AddSaleReturn", returnOf(saleId, clientId, line, refundToAccount), &ok);
+        return ok ? QStringLiteral("booked") : QString();
+    }
+
+    // The return of one piece of a bill's line (as querySaleDetail lists it), in cash or onto
+    // the member's account (refundToAccount).
+    QJsonObject returnOf(const QString &saleId, const QString &clientId, const QJsonObject &line, bool refundToAccount) const
+    {
         const double piece = line.value("DiscountPrice").toDouble();
         QJsonObject params = base();
         const QJsonObject document{
@@ -315,8 +323,7 @@ struct Counter
                                     {"DiscountPrice", piece}, {"ReturnAmt", piece}, {"AfterAmt", piece}}}}};
         for (auto it = document.constBegin(); it != document.constEnd(); ++it)
             params.insert(it.key(), it.value());
-        ask("WSSale", "addSaleReturn", "SaleReturn/AddSaleReturn", params, &ok);
-        return ok ? QStringLiteral("booked") : QString();
+        return params;
     }
 
     QString topUp(const QString &clientId, qint64 amount, qint64 gift, int type)
@@ -518,6 +525,18 @@ struct Maker
             .arg(memberOf());
     }
     QString within() const { return QStringLiteral(" WHERE n.i < ") + n(shape.bills()); }
+    // A copied document line (alias l.): its ids as given, its goods the branch's, also in its
+    // text (where `text` names more of the template's values made the copy's, first).
+    static QHash<QString, QString> lineOf(QHash<QString, QString> own, const QList<QPair<QString, QString>> &text)
+    {
+        const QString product = suffixed(QStringLiteral("l.product_id"));
+        const QString unit = suffixed(QStringLiteral("l.unit_id"));
+        own.insert({{"product_id", product}, {"unit_id", unit},
+                    {"line_json", replaced(QStringLiteral("l.line_json"),
+                                           text + QList<QPair<QString, QString>>{{"l.product_id", product},
+                                                                                 {"l.unit_id", unit}})}});
+        return own;
+    }
 
     void periods(const QString &templateShift)
     {
@@ -555,23 +574,17 @@ struct Maker
         const QString from = QStringLiteral(" FROM bench_n n JOIN bench_slot s ON s.slot = %1").arg(slotOf());
         run(copyInto(QStringLiteral("sale_bill"), bill) + from + QStringLiteral(" JOIN sale_bill t ON t.sale_id = s.sale_id")
             + joins() + within());
-        run(QStringLiteral("INSERT INTO sale_bill_cents(sale_id, cash, bank, pre, alipay, wechat, fa_rece)"
-                           " SELECT %1, c.cash, c.bank, c.pre, c.alipay, c.wechat, c.fa_rece%2"
-                           " JOIN sale_bill_cents c ON c.sale_id = s.sale_id%3")
-                .arg(id, from, within()));
-        run(QStringLiteral("INSERT INTO sale_client_key(contact_id, client_key, sale_id, content_digest)"
-                           " SELECT br.contact_id, 'gk' || CAST(n.i AS TEXT), %1, k.content_digest%2"
-                           " JOIN sale_client_key k ON k.sale_id = s.sale_id JOIN bench_branch br ON br.b = %3%4")
-                .arg(id, from, branchOf(), within()));
-        const QString product = suffixed(QStringLiteral("l.product_id"));
-        const QString unit = suffixed(QStringLiteral("l.unit_id"));
-        run(QStringLiteral("INSERT INTO sale_line(line_id, sale_id, line_no, product_id, unit_id, bar_code, sale_count,"
-                           " no_return_count, line_json) SELECT 'gl' || CAST(n.i AS TEXT) || '-' || CAST(l.line_no AS TEXT),"
-                           " %1, l.line_no, %2, %3, l.bar_code, l.sale_count, l.no_return_count, %4%5"
-                           " JOIN sale_line l ON l.sale_id = s.sale_id JOIN bench_branch br ON br.b = %6%7")
-                .arg(id, product, unit,
-                     replaced(QStringLiteral("l.line_json"), {{"l.product_id", product}, {"l.unit_id", unit}}), from,
-                     branchOf(), within()));
+        run(copyInto(QStringLiteral("sale_bill_cents"), {{"sale_id", id}}, QStringLiteral("c.")) + from
+            + QStringLiteral(" JOIN sale_bill_cents c ON c.sale_id = s.sale_id") + within());
+        const QString atBranch = QStringLiteral(" JOIN bench_branch br ON br.b = ") + branchOf();
+        run(copyInto(QStringLiteral("sale_client_key"),
+                     {{"contact_id", "br.contact_id"}, {"client_key", "'gk' || CAST(n.i AS TEXT)"}, {"sale_id", id}},
+                     QStringLiteral("k."))
+            + from + QStringLiteral(" JOIN sale_client_key k ON k.sale_id = s.sale_id") + atBranch + within());
+        const QHash<QString, QString> line = lineOf(
+            {{"line_id", "'gl' || CAST(n.i AS TEXT) || '-' || CAST(l.line_no AS TEXT)"}, {"sale_id", id}}, {});
+        run(copyInto(QStringLiteral("sale_line"), line, QStringLiteral("l.")) + from
+            + QStringLiteral(" JOIN sale_line l ON l.sale_id = s.sale_id") + atBranch + within());
     }
 
     // One return of each bill of the returned slots, at its till a few minutes later.
@@ -595,21 +608,19 @@ struct Maker
                                  .arg(slotOf());
         run(copyInto(QStringLiteral("sale_return"), ret) + from
             + QStringLiteral(" JOIN sale_return t ON t.return_id = s.return_id") + joins() + within());
-        const QString product = suffixed(QStringLiteral("l.product_id"));
-        const QString unit = suffixed(QStringLiteral("l.unit_id"));
-        run(QStringLiteral("INSERT INTO return_line(line_id, return_id, sale_line_id, product_id, unit_id, return_count,"
-                           " line_json) SELECT 'grl' || CAST(n.i AS TEXT) || '-' || l.line_id, %1, %2, %3, %4,"
-                           " l.return_count, %5%6 JOIN return_line l ON l.return_id = s.return_id"
-                           " JOIN bench_branch br ON br.b = %7%8")
-                .arg(id, line, product, unit,
-                     replaced(QStringLiteral("l.line_json"),
-                              {{"l.sale_line_id", line}, {"l.product_id", product}, {"l.unit_id", unit}}),
-                     from, branchOf(), within()));
-        run(QStringLiteral("INSERT INTO return_client_key(contact_id, client_key, return_id, answer_json)"
-                           " SELECT br.contact_id, 'grk' || CAST(n.i AS TEXT), %1, replace(k.answer_json, t.return_no, %2)%3"
-                           " JOIN sale_return t ON t.return_id = s.return_id JOIN return_client_key k ON k.return_id = s.return_id"
-                           "%4%5")
-                .arg(id, no, from, joins(), within()));
+        const QHash<QString, QString> returnLine =
+            lineOf({{"line_id", "'grl' || CAST(n.i AS TEXT) || '-' || l.line_id"}, {"return_id", id}, {"sale_line_id", line}},
+                   {{"l.sale_line_id", line}});
+        run(copyInto(QStringLiteral("return_line"), returnLine, QStringLiteral("l.")) + from
+            + QStringLiteral(" JOIN return_line l ON l.return_id = s.return_id JOIN bench_branch br ON br.b = ") + branchOf()
+            + within());
+        run(copyInto(QStringLiteral("return_client_key"),
+                     {{"contact_id", "br.contact_id"}, {"client_key", "'grk' || CAST(n.i AS TEXT)"}, {"return_id", id},
+                      {"answer_json", QStringLiteral("replace(k.answer_json, t.return_no, %1)").arg(no)}},
+                     QStringLiteral("k."))
+            + from + QStringLiteral(" JOIN sale_return t ON t.return_id = s.return_id"
+                                    " JOIN return_client_key k ON k.return_id = s.return_id")
+            + joins() + within());
     }
 
     // A top-up beside every tenth bill, for a member of the branch.
@@ -631,10 +642,11 @@ struct Maker
                                  .arg(shape.branches);
         run(copyInto(QStringLiteral("client_receive"), topUp) + from
             + QStringLiteral(" JOIN client_receive t ON t.receive_id = u.receive_id") + joins() + within());
-        run(QStringLiteral("INSERT INTO receive_client_key(contact_id, client_key, receive_id, content_digest)"
-                           " SELECT br.contact_id, 'guk' || CAST(n.i AS TEXT), %1, k.content_digest%2"
-                           " JOIN receive_client_key k ON k.receive_id = u.receive_id JOIN bench_branch br ON br.b = %3%4")
-                .arg(id, from, branchOf(), within()));
+        run(copyInto(QStringLiteral("receive_client_key"),
+                     {{"contact_id", "br.contact_id"}, {"client_key", "'guk' || CAST(n.i AS TEXT)"}, {"receive_id", id}},
+                     QStringLiteral("k."))
+            + from + QStringLiteral(" JOIN receive_client_key k ON k.receive_id = u.receive_id JOIN bench_branch br ON br.b = ")
+            + branchOf() + within());
     }
 
     // The running numbers each branch's days ended with, and the members' accounts as their
@@ -1087,22 +1099,8 @@ bool timeRequests(const Books &books, const Options &o, std::map<QString, std::m
         time(QStringLiteral("querySaleListForReturn (today's bill)"), "WSSale", "querySaleListForReturn",
              "Sale/QuerySaleDetail", find);
         const QJsonObject line = detail.value("ProductList").toArray().first().toObject();
-        const double piece = line.value("DiscountPrice").toDouble();
-        QJsonObject params = till.base();
-        const QJsonObject document{
-            {"SaleId", sold.at(r)}, {"ClientId", ""}, {"payType", "1"}, {"CashAmt", piece}, {"BankAmt", 0}, {"PreAmt", 0},
-            {"ReceAmt", piece}, {"FAReceAmt", piece}, {"ReturnAmt", piece}, {"FractionAmt", 0}, {"ProductCount", 1},
-            {"DiscountRate", 100}, {"ClientBillKey", QUuid::createUuid().toString(QUuid::WithoutBraces)},
-            {"ClientSettleTime", QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
-            {"ProductList",
-             QJsonArray{QJsonObject{{"Id", line.value("Id")}, {"SaleDetailId", line.value("SaleDetailId")},
-                                    {"ProductId", line.value("ProductId")}, {"UnitId", line.value("UnitId")},
-                                    {"BarCode", line.value("BarCode")}, {"ProductName", line.value("ProductName")},
-                                    {"ReturnCount", 1}, {"ReturnPrice", piece}, {"DiscountRate", 100},
-                                    {"DiscountPrice", piece}, {"ReturnAmt", piece}, {"AfterAmt", piece}}}}};
-        for (auto it = document.constBegin(); it != document.constEnd(); ++it)
-            params.insert(it.key(), it.value());
-        time(QStringLiteral("addSaleReturn"), "WSSale", "addSaleReturn", "SaleReturn/AddSaleReturn", params);
+        time(QStringLiteral("addSaleReturn"), "WSSale", "addSaleReturn", "SaleReturn/AddSaleReturn",
+             till.returnOf(sold.at(r), QString(), line, false));
     }
     for (int r = 0; r < rounds; ++r) {
         QJsonObject period{{"ContactId", till.contactId}, {"UserId", till.userId}, {"DeviceId", till.deviceId}};
