@@ -995,19 +995,23 @@ bool timeRequests(const Books &books, const Options &o, std::map<QString, std::m
     auto pick = [&](const Rows &rows) -> const Row & { return rows.at(int(random.bounded(rows.size()))); };
     auto member = [&]() { return pick(members).value(QStringLiteral("client_id")).toString(); };
     auto &timings = all[books.label];
-    auto time = [&](const QString &name, const char *service, const char *method, const char *route,
-                    const QJsonObject &params) {
+    // One answer's time under its request's name, and what the office said when it refused.
+    auto record = [&](const QString &name, double ms, bool ok) {
         Timing &t = timings[name];
         t.request = name;
-        QElapsedTimer timer;
-        timer.start();
-        bool ok = false;
-        const QJsonObject reply = till.ask(service, method, route, params, &ok);
-        t.ms.push_back(timer.nsecsElapsed() / 1e6);
+        t.ms.push_back(ms);
         if (!ok) {
             ++t.failures;
             t.failure = till.lastFailure;
         }
+    };
+    auto time = [&](const QString &name, const char *service, const char *method, const char *route,
+                    const QJsonObject &params) {
+        QElapsedTimer timer;
+        timer.start();
+        bool ok = false;
+        const QJsonObject reply = till.ask(service, method, route, params, &ok);
+        record(name, timer.nsecsElapsed() / 1e6, ok);
         return reply;
     };
     QList<Counter::Product> shelf;
@@ -1068,24 +1072,12 @@ bool timeRequests(const Books &books, const Options &o, std::map<QString, std::m
         timer.start();
         const QString saleId = till.sale({shelf.at(int(random.bounded(shelf.size()))), shelf.at(int(random.bounded(shelf.size())))},
                                          QString(), 0, 0, 0);
-        Timing &t = timings[QStringLiteral("addSale")];
-        t.request = QStringLiteral("addSale");
-        t.ms.push_back(timer.nsecsElapsed() / 1e6);
-        if (saleId.isEmpty()) {
-            ++t.failures;
-            t.failure = till.lastFailure;
-        } else {
+        record(QStringLiteral("addSale"), timer.nsecsElapsed() / 1e6, !saleId.isEmpty());
+        if (!saleId.isEmpty())
             sold << saleId;
-        }
         timer.restart();
         const QString topUp = till.topUp(member(), 10000, 0, 1 + r % 4);
-        Timing &u = timings[QStringLiteral("addClientReceive (top-up)")];
-        u.request = QStringLiteral("addClientReceive (top-up)");
-        u.ms.push_back(timer.nsecsElapsed() / 1e6);
-        if (topUp.isEmpty()) {
-            ++u.failures;
-            u.failure = till.lastFailure;
-        }
+        record(QStringLiteral("addClientReceive (top-up)"), timer.nsecsElapsed() / 1e6, !topUp.isEmpty());
         time(QStringLiteral("getLastSaleDetail"), "WSSale", "getLastSaleDetail", "Sale/GetLastSaleDetail", till.base());
     }
     for (int r = 0; r < rounds && r < sold.size(); ++r) {
