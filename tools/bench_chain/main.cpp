@@ -265,8 +265,9 @@ struct Counter
         owed = qMin(owed, due - pre);
         bank = qMin(bank, due - pre - owed);
         const qint64 cash = due - pre - owed - bank;
+        const QString payType = LoadTills::billPayType(pre, cash, bank);
         QJsonObject params = base();
-        const QJsonObject header{{"ClientId", clientId}, {"payType", LoadTills::billPayType(pre, cash, bank)}, {"SaleAmt", due / 100.0},
+        const QJsonObject header{{"ClientId", clientId}, {"payType", payType}, {"SaleAmt", due / 100.0},
                                  {"FAReceAmt", due / 100.0}, {"ReceAmt", (due - owed) / 100.0},
                                  {"CashAmt", cash / 100.0}, {"BankAmt", bank / 100.0}, {"PreAmt", pre / 100.0},
                                  {"AlipayAmt", 0}, {"WeChatAmt", 0}, {"GivechangeAmt", -owed / 100.0},
