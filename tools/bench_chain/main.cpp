@@ -25,6 +25,7 @@
 #include "BoDatabase.h"
 #include "BoSchema.h"
 #include "EmbeddedBackOffice.h"
+#include "LoadTills.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -32,6 +33,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,6 +46,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -262,15 +265,7 @@ struct Counter
         owed = qMin(owed, due - pre);
         bank = qMin(bank, due - pre - owed);
         const qint64 cash = due - pre - owed - bank;
-        QString payType;
-        if (pre)
-            payType += QLatin1Char('3');
-        if (cash)
-            payType += QLatin1Char('1');
-        if (bank)
-            payType += QLatin1Char('2');
-        if (payType.isEmpty())
-            payType = QStringLiteral("1");
+        const QString payType = LoadTills::billPayType(pre, cash, bank);
         QJsonObject params = base();
         const QJsonObject header{{"ClientId", clientId}, {"payType", payType}, {"SaleAmt", due / 100.0},
                                  {"FAReceAmt", due / 100.0}, {"ReceAmt", (due - owed) / 100.0},
@@ -304,6 +299,14 @@ struct Counter
                 line = entry.toObject();
         if (line.isEmpty())
             return QString();
+        ask("WSSale", "addSaleReturn", "SaleReturn/AddSaleReturn", returnOf(saleId, clientId, line, refundToAccount), &ok);
+        return ok ? QStringLiteral("booked") : QString();
+    }
+
+    // The return of one piece of a bill's line (as querySaleDetail lists it), in cash or onto
+    // the member's account (refundToAccount).
+    QJsonObject returnOf(const QString &saleId, const QString &clientId, const QJsonObject &line, bool refundToAccount) const
+    {
         const double piece = line.value("DiscountPrice").toDouble();
         QJsonObject params = base();
         const QJsonObject document{
@@ -321,8 +324,7 @@ struct Counter
                                     {"DiscountPrice", piece}, {"ReturnAmt", piece}, {"AfterAmt", piece}}}}};
         for (auto it = document.constBegin(); it != document.constEnd(); ++it)
             params.insert(it.key(), it.value());
-        ask("WSSale", "addSaleReturn", "SaleReturn/AddSaleReturn", params, &ok);
-        return ok ? QStringLiteral("booked") : QString();
+        return params;
     }
 
     QString topUp(const QString &clientId, qint64 amount, qint64 gift, int type)
@@ -387,6 +389,33 @@ struct Maker
         return c;
     }
 
+    // How a statement copying rows of `table` begins: "INSERT INTO table(every column) SELECT"
+    // each column as the template row (alias `from`) has it, but where `own` gives the copy's
+    // expression for the column (empty: the template's value). The rest, from " FROM" on, is
+    // the caller's.
+    QString copyInto(const QString &table, const std::function<QString(const QString &column)> &own,
+                     const QString &from = QStringLiteral("t."))
+    {
+        const QStringList cols = columns(table);
+        QStringList exprs;
+        for (const QString &c : cols) {
+            const QString e = own(c);
+            exprs << (e.isEmpty() ? from + c : e);
+        }
+        return QStringLiteral("INSERT INTO %1(%2) SELECT %3")
+            .arg(table, cols.join(QStringLiteral(", ")), exprs.join(QStringLiteral(", ")));
+    }
+    QString copyInto(const QString &table, const QHash<QString, QString> &own, const QString &from = QStringLiteral("t."))
+    {
+        return copyInto(table, [&own](const QString &c) { return own.value(c); }, from);
+    }
+
+    // An id of the demo store as the branch's (none stays none).
+    static QString suffixed(const QString &id)
+    {
+        return QStringLiteral("CASE WHEN %1 IS NULL OR %1 = '' THEN %1 ELSE %1 || br.sfx END").arg(id);
+    }
+
     // The demo store's configuration copied as branches 1..B-1: every id of it (and the
     // merchant's login) followed by the branch's suffix, so that what refers to what still does.
     void copyBranches()
@@ -394,24 +423,19 @@ struct Maker
         const char *const tables[] = {"store", "account_set", "device", "app_user", "sys_config", "scale_config",
                                       "product_class", "product", "product_unit", "member_rank", "print_setting",
                                       "print_template", "activity", "activity_item"};
-        for (const char *table : tables) {
-            const QStringList cols = columns(QLatin1String(table));
-            QStringList exprs;
-            for (const QString &c : cols) {
-                if (c == QLatin1String("contact_id") || c == QLatin1String("merchant_login"))
-                    exprs << QStringLiteral("t.%1 || br.sfx").arg(c);
-                else if (c == QLatin1String("device_key"))
-                    exprs << QStringLiteral("NULL");
-                else if (c.endsWith(QLatin1String("_id")) || c == QLatin1String("id"))
-                    exprs << QStringLiteral("CASE WHEN t.%1 IS NULL OR t.%1 = '' THEN t.%1 ELSE t.%1 || br.sfx END").arg(c);
-                else
-                    exprs << QStringLiteral("t.%1").arg(c);
-            }
-            run(QStringLiteral("INSERT INTO %1(%2) SELECT %3 FROM %1 t JOIN bench_branch br ON br.b > 0"
-                               " WHERE t.contact_id = ?")
-                    .arg(QLatin1String(table), cols.join(QStringLiteral(", ")), exprs.join(QStringLiteral(", "))),
+        const auto own = [](const QString &c) {
+            if (c == QLatin1String("contact_id") || c == QLatin1String("merchant_login"))
+                return QStringLiteral("t.%1 || br.sfx").arg(c);
+            if (c == QLatin1String("device_key"))
+                return QStringLiteral("NULL");
+            if (c.endsWith(QLatin1String("_id")) || c == QLatin1String("id"))
+                return suffixed(QStringLiteral("t.") + c);
+            return QString();
+        };
+        for (const char *table : tables)
+            run(copyInto(QLatin1String(table), own) + QStringLiteral(" FROM %1 t JOIN bench_branch br ON br.b > 0"
+                                                                     " WHERE t.contact_id = ?").arg(QLatin1String(table)),
                 {demoStore});
-        }
         // The further tills of each branch (the first is the demo store's own device).
         run(QStringLiteral("INSERT INTO device(device_id, contact_id) SELECT tl.device_id, br.contact_id"
                            " FROM bench_till tl JOIN bench_branch br ON br.b = tl.b"
@@ -472,50 +496,67 @@ struct Maker
             e = QStringLiteral("replace(%1, COALESCE(%2, ''), COALESCE(%3, ''))").arg(e, p.first, p.second);
         return e;
     }
+    // What a copied document or login period has of its branch, its till and the till's period
+    // of the day.
+    QHash<QString, QString> atTill() const
+    {
+        return {{"contact_id", "br.contact_id"}, {"sob_id", "br.sob_id"}, {"user_id", "tl.user_id"},
+                {"device_id", "tl.device_id"}, {"shift_id", shiftOf()}};
+    }
+    // The same in a document's text: the template's values made the copy's (its user under
+    // userColumn).
+    QList<QPair<QString, QString>> atTillText(const QString &userColumn = QStringLiteral("user_id")) const
+    {
+        return {{"t.contact_id", "br.contact_id"}, {"t.sob_id", "br.sob_id"}, {"t." + userColumn, "tl.user_id"},
+                {"t.device_id", "tl.device_id"}, {"t.shift_id", shiftOf()}};
+    }
+    // A copied document of bill i: at its till, the place-th of i's eight in the booking order,
+    // booked at `time` of its day.
+    QHash<QString, QString> document(int place, const QString &time) const
+    {
+        QHash<QString, QString> own = atTill();
+        own.insert(QStringLiteral("book_seq"), QStringLiteral("n.i * 8 + ") + n(place));
+        own.insert(QStringLiteral("booked_at"), QStringLiteral("dd.day || ' ' || %1 || '.000'").arg(time));
+        return own;
+    }
+    // A document's member as the copy's: one of the branch's, or none where the template had none.
+    QString copiedMember() const
+    {
+        return QStringLiteral("CASE WHEN t.client_id = '' OR t.client_id IS NULL THEN t.client_id ELSE %1 END")
+            .arg(memberOf());
+    }
+    QString within() const { return QStringLiteral(" WHERE n.i < ") + n(shape.bills()); }
+    // A copied document line (alias l.): its ids as given, its goods the branch's, also in its
+    // text (where `text` names more of the template's values made the copy's, first).
+    static QHash<QString, QString> lineOf(QHash<QString, QString> own, const QList<QPair<QString, QString>> &text)
+    {
+        const QString product = suffixed(QStringLiteral("l.product_id"));
+        const QString unit = suffixed(QStringLiteral("l.unit_id"));
+        own.insert({{"product_id", product}, {"unit_id", unit},
+                    {"line_json", replaced(QStringLiteral("l.line_json"),
+                                           text + QList<QPair<QString, QString>>{{"l.product_id", product},
+                                                                                 {"l.unit_id", unit}})}});
+        return own;
+    }
 
     void periods(const QString &templateShift)
     {
-        const QStringList cols = columns(QStringLiteral("user_shift"));
-        QStringList exprs;
-        for (const QString &c : cols) {
-            if (c == QLatin1String("shift_id"))
-                exprs << shiftOf();
-            else if (c == QLatin1String("contact_id"))
-                exprs << QStringLiteral("br.contact_id");
-            else if (c == QLatin1String("sob_id"))
-                exprs << QStringLiteral("br.sob_id");
-            else if (c == QLatin1String("user_id") || c == QLatin1String("device_id"))
-                exprs << QStringLiteral("tl.") + c;
-            else if (c == QLatin1String("start_date"))
-                exprs << QStringLiteral("dd.day || ' 07:55:00'");
-            else if (c == QLatin1String("end_date"))
-                exprs << QStringLiteral("dd.day || ' 20:00:00'");
-            else
-                exprs << QStringLiteral("s.") + c;
-        }
-        run(QStringLiteral("INSERT INTO user_shift(%1) SELECT %2 FROM user_shift s JOIN bench_branch br ON 1 = 1"
-                           " JOIN bench_day dd ON 1 = 1 JOIN bench_till tl ON tl.b = br.b WHERE s.shift_id = ?")
-                .arg(cols.join(QStringLiteral(", ")), exprs.join(QStringLiteral(", "))),
+        const QString everyTill = QStringLiteral(" JOIN bench_branch br ON 1 = 1 JOIN bench_day dd ON 1 = 1"
+                                                 " JOIN bench_till tl ON tl.b = br.b");
+        QHash<QString, QString> period = atTill();
+        period.insert({{"start_date", "dd.day || ' 07:55:00'"}, {"end_date", "dd.day || ' 20:00:00'"}});
+        run(copyInto(QStringLiteral("user_shift"), period, QStringLiteral("s.")) + QStringLiteral(" FROM user_shift s")
+                + everyTill + QStringLiteral(" WHERE s.shift_id = ?"),
             {templateShift});
-        const QStringList hcols = columns(QStringLiteral("shift_handover"));
-        exprs.clear();
-        for (const QString &c : hcols) {
-            if (c == QLatin1String("shift_id"))
-                exprs << shiftOf();
-            else if (c == QLatin1String("handed_at"))
-                exprs << QStringLiteral("dd.day || ' 20:00:00'");
-            else if (c == QLatin1String("book_seq"))
-                // After the branch's last bill of the day: place K-1.
-                exprs << QStringLiteral("((dd.d * %1 + %2) * %3 + br.b) * 8 + 4 + tl.t")
-                             .arg(shape.perDay).arg(shape.perDay - 1).arg(shape.branches);
-            else if (c == QLatin1String("booked_at"))
-                exprs << QStringLiteral("dd.day || ' 20:00:00.000'");
-            else
-                exprs << QStringLiteral("h.") + c;
-        }
-        run(QStringLiteral("INSERT INTO shift_handover(%1) SELECT %2 FROM shift_handover h JOIN bench_branch br ON 1 = 1"
-                           " JOIN bench_day dd ON 1 = 1 JOIN bench_till tl ON tl.b = br.b WHERE h.shift_id = ?")
-                .arg(hcols.join(QStringLiteral(", ")), exprs.join(QStringLiteral(", "))),
+        // After the branch's last bill of the day (place K-1) in the booking order.
+        const QHash<QString, QString> handover{
+            {"shift_id", shiftOf()},
+            {"handed_at", "dd.day || ' 20:00:00'"},
+            {"book_seq", QStringLiteral("((dd.d * %1 + %2) * %3 + br.b) * 8 + 4 + tl.t")
+                             .arg(shape.perDay).arg(shape.perDay - 1).arg(shape.branches)},
+            {"booked_at", "dd.day || ' 20:00:00.000'"}};
+        run(copyInto(QStringLiteral("shift_handover"), handover, QStringLiteral("h."))
+                + QStringLiteral(" FROM shift_handover h") + everyTill + QStringLiteral(" WHERE h.shift_id = ?"),
             {templateShift});
     }
 
@@ -524,63 +565,27 @@ struct Maker
         const QString id = QStringLiteral("'gs' || CAST(n.i AS TEXT)");
         const QString no = QStringLiteral("'XS' || dd.digits || ") + numberOf();
         const QString date = QStringLiteral("dd.day || 'T' || tm.at");
-        const QString client = QStringLiteral("CASE WHEN t.client_id = '' OR t.client_id IS NULL THEN t.client_id ELSE %1 END")
-                                   .arg(memberOf());
-        const QStringList cols = columns(QStringLiteral("sale_bill"));
-        QStringList exprs;
-        for (const QString &c : cols) {
-            if (c == QLatin1String("sale_id"))
-                exprs << id;
-            else if (c == QLatin1String("contact_id"))
-                exprs << QStringLiteral("br.contact_id");
-            else if (c == QLatin1String("sob_id"))
-                exprs << QStringLiteral("br.sob_id");
-            else if (c == QLatin1String("sale_no"))
-                exprs << no;
-            else if (c == QLatin1String("user_id") || c == QLatin1String("device_id"))
-                exprs << QStringLiteral("tl.") + c;
-            else if (c == QLatin1String("client_id"))
-                exprs << client;
-            else if (c == QLatin1String("shift_id"))
-                exprs << shiftOf();
-            else if (c == QLatin1String("create_date"))
-                exprs << date;
-            else if (c == QLatin1String("book_seq"))
-                exprs << QStringLiteral("n.i * 8 + 1");
-            else if (c == QLatin1String("booked_at"))
-                exprs << QStringLiteral("dd.day || ' ' || tm.at || '.000'");
-            else if (c == QLatin1String("bill_json"))
-                exprs << replaced(QStringLiteral("t.bill_json"),
-                                  {{"t.sale_id", id}, {"t.sale_no", no}, {"t.create_date", date},
-                                   {"t.contact_id", "br.contact_id"}, {"t.sob_id", "br.sob_id"},
-                                   {"t.user_id", "tl.user_id"}, {"t.device_id", "tl.device_id"},
-                                   {"t.shift_id", shiftOf()}, {"t.client_id", client}});
-            else
-                exprs << QStringLiteral("t.") + c;
-        }
+        const QString client = copiedMember();
+        QHash<QString, QString> bill = document(1, QStringLiteral("tm.at"));
+        bill.insert({{"sale_id", id}, {"sale_no", no}, {"client_id", client}, {"create_date", date},
+                     {"bill_json", replaced(QStringLiteral("t.bill_json"),
+                                            QList<QPair<QString, QString>>{{"t.sale_id", id}, {"t.sale_no", no},
+                                                                           {"t.create_date", date}}
+                                                + atTillText() + QList<QPair<QString, QString>>{{"t.client_id", client}})}});
         const QString from = QStringLiteral(" FROM bench_n n JOIN bench_slot s ON s.slot = %1").arg(slotOf());
-        const QString within = QStringLiteral(" WHERE n.i < ") + n(shape.bills());
-        run(QStringLiteral("INSERT INTO sale_bill(%1) SELECT %2%3 JOIN sale_bill t ON t.sale_id = s.sale_id%4%5")
-                .arg(cols.join(QStringLiteral(", ")), exprs.join(QStringLiteral(", ")), from, joins(), within));
-        run(QStringLiteral("INSERT INTO sale_bill_cents(sale_id, cash, bank, pre, alipay, wechat, fa_rece)"
-                           " SELECT %1, c.cash, c.bank, c.pre, c.alipay, c.wechat, c.fa_rece%2"
-                           " JOIN sale_bill_cents c ON c.sale_id = s.sale_id%3")
-                .arg(id, from, within));
-        run(QStringLiteral("INSERT INTO sale_client_key(contact_id, client_key, sale_id, content_digest)"
-                           " SELECT br.contact_id, 'gk' || CAST(n.i AS TEXT), %1, k.content_digest%2"
-                           " JOIN sale_client_key k ON k.sale_id = s.sale_id JOIN bench_branch br ON br.b = %3%4")
-                .arg(id, from, branchOf(), within));
-        const QString product = QStringLiteral("CASE WHEN l.product_id IS NULL OR l.product_id = '' THEN l.product_id"
-                                               " ELSE l.product_id || br.sfx END");
-        const QString unit = QStringLiteral("CASE WHEN l.unit_id IS NULL OR l.unit_id = '' THEN l.unit_id"
-                                            " ELSE l.unit_id || br.sfx END");
-        run(QStringLiteral("INSERT INTO sale_line(line_id, sale_id, line_no, product_id, unit_id, bar_code, sale_count,"
-                           " no_return_count, line_json) SELECT 'gl' || CAST(n.i AS TEXT) || '-' || CAST(l.line_no AS TEXT),"
-                           " %1, l.line_no, %2, %3, l.bar_code, l.sale_count, l.no_return_count, %4%5"
-                           " JOIN sale_line l ON l.sale_id = s.sale_id JOIN bench_branch br ON br.b = %6%7")
-                .arg(id, product, unit,
-                     replaced(QStringLiteral("l.line_json"), {{"l.product_id", product}, {"l.unit_id", unit}}), from,
-                     branchOf(), within));
+        run(copyInto(QStringLiteral("sale_bill"), bill) + from + QStringLiteral(" JOIN sale_bill t ON t.sale_id = s.sale_id")
+            + joins() + within());
+        run(copyInto(QStringLiteral("sale_bill_cents"), {{"sale_id", id}}, QStringLiteral("c.")) + from
+            + QStringLiteral(" JOIN sale_bill_cents c ON c.sale_id = s.sale_id") + within());
+        const QString atBranch = QStringLiteral(" JOIN bench_branch br ON br.b = ") + branchOf();
+        run(copyInto(QStringLiteral("sale_client_key"),
+                     {{"contact_id", "br.contact_id"}, {"client_key", "'gk' || CAST(n.i AS TEXT)"}, {"sale_id", id}},
+                     QStringLiteral("k."))
+            + from + QStringLiteral(" JOIN sale_client_key k ON k.sale_id = s.sale_id") + atBranch + within());
+        const QHash<QString, QString> line = lineOf(
+            {{"line_id", "'gl' || CAST(n.i AS TEXT) || '-' || CAST(l.line_no AS TEXT)"}, {"sale_id", id}}, {});
+        run(copyInto(QStringLiteral("sale_line"), line, QStringLiteral("l.")) + from
+            + QStringLiteral(" JOIN sale_line l ON l.sale_id = s.sale_id") + atBranch + within());
     }
 
     // One return of each bill of the returned slots, at its till a few minutes later.
@@ -591,66 +596,32 @@ struct Maker
         const QString saleNo = QStringLiteral("'XS' || dd.digits || ") + numberOf();
         const QString no = QStringLiteral("'TH' || dd.digits || ") + numberOf();
         const QString date = QStringLiteral("dd.day || ' ' || tm.later");
-        const QString client = QStringLiteral("CASE WHEN t.client_id = '' OR t.client_id IS NULL THEN t.client_id ELSE %1 END")
-                                   .arg(memberOf());
+        const QString client = copiedMember();
         const QString line = QStringLiteral("'gl' || CAST(n.i AS TEXT) || '-' || CAST(s.line_no AS TEXT)");
-        const QStringList cols = columns(QStringLiteral("sale_return"));
-        QStringList exprs;
-        for (const QString &c : cols) {
-            if (c == QLatin1String("return_id"))
-                exprs << id;
-            else if (c == QLatin1String("contact_id"))
-                exprs << QStringLiteral("br.contact_id");
-            else if (c == QLatin1String("sob_id"))
-                exprs << QStringLiteral("br.sob_id");
-            else if (c == QLatin1String("return_no"))
-                exprs << no;
-            else if (c == QLatin1String("sale_id"))
-                exprs << saleId;
-            else if (c == QLatin1String("user_id") || c == QLatin1String("device_id"))
-                exprs << QStringLiteral("tl.") + c;
-            else if (c == QLatin1String("client_id"))
-                exprs << client;
-            else if (c == QLatin1String("shift_id"))
-                exprs << shiftOf();
-            else if (c == QLatin1String("create_date"))
-                exprs << date;
-            else if (c == QLatin1String("book_seq"))
-                exprs << QStringLiteral("n.i * 8 + 2");
-            else if (c == QLatin1String("booked_at"))
-                exprs << QStringLiteral("dd.day || ' ' || tm.later || '.000'");
-            else if (c == QLatin1String("return_json"))
-                exprs << replaced(QStringLiteral("t.return_json"),
-                                  {{"t.return_id", id}, {"t.return_no", no}, {"t.create_date", date},
-                                   {"s.sale_no", saleNo}, {"t.sale_id", saleId}, {"s.line_id", line},
-                                   {"t.contact_id", "br.contact_id"}, {"t.sob_id", "br.sob_id"},
-                                   {"t.user_id", "tl.user_id"}, {"t.device_id", "tl.device_id"},
-                                   {"t.shift_id", shiftOf()}, {"t.client_id", client}});
-            else
-                exprs << QStringLiteral("t.") + c;
-        }
+        QHash<QString, QString> ret = document(2, QStringLiteral("tm.later"));
+        ret.insert({{"return_id", id}, {"return_no", no}, {"sale_id", saleId}, {"client_id", client}, {"create_date", date},
+                    {"return_json",
+                     replaced(QStringLiteral("t.return_json"),
+                              QList<QPair<QString, QString>>{{"t.return_id", id}, {"t.return_no", no}, {"t.create_date", date},
+                                                             {"s.sale_no", saleNo}, {"t.sale_id", saleId}, {"s.line_id", line}}
+                                  + atTillText() + QList<QPair<QString, QString>>{{"t.client_id", client}})}});
         const QString from = QStringLiteral(" FROM bench_n n JOIN bench_slot s ON s.slot = %1 AND s.return_id IS NOT NULL")
                                  .arg(slotOf());
-        const QString within = QStringLiteral(" WHERE n.i < ") + n(shape.bills());
-        run(QStringLiteral("INSERT INTO sale_return(%1) SELECT %2%3 JOIN sale_return t ON t.return_id = s.return_id%4%5")
-                .arg(cols.join(QStringLiteral(", ")), exprs.join(QStringLiteral(", ")), from, joins(), within));
-        const QString product = QStringLiteral("CASE WHEN l.product_id IS NULL OR l.product_id = '' THEN l.product_id"
-                                               " ELSE l.product_id || br.sfx END");
-        const QString unit = QStringLiteral("CASE WHEN l.unit_id IS NULL OR l.unit_id = '' THEN l.unit_id"
-                                            " ELSE l.unit_id || br.sfx END");
-        run(QStringLiteral("INSERT INTO return_line(line_id, return_id, sale_line_id, product_id, unit_id, return_count,"
-                           " line_json) SELECT 'grl' || CAST(n.i AS TEXT) || '-' || l.line_id, %1, %2, %3, %4,"
-                           " l.return_count, %5%6 JOIN return_line l ON l.return_id = s.return_id"
-                           " JOIN bench_branch br ON br.b = %7%8")
-                .arg(id, line, product, unit,
-                     replaced(QStringLiteral("l.line_json"),
-                              {{"l.sale_line_id", line}, {"l.product_id", product}, {"l.unit_id", unit}}),
-                     from, branchOf(), within));
-        run(QStringLiteral("INSERT INTO return_client_key(contact_id, client_key, return_id, answer_json)"
-                           " SELECT br.contact_id, 'grk' || CAST(n.i AS TEXT), %1, replace(k.answer_json, t.return_no, %2)%3"
-                           " JOIN sale_return t ON t.return_id = s.return_id JOIN return_client_key k ON k.return_id = s.return_id"
-                           "%4%5")
-                .arg(id, no, from, joins(), within));
+        run(copyInto(QStringLiteral("sale_return"), ret) + from
+            + QStringLiteral(" JOIN sale_return t ON t.return_id = s.return_id") + joins() + within());
+        const QHash<QString, QString> returnLine =
+            lineOf({{"line_id", "'grl' || CAST(n.i AS TEXT) || '-' || l.line_id"}, {"return_id", id}, {"sale_line_id", line}},
+                   {{"l.sale_line_id", line}});
+        run(copyInto(QStringLiteral("return_line"), returnLine, QStringLiteral("l.")) + from
+            + QStringLiteral(" JOIN return_line l ON l.return_id = s.return_id JOIN bench_branch br ON br.b = ") + branchOf()
+            + within());
+        run(copyInto(QStringLiteral("return_client_key"),
+                     {{"contact_id", "br.contact_id"}, {"client_key", "'grk' || CAST(n.i AS TEXT)"}, {"return_id", id},
+                      {"answer_json", QStringLiteral("replace(k.answer_json, t.return_no, %1)").arg(no)}},
+                     QStringLiteral("k."))
+            + from + QStringLiteral(" JOIN sale_return t ON t.return_id = s.return_id"
+                                    " JOIN return_client_key k ON k.return_id = s.return_id")
+            + joins() + within());
     }
 
     // A top-up beside every tenth bill, for a member of the branch.
@@ -659,49 +630,24 @@ struct Maker
         const QString id = QStringLiteral("'gu' || CAST(n.i AS TEXT)");
         const QString no = QStringLiteral("'CZ' || dd.digits || ") + numberOf();
         const QString date = QStringLiteral("dd.day || ' ' || tm.later");
-        const QStringList cols = columns(QStringLiteral("client_receive"));
-        QStringList exprs;
-        for (const QString &c : cols) {
-            if (c == QLatin1String("receive_id"))
-                exprs << id;
-            else if (c == QLatin1String("receive_no"))
-                exprs << no;
-            else if (c == QLatin1String("contact_id"))
-                exprs << QStringLiteral("br.contact_id");
-            else if (c == QLatin1String("sob_id"))
-                exprs << QStringLiteral("br.sob_id");
-            else if (c == QLatin1String("client_id"))
-                exprs << memberOf();
-            else if (c == QLatin1String("device_id"))
-                exprs << QStringLiteral("tl.device_id");
-            else if (c == QLatin1String("create_user_id"))
-                exprs << QStringLiteral("tl.user_id");
-            else if (c == QLatin1String("shift_id"))
-                exprs << shiftOf();
-            else if (c == QLatin1String("create_date"))
-                exprs << date;
-            else if (c == QLatin1String("book_seq"))
-                exprs << QStringLiteral("n.i * 8 + 3");
-            else if (c == QLatin1String("booked_at"))
-                exprs << QStringLiteral("dd.day || ' ' || tm.later || '.000'");
-            else if (c == QLatin1String("receive_json"))
-                exprs << replaced(QStringLiteral("t.receive_json"),
-                                  {{"t.receive_id", id}, {"t.receive_no", no}, {"t.create_date", date},
-                                   {"t.contact_id", "br.contact_id"}, {"t.sob_id", "br.sob_id"},
-                                   {"t.create_user_id", "tl.user_id"}, {"t.device_id", "tl.device_id"},
-                                   {"t.shift_id", shiftOf()}, {"t.client_id", memberOf()}});
-            else
-                exprs << QStringLiteral("t.") + c;
-        }
+        QHash<QString, QString> topUp = document(3, QStringLiteral("tm.later"));
+        topUp.insert({{"receive_id", id}, {"receive_no", no}, {"client_id", memberOf()}, {"create_user_id", "tl.user_id"},
+                      {"create_date", date},
+                      {"receive_json",
+                       replaced(QStringLiteral("t.receive_json"),
+                                QList<QPair<QString, QString>>{{"t.receive_id", id}, {"t.receive_no", no},
+                                                               {"t.create_date", date}}
+                                    + atTillText(QStringLiteral("create_user_id"))
+                                    + QList<QPair<QString, QString>>{{"t.client_id", memberOf()}})}});
         const QString from = QStringLiteral(" FROM bench_n n JOIN bench_topup u ON u.slot = (n.i / %1) % 20")
                                  .arg(shape.branches);
-        const QString within = QStringLiteral(" WHERE n.i < ") + n(shape.bills());
-        run(QStringLiteral("INSERT INTO client_receive(%1) SELECT %2%3 JOIN client_receive t ON t.receive_id = u.receive_id%4%5")
-                .arg(cols.join(QStringLiteral(", ")), exprs.join(QStringLiteral(", ")), from, joins(), within));
-        run(QStringLiteral("INSERT INTO receive_client_key(contact_id, client_key, receive_id, content_digest)"
-                           " SELECT br.contact_id, 'guk' || CAST(n.i AS TEXT), %1, k.content_digest%2"
-                           " JOIN receive_client_key k ON k.receive_id = u.receive_id JOIN bench_branch br ON br.b = %3%4")
-                .arg(id, from, branchOf(), within));
+        run(copyInto(QStringLiteral("client_receive"), topUp) + from
+            + QStringLiteral(" JOIN client_receive t ON t.receive_id = u.receive_id") + joins() + within());
+        run(copyInto(QStringLiteral("receive_client_key"),
+                     {{"contact_id", "br.contact_id"}, {"client_key", "'guk' || CAST(n.i AS TEXT)"}, {"receive_id", id}},
+                     QStringLiteral("k."))
+            + from + QStringLiteral(" JOIN receive_client_key k ON k.receive_id = u.receive_id JOIN bench_branch br ON br.b = ")
+            + branchOf() + within());
     }
 
     // The running numbers each branch's days ended with, and the members' accounts as their
@@ -1006,15 +952,6 @@ bool makeBooks(const Books &books, const Shape &shape)
     return true;
 }
 
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t at = size_t(std::ceil(p / 100.0 * double(v.size()))) - (p > 0 ? 1 : 0);
-    return v.at(std::min(at, v.size() - 1));
-}
-
 struct Timing
 {
     QString request;
@@ -1059,19 +996,23 @@ bool timeRequests(const Books &books, const Options &o, std::map<QString, std::m
     auto pick = [&](const Rows &rows) -> const Row & { return rows.at(int(random.bounded(rows.size()))); };
     auto member = [&]() { return pick(members).value(QStringLiteral("client_id")).toString(); };
     auto &timings = all[books.label];
-    auto time = [&](const QString &name, const char *service, const char *method, const char *route,
-                    const QJsonObject &params) {
+    // One answer's time under its request's name, and what the office said when it refused.
+    auto record = [&](const QString &name, double ms, bool ok) {
         Timing &t = timings[name];
         t.request = name;
-        QElapsedTimer timer;
-        timer.start();
-        bool ok = false;
-        const QJsonObject reply = till.ask(service, method, route, params, &ok);
-        t.ms.push_back(timer.nsecsElapsed() / 1e6);
+        t.ms.push_back(ms);
         if (!ok) {
             ++t.failures;
             t.failure = till.lastFailure;
         }
+    };
+    auto time = [&](const QString &name, const char *service, const char *method, const char *route,
+                    const QJsonObject &params) {
+        QElapsedTimer timer;
+        timer.start();
+        bool ok = false;
+        const QJsonObject reply = till.ask(service, method, route, params, &ok);
+        record(name, timer.nsecsElapsed() / 1e6, ok);
         return reply;
     };
     QList<Counter::Product> shelf;
@@ -1132,24 +1073,12 @@ bool timeRequests(const Books &books, const Options &o, std::map<QString, std::m
         timer.start();
         const QString saleId = till.sale({shelf.at(int(random.bounded(shelf.size()))), shelf.at(int(random.bounded(shelf.size())))},
                                          QString(), 0, 0, 0);
-        Timing &t = timings[QStringLiteral("addSale")];
-        t.request = QStringLiteral("addSale");
-        t.ms.push_back(timer.nsecsElapsed() / 1e6);
-        if (saleId.isEmpty()) {
-            ++t.failures;
-            t.failure = till.lastFailure;
-        } else {
+        record(QStringLiteral("addSale"), timer.nsecsElapsed() / 1e6, !saleId.isEmpty());
+        if (!saleId.isEmpty())
             sold << saleId;
-        }
         timer.restart();
         const QString topUp = till.topUp(member(), 10000, 0, 1 + r % 4);
-        Timing &u = timings[QStringLiteral("addClientReceive (top-up)")];
-        u.request = QStringLiteral("addClientReceive (top-up)");
-        u.ms.push_back(timer.nsecsElapsed() / 1e6);
-        if (topUp.isEmpty()) {
-            ++u.failures;
-            u.failure = till.lastFailure;
-        }
+        record(QStringLiteral("addClientReceive (top-up)"), timer.nsecsElapsed() / 1e6, !topUp.isEmpty());
         time(QStringLiteral("getLastSaleDetail"), "WSSale", "getLastSaleDetail", "Sale/GetLastSaleDetail", till.base());
     }
     for (int r = 0; r < rounds && r < sold.size(); ++r) {
@@ -1163,22 +1092,8 @@ bool timeRequests(const Books &books, const Options &o, std::map<QString, std::m
         time(QStringLiteral("querySaleListForReturn (today's bill)"), "WSSale", "querySaleListForReturn",
              "Sale/QuerySaleDetail", find);
         const QJsonObject line = detail.value("ProductList").toArray().first().toObject();
-        const double piece = line.value("DiscountPrice").toDouble();
-        QJsonObject params = till.base();
-        const QJsonObject document{
-            {"SaleId", sold.at(r)}, {"ClientId", ""}, {"payType", "1"}, {"CashAmt", piece}, {"BankAmt", 0}, {"PreAmt", 0},
-            {"ReceAmt", piece}, {"FAReceAmt", piece}, {"ReturnAmt", piece}, {"FractionAmt", 0}, {"ProductCount", 1},
-            {"DiscountRate", 100}, {"ClientBillKey", QUuid::createUuid().toString(QUuid::WithoutBraces)},
-            {"ClientSettleTime", QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
-            {"ProductList",
-             QJsonArray{QJsonObject{{"Id", line.value("Id")}, {"SaleDetailId", line.value("SaleDetailId")},
-                                    {"ProductId", line.value("ProductId")}, {"UnitId", line.value("UnitId")},
-                                    {"BarCode", line.value("BarCode")}, {"ProductName", line.value("ProductName")},
-                                    {"ReturnCount", 1}, {"ReturnPrice", piece}, {"DiscountRate", 100},
-                                    {"DiscountPrice", piece}, {"ReturnAmt", piece}, {"AfterAmt", piece}}}}};
-        for (auto it = document.constBegin(); it != document.constEnd(); ++it)
-            params.insert(it.key(), it.value());
-        time(QStringLiteral("addSaleReturn"), "WSSale", "addSaleReturn", "SaleReturn/AddSaleReturn", params);
+        time(QStringLiteral("addSaleReturn"), "WSSale", "addSaleReturn", "SaleReturn/AddSaleReturn",
+             till.returnOf(sold.at(r), QString(), line, false));
     }
     for (int r = 0; r < rounds; ++r) {
         QJsonObject period{{"ContactId", till.contactId}, {"UserId", till.userId}, {"DeviceId", till.deviceId}};
@@ -1405,9 +1320,9 @@ int main(int argc, char *argv[])
                     continue;
                 }
                 const Timing &t = found->second;
-                const double p90 = percentile(t.ms, 90);
+                const double p90 = LoadTills::percentile(t.ms, 90);
                 line += QStringLiteral(" | %1 / %2 / %3 (%4)%5")
-                            .arg(percentile(t.ms, 50), 6, 'f', 2).arg(p90, 6, 'f', 2)
+                            .arg(LoadTills::percentile(t.ms, 50), 6, 'f', 2).arg(p90, 6, 'f', 2)
                             .arg(*std::max_element(t.ms.begin(), t.ms.end()), 7, 'f', 1).arg(t.ms.size())
                             .arg(p90 >= 50 ? QStringLiteral(" SLOW") : QString());
                 if (t.failures) {

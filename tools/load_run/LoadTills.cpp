@@ -445,15 +445,7 @@ struct Run::Till
             bank = due / 2;
             cash = due - bank;
         }
-        QString payType;
-        if (pre)
-            payType += QLatin1Char('3');
-        if (cash)
-            payType += QLatin1Char('1');
-        if (bank)
-            payType += QLatin1Char('2');
-        if (payType.isEmpty())
-            payType = QStringLiteral("1");
+        const QString payType = billPayType(pre, cash, bank);
         // Points at the store's rule (10 a point) on what earns them, nothing taken off.
         const double points = clientId.isEmpty() ? 0 : double(pointable / 1000);
         QJsonObject params = counter();
@@ -773,6 +765,18 @@ QStringList bookedOnce(const QString &books, const QList<Document> &documents)
         }
     }
     return faults;
+}
+
+QString billPayType(qint64 pre, qint64 cash, qint64 bank)
+{
+    QString payType;
+    if (pre)
+        payType += QLatin1Char('3');
+    if (cash)
+        payType += QLatin1Char('1');
+    if (bank)
+        payType += QLatin1Char('2');
+    return payType.isEmpty() ? QStringLiteral("1") : payType;
 }
 
 double percentile(std::vector<double> values, double p)

@@ -122,6 +122,10 @@ private:
 // (bo::postgresBooks).
 QStringList bookedOnce(const QString &books, const QList<Document> &documents);
 
+// A bill's "payType" from its shares (cents): the digits of stored value (3), cash (1) and
+// card (2) in that order; "1" for a bill that took none of them (all of it owed).
+QString billPayType(qint64 pre, qint64 cash, qint64 bank);
+
 // p in 0..100 of the values (sorted here); 0 when there are none.
 double percentile(std::vector<double> values, double p);
 
