@@ -153,18 +153,7 @@ QString arrearsQuestion(double shortfall)
 
 QString payTypeDigits(bool cash, bool bank, bool valueCard, bool alipay, bool weChat)
 {
-    QString digits;
-    if (valueCard)
-        digits += QLatin1Char('3');
-    if (cash)
-        digits += QLatin1Char('1');
-    if (bank)
-        digits += QLatin1Char('2');
-    if (alipay)
-        digits += QLatin1Char('4');
-    if (weChat)
-        digits += QLatin1Char('5');
-    return digits;
+    return Common::payTypeDigits(cash, bank, valueCard, alipay, weChat);
 }
 
 Tendered tendered(const PayRow &row1, const PayRow &row2, double due, const QString &tickedDigits)

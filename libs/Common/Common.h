@@ -42,6 +42,9 @@ public:
     static QString formatNumberByDigit(double value, int digits);
     // Drops the trailing zeros (and a bare point) of a number text: "2.50" -> "2.5", "3.00" -> "3".
     static QString complexRound(const QString &numberText);
+    // A bill's "payType": the digits of the tenders it took, stored value (3), cash (1), card
+    // (2), Alipay (4), WeChat (5), in that order.
+    static QString payTypeDigits(bool cash, bool bank, bool valueCard, bool alipay, bool weChat);
     // The stock split over a unit and the main unit: "2箱6个".
     static QString UnitMod(double stock, double ratio, const QString &unitName,
                            const QString &mainUnitName);

@@ -72,3 +72,19 @@ QString Common::UnitMod(double stock, double ratio, const QString &unitName, con
         text += complexRound(formatNumberByDigit(rest, 2)) + mainUnitName;
     return text;
 }
+
+QString Common::payTypeDigits(bool cash, bool bank, bool valueCard, bool alipay, bool weChat)
+{
+    QString digits;
+    if (valueCard)
+        digits += QLatin1Char('3');
+    if (cash)
+        digits += QLatin1Char('1');
+    if (bank)
+        digits += QLatin1Char('2');
+    if (alipay)
+        digits += QLatin1Char('4');
+    if (weChat)
+        digits += QLatin1Char('5');
+    return digits;
+}

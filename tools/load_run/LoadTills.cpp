@@ -1,6 +1,7 @@
 #include "LoadTills.h"
 
 #include "BoDatabase.h"
+#include "Common.h"
 #include "OfficeLink.h"
 #include "StringUtil.h"
 
@@ -769,13 +770,7 @@ QStringList bookedOnce(const QString &books, const QList<Document> &documents)
 
 QString billPayType(qint64 pre, qint64 cash, qint64 bank)
 {
-    QString payType;
-    if (pre)
-        payType += QLatin1Char('3');
-    if (cash)
-        payType += QLatin1Char('1');
-    if (bank)
-        payType += QLatin1Char('2');
+    const QString payType = Common::payTypeDigits(cash != 0, bank != 0, pre != 0, false, false);
     return payType.isEmpty() ? QStringLiteral("1") : payType;
 }
 
