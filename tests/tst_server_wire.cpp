@@ -583,8 +583,9 @@ void TestServerWire::httpsWithAPinnedCertificate()
         const QJsonObject reply = json(link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin"));
         QVERIFY2(textSuccess(reply), qPrintable(right));
     }
-    // Only those two reached the server.
-    QCOMPARE(countOf(server.log(), QStringLiteral("WSModule/userLogin")), 2);
+    // Only those two reached the server. Its log line follows the reply it sent, so it may
+    // land a moment after the answer did.
+    QTRY_COMPARE_WITH_TIMEOUT(countOf(server.log(), QStringLiteral("WSModule/userLogin")), 2, 60000);
 
     // Plain HTTP to that address is refused by the link itself.
     OfficeLink plain(linkTo(server.url(false)));
