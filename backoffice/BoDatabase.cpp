@@ -272,6 +272,13 @@ QString Connection::like() const
     return m_engine == Engine::PostgreSQL ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
 }
 
+QString Connection::holdsText(const QString &column) const
+{
+    return (m_engine == Engine::PostgreSQL ? QStringLiteral("strpos(%1, CAST(? AS TEXT)) > 0")
+                                           : QStringLiteral("instr(%1, ?) > 0"))
+        .arg(column);
+}
+
 QString nowText()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));

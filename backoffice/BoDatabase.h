@@ -92,6 +92,9 @@ public:
     QVariant jsonKey(const QString &key) const { return jsonKeyValue(m_engine, key); }
     // The pattern match that ignores the case of Latin letters, as SQLite's LIKE does.
     QString like() const;
+    // True where the text in column holds the text bound to its one placeholder, letter for
+    // letter (no pattern, case kept).
+    QString holdsText(const QString &column) const;
 
     void release();   // finishes the statements and closes the file
 

@@ -362,6 +362,7 @@ struct AccountMove
     qint64 moved = 0;
     qint64 onAccount = 0;  // a return: what it put onto the account
     QString returnId;      // a return that still lacks its figure
+    QJsonObject document;  // and its document, as it reads
     QString unread;        // a document that does not read: what it moved is not known
 };
 
@@ -385,16 +386,13 @@ struct AccountMove
 // their figure (the reports name them) rather than given a wrong one for good.
 void writeOwedCleared(Connection &db)
 {
-    // PostgreSQL reads no document that does not parse: there the returns whose text never
-    // names the figure are read, and the document itself tells (below) whether it lacks it.
-    const Rows lacking = db.onPostgres()
-        ? db.select(QStringLiteral("SELECT return_id, client_id, return_json FROM sale_return"
-                                   " WHERE strpos(return_json, '\"%1\"') = 0 ORDER BY book_seq")
-                        .arg(QLatin1String(OwedClearedKey)))
-        : db.select(QStringLiteral(
-              "SELECT return_id, client_id, return_json FROM sale_return WHERE CASE WHEN json_valid(return_json)"
-              " THEN json_type(return_json, '$.%1') IS NULL ELSE 1 END ORDER BY book_seq")
-                        .arg(QLatin1String(OwedClearedKey)));
+    // The returns whose text never names the figure (neither engine reads a document that does
+    // not parse); the document itself tells whether it lacks it. Each is written back whole, as
+    // the booking writes it.
+    const Rows lacking = db.select(QStringLiteral("SELECT return_id, client_id, return_json FROM sale_return"
+                                                  " WHERE NOT %1 ORDER BY book_seq")
+                                       .arg(db.holdsText(QStringLiteral("return_json"))),
+                                   {QStringLiteral("\"%1\"").arg(QLatin1String(OwedClearedKey))});
     QStringList members;
     for (const Row &r : lacking) {
         const QString returnId = r.value(QStringLiteral("return_id")).toString();
@@ -406,15 +404,11 @@ void writeOwedCleared(Connection &db)
         if (document.contains(QLatin1String(OwedClearedKey)))
             continue;
         const QString clientId = r.value(QStringLiteral("client_id")).toString().trimmed();
-        if (clientId.isEmpty() && db.onPostgres()) {
+        if (clientId.isEmpty()) {
+            // A guest's return puts nothing onto an account.
             document.insert(QLatin1String(OwedClearedKey), 0);
             db.exec(QStringLiteral("UPDATE sale_return SET return_json = ? WHERE return_id = ?"),
                     {compactJson(document), returnId});
-        } else if (clientId.isEmpty()) {
-            // A guest's return puts nothing onto an account.
-            db.exec(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.%1', 0)"
-                                   " WHERE return_id = ?").arg(QLatin1String(OwedClearedKey)),
-                    {returnId});
         } else if (!members.contains(clientId)) {
             members << clientId;
         }
@@ -455,8 +449,10 @@ void writeOwedCleared(Connection &db)
             if (readDocument(r.value(QStringLiteral("return_json")), &document)) {
                 move.onAccount = putOnAccount(clientId, document);
                 move.moved = move.onAccount;
-                if (!document.contains(QLatin1String(OwedClearedKey)))
+                if (!document.contains(QLatin1String(OwedClearedKey))) {
                     move.returnId = r.value(QStringLiteral("return_id")).toString();
+                    move.document = document;
+                }
             } else {
                 move.unread = QStringLiteral("return ") + r.value(QStringLiteral("return_no")).toString();
             }
@@ -486,19 +482,10 @@ void writeOwedCleared(Connection &db)
             }
             const qint64 cleared = debtCleared(move.onAccount, -balance);
             // Written as the booking writes it (2 for 2.00, 0.5 for 0.50).
-            if (db.onPostgres()) {
-                QJsonObject document;
-                readDocument(db.scalar(QStringLiteral("SELECT return_json FROM sale_return WHERE return_id = ?"),
-                                       {move.returnId}),
-                             &document);
-                document.insert(QLatin1String(OwedClearedKey), double(cleared) / 100.0);
-                db.exec(QStringLiteral("UPDATE sale_return SET return_json = ? WHERE return_id = ?"),
-                        {compactJson(document), move.returnId});
-                continue;
-            }
-            db.exec(QStringLiteral("UPDATE sale_return SET return_json = json_set(return_json, '$.%1', json(?))"
-                                   " WHERE return_id = ?").arg(QLatin1String(OwedClearedKey)),
-                    {QString::number(double(cleared) / 100.0, 'g', 15), move.returnId});
+            QJsonObject document = move.document;
+            document.insert(QLatin1String(OwedClearedKey), double(cleared) / 100.0);
+            db.exec(QStringLiteral("UPDATE sale_return SET return_json = ? WHERE return_id = ?"),
+                    {compactJson(document), move.returnId});
         }
     }
 }
