@@ -49,6 +49,10 @@ struct Context
     const Caller *caller = nullptr;
 
     QString text(const char *key) const;        // a text or a number given as text
+    // The store every statement of the answer is kept to: the token's over the network; when
+    // the program the office runs in asks, the store the request names, or, where it names
+    // none (the class tree, the gift look-up), the store the program logged in to last.
+    QString store() const;
     bool has(const char *key) const { return params.contains(QLatin1String(key)); }
 };
 

@@ -86,6 +86,20 @@ void endSession(Connection &db, const QString &tokenHash)
             {nowText(), tokenHash});
 }
 
+void endTillSessions(Connection &db, const Caller &caller)
+{
+    db.exec(QStringLiteral("UPDATE till_session SET ended_at = ? WHERE ended_at IS NULL AND (token_hash = ?"
+                           " OR (contact_id = ? AND device_id = ? AND user_id = ?))"),
+            {nowText(), caller.tokenHash, caller.contactId, caller.deviceId, caller.userId});
+}
+
+void endUsersOtherSessions(Connection &db, const QString &userId, const QString &keptTokenHash)
+{
+    db.exec(QStringLiteral("UPDATE till_session SET ended_at = ? WHERE ended_at IS NULL AND user_id = ?"
+                           " AND token_hash <> ?"),
+            {nowText(), userId, keptTokenHash});
+}
+
 namespace {
 QString named(const QJsonObject &params, const char *key)
 {
@@ -110,10 +124,7 @@ QString notCallersOwn(Connection &db, const Caller &caller, const QJsonObject &p
         return QStringLiteral("account set %1").arg(sobId);
     for (const char *key : {"UserId", "CreateUserId"}) {
         const QString userId = named(params, key);
-        if (!userId.isEmpty() && userId != caller.userId
-            && !db.scalar(QStringLiteral("SELECT 1 FROM app_user WHERE user_id = ? AND contact_id = ?"),
-                          {userId, caller.contactId})
-                    .isValid())
+        if (!userId.isEmpty() && userId != caller.userId)
             return QStringLiteral("user %1").arg(userId);
     }
     return QString();

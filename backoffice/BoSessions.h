@@ -27,8 +27,13 @@ enum class SessionState { Live, Unknown, Ended, Idle };
 SessionState findSession(Connection &db, const QString &token, Caller *caller, qint64 *lastUsedMs);
 void touchSession(Connection &db, const QString &tokenHash);
 void endSession(Connection &db, const QString &tokenHash);
+// A till's logout: the caller's token and every other of the same user on the same device.
+void endTillSessions(Connection &db, const Caller &caller);
+// A password changed: every login of the user but the one that changed it.
+void endUsersOtherSessions(Connection &db, const QString &userId, const QString &keptTokenHash);
 
-// Empty when every store, account set, device and user the request names is the caller's;
+// Empty when every store, account set, device and user the request names is the caller's
+// (a token is one user on one till: no request names another user, of its store or not);
 // otherwise what is not.
 QString notCallersOwn(Connection &db, const Caller &caller, const QJsonObject &params);
 

@@ -502,10 +502,9 @@ EmbeddedBackOffice::Served EmbeddedBackOffice::serve(const QString &service, con
             return served;
         }
         served.till = caller.deviceId;
-        // Requests that name no store are the caller's store's.
-        const QJsonValue named = params.value(QStringLiteral("ContactId"));
-        if (named.isUndefined() || named.isNull() || (named.isString() && named.toString().trimmed().isEmpty()))
-            params.insert(QStringLiteral("ContactId"), caller.contactId);
+        // Every request is the caller's store's, named or not: what an answer keeps of it
+        // (a bill, a log row) names the token's store in the token's own words.
+        params.insert(QStringLiteral("ContactId"), caller.contactId);
     }
     served.body = d->respond(*entry, params, route, open ? nullptr : &caller);
     if (served.body.isEmpty()) {
@@ -549,6 +548,16 @@ QString Context::text(const char *key) const
     if (v.isDouble())
         return QString::number(v.toDouble(), 'g', 15);
     return v.toString();
+}
+
+QString Context::store() const
+{
+    if (caller)
+        return caller->contactId;
+    const QString named = text("ContactId").trimmed();
+    if (!named.isEmpty())
+        return named;
+    return db.scalar(QStringLiteral("SELECT value FROM meta WHERE key = 'counter_store'")).toString();
 }
 
 double number(const QVariant &value)

@@ -62,11 +62,11 @@ Answer ticketQuery(Context &c)
 {
     const Row coupon = c.db.selectOne(
         QStringLiteral("SELECT * FROM coupon WHERE contact_id = ? AND coupon_code = ?"),
-        {c.text("ContactId"), c.text("CouponNo").trimmed()});
+        {c.store(), c.text("CouponNo").trimmed()});
     const Row activity = coupon.isEmpty() || coupon.value(QStringLiteral("activity_id")).isNull()
         ? Row()
         : c.db.selectOne(QStringLiteral("SELECT * FROM activity WHERE activity_id = ? AND contact_id = ?"),
-                         {coupon.value(QStringLiteral("activity_id")), c.text("ContactId")});
+                         {coupon.value(QStringLiteral("activity_id")), c.store()});
     const int state = couponState(coupon, activity);
     QJsonObject data{{QStringLiteral("CouponState"), state}};
     if (!coupon.isEmpty()) {
@@ -106,7 +106,7 @@ Answer ticketMate(Context &c)
                                " AND c.coupon_state = 0 AND substr(c.end_date, 1, 10) >= ?"
                                " AND a.start_date <= ? AND substr(a.end_date, 1, 10) >= ?"
                                " ORDER BY c.coupon_code"),
-                {c.text("ContactId"), clientId, activityId, day, now, day});
+                {c.store(), clientId, activityId, day, now, day});
             for (const Row &row : rows)
                 list.append(QJsonObject{
                     {QStringLiteral("Id"), row.value(QStringLiteral("coupon_id")).toString()},

@@ -25,7 +25,7 @@ QJsonObject noticeRecord(const Row &r)
 // pending time counted, so a document that comes later is counted next time.
 Answer getGoodsNoticeForTip(Context &c)
 {
-    const QString contactId = c.text("ContactId");
+    const QString contactId = c.store();
     const QString lastText = c.text("LastDateTime").trimmed();
     qint64 last = -1;
     if (!lastText.isEmpty() && !wholeNumber(QJsonValue(lastText), &last))
@@ -60,7 +60,7 @@ Answer getGoodsNoticeList(Context &c)
     const QString badPage = pageOf(c, &page, &rows);
     if (!badPage.isEmpty())
         return Answer::fail(badPage);
-    const QString contactId = c.text("ContactId");
+    const QString contactId = c.store();
     QJsonArray data;
     for (const Row &r : c.db.select(
              QStringLiteral("SELECT busi_id, busi_type, busi_no, cs_name, audit_date, busi_count FROM goods_notice"
@@ -78,7 +78,7 @@ Answer getGoodsNoticeDetail(Context &c)
 {
     const Row notice = c.db.selectOne(
         QStringLiteral("SELECT busi_id FROM goods_notice WHERE busi_id = ? AND contact_id = ? AND busi_type = ?"),
-        {c.text("BusiId"), c.text("ContactId"), c.text("BusiType").toInt()});
+        {c.text("BusiId"), c.store(), c.text("BusiType").toInt()});
     if (notice.isEmpty())
         return Answer::fail(QStringLiteral("货流单据不存在"));
     QJsonArray data;
@@ -96,7 +96,7 @@ Answer getGoodsNoticeDetail(Context &c)
 // their goods to the stock, purchase returns and transfers out take them off.
 Answer confirmGoods(Context &c)
 {
-    const QString contactId = c.text("ContactId");
+    const QString contactId = c.store();
     const QString busiId = c.text("BusiId");
     bool typeOk = false;
     const int type = c.text("BusiType").trimmed().toInt(&typeOk);

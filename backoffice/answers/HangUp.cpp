@@ -26,7 +26,7 @@ double numberOf(const QJsonValue &value, double otherwise = 0.0)
 // answer is the parked bill's id.
 Answer addSaleHangUp(Context &c)
 {
-    const QString contactId = c.text("ContactId");
+    const QString contactId = c.store();
     const QString userId = c.text("UserId");
     const QString deviceId = c.text("DeviceId");
     const QString refused = unknownCounter(c.db, contactId, userId, deviceId);
@@ -91,7 +91,7 @@ QJsonObject detailLine(Connection &db, const QString &contactId, const QString &
 // under "SaleDetails".
 Answer querySaleHangUpDetail(Context &c)
 {
-    const QString contactId = c.text("ContactId");
+    const QString contactId = c.store();
     const Row row = c.db.selectOne(QStringLiteral("SELECT bill_json FROM hang_bill WHERE hang_id = ? AND contact_id = ?"),
                                    {c.text("SaleId"), contactId});
     if (row.isEmpty())

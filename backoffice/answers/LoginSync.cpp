@@ -61,7 +61,7 @@ Answer userLogin(Context &c)
                                                  " AND login_name = ?"),
                                   {t(store, "contact_id"), userName});
     } else if (loginType == QLatin1String("2")) {
-        store = storeRow(c.db, c.text("ContactId"));
+        store = storeRow(c.db, c.store());
         // The work number only means something inside the merchant's own store.
         const QString boss = c.text("BossLoginName");
         if (!store.isEmpty() && (boss.isEmpty() || boss == t(store, "merchant_login")))
@@ -73,7 +73,7 @@ Answer userLogin(Context &c)
     }
     // Wrong passwords are counted per account as it was named, known or not, so that trying
     // names tells nothing either.
-    const QString account = loginType + QLatin1Char('|') + c.text("ContactId") + QLatin1Char('|')
+    const QString account = loginType + QLatin1Char('|') + c.store() + QLatin1Char('|')
         + c.text("BossLoginName") + QLatin1Char('|') + userName;
     if (const int wait = loginTries::heldBackFor(account))
         return Answer::fail(QStringLiteral("密码错误次数过多，请%1秒后再试").arg(wait));
@@ -163,18 +163,27 @@ Answer editPassword(Context &c)
         if (it.key().compare(QLatin1String(TokenHeader), Qt::CaseInsensitive) == 0)
             token = it.value().toString();
 
-    const Row user = c.db.selectOne(QStringLiteral("SELECT * FROM app_user WHERE user_id = ?"), {userId});
+    Caller session;
+    const bool live = findSession(c.db, token, &session, nullptr) == SessionState::Live;
+    // The user is looked for in the store of the login the change is sent with, never in
+    // another; without a live login nothing is changed whatever is found.
+    const QString store = c.caller ? c.caller->contactId : (live ? session.contactId : QString());
+    const Row user = store.isEmpty()
+        ? c.db.selectOne(QStringLiteral("SELECT * FROM app_user WHERE user_id = ?"), {userId})
+        : c.db.selectOne(QStringLiteral("SELECT * FROM app_user WHERE user_id = ? AND contact_id = ?"), {userId, store});
     if (userId.isEmpty() || user.isEmpty())
         return Answer::fail(QStringLiteral("账户不存在"));
-    Caller session;
-    if (findSession(c.db, token, &session, nullptr) != SessionState::Live || session.userId != userId)
+    if (!live || session.userId != userId || (c.caller && c.caller->userId != userId))
         return Answer::fail(QStringLiteral("登录已失效，请重新登录"));
     if (!password::matches(oldPassword, t(user, "pwd_hash")))
         return Answer::fail(QStringLiteral("原密码错误"));
     if (newPassword.size() < 6 || newPassword.size() > 20 || newPassword.contains(QLatin1Char(' ')))
         return Answer::fail(QStringLiteral("新密码长度必须为6~20个字符，且不含空格"));
-    c.db.exec(QStringLiteral("UPDATE app_user SET pwd_hash = ? WHERE user_id = ?"),
-              {password::hash(newPassword), userId});
+    c.db.exec(QStringLiteral("UPDATE app_user SET pwd_hash = ? WHERE user_id = ? AND contact_id = ?"),
+              {password::hash(newPassword), userId, session.contactId});
+    // Whoever logged in with the old password is out: every other login of the user ends; the
+    // one that made the change goes on.
+    endUsersOtherSessions(c.db, userId, session.tokenHash);
     return Answer::ok(QJsonValue(QJsonValue::Undefined), QStringLiteral("密码修改成功"));
 }
 
@@ -183,8 +192,8 @@ Answer editPassword(Context &c)
 // counts as newer (one synchronisation too many rather than one missed).
 Answer checkUpdateData(Context &c)
 {
-    const Row sob = c.db.selectOne(QStringLiteral("SELECT * FROM account_set WHERE sob_id = ?"),
-                                   {c.text("SOBId")});
+    const Row sob = c.db.selectOne(QStringLiteral("SELECT * FROM account_set WHERE sob_id = ? AND contact_id = ?"),
+                                   {c.text("SOBId"), c.store()});
     if (sob.isEmpty())
         return Answer::fail(QStringLiteral("账套不存在"));
     QString since = c.text("LastDownloadTime").trimmed();
@@ -199,7 +208,7 @@ Answer checkUpdateData(Context &c)
 
 Answer syncData(Context &c)
 {
-    const QString contactId = c.text("ContactId");
+    const QString contactId = c.store();
     const QString sobId = c.text("SOBId");
     const QString userId = c.text("UserId");
     const Row sob = c.db.selectOne(
@@ -212,8 +221,8 @@ Answer syncData(Context &c)
         return Answer::fail(QStringLiteral("账户不存在"));
 
     const QString downloadTime = nowText();
-    c.db.exec(QStringLiteral("UPDATE account_set SET last_download_time = ? WHERE sob_id = ?"),
-              {downloadTime, sobId});
+    c.db.exec(QStringLiteral("UPDATE account_set SET last_download_time = ? WHERE sob_id = ? AND contact_id = ?"),
+              {downloadTime, sobId, contactId});
     QJsonObject snapshot;
     snapshot.insert(QStringLiteral("ContactId"), contactId);
     snapshot.insert(QStringLiteral("SOBId"), sobId);
@@ -242,7 +251,10 @@ Answer uploadDataStatisLog(Context &c)
         return Answer::fail(QStringLiteral("参数格式错误"));
     const QString received = nowText();
     for (const QJsonValue &v : rows.toArray()) {
-        const QJsonObject row = v.toObject();
+        QJsonObject row = v.toObject();
+        // A till's rows are its own store's, whatever store a row names.
+        if (c.caller)
+            row.insert(QStringLiteral("ContactId"), c.caller->contactId);
         c.db.exec(QStringLiteral("INSERT INTO usage_log(log_id, row_id, contact_id, row_json, received_at)"
                                  " VALUES (?, ?, ?, ?, ?)"),
                   {newId(), row.value(QStringLiteral("ID")).toString(),
@@ -256,7 +268,7 @@ Answer insertLogo(Context &c)
 {
     c.db.exec(QStringLiteral("INSERT INTO operation_log(log_id, type, action, contact_id, contact_name,"
                              " user_id, extra, create_date, received_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-              {newId(), c.text("Type"), c.text("Action"), c.text("ContactId"), c.text("ContactName"),
+              {newId(), c.text("Type"), c.text("Action"), c.store(), c.text("ContactName"),
                c.text("UserId"), c.text("Extra"), c.text("CreateDate"), nowText()});
     return Answer::ok();
 }
@@ -276,20 +288,20 @@ Answer getLastDownloadTime(Context &c)
 
 Answer getSobStateAndVersion(Context &c)
 {
-    const Row sob = c.db.selectOne(QStringLiteral("SELECT * FROM account_set WHERE sob_id = ?"),
-                                   {c.text("SOBId")});
+    const Row sob = c.db.selectOne(QStringLiteral("SELECT * FROM account_set WHERE sob_id = ? AND contact_id = ?"),
+                                   {c.text("SOBId"), c.store()});
     if (sob.isEmpty())
         return Answer::fail(QStringLiteral("账套不存在"));
     return Answer::ok(QJsonObject{{QStringLiteral("SOBState"), sob.value(QStringLiteral("sob_state")).toInt()},
                                   {QStringLiteral("Ext1"), sob.value(QStringLiteral("sob_version")).toInt()}});
 }
 
-// The till's logout: its token is no longer taken. A till of the program the office runs in
-// has no token to end.
+// The till's logout: its token is no longer taken, nor any other login of the same user on
+// the same till. A till of the program the office runs in has no token to end.
 Answer userLogout(Context &c)
 {
     if (c.caller)
-        endSession(c.db, c.caller->tokenHash);
+        endTillSessions(c.db, *c.caller);
     return Answer::ok();
 }
 

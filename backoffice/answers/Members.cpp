@@ -47,8 +47,8 @@ const QString MemberSelect = QStringLiteral(
 Answer getClientInfo(Context &c)
 {
     const Row member = c.db.selectOne(
-        QStringLiteral("SELECT total_points, pre_amt, rece_amt FROM client WHERE client_id = ?"),
-        {c.text("ClientId")});
+        QStringLiteral("SELECT total_points, pre_amt, rece_amt FROM client WHERE client_id = ? AND contact_id = ?"),
+        {c.text("ClientId"), c.store()});
     if (member.isEmpty())
         return Answer::fail(QStringLiteral("会员不存在"));
     // The member asked for goes back with the answer: the counter applies an answer only to
@@ -65,7 +65,7 @@ Answer getClientInfo(Context &c)
 Answer getClientInfoByClientId(Context &c)
 {
     const Row member = c.db.selectOne(MemberSelect + QStringLiteral(" WHERE c.client_id = ? AND c.contact_id = ?"),
-                                      {c.text("ClientId"), c.text("ContactId")});
+                                      {c.text("ClientId"), c.store()});
     if (member.isEmpty())
         return Answer::fail(QStringLiteral("会员不存在"));
     return Answer::ok(QJsonArray{memberRecord(member)});
@@ -83,7 +83,7 @@ Answer getClientInfoByPhoneOrCode(Context &c)
                              " OR c.client_name %1 ? ESCAPE '\\')"
                              " ORDER BY CASE WHEN c.client_code = ? THEN 0 ELSE 1 END, c.client_code")
                   .arg(c.db.like()),
-        QVariantList{c.text("ContactId"), pattern, pattern, pattern, key});
+        QVariantList{c.store(), pattern, pattern, pattern, key});
     QJsonArray members;
     for (const Row &row : rows)
         members.append(memberRecord(row));
@@ -92,7 +92,7 @@ Answer getClientInfoByPhoneOrCode(Context &c)
 
 Answer judgeTheMicroIsOpen(Context &c)
 {
-    const Row store = storeRow(c.db, c.text("ContactId"));
+    const Row store = storeRow(c.db, c.store());
     if (store.isEmpty())
         return Answer::fail(QStringLiteral("门店不存在"));
     return Answer::ok(QJsonObject{{QStringLiteral("IsOpen"), store.value(QStringLiteral("is_open_micro")).toInt() == 1}});
@@ -108,7 +108,7 @@ Answer getDefaultRank(Context &c)
     const Row rank = c.db.selectOne(QStringLiteral("SELECT rank_id, rank_name, discount_rate FROM member_rank"
                                                    " WHERE contact_id = ? ORDER BY is_default DESC, discount_rate DESC"
                                                    " LIMIT 1"),
-                                    {c.text("ContactId")});
+                                    {c.store()});
     if (rank.isEmpty())
         return Answer::fail(QStringLiteral("门店没有会员等级"));
     return Answer::ok(QJsonObject{{QStringLiteral("RankId"), rank.value(QStringLiteral("rank_id")).toString()},
@@ -120,7 +120,7 @@ Answer getRankList(Context &c)
 {
     const Rows rows = c.db.select(QStringLiteral("SELECT rank_id, rank_name, discount_rate FROM member_rank"
                                                  " WHERE contact_id = ? ORDER BY discount_rate DESC, rank_name"),
-                                  {c.text("ContactId")});
+                                  {c.store()});
     QJsonArray ranks;
     for (const Row &rank : rows) {
         const QVariant rate = rank.value(QStringLiteral("discount_rate"));
@@ -187,7 +187,7 @@ bool cardTaken(Connection &db, const QString &contactId, const QString &code, co
 
 Answer addClientInfo(Context &c)
 {
-    const QString contactId = c.text("ContactId");
+    const QString contactId = c.store();
     if (storeRow(c.db, contactId).isEmpty())
         return Answer::fail(QStringLiteral("门店不存在"));
     const QString code = c.text("ClientCode");
@@ -247,7 +247,9 @@ bool memberInUse(Connection &db, const QString &clientId)
 Answer isUseOfClientId(Context &c)
 {
     const QString clientId = c.text("ClientId");
-    if (c.db.selectOne(QStringLiteral("SELECT client_id FROM client WHERE client_id = ?"), {clientId}).isEmpty())
+    if (c.db.selectOne(QStringLiteral("SELECT client_id FROM client WHERE client_id = ? AND contact_id = ?"),
+                       {clientId, c.store()})
+            .isEmpty())
         return Answer::fail(QStringLiteral("会员不存在"));
     return Answer::ok(QJsonObject{{QStringLiteral("IsUse"), memberInUse(c.db, clientId)}});
 }
@@ -255,10 +257,11 @@ Answer isUseOfClientId(Context &c)
 Answer editInfo(Context &c)
 {
     const QString clientId = c.text("ClientId");
-    const Row member = c.db.selectOne(QStringLiteral("SELECT * FROM client WHERE client_id = ?"), {clientId});
+    const QString contactId = c.store();
+    const Row member = c.db.selectOne(QStringLiteral("SELECT * FROM client WHERE client_id = ? AND contact_id = ?"),
+                                      {clientId, contactId});
     if (member.isEmpty())
         return Answer::fail(QStringLiteral("会员不存在"));
-    const QString contactId = member.value(QStringLiteral("contact_id")).toString();
     const bool inUse = memberInUse(c.db, clientId);
     // A member in use keeps card number and points whatever the counter sends.
     QString code = member.value(QStringLiteral("client_code")).toString();
@@ -291,8 +294,9 @@ Answer editInfo(Context &c)
     }
     const int birthType = c.params.value(QStringLiteral("BirthType")).toInt() == 0 ? 0 : 1;
     c.db.exec(QStringLiteral("UPDATE client SET client_code = ?, client_name = ?, client_tel = ?, rank_id = ?,"
-                             " discount_rate = ?, client_birth = ?, birth_type = ?, total_points = ? WHERE client_id = ?"),
-              {code, name, tel, rankId, rate, c.text("ClientBirth"), birthType, points, clientId});
+                             " discount_rate = ?, client_birth = ?, birth_type = ?, total_points = ?"
+                             " WHERE client_id = ? AND contact_id = ?"),
+              {code, name, tel, rankId, rate, c.text("ClientBirth"), birthType, points, clientId, contactId});
     // A demo member whose birthday follows the calendar keeps the birthday given now.
     c.db.exec(QStringLiteral("DELETE FROM meta WHERE key = ?"), {QStringLiteral("birthday_today/") + clientId});
     return Answer::ok();
@@ -314,7 +318,7 @@ QJsonObject receiveAnswer(const QJsonObject &stored)
 // and posted late) is booked at that time and in the login period open then.
 Answer addClientReceive(Context &c)
 {
-    const QString contactId = c.text("ContactId");
+    const QString contactId = c.store();
     const QString userId = c.text("CreateUserId");
     const QString deviceId = c.text("DeviceId");
     const QString refused = unknownCounter(c.db, contactId, userId, deviceId);

@@ -74,7 +74,7 @@ Row findOrder(Context &c, const QString &orderId, int payType)
 {
     return c.db.selectOne(QStringLiteral("SELECT * FROM pay_order WHERE order_id = ? AND contact_id = ?"
                                          " AND pay_type = ?"),
-                          {orderId, c.text("ContactId"), payType});
+                          {orderId, c.store(), payType});
 }
 
 // A payment code's order, for a counter that never got the answer to the code it sent.
@@ -84,7 +84,7 @@ Row findOrderByCode(Context &c, const QString &code, int payType)
         return Row();
     return c.db.selectOne(QStringLiteral("SELECT * FROM pay_order WHERE contact_id = ? AND pay_type = ?"
                                          " AND dynamic_id = ?"),
-                          {c.text("ContactId"), payType, code});
+                          {c.store(), payType, code});
 }
 
 // The order a status query or a cancel names: by its id, or by the payment code it was paid
@@ -99,14 +99,15 @@ Row namedOrder(Context &c, int payType)
 
 Row reread(Context &c, const QString &orderId)
 {
-    return c.db.selectOne(QStringLiteral("SELECT * FROM pay_order WHERE order_id = ?"), {orderId});
+    return c.db.selectOne(QStringLiteral("SELECT * FROM pay_order WHERE order_id = ? AND contact_id = ?"),
+                          {orderId, c.store()});
 }
 
 void markPaid(Context &c, const QString &orderId)
 {
     c.db.exec(QStringLiteral("UPDATE pay_order SET pay_status = '1', paid_at = ? WHERE order_id = ?"
-                             " AND refund_state = '0'"),
-              {nowText(), orderId});
+                             " AND contact_id = ? AND refund_state = '0'"),
+              {nowText(), orderId, c.store()});
 }
 
 // "money" as whole cents; 0 when it is no positive amount.
@@ -141,7 +142,7 @@ Answer createQrOrder(Context &c, int payType)
         throw DbFault{QStringLiteral("QR picture not drawn: ") + picture};
     c.db.exec(QStringLiteral("INSERT INTO pay_order(order_id, contact_id, user_id, device_id, pay_type,"
                              " pay_way, amount_cents, outcome, created_ms) VALUES (?, ?, ?, ?, ?, 1, ?, ?, ?)"),
-              {orderId, c.text("ContactId"), c.text("UserId"), c.text("DeviceId"), payType, cents,
+              {orderId, c.store(), c.text("UserId"), c.text("DeviceId"), payType, cents,
                outcomeDigit(QString::number(cents)), QDateTime::currentMSecsSinceEpoch()});
     QJsonObject data = orderData(reread(c, orderId));
     data.insert(QStringLiteral("pic_url"), QUrl::fromLocalFile(picture).toString());
@@ -160,7 +161,7 @@ Answer payByCode(Context &c, int payType)
     // One payment code is one payment: the same code again is the same order.
     const Row earlier = c.db.selectOne(
         QStringLiteral("SELECT * FROM pay_order WHERE contact_id = ? AND pay_type = ? AND dynamic_id = ?"),
-        {c.text("ContactId"), payType, code});
+        {c.store(), payType, code});
     if (!earlier.isEmpty()) {
         if (earlier.value(QStringLiteral("amount_cents")).toLongLong() != cents)
             return Answer::fail(QStringLiteral("付款码已使用，请让顾客刷新付款码"));
@@ -173,7 +174,7 @@ Answer payByCode(Context &c, int payType)
     c.db.exec(QStringLiteral("INSERT INTO pay_order(order_id, contact_id, user_id, device_id, pay_type,"
                              " pay_way, amount_cents, dynamic_id, outcome, created_ms)"
                              " VALUES (?, ?, ?, ?, ?, 2, ?, ?, ?, ?)"),
-              {orderId, c.text("ContactId"), c.text("UserId"), c.text("DeviceId"), payType, cents, code,
+              {orderId, c.store(), c.text("UserId"), c.text("DeviceId"), payType, cents, code,
                outcome, QDateTime::currentMSecsSinceEpoch()});
     if (outcome == 1)
         markPaid(c, orderId);
@@ -196,7 +197,8 @@ Answer queryOrder(Context &c, int payType)
                < ProviderSilentMs)
         return providerSilent(orderId);
     const int queries = order.value(QStringLiteral("query_count")).toInt() + 1;
-    c.db.exec(QStringLiteral("UPDATE pay_order SET query_count = ? WHERE order_id = ?"), {queries, orderId});
+    c.db.exec(QStringLiteral("UPDATE pay_order SET query_count = ? WHERE order_id = ? AND contact_id = ?"),
+              {queries, orderId, c.store()});
     const bool qr = order.value(QStringLiteral("pay_way")).toInt() == 1;
     switch (outcome) {
     case 1:
@@ -204,7 +206,8 @@ Answer queryOrder(Context &c, int payType)
         break;
     case 3:
         if (qr)
-            c.db.exec(QStringLiteral("UPDATE pay_order SET pay_status = '2' WHERE order_id = ?"), {orderId});
+            c.db.exec(QStringLiteral("UPDATE pay_order SET pay_status = '2' WHERE order_id = ? AND contact_id = ?"),
+                      {orderId, c.store()});
         break;
     case 4:
         markPaid(c, orderId);
@@ -229,7 +232,7 @@ Answer cancelOrder(Context &c, int payType)
         c.db.exec(QStringLiteral("INSERT INTO pay_order(order_id, contact_id, user_id, device_id, pay_type,"
                                  " pay_way, amount_cents, dynamic_id, outcome, created_ms, refund_state, closed_at)"
                                  " VALUES (?, ?, ?, ?, ?, 2, ?, ?, 0, ?, '1', ?)"),
-                  {closed, c.text("ContactId"), c.text("UserId"), c.text("DeviceId"), payType, cents,
+                  {closed, c.store(), c.text("UserId"), c.text("DeviceId"), payType, cents,
                    c.text("dynamic_id"), QDateTime::currentMSecsSinceEpoch(), nowText()});
         return Answer::ok(orderData(reread(c, closed)));
     }
@@ -237,8 +240,9 @@ Answer cancelOrder(Context &c, int payType)
         return Answer::fail(QStringLiteral("订单不存在"));
     if (order.value(QStringLiteral("refund_state")).toString() == QLatin1String("0")) {
         const bool paid = order.value(QStringLiteral("pay_status")).toString() == QLatin1String("1");
-        c.db.exec(QStringLiteral("UPDATE pay_order SET refund_state = ?, closed_at = ? WHERE order_id = ?"),
-                  {paid ? QStringLiteral("2") : QStringLiteral("1"), nowText(), orderId});
+        c.db.exec(QStringLiteral("UPDATE pay_order SET refund_state = ?, closed_at = ? WHERE order_id = ?"
+                                 " AND contact_id = ?"),
+                  {paid ? QStringLiteral("2") : QStringLiteral("1"), nowText(), orderId, c.store()});
     }
     return Answer::ok(orderData(reread(c, orderId)));
 }
@@ -248,7 +252,7 @@ Answer onlinePay(Context &c)
     const TranName tran = parseTranName(c.text("TranName"));
     if (tran.tran == Tran::Unknown)
         return Answer::fail(QStringLiteral("不支持的支付交易"));
-    if (storeRow(c.db, c.text("ContactId")).isEmpty())
+    if (storeRow(c.db, c.store()).isEmpty())
         return Answer::fail(QStringLiteral("门店不存在"));
     switch (tran.tran) {
     case Tran::QrCode:

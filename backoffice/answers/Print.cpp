@@ -29,7 +29,7 @@ int clientTypeOf(Context &c)
 
 Answer getSettingByUserIdAndType(Context &c)
 {
-    const QJsonObject setting = printSetting(c.db, c.text("ContactId"), c.text("UserId"), clientTypeOf(c));
+    const QJsonObject setting = printSetting(c.db, c.store(), c.text("UserId"), clientTypeOf(c));
     return Answer::ok(QJsonObject{{QStringLiteral("HasData"), !setting.isEmpty()},
                                   {QStringLiteral("SettingData"), setting}});
 }
@@ -38,7 +38,7 @@ Answer getSettingByUserIdAndType(Context &c)
 // first default record leaves out the printer choice); what it leaves out stays as it was.
 Answer savePrintSetting(Context &c)
 {
-    const QString contactId = c.text("ContactId");
+    const QString contactId = c.store();
     const QString userId = c.text("UserId");
     const int clientType = clientTypeOf(c);
     if (!c.db.scalar(QStringLiteral("SELECT 1 FROM app_user WHERE user_id = ? AND contact_id = ?"),
@@ -91,7 +91,7 @@ Answer getPrintTemplate(Context &c)
     if (busiOk && widthOk)
         row = c.db.selectOne(QStringLiteral("SELECT * FROM print_template WHERE contact_id = ?"
                                             " AND busi_type = ? AND width_type = ?"),
-                             {c.text("ContactId"), busiType, widthType});
+                             {c.store(), busiType, widthType});
     if (row.isEmpty())
         return Answer::ok(QJsonObject{{QStringLiteral("HasData"), false},
                                       {QStringLiteral("PrintData"), QJsonObject()}});

@@ -58,10 +58,12 @@ Answer queryProductClassList(Context &c)
 Answer getClassLocation(Context &c)
 {
     QStringList names;
+    const QString store = counterStore(c);
     QString classId = c.text("ClassId");
     for (int depth = 0; !classId.isEmpty() && depth <= 32; ++depth) {
         const Row row = c.db.selectOne(
-            QStringLiteral("SELECT parent_id, class_name FROM product_class WHERE class_id = ?"), {classId});
+            QStringLiteral("SELECT parent_id, class_name FROM product_class WHERE class_id = ? AND contact_id = ?"),
+            {classId, store});
         if (row.isEmpty())
             break;
         names.prepend(t(row, "class_name"));
@@ -83,7 +85,7 @@ QString amountText(double value)
 // {"Count": all matching goods}.
 Answer queryProductList(Context &c)
 {
-    const QString contactId = c.text("ContactId");
+    const QString contactId = c.store();
     if (storeRow(c.db, contactId).isEmpty())
         return Answer::fail(QStringLiteral("门店不存在"));
     const int page = qMax(1, c.text("Page").toInt());
@@ -166,7 +168,7 @@ Answer queryProductCanPointAndDiscount(Context &c)
                        " FROM product_unit u JOIN product p ON p.contact_id = u.contact_id"
                        " AND p.product_id = u.product_id"
                        " WHERE u.contact_id = ? AND u.product_id = ? AND u.unit_id = ?"),
-        {c.text("ContactId"), c.text("ProductId"), c.text("UnitId")});
+        {c.store(), c.text("ProductId"), c.text("UnitId")});
     if (row.isEmpty())
         return Answer::fail(QStringLiteral("商品不存在"));
     QJsonObject flags;
@@ -183,7 +185,7 @@ Answer queryProductDiscount(Context &c)
 {
     const QVariant allowed = c.db.scalar(
         QStringLiteral("SELECT is_allow_discount FROM product WHERE contact_id = ? AND product_id = ?"),
-        {c.text("ContactId"), c.text("ProductId")});
+        {c.store(), c.text("ProductId")});
     if (!allowed.isValid())
         return Answer::fail(QStringLiteral("商品不存在"));
     return Answer::ok(QJsonObject{{QStringLiteral("IsAllowDiscount"), allowed.toInt() == 1}});

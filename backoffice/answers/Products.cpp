@@ -45,7 +45,7 @@ QJsonObject productRecord(const Row &row)
 // matches, the products whose name contains the text.
 Answer queryProductByBarCode(Context &c)
 {
-    const QString contactId = c.text("ContactId");
+    const QString contactId = c.store();
     if (storeRow(c.db, contactId).isEmpty())
         return Answer::fail(QStringLiteral("门店不存在"));
     const QString barCode = c.text("BarCode").trimmed();
@@ -79,7 +79,7 @@ Answer queryProductByBarCode(Context &c)
 Row unitRow(Context &c)
 {
     return c.db.selectOne(UnitSelect + QStringLiteral(" WHERE u.contact_id = ? AND u.product_id = ? AND u.unit_id = ?"),
-                          {c.text("ContactId"), c.text("ProductId"), c.text("UnitId")});
+                          {c.store(), c.text("ProductId"), c.text("UnitId")});
 }
 
 // The price rule of one product unit for the member on the bill (a guest: no member).
@@ -102,7 +102,7 @@ Answer queryProductCanPointMain(Context &c)
 
 Answer queryNoCodeProduct(Context &c)
 {
-    const QJsonObject product = noCodeProduct(c.db, c.text("ContactId"));
+    const QJsonObject product = noCodeProduct(c.db, c.store());
     if (product.isEmpty())
         return Answer::fail(QStringLiteral("未找到无码商品"));
     return Answer::ok(product);

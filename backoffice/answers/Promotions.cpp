@@ -19,9 +19,10 @@ Answer judgeProductIsGiving(Context &c)
     const Row activity = c.db.selectOne(
         QStringLiteral("SELECT a.activity_id, a.is_bind_coupon FROM activity_item i"
                        " JOIN activity a ON a.activity_id = i.activity_id"
-                       " WHERE i.product_id = ? AND (i.unit_id IS NULL OR i.unit_id = ?) AND a.activity_type = 4"
+                       " WHERE i.contact_id = ? AND a.contact_id = i.contact_id AND i.product_id = ?"
+                       " AND (i.unit_id IS NULL OR i.unit_id = ?) AND a.activity_type = 4"
                        " AND a.start_date <= ? AND a.end_date >= ? ORDER BY a.sort_no LIMIT 1"),
-        {c.text("ProductId"), c.text("UnitId"), now, now});
+        {c.store(), c.text("ProductId"), c.text("UnitId"), now, now});
     if (activity.isEmpty())
         return Answer::fail(QStringLiteral("商品未参加赠品活动"));
     const QString activityId = activity.value(QStringLiteral("activity_id")).toString();
@@ -30,8 +31,8 @@ Answer judgeProductIsGiving(Context &c)
         QStringLiteral("SELECT i.group_id, u.bar_code, i.sale_count, i.product_type FROM activity_item i"
                        " JOIN product_unit u ON u.contact_id = i.contact_id AND u.product_id = i.product_id"
                        " AND (u.unit_id = i.unit_id OR (i.unit_id IS NULL AND u.is_main = 1))"
-                       " WHERE i.activity_id = ? ORDER BY i.rowid"),
-        {activityId});
+                       " WHERE i.activity_id = ? AND i.contact_id = ? ORDER BY i.rowid"),
+        {activityId, c.store()});
     QStringList groupOrder;
     QMap<QString, QStringList> barCodes;
     QMap<QString, QJsonArray> lists;
@@ -68,7 +69,7 @@ Answer queryProductDiscount(Context &c)
 {
     const Row product = c.db.selectOne(
         QStringLiteral("SELECT is_allow_discount FROM product WHERE contact_id = ? AND product_id = ?"),
-        {c.text("ContactId"), c.text("ProductId")});
+        {c.store(), c.text("ProductId")});
     if (product.isEmpty())
         return Answer::fail(QStringLiteral("商品不存在"));
     return Answer::ok(QJsonObject{

@@ -386,7 +386,7 @@ Answer querySaleReturnDetail(Context &c)
 {
     const Row row = c.db.selectOne(QStringLiteral("SELECT return_json, return_no, sale_id, client_id, create_date"
                                                   " FROM sale_return WHERE return_id = ? AND contact_id = ?"),
-                                   {c.text("ReturnId"), c.text("ContactId")});
+                                   {c.text("ReturnId"), c.store()});
     if (row.isEmpty())
         return Answer::fail(QStringLiteral("退货单不存在"));
     QJsonObject data = parsedJson(row.value(QStringLiteral("return_json")));

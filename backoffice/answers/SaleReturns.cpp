@@ -53,7 +53,7 @@ QJsonArray returnableList(Connection &db, const Rows &bills)
 // finds nothing else).
 Answer querySaleListForReturn(Context &c)
 {
-    const QString contactId = c.text("ContactId");
+    const QString contactId = c.store();
     const QString refused = unknownCounter(c.db, contactId, c.text("UserId"), c.text("DeviceId"));
     if (!refused.isEmpty())
         return Answer::fail(refused);
@@ -68,7 +68,7 @@ Answer querySaleListForReturn(Context &c)
 // late is where the office booked it).
 Answer querySaleListByClientForReturn(Context &c)
 {
-    const QString contactId = c.text("ContactId");
+    const QString contactId = c.store();
     const QString refused = unknownCounter(c.db, contactId, c.text("UserId"), c.text("DeviceId"));
     if (!refused.isEmpty())
         return Answer::fail(refused);
@@ -109,7 +109,7 @@ double refundedBefore(Connection &db, const QString &saleLineId)
 // come back and what of it was given back.
 Answer querySaleDetail(Context &c)
 {
-    const QString contactId = c.text("ContactId");
+    const QString contactId = c.store();
     const Row row = c.db.selectOne(QStringLiteral("SELECT sale_id, sale_no, client_id, create_date, write_back,"
                                                   " bill_json FROM sale_bill WHERE contact_id = ? AND sale_id = ?"),
                                    {contactId, c.text("SaleId").trimmed()});
@@ -223,7 +223,7 @@ double unitFactor(Connection &db, const QString &contactId, const QString &unitI
 // with what was booked and changes nothing.
 Answer addSaleReturn(Context &c)
 {
-    const QString contactId = c.text("ContactId");
+    const QString contactId = c.store();
     const QString userId = c.text("UserId");
     const QString deviceId = c.text("DeviceId");
     const QString refused = unknownCounter(c.db, contactId, userId, deviceId);

@@ -18,7 +18,7 @@ namespace {
 // restarted without a handover) goes on: its sales belong to the same handover.
 Answer startUserShiftInfo(Context &c)
 {
-    const QString contactId = c.text("ContactId");
+    const QString contactId = c.store();
     const QString userId = c.text("UserId");
     const QString deviceId = c.text("DeviceId");
     const QString refused = unknownUserOrDevice(c.db, contactId, userId, deviceId);
@@ -82,7 +82,7 @@ QString settledPeriod(Context &c, const QString &userId, const QString &deviceId
                                .isValid();
     if (!hadPeriod)
         return QString();
-    return openPeriodOf(c.db, c.text("ContactId"), c.text("SOBId"), userId, deviceId);
+    return openPeriodOf(c.db, c.store(), c.text("SOBId"), userId, deviceId);
 }
 
 QString tenderAccountId(const QString &contactId, const QString &tender)
@@ -133,8 +133,9 @@ QJsonObject saleAnswer(Connection &db, const QJsonObject &stored)
         if (found) {
             answer.insert(QStringLiteral("Balance"), double(balance) / 100.0);
             answer.insert(QStringLiteral("TotalPoints"),
-                          number(db.scalar(QStringLiteral("SELECT total_points FROM client WHERE client_id = ?"),
-                                           {clientId})));
+                          number(db.scalar(QStringLiteral("SELECT total_points FROM client WHERE client_id = ?"
+                                                          " AND contact_id = ?"),
+                                           {clientId, jsonText(stored.value(QStringLiteral("ContactId")))})));
         }
     }
     return answer;
@@ -147,7 +148,7 @@ QJsonObject saleAnswer(Connection &db, const QJsonObject &stored)
 // its number and the login period open then, however late it arrives.
 Answer addSale(Context &c)
 {
-    const QString contactId = c.text("ContactId");
+    const QString contactId = c.store();
     const QString userId = c.text("UserId");
     const QString deviceId = c.text("DeviceId");
     const QString refused = unknownCounter(c.db, contactId, userId, deviceId);
@@ -273,7 +274,7 @@ Answer addSale(Context &c)
 // reprint and the receipt read.
 Answer getLastSaleDetail(Context &c)
 {
-    const QString contactId = c.text("ContactId");
+    const QString contactId = c.store();
     const QVariant shiftId = c.db.scalar(
         QStringLiteral("SELECT shift_id FROM user_shift WHERE user_id = ? AND device_id = ?"
                        " AND contact_id = ? AND end_date IS NULL ORDER BY start_date DESC LIMIT 1"),
@@ -308,8 +309,8 @@ Answer getLastSaleDetail(Context &c)
     const QString clientId = jsonText(bill.value(QStringLiteral("ClientId")));
     const Row member = clientId.isEmpty() ? Row()
         : c.db.selectOne(QStringLiteral("SELECT client_code, total_points, pre_amt, rece_amt FROM client"
-                                        " WHERE client_id = ?"),
-                         {clientId});
+                                        " WHERE client_id = ? AND contact_id = ?"),
+                         {clientId, contactId});
     data.insert(QStringLiteral("ClientCode"), member.value(QStringLiteral("client_code")).toString());
     data.insert(QStringLiteral("TotalPoints"), number(member.value(QStringLiteral("total_points"))));
     data.insert(QStringLiteral("Balance"), number(member.value(QStringLiteral("pre_amt")))
@@ -319,9 +320,17 @@ Answer getLastSaleDetail(Context &c)
 
 // A coupon request that follows a keyed bill is done once: a repeat of the same key gets the
 // first answer. Empty when the request carries no key or was not answered yet.
-QJsonValue followUpAnswer(Context &c, const char *method)
+// The key a follow-up is kept under: the counter's key within its store, so that one store's
+// key never finds another store's answer.
+QString followUpKey(Context &c)
 {
     const QString key = c.text("ClientBillKey").trimmed();
+    return key.isEmpty() ? key : c.store() + QLatin1Char('/') + key;
+}
+
+QJsonValue followUpAnswer(Context &c, const char *method)
+{
+    const QString key = followUpKey(c);
     if (key.isEmpty())
         return QJsonValue(QJsonValue::Undefined);
     const QVariant stored = c.db.scalar(
@@ -334,7 +343,7 @@ QJsonValue followUpAnswer(Context &c, const char *method)
 
 Answer rememberFollowUp(Context &c, const char *method, const Answer &answer)
 {
-    const QString key = c.text("ClientBillKey").trimmed();
+    const QString key = followUpKey(c);
     if (!key.isEmpty() && answer.success)
         c.db.exec(QStringLiteral("INSERT INTO coupon_follow_up(client_key, method, answer_json) VALUES (?, ?, ?)"
                                  " ON CONFLICT(client_key, method) DO UPDATE SET answer_json = excluded.answer_json"),
@@ -350,8 +359,8 @@ Answer ticketUsed(Context &c)
         return Answer::ok(repeated);
     const QJsonArray list = c.params.value(QStringLiteral("CouponIdList")).toArray();
     for (const QJsonValue &entry : list)
-        c.db.exec(QStringLiteral("UPDATE coupon SET coupon_state = 3 WHERE coupon_id = ?"),
-                  {jsonText(entry.toObject().value(QStringLiteral("CouponId")))});
+        c.db.exec(QStringLiteral("UPDATE coupon SET coupon_state = 3 WHERE coupon_id = ? AND contact_id = ?"),
+                  {jsonText(entry.toObject().value(QStringLiteral("CouponId"))), c.store()});
     return rememberFollowUp(c, "ticketUsed", Answer::ok(QJsonValue(list.size())));
 }
 
@@ -371,7 +380,7 @@ Answer ticketPrint(Context &c)
     const QJsonValue repeated = followUpAnswer(c, "ticketPrint");
     if (!repeated.isUndefined())
         return Answer::ok(repeated);
-    const QString contactId = c.text("ContactId");
+    const QString contactId = c.store();
     const double saleAmt = c.params.value(QStringLiteral("SaleAmt")).toDouble();
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     const Rows activities = c.db.select(
@@ -410,6 +419,13 @@ Answer sendMsg(Context &c)
     const QString action = c.text("Action");
     if (action.isEmpty())
         return Answer::fail(QStringLiteral("缺少消息类型"));
+    // A notice is for a member of the caller's store, never of another.
+    const QString clientId = jsonText(data.value(QStringLiteral("ClientId"))).trimmed();
+    if (!clientId.isEmpty()
+        && !c.db.scalar(QStringLiteral("SELECT 1 FROM client WHERE client_id = ? AND contact_id = ?"),
+                        {clientId, c.store()})
+                .isValid())
+        return Answer::fail(QStringLiteral("会员不存在"));
     c.db.exec(QStringLiteral("INSERT INTO member_notice(notice_id, action, type, client_id, data_json, received_at)"
                              " VALUES (?, ?, ?, ?, ?, ?)"),
               {newId(), action, data.value(QStringLiteral("Type")).toInt(),

@@ -42,7 +42,7 @@ Answer getSysConfig(Context &c)
 {
     const QVariant value = c.db.scalar(
         QStringLiteral("SELECT value FROM sys_config WHERE contact_id = ? AND code = ?"),
-        {c.text("ContactId"), c.text("Code")});
+        {c.store(), c.text("Code")});
     if (!value.isValid())
         return Answer::fail(QStringLiteral("未找到该设置"));
     return Answer::ok(value.toString());
@@ -50,7 +50,9 @@ Answer getSysConfig(Context &c)
 
 Answer saveSysConfig(Context &c)
 {
-    const Row row = c.db.selectOne(QStringLiteral("SELECT * FROM sys_config WHERE id = ?"), {c.text("Id")});
+    const QString contactId = c.store();
+    const Row row = c.db.selectOne(QStringLiteral("SELECT * FROM sys_config WHERE id = ? AND contact_id = ?"),
+                                   {c.text("Id"), contactId});
     if (row.isEmpty())
         return Answer::fail(QStringLiteral("未找到该设置"));
     const QString code = row.value(QStringLiteral("code")).toString();
@@ -62,15 +64,15 @@ Answer saveSysConfig(Context &c)
     const int value = c.text("ConfigValue").toInt(&ok);
     if (!ok || (value != 0 && value != 1))
         return Answer::fail(QStringLiteral("设置值无效"));
-    c.db.exec(QStringLiteral("UPDATE sys_config SET value = ? WHERE id = ?"),
-              {QString::number(value), c.text("Id")});
-    markDataChanged(c.db, row.value(QStringLiteral("contact_id")).toString());
+    c.db.exec(QStringLiteral("UPDATE sys_config SET value = ? WHERE id = ? AND contact_id = ?"),
+              {QString::number(value), c.text("Id"), contactId});
+    markDataChanged(c.db, contactId);
     return Answer::ok();
 }
 
 Answer getScaleConfig(Context &c)
 {
-    const QJsonObject scale = scaleConfig(c.db, c.text("ContactId"));
+    const QJsonObject scale = scaleConfig(c.db, c.store());
     if (scale.isEmpty())
         return Answer::fail(QStringLiteral("未找到电子秤设置"));
     return Answer::ok(scale);
