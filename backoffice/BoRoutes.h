@@ -49,10 +49,10 @@ struct Context
     const Caller *caller = nullptr;
 
     QString text(const char *key) const;        // a text or a number given as text
-    // The store every statement of the answer is kept to: the token's over the network; when
-    // the program the office runs in asks, the store the request names, or, where it names
-    // none (the class tree, the gift look-up), the store the program logged in to last.
-    QString store() const;
+    // The store every statement of the answer is kept to: the token's over the network, never
+    // as the request names it; the store the request names when the program the office runs in
+    // asks (empty where it names none: see ofStore).
+    QString store() const { return caller ? caller->contactId : text("ContactId"); }
     bool has(const char *key) const { return params.contains(QLatin1String(key)); }
 };
 
@@ -90,6 +90,15 @@ void addSaleReturnRoutes(std::vector<Route> &table);
 inline constexpr char StandInService[] = "WSModule";
 // The header a till sends its login's token in; the login names it as "TokenHeader".
 inline constexpr char TokenHeader[] = "X-Auth-Token";
+
+// The condition that keeps a statement to the answer's store, with store() bound twice: a till
+// over the network always has one; the program the office runs in asks some requests naming no
+// store (a member by her id, the account set's state), of its own books at its own till, where
+// it is no condition.
+inline QString ofStore(const char *column)
+{
+    return QStringLiteral("(%1 = ? OR COALESCE(?, '') = '')").arg(QLatin1String(column));
+}
 
 // Shared look-ups.
 Row storeRow(Connection &db, const QString &contactId);     // empty when unknown

@@ -550,16 +550,6 @@ QString Context::text(const char *key) const
     return v.toString();
 }
 
-QString Context::store() const
-{
-    if (caller)
-        return caller->contactId;
-    const QString named = text("ContactId").trimmed();
-    if (!named.isEmpty())
-        return named;
-    return db.scalar(QStringLiteral("SELECT value FROM meta WHERE key = 'counter_store'")).toString();
-}
-
 double number(const QVariant &value)
 {
     return value.toDouble();

@@ -192,8 +192,8 @@ Answer editPassword(Context &c)
 // counts as newer (one synchronisation too many rather than one missed).
 Answer checkUpdateData(Context &c)
 {
-    const Row sob = c.db.selectOne(QStringLiteral("SELECT * FROM account_set WHERE sob_id = ? AND contact_id = ?"),
-                                   {c.text("SOBId"), c.store()});
+    const Row sob = c.db.selectOne(QStringLiteral("SELECT * FROM account_set WHERE sob_id = ? AND ") + ofStore("contact_id"),
+                                   {c.text("SOBId"), c.store(), c.store()});
     if (sob.isEmpty())
         return Answer::fail(QStringLiteral("账套不存在"));
     QString since = c.text("LastDownloadTime").trimmed();
@@ -288,8 +288,8 @@ Answer getLastDownloadTime(Context &c)
 
 Answer getSobStateAndVersion(Context &c)
 {
-    const Row sob = c.db.selectOne(QStringLiteral("SELECT * FROM account_set WHERE sob_id = ? AND contact_id = ?"),
-                                   {c.text("SOBId"), c.store()});
+    const Row sob = c.db.selectOne(QStringLiteral("SELECT * FROM account_set WHERE sob_id = ? AND ") + ofStore("contact_id"),
+                                   {c.text("SOBId"), c.store(), c.store()});
     if (sob.isEmpty())
         return Answer::fail(QStringLiteral("账套不存在"));
     return Answer::ok(QJsonObject{{QStringLiteral("SOBState"), sob.value(QStringLiteral("sob_state")).toInt()},

@@ -47,8 +47,9 @@ const QString MemberSelect = QStringLiteral(
 Answer getClientInfo(Context &c)
 {
     const Row member = c.db.selectOne(
-        QStringLiteral("SELECT total_points, pre_amt, rece_amt FROM client WHERE client_id = ? AND contact_id = ?"),
-        {c.text("ClientId"), c.store()});
+        QStringLiteral("SELECT total_points, pre_amt, rece_amt FROM client WHERE client_id = ? AND ")
+            + ofStore("contact_id"),
+        {c.text("ClientId"), c.store(), c.store()});
     if (member.isEmpty())
         return Answer::fail(QStringLiteral("会员不存在"));
     // The member asked for goes back with the answer: the counter applies an answer only to
@@ -247,8 +248,8 @@ bool memberInUse(Connection &db, const QString &clientId)
 Answer isUseOfClientId(Context &c)
 {
     const QString clientId = c.text("ClientId");
-    if (c.db.selectOne(QStringLiteral("SELECT client_id FROM client WHERE client_id = ? AND contact_id = ?"),
-                       {clientId, c.store()})
+    if (c.db.selectOne(QStringLiteral("SELECT client_id FROM client WHERE client_id = ? AND ") + ofStore("contact_id"),
+                       {clientId, c.store(), c.store()})
             .isEmpty())
         return Answer::fail(QStringLiteral("会员不存在"));
     return Answer::ok(QJsonObject{{QStringLiteral("IsUse"), memberInUse(c.db, clientId)}});
@@ -257,11 +258,12 @@ Answer isUseOfClientId(Context &c)
 Answer editInfo(Context &c)
 {
     const QString clientId = c.text("ClientId");
-    const QString contactId = c.store();
-    const Row member = c.db.selectOne(QStringLiteral("SELECT * FROM client WHERE client_id = ? AND contact_id = ?"),
-                                      {clientId, contactId});
+    const Row member = c.db.selectOne(QStringLiteral("SELECT * FROM client WHERE client_id = ? AND ")
+                                          + ofStore("contact_id"),
+                                      {clientId, c.store(), c.store()});
     if (member.isEmpty())
         return Answer::fail(QStringLiteral("会员不存在"));
+    const QString contactId = member.value(QStringLiteral("contact_id")).toString();
     const bool inUse = memberInUse(c.db, clientId);
     // A member in use keeps card number and points whatever the counter sends.
     QString code = member.value(QStringLiteral("client_code")).toString();

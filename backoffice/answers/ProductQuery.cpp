@@ -58,12 +58,12 @@ Answer queryProductClassList(Context &c)
 Answer getClassLocation(Context &c)
 {
     QStringList names;
-    const QString store = counterStore(c);
+    const QString store = c.store();
     QString classId = c.text("ClassId");
     for (int depth = 0; !classId.isEmpty() && depth <= 32; ++depth) {
         const Row row = c.db.selectOne(
-            QStringLiteral("SELECT parent_id, class_name FROM product_class WHERE class_id = ? AND contact_id = ?"),
-            {classId, store});
+            QStringLiteral("SELECT parent_id, class_name FROM product_class WHERE class_id = ? AND ") + ofStore("contact_id"),
+            {classId, store, store});
         if (row.isEmpty())
             break;
         names.prepend(t(row, "class_name"));

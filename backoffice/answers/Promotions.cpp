@@ -17,12 +17,12 @@ Answer judgeProductIsGiving(Context &c)
 {
     const QString now = nowText();
     const Row activity = c.db.selectOne(
-        QStringLiteral("SELECT a.activity_id, a.is_bind_coupon FROM activity_item i"
+        QStringLiteral("SELECT a.activity_id, a.contact_id, a.is_bind_coupon FROM activity_item i"
                        " JOIN activity a ON a.activity_id = i.activity_id"
-                       " WHERE i.contact_id = ? AND a.contact_id = i.contact_id AND i.product_id = ?"
-                       " AND (i.unit_id IS NULL OR i.unit_id = ?) AND a.activity_type = 4"
+                       " WHERE ") + ofStore("i.contact_id") + QStringLiteral(" AND a.contact_id = i.contact_id"
+                       " AND i.product_id = ? AND (i.unit_id IS NULL OR i.unit_id = ?) AND a.activity_type = 4"
                        " AND a.start_date <= ? AND a.end_date >= ? ORDER BY a.sort_no LIMIT 1"),
-        {c.store(), c.text("ProductId"), c.text("UnitId"), now, now});
+        {c.store(), c.store(), c.text("ProductId"), c.text("UnitId"), now, now});
     if (activity.isEmpty())
         return Answer::fail(QStringLiteral("商品未参加赠品活动"));
     const QString activityId = activity.value(QStringLiteral("activity_id")).toString();
@@ -32,7 +32,7 @@ Answer judgeProductIsGiving(Context &c)
                        " JOIN product_unit u ON u.contact_id = i.contact_id AND u.product_id = i.product_id"
                        " AND (u.unit_id = i.unit_id OR (i.unit_id IS NULL AND u.is_main = 1))"
                        " WHERE i.activity_id = ? AND i.contact_id = ? ORDER BY i.rowid"),
-        {activityId, c.store()});
+        {activityId, activity.value(QStringLiteral("contact_id"))});
     QStringList groupOrder;
     QMap<QString, QStringList> barCodes;
     QMap<QString, QJsonArray> lists;

@@ -309,8 +309,8 @@ Answer getLastSaleDetail(Context &c)
     const QString clientId = jsonText(bill.value(QStringLiteral("ClientId")));
     const Row member = clientId.isEmpty() ? Row()
         : c.db.selectOne(QStringLiteral("SELECT client_code, total_points, pre_amt, rece_amt FROM client"
-                                        " WHERE client_id = ? AND contact_id = ?"),
-                         {clientId, contactId});
+                                        " WHERE client_id = ? AND ") + ofStore("contact_id"),
+                         {clientId, contactId, contactId});
     data.insert(QStringLiteral("ClientCode"), member.value(QStringLiteral("client_code")).toString());
     data.insert(QStringLiteral("TotalPoints"), number(member.value(QStringLiteral("total_points"))));
     data.insert(QStringLiteral("Balance"), number(member.value(QStringLiteral("pre_amt")))
@@ -359,8 +359,8 @@ Answer ticketUsed(Context &c)
         return Answer::ok(repeated);
     const QJsonArray list = c.params.value(QStringLiteral("CouponIdList")).toArray();
     for (const QJsonValue &entry : list)
-        c.db.exec(QStringLiteral("UPDATE coupon SET coupon_state = 3 WHERE coupon_id = ? AND contact_id = ?"),
-                  {jsonText(entry.toObject().value(QStringLiteral("CouponId"))), c.store()});
+        c.db.exec(QStringLiteral("UPDATE coupon SET coupon_state = 3 WHERE coupon_id = ? AND ") + ofStore("contact_id"),
+                  {jsonText(entry.toObject().value(QStringLiteral("CouponId"))), c.store(), c.store()});
     return rememberFollowUp(c, "ticketUsed", Answer::ok(QJsonValue(list.size())));
 }
 
@@ -419,11 +419,11 @@ Answer sendMsg(Context &c)
     const QString action = c.text("Action");
     if (action.isEmpty())
         return Answer::fail(QStringLiteral("缺少消息类型"));
-    // A notice is for a member of the caller's store, never of another.
+    // A till's notice is for a member of its own store, never of another.
     const QString clientId = jsonText(data.value(QStringLiteral("ClientId"))).trimmed();
-    if (!clientId.isEmpty()
-        && !c.db.scalar(QStringLiteral("SELECT 1 FROM client WHERE client_id = ? AND contact_id = ?"),
-                        {clientId, c.store()})
+    if (c.caller && !clientId.isEmpty()
+        && !c.db.scalar(QStringLiteral("SELECT 1 FROM client WHERE client_id = ? AND ") + ofStore("contact_id"),
+                        {clientId, c.store(), c.store()})
                 .isValid())
         return Answer::fail(QStringLiteral("会员不存在"));
     c.db.exec(QStringLiteral("INSERT INTO member_notice(notice_id, action, type, client_id, data_json, received_at)"

@@ -50,11 +50,11 @@ Answer getSysConfig(Context &c)
 
 Answer saveSysConfig(Context &c)
 {
-    const QString contactId = c.store();
-    const Row row = c.db.selectOne(QStringLiteral("SELECT * FROM sys_config WHERE id = ? AND contact_id = ?"),
-                                   {c.text("Id"), contactId});
+    const Row row = c.db.selectOne(QStringLiteral("SELECT * FROM sys_config WHERE id = ? AND ") + ofStore("contact_id"),
+                                   {c.text("Id"), c.store(), c.store()});
     if (row.isEmpty())
         return Answer::fail(QStringLiteral("未找到该设置"));
+    const QString contactId = row.value(QStringLiteral("contact_id")).toString();
     const QString code = row.value(QStringLiteral("code")).toString();
     if (c.text("ConfigCode") != code)
         return Answer::fail(QStringLiteral("设置编码与设置项不符"));
