@@ -226,10 +226,51 @@ void succeeded(const QString &account, const QString &address)
     tries.remove(pairKey(account, address));
 }
 
+namespace {
+struct Bucket
+{
+    double tokens = 0;
+    qint64 atMs = 0;
+};
+QHash<QString, Bucket> buckets;
+constexpr double Burst = 10;
+constexpr double PerSecond = 2;
+
+bool ownMachine(const QString &address)
+{
+    return address.isEmpty() || address.startsWith(QLatin1String("127.")) || address == QLatin1String("::1")
+        || address.startsWith(QLatin1String("::ffff:127."));
+}
+} // namespace
+
+int tooOften(const QString &address)
+{
+    if (ownMachine(address))
+        return 0;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    std::lock_guard<std::mutex> lock(triesMutex);
+    if (buckets.size() >= MostKeys && !buckets.contains(address)) {
+        // A full bucket is no different from none: those go first.
+        for (auto it = buckets.begin(); it != buckets.end();)
+            it = now - it->atMs > qint64(1000 * Burst / PerSecond) ? buckets.erase(it) : std::next(it);
+        if (buckets.size() >= MostKeys)
+            buckets.clear();
+    }
+    const auto found = buckets.find(address);
+    Bucket &b = found != buckets.end() ? *found : *buckets.insert(address, Bucket{Burst, now});
+    b.tokens = qMin(Burst, b.tokens + double(now - b.atMs) * PerSecond / 1000.0);
+    b.atMs = now;
+    if (b.tokens < 1)
+        return qMax(1, int((1 - b.tokens) / PerSecond + 0.999));
+    b.tokens -= 1;
+    return 0;
+}
+
 void forgetAll()
 {
     std::lock_guard<std::mutex> lock(triesMutex);
     tries.clear();
+    buckets.clear();
 }
 } // namespace loginTries
 

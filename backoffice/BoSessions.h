@@ -50,6 +50,10 @@ namespace loginTries {
 int heldBackFor(const QString &account, const QString &address);
 void failed(const QString &account, const QString &address);
 void succeeded(const QString &account, const QString &address);
+// Logins from one address beyond a burst come at most a few a second, right or wrong: the
+// seconds before the next may come (0: now, and this one counted). The machine's own
+// programs (loopback, and the till the office runs in) are not held to it.
+int tooOften(const QString &address);
 void forgetAll();   // for tests
 } // namespace loginTries
 

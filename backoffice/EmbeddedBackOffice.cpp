@@ -223,9 +223,7 @@ QString EmbeddedBackOffice::Impl::respond(const bo::Route &entry, const QJsonObj
         std::shared_lock<std::shared_mutex> life(lifeLock);
         delayAnswer();
         bo::Connection &db = connection();
-        bo::Context context{db, params, dataDir, caller};
-        context.peer = peer;
-        context.overNetwork = overNetwork;
+        bo::Context context{db, params, dataDir, caller, peer, overNetwork, QString()};
         std::unique_lock<std::mutex> writing(writeMutex, std::defer_lock);
         try {
             // Nothing slow runs inside the writers' lock, which every server over the same

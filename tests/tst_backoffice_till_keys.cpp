@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
@@ -468,16 +469,22 @@ void TestBackOfficeTillKeys::wrongPasswordsSlowTheSender()
     QVERIFY(!b.openPeriod(till).isEmpty());
 }
 
-// An address that guesses at many accounts, each a few times, is held back at every one.
+// An address that tries one account after another, as fast as it can, is held back at every
+// account, the right password too; the till at its own address logs in at once.
 void TestBackOfficeTillKeys::addressGuessingManyAccountsIsHeldBack()
 {
     Books b;
     for (int i = 0; i < 24; ++i)
         b.logInReply(loginParams(QStringLiteral("shop%1").arg(i), "888888", newKey()), Stranger);
     const QJsonObject held = b.logInReply(loginParams("branch001", "888888", newKey()), Stranger);
-    QVERIFY2(!ok(held) && held.value("Message").toString().startsWith(QStringLiteral("密码错误次数过多")),
+    QVERIFY2(!ok(held) && QRegularExpression("^(密码错误次数过多|登录过于频繁)，请[1-9][0-9]*秒后再试$")
+                              .match(held.value("Message").toString())
+                              .hasMatch(),
              qPrintable(QJsonDocument(held).toJson()));
     QVERIFY(!b.logIn("branch001", newKey(), OwnTill).token.isEmpty());
+    // The machine's own programs are not held to the pace (the embedded till, a local tool).
+    for (int i = 0; i < 24; ++i)
+        QVERIFY(!b.logIn("branch001", newKey(), QStringLiteral("127.0.0.1")).token.isEmpty());
 }
 
 // An unknown account and a wrong password are one answer, in one time: neither the text nor
@@ -513,7 +520,7 @@ void TestBackOfficeTillKeys::loginFloodLeavesSavesTheirTime()
     Books b;
     const Till till = b.logIn("store001:1001", newKey());
     QVERIFY(!b.openPeriod(till).isEmpty());
-    const auto saves = [&](int count) {
+    const auto saves = [&](int count) -> std::vector<qint64> {
         std::vector<qint64> times;
         for (int i = 0; i < count; ++i) {
             const QJsonObject bill = b.sale(till);
@@ -524,36 +531,48 @@ void TestBackOfficeTillKeys::loginFloodLeavesSavesTheirTime()
             if (!ok(reply))
                 qWarning() << "a save failed" << reply;
         }
-        return median(times);
+        return times;
     };
     saves(3);   // warm: connections and caches
-    const qint64 alone = saves(9);
 
+    // The flood's senders log in once first, as a server's threads have served before (their
+    // connections to the books open and warm); then their pace starts afresh.
+    std::atomic<int> warm{0};
+    std::atomic<bool> go{false};
     std::atomic<bool> stop{false};
     std::atomic<int> logins{0};
     std::atomic<int> answered{0};
     std::vector<std::thread> flood;
     for (int i = 0; i < 8; ++i)
         flood.emplace_back([&] {
+            b.logInReply(loginParams("store001", "888888", newKey()), Stranger);
+            ++warm;
+            while (!go.load())
+                std::this_thread::yield();
             while (!stop.load() && logins.fetch_add(1) < 200) {
                 b.logInReply(loginParams("store001", "888888", newKey()), Stranger);
                 ++answered;
             }
         });
+    while (warm.load() < 8)
+        std::this_thread::yield();
+    bo::loginTries::forgetAll();
+    std::vector<qint64> alone = saves(8);
+    go = true;
     // The flood under way before the saves are timed.
     while (answered.load() < 2)
         std::this_thread::yield();
-    const qint64 flooded = saves(15);
-    const bool floodStillOn = logins.load() < 200;
+    const qint64 flooded = median(saves(16));
     stop = true;
     for (std::thread &t : flood)
         t.join();
-    qInfo() << "a save alone" << alone << "us, during the flood" << flooded << "us," << logins.load() << "logins";
-    if (!floodStillOn)
-        qWarning() << "the flood ended before the saves: the bound was too low for this machine";
+    // Before and after the flood: a shared machine's load that changes meanwhile is in both.
+    for (const qint64 after : saves(8))
+        alone.push_back(after);
+    qInfo() << "a save alone" << median(alone) << "us, during the flood" << flooded << "us," << answered.load() << "logins";
     // A floor for a machine where a save takes next to nothing.
-    const qint64 bound = 2 * std::max<qint64>(alone, 3000);
-    QVERIFY2(flooded <= bound, qPrintable(QStringLiteral("alone %1 us, flooded %2 us").arg(alone).arg(flooded)));
+    const qint64 bound = 2 * std::max<qint64>(median(alone), 3000);
+    QVERIFY2(flooded <= bound, qPrintable(QStringLiteral("alone %1 us, flooded %2 us").arg(median(alone)).arg(flooded)));
 }
 
 QTEST_GUILESS_MAIN(TestBackOfficeTillKeys)

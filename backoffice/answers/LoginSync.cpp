@@ -99,6 +99,9 @@ Answer checkLogin(Context &c)
     const QString loginType = c.text("LoginType");
     if (loginType != QLatin1String("1") && loginType != QLatin1String("2"))
         return Answer::fail(QStringLiteral("登录类型错误"));
+    // Before any look-up: a flood from one address costs the books nothing.
+    if (const int wait = loginTries::tooOften(c.peer))
+        return Answer::fail(QStringLiteral("登录过于频繁，请%1秒后再试").arg(wait));
     const LoginAccount account = findAccount(c);
     if (const int wait = loginTries::heldBackFor(account.key, c.peer))
         return Answer::fail(QStringLiteral("密码错误次数过多，请%1秒后再试").arg(wait));
@@ -135,9 +138,12 @@ Answer userLogin(Context &c)
 
     const QString contactId = t(store, "contact_id");
     // The store this counter now works for: requests that name no store (the class tree)
-    // are answered from its data, as a counter's own synchronised copy would answer them.
-    c.db.exec(QStringLiteral("INSERT INTO meta(key, value) VALUES ('counter_store', ?)"
-                             " ON CONFLICT(key) DO UPDATE SET value = excluded.value"), {contactId});
+    // are answered from its data, as a counter's own synchronised copy would answer them. A
+    // till over the network is answered from its token's store instead, and its login writes
+    // no row every other login writes too.
+    if (!c.overNetwork)
+        c.db.exec(QStringLiteral("INSERT INTO meta(key, value) VALUES ('counter_store', ?)"
+                                 " ON CONFLICT(key) DO UPDATE SET value = excluded.value"), {contactId});
     const Row sob = c.db.selectOne(QStringLiteral("SELECT * FROM account_set WHERE contact_id = ?"
                                                   " ORDER BY sob_id LIMIT 1"),
                                    {contactId});
