@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -268,6 +269,11 @@ QString peerOf(const httplib::Request &req)
 // date (their keys kept as digests) before a till is looked at.
 int runTillCommand(const Options &options)
 {
+    // A command on books that are not there would make new ones.
+    if (options.postgres.isEmpty() && !QFileInfo(options.books).isFile()) {
+        std::fprintf(stderr, "backoffice-server: there are no books %s\n", qPrintable(options.books));
+        return 1;
+    }
     QString books;
     {
         std::unique_ptr<EmbeddedBackOffice> office;
