@@ -47,6 +47,14 @@ struct Context
     const QJsonObject &params;
     QString dataDir;      // the back office's folder (its database and pictures)
     const Caller *caller = nullptr;
+    // Where the request came from: the till's network address, loopback for the till the
+    // office runs in.
+    QString peer;
+    // True for a request that came over the network (EmbeddedBackOffice::serve).
+    bool overNetwork = false;
+    // What a route's check before its transaction found, for the answer inside it (the
+    // login's account whose password was right, and the hash it was right against).
+    QString vouched;
 
     QString text(const char *key) const;        // a text or a number given as text
     // The store every statement of the answer is kept to: the token's over the network, never
@@ -68,6 +76,10 @@ struct Route
     Handler handler;
     bool writes;          // runs under the write lock, inside one transaction
     SuccessForm form;
+    // Runs first, outside the write lock and any transaction: what is slow and only reads (a
+    // password's hash). A failure it answers is the request's answer; on success the handler
+    // runs as usual.
+    Handler before = nullptr;
 };
 
 // The requests each group answers (one file per group).

@@ -3,6 +3,7 @@
 #include "BoSchema.h"
 
 #include "BoRoutes.h"
+#include "BoSessions.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -542,6 +543,19 @@ void createSchema(Connection &db, const std::function<void()> &beforeUpgrade)
         db.runSchema(QStringLiteral("ALTER TABLE device ADD COLUMN device_key TEXT"));
     db.run(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS idx_device_key ON device(contact_id, device_key)"
                           " WHERE device_key IS NOT NULL"));
+    // When each till first and last logged in, and when its operator retired it (its key
+    // refused from then on).
+    const QStringList deviceColumns = db.columnsOf(QStringLiteral("device"));
+    for (const char *column : {"first_login_at", "last_login_at", "retired_at"})
+        if (!deviceColumns.contains(QLatin1String(column)))
+            db.runSchema(QStringLiteral("ALTER TABLE device ADD COLUMN %1 TEXT").arg(QLatin1String(column)));
+    // Keys of an earlier release were kept as the tills sent them: reading the books was
+    // enough to log in as any till. They are kept as their digest, which the till's login
+    // still finds (a store has a till or a few: one statement each is nothing).
+    for (const Row &clear : db.select(QStringLiteral("SELECT device_id, device_key FROM device WHERE device_key IS NOT NULL"
+                                                     " AND device_key NOT LIKE 'sha256:%' AND device_key NOT LIKE 'unnamed:%'")))
+        db.exec(QStringLiteral("UPDATE device SET device_key = ? WHERE device_id = ?"),
+                {keyDigest(clear.value(QStringLiteral("device_key")).toString()), clear.value(QStringLiteral("device_id"))});
     // The office's booking order, and look-ups of a member's documents in it.
     for (const char *table : BookedTables) {
         const QStringList columns = db.columnsOf(QLatin1String(table));

@@ -7,6 +7,10 @@
 #include <QHash>
 #include <QRandomGenerator>
 
+#include <QSet>
+#include <QThread>
+
+#include <condition_variable>
 #include <mutex>
 
 namespace bo {
@@ -16,27 +20,56 @@ QString tokenDigest(const QString &token)
     return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-QString tillDevice(Connection &db, const QString &contactId, const QString &deviceKey)
+QString keyDigest(const QString &deviceKey)
 {
+    return QStringLiteral("sha256:")
+        + QString::fromLatin1(QCryptographicHash::hash(deviceKey.trimmed().toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString tillDevice(Connection &db, const QString &contactId, const QString &deviceKey, TillOrigin origin,
+                   bool *retired)
+{
+    *retired = false;
     const QString key = deviceKey.trimmed();
+    const QString now = nowText();
     if (!key.isEmpty()) {
-        const QVariant known = db.scalar(
-            QStringLiteral("SELECT device_id FROM device WHERE contact_id = ? AND device_key = ?"), {contactId, key});
-        if (known.isValid())
-            return known.toString();
-        const QVariant unclaimed = db.scalar(QStringLiteral("SELECT device_id FROM device WHERE contact_id = ?"
-                                                            " AND device_key IS NULL ORDER BY device_id LIMIT 1"),
-                                             {contactId});
-        if (unclaimed.isValid()) {
-            db.exec(QStringLiteral("UPDATE device SET device_key = ? WHERE device_id = ?"), {key, unclaimed});
-            return unclaimed.toString();
+        const QString digest = keyDigest(key);
+        const Row known = db.selectOne(QStringLiteral("SELECT device_id, retired_at FROM device"
+                                                      " WHERE contact_id = ? AND device_key = ?"),
+                                       {contactId, digest});
+        if (!known.isEmpty()) {
+            if (!known.value(QStringLiteral("retired_at")).toString().isEmpty()) {
+                *retired = true;
+                return QString();
+            }
+            const QString deviceId = known.value(QStringLiteral("device_id")).toString();
+            db.exec(QStringLiteral("UPDATE device SET last_login_at = ?, first_login_at = COALESCE(first_login_at, ?)"
+                                   " WHERE device_id = ?"),
+                    {now, now, deviceId});
+            return deviceId;
+        }
+        // Only the till the office runs in may be the store's device of an earlier release:
+        // it is the one till those books were ever kept for. A server's operator gives such a
+        // device to a till by hand (backoffice-server --give).
+        if (origin == TillOrigin::OwnTill) {
+            const QVariant unclaimed = db.scalar(QStringLiteral("SELECT device_id FROM device WHERE contact_id = ?"
+                                                                " AND device_key IS NULL AND retired_at IS NULL"
+                                                                " ORDER BY device_id LIMIT 1"),
+                                                 {contactId});
+            if (unclaimed.isValid()) {
+                db.exec(QStringLiteral("UPDATE device SET device_key = ?, last_login_at = ?,"
+                                       " first_login_at = COALESCE(first_login_at, ?) WHERE device_id = ?"),
+                        {digest, now, now, unclaimed});
+                return unclaimed.toString();
+            }
         }
     }
     // A till that names no key cannot be told from another: a device of its own, which no
-    // keyed till can claim.
+    // key can claim (no digest reads "unnamed:").
     const QString deviceId = newId();
-    db.exec(QStringLiteral("INSERT INTO device(device_id, contact_id, device_key) VALUES (?, ?, ?)"),
-            {deviceId, contactId, key.isEmpty() ? QStringLiteral("unnamed:") + deviceId : key});
+    db.exec(QStringLiteral("INSERT INTO device(device_id, contact_id, device_key, first_login_at, last_login_at)"
+                           " VALUES (?, ?, ?, ?, ?)"),
+            {deviceId, contactId, key.isEmpty() ? QStringLiteral("unnamed:") + deviceId : keyDigest(key), now, now});
     return deviceId;
 }
 
@@ -140,51 +173,146 @@ struct Tries
 };
 std::mutex triesMutex;
 QHash<QString, Tries> tries;
-// Free tries before each wrong password holds the account back, doubling up to the most.
+// Free tries before each wrong password holds the account back at that address, doubling up
+// to the most; an address that guesses at many accounts is held back after more.
 constexpr int FreeTries = 5;
+constexpr int FreeTriesOfAnAddress = 20;
 constexpr qint64 MostHeldMs = 5 * 60 * 1000;
-constexpr int MostAccounts = 10000;
-} // namespace
+constexpr int MostKeys = 20000;
 
-int heldBackFor(const QString &account)
+QString pairKey(const QString &account, const QString &address)
 {
-    std::lock_guard<std::mutex> lock(triesMutex);
-    const auto it = tries.constFind(account);
-    if (it == tries.constEnd())
-        return 0;
-    const qint64 left = it->heldUntilMs - QDateTime::currentMSecsSinceEpoch();
-    return left > 0 ? int((left + 999) / 1000) : 0;
+    return QStringLiteral("a|") + address + QLatin1Char('|') + account;
 }
 
-void failed(const QString &account)
+QString addressKey(const QString &address)
 {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    std::lock_guard<std::mutex> lock(triesMutex);
-    if (tries.size() >= MostAccounts && !tries.contains(account)) {
+    return QStringLiteral("@|") + address;
+}
+
+qint64 leftMs(const QString &key, qint64 now)
+{
+    const auto it = tries.constFind(key);
+    return it == tries.constEnd() ? 0 : qMax<qint64>(0, it->heldUntilMs - now);
+}
+
+void count(const QString &key, int freeTries, qint64 now)
+{
+    if (tries.size() >= MostKeys && !tries.contains(key)) {
         // Names tried once and never again must not grow the table for ever.
         for (auto it = tries.begin(); it != tries.end();)
             it = now - it->lastMs > MostHeldMs ? tries.erase(it) : std::next(it);
-        if (tries.size() >= MostAccounts)
+        if (tries.size() >= MostKeys)
             tries.clear();
     }
-    Tries &t = tries[account];
+    Tries &t = tries[key];
     ++t.failures;
     t.lastMs = now;
-    if (t.failures >= FreeTries)
-        t.heldUntilMs = now + qMin<qint64>(MostHeldMs, 1000LL << qMin(t.failures - FreeTries, 20));
+    if (t.failures >= freeTries)
+        t.heldUntilMs = now + qMin<qint64>(MostHeldMs, 1000LL << qMin(t.failures - freeTries, 20));
+}
+} // namespace
+
+int heldBackFor(const QString &account, const QString &address)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    std::lock_guard<std::mutex> lock(triesMutex);
+    const qint64 left = qMax(leftMs(pairKey(account, address), now), leftMs(addressKey(address), now));
+    return left > 0 ? int((left + 999) / 1000) : 0;
 }
 
-void succeeded(const QString &account)
+void failed(const QString &account, const QString &address)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    std::lock_guard<std::mutex> lock(triesMutex);
+    count(pairKey(account, address), FreeTries, now);
+    count(addressKey(address), FreeTriesOfAnAddress, now);
+}
+
+void succeeded(const QString &account, const QString &address)
 {
     std::lock_guard<std::mutex> lock(triesMutex);
-    tries.remove(account);
+    // The address's count over other accounts stays: a right guess at one account says
+    // nothing of its guesses at the others.
+    tries.remove(pairKey(account, address));
+}
+
+namespace {
+struct Bucket
+{
+    double tokens = 0;
+    qint64 atMs = 0;
+};
+QHash<QString, Bucket> buckets;
+constexpr double Burst = 10;
+constexpr double PerSecond = 2;
+
+bool ownMachine(const QString &address)
+{
+    return address.isEmpty() || address.startsWith(QLatin1String("127.")) || address == QLatin1String("::1")
+        || address.startsWith(QLatin1String("::ffff:127."));
+}
+} // namespace
+
+int tooOften(const QString &address)
+{
+    if (ownMachine(address))
+        return 0;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    std::lock_guard<std::mutex> lock(triesMutex);
+    if (buckets.size() >= MostKeys && !buckets.contains(address)) {
+        // A full bucket is no different from none: those go first.
+        for (auto it = buckets.begin(); it != buckets.end();)
+            it = now - it->atMs > qint64(1000 * Burst / PerSecond) ? buckets.erase(it) : std::next(it);
+        if (buckets.size() >= MostKeys)
+            buckets.clear();
+    }
+    const auto found = buckets.find(address);
+    Bucket &b = found != buckets.end() ? *found : *buckets.insert(address, Bucket{Burst, now});
+    b.tokens = qMin(Burst, b.tokens + double(now - b.atMs) * PerSecond / 1000.0);
+    b.atMs = now;
+    if (b.tokens < 1)
+        return qMax(1, int((1 - b.tokens) / PerSecond + 0.999));
+    b.tokens -= 1;
+    return 0;
 }
 
 void forgetAll()
 {
     std::lock_guard<std::mutex> lock(triesMutex);
     tries.clear();
+    buckets.clear();
 }
 } // namespace loginTries
+
+namespace {
+std::mutex turnsMutex;
+std::condition_variable turnFree;
+QSet<QString> hashingAddresses;
+int hashing = 0;
+
+int mostHashing()
+{
+    return qMax(1, QThread::idealThreadCount() / 2);
+}
+} // namespace
+
+HashTurn::HashTurn(const QString &address) : m_address(address)
+{
+    std::unique_lock<std::mutex> lock(turnsMutex);
+    turnFree.wait(lock, [this] { return hashing < mostHashing() && !hashingAddresses.contains(m_address); });
+    ++hashing;
+    hashingAddresses.insert(m_address);
+}
+
+HashTurn::~HashTurn()
+{
+    {
+        std::lock_guard<std::mutex> lock(turnsMutex);
+        --hashing;
+        hashingAddresses.remove(m_address);
+    }
+    turnFree.notify_all();
+}
 
 } // namespace bo

@@ -12,10 +12,20 @@ namespace bo {
 // A login unused this long ends: a till left overnight logs in again in the morning.
 inline constexpr qint64 SessionIdleMs = 16LL * 60 * 60 * 1000;
 
-// The device a till is at this store. A key the office has not seen claims a device of the
-// store that no till named yet (the one a store of one till has always used, so its open
-// periods stay its own), or registers a new one; no key at all registers a new device.
-QString tillDevice(Connection &db, const QString &contactId, const QString &deviceKey);
+// How the books keep a till's key: its SHA-256 ("sha256:<hex>"), never the key itself, so
+// that reading the books does not let anyone log in as a till.
+QString keyDigest(const QString &deviceKey);
+
+// Who the office answers a login for. The till the office runs in is the store's own till:
+// a key it has not seen yet claims the store's device that no till named (the one its books
+// have always used). Over the network a key claims only the device it was given; one the
+// office has not seen is a new device, never an existing one.
+enum class TillOrigin { OwnTill, Network };
+
+// The device a till is at this store (no key at all: a new device of its own, which no key
+// can claim). Empty when the key is of a retired till, with *retired set.
+QString tillDevice(Connection &db, const QString &contactId, const QString &deviceKey, TillOrigin origin,
+                   bool *retired);
 
 // A new login of that user at that till: the token to hand out.
 QString openSession(Connection &db, const QString &contactId, const QString &deviceId, const QString &userId);
@@ -37,13 +47,35 @@ void endUsersOtherSessions(Connection &db, const QString &userId, const QString 
 // otherwise what is not.
 QString notCallersOwn(Connection &db, const Caller &caller, const QJsonObject &params);
 
-// Repeated wrong passwords for one account slow further tries. heldBackFor: the seconds
-// before the account may be tried again (0: now).
+// Wrong passwords slow the one who sends them: counted per account (as the office found it)
+// from one address, and per address over every account, so that guesses from elsewhere
+// never hold back the real till at its own address. heldBackFor: the seconds before that
+// address may try that account again (0: now).
 namespace loginTries {
-int heldBackFor(const QString &account);
-void failed(const QString &account);
-void succeeded(const QString &account);
+int heldBackFor(const QString &account, const QString &address);
+void failed(const QString &account, const QString &address);
+void succeeded(const QString &account, const QString &address);
+// Logins from one address beyond a burst come at most a few a second, right or wrong: the
+// seconds before the next may come (0: now, and this one counted). The machine's own
+// programs (loopback, and the till the office runs in) are not held to it.
+int tooOften(const QString &address);
 void forgetAll();   // for tests
 } // namespace loginTries
+
+// A password's hash takes tens of milliseconds of a core: one address hashes one password at
+// a time and the office no more than half its cores at once, so that a flood of logins
+// leaves the other tills' requests their share. Held for the hash, never under the writers'
+// lock.
+class HashTurn
+{
+public:
+    explicit HashTurn(const QString &address);
+    ~HashTurn();
+    HashTurn(const HashTurn &) = delete;
+    HashTurn &operator=(const HashTurn &) = delete;
+
+private:
+    QString m_address;
+};
 
 } // namespace bo

@@ -45,6 +45,8 @@ QString replyText(const QJsonObject &reply)
     return QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact));
 }
 
+constexpr char LoopbackPeer[] = "127.0.0.1";
+
 QString failureText(const QString &message)
 {
     return replyText(QJsonObject{{QStringLiteral("IsSuccess"), QStringLiteral("false")},
@@ -98,7 +100,7 @@ struct EmbeddedBackOffice::Impl
                           QString *wrong) const;
     static bool parse(const QByteArray &text, QJsonObject *params);
     QString respond(const bo::Route &entry, const QJsonObject &params, const QString &route,
-                   const bo::Caller *caller);
+                   const bo::Caller *caller, const QString &peer, bool overNetwork);
     // The login a token names, checked against what the request names; 200 when it may be
     // answered, else 401 with the message for the cashier.
     int admit(const QString &token, const QJsonObject &params, bo::Caller *caller, QString *message);
@@ -208,11 +210,12 @@ QString EmbeddedBackOffice::Impl::dispatch(const QString &service, const QString
     QJsonObject params;
     if (!parse(jsonParams.toUtf8(), &params))
         return failureText(QStringLiteral("参数格式错误"));
-    return respond(*entry, params, route, nullptr);
+    // The till the office runs in asks from its own machine.
+    return respond(*entry, params, route, nullptr, QString::fromLatin1(LoopbackPeer), false);
 }
 
 QString EmbeddedBackOffice::Impl::respond(const bo::Route &entry, const QJsonObject &params, const QString &route,
-                                         const bo::Caller *caller)
+                                         const bo::Caller *caller, const QString &peer, bool overNetwork)
 {
     bo::Answer answer;
     bool faulted = false;
@@ -220,10 +223,15 @@ QString EmbeddedBackOffice::Impl::respond(const bo::Route &entry, const QJsonObj
         std::shared_lock<std::shared_mutex> life(lifeLock);
         delayAnswer();
         bo::Connection &db = connection();
-        bo::Context context{db, params, dataDir, caller};
+        bo::Context context{db, params, dataDir, caller, peer, overNetwork, QString()};
         std::unique_lock<std::mutex> writing(writeMutex, std::defer_lock);
         try {
-            if (entry.writes) {
+            // Nothing slow runs inside the writers' lock, which every server over the same
+            // PostgreSQL books shares: the route's slow check comes first, outside it.
+            if (entry.before)
+                answer = entry.before(context);
+            const bool checked = !entry.before || answer.success;
+            if (checked && entry.writes) {
                 writing.lock();
                 db.begin();
                 answer = entry.handler(context);
@@ -231,22 +239,22 @@ QString EmbeddedBackOffice::Impl::respond(const bo::Route &entry, const QJsonObj
                     db.commit();
                 else
                     db.rollback();
-            } else {
+            } else if (checked) {
                 answer = entry.handler(context);
             }
         } catch (const bo::Refusal &refusal) {
-            if (entry.writes)
+            if (writing.owns_lock())
                 db.rollback();
             answer = bo::Answer::fail(refusal.message);
         } catch (const bo::DbFault &fault) {
-            if (entry.writes)
+            if (writing.owns_lock())
                 db.rollback();
             qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "back-office fault in" << route
                         << fault.what;
             faulted = true;
         } catch (...) {
             // Whatever else escapes must not leave a transaction open for the next writer.
-            if (entry.writes)
+            if (writing.owns_lock())
                 db.rollback();
             throw;
         }
@@ -277,6 +285,27 @@ namespace {
 // not flushed to the disk (QFile::copy would be): the data is the demo stores, which the
 // seed file still holds, and waiting for the disk would delay the first login window
 // noticeably on a busy machine.
+constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// The books hold a store's members, takings and tills: the file, and the files SQLite keeps
+// beside it, are readable by their owner alone. New books are made so before anything is
+// written into them (SQLite gives its -wal and -shm files the mode of the books).
+void keepToOwner(const QString &path)
+{
+    QFile made(path);
+    if (made.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        made.setPermissions(OwnerOnly);
+        made.close();
+    }
+    for (const char *beside : {"", "-wal", "-shm", "-journal"}) {
+        const QString file = path + QLatin1String(beside);
+        const QFileInfo info(file);
+        if (info.isFile() && (info.permissions() & ~(OwnerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)))
+            if (!QFile::setPermissions(file, OwnerOnly))
+                qWarning() << "the books" << file << "stay readable by others: their mode cannot be changed";
+    }
+}
+
 void copySeed(const QString &seedFile, const QString &path)
 {
     if (seedFile.isEmpty() || QFile::exists(path))
@@ -288,7 +317,7 @@ void copySeed(const QString &seedFile, const QString &path)
         path + QStringLiteral(".seed-%1").arg(QCoreApplication::applicationPid());
     QFile partial(partialPath);
     const QByteArray bytes = source.readAll();
-    const bool copied = partial.open(QIODevice::WriteOnly | QIODevice::Truncate)
+    const bool copied = partial.open(QIODevice::WriteOnly | QIODevice::Truncate) && partial.setPermissions(OwnerOnly)
                         && partial.write(bytes) == bytes.size() && partial.flush();
     partial.close();
     if (!copied || bytes.isEmpty() || !QFile::rename(partialPath, path)) {
@@ -316,7 +345,11 @@ EmbeddedBackOffice::EmbeddedBackOffice(const BooksFile &books, const QString &se
     QDir().mkpath(d->dataDir);
     d->instance = ++instanceCounter;
     copySeed(seedFile, d->path);
+    if (!QFileInfo(d->path).isDir())
+        keepToOwner(d->path);
     open(upgrading);
+    if (bo::engineOf(d->path) == bo::Engine::SQLite && !QFileInfo(d->path).isDir())
+        keepToOwner(d->path);
 }
 
 EmbeddedBackOffice::EmbeddedBackOffice(const Postgres &books, const std::function<void()> &upgrading)
@@ -473,6 +506,13 @@ EmbeddedBackOffice::Served EmbeddedBackOffice::serve(const QString &service, con
                                                      const QByteArray &body, const QString &route,
                                                      const QString &token)
 {
+    return serve(service, method, body, route, token, QString());
+}
+
+EmbeddedBackOffice::Served EmbeddedBackOffice::serve(const QString &service, const QString &method,
+                                                     const QByteArray &body, const QString &route,
+                                                     const QString &token, const QString &peer)
+{
     Served served;
     if (!d->booksFault.isEmpty()) {
         served.status = 503;
@@ -506,7 +546,7 @@ EmbeddedBackOffice::Served EmbeddedBackOffice::serve(const QString &service, con
         // (a bill, a log row) names the token's store in the token's own words.
         params.insert(QStringLiteral("ContactId"), caller.contactId);
     }
-    served.body = d->respond(*entry, params, route, open ? nullptr : &caller);
+    served.body = d->respond(*entry, params, route, open ? nullptr : &caller, peer, true);
     if (served.body.isEmpty()) {
         served.status = 503;
         served.body = failureText(QStringLiteral("后台暂时无法处理，请稍后再试"));

@@ -66,6 +66,10 @@ public:
     };
     Served serve(const QString &service, const QString &method, const QByteArray &body, const QString &route,
                  const QString &token);
+    // The same, from the till at network address peer (as the server's connection names it):
+    // wrong passwords slow the address that sends them, not the account everywhere.
+    Served serve(const QString &service, const QString &method, const QByteArray &body, const QString &route,
+                 const QString &token, const QString &peer);
 
     QString post(const QString &service, const QString &method, const QString &jsonParams,
                  const QString &route);

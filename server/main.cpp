@@ -2,6 +2,8 @@
 //
 //   backoffice-server --listen HOST:PORT --books FILE [--cert FILE --key FILE] [--seed FILE]
 //                     [--log FILE]
+//   backoffice-server (--books FILE | --postgres CONNINFO) --tills STORE | --retire DEVICE
+//                     | --give DEVICE --to DEVICE
 //
 // Every decision about what a request means (who may ask, what it books, its reply) is the
 // office's, through EmbeddedBackOffice::serve; this file only carries requests in and
@@ -9,12 +11,14 @@
 #include "BoDatabase.h"
 #include "BoImport.h"
 #include "BoSchema.h"
+#include "BoTills.h"
 #include "EmbeddedBackOffice.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -51,6 +55,11 @@ struct Options
     QString cert;
     QString key;
     QString log;
+    // The operator's commands on a store's tills (see runTillCommand).
+    QString tills;    // list the tills of this store (its merchant account or id)
+    QString retire;   // retire this device
+    QString give;     // give this device without a key ...
+    QString to;       // ... to the till now logged in as this device
 };
 
 // One line per request, and the office's own warnings, to stderr or the --log file.
@@ -128,7 +137,29 @@ void usage()
     std::fprintf(stderr,
                  "usage: backoffice-server --listen HOST:PORT (--books FILE | --postgres CONNINFO [--data DIR])\n"
                  "                         [--cert FILE --key FILE] [--seed FILE] [--log FILE]\n"
-                 "       backoffice-server --postgres CONNINFO --import FILE\n");
+                 "       backoffice-server --postgres CONNINFO --import FILE\n"
+                 "       backoffice-server (--books FILE | --postgres CONNINFO)\n"
+                 "                         (--tills STORE | --retire DEVICE | --give DEVICE --to DEVICE)\n");
+}
+
+bool tillCommand(const Options &options)
+{
+    return !options.tills.isEmpty() || !options.retire.isEmpty() || !options.give.isEmpty() || !options.to.isEmpty();
+}
+
+// One command on the tills of one set of books, and no server with it.
+bool tillCommandFits(const Options &options)
+{
+    const int commands = int(!options.tills.isEmpty()) + int(!options.retire.isEmpty()) + int(!options.give.isEmpty());
+    if (commands != 1 || options.give.isEmpty() != options.to.isEmpty()) {
+        std::fprintf(stderr, "backoffice-server: one of --tills STORE, --retire DEVICE or --give DEVICE --to DEVICE\n");
+        return false;
+    }
+    if (options.port >= 0 || !options.import.isEmpty() || options.books.isEmpty() == options.postgres.isEmpty()) {
+        std::fprintf(stderr, "backoffice-server: --tills, --retire and --give go with one of --books or --postgres alone\n");
+        return false;
+    }
+    return true;
 }
 
 // False (having said why) when the command line is not one the server can start with.
@@ -169,11 +200,21 @@ bool parseOptions(const QStringList &args, Options &options)
             options.key = value;
         } else if (name == QLatin1String("--log")) {
             options.log = value;
+        } else if (name == QLatin1String("--tills")) {
+            options.tills = value;
+        } else if (name == QLatin1String("--retire")) {
+            options.retire = value;
+        } else if (name == QLatin1String("--give")) {
+            options.give = value;
+        } else if (name == QLatin1String("--to")) {
+            options.to = value;
         } else {
             std::fprintf(stderr, "backoffice-server: unknown option %s\n", qPrintable(name));
             return false;
         }
     }
+    if (tillCommand(options))
+        return tillCommandFits(options);
     if (!options.import.isEmpty()) {
         if (options.postgres.isEmpty() || !options.books.isEmpty() || options.port >= 0) {
             std::fprintf(stderr, "backoffice-server: --import FILE goes with --postgres alone\n");
@@ -215,6 +256,76 @@ struct Served
 };
 thread_local Served lastServed;
 
+// The till's address as its connection names it (never a header it sends, which it could
+// make up): wrong passwords slow that address.
+QString peerOf(const httplib::Request &req)
+{
+    return QString::fromStdString(req.remote_addr);
+}
+
+// --tills, --retire, --give: the operator's commands on a store's tills, run on the books
+// while servers serve them (each in one transaction under the books' writers' lock). The books
+// are opened as a server opens them first, so books of an earlier release are brought up to
+// date (their keys kept as digests) before a till is looked at.
+int runTillCommand(const Options &options)
+{
+    // A command on books that are not there would make new ones.
+    if (options.postgres.isEmpty() && !QFileInfo(options.books).isFile()) {
+        std::fprintf(stderr, "backoffice-server: there are no books %s\n", qPrintable(options.books));
+        return 1;
+    }
+    QString books;
+    {
+        std::unique_ptr<EmbeddedBackOffice> office;
+        if (options.postgres.isEmpty())
+            office = std::make_unique<EmbeddedBackOffice>(EmbeddedBackOffice::BooksFile{options.books});
+        else
+            office = std::make_unique<EmbeddedBackOffice>(EmbeddedBackOffice::Postgres{options.postgres, QString()});
+        if (!office->unreachableReason().isEmpty()) {
+            std::fprintf(stderr, "backoffice-server: the books cannot be opened: %s\n",
+                         qPrintable(office->unreachableReason()));
+            return 1;
+        }
+        books = office->databasePath();
+    }
+    bo::Connection db(QStringLiteral("till-command"), books);
+    try {
+        db.begin();
+        QString refused;
+        if (!options.tills.isEmpty()) {
+            const QString store = bo::tills::storeNamed(db, options.tills);
+            if (store.isEmpty())
+                refused = QStringLiteral("no store is %1").arg(options.tills);
+            for (const bo::tills::Till &till : bo::tills::ofStore(db, store))
+                std::printf("%s\t%s\tfirst login %s\tlast login %s\topen period %s\n", qPrintable(till.deviceId),
+                            qPrintable(till.state), qPrintable(till.firstLogin.isEmpty() ? QStringLiteral("-") : till.firstLogin),
+                            qPrintable(till.lastLogin.isEmpty() ? QStringLiteral("-") : till.lastLogin),
+                            qPrintable(till.openPeriod.isEmpty() ? QStringLiteral("-") : till.openPeriod));
+        } else if (!options.retire.isEmpty()) {
+            refused = bo::tills::retire(db, options.retire);
+            if (refused.isEmpty())
+                std::printf("retired the till %s: its logins ended, its key is refused\n", qPrintable(options.retire));
+        } else {
+            refused = bo::tills::give(db, options.give, options.to);
+            if (refused.isEmpty())
+                std::printf("the till that logged in as %s is %s from its next login\n", qPrintable(options.to),
+                            qPrintable(options.give));
+        }
+        if (!refused.isEmpty()) {
+            db.rollback();
+            std::fprintf(stderr, "backoffice-server: %s\n", qPrintable(refused));
+            return 1;
+        }
+        db.commit();
+    } catch (const bo::DbFault &fault) {
+        db.rollback();
+        std::fprintf(stderr, "backoffice-server: the books could not be read or written: %s\n", qPrintable(fault.what));
+        return 1;
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
 void installRoutes(httplib::Server &server, EmbeddedBackOffice &office, RequestLog &log)
 {
     server.Post(R"(/([^/]+)/([^/]+))", [&office](const httplib::Request &req, httplib::Response &res) {
@@ -224,7 +335,8 @@ void installRoutes(httplib::Server &server, EmbeddedBackOffice &office, RequestL
         const EmbeddedBackOffice::Served served =
             office.serve(service, method, QByteArray::fromStdString(req.body),
                          QString::fromStdString(req.get_header_value("X-Route")),
-                         QString::fromStdString(req.get_header_value(EmbeddedBackOffice::TokenHeaderName)));
+                         QString::fromStdString(req.get_header_value(EmbeddedBackOffice::TokenHeaderName)),
+                         peerOf(req));
         reply(res, served.status, served.body);
         lastServed.request = &req;
         lastServed.handled = true;
@@ -304,6 +416,8 @@ int main(int argc, char *argv[])
         usage();
         return 2;
     }
+    if (tillCommand(options))
+        return runTillCommand(options);
     if (!options.import.isEmpty()) {
         const bo::ImportOutcome outcome = bo::importBooks(options.import, bo::postgresBooks(options.postgres));
         for (const QString &line : outcome.moved)

@@ -156,9 +156,9 @@ void TestBackOffice::login_data()
                                            << "branch001" << "1" << true;
     QTest::newRow("merchant wrong password") << "store001" << "888889" << 1 << -1 << ""
                                              << "用户名或密码错误" << "" << "" << false;
-    QTest::newRow("unknown merchant") << "nosuchshop" << "888888" << 1 << -1 << "" << "账户不存在"
+    QTest::newRow("unknown merchant") << "nosuchshop" << "888888" << 1 << -1 << "" << "用户名或密码错误"
                                       << "" << "" << false;
-    QTest::newRow("work number as merchant") << "1001" << "583027" << 1 << -1 << "" << "账户不存在"
+    QTest::newRow("work number as merchant") << "1001" << "583027" << 1 << -1 << "" << "用户名或密码错误"
                                              << "" << "" << false;
     QTest::newRow("employee") << "1001" << "583027" << 2 << 0 << "store001" << "" << "store001:1001"
                               << "0" << false;
@@ -168,14 +168,14 @@ void TestBackOffice::login_data()
                                    << "store001:1000" << "0" << true;
     QTest::newRow("employee wrong password") << "1001" << "000000" << 2 << 0 << "store001"
                                              << "用户名或密码错误" << "" << "" << false;
-    QTest::newRow("unknown work number") << "1009" << "583027" << 2 << 0 << "store001" << "账户不存在"
+    QTest::newRow("unknown work number") << "1009" << "583027" << 2 << 0 << "store001" << "用户名或密码错误"
                                          << "" << "" << false;
     QTest::newRow("employee of the wrong store") << "1001" << "583027" << 2 << 1 << "store001"
-                                                 << "账户不存在" << "" << "" << false;
+                                                 << "用户名或密码错误" << "" << "" << false;
     QTest::newRow("employee without a store") << "1001" << "583027" << 2 << -1 << "store001"
-                                              << "账户不存在" << "" << "" << false;
+                                              << "用户名或密码错误" << "" << "" << false;
     QTest::newRow("merchant name as employee") << "store001" << "888888" << 2 << 0 << "store001"
-                                               << "账户不存在" << "" << "" << false;
+                                               << "用户名或密码错误" << "" << "" << false;
 }
 
 void TestBackOffice::login()

@@ -549,14 +549,19 @@ void TestBackOfficeTills::eachTillIsADevice()
 {
     Office &o = *m_books;
     const QString one = newKey(), two = newKey();
-    QCOMPARE(o.logIn("store001:1001", one).deviceId, FirstDevice);
+    // Over the network a key claims only its own device: never the store's device of old.
+    const QString first = o.logIn("store001:1001", one).deviceId;
+    QVERIFY(!first.isEmpty());
+    QVERIFY(first != FirstDevice);
     const QString second = o.logIn("store001:1001", two).deviceId;
     QVERIFY(!second.isEmpty());
-    QVERIFY(second != FirstDevice);
-    QCOMPARE(o.logIn("store001", one).deviceId, FirstDevice);
+    QVERIFY(second != FirstDevice && second != first);
+    QCOMPARE(o.logIn("store001", one).deviceId, first);
     QCOMPARE(o.logIn("store001:1000", two).deviceId, second);
-    // A key is the store's: the branch's till of the same key is the branch's device.
-    QCOMPARE(o.logIn("branch001", one).deviceId, QStringLiteral("d7a9e2b4-3c1f-4e6d-8a0b-5f2c9e1d3b02"));
+    // A key is the store's: the branch's till of the same key is a device of the branch's.
+    const QString branchDevice = o.logIn("branch001", one).deviceId;
+    QVERIFY(!branchDevice.isEmpty());
+    QVERIFY(branchDevice != first && branchDevice != QStringLiteral("d7a9e2b4-3c1f-4e6d-8a0b-5f2c9e1d3b02"));
     QSet<QString> unnamed;
     for (int i = 0; i < 2; ++i) {
         const QString device = o.logIn("store001:1001", QString()).deviceId;
@@ -564,14 +569,17 @@ void TestBackOfficeTills::eachTillIsADevice()
         unnamed.insert(device);
     }
     QCOMPARE(unnamed.size(), 2);
-    QVERIFY(!unnamed.contains(FirstDevice) && !unnamed.contains(second));
+    QVERIFY(!unnamed.contains(FirstDevice) && !unnamed.contains(first) && !unnamed.contains(second));
     FilePeek db(o.path());
-    QCOMPARE(db.value("SELECT count(*) FROM device WHERE contact_id = ?", {Store}).toInt(), 4);
-    QVERIFY(db.value("SELECT count(*) FROM device WHERE contact_id = ? AND device_key = ?", {Store, one}).toInt() == 1);
+    QCOMPARE(db.value("SELECT count(*) FROM device WHERE contact_id = ?", {Store}).toInt(), 5);
+    QCOMPARE(db.value("SELECT count(*) FROM device WHERE contact_id = ? AND device_key = ?", {Store, bo::keyDigest(one)})
+                 .toInt(),
+             1);
 }
 
 // A store of one till that grows: the period its till opened before any till named a key
-// goes on at the first till that logs in with one, not at the second.
+// stays that device's; tills that log in over the network with keys of their own open their
+// own (the operator gives the old device to a till: tst_backoffice_till_keys).
 void TestBackOfficeTills::storeThatGrowsKeepsItsPeriods()
 {
     Office &o = *m_books;
@@ -587,10 +595,10 @@ void TestBackOfficeTills::storeThatGrowsKeepsItsPeriods()
     QVERIFY(!open.isEmpty());
     const Till first = o.logIn("store001:1001", newKey());
     const Till second = o.logIn("store001:1001", newKey());
-    QCOMPARE(o.openPeriod(first), open);
-    const QString other = o.openPeriod(second);
-    QVERIFY(!other.isEmpty());
-    QVERIFY(other != open);
+    const QString firstPeriod = o.openPeriod(first);
+    const QString secondPeriod = o.openPeriod(second);
+    QVERIFY(!firstPeriod.isEmpty() && !secondPeriod.isEmpty());
+    QVERIFY(firstPeriod != open && secondPeriod != open && firstPeriod != secondPeriod);
 }
 
 void TestBackOfficeTills::wrongPasswordsHoldAnAccountBack_data()

@@ -45,57 +45,113 @@ QJsonArray permsOf(const Row &user)
     return QJsonDocument::fromJson(t(user, "perms").toUtf8()).array();
 }
 
-Answer userLogin(Context &c)
+// The store and account a login names, as the office finds them: a merchant's login by its
+// account alone (the "ContactId" and "BossLoginName" it also sends mean nothing to it), an
+// employee's by the work number inside the store it names.
+struct LoginAccount
 {
-    const QString userName = c.text("UserName");
-    const QString password = c.text("Password");
-    const QString loginType = c.text("LoginType");
-    const QString notFound = QStringLiteral("账户不存在");
-
     Row store;
     Row user;
+    QString key;   // the account the wrong passwords are counted for
+};
+
+LoginAccount findAccount(Context &c)
+{
+    const QString userName = c.text("UserName");
+    const QString loginType = c.text("LoginType");
+    LoginAccount found;
     if (loginType == QLatin1String("1")) {
-        store = c.db.selectOne(QStringLiteral("SELECT * FROM store WHERE merchant_login = ?"), {userName});
-        if (!store.isEmpty())
-            user = c.db.selectOne(QStringLiteral("SELECT * FROM app_user WHERE contact_id = ? AND kind = 1"
-                                                 " AND login_name = ?"),
-                                  {t(store, "contact_id"), userName});
-    } else if (loginType == QLatin1String("2")) {
-        store = storeRow(c.db, c.store());
+        found.store = c.db.selectOne(QStringLiteral("SELECT * FROM store WHERE merchant_login = ?"), {userName});
+        if (!found.store.isEmpty())
+            found.user = c.db.selectOne(QStringLiteral("SELECT * FROM app_user WHERE contact_id = ? AND kind = 1"
+                                                       " AND login_name = ?"),
+                                        {t(found.store, "contact_id"), userName});
+        found.key = QStringLiteral("1|") + userName;
+    } else {
+        found.store = storeRow(c.db, c.store());
         // The work number only means something inside the merchant's own store.
         const QString boss = c.text("BossLoginName");
-        if (!store.isEmpty() && (boss.isEmpty() || boss == t(store, "merchant_login")))
-            user = c.db.selectOne(QStringLiteral("SELECT * FROM app_user WHERE contact_id = ? AND kind = 2"
-                                                 " AND login_name = ?"),
-                                  {t(store, "contact_id"), userName});
-    } else {
+        if (!found.store.isEmpty() && (boss.isEmpty() || boss == t(found.store, "merchant_login")))
+            found.user = c.db.selectOne(QStringLiteral("SELECT * FROM app_user WHERE contact_id = ? AND kind = 2"
+                                                       " AND login_name = ?"),
+                                        {t(found.store, "contact_id"), userName});
+        found.key = QStringLiteral("2|") + t(found.store, "contact_id") + QLatin1Char('|') + userName;
+    }
+    // A known account is counted as itself however it was reached.
+    if (!userName.isEmpty() && !found.user.isEmpty())
+        found.key = QStringLiteral("user|") + t(found.user, "user_id");
+    return found;
+}
+
+// Run on a password no account has, so that an unknown account takes as long to refuse as a
+// wrong password: the answer's time tells nothing of which names exist.
+const QString &dummyHash()
+{
+    static const QString made = password::hash(QStringLiteral("no account has this password"));
+    return made;
+}
+
+// Before the login's transaction, outside the writers' lock: the password's hash is the
+// slow part of a login (tens of milliseconds), and a flood of logins must not hold up every
+// till's saves behind it. An unknown account and a wrong password are one answer.
+Answer checkLogin(Context &c)
+{
+    const QString loginType = c.text("LoginType");
+    if (loginType != QLatin1String("1") && loginType != QLatin1String("2"))
         return Answer::fail(QStringLiteral("登录类型错误"));
-    }
-    // Wrong passwords are counted per account as it was named, known or not, so that trying
-    // names tells nothing either.
-    const QString account = loginType + QLatin1Char('|') + c.store() + QLatin1Char('|')
-        + c.text("BossLoginName") + QLatin1Char('|') + userName;
-    if (const int wait = loginTries::heldBackFor(account))
+    // Before any look-up: a flood from one address costs the books nothing.
+    if (const int wait = loginTries::tooOften(c.peer))
+        return Answer::fail(QStringLiteral("登录过于频繁，请%1秒后再试").arg(wait));
+    const LoginAccount account = findAccount(c);
+    if (const int wait = loginTries::heldBackFor(account.key, c.peer))
         return Answer::fail(QStringLiteral("密码错误次数过多，请%1秒后再试").arg(wait));
-    if (userName.isEmpty() || user.isEmpty()) {
-        loginTries::failed(account);
-        return Answer::fail(notFound);
+    const bool known = !c.text("UserName").isEmpty() && !account.user.isEmpty();
+    const QString stored = known ? t(account.user, "pwd_hash") : dummyHash();
+    bool right = false;
+    {
+        HashTurn turn(c.peer);
+        right = password::matches(c.text("Password"), stored);
     }
-    if (!password::matches(password, t(user, "pwd_hash"))) {
-        loginTries::failed(account);
+    if (!known || !right) {
+        loginTries::failed(account.key, c.peer);
         return Answer::fail(QStringLiteral("用户名或密码错误"));
     }
-    loginTries::succeeded(account);
+    loginTries::succeeded(account.key, c.peer);
+    c.vouched = t(account.user, "user_id") + QLatin1Char('|') + stored;
+    return Answer::ok();
+}
+
+Answer userLogin(Context &c)
+{
+    // The account checkLogin found the password right for, as it stands now: a password
+    // changed in between is a wrong one.
+    const int bar = c.vouched.indexOf(QLatin1Char('|'));
+    const Row user = bar > 0 ? c.db.selectOne(QStringLiteral("SELECT * FROM app_user WHERE user_id = ?"),
+                                              {c.vouched.left(bar)})
+                             : Row();
+    if (user.isEmpty() || t(user, "pwd_hash") != c.vouched.mid(bar + 1))
+        return Answer::fail(QStringLiteral("用户名或密码错误"));
+    const Row store = storeRow(c.db, t(user, "contact_id"));
+    if (store.isEmpty())
+        return Answer::fail(QStringLiteral("用户名或密码错误"));
+    const QString userName = c.text("UserName");
 
     const QString contactId = t(store, "contact_id");
     // The store this counter now works for: requests that name no store (the class tree)
-    // are answered from its data, as a counter's own synchronised copy would answer them.
-    c.db.exec(QStringLiteral("INSERT INTO meta(key, value) VALUES ('counter_store', ?)"
-                             " ON CONFLICT(key) DO UPDATE SET value = excluded.value"), {contactId});
+    // are answered from its data, as a counter's own synchronised copy would answer them. A
+    // till over the network is answered from its token's store instead, and its login writes
+    // no row every other login writes too.
+    if (!c.overNetwork)
+        c.db.exec(QStringLiteral("INSERT INTO meta(key, value) VALUES ('counter_store', ?)"
+                                 " ON CONFLICT(key) DO UPDATE SET value = excluded.value"), {contactId});
     const Row sob = c.db.selectOne(QStringLiteral("SELECT * FROM account_set WHERE contact_id = ?"
                                                   " ORDER BY sob_id LIMIT 1"),
                                    {contactId});
-    const QString deviceId = tillDevice(c.db, contactId, c.text("DeviceKey"));
+    bool retired = false;
+    const QString deviceId = tillDevice(c.db, contactId, c.text("DeviceKey"),
+                                        c.overNetwork ? TillOrigin::Network : TillOrigin::OwnTill, &retired);
+    if (retired)
+        return Answer::fail(QStringLiteral("本机已停用，请联系管理员"));
     const QVariant keyboardId = c.db.scalar(
         QStringLiteral("SELECT id FROM sys_config WHERE contact_id = ? AND code = 'OpenKeyboard'"),
         {contactId});
@@ -325,7 +381,7 @@ Answer clearDB(Context &c)
 
 void addLoginAndSyncRoutes(std::vector<Route> &table)
 {
-    table.insert(table.end(), {Route{StandInService, "userLogin", userLogin, true, SuccessForm::Text},
+    table.insert(table.end(), {Route{StandInService, "userLogin", userLogin, true, SuccessForm::Text, checkLogin},
         Route{StandInService, "getVersion", getVersion, false, SuccessForm::Text},
         Route{StandInService, "checkUpdateData", checkUpdateData, false, SuccessForm::Text},
         Route{StandInService, "syncData", syncData, true, SuccessForm::Text},

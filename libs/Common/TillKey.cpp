@@ -48,7 +48,9 @@ QString of(const QString &homeDir)
     QRandomGenerator::system()->fillRange(words);
     const QByteArray made = QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex();
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(made + '\n') < 0 || !file.commit()) {
+    // Whoever reads the key can log in as this till: it is the till's user's alone.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(made + '\n') < 0 || !file.commit()) {
         qWarning() << "the till's key could not be kept; this till logs in as a new device" << path;
         return QString();
     }

@@ -1,0 +1,579 @@
+// Which till is which at a shared office, and who may log in how often. A till's key claims
+// only its own device: a machine with a new key is a new till, never the store's existing one
+// with its open period; the till the office runs in records its key, so books moved to a
+// server know it; the operator gives a device of an earlier release to a till, lists a store's
+// tills and retires one. Keys are kept as digests and the books are their owner's alone.
+// Wrong passwords slow the address that sends them, an unknown account answers as a wrong
+// password does, and a flood of logins leaves the other tills' saves their time.
+#include "BoSessions.h"
+#include "EmbeddedBackOffice.h"
+#include "FilePeek.h"
+#include "ServerProcess.h"
+#include "ShiftOffice.h"
+#include "TestBooks.h"
+#include "TillKey.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using ShiftOffice::Store;
+const QString FirstDevice = ShiftOffice::Device;
+const QString WrongPassword = QStringLiteral("用户名或密码错误");
+const QString Retired = QStringLiteral("本机已停用，请联系管理员");
+const QString Stranger = QStringLiteral("192.0.2.66");
+const QString OwnTill = QStringLiteral("192.0.2.10");
+
+QString newKey()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QJsonObject parsed(const QString &text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+bool ok(const QJsonObject &reply)
+{
+    return reply.value(QStringLiteral("IsSuccess")) == QJsonValue(QStringLiteral("true"));
+}
+
+QByteArray compact(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+struct Till
+{
+    QString token;
+    QString userId;
+    QString deviceId;
+    QString sobId;
+    QJsonObject counter() const
+    {
+        return {{"ContactId", Store}, {"SOBId", sobId}, {"UserId", userId}, {"DeviceId", deviceId}};
+    }
+};
+
+// A login's parameters: the merchant ("store001") or an employee ("store001:1001"), with
+// what a till sends beside them.
+QJsonObject loginParams(const QString &account, const QString &password, const QString &key,
+                        const QString &contactId = QString(), const QString &boss = QString())
+{
+    if (account.contains(':')) {
+        const QStringList parts = account.split(':');
+        return {{"UserName", parts[1]}, {"Password", password}, {"LoginType", 2},
+                {"ContactId", contactId.isNull() ? Store : contactId}, {"BossLoginName", boss.isNull() ? parts[0] : boss},
+                {"DeviceKey", key}};
+    }
+    return {{"UserName", account}, {"Password", password}, {"LoginType", 1}, {"ContactId", contactId},
+            {"BossLoginName", boss}, {"DeviceKey", key}};
+}
+
+// The office on books of the engine the test runs on, asked as tills over the network ask it.
+class Books
+{
+public:
+    Books()
+    {
+        m_books = TestBooks::onPostgres() ? TestBooks::freshPostgres() : QDir(dir.path()).filePath(QStringLiteral("books.db"));
+        reopen();
+    }
+    // The office stops and starts again on the same books.
+    void reopen()
+    {
+        office.reset();
+        if (TestBooks::onPostgres())
+            office.reset(new EmbeddedBackOffice(EmbeddedBackOffice::Postgres{TestBooks::conninfoOf(m_books), dir.path()}));
+        else
+            office.reset(new EmbeddedBackOffice(EmbeddedBackOffice::BooksFile{m_books}));
+    }
+    QString path() const { return office->databasePath(); }
+
+    QJsonObject served(const char *service, const char *method, const char *route, const QJsonObject &params,
+                       const QString &token = QString(), const QString &peer = OwnTill, int *status = nullptr)
+    {
+        const EmbeddedBackOffice::Served s =
+            office->serve(QLatin1String(service), QLatin1String(method), compact(params), QLatin1String(route), token, peer);
+        if (status)
+            *status = s.status;
+        return parsed(s.body);
+    }
+    QJsonObject logInReply(const QJsonObject &params, const QString &peer = OwnTill)
+    {
+        return served("WSModule", "userLogin", "Login/UserLogin", params, QString(), peer);
+    }
+    Till logIn(const QString &account, const QString &key, const QString &peer = OwnTill)
+    {
+        const QString password = account.contains(':') ? "583027" : "888888";
+        const QJsonObject d = logInReply(loginParams(account, password, key), peer).value("Data").toObject();
+        return Till{d.value("Token").toString(), d.value("UserId").toString(), d.value("DeviceId").toString(),
+                    d.value("SOBId").toString()};
+    }
+    // The login of the till the office runs in (no network, its own key).
+    Till logInAsOwnTill(const QString &key)
+    {
+        const QJsonObject d =
+            parsed(office->post("WSModule", "userLogin", QString::fromUtf8(compact(loginParams("store001:1001", "583027", key))),
+                                "Login/UserLogin"))
+                .value("Data")
+                .toObject();
+        return Till{d.value("Token").toString(), d.value("UserId").toString(), d.value("DeviceId").toString(),
+                    d.value("SOBId").toString()};
+    }
+    QString openPeriod(const Till &till, int *status = nullptr)
+    {
+        return served("WSSale", "startUserShiftInfo", "Sale/AddUserShiftInfo", till.counter(), till.token, OwnTill, status)
+            .value("Data")
+            .toString();
+    }
+    // A bill of one water, paid in cash.
+    QJsonObject sale(const Till &till)
+    {
+        FilePeek db(path());
+        const QVariantList unit = db.rows("SELECT u.product_id, u.unit_id, u.sale_price, p.product_name FROM product_unit u"
+                                          " JOIN product p ON p.contact_id = u.contact_id AND p.product_id = u.product_id"
+                                          " WHERE u.contact_id = ? AND u.bar_code = ?",
+                                          {Store, QStringLiteral("6902345678903")})
+                                      .value(0);
+        const double price = unit.value(2).toDouble();
+        const QJsonObject line{{"ProductId", unit.value(0).toString()}, {"UnitId", unit.value(1).toString()},
+                               {"ProductName", unit.value(3).toString()}, {"BarCode", "6902345678903"},
+                               {"SalePrice", price}, {"DiscountPrice", price}, {"SaleCount", 1},
+                               {"SaleAmt", price}, {"AfterAmt", price}, {"AfterPrice", price}, {"DiscountRate", 100.0},
+                               {"PointRule", 10.0}, {"FavType", "0"}};
+        QJsonObject bill = till.counter();
+        for (const char *amount : {"SaleAmt", "FAReceAmt", "ReceAmt", "CashAmt"})
+            bill.insert(QLatin1String(amount), price);
+        for (const char *zero : {"BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt", "GivechangeAmt", "FractionAmt", "DisAmt",
+                                 "TotalPoints"})
+            bill.insert(QLatin1String(zero), 0.0);
+        bill.insert("DiscountRate", 100.0);
+        bill.insert("ClientId", "");
+        bill.insert("payType", "1");
+        bill.insert("ClientBillKey", newKey());
+        bill.insert("ProductList", QJsonArray{line});
+        return bill;
+    }
+    QJsonObject sell(const Till &till, const QJsonObject &bill, const QString &peer = OwnTill)
+    {
+        return served("WSSale", "addSale", "Sale/AddSale", bill, till.token, peer);
+    }
+    // The operator's command on these books, through the server program itself.
+    int command(const QStringList &arguments, QString *output)
+    {
+        QProcess run;
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(ServerProcess::program(), ServerProcess::servingArguments(m_books, dir.path()) + arguments);
+        if (!run.waitForFinished(120000))
+            return -1;
+        *output = QString::fromUtf8(run.readAll());
+        return run.exitStatus() == QProcess::NormalExit ? run.exitCode() : -1;
+    }
+    QString value(const QString &sql, const QVariantList &values = {})
+    {
+        FilePeek db(path());
+        return db.value(sql, values).toString();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<EmbeddedBackOffice> office;
+
+private:
+    QString m_books;
+};
+
+qint64 median(std::vector<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+} // namespace
+
+class TestBackOfficeTillKeys : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void newKeyIsANewTillNeverTheStoresDevice();
+    void ownTillsKeyIsKnownToTheServer();
+    void keysAreKeptAsDigests();
+    void operatorGivesTheKeylessDeviceToATill();
+    void retiredTillIsRefused();
+    void booksAreTheirOwnersAlone();
+
+    void wrongPasswordsSlowTheSender_data();
+    void wrongPasswordsSlowTheSender();
+    void addressGuessingManyAccountsIsHeldBack();
+    void unknownAccountAnswersAsAWrongPassword();
+    void loginFloodLeavesSavesTheirTime();
+};
+
+void TestBackOfficeTillKeys::initTestCase()
+{
+    if (TestBooks::onPostgres() && !TestBooks::postgresMissing().isEmpty())
+        QSKIP(qPrintable(TestBooks::postgresMissing()));
+}
+
+void TestBackOfficeTillKeys::init()
+{
+    bo::loginTries::forgetAll();
+}
+
+// A second machine with a key the office never saw is a till of its own: it gets a new
+// device, not the store's existing one, and not that device's open period.
+void TestBackOfficeTillKeys::newKeyIsANewTillNeverTheStoresDevice()
+{
+    Books b;
+    const Till own = b.logInAsOwnTill(newKey());
+    QCOMPARE(own.deviceId, FirstDevice);
+    const QString open = parsed(b.office->post("WSSale", "startUserShiftInfo",
+                                               QString::fromUtf8(compact(own.counter())), "Sale/AddUserShiftInfo"))
+                             .value("Data")
+                             .toString();
+    QVERIFY(!open.isEmpty());
+
+    const Till second = b.logIn("store001:1001", newKey());
+    QVERIFY(!second.token.isEmpty());
+    QVERIFY(second.deviceId != FirstDevice);
+    const QString itsPeriod = b.openPeriod(second);
+    QVERIFY(!itsPeriod.isEmpty());
+    QVERIFY(itsPeriod != open);
+    // Naming the first till's device is refused, whatever the key.
+    int status = 0;
+    Till posing = second;
+    posing.deviceId = FirstDevice;
+    b.openPeriod(posing, &status);
+    QCOMPARE(status, 401);
+
+    // Books that never knew a key (no till logged in yet): the first key over the network is
+    // still a new till.
+    Books fresh;
+    const Till first = fresh.logIn("store001", newKey());
+    QVERIFY(!first.deviceId.isEmpty());
+    QVERIFY(first.deviceId != FirstDevice);
+    QCOMPARE(fresh.value("SELECT count(*) FROM device WHERE device_id = ? AND device_key IS NULL", {FirstDevice}), "1");
+    // A key is the till's for good: the same key is the same device at every login.
+    const QString key = newKey();
+    const QString device = fresh.logIn("store001", key).deviceId;
+    QCOMPARE(fresh.logIn("store001:1001", key).deviceId, device);
+}
+
+// The till the office runs in records its key at its login: once its books are served to
+// tills over the network, that till is known as the device it always was, with its period.
+void TestBackOfficeTillKeys::ownTillsKeyIsKnownToTheServer()
+{
+    Books b;
+    const QString key = newKey();
+    const Till own = b.logInAsOwnTill(key);
+    QCOMPARE(own.deviceId, FirstDevice);
+    const QString open = parsed(b.office->post("WSSale", "startUserShiftInfo",
+                                               QString::fromUtf8(compact(own.counter())), "Sale/AddUserShiftInfo"))
+                             .value("Data")
+                             .toString();
+    const Till served = b.logIn("store001:1001", key);
+    QCOMPARE(served.deviceId, FirstDevice);
+    QCOMPARE(b.openPeriod(served), open);
+}
+
+// The books keep a digest of each key: reading them does not give a key to log in with.
+// Keys of an earlier release, kept as sent, become digests at the next start and still find
+// their till.
+void TestBackOfficeTillKeys::keysAreKeptAsDigests()
+{
+    Books b;
+    const QString key = newKey();
+    const QString device = b.logIn("store001", key).deviceId;
+    const QString digest = "sha256:" + QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex();
+    QCOMPARE(b.value("SELECT device_key FROM device WHERE device_id = ?", {device}), digest);
+    QCOMPARE(b.value("SELECT count(*) FROM device WHERE device_key LIKE ?", {"%" + key + "%"}), "0");
+
+    // An earlier release's key in the clear.
+    const QString older = newKey();
+    {
+        FilePeek db(b.path());
+        QVERIFY(db.exec("UPDATE device SET device_key = ? WHERE device_id = ?", {older, FirstDevice}));
+    }
+    b.reopen();
+    QCOMPARE(b.value("SELECT device_key FROM device WHERE device_id = ?", {FirstDevice}), bo::keyDigest(older));
+    QCOMPARE(b.logIn("store001:1001", older).deviceId, FirstDevice);
+}
+
+// Books of an earlier release: the store's device has no key. The operator lists the store's
+// tills, sees the one that logged in since as a new device and gives it the old one, period
+// and all; its login in between ends, and its next login is the old device.
+void TestBackOfficeTillKeys::operatorGivesTheKeylessDeviceToATill()
+{
+    Books b;
+    const QString open = parsed(b.office->post("WSSale", "startUserShiftInfo",
+                                               QString::fromUtf8(compact({{"ContactId", Store},
+                                                                          {"UserId", ShiftOffice::Cashier},
+                                                                          {"DeviceId", FirstDevice},
+                                                                          {"SOBId", "sob"}})),
+                                               "Sale/AddUserShiftInfo"))
+                             .value("Data")
+                             .toString();
+    QVERIFY(!open.isEmpty());
+    const QString key = newKey();
+    const Till till = b.logIn("store001:1001", key);
+    QVERIFY(till.deviceId != FirstDevice);
+
+    QString out;
+    QCOMPARE(b.command({"--tills", "store001"}, &out), 0);
+    const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+    const auto lineOf = [&](const QString &device) {
+        for (const QString &line : lines)
+            if (line.startsWith(device))
+                return line;
+        return QString();
+    };
+    QVERIFY2(lineOf(FirstDevice).contains("no key") && lineOf(FirstDevice).contains(open), qPrintable(out));
+    QVERIFY2(lineOf(till.deviceId).contains("keyed") && lineOf(till.deviceId).contains("first login 2"), qPrintable(out));
+
+    QCOMPARE(b.command({"--give", till.deviceId, "--to", FirstDevice}, &out), 1);   // the other way round
+    QCOMPARE(b.command({"--give", FirstDevice, "--to", till.deviceId}, &out), 0);
+    int status = 0;
+    b.openPeriod(till, &status);
+    QCOMPARE(status, 401);
+    const Till again = b.logIn("store001:1001", key);
+    QCOMPARE(again.deviceId, FirstDevice);
+    QCOMPARE(b.openPeriod(again), open);
+    // Given once: the device is a till's now.
+    QVERIFY(b.command({"--give", FirstDevice, "--to", till.deviceId}, &out) != 0);
+}
+
+// A stolen or replaced till is retired: its tokens end at once, its key is refused at every
+// login, and what it booked stays, once, in its own period.
+void TestBackOfficeTillKeys::retiredTillIsRefused()
+{
+    Books b;
+    const QString key = newKey();
+    const Till till = b.logIn("store001:1001", key);
+    const QString period = b.openPeriod(till);
+    QVERIFY(!period.isEmpty());
+    QVERIFY(ok(b.sell(till, b.sale(till))));
+    const Till other = b.logIn("store001:1000", newKey());
+    QVERIFY(!b.openPeriod(other).isEmpty());
+
+    QString out;
+    QCOMPARE(b.command({"--retire", till.deviceId}, &out), 0);
+    int status = 0;
+    b.served("WSSale", "addSale", "Sale/AddSale", b.sale(till), till.token, OwnTill, &status);
+    QCOMPARE(status, 401);
+    const QJsonObject login = b.logInReply(loginParams("store001:1001", "583027", key));
+    QVERIFY(!ok(login));
+    QCOMPARE(login.value("Message").toString(), Retired);
+    QCOMPARE(b.value("SELECT count(*) FROM till_session WHERE device_id = ? AND ended_at IS NULL", {till.deviceId}), "0");
+    QCOMPARE(b.value("SELECT count(*) FROM sale_bill WHERE device_id = ? AND shift_id = ?", {till.deviceId, period}), "1");
+    // The other till goes on.
+    QVERIFY(ok(b.sell(other, b.sale(other))));
+    QCOMPARE(b.command({"--tills", Store}, &out), 0);
+    QVERIFY2(out.contains(till.deviceId + "\tretired "), qPrintable(out));
+    QVERIFY(b.command({"--retire", "no-such-device"}, &out) != 0);
+}
+
+// The books file and what SQLite keeps beside it, and a till's key file, are readable by
+// their owner alone, whatever the process's umask.
+void TestBackOfficeTillKeys::booksAreTheirOwnersAlone()
+{
+    const mode_t before = umask(022);
+    QTemporaryDir home;
+    QCOMPARE(QFileInfo(QDir(home.path()).filePath("till.key")).exists(), false);
+    QVERIFY(!TillKey::of(home.path()).isEmpty());
+    struct stat st;
+    QCOMPARE(stat(QFile::encodeName(QDir(home.path()).filePath("till.key")).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0600));
+    if (TestBooks::onPostgres()) {
+        umask(before);
+        return;
+    }
+    // New books, and books of an earlier release made readable by all.
+    QTemporaryDir dir;
+    const QString older = QDir(dir.path()).filePath("older.db");
+    {
+        EmbeddedBackOffice made(EmbeddedBackOffice::BooksFile{older});
+    }
+    QVERIFY(QFile::setPermissions(older, QFileDevice::Permissions(0x6644)));
+    for (const QString &path : {QDir(dir.path()).filePath("books.db"), older}) {
+        EmbeddedBackOffice office(EmbeddedBackOffice::BooksFile{path});
+        QVERIFY(ok(parsed(office.serve("WSModule", "userLogin", compact(loginParams("store001", "888888", newKey())),
+                                       "Login/UserLogin", QString(), OwnTill)
+                              .body)));
+        for (const char *beside : {"", "-wal", "-shm"}) {
+            const QString file = path + QLatin1String(beside);
+            QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+            QCOMPARE(stat(QFile::encodeName(file).constData(), &st), 0);
+            QVERIFY2((st.st_mode & 0777) == 0600, qPrintable(QStringLiteral("%1 %2").arg(file).arg(st.st_mode & 0777, 0, 8)));
+        }
+    }
+    umask(before);
+}
+
+void TestBackOfficeTillKeys::wrongPasswordsSlowTheSender_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("varied");   // the field the stranger changes at every guess
+    QTest::newRow("merchant, another ContactId each time") << "store001" << "ContactId";
+    QTest::newRow("merchant, another BossLoginName each time") << "store001" << "BossLoginName";
+    QTest::newRow("employee, with and without the merchant's name") << "store001:1001" << "BossLoginName";
+}
+
+// A stranger's wrong guesses hold the stranger back at the account, however the fields the
+// login does not go by are changed; the real till, from its own address, logs in at once.
+void TestBackOfficeTillKeys::wrongPasswordsSlowTheSender()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, varied);
+    Books b;
+    const QString key = newKey();
+    for (int i = 0; i < 6; ++i) {
+        QJsonObject guess = loginParams(account, "wrong1", newKey());
+        if (varied == "ContactId")
+            guess.insert("ContactId", QString::number(1000 + i));
+        else
+            guess.insert("BossLoginName", account.contains(':') ? (i % 2 ? "store001" : "") : QString::number(i));
+        b.logInReply(guess, Stranger);
+    }
+    QJsonObject right = loginParams(account, account.contains(':') ? "583027" : "888888", newKey());
+    if (varied == "ContactId" && !account.contains(':'))
+        right.insert("ContactId", "another");
+    const QJsonObject held = b.logInReply(right, Stranger);
+    QVERIFY2(!ok(held) && held.value("Message").toString().startsWith(QStringLiteral("密码错误次数过多")),
+             qPrintable(QJsonDocument(held).toJson()));
+    // The till itself, at its own address, meanwhile.
+    const Till till = b.logIn(account, key, OwnTill);
+    QVERIFY(!till.token.isEmpty());
+    QVERIFY(!b.openPeriod(till).isEmpty());
+}
+
+// An address that tries one account after another, as fast as it can, is held back at every
+// account, the right password too; the till at its own address logs in at once.
+void TestBackOfficeTillKeys::addressGuessingManyAccountsIsHeldBack()
+{
+    Books b;
+    for (int i = 0; i < 24; ++i)
+        b.logInReply(loginParams(QStringLiteral("shop%1").arg(i), "888888", newKey()), Stranger);
+    const QJsonObject held = b.logInReply(loginParams("branch001", "888888", newKey()), Stranger);
+    QVERIFY2(!ok(held) && QRegularExpression("^(密码错误次数过多|登录过于频繁)，请[1-9][0-9]*秒后再试$")
+                              .match(held.value("Message").toString())
+                              .hasMatch(),
+             qPrintable(QJsonDocument(held).toJson()));
+    QVERIFY(!b.logIn("branch001", newKey(), OwnTill).token.isEmpty());
+    // The machine's own programs are not held to the pace (the embedded till, a local tool).
+    for (int i = 0; i < 24; ++i)
+        QVERIFY(!b.logIn("branch001", newKey(), QStringLiteral("127.0.0.1")).token.isEmpty());
+}
+
+// An unknown account and a wrong password are one answer, in one time: neither the text nor
+// the time tells which accounts exist.
+void TestBackOfficeTillKeys::unknownAccountAnswersAsAWrongPassword()
+{
+    Books b;
+    std::vector<qint64> unknown, wrong;
+    for (int i = 0; i < 5; ++i) {
+        for (const bool known : {true, false}) {
+            const QString from = QStringLiteral("192.0.2.%1").arg(100 + i);
+            QElapsedTimer timer;
+            timer.start();
+            const QJsonObject reply =
+                b.logInReply(loginParams(known ? "store001" : QStringLiteral("nosuchshop%1").arg(i), "wrong1", newKey()), from);
+            (known ? wrong : unknown).push_back(timer.nsecsElapsed() / 1000);
+            QVERIFY(!ok(reply));
+            QCOMPARE(reply.value("Message").toString(), WrongPassword);
+            QVERIFY(!reply.contains("Data"));
+        }
+    }
+    // The hash is most of a wrong password's time: an unknown account that skipped it would
+    // answer in a fraction of it.
+    QVERIFY2(median(unknown) * 2 >= median(wrong) && median(wrong) * 2 >= median(unknown),
+             qPrintable(QStringLiteral("unknown %1 us, wrong %2 us").arg(median(unknown)).arg(median(wrong))));
+}
+
+// Logins from one address as fast as it can send them, while another till saves bills: its
+// saves stay within twice their time (no hash runs inside the writers' lock). Bounded: 8
+// senders, at most 200 logins, until the saves are done.
+void TestBackOfficeTillKeys::loginFloodLeavesSavesTheirTime()
+{
+    Books b;
+    const Till till = b.logIn("store001:1001", newKey());
+    QVERIFY(!b.openPeriod(till).isEmpty());
+    const auto saves = [&](int count) -> std::vector<qint64> {
+        std::vector<qint64> times;
+        for (int i = 0; i < count; ++i) {
+            const QJsonObject bill = b.sale(till);
+            QElapsedTimer timer;
+            timer.start();
+            const QJsonObject reply = b.sell(till, bill);
+            times.push_back(timer.nsecsElapsed() / 1000);
+            if (!ok(reply))
+                qWarning() << "a save failed" << reply;
+        }
+        return times;
+    };
+    saves(3);   // warm: connections and caches
+
+    // The flood's senders log in once first, as a server's threads have served before (their
+    // connections to the books open and warm); then their pace starts afresh.
+    std::atomic<int> warm{0};
+    std::atomic<bool> go{false};
+    std::atomic<bool> stop{false};
+    std::atomic<int> logins{0};
+    std::atomic<int> answered{0};
+    std::vector<std::thread> flood;
+    for (int i = 0; i < 8; ++i)
+        flood.emplace_back([&] {
+            b.logInReply(loginParams("store001", "888888", newKey()), Stranger);
+            ++warm;
+            while (!go.load())
+                std::this_thread::yield();
+            while (!stop.load() && logins.fetch_add(1) < 200) {
+                b.logInReply(loginParams("store001", "888888", newKey()), Stranger);
+                ++answered;
+            }
+        });
+    while (warm.load() < 8)
+        std::this_thread::yield();
+    bo::loginTries::forgetAll();
+    std::vector<qint64> alone = saves(8);
+    go = true;
+    // The flood under way before the saves are timed.
+    while (answered.load() < 2)
+        std::this_thread::yield();
+    const qint64 flooded = median(saves(16));
+    stop = true;
+    for (std::thread &t : flood)
+        t.join();
+    // Before and after the flood: a shared machine's load that changes meanwhile is in both.
+    for (const qint64 after : saves(8))
+        alone.push_back(after);
+    qInfo() << "a save alone" << median(alone) << "us, during the flood" << flooded << "us," << answered.load() << "logins";
+    // A floor for a machine where a save takes next to nothing.
+    const qint64 bound = 2 * std::max<qint64>(median(alone), 3000);
+    QVERIFY2(flooded <= bound, qPrintable(QStringLiteral("alone %1 us, flooded %2 us").arg(median(alone)).arg(flooded)));
+}
+
+QTEST_GUILESS_MAIN(TestBackOfficeTillKeys)
+#include "tst_backoffice_till_keys.moc"
