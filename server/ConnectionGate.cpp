@@ -60,6 +60,14 @@
 namespace {
 
 thread_local std::uint64_t currentEntry = 0;
+// Set by the TLS library on the thread whose handshake it completes.
+thread_local bool handshakeDone = false;
+
+void handshakeInfo(const SSL *, int where, int)
+{
+    if (where & SSL_CB_HANDSHAKE_DONE)
+        handshakeDone = true;
+}
 
 std::string peerOf(socket_t sock)
 {
@@ -97,6 +105,11 @@ ConnectionGate::~ConnectionGate()
     m_watcher.join();
 }
 
+void ConnectionGate::watchHandshakes(SSL_CTX *context)
+{
+    SSL_CTX_set_info_callback(context, handshakeInfo);
+}
+
 bool ConnectionGate::enter(socket_t sock)
 {
     const std::string peer = peerOf(sock);
@@ -117,7 +130,7 @@ bool ConnectionGate::enter(socket_t sock)
     return true;
 }
 
-void ConnectionGate::leave(bool served, bool secure)
+void ConnectionGate::leave(bool secure)
 {
     Entry entry;
     {
@@ -134,14 +147,16 @@ void ConnectionGate::leave(bool served, bool secure)
     }
     if (entry.watch >= 0)
         close(entry.watch);
-    if (!secure || served || entry.requests > 0 || entry.cut || !m_handshakeFailed)
+    if (!secure || handshakeDone || entry.requests > 0 || entry.cut || !m_handshakeFailed)
         return;
-    // The handshake's own cause, as the TLS library left it on this thread.
+    // The handshake's own cause, as the TLS library left it on this thread: the first error
+    // (what follows it is the library closing the half-made session).
     std::string cause;
     for (unsigned long error = ERR_get_error(); error != 0; error = ERR_get_error()) {
         char text[256] = {};
         ERR_error_string_n(error, text, sizeof(text));
-        cause = text;
+        if (cause.empty())
+            cause = text;
     }
     if (cause.empty())
         cause = "the connection ended before the handshake";
@@ -226,8 +241,9 @@ bool GatedServer<Base>::process_and_close_socket(socket_t sock)
         return false;
     }
     ERR_clear_error();
+    handshakeDone = false;
     const bool served = Base::process_and_close_socket(sock);
-    m_gate.leave(served, std::is_same<Base, httplib::SSLServer>::value);
+    m_gate.leave(std::is_same<Base, httplib::SSLServer>::value);
     return served;
 }
 

@@ -43,12 +43,14 @@ public:
     ConnectionGate &operator=(const ConnectionGate &) = delete;
 
     void onHandshakeFailed(HandshakeFailed report) { m_handshakeFailed = std::move(report); }
+    // Lets the gate tell a handshake that failed from a connection that ended after one.
+    static void watchHandshakes(SSL_CTX *context);
 
     // On the thread that serves the connection, before its first byte is read: false when its
     // address holds its share already.
     bool enter(socket_t sock);
-    // After the library closed it; served: the library's own outcome, secure: a TLS connection.
-    void leave(bool served, bool secure);
+    // After the library closed it; secure: a TLS connection, whose failed handshake is said.
+    void leave(bool secure);
     // The request this thread serves came whole (its answer takes what it takes)...
     void requestRead();
     // ...and was answered: the connection waits for its next one from now. refusedToken: the

@@ -429,6 +429,7 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "backoffice-server: the TLS library offers no forward-secret suite\n");
             return 1;
         }
+        ConnectionGate::watchHandshakes(secure->ssl_context());
         server = std::move(secure);
     } else {
         server = std::make_unique<GatedServer<httplib::Server>>(gate);
