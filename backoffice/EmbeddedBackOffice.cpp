@@ -10,6 +10,7 @@
 
 #include "BoCatalogue.h"
 #include "BoDatabase.h"
+#include "BoQrPicture.h"
 #include "BoRoutes.h"
 #include "BoSchema.h"
 #include "BoSessions.h"
@@ -549,6 +550,9 @@ EmbeddedBackOffice::Served EmbeddedBackOffice::serve(const QString &service, con
     // whose commit did land is known by its key when it comes again).
     if (served.body.isEmpty() && d->renewIfBroken())
         served.body = d->respond(*entry, params, route, open ? nullptr : &caller);
+    // A till on another machine cannot open the office's files: its QR pictures go inside
+    // the reply.
+    served.body = bo::picturesForTheWire(served.body, d->dataDir);
     if (served.body.isEmpty()) {
         served.status = 503;
         served.body = failureText(QStringLiteral("后台暂时无法处理，请稍后再试"));

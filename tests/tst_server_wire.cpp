@@ -4,6 +4,7 @@
 #include "AppProperty.h"
 #include "AppStartup.h"
 #include "EmbeddedBackOffice.h"
+#include "FileDownlader.h"
 #include "HttpClient.h"
 #include "MainControl.h"
 #include "OfficeLink.h"
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkInterface>
@@ -318,6 +320,7 @@ private slots:
     void tlsOnlyForwardSecretAndFailedHandshakesSaid();
     void pinnedTillRefusesAnExpiredCertificate();
     void theLogSaysWhatCameAsOneLine();
+    void qrPicturesReachATillOnAnotherMachine();
 
     // The program on the server.
     void tillChoosesTheServerByItsSettings();
@@ -829,6 +832,44 @@ void TestServerWire::theLogSaysWhatCameAsOneLine()
                  qPrintable(line));
     }
     QVERIFY(log.contains(QStringLiteral("/WSSale/x\\n2026-01-01")));
+}
+
+// The store's QR picture of the login and a QR order's picture are files on the server's
+// disk: a till elsewhere gets them inside the reply, and reads them as it reads any address.
+void TestServerWire::qrPicturesReachATillOnAnotherMachine()
+{
+    OfficeLink link(linkTo(m_server->url()));
+    const QJsonObject login = json(link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin"));
+    QVERIFY(textSuccess(login));
+    const QJsonObject data = login.value("Data").toObject();
+    handedOut << data.value("Token").toString();
+    const QJsonObject order = json(link.post(
+        "WSModule", "onlinePay",
+        StringUtil::QJsonToQString(QJsonObject{{"TranName", "alipayQrcode"},
+                                               {"money", "12.50"},
+                                               {"UserId", data.value("UserId")},
+                                               {"DeviceId", data.value("DeviceId")}}),
+        "Pay/OnlinePay"));
+    QVERIFY2(textSuccess(order), qPrintable(order.value("Message").toString()));
+
+    QTemporaryDir till;
+    int n = 0;
+    for (const QString &address :
+         {data.value("PayPicUrl").toString(), order.value("Data").toObject().value("pic_url").toString()}) {
+        QVERIFY2(address.startsWith(QLatin1String("data:image/png;base64,")), qPrintable(address.left(80)));
+        FileDownlader download;
+        QString saved, error;
+        connect(&download, &FileDownlader::Completed, this, [&](const QString &path) { saved = path; });
+        connect(&download, &FileDownlader::downLoadError, this, [&](const QString &why) { error = why; });
+        download.setUrl(address);
+        download.setLocalPath(till.filePath(QStringLiteral("picture-%1").arg(++n)));
+        download.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty() || !error.isEmpty(), 60000);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const QImage picture(saved);
+        QVERIFY(!picture.isNull());
+        QVERIFY(picture.width() > 100);
+    }
 }
 
 void TestServerWire::linkSettings_data()
