@@ -321,6 +321,7 @@ private slots:
     void pinnedTillRefusesAnExpiredCertificate();
     void theLogSaysWhatCameAsOneLine();
     void qrPicturesReachATillOnAnotherMachine();
+    void askingWithoutALoginIsSlowedPerAddress();
 
     // The program on the server.
     void tillChoosesTheServerByItsSettings();
@@ -870,6 +871,44 @@ void TestServerWire::qrPicturesReachATillOnAnotherMachine()
         QVERIFY(!picture.isNull());
         QVERIFY(picture.width() > 100);
     }
+}
+
+// An address that keeps asking without a live token waits before each further request is
+// looked at; a till of another address, with its login, does not.
+void TestServerWire::askingWithoutALoginIsSlowedPerAddress()
+{
+    const Session session = rawLogin(*m_server);
+    QVERIFY(!session.token.empty());
+    const QByteArray body = lookUpParams(session.contactId).toUtf8();
+    // One request on a connection of its own from the address `from`: its HTTP status.
+    const auto askFrom = [&](const QString &from, const std::string &token) {
+        QTcpSocket socket;
+        if (!socket.bind(QHostAddress(from)))
+            return -1;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(m_server->port()));
+        if (!socket.waitForConnected(30000))
+            return -1;
+        socket.write("POST /WSProduct/queryProductByBarCode HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                     "X-Route: Product/QueryProductByBarCode\r\nContent-Type: application/json\r\n"
+                     + QByteArray(EmbeddedBackOffice::TokenHeaderName) + ": " + QByteArray::fromStdString(token)
+                     + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        QByteArray answer;
+        while (socket.waitForReadyRead(30000))
+            answer += socket.readAll();
+        answer += socket.readAll();
+        return answer.startsWith("HTTP/1.1 ") ? answer.mid(9, 3).toInt() : -1;
+    };
+    const QString stranger = QStringLiteral("127.0.0.3");
+    for (int i = 0; i < 30; ++i)
+        QCOMPARE(askFrom(stranger, "no-such-token"), 401);
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(askFrom(stranger, "no-such-token"), 401);
+    const qint64 slowed = timer.restart();
+    QCOMPARE(askFrom(QStringLiteral("127.0.0.1"), session.token), 200);
+    const qint64 served = timer.elapsed();
+    QVERIFY2(slowed >= 500, qPrintable(QString::number(slowed)));
+    QVERIFY2(served < 500, qPrintable(QString::number(served)));
 }
 
 void TestServerWire::linkSettings_data()
