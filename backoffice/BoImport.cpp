@@ -68,7 +68,7 @@ ImportOutcome importBooks(const QString &sqliteFile, const QString &postgres)
     {
         EmbeddedBackOffice office(EmbeddedBackOffice::BooksFile{copy});
         if (!office.unreachableReason().isEmpty()) {
-            outcome.message = office.unreachableReason();
+            outcome.message = office.unopenedCause();
             return outcome;
         }
     }

@@ -63,6 +63,7 @@ struct EmbeddedBackOffice::Impl
     // Why the books could not be opened or brought up to date; empty when they were. Set
     // once, in the constructor, before any request.
     QString booksFault;
+    QString booksFaultInEnglish;   // the same, in the words of the server's command line
 
     // Requests hold it for reading; close() and the destructor for writing.
     std::shared_mutex lifeLock;
@@ -390,13 +391,16 @@ void EmbeddedBackOffice::open(const std::function<void()> &upgrading)
     std::lock_guard<std::mutex> writing(d->writeMutex);
     bo::Connection &db = d->connection();
     QString cause = QStringLiteral("数据文件无法读取");
+    QString said = QStringLiteral("the books cannot be read");
     try {
         if (db.engine() == bo::Engine::SQLite)
             db.run(QStringLiteral("PRAGMA journal_mode = WAL"));
         db.begin();
         cause = QStringLiteral("数据升级失败");
+        said = QStringLiteral("bringing the books up to date failed");
         bo::createSchema(db, upgrading);
         cause = QStringLiteral("演示数据无法写入");
+        said = QStringLiteral("the demo stores could not be written");
         if (!bo::seedDemoStores(db))
             throw bo::DbFault{QStringLiteral("demo seed not applied")};
         bo::refreshDemoBirthdays(db);
@@ -408,11 +412,15 @@ void EmbeddedBackOffice::open(const std::function<void()> &upgrading)
                     << newer.version << "and this program knows" << bo::SchemaVersion << "at most;"
                     << "they are left as they are";
         cause = QStringLiteral("数据版本%1高于本程序（%2），请使用新版本程序").arg(newer.version).arg(bo::SchemaVersion);
+        said = QStringLiteral("the books are of version %1, newer than this program's %2: use a newer release")
+                   .arg(newer.version)
+                   .arg(bo::SchemaVersion);
     } catch (const bo::DbFault &fault) {
         db.rollback();
         qCritical() << "back office not initialised" << fault.what;
     }
     d->booksFault = QStringLiteral("后台数据无法打开：") + cause;
+    d->booksFaultInEnglish = said;
     qCritical() << "the back office answers no request:" << d->booksFault
                 << (bo::engineOf(d->path) == bo::Engine::PostgreSQL ? QStringLiteral("(a PostgreSQL database)") : d->path);
     d->dropAll();
@@ -573,6 +581,11 @@ bool EmbeddedBackOffice::isReachable() const
 QString EmbeddedBackOffice::unreachableReason() const
 {
     return d->booksFault;
+}
+
+QString EmbeddedBackOffice::unopenedCause() const
+{
+    return d->booksFaultInEnglish;
 }
 
 void EmbeddedBackOffice::close()

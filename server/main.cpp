@@ -402,7 +402,7 @@ int main(int argc, char *argv[])
     if (!office->unreachableReason().isEmpty()) {
         std::fprintf(stderr, "backoffice-server: the books %s cannot be served: %s\n",
                      qPrintable(options.postgres.isEmpty() ? options.books : QStringLiteral("in PostgreSQL")),
-                     qPrintable(office->unreachableReason()));
+                     qPrintable(office->unopenedCause()));
         return 1;
     }
 

@@ -602,7 +602,7 @@ void TestServerWire::refusesToStart_data()
         << QStringList{"--listen", "127.0.0.1:0", "--books", "books.db", "--cert", "none.pem", "--key", "none.pem"}
         << QStringLiteral("cannot be used");
     QTest::newRow("books that do not open")
-        << QStringList{"--listen", "127.0.0.1:0", "--books", "folder"} << QStringLiteral("后台数据无法打开");
+        << QStringList{"--listen", "127.0.0.1:0", "--books", "folder"} << QStringLiteral("the books cannot be read");
     QTest::newRow("no books") << QStringList{"--listen", "127.0.0.1:0"} << QStringLiteral("--books");
     QTest::newRow("no port") << QStringList{"--listen", "127.0.0.1", "--books", "books.db"}
                              << QStringLiteral("HOST:PORT");
@@ -625,6 +625,11 @@ void TestServerWire::refusesToStart()
     QVERIFY(server.waitEnded(&code));
     QVERIFY(code != 0);
     QVERIFY2(server.log().contains(says), qPrintable(server.log()));
+    // The refusal in the command line's one language.
+    const QRegularExpression chinese(QStringLiteral("[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+    for (const QString &line : server.log().split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("backoffice-server:")))
+            QVERIFY2(!chinese.match(line).hasMatch(), qPrintable(line));
 }
 
 void TestServerWire::httpsWithAPinnedCertificate()
