@@ -37,14 +37,14 @@ Connection::Connection(const QString &name, const QString &books) : m_name(name)
         m_db.setConnectOptions(conninfo);
         if (conninfo.contains(QLatin1Char(';'))) {
             m_openError = QStringLiteral("the connection text holds a ';'");
-            qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "cannot open the back office's database:"
+            qCritical() << "cannot open the back office's database:"
                         << m_openError;
             return;
         }
         if (!m_db.open()) {
             // The driver's text names the host and the database, never a password.
             m_openError = m_db.lastError().text();
-            qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "cannot open the back office's database"
+            qCritical() << "cannot open the back office's database"
                         << m_openError;
             return;
         }
@@ -64,13 +64,15 @@ Connection::Connection(const QString &name, const QString &books) : m_name(name)
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!m_db.open()) {
         m_openError = m_db.lastError().text();
-        qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "cannot open back-office database"
+        qCritical() << "cannot open back-office database"
                     << books << m_openError;
         return;
     }
     QSqlQuery pragma(m_db);
     pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
-    pragma.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    // In WAL mode NORMAL may lose the last commits at a power cut, and a till drops a bill from
+    // its ledger once the office acknowledged it: an acknowledged document is on the disk.
+    pragma.exec(QStringLiteral("PRAGMA synchronous = FULL"));
 }
 
 Connection::~Connection()
@@ -265,6 +267,28 @@ QString jsonNumberSql(Engine engine, const QString &column)
 QVariant jsonKeyValue(Engine engine, const QString &key)
 {
     return engine == Engine::PostgreSQL ? key : QStringLiteral("$.") + key;
+}
+
+bool Connection::isAlive()
+{
+    if (!m_db.isOpen())
+        return false;
+    if (m_engine == Engine::SQLite)
+        return true;
+    QSqlQuery probe(m_db);
+    return probe.exec(QStringLiteral("SELECT 1")) && probe.next();
+}
+
+QString centsSql(Engine engine, const QString &amount)
+{
+    // Half a cent away from zero of the amount times 100 as a double, as bo::cents does in
+    // C++: SQLite's round() does just that; PostgreSQL's round() of a double rounds half to
+    // even, and of a NUMERIC rounds the 15 digits the cast keeps, so it is spelt out there.
+    if (engine == Engine::PostgreSQL)
+        return QStringLiteral("(SELECT CAST(sign(v) * floor(abs(v) + 0.5) AS BIGINT)"
+                              " FROM (SELECT CAST(%1 AS DOUBLE PRECISION) * 100 AS v) AS amount)")
+            .arg(amount);
+    return QStringLiteral("CAST(round((%1) * 100) AS INTEGER)").arg(amount);
 }
 
 QString Connection::like() const

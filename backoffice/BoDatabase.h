@@ -44,6 +44,9 @@ Engine engineOf(const QString &books);
 // The expression holds one placeholder, bound to jsonKeyValue(engine, key).
 QString jsonNumberSql(Engine engine, const QString &column);
 QVariant jsonKeyValue(Engine engine, const QString &key);
+// The amount (an SQL expression, written once) in whole cents, half a cent away from zero as
+// bo::cents rounds in C++: the same books give the same money on either engine.
+QString centsSql(Engine engine, const QString &amount);
 
 // One thread's connection to the back office's books, with its prepared statements kept
 // for reuse (the barcode look-up runs the same statement thousands of times a day).
@@ -60,6 +63,9 @@ public:
     Connection &operator=(const Connection &) = delete;
 
     bool isOpen() const { return m_db.isOpen(); }
+    // Open and answering: false once the database went away under it (a PostgreSQL server
+    // restarted), when only a new connection will do.
+    bool isAlive();
     Engine engine() const { return m_engine; }
     bool onPostgres() const { return m_engine == Engine::PostgreSQL; }
     QString lastOpenError() const { return m_openError; }
@@ -89,6 +95,7 @@ public:
     bool tableExists(const QString &table);
     QStringList columnsOf(const QString &table);
     QString jsonNumber(const QString &column) const { return jsonNumberSql(m_engine, column); }
+    QString cents(const QString &amount) const { return centsSql(m_engine, amount); }
     QVariant jsonKey(const QString &key) const { return jsonKeyValue(m_engine, key); }
     // The pattern match that ignores the case of Latin letters, as SQLite's LIKE does.
     QString like() const;

@@ -316,7 +316,7 @@ bool seedDemoSaleBills(const QString &databasePath)
         db.commit();
     } catch (const DbFault &fault) {
         db.rollback();
-        qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "demo bills not added" << fault.what;
+        qCritical() << "demo bills not added" << fault.what;
         return false;
     }
     db.release();

@@ -6,8 +6,46 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 
 namespace bo {
+
+namespace {
+
+// A copy of the books in one file, as one read sees them (a running till's last bills in
+// its write-ahead log included), through a connection that may only read: empty when made,
+// else why not.
+QString copyBooks(const QString &source, const QString &copy)
+{
+    const QString name = QStringLiteral("import-source-%1").arg(quintptr(&copy), 0, 16);
+    QString fault;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(source);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open()) {
+            fault = db.lastError().text();
+        } else {
+            QSqlQuery vacuum(db);
+            if (!vacuum.prepare(QStringLiteral("VACUUM INTO ?"))) {
+                fault = vacuum.lastError().text();
+            } else {
+                vacuum.addBindValue(copy);
+                if (!vacuum.exec())
+                    fault = vacuum.lastError().text();
+            }
+            vacuum.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return fault;
+}
+
+} // namespace
 
 ImportOutcome importBooks(const QString &sqliteFile, const QString &postgres)
 {
@@ -16,16 +54,25 @@ ImportOutcome importBooks(const QString &sqliteFile, const QString &postgres)
         outcome.message = QStringLiteral("no books at %1").arg(sqliteFile);
         return outcome;
     }
+    // The store's books are read, never changed: a till may still be running on them, and
+    // they are what the store goes back to if the move is not taken up. What is moved is a
+    // copy of them as they stand, which the office's own open brings up to date by its rules
+    // (books it would not serve are not moved either).
+    QTemporaryDir copyDir;
+    const QString copy = copyDir.filePath(QStringLiteral("books.db"));
+    const QString copyFault = copyBooks(QFileInfo(sqliteFile).absoluteFilePath(), copy);
+    if (!copyFault.isEmpty()) {
+        outcome.message = QStringLiteral("the books do not open: %1").arg(copyFault);
+        return outcome;
+    }
     {
-        // The office's own open: books of an earlier release are brought up to date by its
-        // rules, and books it would not serve are not moved either.
-        EmbeddedBackOffice office(EmbeddedBackOffice::BooksFile{sqliteFile});
+        EmbeddedBackOffice office(EmbeddedBackOffice::BooksFile{copy});
         if (!office.unreachableReason().isEmpty()) {
-            outcome.message = office.unreachableReason();
+            outcome.message = office.unopenedCause();
             return outcome;
         }
     }
-    Connection from(QStringLiteral("import-from"), QFileInfo(sqliteFile).absoluteFilePath());
+    Connection from(QStringLiteral("import-from"), copy);
     Connection into(QStringLiteral("import-into"), postgres);
     if (!from.isOpen() || !into.isOpen() || into.engine() != Engine::PostgreSQL) {
         outcome.message = QStringLiteral("the books do not open: %1")

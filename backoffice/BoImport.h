@@ -14,8 +14,8 @@ struct ImportOutcome
     QStringList moved;
 };
 
-// Moves a store's SQLite books (sqliteFile, brought up to date first as the office opens
-// them) into PostgreSQL books (as postgresBooks() names them) that hold no store yet: every
+// Moves a store's SQLite books (a copy of sqliteFile as one read sees it, brought up to date
+// as the office opens books; sqliteFile itself is only read, never changed) into PostgreSQL books (as postgresBooks() names them) that hold no store yet: every
 // table the office keeps, each row as it stands, in the order it was written, in one
 // transaction. Books that already hold a store are refused, so a second import of the same
 // books adds nothing.

@@ -1,8 +1,12 @@
 #include "BoQrPicture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -47,6 +51,53 @@ bool drawQrPicture(const QString &text, const QString &path)
 QString qrPictureDir(const QString &dataDir)
 {
     return QDir(dataDir).filePath(QStringLiteral("payqr"));
+}
+
+namespace {
+
+// The picture a file:// address names, when it is one of the office's own: its PNG as a
+// data: address; else the address as it was.
+QString inlined(const QString &address, const QString &dataDir)
+{
+    const QUrl url(address);
+    if (!url.isLocalFile() || dataDir.isEmpty())
+        return address;
+    const QString folder = QFileInfo(qrPictureDir(dataDir)).canonicalFilePath();
+    const QFileInfo file(url.toLocalFile());
+    const QString path = file.canonicalFilePath();
+    if (folder.isEmpty() || path.isEmpty() || file.suffix() != QLatin1String("png")
+        || !path.startsWith(folder + QLatin1Char('/')))
+        return address;
+    QFile picture(path);
+    // A QR code's picture is a few kilobytes; anything far larger is not one of them.
+    if (picture.size() > 1024 * 1024 || !picture.open(QIODevice::ReadOnly))
+        return address;
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(picture.readAll().toBase64());
+}
+
+} // namespace
+
+QString picturesForTheWire(const QString &reply, const QString &dataDir)
+{
+    if (!reply.contains(QLatin1String("file:")))
+        return reply;
+    QJsonObject document = QJsonDocument::fromJson(reply.toUtf8()).object();
+    QJsonObject data = document.value(QStringLiteral("Data")).toObject();
+    bool changed = false;
+    for (const char *key : {"PayPicUrl", "pic_url"}) {
+        const QString address = data.value(QLatin1String(key)).toString();
+        if (address.isEmpty())
+            continue;
+        const QString wire = inlined(address, dataDir);
+        if (wire != address) {
+            data.insert(QLatin1String(key), wire);
+            changed = true;
+        }
+    }
+    if (!changed)
+        return reply;
+    document.insert(QStringLiteral("Data"), data);
+    return QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact));
 }
 
 bool isPlainName(const QString &name)

@@ -589,16 +589,16 @@ void createSchema(Connection &db, const std::function<void()> &beforeUpgrade)
     // A member's account is one balance: books of earlier releases could hold stored value
     // and a debt at once; what she holds pays what she owes, the balance unchanged.
     if (version < 3)
-        db.run(QStringLiteral(
-            "UPDATE client SET pre_amt = round(CAST(CASE WHEN pre_amt > rece_amt THEN pre_amt - rece_amt ELSE 0 END"
-            " AS NUMERIC), 2), rece_amt = round(CAST(CASE WHEN rece_amt > pre_amt THEN rece_amt - pre_amt ELSE 0 END"
-            " AS NUMERIC), 2) WHERE pre_amt > 0.005 AND rece_amt > 0.005"));
+        db.run(QStringLiteral("UPDATE client SET pre_amt = %1 / 100.0, rece_amt = %2 / 100.0"
+                              " WHERE pre_amt > 0.005 AND rece_amt > 0.005")
+                   .arg(db.cents(QStringLiteral("CASE WHEN pre_amt > rece_amt THEN pre_amt - rece_amt ELSE 0 END")),
+                        db.cents(QStringLiteral("CASE WHEN rece_amt > pre_amt THEN rece_amt - pre_amt ELSE 0 END"))));
     // Sales stored before their cents were kept get them, each bill rounded on its own.
     step(4, "sales' cents");
     QStringList cents;
     QVariantList keys;
     for (const char *key : {"CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt", "FAReceAmt"}) {
-        cents << QStringLiteral("CAST(round(COALESCE(%1, 0) * 100) AS INTEGER)").arg(db.jsonNumber(QStringLiteral("bill_json")));
+        cents << db.cents(QStringLiteral("COALESCE(%1, 0)").arg(db.jsonNumber(QStringLiteral("bill_json"))));
         keys << db.jsonKey(QLatin1String(key));
     }
     // Every row of cents is a bill's, once (its key is the bill's): as many as there are bills

@@ -134,7 +134,7 @@ struct StoreSeed
     {
         const QString barCode = str(item, "BarCode");
         if (!productByBarCode.contains(barCode)) {
-            qWarning() << Q_FUNC_INFO << "seed activity names an unknown bar code" << barCode;
+            qWarning() << "seed activity names an unknown bar code" << barCode;
             return;
         }
         const QJsonValue price = item.value(QLatin1String("Price"));
@@ -358,13 +358,13 @@ bool seedDemoStores(Connection &db)
         return true;
     QFile file(QStringLiteral(":/backoffice/demo_store.json"));
     if (!file.open(QIODevice::ReadOnly)) {
-        qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "demo seed missing from the resources";
+        qCritical() << "demo seed missing from the resources";
         return false;
     }
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (!doc.isObject()) {
-        qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "demo seed unreadable" << error.errorString();
+        qCritical() << "demo seed unreadable" << error.errorString();
         return false;
     }
     const QJsonObject seed = doc.object();

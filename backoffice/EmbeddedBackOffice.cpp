@@ -10,6 +10,7 @@
 
 #include "BoCatalogue.h"
 #include "BoDatabase.h"
+#include "BoQrPicture.h"
 #include "BoRoutes.h"
 #include "BoSchema.h"
 #include "BoSessions.h"
@@ -64,6 +65,7 @@ struct EmbeddedBackOffice::Impl
     // Why the books could not be opened or brought up to date; empty when they were. Set
     // once, in the constructor, before any request.
     QString booksFault;
+    QString booksFaultInEnglish;   // the same, in the words of the server's command line
 
     // Requests hold it for reading; close() and the destructor for writing.
     std::shared_mutex lifeLock;
@@ -77,6 +79,7 @@ struct EmbeddedBackOffice::Impl
     std::mutex connectionsMutex;
     QHash<QThread *, PerThread> connections;
     int generation = 0;
+    quint64 opened = 0;   // every connection's name its own, a reopened one's too
     QObject threadWatch;   // context of the thread hooks
 
     std::mutex writeMutex;
@@ -94,6 +97,10 @@ struct EmbeddedBackOffice::Impl
     bo::Connection &connection();
     void dropConnection(QThread *thread);
     void dropAll();
+    // After a fault of the books' storage: true when this thread's connection no longer
+    // answers (the database restarted under it), which is then let go so that the next use
+    // opens a new one; false when the connection is sound and the fault was the request's.
+    bool renewIfBroken();
     QString dispatch(const QString &service, const QString &method, const QString &jsonParams,
                      const QString &route);
     const bo::Route *find(const QString &service, const QString &method, const QString &route,
@@ -111,12 +118,20 @@ bo::Connection &EmbeddedBackOffice::Impl::connection()
     QThread *thread = QThread::currentThread();
     std::lock_guard<std::mutex> lock(connectionsMutex);
     auto it = connections.find(thread);
-    if (it != connections.end())
-        return *it->connection;
-    const QString name = QStringLiteral("backoffice-%1-%2-%3")
+    if (it != connections.end()) {
+        if (it->connection->isOpen())
+            return *it->connection;
+        // One that failed to open (the database was away) is tried again at each request,
+        // never kept as the thread's for good.
+        QObject::disconnect(it->finishedHook);
+        QObject::disconnect(it->destroyedHook);
+        connections.erase(it);
+    }
+    const QString name = QStringLiteral("backoffice-%1-%2-%3-%4")
                              .arg(instance)
                              .arg(generation)
-                             .arg(quintptr(thread), 0, 16);
+                             .arg(quintptr(thread), 0, 16)
+                             .arg(++opened);
     PerThread entry;
     entry.connection = std::make_shared<bo::Connection>(name, path);
     // A thread that ends (a print job's thread, a test's worker) takes its connection
@@ -143,6 +158,24 @@ void EmbeddedBackOffice::Impl::dropConnection(QThread *thread)
     QObject::disconnect(gone.destroyedHook);
     // The connection is destroyed here, outside the lock (removing a Qt SQL connection
     // takes Qt's own lock).
+}
+
+bool EmbeddedBackOffice::Impl::renewIfBroken()
+{
+    QThread *thread = QThread::currentThread();
+    std::shared_ptr<bo::Connection> current;
+    {
+        std::lock_guard<std::mutex> lock(connectionsMutex);
+        const auto it = connections.constFind(thread);
+        if (it == connections.constEnd())
+            return false;
+        current = it->connection;
+    }
+    if (current->isAlive())
+        return false;
+    qWarning() << "the connection to the books broke; a new one is opened";
+    dropConnection(thread);
+    return true;
 }
 
 void EmbeddedBackOffice::Impl::dropAll()
@@ -177,7 +210,7 @@ const bo::Route *EmbeddedBackOffice::Impl::find(const QString &service, const QS
     // text is refused with what was wrong, never answered by a near match.
     *wrong = bo::checkRequest(service, method, route);
     if (!wrong->isEmpty()) {
-        qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "refused:" << *wrong;
+        qCritical() << "refused:" << *wrong;
         return nullptr;
     }
     const auto found = routes.constFind(key(service, method));
@@ -249,7 +282,7 @@ QString EmbeddedBackOffice::Impl::respond(const bo::Route &entry, const QJsonObj
         } catch (const bo::DbFault &fault) {
             if (writing.owns_lock())
                 db.rollback();
-            qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "back-office fault in" << route
+            qCritical() << "back-office fault in" << route
                         << fault.what;
             faulted = true;
         } catch (...) {
@@ -322,7 +355,7 @@ void copySeed(const QString &seedFile, const QString &path)
     partial.close();
     if (!copied || bytes.isEmpty() || !QFile::rename(partialPath, path)) {
         QFile::remove(partialPath);
-        qWarning() << Q_FUNC_INFO << "seed database not copied; creating the demo stores" << seedFile;
+        qWarning() << "seed database not copied; creating the demo stores" << seedFile;
     }
 }
 
@@ -391,13 +424,16 @@ void EmbeddedBackOffice::open(const std::function<void()> &upgrading)
     std::lock_guard<std::mutex> writing(d->writeMutex);
     bo::Connection &db = d->connection();
     QString cause = QStringLiteral("数据文件无法读取");
+    QString said = QStringLiteral("the books cannot be read");
     try {
         if (db.engine() == bo::Engine::SQLite)
             db.run(QStringLiteral("PRAGMA journal_mode = WAL"));
         db.begin();
         cause = QStringLiteral("数据升级失败");
+        said = QStringLiteral("bringing the books up to date failed");
         bo::createSchema(db, upgrading);
         cause = QStringLiteral("演示数据无法写入");
+        said = QStringLiteral("the demo stores could not be written");
         if (!bo::seedDemoStores(db))
             throw bo::DbFault{QStringLiteral("demo seed not applied")};
         bo::refreshDemoBirthdays(db);
@@ -405,16 +441,20 @@ void EmbeddedBackOffice::open(const std::function<void()> &upgrading)
         return;
     } catch (const bo::NewerBooks &newer) {
         db.rollback();
-        qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "back office not initialised: the books are of version"
+        qCritical() << "back office not initialised: the books are of version"
                     << newer.version << "and this program knows" << bo::SchemaVersion << "at most;"
                     << "they are left as they are";
         cause = QStringLiteral("数据版本%1高于本程序（%2），请使用新版本程序").arg(newer.version).arg(bo::SchemaVersion);
+        said = QStringLiteral("the books are of version %1, newer than this program's %2: use a newer release")
+                   .arg(newer.version)
+                   .arg(bo::SchemaVersion);
     } catch (const bo::DbFault &fault) {
         db.rollback();
-        qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "back office not initialised" << fault.what;
+        qCritical() << "back office not initialised" << fault.what;
     }
     d->booksFault = QStringLiteral("后台数据无法打开：") + cause;
-    qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "the back office answers no request:" << d->booksFault
+    d->booksFaultInEnglish = said;
+    qCritical() << "the back office answers no request:" << d->booksFault
                 << (bo::engineOf(d->path) == bo::Engine::PostgreSQL ? QStringLiteral("(a PostgreSQL database)") : d->path);
     d->dropAll();
 }
@@ -495,7 +535,7 @@ int EmbeddedBackOffice::Impl::admit(const QString &token, const QJsonObject &par
         }
     } catch (const bo::DbFault &fault) {
         db.rollback();
-        qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "a login could not be read" << fault.what;
+        qCritical() << "a login could not be read" << fault.what;
         *message = QStringLiteral("后台暂时无法处理，请稍后再试");
         return 503;
     }
@@ -537,6 +577,12 @@ EmbeddedBackOffice::Served EmbeddedBackOffice::serve(const QString &service, con
     if (!open) {
         QString message;
         served.status = d->admit(token, params, &caller, &message);
+        // A connection that broke under the thread (the database restarted) fails once and
+        // is opened again: the request goes on the new one rather than failing with it.
+        if (served.status == 503 && d->renewIfBroken()) {
+            message.clear();
+            served.status = d->admit(token, params, &caller, &message);
+        }
         if (served.status != 200) {
             served.body = failureText(message);
             return served;
@@ -547,6 +593,13 @@ EmbeddedBackOffice::Served EmbeddedBackOffice::serve(const QString &service, con
         params.insert(QStringLiteral("ContactId"), caller.contactId);
     }
     served.body = d->respond(*entry, params, route, open ? nullptr : &caller, peer, true);
+    // Nothing was booked on a connection that broke (its transaction went with it; a document
+    // whose commit did land is known by its key when it comes again).
+    if (served.body.isEmpty() && d->renewIfBroken())
+        served.body = d->respond(*entry, params, route, open ? nullptr : &caller, peer, true);
+    // A till on another machine cannot open the office's files: its QR pictures go inside
+    // the reply.
+    served.body = bo::picturesForTheWire(served.body, d->dataDir);
     if (served.body.isEmpty()) {
         served.status = 503;
         served.body = failureText(QStringLiteral("后台暂时无法处理，请稍后再试"));
@@ -567,6 +620,11 @@ bool EmbeddedBackOffice::isReachable() const
 QString EmbeddedBackOffice::unreachableReason() const
 {
     return d->booksFault;
+}
+
+QString EmbeddedBackOffice::unopenedCause() const
+{
+    return d->booksFaultInEnglish;
 }
 
 void EmbeddedBackOffice::close()

@@ -85,6 +85,9 @@ public:
     // every request with a failure that says so and is never reachable. The text for the
     // cashier ("后台数据无法打开：" and the cause); empty while the books are open.
     QString unreachableReason() const;
+    // The same cause in the words of the server's command line and its operator (English);
+    // empty while the books are open.
+    QString unopenedCause() const;
 
     // Lets go of the books (they are opened again by the next request).
     void close();

@@ -1,7 +1,7 @@
 // backoffice-server: the back office served to every till of a store or a chain.
 //
 //   backoffice-server --listen HOST:PORT --books FILE [--cert FILE --key FILE] [--seed FILE]
-//                     [--log FILE]
+//                     [--log FILE] [--books-connections N]
 //   backoffice-server (--books FILE | --postgres CONNINFO) --tills STORE | --retire DEVICE
 //                     | --give DEVICE --to DEVICE
 //
@@ -12,7 +12,10 @@
 #include "BoImport.h"
 #include "BoSchema.h"
 #include "BoTills.h"
+#include "BooksWorkers.h"
+#include "ConnectionGate.h"
 #include "EmbeddedBackOffice.h"
+#include "TlsChecks.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -29,6 +32,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -42,6 +46,12 @@ namespace {
 
 constexpr size_t MaxBody = 1024 * 1024;
 constexpr const char *JsonType = "application/json; charset=utf-8";
+// Connections waiting to be taken up: a chain's tills coming back at once after an outage
+// are not turned away by the kernel.
+constexpr int ListenBacklog = 1024;
+// Connections to the books a server holds at most, unless told: a dozen servers share
+// PostgreSQL's default of 100.
+constexpr int DefaultBooksConnections = 8;
 
 struct Options
 {
@@ -60,7 +70,30 @@ struct Options
     QString retire;   // retire this device
     QString give;     // give this device without a key ...
     QString to;       // ... to the till now logged in as this device
+    int booksConnections = DefaultBooksConnections;
 };
+
+// A line of the log is one line whatever it quotes: a control character a request carried (a
+// "%0A" in its path) is written as its escape, so nothing sent can start a line of its own.
+QString oneLine(const QString &text)
+{
+    QString line;
+    line.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\'))
+            line += QLatin1String("\\\\");
+        else if (c == QLatin1Char('\n'))
+            line += QLatin1String("\\n");
+        else if (c == QLatin1Char('\r'))
+            line += QLatin1String("\\r");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Separator_Line
+                 || c.category() == QChar::Separator_Paragraph)
+            line += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            line += c;
+    }
+    return line;
+}
 
 // One line per request, and the office's own warnings, to stderr or the --log file.
 class RequestLog
@@ -81,7 +114,7 @@ public:
     void line(const QString &text)
     {
         const QByteArray bytes =
-            (QDateTime::currentDateTime().toString(Qt::ISODateWithMs) + QLatin1Char(' ') + text).toUtf8();
+            (QDateTime::currentDateTime().toString(Qt::ISODateWithMs) + QLatin1Char(' ') + oneLine(text)).toUtf8();
         std::lock_guard<std::mutex> lock(m_mutex);
         std::FILE *out = m_file ? m_file : stderr;
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out);
@@ -117,11 +150,18 @@ void reply(httplib::Response &res, int status, const QString &body)
     res.set_content(body.toStdString(), JsonType);
 }
 
-bool saysSuccess(const std::string &body)
+// How an answer went, in the log's one word: "ok", "failed", or, for the tills' update check
+// that answers "0" (nothing new) as its way of saying so every few seconds, "unchanged".
+QString outcomeOf(const QString &what, const std::string &body)
 {
-    const QJsonValue flag =
-        QJsonDocument::fromJson(QByteArray::fromStdString(body)).object().value(QStringLiteral("IsSuccess"));
-    return (flag.isString() && flag.toString() == QLatin1String("true")) || (flag.isBool() && flag.toBool());
+    const QJsonObject reply = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
+    const QJsonValue flag = reply.value(QStringLiteral("IsSuccess"));
+    if ((flag.isString() && flag.toString() == QLatin1String("true")) || (flag.isBool() && flag.toBool()))
+        return QStringLiteral("ok");
+    if (what.endsWith(QLatin1String("/checkUpdateData"))
+        && reply.value(QStringLiteral("Message")).toString() == QLatin1String("0"))
+        return QStringLiteral("unchanged");
+    return QStringLiteral("failed");
 }
 
 bool isLoopback(const QString &host)
@@ -137,6 +177,7 @@ void usage()
     std::fprintf(stderr,
                  "usage: backoffice-server --listen HOST:PORT (--books FILE | --postgres CONNINFO [--data DIR])\n"
                  "                         [--cert FILE --key FILE] [--seed FILE] [--log FILE]\n"
+                 "                         [--books-connections N]\n"
                  "       backoffice-server --postgres CONNINFO --import FILE\n"
                  "       backoffice-server (--books FILE | --postgres CONNINFO)\n"
                  "                         (--tills STORE | --retire DEVICE | --give DEVICE --to DEVICE)\n");
@@ -208,6 +249,14 @@ bool parseOptions(const QStringList &args, Options &options)
             options.give = value;
         } else if (name == QLatin1String("--to")) {
             options.to = value;
+        } else if (name == QLatin1String("--books-connections")) {
+            bool ok = false;
+            options.booksConnections = value.toInt(&ok);
+            if (!ok || options.booksConnections < 1 || options.booksConnections > 1000) {
+                std::fprintf(stderr, "backoffice-server: --books-connections wants a number from 1 to 1000, not %s\n",
+                             qPrintable(value));
+                return false;
+            }
         } else {
             std::fprintf(stderr, "backoffice-server: unknown option %s\n", qPrintable(name));
             return false;
@@ -326,17 +375,26 @@ int runTillCommand(const Options &options)
     return 0;
 }
 
-void installRoutes(httplib::Server &server, EmbeddedBackOffice &office, RequestLog &log)
+void installRoutes(httplib::Server &server, EmbeddedBackOffice &office, RequestLog &log, ConnectionGate &gate,
+                   BooksWorkers &books)
 {
-    server.Post(R"(/([^/]+)/([^/]+))", [&office](const httplib::Request &req, httplib::Response &res) {
+    server.Post(R"(/([^/]+)/([^/]+))", [&office, &gate, &books](const httplib::Request &req, httplib::Response &res) {
+        gate.requestRead();
         const auto started = std::chrono::steady_clock::now();
+        // An address that keeps sending requests no login stands behind waits before each,
+        // holding no connection to the books while it does.
+        const std::chrono::milliseconds wait = gate.waitFor(req.remote_addr);
+        if (wait.count() > 0)
+            std::this_thread::sleep_for(wait);
         const QString service = QString::fromStdString(req.matches[1].str());
         const QString method = QString::fromStdString(req.matches[2].str());
-        const EmbeddedBackOffice::Served served =
-            office.serve(service, method, QByteArray::fromStdString(req.body),
-                         QString::fromStdString(req.get_header_value("X-Route")),
-                         QString::fromStdString(req.get_header_value(EmbeddedBackOffice::TokenHeaderName)),
-                         peerOf(req));
+        EmbeddedBackOffice::Served served;
+        books.run([&] {
+            served = office.serve(service, method, QByteArray::fromStdString(req.body),
+                                  QString::fromStdString(req.get_header_value("X-Route")),
+                                  QString::fromStdString(req.get_header_value(EmbeddedBackOffice::TokenHeaderName)),
+                                  peerOf(req));
+        });
         reply(res, served.status, served.body);
         lastServed.request = &req;
         lastServed.handled = true;
@@ -346,7 +404,8 @@ void installRoutes(httplib::Server &server, EmbeddedBackOffice &office, RequestL
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
     });
     // Whatever else comes: a clear refusal, never a page of the library's.
-    const auto unknown = [](const httplib::Request &req, httplib::Response &res) {
+    const auto unknown = [&gate](const httplib::Request &req, httplib::Response &res) {
+        gate.requestRead();
         reply(res, 400,
               failureEnvelope(QStringLiteral("未知请求：%1 %2")
                                   .arg(QString::fromStdString(req.method), QString::fromStdString(req.path))));
@@ -379,7 +438,7 @@ void installRoutes(httplib::Server &server, EmbeddedBackOffice &office, RequestL
     }));
 
     // Never a body, a header's value or a token: what was asked, by whom, and how it went.
-    server.set_logger([&log](const httplib::Request &req, const httplib::Response &res) {
+    server.set_logger([&log, &gate](const httplib::Request &req, const httplib::Response &res) {
         Served served;
         std::swap(served, lastServed);
         if (served.request != &req)
@@ -390,8 +449,9 @@ void installRoutes(httplib::Server &server, EmbeddedBackOffice &office, RequestL
         log.line(QStringLiteral("till=%1 %2 %3 %4 %5")
                      .arg(till, what)
                      .arg(res.status)
-                     .arg(saysSuccess(res.body) ? QStringLiteral("ok") : QStringLiteral("failed"))
+                     .arg(outcomeOf(what, res.body))
                      .arg(served.handled ? QStringLiteral("%1ms").arg(served.msecs) : QStringLiteral("-")));
+        gate.requestAnswered(req.remote_addr, res.status == 401);
     });
 }
 
@@ -456,28 +516,55 @@ int main(int argc, char *argv[])
     if (!office->unreachableReason().isEmpty()) {
         std::fprintf(stderr, "backoffice-server: the books %s cannot be served: %s\n",
                      qPrintable(options.postgres.isEmpty() ? options.books : QStringLiteral("in PostgreSQL")),
-                     qPrintable(office->unreachableReason()));
+                     qPrintable(office->unopenedCause()));
         return 1;
     }
 
+    ConnectionGate gate{ConnectionGate::Limits()};
+    gate.onHandshakeFailed([&log](const std::string &peer, const std::string &cause) {
+        log.line(QStringLiteral("TLS handshake with %1 failed: %2")
+                     .arg(QString::fromStdString(peer), QString::fromStdString(cause)));
+    });
     std::unique_ptr<httplib::Server> server;
     if (!options.cert.isEmpty()) {
-        server = std::make_unique<httplib::SSLServer>(QFile::encodeName(options.cert).constData(),
-                                                      QFile::encodeName(options.key).constData());
-        if (!server->is_valid()) {
+        const QString refused = tls::refusal(options.cert, options.key);
+        if (!refused.isEmpty()) {
+            std::fprintf(stderr, "backoffice-server: %s\n", qPrintable(refused));
+            return 1;
+        }
+        auto secure = std::make_unique<GatedServer<httplib::SSLServer>>(
+            gate, QFile::encodeName(options.cert).constData(), QFile::encodeName(options.key).constData());
+        if (!secure->is_valid()) {
             std::fprintf(stderr, "backoffice-server: the certificate %s or its key %s cannot be used\n",
                          qPrintable(options.cert), qPrintable(options.key));
             return 1;
         }
+        if (!tls::harden(secure->ssl_context())) {
+            std::fprintf(stderr, "backoffice-server: the TLS library offers no forward-secret suite\n");
+            return 1;
+        }
+        ConnectionGate::watchHandshakes(secure->ssl_context());
+        server = std::move(secure);
     } else {
-        server = std::make_unique<httplib::Server>();
+        server = std::make_unique<GatedServer<httplib::Server>>(gate);
     }
+    auto books = std::make_unique<BooksWorkers>(options.booksConnections);
 
     // Writes take the office's one writer in turn, so more threads than cores mostly
     // wait; they are there so that a till's idle keep-alive connection or a slow client
     // (each holds a thread until its time-out) leaves enough for the others.
-    const size_t threads = std::max<size_t>(16, 4 * std::max(1u, std::thread::hardware_concurrency()));
+    // Each address holds at most its share of them (ConnectionGate), so another address's
+    // tills find threads free; a thread waiting on a till holds no connection to the books.
+    const size_t threads = std::max<size_t>(64, 8 * std::max(1u, std::thread::hardware_concurrency()));
     server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    // The listening socket's own options (the library's defaults are replaced by these), and
+    // the socket itself, whose backlog is raised once it listens.
+    socket_t listening = -1;
+    server->set_socket_options([&listening](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+        listening = sock;
+    });
     server->set_read_timeout(10, 0);
     server->set_write_timeout(10, 0);
     server->set_keep_alive_timeout(3);
@@ -486,7 +573,7 @@ int main(int argc, char *argv[])
     // A reply goes out in more than one write: without this, each after the first waits for
     // the till's delayed acknowledgement (some 40 ms a request on loopback).
     server->set_tcp_nodelay(true);
-    installRoutes(*server, *office, log);
+    installRoutes(*server, *office, log, gate, *books);
 
     // "localhost" may resolve to ::1 alone; the tills that name it mean 127.0.0.1 as well.
     const std::string bindHost =
@@ -501,6 +588,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "backoffice-server: cannot listen on %s:%d\n", qPrintable(options.host), options.port);
         return 1;
     }
+    // The library listens with a backlog of 5; listening again on the same socket sets another.
+    if (listening >= 0)
+        ::listen(listening, ListenBacklog);
 
     std::atomic<bool> listenEnded{false};
     std::atomic<int> stopSignal{0};
@@ -529,6 +619,7 @@ int main(int argc, char *argv[])
         pthread_kill(signalWaiter.native_handle(), SIGUSR1);
     signalWaiter.join();
     server.reset();
+    books.reset();
     // Closes the books: every connection of the office's goes with it.
     office.reset();
     if (stopSignal) {

@@ -9,6 +9,8 @@
 // connection, so the same rules run on PostgreSQL books (tst_backoffice_books_pg); what only
 // a SQLite file can be (garbage in its place, a folder) stays SQLite's.
 #include "AppProperty.h"
+#include "BoDatabase.h"
+#include "BoRoutes.h"
 #include "BoSchema.h"
 #include "EmbeddedOffice.h"
 #include "FilePeek.h"
@@ -194,6 +196,9 @@ private slots:
     void failedOpenAnswersNothing_data();
     void failedOpenAnswersNothing();
     void counterSaysWhyAndShowsNoFigure();
+    void moneyRoundsOneWayOnEitherEngine_data();
+    void moneyRoundsOneWayOnEitherEngine();
+    void acknowledgedIsOnTheDisk();
 
 private:
     // The office's books: its folder's file, or the folder's database on the tests' cluster.
@@ -514,6 +519,49 @@ void TestBackOfficeBooks::upgradeGivesABookingOrderAndOneBalance()
     const QString saleId = sellOwing(1, 1, 0, 0, QString());
     QVERIFY(!saleId.isEmpty());
     QCOMPARE(db.value("SELECT book_seq FROM sale_bill WHERE sale_id = ?", {saleId}).toLongLong(), last + 1);
+}
+
+void TestBackOfficeBooks::moneyRoundsOneWayOnEitherEngine_data()
+{
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<qint64>("cents");
+    // Halves of a cent go away from zero; an amount whose hundredfold a double holds a hair
+    // below the half (1.005) goes down, as the reports' bo::cents reads it.
+    QTest::newRow("0.125") << 0.125 << qint64(13);
+    QTest::newRow("10.375") << 10.375 << qint64(1038);
+    QTest::newRow("0.625") << 0.625 << qint64(63);
+    QTest::newRow("-0.125") << -0.125 << qint64(-13);
+    QTest::newRow("-10.375") << -10.375 << qint64(-1038);
+    QTest::newRow("2.675") << 2.675 << qint64(268);
+    QTest::newRow("1.005") << 1.005 << qint64(100);
+    QTest::newRow("13.01") << 13.01 << qint64(1301);
+    QTest::newRow("0") << 0.0 << qint64(0);
+    QTest::newRow("a large sum") << 1234567.895 << qint64(123456790);
+}
+
+// What an upgrade writes in cents from the books' amounts is what the office's C++ reads of
+// them, on SQLite as on PostgreSQL (whose own round() goes half to even).
+void TestBackOfficeBooks::moneyRoundsOneWayOnEitherEngine()
+{
+    QFETCH(double, amount);
+    QFETCH(qint64, cents);
+    QCOMPARE(bo::cents(amount), cents);
+    FilePeek db(dbPath());
+    const QString sql =
+        QStringLiteral("SELECT %1").arg(bo::centsSql(bo::engineOf(dbPath()), QStringLiteral("CAST(? AS DOUBLE PRECISION)")));
+    QCOMPARE(db.value(sql, {amount}).toLongLong(), cents);
+}
+
+// A document the office acknowledged survives a power cut: SQLite books are written through
+// to the disk at each commit, not only at checkpoints.
+void TestBackOfficeBooks::acknowledgedIsOnTheDisk()
+{
+    if (TestBooks::onPostgres())
+        QSKIP("PostgreSQL keeps its own durability");
+    bo::Connection db(QStringLiteral("durability"), dbPath());
+    QVERIFY(db.isOpen());
+    QCOMPARE(db.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+    QCOMPARE(db.scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2);   // FULL
 }
 
 // Books a newer release wrote keep their number and are not opened: served by this release

@@ -4,6 +4,7 @@
 #include "BoDatabase.h"
 #include "BoDemoBills.h"
 #include "BoImport.h"
+#include "BoSchema.h"
 #include "BooksAudit.h"
 #include "EmbeddedBackOffice.h"
 #include "FilePeek.h"
@@ -11,6 +12,8 @@
 #include "TestBooks.h"
 #include "TestHome.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
@@ -38,6 +41,7 @@ private slots:
     void everyRowAndEveryFigureAlike();
     void secondMoveAddsNothing();
     void booksThatDoNotOpenAreNotMoved();
+    void theStoresBooksAreOnlyRead();
     void newerBooksAreNotServed();
 
 private:
@@ -64,6 +68,11 @@ void TestBooksImport::init()
         m_file = store.databasePath();
     }
     QVERIFY(bo::seedDemoSaleBills(m_file));
+    {
+        // As a till leaves them: its office has opened them since (the bills' cents written).
+        EmbeddedBackOffice store(EmbeddedBackOffice::BooksFile{m_file});
+        QVERIFY(store.unreachableReason().isEmpty());
+    }
     m_postgres = TestBooks::freshPostgres();
 }
 
@@ -127,6 +136,32 @@ void TestBooksImport::booksThatDoNotOpenAreNotMoved()
     QVERIFY(!bo::importBooks(m_home->filePath("no-such-books.db"), m_postgres).done);
     FilePeek into(m_postgres);
     QVERIFY(!into.value("SELECT 1 FROM store").isValid());
+}
+
+// Books of the release before are moved up to date, and the store's own file is left as it
+// was, byte for byte: the till can go on with it, or the store go back to it.
+void TestBooksImport::theStoresBooksAreOnlyRead()
+{
+    {
+        FilePeek lite(m_file);
+        QVERIFY(lite.exec("UPDATE meta SET value = ? WHERE key = 'schema_version'", {bo::SchemaVersion - 1}));
+    }
+    const auto bytesOf = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                                              : QByteArray();
+    };
+    const QByteArray before = bytesOf(m_file);
+    QVERIFY(!before.isEmpty());
+    const bo::ImportOutcome outcome = bo::importBooks(m_file, m_postgres);
+    QVERIFY2(outcome.done, qPrintable(outcome.message));
+    QCOMPARE(bytesOf(m_file), before);
+    QVERIFY(!QFile::exists(m_file + "-wal") || QFile(m_file + "-wal").size() == 0);
+    FilePeek lite(m_file), into(m_postgres);
+    QCOMPARE(lite.value("SELECT value FROM meta WHERE key = 'schema_version'").toInt(), bo::SchemaVersion - 1);
+    QCOMPARE(into.value("SELECT value FROM meta WHERE key = 'schema_version'").toInt(), bo::SchemaVersion);
+    QCOMPARE(into.value("SELECT count(*) FROM sale_bill").toLongLong(),
+             lite.value("SELECT count(*) FROM sale_bill").toLongLong());
 }
 
 // The books' version on PostgreSQL follows the rules it follows on SQLite: books of a newer

@@ -4,6 +4,7 @@
 #include "AppProperty.h"
 #include "AppStartup.h"
 #include "EmbeddedBackOffice.h"
+#include "FileDownlader.h"
 #include "HttpClient.h"
 #include "MainControl.h"
 #include "OfficeLink.h"
@@ -14,8 +15,10 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkInterface>
@@ -28,6 +31,15 @@
 #include <QtTest>
 
 #include <httplib.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -198,6 +210,87 @@ OfficeLink::Settings linkTo(const QString &url, const QString &pin = QString(), 
     return settings;
 }
 
+// A self-signed RSA certificate for commonName, valid from fromDays to untilDays days from
+// now, and its key; the key file gets keyPermissions.
+bool makeCertificate(const QString &certFile, const QString &keyFile, const QString &commonName, long fromDays,
+                     long untilDays, QFileDevice::Permissions keyPermissions)
+{
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_RSA_gen(2048), &EVP_PKEY_free);
+    std::unique_ptr<X509, decltype(&X509_free)> cert(X509_new(), &X509_free);
+    if (!key || !cert)
+        return false;
+    X509_set_version(cert.get(), 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), fromDays * 86400);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), untilDays * 86400);
+    X509_set_pubkey(cert.get(), key.get());
+    X509_NAME *name = X509_get_subject_name(cert.get());
+    const QByteArray cn = commonName.toUtf8();
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char *>(cn.constData()),
+                               -1, -1, 0);
+    X509_set_issuer_name(cert.get(), name);
+    if (X509_sign(cert.get(), key.get(), EVP_sha256()) <= 0)
+        return false;
+    std::FILE *out = std::fopen(QFile::encodeName(certFile).constData(), "w");
+    if (!out)
+        return false;
+    const bool certWritten = PEM_write_X509(out, cert.get()) == 1;
+    std::fclose(out);
+    QFile(keyFile).remove();
+    out = std::fopen(QFile::encodeName(keyFile).constData(), "w");
+    if (!out)
+        return false;
+    const bool keyWritten = PEM_write_PrivateKey(out, key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
+    std::fclose(out);
+    return certWritten && keyWritten && QFile::setPermissions(keyFile, keyPermissions);
+}
+
+const QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// The SHA-256 of a PEM certificate file's DER, as a till's pin names it.
+QString pinOf(const QString &certFile)
+{
+    std::FILE *in = std::fopen(QFile::encodeName(certFile).constData(), "r");
+    if (!in)
+        return QString();
+    std::unique_ptr<X509, decltype(&X509_free)> cert(PEM_read_X509(in, nullptr, nullptr, nullptr), &X509_free);
+    std::fclose(in);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!cert || X509_digest(cert.get(), EVP_sha256(), digest, &length) != 1)
+        return QString();
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+}
+
+// A TLS 1.2 handshake with 127.0.0.1:port offering only the given suites: true when the
+// server took one of them.
+bool handshakeWith(int port, const char *suites)
+{
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), &SSL_CTX_free);
+    SSL_CTX_set_max_proto_version(context.get(), TLS1_2_VERSION);
+    // The client's own floor must not be what refuses.
+    SSL_CTX_set_security_level(context.get(), 0);
+    if (SSL_CTX_set_cipher_list(context.get(), suites) != 1)
+        return false;
+    SSL_CTX_set_verify(context.get(), SSL_VERIFY_NONE, nullptr);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(port));
+    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    bool done = false;
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0) {
+        SSL *ssl = SSL_new(context.get());
+        SSL_set_fd(ssl, fd);
+        done = SSL_connect(ssl) == 1;
+        if (done)
+            SSL_shutdown(ssl);
+        SSL_free(ssl);
+    }
+    ::close(fd);
+    return done;
+}
+
 const char LoginReplyT1[] =
     R"({"IsSuccess":"true","Message":"","Data":{"ContactId":"c1","Token":"t1","TokenHeader":"X-Auth-Token"}})";
 
@@ -222,6 +315,13 @@ private slots:
     void refusesToStart_data();
     void refusesToStart();
     void httpsWithAPinnedCertificate();
+    void certificateRefusedAtTheStart_data();
+    void certificateRefusedAtTheStart();
+    void tlsOnlyForwardSecretAndFailedHandshakesSaid();
+    void pinnedTillRefusesAnExpiredCertificate();
+    void theLogSaysWhatCameAsOneLine();
+    void qrPicturesReachATillOnAnotherMachine();
+    void askingWithoutALoginIsSlowedPerAddress();
 
     // The program on the server.
     void tillChoosesTheServerByItsSettings();
@@ -502,7 +602,7 @@ void TestServerWire::refusesToStart_data()
         << QStringList{"--listen", "127.0.0.1:0", "--books", "books.db", "--cert", "none.pem", "--key", "none.pem"}
         << QStringLiteral("cannot be used");
     QTest::newRow("books that do not open")
-        << QStringList{"--listen", "127.0.0.1:0", "--books", "folder"} << QStringLiteral("后台数据无法打开");
+        << QStringList{"--listen", "127.0.0.1:0", "--books", "folder"} << QStringLiteral("the books cannot be read");
     QTest::newRow("no books") << QStringList{"--listen", "127.0.0.1:0"} << QStringLiteral("--books");
     QTest::newRow("no port") << QStringList{"--listen", "127.0.0.1", "--books", "books.db"}
                              << QStringLiteral("HOST:PORT");
@@ -525,6 +625,11 @@ void TestServerWire::refusesToStart()
     QVERIFY(server.waitEnded(&code));
     QVERIFY(code != 0);
     QVERIFY2(server.log().contains(says), qPrintable(server.log()));
+    // The refusal in the command line's one language.
+    const QRegularExpression chinese(QStringLiteral("[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+    for (const QString &line : server.log().split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("backoffice-server:")))
+            QVERIFY2(!chinese.match(line).hasMatch(), qPrintable(line));
 }
 
 void TestServerWire::httpsWithAPinnedCertificate()
@@ -593,6 +698,222 @@ void TestServerWire::httpsWithAPinnedCertificate()
     QVERIFY(!plain.reachable());
     QVERIFY(!textSuccess(json(plain.post("WSModule", "userLogin", loginParams(), "Login/UserLogin"))));
     QCOMPARE(countOf(server.log(), QStringLiteral("WSModule/userLogin")), 2);
+}
+
+void TestServerWire::certificateRefusedAtTheStart_data()
+{
+    QTest::addColumn<int>("fromDays");
+    QTest::addColumn<int>("untilDays");
+    QTest::addColumn<bool>("keyForAll");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("expired") << -30 << -1 << false << QStringLiteral("expired on");
+    QTest::newRow("not valid yet") << 2 << 30 << false << QStringLiteral("is valid from");
+    QTest::newRow("key every user can read") << -1 << 30 << true << QStringLiteral("can be read by every user");
+}
+
+void TestServerWire::certificateRefusedAtTheStart()
+{
+    QFETCH(int, fromDays);
+    QFETCH(int, untilDays);
+    QFETCH(bool, keyForAll);
+    QFETCH(QString, says);
+    QTemporaryDir dir;
+    const QString cert = dir.filePath(QStringLiteral("cert.pem"));
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    QVERIFY(makeCertificate(cert, key, QStringLiteral("127.0.0.1"), fromDays, untilDays,
+                            keyForAll ? OwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther : OwnerOnly));
+    ServerProcess server({"--listen", "127.0.0.1:0", "--books", dir.filePath(QStringLiteral("books.db")), "--cert",
+                          cert, "--key", key},
+                         dir.filePath(QStringLiteral("server.log")));
+    QVERIFY(!server.waitListening());
+    int code = 0;
+    QVERIFY(server.waitEnded(&code));
+    QVERIFY(code != 0);
+    QVERIFY2(server.log().contains(says), qPrintable(server.log()));
+}
+
+// TLS 1.2 with suites that keep past traffic secret only; a handshake that fails is one line
+// of the log (who, and why), however often the same peer fails.
+void TestServerWire::tlsOnlyForwardSecretAndFailedHandshakesSaid()
+{
+    QTemporaryDir dir;
+    const QString cert = dir.filePath(QStringLiteral("cert.pem"));
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    QVERIFY(makeCertificate(cert, key, QStringLiteral("127.0.0.1"), -1, 30, OwnerOnly));
+    ServerProcess server({"--listen", "127.0.0.1:0", "--books", dir.filePath(QStringLiteral("books.db")), "--cert",
+                          cert, "--key", key},
+                         dir.filePath(QStringLiteral("server.log")));
+    QVERIFY2(server.waitListening(), qPrintable(server.log()));
+
+    QVERIFY(handshakeWith(server.port(), "ECDHE-RSA-AES128-GCM-SHA256"));
+    QVERIFY(handshakeWith(server.port(), "ECDHE-RSA-CHACHA20-POLY1305"));
+    QElapsedTimer failing;
+    failing.start();
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(!handshakeWith(server.port(), "AES128-SHA"));
+        QVERIFY(!handshakeWith(server.port(), "AES256-GCM-SHA384"));
+        QVERIFY(!handshakeWith(server.port(), "ECDHE-RSA-AES128-SHA"));
+    }
+    const qint64 seconds = failing.elapsed() / 1000;
+    QTRY_VERIFY_WITH_TIMEOUT(server.log().contains(QStringLiteral("TLS handshake with 127.0.0.1 failed: ")), 60000);
+    int code = -1;
+    QVERIFY(server.terminate(&code));
+    QCOMPARE(code, 0);
+    const QString log = server.log();
+    const int said = log.count(QStringLiteral("TLS handshake with 127.0.0.1 failed: "));
+    QVERIFY2(said >= 1 && said <= seconds + 2, qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("no shared cipher")), qPrintable(log));
+    // The handshakes that went through said nothing of the kind: 15 failed, not 17.
+    QVERIFY(said < 15);
+}
+
+void TestServerWire::pinnedTillRefusesAnExpiredCertificate()
+{
+    QTemporaryDir dir;
+    for (const bool expired : {false, true}) {
+        const QString cert = dir.filePath(QStringLiteral("cert-%1.pem").arg(expired));
+        const QString key = dir.filePath(QStringLiteral("key-%1.pem").arg(expired));
+        QVERIFY(makeCertificate(cert, key, QStringLiteral("127.0.0.1"), expired ? -30 : -1, expired ? -1 : 30, OwnerOnly));
+        // An office of the test's own: the server itself will not start on an expired one.
+        httplib::SSLServer office(QFile::encodeName(cert).constData(), QFile::encodeName(key).constData());
+        QVERIFY(office.is_valid());
+        office.Post(".*", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content(LoginReplyT1, JsonType);
+        });
+        const int port = office.bind_to_any_port("127.0.0.1");
+        std::thread serving([&] { office.listen_after_bind(); });
+        OfficeLink link(linkTo(QStringLiteral("https://127.0.0.1:%1").arg(port), pinOf(cert)));
+        QVERIFY(link.settingsFault().isEmpty());
+        const QString reply = link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin");
+        while (!office.is_running())
+            std::this_thread::yield();
+        office.stop();
+        serving.join();
+        if (expired) {
+            QCOMPARE(reply, QString());
+            QVERIFY(!link.reachable());
+        } else {
+            QVERIFY2(textSuccess(json(reply)), qPrintable(reply));
+        }
+    }
+}
+
+// What a request carried is written as text that cannot start a line of the log; the log
+// names no source file nor function of the program; the tills' update check that finds
+// nothing new is not a failure.
+void TestServerWire::theLogSaysWhatCameAsOneLine()
+{
+    const QByteArray forged = "2026-01-01T00:00:00.000 till=1 WSSale/addSale 200 ok";
+    QTcpSocket raw;
+    raw.connectToHost(m_server->host(), quint16(m_server->port()));
+    QVERIFY(raw.waitForConnected(30000));
+    raw.write("POST /WSSale/x%0A" + QByteArray(forged).replace(' ', "%20")
+              + " HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    QVERIFY(raw.waitForDisconnected(30000));
+
+    OfficeLink link(linkTo(m_server->url()));
+    const QJsonObject login = json(link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin"));
+    QVERIFY(textSuccess(login));
+    handedOut << login.value("Data").toObject().value("Token").toString();
+    const QString sobId = login.value("Data").toObject().value("SOBId").toString();
+    QVERIFY(!sobId.isEmpty());
+    const QJsonObject nothingNew = json(link.post(
+        "WSModule", "checkUpdateData",
+        StringUtil::QJsonToQString(QJsonObject{{"SOBId", sobId}, {"LastDownloadTime", "2999-01-01 00:00:00"}}),
+        "Sync/CheckUpdateData"));
+    QCOMPARE(nothingNew.value("Message").toString(), QStringLiteral("0"));
+    // A request of a wrong route: the office says so in the log.
+    link.post("WSModule", "getVersion", QStringLiteral("{}"), "Wrong/Route");
+
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->log().contains(QStringLiteral("WSModule/getVersion 400")), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->log().contains(QStringLiteral("WSModule/checkUpdateData 200")), 60000);
+    const QString log = m_server->log();
+    QVERIFY2(log.contains(QStringLiteral("WSModule/checkUpdateData 200 unchanged")), qPrintable(log));
+    QVERIFY(log.contains(QStringLiteral("wrong route")));
+    const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3} "));
+    for (const QString &line : log.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QVERIFY2(!line.startsWith(QString::fromLatin1(forged)), qPrintable(line));
+        QVERIFY2(stamp.match(line).hasMatch(), qPrintable(line));
+        QVERIFY2(!line.contains(QLatin1String(".cpp")) && !line.contains(QLatin1String("EmbeddedBackOffice::")),
+                 qPrintable(line));
+    }
+    QVERIFY(log.contains(QStringLiteral("/WSSale/x\\n2026-01-01")));
+}
+
+// The store's QR picture of the login and a QR order's picture are files on the server's
+// disk: a till elsewhere gets them inside the reply, and reads them as it reads any address.
+void TestServerWire::qrPicturesReachATillOnAnotherMachine()
+{
+    OfficeLink link(linkTo(m_server->url()));
+    const QJsonObject login = json(link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin"));
+    QVERIFY(textSuccess(login));
+    const QJsonObject data = login.value("Data").toObject();
+    handedOut << data.value("Token").toString();
+    const QJsonObject order = json(link.post(
+        "WSModule", "onlinePay",
+        StringUtil::QJsonToQString(QJsonObject{{"TranName", "alipayQrcode"},
+                                               {"money", "12.50"},
+                                               {"UserId", data.value("UserId")},
+                                               {"DeviceId", data.value("DeviceId")}}),
+        "Pay/OnlinePay"));
+    QVERIFY2(textSuccess(order), qPrintable(order.value("Message").toString()));
+
+    QTemporaryDir till;
+    int n = 0;
+    for (const QString &address :
+         {data.value("PayPicUrl").toString(), order.value("Data").toObject().value("pic_url").toString()}) {
+        QVERIFY2(address.startsWith(QLatin1String("data:image/png;base64,")), qPrintable(address.left(80)));
+        FileDownlader download;
+        QString saved, error;
+        connect(&download, &FileDownlader::Completed, this, [&](const QString &path) { saved = path; });
+        connect(&download, &FileDownlader::downLoadError, this, [&](const QString &why) { error = why; });
+        download.setUrl(address);
+        download.setLocalPath(till.filePath(QStringLiteral("picture-%1").arg(++n)));
+        download.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty() || !error.isEmpty(), 60000);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const QImage picture(saved);
+        QVERIFY(!picture.isNull());
+        QVERIFY(picture.width() > 100);
+    }
+}
+
+// An address that keeps asking without a live token waits before each further request is
+// looked at; a till of another address, with its login, does not.
+void TestServerWire::askingWithoutALoginIsSlowedPerAddress()
+{
+    const Session session = rawLogin(*m_server);
+    QVERIFY(!session.token.empty());
+    const QByteArray body = lookUpParams(session.contactId).toUtf8();
+    // One request on a connection of its own from the address `from`: its HTTP status.
+    const auto askFrom = [&](const QString &from, const std::string &token) {
+        QTcpSocket socket;
+        if (!socket.bind(QHostAddress(from)))
+            return -1;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(m_server->port()));
+        if (!socket.waitForConnected(30000))
+            return -1;
+        socket.write("POST /WSProduct/queryProductByBarCode HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                     "X-Route: Product/QueryProductByBarCode\r\nContent-Type: application/json\r\n"
+                     + QByteArray(EmbeddedBackOffice::TokenHeaderName) + ": " + QByteArray::fromStdString(token)
+                     + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        QByteArray answer;
+        while (socket.waitForReadyRead(30000))
+            answer += socket.readAll();
+        answer += socket.readAll();
+        return answer.startsWith("HTTP/1.1 ") ? answer.mid(9, 3).toInt() : -1;
+    };
+    const QString stranger = QStringLiteral("127.0.0.3");
+    for (int i = 0; i < 30; ++i)
+        QCOMPARE(askFrom(stranger, "no-such-token"), 401);
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(askFrom(stranger, "no-such-token"), 401);
+    const qint64 slowed = timer.restart();
+    QCOMPARE(askFrom(QStringLiteral("127.0.0.1"), session.token), 200);
+    const qint64 served = timer.elapsed();
+    QVERIFY2(slowed >= 500, qPrintable(QString::number(slowed)));
+    QVERIFY2(served < 500, qPrintable(QString::number(served)));
 }
 
 void TestServerWire::linkSettings_data()

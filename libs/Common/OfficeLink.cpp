@@ -52,18 +52,28 @@ bool textOrBoolTrue(const QJsonValue &value)
 }
 
 // With a pin, the certificate the server shows is the one named, whoever signed it (a
-// store's own server has no authority behind it): its SHA-256 decides, nothing else.
+// store's own server has no authority behind it): its SHA-256 decides, and its dates, as
+// for any certificate: an expired one is refused even when pinned.
 int checkPin(X509_STORE_CTX *store, void *arg)
 {
     const QByteArray &pin = *static_cast<const QByteArray *>(arg);
     X509 *leaf = X509_STORE_CTX_get0_cert(store);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (leaf && X509_digest(leaf, EVP_sha256(), digest, &length) == 1 && int(length) == pin.size()
-        && CRYPTO_memcmp(digest, pin.constData(), length) == 0)
-        return 1;
-    X509_STORE_CTX_set_error(store, X509_V_ERR_CERT_REJECTED);
-    return 0;
+    if (!leaf || X509_digest(leaf, EVP_sha256(), digest, &length) != 1 || int(length) != pin.size()
+        || CRYPTO_memcmp(digest, pin.constData(), length) != 0) {
+        X509_STORE_CTX_set_error(store, X509_V_ERR_CERT_REJECTED);
+        return 0;
+    }
+    if (X509_cmp_current_time(X509_get0_notAfter(leaf)) <= 0) {
+        X509_STORE_CTX_set_error(store, X509_V_ERR_CERT_HAS_EXPIRED);
+        return 0;
+    }
+    if (X509_cmp_current_time(X509_get0_notBefore(leaf)) >= 0) {
+        X509_STORE_CTX_set_error(store, X509_V_ERR_CERT_NOT_YET_VALID);
+        return 0;
+    }
+    return 1;
 }
 
 } // namespace
