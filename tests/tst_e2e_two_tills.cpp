@@ -1022,10 +1022,24 @@ void TestE2eTwoTills::loginNoLongerTaken()
         QVERIFY(server->terminate(&code));
         QCOMPARE(code, 0);
         server.reset();
-        // New books under the server: they never saw the till's login.
+        // The till as the books knew it: a key claims only the device it was given.
+        QVariantList device;
+        {
+            FilePeek old(m_books);
+            device = old.rows("SELECT device_id, contact_id, device_key FROM device WHERE device_id = ?",
+                              {in.value("device").toString()})
+                         .value(0);
+        }
+        QCOMPARE(device.size(), 3);
+        // New books under the server (as restored from a copy taken after the till's first
+        // login): they know the till, never its login.
         QVERIFY(freshBooks(how + QStringLiteral("-again")));
         server = startServer(QStringLiteral("127.0.0.1:%1").arg(port));
         QVERIFY2(server, "the server did not start again on its port");
+        FilePeek fresh(m_books);
+        QVERIFY(WidgetDriver::waitFor(
+            [&] { return fresh.exec("INSERT INTO device(device_id, contact_id, device_key) VALUES (?, ?, ?)", device); },
+            30000));
     }
 
     r = till.ask(QJsonObject{{"do", "go"}});
