@@ -2,6 +2,7 @@
 
 #include "Common.h"
 #include "ReplyNumber.h"
+#include "StringUtil.h"
 #include "Ledger/MemberAccount.h"
 #include "SolarToLunar.h"
 
@@ -260,11 +261,10 @@ double counterAccountOf(const QJsonObject &reply, double heldByLedger)
                                          heldByLedger);
 }
 
-QString lookUpFailureCause(const QJsonObject &reply)
+QString lookUpFailureCause(const QJsonObject &reply, bool reachable)
 {
-    const QString cause = reply.value(QStringLiteral("Message")).toString().trimmed();
-    if (!cause.isEmpty())
-        return cause;
+    if (ServerReply::reachOf(StringUtil::QJsonToQString(reply), reachable) == ServerReply::Reach::Refused)
+        return reply.value(QStringLiteral("Message")).toString().trimmed();
     return QStringLiteral("无法连接后台");
 }
 

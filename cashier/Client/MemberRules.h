@@ -117,8 +117,9 @@ PointsAndBalance pointsAndBalance(const QJsonObject &reply, double heldByLedger 
 // The member's account (negative: she owes) the same answer gives, as this counter stands with
 // it: the back office's figure less heldByLedger.
 double counterAccountOf(const QJsonObject &reply, double heldByLedger = 0.0);
-// Why a member's look-up or reading failed, for "获取会员信息失败：…": the back office's cause
-// when it gave one, else that it could not be reached.
-QString lookUpFailureCause(const QJsonObject &reply);
+// Why a member's look-up failed, for "获取会员信息失败：…": the back office's cause when it
+// refused (a readable failure with a "Message"), else that it could not be reached (reachable:
+// whether the broker's channel was up).
+QString lookUpFailureCause(const QJsonObject &reply, bool reachable);
 
 } // namespace MemberRules

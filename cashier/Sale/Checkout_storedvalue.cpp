@@ -220,6 +220,10 @@ void Checkout::slot_PayOver(QJsonObject result)
     emit topUpSig(result);
     memberBalance = numberOf(result.value(QStringLiteral("Balance")));
     usableBalance = MemberAccount::spendable(memberBalance);
+    // A booked top-up reports the office's figure, before what this counter's kept bills still
+    // take from it: the dialog offers what the account holds as this counter stands with it.
+    if (result.value(QStringLiteral("state")).toBool())
+        readAccount();
     // A failed save leaves the top-up window open for another try: it keeps the focus, and
     // no second window is stacked over it.
     const bool windowStays = result.contains(QStringLiteral("state"))
