@@ -1,6 +1,7 @@
 // The embedded back office's member top-up ("Client/addClientReceive"): the balance it
-// keeps by balance, amount and gift (its own, never the counter's remain keys), what it
-// stores, one top-up per store and key, and what it refuses.
+// keeps by balance, amount and gift, the debt figures it books from its own balance (never
+// the counter's), what it stores and answers, one top-up per store and key, and what it
+// refuses.
 #include "AppProperty.h"
 #include "Client/TopUpRules.h"
 #include "EmbeddedOffice.h"
@@ -161,7 +162,8 @@ void TestBackOfficeTopUp::balances()
     QFETCH(double, after);
     setBalance("8800005", stored);
     QCOMPARE(balanceOf("8800005"), stored);
-    // The counter believes another balance: its remain keys are stored, not applied.
+    // The counter believes another balance (another till sold to her since it read her): its
+    // debt keys are neither applied nor kept.
     const QJsonObject sent = request("8800005", TopUpRules::TopUp{stored + 7, amount, gift}, "k-1", 2);
     const QJsonObject reply = topUp(sent);
     QCOMPARE(reply.value("IsSuccess"), QJsonValue("true"));
@@ -169,6 +171,15 @@ void TestBackOfficeTopUp::balances()
     QVERIFY(data.value("ReceiveNo").toString().startsWith("CZ"));
     QVERIFY(!data.value("ReceiveId").toString().isEmpty());
     QVERIFY(data.value("CreateDate").toString().contains('T'));
+    // The office's figures, in the counter's meaning of them, from the balance it held.
+    const QJsonObject booked = TopUpRules::debtKeys(TopUpRules::TopUp{stored, amount, gift});
+    for (const char *key : {"Arrears", "RemainPreAmt", "arrearsRemainPreAmt"})
+        QCOMPARE(data.value(QLatin1String(key)).toDouble(), booked.value(QLatin1String(key)).toDouble());
+    QCOMPARE(data.value("Balance").toDouble(), after);
+    // What the counter's slip prints from the answer.
+    const TopUpRules::TopUp printed = TopUpRules::asBooked(TopUpRules::TopUp{stored + 7, amount, gift}, data);
+    QCOMPARE(printed.balance, stored);
+    QCOMPARE(printed.after(), after);
     QCOMPARE(balanceOf("8800005"), after);
     const QJsonObject info = ask("getClientInfo", {{"ClientId", memberId("8800005")}}, "Client/GetClientPointAndPreAmt", "WSModule")
                                  .value("Data").toObject().value("ClientInfo").toObject();
@@ -177,16 +188,20 @@ void TestBackOfficeTopUp::balances()
     m_office->office().close();
     FilePeek db(m_office->office().databasePath());
     const QList<QVariantList> rows = db.rows("SELECT top_up_type, amt_cur_receive, fav_amt, arrears, remain_pre_amt,"
-                                             " arrears_remain_pre_amt, create_user_id, device_id, shift_id"
+                                             " arrears_remain_pre_amt, create_user_id, device_id, shift_id, receive_json"
                                              " FROM client_receive");
     QCOMPARE(rows.size(), 1);
     const QVariantList &row = rows.first();
     QCOMPARE(row.at(0).toInt(), 2);
     QCOMPARE(row.at(1).toDouble(), amount);
     QCOMPARE(row.at(2).toDouble(), gift);
-    QCOMPARE(row.at(3).toDouble(), sent.value("Arrears").toDouble());
-    QCOMPARE(row.at(4).toDouble(), sent.value("RemainPreAmt").toDouble());
-    QCOMPARE(row.at(5).toDouble(), sent.value("arrearsRemainPreAmt").toDouble());
+    QCOMPARE(row.at(3).toDouble(), booked.value("Arrears").toDouble());
+    QCOMPARE(row.at(4).toDouble(), booked.value("RemainPreAmt").toDouble());
+    QCOMPARE(row.at(5).toDouble(), booked.value("arrearsRemainPreAmt").toDouble());
+    // The document says what the row says.
+    const QJsonObject document = QJsonDocument::fromJson(row.at(9).toString().toUtf8()).object();
+    for (const char *key : {"Arrears", "RemainPreAmt", "arrearsRemainPreAmt"})
+        QCOMPARE(document.value(QLatin1String(key)).toDouble(), booked.value(QLatin1String(key)).toDouble());
     QCOMPARE(row.at(6).toString(), counter().userId);
     QCOMPARE(row.at(7).toString(), counter().deviceId);
     QVERIFY(!row.at(8).toString().isEmpty());

@@ -1044,8 +1044,10 @@ void TestBooksAudit::plantedIntoADay_data()
         const QString copy = QUuid::createUuid().toString(QUuid::WithoutBraces);
         b.run(QStringLiteral("INSERT INTO client_receive(receive_id, receive_no, contact_id, sob_id, client_id,"
                              " amt_cur_receive, fav_amt, top_up_type, device_id, create_user_id, shift_id, create_date,"
-                             " receive_json) SELECT ?, receive_no, contact_id, sob_id, client_id, amt_cur_receive, fav_amt,"
-                             " top_up_type, device_id, create_user_id, shift_id, create_date, receive_json"
+                             " receive_json, arrears, remain_pre_amt, arrears_remain_pre_amt)"
+                             " SELECT ?, receive_no, contact_id, sob_id, client_id, amt_cur_receive, fav_amt,"
+                             " top_up_type, device_id, create_user_id, shift_id, create_date, receive_json,"
+                             " arrears, remain_pre_amt, arrears_remain_pre_amt"
                              " FROM client_receive WHERE receive_no = ?"),
               {copy, day.said({"{T2}"}).first()});
         b.setJson("client_receive", "receive_id", "receive_json", {copy}, {{"ReceiveId", copy}});

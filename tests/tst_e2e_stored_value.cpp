@@ -61,7 +61,7 @@ private slots:
     void topUpInTheDialogReachesTheMemberArea();
     void refusedSaveOfAPhonePaidBillStaysOnTheCounter();
     void waitingBillLowersTheUsableBalance();
-    void balanceSpentElsewhereRefused();
+    void balanceSpentElsewhereNotOffered();
 
 private:
     QString saleText(const char *name) const;
@@ -375,9 +375,10 @@ void TestE2eStoredValue::topUpInTheDialogReachesTheMemberArea()
 // The customer paid by phone and the back office refuses the bill: the bill stays as settled,
 // on the counter and in the ledger, and is booked once when the back office takes it.
 // The member's 80.00 shows on the bill; meanwhile another counter books 80.00 of it. The
-// cashier settles 76.00 from stored value: the back office refuses it in the transaction
-// that would book it, with its reason over the dialog, and the balance stays at 0.00.
-void TestE2eStoredValue::balanceSpentElsewhereRefused()
+// settlement reads her account as it opens: the panel shows 0.00 and the bill's 76.00 is
+// offered in cash, not from the stored value she no longer holds. (A card spent elsewhere
+// after the settlement opened is refused by the office: the two tills' test.)
+void TestE2eStoredValue::balanceSpentElsewhereNotOffered()
 {
     putOnTheBill("8800004");
     QCOMPARE(saleText("lbl_balance"), QStringLiteral("80.00"));
@@ -388,11 +389,11 @@ void TestE2eStoredValue::balanceSpentElsewhereRefused()
     m_till->openBooks();   // the other counter's bill is not in this office's books
     QPointer<Checkout> c = openCheckout("80");
     QVERIFY(c);
-    QCOMPARE(row(c, 1), QStringLiteral("储值卡 76.00"));
+    QCOMPARE(row(c, 1), QStringLiteral("现金 76.00"));
+    QCOMPARE(saleText("lbl_balance"), QStringLiteral("0.00"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QVERIFY(m_till->dialogs.hasBanner(3, QStringLiteral("保存销售单失败：会员储值卡余额不足，请改用其他方式付款")));
-    QVERIFY(c);
-    QCOMPARE(bills(), 0);
+    QTRY_VERIFY(!c);
+    QCOMPARE(bills(), 1);
     QCOMPARE(balanceOf(Zhao), 0.0);
     QCOMPARE(PendingBills().count(), 0);
     const QString shots = qEnvironmentVariable("CASHIER_SHOTS_DIR");

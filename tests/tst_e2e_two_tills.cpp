@@ -21,6 +21,7 @@
 #include "Client/ClientPayForm.h"
 #include "FilePeek.h"
 #include "KolvarineAlert.h"
+#include "KolvarineConfirm.h"
 #include "Ledger/PendingBills.h"
 #include "MainControl.h"
 #include "MemberField.h"
@@ -56,6 +57,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTableView>
@@ -128,10 +130,16 @@ public:
                 break;
             m_bannerMark = m_dialogs.banners.size();
             m_alertMark = m_dialogs.alerts.size();
+            const int confirmMark = m_dialogs.confirms.size();
+            for (const QJsonValue &answer : command.value("answers").toArray())
+                m_dialogs.queueConfirmAnswer(answer.toInt());
             QJsonObject reply = perform(what, command);
             settleRequests();
             reply.insert("banners", shownBanners());
             reply.insert("alerts", QJsonArray::fromStringList(m_dialogs.alerts.mid(m_alertMark)));
+            reply.insert("confirms", QJsonArray::fromStringList(m_dialogs.confirms.mid(confirmMark)));
+            if (m_sale)
+                reply.insert("panel", panel());
             reply.insert("restarts", m_home.restarts());
             reply.insert("ledger", PendingBills().count());
             reply.insert("receipts", QJsonArray::fromStringList(receiptNumbers()));
@@ -199,6 +207,11 @@ private:
             return startAgain();
         if (what == QLatin1String("look"))
             return {{"ok", true}};
+        if (what == QLatin1String("name")) {
+            if (!putMember(c.value("member").toString()))
+                return fail(QStringLiteral("the member did not come onto the bill"));
+            return {{"ok", true}};
+        }
         if (what == QLatin1String("waitRestart")) {
             if (!WidgetDriver::waitFor([this] { return m_home.restarts() > 0; }, 60000))
                 return fail(QStringLiteral("the program did not go back to the login"));
@@ -240,21 +253,35 @@ private:
         return w ? w->property("text").toString() : QString();
     }
 
+    // The member panel as the cashier reads it: "余额 10.00", "欠款 30.00".
+    QString panel() const { return text("lbl_balance_title") + QLatin1Char(' ') + text("lbl_balance"); }
+
     bool putMember(const QString &code)
     {
         enterMember(m_sale, code);
         return WidgetDriver::waitFor([this] { return !text("lbl_balance").isEmpty(); }, 30000);
     }
 
+    // The member named again unless the command names none (she stays as the till last read
+    // her); "shown": the window's balance as it opened; "slip": the top-up's receipt as
+    // printed; "close": the window closed without a top-up.
     QJsonObject topUp(const QJsonObject &c)
     {
-        if (!putMember(c.value("member").toString()))
+        if (c.contains("member") && !putMember(c.value("member").toString()))
             return fail(QStringLiteral("the member did not come onto the bill"));
         const QString before = text("lbl_balance");
+        const int printedBefore = m_spooler->printed().size();
         QTest::mouseClick(WidgetDriver::findIn<QAbstractButton>(m_sale, "pb_topup"), Qt::LeftButton);
         QPointer<ClientPayForm> form = m_sale->findChild<ClientPayForm *>();
         if (!form)
             return fail(QStringLiteral("no top-up window"));
+        const QString shown = WidgetDriver::findIn<QLabel>(form, "lbl_balance")->text().trimmed();
+        if (c.value("close").toBool()) {
+            QTest::keyClick(form.data(), Qt::Key_Escape);
+            if (!WidgetDriver::waitFor([&form] { return form.isNull(); }, 10000))
+                return fail(QStringLiteral("the top-up window stayed open"));
+            return {{"ok", true}, {"before", before}, {"shown", shown}};
+        }
         const auto type = [&form](const char *name, const QString &value) {
             auto *edit = form->findChild<QLineEdit *>(QLatin1String(name));
             edit->setFocus();
@@ -264,11 +291,20 @@ private:
         };
         type("tx_balance", c.value("amount").toString());
         type("tx_giving", c.value("gift").toString());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        // Into the field typed last: the program's window need not be the active one.
+        QTest::keyClick(form->findChild<QLineEdit *>(QStringLiteral("tx_giving")), Qt::Key_Return);
         if (!WidgetDriver::waitFor([&form] { return form.isNull(); }, 60000))
             return fail(QStringLiteral("the top-up window stayed open"));
         settleRequests();
-        return {{"ok", true}, {"before", before}, {"balance", text("lbl_balance")}};
+        const auto slip = [&] {
+            return QTextCodec::codecForName("GBK")->toUnicode(m_spooler->printed().mid(printedBefore));
+        };
+        if (!WidgetDriver::waitFor([&] { return slip().contains(QStringLiteral("实时")); }, 60000))
+            return fail(QStringLiteral("the top-up printed no slip"));
+        // The panel takes the books' answer after the top-up.
+        WidgetDriver::waitFor([&] { return text("lbl_balance") != before; }, 5000);
+        settleRequests();
+        return {{"ok", true}, {"before", before}, {"shown", shown}, {"slip", slip()}, {"balance", text("lbl_balance")}};
     }
 
     // Goods scanned, the settlement dialog opened; its rows as proposed, or with the cash
@@ -290,8 +326,27 @@ private:
         if (!dialog)
             return fail(QStringLiteral("no settlement dialog"));
         settleRequests();
+        const QString panelAtSettlement = panel();
+        // The short-balance question, answered as the command says ("combined": 组合支付).
+        bool shortAsked = false;
+        for (QWidget *w : QApplication::topLevelWidgets() + m_sale->findChildren<QWidget *>()) {
+            auto *question = qobject_cast<KolvarineConfirm *>(w);
+            if (!question || !question->isVisible())
+                continue;
+            shortAsked = true;
+            if (auto *button = question->findChild<QPushButton *>(
+                    c.value("short").toString() == QLatin1String("combined") ? "cancel_btn" : "confirm_btn"))
+                button->click();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            break;
+        }
+        settleRequests();
         if (c.contains("cash"))
             step(dialog, QStringLiteral("1:") + c.value("cash").toString());
+        // "owe": cash alone, that much short of the amount due.
+        if (c.contains("owe"))
+            step(dialog, QStringLiteral("1:")
+                             + QString::number(CheckoutMath::money(due.toDouble() - c.value("owe").toDouble()), 'f', 2));
         const PayScreen screen = readScreen(dialog);
         // Held: the parent is told the bill is ready to confirm, and says when.
         if (c.value("held").toBool()) {
@@ -308,7 +363,7 @@ private:
                 if (dialog.isNull())
                     return true;
                 for (int i = banners; i < m_dialogs.banners.size(); ++i)
-                    if (m_dialogs.banners.at(i).second == SaveFailed)
+                    if (m_dialogs.banners.at(i).second.startsWith(SaveFailed))
                         return true;
                 return false;
             },
@@ -332,6 +387,8 @@ private:
                 {"rows", screen.rows},
                 {"change", QString::number(screen.change, 'f', 2)},
                 {"balanceBefore", balanceBefore},
+                {"panelAtSettlement", panelAtSettlement},
+                {"shortAsked", shortAsked},
                 {"mark", mark && mark->isVisible() ? mark->text() : QString()}};
     }
 
@@ -656,6 +713,8 @@ private slots:
     void aDayOnTwoTills();
     void aChainBranchOnTwoTills_data() { addServerRows(); }
     void aChainBranchOnTwoTills();
+    void aMemberAsTheOfficeHoldsHer_data() { addServerRows(); }
+    void aMemberAsTheOfficeHoldsHer();
     void loginNoLongerTaken_data();
     void loginNoLongerTaken();
 
@@ -904,6 +963,141 @@ void TestE2eTwoTills::aDayOnTwoTills()
     QCOMPARE(balanceOf("8800005"), QStringLiteral("96.00"));
 
     // The books audit over the server's books, with each till's ledger.
+    for (const TillProcess *till : {&one, &two}) {
+        const QStringList faults = BooksAudit::audit(m_books, till->ready().value("ledger").toString(), openings);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
+    }
+}
+
+// What one till did to a member's account reaches the other: each till reads her account from
+// the office as a settlement, a top-up or a debt question opens and after a refusal, and the
+// office books a top-up's debt figures from its own books.
+void TestE2eTwoTills::aMemberAsTheOfficeHoldsHer()
+{
+    QFETCH(int, servers);
+    std::unique_ptr<ServerProcess> first, second;
+    QVERIFY(startServers(QStringLiteral("member-%1").arg(servers), servers, first, second));
+    TillProcess one(QStringLiteral("member%1-till1").arg(servers), first->url(), m_dir.path());
+    TillProcess two(QStringLiteral("member%1-till2").arg(servers), (second ? second : first)->url(), m_dir.path());
+    QCOMPARE(one.ready().value("event").toString(), QStringLiteral("ready"));
+    QCOMPARE(two.ready().value("event").toString(), QStringLiteral("ready"));
+    const BooksAudit::Openings openings = BooksAudit::openingsNow(m_books);
+    for (TillProcess *till : {&one, &two}) {
+        const QJsonObject in = till->ask(QJsonObject{{"do", "logIn"}, {"account", "store001"}});
+        QVERIFY2(ok(in).isEmpty(), qPrintable(ok(in)));
+    }
+    FilePeek books(m_books);
+    const auto balanceOf = [&books](const char *code) {
+        return QString::number(
+            books.value("SELECT pre_amt - rece_amt FROM client WHERE client_code = ?", {QLatin1String(code)}).toDouble(),
+            'f', 2);
+    };
+    const auto money = [](double v) { return QString::number(v, 'f', 2); };
+    const QString LiQiang = QStringLiteral("8800002");   // owes 30.00
+    const QString ZhaoXue = QStringLiteral("8800004");   // holds 80.00
+    const QString ColaCase = QStringLiteral("6901234567809");
+
+    // A top-up over a debt another till has grown: 李强 named at till 1 owing 30.00; till 2
+    // sells him four colas and a water, 10.00 of it owed.
+    QJsonObject r = one.ask(QJsonObject{{"do", "name"}, {"member", LiQiang}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    QCOMPARE(r.value("panel").toString(), QStringLiteral("欠款 30.00"));
+    r = two.ask(QJsonObject{{"do", "sell"}, {"member", LiQiang},
+                            {"goods", QJsonArray{QJsonArray{Cola, 4}, QJsonArray{Water, 1}}}, {"owe", 10}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    QVERIFY(r.value("saved").toBool());
+    QCOMPARE(r.value("due").toString(), QStringLiteral("13.20"));
+    QCOMPARE(balanceOf("8800002"), QStringLiteral("-40.00"));
+    // Till 1 tops him up 50.00 without naming him again: the question, the slip, the panel
+    // and the books tell the 40.00 he owes now.
+    r = one.ask(QJsonObject{{"do", "topUp"}, {"amount", "50"}, {"gift", "0"}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    QCOMPARE(r.value("confirms").toArray().size(), 1);
+    const QString question = r.value("confirms").toArray().at(0).toString();
+    QVERIFY2(question.contains(QStringLiteral("欠款40.00元，本次充值将做抵消，抵消后该会员余额为10.00元")), qPrintable(question));
+    QVERIFY2(r.value("slip").toString().contains(QRegularExpression(QStringLiteral("实时余额\\(元\\)：\\s*10\\.00"))),
+             qPrintable(r.value("slip").toString()));
+    QCOMPARE(r.value("panel").toString(), QStringLiteral("余额 10.00"));
+    QCOMPARE(balanceOf("8800002"), QStringLiteral("10.00"));
+    const QList<QVariantList> topUps = books.rows(
+        "SELECT arrears, remain_pre_amt, arrears_remain_pre_amt, receive_json FROM client_receive r"
+        " JOIN client c ON c.client_id = r.client_id WHERE c.client_code = ?", {LiQiang});
+    QCOMPARE(topUps.size(), 1);
+    const QJsonObject document = parse(topUps.first().value(3).toString().toUtf8());
+    QCOMPARE(money(topUps.first().value(0).toDouble()), QStringLiteral("40.00"));
+    QCOMPARE(money(topUps.first().value(1).toDouble()), QStringLiteral("50.00"));
+    QCOMPARE(money(topUps.first().value(2).toDouble()), QStringLiteral("10.00"));
+    QCOMPARE(money(document.value("Arrears").toDouble()), QStringLiteral("40.00"));
+    QCOMPARE(money(document.value("RemainPreAmt").toDouble()), QStringLiteral("50.00"));
+    QCOMPARE(money(document.value("arrearsRemainPreAmt").toDouble()), QStringLiteral("10.00"));
+
+    // Owing while holding nothing: till 2 names him holding 10.00; till 1 spends it; till 2
+    // sells him a water, all of it owed, and may.
+    r = two.ask(QJsonObject{{"do", "name"}, {"member", LiQiang}});
+    QCOMPARE(r.value("panel").toString(), QStringLiteral("余额 10.00"));
+    r = one.ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Cola, 5}}}, {"short", "combined"}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    QVERIFY(r.value("shortAsked").toBool());
+    QCOMPARE(r.value("rows").toString(), QStringLiteral("储值卡 10.00|现金 4.00"));
+    QCOMPARE(balanceOf("8800002"), QStringLiteral("0.00"));
+    r = two.ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Water, 1}}}, {"owe", 2}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    QCOMPARE(r.value("balanceBefore").toString(), QStringLiteral("10.00"));
+    QCOMPARE(r.value("panelAtSettlement").toString(), QStringLiteral("余额 0.00"));
+    QCOMPARE(r.value("rows").toString(), QStringLiteral("现金 0.00"));
+    QVERIFY(r.value("saved").toBool());
+    QVERIFY2(!r.value("banners").toArray().contains(QStringLiteral("【提醒内容】储值卡有余额，不允许欠款结算")),
+             compact(r).constData());
+    QCOMPARE(balanceOf("8800002"), QStringLiteral("-2.00"));
+
+    // Stored value offered from what she holds now: 赵雪 named at till 2 holding 80.00; till 1
+    // sells her two cases from it; till 2 sells her one: the card pays what is left, cash the rest.
+    r = two.ask(QJsonObject{{"do", "name"}, {"member", ZhaoXue}});
+    QCOMPARE(r.value("panel").toString(), QStringLiteral("余额 80.00"));
+    r = one.ask(QJsonObject{{"do", "sell"}, {"member", ZhaoXue}, {"goods", QJsonArray{QJsonArray{ColaCase, 2}}}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    QCOMPARE(r.value("rows").toString(), QStringLiteral("储值卡 ") + r.value("due").toString());
+    const double left = 80.0 - r.value("due").toString().toDouble();
+    QCOMPARE(balanceOf("8800004"), money(left));
+    // A saved bill leaves its member: till 1 names her again for the top-up below.
+    r = one.ask(QJsonObject{{"do", "name"}, {"member", ZhaoXue}});
+    QCOMPARE(r.value("panel").toString(), QStringLiteral("余额 ") + money(left));
+    r = two.ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{ColaCase, 1}}}, {"short", "combined"}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    QCOMPARE(r.value("balanceBefore").toString(), QStringLiteral("80.00"));
+    QCOMPARE(r.value("panelAtSettlement").toString(), QStringLiteral("余额 ") + money(left));
+    QVERIFY(r.value("shortAsked").toBool());
+    QCOMPARE(r.value("rows").toString(), QStringLiteral("储值卡 %1|现金 %2")
+                                             .arg(money(left), money(r.value("due").toString().toDouble() - left)));
+    QVERIFY(r.value("saved").toBool());
+    QCOMPARE(balanceOf("8800004"), QStringLiteral("0.00"));
+    // Till 1's top-up window opens on what she holds now, not on what till 1 last showed.
+    r = one.ask(QJsonObject{{"do", "topUp"}, {"amount", "5"}, {"gift", "0"}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    QCOMPARE(r.value("before").toString(), money(left));
+    QCOMPARE(r.value("shown").toString(), QStringLiteral("0.00元"));
+    QVERIFY(r.value("slip").toString().contains(QRegularExpression(QStringLiteral("实时余额\\(元\\)：\\s*5\\.00"))));
+    QCOMPARE(r.value("panel").toString(), QStringLiteral("余额 5.00"));
+    QCOMPARE(balanceOf("8800004"), QStringLiteral("5.00"));
+
+    // A refusal over her account: till 2 proposes her 5.00 for a water; till 1 spends them
+    // before till 2 confirms; the office refuses, and till 2 shows what she holds.
+    r = two.ask(QJsonObject{{"do", "name"}, {"member", ZhaoXue}});
+    QCOMPARE(r.value("panel").toString(), QStringLiteral("余额 5.00"));
+    two.send(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Water, 1}}}, {"held", true}});
+    r = two.next();
+    QVERIFY2(r.value("event").toString() == QLatin1String("settling"), compact(r).constData());
+    QJsonObject spent = one.ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{ColaCase, 1}}}, {"short", "combined"}});
+    QVERIFY2(ok(spent).isEmpty(), qPrintable(ok(spent)));
+    QCOMPARE(balanceOf("8800004"), QStringLiteral("0.00"));
+    r = two.ask(QJsonObject{{"do", "go"}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    QVERIFY(!r.value("saved").toBool());
+    QVERIFY2(r.value("banners").toArray().contains(QStringLiteral("保存销售单失败：会员储值卡余额不足，请改用其他方式付款")),
+             compact(r).constData());
+    QCOMPARE(r.value("panel").toString(), QStringLiteral("余额 0.00"));
+    QCOMPARE(r.value("ledger").toInt(), 0);
+
     for (const TillProcess *till : {&one, &two}) {
         const QStringList faults = BooksAudit::audit(m_books, till->ready().value("ledger").toString(), openings);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));

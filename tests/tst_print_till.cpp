@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QPointer>
 #include <QtTest>
 
 #include <atomic>
@@ -204,6 +205,7 @@ class TestPrintTill : public QObject
 private slots:
     void init();
     void cleanup();
+    void jobStuckInACallIsNeverDestroyedRunning();
 
     void onlyPrintersGetReceipts_data();
     void onlyPrintersGetReceipts();
@@ -255,6 +257,54 @@ void TestPrintTill::cleanup()
     m_ports.reset();
     delete m_office;
     delete m_home;
+}
+
+namespace {
+
+// A spooler whose job call takes no notice of the print thread's stop until the test lets it
+// go: a spooler or an office that does not answer. It blocks on a lock, which no thread's
+// cancellation reaches either.
+class StuckSpooler : public Spooler
+{
+public:
+    std::mutex gate;
+    std::atomic<bool> entered{false};
+    QStringList printerNames() override { return {QStringLiteral("Receipt")}; }
+    QString defaultPrinterName() override { return QStringLiteral("Receipt"); }
+    bool printRaw(const QString &, const QByteArray &, const QString &) override
+    {
+        entered = true;
+        std::lock_guard<std::mutex> wait(gate);
+        return true;
+    }
+};
+
+} // namespace
+
+// The owner lets go of a job whose thread is still in such a call when its bound is up (the
+// return window closing after a booked return): the object is not destroyed under its running
+// thread, which would end the program ("QThread: Destroyed while thread is still running"); it
+// goes by itself once the call returns.
+void TestPrintTill::jobStuckInACallIsNeverDestroyedRunning()
+{
+    auto stuck = std::make_shared<StuckSpooler>();
+    std::unique_lock<std::mutex> held(stuck->gate);
+    PrintProbe::setSpooler(stuck);
+    LogCapture capture;
+    QPointer<Print> job = new Print;
+    job->setPrintType(1);
+    job->setPrintData(QJsonArray{saleBill(1)});
+    job->start();
+    QTRY_VERIFY_WITH_TIMEOUT(stuck->entered.load(), 10000);
+    Print::release(job.data());
+    QVERIFY(job);
+    QVERIFY(job->isRunning());
+    QVERIFY(!job->parent());
+    held.unlock();
+    QTRY_VERIFY_WITH_TIMEOUT(job.isNull(), 10000);
+    const QString log = capture.lines().join('\n');
+    QVERIFY2(log.contains("still in a call as its window closes"), qPrintable(log));
+    PrintProbe::setSpooler(m_spooler);
 }
 
 void TestPrintTill::configure(const QStringList &serial, bool serialConfigured, const QStringList &parallel,

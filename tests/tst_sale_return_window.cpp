@@ -93,6 +93,8 @@ private slots:
     void marksRemovalsKeysAndTheDiscountTip();
     void freeReturnMergesScansAndTakesTypedPrices();
     void freeReturnTakesAMemberForStoredValue();
+    void memberLookUpFailureSaysWhy_data();
+    void memberLookUpFailureSaysWhy();
 };
 
 void TestSaleReturnWindow::failedSaveIsKeptAndSentUnderOneKey_data()
@@ -589,6 +591,37 @@ void TestSaleReturnWindow::marksRemovalsKeysAndTheDiscountTip()
     QTest::keyClick(host.scan(), Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(table->model()->index(0, 10).data().toString(), QString());
     QCOMPARE(due->text(), QStringLiteral("0.00"));
+}
+
+void TestSaleReturnWindow::memberLookUpFailureSaysWhy_data()
+{
+    QTest::addColumn<QString>("cause");   // empty: the office is out of reach
+    QTest::addColumn<QString>("banner");
+    QTest::newRow("refused") << "服务繁忙" << "获取会员信息失败：服务繁忙";
+    QTest::newRow("out of reach") << "" << "获取会员信息失败：无法连接后台";
+}
+
+// A member look-up that fails says why, and the number typed stays in the field with the keys,
+// to try again or correct.
+void TestSaleReturnWindow::memberLookUpFailureSaysWhy()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, banner);
+    SaleCounter counter;
+    if (cause.isEmpty())
+        counter.office.setReachable(false);
+    else
+        counter.office.onFailure("getClientInfoByPhoneOrCode", cause);
+    Host host;
+    auto *member = WidgetDriver::findIn<QLineEdit>(host.window, "scanClient");
+    member->setFocus();
+    QTest::keyClicks(member, "8802");
+    QTest::keyClick(member, Qt::Key_Return);
+    QVERIFY2(counter.dialogs.hasBanner(3, banner), qPrintable(counter.dialogs.banners.isEmpty()
+                                                                  ? QString() : counter.dialogs.banners.last().second));
+    QCOMPARE(member->text(), QStringLiteral("8802"));
+    QCOMPARE(QApplication::focusWidget(), member);
+    QCOMPARE(WidgetDriver::findIn<QAbstractButton>(host.window, "clientName")->text(), QStringLiteral("来宾"));
 }
 
 QTEST_MAIN(TestSaleReturnWindow)

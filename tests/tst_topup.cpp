@@ -81,6 +81,8 @@ private slots:
     void inputCheck();
     void questions_data();
     void questions();
+    void asBooked_data();
+    void asBooked();
     void refusedQuestionKeepsEverything();
     void closing_data();
     void closing();
@@ -744,6 +746,46 @@ void TestTopUp::ledgerKeepsBothKindsInOrder()
     QCOMPARE(PendingBills::refusedText(outcome.refused.first()),
              QStringLiteral("第2号待传充值单（100.00元）被后台拒收：会员不存在"));
     QCOMPARE(ledger.entry("topup-1").state, PendingBills::State::Refused);
+}
+
+// The slip and the opener tell the account as the office booked the top-up: its answer's
+// "Balance" (what the top-up left) stands over what the window last read.
+void TestTopUp::asBooked_data()
+{
+    QTest::addColumn<double>("read");      // the balance the window asked from
+    QTest::addColumn<QJsonValue>("left");  // the answer's "Balance"
+    QTest::addColumn<double>("before");
+    QTest::addColumn<double>("remainAmt");
+    QTest::addColumn<double>("remainArrears");
+    // 50.00 paid in, nothing given.
+    QTest::newRow("another till grew the debt: 30 read, 40 owed") << -30.0 << QJsonValue(10.0) << -40.0 << 10.0 << 0.0;
+    QTest::newRow("a debt remains") << -30.0 << QJsonValue(-20.0) << -70.0 << 0.0 << 20.0;
+    QTest::newRow("spent meanwhile") << 85.4 << QJsonValue(55.9) << 5.9 << 55.9 << 0.0;
+    QTest::newRow("as read") << 0.0 << QJsonValue(50.0) << 0.0 << 50.0 << 0.0;
+    QTest::newRow("a number text") << -30.0 << QJsonValue("10.00") << -40.0 << 10.0 << 0.0;
+    QTest::newRow("an older office says nothing") << -30.0 << QJsonValue(QJsonValue::Undefined) << -30.0 << 20.0 << 0.0;
+    QTest::newRow("unreadable") << -30.0 << QJsonValue("abc") << -30.0 << 20.0 << 0.0;
+}
+
+void TestTopUp::asBooked()
+{
+    QFETCH(double, read);
+    QFETCH(QJsonValue, left);
+    QFETCH(double, before);
+    QFETCH(double, remainAmt);
+    QFETCH(double, remainArrears);
+    QJsonObject data{{"ReceiveNo", "CZ1"}};
+    if (!left.isUndefined())
+        data.insert("Balance", left);
+    const TopUpRules::TopUp booked = TopUpRules::asBooked(TopUpRules::TopUp{read, 50, 0}, data);
+    QCOMPARE(booked.balance, before);
+    QCOMPARE(booked.amount, 50.0);
+    QCOMPARE(booked.remainAmt(), remainAmt);
+    QCOMPARE(booked.remainArrears(), remainArrears);
+    const QJsonObject slip = TopUpRules::receipt(QJsonObject(), data, "8800002", "李强", TopUpRules::Cash, booked,
+                                                 QJsonObject{{"NowPrint", 1}});
+    QCOMPARE(slip.value("RemainAmt").toDouble(), remainAmt);
+    QCOMPARE(slip.value("RemainArrears").toDouble(), remainArrears);
 }
 
 QTEST_MAIN(TestTopUp)

@@ -307,14 +307,45 @@ Answer editInfo(Context &c)
 
 QJsonObject receiveAnswer(const QJsonObject &stored)
 {
-    return QJsonObject{{QStringLiteral("ReceiveNo"), stored.value(QStringLiteral("ReceiveNo"))},
+    QJsonObject answer{{QStringLiteral("ReceiveNo"), stored.value(QStringLiteral("ReceiveNo"))},
                        {QStringLiteral("ReceiveId"), stored.value(QStringLiteral("ReceiveId"))},
                        {QStringLiteral("CreateDate"), stored.value(QStringLiteral("CreateDate"))}};
+    // The debt figures as booked, and the account the top-up left: the counter prints these,
+    // not what it believed when it asked. A top-up stored before they were written has none.
+    for (const char *key : {"Arrears", "RemainPreAmt", "arrearsRemainPreAmt", "Balance"}) {
+        const QJsonValue v = stored.value(QLatin1String(key));
+        if (!v.isUndefined())
+            answer.insert(QLatin1String(key), v);
+    }
+    return answer;
+}
+
+// What a top-up of `added` cents does to a member whose account stood at `before` cents when
+// it was booked: the debt it cleared first ("Arrears"), what it put on the account
+// ("RemainPreAmt": the whole account when she owed nothing, else the money paid in) and what
+// stays once the debt is cleared ("arrearsRemainPreAmt"), in the counter's meaning.
+struct TopUpFigures {
+    qint64 arrears = 0, remain = 0, arrearsRemain = 0, after = 0;
+};
+
+TopUpFigures topUpFigures(qint64 before, qint64 added)
+{
+    TopUpFigures f;
+    f.after = before + added;
+    if (before >= 0) {
+        f.remain = f.after;
+        return f;
+    }
+    f.arrears = -before;
+    f.remain = added;
+    f.arrearsRemain = f.after > 0 ? f.after : 0;
+    return f;
 }
 
 // Stores a member top-up and puts it on the member's stored value: the balance becomes the
-// balance stored here plus amount and gift, whatever the counter thinks remains (the debt
-// figures it sends are kept as sent). A top-up carrying the counter's "ClientReceiveKey" is
+// balance stored here plus amount and gift, whatever the counter thinks remains. The debt
+// figures are the office's own, from the account as it stands when the top-up is booked (another
+// till may have sold to her since this one last read her): the counter's are not kept. A top-up carrying the counter's "ClientReceiveKey" is
 // stored once per store and key: a repeat is answered with the stored top-up, another
 // top-up under a used key is refused. One carrying "ClientSettleTime" (kept by the counter
 // and posted late) is booked at that time and in the login period open then.
@@ -367,7 +398,9 @@ Answer addClientReceive(Context &c)
     const int receiveNumber = nextBillNumber(c.db, contactId, QStringLiteral("receive"), day);
 
     // Cents, as the counter shows them.
-    moveAccount(c.db, clientId, contactId, cents(amount) + cents(gift), 0);
+    const qint64 added = cents(amount) + cents(gift);
+    const TopUpFigures booked = topUpFigures(accountBalance(c.db, clientId, contactId, nullptr), added);
+    moveAccount(c.db, clientId, contactId, added, 0);
     const Booking booking = nextBooking(c.db);
 
     QJsonObject stored = c.params;
@@ -375,10 +408,13 @@ Answer addClientReceive(Context &c)
     stored.insert(QStringLiteral("ReceiveId"), receiveId);
     stored.insert(QStringLiteral("ReceiveNo"), QStringLiteral("CZ%1%2").arg(day).arg(receiveNumber, 4, 10, QLatin1Char('0')));
     stored.insert(QStringLiteral("CreateDate"), now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
-    double arrears = 0, remain = 0, arrearsRemain = 0;
-    figure(c, "Arrears", &arrears);
-    figure(c, "RemainPreAmt", &remain);
-    figure(c, "arrearsRemainPreAmt", &arrearsRemain);
+    const double arrears = double(booked.arrears) / 100.0;
+    const double remain = double(booked.remain) / 100.0;
+    const double arrearsRemain = double(booked.arrearsRemain) / 100.0;
+    stored.insert(QStringLiteral("Arrears"), arrears);
+    stored.insert(QStringLiteral("RemainPreAmt"), remain);
+    stored.insert(QStringLiteral("arrearsRemainPreAmt"), arrearsRemain);
+    stored.insert(QStringLiteral("Balance"), double(booked.after) / 100.0);
     c.db.exec(QStringLiteral("INSERT INTO client_receive(receive_id, receive_no, contact_id, sob_id, client_id,"
                              " amt_cur_receive, fav_amt, top_up_type, device_id, create_user_id, shift_id, create_date,"
                              " receive_json, arrears, remain_pre_amt, arrears_remain_pre_amt, book_seq, booked_at)"

@@ -5,6 +5,9 @@
 #include "AppProperty.h"
 #include "Common.h"
 #include "Edition.h"
+#include "GetClientPointAndPreAmtLogic.h"
+#include "Client/MemberRules.h"
+#include "Ledger/MemberAccount.h"
 #include "HttpClient.h"
 #include "KeyBoard/KeyInjector.h"
 #include "OnlinePay/ChoosePayTypeForm.h"
@@ -85,8 +88,7 @@ ClientPayForm::ClientPayForm(QJsonObject member, QWidget *parent)
     ui->lbl_membername->setText(member.value(QStringLiteral("ClientName")).toString() + QStringLiteral("  "));
     ui->lbl_memberno->setText(member.value(QStringLiteral("ClientCode")).toString() + QStringLiteral("  "));
     balance = TopUpRules::balanceOf(member.value(QStringLiteral("Balance")));
-    ui->lbl_balance->setText((balance < 0 ? QStringLiteral("0.00") : Common::formatNumber(balance))
-                             + QStringLiteral("元  "));
+    showBalance();
     clientId = member.value(QStringLiteral("ClientId")).toString();
     points = member.value(QStringLiteral("TotalPoints")).toDouble();
     weChatMark = member.value(QStringLiteral("IsOpenWeChat")).toString();
@@ -119,6 +121,27 @@ ClientPayForm::~ClientPayForm()
     if (!printStarted)
         delete printer;
     delete ui;
+}
+
+bool ClientPayForm::readAccount()
+{
+    if (clientId.trimmed().isEmpty())
+        return false;
+    const QJsonObject reply = GetClientPointAndPreAmtLogic::readNow(clientId);
+    if (!MemberRules::isPointsAnswerFor(reply, clientId)) {
+        qWarning() << "top-up: the member's account was not read:" << reply.value(QStringLiteral("Message")).toString();
+        return false;
+    }
+    balance = MemberRules::counterAccountOf(reply, MemberAccount::held(ledger(), clientId));
+    showBalance();
+    emit accountRead(reply);
+    return true;
+}
+
+void ClientPayForm::showBalance()
+{
+    ui->lbl_balance->setText((balance < 0 ? QStringLiteral("0.00") : Common::formatNumber(balance))
+                             + QStringLiteral("元  "));
 }
 
 void ClientPayForm::loadKeypadStyle()
@@ -235,6 +258,9 @@ void ClientPayForm::on_Number_confirm_clicked()
     }
     if (!checkInput())
         return;
+    // Another till may have sold to her or topped her up since this window opened: the
+    // question tells the debt the top-up offsets as the back office holds it now.
+    readAccount();
     const TopUpRules::TopUp t = typed();
     QJsonObject message;
     const QString text = TopUpRules::question(t, ui->lbl_membername->text(), ui->tx_balance->text(),

@@ -37,12 +37,21 @@ public:
     ClientPayForm(QJsonObject member, QWidget *parent);
     ~ClientPayForm() override;
 
+    // Reads the member's account from the back office (less what this counter's ledger still
+    // holds for her) and shows it; the question asks from it. The opener calls it once the
+    // window is connected; the question reads again when it opens. False when it could not
+    // be read: the figure shown stays.
+    bool readAccount();
+
 signals:
     // {"save", "gift", "id", "state": true, "Balance"} after a saved top-up; {"state": false,
     // "Balance"} after a failed one; {"Balance", "ps": "close"} when closed without one.
     void SaveOver(QJsonObject data);
     // Customer-display messages: 5 the top-up panel, 9, 10, 11 the mobile payment.
     void signal_send(int type, QJsonObject message);
+    // The points-and-balance answer readAccount got (GetClientPointAndPreAmtLogic's form), for
+    // the opener's member panel.
+    void accountRead(QJsonObject reply);
 
 private slots:
     void buttonPressed(QWidget *w);
@@ -76,6 +85,7 @@ private:
     void choosePayType(int type);
     void chooseMobile(int type, int enabled);
     void focusAmount();
+    void showBalance();
     TopUpRules::TopUp typed() const;
     // The counter key of the top-up as typed now: the one of the last attempt while amount,
     // gift and pay way are the same, else a new one.

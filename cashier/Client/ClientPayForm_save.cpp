@@ -88,6 +88,10 @@ void ClientPayForm::SaveData()
 
     const QJsonObject reply = posted.reply;
     const QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
+    // What the slip, the notices, the display and the opener tell: the account as the back
+    // office booked the top-up, not as this window last read it.
+    t = TopUpRules::asBooked(t, data);
+    balance = t.balance;
     const QString amountText = ui->tx_balance->text();
     const QString giftText = ui->tx_giving->text();
     const bool printing = !printSet.isEmpty() && printAfterTopUp;

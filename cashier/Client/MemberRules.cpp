@@ -2,6 +2,7 @@
 
 #include "Common.h"
 #include "ReplyNumber.h"
+#include "StringUtil.h"
 #include "Ledger/MemberAccount.h"
 #include "SolarToLunar.h"
 
@@ -243,16 +244,35 @@ bool isPointsAnswerFor(const QJsonObject &reply, const QString &clientId)
     return asked.isString() && asked.toString() == clientId;
 }
 
-PointsAndBalance pointsAndBalance(const QJsonObject &reply, double heldByLedger)
+namespace {
+
+double accountFigure(const QJsonObject &reply, const char *key)
 {
     const QJsonObject info = reply.value(QStringLiteral("Data")).toObject()
                                  .value(QStringLiteral("ClientInfo")).toObject();
-    auto figure = [&info](const char *key) {
-        return ReplyNumber::optionalField(info, QLatin1String(key), 0.0, ReplyNumber::AnySign).value_or(0.0);
-    };
+    return ReplyNumber::optionalField(info, QLatin1String(key), 0.0, ReplyNumber::AnySign).value_or(0.0);
+}
+
+} // namespace
+
+double counterAccountOf(const QJsonObject &reply, double heldByLedger)
+{
+    return MemberAccount::counterAccount(accountFigure(reply, "preamt") - accountFigure(reply, "receamt"),
+                                         heldByLedger);
+}
+
+QString lookUpFailureCause(const QJsonObject &reply, bool reachable)
+{
+    if (ServerReply::reachOf(StringUtil::QJsonToQString(reply), reachable) == ServerReply::Reach::Refused)
+        return reply.value(QStringLiteral("Message")).toString().trimmed();
+    return QStringLiteral("无法连接后台");
+}
+
+PointsAndBalance pointsAndBalance(const QJsonObject &reply, double heldByLedger)
+{
     PointsAndBalance result;
-    result.points = Common::formatNumberByDigit(figure("totalpoints"), 0);
-    const double balance = MemberAccount::counterAccount(figure("preamt") - figure("receamt"), heldByLedger);
+    result.points = Common::formatNumberByDigit(accountFigure(reply, "totalpoints"), 0);
+    const double balance = counterAccountOf(reply, heldByLedger);
     if (balance >= 0.0) {
         result.balanceType = 1;
         result.title = QStringLiteral("余额");

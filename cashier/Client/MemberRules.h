@@ -114,5 +114,12 @@ bool isPointsAnswerFor(const QJsonObject &reply, const QString &clientId);
 // heldByLedger: what this counter's ledger still holds for the member (MemberAccount::held);
 // the balance shown is the member's account less it (MemberAccount::counterAccount).
 PointsAndBalance pointsAndBalance(const QJsonObject &reply, double heldByLedger = 0.0);
+// The member's account (negative: she owes) the same answer gives, as this counter stands with
+// it: the back office's figure less heldByLedger.
+double counterAccountOf(const QJsonObject &reply, double heldByLedger = 0.0);
+// Why a member's look-up failed, for "获取会员信息失败：…": the back office's cause when it
+// refused (a readable failure with a "Message"), else that it could not be reached (reachable:
+// whether the broker's channel was up).
+QString lookUpFailureCause(const QJsonObject &reply, bool reachable);
 
 } // namespace MemberRules

@@ -2,6 +2,7 @@
 
 #include "Common.h"
 #include "MoneyRules/CheckoutMath.h"
+#include "ReplyNumber.h"
 
 namespace TopUpRules {
 
@@ -68,6 +69,19 @@ QJsonObject debtKeys(const TopUp &t)
     return QJsonObject{{QStringLiteral("Arrears"), money(-t.balance)},
                        {QStringLiteral("RemainPreAmt"), money(t.amount + t.gift)},
                        {QStringLiteral("arrearsRemainPreAmt"), t.after() > 0 ? t.after() : 0.0}};
+}
+
+TopUp asBooked(const TopUp &t, const QJsonObject &replyData)
+{
+    const QJsonValue left = replyData.value(QStringLiteral("Balance"));
+    if (left.isUndefined() || left.isNull())
+        return t;
+    const std::optional<double> after = ReplyNumber::read(left, ReplyNumber::AnySign);
+    if (!after)
+        return t;
+    TopUp booked = t;
+    booked.balance = money(*after - t.amount - t.gift);
+    return booked;
 }
 
 QString question(const TopUp &t, const QString &shownName, const QString &amountText,

@@ -32,6 +32,12 @@ struct TopUp {
 // "Arrears", "RemainPreAmt", "arrearsRemainPreAmt" as the back office expects them.
 QJsonObject debtKeys(const TopUp &t);
 
+// The top-up as the back office booked it: its reply's "Balance" is the account the top-up
+// left, read from its books when it booked it (another till may have sold to the member
+// since this one read her). The balance before is what that leaves less amount and gift;
+// a reply without a readable figure leaves t as typed.
+TopUp asBooked(const TopUp &t, const QJsonObject &replyData);
+
 // The cashier's question; message is set to the customer display's {"save", "gift"} when the
 // case shows the top-up panel, else left empty. The debt cases tell money as money.
 QString question(const TopUp &t, const QString &shownName, const QString &amountText,

@@ -32,19 +32,41 @@ Print::Print()
 {
     // Quitting (logout, restarts) lets the jobs in hand reach the printer, within a bound.
     if (QCoreApplication::instance())
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
-                [this] { finishWithin(QuitWaitMs, "at quit"); });
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+            finishWithin(QuitWaitMs, "at quit");
+            // Still stuck: the application object must not take it down with its children
+            // while its thread runs; the process's end ends the thread.
+            if (isRunning() && parent() == QCoreApplication::instance())
+                setParent(nullptr);
+        });
+}
+
+void Print::release(Print *job)
+{
+    if (!job)
+        return;
+    job->finishWithin(QuitWaitMs, "as its window closes");
+    // Connected before the look at the thread: a thread ending in between has it deleted by
+    // the queued deleteLater or below, never both (a deleted object's posted events go).
+    job->setParent(nullptr);
+    connect(job, &QThread::finished, job, &QObject::deleteLater);
+    if (!job->isRunning()) {
+        delete job;
+        return;
+    }
+    qCritical() << "Print: the print thread is still in a call as its window closes; it goes once that call returns";
 }
 
 Print::~Print()
 {
+    // Reached through release() or the end of a thread: the thread no longer runs. An owner
+    // that deletes a running job all the same waits for it: a QThread destroyed while its
+    // thread runs ends the program, and ending the thread by force may leave what it held
+    // (a spooler's or the office's locks) locked.
     finishWithin(QuitWaitMs, "as its window closes");
     if (isRunning()) {
-        // Stuck in a call that takes no notice of the stop (the spooler, the back office):
-        // the object is going, and a thread left running under it would end the program.
-        qCritical() << "Print: the print thread did not stop; ending it";
-        terminate();
-        wait(StopWaitMs);
+        qCritical() << "Print: deleted while its thread runs; waiting for it";
+        wait();
     }
     // A job that found no printer while its window was going reported to a receiver that is
     // gone with it (the return window deletes itself as its receipt starts): the cashier is

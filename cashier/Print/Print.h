@@ -41,6 +41,13 @@ public:
     // purpose: every owner calls it through a Print pointer.
     void start(Priority priority = InheritPriority);
 
+    // The owner is done with the job (its window closes): the jobs in hand may finish within
+    // QuitWaitMs, then the printing is told to stop. A thread still in a call that takes no
+    // notice of the stop (a spooler or an office that does not answer) is never destroyed
+    // under it: the object goes by itself once the thread ends. Every owner ends its Print
+    // here, never by delete.
+    static void release(Print *job);
+
     // The body every owner's slot_noprint calls: the modal "no printer" message, once per
     // job that found no printer, and none while one is on screen. The thread reports every
     // failing chunk of a job; the first report of each job raises the box.

@@ -331,6 +331,9 @@ void Checkout::confirmCheckout()
     const double paid = readNumber(ui->ReceAmt->text());
     if (due > paid) {
         if (allowMemberArrears != 0 && !clientId.isEmpty()) {
+            // The debt question: whether she may owe depends on what she holds now, which
+            // another till may have spent or topped up since the dialog opened.
+            readAccount();
             const double cardRest = usableBalance - (valueCardSelected ? row1() : 0.0);
             if (cardRest > 0) {
                 Common::banner(2, QStringLiteral("【提醒内容】储值卡有余额，不允许欠款结算"), this);

@@ -61,6 +61,10 @@ public:
     // only sends it again.
     void saveFailed(bool billFixed = false);
 
+    // A reading of the member's account (GetClientPointAndPreAmtLogic's answer): when it is
+    // for the bill's member, the dialog proposes and checks her stored value from it.
+    void takeAccount(const QJsonObject &reply);
+
     double fractionAmount() const { return fractionAmt; }
     bool isSettling() const { return settling; }
 
@@ -68,6 +72,9 @@ signals:
     void checkoutAmt(QJsonObject payment);
     void chooseClientSig(QJsonObject *member);
     void topUpSig(QJsonObject result);
+    // The dialog read the member's account (a top-up or a debt question opening): for the
+    // selling window's member panel.
+    void memberAccountRead(QJsonObject reply);
     // A customer-display event (a CustomerDisplay::Kind and its data) for the selling window.
     void signal_toSale(int type, QJsonObject data);
     void signal_bindCoupon(QJsonArray changes);
@@ -119,6 +126,8 @@ private:
     void chooseValueCard();
     void askShortBalance(bool fromButton);
     void openTopUp();
+    // Reads the bill's member's account from the back office now (takeAccount).
+    void readAccount();
     bool topUpOpen() const;
     void buildChainTenderPanel();
     // ---- confirmation (Checkout.cpp) ----

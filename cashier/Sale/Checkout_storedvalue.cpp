@@ -7,7 +7,9 @@
 
 #include "AppProperty.h"
 #include "Client/ClientPayForm.h"
+#include "Client/MemberRules.h"
 #include "Client/SelectClientCheckOut.h"
+#include "GetClientPointAndPreAmtLogic.h"
 #include "Common.h"
 #include "KolvarineConfirm.h"
 #include "Ledger/MemberAccount.h"
@@ -203,6 +205,8 @@ void Checkout::openTopUp()
     auto *topUp = new ClientPayForm(member, this);
     connect(topUp, &ClientPayForm::signal_send, this, QOverload<int, QJsonObject>::of(&Checkout::slot_recieve));
     connect(topUp, &ClientPayForm::SaveOver, this, &Checkout::slot_PayOver);
+    connect(topUp, &ClientPayForm::accountRead, this, &Checkout::takeAccount);
+    topUp->readAccount();
     topUp->show();
     topUp->setFocus(Qt::OtherFocusReason);
     if (auto *amount = topUp->findChild<QLineEdit *>(QStringLiteral("tx_balance"))) {
@@ -216,6 +220,10 @@ void Checkout::slot_PayOver(QJsonObject result)
     emit topUpSig(result);
     memberBalance = numberOf(result.value(QStringLiteral("Balance")));
     usableBalance = MemberAccount::spendable(memberBalance);
+    // A booked top-up reports the office's figure, before what this counter's kept bills still
+    // take from it: the dialog offers what the account holds as this counter stands with it.
+    if (result.value(QStringLiteral("state")).toBool())
+        readAccount();
     // A failed save leaves the top-up window open for another try: it keeps the focus, and
     // no second window is stacked over it.
     const bool windowStays = result.contains(QStringLiteral("state"))
@@ -228,6 +236,23 @@ void Checkout::slot_PayOver(QJsonObject result)
         if (!topUpOpen())
             on_pb_ValueCard_clicked();
     });
+}
+
+// ---- her account as the back office holds it ----
+
+void Checkout::takeAccount(const QJsonObject &reply)
+{
+    if (clientId.isEmpty() || !MemberRules::isPointsAnswerFor(reply, clientId))
+        return;
+    memberBalance = MemberAccount::counterAccount(MemberRules::counterAccountOf(reply), clientId);
+    usableBalance = MemberAccount::spendable(memberBalance);
+    emit memberAccountRead(reply);
+}
+
+void Checkout::readAccount()
+{
+    if (!clientId.isEmpty())
+        takeAccount(GetClientPointAndPreAmtLogic::readNow(clientId));
 }
 
 // ---- the stored-value button ----

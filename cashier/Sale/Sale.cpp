@@ -146,8 +146,8 @@ Sale::~Sale()
         otherScreenForm->stopAD();
         delete otherScreenForm;
     }
-    // Waits for the receipts in hand.
-    delete print;
+    // Waits for the receipts in hand (bounded); never destroys a job under its thread.
+    Print::release(print);
     delete ui;
     delete modelFactory;
 }

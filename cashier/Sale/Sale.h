@@ -190,6 +190,10 @@ private slots:
     void showBillMember();
     void fillClientInfo(QJsonObject *member);
     void slot_ClientInfoResult(QJsonObject reply);
+    // A reading of the member's account made now (the settlement, a top-up, a debt question):
+    // shown on the member panel when it is for the member on the bill; the answers of reads
+    // asked before it are not shown over it.
+    void showMemberAccount(QJsonObject reply);
     void slot_editClient(QJsonObject edited);
     // Topping up the member on the bill (Sale_topup.cpp): the dialog, and the balance it
     // reports (also for a top-up made in the settlement dialog).
@@ -354,6 +358,10 @@ private:
     // stays meanwhile, where it is the counter's own (a top-up's result, or a figure that
     // already took off what a ledger round has just booked).
     void readMemberAccount(bool keepShown = false);
+    // The same, answered now and shown (showMemberAccount): for the moments the window goes on
+    // from the account (the settlement opening, a top-up, a refused bill). The answer, or an
+    // empty object for a guest bill.
+    QJsonObject readMemberAccountNow();
     // Whether the store has WeChat membership, asked once at start.
     void setMicroOpenState();
     // The cart was emptied with a member on the bill: the cashier says whether the member
@@ -513,6 +521,8 @@ private:
     // asked: only the answer to the last one stands, an earlier one comes from before what
     // made the window ask again.
     int memberReadsUnanswered = 0;
+    // Of those, the ones asked before a reading made now was shown: theirs is older.
+    int staleMemberAnswers = 0;
     QString lastNoticeQueryTime;
     QSize maximisedSize;
     // The version alert of the state poll is open: the poll asks again only after it.

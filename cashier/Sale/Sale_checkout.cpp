@@ -113,6 +113,10 @@ void Sale::on_checkoutButton_clicked()
         return;
     }
 
+    // Another till may have sold to the member or topped her up since she was named here: the
+    // dialog proposes and checks her stored value from her account as the back office holds
+    // it now (one reading as it opens, none per key). Not read, the panel's figure stands.
+    readMemberAccountNow();
     // The dialog is handed the amount due of the bill that will be saved.
     settleDiscountField();
     makeInfo(CustomerDisplay::CheckoutOpened, QJsonObject{{QStringLiteral("type"), 7}});
@@ -130,6 +134,7 @@ void Sale::on_checkoutButton_clicked()
     connect(checkoutForm, &Checkout::checkoutAmt, this, &Sale::saveBill);
     connect(checkoutForm, &Checkout::chooseClientSig, this, &Sale::fillClientInfo);
     connect(checkoutForm, &Checkout::topUpSig, this, &Sale::slot_PayOver);
+    connect(checkoutForm, &Checkout::memberAccountRead, this, &Sale::showMemberAccount);
     connect(checkoutForm, &Checkout::signal_toSale, this, &Sale::makeInfo);
     // Coupons applied or withdrawn in the dialog re-price their lines; the amount due follows.
     connect(checkoutForm, &Checkout::signal_bindCoupon, this, &Sale::slot_bindCoupon);
@@ -217,6 +222,13 @@ void Sale::saveBill(QJsonObject payment)
             Common::banner(3, refused ? QStringLiteral("保存销售单失败：") + result.message
                                       : QStringLiteral("保存销售单失败"),
                            shownOn);
+        }
+        // A refusal may be over her account (stored value she no longer holds, a debt while
+        // she holds some): the panel and the dialog take her account as the office holds it.
+        if (refused && !clientId.isEmpty()) {
+            const QJsonObject account = readMemberAccountNow();
+            if (checkoutForm)
+                checkoutForm->takeAccount(account);
         }
         // The cashier settles again in the dialog, which is still open; the hidden barcode
         // field would let Space stack a second dialog over it.

@@ -223,19 +223,20 @@ void Sale::readMemberAccount(bool keepShown)
     clientPointLogic->getClientInfo(QJsonObject{{QStringLiteral("ClientId"), clientId}});
 }
 
-void Sale::slot_ClientInfoResult(QJsonObject reply)
+QJsonObject Sale::readMemberAccountNow()
 {
-    if (memberReadsUnanswered > 0)
-        --memberReadsUnanswered;
-    // The window has asked again since: this answer tells the account as it stood before
-    // (a return, a top-up), even when it is the same member's and arrives late.
-    if (memberReadsUnanswered > 0)
-        return;
-    // An answer for a member who has left or been replaced meanwhile is not this bill's.
+    if (clientId.isEmpty())
+        return QJsonObject();
+    const QJsonObject reply = GetClientPointAndPreAmtLogic::readNow(clientId);
+    showMemberAccount(reply);
+    return reply;
+}
+
+void Sale::showMemberAccount(QJsonObject reply)
+{
     if (!MemberRules::isPointsAnswerFor(reply, clientId))
         return;
-    // Stored value and arrears of bills this counter settled and still holds are taken from
-    // the account already, whatever the back office says until it books them.
+    staleMemberAnswers = memberReadsUnanswered;
     const MemberRules::PointsAndBalance figures =
         MemberRules::pointsAndBalance(reply, MemberAccount::held(pendingBills(), clientId));
     memberPointsText = figures.points;
@@ -245,6 +246,26 @@ void Sale::slot_ClientInfoResult(QJsonObject reply)
     memberBalanceShown = figures.amount;
     ui->lbl_balance->setText(figures.amount);
     ui->lblBalanceType->setText(QString::number(balanceType));
+}
+
+void Sale::slot_ClientInfoResult(QJsonObject reply)
+{
+    if (memberReadsUnanswered > 0)
+        --memberReadsUnanswered;
+    if (staleMemberAnswers > 0) {
+        --staleMemberAnswers;
+        return;
+    }
+    // The window has asked again since: this answer tells the account as it stood before
+    // (a return, a top-up), even when it is the same member's and arrives late.
+    if (memberReadsUnanswered > 0)
+        return;
+    // An answer for a member who has left or been replaced meanwhile is not this bill's.
+    if (!MemberRules::isPointsAnswerFor(reply, clientId))
+        return;
+    // Stored value and arrears of bills this counter settled and still holds are taken from
+    // the account already, whatever the back office says until it books them.
+    showMemberAccount(reply);
 }
 
 void Sale::setMicroOpenState()

@@ -27,6 +27,9 @@ void Sale::on_pb_topup_clicked()
     auto *topUp = new ClientPayForm(member, this);
     connect(topUp, &ClientPayForm::signal_send, this, &Sale::makeInfo);
     connect(topUp, &ClientPayForm::SaveOver, this, &Sale::slot_PayOver);
+    // What the window reads of her account (now, and when its question opens) is the panel's too.
+    connect(topUp, &ClientPayForm::accountRead, this, &Sale::showMemberAccount);
+    topUp->readAccount();
     // A paid top-up whose save failed is left to the kept-bills ledger when the dialog goes
     // (its destructor hands it over): it is sent at once, not at the next round.
     connect(topUp, &QObject::destroyed, this, &Sale::sendKeptBills);

@@ -50,9 +50,9 @@ AddSaleReturnBySale::AddSaleReturnBySale(QString id, QWidget *parent)
 
 AddSaleReturnBySale::~AddSaleReturnBySale()
 {
-    // Lets a receipt still printing reach the printer (bounded); a print thread left
-    // running with no owner would outlive the program's teardown.
-    delete print;
+    // Lets a receipt still printing reach the printer (bounded); a job still in a call then
+    // goes by itself once the call returns, never under its running thread.
+    Print::release(print);
     delete ui;
     delete tableModelFactory;
 }

@@ -5,8 +5,10 @@
 
 #include "AppProperty.h"
 #include "Client/ClientInfo.h"
+#include "Client/MemberRules.h"
 #include "Client/SelectClient.h"
 #include "Common.h"
+#include "HttpClient.h"
 #include "Ledger/MemberAccount.h"
 #include "Ledger/PendingBills.h"
 #include "SolarToLunar.h"
@@ -104,14 +106,15 @@ void AddSaleReturnBySale::on_scanClient_returnPressed()
     }
     const QJsonObject reply = lookUp(isRelate ? typed.trimmed() : typed);
     if (!ServerReply::isSuccess(reply)) {
-        if (isRelate) {
-            Common::banner(3, QStringLiteral("获取会员信息失败"), this);
-            ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
-            qDebug() << "获取会员信息失败" << reply.value(QStringLiteral("Message")).toString();
-        } else {
-            Common::banner(3, QStringLiteral("获取客户信息失败"), this);
-            qDebug() << "获取客户信息失败" << reply.value(QStringLiteral("Message")).toString();
-        }
+        const QString failed = isRelate ? QStringLiteral("获取会员信息失败") : QStringLiteral("获取客户信息失败");
+        const QString cause = MemberRules::lookUpFailureCause(reply, HttpClient::getNetIsConnection());
+        qDebug() << failed << cause;
+        Common::banner(3, failed + QStringLiteral("：") + cause, this);
+        // The number stays as typed, the field keeps the keys: the cashier tries it again or
+        // corrects it, without typing it anew.
+        ui->scanClient->setText(typed);
+        ui->scanClient->setFocus(Qt::OtherFocusReason);
+        ui->scanClient->selectAll();
         return;
     }
     QJsonArray members = reply.value(QStringLiteral("Data")).toArray();
@@ -161,7 +164,7 @@ void AddSaleReturnBySale::chooseAmongAllMembers()
 {
     const QJsonObject reply = lookUp(QString());
     if (!ServerReply::isSuccess(reply)) {
-        Common::banner(3, QStringLiteral("获取会员信息失败"), this);
+        Common::banner(3, QStringLiteral("获取会员信息失败：") + MemberRules::lookUpFailureCause(reply, HttpClient::getNetIsConnection()), this);
         if (isRelate)
             ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);
         qDebug() << (isRelate ? "获取会员信息失败" : "获取客户信息失败") << reply.value(QStringLiteral("Message")).toString();
