@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <thread>
+#include <vector>
 
 namespace TestBooks {
 
@@ -120,11 +122,19 @@ QString demoTemplateName()
 
 void dropMade()
 {
-    QStringList drops;
-    for (const QString &name : qAsConst(madeNames))
-        drops << QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name);
-    if (!drops.isEmpty())
-        onCluster(drops);
+    // Each drop waits for a checkpoint of the cluster; drops waiting side by side share one,
+    // so a program that made a hundred books ends in seconds rather than a minute.
+    constexpr int Side = 16;
+    std::vector<QStringList> drops(Side);
+    for (int i = 0; i < madeNames.size(); ++i)
+        drops[size_t(i % Side)] << QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(madeNames.at(i));
+    std::vector<std::thread> dropping;
+    for (const QStringList &some : drops) {
+        if (!some.isEmpty())
+            dropping.emplace_back([some] { onCluster(some); });
+    }
+    for (std::thread &thread : dropping)
+        thread.join();
 }
 
 } // namespace
