@@ -20,7 +20,7 @@ if [ ! -f build-asan/build.ninja ] || ! grep -q '^BUILT_TARGET:STRING=test_progr
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
-    -DBUILT_TARGET=test_programs >/dev/null
+    -DBUILT_TARGET:STRING=test_programs >/dev/null
 fi
 cmake --build build-asan -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target test_programs
 # The office's tests on PostgreSQL (the *_pg entries) run against a private cluster of this
