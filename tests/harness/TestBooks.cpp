@@ -123,7 +123,7 @@ QString demoTemplateName()
 void dropMade()
 {
     // Each drop waits for a checkpoint of the cluster; drops waiting side by side share one,
-    // so a program that made a hundred books ends in seconds rather than a minute.
+    // so a program that made a hundred books ends in seconds rather than minutes.
     constexpr int Side = 16;
     std::vector<QStringList> drops(Side);
     for (int i = 0; i < madeNames.size(); ++i)
