@@ -12,13 +12,17 @@ cd "$(dirname "$0")/.."
 root=$PWD
 bash scripts/setup.sh
 flags="-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined"
-if [ ! -f build-asan/build.ninja ]; then
+# Only what the tests run is built (the target test_programs: not the benchmarks, not the
+# program itself), through ccache as the plain build is. A folder configured before it named
+# its target is configured once more.
+if [ ! -f build-asan/build.ninja ] || ! grep -q '^BUILT_TARGET:STRING=test_programs$' build-asan/CMakeCache.txt; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-    -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+    -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
+    -DBUILT_TARGET:STRING=test_programs >/dev/null
 fi
-cmake --build build-asan -j"$(nproc)"
+cmake --build build-asan -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target test_programs
 # The office's tests on PostgreSQL (the *_pg entries) run against a private cluster of this
 # build's own, stopped at the end whatever the tests did.
 trap 'bash "$root/scripts/pg.sh" stop "$root/build-asan/pg"' EXIT

@@ -53,13 +53,16 @@ struct Tenders {
 };
 
 // The office on a folder's books: its SQLite file, or, when the test runs on PostgreSQL, the
-// folder's database on the tests' cluster.
-EmbeddedBackOffice *officeOn(const QString &dir)
+// folder's database on the tests' cluster. New books are a copy of the demo books this program
+// made once (TestBooks), unless the office is to seed them itself on its first start.
+enum class Seeding { Copied, OnTheFirstStart };
+EmbeddedBackOffice *officeOn(const QString &dir, Seeding seeding = Seeding::Copied)
 {
+    const bool copied = seeding == Seeding::Copied;
     if (TestBooks::onPostgres())
-        return new EmbeddedBackOffice(
-            EmbeddedBackOffice::Postgres{TestBooks::conninfoOf(TestBooks::postgresFor(dir)), dir});
-    return new EmbeddedBackOffice(dir);
+        return new EmbeddedBackOffice(EmbeddedBackOffice::Postgres{
+            TestBooks::conninfoOf(copied ? TestBooks::demoPostgresFor(dir) : TestBooks::postgresFor(dir)), dir});
+    return new EmbeddedBackOffice(dir, copied ? TestBooks::demoSeedFile() : QString());
 }
 
 // A back office with the demo stores, written to as the back office books, or not.
@@ -1602,7 +1605,7 @@ void TestBooksAudit::demoDataOnTheFirstStart()
     const QString seed = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("backoffice_seed.db"));
     QVERIFY2(QFile::exists(seed), "the build makes backoffice_seed.db beside the programs");
     QTemporaryDir home;
-    std::unique_ptr<EmbeddedBackOffice> first(TestBooks::onPostgres() ? officeOn(home.path())
+    std::unique_ptr<EmbeddedBackOffice> first(TestBooks::onPostgres() ? officeOn(home.path(), Seeding::OnTheFirstStart)
                                                                       : new EmbeddedBackOffice(home.path(), seed));
     EmbeddedBackOffice &office = *first;
     office.close();

@@ -17,12 +17,13 @@ namespace {
 
 // The office's books: the data folder's own file, or, when the test runs on PostgreSQL, the
 // folder's database on the tests' cluster (the folder keeps what the office makes on disk).
+// New books are a copy of the program's demo books (TestBooks), as the office would seed them.
 EmbeddedBackOffice *officeOn(const QString &dataDir)
 {
     if (TestBooks::onPostgres())
         return new EmbeddedBackOffice(
-            EmbeddedBackOffice::Postgres{TestBooks::conninfoOf(TestBooks::postgresFor(dataDir)), dataDir});
-    return new EmbeddedBackOffice(dataDir);
+            EmbeddedBackOffice::Postgres{TestBooks::conninfoOf(TestBooks::demoPostgresFor(dataDir)), dataDir});
+    return new EmbeddedBackOffice(dataDir, TestBooks::demoSeedFile());
 }
 
 } // namespace

@@ -19,6 +19,15 @@ QString freshPostgres();
 // The database of an office's folder: made for the folder the first time it is asked for,
 // the same one after that (an office opened again on its folder finds its books).
 QString postgresFor(const QString &dataDir);
+// Books with the demo stores as a new office makes them, made once in this test program and
+// copied for every office after (seeding them anew costs a hashed password for each demo
+// user, the most of a short test's time). The SQLite file to start an office's file from
+// (EmbeddedBackOffice's seedFile): its folder's books are this copy unless it has its own.
+QString demoSeedFile();
+// The folder's database (as postgresFor) where the first asking for it makes it a copy of
+// the demo books (CREATE DATABASE ... TEMPLATE): the office opening it finds its stores.
+// Asked for first by postgresFor, it stays the empty one that gave.
+QString demoPostgresFor(const QString &dataDir);
 // Drops the database of books made here (freshPostgres): books that are gone, as a server
 // would find them whose database was dropped. False when it could not be dropped.
 bool dropPostgres(const QString &books);
