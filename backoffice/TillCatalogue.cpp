@@ -317,7 +317,7 @@ TillCatalogue::Outcome TillCatalogue::download(const Post &post, const QString &
     Outcome outcome;
     std::lock_guard<std::mutex> writing(d->writeMutex);
     const bool sameStore = store() == contactId;
-    const qint64 since = sameStore ? mark() : 0;
+    qint64 since = sameStore ? mark() : 0;
 
     auto ask = [&](const QJsonObject &params, QJsonObject *data) {
         const QString text = post(QStringLiteral("WSModule"), QStringLiteral("downloadCatalogue"),
@@ -341,9 +341,17 @@ TillCatalogue::Outcome TillCatalogue::download(const Post &post, const QString &
     QJsonObject head;
     if (!ask(QJsonObject{{QStringLiteral("ContactId"), contactId}, {QStringLiteral("Since"), double(since)}}, &head))
         return outcome;
+    // Marks behind the copy's: books that are not the ones it was downloaded from (moved to
+    // another engine, restored from a backup). Only a whole download can be trusted then.
+    if (qint64(head.value(QStringLiteral("Mark")).toDouble()) < since) {
+        qWarning() << "the office's catalogue mark is behind the till's copy: downloading it whole";
+        since = 0;
+        if (!ask(QJsonObject{{QStringLiteral("ContactId"), contactId}, {QStringLiteral("Since"), 0}}, &head))
+            return outcome;
+    }
     const qint64 upto = qint64(head.value(QStringLiteral("Mark")).toDouble());
     const QJsonObject counts = head.value(QStringLiteral("Counts")).toObject();
-    if (sameStore && upto <= since) {
+    if (sameStore && since > 0 && upto <= since) {
         outcome.done = true;
         if (progress)
             progress(100);
