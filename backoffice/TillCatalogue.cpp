@@ -121,6 +121,14 @@ bo::Connection *TillCatalogue::Impl::connection()
     // The copy's rows arrive table by table and a row replaced is deleted first: the office
     // keeps the rows consistent, the copy takes them as they come.
     entry.connection->run(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    // Readers at the counter never wait for the keeper writing a change, nor take the file's
+    // lock for each statement. The last connection to close folds the log back into the file,
+    // so a copy of the closed file (the clearing's backup) holds everything.
+    try {
+        entry.connection->run(QStringLiteral("PRAGMA journal_mode = WAL"));
+    } catch (const bo::DbFault &fault) {
+        qWarning() << "the till's catalogue copy keeps its rollback journal:" << fault.what;
+    }
     // A thread that ends takes its connection with it; so does a thread object destroyed.
     entry.finished = QObject::connect(thread, &QThread::finished, &threadWatch, [this, thread] { drop(thread); },
                                       Qt::DirectConnection);
@@ -258,7 +266,7 @@ qint64 TillCatalogue::mark() const
 }
 
 QString TillCatalogue::answer(const QString &service, const QString &method, const QString &jsonParams,
-                              const QString &route)
+                              const QString &route, bool guestsOnly)
 {
     const QString heldStore = store();
     if (heldStore.isEmpty() || !bo::checkRequest(service, method, route).isEmpty())
@@ -272,6 +280,11 @@ QString TillCatalogue::answer(const QString &service, const QString &method, con
         if (!doc.isObject())
             return QString();
         params = doc.object();
+    }
+    if (guestsOnly) {
+        const QJsonValue client = params.value(QStringLiteral("ClientId"));
+        if (!(client.isUndefined() || client.isNull() || (client.isString() && client.toString().trimmed().isEmpty())))
+            return QString();
     }
     // As the office takes a till's request: one that names no store is the login's store's;
     // one that names another store is not the copy's to answer.

@@ -46,8 +46,10 @@ public:
     // The copy's reply to a catalogue request of its store, as the office would give it to a
     // till logged in to that store. Empty text when the copy cannot answer: no whole download
     // of that store, not a catalogue request, or the file could not be read.
+    // guestsOnly: a request that names a member (her rate is kept with her account at the
+    // office) is not answered either.
     QString answer(const QString &service, const QString &method, const QString &jsonParams,
-                   const QString &route);
+                   const QString &route, bool guestsOnly = false);
 
     struct Outcome
     {

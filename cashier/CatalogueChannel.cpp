@@ -1,29 +1,17 @@
 #include "CatalogueChannel.h"
 
 #include <QDebug>
-#include <QJsonDocument>
 #include <QJsonObject>
 
-namespace {
-
-// A look-up for a named member carries her rate, which the office keeps with her account:
-// asked of the office while it can be reached.
-bool namesMember(const QString &jsonParams)
-{
-    if (!jsonParams.contains(QLatin1String("ClientId")))
-        return false;
-    const QJsonValue client = QJsonDocument::fromJson(jsonParams.toUtf8()).object().value(QStringLiteral("ClientId"));
-    return client.isString() ? !client.toString().trimmed().isEmpty() : !(client.isUndefined() || client.isNull());
-}
-
-} // namespace
 
 MainControl::Channel catalogueChannel(std::shared_ptr<TillCatalogue> copy, MainControl::Channel office)
 {
     return [copy, office](const QString &service, const QString &method, const QString &params, const QString &route) {
         const bool catalogue = TillCatalogue::answers(service, method) && !copy->store().isEmpty();
-        if (catalogue && !namesMember(params)) {
-            const QString answered = copy->answer(service, method, params, route);
+        // A look-up for a named member carries her rate, which the office keeps with her
+        // account: asked of the office while it can be reached.
+        if (catalogue) {
+            const QString answered = copy->answer(service, method, params, route, true);
             if (!answered.isEmpty())
                 return answered;
         }
