@@ -61,7 +61,12 @@ void addChangeMarks(Connection &db)
         db.run(QStringLiteral("CREATE SEQUENCE IF NOT EXISTS catalogue_seq"));
         db.run(QStringLiteral(
             "CREATE OR REPLACE FUNCTION catalogue_stamp() RETURNS trigger LANGUAGE plpgsql AS $$"
-            " BEGIN NEW.change_seq := nextval('catalogue_seq'); RETURN NEW; END $$"));
+            " BEGIN"
+            // A row moved in from a store's SQLite books keeps its mark, and the marks go on above it.
+            " IF TG_OP = 'INSERT' AND NEW.change_seq IS NOT NULL THEN"
+            " PERFORM setval('catalogue_seq', GREATEST(NEW.change_seq, (SELECT last_value FROM catalogue_seq)));"
+            " ELSE NEW.change_seq := nextval('catalogue_seq'); END IF;"
+            " RETURN NEW; END $$"));
         db.run(QStringLiteral(
             "CREATE OR REPLACE FUNCTION catalogue_gone_row() RETURNS trigger LANGUAGE plpgsql AS $$"
             " BEGIN INSERT INTO catalogue_gone(contact_id, table_name, row_key, change_seq)"
@@ -70,14 +75,17 @@ void addChangeMarks(Connection &db)
         db.run(QStringLiteral(
             "CREATE OR REPLACE FUNCTION catalogue_item_touch() RETURNS trigger LANGUAGE plpgsql AS $$"
             " BEGIN"
+            // Books moved in: the activity came with its mark already.
+            " IF current_setting('bo.moving_books', true) = 'on' THEN RETURN NULL; END IF;"
             " IF TG_OP <> 'INSERT' THEN UPDATE activity SET change_seq = change_seq WHERE activity_id = OLD.activity_id; END IF;"
             " IF TG_OP <> 'DELETE' THEN UPDATE activity SET change_seq = change_seq WHERE activity_id = NEW.activity_id; END IF;"
             " RETURN NULL; END $$"));
-    } else {
-        db.run(QStringLiteral("CREATE TABLE IF NOT EXISTS catalogue_mark (id INTEGER PRIMARY KEY CHECK (id = 1),"
-                              " last_seq INTEGER NOT NULL)"));
-        db.run(QStringLiteral("INSERT INTO catalogue_mark(id, last_seq) VALUES (1, 0) ON CONFLICT(id) DO NOTHING"));
     }
+    // SQLite's counter. PostgreSQL books keep it too, unused, as the books of a store moved in
+    // had it.
+    db.runSchema(QStringLiteral("CREATE TABLE IF NOT EXISTS catalogue_mark (id INTEGER PRIMARY KEY CHECK (id = 1),"
+                                " last_seq INTEGER NOT NULL)"));
+    db.run(QStringLiteral("INSERT INTO catalogue_mark(id, last_seq) VALUES (1, 0) ON CONFLICT(id) DO NOTHING"));
     for (const CopiedTable &copied : copiedTables()) {
         const QString table = QLatin1String(copied.name);
         const QString key = QLatin1String(copied.key);
