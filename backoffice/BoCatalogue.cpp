@@ -59,6 +59,7 @@ const std::vector<KnownRequest> &catalogue()
         {"WSModule", "getVersion", "Version/GetVersion"},
         {"WSModule", "checkUpdateData", "Sync/CheckUpdateData"},
         {"WSModule", "syncData", "Sync/SyncData"},
+        {"WSModule", "downloadCatalogue", "Sync/DownloadCatalogue"},
         {"WSModule", "uploadDataStatisLog", "Log/UploadDataStatisLog"},
         {"WSModule", "getClientInfo", "Client/GetClientPointAndPreAmt"},
         {"WSModule", "onlinePay", "Pay/OnlinePay"},

@@ -82,6 +82,8 @@ ImportOutcome importBooks(const QString &sqliteFile, const QString &postgres)
     try {
         into.begin();
         createSchema(into);
+        // Rows keep the change marks they were moved with (see BoChangeMarks.cpp).
+        into.run(QStringLiteral("SET LOCAL bo.moving_books = 'on'"));
         if (into.scalar(QStringLiteral("SELECT count(*) FROM store")).toLongLong() > 0
             || into.scalar(QStringLiteral("SELECT 1 FROM meta WHERE key = 'seeded_at'")).isValid()) {
             into.rollback();

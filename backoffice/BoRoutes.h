@@ -97,6 +97,8 @@ void addCouponRoutes(std::vector<Route> &table);
 void addReportRoutes(std::vector<Route> &table);
 void addGoodsNoticeRoutes(std::vector<Route> &table);
 void addSaleReturnRoutes(std::vector<Route> &table);
+// The download of a till's catalogue copy (answers/CatalogueDownload.cpp).
+void addCatalogueDownloadRoutes(std::vector<Route> &table);
 
 // The service the companion libraries' own requests travel under.
 inline constexpr char StandInService[] = "WSModule";

@@ -2,6 +2,7 @@
 // two demo stores (and any store added later) never see each other's rows.
 #include "BoSchema.h"
 
+#include "BoChangeMarks.h"
 #include "BoRoutes.h"
 #include "BoSessions.h"
 
@@ -498,6 +499,20 @@ void setUpgradeProgress(const std::function<void(const QString &)> &report)
     progressReport() = report;
 }
 
+QStringList tableStatements(const QStringList &tables)
+{
+    QStringList out;
+    for (const char *statement : Statements) {
+        const QString text = QString::fromLatin1(statement);
+        for (const QString &table : tables) {
+            if (text.startsWith(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (").arg(table))
+                || (text.startsWith(QStringLiteral("CREATE INDEX")) && text.contains(QStringLiteral(" ON %1(").arg(table))))
+                out << text;
+        }
+    }
+    return out;
+}
+
 int booksVersion(Connection &db)
 {
     if (!db.tableExists(QStringLiteral("meta")))
@@ -583,6 +598,8 @@ void createSchema(Connection &db, const std::function<void()> &beforeUpgrade)
              "CREATE INDEX IF NOT EXISTS idx_receive_shift ON client_receive(shift_id)",
              "CREATE INDEX IF NOT EXISTS idx_receive_user ON client_receive(create_user_id, device_id, create_date)"})
         db.run(QString::fromLatin1(statement));
+    // The marks a till's catalogue copy follows.
+    addChangeMarks(db);
     step(2, "the booking order");
     placeUnbookedDocuments(db);
     step(3, "members' accounts");

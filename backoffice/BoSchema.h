@@ -16,6 +16,10 @@ struct NewerBooks
     int version;
 };
 
+// The statements that create the named tables and their indexes, as the books have them
+// (a till's catalogue copy keeps these tables in a file of its own).
+QStringList tableStatements(const QStringList &tables);
+
 // The books' "schema_version" (0 for a file that has none yet).
 int booksVersion(Connection &db);
 

@@ -413,6 +413,7 @@ void EmbeddedBackOffice::open(const std::function<void()> &upgrading)
     bo::addReportRoutes(table);
     bo::addGoodsNoticeRoutes(table);
     bo::addSaleReturnRoutes(table);
+    bo::addCatalogueDownloadRoutes(table);
     for (const bo::Route &route : table)
         d->routes.insert(key(QString::fromLatin1(route.service), QString::fromLatin1(route.method)),
                          route);

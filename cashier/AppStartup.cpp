@@ -9,7 +9,9 @@
 #include "KeyBoard/KeyBoard.h"
 #include "KeyBoard/ShortCutKeyTable.h"
 #include "MainControl.h"
+#include "CatalogueChannel.h"
 #include "OfficeLink.h"
+#include "SynchronousData.h"
 #include "ProcessControl.h"
 #include "Common.h"
 #include "Popup.h"
@@ -22,6 +24,7 @@
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 
@@ -174,11 +177,36 @@ std::unique_ptr<OfficeLink> installOfficeLink(const QString &dataDir)
         qDebug() << "the back office is served at" << settings.url;
     link->setSessionEnded(sessionEndedAtOffice);
     OfficeLink *channel = link.get();
+    // The catalogue's requests are answered from the till's copy of its store's catalogue.
+    std::shared_ptr<TillCatalogue> copy = std::make_shared<TillCatalogue>();
     MainControl::setChannel(
-        [channel](const QString &service, const QString &method, const QString &params, const QString &route) {
-            return channel->post(service, method, params, route);
-        },
+        catalogueChannel(copy,
+                         [channel](const QString &service, const QString &method, const QString &params,
+                                   const QString &route) { return channel->post(service, method, params, route); }),
         [channel] { return channel->reachable(); }, [channel] { return channel->whyUnreachable(); });
+    // Downloads go through the broker, as every request: gone with its channel at the end.
+    const TillCatalogue::Post broker = [](const QString &service, const QString &method, const QString &params,
+                                          const QString &route) {
+        return AppProperty::MainControlObj ? AppProperty::MainControlObj->Post(service, method, params, route) : QString();
+    };
+    SynchronousData::setCatalogueDownload(
+        [copy, broker](const QString &dbPath, const QString &contactId, bool reachable,
+                       const std::function<void(int)> &progress, const std::function<bool()> &stop) {
+            copy->setFile(dbPath);
+            if (!reachable)
+                return QString();
+            const TillCatalogue::Outcome outcome = copy->download(broker, contactId, progress, stop);
+            if (outcome.done)
+                return QString();
+            return outcome.why.isEmpty() ? MainControl::unreachableMessage(QStringLiteral("网络连接失败")) : outcome.why;
+        });
+    // The local data let go (a logout, the clearing of local data): the copy too, until the
+    // next login's synchronisation opens it again.
+    MainControl::setCloseHook([copy] { copy->setFile(QString()); });
+    static QPointer<CatalogueKeeper> keeper;
+    delete keeper.data();
+    if (qApp)
+        keeper = new CatalogueKeeper(copy, broker, CatalogueKeeper::CheckEveryMsecs, qApp);
     installPasswordHandOver();
     return link;
 }

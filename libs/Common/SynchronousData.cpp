@@ -14,6 +14,7 @@
 #include <QDebug>
 #include <QJsonValue>
 #include <functional>
+#include <mutex>
 
 namespace {
 
@@ -51,7 +52,26 @@ void finish(bool succeeded, const QString &text)
     });
 }
 
+std::mutex catalogueMutex;
+SynchronousData::CatalogueDownload &catalogueDownload()
+{
+    static SynchronousData::CatalogueDownload *download = new SynchronousData::CatalogueDownload;
+    return *download;
+}
+
+SynchronousData::CatalogueDownload currentCatalogueDownload()
+{
+    std::lock_guard<std::mutex> lock(catalogueMutex);
+    return catalogueDownload();
+}
+
 } // namespace
+
+void SynchronousData::setCatalogueDownload(CatalogueDownload download)
+{
+    std::lock_guard<std::mutex> lock(catalogueMutex);
+    catalogueDownload() = std::move(download);
+}
 
 SynchronousData::SynchronousData(QObject *parent) : QThread(parent)
 {
@@ -86,7 +106,11 @@ void SynchronousData::run()
                              {QStringLiteral("UserId"), user->UserId}};
     const QString dbPath = LogicDataDBHelper::accountSetDbPath();
 
+    const CatalogueDownload catalogue = currentCatalogueDownload();
     if (!HttpClient::getNetIsConnection() || isInterruptionRequested()) {
+        // The copy kept from before is what the till sells from until the office answers.
+        if (catalogue)
+            catalogue(dbPath, user->ContactId, false, {}, {});
         finish(false, MainControl::unreachableMessage(QStringLiteral("网络连接失败，数据同步失败")));
         return;
     }
@@ -107,7 +131,19 @@ void SynchronousData::run()
         return;
     }
 
-    progress(50, QStringLiteral("正在同步会员数据..."));
+    if (catalogue) {
+        const QString why = catalogue(
+            dbPath, user->ContactId, true,
+            [](int done) { progress(10 + done * 70 / 100, QStringLiteral("正在同步商品数据...%1%").arg(done)); },
+            [this] { return isInterruptionRequested(); });
+        if (!why.isEmpty()) {
+            qCritical() << "the store's catalogue was not downloaded:" << why;
+            finish(false, QStringLiteral("商品数据同步失败：") + why);
+            return;
+        }
+    } else {
+        progress(50, QStringLiteral("正在同步会员数据..."));
+    }
     progress(80, QStringLiteral("正在保存数据..."));
     QString error;
     if (!LogicDataDBHelper::writeSnapshot(dbPath, data.toObject(), &error)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QThread>
+#include <functional>
 
 // Fetches the store's data from the back office. Reports only through the AppProperty
 // synchronisation fields, which it updates on the GUI thread (queued), so that a reader
@@ -14,6 +15,17 @@ public:
     explicit SynchronousData(QObject *parent = nullptr);
     // Waits for a run still going: a running QThread must not be destroyed.
     ~SynchronousData() override;
+
+    // A till on a back-office server keeps a copy of its store's catalogue, downloaded by each
+    // run after the store's settings (whole the first time, then what changed). The hook is
+    // given the account-set database, the store, whether the office can be reached (when it
+    // cannot, the copy is only opened, to answer from), the run's progress (0-100) and its
+    // stop; it answers why the download failed, empty when it did not. Unset (the embedded
+    // office), runs download nothing more.
+    using CatalogueDownload = std::function<QString(const QString &dbPath, const QString &contactId, bool reachable,
+                                                    const std::function<void(int)> &progress,
+                                                    const std::function<bool()> &stop)>;
+    static void setCatalogueDownload(CatalogueDownload download);
 
 protected:
     void run() override;

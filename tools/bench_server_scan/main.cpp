@@ -7,8 +7,14 @@
 // for both), the till logged in on the server with its token. The two offices take
 // turns, round after round, so that a machine growing busier weighs on both alike.
 //
-//   bench_server_scan [scans per round, default 500] [rounds, default 6]
+// Then the same scans through the till's catalogue copy (the program's channel for a till on a
+// server), with a round-trip time put between the till and the server by the link_delay relay
+// at each of the given round trips, against the embedded office again.
+//
+//   bench_server_scan [scans per round, default 500] [rounds, default 6] [round trips in ms, default 0,20,50,100]
+#include "CatalogueChannel.h"
 #include "EmbeddedBackOffice.h"
+#include "LinkDelay.h"
 #include "LoadTills.h"
 #include "MainControl.h"
 #include "OfficeLink.h"
@@ -21,6 +27,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdio>
 #include <iterator>
@@ -161,7 +168,77 @@ int main(int argc, char *argv[])
     std::printf("server / embedded: median %.2fx, p90 %.2fx, mean %.2fx\n", ratio,
                 LoadTills::percentile(served.ms, 90) / LoadTills::percentile(local.ms, 90),
                 mean(served.ms) / mean(local.ms));
+
+    // Through the catalogue copy, at each round trip.
+    int wrong = local.wrong + served.wrong + warm.wrong;
+    const QStringList trips = QString::fromLocal8Bit(argc > 3 ? argv[3] : "0,20,50,100").split(QLatin1Char(','));
+    for (const QString &trip : trips) {
+        const int rtt = trip.toInt();
+        QThread relayThread;
+        LinkDelay::Settings relaySettings;
+        relaySettings.targetPort = quint16(server.port());
+        relaySettings.rttMsecs = rtt;
+        LinkDelay *relay = new LinkDelay(relaySettings);
+        relay->moveToThread(&relayThread);
+        QObject::connect(&relayThread, &QThread::finished, relay, &QObject::deleteLater);
+        relayThread.start();
+        quint16 relayPort = 0;
+        QMetaObject::invokeMethod(relay, [relay, &relayPort] { relayPort = relay->listen(); }, Qt::BlockingQueuedConnection);
+        OfficeLink far(OfficeLink::Settings{QStringLiteral("http://127.0.0.1:%1").arg(relayPort), QString(), 10000, false});
+        const QJsonObject farLogin = StringUtil::QStringToQJson(far.post(
+            QStringLiteral("WSModule"), QStringLiteral("userLogin"),
+            StringUtil::QJsonToQString({{"UserName", "store001"}, {"Password", "888888"}, {"LoginType", 1},
+                                        {"ContactId", ""}, {"BossLoginName", ""},
+                                        {"DeviceKey", QStringLiteral("bench-scan-till-%1").arg(rtt)}}),
+            QStringLiteral("Login/UserLogin")));
+        std::shared_ptr<TillCatalogue> copy = std::make_shared<TillCatalogue>();
+        copy->setFile(dir.filePath(QStringLiteral("copy-%1.db").arg(rtt)));
+        const TillCatalogue::Post office = [&far](const QString &s, const QString &m, const QString &p, const QString &r) {
+            return far.post(s, m, p, r);
+        };
+        QElapsedTimer downloading;
+        downloading.start();
+        const TillCatalogue::Outcome outcome = copy->download(office, contactId);
+        const double downloadMs = double(downloading.nsecsElapsed()) / 1e6;
+        if (farLogin.value(QStringLiteral("Data")).toObject().isEmpty() || !outcome.done) {
+            std::fprintf(stderr, "the till behind a %d ms link could not log in or download its copy\n", rtt);
+            relayThread.quit();
+            relayThread.wait();
+            return 1;
+        }
+        const MainControl::Channel channel = catalogueChannel(copy, office);
+        const auto useCopy = [&] { MainControl::setChannel(channel); };
+        Times near, copied, warmAgain;
+        useEmbedded();
+        round(broker, contactId, 100, warmAgain);
+        useCopy();
+        round(broker, contactId, 100, warmAgain);
+        for (int r = 0; r < rounds; ++r) {
+            for (int turn = 0; turn < 2; ++turn) {
+                if ((turn == 1) != (r % 2 == 1)) {
+                    useCopy();
+                    round(broker, contactId, scans, copied);
+                } else {
+                    useEmbedded();
+                    round(broker, contactId, scans, near);
+                }
+            }
+        }
+        MainControl::setChannel({});
+        std::printf("rtt %3d ms: copy downloaded in %.1f ms (%lld rows, %lld bytes)\n", rtt, downloadMs,
+                    qint64(outcome.rows), qint64(outcome.bytes));
+        line("  embedded, in process", near);
+        line("  server + copy", copied);
+        std::printf("  copy / embedded: median %.2fx, p90 %.2fx, mean %.2fx\n",
+                    LoadTills::percentile(copied.ms, 50) / LoadTills::percentile(near.ms, 50),
+                    LoadTills::percentile(copied.ms, 90) / LoadTills::percentile(near.ms, 90),
+                    mean(copied.ms) / mean(near.ms));
+        std::fflush(stdout);
+        wrong += near.wrong + copied.wrong + warmAgain.wrong;
+        relayThread.quit();
+        relayThread.wait();
+    }
     int code = -1;
     server.terminate(&code);
-    return local.wrong + served.wrong + warm.wrong == 0 ? 0 : 1;
+    return wrong == 0 ? 0 : 1;
 }

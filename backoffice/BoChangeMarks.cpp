@@ -1,0 +1,127 @@
+// The change marks of the rows a till keeps a copy of. On SQLite a one-row counter is moved
+// by the triggers; on PostgreSQL a sequence. Writers of the books take their lock one after
+// another (Connection::begin), so a mark is never seen before a smaller one is committed:
+// the largest mark a reader sees is a safe place to resume from.
+#include "BoChangeMarks.h"
+
+namespace bo {
+
+const std::vector<CopiedTable> &copiedTables()
+{
+    static const std::vector<CopiedTable> tables{
+        {"store", "contact_id"},        {"sys_config", "id"},        {"scale_config", "contact_id"},
+        {"product_class", "class_id"},  {"product", "product_id"},   {"product_unit", "unit_id"},
+        {"member_rank", "rank_id"},     {"activity", "activity_id"},
+    };
+    return tables;
+}
+
+namespace {
+
+void sqliteTriggers(Connection &db, const QString &table, const QString &key)
+{
+    const QString stamp = QStringLiteral(
+        "UPDATE catalogue_mark SET last_seq = last_seq + 1 WHERE id = 1;"
+        " UPDATE %1 SET change_seq = (SELECT last_seq FROM catalogue_mark WHERE id = 1) WHERE rowid = NEW.rowid;")
+                              .arg(table);
+    db.run(QStringLiteral("CREATE TRIGGER IF NOT EXISTS cm_%1_ins AFTER INSERT ON %1 BEGIN %2 END").arg(table, stamp));
+    // The stamp's own update changes the mark and so does not come back here.
+    db.run(QStringLiteral("CREATE TRIGGER IF NOT EXISTS cm_%1_upd AFTER UPDATE ON %1"
+                          " WHEN NEW.change_seq IS OLD.change_seq BEGIN %2 END")
+               .arg(table, stamp));
+    db.run(QStringLiteral("CREATE TRIGGER IF NOT EXISTS cm_%1_del AFTER DELETE ON %1 BEGIN"
+                          " UPDATE catalogue_mark SET last_seq = last_seq + 1 WHERE id = 1;"
+                          " INSERT INTO catalogue_gone(contact_id, table_name, row_key, change_seq)"
+                          " VALUES (OLD.contact_id, '%1', OLD.%2, (SELECT last_seq FROM catalogue_mark WHERE id = 1)); END")
+               .arg(table, key));
+}
+
+bool pgTriggerExists(Connection &db, const QString &name)
+{
+    return db.scalar(QStringLiteral("SELECT 1 FROM pg_trigger WHERE tgname = ?"), {name}).isValid();
+}
+
+void pgTrigger(Connection &db, const QString &name, const QString &text)
+{
+    // Created once: replacing a trigger at every start would lock the table against the other
+    // office processes serving it.
+    if (!pgTriggerExists(db, name))
+        db.run(text);
+}
+
+} // namespace
+
+void addChangeMarks(Connection &db)
+{
+    db.runSchema(QStringLiteral("CREATE TABLE IF NOT EXISTS catalogue_gone (contact_id TEXT NOT NULL,"
+                                " table_name TEXT NOT NULL, row_key TEXT NOT NULL, change_seq INTEGER NOT NULL)"));
+    db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_catalogue_gone ON catalogue_gone(contact_id, change_seq)"));
+    const bool pg = db.onPostgres();
+    if (pg) {
+        db.run(QStringLiteral("CREATE SEQUENCE IF NOT EXISTS catalogue_seq"));
+        db.run(QStringLiteral(
+            "CREATE OR REPLACE FUNCTION catalogue_stamp() RETURNS trigger LANGUAGE plpgsql AS $$"
+            " BEGIN"
+            // A row moved in from a store's SQLite books keeps its mark, and the marks go on above it.
+            " IF TG_OP = 'INSERT' AND NEW.change_seq IS NOT NULL THEN"
+            " PERFORM setval('catalogue_seq', GREATEST(NEW.change_seq, (SELECT last_value FROM catalogue_seq)));"
+            " ELSE NEW.change_seq := nextval('catalogue_seq'); END IF;"
+            " RETURN NEW; END $$"));
+        db.run(QStringLiteral(
+            "CREATE OR REPLACE FUNCTION catalogue_gone_row() RETURNS trigger LANGUAGE plpgsql AS $$"
+            " BEGIN INSERT INTO catalogue_gone(contact_id, table_name, row_key, change_seq)"
+            " VALUES (OLD.contact_id, TG_TABLE_NAME, to_jsonb(OLD) ->> TG_ARGV[0], nextval('catalogue_seq'));"
+            " RETURN OLD; END $$"));
+        db.run(QStringLiteral(
+            "CREATE OR REPLACE FUNCTION catalogue_item_touch() RETURNS trigger LANGUAGE plpgsql AS $$"
+            " BEGIN"
+            // Books moved in: the activity came with its mark already.
+            " IF current_setting('bo.moving_books', true) = 'on' THEN RETURN NULL; END IF;"
+            " IF TG_OP <> 'INSERT' THEN UPDATE activity SET change_seq = change_seq WHERE activity_id = OLD.activity_id; END IF;"
+            " IF TG_OP <> 'DELETE' THEN UPDATE activity SET change_seq = change_seq WHERE activity_id = NEW.activity_id; END IF;"
+            " RETURN NULL; END $$"));
+    }
+    // SQLite's counter. PostgreSQL books keep it too, unused, as the books of a store moved in
+    // had it.
+    db.runSchema(QStringLiteral("CREATE TABLE IF NOT EXISTS catalogue_mark (id INTEGER PRIMARY KEY CHECK (id = 1),"
+                                " last_seq INTEGER NOT NULL)"));
+    db.run(QStringLiteral("INSERT INTO catalogue_mark(id, last_seq) VALUES (1, 0) ON CONFLICT(id) DO NOTHING"));
+    for (const CopiedTable &copied : copiedTables()) {
+        const QString table = QLatin1String(copied.name);
+        const QString key = QLatin1String(copied.key);
+        if (!db.columnsOf(table).contains(QStringLiteral("change_seq")))
+            db.runSchema(QStringLiteral("ALTER TABLE %1 ADD COLUMN change_seq INTEGER").arg(table));
+        db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_%1_change ON %1(contact_id, change_seq)").arg(table));
+        if (pg) {
+            pgTrigger(db, QStringLiteral("cm_%1_stamp").arg(table),
+                      QStringLiteral("CREATE TRIGGER cm_%1_stamp BEFORE INSERT OR UPDATE ON %1"
+                                     " FOR EACH ROW EXECUTE FUNCTION catalogue_stamp()")
+                          .arg(table));
+            pgTrigger(db, QStringLiteral("cm_%1_gone").arg(table),
+                      QStringLiteral("CREATE TRIGGER cm_%1_gone AFTER DELETE ON %1"
+                                     " FOR EACH ROW EXECUTE FUNCTION catalogue_gone_row('%2')")
+                          .arg(table, key));
+        } else {
+            sqliteTriggers(db, table, key);
+        }
+    }
+    // An activity's items travel with it: a changed item marks its activity changed.
+    if (pg) {
+        pgTrigger(db, QStringLiteral("cm_activity_item_touch"),
+                  QStringLiteral("CREATE TRIGGER cm_activity_item_touch AFTER INSERT OR UPDATE OR DELETE ON activity_item"
+                                 " FOR EACH ROW EXECUTE FUNCTION catalogue_item_touch()"));
+    } else {
+        const QString touch = QStringLiteral("UPDATE activity SET change_seq = change_seq WHERE activity_id = %1.activity_id;");
+        db.run(QStringLiteral("CREATE TRIGGER IF NOT EXISTS cm_activity_item_ins AFTER INSERT ON activity_item BEGIN %1 END")
+                   .arg(touch.arg(QStringLiteral("NEW"))));
+        db.run(QStringLiteral("CREATE TRIGGER IF NOT EXISTS cm_activity_item_upd AFTER UPDATE ON activity_item BEGIN %1 %2 END")
+                   .arg(touch.arg(QStringLiteral("OLD")), touch.arg(QStringLiteral("NEW"))));
+        db.run(QStringLiteral("CREATE TRIGGER IF NOT EXISTS cm_activity_item_del AFTER DELETE ON activity_item BEGIN %1 END")
+                   .arg(touch.arg(QStringLiteral("OLD"))));
+    }
+    // Rows of books made before the marks get their first one (the trigger gives it).
+    for (const CopiedTable &copied : copiedTables())
+        db.run(QStringLiteral("UPDATE %1 SET change_seq = change_seq WHERE change_seq IS NULL").arg(QLatin1String(copied.name)));
+}
+
+} // namespace bo

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "BoDatabase.h"
+
+#include <QStringList>
+
+namespace bo {
+
+// Every row a till's catalogue copy keeps carries a change mark ("change_seq"): one number
+// of the office, raised on each insert and update of such a row and written by the books
+// themselves (triggers), so no answer that writes a product or a price has to remember it. A
+// deleted row leaves its key in "catalogue_gone" under a mark of its own. A till asks for
+// what changed since the last mark it holds and gets exactly that.
+//
+// Creates what is missing (columns, indexes, triggers) inside the caller's transaction and
+// gives rows of earlier books their first mark. Both engines.
+void addChangeMarks(Connection &db);
+
+// The tables a till's copy keeps, in the order it applies them (an activity before its
+// items). "activity_item" has no key of its own: its rows travel with their activity.
+struct CopiedTable
+{
+    const char *name;
+    const char *key;   // the column that names a row within the store
+};
+const std::vector<CopiedTable> &copiedTables();
+// The table of the keys of deleted rows, as the download names it.
+inline constexpr char GoneTable[] = "catalogue_gone";
+inline constexpr char ItemTable[] = "activity_item";
+
+} // namespace bo

@@ -1,0 +1,498 @@
+#include "TillCatalogue.h"
+
+#include "BoCatalogue.h"
+#include "BoChangeMarks.h"
+#include "BoDatabase.h"
+#include "BoRoutes.h"
+#include "BoSchema.h"
+
+#include <QAtomicInteger>
+#include <QDebug>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QThread>
+#include <mutex>
+#include <shared_mutex>
+
+namespace {
+
+QAtomicInteger<quint64> instances;
+
+const char *const Answered[][2] = {
+    {"WSProduct", "queryProductByBarCode"},   {"WSProduct", "queryProductDiscountNew"},
+    {"WSProduct", "queryProductCanPointMain"}, {"WSProduct", "queryProductCanPointAndDiscount"},
+    {"WSProduct", "queryProductDiscount"},     {"WSProduct", "queryProductClassList"},
+    {"WSProduct", "getClassLocation"},         {"WSProduct", "queryProductList"},
+    {"WSSale", "judgeProductIsGiving"},        {"WSModule", "queryNoCodeProduct"},
+    {"WSModule", "getSysConfig"},              {"WSModule", "getScaleConfig"},
+};
+
+QString key(const QString &service, const QString &method)
+{
+    return service + QLatin1Char('/') + method;
+}
+
+QString replyText(const QJsonObject &reply)
+{
+    return QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject parsed(const QString &text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+bool succeeded(const QJsonObject &reply)
+{
+    const QJsonValue v = reply.value(QStringLiteral("IsSuccess"));
+    return v.isBool() ? v.toBool() : v.toString() == QLatin1String("true");
+}
+
+QVariant valueOf(const QJsonValue &v)
+{
+    switch (v.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        return QVariant();
+    case QJsonValue::Double: {
+        // Whole numbers go in as whole numbers: a text column then keeps "1", never "1.0".
+        const double d = v.toDouble();
+        if (d == double(qint64(d)) && qAbs(d) < 9e15)
+            return qint64(d);
+        return d;
+    }
+    case QJsonValue::Bool:
+        return v.toBool() ? 1 : 0;
+    default:
+        return v.toString();
+    }
+}
+
+} // namespace
+
+struct TillCatalogue::Impl
+{
+    quint64 instance = ++instances;
+    mutable std::shared_mutex lifeLock;   // requests: shared; a new file, close: exclusive
+    QString path;
+    int generation = 0;
+
+    struct PerThread
+    {
+        std::shared_ptr<bo::Connection> connection;
+        QMetaObject::Connection finished;
+        QMetaObject::Connection destroyed;
+    };
+    std::mutex connectionsMutex;
+    QHash<QThread *, PerThread> connections;
+    QObject threadWatch;
+
+    std::mutex stateMutex;
+    QString store;
+    qint64 mark = 0;
+
+    std::mutex writeMutex;   // one download at a time
+    QHash<QString, bo::Route> routes;
+
+    bo::Connection *connection();
+    void drop(QThread *thread);
+    void dropAll();
+    void prepareSchema(bo::Connection &db);
+    void loadState();
+};
+
+bo::Connection *TillCatalogue::Impl::connection()
+{
+    if (path.isEmpty())
+        return nullptr;
+    QThread *thread = QThread::currentThread();
+    std::lock_guard<std::mutex> lock(connectionsMutex);
+    auto found = connections.find(thread);
+    if (found != connections.end())
+        return found->connection.get();
+    const QString name = QStringLiteral("tillcopy-%1-%2-%3").arg(instance).arg(generation).arg(quintptr(thread), 0, 16);
+    PerThread entry;
+    entry.connection = std::make_shared<bo::Connection>(name, path);
+    if (!entry.connection->isOpen())
+        return nullptr;
+    // The copy's rows arrive table by table and a row replaced is deleted first: the office
+    // keeps the rows consistent, the copy takes them as they come.
+    entry.connection->run(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    // Readers at the counter never wait for the keeper writing a change, nor take the file's
+    // lock for each statement. The last connection to close folds the log back into the file,
+    // so a copy of the closed file (the clearing's backup) holds everything.
+    try {
+        entry.connection->run(QStringLiteral("PRAGMA journal_mode = WAL"));
+    } catch (const bo::DbFault &fault) {
+        qWarning() << "the till's catalogue copy keeps its rollback journal:" << fault.what;
+    }
+    // A thread that ends takes its connection with it; so does a thread object destroyed.
+    entry.finished = QObject::connect(thread, &QThread::finished, &threadWatch, [this, thread] { drop(thread); },
+                                      Qt::DirectConnection);
+    entry.destroyed = QObject::connect(thread, &QObject::destroyed, &threadWatch, [this, thread] { drop(thread); },
+                                       Qt::DirectConnection);
+    bo::Connection *created = entry.connection.get();
+    connections.insert(thread, entry);
+    return created;
+}
+
+void TillCatalogue::Impl::drop(QThread *thread)
+{
+    PerThread gone;
+    {
+        std::lock_guard<std::mutex> lock(connectionsMutex);
+        gone = connections.take(thread);
+    }
+    QObject::disconnect(gone.finished);
+    QObject::disconnect(gone.destroyed);
+}
+
+void TillCatalogue::Impl::dropAll()
+{
+    QHash<QThread *, PerThread> gone;
+    {
+        std::lock_guard<std::mutex> lock(connectionsMutex);
+        gone.swap(connections);
+        ++generation;
+    }
+    for (const PerThread &entry : qAsConst(gone)) {
+        QObject::disconnect(entry.finished);
+        QObject::disconnect(entry.destroyed);
+    }
+    gone.clear();
+}
+
+void TillCatalogue::Impl::prepareSchema(bo::Connection &db)
+{
+    QStringList tables;
+    for (const bo::CopiedTable &t : bo::copiedTables())
+        tables << QLatin1String(t.name);
+    // The member table stays empty: a member's rate is read at the office; it is there so the
+    // office's answers read it as they do for a store without that member.
+    tables << QLatin1String(bo::ItemTable) << QStringLiteral("client");
+    for (const QString &statement : bo::tableStatements(tables))
+        db.run(statement);
+    db.run(QStringLiteral("CREATE TABLE IF NOT EXISTS catalogue_copy (id INTEGER PRIMARY KEY CHECK (id = 1),"
+                          " contact_id TEXT NOT NULL, mark INTEGER NOT NULL)"));
+    db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_copy_item_activity ON activity_item(activity_id)"));
+}
+
+void TillCatalogue::Impl::loadState()
+{
+    bo::Connection *db = connection();
+    QString loadedStore;
+    qint64 loadedMark = 0;
+    if (db) {
+        try {
+            if (db->tableExists(QStringLiteral("catalogue_copy"))) {
+                const bo::Row row = db->selectOne(QStringLiteral("SELECT contact_id, mark FROM catalogue_copy WHERE id = 1"));
+                loadedStore = row.value(QStringLiteral("contact_id")).toString();
+                loadedMark = row.value(QStringLiteral("mark")).toLongLong();
+            }
+        } catch (const bo::DbFault &fault) {
+            qWarning() << "the till's catalogue copy cannot be read:" << fault.what;
+        }
+    }
+    std::lock_guard<std::mutex> lock(stateMutex);
+    store = loadedStore;
+    mark = loadedMark;
+}
+
+TillCatalogue::TillCatalogue() : d(new Impl)
+{
+    std::vector<bo::Route> table;
+    bo::addLoginAndSyncRoutes(table);
+    bo::addProductRoutes(table);
+    bo::addPromotionRoutes(table);
+    bo::addMemberRoutes(table);
+    bo::addSaleRoutes(table);
+    bo::addPrintRoutes(table);
+    bo::addSettingRoutes(table);
+    bo::addProductQueryRoutes(table);
+    // Later entries of one request replace earlier ones, as in the office's own table.
+    for (const bo::Route &route : table) {
+        const QString service = QString::fromLatin1(route.service);
+        const QString method = QString::fromLatin1(route.method);
+        if (answers(service, method))
+            d->routes.insert(key(service, method), route);
+    }
+}
+
+TillCatalogue::~TillCatalogue()
+{
+    close();
+}
+
+void TillCatalogue::setFile(const QString &path)
+{
+    {
+        std::unique_lock<std::shared_mutex> life(d->lifeLock);
+        if (path == d->path)
+            return;
+        d->dropAll();
+        d->path = path;
+    }
+    std::shared_lock<std::shared_mutex> life(d->lifeLock);
+    d->loadState();
+}
+
+QString TillCatalogue::file() const
+{
+    std::shared_lock<std::shared_mutex> life(d->lifeLock);
+    return d->path;
+}
+
+bool TillCatalogue::answers(const QString &service, const QString &method)
+{
+    for (const auto &entry : Answered)
+        if (service == QLatin1String(entry[0]) && method == QLatin1String(entry[1]))
+            return true;
+    return false;
+}
+
+QString TillCatalogue::store() const
+{
+    std::lock_guard<std::mutex> lock(d->stateMutex);
+    return d->store;
+}
+
+qint64 TillCatalogue::mark() const
+{
+    std::lock_guard<std::mutex> lock(d->stateMutex);
+    return d->mark;
+}
+
+QString TillCatalogue::answer(const QString &service, const QString &method, const QString &jsonParams,
+                              const QString &route, bool guestsOnly)
+{
+    const QString heldStore = store();
+    if (heldStore.isEmpty() || !bo::checkRequest(service, method, route).isEmpty())
+        return QString();
+    const auto found = d->routes.constFind(key(service, method));
+    if (found == d->routes.constEnd())
+        return QString();
+    QJsonObject params;
+    if (!jsonParams.trimmed().isEmpty()) {
+        const QJsonDocument doc = QJsonDocument::fromJson(jsonParams.toUtf8());
+        if (!doc.isObject())
+            return QString();
+        params = doc.object();
+    }
+    if (guestsOnly) {
+        const QJsonValue client = params.value(QStringLiteral("ClientId"));
+        if (!(client.isUndefined() || client.isNull() || (client.isString() && client.toString().trimmed().isEmpty())))
+            return QString();
+    }
+    // As the office takes a till's request: one that names no store is the login's store's;
+    // one that names another store is not the copy's to answer.
+    const QJsonValue named = params.value(QStringLiteral("ContactId"));
+    if (named.isUndefined() || named.isNull() || (named.isString() && named.toString().trimmed().isEmpty()))
+        params.insert(QStringLiteral("ContactId"), heldStore);
+    else if (bo::jsonText(named) != heldStore)
+        return QString();
+
+    bo::Caller caller;
+    caller.contactId = heldStore;
+    bo::Answer answer;
+    {
+        std::shared_lock<std::shared_mutex> life(d->lifeLock);
+        bo::Connection *db = d->connection();
+        if (!db)
+            return QString();
+        bo::Context context{*db, params, QString(), &caller};
+        try {
+            answer = found->handler(context);
+        } catch (const bo::Refusal &refusal) {
+            answer = bo::Answer::fail(refusal.message);
+        } catch (const bo::DbFault &fault) {
+            qWarning() << "the till's catalogue copy could not answer" << method << fault.what;
+            return QString();
+        }
+    }
+    QJsonObject reply;
+    if (found->form == bo::SuccessForm::Boolean)
+        reply.insert(QStringLiteral("IsSuccess"), answer.success);
+    else
+        reply.insert(QStringLiteral("IsSuccess"), answer.success ? QStringLiteral("true") : QStringLiteral("false"));
+    if (!answer.data.isUndefined())
+        reply.insert(QStringLiteral("Data"), answer.data);
+    reply.insert(QStringLiteral("Message"), answer.message);
+    return replyText(reply);
+}
+
+TillCatalogue::Outcome TillCatalogue::download(const Post &post, const QString &contactId,
+                                               const std::function<void(int)> &progress,
+                                               const std::function<bool()> &stop)
+{
+    Outcome outcome;
+    std::lock_guard<std::mutex> writing(d->writeMutex);
+    const bool sameStore = store() == contactId;
+    qint64 since = sameStore ? mark() : 0;
+
+    auto ask = [&](const QJsonObject &params, QJsonObject *data) {
+        const QString text = post(QStringLiteral("WSModule"), QStringLiteral("downloadCatalogue"),
+                                  replyText(params), QStringLiteral("Sync/DownloadCatalogue"));
+        outcome.bytes += text.toUtf8().size();
+        const QJsonObject reply = parsed(text);
+        if (reply.isEmpty()) {
+            outcome.why.clear();
+            return false;
+        }
+        if (!succeeded(reply) || !reply.value(QStringLiteral("Data")).isObject()) {
+            outcome.why = reply.value(QStringLiteral("Message")).toString();
+            if (outcome.why.isEmpty())
+                outcome.why = QStringLiteral("商品数据下载失败");
+            return false;
+        }
+        *data = reply.value(QStringLiteral("Data")).toObject();
+        return true;
+    };
+
+    QJsonObject head;
+    if (!ask(QJsonObject{{QStringLiteral("ContactId"), contactId}, {QStringLiteral("Since"), double(since)}}, &head))
+        return outcome;
+    // Marks behind the copy's: books that are not the ones it was downloaded from (moved to
+    // another engine, restored from a backup). Only a whole download can be trusted then.
+    if (qint64(head.value(QStringLiteral("Mark")).toDouble()) < since) {
+        qWarning() << "the office's catalogue mark is behind the till's copy: downloading it whole";
+        since = 0;
+        if (!ask(QJsonObject{{QStringLiteral("ContactId"), contactId}, {QStringLiteral("Since"), 0}}, &head))
+            return outcome;
+    }
+    const qint64 upto = qint64(head.value(QStringLiteral("Mark")).toDouble());
+    const QJsonObject counts = head.value(QStringLiteral("Counts")).toObject();
+    if (sameStore && since > 0 && upto <= since) {
+        outcome.done = true;
+        if (progress)
+            progress(100);
+        return outcome;
+    }
+    qint64 total = 0;
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        total += qint64(it.value().toDouble());
+
+    std::shared_lock<std::shared_mutex> life(d->lifeLock);
+    bo::Connection *db = d->connection();
+    if (!db) {
+        outcome.why = QStringLiteral("本地数据库无法打开");
+        return outcome;
+    }
+    QHash<QString, QString> keys;
+    for (const bo::CopiedTable &t : bo::copiedTables())
+        keys.insert(QLatin1String(t.name), QLatin1String(t.key));
+
+    try {
+        db->begin();
+        d->prepareSchema(*db);
+        if (since == 0) {
+            // A whole download: what the copy held (of any store) goes.
+            for (const bo::CopiedTable &t : bo::copiedTables())
+                db->run(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t.name)));
+            db->run(QStringLiteral("DELETE FROM activity_item"));
+        }
+        QStringList order;
+        if (since > 0)
+            order << QLatin1String(bo::GoneTable);
+        for (const bo::CopiedTable &t : bo::copiedTables())
+            order << QLatin1String(t.name);
+        order << QLatin1String(bo::ItemTable);
+
+        qint64 done = 0;
+        for (const QString &table : qAsConst(order)) {
+            if (qint64(counts.value(table).toDouble()) <= 0)
+                continue;
+            QStringList known = table == QLatin1String(bo::GoneTable) ? QStringList() : db->columnsOf(table);
+            qint64 after = since;
+            for (;;) {
+                if (stop && stop()) {
+                    db->rollback();
+                    outcome.why = QStringLiteral("下载已中止");
+                    return outcome;
+                }
+                QJsonObject page;
+                if (!ask(QJsonObject{{QStringLiteral("ContactId"), contactId}, {QStringLiteral("Since"), double(since)},
+                                     {QStringLiteral("Upto"), double(upto)}, {QStringLiteral("Table"), table},
+                                     {QStringLiteral("After"), double(after)}},
+                         &page)) {
+                    db->rollback();
+                    return outcome;
+                }
+                QStringList columns;
+                for (const QJsonValue &c : page.value(QStringLiteral("Columns")).toArray())
+                    columns << c.toString();
+                const QJsonArray rows = page.value(QStringLiteral("Rows")).toArray();
+                if (table == QLatin1String(bo::GoneTable)) {
+                    for (const QJsonValue &row : rows) {
+                        const QJsonArray values = row.toArray();
+                        const QString gone = values.at(0).toString();
+                        const QString rowKey = values.at(1).toString();
+                        if (!keys.contains(gone))
+                            continue;
+                        db->exec(QStringLiteral("DELETE FROM %1 WHERE contact_id = ? AND %2 = ?").arg(gone, keys.value(gone)),
+                                 {contactId, rowKey});
+                        if (gone == QLatin1String("activity"))
+                            db->exec(QStringLiteral("DELETE FROM activity_item WHERE activity_id = ?"), {rowKey});
+                    }
+                } else {
+                    // A column the office added since this program was made is kept as it comes.
+                    for (const QString &column : qAsConst(columns)) {
+                        if (!known.contains(column)) {
+                            db->run(QStringLiteral("ALTER TABLE %1 ADD COLUMN \"%2\"").arg(table, QString(column).remove(QLatin1Char('"'))));
+                            known << column;
+                        }
+                    }
+                    const int activityColumn = table == QLatin1String("activity") ? columns.indexOf(QStringLiteral("activity_id")) : -1;
+                    QStringList marks;
+                    for (int i = 0; i < columns.size(); ++i)
+                        marks << QStringLiteral("?");
+                    const QString insert = QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
+                                               .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+                    for (const QJsonValue &row : rows) {
+                        const QJsonArray values = row.toArray();
+                        QVariantList bound;
+                        for (int i = 0; i < columns.size(); ++i)
+                            bound << valueOf(values.at(i));
+                        // An activity's items come again whole, after it.
+                        if (activityColumn >= 0)
+                            db->exec(QStringLiteral("DELETE FROM activity_item WHERE activity_id = ?"), {bound.at(activityColumn)});
+                        db->exec(insert, bound);
+                    }
+                }
+                done += rows.size();
+                outcome.rows += rows.size();
+                if (progress && total > 0)
+                    progress(int(qMin<qint64>(99, done * 100 / total)));
+                after = qint64(page.value(QStringLiteral("Last")).toDouble());
+                if (!page.value(QStringLiteral("More")).toBool())
+                    break;
+            }
+        }
+        db->exec(QStringLiteral("INSERT OR REPLACE INTO catalogue_copy(id, contact_id, mark) VALUES (1, ?, ?)"),
+                 {contactId, upto});
+        db->commit();
+    } catch (const bo::DbFault &fault) {
+        db->rollback();
+        qCritical() << "the till's catalogue copy could not be written:" << fault.what;
+        outcome.why = QStringLiteral("商品数据保存失败");
+        return outcome;
+    }
+    {
+        std::lock_guard<std::mutex> lock(d->stateMutex);
+        d->store = contactId;
+        d->mark = upto;
+    }
+    outcome.done = true;
+    outcome.changed = true;
+    if (progress)
+        progress(100);
+    return outcome;
+}
+
+void TillCatalogue::close()
+{
+    std::unique_lock<std::shared_mutex> life(d->lifeLock);
+    d->dropAll();
+}

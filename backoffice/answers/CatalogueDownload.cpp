@@ -1,0 +1,170 @@
+// The download of a till's catalogue copy: what changed in the store's copied tables since the
+// mark the till holds, table by table, page by page (see BoChangeMarks.h).
+//
+// Asked without a table, it answers the office's mark now ("Mark") and how many rows of each
+// table changed since the till's ("Counts"), so the till knows whether there is anything to
+// fetch and how far its download has come. Asked with a table, it answers the rows changed
+// after "After" up to "Upto" (the mark the till was given), oldest first, at most "Limit".
+// A row changed again while a till pages gets a mark above Upto and comes with the next
+// download.
+#include "BoChangeMarks.h"
+#include "BoRoutes.h"
+
+#include <QJsonArray>
+
+namespace bo {
+
+namespace {
+
+constexpr qint64 PageLimit = 5000;
+
+qint64 wholeOr(const Context &c, const char *key, qint64 otherwise)
+{
+    qint64 value = otherwise;
+    if (!c.has(key) || !wholeNumber(c.params.value(QLatin1String(key)), &value) || value < 0)
+        return otherwise;
+    return value;
+}
+
+// What a till's copy needs of a table: every column but the office's own bookkeeping.
+QStringList copiedColumns(Connection &db, const QString &table)
+{
+    QStringList columns = db.columnsOf(table);
+    columns.removeAll(QStringLiteral("rowid"));
+    columns.removeAll(QStringLiteral("change_seq"));
+    return columns;
+}
+
+QJsonValue jsonOf(const QVariant &value)
+{
+    if (value.isNull())
+        return QJsonValue(QJsonValue::Null);
+    switch (value.type()) {
+    case QVariant::Int:
+    case QVariant::LongLong:
+    case QVariant::UInt:
+    case QVariant::ULongLong:
+    case QVariant::Double:
+        return value.toDouble();
+    default:
+        return value.toString();
+    }
+}
+
+QJsonArray rowsOf(const Rows &rows, const QStringList &columns)
+{
+    QJsonArray out;
+    for (const Row &row : rows) {
+        QJsonArray values;
+        for (const QString &column : columns)
+            values.append(jsonOf(row.value(column)));
+        out.append(values);
+    }
+    return out;
+}
+
+bool copied(const QString &table)
+{
+    for (const CopiedTable &t : copiedTables())
+        if (table == QLatin1String(t.name))
+            return true;
+    return false;
+}
+
+QString itemsOfChanged()
+{
+    return QStringLiteral(" FROM activity_item i JOIN activity a ON a.activity_id = i.activity_id"
+                          " WHERE a.contact_id = ? AND a.change_seq > ? AND a.change_seq <= ?");
+}
+
+Answer downloadCatalogue(Context &c)
+{
+    const QString contactId = c.text("ContactId");
+    if (storeRow(c.db, contactId).isEmpty())
+        return Answer::fail(QStringLiteral("门店不存在"));
+    const qint64 since = wholeOr(c, "Since", 0);
+    const QString table = c.text("Table");
+
+    if (table.isEmpty()) {
+        qint64 mark = c.db.scalar(QStringLiteral("SELECT COALESCE(MAX(change_seq), 0) FROM catalogue_gone WHERE contact_id = ?"),
+                                  {contactId})
+                          .toLongLong();
+        for (const CopiedTable &t : copiedTables())
+            mark = qMax(mark, c.db.scalar(QStringLiteral("SELECT COALESCE(MAX(change_seq), 0) FROM %1 WHERE contact_id = ?")
+                                              .arg(QLatin1String(t.name)),
+                                          {contactId})
+                                  .toLongLong());
+        QJsonObject counts;
+        if (mark > since) {
+            for (const CopiedTable &t : copiedTables())
+                counts.insert(QLatin1String(t.name),
+                              c.db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE contact_id = ? AND change_seq > ?"
+                                                         " AND change_seq <= ?")
+                                              .arg(QLatin1String(t.name)),
+                                          {contactId, since, mark})
+                                  .toDouble());
+            counts.insert(QLatin1String(ItemTable),
+                          c.db.scalar(QStringLiteral("SELECT COUNT(*)") + itemsOfChanged(), {contactId, since, mark}).toDouble());
+            // A whole download starts from nothing: there is nothing to delete.
+            if (since > 0)
+                counts.insert(QLatin1String(GoneTable),
+                              c.db.scalar(QStringLiteral("SELECT COUNT(*) FROM catalogue_gone WHERE contact_id = ?"
+                                                         " AND change_seq > ? AND change_seq <= ?"),
+                                          {contactId, since, mark})
+                                  .toDouble());
+        }
+        return Answer::ok(QJsonObject{{QStringLiteral("Mark"), double(mark)}, {QStringLiteral("Counts"), counts}});
+    }
+
+    const qint64 upto = wholeOr(c, "Upto", -1);
+    if (upto < 0)
+        return Answer::fail(QStringLiteral("下载范围无效"));
+    const qint64 after = qMax(since, wholeOr(c, "After", since));
+    const qint64 limit = qBound<qint64>(1, wholeOr(c, "Limit", PageLimit), PageLimit);
+
+    QStringList columns;
+    Rows rows;
+    bool more = false;
+    qint64 last = after;
+    if (table == QLatin1String(ItemTable)) {
+        // Few: every item of the activities changed in the range, at once.
+        columns = copiedColumns(c.db, table);
+        QStringList selected;
+        for (const QString &column : columns)
+            selected << QStringLiteral("i.") + column;
+        rows = c.db.select(QStringLiteral("SELECT ") + selected.join(QStringLiteral(", ")) + itemsOfChanged()
+                               + QStringLiteral(" ORDER BY a.change_seq, i.rowid"),
+                           {contactId, since, upto});
+        last = upto;
+    } else if (table == QLatin1String(GoneTable) || copied(table)) {
+        columns = table == QLatin1String(GoneTable) ? QStringList{QStringLiteral("table_name"), QStringLiteral("row_key")}
+                                                    : copiedColumns(c.db, table);
+        rows = c.db.select(QStringLiteral("SELECT %1, change_seq FROM %2 WHERE contact_id = ? AND change_seq > ?"
+                                          " AND change_seq <= ? ORDER BY change_seq LIMIT ?")
+                               .arg(columns.join(QStringLiteral(", ")), table),
+                           {contactId, after, upto, limit + 1});
+        more = rows.size() > limit;
+        if (more)
+            rows.removeLast();
+        if (!rows.isEmpty())
+            last = rows.last().value(QStringLiteral("change_seq")).toLongLong();
+    } else {
+        return Answer::fail(QStringLiteral("未知的数据表"));
+    }
+    QJsonArray names;
+    for (const QString &column : columns)
+        names.append(column);
+    return Answer::ok(QJsonObject{{QStringLiteral("Columns"), names},
+                                  {QStringLiteral("Rows"), rowsOf(rows, columns)},
+                                  {QStringLiteral("Last"), double(last)},
+                                  {QStringLiteral("More"), more}});
+}
+
+} // namespace
+
+void addCatalogueDownloadRoutes(std::vector<Route> &table)
+{
+    table.push_back(Route{StandInService, "downloadCatalogue", downloadCatalogue, false, SuccessForm::Text});
+}
+
+} // namespace bo

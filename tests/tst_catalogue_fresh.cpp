@@ -1,0 +1,136 @@
+// Two tills on one back-office server, each selling from its catalogue copy: a scan asks the
+// office nothing; a price changed at the office between two scans of the same goods is used by
+// both tills within seconds (the keeper fetches the change only); and with the server killed,
+// the goods still scan from the copy while what needs the office says it was not reached.
+#include "BoDatabase.h"
+#include "CatalogueChannel.h"
+#include "OfficeLink.h"
+#include "ServerProcess.h"
+#include "TestBooks.h"
+#include "TillCatalogue.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString Store = QStringLiteral("8f3d2c10-6a4b-4e2f-9c1d-7b5a3e9f0a01");
+const QString Water = QStringLiteral("6902345678903");
+
+QString text(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// One till: its link to the server with its own login, its copy, the keeper, the channel.
+struct Till
+{
+    std::unique_ptr<OfficeLink> link;
+    std::shared_ptr<TillCatalogue> copy = std::make_shared<TillCatalogue>();
+    std::unique_ptr<CatalogueKeeper> keeper;
+    MainControl::Channel channel;
+    QAtomicInteger<int> officeRequests = 0;
+
+    Till(const QString &url, const QString &deviceKey, const QString &file)
+    {
+        link.reset(new OfficeLink(OfficeLink::Settings{url, QString(), 3000, false}));
+        const QJsonObject login = QJsonDocument::fromJson(
+            link->post("WSModule", "userLogin",
+                       text({{"UserName", "store001"}, {"Password", "888888"}, {"LoginType", 1}, {"ContactId", ""},
+                             {"BossLoginName", ""}, {"DeviceKey", deviceKey}}),
+                       "Login/UserLogin").toUtf8()).object();
+        QVERIFY(!login.value("Data").toObject().value("Token").toString().isEmpty());
+        OfficeLink *office = link.get();
+        const TillCatalogue::Post post = [this, office](const QString &s, const QString &m, const QString &p, const QString &r) {
+            ++officeRequests;
+            return office->post(s, m, p, r);
+        };
+        copy->setFile(file);
+        QVERIFY(copy->download(post, Store).done);
+        channel = catalogueChannel(copy, post);
+        keeper.reset(new CatalogueKeeper(copy, post, 500));
+    }
+
+    QString scan(const QString &code)
+    {
+        return channel("WSProduct", "queryProductByBarCode",
+                       text({{"BarCode", code}, {"ClientId", ""}, {"Type", "1"}, {"ContactId", Store}}),
+                       "Product/QueryProductByBarCode");
+    }
+
+    double price(const QString &code)
+    {
+        return QJsonDocument::fromJson(scan(code).toUtf8())
+            .object()
+            .value("Data")
+            .toArray()
+            .first()
+            .toObject()
+            .value("ProductSalePrice")
+            .toDouble(-1);
+    }
+};
+
+} // namespace
+
+class CatalogueFreshTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aPriceChangedBetweenTwoScansReachesBothTills()
+    {
+        QTemporaryDir dir;
+        QString why;
+        const QString books = ServerProcess::demoBooks(dir.path(), "books", &why);
+        if (books.isEmpty())
+            QSKIP(qPrintable(why));
+        ServerProcess server(ServerProcess::servingArguments(books, dir.filePath("office"))
+                                 << "--listen" << "127.0.0.1:0",
+                             dir.filePath("server.log"));
+        QVERIFY2(server.waitListening(), qPrintable(server.log()));
+
+        Till first(server.url(), "fresh-till-1", dir.filePath("till1.db"));
+        Till second(server.url(), "fresh-till-2", dir.filePath("till2.db"));
+        const double before = first.price(Water);
+        QVERIFY(before > 0);
+        QCOMPARE(second.price(Water), before);
+
+        // A scan asks the office nothing.
+        const int asked = first.officeRequests;
+        for (int i = 0; i < 20; ++i)
+            first.scan(Water);
+        QCOMPARE(int(first.officeRequests), asked);
+
+        const double after = before + 1.25;
+        {
+            bo::Connection office(QStringLiteral("fresh-office"), books);
+            office.begin();
+            office.exec("UPDATE product_unit SET sale_price = ? WHERE contact_id = ? AND bar_code = ?", {after, Store, Water});
+            office.commit();
+        }
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_COMPARE_WITH_TIMEOUT(first.price(Water), after, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(second.price(Water), after, 10000 - int(clock.elapsed()));
+
+        // The server killed: the goods still scan from the copy; the member's account, which
+        // only the office holds, is not reached (empty: nothing answered).
+        QVERIFY(server.kill());
+        QCOMPARE(first.price(Water), after);
+        QCOMPARE(first.channel("WSClient", "getClientInfoByPhoneOrCode",
+                               text({{"ContactId", Store}, {"PhoneOrCode", "8800001"}}), "Client/GetClientInfoByPhoneOrCode"),
+                 QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(CatalogueFreshTest)
+#include "tst_catalogue_fresh.moc"

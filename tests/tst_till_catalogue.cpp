@@ -1,0 +1,349 @@
+// A till's copy of its store's catalogue against the office it was downloaded from: every
+// catalogue request the copy answers is answered with the reply the office gives a till of
+// that store over the network (EmbeddedBackOffice::serve with the till's token), for every
+// product of the demo books and of a random catalogue of 10,000 products; then only what
+// changed comes down (a price, a deleted unit, a promotion's items), the copy outlives the
+// program, and a download cut short leaves the copy as it was.
+#include "BoChangeMarks.h"
+#include "BoDatabase.h"
+#include "EmbeddedBackOffice.h"
+#include "TestBooks.h"
+#include "TillCatalogue.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString Store = QStringLiteral("8f3d2c10-6a4b-4e2f-9c1d-7b5a3e9f0a01");
+
+QString text(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject parsed(const QString &reply)
+{
+    return QJsonDocument::fromJson(reply.toUtf8()).object();
+}
+
+struct Request
+{
+    const char *service;
+    const char *method;
+    const char *route;
+    QJsonObject params;
+};
+
+Request lookUp(const QString &code)
+{
+    return {"WSProduct", "queryProductByBarCode", "Product/QueryProductByBarCode",
+            {{"BarCode", code}, {"ClientId", ""}, {"Type", "1"}, {"ContactId", Store}}};
+}
+
+// Every request of one product unit the selling and query windows make.
+QList<Request> unitRequests(const QString &productId, const QString &unitId)
+{
+    const QJsonObject unit{{"ProductId", productId}, {"UnitId", unitId}, {"ContactId", Store}};
+    QJsonObject guest = unit;
+    guest.insert("ClientId", "");
+    return {{"WSProduct", "queryProductDiscountNew", "Product/QueryProductDiscount", guest},
+            {"WSProduct", "queryProductCanPointMain", "Product/QueryProduct", unit},
+            {"WSProduct", "queryProductCanPointAndDiscount", "WSProduct/queryProductCanPointAndDiscount", unit},
+            {"WSProduct", "queryProductDiscount", "Product/QueryProductDiscount", unit},
+            {"WSSale", "judgeProductIsGiving", "Product/QueryProductDiscount", unit}};
+}
+
+} // namespace
+
+class TillCatalogueTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<EmbeddedBackOffice> m_office;
+    std::unique_ptr<bo::Connection> m_books;
+    QString m_token;
+    int m_posts = 0;
+
+    TillCatalogue::Post post()
+    {
+        return [this](const QString &s, const QString &m, const QString &p, const QString &r) {
+            ++m_posts;
+            return m_office->serve(s, m, p.toUtf8(), r, m_token).body;
+        };
+    }
+
+    QString office(const Request &request)
+    {
+        return m_office->serve(request.service, request.method, text(request.params).toUtf8(), request.route, m_token).body;
+    }
+
+    // The copy's reply and the office's mean the same; false (with the request said) where not.
+    bool same(TillCatalogue &copy, const Request &request)
+    {
+        const QString expected = office(request);
+        const QString got = copy.answer(request.service, request.method, text(request.params), request.route);
+        if (parsed(got) == parsed(expected) && !got.isEmpty())
+            return true;
+        qWarning().noquote() << request.method << text(request.params) << "\n office:" << expected << "\n copy:  " << got;
+        return false;
+    }
+
+    // Every catalogue request of the store, for every product unit; a count of the ones that
+    // differ.
+    int differences(TillCatalogue &copy, int searchEvery)
+    {
+        int wrong = 0;
+        int n = 0;
+        const bo::Rows units = m_books->select(
+            QStringLiteral("SELECT u.product_id, u.unit_id, u.bar_code, u.is_main, p.product_name FROM product_unit u"
+                           " JOIN product p ON p.contact_id = u.contact_id AND p.product_id = u.product_id"
+                           " WHERE u.contact_id = ? ORDER BY u.unit_id"),
+            {Store});
+        for (const bo::Row &unit : units) {
+            const QString productId = unit.value("product_id").toString();
+            const QString unitId = unit.value("unit_id").toString();
+            // Every request of each product's main unit; of its other units, the look-up (which
+            // answers every unit's price rule too).
+            QList<Request> requests;
+            if (unit.value("is_main").toInt() == 1 || searchEvery == 1)
+                requests = unitRequests(productId, unitId);
+            requests << lookUp(unit.value("bar_code").toString());
+            if (n++ % searchEvery == 0)
+                requests << lookUp(unit.value("product_name").toString());
+            for (const Request &request : qAsConst(requests))
+                wrong += same(copy, request) ? 0 : 1;
+        }
+        QList<Request> store{{"WSProduct", "queryProductClassList", "Product/QueryProductClassList", {}},
+                             {"WSModule", "queryNoCodeProduct", "Product/QueryNoCodeProduct", {{"ContactId", Store}}},
+                             {"WSModule", "getScaleConfig", "Config/GetScaleConfig", {{"ContactId", Store}}},
+                             {"WSProduct", "queryProductByBarCode", "Product/QueryProductByBarCode",
+                              {{"BarCode", "no such code"}, {"ClientId", ""}, {"ContactId", Store}}}};
+        for (const bo::Row &code : m_books->select(QStringLiteral("SELECT code FROM sys_config WHERE contact_id = ?"), {Store}))
+            store << Request{"WSModule", "getSysConfig", "Config/GetSysConfig", {{"ContactId", Store}, {"Code", code.value("code").toString()}}};
+        for (const bo::Row &cls : m_books->select(QStringLiteral("SELECT class_id FROM product_class WHERE contact_id = ?"), {Store}))
+            store << Request{"WSProduct", "getClassLocation", "Product/GetClassLocation", {{"ClassId", cls.value("class_id").toString()}}}
+                  << Request{"WSProduct", "queryProductList", "Product/QueryProductList",
+                             {{"ContactId", Store}, {"ClassId", cls.value("class_id").toString()}, {"Page", 1}, {"rp", 12}}};
+        const int products = m_books->scalar(QStringLiteral("SELECT count(*) FROM product WHERE contact_id = ?"), {Store}).toInt();
+        // Every product on its page (the disabled ones too), and the first page without them.
+        for (int page = 1; page <= products / 500 + 1; ++page)
+            store << Request{"WSProduct", "queryProductList", "Product/QueryProductList",
+                             {{"ContactId", Store}, {"Page", page}, {"rp", 500}, {"ProductState", "1"}}};
+        store << Request{"WSProduct", "queryProductList", "Product/QueryProductList",
+                         {{"ContactId", Store}, {"Page", 1}, {"rp", 500}, {"ProductState", "0"}}};
+        store << Request{"WSProduct", "queryProductList", "Product/QueryProductList",
+                         {{"ContactId", Store}, {"Page", 1}, {"rp", 50}, {"SearchKey", "6"}}};
+        for (const Request &request : qAsConst(store))
+            wrong += same(copy, request) ? 0 : 1;
+        return wrong;
+    }
+
+    QString price(TillCatalogue &copy, const QString &code)
+    {
+        const QJsonObject reply = parsed(copy.answer("WSProduct", "queryProductByBarCode", text(lookUp(code).params),
+                                                     "Product/QueryProductByBarCode"));
+        return QString::number(reply.value("Data").toArray().first().toObject().value("ProductSalePrice").toDouble());
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        const QString folder = QDir(m_dir.path()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        if (TestBooks::onPostgres()) {
+            if (!TestBooks::postgresMissing().isEmpty())
+                QSKIP(qPrintable(TestBooks::postgresMissing()));
+            m_office.reset(new EmbeddedBackOffice(
+                EmbeddedBackOffice::Postgres{TestBooks::conninfoOf(TestBooks::freshPostgres()), folder}));
+        } else {
+            m_office.reset(new EmbeddedBackOffice(folder));
+        }
+        QVERIFY(m_office->unreachableReason().isEmpty());
+        m_books.reset(new bo::Connection(QStringLiteral("till-catalogue-test"), m_office->databasePath()));
+        const QJsonObject login = parsed(m_office->serve(
+            "WSModule", "userLogin",
+            text({{"UserName", "store001"}, {"Password", "888888"}, {"LoginType", 1}, {"ContactId", ""},
+                  {"BossLoginName", ""}, {"DeviceKey", "catalogue-test-till"}}).toUtf8(),
+            "Login/UserLogin", QString()).body);
+        m_token = login.value("Data").toObject().value("Token").toString();
+        QVERIFY(!m_token.isEmpty());
+        m_posts = 0;
+    }
+
+    void cleanup()
+    {
+        m_books.reset();
+        m_office.reset();
+    }
+
+    // The demo books: every product, every request, the office's reply.
+    void demoBooksAnsweredAsTheOfficeDoes()
+    {
+        TillCatalogue copy;
+        copy.setFile(QDir(m_dir.path()).filePath("demo-copy.db"));
+        QCOMPARE(copy.answer("WSProduct", "queryProductByBarCode", text(lookUp("6901234567892").params),
+                             "Product/QueryProductByBarCode"),
+                 QString());   // nothing downloaded yet: the copy does not answer
+        QList<int> seen;
+        const TillCatalogue::Outcome outcome = copy.download(post(), Store, [&seen](int p) { seen << p; });
+        QVERIFY2(outcome.done, qPrintable(outcome.why));
+        QVERIFY(outcome.rows > 0);
+        QCOMPARE(seen.last(), 100);
+        QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+        QCOMPARE(copy.store(), Store);
+        QCOMPARE(differences(copy, 1), 0);
+        // Requests the copy does not answer, and another store's, are the office's.
+        QVERIFY(!TillCatalogue::answers("WSClient", "getClientInfoByPhoneOrCode"));
+        QVERIFY(!TillCatalogue::answers("WSSale", "addSale"));
+        QJsonObject other = lookUp("6901234567892").params;
+        other.insert("ContactId", "8f3d2c10-6a4b-4e2f-9c1d-7b5a3e9f0a02");
+        QCOMPARE(copy.answer("WSProduct", "queryProductByBarCode", text(other), "Product/QueryProductByBarCode"), QString());
+        // Nothing changed: one small request, nothing written.
+        m_posts = 0;
+        const TillCatalogue::Outcome again = copy.download(post(), Store);
+        QVERIFY(again.done);
+        QVERIFY(!again.changed);
+        QCOMPARE(m_posts, 1);
+    }
+
+    // A random catalogue of 10,000 products (several units, member prices, weighed goods with
+    // their label codes, classes, promotions of every kind) downloaded whole in pages.
+    void randomCatalogueAnsweredAsTheOfficeDoes()
+    {
+        QRandomGenerator random(81);
+        const int products = 10000;
+        m_books->begin();
+        QStringList classes;
+        for (int i = 0; i < 40; ++i) {
+            const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            m_books->exec("INSERT INTO product_class(class_id, contact_id, parent_id, class_name, sort_no) VALUES (?, ?, ?, ?, ?)",
+                          {id, Store, i < 8 ? QVariant(QString()) : QVariant(classes.at(random.bounded(8))),
+                           QStringLiteral("类%1").arg(i), random.bounded(5)});
+            classes << id;
+        }
+        QStringList activities;
+        for (int type : {1, 3, 4, 5, 1, 3}) {
+            const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            m_books->exec("INSERT INTO activity(activity_id, contact_id, activity_name, activity_type, discount_rate,"
+                          " full_amt, dis_amt, is_double, dis_type, start_date, end_date, sort_no)"
+                          " VALUES (?, ?, ?, ?, 85, 100, 10, 1, 1, '2000-01-01 00:00:00', '2999-12-31 23:59:59', ?)",
+                          {id, Store, QStringLiteral("活动%1").arg(type), type, activities.size()});
+            activities << id;
+        }
+        for (int i = 0; i < products; ++i) {
+            const QString productId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            const bool weighed = i % 97 == 0;
+            m_books->exec("INSERT INTO product(contact_id, product_id, class_id, product_name, product_state,"
+                          " is_allow_discount, can_point, is_weighed, is_no_code, cur_store_count)"
+                          " VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?)",
+                          {Store, productId, classes.at(random.bounded(classes.size())),
+                           QStringLiteral("随机商品%1").arg(i), i % 53 == 0 ? 0 : 1, random.bounded(4) ? 1 : 0,
+                           random.bounded(3) ? 1 : 0, weighed ? 1 : 0, double(random.bounded(1000)) / 4});
+            const int units = weighed ? 1 : 1 + random.bounded(3);
+            for (int u = 0; u < units; ++u) {
+                const QString code = weighed ? QStringLiteral("%1").arg(20000 + i, 5, 10, QLatin1Char('0'))
+                                             : QStringLiteral("77%1%2").arg(i, 8, 10, QLatin1Char('0')).arg(u);
+                const double sale = double(100 + random.bounded(99900)) / 100;
+                const QString unitId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                m_books->exec("INSERT INTO product_unit(contact_id, unit_id, product_id, unit_name, bar_code, sale_price,"
+                              " client_price, unit_ratio, is_main, sort_no) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                              {Store, unitId, productId, u == 0 ? QStringLiteral("个") : QStringLiteral("箱"), code, sale,
+                               random.bounded(5) == 0 ? QVariant(sale * 0.9) : QVariant(), u == 0 ? 1 : 6 * u,
+                               u == 0 ? 1 : 0, u});
+                if (i % 31 == 0)
+                    m_books->exec("INSERT INTO activity_item(activity_id, contact_id, product_id, unit_id, group_id,"
+                                  " sale_count, product_type, special_price) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                                  {activities.at(random.bounded(activities.size())), Store, productId,
+                                   random.bounded(2) ? QVariant(unitId) : QVariant(), QStringLiteral("g%1").arg(i % 3),
+                                   1 + random.bounded(3), random.bounded(3), sale * 0.8});
+            }
+        }
+        m_books->commit();
+
+        TillCatalogue copy;
+        copy.setFile(QDir(m_dir.path()).filePath("random-copy.db"));
+        QList<int> seen;
+        const TillCatalogue::Outcome outcome = copy.download(post(), Store, [&seen](int p) { seen << p; });
+        QVERIFY2(outcome.done, qPrintable(outcome.why));
+        QVERIFY(outcome.rows > 2 * products);
+        QVERIFY2(seen.size() > 5, "the download goes page by page and says how far it has come");
+        QCOMPARE(differences(copy, 200), 0);
+    }
+
+    // Only what changed comes down: a price, a deleted unit, a promotion's new item; the copy
+    // answers as the office does after each, and keeps its rows when a download is cut short.
+    void onlyChangesComeDown()
+    {
+        TillCatalogue copy;
+        const QString file = QDir(m_dir.path()).filePath("delta-copy.db");
+        copy.setFile(file);
+        QVERIFY(copy.download(post(), Store).done);
+        const qint64 first = copy.mark();
+        QVERIFY(first > 0);
+
+        const QString water = QStringLiteral("6902345678903");
+        m_books->begin();
+        m_books->exec("UPDATE product_unit SET sale_price = 2.75 WHERE contact_id = ? AND bar_code = ?", {Store, water});
+        m_books->commit();
+        TillCatalogue::Outcome outcome = copy.download(post(), Store);
+        QVERIFY(outcome.done && outcome.changed);
+        QCOMPARE(outcome.rows, qint64(1));
+        QCOMPARE(price(copy, water), QStringLiteral("2.75"));
+        QVERIFY(copy.mark() > first);
+
+        // A unit deleted at the office is gone from the copy too; an activity's items come again.
+        const bo::Row unit = m_books->selectOne("SELECT unit_id, product_id, bar_code FROM product_unit WHERE contact_id = ?"
+                                                " AND is_main = 0 LIMIT 1", {Store});
+        const bo::Row activity = m_books->selectOne("SELECT activity_id FROM activity WHERE contact_id = ? LIMIT 1", {Store});
+        QVERIFY(!unit.isEmpty());
+        QVERIFY(!activity.isEmpty());
+        m_books->begin();
+        m_books->exec("DELETE FROM product_unit WHERE contact_id = ? AND unit_id = ?", {Store, unit.value("unit_id")});
+        m_books->exec("INSERT INTO activity_item(activity_id, contact_id, product_id, unit_id, group_id, sale_count,"
+                      " product_type, special_price) SELECT ?, contact_id, product_id, unit_id, '', 1, 0, 1.5"
+                      " FROM product_unit WHERE contact_id = ? AND bar_code = ?",
+                      {activity.value("activity_id"), Store, water});
+        m_books->commit();
+        outcome = copy.download(post(), Store);
+        QVERIFY(outcome.done && outcome.changed);
+        QCOMPARE(differences(copy, 1), 0);
+
+        // Cut short: nothing of it is kept, and the next download brings it.
+        m_books->begin();
+        m_books->exec("UPDATE product_unit SET sale_price = 3.25 WHERE contact_id = ? AND bar_code = ?", {Store, water});
+        m_books->commit();
+        outcome = copy.download(post(), Store, {}, [] { return true; });
+        QVERIFY(!outcome.done);
+        QCOMPARE(price(copy, water), QStringLiteral("2.75"));
+        // The program ends and starts again: the copy answers at once, from where it was.
+        copy.close();
+        TillCatalogue restarted;
+        restarted.setFile(file);
+        QCOMPARE(restarted.store(), Store);
+        QCOMPARE(price(restarted, water), QStringLiteral("2.75"));
+        outcome = restarted.download(post(), Store);
+        QVERIFY(outcome.done);
+        QCOMPARE(outcome.rows, qint64(1));
+        QCOMPARE(price(restarted, water), QStringLiteral("3.25"));
+
+        // An office that refuses or does not answer leaves the copy answering as it was.
+        outcome = restarted.download([](const QString &, const QString &, const QString &, const QString &) { return QString(); },
+                                     Store);
+        QVERIFY(!outcome.done);
+        QVERIFY(outcome.why.isEmpty());
+        QCOMPARE(price(restarted, water), QStringLiteral("3.25"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TillCatalogueTest)
+#include "tst_till_catalogue.moc"
