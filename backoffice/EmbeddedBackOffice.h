@@ -82,6 +82,10 @@ public:
     // cashier ("后台数据无法打开：" and the cause); empty while the books are open.
     QString unreachableReason() const;
 
+    // Whether the books answer a read now, on the calling thread's connection: empty when
+    // they do, else why not. Reads nothing of any store (a monitor's question).
+    QString booksAnswer();
+
     // Lets go of the books (they are opened again by the next request).
     void close();
     // The books as bo::Connection opens them: a SQLite file's path, or, for PostgreSQL books,

@@ -46,10 +46,10 @@ const char JsonType[] = "application/json; charset=utf-8";
 // Until the office's serve checks tokens and requests (it answers as post() does today):
 // the rows that only it can decide are expected to fail.
 
-QString loginParams()
+QString loginParams(const QString &password = QLatin1String(MerchantPassword))
 {
     return StringUtil::QJsonToQString(QJsonObject{{"UserName", Merchant},
-                                                  {"Password", MerchantPassword},
+                                                  {"Password", password},
                                                   {"LoginType", 1},
                                                   {"ContactId", ""},
                                                   {"BossLoginName", ""}});
@@ -559,8 +559,15 @@ void TestServerWire::httpsWithAPinnedCertificate()
     const QString pin =
         QString::fromLatin1(QCryptographicHash::hash(der.readAllStandardOutput(), QCryptographicHash::Sha256).toHex());
 
-    ServerProcess server({"--listen", address + ":0", "--books", dir.filePath(QStringLiteral("books.db")), "--cert",
-                          cert, "--key", key},
+    // Off the loopback the demo's published passwords are set aside first.
+    const QString books = dir.filePath(QStringLiteral("books.db"));
+    const QString ownPassword = QStringLiteral("Own-pass-82");
+    for (const char *account : {"store001", "store001/1000", "store001/1001", "branch001", "branch001/1000",
+                                "branch001/1001"})
+        QCOMPARE(ServerProcess::command({"--books", books, "--set-password", QLatin1String(account)}, nullptr,
+                                        ownPassword.toUtf8() + '\n'),
+                 0);
+    ServerProcess server({"--listen", address + ":0", "--books", books, "--cert", cert, "--key", key},
                          dir.filePath(QStringLiteral("server.log")));
     QVERIFY2(server.waitListening(), qPrintable(server.log()));
     const QString url = server.url(true);
@@ -571,7 +578,7 @@ void TestServerWire::httpsWithAPinnedCertificate()
     for (const QString &notIt : {wrongPin, QString()}) {
         OfficeLink link(linkTo(url, notIt));
         QVERIFY(link.settingsFault().isEmpty());
-        QCOMPARE(link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin"), QString());
+        QCOMPARE(link.post("WSModule", "userLogin", loginParams(ownPassword), "Login/UserLogin"), QString());
         QVERIFY(!link.reachable());
         QVERIFY(!link.whyUnreachable().isEmpty());
     }
@@ -580,7 +587,7 @@ void TestServerWire::httpsWithAPinnedCertificate()
     const QString colons = pin.toUpper().replace(QRegularExpression(QStringLiteral("(..)(?!$)")), QStringLiteral("\\1:"));
     for (const QString &right : {pin, colons}) {
         OfficeLink link(linkTo(url, right));
-        const QJsonObject reply = json(link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin"));
+        const QJsonObject reply = json(link.post("WSModule", "userLogin", loginParams(ownPassword), "Login/UserLogin"));
         QVERIFY2(textSuccess(reply), qPrintable(right));
     }
     // Only those two reached the server. Its log line follows the reply it sent, so it may
@@ -591,7 +598,7 @@ void TestServerWire::httpsWithAPinnedCertificate()
     OfficeLink plain(linkTo(server.url(false)));
     QVERIFY(!plain.settingsFault().isEmpty());
     QVERIFY(!plain.reachable());
-    QVERIFY(!textSuccess(json(plain.post("WSModule", "userLogin", loginParams(), "Login/UserLogin"))));
+    QVERIFY(!textSuccess(json(plain.post("WSModule", "userLogin", loginParams(ownPassword), "Login/UserLogin"))));
     QCOMPARE(countOf(server.log(), QStringLiteral("WSModule/userLogin")), 2);
 }
 
