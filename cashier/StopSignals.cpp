@@ -1,0 +1,57 @@
+#include "StopSignals.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace StopSignals {
+
+namespace {
+
+// The handler only writes the signal's number here; the main thread reads it and ends the
+// program from its event loop, where ending is safe.
+int wakePair[2] = {-1, -1};
+
+void onStopSignal(int number)
+{
+    const int saved = errno;
+    const char byte = char(number);
+    ssize_t written = ::write(wakePair[0], &byte, 1);
+    (void)written;
+    errno = saved;
+}
+
+} // namespace
+
+void install()
+{
+    if (wakePair[0] >= 0)
+        return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, wakePair) != 0) {
+        qWarning() << "the stop signals cannot be taken; a SIGTERM ends the till without closing its books";
+        return;
+    }
+    ::fcntl(wakePair[0], F_SETFL, ::fcntl(wakePair[0], F_GETFL) | O_NONBLOCK);
+    auto *notifier = new QSocketNotifier(wakePair[1], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+        char byte = 0;
+        if (::read(wakePair[1], &byte, 1) != 1)
+            return;
+        qWarning() << "ending on signal" << int(byte) << "; the books are closed first";
+        // Every event loop of the main thread ends, a question box's too.
+        QCoreApplication::exit(0);
+    });
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int number : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(number, &action, nullptr);
+}
+
+} // namespace StopSignals
