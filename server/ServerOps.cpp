@@ -104,15 +104,30 @@ QString readPassword(const char *prompt)
 
 } // namespace
 
+// Books of an earlier release are brought up to date on the way: a long upgrade says its steps.
+struct SayUpgrade
+{
+    SayUpgrade()
+    {
+        bo::setUpgradeProgress([](const QString &text) {
+            std::printf("upgrading books: %s\n", qPrintable(text));
+            std::fflush(stdout);
+        });
+    }
+    ~SayUpgrade() { bo::setUpgradeProgress({}); }
+};
+
 int copyTill(const QString &tillBooks, const QString &newBooks)
 {
     std::printf("copying %s\n", qPrintable(tillBooks));
     std::fflush(stdout);
+    SayUpgrade upgrade;
     return reportMove(bo::copyTillBooks(tillBooks, newBooks), tillBooks);
 }
 
 int importIntoPostgres(const QString &tillBooks, const QString &postgresBooks)
 {
+    SayUpgrade upgrade;
     const bo::ImportOutcome outcome = bo::importBooks(tillBooks, postgresBooks, [](const QString &step) {
         std::printf("%s\n", qPrintable(step));
         std::fflush(stdout);
