@@ -178,7 +178,8 @@ std::unique_ptr<OfficeLink> installOfficeLink(const QString &dataDir)
         [channel](const QString &service, const QString &method, const QString &params, const QString &route) {
             return channel->post(service, method, params, route);
         },
-        [channel] { return channel->reachable(); }, [channel] { return channel->whyUnreachable(); });
+        [channel] { return channel->reachable(); }, [channel] { return channel->whyUnreachable(); },
+        [channel] { return channel->settingsFault(); });
     installPasswordHandOver();
     return link;
 }
