@@ -33,6 +33,15 @@ constexpr size_t KeptConnections = 8;
 const char LoginService[] = "WSModule";
 const char LoginMethod[] = "userLogin";
 
+// The polls an idle till sends every few seconds. Each goes on a connection closed right
+// after its answer: kept, it would hold one of the server's threads through the server's
+// keep-alive wait (seconds, longer than this link reuses a connection), and a few hundred idle
+// tills would queue every other till's request behind their idle connections.
+bool isPoll(const QString &method)
+{
+    return method == QLatin1String("getLastDownloadTime") || method == QLatin1String("checkUpdateData");
+}
+
 bool isLoopbackHost(const QString &host)
 {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
@@ -349,6 +358,9 @@ QString OfficeLink::post(const QString &service, const QString &method, const QS
     }
     const std::string path = d->prefix + '/' + QUrl::toPercentEncoding(service).toStdString() + '/'
                              + QUrl::toPercentEncoding(method).toStdString();
+    const bool poll = isPoll(method);
+    if (poll)
+        headers.emplace("Connection", "close");
     std::unique_ptr<httplib::Client> client = d->take();
     pinRefused = false;
     const auto started = Clock::now();
@@ -387,7 +399,8 @@ QString OfficeLink::post(const QString &service, const QString &method, const QS
                                         .arg(d->whereUrl()));
         return QString();
     }
-    d->giveBack(std::move(client));
+    if (!poll)
+        d->giveBack(std::move(client));
     if (status == 200 && service == QLatin1String(LoginService) && method == QLatin1String(LoginMethod))
         d->captureLogin(body);
     return QString::fromStdString(body);
