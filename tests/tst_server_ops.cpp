@@ -8,6 +8,7 @@
 #include "EmbeddedBackOffice.h"
 #include "FilePeek.h"
 #include "LoadTills.h"
+#include "OfficeLink.h"
 #include "ServerProcess.h"
 #include "TestHome.h"
 
@@ -89,6 +90,7 @@ private slots:
     void backupUnderLoadRestoresEveryBookedDocument();
     void healthSaysWhetherTheBooksAnswer();
     void demoPasswordsKeepTheServerOffTheNetwork();
+    void idleTillsPollsHoldNoConnection();
     void passwordsRefused_data();
     void passwordsRefused();
 };
@@ -279,6 +281,69 @@ void TestServerOps::demoPasswordsKeepTheServerOffTheNetwork()
     QCOMPARE(ServerProcess::command({"--books", books, "--set-password", "branch001/1001"}, nullptr, "Own-pass-82\n"), 0);
     ServerProcess server(serve, dir.filePath(QStringLiteral("served.log")));
     QVERIFY2(server.waitListening(), qPrintable(server.log()));
+}
+
+// Connections to port on this machine that are open (established) now, from /proc/net/tcp.
+int establishedTo(int port)
+{
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    int count = 0;
+    const QByteArray portHex = QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        // local address, remote address, state ("01": established), seen from the server's side
+        if (f.size() > 3 && f.at(1).endsWith(":" + portHex) && f.at(3) == "01")
+            ++count;
+    }
+    return count;
+}
+
+// An idle till's polls leave no connection open behind them: kept, each would hold one of the
+// server's threads in its keep-alive wait, and a few hundred idle tills would queue every
+// other request behind them. Every poll is answered all the same.
+void TestServerOps::idleTillsPollsHoldNoConnection()
+{
+    QTemporaryDir dir;
+    const QString books = dir.filePath(QStringLiteral("books.db"));
+    ServerProcess server({"--listen", "127.0.0.1:0", "--books", books}, dir.filePath(QStringLiteral("server.log")));
+    QVERIFY2(server.waitListening(), qPrintable(server.log()));
+    OfficeLink::Settings settings;
+    settings.url = server.url();
+    OfficeLink link(settings);
+    const QJsonObject login = QJsonDocument::fromJson(
+                                  link.post("WSModule", "userLogin",
+                                            R"({"UserName":"store001","Password":"888888","LoginType":1,)"
+                                            R"("ContactId":"","BossLoginName":"","DeviceKey":"poll-test"})",
+                                            "Login/UserLogin")
+                                      .toUtf8())
+                                  .object();
+    const QJsonObject data = login.value("Data").toObject();
+    QVERIFY2(!data.value("Token").toString().isEmpty(), qPrintable(QJsonDocument(login).toJson()));
+    const QString check = QString::fromUtf8(
+        QJsonDocument(QJsonObject{{"SOBId", data.value("SOBId").toString()},
+                                  {"LastDownloadTime", "2099-01-01 00:00:00"},
+                                  {"UserId", data.value("UserId").toString()}})
+            .toJson(QJsonDocument::Compact));
+    // The login's connection goes idle and is let go by the server's keep-alive wait.
+    QTRY_COMPARE_WITH_TIMEOUT(establishedTo(server.port()), 0, 60000);
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(!link.post("WSCommon", "getLastDownloadTime", QString(), "Sale/getLastDownloadTime").isEmpty());
+        QCOMPARE(QJsonDocument::fromJson(link.post("WSModule", "checkUpdateData", check, "Sync/CheckUpdateData").toUtf8())
+                     .object()
+                     .value("Message")
+                     .toString(),
+                 QStringLiteral("0"));
+        QCOMPARE(establishedTo(server.port()), 0);
+    }
+    // Any other request keeps its connection for the next one, as before.
+    QVERIFY(!link.post("WSProduct", "queryProductByBarCode",
+                       QStringLiteral(R"({"BarCode":"6901234567892","ClientId":"","Type":"1","ContactId":"%1"})")
+                           .arg(data.value("ContactId").toString()),
+                       "Product/QueryProductByBarCode")
+                 .isEmpty());
+    QCOMPARE(establishedTo(server.port()), 1);
 }
 
 void TestServerOps::passwordsRefused_data()
