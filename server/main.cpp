@@ -3,6 +3,9 @@
 //   backoffice-server --listen HOST:PORT --books FILE [--cert FILE --key FILE] [--seed FILE]
 //                     [--log FILE]
 //
+// and the commands that run and end (moving a till's books, a backup, a password: see
+// ServerOps.h and --help).
+//
 // Every decision about what a request means (who may ask, what it books, its reply) is the
 // office's, through EmbeddedBackOffice::serve; this file only carries requests in and
 // replies out, and keeps the log.
