@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@ namespace {
 // The handler only writes the signal's number here; the main thread reads it and ends the
 // program from its event loop, where ending is safe.
 int wakePair[2] = {-1, -1};
+std::function<void()> booksCloser;
 
 void onStopSignal(int number)
 {
@@ -28,8 +31,9 @@ void onStopSignal(int number)
 
 } // namespace
 
-void install()
+void install(std::function<void()> closeBooks)
 {
+    booksCloser = std::move(closeBooks);
     if (wakePair[0] >= 0)
         return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, wakePair) != 0) {
@@ -42,8 +46,16 @@ void install()
         char byte = 0;
         if (::read(wakePair[1], &byte, 1) != 1)
             return;
+        // A question on screen has an event loop of its own: ending it would answer it as if
+        // cancelled and let its window go on acting on that answer. Then the books are closed
+        // here and the till ends at once, as the signal would have ended it.
+        if (QThread::currentThread()->loopLevel() > 1) {
+            qWarning() << "ending on signal" << int(byte) << "with a question open; the books are closed first";
+            if (booksCloser)
+                booksCloser();
+            std::_Exit(0);
+        }
         qWarning() << "ending on signal" << int(byte) << "; the books are closed first";
-        // Every event loop of the main thread ends, a question box's too.
         QCoreApplication::exit(0);
     });
     struct sigaction action = {};

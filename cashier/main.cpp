@@ -49,7 +49,10 @@ int runProgram(QApplication &app)
     // here, before it goes.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { endBackgroundWork(5000); });
     // A shutdown's SIGTERM ends the till the same way, its books closed as it returns.
-    StopSignals::install();
+    StopSignals::install([&office] {
+        if (office)
+            office->close();
+    });
 
     AppProperty::LoginWin = new LoginForm(0, nullptr);
     createKeyBoard();
