@@ -1,70 +1,91 @@
 #include "BoImport.h"
 
+#include "BoBackup.h"
 #include "BoDatabase.h"
 #include "BoSchema.h"
 #include "EmbeddedBackOffice.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 namespace bo {
 
 namespace {
 
-// A copy of the books in one file, as one read sees them (a running till's last bills in
-// its write-ahead log included), through a connection that may only read: empty when made,
-// else why not.
-QString copyBooks(const QString &source, const QString &copy)
-{
-    const QString name = QStringLiteral("import-source-%1").arg(quintptr(&copy), 0, 16);
-    QString fault;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(source);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-        if (!db.open()) {
-            fault = db.lastError().text();
-        } else {
-            QSqlQuery vacuum(db);
-            if (!vacuum.prepare(QStringLiteral("VACUUM INTO ?"))) {
-                fault = vacuum.lastError().text();
-            } else {
-                vacuum.addBindValue(copy);
-                if (!vacuum.exec())
-                    fault = vacuum.lastError().text();
-            }
-            vacuum.finish();
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return fault;
-}
+// Every this many rows of a table a long move says where it is.
+constexpr int ProgressRows = 20000;
 
 } // namespace
 
-ImportOutcome importBooks(const QString &sqliteFile, const QString &postgres)
+ImportOutcome copyTillBooks(const QString &sqliteFile, const QString &target)
 {
     ImportOutcome outcome;
-    if (!QFileInfo(sqliteFile).isFile()) {
-        outcome.message = QStringLiteral("no books at %1").arg(sqliteFile);
+    const CopyOutcome copied = copySqliteBooks(sqliteFile, target);
+    if (!copied.done) {
+        outcome.message = copied.message;
+        return outcome;
+    }
+    // The office's own open on the copy: brought up to date by its rules, and books it would
+    // not serve are not left behind as if they were moved.
+    {
+        EmbeddedBackOffice office(EmbeddedBackOffice::BooksFile{target});
+        if (!office.unreachableReason().isEmpty()) {
+            outcome.message = office.unreachableReason();
+        } else {
+            Connection books(QStringLiteral("copy-count"), QFileInfo(target).absoluteFilePath());
+            try {
+                const Rows tables = books.select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"
+                                                                " AND name NOT LIKE 'sqlite_%' ORDER BY rowid"));
+                for (const Row &t : tables) {
+                    const QString table = t.value(QStringLiteral("name")).toString();
+                    outcome.moved << QStringLiteral("%1: %2").arg(table).arg(
+                        books.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toLongLong());
+                }
+            } catch (const DbFault &fault) {
+                outcome.message = fault.what;
+            }
+        }
+    }
+    if (!outcome.message.isEmpty()) {
+        QFile::remove(target);
+        QFile::remove(target + QStringLiteral("-wal"));
+        QFile::remove(target + QStringLiteral("-shm"));
+        outcome.moved.clear();
+        return outcome;
+    }
+    outcome.done = true;
+    return outcome;
+}
+
+ImportOutcome importBooks(const QString &tillFile, const QString &postgres,
+                          const std::function<void(const QString &)> &progress)
+{
+    ImportOutcome outcome;
+    const auto say = [&progress](const QString &text) {
+        if (progress)
+            progress(text);
+    };
+    // The books as they stand at one moment, the till's file untouched; the copy is what the
+    // upgrade (if any) writes to.
+    QTemporaryDir snapshotDir;
+    if (!snapshotDir.isValid()) {
+        outcome.message = QStringLiteral("no room for a copy of the books: %1").arg(snapshotDir.errorString());
+        return outcome;
+    }
+    const QString sqliteFile = snapshotDir.filePath(QStringLiteral("books.db"));
+    say(QStringLiteral("copying %1").arg(tillFile));
+    const CopyOutcome copied = copySqliteBooks(tillFile, sqliteFile);
+    if (!copied.done) {
+        outcome.message = copied.message;
         return outcome;
     }
     // The store's books are read, never changed: a till may still be running on them, and
-    // they are what the store goes back to if the move is not taken up. What is moved is a
+    // they are what the store goes back to if the move is not taken up. What is moved is the
     // copy of them as they stand, which the office's own open brings up to date by its rules
     // (books it would not serve are not moved either).
-    QTemporaryDir copyDir;
-    const QString copy = copyDir.filePath(QStringLiteral("books.db"));
-    const QString copyFault = copyBooks(QFileInfo(sqliteFile).absoluteFilePath(), copy);
-    if (!copyFault.isEmpty()) {
-        outcome.message = QStringLiteral("the books do not open: %1").arg(copyFault);
-        return outcome;
-    }
+    const QString copy = QFileInfo(sqliteFile).absoluteFilePath();
     {
         EmbeddedBackOffice office(EmbeddedBackOffice::BooksFile{copy});
         if (!office.unreachableReason().isEmpty()) {
@@ -122,10 +143,14 @@ ImportOutcome importBooks(const QString &sqliteFile, const QString &postgres)
             QStringList reads;
             for (int i = 0; i < columns.size(); ++i)
                 reads << QStringLiteral("%1 AS c%2").arg(columns.at(i)).arg(i);
+            say(QStringLiteral("moving %1").arg(table));
             const Rows rows = from.select(QStringLiteral("SELECT %1 FROM %2%3")
                                               .arg(reads.join(QStringLiteral(", ")), table,
                                                    ordered ? QStringLiteral(" ORDER BY rowid") : QString()));
+            int done = 0;
             for (const Row &row : rows) {
+                if (++done % ProgressRows == 0)
+                    say(QStringLiteral("moving %1: %2 of %3 rows").arg(table).arg(done).arg(rows.size()));
                 QVariantList values;
                 for (int i = 0; i < columns.size(); ++i)
                     values << row.value(QStringLiteral("c%1").arg(i));
@@ -137,6 +162,7 @@ ImportOutcome importBooks(const QString &sqliteFile, const QString &postgres)
                                 .arg(table));
             outcome.moved << QStringLiteral("%1: %2").arg(table).arg(rows.size());
         }
+        say(QStringLiteral("committing"));
         into.commit();
     } catch (const DbFault &fault) {
         into.rollback();

@@ -30,6 +30,9 @@ const char *const Statements[] = {
     " sob_id TEXT PRIMARY KEY, contact_id TEXT NOT NULL REFERENCES store(contact_id),"
     " sob_state INTEGER NOT NULL DEFAULT 1, sob_version INTEGER NOT NULL DEFAULT 1,"
     " data_changed_at TEXT, reset_at TEXT, last_download_time TEXT)",
+    // Every idle till asks for its store's last download every few seconds: read from here
+    // alone, never from the store's account sets one by one.
+    "CREATE INDEX IF NOT EXISTS idx_account_set_download ON account_set(contact_id, last_download_time)",
     "CREATE TABLE IF NOT EXISTS device ("
     " device_id TEXT PRIMARY KEY, contact_id TEXT NOT NULL REFERENCES store(contact_id))",
     // kind 1 = the merchant account (login name = the account), 2 = an employee (login name

@@ -628,6 +628,23 @@ QString EmbeddedBackOffice::unopenedCause() const
     return d->booksFaultInEnglish;
 }
 
+QString EmbeddedBackOffice::booksAnswer()
+{
+    if (!d->booksFault.isEmpty())
+        return d->booksFault;
+    std::shared_lock<std::shared_mutex> life(d->lifeLock);
+    try {
+        bo::Connection &db = d->connection();
+        if (!db.isOpen())
+            return QStringLiteral("the books do not open: ") + db.lastOpenError();
+        if (!db.scalar(QStringLiteral("SELECT value FROM meta WHERE key = 'schema_version'")).isValid())
+            return QStringLiteral("the books keep no version");
+    } catch (const bo::DbFault &fault) {
+        return fault.what;
+    }
+    return QString();
+}
+
 void EmbeddedBackOffice::close()
 {
     std::unique_lock<std::shared_mutex> life(d->lifeLock);

@@ -183,7 +183,8 @@ std::unique_ptr<OfficeLink> installOfficeLink(const QString &dataDir)
         catalogueChannel(copy,
                          [channel](const QString &service, const QString &method, const QString &params,
                                    const QString &route) { return channel->post(service, method, params, route); }),
-        [channel] { return channel->reachable(); }, [channel] { return channel->whyUnreachable(); });
+        [channel] { return channel->reachable(); }, [channel] { return channel->whyUnreachable(); },
+        [channel] { return channel->settingsFault(); });
     // Downloads go through the broker, as every request: gone with its channel at the end.
     const TillCatalogue::Post broker = [](const QString &service, const QString &method, const QString &params,
                                           const QString &route) {

@@ -113,8 +113,13 @@ void LoginForm::login_handler1(QJsonObject *login_data)
     QString message = reply.value(QStringLiteral("Message")).toString();
     if (message.isEmpty())
         message = QStringLiteral("服务端未知异常！");
-    Common::banner(2, message, this);
     restoreLoginButton();
+    // Why the office was not reached (a wrong address, a certificate, a time-out) stays on
+    // screen until the cashier has read it: it is for whoever looks after the till.
+    if (reply.value(QStringLiteral("NotReached")).toBool())
+        Common::alert(message);
+    else
+        Common::banner(2, message, this);
 }
 
 void LoginForm::goMainWin(QJsonObject data)

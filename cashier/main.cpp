@@ -11,6 +11,7 @@
 #include "ProcessControl.h"
 #include "ProgramHooks.h"
 #include "SingleInstance.h"
+#include "StopSignals.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -47,6 +48,11 @@ int runProgram(QApplication &app)
     // The back office (or the link to it) outlives every thread that talks to it: they end
     // here, before it goes.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { endBackgroundWork(5000); });
+    // A shutdown's SIGTERM ends the till the same way, its books closed as it returns.
+    StopSignals::install([&office] {
+        if (office)
+            office->close();
+    });
 
     AppProperty::LoginWin = new LoginForm(0, nullptr);
     createKeyBoard();

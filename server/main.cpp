@@ -5,6 +5,9 @@
 //   backoffice-server (--books FILE | --postgres CONNINFO) --tills STORE | --retire DEVICE
 //                     | --give DEVICE --to DEVICE
 //
+// and the commands that run and end (moving a till's books, a backup, a password: see
+// ServerOps.h and --help).
+//
 // Every decision about what a request means (who may ask, what it books, its reply) is the
 // office's, through EmbeddedBackOffice::serve; this file only carries requests in and
 // replies out, and keeps the log.
@@ -16,6 +19,7 @@
 #include "ConnectionGate.h"
 #include "EmbeddedBackOffice.h"
 #include "TlsChecks.h"
+#include "ServerOps.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -60,7 +64,9 @@ struct Options
     QString books;
     QString postgres;   // libpq's connection text: never printed (it may hold a password)
     QString data;       // what the office makes on disk beside PostgreSQL books
-    QString import;     // a store's SQLite books to move into the PostgreSQL books, then end
+    QString import;     // a till's SQLite books to move into new books (SQLite or PostgreSQL), then end
+    QString backup;     // where a copy of the SQLite books goes, then end
+    QString account;    // whose password to set, then end
     QString seed;
     QString cert;
     QString key;
@@ -174,13 +180,7 @@ bool isLoopback(const QString &host)
 
 void usage()
 {
-    std::fprintf(stderr,
-                 "usage: backoffice-server --listen HOST:PORT (--books FILE | --postgres CONNINFO [--data DIR])\n"
-                 "                         [--cert FILE --key FILE] [--seed FILE] [--log FILE]\n"
-                 "                         [--books-connections N]\n"
-                 "       backoffice-server --postgres CONNINFO --import FILE\n"
-                 "       backoffice-server (--books FILE | --postgres CONNINFO)\n"
-                 "                         (--tills STORE | --retire DEVICE | --give DEVICE --to DEVICE)\n");
+    serverops::printUsage(stderr);
 }
 
 bool tillCommand(const Options &options)
@@ -196,7 +196,8 @@ bool tillCommandFits(const Options &options)
         std::fprintf(stderr, "backoffice-server: one of --tills STORE, --retire DEVICE or --give DEVICE --to DEVICE\n");
         return false;
     }
-    if (options.port >= 0 || !options.import.isEmpty() || options.books.isEmpty() == options.postgres.isEmpty()) {
+    if (options.port >= 0 || !options.import.isEmpty() || !options.backup.isEmpty() || !options.account.isEmpty()
+        || options.books.isEmpty() == options.postgres.isEmpty()) {
         std::fprintf(stderr, "backoffice-server: --tills, --retire and --give go with one of --books or --postgres alone\n");
         return false;
     }
@@ -231,6 +232,10 @@ bool parseOptions(const QStringList &args, Options &options)
             options.postgres = value;
         } else if (name == QLatin1String("--import")) {
             options.import = value;
+        } else if (name == QLatin1String("--backup")) {
+            options.backup = value;
+        } else if (name == QLatin1String("--set-password")) {
+            options.account = value;
         } else if (name == QLatin1String("--data")) {
             options.data = value;
         } else if (name == QLatin1String("--seed")) {
@@ -264,9 +269,22 @@ bool parseOptions(const QStringList &args, Options &options)
     }
     if (tillCommand(options))
         return tillCommandFits(options);
-    if (!options.import.isEmpty()) {
-        if (options.postgres.isEmpty() || !options.books.isEmpty() || options.port >= 0) {
-            std::fprintf(stderr, "backoffice-server: --import FILE goes with --postgres alone\n");
+    // The commands that run and end: each with the books it works on, and nothing else.
+    const int commands = int(!options.import.isEmpty()) + int(!options.backup.isEmpty()) + int(!options.account.isEmpty());
+    if (commands > 1) {
+        std::fprintf(stderr, "backoffice-server: one of --import, --backup and --set-password at a time\n");
+        return false;
+    }
+    if (commands == 1) {
+        if (options.port >= 0 || options.books.isEmpty() == options.postgres.isEmpty()) {
+            std::fprintf(stderr, "backoffice-server: %s goes with one of --books FILE or --postgres CONNINFO,"
+                                 " without --listen\n",
+                         !options.import.isEmpty() ? "--import" : !options.backup.isEmpty() ? "--backup" : "--set-password");
+            return false;
+        }
+        if (!options.backup.isEmpty() && options.books.isEmpty()) {
+            std::fprintf(stderr, "backoffice-server: --backup copies SQLite books; PostgreSQL books are backed up"
+                                 " with pg_dump (see README)\n");
             return false;
         }
         return true;
@@ -471,28 +489,28 @@ int main(int argc, char *argv[])
     signal(SIGPIPE, SIG_IGN);
 
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(BACKOFFICE_VERSION));
     Options options;
+    if (serverops::asksForHelp(QCoreApplication::arguments())) {
+        serverops::printUsage(stdout);
+        return 0;
+    }
     if (!parseOptions(QCoreApplication::arguments(), options)) {
         usage();
         return 2;
     }
     if (tillCommand(options))
         return runTillCommand(options);
-    if (!options.import.isEmpty()) {
-        const bo::ImportOutcome outcome = bo::importBooks(options.import, bo::postgresBooks(options.postgres));
-        for (const QString &line : outcome.moved)
-            std::printf("%s\n", qPrintable(line));
-        if (!outcome.done) {
-            std::fprintf(stderr, "backoffice-server: the books %s were not moved: %s\n", qPrintable(options.import),
-                         qPrintable(outcome.message));
-            return 1;
-        }
-        std::printf("moved the books %s\n", qPrintable(options.import));
-        return 0;
-    }
     if (options.seed.isEmpty())
         options.seed = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("backoffice_seed.db"));
-
+    const QString books = options.postgres.isEmpty() ? options.books : bo::postgresBooks(options.postgres);
+    if (!options.import.isEmpty())
+        return options.postgres.isEmpty() ? serverops::copyTill(options.import, options.books)
+                                          : serverops::importIntoPostgres(options.import, books);
+    if (!options.backup.isEmpty())
+        return serverops::backup(options.books, options.backup);
+    if (!options.account.isEmpty())
+        return serverops::setPassword(books, options.seed, options.account);
     RequestLog log;
     if (!log.open(options.log)) {
         std::fprintf(stderr, "backoffice-server: cannot write the log %s\n", qPrintable(options.log));
@@ -518,6 +536,16 @@ int main(int argc, char *argv[])
                      qPrintable(options.postgres.isEmpty() ? options.books : QStringLiteral("in PostgreSQL")),
                      qPrintable(office->unopenedCause()));
         return 1;
+    }
+
+    // Beyond this machine, the demo's published passwords would let anyone on the network in.
+    if (!isLoopback(options.host)) {
+        const QString refusal = serverops::demoPasswordRefusal(books);
+        if (!refusal.isEmpty()) {
+            std::fprintf(stderr, "backoffice-server: not serving %s: %s\n", qPrintable(options.host),
+                         qPrintable(refusal));
+            return 1;
+        }
     }
 
     ConnectionGate gate{ConnectionGate::Limits()};
@@ -573,6 +601,7 @@ int main(int argc, char *argv[])
     // A reply goes out in more than one write: without this, each after the first waits for
     // the till's delayed acknowledgement (some 40 ms a request on loopback).
     server->set_tcp_nodelay(true);
+    serverops::installHealth(*server, *office, !options.postgres.isEmpty());
     installRoutes(*server, *office, log, gate, *books);
 
     // "localhost" may resolve to ::1 alone; the tills that name it mean 127.0.0.1 as well.

@@ -28,6 +28,12 @@ QString post(EmbeddedBackOffice &office, const char *service, const char *method
                        QString::fromUtf8(QJsonDocument(params).toJson(QJsonDocument::Compact)), QLatin1String(route));
 }
 
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TestBooksImport : public QObject
@@ -83,8 +89,19 @@ void TestBooksImport::cleanup()
 
 void TestBooksImport::everyRowAndEveryFigureAlike()
 {
-    const bo::ImportOutcome outcome = bo::importBooks(m_file, m_postgres);
+    // Moved while the till still runs: its office holds the books open, the bills it booked
+    // last are still in "-wal", and the till's file is never written.
+    EmbeddedBackOffice till(EmbeddedBackOffice::BooksFile{m_file});
+    QVERIFY(till.unreachableReason().isEmpty());
+    const QByteArray before = fileBytes(m_file);
+    QStringList steps;
+    const bo::ImportOutcome outcome =
+        bo::importBooks(m_file, m_postgres, [&steps](const QString &step) { steps << step; });
     QVERIFY2(outcome.done, qPrintable(outcome.message));
+    QCOMPARE(fileBytes(m_file), before);
+    // A long move says how far it is.
+    QVERIFY2(steps.contains(QStringLiteral("moving sale_bill")), qPrintable(steps.join('\n')));
+    QCOMPARE(steps.last(), QStringLiteral("committing"));
     QVERIFY(outcome.moved.size() > 20);
 
     const QMap<QString, QStringList> lite = MovedBooks::everyRow(m_file, m_file);

@@ -7,6 +7,7 @@
 #include "AppProperty.h"
 #include "AppStartup.h"
 #include "EmbeddedOffice.h"
+#include "FilePeek.h"
 #include "OfficeSeam.h"
 #include "FileDownlader.h"
 #include "LoginForm.h"
@@ -37,6 +38,7 @@ private slots:
     void endingStopsADownload();
     void restartDuringSynchronisationEndsCleanly();
     void restartThatCannotStartTheCopySaysSo();
+    void stopSignalClosesTheBooks();
 };
 
 void TestLifetimes::windowGlobalsForgetDeletedWindows()
@@ -221,6 +223,38 @@ void TestLifetimes::restartThatCannotStartTheCopySaysSo()
     QCOMPARE(first->exitCode(), 0);
     QVERIFY(home.logText().contains("the program could not be started again"));
     QCOMPARE(home.pids(QStringLiteral("started")).size(), 1);
+}
+
+// A shutdown ends the till with SIGTERM: what it booked is in backoffice.db itself, so a copy
+// of that file alone holds the day.
+void TestLifetimes::stopSignalClosesTheBooks()
+{
+    ProcessHome home;
+    QVERIFY(home.isValid());
+    QProcess *till = home.start({});
+    QVERIFY(home.waitForMarks(QStringLiteral("started"), 1));
+    const QString books = home.filePath(QStringLiteral("backoffice.db"));
+    QVERIFY(QFile::exists(books));
+    {
+        // Booked while the till holds its books open: it stays in "-wal" until they are closed.
+        FilePeek peek(books);
+        QVERIFY(peek.exec(QStringLiteral("INSERT INTO meta(key, value) VALUES ('the day', 'booked')")));
+    }
+    QVERIFY(QFileInfo(books + QStringLiteral("-wal")).size() > 0);
+
+    QVERIFY(::kill(static_cast<pid_t>(till->processId()), SIGTERM) == 0);
+    QVERIFY(till->waitForFinished(ProcessHome::patience));
+    QCOMPARE(till->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(till->exitCode(), 0);
+    QVERIFY(home.waitForMarks(QStringLiteral("ended"), 1));
+    QVERIFY(QFileInfo(books + QStringLiteral("-wal")).size() == 0);
+
+    QTemporaryDir elsewhere;
+    const QString copy = elsewhere.filePath(QStringLiteral("backoffice.db"));
+    QVERIFY(QFile::copy(books, copy));
+    FilePeek copied(copy);
+    QCOMPARE(copied.value(QStringLiteral("SELECT value FROM meta WHERE key = 'the day'")).toString(),
+             QStringLiteral("booked"));
 }
 
 QTEST_MAIN(TestLifetimes)

@@ -139,6 +139,9 @@ void TestLoginFlow::loginReplies_data()
     QTest::newRow("offline code") << R"({"IsSuccess":false,"RequstState":"20140327","Message":"离线","Data":{}})"
                                   << true << "";
     QTest::newRow("other code") << R"({"IsSuccess":false,"RequstState":"1","Message":"离线"})" << false << "离线";
+    // Not reached: the cause stays on screen until read (an alert, not a passing banner).
+    QTest::newRow("not reached") << R"({"IsSuccess":false,"NotReached":true,"Message":"连接后台超时（https://10.0.0.2:8443）"})"
+                                 << false << "连接后台超时（https://10.0.0.2:8443）";
 }
 
 void TestLoginFlow::loginReplies()
@@ -167,6 +170,9 @@ void TestLoginFlow::loginReplies()
                  QStringList{QStringLiteral("您的账户当前没有数据，请于联网状态下登录并同步数据。")});
         QVERIFY(counter.dialogs.banners.isEmpty());
         QCOMPARE(AppProperty::IS_FIRSTE_USER, 1);
+    } else if (object.value(QStringLiteral("NotReached")).toBool()) {
+        QCOMPARE(counter.dialogs.alerts, QStringList{banner});
+        QVERIFY(counter.dialogs.banners.isEmpty());
     } else {
         QVERIFY(counter.dialogs.alerts.isEmpty());
         QCOMPARE(counter.dialogs.banners.size(), 1);

@@ -6,6 +6,7 @@
 #include "EmbeddedBackOffice.h"
 #include "FileDownlader.h"
 #include "HttpClient.h"
+#include "LoginLogic.h"
 #include "MainControl.h"
 #include "OfficeLink.h"
 #include "ScriptedDialogs.h"
@@ -58,10 +59,10 @@ const char JsonType[] = "application/json; charset=utf-8";
 // Until the office's serve checks tokens and requests (it answers as post() does today):
 // the rows that only it can decide are expected to fail.
 
-QString loginParams()
+QString loginParams(const QString &password = QLatin1String(MerchantPassword))
 {
     return StringUtil::QJsonToQString(QJsonObject{{"UserName", Merchant},
-                                                  {"Password", MerchantPassword},
+                                                  {"Password", password},
                                                   {"LoginType", 1},
                                                   {"ContactId", ""},
                                                   {"BossLoginName", ""}});
@@ -332,6 +333,8 @@ private slots:
     void linkReadsEveryKindOfAnswer_data();
     void linkReadsEveryKindOfAnswer();
     void linkTimeOutIsNoAnswer();
+    void linkSaysWhyTheCertificateFailed();
+    void loginSaysTheAddressInCashierIniIsWrong();
     void linkCarriesTheLoginToken();
     void sessionEndedOnceAndTheBillStaysKept();
 
@@ -664,8 +667,15 @@ void TestServerWire::httpsWithAPinnedCertificate()
     const QString pin =
         QString::fromLatin1(QCryptographicHash::hash(der.readAllStandardOutput(), QCryptographicHash::Sha256).toHex());
 
-    ServerProcess server({"--listen", address + ":0", "--books", dir.filePath(QStringLiteral("books.db")), "--cert",
-                          cert, "--key", key},
+    // Off the loopback the demo's published passwords are set aside first.
+    const QString books = dir.filePath(QStringLiteral("books.db"));
+    const QString ownPassword = QStringLiteral("Own-pass-82");
+    for (const char *account : {"store001", "store001/1000", "store001/1001", "branch001", "branch001/1000",
+                                "branch001/1001"})
+        QCOMPARE(ServerProcess::command({"--books", books, "--set-password", QLatin1String(account)}, nullptr,
+                                        ownPassword.toUtf8() + '\n'),
+                 0);
+    ServerProcess server({"--listen", address + ":0", "--books", books, "--cert", cert, "--key", key},
                          dir.filePath(QStringLiteral("server.log")));
     QVERIFY2(server.waitListening(), qPrintable(server.log()));
     const QString url = server.url(true);
@@ -676,7 +686,7 @@ void TestServerWire::httpsWithAPinnedCertificate()
     for (const QString &notIt : {wrongPin, QString()}) {
         OfficeLink link(linkTo(url, notIt));
         QVERIFY(link.settingsFault().isEmpty());
-        QCOMPARE(link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin"), QString());
+        QCOMPARE(link.post("WSModule", "userLogin", loginParams(ownPassword), "Login/UserLogin"), QString());
         QVERIFY(!link.reachable());
         QVERIFY(!link.whyUnreachable().isEmpty());
     }
@@ -685,7 +695,7 @@ void TestServerWire::httpsWithAPinnedCertificate()
     const QString colons = pin.toUpper().replace(QRegularExpression(QStringLiteral("(..)(?!$)")), QStringLiteral("\\1:"));
     for (const QString &right : {pin, colons}) {
         OfficeLink link(linkTo(url, right));
-        const QJsonObject reply = json(link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin"));
+        const QJsonObject reply = json(link.post("WSModule", "userLogin", loginParams(ownPassword), "Login/UserLogin"));
         QVERIFY2(textSuccess(reply), qPrintable(right));
     }
     // Only those two reached the server. Its log line follows the reply it sent, so it may
@@ -696,7 +706,7 @@ void TestServerWire::httpsWithAPinnedCertificate()
     OfficeLink plain(linkTo(server.url(false)));
     QVERIFY(!plain.settingsFault().isEmpty());
     QVERIFY(!plain.reachable());
-    QVERIFY(!textSuccess(json(plain.post("WSModule", "userLogin", loginParams(), "Login/UserLogin"))));
+    QVERIFY(!textSuccess(json(plain.post("WSModule", "userLogin", loginParams(ownPassword), "Login/UserLogin"))));
     QCOMPARE(countOf(server.log(), QStringLiteral("WSModule/userLogin")), 2);
 }
 
@@ -999,6 +1009,91 @@ void TestServerWire::linkReadsEveryKindOfAnswer()
     QVERIFY(link.whyUnreachable().isEmpty());
 }
 
+// A certificate the link refuses is named for what is wrong with it, so the person at the till
+// knows where to look: not the pinned one, one for another host, one no authority it trusts signed.
+void TestServerWire::linkSaysWhyTheCertificateFailed()
+{
+    QTemporaryDir dir;
+    const auto run = [](const QStringList &arguments) {
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"), arguments);
+        if (!openssl.waitForStarted(30000))
+            return -1;
+        openssl.waitForFinished(120000);
+        return openssl.exitCode();
+    };
+    const QString caKey = dir.filePath("ca-key.pem"), ca = dir.filePath("ca.pem");
+    const QString key = dir.filePath("key.pem"), request = dir.filePath("req.pem"), cert = dir.filePath("cert.pem");
+    const QString extensions = dir.filePath("ext.cnf");
+    if (run({"version"}) != 0)
+        QSKIP("openssl is not installed");
+    QCOMPARE(run({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=Store CA", "-keyout",
+                  caKey, "-out", ca}),
+             0);
+    // Signed by that authority, for a name that is not the address the till uses.
+    QCOMPARE(run({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=office.example", "-keyout", key, "-out",
+                  request}),
+             0);
+    {
+        QFile ext(extensions);
+        QVERIFY(ext.open(QIODevice::WriteOnly));
+        ext.write("subjectAltName=DNS:office.example\n");
+    }
+    QCOMPARE(run({"x509", "-req", "-in", request, "-CA", ca, "-CAkey", caKey, "-CAcreateserial", "-days", "1",
+                  "-extfile", extensions, "-out", cert}),
+             0);
+    ServerProcess server({"--listen", "127.0.0.1:0", "--books", dir.filePath("books.db"), "--cert", cert, "--key", key},
+                         dir.filePath("server.log"));
+    QVERIFY2(server.waitListening(), qPrintable(server.log()));
+    const QString url = server.url(true);
+
+    const struct
+    {
+        QString pin;
+        QString caFile;
+        QString says;
+    } cases[] = {
+        {QString(64, QLatin1Char('a')), QString(), QStringLiteral("后台证书与设置的指纹不符")},
+        {QString(), ca, QStringLiteral("后台证书的主机名不符")},
+        {QString(), QString(), QStringLiteral("后台证书不受信任")},
+    };
+    for (const auto &c : cases) {
+        OfficeLink::Settings settings = linkTo(url, c.pin);
+        settings.caFile = c.caFile;
+        OfficeLink link(settings);
+        QCOMPARE(link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin"), QString());
+        QVERIFY2(link.whyUnreachable().startsWith(c.says), qPrintable(link.whyUnreachable()));
+    }
+}
+
+// A typo in the address: the login names the file, its line and the address, and goes no further.
+void TestServerWire::loginSaysTheAddressInCashierIniIsWrong()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    {
+        QFile ini(home.filePath(QStringLiteral("cashier.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[App]\nTitle=till\n\n[BackOffice]\nUrl=htps://192.168.1.10:8443\n");
+    }
+    std::unique_ptr<OfficeLink> link = installOfficeLink(home.path());
+    QVERIFY(link);
+    QVERIFY(!MainControl::channelReachable());
+    const QString fault = link->settingsFault();
+    QVERIFY2(fault.contains(QStringLiteral("cashier.ini 第 5 行")), qPrintable(fault));
+    QVERIFY(fault.contains(QStringLiteral("htps://192.168.1.10:8443")));
+
+    LoginLogic logic;
+    QSignalSpy answered(&logic, SIGNAL(loginHandler(QJsonObject *)));
+    QJsonObject reply;
+    connect(&logic, &LoginLogic::loginHandler, this, [&reply](QJsonObject *r) { reply = *r; });
+    logic.userLogin(QStringLiteral("store001"), QStringLiteral("888888"), 1, QString(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 1, 60000);
+    QCOMPARE(reply.value(QStringLiteral("Message")).toString(), fault);
+    QVERIFY(reply.value(QStringLiteral("NotReached")).toBool());
+    MainControl::setChannel({});
+}
+
 void TestServerWire::linkTimeOutIsNoAnswer()
 {
     FakeOffice fake;
@@ -1014,6 +1109,7 @@ void TestServerWire::linkTimeOutIsNoAnswer()
     OfficeLink link(linkTo(fake.url(), QString(), 300));
     QCOMPARE(link.post("WSSale", "saveBill", "{}", "Sale/SaveBill"), QString());
     QVERIFY(!link.reachable());
+    QVERIFY2(link.whyUnreachable().startsWith(QStringLiteral("连接后台超时")), qPrintable(link.whyUnreachable()));
     {
         std::lock_guard<std::mutex> lock(mutex);
         released = true;
@@ -1030,6 +1126,8 @@ void TestServerWire::linkTimeOutIsNoAnswer()
     OfficeLink nowhere(linkTo(QStringLiteral("http://127.0.0.1:%1").arg(closedPort)));
     QCOMPARE(nowhere.post("WSSale", "saveBill", "{}", "Sale/SaveBill"), QString());
     QVERIFY(!nowhere.reachable());
+    QVERIFY2(nowhere.whyUnreachable().startsWith(QStringLiteral("无法连接后台服务")),
+             qPrintable(nowhere.whyUnreachable()));
 }
 
 void TestServerWire::linkCarriesTheLoginToken()

@@ -34,6 +34,7 @@ public:
 MainControl::Channel channel;
 std::function<bool()> reachable;
 std::function<QString()> unreachableWhy;
+std::function<QString()> channelFault;
 std::function<void()> closeHook;
 
 QString failure(const QString &message)
@@ -75,12 +76,19 @@ void MainControl::CloseLua()
 }
 
 void MainControl::setChannel(Channel newChannel, std::function<bool()> isReachable,
-                             std::function<QString()> whyUnreachable)
+                             std::function<QString()> whyUnreachable, std::function<QString()> settingsFault)
 {
     std::unique_lock<std::shared_mutex> lock(channelLock);
     channel = std::move(newChannel);
     reachable = std::move(isReachable);
     unreachableWhy = std::move(whyUnreachable);
+    channelFault = std::move(settingsFault);
+}
+
+QString MainControl::channelSettingsFault()
+{
+    ChannelReader lock;
+    return channel && channelFault ? channelFault() : QString();
 }
 
 QString MainControl::unreachableMessage(const QString &otherwise)

@@ -30,9 +30,14 @@ public:
     // inside the channel it replaces, so the old channel's back office may go right after.
     // whyUnreachable, when given, names what keeps a channel out of reach beyond a network
     // that is down (its books could not be opened): empty text when nothing does.
+    // settingsFault, when given, names what is wrong with the installation's own settings of
+    // the channel (an address in cashier.ini that is no address): no network mends that.
     static void setChannel(Channel channel, std::function<bool()> reachable = {},
-                           std::function<QString()> whyUnreachable = {});
+                           std::function<QString()> whyUnreachable = {},
+                           std::function<QString()> settingsFault = {});
     static bool channelReachable();
+    // What is wrong with the channel's settings; empty when nothing is.
+    static QString channelSettingsFault();
     // What the counter says where the back office cannot be reached: the channel's own
     // reason when it has one, else `otherwise` (the network's message of that place).
     static QString unreachableMessage(const QString &otherwise);

@@ -1,6 +1,8 @@
 #include "OfficeLink.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,6 +33,15 @@ constexpr size_t KeptConnections = 8;
 const char LoginService[] = "WSModule";
 const char LoginMethod[] = "userLogin";
 
+// The polls an idle till sends every few seconds. Each goes on a connection closed right
+// after its answer: kept, it would hold one of the server's threads through the server's
+// keep-alive wait (seconds, longer than this link reuses a connection), and a few hundred idle
+// tills would queue every other till's request behind their idle connections.
+bool isPoll(const QString &method)
+{
+    return method == QLatin1String("getLastDownloadTime") || method == QLatin1String("checkUpdateData");
+}
+
 bool isLoopbackHost(const QString &host)
 {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
@@ -51,6 +62,10 @@ bool textOrBoolTrue(const QJsonValue &value)
     return (value.isString() && value.toString() == QLatin1String("true")) || (value.isBool() && value.toBool());
 }
 
+// Set on the posting thread when the server showed a certificate other than the pinned one
+// (the handshake then fails as any other would).
+thread_local bool pinRefused = false;
+
 // With a pin, the certificate the server shows is the one named, whoever signed it (a
 // store's own server has no authority behind it): its SHA-256 decides, and its dates, as
 // for any certificate: an expired one is refused even when pinned.
@@ -63,6 +78,7 @@ int checkPin(X509_STORE_CTX *store, void *arg)
     if (!leaf || X509_digest(leaf, EVP_sha256(), digest, &length) != 1 || int(length) != pin.size()
         || CRYPTO_memcmp(digest, pin.constData(), length) != 0) {
         X509_STORE_CTX_set_error(store, X509_V_ERR_CERT_REJECTED);
+        pinRefused = true;
         return 0;
     }
     if (X509_cmp_current_time(X509_get0_notAfter(leaf)) <= 0) {
@@ -74,6 +90,25 @@ int checkPin(X509_STORE_CTX *store, void *arg)
         return 0;
     }
     return 1;
+}
+
+// The line of iniPath that sets [BackOffice] Url (0 when it cannot be found).
+int urlLineOf(const QString &iniPath)
+{
+    QFile file(iniPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    bool inSection = false;
+    int number = 0;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        ++number;
+        if (line.startsWith(QLatin1Char('[')))
+            inSection = line.compare(QLatin1String("[BackOffice]"), Qt::CaseInsensitive) == 0;
+        else if (inSection && line.section(QLatin1Char('='), 0, 0).trimmed() == QLatin1String("Url"))
+            return number;
+    }
+    return 0;
 }
 
 } // namespace
@@ -96,6 +131,29 @@ struct OfficeLink::Impl
     std::vector<Kept> kept;
 
     std::atomic<qint64> downUntil{0};   // Clock, in ms since its epoch
+    mutable std::mutex causeMutex;
+    QString cause;   // why the last request got no answer
+
+    // Where the address came from, for a message that sends the reader to the right line.
+    QString whereUrl() const
+    {
+        const QString file = settings.iniPath.isEmpty() ? QStringLiteral("cashier.ini")
+                                                        : QFileInfo(settings.iniPath).fileName();
+        return settings.urlLine > 0 ? QStringLiteral("%1 第 %2 行 [BackOffice] Url=%3")
+                                          .arg(file)
+                                          .arg(settings.urlLine)
+                                          .arg(settings.url)
+                                    : QStringLiteral("%1 [BackOffice] Url=%2").arg(file, settings.url);
+    }
+    void noAnswer(const QString &why)
+    {
+        {
+            std::lock_guard<std::mutex> lock(causeMutex);
+            cause = why;
+        }
+        markDown();
+    }
+    QString causeOf(httplib::Error error, httplib::Client &client, qint64 elapsedMs) const;
 
     std::mutex sessionMutex;
     std::string token;
@@ -121,12 +179,12 @@ void OfficeLink::Impl::parse()
     const QString scheme = url.scheme().toLower();
     const QString host = url.host();
     if (!url.isValid() || host.isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        fault = QStringLiteral("后台地址无效：%1").arg(settings.url);
+        fault = QStringLiteral("后台地址有误，请改正 %1（应为 https://地址:端口）").arg(whereUrl());
         return;
     }
     // The login's password and token travel in the request: off this machine, encrypted.
     if (scheme == QLatin1String("http") && !isLoopbackHost(host)) {
-        fault = QStringLiteral("后台地址须使用 https://（http:// 只用于本机）：%1").arg(settings.url);
+        fault = QStringLiteral("后台地址须使用 https://（http:// 只用于本机），请改正 %1").arg(whereUrl());
         return;
     }
     secure = scheme == QLatin1String("https");
@@ -178,8 +236,40 @@ std::unique_ptr<httplib::Client> OfficeLink::Impl::take()
         SSL_CTX *context = client->ssl_context();
         SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
         SSL_CTX_set_cert_verify_callback(context, checkPin, &pin);
+    } else if (secure && !settings.caFile.isEmpty()) {
+        client->set_ca_cert_path(QFile::encodeName(settings.caFile).toStdString());
     }
     return client;
+}
+
+QString OfficeLink::Impl::causeOf(httplib::Error error, httplib::Client &client, qint64 elapsedMs) const
+{
+    const QString at = QString::fromStdString(origin);
+    switch (error) {
+    case httplib::Error::SSLConnection:
+    case httplib::Error::SSLServerVerification:
+        if (pinRefused)
+            return QStringLiteral("后台证书与设置的指纹不符（%1），请核对 CertSha256").arg(at);
+        if (error == httplib::Error::SSLServerVerification) {
+            const long verified = client.get_openssl_verify_result();
+            if (verified == X509_V_OK)
+                return QStringLiteral("后台证书的主机名不符（%1）").arg(at);
+            return QStringLiteral("后台证书不受信任（%1：%2），请设置 CertSha256")
+                .arg(at, QString::fromUtf8(X509_verify_cert_error_string(verified)));
+        }
+        return QStringLiteral("无法与后台建立加密连接（%1）").arg(at);
+    case httplib::Error::ConnectionTimeout:
+        return QStringLiteral("连接后台超时（%1）").arg(at);
+    case httplib::Error::Read:
+    case httplib::Error::Write:
+        if (elapsedMs + 50 >= settings.timeoutMs)
+            return QStringLiteral("连接后台超时（%1 在 %2 秒内没有应答）").arg(at).arg(settings.timeoutMs / 1000.0);
+        return QStringLiteral("后台连接中断（%1）").arg(at);
+    case httplib::Error::Connection:
+        return QStringLiteral("无法连接后台服务（%1 无应答），请检查网络和后台服务").arg(at);
+    default:
+        return QStringLiteral("无法连接后台服务（%1），请检查网络").arg(at);
+    }
 }
 
 void OfficeLink::Impl::giveBack(std::unique_ptr<httplib::Client> client)
@@ -236,6 +326,9 @@ OfficeLink::Settings OfficeLink::readSettings(const QString &iniPath)
     if (ok && timeout > 0)
         settings.timeoutMs = timeout;
     settings.offline = ini.value(QStringLiteral("BackOffice/Offline"), false).toBool();
+    settings.caFile = ini.value(QStringLiteral("BackOffice/CaFile")).toString().trimmed();
+    settings.iniPath = iniPath;
+    settings.urlLine = urlLineOf(iniPath);
     return settings;
 }
 
@@ -275,12 +368,20 @@ QString OfficeLink::post(const QString &service, const QString &method, const QS
     }
     const std::string path = d->prefix + '/' + QUrl::toPercentEncoding(service).toStdString() + '/'
                              + QUrl::toPercentEncoding(method).toStdString();
+    const bool poll = isPoll(method);
+    if (poll)
+        headers.emplace("Connection", "close");
     std::unique_ptr<httplib::Client> client = d->take();
+    pinRefused = false;
+    const auto started = Clock::now();
     const httplib::Result result = client->Post(path, headers, jsonParams.toStdString(), "application/json; charset=utf-8");
     if (!result) {
+        const qint64 elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+        const QString cause = d->causeOf(result.error(), *client, elapsed);
         qWarning() << "back office not reached:" << QString::fromStdString(httplib::to_string(result.error()))
-                   << "for" << route;
-        d->markDown();
+                   << "for" << route << "-" << cause;
+        d->noAnswer(cause);
         return QString();
     }
     const int status = result->status;
@@ -302,10 +403,14 @@ QString OfficeLink::post(const QString &service, const QString &method, const QS
     const bool object = first != std::string::npos && body[first] == '{' && body[last] == '}';
     if ((status != 200 && status != 400 && status != 413) || !object) {
         qWarning() << "back office gave no usable answer: HTTP" << status << "for" << route;
-        d->markDown();
+        d->noAnswer(status == 503 ? QStringLiteral("后台暂时无法应答，请稍后再试")
+                                  : QStringLiteral("后台应答无法读取（HTTP %1），请确认 %2 是本系统的后台")
+                                        .arg(status)
+                                        .arg(d->whereUrl()));
         return QString();
     }
-    d->giveBack(std::move(client));
+    if (!poll)
+        d->giveBack(std::move(client));
     if (status == 200 && service == QLatin1String(LoginService) && method == QLatin1String(LoginMethod))
         d->captureLogin(body);
     return QString::fromStdString(body);
@@ -320,8 +425,10 @@ QString OfficeLink::whyUnreachable() const
 {
     if (!d->fault.isEmpty())
         return d->fault;
-    if (!d->settings.offline && Impl::nowMs() < d->downUntil)
-        return QStringLiteral("无法连接后台服务，请检查网络");
+    if (!d->settings.offline && Impl::nowMs() < d->downUntil) {
+        std::lock_guard<std::mutex> lock(d->causeMutex);
+        return d->cause.isEmpty() ? QStringLiteral("无法连接后台服务，请检查网络") : d->cause;
+    }
     return QString();
 }
 

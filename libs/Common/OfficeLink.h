@@ -12,6 +12,7 @@
 //   CertSha256=<hex>                   the SHA-256 of the server's certificate (DER), for
 //                                      a certificate no system authority signed
 //   TimeoutMs=10000                    connect, read and write, each
+//   CaFile=/etc/ssl/store-ca.pem       an authority of the store's own, besides the system's
 //
 // post() is synchronous and safe from any thread. Its answer means what the embedded
 // office's means: the reply text, a refusal included; empty text when no answer came (the
@@ -26,6 +27,10 @@ public:
         QString certSha256;
         int timeoutMs = 10000;
         bool offline = false;   // [BackOffice] Offline: run as if the network were down
+        QString caFile;
+        // Where the address was read from, so that a wrong one is named with its line.
+        QString iniPath;
+        int urlLine = 0;
     };
     // The [BackOffice] settings of the cashier.ini at iniPath.
     static Settings readSettings(const QString &iniPath);
@@ -44,7 +49,10 @@ public:
     // False while the settings cannot be used, and for a short while after a request got
     // no answer (then true again, so the ledger's next round tries).
     bool reachable() const;
-    // What the counter says while the office is out of reach; empty while it is not.
+    // What the counter says while the office is out of reach; empty while it is not. After a
+    // request that got no answer, its cause in the cashier's words: the address in
+    // cashier.ini, a certificate that is not the pinned one or names another host, a time-out,
+    // nobody answering at the address.
     QString whyUnreachable() const;
 
     // Called when the office says the login's session is over (HTTP 401): once per login,

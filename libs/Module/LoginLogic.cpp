@@ -2,6 +2,7 @@
 
 #include "AppProperty.h"
 #include "HttpClient.h"
+#include "MainControl.h"
 #include "PasswordHash.h"
 #include "StandInRoutes.h"
 #include "StringUtil.h"
@@ -18,6 +19,15 @@
 namespace {
 
 const char OfflineState[] = "20140327";
+
+// The office was not reached: the cashier is told why in words that say where to look (the
+// till's settings, the network, the office's certificate), never as the office's refusal.
+QJsonObject notReached(const QString &message)
+{
+    return QJsonObject{{QStringLiteral("IsSuccess"), false},
+                       {QStringLiteral("Message"), message},
+                       {QStringLiteral("NotReached"), true}};
+}
 
 QString badIdsMessage(const QJsonObject &data)
 {
@@ -91,6 +101,11 @@ void LoginLogic::userLogin(const QString &user, const QString &password, int log
     const QString tillKey = TillKey::of(AppProperty::HomeDir);
     later(
         [=]() -> QJsonObject {
+            // An address in cashier.ini that is no address is no network outage: no login, offline
+            // or not, until it is put right.
+            const QString settingsFault = MainControl::channelSettingsFault();
+            if (!settingsFault.isEmpty())
+                return notReached(settingsFault);
             const QString stored = storedName(user, loginType, bossLoginName);
             SysDataDBHelper db;
 
@@ -124,7 +139,7 @@ void LoginLogic::userLogin(const QString &user, const QString &password, int log
             bool isObject = false;
             const QJsonObject reply = postRaw(StandIn::Login, params, &isObject);
             if (!isObject)
-                return failure(QString());
+                return notReached(MainControl::unreachableMessage(QStringLiteral("无法连接后台服务，请检查网络")));
             const QJsonValue dataValue = reply.value(QStringLiteral("Data"));
             if (!ServerReply::isTextOrBoolSuccess(reply) || !dataValue.isObject())
                 return failure(reply.value(QStringLiteral("Message")).toString());

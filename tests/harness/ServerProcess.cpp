@@ -13,6 +13,26 @@ QString ServerProcess::program()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("backoffice-server"));
 }
 
+int ServerProcess::command(const QStringList &arguments, QString *said, const QByteArray &input)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program(), arguments);
+    if (!process.waitForStarted(60000))
+        return -1;
+    process.write(input);
+    process.closeWriteChannel();
+    // A copy of a year's books takes a while: the limit only stops a command that hangs.
+    if (!process.waitForFinished(600000)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    if (said)
+        *said = QString::fromUtf8(process.readAll());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
 QString ServerProcess::demoBooks(const QString &dir, const QString &name, QString *why)
 {
     const QString file = QDir(dir).filePath(name + QStringLiteral(".db"));

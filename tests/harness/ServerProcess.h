@@ -28,6 +28,10 @@ public:
     // same one when that server starts again).
     static QStringList servingArguments(const QString &books, const QString &dataDir);
 
+    // One of the server's commands that run and end (a copy, a backup, a password): its exit
+    // code, with what it wrote on stdout and stderr in *said; input is written to its stdin.
+    static int command(const QStringList &arguments, QString *said = nullptr, const QByteArray &input = {});
+
     ServerProcess(const QStringList &arguments, const QString &logFile);
     ~ServerProcess();
     ServerProcess(const ServerProcess &) = delete;

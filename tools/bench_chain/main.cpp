@@ -1032,6 +1032,13 @@ bool timeRequests(const Books &books, const Options &o, std::map<QString, std::m
     for (int r = 0; r < rounds; ++r) {
         const QString token = till.token;
         time(QStringLiteral("userLogin (cashier)"), "WSModule", "userLogin", "Login/UserLogin", login);
+        // The two polls every till sends every 5 s, as the selling window sends them.
+        time(QStringLiteral("getLastDownloadTime (poll)"), "WSCommon", "getLastDownloadTime",
+             "Sale/getLastDownloadTime", QJsonObject());
+        time(QStringLiteral("checkUpdateData (poll)"), "WSModule", "checkUpdateData", "Sync/CheckUpdateData",
+             QJsonObject{{"SOBId", till.sobId},
+                         {"LastDownloadTime", QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+                         {"UserId", till.userId}});
         till.token = token;   // the first login's token stays the till's
         const QString code = QString::number(6950000000000LL + qint64(random.bounded(ShelfSize)));
         time(QStringLiteral("queryProductByBarCode"), "WSProduct", "queryProductByBarCode", "Product/QueryProductByBarCode",

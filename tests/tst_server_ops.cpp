@@ -1,0 +1,378 @@
+// What the person who keeps a store's computers does with the server: its usage, a till's
+// books moved onto a server while the till still runs (the till's file never written), a
+// backup taken while tills post and restored with every document booked before it, the
+// health answer monitors read, and the demo passwords that keep a server off the network.
+#include "BoAccounts.h"
+#include "BoDatabase.h"
+#include "BoDemoBills.h"
+#include "EmbeddedBackOffice.h"
+#include "FilePeek.h"
+#include "LoadTills.h"
+#include "OfficeLink.h"
+#include "ServerProcess.h"
+#include "TestHome.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <httplib.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QString seedFile()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("backoffice_seed.db"));
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+qint64 countIn(const QString &books, const char *sql)
+{
+    FilePeek peek(books);
+    return peek.value(sql).toLongLong();
+}
+
+struct Health
+{
+    int status = 0;
+    QJsonObject body;
+};
+
+Health health(int port)
+{
+    httplib::Client client("127.0.0.1", port);
+    client.set_connection_timeout(30, 0);
+    client.set_read_timeout(30, 0);
+    Health h;
+    if (const auto res = client.Get("/health")) {
+        h.status = res->status;
+        h.body = QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object();
+    }
+    return h;
+}
+
+// An address of this machine's that is not a loopback one; empty when it has none.
+QString outsideAddress()
+{
+    for (const QHostAddress &candidate : QNetworkInterface::allAddresses())
+        if (candidate.protocol() == QAbstractSocket::IPv4Protocol && !candidate.isLoopback())
+            return candidate.toString();
+    return QString();
+}
+
+constexpr int Hang = 600000;
+
+} // namespace
+
+class TestServerOps : public QObject
+{
+    Q_OBJECT
+private slots:
+    void helpPrintsTheUsage();
+    void tillBooksMovedWhileTheTillRuns();
+    void backupUnderLoadRestoresEveryBookedDocument();
+    void healthSaysWhetherTheBooksAnswer();
+    void demoPasswordsKeepTheServerOffTheNetwork();
+    void idleTillsPollsHoldNoConnection();
+    void passwordsRefused_data();
+    void passwordsRefused();
+};
+
+void TestServerOps::helpPrintsTheUsage()
+{
+    for (const char *asked : {"--help", "-h"}) {
+        QString said;
+        QCOMPARE(ServerProcess::command({QLatin1String(asked)}, &said), 0);
+        QVERIFY2(said.contains(QLatin1String("usage: backoffice-server --listen")), qPrintable(said));
+        QVERIFY(said.contains(QLatin1String("--backup")));
+        QVERIFY(said.contains(QLatin1String("--set-password")));
+    }
+}
+
+void TestServerOps::tillBooksMovedWhileTheTillRuns()
+{
+    TestHome home;
+    // The till runs: its office holds the books open and the day's bills sit in "-wal", not yet
+    // in the file (what a copy of backoffice.db alone lost).
+    EmbeddedBackOffice till(home.path(), seedFile());
+    QVERIFY(till.unreachableReason().isEmpty());
+    const QString tillBooks = till.databasePath();
+    QVERIFY(bo::seedDemoSaleBills(tillBooks));
+    QVERIFY(QFileInfo(tillBooks + QStringLiteral("-wal")).size() > 0);
+    const qint64 bills = countIn(tillBooks, "SELECT count(*) FROM sale_bill");
+    const qint64 returns = countIn(tillBooks, "SELECT count(*) FROM sale_return");
+    QVERIFY(bills >= 20);
+    const QByteArray before = fileHash(tillBooks);
+
+    QTemporaryDir server;
+    const QString books = server.filePath(QStringLiteral("books.db"));
+    QString said;
+    QCOMPARE(ServerProcess::command({"--books", books, "--import", tillBooks}, &said), 0);
+    QVERIFY2(said.contains(QLatin1String("moved the books")), qPrintable(said));
+    QVERIFY(said.contains(QStringLiteral("sale_bill: %1").arg(bills)));
+    QCOMPARE(countIn(books, "SELECT count(*) FROM sale_bill"), bills);
+    QCOMPARE(countIn(books, "SELECT count(*) FROM sale_return"), returns);
+    // The till's file is as it was.
+    QCOMPARE(fileHash(tillBooks), before);
+
+    // Into books that exist already: refused, nothing written.
+    const QByteArray moved = fileHash(books);
+    QVERIFY(ServerProcess::command({"--books", books, "--import", tillBooks}, &said) != 0);
+    QVERIFY2(said.contains(QLatin1String("exists already")), qPrintable(said));
+    QCOMPARE(fileHash(books), moved);
+
+    // And the server serves the moved books.
+    ServerProcess serving({"--listen", "127.0.0.1:0", "--books", books}, server.filePath(QStringLiteral("s.log")));
+    QVERIFY2(serving.waitListening(), qPrintable(serving.log()));
+    QCOMPARE(health(serving.port()).status, 200);
+}
+
+void TestServerOps::backupUnderLoadRestoresEveryBookedDocument()
+{
+    QTemporaryDir dir;
+    const QString books = dir.filePath(QStringLiteral("books.db"));
+    QVERIFY(LoadTills::prepareBooks(seedFile(), books));
+    ServerProcess server({"--listen", "127.0.0.1:0", "--books", books}, dir.filePath(QStringLiteral("server.log")));
+    QVERIFY2(server.waitListening(), qPrintable(server.log()));
+
+    LoadTills::Plan plan;
+    plan.urls = QStringList{server.url()};
+    plan.tills = 3;
+    plan.msecs = Hang;
+    plan.documentsPerTill = 60;
+    plan.seed = 82;
+    LoadTills::Run run(plan);
+    QVERIFY2(run.start(), qPrintable(run.figures().faults.join('\n')));
+    QTRY_VERIFY_WITH_TIMEOUT(run.settled() >= 3 * 10, Hang);
+
+    // What was booked before the backup starts must all be in it.
+    QList<LoadTills::Document> before;
+    for (const LoadTills::Document &d : run.documents())
+        if (d.fate == LoadTills::Document::Booked)
+            before << d;
+    const qint64 settledAtBackup = run.settled();
+    const QString copy = dir.filePath(QStringLiteral("backup.db"));
+    QString said;
+    QCOMPARE(ServerProcess::command({"--books", books, "--backup", copy}, &said), 0);
+    QVERIFY2(said.contains(QLatin1String("backed up")), qPrintable(said));
+
+    run.stopPosting();
+    QVERIFY(run.finish(Hang));
+    QVERIFY2(run.settled() > settledAtBackup || run.tillsDone() == plan.tills, "the tills went on meanwhile");
+    QVERIFY(!before.isEmpty());
+
+    // Restored as README says: the server stopped, the copy put in the books' place.
+    int code = -1;
+    QVERIFY(server.terminate(&code));
+    QCOMPARE(code, 0);
+    const QString restored = dir.filePath(QStringLiteral("restored.db"));
+    QVERIFY(QFile::copy(copy, restored));
+    const QStringList missing = LoadTills::bookedOnce(restored, before);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join('\n')));
+
+    ServerProcess again({"--listen", "127.0.0.1:0", "--books", restored}, dir.filePath(QStringLiteral("again.log")));
+    QVERIFY2(again.waitListening(), qPrintable(again.log()));
+    QCOMPARE(health(again.port()).status, 200);
+
+    // A backup never overwrites a file, and PostgreSQL books are pg_dump's.
+    QVERIFY(ServerProcess::command({"--books", books, "--backup", copy}, &said) != 0);
+    QVERIFY2(said.contains(QLatin1String("exists already")), qPrintable(said));
+    QVERIFY(ServerProcess::command({"--postgres", "dbname=x", "--backup", copy}, &said) != 0);
+    QVERIFY2(said.contains(QLatin1String("pg_dump")), qPrintable(said));
+}
+
+void TestServerOps::healthSaysWhetherTheBooksAnswer()
+{
+    QTemporaryDir dir;
+    const QString books = dir.filePath(QStringLiteral("books.db"));
+    ServerProcess server({"--listen", "127.0.0.1:0", "--books", books}, dir.filePath(QStringLiteral("server.log")));
+    QVERIFY2(server.waitListening(), qPrintable(server.log()));
+
+    const Health up = health(server.port());
+    QCOMPARE(up.status, 200);
+    QCOMPARE(up.body.value("status").toString(), QStringLiteral("ok"));
+    QCOMPARE(up.body.value("engine").toString(), QStringLiteral("sqlite"));
+    QVERIFY(!up.body.value("version").toString().isEmpty());
+    // Nothing of any store: only what the monitor needs.
+    QCOMPARE(up.body.keys(), (QStringList{"books", "engine", "status", "version"}));
+
+    // The books' file spoilt under the server (a disk that failed): the next health asks on
+    // a connection that reads the file again and is told it no longer answers.
+    {
+        const int fd = ::open(QFile::encodeName(books).constData(), O_WRONLY | O_TRUNC);
+        QVERIFY(fd >= 0);
+        const char junk[] = "this is no longer a database file, nor anything like one";
+        QVERIFY(::write(fd, junk, sizeof junk) > 0);
+        ::close(fd);
+        QFile::remove(books + QStringLiteral("-wal"));
+        QFile::remove(books + QStringLiteral("-shm"));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(health(server.port()).status, 503, 60000);
+    const Health down = health(server.port());
+    QCOMPARE(down.body.value("status").toString(), QStringLiteral("down"));
+}
+
+void TestServerOps::demoPasswordsKeepTheServerOffTheNetwork()
+{
+    const QString address = outsideAddress();
+    if (address.isEmpty())
+        QSKIP("this machine has no non-loopback IPv4 address to listen on");
+    QTemporaryDir dir;
+    const QString cert = dir.filePath(QStringLiteral("cert.pem"));
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"), {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                                              "/CN=" + address, "-keyout", key, "-out", cert});
+    if (!openssl.waitForStarted(30000))
+        QSKIP("openssl is not installed");
+    QVERIFY(openssl.waitForFinished(120000));
+    QCOMPARE(openssl.exitCode(), 0);
+    const QString books = dir.filePath(QStringLiteral("books.db"));
+    const QStringList serve{"--listen", address + ":0", "--books", books, "--cert", cert, "--key", key};
+
+    // New books carry the demo's published passwords: refused, each account named with the way out.
+    {
+        ServerProcess server(serve, dir.filePath(QStringLiteral("refused.log")));
+        QVERIFY(!server.waitListening());
+        int code = 0;
+        QVERIFY(server.waitEnded(&code));
+        QVERIFY(code != 0);
+        const QString log = server.log();
+        for (const char *account : {"store001 ", "store001/1000", "store001/1001", "branch001 ", "branch001/1000"})
+            QVERIFY2(log.contains(QLatin1String(account)), qPrintable(log));
+        QVERIFY2(log.contains(QLatin1String("--set-password ACCOUNT")), qPrintable(log));
+    }
+    // Loopback stays open for a trial.
+    {
+        ServerProcess local({"--listen", "127.0.0.1:0", "--books", books}, dir.filePath(QStringLiteral("local.log")));
+        QVERIFY2(local.waitListening(), qPrintable(local.log()));
+    }
+
+    // One left: still refused, and that one alone named.
+    const QStringList accounts{"store001", "store001/1000", "store001/1001", "branch001", "branch001/1000"};
+    for (const QString &account : accounts) {
+        QString said;
+        QCOMPARE(ServerProcess::command({"--books", books, "--set-password", account}, &said, "Own-pass-82\n"), 0);
+        QVERIFY2(said.contains(QLatin1String("is set")), qPrintable(said));
+    }
+    {
+        ServerProcess server(serve, dir.filePath(QStringLiteral("one-left.log")));
+        QVERIFY(!server.waitListening());
+        QVERIFY2(server.log().contains(QLatin1String("branch001/1001")), qPrintable(server.log()));
+        QVERIFY(!server.log().contains(QLatin1String("store001/1000")));
+    }
+    QCOMPARE(ServerProcess::command({"--books", books, "--set-password", "branch001/1001"}, nullptr, "Own-pass-82\n"), 0);
+    ServerProcess server(serve, dir.filePath(QStringLiteral("served.log")));
+    QVERIFY2(server.waitListening(), qPrintable(server.log()));
+}
+
+// Connections to port on this machine that are open (established) now, from /proc/net/tcp.
+int establishedTo(int port)
+{
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    int count = 0;
+    const QByteArray portHex = QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        // local address, remote address, state ("01": established), seen from the server's side
+        if (f.size() > 3 && f.at(1).endsWith(":" + portHex) && f.at(3) == "01")
+            ++count;
+    }
+    return count;
+}
+
+// An idle till's polls leave no connection open behind them: kept, each would hold one of the
+// server's threads in its keep-alive wait, and a few hundred idle tills would queue every
+// other request behind them. Every poll is answered all the same.
+void TestServerOps::idleTillsPollsHoldNoConnection()
+{
+    QTemporaryDir dir;
+    const QString books = dir.filePath(QStringLiteral("books.db"));
+    ServerProcess server({"--listen", "127.0.0.1:0", "--books", books}, dir.filePath(QStringLiteral("server.log")));
+    QVERIFY2(server.waitListening(), qPrintable(server.log()));
+    OfficeLink::Settings settings;
+    settings.url = server.url();
+    OfficeLink link(settings);
+    const QJsonObject login = QJsonDocument::fromJson(
+                                  link.post("WSModule", "userLogin",
+                                            R"({"UserName":"store001","Password":"888888","LoginType":1,)"
+                                            R"("ContactId":"","BossLoginName":"","DeviceKey":"poll-test"})",
+                                            "Login/UserLogin")
+                                      .toUtf8())
+                                  .object();
+    const QJsonObject data = login.value("Data").toObject();
+    QVERIFY2(!data.value("Token").toString().isEmpty(), qPrintable(QJsonDocument(login).toJson()));
+    const QString check = QString::fromUtf8(
+        QJsonDocument(QJsonObject{{"SOBId", data.value("SOBId").toString()},
+                                  {"LastDownloadTime", "2099-01-01 00:00:00"},
+                                  {"UserId", data.value("UserId").toString()}})
+            .toJson(QJsonDocument::Compact));
+    // The login's connection goes idle and is let go by the server's keep-alive wait.
+    QTRY_COMPARE_WITH_TIMEOUT(establishedTo(server.port()), 0, 60000);
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(!link.post("WSCommon", "getLastDownloadTime", QString(), "Sale/getLastDownloadTime").isEmpty());
+        QCOMPARE(QJsonDocument::fromJson(link.post("WSModule", "checkUpdateData", check, "Sync/CheckUpdateData").toUtf8())
+                     .object()
+                     .value("Message")
+                     .toString(),
+                 QStringLiteral("0"));
+        QCOMPARE(establishedTo(server.port()), 0);
+    }
+    // Any other request keeps its connection for the next one, as before.
+    QVERIFY(!link.post("WSProduct", "queryProductByBarCode",
+                       QStringLiteral(R"({"BarCode":"6901234567892","ClientId":"","Type":"1","ContactId":"%1"})")
+                           .arg(data.value("ContactId").toString()),
+                       "Product/QueryProductByBarCode")
+                 .isEmpty());
+    QCOMPARE(establishedTo(server.port()), 1);
+}
+
+void TestServerOps::passwordsRefused_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("too short") << "store001" << QByteArray("abc\n") << "at least 6";
+    QTest::newRow("the demo's own") << "store001/1000" << QByteArray("583027\n") << "published demo password";
+    QTest::newRow("no such store") << "nostore" << QByteArray("Own-pass-82\n") << "no store has";
+    QTest::newRow("no such employee") << "store001/9999" << QByteArray("Own-pass-82\n") << "no employee 9999";
+    QTest::newRow("no account named") << "store001/" << QByteArray("Own-pass-82\n") << "MERCHANT/EMPLOYEE-NUMBER";
+}
+
+void TestServerOps::passwordsRefused()
+{
+    QFETCH(QString, account);
+    QFETCH(QByteArray, password);
+    QFETCH(QString, says);
+    QTemporaryDir dir;
+    const QString books = dir.filePath(QStringLiteral("books.db"));
+    QVERIFY(QFile::copy(seedFile(), books));
+    QString said;
+    QVERIFY(ServerProcess::command({"--books", books, "--set-password", account}, &said, password) != 0);
+    QVERIFY2(said.contains(says), qPrintable(said));
+    // Every demo account still on its published password: nothing was set.
+    bo::Connection db(QStringLiteral("refused-") + QUuid::createUuid().toString(), books);
+    QCOMPARE(bo::accountsOnDemoPasswords(db).size(), 6);
+}
+
+QTEST_MAIN(TestServerOps)
+#include "tst_server_ops.moc"

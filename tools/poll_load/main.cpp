@@ -1,0 +1,207 @@
+// Idle tills on one back-office server, on loopback: each logged in as its own device and
+// sending what an idle selling window sends, "getLastDownloadTime" and "checkUpdateData"
+// every 5 s, spread over the interval. Prints each poll's time at the till (p50/p90/p99/max),
+// polls answered per second, and the server's CPU over the polling (from /proc), so that the
+// cost of many idle tills can be read off.
+//
+//   poll_load [--tills 200] [--seconds 30] [--every 5000]
+//   poll_load --postgres CONNINFO ...     the demo books moved into a new database there
+//
+// Exits 0 when every poll was answered, 1 when one was not, 2 on a wrong command line.
+#include "LoadTills.h"
+#include "OfficeLink.h"
+#include "ServerProcess.h"
+#include "TestBooks.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <httplib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A till's own link, as the program has it: its connections, its token.
+struct Till
+{
+    std::unique_ptr<OfficeLink> link;
+    QString sobId, userId;
+};
+
+QJsonObject post(Till &t, const char *service, const char *method, const char *route, const QJsonObject &params,
+                 int *status)
+{
+    const QString text = t.link->post(QLatin1String(service), QLatin1String(method),
+                                      QString::fromUtf8(QJsonDocument(params).toJson(QJsonDocument::Compact)),
+                                      QLatin1String(route));
+    *status = text.isEmpty() ? 0 : 200;
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+// The process's CPU time (user + system) in seconds, from /proc/PID/stat.
+double cpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    int tills = 200;
+    int seconds = 30;
+    int everyMs = 5000;
+    QString postgres;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        const QString &a = args.at(i);
+        if (a == QLatin1String("--tills"))
+            tills = args.at(i + 1).toInt();
+        else if (a == QLatin1String("--seconds"))
+            seconds = args.at(i + 1).toInt();
+        else if (a == QLatin1String("--every"))
+            everyMs = args.at(i + 1).toInt();
+        else if (a == QLatin1String("--postgres"))
+            postgres = args.at(i + 1);
+        else {
+            std::fprintf(stderr, "usage: poll_load [--tills N] [--seconds S] [--every MS] [--postgres CONNINFO]\n");
+            return 2;
+        }
+    }
+    if (tills < 1 || tills > 1000 || seconds < 1 || seconds > 600 || everyMs < 100) {
+        std::fprintf(stderr, "poll_load: 1 to 1000 tills, 1 to 600 seconds, polls at least 100 ms apart\n");
+        return 2;
+    }
+
+    QTemporaryDir dir;
+    QString books = dir.filePath(QStringLiteral("books.db"));
+    const QString seed = QDir(app.applicationDirPath()).filePath(QStringLiteral("backoffice_seed.db"));
+    if (!LoadTills::prepareBooks(seed, books)) {
+        std::fprintf(stderr, "poll_load: the demo books could not be made\n");
+        return 1;
+    }
+    if (!postgres.isEmpty()) {
+        qputenv("BO_TEST_ENGINE", "postgresql");
+        qputenv("BO_TEST_POSTGRES", postgres.toUtf8());
+        QString why;
+        books = ServerProcess::importedBooks(books, &why);
+        if (books.isEmpty()) {
+            std::fprintf(stderr, "poll_load: %s\n", qPrintable(why));
+            return 1;
+        }
+    }
+    ServerProcess server(QStringList{"--listen", "127.0.0.1:0"} + ServerProcess::servingArguments(books, dir.filePath("data")),
+                         dir.filePath(QStringLiteral("server.log")));
+    if (!server.waitListening()) {
+        std::fprintf(stderr, "poll_load: the server did not start:\n%s\n", qPrintable(server.log()));
+        return 1;
+    }
+
+    // Each till its own device: the merchant's login names it, the cashier's gives the token.
+    std::vector<Till> all(static_cast<size_t>(tills));
+    for (int i = 0; i < tills; ++i) {
+        Till &t = all[size_t(i)];
+        OfficeLink::Settings settings;
+        settings.url = server.url();
+        t.link = std::make_unique<OfficeLink>(settings);
+        const QString key = QStringLiteral("poll-till-%1").arg(i);
+        int status = 0;
+        QJsonObject reply = post(t, "WSModule", "userLogin", "Login/UserLogin",
+                                 {{"UserName", "store001"}, {"Password", "888888"}, {"LoginType", 1},
+                                  {"ContactId", ""}, {"BossLoginName", ""}, {"DeviceKey", key}},
+                                 &status);
+        const QString contactId = reply.value("Data").toObject().value("ContactId").toString();
+        reply = post(t, "WSModule", "userLogin", "Login/UserLogin",
+                     {{"UserName", "1001"}, {"Password", "583027"}, {"LoginType", 2}, {"ContactId", contactId},
+                      {"BossLoginName", "store001"}, {"DeviceKey", key}},
+                     &status);
+        const QJsonObject data = reply.value("Data").toObject();
+        if (data.value("Token").toString().isEmpty()) {
+            std::fprintf(stderr, "poll_load: till %d could not log in (HTTP %d)\n", i, status);
+            return 1;
+        }
+        t.sobId = data.value("SOBId").toString();
+        t.userId = data.value("UserId").toString();
+    }
+
+    // The tills' polls spread evenly over the interval, as tills started at any time would be.
+    std::mutex mutex;
+    std::vector<double> lastDownload, checkUpdate;
+    std::atomic<int> unanswered{0};
+    const int workers = std::min(tills, 16);
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::seconds(seconds);
+    const double cpuBefore = cpuSeconds(server.processId());
+    std::vector<std::thread> threads;
+    for (int w = 0; w < workers; ++w) {
+        threads.emplace_back([&, w] {
+            std::vector<double> mine[2];
+            for (int round = 0;; ++round) {
+                for (int i = w; i < tills; i += workers) {
+                    const auto due = start + std::chrono::milliseconds(qint64(round) * everyMs + qint64(i) * everyMs / tills);
+                    if (due >= end)
+                        goto done;
+                    std::this_thread::sleep_until(due);
+                    Till &t = all[size_t(i)];
+                    for (int which = 0; which < 2; ++which) {
+                        const auto asked = Clock::now();
+                        int status = 0;
+                        if (which == 0)
+                            post(t, "WSCommon", "getLastDownloadTime", "Sale/getLastDownloadTime", {}, &status);
+                        else
+                            post(t, "WSModule", "checkUpdateData", "Sync/CheckUpdateData",
+                                 {{"SOBId", t.sobId}, {"LastDownloadTime", "2099-01-01 00:00:00"}, {"UserId", t.userId}},
+                                 &status);
+                        mine[which].push_back(std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
+                        if (status != 200)
+                            ++unanswered;
+                    }
+                }
+            }
+        done:
+            std::lock_guard<std::mutex> lock(mutex);
+            lastDownload.insert(lastDownload.end(), mine[0].begin(), mine[0].end());
+            checkUpdate.insert(checkUpdate.end(), mine[1].begin(), mine[1].end());
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpu = cpuSeconds(server.processId()) - cpuBefore;
+
+    std::printf("%d tills polling every %d ms for %.1f s on %s books\n", tills, everyMs, elapsed,
+                postgres.isEmpty() ? "SQLite" : "PostgreSQL");
+    const auto show = [](const char *name, const std::vector<double> &ms) {
+        std::printf("  %-20s %6zu polls  p50 %.2f  p90 %.2f  p99 %.2f  max %.2f ms\n", name, ms.size(),
+                    LoadTills::percentile(ms, 50), LoadTills::percentile(ms, 90), LoadTills::percentile(ms, 99),
+                    LoadTills::percentile(ms, 100));
+    };
+    show("getLastDownloadTime", lastDownload);
+    show("checkUpdateData", checkUpdate);
+    std::printf("  %.1f requests/s; the server's CPU %.2f s over %.1f s: %.1f%% of one core\n",
+                double(lastDownload.size() + checkUpdate.size()) / elapsed, cpu, elapsed, 100.0 * cpu / elapsed);
+    if (unanswered > 0)
+        std::printf("  %d polls not answered with HTTP 200\n", unanswered.load());
+    return unanswered > 0 ? 1 : 0;
+}
