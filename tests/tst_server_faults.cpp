@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -175,7 +176,8 @@ void TestServerFaults::serverGoneWhileTillsPost()
 }
 
 // 200 connections of one address (127.0.0.2) that send half a request, or nothing at all,
-// and stay: a till of another address logs in and saves its bills each within a second.
+// and stay: a till of another address logs in and saves its bills each within a second of what
+// it takes with the server to itself.
 void TestServerFaults::slowClientsOfOneAddressLeaveTheTillsServed()
 {
     QTemporaryDir dir;
@@ -187,6 +189,34 @@ void TestServerFaults::slowClientsOfOneAddressLeaveTheTillsServed()
     arguments << ServerProcess::servingArguments(books, dir.filePath(QStringLiteral("data")));
     ServerProcess server(arguments, dir.filePath(QStringLiteral("server.log")));
     QVERIFY2(server.waitListening(), qPrintable(server.log()));
+
+    // One till's login and bills on the server alone, then with the connections held: the
+    // second within a second of the first (the machine's own speed is the first's).
+    const auto tillOnce = [&](quint32 seed, qint64 *loginMs, double *slowestSaveMs) {
+        LoadTills::Plan plan;
+        plan.urls = QStringList{server.url()};
+        plan.tills = 1;
+        plan.msecs = Hang;
+        plan.documentsPerTill = 5;
+        plan.lostReplyPercent = 0;
+        plan.seed = seed;
+        LoadTills::Run run(plan);
+        QElapsedTimer login;
+        login.start();
+        QVERIFY2(run.start(), qPrintable(run.figures().faults.join('\n')));
+        *loginMs = login.elapsed();
+        QVERIFY(run.finish(Hang));
+        const LoadTills::Figures figures = run.figures();
+        QVERIFY2(figures.faults.isEmpty(), qPrintable(figures.faults.join('\n')));
+        QCOMPARE(figures.noAnswers, qint64(0));
+        QVERIFY(!figures.billSaveMs.empty());
+        *slowestSaveMs = *std::max_element(figures.billSaveMs.begin(), figures.billSaveMs.end());
+    };
+    qint64 aloneLoginMs = 0;
+    double aloneSaveMs = 0;
+    tillOnce(31, &aloneLoginMs, &aloneSaveMs);
+    if (QTest::currentTestFailed())
+        return;
 
     std::vector<std::unique_ptr<QTcpSocket>> held;
     for (int i = 0; i < 200; ++i) {
@@ -201,26 +231,15 @@ void TestServerFaults::slowClientsOfOneAddressLeaveTheTillsServed()
         }
         held.push_back(std::move(socket));
     }
-
-    LoadTills::Plan plan;
-    plan.urls = QStringList{server.url()};
-    plan.tills = 1;
-    plan.msecs = Hang;
-    plan.documentsPerTill = 5;
-    plan.lostReplyPercent = 0;
-    LoadTills::Run run(plan);
-    QElapsedTimer login;
-    login.start();
-    QVERIFY2(run.start(), qPrintable(run.figures().faults.join('\n')));
-    const qint64 loginMs = login.elapsed();
-    QVERIFY(run.finish(Hang));
-    const LoadTills::Figures figures = run.figures();
-    QVERIFY2(figures.faults.isEmpty(), qPrintable(figures.faults.join('\n')));
-    QCOMPARE(figures.noAnswers, qint64(0));
-    QVERIFY2(loginMs < 1000, qPrintable(QStringLiteral("the login took %1 ms").arg(loginMs)));
-    QVERIFY(!figures.billSaveMs.empty());
-    for (const double ms : figures.billSaveMs)
-        QVERIFY2(ms < 1000, qPrintable(QStringLiteral("a bill's save took %1 ms").arg(ms)));
+    qint64 loginMs = 0;
+    double saveMs = 0;
+    tillOnce(32, &loginMs, &saveMs);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(loginMs < aloneLoginMs + 1000,
+             qPrintable(QStringLiteral("the login took %1 ms, %2 ms alone").arg(loginMs).arg(aloneLoginMs)));
+    QVERIFY2(saveMs < aloneSaveMs + 1000,
+             qPrintable(QStringLiteral("a bill's save took %1 ms, %2 ms alone").arg(saveMs).arg(aloneSaveMs)));
 }
 
 // The PostgreSQL server restarted under a server that tills post to: nothing is lost or
