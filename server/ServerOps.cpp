@@ -201,9 +201,12 @@ QString demoPasswordRefusal(const QString &books)
     return lines.join(QLatin1Char('\n'));
 }
 
-void installHealth(httplib::Server &server, EmbeddedBackOffice &office, bool postgres)
+void installHealth(httplib::Server &server, EmbeddedBackOffice &office, bool postgres,
+                   const std::function<void()> &requestRead)
 {
-    server.Get("/health", [&office, postgres](const httplib::Request &, httplib::Response &res) {
+    server.Get("/health", [&office, postgres, requestRead](const httplib::Request &, httplib::Response &res) {
+        if (requestRead)
+            requestRead();
         const QString fault = office.booksAnswer();
         QJsonObject body{{QStringLiteral("status"), fault.isEmpty() ? QStringLiteral("ok") : QStringLiteral("down")},
                          {QStringLiteral("version"), QStringLiteral(BACKOFFICE_VERSION)},

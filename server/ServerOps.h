@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <functional>
 
 class EmbeddedBackOffice;
 namespace httplib {
@@ -35,6 +36,7 @@ QString demoPasswordRefusal(const QString &books);
 
 // GET /health, answered without a token: 200 while the books answer a read, else 503; the
 // server's version and engine, nothing of any store.
-void installHealth(httplib::Server &server, EmbeddedBackOffice &office, bool postgres);
+void installHealth(httplib::Server &server, EmbeddedBackOffice &office, bool postgres,
+                   const std::function<void()> &requestRead = {});
 
 } // namespace serverops

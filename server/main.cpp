@@ -576,7 +576,7 @@ int main(int argc, char *argv[])
     } else {
         server = std::make_unique<GatedServer<httplib::Server>>(gate);
     }
-    auto books = std::make_unique<BooksWorkers>(options.booksConnections);
+    auto workers = std::make_unique<BooksWorkers>(options.booksConnections);
 
     // Writes take the office's one writer in turn, so more threads than cores mostly
     // wait; they are there so that a till's idle keep-alive connection or a slow client
@@ -601,8 +601,9 @@ int main(int argc, char *argv[])
     // A reply goes out in more than one write: without this, each after the first waits for
     // the till's delayed acknowledgement (some 40 ms a request on loopback).
     server->set_tcp_nodelay(true);
-    serverops::installHealth(*server, *office, !options.postgres.isEmpty());
-    installRoutes(*server, *office, log, gate, *books);
+    // The health check is a request read like any other: the connection's deadline ends with it.
+    serverops::installHealth(*server, *office, !options.postgres.isEmpty(), [&gate] { gate.requestRead(); });
+    installRoutes(*server, *office, log, gate, *workers);
 
     // "localhost" may resolve to ::1 alone; the tills that name it mean 127.0.0.1 as well.
     const std::string bindHost =
@@ -648,7 +649,7 @@ int main(int argc, char *argv[])
         pthread_kill(signalWaiter.native_handle(), SIGUSR1);
     signalWaiter.join();
     server.reset();
-    books.reset();
+    workers.reset();
     // Closes the books: every connection of the office's goes with it.
     office.reset();
     if (stopSignal) {
