@@ -250,6 +250,13 @@ void addStoreBills(Connection &db, const QString &contactId)
                 {saleId, contactId, sobId, QString::fromLatin1(demo.number), userId, deviceId, clientId, createDate,
                  state, saleAmt, due,
                  QString::fromUtf8(QJsonDocument(bill).toJson(QJsonDocument::Compact))});
+        // A bill's shares in cents are written with the bill, as the counter's bills are: the
+        // reports read them, and books moved elsewhere carry them as they stand.
+        const auto share = [&bill](const char *key) { return cents(bill.value(QLatin1String(key)).toDouble()); };
+        db.exec(QStringLiteral("INSERT INTO sale_bill_cents(sale_id, cash, bank, pre, alipay, wechat, fa_rece)"
+                               " VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                {saleId, share("CashAmt"), share("BankAmt"), share("PreAmt"), share("AlipayAmt"), share("WeChatAmt"),
+                 share("FAReceAmt")});
         QList<ReturnedLine> returnedLines;
         for (int i = 0; i < stored.size(); ++i) {
             const QJsonObject &line = stored.at(i).first;
