@@ -28,7 +28,7 @@ class ConnectionGate
 public:
     struct Limits
     {
-        int perAddress = 32;
+        int perAddress = 128;
         std::chrono::milliseconds requestDeadline{10000};
         int refusedBeforeWaiting = 30;
         std::chrono::milliseconds tokenWait{500};

@@ -583,7 +583,7 @@ int main(int argc, char *argv[])
     // (each holds a thread until its time-out) leaves enough for the others.
     // Each address holds at most its share of them (ConnectionGate), so another address's
     // tills find threads free; a thread waiting on a till holds no connection to the books.
-    const size_t threads = std::max<size_t>(64, 8 * std::max(1u, std::thread::hardware_concurrency()));
+    const size_t threads = std::max<size_t>(256, 8 * std::max(1u, std::thread::hardware_concurrency()));
     server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     // The listening socket's own options (the library's defaults are replaced by these), and
     // the socket itself, whose backlog is raised once it listens.
