@@ -156,8 +156,10 @@ void reply(httplib::Response &res, int status, const QString &body)
     res.set_content(body.toStdString(), JsonType);
 }
 
-// How an answer went, in the log's one word: "ok", "failed", or, for the tills' update check
-// that answers "0" (nothing new) as its way of saying so every few seconds, "unchanged".
+// How an office answer went, in the log's one word: "ok", "failed", or, for the tills' update
+// check that answers "0" (nothing new) as its way of saying so every few seconds, "unchanged".
+// What the server answers itself (the health check, a request refused before the office saw
+// it) went as its status says.
 QString outcomeOf(const QString &what, const std::string &body)
 {
     const QJsonObject reply = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
@@ -467,7 +469,8 @@ void installRoutes(httplib::Server &server, EmbeddedBackOffice &office, RequestL
         log.line(QStringLiteral("till=%1 %2 %3 %4 %5")
                      .arg(till, what)
                      .arg(res.status)
-                     .arg(outcomeOf(what, res.body))
+                     .arg(served.handled ? outcomeOf(what, res.body)
+                                         : res.status == 200 ? QStringLiteral("ok") : QStringLiteral("failed"))
                      .arg(served.handled ? QStringLiteral("%1ms").arg(served.msecs) : QStringLiteral("-")));
         gate.requestAnswered(req.remote_addr, res.status == 401);
     });

@@ -227,6 +227,9 @@ void TestServerOps::healthSaysWhetherTheBooksAnswer()
     QTRY_COMPARE_WITH_TIMEOUT(health(server.port()).status, 503, 60000);
     const Health down = health(server.port());
     QCOMPARE(down.body.value("status").toString(), QStringLiteral("down"));
+    // The log says how each check went, as a monitor's reader of it would count them.
+    QTRY_VERIFY_WITH_TIMEOUT(server.log().contains(QStringLiteral("GET /health 503 failed")), 60000);
+    QVERIFY2(server.log().contains(QStringLiteral("GET /health 200 ok")), qPrintable(server.log()));
 }
 
 void TestServerOps::demoPasswordsKeepTheServerOffTheNetwork()
