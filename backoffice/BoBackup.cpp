@@ -6,6 +6,12 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace bo {
 
 namespace {
@@ -71,6 +77,14 @@ CopyOutcome copySqliteBooks(const QString &source, const QString &target)
             return outcome;
         }
         sqlite3_busy_timeout(in.db, BusyWaitMs);
+        // The copy holds what the books hold (members, password and token digests): it is the
+        // owner's alone from its first byte, as the books are, whatever the umask says.
+        const int made = ::open(QFile::encodeName(partial).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (made < 0) {
+            outcome.message = QStringLiteral("%1 cannot be written: %2").arg(partial, QString::fromLocal8Bit(strerror(errno)));
+            return outcome;
+        }
+        ::close(made);
         if (sqlite3_open_v2(QFile::encodeName(partial).constData(), &out.db,
                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
             != SQLITE_OK) {

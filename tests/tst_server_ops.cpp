@@ -172,6 +172,10 @@ void TestServerOps::backupUnderLoadRestoresEveryBookedDocument()
     QString said;
     QCOMPARE(ServerProcess::command({"--books", books, "--backup", copy}, &said), 0);
     QVERIFY2(said.contains(QLatin1String("backed up")), qPrintable(said));
+    // The copy holds what the books hold: the owner's alone, as the books are.
+    QCOMPARE(QFileInfo(copy).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther
+                                              | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+             QFileDevice::Permissions());
 
     run.stopPosting();
     QVERIFY(run.finish(Hang));
