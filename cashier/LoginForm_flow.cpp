@@ -17,6 +17,7 @@
 #include "ProcessControl.h"
 #include "Sale/Sale.h"
 #include "StringUtil.h"
+#include "SynchronousData.h"
 #include "SysInitTask.h"
 #include "UserLoginInfo.h"
 #include "loaddataform.h"
@@ -206,6 +207,10 @@ void LoginForm::goMainWin(QJsonObject data)
             ProcessControl::restartApplication();
             return;
         }
+        // No synchronisation on this way in: the store's catalogue copy kept by an earlier
+        // run is what scans answer from while the office is out of reach.
+        SynchronousData::openKeptCatalogue(LogicDataDBHelper::accountSetDbPath(),
+                                           AppProperty::userLoginInfo->ContactId);
         AppProperty::MainWin = new Sale(nullptr);
     }
 

@@ -244,6 +244,10 @@ private:
         m_counter.logOut();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_home.startAgain();
+        // A new run sets up its own way to the office, with a catalogue copy nothing opened yet.
+        m_link = installOfficeLink(m_home.path());
+        if (!m_link)
+            return fail(QStringLiteral("no link after the start"));
         return logIn(m_account);
     }
 
@@ -1261,6 +1265,17 @@ void TestE2eTwoTills::loginNoLongerTaken()
     QCOMPARE(r.value("ledger").toInt(), 0);
     QCOMPARE(books.value("SELECT count(*) FROM sale_bill WHERE shift_id IN (SELECT shift_id FROM user_shift)").toInt(), 1);
     QCOMPARE(books.value("SELECT fa_rece_amt FROM sale_bill WHERE shift_id IN (SELECT shift_id FROM user_shift)").toDouble(), 4.0);
+
+    // That run began at the employee login, with no synchronisation: with the server gone the
+    // goods still scan from the copy an earlier run downloaded, and the bill is kept.
+    int code = -1;
+    QVERIFY(server->terminate(&code));
+    server.reset();
+    r = till.ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Water, 1}}}, {"cash", "2"}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    QCOMPARE(r.value("due").toString(), QStringLiteral("2.00"));
+    QVERIFY(!r.value("saved").toBool());
+    QCOMPARE(r.value("ledger").toInt(), 1);
 }
 
 int main(int argc, char **argv)

@@ -26,6 +26,10 @@ public:
                                                     const std::function<void(int)> &progress,
                                                     const std::function<bool()> &stop)>;
     static void setCatalogueDownload(CatalogueDownload download);
+    // A run of the program that starts at the employee login (after a handover, a restart)
+    // synchronises nothing: the copy an earlier run kept is opened to answer from, and kept
+    // up to date as the office changes it. Nothing without the hook.
+    static void openKeptCatalogue(const QString &dbPath, const QString &contactId);
 
 protected:
     void run() override;
