@@ -69,7 +69,9 @@ int backup(const QString &books, const QString &copy)
 
 namespace {
 
-int reportMove(const bo::ImportOutcome &outcome, const QString &tillBooks)
+// Where the books went is said, so the next command (the passwords, the server) names them;
+// PostgreSQL's connection text is never printed (it may hold a password).
+int reportMove(const bo::ImportOutcome &outcome, const QString &tillBooks, const QString &into)
 {
     for (const QString &line : outcome.moved)
         std::printf("%s\n", qPrintable(line));
@@ -78,7 +80,7 @@ int reportMove(const bo::ImportOutcome &outcome, const QString &tillBooks)
                      qPrintable(outcome.message));
         return 1;
     }
-    std::printf("moved the books %s\n", qPrintable(tillBooks));
+    std::printf("moved the books %s into %s\n", qPrintable(tillBooks), qPrintable(into));
     return 0;
 }
 
@@ -126,7 +128,7 @@ int copyTill(const QString &tillBooks, const QString &newBooks)
     std::printf("copying %s\n", qPrintable(tillBooks));
     std::fflush(stdout);
     SayUpgrade upgrade;
-    return reportMove(bo::copyTillBooks(tillBooks, newBooks), tillBooks);
+    return reportMove(bo::copyTillBooks(tillBooks, newBooks), tillBooks, newBooks);
 }
 
 int importIntoPostgres(const QString &tillBooks, const QString &postgresBooks)
@@ -136,7 +138,7 @@ int importIntoPostgres(const QString &tillBooks, const QString &postgresBooks)
         std::printf("%s\n", qPrintable(step));
         std::fflush(stdout);
     });
-    return reportMove(outcome, tillBooks);
+    return reportMove(outcome, tillBooks, QStringLiteral("the PostgreSQL books"));
 }
 
 int setPassword(const QString &books, const QString &seed, const QString &account)

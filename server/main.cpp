@@ -156,16 +156,20 @@ void reply(httplib::Response &res, int status, const QString &body)
     res.set_content(body.toStdString(), JsonType);
 }
 
-// How an office answer went, in the log's one word: "ok", "failed", or, for the tills' update
-// check that answers "0" (nothing new) as its way of saying so every few seconds, "unchanged".
-// What the server answers itself (the health check, a request refused before the office saw
-// it) went as its status says.
+// How an office answer went, in the log's one word: "ok", "failed", or, for the tills' checks
+// every few seconds that find nothing new, "unchanged": the update check that answers "0", the
+// catalogue check whose counts of changed rows are empty. What the server answers itself (the
+// health check, a request refused before the office saw it) went as its status says.
 QString outcomeOf(const QString &what, const std::string &body)
 {
     const QJsonObject reply = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
     const QJsonValue flag = reply.value(QStringLiteral("IsSuccess"));
-    if ((flag.isString() && flag.toString() == QLatin1String("true")) || (flag.isBool() && flag.toBool()))
+    if ((flag.isString() && flag.toString() == QLatin1String("true")) || (flag.isBool() && flag.toBool())) {
+        const QJsonValue counts = reply.value(QStringLiteral("Data")).toObject().value(QStringLiteral("Counts"));
+        if (what.endsWith(QLatin1String("/downloadCatalogue")) && counts.isObject() && counts.toObject().isEmpty())
+            return QStringLiteral("unchanged");
         return QStringLiteral("ok");
+    }
     if (what.endsWith(QLatin1String("/checkUpdateData"))
         && reply.value(QStringLiteral("Message")).toString() == QLatin1String("0"))
         return QStringLiteral("unchanged");

@@ -125,7 +125,7 @@ void TestServerOps::tillBooksMovedWhileTheTillRuns()
     const QString books = server.filePath(QStringLiteral("books.db"));
     QString said;
     QCOMPARE(ServerProcess::command({"--books", books, "--import", tillBooks}, &said), 0);
-    QVERIFY2(said.contains(QLatin1String("moved the books")), qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("moved the books %1 into %2").arg(tillBooks, books)), qPrintable(said));
     QVERIFY(said.contains(QStringLiteral("sale_bill: %1").arg(bills)));
     QCOMPARE(countIn(books, "SELECT count(*) FROM sale_bill"), bills);
     QCOMPARE(countIn(books, "SELECT count(*) FROM sale_return"), returns);

@@ -832,11 +832,19 @@ void TestServerWire::theLogSaysWhatCameAsOneLine()
         StringUtil::QJsonToQString(QJsonObject{{"SOBId", sobId}, {"LastDownloadTime", "2999-01-01 00:00:00"}}),
         "Sync/CheckUpdateData"));
     QCOMPARE(nothingNew.value("Message").toString(), QStringLiteral("0"));
+    // The catalogue check from a mark beyond the office's, and the whole catalogue's count.
+    const QString store = login.value("Data").toObject().value("ContactId").toString();
+    for (double since : {1e15, 0.0})
+        QVERIFY(textSuccess(json(link.post(
+            "WSModule", "downloadCatalogue",
+            StringUtil::QJsonToQString(QJsonObject{{"ContactId", store}, {"Since", since}}), "Sync/DownloadCatalogue"))));
     // A request of a wrong route: the office says so in the log.
     link.post("WSModule", "getVersion", QStringLiteral("{}"), "Wrong/Route");
 
     QTRY_VERIFY_WITH_TIMEOUT(m_server->log().contains(QStringLiteral("WSModule/getVersion 400")), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(m_server->log().contains(QStringLiteral("WSModule/checkUpdateData 200")), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->log().contains(QStringLiteral("WSModule/downloadCatalogue 200 unchanged")), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->log().contains(QStringLiteral("WSModule/downloadCatalogue 200 ok")), 60000);
     const QString log = m_server->log();
     QVERIFY2(log.contains(QStringLiteral("WSModule/checkUpdateData 200 unchanged")), qPrintable(log));
     QVERIFY(log.contains(QStringLiteral("wrong route")));
