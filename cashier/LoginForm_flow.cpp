@@ -17,6 +17,7 @@
 #include "ProcessControl.h"
 #include "Sale/Sale.h"
 #include "StringUtil.h"
+#include "SynchronousData.h"
 #include "SysInitTask.h"
 #include "UserLoginInfo.h"
 #include "loaddataform.h"
@@ -206,6 +207,9 @@ void LoginForm::goMainWin(QJsonObject data)
             ProcessControl::restartApplication();
             return;
         }
+        // A till started again logs in here without a synchronisation: it sells from the
+        // catalogue copy it kept, also while its office is away.
+        SynchronousData::openCatalogueCopy(LogicDataDBHelper::accountSetDbPath(), AppProperty::userLoginInfo->ContactId);
         AppProperty::MainWin = new Sale(nullptr);
     }
 

@@ -73,6 +73,13 @@ void SynchronousData::setCatalogueDownload(CatalogueDownload download)
     catalogueDownload() = std::move(download);
 }
 
+void SynchronousData::openCatalogueCopy(const QString &dbPath, const QString &contactId)
+{
+    const CatalogueDownload catalogue = currentCatalogueDownload();
+    if (catalogue)
+        catalogue(dbPath, contactId, false, {}, {});
+}
+
 SynchronousData::SynchronousData(QObject *parent) : QThread(parent)
 {
     // Stopped and joined when the program ends, before the back office goes.

@@ -26,6 +26,9 @@ public:
                                                     const std::function<void(int)> &progress,
                                                     const std::function<bool()> &stop)>;
     static void setCatalogueDownload(CatalogueDownload download);
+    // A login that runs no synchronisation (an employee's, on a till that keeps its account):
+    // the copy kept from before is opened to answer from; its keeper brings it up to date.
+    static void openCatalogueCopy(const QString &dbPath, const QString &contactId);
 
 protected:
     void run() override;
