@@ -6,9 +6,10 @@
 
 // A till's copy of its store's catalogue (products, units and barcodes, prices and member
 // prices, classes, promotions and their items, member ranks, the store's members without
-// their money, settings, the label scale, the store itself), kept in a SQLite file of the till (its account-set database) in the office's
-// own tables, and the catalogue's requests answered from it by the office's own answers: the
-// reply text is the one the office would give a till of that store for the same books.
+// their money, settings, the label scale, the store itself), kept in a SQLite file of the
+// till (its account-set database, its owner's alone) in the office's own tables, and the
+// catalogue's requests answered from it by the office's own answers: the reply text is the
+// one the office would give a till of that store for the same books.
 //
 // The copy is filled by download(): the first time whole, then only the rows changed since
 // the mark of the last download (the office marks each row, see BoChangeMarks.h), deleted
