@@ -12,23 +12,67 @@ const std::vector<CopiedTable> &copiedTables()
         {"store", "contact_id"},        {"sys_config", "id"},        {"scale_config", "contact_id"},
         {"product_class", "class_id"},  {"product", "product_id"},   {"product_unit", "unit_id"},
         {"member_rank", "rank_id"},     {"activity", "activity_id"},
+        // Who she is and how her goods are priced; never her points, stored value or debt.
+        {"client", "client_id",
+         "client_id,contact_id,client_code,client_name,client_tel,rank_id,discount_rate,client_remark,client_birth,"
+         "birth_type,is_open_micro,client_state"},
     };
     return tables;
 }
 
 namespace {
 
-void sqliteTriggers(Connection &db, const QString &table, const QString &key)
+const CopiedTable *copiedTable(const QString &table)
+{
+    for (const CopiedTable &t : copiedTables())
+        if (table == QLatin1String(t.name))
+            return &t;
+    return nullptr;
+}
+
+QStringList listedColumns(const CopiedTable &t)
+{
+    return t.columns ? QString::fromLatin1(t.columns).split(QLatin1Char(','), Qt::SkipEmptyParts) : QStringList();
+}
+
+} // namespace
+
+QStringList copiedColumns(Connection &db, const QString &table)
+{
+    QStringList columns = db.columnsOf(table);
+    columns.removeAll(QStringLiteral("rowid"));
+    columns.removeAll(QStringLiteral("change_seq"));
+    const CopiedTable *copied = copiedTable(table);
+    if (!copied || !copied->columns)
+        return columns;
+    QStringList kept;
+    for (const QString &column : listedColumns(*copied))
+        if (columns.contains(column))
+            kept << column;
+    return kept;
+}
+
+namespace {
+
+void sqliteTriggers(Connection &db, const QString &table, const QString &key, const QStringList &columns)
 {
     const QString stamp = QStringLiteral(
         "UPDATE catalogue_mark SET last_seq = last_seq + 1 WHERE id = 1;"
         " UPDATE %1 SET change_seq = (SELECT last_seq FROM catalogue_mark WHERE id = 1) WHERE rowid = NEW.rowid;")
                               .arg(table);
     db.run(QStringLiteral("CREATE TRIGGER IF NOT EXISTS cm_%1_ins AFTER INSERT ON %1 BEGIN %2 END").arg(table, stamp));
-    // The stamp's own update changes the mark and so does not come back here.
+    // The stamp's own update changes the mark and so does not come back here. A table kept in
+    // part is marked only when a kept column changed (or the row has no mark yet).
+    QString when = QStringLiteral("NEW.change_seq IS OLD.change_seq");
+    if (!columns.isEmpty()) {
+        QStringList changed{QStringLiteral("OLD.change_seq IS NULL")};
+        for (const QString &column : columns)
+            changed << QStringLiteral("NEW.%1 IS NOT OLD.%1").arg(column);
+        when += QStringLiteral(" AND (%1)").arg(changed.join(QStringLiteral(" OR ")));
+    }
     db.run(QStringLiteral("CREATE TRIGGER IF NOT EXISTS cm_%1_upd AFTER UPDATE ON %1"
-                          " WHEN NEW.change_seq IS OLD.change_seq BEGIN %2 END")
-               .arg(table, stamp));
+                          " WHEN %3 BEGIN %2 END")
+               .arg(table, stamp, when));
     db.run(QStringLiteral("CREATE TRIGGER IF NOT EXISTS cm_%1_del AFTER DELETE ON %1 BEGIN"
                           " UPDATE catalogue_mark SET last_seq = last_seq + 1 WHERE id = 1;"
                           " INSERT INTO catalogue_gone(contact_id, table_name, row_key, change_seq)"
@@ -67,6 +111,26 @@ void addChangeMarks(Connection &db)
             " PERFORM setval('catalogue_seq', GREATEST(NEW.change_seq, (SELECT last_value FROM catalogue_seq)));"
             " ELSE NEW.change_seq := nextval('catalogue_seq'); END IF;"
             " RETURN NEW; END $$"));
+        for (const CopiedTable &copied : copiedTables()) {
+            if (!copied.columns)
+                continue;
+            // A table kept in part: an update that leaves every kept column as it was keeps its mark.
+            QStringList olds, news;
+            for (const QString &column : listedColumns(copied)) {
+                olds << QStringLiteral("OLD.") + column;
+                news << QStringLiteral("NEW.") + column;
+            }
+            db.run(QStringLiteral(
+                       "CREATE OR REPLACE FUNCTION catalogue_stamp_%1() RETURNS trigger LANGUAGE plpgsql AS $$"
+                       " BEGIN"
+                       " IF TG_OP = 'INSERT' AND NEW.change_seq IS NOT NULL THEN"
+                       " PERFORM setval('catalogue_seq', GREATEST(NEW.change_seq, (SELECT last_value FROM catalogue_seq)));"
+                       " ELSIF TG_OP = 'UPDATE' AND OLD.change_seq IS NOT NULL AND (%2) IS NOT DISTINCT FROM (%3) THEN"
+                       " NEW.change_seq := OLD.change_seq;"
+                       " ELSE NEW.change_seq := nextval('catalogue_seq'); END IF;"
+                       " RETURN NEW; END $$")
+                       .arg(QLatin1String(copied.name), news.join(QStringLiteral(", ")), olds.join(QStringLiteral(", "))));
+        }
         db.run(QStringLiteral(
             "CREATE OR REPLACE FUNCTION catalogue_gone_row() RETURNS trigger LANGUAGE plpgsql AS $$"
             " BEGIN INSERT INTO catalogue_gone(contact_id, table_name, row_key, change_seq)"
@@ -95,14 +159,14 @@ void addChangeMarks(Connection &db)
         if (pg) {
             pgTrigger(db, QStringLiteral("cm_%1_stamp").arg(table),
                       QStringLiteral("CREATE TRIGGER cm_%1_stamp BEFORE INSERT OR UPDATE ON %1"
-                                     " FOR EACH ROW EXECUTE FUNCTION catalogue_stamp()")
-                          .arg(table));
+                                     " FOR EACH ROW EXECUTE FUNCTION catalogue_stamp%2()")
+                          .arg(table, copied.columns ? QStringLiteral("_") + table : QString()));
             pgTrigger(db, QStringLiteral("cm_%1_gone").arg(table),
                       QStringLiteral("CREATE TRIGGER cm_%1_gone AFTER DELETE ON %1"
                                      " FOR EACH ROW EXECUTE FUNCTION catalogue_gone_row('%2')")
                           .arg(table, key));
         } else {
-            sqliteTriggers(db, table, key);
+            sqliteTriggers(db, table, key, listedColumns(copied));
         }
     }
     // An activity's items travel with it: a changed item marks its activity changed.

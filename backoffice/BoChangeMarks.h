@@ -22,8 +22,14 @@ struct CopiedTable
 {
     const char *name;
     const char *key;   // the column that names a row within the store
+    // The only columns the till keeps, comma-separated; none: every column. Only a change of
+    // one of them marks the row (a member's points and stored value move with every sale and
+    // stay at the office).
+    const char *columns = nullptr;
 };
 const std::vector<CopiedTable> &copiedTables();
+// The columns of a copied table that travel to a till, of those the books have.
+QStringList copiedColumns(Connection &db, const QString &table);
 // The table of the keys of deleted rows, as the download names it.
 inline constexpr char GoneTable[] = "catalogue_gone";
 inline constexpr char ItemTable[] = "activity_item";

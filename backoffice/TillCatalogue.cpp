@@ -8,6 +8,7 @@
 
 #include <QAtomicInteger>
 #include <QDebug>
+#include <QFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,6 +30,51 @@ const char *const Answered[][2] = {
     {"WSSale", "judgeProductIsGiving"},        {"WSModule", "queryNoCodeProduct"},
     {"WSModule", "getSysConfig"},              {"WSModule", "getScaleConfig"},
 };
+
+// The member look-ups the copy answers only while the office is away: who she is and her
+// rate, never her points or stored value (the office's, moved by every sale).
+const char *const AnsweredOffline[][2] = {
+    {"WSClient", "getClientInfoByPhoneOrCode"},
+    {"WSClient", "getClientInfoByClientId"},
+    {"WSModule", "getClientInfo"},
+};
+
+// What rows the copy holds: 2 since it keeps the store's members. A copy of an earlier kind is
+// downloaded whole once, or it would never get the members changed before it.
+constexpr int CopyLayout = 2;
+
+// The copy holds the store's members (names, phone numbers): the owner's alone, as the
+// office's own books.
+void ownerOnly(const QString &path)
+{
+    for (const QString &file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
+        if (QFile::exists(file) && !QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            qWarning() << "the till's catalogue copy could not be made its owner's alone:" << file;
+}
+
+// The copy's reply to a member look-up says so, at its top and on each member: the counter
+// then knows her points and stored value are not known.
+void markFromCopy(QJsonObject *reply)
+{
+    const QString flag = QStringLiteral("FromTillCopy");
+    reply->insert(flag, true);
+    const QJsonValue data = reply->value(QStringLiteral("Data"));
+    if (data.isArray()) {
+        QJsonArray members;
+        for (const QJsonValue &v : data.toArray()) {
+            QJsonObject member = v.toObject();
+            member.insert(flag, true);
+            members.append(member);
+        }
+        reply->insert(QStringLiteral("Data"), members);
+    } else if (data.isObject()) {
+        QJsonObject object = data.toObject();
+        QJsonObject info = object.value(QStringLiteral("ClientInfo")).toObject();
+        info.insert(flag, true);
+        object.insert(QStringLiteral("ClientInfo"), info);
+        reply->insert(QStringLiteral("Data"), object);
+    }
+}
 
 QString key(const QString &service, const QString &method)
 {
@@ -93,6 +139,7 @@ struct TillCatalogue::Impl
     std::mutex stateMutex;
     QString store;
     qint64 mark = 0;
+    int layout = 0;
 
     std::mutex writeMutex;   // one download at a time
     QHash<QString, bo::Route> routes;
@@ -170,13 +217,13 @@ void TillCatalogue::Impl::prepareSchema(bo::Connection &db)
     QStringList tables;
     for (const bo::CopiedTable &t : bo::copiedTables())
         tables << QLatin1String(t.name);
-    // The member table stays empty: a member's rate is read at the office; it is there so the
-    // office's answers read it as they do for a store without that member.
-    tables << QLatin1String(bo::ItemTable) << QStringLiteral("client");
+    tables << QLatin1String(bo::ItemTable);
     for (const QString &statement : bo::tableStatements(tables))
         db.run(statement);
     db.run(QStringLiteral("CREATE TABLE IF NOT EXISTS catalogue_copy (id INTEGER PRIMARY KEY CHECK (id = 1),"
                           " contact_id TEXT NOT NULL, mark INTEGER NOT NULL)"));
+    if (!db.columnsOf(QStringLiteral("catalogue_copy")).contains(QStringLiteral("layout")))
+        db.run(QStringLiteral("ALTER TABLE catalogue_copy ADD COLUMN layout INTEGER NOT NULL DEFAULT 0"));
     db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_copy_item_activity ON activity_item(activity_id)"));
 }
 
@@ -185,12 +232,16 @@ void TillCatalogue::Impl::loadState()
     bo::Connection *db = connection();
     QString loadedStore;
     qint64 loadedMark = 0;
+    int loadedLayout = 0;
     if (db) {
         try {
             if (db->tableExists(QStringLiteral("catalogue_copy"))) {
-                const bo::Row row = db->selectOne(QStringLiteral("SELECT contact_id, mark FROM catalogue_copy WHERE id = 1"));
+                const bool layoutKept = db->columnsOf(QStringLiteral("catalogue_copy")).contains(QStringLiteral("layout"));
+                const bo::Row row = db->selectOne(QStringLiteral("SELECT contact_id, mark, %1 AS layout FROM catalogue_copy WHERE id = 1")
+                                                      .arg(layoutKept ? QStringLiteral("layout") : QStringLiteral("0")));
                 loadedStore = row.value(QStringLiteral("contact_id")).toString();
                 loadedMark = row.value(QStringLiteral("mark")).toLongLong();
+                loadedLayout = row.value(QStringLiteral("layout")).toInt();
             }
         } catch (const bo::DbFault &fault) {
             qWarning() << "the till's catalogue copy cannot be read:" << fault.what;
@@ -199,6 +250,7 @@ void TillCatalogue::Impl::loadState()
     std::lock_guard<std::mutex> lock(stateMutex);
     store = loadedStore;
     mark = loadedMark;
+    layout = loadedLayout;
 }
 
 TillCatalogue::TillCatalogue() : d(new Impl)
@@ -216,7 +268,7 @@ TillCatalogue::TillCatalogue() : d(new Impl)
     for (const bo::Route &route : table) {
         const QString service = QString::fromLatin1(route.service);
         const QString method = QString::fromLatin1(route.method);
-        if (answers(service, method))
+        if (answers(service, method) || answersOffline(service, method))
             d->routes.insert(key(service, method), route);
     }
 }
@@ -248,6 +300,14 @@ QString TillCatalogue::file() const
 bool TillCatalogue::answers(const QString &service, const QString &method)
 {
     for (const auto &entry : Answered)
+        if (service == QLatin1String(entry[0]) && method == QLatin1String(entry[1]))
+            return true;
+    return false;
+}
+
+bool TillCatalogue::answersOffline(const QString &service, const QString &method)
+{
+    for (const auto &entry : AnsweredOffline)
         if (service == QLatin1String(entry[0]) && method == QLatin1String(entry[1]))
             return true;
     return false;
@@ -320,6 +380,8 @@ QString TillCatalogue::answer(const QString &service, const QString &method, con
     if (!answer.data.isUndefined())
         reply.insert(QStringLiteral("Data"), answer.data);
     reply.insert(QStringLiteral("Message"), answer.message);
+    if (answersOffline(service, method))
+        markFromCopy(&reply);
     return replyText(reply);
 }
 
@@ -329,8 +391,13 @@ TillCatalogue::Outcome TillCatalogue::download(const Post &post, const QString &
 {
     Outcome outcome;
     std::lock_guard<std::mutex> writing(d->writeMutex);
-    const bool sameStore = store() == contactId;
-    qint64 since = sameStore ? mark() : 0;
+    bool sameStore = false;
+    qint64 since = 0;
+    {
+        std::lock_guard<std::mutex> lock(d->stateMutex);
+        sameStore = d->store == contactId && d->layout >= CopyLayout;
+        since = sameStore ? d->mark : 0;
+    }
 
     auto ask = [&](const QJsonObject &params, QJsonObject *data) {
         const QString text = post(QStringLiteral("WSModule"), QStringLiteral("downloadCatalogue"),
@@ -384,6 +451,7 @@ TillCatalogue::Outcome TillCatalogue::download(const Post &post, const QString &
     for (const bo::CopiedTable &t : bo::copiedTables())
         keys.insert(QLatin1String(t.name), QLatin1String(t.key));
 
+    ownerOnly(d->path);
     try {
         db->begin();
         d->prepareSchema(*db);
@@ -470,9 +538,10 @@ TillCatalogue::Outcome TillCatalogue::download(const Post &post, const QString &
                     break;
             }
         }
-        db->exec(QStringLiteral("INSERT OR REPLACE INTO catalogue_copy(id, contact_id, mark) VALUES (1, ?, ?)"),
-                 {contactId, upto});
+        db->exec(QStringLiteral("INSERT OR REPLACE INTO catalogue_copy(id, contact_id, mark, layout) VALUES (1, ?, ?, ?)"),
+                 {contactId, upto, CopyLayout});
         db->commit();
+        ownerOnly(d->path);
     } catch (const bo::DbFault &fault) {
         db->rollback();
         qCritical() << "the till's catalogue copy could not be written:" << fault.what;
@@ -483,6 +552,7 @@ TillCatalogue::Outcome TillCatalogue::download(const Post &post, const QString &
         std::lock_guard<std::mutex> lock(d->stateMutex);
         d->store = contactId;
         d->mark = upto;
+        d->layout = CopyLayout;
     }
     outcome.done = true;
     outcome.changed = true;

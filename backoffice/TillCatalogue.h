@@ -5,10 +5,11 @@
 #include <memory>
 
 // A till's copy of its store's catalogue (products, units and barcodes, prices and member
-// prices, classes, promotions and their items, member ranks, settings, the label scale, the
-// store itself), kept in a SQLite file of the till (its account-set database) in the office's
-// own tables, and the catalogue's requests answered from it by the office's own answers: the
-// reply text is the one the office would give a till of that store for the same books.
+// prices, classes, promotions and their items, member ranks, the store's members without
+// their money, settings, the label scale, the store itself), kept in a SQLite file of the
+// till (its account-set database, its owner's alone) in the office's own tables, and the
+// catalogue's requests answered from it by the office's own answers: the reply text is the
+// one the office would give a till of that store for the same books.
 //
 // The copy is filled by download(): the first time whole, then only the rows changed since
 // the mark of the last download (the office marks each row, see BoChangeMarks.h), deleted
@@ -34,9 +35,13 @@ public:
 
     // The requests the copy answers: the barcode look-up, price rules and points flags, the
     // gift activity, the product list and search, the class tree, the no-code product, the
-    // store's settings and label scale. Everything else (members' accounts, coupons, bills,
-    // payments, all that books) is always the office's.
+    // store's settings and label scale. Everything else (members' points and stored value,
+    // coupons, bills, payments, all that books) is always the office's.
     static bool answers(const QString &service, const QString &method);
+    // The member look-ups (by card, phone or name; by id; her points and stored value) the copy
+    // answers only when the office is not reached: who she is and her rate, her points and
+    // stored value 0, the reply marked "FromTillCopy". The office is asked first.
+    static bool answersOffline(const QString &service, const QString &method);
 
     // The store whose whole catalogue the copy holds (empty: none yet).
     QString store() const;

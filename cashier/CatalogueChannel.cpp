@@ -16,7 +16,8 @@ MainControl::Channel catalogueChannel(std::shared_ptr<TillCatalogue> copy, MainC
                 return answered;
         }
         const QString reply = office(service, method, params, route);
-        if (reply.isEmpty() && catalogue)
+        // Members stay the office's while it answers: her points and stored value are its alone.
+        if (reply.isEmpty() && (catalogue || TillCatalogue::answersOffline(service, method)))
             return copy->answer(service, method, params, route);
         return reply;
     };

@@ -12,7 +12,9 @@
 // tree, the no-code product, settings) are answered from the till's catalogue copy when it
 // holds its store's, so a scan costs no trip to the office and goes on while the office is
 // out of reach; everything else, and a look-up for a named member, goes to the office. A
-// catalogue request the office did not answer (out of reach) is answered from the copy.
+// catalogue request the office did not answer (out of reach) is answered from the copy, and so
+// are the member look-ups (who she is and her rate, her goods at her prices; her points and
+// stored value unknown, the reply marked "FromTillCopy").
 MainControl::Channel catalogueChannel(std::shared_ptr<TillCatalogue> copy, MainControl::Channel office);
 
 // Keeps the copy fresh: every few seconds it asks the office for its mark (one small request)

@@ -1,7 +1,8 @@
 // Two tills on one back-office server, each selling from its catalogue copy: a scan asks the
 // office nothing; a price changed at the office between two scans of the same goods is used by
 // both tills within seconds (the keeper fetches the change only); and with the server killed,
-// the goods still scan from the copy while what needs the office says it was not reached.
+// the goods still scan and a member is named from the copy while what needs the office says
+// it was not reached.
 #include "BoDatabase.h"
 #include "CatalogueChannel.h"
 #include "OfficeLink.h"
@@ -122,12 +123,36 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(first.price(Water), after, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(second.price(Water), after, 10000 - int(clock.elapsed()));
 
-        // The server killed: the goods still scan from the copy; the member's account, which
-        // only the office holds, is not reached (empty: nothing answered).
+        // While the office answers, a member is its own: the look-up asks it.
+        const int asking = first.officeRequests;
+        const QString findHer = text({{"ContactId", Store}, {"ClientKey", "8800001"}});
+        const QJsonObject live = QJsonDocument::fromJson(first.channel("WSClient", "getClientInfoByPhoneOrCode", findHer,
+                                                                       "Client/GetClientInfoByPhoneOrCode").toUtf8()).object();
+        QCOMPARE(int(first.officeRequests), asking + 1);
+        QVERIFY(!live.contains("FromTillCopy"));
+        const QJsonObject liveMember = live.value("Data").toArray().first().toObject();
+        QVERIFY(liveMember.value("PreAmt").toDouble() > 0);
+
+        // The server killed: the goods still scan from the copy, and the member is named from
+        // it, at her rate, her stored value and points not known; what books is not reached
+        // (empty: nothing answered).
         QVERIFY(server.kill());
         QCOMPARE(first.price(Water), after);
-        QCOMPARE(first.channel("WSClient", "getClientInfoByPhoneOrCode",
-                               text({{"ContactId", Store}, {"PhoneOrCode", "8800001"}}), "Client/GetClientInfoByPhoneOrCode"),
+        const QJsonObject offline = QJsonDocument::fromJson(first.channel("WSClient", "getClientInfoByPhoneOrCode", findHer,
+                                                                          "Client/GetClientInfoByPhoneOrCode").toUtf8()).object();
+        QCOMPARE(offline.value("FromTillCopy"), QJsonValue(true));
+        const QJsonObject her = offline.value("Data").toArray().first().toObject();
+        QCOMPARE(her.value("ClientName"), liveMember.value("ClientName"));
+        QCOMPARE(her.value("DiscountRate"), liveMember.value("DiscountRate"));
+        QCOMPARE(her.value("PreAmt").toDouble(), 0.0);
+        QCOMPARE(her.value("TotalPoints").toDouble(), 0.0);
+        const QJsonObject points = QJsonDocument::fromJson(first.channel("WSModule", "getClientInfo",
+                                                                         text({{"ClientId", her.value("ClientId")}}),
+                                                                         "Client/GetClientPointAndPreAmt").toUtf8()).object();
+        QCOMPARE(points.value("FromTillCopy"), QJsonValue(true));
+        QCOMPARE(first.channel("WSClient", "addClientReceive",
+                               text({{"ContactId", Store}, {"ClientId", her.value("ClientId")}, {"AmtCurReceive", 10}}),
+                               "Client/addClientReceive"),
                  QString());
     }
 };

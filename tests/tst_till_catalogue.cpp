@@ -3,7 +3,8 @@
 // that store over the network (EmbeddedBackOffice::serve with the till's token), for every
 // product of the demo books and of a random catalogue of 10,000 products; then only what
 // changed comes down (a price, a deleted unit, a promotion's items), the copy outlives the
-// program, and a download cut short leaves the copy as it was.
+// program, and a download cut short leaves the copy as it was. The store's members come too,
+// without their money, and are answered as the office answers while it is away.
 #include "BoChangeMarks.h"
 #include "BoDatabase.h"
 #include "EmbeddedBackOffice.h"
@@ -11,6 +12,7 @@
 #include "TillCatalogue.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,6 +21,7 @@
 #include <QUuid>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -153,6 +156,101 @@ class TillCatalogueTest : public QObject
         const QJsonObject reply = parsed(copy.answer("WSProduct", "queryProductByBarCode", text(lookUp(code).params),
                                                      "Product/QueryProductByBarCode"));
         return QString::number(reply.value("Data").toArray().first().toObject().value("ProductSalePrice").toDouble());
+    }
+
+    // The office's reply to a member look-up and the copy's mean the same in every field but
+    // her money (0 in the copy) and the copy's own mark; false (with both said) where not.
+    bool sameMember(TillCatalogue &copy, const Request &request)
+    {
+        static const QStringList money{"TotalPoints", "PreAmt", "BalanceAmt", "ReceivablesAmt",
+                                       "totalpoints", "preamt", "receamt"};
+        const auto strip = [](QJsonObject member, bool fromCopy) {
+            bool zero = true;
+            for (const QString &key : money) {
+                if (fromCopy && member.contains(key) && member.value(key).toDouble() != 0)
+                    zero = false;
+                member.remove(key);
+            }
+            if (fromCopy && member.take("FromTillCopy") != QJsonValue(true))
+                zero = false;
+            return zero ? member : QJsonObject{{"money or mark wrong", true}};
+        };
+        const auto plain = [&](QJsonObject reply, bool fromCopy) {
+            if (fromCopy && reply.take("FromTillCopy") != QJsonValue(true))
+                return QJsonObject{{"not marked", true}};
+            const QJsonValue data = reply.value("Data");
+            if (data.isArray()) {
+                QJsonArray members;
+                for (const QJsonValue &m : data.toArray())
+                    members.append(strip(m.toObject(), fromCopy));
+                reply.insert("Data", members);
+            } else if (data.isObject()) {
+                QJsonObject object = data.toObject();
+                object.insert("ClientInfo", strip(object.value("ClientInfo").toObject(), fromCopy));
+                reply.insert("Data", object);
+            }
+            return reply;
+        };
+        const QString expected = office(request);
+        const QString got = copy.answer(request.service, request.method, text(request.params), request.route);
+        if (!got.isEmpty() && plain(parsed(got), true) == plain(parsed(expected), false))
+            return true;
+        qWarning().noquote() << request.method << text(request.params) << "\n office:" << expected << "\n copy:  " << got;
+        return false;
+    }
+
+    static Request findMember(const QString &key)
+    {
+        return {"WSClient", "getClientInfoByPhoneOrCode", "Client/GetClientInfoByPhoneOrCode",
+                {{"ClientKey", key}, {"ContactId", Store}}};
+    }
+
+    // Every member look-up of each of the store's members, and every product looked up for her.
+    int memberDifferences(TillCatalogue &copy)
+    {
+        int wrong = sameMember(copy, findMember("")) ? 0 : 1;
+        const bo::Rows members = m_books->select(
+            QStringLiteral("SELECT client_id, client_code, client_tel FROM client WHERE contact_id = ?"), {Store});
+        const bo::Rows units = m_books->select(
+            QStringLiteral("SELECT product_id, unit_id, bar_code FROM product_unit WHERE contact_id = ?"), {Store});
+        for (const bo::Row &member : members) {
+            const QString id = member.value("client_id").toString();
+            const QList<Request> asked{
+                findMember(member.value("client_code").toString()), findMember(member.value("client_tel").toString()),
+                {"WSClient", "getClientInfoByClientId", "Client/getClientInfoByClientId", {{"ClientId", id}}},
+                {"WSModule", "getClientInfo", "Client/GetClientPointAndPreAmt", {{"ClientId", id}}}};
+            for (const Request &request : asked)
+                wrong += sameMember(copy, request) ? 0 : 1;
+            for (const bo::Row &unit : units) {
+                Request look = lookUp(unit.value("bar_code").toString());
+                look.params.insert("ClientId", id);
+                const QJsonObject unitOf{{"ProductId", unit.value("product_id").toString()},
+                                         {"UnitId", unit.value("unit_id").toString()}, {"ContactId", Store}, {"ClientId", id}};
+                wrong += same(copy, look) ? 0 : 1;
+                wrong += same(copy, {"WSProduct", "queryProductDiscountNew", "Product/QueryProductDiscount", unitOf}) ? 0 : 1;
+            }
+        }
+        return wrong;
+    }
+
+    QString memberField(TillCatalogue &copy, const QString &key, const char *field)
+    {
+        const QJsonArray found = parsed(copy.answer("WSClient", "getClientInfoByPhoneOrCode", text(findMember(key).params),
+                                                    "Client/GetClientInfoByPhoneOrCode"))
+                                     .value("Data")
+                                     .toArray();
+        return found.size() == 1 ? found.first().toObject().value(QLatin1String(field)).toVariant().toString() : QString();
+    }
+
+    qint64 memberMark(const QString &code)
+    {
+        return m_books->scalar("SELECT change_seq FROM client WHERE contact_id = ? AND client_code = ?", {Store, code})
+            .toLongLong();
+    }
+
+    QJsonObject serve(const char *service, const char *method, const char *route, const QJsonObject &params)
+    {
+        return parsed(m_office->serve(service, method, text(params).toUtf8(), route, m_token).body);
     }
 
 private slots:
@@ -342,6 +440,149 @@ private slots:
         QVERIFY(!outcome.done);
         QVERIFY(outcome.why.isEmpty());
         QCOMPARE(price(restarted, water), QStringLiteral("3.25"));
+    }
+    // The store's members in the copy: every look-up the counter makes of them answered as the
+    // office answers it but for her money, which the copy never holds; her goods at her prices.
+    void membersAnsweredAsTheOfficeDoesButTheirMoney()
+    {
+        TillCatalogue copy;
+        const QString file = QDir(m_dir.path()).filePath("member-copy.db");
+        copy.setFile(file);
+        QVERIFY(copy.download(post(), Store).done);
+        QVERIFY(TillCatalogue::answersOffline("WSClient", "getClientInfoByPhoneOrCode"));
+        QVERIFY(!TillCatalogue::answersOffline("WSClient", "addClientReceive"));
+        QCOMPARE(memberDifferences(copy), 0);
+        // Her money never reaches the till's file, which is its owner's alone.
+        bo::Connection peek(QStringLiteral("member-copy-peek"), file);
+        QCOMPARE(peek.scalar("SELECT count(*) FROM client").toInt(),
+                 m_books->scalar("SELECT count(*) FROM client WHERE contact_id = ?", {Store}).toInt());
+        QCOMPARE(peek.scalar("SELECT count(*) FROM client WHERE total_points <> 0 OR pre_amt <> 0 OR rece_amt <> 0").toInt(), 0);
+        QCOMPARE(QFileInfo(file).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                                                  | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+        // Another store's members are not the copy's (the demo books' second store).
+        QCOMPARE(m_books->scalar("SELECT count(*) FROM client WHERE contact_id <> ?", {Store}).toInt() > 0, true);
+        QCOMPARE(peek.scalar("SELECT count(*) FROM client WHERE contact_id <> ?", {Store}).toInt(), 0);
+        QCOMPARE(memberField(copy, "9900001", "ClientId"), QString());
+        QJsonObject other = findMember("9900001").params;
+        other.insert("ContactId", "8f3d2c10-6a4b-4e2f-9c1d-7b5a3e9f0a02");
+        QCOMPARE(copy.answer("WSClient", "getClientInfoByPhoneOrCode", text(other), "Client/GetClientInfoByPhoneOrCode"),
+                 QString());
+        const QString branchMember =
+            m_books->scalar("SELECT client_id FROM client WHERE client_code = '9900001'").toString();
+        QCOMPARE(parsed(copy.answer("WSClient", "getClientInfoByClientId", text({{"ClientId", branchMember}}),
+                                    "Client/getClientInfoByClientId"))
+                     .value("IsSuccess"),
+                 QJsonValue("false"));
+        // A change of the other store's member brings nothing down to this one.
+        m_books->begin();
+        m_books->exec("UPDATE client SET client_name = '陈静静' WHERE client_id = ?", {branchMember});
+        m_books->commit();
+        const TillCatalogue::Outcome outcome = copy.download(post(), Store);
+        QVERIFY(outcome.done);
+        QCOMPARE(outcome.rows, qint64(0));
+    }
+
+    // What changes at the office about a member comes with the next change-only download; what
+    // a sale or a top-up moves (her points, her stored value) marks nothing.
+    void memberChangesComeDownAndHerMoneyStaysAtTheOffice()
+    {
+        TillCatalogue copy;
+        copy.setFile(QDir(m_dir.path()).filePath("member-delta.db"));
+        QVERIFY(copy.download(post(), Store).done);
+        const QJsonObject login = parsed(m_office->serve(
+            "WSModule", "userLogin",
+            text({{"UserName", "store001"}, {"Password", "888888"}, {"LoginType", 1}, {"ContactId", ""},
+                  {"BossLoginName", ""}, {"DeviceKey", "catalogue-test-till"}}).toUtf8(),
+            "Login/UserLogin", QString()).body).value("Data").toObject();
+        QJsonObject counter{{"ContactId", Store}, {"SOBId", login.value("SOBId")}, {"UserId", login.value("UserId")},
+                            {"DeviceId", login.value("DeviceId")}};
+        QCOMPARE(serve("WSSale", "startUserShiftInfo", "Sale/AddUserShiftInfo", counter).value("IsSuccess"), QJsonValue("true"));
+
+        const QString member = m_books->scalar("SELECT client_id FROM client WHERE client_code = '8800001'").toString();
+        const qint64 mark = memberMark("8800001");
+        const double balanceBefore = m_books->scalar("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {member}).toDouble();
+        QJsonObject topUp = counter;
+        topUp.remove("UserId");
+        for (auto [k, v] : std::initializer_list<std::pair<const char *, QJsonValue>>{
+                 {"CreateUserId", login.value("UserId")}, {"ClientId", member}, {"Type", "2"}, {"AmtCurReceive", 50.0},
+                 {"FavAmt", 0.0}, {"TopUpType", 1}, {"ClientReceiveKey", QUuid::createUuid().toString()}})
+            topUp.insert(QLatin1String(k), v);
+        QVERIFY2(serve("WSClient", "addClientReceive", "Client/addClientReceive", topUp).value("IsSuccess") == QJsonValue("true"),
+                 "the top-up is booked");
+        const bo::Row water = m_books->selectOne(
+            "SELECT u.product_id, u.unit_id, u.sale_price, p.product_name FROM product_unit u JOIN product p"
+            " ON p.contact_id = u.contact_id AND p.product_id = u.product_id WHERE u.contact_id = ? AND u.bar_code = ?",
+            {Store, "6902345678903"});
+        const double price = water.value("sale_price").toDouble();
+        const double due = std::round(price * 30 * 100) / 100;
+        const QJsonObject line{{"ProductId", water.value("product_id").toString()}, {"UnitId", water.value("unit_id").toString()},
+                               {"ProductName", water.value("product_name").toString()}, {"BarCode", "6902345678903"},
+                               {"SalePrice", price}, {"DiscountPrice", price}, {"SaleCount", 30}, {"SaleAmt", due},
+                               {"AfterAmt", due}, {"AfterPrice", price}, {"DiscountRate", 100.0}, {"PointRule", 10.0},
+                               {"FavType", "0"}};
+        QJsonObject bill = counter;
+        for (auto [k, v] : std::initializer_list<std::pair<const char *, QJsonValue>>{
+                 {"SaleAmt", due}, {"FAReceAmt", due}, {"ReceAmt", due}, {"CashAmt", 0.0}, {"BankAmt", 0.0}, {"PreAmt", due},
+                 {"AlipayAmt", 0.0}, {"WeChatAmt", 0.0}, {"GivechangeAmt", 0.0}, {"FractionAmt", 0.0}, {"DisAmt", 0.0},
+                 {"DiscountRate", 100.0}, {"TotalPoints", double(int(due / 10))}, {"ClientId", member}, {"payType", "3"},
+                 {"ClientBillKey", QUuid::createUuid().toString()}, {"ProductList", QJsonArray{line}}})
+            bill.insert(QLatin1String(k), v);
+        const QJsonObject sold = serve("WSSale", "addSale", "Sale/AddSale", bill);
+        QVERIFY2(sold.value("IsSuccess") == QJsonValue("true"), qPrintable(text(sold)));
+        QCOMPARE(m_books->scalar("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {member}).toDouble(),
+                 balanceBefore + 50 - due);
+        QCOMPARE(memberMark("8800001"), mark);
+        // (The sale moves the water's stock, which the copy keeps: that row comes, no member.)
+        QCOMPARE(m_books->scalar("SELECT count(*) FROM client WHERE contact_id = ? AND change_seq > ?", {Store, copy.mark()})
+                     .toInt(),
+                 0);
+        TillCatalogue::Outcome outcome = copy.download(post(), Store);
+        QVERIFY(outcome.done);
+
+        // A new name, a member disabled, one deleted: each with the next download, and only they.
+        const QString gone = m_books->scalar("SELECT client_id FROM client WHERE client_code = '8800005'").toString();
+        m_books->begin();
+        m_books->exec("UPDATE client SET client_name = '张敏敏' WHERE client_id = ?", {member});
+        m_books->exec("UPDATE client SET client_state = 0 WHERE contact_id = ? AND client_code = '8800004'", {Store});
+        m_books->exec("DELETE FROM client WHERE client_id = ?", {gone});
+        m_books->commit();
+        QVERIFY(memberMark("8800001") > mark);
+        outcome = copy.download(post(), Store);
+        QVERIFY(outcome.done && outcome.changed);
+        QCOMPARE(outcome.rows, qint64(3));
+        QCOMPARE(memberField(copy, "8800001", "ClientName"), QStringLiteral("张敏敏"));
+        // Disabled: listed as the office lists her, refused at the counter, her goods at guest prices.
+        QCOMPARE(memberField(copy, "8800004", "ClientState"), QStringLiteral("0"));
+        QCOMPARE(memberField(copy, "8800005", "ClientId"), QString());
+        QCOMPARE(parsed(copy.answer("WSClient", "getClientInfoByClientId", text({{"ClientId", gone}}),
+                                    "Client/getClientInfoByClientId"))
+                     .value("IsSuccess"),
+                 QJsonValue("false"));
+        QCOMPARE(memberDifferences(copy), 0);
+    }
+
+    // A copy made before it kept members is downloaded whole once, so it gets them.
+    void copyWithoutMembersDownloadedWhole()
+    {
+        const QString file = QDir(m_dir.path()).filePath("older-copy.db");
+        {
+            TillCatalogue copy;
+            copy.setFile(file);
+            QVERIFY(copy.download(post(), Store).done);
+        }
+        {
+            bo::Connection older(QStringLiteral("older-copy"), file);
+            older.run("DELETE FROM client");
+            older.run("UPDATE catalogue_copy SET layout = 0");
+        }
+        TillCatalogue copy;
+        copy.setFile(file);
+        QCOMPARE(memberField(copy, "8800001", "ClientCode"), QString());
+        const TillCatalogue::Outcome outcome = copy.download(post(), Store);
+        QVERIFY(outcome.done && outcome.changed);
+        QCOMPARE(memberField(copy, "8800001", "ClientCode"), QStringLiteral("8800001"));
+        QCOMPARE(copy.download(post(), Store).rows, qint64(0));
     }
 };
 

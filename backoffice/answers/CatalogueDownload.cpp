@@ -26,15 +26,6 @@ qint64 wholeOr(const Context &c, const char *key, qint64 otherwise)
     return value;
 }
 
-// What a till's copy needs of a table: every column but the office's own bookkeeping.
-QStringList copiedColumns(Connection &db, const QString &table)
-{
-    QStringList columns = db.columnsOf(table);
-    columns.removeAll(QStringLiteral("rowid"));
-    columns.removeAll(QStringLiteral("change_seq"));
-    return columns;
-}
-
 QJsonValue jsonOf(const QVariant &value)
 {
     if (value.isNull())

@@ -8,15 +8,27 @@
 // With --trace, one more bill of each kind logs, after the figures,
 // when each log line of the settlement came, counted from the key.
 //
-//   bench_checkout [samples per case, default 21] [--trace]
+// With --server RTTS (ms, e.g. 0,20,50,100), the same bills once more on a till of a
+// back-office server on loopback (the program's own channel for it, from [BackOffice] Url:
+// the catalogue from the till's copy, everything else through the link), a link_delay relay
+// putting each round trip between the till and the server; the till logs in again through
+// each relay. With --trace too, one bill of each kind per round trip lists the requests the
+// server served from the key to the receipt's first byte, in order, from the server's log.
+//
+//   bench_checkout [samples per case, default 21] [--trace] [--server 0,20,50,100]
 #include "AppProperty.h"
+#include "AppStartup.h"
 #include "EmbeddedOffice.h"
+#include "LinkDelay.h"
+#include "MainControl.h"
+#include "OfficeLink.h"
 #include "OfficeSeam.h"
 #include "Print/EscPos.h"
 #include "Sale/Checkout.h"
 #include "Sale/Sale.h"
 #include "ScriptedDialogs.h"
 #include "SellingCounter.h"
+#include "ServerProcess.h"
 #include "TestHome.h"
 #include "WidgetDriver.h"
 
@@ -35,6 +47,7 @@
 #include <QTextStream>
 #include <QThread>
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -127,6 +140,12 @@ double settle(Sale *sale, const QStringList &codes, const QString &printer, bool
     return ms;
 }
 
+// The server's log lines from offset on: one line per request it served.
+QStringList serverLines(const ServerProcess &server, int offset)
+{
+    return server.log().mid(offset).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 struct Stats
 {
     double median, p90, max;
@@ -146,11 +165,16 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     int samples = 21;
     bool trace = false;
+    QList<int> trips;
     for (int i = 1; i < argc; ++i) {
-        if (QLatin1String(argv[i]) == QLatin1String("--trace"))
+        if (QLatin1String(argv[i]) == QLatin1String("--trace")) {
             trace = true;
-        else
+        } else if (QLatin1String(argv[i]) == QLatin1String("--server") && i + 1 < argc) {
+            for (const QString &trip : QString::fromLocal8Bit(argv[++i]).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                trips << qBound(0, trip.toInt(), 1000);
+        } else {
             samples = qMax(3, QString::fromLocal8Bit(argv[i]).toInt());
+        }
     }
     QTextStream out(stdout);
 
@@ -212,8 +236,95 @@ int main(int argc, char *argv[])
                 out << "  " << line << "\n";
         }
     }
-    out << "failures: " << failures << ", boxes: " << dialogs.alerts.size() + dialogs.banners.size() << "\n";
     qInstallMessageHandler(nullptr);
     counter.logOut();
+
+    // The same bills on a till of a server, at each round trip.
+    std::unique_ptr<ServerProcess> server;
+    if (!trips.isEmpty()) {
+        QString why;
+        const QString books = ServerProcess::demoBooks(home.filePath(QStringLiteral("server")), QStringLiteral("books"), &why);
+        if (!books.isEmpty())
+            server.reset(new ServerProcess(ServerProcess::servingArguments(books, home.filePath(QStringLiteral("server-data")))
+                                               << QStringLiteral("--listen") << QStringLiteral("127.0.0.1:0"),
+                                           home.filePath(QStringLiteral("server.log"))));
+        if (!server || !server->waitListening()) {
+            out << "the server did not start: " << why << (server ? server->log() : QString()) << "\n";
+            return 1;
+        }
+        // Its books are a file of its own on SQLite: stock for every bill.
+        if (QFileInfo(books).isFile())
+            fillStock(books);
+    }
+    for (int rtt : qAsConst(trips)) {
+        QThread relayThread;
+        LinkDelay::Settings relaySettings;
+        relaySettings.targetPort = quint16(server->port());
+        relaySettings.rttMsecs = rtt;
+        auto *relay = new LinkDelay(relaySettings);
+        relay->moveToThread(&relayThread);
+        QObject::connect(&relayThread, &QThread::finished, relay, &QObject::deleteLater);
+        relayThread.start();
+        quint16 relayPort = 0;
+        QMetaObject::invokeMethod(relay, [relay, &relayPort] { relayPort = relay->listen(); }, Qt::BlockingQueuedConnection);
+        {
+            QSettings ini(QDir(AppProperty::HomeDir).filePath(QStringLiteral("cashier.ini")), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("BackOffice/Url"), QStringLiteral("http://127.0.0.1:%1").arg(relayPort));
+        }
+        std::unique_ptr<OfficeLink> link = installOfficeLink(AppProperty::HomeDir);
+        Sale *far = link ? counter.logIn(home, QStringLiteral("store001")) : nullptr;
+        if (!far) {
+            out << "rtt " << rtt << " ms: the login through the server failed\n";
+            ++failures;
+        }
+        for (const auto &bill : {qMakePair(QStringLiteral("plain bill 7.50"), PlainBill),
+                                 qMakePair(QStringLiteral("coupon bill 77.50"), CouponBill)}) {
+            if (!far)
+                break;
+            std::vector<double> ms;
+            settle(far, bill.second, printer, false);   // warm
+            for (int s = 0; s < samples; ++s) {
+                const double m = settle(far, bill.second, printer, false);
+                if (m < 0)
+                    ++failures;
+                else
+                    ms.push_back(m);
+            }
+            if (ms.empty()) {
+                out << bill.first << " | server, rtt " << rtt << " ms | no receipt\n";
+                continue;
+            }
+            const Stats st = statsOf(ms);
+            out << bill.first << " | server + copy, rtt " << rtt << " ms | " << QString::number(st.median, 'f', 1)
+                << " ms | " << QString::number(st.p90, 'f', 1) << " ms | " << QString::number(st.max, 'f', 1) << " ms\n";
+            out.flush();
+            if (trace) {
+                // What the server served while one more bill settled, up to its job's end.
+                const int offset = server->log().size();
+                const double m = settle(far, bill.second, printer, false);
+                out << "  requests of one such bill (first byte at " << QString::number(m, 'f', 1) << " ms), in order:\n";
+                for (const QString &line : serverLines(*server, offset))
+                    out << "    " << line.left(160) << "\n";
+            }
+        }
+        if (far)
+            counter.logOut();
+        MainControl::setChannel({});
+        link.reset();
+        relayThread.quit();
+        relayThread.wait();
+    }
+    if (server) {
+        int code = -1;
+        server->terminate(&code);
+    }
+    out << "failures: " << failures << ", boxes: " << dialogs.alerts.size() + dialogs.banners.size() << "\n";
+    // What the boxes said, when a bill failed: the why.
+    if (failures > 0)
+        for (const QString &said : dialogs.alerts.mid(0, 10))
+            out << "  alert: " << said << "\n";
+    if (failures > 0)
+        for (const auto &said : dialogs.banners.mid(0, 10))
+            out << "  banner: " << said.second << "\n";
     return failures == 0 ? 0 : 1;
 }

@@ -121,8 +121,13 @@ void LinkDelay::accept()
             if (client->state() == QAbstractSocket::UnconnectedState)
                 client->deleteLater();
         });
-        connect(office, &QAbstractSocket::errorOccurred, client, [client](QAbstractSocket::SocketError) {
-            client->disconnectFromHost();
+        // The server closing its end is reported as an error before the socket says it is
+        // disconnected: the answer it sent last is still on its way and goes through first.
+        connect(office, &QAbstractSocket::errorOccurred, client, [client, down](QAbstractSocket::SocketError) {
+            if (down->idle())
+                client->disconnectFromHost();
+            else
+                down->drained = [client] { client->disconnectFromHost(); };
         });
         office->connectToHost(m_settings.target, m_settings.targetPort);
     }
