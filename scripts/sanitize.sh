@@ -56,7 +56,7 @@ fi
 # fewer that half is one test at a time, and most of a test's time is then spent on one core
 # while the other waits (a test is mostly one thread: the windows', or the office's): there
 # as many side by side as cores, as far as the memory holds them: a sanitized test peaks at
-# under 700 MB (docs/ci.md), 1,000 MB each leaves room for the cluster and the page cache.
+# under 750 MB (docs/ci.md), 1,000 MB each leaves room for the cluster and the page cache.
 cores=$(nproc)
 jobs=$(( (cores + 1) / 2 ))
 if [ "$cores" -le 2 ]; then
