@@ -43,14 +43,21 @@ bool sameBytes(const QByteArray &a, const QByteArray &b)
 
 } // namespace
 
+std::atomic<int> &Rounds::forNewDigests()
+{
+    static std::atomic<int> value{Iterations};
+    return value;
+}
+
 QString hash(const QString &password)
 {
+    const int iterations = Rounds::forNewDigests();
     QByteArray salt(SaltBytes, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()),
                                           SaltBytes / int(sizeof(quint32)));
-    const QByteArray digest = pbkdf2(password.toUtf8(), salt, Iterations);
+    const QByteArray digest = pbkdf2(password.toUtf8(), salt, iterations);
     return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
-        .arg(Iterations)
+        .arg(iterations)
         .arg(QString::fromLatin1(salt.toHex()), QString::fromLatin1(digest.toHex()));
 }
 

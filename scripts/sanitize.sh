@@ -52,6 +52,17 @@ if ! awk -v rc="$probe_rc" '
   exit 1
 fi
 # A sanitized test runs two to three times slower and starts as many threads: half as many
-# side by side as cores keeps the machine from being the test's bottleneck.
-jobs=$(( ($(nproc) + 1) / 2 ))
+# side by side as cores keeps the machine from being the test's bottleneck. On two cores or
+# fewer that half is one test at a time, and most of a test's time is then spent on one core
+# while the other waits (a test is mostly one thread: the windows', or the office's): there
+# as many side by side as cores, as far as the memory holds them: a sanitized test peaks at
+# under 750 MB (docs/ci.md), 1,000 MB each leaves room for the cluster and the page cache.
+cores=$(nproc)
+jobs=$(( (cores + 1) / 2 ))
+if [ "$cores" -le 2 ]; then
+  available_mb=$(awk '/^MemAvailable:/ { print int($2 / 1024) }' /proc/meminfo)
+  fit=$(( ${available_mb:-0} / 1000 ))
+  jobs=$(( fit < cores ? fit : cores ))
+  [ "$jobs" -ge 1 ] || jobs=1
+fi
 QT_QPA_PLATFORM=offscreen bash ../scripts/ctest.sh --output-on-failure -j"$jobs" "$@"

@@ -70,7 +70,8 @@ private slots:
 void TestBackOfficeSeed::initTestCase()
 {
     QVERIFY2(QFile::exists(seedFile()), "the build makes backoffice_seed.db beside the programs");
-    QVERIFY(!merchantHash(seedFile()).isEmpty());
+    QVERIFY2(merchantHash(seedFile()).startsWith(QStringLiteral("pbkdf2-sha256$20000$")),
+             qPrintable(merchantHash(seedFile())));
     QVERIFY(!FilePeek(seedFile()).value("SELECT value FROM meta WHERE key = 'seeded_at'").toString().isEmpty());
 }
 
@@ -106,6 +107,8 @@ void TestBackOfficeSeed::withoutSeedTheStoresAreCreated()
     const auto office = officeOn(home.path(), QDir(home.path()).filePath(QStringLiteral("no-such-seed.db")));
     const QString hash = merchantHash(office->databasePath());
     QVERIFY(!hash.isEmpty());
+    // The program's rounds: the tests' own demo books are made at fewer (TestBooks).
+    QVERIFY2(hash.startsWith(QStringLiteral("pbkdf2-sha256$20000$")), qPrintable(hash));
     QVERIFY(hash != merchantHash(seedFile()));
     QVERIFY(merchantLogsIn(*office));
 }

@@ -354,6 +354,8 @@ void TestModuleDb::passwordHashIsSalted()
     const QString b = PasswordHash::make("secret12");
     QVERIFY(a != b);
     QVERIFY(PasswordHash::matches("secret12", a) && PasswordHash::matches("secret12", b));
+    // The program's rounds (a test's home makes its logins' hashes at fewer).
+    QCOMPARE(a.section('$', 1, 1), QStringLiteral("60000"));
     // Malformed or tampered texts never match.
     const QStringList parts = a.split('$');
     QVERIFY(!PasswordHash::matches("secret12", ""));

@@ -22,14 +22,21 @@ QByteArray derive(const QString &password, const QByteArray &salt, int iteration
 
 } // namespace
 
+std::atomic<int> &PasswordHash::rounds()
+{
+    static std::atomic<int> value{Iterations};
+    return value;
+}
+
 QString PasswordHash::make(const QString &password)
 {
+    const int iterations = rounds();
     QByteArray salt(SaltBytes, Qt::Uninitialized);
     QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(salt.data()),
                                          reinterpret_cast<quint32 *>(salt.data() + salt.size()));
     return QStringLiteral("pbkdf2$%1$%2$%3")
-        .arg(Iterations)
-        .arg(QString::fromLatin1(salt.toHex()), QString::fromLatin1(derive(password, salt, Iterations).toHex()));
+        .arg(iterations)
+        .arg(QString::fromLatin1(salt.toHex()), QString::fromLatin1(derive(password, salt, iterations).toHex()));
 }
 
 bool PasswordHash::matches(const QString &password, const QString &stored)

@@ -2,6 +2,7 @@
 
 #include "BoDatabase.h"
 #include "EmbeddedBackOffice.h"
+#include "PasswordSeam.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -111,6 +112,7 @@ QString demoTemplateName()
         return demoTemplate;
     const QString books = newDatabase(QString());
     {
+        const FewPasswordRounds<bo::password::Rounds> fewRounds;
         EmbeddedBackOffice office(
             EmbeddedBackOffice::Postgres{conninfoOf(books), demoFolder().filePath(QStringLiteral("postgres"))});
         if (!office.unreachableReason().isEmpty())
@@ -202,6 +204,7 @@ QString demoSeedFile()
     const QString file = demoFolder().filePath(QStringLiteral("demo_books.db"));
     QString source;
     {
+        const FewPasswordRounds<bo::password::Rounds> fewRounds;
         EmbeddedBackOffice office(demoFolder().filePath(QStringLiteral("sqlite")));
         if (!office.unreachableReason().isEmpty())
             qFatal("the demo books were not made: %s", qPrintable(office.unreachableReason()));

@@ -21,7 +21,8 @@ QString freshPostgres();
 QString postgresFor(const QString &dataDir);
 // Books with the demo stores as a new office makes them, made once in this test program and
 // copied for every office after (seeding them anew costs a hashed password for each demo
-// user, the most of a short test's time). The SQLite file to start an office's file from
+// user, the most of a short test's time). Their passwords are hashed at few rounds
+// (PasswordSeam.h), so that each login against them is cheap too. The SQLite file to start an office's file from
 // (EmbeddedBackOffice's seedFile): its folder's books are this copy unless it has its own.
 QString demoSeedFile();
 // The folder's database (as postgresFor) where the first asking for it makes it a copy of

@@ -3,6 +3,7 @@
 #include "AppProperty.h"
 #include "BaseLogic.h"
 #include "LogicDataDBHelper.h"
+#include "PasswordSeam.h"
 #include "ProcessSeam.h"
 #include "SysDataDBHelper.h"
 
@@ -16,6 +17,8 @@
 
 TestHome::TestHome()
 {
+    // A login in this home keeps its hash for an offline login at few rounds.
+    FewPasswordRounds<PasswordHash>::hold();
     AppProperty::resetToDefaults();
     AppProperty::HomeDir = m_dir.path();
     QDir(m_dir.path()).mkpath(QStringLiteral("assets"));
@@ -26,6 +29,7 @@ TestHome::~TestHome()
 {
     endRun();
     TestSeam<ProcessControl>::setRestart({});
+    FewPasswordRounds<PasswordHash>::release();
 }
 
 void TestHome::endRun()
