@@ -6,9 +6,22 @@
 #include "LoadingForm.h"
 
 #include <QApplication>
+#include <QDebug>
+#include <QPointer>
+#include <QThread>
 
 void Common::banner(int kind, const QString &text, QWidget *parent)
 {
+    // A notice is a widget: one asked for from a worker thread is shown by the GUI thread,
+    // never built where it would race the window it is shown over.
+    if (qApp && QThread::currentThread() != qApp->thread()) {
+        qWarning() << "a notice asked for off the GUI thread, shown by it:" << text;
+        QPointer<QWidget> over(parent);
+        QMetaObject::invokeMethod(
+            qApp, [kind, text, over, parent] { DialogDriver::current()->banner(kind, text, parent ? over.data() : nullptr); },
+            Qt::QueuedConnection);
+        return;
+    }
     DialogDriver::current()->banner(kind, text, parent);
 }
 
