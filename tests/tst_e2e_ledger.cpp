@@ -21,6 +21,7 @@
 #include "SaleReturn/AddSaleReturnBySale.h"
 #include "SaleReturn/SaleReturnCheckOut.h"
 #include "Shift/UserShift.h"
+#include "TillCatalogue.h"
 #include "Seams.h"
 #include "WidgetDriver.h"
 
@@ -62,17 +63,27 @@ public:
                         return QStringLiteral("<html>502 Bad Gateway</html>");
                     }
                 }
+                if (m_linkAway.loadAcquire()) {
+                    // The till's catalogue copy answers its scans (the office's own answers
+                    // stand in for it); nothing else gets through.
+                    if (TillCatalogue::answers(s, m))
+                        return m_office.post(s, m, p, r);
+                    return QString();
+                }
                 const QString reply = m_office.post(s, m, p, r);
                 std::lock_guard<std::mutex> lock(m_mutex);
                 if (m_office.isReachable())
                     ++m_counts[m];
                 if (m == QLatin1String("addSale") && m_loseReplies > 0) {
                     --m_loseReplies;
+                    // The link died with the reply: the till finds the office away.
+                    if (m_linkDownWithReply)
+                        m_office.setReachable(false);
                     return QString();
                 }
                 return reply;
             },
-            [this] { return m_office.isReachable(); });
+            [this] { return m_office.isReachable() && !m_linkAway.loadAcquire(); });
     }
     ~CountingOffice() { usePlainChannel(m_office); }
     int count(const QString &method)
@@ -80,11 +91,15 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_counts.value(method);
     }
-    void loseReplies(int n)
+    void loseReplies(int n, bool linkDown = false)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_loseReplies = n;
+        m_linkDownWithReply = linkDown;
     }
+    // The link to the office is down: the till scans from its catalogue copy, every other
+    // request gets no answer, and the broker says the office is away.
+    void setLinkAway(bool away) { m_linkAway.storeRelease(away ? 1 : 0); }
     // The next n sales never arrive; an unreadable page comes back.
     void failSales(int n)
     {
@@ -97,6 +112,8 @@ private:
     std::mutex m_mutex;
     QMap<QString, int> m_counts;
     int m_loseReplies = 0;
+    bool m_linkDownWithReply = false;
+    QAtomicInt m_linkAway;
     int m_failSales = 0;
 };
 
@@ -119,6 +136,8 @@ private slots:
     void unsavedBillAsked_data();
     void unsavedBillAsked();
     void lostReplyFixesTheBill();
+    void lostLinkKeepsTheBill();
+    void threeBillsWhileAway();
     void keptBillLeavesWithItsReceipt_data();
     void keptBillLeavesWithItsReceipt();
     void couponsGoOnceAfterTheBill();
@@ -293,7 +312,10 @@ void TestE2eLedger::unsavedBillAsked()
     QFETCH(bool, keep);
     QFETCH(bool, restart);
     QVERIFY(start());
-    settle(Cola, 10, true);   // 30.00
+    // No answer while the link holds (a link that says the office is away keeps the bill by
+    // itself): the bill stays on the counter, paid.
+    m_counting->failSales(1);
+    settle(Cola, 10);   // 30.00
     QVERIFY(m_till->dialogs.hasBanner(3, "保存销售单失败"));
     Checkout *dialog = m_sale->findChild<Checkout *>();
     QPointer<Checkout> alive(dialog);
@@ -376,6 +398,68 @@ void TestE2eLedger::lostReplyFixesTheBill()
     QCOMPARE(PendingBills().count(), 0);
 }
 
+// The office books the bill and the link dies with its reply: the till finds the office away
+// and keeps the bill by itself, with the cause; once the office answers again the ledger sends
+// it, and the office books it once.
+void TestE2eLedger::lostLinkKeepsTheBill()
+{
+    TestSeam<SaleTimers>::setInterval(SaleTimers::OfficeWatch, 20);
+    QVERIFY(start());
+    m_counting->loseReplies(1, true);
+    settle(Cola, 13);   // 39.00
+    QVERIFY(m_till->dialogs.hasBanner(
+        1, "保存销售单失败：网络连接失败，请检查网络。本单已保留，将在恢复连接后自动上传"));
+    QCOMPARE(booked(), QList<double>{39.0});
+    QVERIFY(WidgetDriver::waitFor([&] { return !m_sale->findChild<Checkout *>(); }, 10000));
+    QCOMPARE(WidgetDriver::findIn<QWidget>(m_sale, "totalAmt")->property("text").toString(), QString("0.00"));
+    QCOMPARE(PendingBills().entries(PendingBills::State::Waiting).size(), 1);
+    QVERIFY(WidgetDriver::waitFor([&] { return saleReceipts() == 1; }, 10000));
+
+    m_till->backOffice().setReachable(true);
+    QVERIFY(WidgetDriver::waitFor([&] { return m_till->dialogs.hasBanner(1, "已补传1张销售单"); }, 10000));
+    QCOMPARE(m_counting->count("addSale"), 2);
+    QCOMPARE(booked(), QList<double>{39.0});
+    QCOMPARE(PendingBills().count(), 0);
+    QCOMPARE(saleReceipts(), 1);
+    TestSeam<SaleTimers>::setInterval(SaleTimers::OfficeWatch, 1000);
+}
+
+// Three customers while the office is away, settled by keyboard alone: each bill is kept and
+// the cart is free at once; the window says it is offline. The office comes back: the line
+// goes by itself, the three bills are sent, and the books hold each once.
+void TestE2eLedger::threeBillsWhileAway()
+{
+    TestSeam<SaleTimers>::setInterval(SaleTimers::OfficeWatch, 20);
+    QVERIFY(start());
+    auto *line = WidgetDriver::findIn<QLabel>(m_sale, "offlineBanner");
+    QVERIFY(line && !line->isVisible());
+    m_counting->setLinkAway(true);
+    QVERIFY(WidgetDriver::waitFor([&] { return line->isVisible(); }, 10000));
+    const QList<QPair<QString, int>> bills{{Cola, 2}, {Tea, 4}, {Water, 3}};   // 6.00, 10.00, 6.00
+    for (const auto &bill : bills) {
+        SellingCounter::scan(bill.first, bill.second);
+        scanField()->setFocus();
+        QTest::keyClick(scanField(), Qt::Key_Space);
+        QPointer<Checkout> dialog = m_sale->findChild<Checkout *>();
+        QVERIFY(dialog);
+        QTest::keyClick(dialog, Qt::Key_Return);
+        QVERIFY(WidgetDriver::waitFor([&] { return !dialog; }, 10000));
+        QCOMPARE(WidgetDriver::findIn<QWidget>(m_sale, "totalAmt")->property("text").toString(), QString("0.00"));
+    }
+    QCOMPARE(m_till->dialogs.banners.count(qMakePair(1, QStringLiteral("离线结算成功，本单已保留，将在恢复连接后自动上传"))), 3);
+    QCOMPARE(PendingBills().entries(PendingBills::State::Waiting).size(), 3);
+    QCOMPARE(booked(), QList<double>());
+    QVERIFY(line->isVisible());
+
+    m_counting->setLinkAway(false);
+    QVERIFY(WidgetDriver::waitFor([&] { return m_till->dialogs.hasBanner(1, "已补传3张销售单"); }, 10000));
+    QVERIFY(WidgetDriver::waitFor([&] { return !line->isVisible(); }, 10000));
+    QCOMPARE(booked(), (QList<double>{6.0, 6.0, 10.0}));
+    QCOMPARE(m_counting->count("addSale"), 3);
+    QCOMPARE(PendingBills().count(), 0);
+    TestSeam<SaleTimers>::setInterval(SaleTimers::OfficeWatch, 1000);
+}
+
 int TestE2eLedger::saleReceipts() const
 {
     return printed().count(gbk(QStringLiteral("单据号：")));
@@ -383,15 +467,15 @@ int TestE2eLedger::saleReceipts() const
 
 void TestE2eLedger::keptBillLeavesWithItsReceipt_data()
 {
-    // away: the back office cannot be reached when the bill is saved; lost: it stores the
-    // bill and its reply is lost.
+    // away: the bill does not reach the back office while the link holds; lost: it stores
+    // the bill and its reply is lost.
     QTest::addColumn<QString>("fault");
     // keep or void it (Ctrl+Delete and the question), or send it again (Space).
     QTest::addColumn<QString>("then");
-    QTest::newRow("away, kept") << "away" << "keep";
+    QTest::newRow("no answer, kept") << "away" << "keep";
     QTest::newRow("reply lost, kept") << "lost" << "keep";
     QTest::newRow("reply lost, sent again") << "lost" << "send";
-    QTest::newRow("away, voided") << "away" << "void";
+    QTest::newRow("no answer, voided") << "away" << "void";
 }
 
 // The customer paid 30.00 in cash and the save did not get through. Kept, the bill prints its
@@ -408,7 +492,7 @@ void TestE2eLedger::keptBillLeavesWithItsReceipt()
     QPointer<Checkout> dialog = m_sale->findChild<Checkout *>();
     QVERIFY(dialog);
     if (fault == "away")
-        m_till->backOffice().setReachable(false);
+        m_counting->failSales(1);
     else
         m_counting->loseReplies(1);
     QTest::keyClick(dialog, Qt::Key_Return);

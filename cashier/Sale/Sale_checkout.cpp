@@ -3,6 +3,7 @@
 // receipts, the bills still waiting to be posted, and the reprint of the last bill.
 #include "Sale/Sale.h"
 #include "Logger.h"
+#include "MainControl.h"
 #include "Sale/SaleRequests.h"
 #include "ui_Sale.h"
 
@@ -193,6 +194,17 @@ void Sale::saveBill(QJsonObject payment)
                                              {QStringLiteral("CouponIdList"),
                                               payment.value(QStringLiteral("CouponIdList"))}}))
             qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "bill not kept before posting" << billClientKey;
+        // The office is known to be away: a bill that needs no answer of it is kept for
+        // sending at once, and the confirming key makes no trip to a dead office.
+        if (!MainControl::channelReachable() && SaleRules::keptWhenOfficeAway(payment)) {
+            APPConstants::isOrdering = false;
+            qDebug() << "settled while the back office is away, kept for sending" << billClientKey;
+            if (keepForOfficeAway(posted, payment, QString()))
+                return;
+            if (checkoutForm)
+                checkoutForm->saveFailed(billFixed());
+            return;
+        }
     }
 
     PendingBills::Entry entry;
@@ -205,6 +217,23 @@ void Sale::saveBill(QJsonObject payment)
     if (result.reach != ServerReply::Reach::Reached) {
         qDebug() << "保存销售单失败！原因:" << result.message << Q_FUNC_INFO << __FILE__ << __LINE__;
         const bool refused = result.reach == ServerReply::Reach::Refused;
+        // Not reached, and the link says the office is away (refused, timed out, broken
+        // mid-save): a bill that needs no answer of the office is kept for sending by itself
+        // and the customer leaves with its receipt. The office books it once by its key, also
+        // when the first attempt did arrive. A bill the office did not answer while the link
+        // holds stays on the counter, to be sent again at once or kept by the cashier.
+        if (!refused && !MainControl::channelReachable() && SaleRules::keptWhenOfficeAway(payment)) {
+            const QString cause = result.message.trimmed().isEmpty()
+                ? MainControl::unreachableMessage(QStringLiteral("网络连接失败，请检查网络"))
+                : result.message;
+            // The watch sends it once the office answers again.
+            officeAway = true;
+            if (keepForOfficeAway(posted, payment, cause))
+                return;
+            if (checkoutForm)
+                checkoutForm->saveFailed(billFixed());
+            return;
+        }
         // The customer's phone paid already: the bill can no more be changed or dropped than
         // the payment can be taken back here, so even a refused one stays as it was settled,
         // on the counter, until it is booked, kept or voided by the cashier.
