@@ -25,6 +25,8 @@
 #include "Seams.h"
 #include "WidgetDriver.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <mutex>
@@ -83,7 +85,11 @@ public:
                 }
                 return reply;
             },
-            [this] { return m_office.isReachable() && !m_linkAway.loadAcquire(); });
+            [this] { return m_office.isReachable() && !m_linkAway.loadAcquire(); },
+            [this] {
+                const QString reason = m_office.unreachableReason();
+                return reason.isEmpty() ? m_office.storageFault() : reason;
+            });
     }
     ~CountingOffice() { usePlainChannel(m_office); }
     int count(const QString &method)
@@ -796,12 +802,20 @@ void TestE2eLedger::lockedOfficeKeepsTheDocument()
         SellingCounter::scan(Cola);
         QVERIFY(holder.exec("BEGIN IMMEDIATE"));
         QVERIFY(WidgetDriver::click(m_sale, "checkoutButton"));
+        // The counter answers again within a moment, and says why the bill was not saved.
+        QElapsedTimer held;
+        held.start();
         QTest::keyClick(m_sale->findChild<Checkout *>(), Qt::Key_Return);
-        QVERIFY(m_till->dialogs.hasBanner(3, QStringLiteral("保存销售单失败")));
+        QVERIFY2(held.elapsed() < 2500, qPrintable(QString::number(held.elapsed())));
+        QVERIFY(m_till->dialogs.hasBanner(
+            3, QStringLiteral("保存销售单失败：后台数据被其他程序锁定：") + QFileInfo(path).fileName()));
         QCOMPARE(PendingBills().count(), 1);
         QVERIFY(holder.exec("ROLLBACK"));
         confirmAgain();
         QVERIFY(WidgetDriver::waitFor([&] { return booked().size() == 1; }, 10000));
+        QCoreApplication::processEvents();
+        QCOMPARE(booked().size(), 1);
+        QCOMPARE(PendingBills().count(), 0);
     } else if (kind == "return") {
         QPointer<AddSaleReturnBySale> window = returnTheCola(sellColaAndTea());
         QVERIFY(window);

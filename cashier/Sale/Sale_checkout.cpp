@@ -248,8 +248,9 @@ void Sale::saveBill(QJsonObject payment)
             if (refused)
                 pendingBills().setState(billClientKey, PendingBills::State::Open);
             fixBill(posted, payment);
-            Common::banner(3, refused ? QStringLiteral("保存销售单失败：") + result.message
-                                      : QStringLiteral("保存销售单失败"),
+            // Not reached: the cause when the channel knows it (books another program holds).
+            Common::banner(3, result.message.trimmed().isEmpty() ? QStringLiteral("保存销售单失败")
+                                                                 : QStringLiteral("保存销售单失败：") + result.message,
                            shownOn);
         }
         // A refusal may be over her account (stored value she no longer holds, a debt while
