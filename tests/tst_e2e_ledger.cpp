@@ -144,6 +144,7 @@ private slots:
     void lostReplyFixesTheBill();
     void lostLinkKeepsTheBill();
     void threeBillsWhileAway();
+    void officeAwayRefusals();
     void keptBillLeavesWithItsReceipt_data();
     void keptBillLeavesWithItsReceipt();
     void couponsGoOnceAfterTheBill();
@@ -464,6 +465,34 @@ void TestE2eLedger::threeBillsWhileAway()
     QCOMPARE(m_counting->count("addSale"), 3);
     QCOMPARE(PendingBills().count(), 0);
     TestSeam<SaleTimers>::setInterval(SaleTimers::OfficeWatch, 1000);
+}
+
+// While the office is away, what only it can answer says so, with the cause: the bill to
+// return from, a member's top-up. Nothing is asked of it.
+void TestE2eLedger::officeAwayRefusals()
+{
+    QVERIFY(start());
+    const QString saleNo = sellColaAndTea();
+    QVERIFY(!saleNo.isEmpty());
+    m_counting->setLinkAway(true);
+    const int asked = m_counting->count("querySaleListForReturn");
+
+    scanField()->setFocus();
+    QTest::keyClick(scanField(), Qt::Key_F7);
+    QPointer<AddSaleReturnBySale> window = m_sale->findChild<AddSaleReturnBySale *>();
+    QVERIFY(window);
+    auto *billNo = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+    QTest::keyClicks(billNo, saleNo);
+    QTest::keyClick(billNo, Qt::Key_Return);
+    QVERIFY(m_till->dialogs.hasBanner(3, "无法连接后台，退货需要联网：网络连接失败，请检查网络"));
+    QCOMPARE(m_counting->count("querySaleListForReturn"), asked);
+    QTest::keyClick(billNo, Qt::Key_Escape);
+    QVERIFY(WidgetDriver::waitFor([&] { return !window; }, 10000));
+
+    QVERIFY(QMetaObject::invokeMethod(m_sale, "on_pb_topup_clicked"));
+    QVERIFY(m_till->dialogs.hasBanner(2, "无法连接后台，会员充值需要联网：网络连接失败，请检查网络"));
+    QVERIFY(!m_sale->findChild<ClientPayForm *>());
+    m_counting->setLinkAway(false);
 }
 
 int TestE2eLedger::saleReceipts() const

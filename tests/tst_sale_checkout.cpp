@@ -458,10 +458,11 @@ void TestSaleCheckout::failedSaves_data()
     // "throw": the broker throws. A link that says the office is away keeps the bill for
     // sending instead (offlineTenders).
     QTest::addColumn<QString>("reply");
-    QTest::newRow("JSON true") << R"({"IsSuccess":true,"Data":{"SaleNo":"X"}})";
-    QTest::newRow("unreadable") << "<html>502</html>";
-    QTest::newRow("thrown") << "throw";
-    QTest::newRow("no answer") << "";
+    QTest::addColumn<QString>("notice");   // with the cause where one is known
+    QTest::newRow("JSON true") << R"({"IsSuccess":true,"Data":{"SaleNo":"X"}})" << "保存销售单失败";
+    QTest::newRow("unreadable") << "<html>502</html>" << "保存销售单失败";
+    QTest::newRow("thrown") << "throw" << "保存销售单失败：connection reset";
+    QTest::newRow("no answer") << "" << "保存销售单失败";
 }
 
 // A save that does not get through: the bill is fixed (kept open on the counter, nothing
@@ -469,6 +470,7 @@ void TestSaleCheckout::failedSaves_data()
 void TestSaleCheckout::failedSaves()
 {
     QFETCH(QString, reply);
+    QFETCH(QString, notice);
     openWindow();
     scan("a");
     scan("b");
@@ -483,7 +485,7 @@ void TestSaleCheckout::failedSaves()
     QVERIFY(WidgetDriver::click(m_sale.get(), "checkoutButton"));
     QPointer<Checkout> c = checkout();
     payCash("50");
-    QVERIFY(m_counter->dialogs.hasBanner(3, "保存销售单失败"));
+    QVERIFY(m_counter->dialogs.hasBanner(3, notice));
     // Nothing is lost: the cart, the dialog and the kept bill stay; the cashier is back in
     // the dialog's tender field, not in the barcode field behind it.
     QCOMPARE(lines(), 2);

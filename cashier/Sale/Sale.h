@@ -571,6 +571,9 @@ private:
     KeptBillsSender *keptSender = nullptr;
     bool keptSending = false;
     bool keptAgain = false;
+    // The member on the bill was named from the till's catalogue copy while the office was
+    // away: her stored value, points and debt are not known here, and none is offered.
+    bool memberFromCopy = false;
     QTimer *officeWatch = nullptr;
     // The office was seen out of reach, and is not yet seen back.
     bool officeAway = false;

@@ -84,9 +84,7 @@ bool keptWhenOfficeAway(const QJsonObject &payment)
 
 QString offlineBannerText(const QString &cause)
 {
-    return QStringLiteral("当前为离线状态：%1。收银可继续（现金、银联卡），单据将在恢复连接后自动上传；"
-                          "储值卡、欠款、活动券、移动支付、会员和退货需联网")
-        .arg(cause);
+    return QStringLiteral("当前为离线状态：%1。收银可继续（现金、银联卡），单据将在恢复连接后自动上传").arg(cause);
 }
 
 QString keptOfflineText(const QString &cause)
