@@ -464,6 +464,19 @@ void TestE2eLedger::threeBillsWhileAway()
     QCOMPARE(booked(), (QList<double>{6.0, 6.0, 10.0}));
     QCOMPARE(m_counting->count("addSale"), 3);
     QCOMPARE(PendingBills().count(), 0);
+
+    // The handover counts them as the cashier took them: 6.00 + 10.00 + 6.00 in cash.
+    scanField()->setFocus();
+    QTest::keyClick(scanField(), Qt::Key_Escape);
+    QPointer<UserShift> shift = m_sale->findChild<UserShift *>();
+    QVERIFY(shift);
+    const auto shown = [&](const char *name) { return WidgetDriver::findIn<QLabel>(shift, name)->text(); };
+    QCOMPARE(shown("cashAmt"), QStringLiteral("￥22.00"));
+    QCOMPARE(shown("bankAmt"), QStringLiteral("￥0.00"));
+    QCOMPARE(shown("totalSaleAmt"), QStringLiteral("￥22.00"));
+    QCOMPARE(shown("totalCount"), QStringLiteral("3笔"));
+    QTest::keyClick(shift.data(), Qt::Key_Escape);
+    QVERIFY(WidgetDriver::waitFor([&] { return !shift; }));
     TestSeam<SaleTimers>::setInterval(SaleTimers::OfficeWatch, 1000);
 }
 

@@ -168,8 +168,10 @@ void TestSaleRules::keptWhenOfficeAway_data()
     QTest::newRow("bank card") << QJsonObject{{"BankAmt", 42.5}, {"FAReceAmt", 42.5}, {"ReceAmt", 42.5}} << true;
     QTest::newRow("cash and bank card") << QJsonObject{{"CashAmt", 20}, {"BankAmt", 22.5}, {"FAReceAmt", "42.50"},
                                                        {"ReceAmt", 42.5}} << true;
-    // The money is taken: the sale stands whatever the office says later.
-    QTest::newRow("phone") << QJsonObject{{"AlipayAmt", 42.5}, {"FAReceAmt", 42.5}, {"ReceAmt", 42.5}} << true;
+    // Still the cashier's: a refund through the gateway may void it while she is there.
+    QTest::newRow("phone") << QJsonObject{{"AlipayAmt", 42.5}, {"FAReceAmt", 42.5}, {"ReceAmt", 42.5}} << false;
+    QTest::newRow("cash and phone") << QJsonObject{{"CashAmt", 20}, {"WeChatPayAmt", 22.5}, {"FAReceAmt", 42.5},
+                                                   {"ReceAmt", 42.5}} << false;
     QTest::newRow("an earlier debt, paid in full now")
         << QJsonObject{{"CashAmt", 10}, {"FAReceAmt", 10}, {"ReceAmt", 10}, {"RemainArrears", 30}} << true;
     QTest::newRow("stored value") << QJsonObject{{"PreAmt", 10}, {"CashAmt", 32.5}, {"FAReceAmt", 42.5},

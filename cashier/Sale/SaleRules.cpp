@@ -74,7 +74,7 @@ bool keptWhenOfficeAway(const QJsonObject &payment)
         const QJsonValue value = payment.value(QLatin1String(key));
         return value.isString() ? value.toString().toDouble() : value.toDouble();
     };
-    if (amount("PreAmt") > 0.0)
+    if (amount("PreAmt") > 0.0 || paidByPhone(payment))
         return false;
     // What she leaves owing: the amount due beyond what was received.
     if (amount("FAReceAmt") - amount("ReceAmt") > 0.005)

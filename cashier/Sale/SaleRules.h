@@ -47,10 +47,11 @@ QString fixedBillMarkText(bool phonePaid, const QString &checkoutKeyName);
 bool paidByPhone(const QJsonObject &payment);
 
 // Whether a settled bill whose save could not reach the back office is kept for sending at
-// once, without asking: what it books needs no answer of the office at the sale, as cash and
-// card do (a phone payment too: the money is taken and the sale stands). A bill that spends
-// stored value, leaves a debt or uses coupons is decided by the office against her account
-// and the coupons as they stand: it stays on the counter for the cashier.
+// once, without asking: paid in full by cash or card, it needs no answer of the office. A bill
+// that spends stored value, leaves a debt or uses coupons is decided by the office against her
+// account and the coupons as they stand; one the customer's phone paid can still be voided
+// with a refund through the gateway while she stands at the counter (and is kept by itself
+// where no refund can be made): each stays on the counter for the cashier.
 bool keptWhenOfficeAway(const QJsonObject &payment);
 
 // The selling window's standing line while the back office is out of reach, with its cause.
