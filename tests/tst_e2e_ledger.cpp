@@ -78,9 +78,6 @@ public:
                     ++m_counts[m];
                 if (m == QLatin1String("addSale") && m_loseReplies > 0) {
                     --m_loseReplies;
-                    // The link died with the reply: the till finds the office away.
-                    if (m_linkDownWithReply)
-                        m_office.setReachable(false);
                     return QString();
                 }
                 return reply;
@@ -97,11 +94,10 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_counts.value(method);
     }
-    void loseReplies(int n, bool linkDown = false)
+    void loseReplies(int n)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_loseReplies = n;
-        m_linkDownWithReply = linkDown;
     }
     // The link to the office is down: the till scans from its catalogue copy, every other
     // request gets no answer, and the broker says the office is away.
@@ -118,7 +114,6 @@ private:
     std::mutex m_mutex;
     QMap<QString, int> m_counts;
     int m_loseReplies = 0;
-    bool m_linkDownWithReply = false;
     QAtomicInt m_linkAway;
     int m_failSales = 0;
 };
@@ -142,7 +137,6 @@ private slots:
     void unsavedBillAsked_data();
     void unsavedBillAsked();
     void lostReplyFixesTheBill();
-    void lostLinkKeepsTheBill();
     void threeBillsWhileAway();
     void officeAwayRefusals();
     void keptBillLeavesWithItsReceipt_data();
@@ -403,32 +397,6 @@ void TestE2eLedger::lostReplyFixesTheBill()
     QCOMPARE(booked(), QList<double>{39.0});
     QCOMPARE(WidgetDriver::findIn<QWidget>(m_sale, "totalAmt")->property("text").toString(), QString("0.00"));
     QCOMPARE(PendingBills().count(), 0);
-}
-
-// The office books the bill and the link dies with its reply: the till finds the office away
-// and keeps the bill by itself, with the cause; once the office answers again the ledger sends
-// it, and the office books it once.
-void TestE2eLedger::lostLinkKeepsTheBill()
-{
-    TestSeam<SaleTimers>::setInterval(SaleTimers::OfficeWatch, 20);
-    QVERIFY(start());
-    m_counting->loseReplies(1, true);
-    settle(Cola, 13);   // 39.00
-    QVERIFY(m_till->dialogs.hasBanner(
-        1, "保存销售单失败：网络连接失败，请检查网络。本单已保留，将在恢复连接后自动上传"));
-    QCOMPARE(booked(), QList<double>{39.0});
-    QVERIFY(WidgetDriver::waitFor([&] { return !m_sale->findChild<Checkout *>(); }, 10000));
-    QCOMPARE(WidgetDriver::findIn<QWidget>(m_sale, "totalAmt")->property("text").toString(), QString("0.00"));
-    QCOMPARE(PendingBills().entries(PendingBills::State::Waiting).size(), 1);
-    QVERIFY(WidgetDriver::waitFor([&] { return saleReceipts() == 1; }, 10000));
-
-    m_till->backOffice().setReachable(true);
-    QVERIFY(WidgetDriver::waitFor([&] { return m_till->dialogs.hasBanner(1, "已补传1张销售单"); }, 10000));
-    QCOMPARE(m_counting->count("addSale"), 2);
-    QCOMPARE(booked(), QList<double>{39.0});
-    QCOMPARE(PendingBills().count(), 0);
-    QCOMPARE(saleReceipts(), 1);
-    TestSeam<SaleTimers>::setInterval(SaleTimers::OfficeWatch, 1000);
 }
 
 // Three customers while the office is away, settled by keyboard alone: each bill is kept and

@@ -217,23 +217,6 @@ void Sale::saveBill(QJsonObject payment)
     if (result.reach != ServerReply::Reach::Reached) {
         qDebug() << "保存销售单失败！原因:" << result.message << Q_FUNC_INFO << __FILE__ << __LINE__;
         const bool refused = result.reach == ServerReply::Reach::Refused;
-        // Not reached, and the link says the office is away (refused, timed out, broken
-        // mid-save): a bill that needs no answer of the office is kept for sending by itself
-        // and the customer leaves with its receipt. The office books it once by its key, also
-        // when the first attempt did arrive. A bill the office did not answer while the link
-        // holds stays on the counter, to be sent again at once or kept by the cashier.
-        if (!refused && !MainControl::channelReachable() && SaleRules::keptWhenOfficeAway(payment)) {
-            const QString cause = result.message.trimmed().isEmpty()
-                ? MainControl::unreachableMessage(QStringLiteral("网络连接失败，请检查网络"))
-                : result.message;
-            // The watch sends it once the office answers again.
-            officeAway = true;
-            if (keepForOfficeAway(posted, payment, cause))
-                return;
-            if (checkoutForm)
-                checkoutForm->saveFailed(billFixed());
-            return;
-        }
         // The customer's phone paid already: the bill can no more be changed or dropped than
         // the payment can be taken back here, so even a refused one stays as it was settled,
         // on the counter, until it is booked, kept or voided by the cashier.
@@ -248,9 +231,11 @@ void Sale::saveBill(QJsonObject payment)
             if (refused)
                 pendingBills().setState(billClientKey, PendingBills::State::Open);
             fixBill(posted, payment);
-            // Not reached: the cause when the channel knows it (books another program holds).
-            Common::banner(3, result.message.trimmed().isEmpty() ? QStringLiteral("保存销售单失败")
-                                                                 : QStringLiteral("保存销售单失败：") + result.message,
+            // Not reached while the link holds: the cause when the office's side knows it
+            // (books another program holds).
+            const bool saysWhy = !result.message.trimmed().isEmpty() && MainControl::channelReachable();
+            Common::banner(3, saysWhy ? QStringLiteral("保存销售单失败：") + result.message
+                                      : QStringLiteral("保存销售单失败"),
                            shownOn);
         }
         // A refusal may be over her account (stored value she no longer holds, a debt while
