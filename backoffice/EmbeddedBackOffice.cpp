@@ -247,6 +247,31 @@ QString EmbeddedBackOffice::Impl::dispatch(const QString &service, const QString
     return respond(*entry, params, route, nullptr, QString::fromLatin1(LoopbackPeer), false);
 }
 
+namespace {
+
+// The cause of the last request on this thread that the books did not answer.
+thread_local QString lastStorageFault;
+
+// A file another program holds (a backup, a tool looking into it) answers "locked" once the
+// wait for it is over.
+QString storageFaultText(const QString &fault, const QString &books)
+{
+    const QString name = books.startsWith(QLatin1String(bo::PostgresPrefix)) ? QStringLiteral("PostgreSQL")
+                                                                              : QFileInfo(books).fileName();
+    if (fault.contains(QLatin1String("locked"), Qt::CaseInsensitive)
+        || fault.contains(QLatin1String("busy"), Qt::CaseInsensitive)
+        || fault.contains(QLatin1String("lock timeout"), Qt::CaseInsensitive))
+        return QStringLiteral("后台数据被其他程序锁定：") + name;
+    return QStringLiteral("后台数据无法读写：") + name;
+}
+
+// The window's thread waits this long for books another program holds, then the counter
+// goes on and keeps what it settled: a longer wait would freeze the counter. Other threads
+// (the kept bills' rounds) wait the connection's usual time.
+constexpr int WindowThreadBusyMs = 250;
+
+} // namespace
+
 QString EmbeddedBackOffice::Impl::respond(const bo::Route &entry, const QJsonObject &params, const QString &route,
                                          const bo::Caller *caller, const QString &peer, bool overNetwork)
 {
@@ -285,6 +310,7 @@ QString EmbeddedBackOffice::Impl::respond(const bo::Route &entry, const QJsonObj
             qCritical() << "back-office fault in" << route
                         << fault.what;
             faulted = true;
+            lastStorageFault = storageFaultText(fault.what, path);
         } catch (...) {
             // Whatever else escapes must not leave a transaction open for the next writer.
             if (writing.owns_lock())
@@ -478,11 +504,29 @@ void EmbeddedBackOffice::setAnswerDelay(int msecs)
 QString EmbeddedBackOffice::post(const QString &service, const QString &method,
                                  const QString &jsonParams, const QString &route)
 {
+    lastStorageFault.clear();
     if (!d->booksFault.isEmpty())
         return failureText(d->booksFault);
     if (!d->reachable.loadAcquire())
         return failureText(QStringLiteral("网络连接失败，请检查网络"));
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread() && !d->path.startsWith(QLatin1String(bo::PostgresPrefix))) {
+        std::shared_lock<std::shared_mutex> life(d->lifeLock);
+        bo::Connection &db = d->connection();
+        if (db.isOpen()) {
+            try {
+                db.run(QStringLiteral("PRAGMA busy_timeout = %1").arg(WindowThreadBusyMs));
+            } catch (const bo::DbFault &fault) {
+                qWarning() << "the window's wait for the books not set:" << fault.what;
+            }
+        }
+    }
     return d->dispatch(service, method, jsonParams, route);
+}
+
+QString EmbeddedBackOffice::storageFault() const
+{
+    return lastStorageFault;
 }
 
 namespace {

@@ -14,7 +14,8 @@ struct TestSeam;
 // SQLite database "backoffice.db" in the given folder, seeded once with a demo store.
 //
 // post() is safe to call from several threads at once. A failure of the back office's own
-// storage is answered with an empty text (no answer), never with a refusal; books that
+// storage is answered with an empty text (no answer), never with a refusal (storageFault
+// says why); books that
 // could not be opened at the start are answered as an office out of reach (see
 // unreachableReason).
 class EmbeddedBackOffice
@@ -85,6 +86,10 @@ public:
     // every request with a failure that says so and is never reachable. The text for the
     // cashier ("后台数据无法打开：" and the cause); empty while the books are open.
     QString unreachableReason() const;
+    // Why the last request of the calling thread got no answer from the books, for the
+    // cashier ("后台数据被其他程序锁定：backoffice.db" while another program holds them); empty
+    // when it got one.
+    QString storageFault() const;
     // The same cause in the words of the server's command line and its operator (English);
     // empty while the books are open.
     QString unopenedCause() const;

@@ -161,7 +161,11 @@ std::unique_ptr<EmbeddedBackOffice> installEmbeddedBackOffice(const QString &dat
         [channel](const QString &service, const QString &method, const QString &params, const QString &route) {
             return channel->post(service, method, params, route);
         },
-        [channel] { return channel->isReachable(); }, [channel] { return channel->unreachableReason(); });
+        [channel] { return channel->isReachable(); },
+        [channel] {
+            const QString reason = channel->unreachableReason();
+            return reason.isEmpty() ? channel->storageFault() : reason;
+        });
     installPasswordHandOver();
     return office;
 }

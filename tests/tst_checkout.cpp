@@ -548,15 +548,20 @@ void TestCheckout::shortPaymentAndArrears_data()
     QTest::addColumn<QString>("notice");      // kind-2 banner, empty when none
     QTest::addColumn<QString>("question");    // empty when none
     QTest::addColumn<double>("remainArrears");// -1 when no record
+    QTest::addColumn<bool>("online");         // the office reachable (her account as the panel gave it)
+    QTest::addColumn<QString>("alert");       // empty when none
 
     const QString refused = QStringLiteral("【提醒内容】实付金额小于应付金额，不允许结算。");
-    QTest::newRow("guest") << "" << "0" << "1" << 1 << refused << "" << -1.0;
-    QTest::newRow("member, arrears not allowed") << "m1" << "-30" << "0" << 1 << refused << "" << -1.0;
-    QTest::newRow("owing member, go on") << "m1" << "-30" << "1" << 1 << "" << "欠款￥20.00，确认结算吗？" << 50.0;
-    QTest::newRow("owing member, cancel") << "m1" << "-30" << "1" << 0 << "" << "欠款￥20.00，确认结算吗？" << -1.0;
-    QTest::newRow("member with balance 0") << "m1" << "0" << "1" << 1 << "" << "欠款￥20.00，确认结算吗？" << 20.0;
+    QTest::newRow("guest") << "" << "0" << "1" << 1 << refused << "" << -1.0 << false << "";
+    QTest::newRow("member, arrears not allowed") << "m1" << "-30" << "0" << 1 << refused << "" << -1.0 << false << "";
+    QTest::newRow("owing member, go on") << "m1" << "-30" << "1" << 1 << "" << "欠款￥20.00，确认结算吗？" << 50.0 << true << "";
+    QTest::newRow("owing member, cancel") << "m1" << "-30" << "1" << 0 << "" << "欠款￥20.00，确认结算吗？" << -1.0 << true << "";
+    QTest::newRow("member with balance 0") << "m1" << "0" << "1" << 1 << "" << "欠款￥20.00，确认结算吗？" << 20.0 << true << "";
     QTest::newRow("balance left on the card") << "m1" << "50" << "1" << 1
-                                              << QStringLiteral("【提醒内容】储值卡有余额，不允许欠款结算") << "" << -1.0;
+                                              << QStringLiteral("【提醒内容】储值卡有余额，不允许欠款结算") << "" << -1.0 << true << "";
+    // Her debt is decided against her account as the office holds it: never offline.
+    QTest::newRow("owing member, offline") << "m1" << "-30" << "1" << 1 << "" << "" << -1.0 << false
+                                           << QStringLiteral("欠款结算必须在联网环境下操作。");
 }
 
 void TestCheckout::shortPaymentAndArrears()
@@ -568,6 +573,8 @@ void TestCheckout::shortPaymentAndArrears()
     QFETCH(QString, notice);
     QFETCH(QString, question);
     QFETCH(double, remainArrears);
+    QFETCH(bool, online);
+    QFETCH(QString, alert);
     m_settings["IsAllowMemberOW"] = allowArrears;
     m_office->setReachable(false);
     Checkout *c = open("100", {{"ClientId", clientId}, {"Balance", balance}});
@@ -578,7 +585,9 @@ void TestCheckout::shortPaymentAndArrears()
     QCOMPARE(Seam::tenders(*c), QStringLiteral("1"));
     typeAmount(c, "txPayType1", "80");
     m_dialogs->queueConfirmAnswer(answer);
+    m_office->setReachable(online);
     press(c, Qt::Key_Return);
+    QCOMPARE(m_dialogs->alerts, alert.isEmpty() ? QStringList() : QStringList{alert});
     QCOMPARE(m_dialogs->hasBanner(2, notice), !notice.isEmpty());
     QCOMPARE(m_dialogs->confirms, question.isEmpty() ? QStringList() : QStringList{question});
     if (remainArrears < 0) {

@@ -193,17 +193,21 @@ void TestE2eKeepFailure::notKeptStaysOnScreen()
     breakLedgerStorage();
     QVERIFY(openSale());
 
-    // Ten colas, 30.00 in cash; the back office cannot be reached when the bill is saved.
+    // Ten colas, 30.00 in cash; the back office's books are held by another program when the
+    // bill is saved, so it gets no answer while the link holds.
     SellingCounter::scan(Cola, 10);
     QVERIFY(WidgetDriver::click(m_sale, "checkoutButton"));
     QPointer<Checkout> dialog = m_sale->findChild<Checkout *>();
     QVERIFY(dialog);
-    m_till->backOffice().setReachable(false);
-    QTest::keyClick(dialog, Qt::Key_Return);
-    QVERIFY(m_till->dialogs.hasBanner(3, "保存销售单失败"));
+    {
+        FilePeek holder(m_till->officeDb());
+        QVERIFY(holder.exec("BEGIN IMMEDIATE"));
+        QTest::keyClick(dialog, Qt::Key_Return);
+        QVERIFY(holder.exec("ROLLBACK"));
+    }
+    QVERIFY(m_till->dialogs.hasBanner(3, "保存销售单失败：后台数据被其他程序锁定：backoffice.db"));
     QTest::keyClick(dialog, Qt::Key_Escape);
     QVERIFY(WidgetDriver::waitFor([&] { return !dialog; }));
-    m_till->backOffice().setReachable(true);
     auto *mark = WidgetDriver::findIn<QLabel>(m_sale, "fixedBillMark");
     QVERIFY(mark->isVisible());
     const QStringList cart = lines();

@@ -21,9 +21,12 @@
 #include "SaleReturn/AddSaleReturnBySale.h"
 #include "SaleReturn/SaleReturnCheckOut.h"
 #include "Shift/UserShift.h"
+#include "TillCatalogue.h"
 #include "Seams.h"
 #include "WidgetDriver.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <mutex>
@@ -62,6 +65,13 @@ public:
                         return QStringLiteral("<html>502 Bad Gateway</html>");
                     }
                 }
+                if (m_linkAway.loadAcquire()) {
+                    // The till's catalogue copy answers its scans (the office's own answers
+                    // stand in for it); nothing else gets through.
+                    if (TillCatalogue::answers(s, m))
+                        return m_office.post(s, m, p, r);
+                    return QString();
+                }
                 const QString reply = m_office.post(s, m, p, r);
                 std::lock_guard<std::mutex> lock(m_mutex);
                 if (m_office.isReachable())
@@ -72,7 +82,11 @@ public:
                 }
                 return reply;
             },
-            [this] { return m_office.isReachable(); });
+            [this] { return m_office.isReachable() && !m_linkAway.loadAcquire(); },
+            [this] {
+                const QString reason = m_office.unreachableReason();
+                return reason.isEmpty() ? m_office.storageFault() : reason;
+            });
     }
     ~CountingOffice() { usePlainChannel(m_office); }
     int count(const QString &method)
@@ -85,6 +99,9 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_loseReplies = n;
     }
+    // The link to the office is down: the till scans from its catalogue copy, every other
+    // request gets no answer, and the broker says the office is away.
+    void setLinkAway(bool away) { m_linkAway.storeRelease(away ? 1 : 0); }
     // The next n sales never arrive; an unreadable page comes back.
     void failSales(int n)
     {
@@ -97,6 +114,7 @@ private:
     std::mutex m_mutex;
     QMap<QString, int> m_counts;
     int m_loseReplies = 0;
+    QAtomicInt m_linkAway;
     int m_failSales = 0;
 };
 
@@ -119,6 +137,8 @@ private slots:
     void unsavedBillAsked_data();
     void unsavedBillAsked();
     void lostReplyFixesTheBill();
+    void threeBillsWhileAway();
+    void officeAwayRefusals();
     void keptBillLeavesWithItsReceipt_data();
     void keptBillLeavesWithItsReceipt();
     void couponsGoOnceAfterTheBill();
@@ -293,7 +313,10 @@ void TestE2eLedger::unsavedBillAsked()
     QFETCH(bool, keep);
     QFETCH(bool, restart);
     QVERIFY(start());
-    settle(Cola, 10, true);   // 30.00
+    // No answer while the link holds (a link that says the office is away keeps the bill by
+    // itself): the bill stays on the counter, paid.
+    m_counting->failSales(1);
+    settle(Cola, 10);   // 30.00
     QVERIFY(m_till->dialogs.hasBanner(3, "保存销售单失败"));
     Checkout *dialog = m_sale->findChild<Checkout *>();
     QPointer<Checkout> alive(dialog);
@@ -376,6 +399,83 @@ void TestE2eLedger::lostReplyFixesTheBill()
     QCOMPARE(PendingBills().count(), 0);
 }
 
+// Three customers while the office is away, settled by keyboard alone: each bill is kept and
+// the cart is free at once; the window says it is offline. The office comes back: the line
+// goes by itself, the three bills are sent, and the books hold each once.
+void TestE2eLedger::threeBillsWhileAway()
+{
+    TestSeam<SaleTimers>::setInterval(SaleTimers::OfficeWatch, 20);
+    QVERIFY(start());
+    auto *line = WidgetDriver::findIn<QLabel>(m_sale, "offlineBanner");
+    QVERIFY(line && !line->isVisible());
+    m_counting->setLinkAway(true);
+    QVERIFY(WidgetDriver::waitFor([&] { return line->isVisible(); }, 10000));
+    const QList<QPair<QString, int>> bills{{Cola, 2}, {Tea, 4}, {Water, 3}};   // 6.00, 10.00, 6.00
+    for (const auto &bill : bills) {
+        SellingCounter::scan(bill.first, bill.second);
+        scanField()->setFocus();
+        QTest::keyClick(scanField(), Qt::Key_Space);
+        QPointer<Checkout> dialog = m_sale->findChild<Checkout *>();
+        QVERIFY(dialog);
+        QTest::keyClick(dialog, Qt::Key_Return);
+        QVERIFY(WidgetDriver::waitFor([&] { return !dialog; }, 10000));
+        QCOMPARE(WidgetDriver::findIn<QWidget>(m_sale, "totalAmt")->property("text").toString(), QString("0.00"));
+    }
+    QCOMPARE(m_till->dialogs.banners.count(qMakePair(1, QStringLiteral("离线结算成功，本单已保留，将在恢复连接后自动上传"))), 3);
+    QCOMPARE(PendingBills().entries(PendingBills::State::Waiting).size(), 3);
+    QCOMPARE(booked(), QList<double>());
+    QVERIFY(line->isVisible());
+
+    m_counting->setLinkAway(false);
+    QVERIFY(WidgetDriver::waitFor([&] { return m_till->dialogs.hasBanner(1, "已补传3张销售单"); }, 10000));
+    QVERIFY(WidgetDriver::waitFor([&] { return !line->isVisible(); }, 10000));
+    QCOMPARE(booked(), (QList<double>{6.0, 6.0, 10.0}));
+    QCOMPARE(m_counting->count("addSale"), 3);
+    QCOMPARE(PendingBills().count(), 0);
+
+    // The handover counts them as the cashier took them: 6.00 + 10.00 + 6.00 in cash.
+    scanField()->setFocus();
+    QTest::keyClick(scanField(), Qt::Key_Escape);
+    QPointer<UserShift> shift = m_sale->findChild<UserShift *>();
+    QVERIFY(shift);
+    const auto shown = [&](const char *name) { return WidgetDriver::findIn<QLabel>(shift, name)->text(); };
+    QCOMPARE(shown("cashAmt"), QStringLiteral("￥22.00"));
+    QCOMPARE(shown("bankAmt"), QStringLiteral("￥0.00"));
+    QCOMPARE(shown("totalSaleAmt"), QStringLiteral("￥22.00"));
+    QCOMPARE(shown("totalCount"), QStringLiteral("3笔"));
+    QTest::keyClick(shift.data(), Qt::Key_Escape);
+    QVERIFY(WidgetDriver::waitFor([&] { return !shift; }));
+    TestSeam<SaleTimers>::setInterval(SaleTimers::OfficeWatch, 1000);
+}
+
+// While the office is away, what only it can answer says so, with the cause: the bill to
+// return from, a member's top-up. Nothing is asked of it.
+void TestE2eLedger::officeAwayRefusals()
+{
+    QVERIFY(start());
+    const QString saleNo = sellColaAndTea();
+    QVERIFY(!saleNo.isEmpty());
+    m_counting->setLinkAway(true);
+    const int asked = m_counting->count("querySaleListForReturn");
+
+    scanField()->setFocus();
+    QTest::keyClick(scanField(), Qt::Key_F7);
+    QPointer<AddSaleReturnBySale> window = m_sale->findChild<AddSaleReturnBySale *>();
+    QVERIFY(window);
+    auto *billNo = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+    QTest::keyClicks(billNo, saleNo);
+    QTest::keyClick(billNo, Qt::Key_Return);
+    QVERIFY(m_till->dialogs.hasBanner(3, "无法连接后台，退货需要联网：网络连接失败，请检查网络"));
+    QCOMPARE(m_counting->count("querySaleListForReturn"), asked);
+    QTest::keyClick(billNo, Qt::Key_Escape);
+    QVERIFY(WidgetDriver::waitFor([&] { return !window; }, 10000));
+
+    QVERIFY(QMetaObject::invokeMethod(m_sale, "on_pb_topup_clicked"));
+    QVERIFY(m_till->dialogs.hasBanner(2, "无法连接后台，会员充值需要联网：网络连接失败，请检查网络"));
+    QVERIFY(!m_sale->findChild<ClientPayForm *>());
+    m_counting->setLinkAway(false);
+}
+
 int TestE2eLedger::saleReceipts() const
 {
     return printed().count(gbk(QStringLiteral("单据号：")));
@@ -383,15 +483,15 @@ int TestE2eLedger::saleReceipts() const
 
 void TestE2eLedger::keptBillLeavesWithItsReceipt_data()
 {
-    // away: the back office cannot be reached when the bill is saved; lost: it stores the
-    // bill and its reply is lost.
+    // away: the bill does not reach the back office while the link holds; lost: it stores
+    // the bill and its reply is lost.
     QTest::addColumn<QString>("fault");
     // keep or void it (Ctrl+Delete and the question), or send it again (Space).
     QTest::addColumn<QString>("then");
-    QTest::newRow("away, kept") << "away" << "keep";
+    QTest::newRow("no answer, kept") << "away" << "keep";
     QTest::newRow("reply lost, kept") << "lost" << "keep";
     QTest::newRow("reply lost, sent again") << "lost" << "send";
-    QTest::newRow("away, voided") << "away" << "void";
+    QTest::newRow("no answer, voided") << "away" << "void";
 }
 
 // The customer paid 30.00 in cash and the save did not get through. Kept, the bill prints its
@@ -408,7 +508,7 @@ void TestE2eLedger::keptBillLeavesWithItsReceipt()
     QPointer<Checkout> dialog = m_sale->findChild<Checkout *>();
     QVERIFY(dialog);
     if (fault == "away")
-        m_till->backOffice().setReachable(false);
+        m_counting->failSales(1);
     else
         m_counting->loseReplies(1);
     QTest::keyClick(dialog, Qt::Key_Return);
@@ -712,12 +812,20 @@ void TestE2eLedger::lockedOfficeKeepsTheDocument()
         SellingCounter::scan(Cola);
         QVERIFY(holder.exec("BEGIN IMMEDIATE"));
         QVERIFY(WidgetDriver::click(m_sale, "checkoutButton"));
+        // The counter answers again within a moment, and says why the bill was not saved.
+        QElapsedTimer held;
+        held.start();
         QTest::keyClick(m_sale->findChild<Checkout *>(), Qt::Key_Return);
-        QVERIFY(m_till->dialogs.hasBanner(3, QStringLiteral("保存销售单失败")));
+        QVERIFY2(held.elapsed() < 2500, qPrintable(QString::number(held.elapsed())));
+        QVERIFY(m_till->dialogs.hasBanner(
+            3, QStringLiteral("保存销售单失败：后台数据被其他程序锁定：") + QFileInfo(path).fileName()));
         QCOMPARE(PendingBills().count(), 1);
         QVERIFY(holder.exec("ROLLBACK"));
         confirmAgain();
         QVERIFY(WidgetDriver::waitFor([&] { return booked().size() == 1; }, 10000));
+        QCoreApplication::processEvents();
+        QCOMPARE(booked().size(), 1);
+        QCOMPARE(PendingBills().count(), 0);
     } else if (kind == "return") {
         QPointer<AddSaleReturnBySale> window = returnTheCola(sellColaAndTea());
         QVERIFY(window);

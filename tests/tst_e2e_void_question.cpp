@@ -5,6 +5,7 @@
 // later keep still keeps it.
 #include "BoDemoBills.h"
 #include "CounterFixture.h"
+#include "FilePeek.h"
 #include "KeyedQuestions.h"
 #include "Ledger/PendingBills.h"
 #include "PrintFixture.h"
@@ -70,9 +71,15 @@ void TestE2eVoidQuestion::confirmationKeysNeverVoid()
         QVERIFY(WidgetDriver::click(sale, "checkoutButton"));
         QPointer<Checkout> dialog = sale->findChild<Checkout *>();
         QVERIFY(dialog);
-        till.backOffice().setReachable(false);
-        QTest::keyClick(dialog, Qt::Key_Return);
-        QVERIFY(questions.hasBanner(3, QStringLiteral("保存销售单失败")));
+        // No answer while the link holds (books another program holds): the bill stays on
+        // the counter. Settled while the office is known away, it would be kept by itself.
+        {
+            FilePeek holder(till.officeDb());
+            QVERIFY(holder.exec("BEGIN IMMEDIATE"));
+            QTest::keyClick(dialog, Qt::Key_Return);
+            QVERIFY(holder.exec("ROLLBACK"));
+        }
+        QVERIFY(questions.hasBanner(3, QStringLiteral("保存销售单失败：后台数据被其他程序锁定：backoffice.db")));
         QTest::keyClick(dialog, Qt::Key_Escape);
         QVERIFY(WidgetDriver::waitFor([&] { return !dialog; }));
         question = QStringLiteral("本单保存未成功。");

@@ -12,6 +12,7 @@
 #include "Ledger/PendingBills.h"
 #include "Sale/Sale.h"
 #include "SaleCounter.h"
+#include "Seams.h"
 #include "Settle.h"
 #include "WidgetDriver.h"
 
@@ -76,6 +77,8 @@ private slots:
     void oneConfirmationOneBill();
     void failedSaves_data();
     void failedSaves();
+    void offlineTenders_data();
+    void offlineTenders();
     void couponsAfterTheSavedBill();
     void refusedSave();
     void fixedBillCannotChange();
@@ -138,6 +141,7 @@ void TestSaleCheckout::openWindow()
 
 void TestSaleCheckout::cleanup()
 {
+    TestSeam<SaleTimers>::setInterval(SaleTimers::OfficeWatch, 1000);
     AppProperty::MainWin = nullptr;
     m_sale.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -451,11 +455,14 @@ void TestSaleCheckout::couponsAfterTheSavedBill()
 
 void TestSaleCheckout::failedSaves_data()
 {
-    QTest::addColumn<QString>("reply");   // "throw": the broker throws; "away": unreachable
-    QTest::newRow("JSON true") << R"({"IsSuccess":true,"Data":{"SaleNo":"X"}})";
-    QTest::newRow("unreadable") << "<html>502</html>";
-    QTest::newRow("thrown") << "throw";
-    QTest::newRow("back office away") << "away";
+    // "throw": the broker throws. A link that says the office is away keeps the bill for
+    // sending instead (offlineTenders).
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("notice");   // with the cause where one is known
+    QTest::newRow("JSON true") << R"({"IsSuccess":true,"Data":{"SaleNo":"X"}})" << "保存销售单失败";
+    QTest::newRow("unreadable") << "<html>502</html>" << "保存销售单失败";
+    QTest::newRow("thrown") << "throw" << "保存销售单失败：connection reset";
+    QTest::newRow("no answer") << "" << "保存销售单失败";
 }
 
 // A save that does not get through: the bill is fixed (kept open on the counter, nothing
@@ -463,6 +470,7 @@ void TestSaleCheckout::failedSaves_data()
 void TestSaleCheckout::failedSaves()
 {
     QFETCH(QString, reply);
+    QFETCH(QString, notice);
     openWindow();
     scan("a");
     scan("b");
@@ -477,7 +485,7 @@ void TestSaleCheckout::failedSaves()
     QVERIFY(WidgetDriver::click(m_sale.get(), "checkoutButton"));
     QPointer<Checkout> c = checkout();
     payCash("50");
-    QVERIFY(m_counter->dialogs.hasBanner(3, "保存销售单失败"));
+    QVERIFY(m_counter->dialogs.hasBanner(3, notice));
     // Nothing is lost: the cart, the dialog and the kept bill stay; the cashier is back in
     // the dialog's tender field, not in the barcode field behind it.
     QCOMPARE(lines(), 2);
@@ -634,13 +642,74 @@ void TestSaleCheckout::keptBillsGoWhenTheWindowStarts()
     QTRY_COMPARE(m_counter->office.count("sendMsg"), 1);
 }
 
-// A counter settles a bill, the back office is away, and the program dies on the spot; the
-// next start of the selling window posts that bill, once.
+void TestSaleCheckout::offlineTenders_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<double>("cash");
+    QTest::addColumn<double>("bank");
+    QTest::newRow("cash") << "cash" << 42.5 << 0.0;
+    QTest::newRow("bank card") << "bank" << 0.0 << 42.5;
+    QTest::newRow("cash and bank card") << "cash+bank" << 20.0 << 22.5;
+}
+
+// The office is away: a bill paid by cash or card is kept for sending at once, with no trip
+// to the office, printed with the till's own figures, and the cart is free for the next
+// customer; the window says it is offline and why. Once the office answers again the bill
+// goes by itself, once, and the line goes.
+void TestSaleCheckout::offlineTenders()
+{
+    QFETCH(QString, how);
+    QFETCH(double, cash);
+    QFETCH(double, bank);
+    TestSeam<SaleTimers>::setInterval(SaleTimers::OfficeWatch, 20);
+    m_counter->office.setReachable(false);
+    openWindow();
+    auto *line = m_sale->findChild<QLabel *>("offlineBanner");
+    QVERIFY(line);
+    QTRY_VERIFY(line->isVisible());
+    QVERIFY(line->text().startsWith(QStringLiteral("当前为离线状态：网络连接失败，请检查网络。收银可继续")));
+    scan("a");
+    scan("b");
+    QVERIFY(WidgetDriver::click(m_sale.get(), "checkoutButton"));
+    Checkout *c = checkout();
+    QVERIFY(c);
+    if (how == "cash") {
+        payCash("42.5");
+    } else if (how == "bank") {
+        QTest::keyClick(c, Qt::Key_F2);
+        QTest::keyClick(c, Qt::Key_Return);
+    } else {
+        QTest::keyClick(c, Qt::Key_F4);
+        payCash("20");
+    }
+    QVERIFY(m_counter->dialogs.hasBanner(1, "离线结算成功，本单已保留，将在恢复连接后自动上传"));
+    QCOMPARE(m_counter->office.count("addSale"), 0);
+    QCOMPARE(lines(), 0);
+    QTRY_VERIFY(!checkout());
+    const QList<PendingBills::Entry> waiting = PendingBills().entries(PendingBills::State::Waiting);
+    QCOMPARE(waiting.size(), 1);
+    QCOMPARE(waiting.at(0).document.value("CashAmt").toDouble(), cash);
+    QCOMPARE(waiting.at(0).document.value("BankAmt").toDouble(), bank);
+    QTRY_VERIFY(!m_spooler->jobs().isEmpty());
+    QVERIFY(line->isVisible());
+
+    m_counter->office.setReachable(true);
+    QTRY_VERIFY(m_counter->dialogs.hasBanner(1, "已补传1张销售单"));
+    QTRY_VERIFY(!line->isVisible());
+    QCOMPARE(m_counter->office.count("addSale"), 1);
+    QCOMPARE(m_counter->office.requestsFor("addSale").at(0).paramsObject().value("ClientBillKey").toString(),
+             waiting.at(0).key);
+    QCOMPARE(PendingBills().count(), 0);
+}
+
+// A counter settles a bill, the back office does not answer, and the program dies on the
+// spot; the next start of the selling window posts that bill, once.
 void TestSaleCheckout::killedAfterAFailedSave()
 {
     if (qEnvironmentVariableIsSet("KILLED_SALE_HOME")) {
         AppProperty::HomeDir = qEnvironmentVariable("KILLED_SALE_HOME");
-        m_counter->office.setReachable(false);
+        // No answer while the link holds: the bill stays open on the counter when the program dies.
+        m_counter->office.onCall("addSale", [](const ScriptedBackOffice::Request &) { return QString(); });
         openWindow();
         scan("a");
         scan("b");

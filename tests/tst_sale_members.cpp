@@ -9,6 +9,7 @@
 #include "Sale/Sale.h"
 #include "SaleCounter.h"
 #include "ScriptedDialogs.h"
+#include "Settle.h"
 #include "StringUtil.h"
 #include "WidgetDriver.h"
 
@@ -53,6 +54,7 @@ private slots:
     void weChatMark();
     void newMemberNeedsThePermission();
     void maximiseKeepsTheMembersTopUp();
+    void memberFromTheTillsCopy();
 
 private:
     void open();
@@ -99,6 +101,33 @@ void TestSaleMembers::cleanup()
     AppProperty::IsAdmin = false;
     AppProperty::UserPerm = QJsonArray();
     AppProperty::isOpenMicro = false;
+}
+
+// Named from the till's catalogue copy while the office is away: her stored value and points
+// are not known here, and the area says so instead of 0; nothing asks the office for them and
+// no top-up is offered. A member the office names again has her figures read.
+void TestSaleMembers::memberFromTheTillsCopy()
+{
+    QJsonObject reply = lookUpReply({member("m-1", "8001")});
+    reply.insert("FromTillCopy", true);
+    m_counter->office.on("getClientInfoByPhoneOrCode", reply);
+    open();
+    lookUp("8001");
+    QCOMPARE(text("clientName"), QStringLiteral("会员8001"));
+    QCOMPARE(text("allIntegral"), QStringLiteral("离线"));
+    QCOMPARE(text("lbl_balance"), QStringLiteral("离线"));
+    auto *topUp = m_sale->findChild<QPushButton *>("pb_topup");
+    QVERIFY(!topUp->isEnabled() || topUp->isHidden());
+    QVERIFY(settleRequests());
+    QCOMPARE(m_counter->office.count("getClientInfo"), 0);
+    QCOMPARE(text("allIntegral"), QStringLiteral("离线"));
+
+    m_counter->office.on("getClientInfoByPhoneOrCode", lookUpReply({member("m-2", "8002")}));
+    lookUp("8002");
+    QCOMPARE(text("clientName"), QStringLiteral("会员8002"));
+    QTRY_COMPARE(m_counter->office.count("getClientInfo"), 1);
+    QVERIFY(text("allIntegral") != QStringLiteral("离线"));
+    QVERIFY(text("lbl_balance") != QStringLiteral("离线"));
 }
 
 void TestSaleMembers::lookUp(const QString &key)

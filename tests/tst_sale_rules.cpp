@@ -4,6 +4,7 @@
 // saved and whether a phone paid it, and what is said when such a bill cannot be kept.
 #include "Sale/SaleRules.h"
 
+#include <QJsonArray>
 #include <QtTest>
 
 class TestSaleRules : public QObject
@@ -23,6 +24,8 @@ private slots:
     void fixedBillMark();
     void paidByPhone_data();
     void paidByPhone();
+    void keptWhenOfficeAway_data();
+    void keptWhenOfficeAway();
     void notKept();
 };
 
@@ -153,6 +156,37 @@ void TestSaleRules::paidByPhone()
     QFETCH(QJsonObject, payment);
     QFETCH(bool, byPhone);
     QCOMPARE(SaleRules::paidByPhone(payment), byPhone);
+}
+
+void TestSaleRules::keptWhenOfficeAway_data()
+{
+    QTest::addColumn<QJsonObject>("payment");
+    QTest::addColumn<bool>("kept");
+    const QJsonArray none;
+    QTest::newRow("cash with change") << QJsonObject{{"CashAmt", 42.5}, {"GivechangeAmt", 7.5}, {"FAReceAmt", 42.5},
+                                                     {"ReceAmt", 42.5}, {"CouponIdList", none}} << true;
+    QTest::newRow("bank card") << QJsonObject{{"BankAmt", 42.5}, {"FAReceAmt", 42.5}, {"ReceAmt", 42.5}} << true;
+    QTest::newRow("cash and bank card") << QJsonObject{{"CashAmt", 20}, {"BankAmt", 22.5}, {"FAReceAmt", "42.50"},
+                                                       {"ReceAmt", 42.5}} << true;
+    // Still the cashier's: a refund through the gateway may void it while she is there.
+    QTest::newRow("phone") << QJsonObject{{"AlipayAmt", 42.5}, {"FAReceAmt", 42.5}, {"ReceAmt", 42.5}} << false;
+    QTest::newRow("cash and phone") << QJsonObject{{"CashAmt", 20}, {"WeChatPayAmt", 22.5}, {"FAReceAmt", 42.5},
+                                                   {"ReceAmt", 42.5}} << false;
+    QTest::newRow("an earlier debt, paid in full now")
+        << QJsonObject{{"CashAmt", 10}, {"FAReceAmt", 10}, {"ReceAmt", 10}, {"RemainArrears", 30}} << true;
+    QTest::newRow("stored value") << QJsonObject{{"PreAmt", 10}, {"CashAmt", 32.5}, {"FAReceAmt", 42.5},
+                                                 {"ReceAmt", 42.5}} << false;
+    QTest::newRow("a debt") << QJsonObject{{"CashAmt", 40}, {"FAReceAmt", 42.5}, {"ReceAmt", 40},
+                                           {"RemainArrears", 2.5}} << false;
+    QTest::newRow("a coupon") << QJsonObject{{"CashAmt", 42.5}, {"FAReceAmt", 42.5}, {"ReceAmt", 42.5},
+                                             {"CouponIdList", QJsonArray{QJsonObject{{"CouponId", "cp-1"}}}}} << false;
+}
+
+void TestSaleRules::keptWhenOfficeAway()
+{
+    QFETCH(QJsonObject, payment);
+    QFETCH(bool, kept);
+    QCOMPARE(SaleRules::keptWhenOfficeAway(payment), kept);
 }
 
 void TestSaleRules::notKept()

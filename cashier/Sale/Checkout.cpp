@@ -330,6 +330,14 @@ void Checkout::confirmCheckout()
     const double due = amountDue();
     const double paid = readNumber(ui->ReceAmt->text());
     if (due > paid) {
+        if (allowMemberArrears != 0 && !clientId.isEmpty() && !HttpClient::getNetIsConnection()) {
+            // Her debt is decided against her account as the office holds it: offline the bill
+            // is settled in full by cash or card, or waits.
+            Common::alert(QStringLiteral("欠款结算必须在联网环境下操作。"));
+            settling = false;
+            focusAmountField(true);
+            return;
+        }
         if (allowMemberArrears != 0 && !clientId.isEmpty()) {
             // The debt question: whether she may owe depends on what she holds now, which
             // another till may have spent or topped up since the dialog opened.

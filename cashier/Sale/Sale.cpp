@@ -132,6 +132,15 @@ Sale::Sale(QWidget *parent)
     if (const int released = pendingBills().releaseOpen())
         qDebug() << "unsaved bills of an earlier run kept for sending:" << released;
     QTimer::singleShot(0, this, &Sale::sendKeptBills);
+
+    // The office out of reach is said on the window for as long as it lasts.
+    officeWatch = new QTimer(this);
+    connect(officeWatch, &QTimer::timeout, this, &Sale::watchOffice);
+    officeWatch->start(SaleTimers::interval(SaleTimers::OfficeWatch));
+    if (!MainControl::channelReachable()) {
+        officeAway = true;
+        showOfficeAway(true);
+    }
 }
 
 Sale::~Sale()

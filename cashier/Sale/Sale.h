@@ -5,6 +5,7 @@
 #include "TestSeam.h"
 
 #include <QJsonArray>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QMap>
 #include <QModelIndex>
@@ -413,6 +414,16 @@ private:
     void endOfBill();
     // A sending round of the kept bills, off the window's thread; the banner when it is done.
     void sendKeptBills();
+    // The office out of reach (Sale_offline.cpp): the standing line that says so and why,
+    // read from the broker every second (nothing is asked of the office here); when the
+    // office answers again the kept bills go by themselves, and the line goes once that round
+    // is over with the office still there.
+    void watchOffice();
+    void showOfficeAway(bool away);
+    // Keeps a settled bill for sending because the office is away (never asked, or the save
+    // did not reach it): into the ledger as waiting, its receipt printed, the cart cleared,
+    // the notice shown. False when the ledger could not keep it: it stays fixed on the cart.
+    bool keepForOfficeAway(const QJsonObject &posted, const QJsonObject &payment, const QString &cause);
     // What follows a saved bill: its coupons marked used and its earned coupons asked for
     // (single-store edition, online), then the receipts.
     void printSavedBill(const QJsonObject &savedBill, const QJsonObject &payment);
@@ -560,6 +571,19 @@ private:
     KeptBillsSender *keptSender = nullptr;
     bool keptSending = false;
     bool keptAgain = false;
+    // The member on the bill was named from the till's catalogue copy while the office was
+    // away: her stored value, points and debt are not known here, and none is offered.
+    bool memberFromCopy = false;
+    QTimer *officeWatch = nullptr;
+    // The office was seen out of reach, and is not yet seen back.
+    bool officeAway = false;
+    // The office came back and the round that follows has not finished yet.
+    bool officeBackRound = false;
+    // What the last round left waiting (it did not reach the office) and when it ended: tried
+    // again a while later, though the broker never saw the office away (a save that did not
+    // get through while the books were held by another program).
+    int keptLeftWaiting = 0;
+    QElapsedTimer keptRoundEnded;
     // The coupon requests that follow a saved bill, and the saved bills whose receipts wait
     // for their earned coupons (answered in the order asked).
     CouponOnline *couponUseRequest = nullptr;

@@ -1,5 +1,7 @@
 #include "Sale/SaleRules.h"
 
+#include <QJsonArray>
+
 #include "AppProperty.h"
 #include "AuxiliaryScreen/CounterScreens.h"
 #include "KeyBoard/ShortCutKeyTable.h"
@@ -64,6 +66,32 @@ bool paidByPhone(const QJsonObject &payment)
 {
     return payment.value(QStringLiteral("AlipayAmt")).toDouble() > 0
            || payment.value(QStringLiteral("WeChatPayAmt")).toDouble() > 0;
+}
+
+bool keptWhenOfficeAway(const QJsonObject &payment)
+{
+    const auto amount = [&payment](const char *key) {
+        const QJsonValue value = payment.value(QLatin1String(key));
+        return value.isString() ? value.toString().toDouble() : value.toDouble();
+    };
+    if (amount("PreAmt") > 0.0 || paidByPhone(payment))
+        return false;
+    // What she leaves owing: the amount due beyond what was received.
+    if (amount("FAReceAmt") - amount("ReceAmt") > 0.005)
+        return false;
+    return payment.value(QStringLiteral("CouponIdList")).toArray().isEmpty();
+}
+
+QString offlineBannerText(const QString &cause)
+{
+    return QStringLiteral("当前为离线状态：%1。收银可继续（现金、银联卡），单据将在恢复连接后自动上传").arg(cause);
+}
+
+QString keptOfflineText(const QString &cause)
+{
+    if (cause.isEmpty())
+        return QStringLiteral("离线结算成功，本单已保留，将在恢复连接后自动上传");
+    return QStringLiteral("保存销售单失败：%1。本单已保留，将在恢复连接后自动上传").arg(cause);
 }
 
 QString notKeptText(const QString &checkoutKeyName)

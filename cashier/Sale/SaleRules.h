@@ -46,6 +46,20 @@ QString fixedBillMarkText(bool phonePaid, const QString &checkoutKeyName);
 // WeChat Pay amount): such a bill is refunded before it is voided, and its mark says so.
 bool paidByPhone(const QJsonObject &payment);
 
+// Whether a settled bill whose save could not reach the back office is kept for sending at
+// once, without asking: paid in full by cash or card, it needs no answer of the office. A bill
+// that spends stored value, leaves a debt or uses coupons is decided by the office against her
+// account and the coupons as they stand; one the customer's phone paid can still be voided
+// with a refund through the gateway while she stands at the counter (and is kept by itself
+// where no refund can be made): each stays on the counter for the cashier.
+bool keptWhenOfficeAway(const QJsonObject &payment);
+
+// The selling window's standing line while the back office is out of reach, with its cause.
+QString offlineBannerText(const QString &cause);
+// The notice of a bill kept because the office is away: settled while it was known to be
+// away (no cause), or whose save did not reach it (the cause).
+QString keptOfflineText(const QString &cause);
+
 // What the cashier is told when such a bill could not be kept for sending (the counter's
 // ledger cannot be written: local storage full or read-only): it stays on the screen, to be
 // kept again or sent again with the checkout key (its stored name).

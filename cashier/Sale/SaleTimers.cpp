@@ -9,12 +9,15 @@ int SaleTimers::interval(Kind kind)
         return *changed;
     switch (kind) {
     case NoCodeCheck:
+    case OfficeWatch:
         return 1000;
     case ScanFieldClear:
     case FirstLoginHelp:
         return 500;
     case DataSync:
         return 300000;
+    case KeptRetry:
+        return 15000;
     case UpdateCheck:
     case SobStateCheck:
     case OtherScreenCheck:

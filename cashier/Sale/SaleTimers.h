@@ -24,6 +24,8 @@ public:
         SobStateCheck,      // the account set's state and version
         ResetCheck,         // a reset of the account set on the back office
         OtherScreenCheck,   // the customer's monitor came or went
+        OfficeWatch,        // the back office out of reach or back (read from the broker)
+        KeptRetry,          // kept bills a round could not send, tried again
         GoodsNoticeCheck,   // new goods notices for the store
         FirstLoginHelp,     // the shortcut help and the wizard, once, after a first login
     };

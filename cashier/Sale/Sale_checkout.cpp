@@ -3,6 +3,7 @@
 // receipts, the bills still waiting to be posted, and the reprint of the last bill.
 #include "Sale/Sale.h"
 #include "Logger.h"
+#include "MainControl.h"
 #include "Sale/SaleRequests.h"
 #include "ui_Sale.h"
 
@@ -193,6 +194,17 @@ void Sale::saveBill(QJsonObject payment)
                                              {QStringLiteral("CouponIdList"),
                                               payment.value(QStringLiteral("CouponIdList"))}}))
             qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "bill not kept before posting" << billClientKey;
+        // The office is known to be away: a bill that needs no answer of it is kept for
+        // sending at once, and the confirming key makes no trip to a dead office.
+        if (!MainControl::channelReachable() && SaleRules::keptWhenOfficeAway(payment)) {
+            APPConstants::isOrdering = false;
+            qDebug() << "settled while the back office is away, kept for sending" << billClientKey;
+            if (keepForOfficeAway(posted, payment, QString()))
+                return;
+            if (checkoutForm)
+                checkoutForm->saveFailed(billFixed());
+            return;
+        }
     }
 
     PendingBills::Entry entry;
@@ -219,7 +231,10 @@ void Sale::saveBill(QJsonObject payment)
             if (refused)
                 pendingBills().setState(billClientKey, PendingBills::State::Open);
             fixBill(posted, payment);
-            Common::banner(3, refused ? QStringLiteral("保存销售单失败：") + result.message
+            // Not reached while the link holds: the cause when the office's side knows it
+            // (books another program holds).
+            const bool saysWhy = !result.message.trimmed().isEmpty() && MainControl::channelReachable();
+            Common::banner(3, saysWhy ? QStringLiteral("保存销售单失败：") + result.message
                                       : QStringLiteral("保存销售单失败"),
                            shownOn);
         }

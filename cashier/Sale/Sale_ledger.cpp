@@ -182,9 +182,16 @@ void Sale::sendKeptBills()
         // until then, as it already counted what the ledger held.
         if (outcome.sent > 0 || !outcome.refused.isEmpty())
             readMemberAccount(true);
+        keptLeftWaiting = outcome.waiting;
+        keptRoundEnded.start();
         if (keptAgain) {
             keptAgain = false;
             sendKeptBills();
+            return;
+        }
+        if (officeBackRound) {
+            officeBackRound = false;
+            watchOffice();
         }
     });
 }

@@ -48,6 +48,23 @@ int settingInt(const char *code)
     return static_cast<int>(settingNumber(code));
 }
 
+// The till's catalogue copy names members while the office is away, without their
+// accounts: each record says so, whichever way it reaches the bill.
+QJsonArray membersOf(const QJsonObject &reply)
+{
+    QJsonArray members = reply.value(QStringLiteral("Data")).toArray();
+    if (!reply.value(QStringLiteral("FromTillCopy")).toBool())
+        return members;
+    for (int i = 0; i < members.size(); ++i) {
+        QJsonObject member = members.at(i).toObject();
+        member.insert(QStringLiteral("FromTillCopy"), true);
+        members.replace(i, member);
+    }
+    return members;
+}
+
+const char OfflineFigure[] = "离线";
+
 } // namespace
 
 // ---- finding the member ----
@@ -75,7 +92,7 @@ void Sale::on_scanClient_returnPressed()
         ui->scanBarcode->setFocus(Qt::OtherFocusReason);
         return;
     }
-    const QJsonArray members = reply.value(QStringLiteral("Data")).toArray();
+    const QJsonArray members = membersOf(reply);
     if (members.isEmpty()) {
         // The member on the bill, if any, stays.
         ui->scanClient->setText(QString::fromUtf8(NoMatchText));
@@ -116,7 +133,7 @@ void Sale::on_clientName_clicked()
         return;
     }
     // Also an empty list: the picker says there is no member.
-    openMemberPicker(reply.value(QStringLiteral("Data")).toArray(), QString(), true);
+    openMemberPicker(membersOf(reply), QString(), true);
 }
 
 void Sale::slot_choseClientFromClientinfo()
@@ -132,7 +149,7 @@ void Sale::slot_choseClientFromClientinfo()
         ui->scanBarcode->setFocus(Qt::OtherFocusReason);
         return;
     }
-    openMemberPicker(reply.value(QStringLiteral("Data")).toArray(), QString(), false);
+    openMemberPicker(membersOf(reply), QString(), false);
 }
 
 void Sale::openMemberPicker(QJsonArray members, const QString &key, bool focusTable)
@@ -187,6 +204,7 @@ void Sale::fillClientInfo(QJsonObject *picked)
     if (AppProperty::isOpenMicro && member.value(QStringLiteral("IsOpenMicro")).toInt() == 1)
         ui->lbl_weixin->show();
     clientId = member.value(QStringLiteral("ClientId")).toString();
+    memberFromCopy = member.value(QStringLiteral("FromTillCopy")).toBool();
     // Until this member's answer comes, the area shows no points and no balance: the checkout
     // must never take the last member's balance for this one's.
     readMemberAccount();
@@ -194,6 +212,19 @@ void Sale::fillClientInfo(QJsonObject *picked)
 
     checkMemberStoreLayout();
     showMemberTopUp();
+    if (memberFromCopy) {
+        // Named from the till's copy: what she holds is the office's to say, not 0; the
+        // checkout is handed no balance of hers.
+        memberPointsText.clear();
+        memberBalanceShown.clear();
+        balanceType = 1;
+        ui->lblBalanceType->setText(QStringLiteral("1"));
+        ui->lbl_balance_title->setText(QStringLiteral("余额"));
+        ui->allIntegral->setText(QString::fromUtf8(OfflineFigure));
+        ui->lbl_balance->setText(QString::fromUtf8(OfflineFigure));
+        ui->pb_topup->setEnabled(false);
+        ui->pb_topup->setStyleSheet(QLatin1String(TopUpOffStyle));
+    }
     pointRule = settingNumber("PointRule");
 
     Promotion::Cart cart = promotionCart();
@@ -208,7 +239,9 @@ void Sale::fillClientInfo(QJsonObject *picked)
 
 void Sale::readMemberAccount(bool keepShown)
 {
-    if (clientId.isEmpty())
+    // A member named from the till's copy: her account is read once the office is back and
+    // she is named again.
+    if (clientId.isEmpty() || memberFromCopy)
         return;
     if (!keepShown) {
         ui->allIntegral->clear();
@@ -225,7 +258,7 @@ void Sale::readMemberAccount(bool keepShown)
 
 QJsonObject Sale::readMemberAccountNow()
 {
-    if (clientId.isEmpty())
+    if (clientId.isEmpty() || memberFromCopy)
         return QJsonObject();
     const QJsonObject reply = GetClientPointAndPreAmtLogic::readNow(clientId);
     showMemberAccount(reply);
@@ -318,6 +351,7 @@ void Sale::on_scanClient_textEdited(QString text)
     }
     const double rateWas = memberDiscountRate;
     clientId.clear();
+    memberFromCopy = false;
     memberCode.clear();
     ui->clientName->setText(QStringLiteral("来宾"));
     ui->integral->clear();
@@ -354,6 +388,7 @@ void Sale::confirmEmptyClient()
 void Sale::resetClientInfo()
 {
     clientId.clear();
+    memberFromCopy = false;
     memberCode.clear();
     ui->clientName->setText(QStringLiteral("来宾"));
     ui->allIntegral->clear();

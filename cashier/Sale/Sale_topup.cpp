@@ -7,6 +7,7 @@
 
 #include "Client/ClientPayForm.h"
 #include "Common.h"
+#include "MainControl.h"
 #include "AuxiliaryScreen/CustomerDisplayFeed.h"
 
 #include <QDebug>
@@ -15,6 +16,14 @@
 void Sale::on_pb_topup_clicked()
 {
     qDebug() << "Client save";
+    // A top-up is booked on her account as the office holds it: none while it is away.
+    if (!MainControl::channelReachable()) {
+        Common::banner(2, QStringLiteral("无法连接后台，会员充值需要联网：")
+                              + MainControl::unreachableMessage(QStringLiteral("网络连接失败，请检查网络")),
+                       this);
+        ui->scanBarcode->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     const QJsonObject member{
         {QStringLiteral("ClientCode"), memberCode},
         {QStringLiteral("ClientName"), ui->clientName->text()},

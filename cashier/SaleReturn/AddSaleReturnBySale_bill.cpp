@@ -19,6 +19,16 @@
 #include <QTimer>
 #include <QtDebug>
 
+namespace {
+
+QString officeAwayCause(const QString &message = QString())
+{
+    return message.trimmed().isEmpty() ? MainControl::unreachableMessage(QStringLiteral("网络连接失败，请检查网络"))
+                                       : message;
+}
+
+} // namespace
+
 void AddSaleReturnBySale::on_scanBarcodeOrBillNo_returnPressed()
 {
     if (ui->scanBarcodeOrBillNo->text().isEmpty()) {
@@ -31,6 +41,12 @@ void AddSaleReturnBySale::on_scanBarcodeOrBillNo_returnPressed()
         return;
     if (!isRelate) {
         freeScan();
+        return;
+    }
+    // The bills are the office's: none is asked of one known to be away.
+    if (!MainControl::channelReachable()) {
+        Common::banner(3, SaleReturnRules::officeAwayText(officeAwayCause()), this);
+        showLoadedBillNumber();
         return;
     }
     const UserLoginInfo *user = AppProperty::userLoginInfo;
@@ -47,6 +63,14 @@ void AddSaleReturnBySale::on_scanBarcodeOrBillNo_returnPressed()
 void AddSaleReturnBySale::fillDataBySale(QString reply, int searchType, QJsonObject *member)
 {
     const QJsonObject answer = StringUtil::QStringToQJson(reply);
+    // No answer at all (a failure or a refusal is the office's own word, said as before).
+    if (reply.trimmed().isEmpty() || !MainControl::channelReachable()) {
+        Common::banner(3, SaleReturnRules::officeAwayText(officeAwayCause(answer.value(QStringLiteral("Message")).toString())),
+                       this);
+        if (searchType == 1)
+            showLoadedBillNumber();
+        return;
+    }
     if (!ServerReply::isSuccess(answer)) {
         Common::banner(3, QStringLiteral("查询销售单列表失败"), this);
         qDebug() << "查询销售单列表失败" << answer.value(QStringLiteral("Message")).toString();
@@ -145,12 +169,24 @@ void AddSaleReturnBySale::confirmSelectSaleBill(QString id)
         showLoadedBillNumber();
         return;
     }
-    const QJsonObject reply = StringUtil::QStringToQJson(AppProperty::MainControlObj->Post(
+    if (!MainControl::channelReachable()) {
+        Common::banner(3, SaleReturnRules::officeAwayText(officeAwayCause()), this);
+        showLoadedBillNumber();
+        return;
+    }
+    const QString replyText = AppProperty::MainControlObj->Post(
         QStringLiteral("WSSale"), QStringLiteral("querySaleDetail"),
         StringUtil::QJsonToQString(QJsonObject{{QStringLiteral("SaleId"), id},
                                                {QStringLiteral("ContactId"),
                                                 AppProperty::userLoginInfo->getContactId()}}),
-        QStringLiteral("Sale/QuerySaleDetail")));
+        QStringLiteral("Sale/QuerySaleDetail"));
+    const QJsonObject reply = StringUtil::QStringToQJson(replyText);
+    if (replyText.trimmed().isEmpty() || !MainControl::channelReachable()) {
+        Common::banner(3, SaleReturnRules::officeAwayText(officeAwayCause(reply.value(QStringLiteral("Message")).toString())),
+                       this);
+        showLoadedBillNumber();
+        return;
+    }
     if (!ServerReply::isSuccess(reply)) {
         Common::banner(3, QStringLiteral("查询销售单详情失败"), this);
         qDebug() << "查询销售单详情失败" << reply.value(QStringLiteral("Message")).toString();

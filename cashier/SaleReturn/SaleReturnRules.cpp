@@ -700,4 +700,9 @@ double storedValueAfterRefund(const QJsonObject &refund, bool member)
     return after > 0 ? after : 0.0;
 }
 
+QString officeAwayText(const QString &cause)
+{
+    return QStringLiteral("无法连接后台，退货需要联网：") + cause;
+}
+
 } // namespace SaleReturnRules

@@ -290,4 +290,8 @@ double accountAfterRefund(const QJsonObject &refund, bool member);
 // money, else nothing (what is owed is not stored value).
 double storedValueAfterRefund(const QJsonObject &refund, bool member);
 
+// What the return window says when the bill to return from cannot be asked of the back
+// office (out of reach, or no answer came), with the cause.
+QString officeAwayText(const QString &cause);
+
 } // namespace SaleReturnRules

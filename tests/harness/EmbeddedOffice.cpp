@@ -10,7 +10,11 @@ void usePlainChannel(EmbeddedBackOffice &office)
         [plain](const QString &s, const QString &m, const QString &p, const QString &r) {
             return plain->post(s, m, p, r);
         },
-        [plain] { return plain->isReachable(); }, [plain] { return plain->unreachableReason(); });
+        [plain] { return plain->isReachable(); },
+        [plain] {
+            const QString reason = plain->unreachableReason();
+            return reason.isEmpty() ? plain->storageFault() : reason;
+        });
 }
 
 namespace {
