@@ -199,6 +199,8 @@ private:
             return sell(c);
         if (what == QLatin1String("sendAgain"))
             return sendAgain();
+        if (what == QLatin1String("keptSent"))
+            return keptSent();
         if (what == QLatin1String("giveBack"))
             return giveBack(c);
         if (what == QLatin1String("handOver"))
@@ -411,6 +413,15 @@ private:
             return fail(QStringLiteral("the bill stayed on the counter"));
         if (!WidgetDriver::waitFor([&] { return receiptNumbers().size() > printedBefore; }, 60000))
             return fail(QStringLiteral("the bill sent again printed no receipt"));
+        settleRequests();
+        return {{"ok", true}, {"total", text("totalAmt")}};
+    }
+
+    // No key: once the office answers again the selling window sends what its ledger kept.
+    QJsonObject keptSent()
+    {
+        if (!WidgetDriver::waitFor([] { return MainControl::channelReachable() && PendingBills().count() == 0; }, 60000))
+            return fail(QStringLiteral("the kept bill was not sent by itself"));
         settleRequests();
         return {{"ok", true}, {"total", text("totalAmt")}};
     }
@@ -875,20 +886,26 @@ void TestE2eTwoTills::aDayOnTwoTills()
     server->waitEnded(&code);
     r = two.next();
     QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
-    QVERIFY(!r.value("saved").toBool());
-    QVERIFY(r.value("banners").toArray().contains(SaveFailed));
+    // The office went away under the save: the cash bill is kept for sending and printed,
+    // the cart is free, and the cashier is told why.
+    QVERIFY2(r.value("receipts").toArray().contains(QStringLiteral("待上传，上传后生成")), compact(r).constData());
+    bool keptSaid = false;
+    for (const QJsonValue &b : r.value("banners").toArray())
+        keptSaid = keptSaid || (b.toString().startsWith(SaveFailed + QStringLiteral("：")) && b.toString().contains(QStringLiteral("本单已保留")));
+    QVERIFY2(keptSaid, compact(r).constData());
     QCOMPARE(r.value("ledger").toInt(), 1);
-    QCOMPARE(r.value("mark").toString(), QStringLiteral("已收款，待保存：按空格键重新上传"));
-    // Started again on the same books and address, the server takes the bill once.
+    QCOMPARE(r.value("mark").toString(), QString());
+    // Started again on the same books and address, the server takes the bill once, sent
+    // without a key.
     server = startServer(QStringLiteral("127.0.0.1:%1").arg(port), servers);
     QVERIFY2(server, "the server did not start again on its port");
-    QCOMPARE(books.value("SELECT count(*) FROM sale_bill").toLongLong(), billsBefore);
-    r = two.ask(QJsonObject{{"do", "sendAgain"}});
+    r = two.ask(QJsonObject{{"do", "keptSent"}});
     QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    QVERIFY2(r.value("banners").toArray().contains(QStringLiteral("已补传1张销售单")), compact(r).constData());
     QCOMPARE(r.value("total").toString(), QStringLiteral("0.00"));
     QCOMPARE(books.value("SELECT count(*) FROM sale_bill").toLongLong(), billsBefore + 1);
     const QString keptNo = books.value("SELECT sale_no FROM sale_bill ORDER BY rowid DESC LIMIT 1").toString();
-    QVERIFY(r.value("receipts").toArray().contains(keptNo));
+    QVERIFY(!keptNo.isEmpty());
     // The next bill's sending round finds nothing more to send: still once.
     r = two.ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Water, 1}}}});
     QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
@@ -1274,7 +1291,9 @@ void TestE2eTwoTills::loginNoLongerTaken()
     r = till.ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Water, 1}}}, {"cash", "2"}});
     QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
     QCOMPARE(r.value("due").toString(), QStringLiteral("2.00"));
-    QVERIFY(!r.value("saved").toBool());
+    // Kept for sending and printed with the till's own figures: the cart is free.
+    QVERIFY2(r.value("receipts").toArray().contains(QStringLiteral("待上传，上传后生成")), compact(r).constData());
+    QCOMPARE(r.value("mark").toString(), QString());
     QCOMPARE(r.value("ledger").toInt(), 1);
 }
 

@@ -227,6 +227,17 @@ void Sale::saveBill(QJsonObject payment)
             // Nothing was booked: the bill is the cashier's again, to change or to drop.
             unfixBill();
             Common::banner(3, QStringLiteral("保存销售单失败：") + result.message, shownOn);
+        } else if (!refused && !MainControl::channelReachable() && SaleRules::keptWhenOfficeAway(payment)) {
+            // The office went away under the save (the link broke, nobody answers): a bill
+            // that needs no answer of it is kept for sending, as one settled while it was
+            // away. Had the office booked it before the reply was lost, the ledger's send
+            // under the same key is answered with that booking: booked once either way.
+            qDebug() << "the back office went away during the save, kept for sending" << billClientKey;
+            if (keepForOfficeAway(posted, payment,
+                                  MainControl::unreachableMessage(result.message.trimmed().isEmpty()
+                                                                      ? QStringLiteral("网络连接失败")
+                                                                      : result.message)))
+                return;
         } else {
             if (refused)
                 pendingBills().setState(billClientKey, PendingBills::State::Open);
