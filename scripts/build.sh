@@ -8,6 +8,9 @@
 # e.g. CMAKE_BUILD_PARALLEL_LEVEL=2); without it every core is used.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Resources carry a fixed time instead of their files' (a clone's are all new), so a clean
+# clone's resource sources are the same text as the last build's and come from the cache.
+export QT_RCC_SOURCE_DATE_OVERRIDE=${QT_RCC_SOURCE_DATE_OVERRIDE:-1}
 if [ ! -f build/build.ninja ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi

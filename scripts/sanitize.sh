@@ -22,6 +22,8 @@ if [ ! -f build-asan/build.ninja ] || ! grep -q '^BUILT_TARGET:STRING=test_progr
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
     -DBUILT_TARGET:STRING=test_programs >/dev/null
 fi
+# Resources with a fixed time: a clean clone's come from the cache (scripts/build.sh).
+export QT_RCC_SOURCE_DATE_OVERRIDE=${QT_RCC_SOURCE_DATE_OVERRIDE:-1}
 cmake --build build-asan -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target test_programs
 # The office's tests on PostgreSQL (the *_pg entries) run against a private cluster of this
 # build's own, stopped at the end whatever the tests did.
