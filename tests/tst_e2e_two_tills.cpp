@@ -1259,8 +1259,12 @@ void TestE2eTwoTills::loginNoLongerTaken()
 
     r = till.ask(QJsonObject{{"do", "go"}});
     QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
-    QVERIFY(!r.value("saved").toBool());
-    QVERIFY(r.value("banners").toArray().contains(SaveFailed));
+    // Not booked, and on the counter: left on the cart, or kept for sending when the link
+    // was already known to be down by then.
+    bool saveFailedSaid = false;
+    for (const QJsonValue &b : r.value("banners").toArray())
+        saveFailedSaid = saveFailedSaid || b.toString().startsWith(SaveFailed);
+    QVERIFY2(saveFailedSaid, compact(r).constData());
     QCOMPARE(r.value("ledger").toInt(), 1);
     QJsonArray alerts = r.value("alerts").toArray();
     // Said once, whatever else the windows asked meanwhile; and back to the login.

@@ -1842,9 +1842,9 @@ private:
         return faults.isEmpty() ? QString() : QStringLiteral("the tally: ") + faults.join(QStringLiteral("; "));
     }
 
-    // A cola on the bill of the member put on it, settled while the back office is away and
-    // kept: paid short onto her account where she holds nothing (the till lets her owe only
-    // then), else in cash. What its dialog showed and whether it left her owing.
+    // A cola on the bill of the member put on it, settled in cash while the back office is
+    // away and kept. What its dialog showed and whether it left her owing (never: paying short
+    // onto her account needs the office).
     QString keepMembersCola(const Member &member, RandomDay::Screen *screen, bool *owedMeant)
     {
         did(QStringLiteral("a cola on her bill, settled while the back office is away"));
@@ -1852,19 +1852,10 @@ private:
         QPointer<Checkout> checkout = colaInCash(screen, &problem);
         if (!checkout)
             return problem;
-        if (single() && member.balance < 0.005 && screen->due >= 2) {
-            QStringList done;
-            const QString typed = money(moreBetween(0, int(screen->due) - 1) / 100.0);
-            if (const QString undone = cashierSteps(checkout.data(), {QStringLiteral("现金:") + typed}, done);
-                !undone.isEmpty()) {
-                QTest::keyClick(checkout.data(), Qt::Key_Escape);
-                WidgetDriver::waitFor([&] { return checkout.isNull(); }, 5000);
-                return undone;
-            }
-            *screen = RandomDay::screenOf(readScreen(checkout));
-            *owedMeant = true;
-            did(QStringLiteral("cash %1, the rest onto her account (rows %2)").arg(typed, screen->text));
-        }
+        // Paying short onto her account needs the office, which is away when this bill is
+        // settled: the dialog refuses it (tst_checkout), so her cola is paid in cash and kept.
+        Q_UNUSED(member)
+        *owedMeant = false;
         problem = saveFailing(checkout);
         m_till.backOffice().setReachable(true);
         return problem.isEmpty() ? keepFailed(checkout) : problem;
@@ -2558,6 +2549,14 @@ private:
         return checkout;
     }
 
+    bool keptByItselfSince(int from) const
+    {
+        for (int i = from; i < m_till.dialogs.banners.size(); ++i)
+            if (m_till.dialogs.banners.at(i).second.contains(QStringLiteral("本单已保留，将在恢复连接后自动上传")))
+                return true;
+        return false;
+    }
+
     bool bannerSince(int from, const QString &text) const
     {
         for (int i = from; i < m_till.dialogs.banners.size(); ++i)
@@ -2580,6 +2579,12 @@ private:
         }, 15000);
         if (failed && checkout)
             return QString();
+        // A bill paid in cash or by card is kept for sending by itself, its dialog gone.
+        if (!checkout && keptByItselfSince(banners)) {
+            m_keptByItself = true;
+            did(QStringLiteral("kept for sending by itself"));
+            return QString();
+        }
         return QStringLiteral("a settlement while the back office was unreachable %1 (%2)")
             .arg(checkout ? QStringLiteral("neither failed nor ended") : QStringLiteral("ended"), shown());
     }
@@ -2588,6 +2593,13 @@ private:
     // counter says so ("本单已保留，将自动上传") and the cart is empty.
     QString keepFailed(QPointer<Checkout> &checkout)
     {
+        if (m_keptByItself) {
+            m_keptByItself = false;
+            settleRequests();
+            m_want.clear();
+            return cartLines() != 0 ? QStringLiteral("the kept bill's %1 lines stayed on the cart").arg(cartLines())
+                                    : QString();
+        }
         QTest::keyClick(checkout.data(), Qt::Key_Escape);
         WidgetDriver::waitFor([&] { return checkout.isNull(); }, 5000);
         const int kept = m_till.dialogs.banners.size();
@@ -2767,6 +2779,7 @@ private:
         bool owedMeant = false, proposed = false, lowered = false;
     };
     bool m_keepReturn = false;
+    bool m_keptByItself = false;   // the last failing save was kept for sending by the counter
     bool m_wholeOntoAccount = false;   // the bill back whole, all of it onto the member's account
     bool m_keptDropped = false;
     QStringList m_keptSales, m_keptReturns;   // the counter's posts the office never sees
