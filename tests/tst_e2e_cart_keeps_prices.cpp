@@ -4,6 +4,7 @@
 // lines already priced as they were (a line that grows by a scan of its code too); goods new
 // to the bill take the new price, and the bill's total is the sum of its lines.
 #include "AppProperty.h"
+#include "CartLines.h"
 #include "BoDatabase.h"
 #include "CatalogueChannel.h"
 #include "CounterFixture.h"
@@ -20,7 +21,6 @@
 
 #include <memory>
 
-namespace C = CartModelColumns;
 
 namespace {
 
@@ -36,13 +36,7 @@ QTableView *cart()
 // Code, quantity, price and subtotal of each line.
 QStringList lines()
 {
-    const QAbstractItemModel *model = cart()->model();
-    QStringList out;
-    for (int row = 0; !model->index(row, C::ProductId).data().toString().isEmpty(); ++row)
-        out << model->index(row, C::BarCode).data().toString() + " x" + model->index(row, C::Count).data().toString()
-                   + " @" + model->index(row, C::AfterDiscountPrice).data().toString() + " = "
-                   + model->index(row, C::Subtotal).data().toString();
-    return out;
+    return cartLinesPriced(cart()->model());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // still sells from the catalogue copy it kept, and names a member from it, her goods at her
 // prices (a member price, her rank's rate), as the office would have priced them.
 #include "AppProperty.h"
+#include "CartLines.h"
 #include "AppStartup.h"
 #include "MainControl.h"
 #include "OfficeLink.h"
@@ -22,7 +23,6 @@
 
 #include <memory>
 
-namespace C = CartModelColumns;
 
 namespace {
 
@@ -37,13 +37,7 @@ QTableView *cart()
 // Code, quantity, price and subtotal of each line.
 QStringList lines()
 {
-    const QAbstractItemModel *model = cart()->model();
-    QStringList out;
-    for (int row = 0; !model->index(row, C::ProductId).data().toString().isEmpty(); ++row)
-        out << model->index(row, C::BarCode).data().toString() + " x" + model->index(row, C::Count).data().toString()
-                   + " @" + model->index(row, C::AfterDiscountPrice).data().toString() + " = "
-                   + model->index(row, C::Subtotal).data().toString();
-    return out;
+    return cartLinesPriced(cart()->model());
 }
 
 } // namespace
