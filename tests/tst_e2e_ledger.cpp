@@ -167,6 +167,8 @@ private:
     // F7, the bill's number and Return: the return window with the bill's first line only
     // (the cola), and Space: its refund dialog.
     AddSaleReturnBySale *returnTheCola(const QString &saleNo);
+    // F7, the bill's number and Return: the return window (null when none opened).
+    AddSaleReturnBySale *lookUpForReturn(const QString &saleNo);
     QList<double> booked();
     // The sale receipts printed so far (each prints its bill number line once).
     int saleReceipts() const;
@@ -260,7 +262,7 @@ QString TestE2eLedger::sellColaAndTea()
     return FilePeek(m_till->officeDb()).value("SELECT sale_no FROM sale_bill").toString();
 }
 
-AddSaleReturnBySale *TestE2eLedger::returnTheCola(const QString &saleNo)
+AddSaleReturnBySale *TestE2eLedger::lookUpForReturn(const QString &saleNo)
 {
     scanField()->setFocus();
     QTest::keyClick(scanField(), Qt::Key_F7);
@@ -270,6 +272,15 @@ AddSaleReturnBySale *TestE2eLedger::returnTheCola(const QString &saleNo)
     auto *billNo = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
     QTest::keyClicks(billNo, saleNo);
     QTest::keyClick(billNo, Qt::Key_Return);
+    return window;
+}
+
+AddSaleReturnBySale *TestE2eLedger::returnTheCola(const QString &saleNo)
+{
+    auto *window = lookUpForReturn(saleNo);
+    if (!window)
+        return nullptr;
+    auto *billNo = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
     auto *table = WidgetDriver::findIn<QTableView>(window, "selectedProduct");
     if (table->model()->index(0, 1).data().toString() != Cola)
         return nullptr;
@@ -458,13 +469,9 @@ void TestE2eLedger::officeAwayRefusals()
     m_counting->setLinkAway(true);
     const int asked = m_counting->count("querySaleListForReturn");
 
-    scanField()->setFocus();
-    QTest::keyClick(scanField(), Qt::Key_F7);
-    QPointer<AddSaleReturnBySale> window = m_sale->findChild<AddSaleReturnBySale *>();
+    QPointer<AddSaleReturnBySale> window = lookUpForReturn(saleNo);
     QVERIFY(window);
     auto *billNo = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
-    QTest::keyClicks(billNo, saleNo);
-    QTest::keyClick(billNo, Qt::Key_Return);
     QVERIFY(m_till->dialogs.hasBanner(3, "无法连接后台，退货需要联网：网络连接失败，请检查网络"));
     QCOMPARE(m_counting->count("querySaleListForReturn"), asked);
     QTest::keyClick(billNo, Qt::Key_Escape);
@@ -746,13 +753,9 @@ void TestE2eLedger::keptReturnLeavesWithItsSlip()
     QVERIFY(WidgetDriver::waitFor([&] { return booked() == QList<double>{4.0} && kicks() == 1; }, 10000));
     const QString saleNo = FilePeek(m_till->officeDb()).value("SELECT sale_no FROM sale_bill").toString();
 
-    scanField()->setFocus();
-    QTest::keyClick(scanField(), Qt::Key_F7);
-    QPointer<AddSaleReturnBySale> window = m_sale->findChild<AddSaleReturnBySale *>();
+    QPointer<AddSaleReturnBySale> window = lookUpForReturn(saleNo);
     QVERIFY(window);
     auto *billNo = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
-    QTest::keyClicks(billNo, saleNo);
-    QTest::keyClick(billNo, Qt::Key_Return);
     QCOMPARE(WidgetDriver::findIn<QLabel>(window, "fareceAmt")->text(), QStringLiteral("4.00"));
     QTest::keyClick(billNo, Qt::Key_Space);
     auto *dialog = window->findChild<SaleReturnCheckOut *>();
