@@ -423,7 +423,12 @@ private:
         if (!WidgetDriver::waitFor([] { return MainControl::channelReachable() && PendingBills().count() == 0; }, 60000))
             return fail(QStringLiteral("the kept bill was not sent by itself"));
         settleRequests();
-        return {{"ok", true}, {"total", text("totalAmt")}};
+        // Said when the round ended, which may have been between two commands.
+        QJsonArray said;
+        for (const auto &banner : m_dialogs.banners)
+            if (banner.second.startsWith(QStringLiteral("已补传")))
+                said.append(banner.second);
+        return {{"ok", true}, {"total", text("totalAmt")}, {"sentSaid", said}};
     }
 
     // F7, the bill's number, each line's count (0 takes it off), Space, the refund as the
@@ -895,21 +900,32 @@ void TestE2eTwoTills::aDayOnTwoTills()
     QVERIFY2(keptSaid, compact(r).constData());
     QCOMPARE(r.value("ledger").toInt(), 1);
     QCOMPARE(r.value("mark").toString(), QString());
-    // Started again on the same books and address, the server takes the bill once, sent
+    // Till 1 sells on meanwhile, a water in cash: through the same server gone, it is kept and
+    // printed the same way; through a server of its own, booked at once.
+    r = one.ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Water, 1}}}, {"cash", "2"}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    QCOMPARE(r.value("receipts").toArray().contains(QStringLiteral("待上传，上传后生成")), servers == 1);
+    QCOMPARE(r.value("ledger").toInt(), servers == 1 ? 1 : 0);
+    QCOMPARE(r.value("mark").toString(), QString());
+    // Started again on the same books and address, the server takes each kept bill once, sent
     // without a key.
     server = startServer(QStringLiteral("127.0.0.1:%1").arg(port), servers);
     QVERIFY2(server, "the server did not start again on its port");
+    r = one.ask(QJsonObject{{"do", "keptSent"}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    if (servers == 1)
+        QVERIFY2(r.value("sentSaid").toArray().contains(QStringLiteral("已补传1张销售单")), compact(r).constData());
     r = two.ask(QJsonObject{{"do", "keptSent"}});
     QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
-    QVERIFY2(r.value("banners").toArray().contains(QStringLiteral("已补传1张销售单")), compact(r).constData());
+    QVERIFY2(r.value("sentSaid").toArray().contains(QStringLiteral("已补传1张销售单")), compact(r).constData());
     QCOMPARE(r.value("total").toString(), QStringLiteral("0.00"));
-    QCOMPARE(books.value("SELECT count(*) FROM sale_bill").toLongLong(), billsBefore + 1);
+    QCOMPARE(books.value("SELECT count(*) FROM sale_bill").toLongLong(), billsBefore + 2);
     const QString keptNo = books.value("SELECT sale_no FROM sale_bill ORDER BY rowid DESC LIMIT 1").toString();
     QVERIFY(!keptNo.isEmpty());
     // The next bill's sending round finds nothing more to send: still once.
     r = two.ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Water, 1}}}});
     QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
-    QCOMPARE(books.value("SELECT count(*) FROM sale_bill").toLongLong(), billsBefore + 2);
+    QCOMPARE(books.value("SELECT count(*) FROM sale_bill").toLongLong(), billsBefore + 3);
     QCOMPARE(books.value("SELECT count(*) FROM sale_bill WHERE sale_no = ?", {keptNo}).toInt(), 1);
     QCOMPARE(r.value("ledger").toInt(), 0);
 
@@ -919,24 +935,24 @@ void TestE2eTwoTills::aDayOnTwoTills()
     const QJsonObject h2 = two.ask(QJsonObject{{"do", "handOver"}});
     QVERIFY2(ok(h2).isEmpty(), qPrintable(ok(h2)));
 
-    // The tally, written out by hand. Till 1: 孙悦's 13.20 from stored value, the guest's 6.00
-    // in cash, her top-up of 100.00 in cash with 10.00 given. Till 2: 孙悦's 14.00 from stored
+    // The tally, written out by hand. Till 1: 孙悦's 13.20 from stored value, the guests' 6.00
+    // and 2.00 (the water kept while the server was gone) in cash, her top-up of 100.00 in cash with 10.00 given. Till 2: 孙悦's 14.00 from stored
     // value, the guests' 6.00 (the bill kept over the kill) and 2.00 in cash; the two returns
     // of till 1's bill, 5.60 and 7.60, onto her stored value.
-    const Texts shift1{{"totalCount", "2笔"},          {"lbl_saleamt", "￥19.20"},  {"cashAmt", "￥6.00"},
+    const Texts shift1{{"totalCount", "3笔"},          {"lbl_saleamt", "￥21.20"},  {"cashAmt", "￥8.00"},
                        {"valuecardamt", "￥13.20"},    {"bankAmt", "￥0.00"},      {"return_count", "退货笔数：0笔"},
-                       {"return_money", "退货金额：￥0.00"}, {"totalSaleAmt", "￥19.20"},
+                       {"return_money", "退货金额：￥0.00"}, {"totalSaleAmt", "￥21.20"},
                        {"lbl_membertopupamt", "￥100.00"}, {"lbl_membergivingamt", "会员储值赠送：￥10.00"},
-                       {"card_cash", "￥100.00"},      {"lbl_totalamt", "￥106.00"}};
+                       {"card_cash", "￥100.00"},      {"lbl_totalamt", "￥108.00"}};
     const Texts shift2{{"totalCount", "3笔"},          {"lbl_saleamt", "￥22.00"},  {"cashAmt", "￥8.00"},
                        {"valuecardamt", "￥0.80"},     {"bankAmt", "￥0.00"},      {"return_count", "退货笔数：2笔"},
                        {"return_money", "退货金额：￥13.20"}, {"totalSaleAmt", "￥8.80"},
                        {"lbl_membertopupamt", "￥0.00"}, {"lbl_membergivingamt", "会员储值赠送：￥0.00"},
                        {"card_cash", "￥0.00"},        {"lbl_totalamt", "￥8.00"}};
     // Today's sales as the popup shows them: this device's day (its title says "本机").
-    const Texts today1{{"totalCount", "2"},        {"totalSaleAmt", "￥19.20"}, {"cashAmt", "￥6.00"},
-                       {"valuecardamt", "￥13.20"}, {"totalAmt", "￥19.20"},     {"membertopupamt", "￥100.00"},
-                       {"membergivingamt", "￥10.00"}, {"alltotalamt", "￥106.00"}};
+    const Texts today1{{"totalCount", "3"},        {"totalSaleAmt", "￥21.20"}, {"cashAmt", "￥8.00"},
+                       {"valuecardamt", "￥13.20"}, {"totalAmt", "￥21.20"},     {"membertopupamt", "￥100.00"},
+                       {"membergivingamt", "￥10.00"}, {"alltotalamt", "￥108.00"}};
     const Texts today2{{"totalCount", "3"},       {"totalSaleAmt", "￥22.00"}, {"cashAmt", "￥8.00"},
                        {"valuecardamt", "￥0.80"}, {"totalAmt", "￥8.80"},      {"membertopupamt", "￥0.00"},
                        {"membergivingamt", "￥0.00"}, {"alltotalamt", "￥8.00"}};
@@ -949,8 +965,8 @@ void TestE2eTwoTills::aDayOnTwoTills()
     }
 
     // The handovers as the office keeps them, one a till, in cents.
-    const Cents handed1{{"SaleCount", 2}, {"FAReceAmt", 1920}, {"CashAmt", 600}, {"PreAmt", 1320},
-                        {"ReturnCount", 0}, {"ReturnTotalAmt", 0}, {"TotalAmt", 1920},
+    const Cents handed1{{"SaleCount", 3}, {"FAReceAmt", 2120}, {"CashAmt", 800}, {"PreAmt", 1320},
+                        {"ReturnCount", 0}, {"ReturnTotalAmt", 0}, {"TotalAmt", 2120},
                         {"ClientTopUpAmt", 10000}, {"ClientGivingAmt", 1000}, {"PreCashAmt", 10000}};
     const Cents handed2{{"SaleCount", 3}, {"FAReceAmt", 2200}, {"CashAmt", 800}, {"PreAmt", 80},
                         {"ReturnCount", 2}, {"ReturnTotalAmt", 1320}, {"TotalAmt", 880},
@@ -958,8 +974,8 @@ void TestE2eTwoTills::aDayOnTwoTills()
     QCOMPARE(handedDiffers(books, in1.value("device").toString(), handed1), QString());
     QCOMPARE(handedDiffers(books, in2.value("device").toString(), handed2), QString());
 
-    // The store's day, both tills, read from its documents in the books: five bills of 41.20
-    // (14.00 in cash, 27.20 from stored value), two returns of 13.20 onto stored value, one
+    // The store's day, both tills, read from its documents in the books: six bills of 43.20
+    // (16.00 in cash, 27.20 from stored value), two returns of 13.20 onto stored value, one
     // top-up of 100.00 with 10.00 given.
     const QString store = in1.value("store").toString();
     const auto sumOf = [&books, &store](const char *sql, const char *key) {
@@ -971,9 +987,9 @@ void TestE2eTwoTills::aDayOnTwoTills()
     };
     const char *bills = "SELECT bill_json FROM sale_bill WHERE contact_id = ? AND shift_id IN (SELECT shift_id FROM user_shift)";
     const char *returns = "SELECT return_json FROM sale_return WHERE contact_id = ? AND shift_id IN (SELECT shift_id FROM user_shift)";
-    QCOMPARE(books.value("SELECT count(*) FROM sale_bill WHERE shift_id IN (SELECT shift_id FROM user_shift)").toInt(), 5);
-    QCOMPARE(sumOf("SELECT fa_rece_amt FROM sale_bill WHERE contact_id = ? AND shift_id IN (SELECT shift_id FROM user_shift)", nullptr), qint64(4120));
-    QCOMPARE(sumOf(bills, "CashAmt"), qint64(1400));
+    QCOMPARE(books.value("SELECT count(*) FROM sale_bill WHERE shift_id IN (SELECT shift_id FROM user_shift)").toInt(), 6);
+    QCOMPARE(sumOf("SELECT fa_rece_amt FROM sale_bill WHERE contact_id = ? AND shift_id IN (SELECT shift_id FROM user_shift)", nullptr), qint64(4320));
+    QCOMPARE(sumOf(bills, "CashAmt"), qint64(1600));
     QCOMPARE(sumOf(bills, "PreAmt"), qint64(2720));
     QCOMPARE(books.value("SELECT count(*) FROM sale_return WHERE shift_id IN (SELECT shift_id FROM user_shift)").toInt(), 2);
     QCOMPARE(sumOf("SELECT return_amt FROM sale_return WHERE contact_id = ? AND shift_id IN (SELECT shift_id FROM user_shift)", nullptr), qint64(1320));
@@ -1263,7 +1279,8 @@ void TestE2eTwoTills::loginNoLongerTaken()
     // was already known to be down by then.
     bool saveFailedSaid = false;
     for (const QJsonValue &b : r.value("banners").toArray())
-        saveFailedSaid = saveFailedSaid || b.toString().startsWith(SaveFailed);
+        saveFailedSaid = saveFailedSaid || b.toString().startsWith(SaveFailed)
+                         || b.toString().contains(QStringLiteral("本单已保留，将在恢复连接后自动上传"));
     QVERIFY2(saveFailedSaid, compact(r).constData());
     QCOMPARE(r.value("ledger").toInt(), 1);
     QJsonArray alerts = r.value("alerts").toArray();
