@@ -113,6 +113,15 @@ struct EmbeddedBackOffice::Impl
     int admit(const QString &token, const QJsonObject &params, bo::Caller *caller, QString *message);
 };
 
+namespace {
+
+// The window's thread waits this long for books another program holds, then the counter
+// goes on and keeps what it settled: a longer wait would freeze the counter. Other threads
+// (the kept bills' rounds) wait the connection's usual time.
+constexpr int WindowThreadBusyMs = 250;
+
+} // namespace
+
 bo::Connection &EmbeddedBackOffice::Impl::connection()
 {
     QThread *thread = QThread::currentThread();
@@ -142,6 +151,14 @@ bo::Connection &EmbeddedBackOffice::Impl::connection()
     entry.destroyedHook = QObject::connect(thread, &QObject::destroyed, &threadWatch,
                                            [this, thread] { dropConnection(thread); }, Qt::DirectConnection);
     bo::Connection &created = *entry.connection;
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (app && thread == app->thread() && created.isOpen() && !path.startsWith(QLatin1String(bo::PostgresPrefix))) {
+        try {
+            created.run(QStringLiteral("PRAGMA busy_timeout = %1").arg(WindowThreadBusyMs));
+        } catch (const bo::DbFault &fault) {
+            qWarning() << "the window's wait for the books not set:" << fault.what;
+        }
+    }
     connections.insert(thread, entry);
     return created;
 }
@@ -264,11 +281,6 @@ QString storageFaultText(const QString &fault, const QString &books)
         return QStringLiteral("后台数据被其他程序锁定：") + name;
     return QStringLiteral("后台数据无法读写：") + name;
 }
-
-// The window's thread waits this long for books another program holds, then the counter
-// goes on and keeps what it settled: a longer wait would freeze the counter. Other threads
-// (the kept bills' rounds) wait the connection's usual time.
-constexpr int WindowThreadBusyMs = 250;
 
 } // namespace
 
@@ -509,18 +521,6 @@ QString EmbeddedBackOffice::post(const QString &service, const QString &method,
         return failureText(d->booksFault);
     if (!d->reachable.loadAcquire())
         return failureText(QStringLiteral("网络连接失败，请检查网络"));
-    const QCoreApplication *app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread() && !d->path.startsWith(QLatin1String(bo::PostgresPrefix))) {
-        std::shared_lock<std::shared_mutex> life(d->lifeLock);
-        bo::Connection &db = d->connection();
-        if (db.isOpen()) {
-            try {
-                db.run(QStringLiteral("PRAGMA busy_timeout = %1").arg(WindowThreadBusyMs));
-            } catch (const bo::DbFault &fault) {
-                qWarning() << "the window's wait for the books not set:" << fault.what;
-            }
-        }
-    }
     return d->dispatch(service, method, jsonParams, route);
 }
 
