@@ -237,8 +237,10 @@ void Connection::runSchema(const QString &sqliteText)
 bool Connection::tableExists(const QString &table)
 {
     if (m_engine == Engine::PostgreSQL)
-        return scalar(QStringLiteral("SELECT 1 FROM information_schema.tables"
-                                     " WHERE table_schema = current_schema() AND table_name = ?"),
+        return scalar(QStringLiteral("SELECT 1 FROM pg_catalog.pg_class c"
+                                     " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+                                     " WHERE n.nspname = current_schema() AND c.relname = ?"
+                                     " AND c.relkind IN ('r', 'p', 'v', 'm', 'f')"),
                       {table})
             .isValid();
     return scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {table}).isValid();
@@ -248,8 +250,14 @@ QStringList Connection::columnsOf(const QString &table)
 {
     QStringList columns;
     const Rows rows = m_engine == Engine::PostgreSQL
-        ? select(QStringLiteral("SELECT column_name AS name FROM information_schema.columns"
-                                " WHERE table_schema = current_schema() AND table_name = ? ORDER BY ordinal_position"),
+        // The catalogue itself, not information_schema: its views join a dozen catalogues and
+        // check a privilege per column, some 10 ms a look-up on a new connection, and the
+        // office looks up dozens of tables each time it opens its books.
+        ? select(QStringLiteral("SELECT a.attname AS name FROM pg_catalog.pg_attribute a"
+                                " JOIN pg_catalog.pg_class c ON c.oid = a.attrelid"
+                                " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+                                " WHERE n.nspname = current_schema() AND c.relname = ?"
+                                " AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"),
                  {table})
         : select(QStringLiteral("PRAGMA table_info(%1)").arg(table));
     for (const Row &column : rows)

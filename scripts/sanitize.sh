@@ -4,18 +4,21 @@
 # (a heap fault, a use after free, undefined behaviour) ends its test with a failure.
 #   scripts/sanitize.sh            build, then run every test
 #   scripts/sanitize.sh -R sale    build, then run the tests ctest's -R picks (any ctest options)
-# -O1 keeps the build and the run short; frame pointers keep the reports' stacks whole.
+# -O1 keeps the build and the run short; frame pointers keep the reports' stacks whole. The
+# debugging information is the line tables (-g1): all a report's stack needs to name its files,
+# lines and functions, at a quarter less compile time and half the object size of full -g.
 # Reports from inside Qt or another system library are listed, each with its reason, in
 # tests/sanitizers/; the project's own code has none.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 bash scripts/setup.sh
-flags="-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined"
+flags="-O1 -g1 -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined"
 # Only what the tests run is built (the target test_programs: not the benchmarks, not the
 # program itself), through ccache as the plain build is. A folder configured before it named
 # its target is configured once more.
-if [ ! -f build-asan/build.ninja ] || ! grep -q '^BUILT_TARGET:STRING=test_programs$' build-asan/CMakeCache.txt; then
+if [ ! -f build-asan/build.ninja ] || ! grep -q '^BUILT_TARGET:STRING=test_programs$' build-asan/CMakeCache.txt \
+    || ! grep -qF -- "$flags" build-asan/CMakeCache.txt; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
@@ -53,18 +56,15 @@ if ! awk -v rc="$probe_rc" '
   echo "sanitize.sh: the leak probe's leak was not reported alone under tests/sanitizers/lsan.supp" >&2
   exit 1
 fi
-# A sanitized test runs two to three times slower and starts as many threads: half as many
-# side by side as cores keeps the machine from being the test's bottleneck. On two cores or
-# fewer that half is one test at a time, and most of a test's time is then spent on one core
-# while the other waits (a test is mostly one thread: the windows', or the office's): there
-# as many side by side as cores, as far as the memory holds them: a sanitized test peaks at
-# under 750 MB (docs/ci.md), 1,000 MB each leaves room for the cluster and the page cache.
+# As many sanitized tests side by side as cores, as the plain half runs, as far as the memory
+# holds them: a sanitized test peaks at under 750 MB (docs/ci.md), and 1,000 MB each leaves
+# room for the cluster and the page cache. A test is mostly one thread waiting on another
+# process (the office, the cluster, a copy of the program): on 8 cores, half as many side by
+# side left the processors a third idle and took 688 s, as many as cores 605 s.
+# SANITIZE_JOBS, when set, is the number instead (e.g. on a machine shared with other work).
 cores=$(nproc)
-jobs=$(( (cores + 1) / 2 ))
-if [ "$cores" -le 2 ]; then
-  available_mb=$(awk '/^MemAvailable:/ { print int($2 / 1024) }' /proc/meminfo)
-  fit=$(( ${available_mb:-0} / 1000 ))
-  jobs=$(( fit < cores ? fit : cores ))
-  [ "$jobs" -ge 1 ] || jobs=1
-fi
+available_mb=$(awk '/^MemAvailable:/ { print int($2 / 1024) }' /proc/meminfo)
+fit=$(( ${available_mb:-0} / 1000 ))
+jobs=${SANITIZE_JOBS:-$(( fit < cores ? fit : cores ))}
+[ "$jobs" -ge 1 ] || jobs=1
 QT_QPA_PLATFORM=offscreen bash ../scripts/ctest.sh --output-on-failure -j"$jobs" "$@"
