@@ -10,11 +10,14 @@ log=Testing/Temporary/LastTest.log
 if [ "$rc" -ne 0 ] && [ -f "$log" ]; then
   echo "---- what the failing tests said (from $log) ----"
   awk '
-    /^[0-9]+\/[0-9]+ Testing: / { name = $3; said = 0; next }
+    /^[0-9]+\/[0-9]+ Testing: / { name = $3; said = 0; kept = ""; next }
     /^(FAIL!|XPASS|QFATAL)/ || /^   (Actual|Expected|Loc:)/ || /ERROR: (Address|Leak)Sanitizer/ \
       || /runtime error:/ || /^SUMMARY: / {
-        if (said < 12) print name ": " $0
+        if (said < 12) kept = kept name ": " $0 "\n"
         said++
-    }' "$log" | head -n 80
+    }
+    # Only a failed test is named: a passing one also writes the place of a skip or a warning.
+    /^Test Passed\./ { kept = "" }
+    /^Test Failed\./ { printf "%s", kept; kept = "" }' "$log" | head -n 80
 fi
 exit "$rc"

@@ -647,9 +647,13 @@ private:
     QJsonObject m_ready;
 };
 
-// Whether a request from a till lies unread in a connection to the server at that port: the
-// server has it and has not read it (its process is stopped).
-bool requestWaitingAt(int port)
+// Whether a request from a till of at least that many bytes lies unread in a connection to the
+// server at that port: the server has it and has not read it (its process is stopped). The
+// size tells a bill's save (some 1,350 bytes for two colas in cash) from the polls and checks a
+// selling window sends by itself (a few hundred): on a busy machine one of those can reach the
+// stopped server before the cashier's key does, and the kill would then come before the save
+// left the till.
+bool requestWaitingAt(int port, qint64 atLeast)
 {
     for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
         QFile file{QString::fromLatin1(table)};
@@ -662,7 +666,7 @@ bool requestWaitingAt(int port)
                 continue;
             const int local = f.at(1).mid(f.at(1).lastIndexOf(':') + 1).toInt(nullptr, 16);
             const QList<QByteArray> queues = f.at(4).split(':');
-            if (local == port && f.at(3) == "01" && queues.value(1).toLongLong(nullptr, 16) > 0)
+            if (local == port && f.at(3) == "01" && queues.value(1).toLongLong(nullptr, 16) >= atLeast)
                 return true;
         }
     }
@@ -885,7 +889,7 @@ void TestE2eTwoTills::aDayOnTwoTills()
     QVERIFY2(r.value("event").toString() == QLatin1String("settling"), compact(r).constData());
     QCOMPARE(::kill(pid_t(server->processId()), SIGSTOP), 0);
     two.send(QJsonObject{{"do", "go"}});
-    QVERIFY(WidgetDriver::waitFor([port] { return requestWaitingAt(port); }, 60000));
+    QVERIFY(WidgetDriver::waitFor([port] { return requestWaitingAt(port, 1000); }, 60000));
     QCOMPARE(::kill(pid_t(server->processId()), SIGKILL), 0);
     int code = 0;
     server->waitEnded(&code);
