@@ -9,6 +9,7 @@
 #include "Print/Print.h"
 #include "PrintSeam.h"
 #include "ScriptedBackOffice.h"
+#include "SourceTree.h"
 #include "TestHome.h"
 #include "UserLoginInfo.h"
 
@@ -183,7 +184,7 @@ inline QJsonObject shiftBill(int widthType)
 
 inline QString goldenPath(const QString &name)
 {
-    return QStringLiteral(SOURCE_ROOT "/tests/golden/print/") + name;
+    return SourceTree::path(QStringLiteral("tests/golden/print/")) + name;
 }
 
 // Compares with the golden file; PRINT_GOLDEN_UPDATE=1 writes it instead (to be read by a

@@ -5,6 +5,7 @@
 // pass. And the demo data a first start copies must add up.
 // Runs on SQLite books and, as tst_books_audit_pg, on PostgreSQL books: the faults are
 // planted through engine-neutral statements and documents rewritten whole (FilePeek).
+#include "SourceTree.h"
 #include "BoDemoBills.h"
 #include "BooksAudit.h"
 #include "EmbeddedBackOffice.h"
@@ -1614,7 +1615,7 @@ void TestBooksAudit::demoDataOnTheFirstStart()
     FilePeek db(office.databasePath());
     QVERIFY(db.value(QStringLiteral("SELECT count(*) FROM sale_bill")).toInt() > 0);
     BooksAudit::Openings openings =
-        BooksAudit::openingsOfSeed(QStringLiteral(SOURCE_ROOT "/backoffice/seed/demo_store.json"));
+        BooksAudit::openingsOfSeed(SourceTree::path(QStringLiteral("backoffice/seed/demo_store.json")));
     // The seed writes its documents in no counter's login period.
     for (const QVariantList &row : db.rows(QStringLiteral("SELECT sale_id FROM sale_bill UNION ALL SELECT return_id"
                                                           " FROM sale_return UNION ALL SELECT receive_id FROM client_receive")))

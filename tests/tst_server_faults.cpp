@@ -4,6 +4,7 @@
 // the load run's simulated ones (each its own device and login, keeping what got no answer
 // and sending it again under its key); afterwards every document a till settled is booked
 // exactly once, none it was refused is, and the books' audit finds nothing.
+#include "SourceTree.h"
 #include "BoDatabase.h"
 #include "BooksAudit.h"
 #include "LoadTills.h"
@@ -70,7 +71,7 @@ private:
     QString run(const QString &action)
     {
         QProcess pg;
-        pg.start(QStringLiteral("bash"), {QStringLiteral(SOURCE_ROOT "/scripts/pg.sh"), action, m_dir});
+        pg.start(QStringLiteral("bash"), {SourceTree::path(QStringLiteral("scripts/pg.sh")), action, m_dir});
         if (!pg.waitForFinished(Hang)) {
             m_exit = -1;
             return QString();

@@ -1,6 +1,7 @@
 // Update download and install: the checks on an offer (version name, installer form,
 // checksum), the dialog's roads (ready, cancelled, failed, forced), starting the installer,
 // and end to end on the embedded back office with the demo installer, also tampered.
+#include "SourceTree.h"
 #include "AppProperty.h"
 #include "CheckVersionForm.h"
 #include "EmbeddedOffice.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-const QString demoInstaller = QStringLiteral(SOURCE_ROOT "/scripts/demo-update/setup.run");
+const QString demoInstaller = SourceTree::path(QStringLiteral("scripts/demo-update/setup.run"));
 
 QString sha256Of(const QString &path)
 {

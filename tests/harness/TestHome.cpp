@@ -1,4 +1,5 @@
 #include "TestHome.h"
+#include "SourceTree.h"
 
 #include "AppProperty.h"
 #include "BaseLogic.h"
@@ -62,7 +63,7 @@ QString TestHome::createLoginDb(bool seedOnly) const
                                       : QStringLiteral("assets/kolva_login_user.db");
     const QString path = filePath(relative);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile schemaFile(QStringLiteral(LOGIN_DB_SCHEMA));
+    QFile schemaFile(SourceTree::loginDbSchema());
     if (!schemaFile.open(QIODevice::ReadOnly))
         return QString();
     const QString schema = QString::fromUtf8(schemaFile.readAll());
