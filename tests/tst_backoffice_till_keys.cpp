@@ -572,7 +572,16 @@ void TestBackOfficeTillKeys::loginFloodLeavesSavesTheirTime()
     qInfo() << "a save alone" << median(alone) << "us, during the flood" << flooded << "us," << answered.load() << "logins";
     // A floor for a machine where a save takes next to nothing.
     const qint64 bound = 2 * std::max<qint64>(median(alone), 3000);
+#ifdef __SANITIZE_ADDRESS__
+    // Under AddressSanitizer every round of a hash allocates through the sanitizer's allocator,
+    // which the saves' thread shares: on 2 cores the saves slowed two- to fivefold with no lock
+    // in the way. The flood and the saves still run here for the sanitizer's sake; their times
+    // are the plain build's to judge.
+    if (flooded > bound)
+        qInfo() << "sanitized: a save during the flood took more than twice its time alone";
+#else
     QVERIFY2(flooded <= bound, qPrintable(QStringLiteral("alone %1 us, flooded %2 us").arg(median(alone)).arg(flooded)));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestBackOfficeTillKeys)
