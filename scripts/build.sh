@@ -8,14 +8,7 @@
 # e.g. CMAKE_BUILD_PARALLEL_LEVEL=2); without it every core is used.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# Resources carry a fixed time instead of their files' (a clone's are all new), so a clean
-# clone's resource sources are the same text as the last build's and come from the cache.
-export QT_RCC_SOURCE_DATE_OVERRIDE=${QT_RCC_SOURCE_DATE_OVERRIDE:-1}
-# The cache's keys name the clone's files relative to it, not where it lies: a new clone, or
-# another folder of the same tree, takes the objects an earlier build left (ccache's default
-# keys every object to the folder it was built in).
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
-export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
+. scripts/build-env.sh
 if [ ! -f build/build.ninja ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi

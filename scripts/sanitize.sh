@@ -25,13 +25,8 @@ if [ ! -f build-asan/build.ninja ] || ! grep -q '^BUILT_TARGET:STRING=test_progr
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
     -DBUILT_TARGET:STRING=test_programs >/dev/null
 fi
-# Resources with a fixed time: a clean clone's come from the cache (scripts/build.sh).
-export QT_RCC_SOURCE_DATE_OVERRIDE=${QT_RCC_SOURCE_DATE_OVERRIDE:-1}
-# The cache's keys name the clone's files relative to it, not where it lies: a new clone, or
-# another folder of the same tree, takes the objects an earlier build left (ccache's default
-# keys every object to the folder it was built in).
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
-export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
+# A clean clone's objects from the cache, as in the plain build.
+. scripts/build-env.sh
 cmake --build build-asan -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target test_programs
 # The office's tests on PostgreSQL (the *_pg entries) run against a private cluster of this
 # build's own, stopped at the end whatever the tests did.

@@ -5,7 +5,6 @@
 // pass. And the demo data a first start copies must add up.
 // Runs on SQLite books and, as tst_books_audit_pg, on PostgreSQL books: the faults are
 // planted through engine-neutral statements and documents rewritten whole (FilePeek).
-#include "SourceTree.h"
 #include "BoDemoBills.h"
 #include "BooksAudit.h"
 #include "EmbeddedBackOffice.h"
@@ -13,6 +12,7 @@
 #include "MoneyRules/CheckoutMath.h"
 #include "Ledger/PendingBills.h"
 #include "ShiftOffice.h"
+#include "SourceTree.h"
 #include "TestBooks.h"
 
 #include <QCoreApplication>

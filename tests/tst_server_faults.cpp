@@ -4,11 +4,11 @@
 // the load run's simulated ones (each its own device and login, keeping what got no answer
 // and sending it again under its key); afterwards every document a till settled is booked
 // exactly once, none it was refused is, and the books' audit finds nothing.
-#include "SourceTree.h"
 #include "BoDatabase.h"
 #include "BooksAudit.h"
 #include "LoadTills.h"
 #include "ServerProcess.h"
+#include "SourceTree.h"
 #include "TestBooks.h"
 
 #include <QDir>

@@ -1,13 +1,13 @@
 // Update download and install: the checks on an offer (version name, installer form,
 // checksum), the dialog's roads (ready, cancelled, failed, forced), starting the installer,
 // and end to end on the embedded back office with the demo installer, also tampered.
-#include "SourceTree.h"
 #include "AppProperty.h"
 #include "CheckVersionForm.h"
 #include "EmbeddedOffice.h"
 #include "LoginForm.h"
 #include "ProcessSeam.h"
 #include "ScriptedDialogs.h"
+#include "SourceTree.h"
 #include "TestHome.h"
 #include "WidgetDriver.h"
 
