@@ -684,6 +684,9 @@ QString EmbeddedBackOffice::booksAnswer()
         if (!db.scalar(QStringLiteral("SELECT value FROM meta WHERE key = 'schema_version'")).isValid())
             return QStringLiteral("the books keep no version");
     } catch (const bo::DbFault &fault) {
+        // A connection the database dropped (restarted) is not asked again: the next look
+        // opens a new one.
+        d->renewIfBroken();
         return fault.what;
     }
     return QString();

@@ -1,0 +1,92 @@
+#pragma once
+
+// Requests that wait their turn for threads that others need too: a lane runs at most so
+// many of its jobs at once on its workers, keeps a bounded number waiting, and takes the
+// waiting ones address by address in turn, so that a flood from some addresses neither grows
+// without bound nor keeps an address that asks once waiting behind it. The store's own (an
+// address its tills are known at) go before the others.
+#include "BooksWorkers.h"
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+class FairLane
+{
+public:
+    struct Limits
+    {
+        int running = 1;            // jobs of the lane on its workers at once
+        int waiting = 256;          // jobs waiting for one of those places
+        int waitingPerAddress = 8;  // of which one address's
+    };
+    FairLane(BooksWorkers &workers, const Limits &limits) : m_workers(workers), m_limits(limits) {}
+    FairLane(const FairLane &) = delete;
+    FairLane &operator=(const FairLane &) = delete;
+
+    // Runs job on the lane's workers in its turn (before the others' when first): false,
+    // without it, when the lane is full.
+    bool submit(const std::string &peer, std::function<void()> job, bool first = false)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_running < m_limits.running) {
+            ++m_running;
+            start(std::move(job));
+            return true;
+        }
+        auto &queue = m_waiting[first ? std::string(FirstKey) : peer];
+        if (m_queued >= m_limits.waiting || (!first && int(queue.size()) >= m_limits.waitingPerAddress)) {
+            if (queue.empty())
+                m_waiting.erase(peer);
+            return false;
+        }
+        queue.push_back(std::move(job));
+        ++m_queued;
+        return true;
+    }
+
+private:
+    // The queue of those that go first: no address is empty.
+    static constexpr const char *FirstKey = "";
+
+    // Under m_mutex.
+    void start(std::function<void()> job)
+    {
+        m_workers.post([this, job = std::move(job)] {
+            job();
+            finished();
+        });
+    }
+
+    void finished()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_waiting.empty()) {
+            --m_running;
+            return;
+        }
+        auto next = m_waiting.find(std::string(FirstKey));
+        if (next == m_waiting.end()) {
+            next = m_waiting.upper_bound(m_lastAddress);
+            if (next == m_waiting.end())
+                next = m_waiting.begin();
+            m_lastAddress = next->first;
+        }
+        std::function<void()> job = std::move(next->second.front());
+        next->second.pop_front();
+        if (next->second.empty())
+            m_waiting.erase(next);
+        --m_queued;
+        start(std::move(job));
+    }
+
+    BooksWorkers &m_workers;
+    const Limits m_limits;
+    std::mutex m_mutex;
+    int m_running = 0;
+    int m_queued = 0;
+    std::map<std::string, std::deque<std::function<void()>>> m_waiting;
+    std::string m_lastAddress;
+};
