@@ -111,7 +111,7 @@ QString setAccountPassword(Connection &db, const QString &account, const QString
             : db.scalar(QStringLiteral("SELECT user_id FROM app_user WHERE contact_id = ? AND kind = 2"
                                        " AND login_name = ?"),
                         {contact, employee});
-        endUsersOtherSessions(db, user.toString(), QString());
+        endUsersSessions(db, user.toString());
         db.commit();
     } catch (const DbFault &fault) {
         db.rollback();

@@ -135,6 +135,12 @@ void endUsersOtherSessions(Connection &db, const QString &userId, const QString 
             {nowText(), userId, keptTokenHash});
 }
 
+void endUsersSessions(Connection &db, const QString &userId)
+{
+    db.exec(QStringLiteral("UPDATE till_session SET ended_at = ? WHERE ended_at IS NULL AND user_id = ?"),
+            {nowText(), userId});
+}
+
 namespace {
 QString named(const QJsonObject &params, const char *key)
 {
