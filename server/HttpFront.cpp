@@ -290,6 +290,7 @@ FairLane::Limits loginLimits()
     limits.running = loginThreads();
     limits.waiting = 256;
     limits.waitingPerAddress = 4;
+    limits.othersIdle = true;
     return limits;
 }
 
@@ -364,8 +365,8 @@ private:
     }
 
     // After a refusal sent before the request was read whole: the rest of what the client
-    // sends is read and dropped for a while (up to DrainBytes), so that the refusal reaches it
-    // rather than a reset while it is still sending.
+    // sends is read and dropped for a while (up to DrainBytes, twice the body bound), so that
+    // the refusal reaches it rather than a reset while it is still sending.
     void closeAfterDraining()
     {
         beast::error_code ignored;
@@ -377,7 +378,7 @@ private:
 
     void drain(std::size_t drained)
     {
-        constexpr std::size_t DrainBytes = 16 * 1024 * 1024;
+        constexpr std::size_t DrainBytes = 2 * 1024 * 1024;
         if (drained >= DrainBytes)
             return close();
         lowest().async_read_some(m_buffer.prepare(16384),

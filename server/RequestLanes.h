@@ -13,6 +13,9 @@
 #include <mutex>
 #include <string>
 
+#include <pthread.h>
+#include <sched.h>
+
 class FairLane
 {
 public:
@@ -21,6 +24,10 @@ public:
         int running = 1;            // jobs of the lane on its workers at once
         int waiting = 256;          // jobs waiting for one of those places
         int waitingPerAddress = 8;  // of which one address's
+        // The lane's own workers run the jobs of those that do not go first on what the cores
+        // have left (SCHED_IDLE): work that may wait, such as a password hash of whoever sends
+        // one, yields a core at once to a till's request that wakes up.
+        bool othersIdle = false;
     };
     FairLane(BooksWorkers &workers, const Limits &limits) : m_workers(workers), m_limits(limits) {}
     FairLane(const FairLane &) = delete;
@@ -33,7 +40,7 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_running < m_limits.running) {
             ++m_running;
-            start(std::move(job));
+            start(Job{std::move(job), first});
             return true;
         }
         auto &queue = m_waiting[first ? std::string(FirstKey) : peer];
@@ -42,7 +49,7 @@ public:
                 m_waiting.erase(peer);
             return false;
         }
-        queue.push_back(std::move(job));
+        queue.push_back(Job{std::move(job), first});
         ++m_queued;
         return true;
     }
@@ -51,13 +58,31 @@ private:
     // The queue of those that go first: no address is empty.
     static constexpr const char *FirstKey = "";
 
+    struct Job
+    {
+        std::function<void()> run;
+        bool first = false;
+    };
+
     // Under m_mutex.
-    void start(std::function<void()> job)
+    void start(Job job)
     {
         m_workers.post([this, job = std::move(job)] {
-            job();
+            if (m_limits.othersIdle)
+                runIdle(!job.first);
+            job.run();
             finished();
         });
+    }
+
+    static void runIdle(bool idle)
+    {
+        thread_local bool now = false;
+        if (idle == now)
+            return;
+        sched_param none{};
+        pthread_setschedparam(pthread_self(), idle ? SCHED_IDLE : SCHED_OTHER, &none);
+        now = idle;
     }
 
     void finished()
@@ -74,7 +99,7 @@ private:
                 next = m_waiting.begin();
             m_lastAddress = next->first;
         }
-        std::function<void()> job = std::move(next->second.front());
+        Job job = std::move(next->second.front());
         next->second.pop_front();
         if (next->second.empty())
             m_waiting.erase(next);
@@ -87,6 +112,6 @@ private:
     std::mutex m_mutex;
     int m_running = 0;
     int m_queued = 0;
-    std::map<std::string, std::deque<std::function<void()>>> m_waiting;
+    std::map<std::string, std::deque<Job>> m_waiting;
     std::string m_lastAddress;
 };

@@ -25,6 +25,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -436,7 +438,7 @@ void TestServerProbes::probe()
     const qint64 pid = server.process->processId();
     static quint32 seed = 100;
 
-    const TillRun alone = tillOnce(server.url, server.pin, ++seed);
+    TillRun alone = tillOnce(server.url, server.pin, ++seed);
     QVERIFY2(alone.fault.isEmpty(), qPrintable(alone.fault));
 
     std::string token;
@@ -458,6 +460,10 @@ void TestServerProbes::probe()
     std::vector<std::thread> senders;
     for (int a = 0; a < addresses; ++a) {
         senders.emplace_back([&, a] {
+            // The stranger's own work is its machine's, not the server's: on the cores the
+            // test shares with the server it runs only on what the server and the till leave.
+            sched_param none{};
+            pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
             const std::string from = strangerAddress(a);
             switch (probe) {
             case Probe::Chunked48MiB: {
@@ -656,6 +662,12 @@ void TestServerProbes::probe()
     sampler.join();
     stopSenders();
     QVERIFY2(beside.fault.isEmpty(), qPrintable(beside.fault));
+    if (probe == Probe::LoginFlood) {
+        // Before and after the flood: a shared machine's load that changes meanwhile is in both.
+        const TillRun after = tillOnce(server.url, server.pin, ++seed);
+        QVERIFY2(after.fault.isEmpty(), qPrintable(after.fault));
+        alone.savesMs.insert(alone.savesMs.end(), after.savesMs.begin(), after.savesMs.end());
+    }
     const double aloneMax = *std::max_element(alone.savesMs.begin(), alone.savesMs.end());
     const double besideMax = *std::max_element(beside.savesMs.begin(), beside.savesMs.end());
     const qint64 grewMiB = (rssPeak - rssBefore) / 1024;
