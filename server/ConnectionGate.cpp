@@ -111,14 +111,21 @@ void ConnectionGate::answered(Id id, bool liveToken, bool refusedToken)
     }
     if (!refusedToken)
         return;
+    // Addresses not refused for two minutes are forgotten, looked for now and then; beyond
+    // the bound a new address is not counted (every address it would displace is counting).
+    if (now - m_refusalsPruned > std::chrono::seconds(10)) {
+        m_refusalsPruned = now;
+        for (auto old = m_refusals.begin(); old != m_refusals.end();)
+            old = now - old->second.since > std::chrono::minutes(2) ? m_refusals.erase(old) : std::next(old);
+    }
+    if (m_refusals.size() >= MostRefusedAddresses && !m_refusals.count(it->second.peer))
+        return;
     Refusals &refusals = m_refusals[it->second.peer];
     if (now - refusals.since > std::chrono::minutes(1)) {
         refusals.since = now;
         refusals.count = 0;
     }
     ++refusals.count;
-    for (auto old = m_refusals.begin(); old != m_refusals.end();)
-        old = now - old->second.since > std::chrono::minutes(2) ? m_refusals.erase(old) : std::next(old);
 }
 
 bool ConnectionGate::tillsAddress(const std::string &peer)

@@ -84,7 +84,9 @@ private:
     std::map<Id, Entry> m_entries;
     std::map<std::string, std::set<Id>> m_strangersOf;
     int m_strangers = 0;
+    static constexpr size_t MostRefusedAddresses = 65536;
     std::map<std::string, Refusals> m_refusals;
+    std::chrono::steady_clock::time_point m_refusalsPruned;
     std::map<std::string, std::chrono::steady_clock::time_point> m_tillsAddresses;
     std::map<std::string, std::chrono::steady_clock::time_point> m_lastHandshakeReport;
     Id m_next = 0;

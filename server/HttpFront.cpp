@@ -18,7 +18,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
@@ -27,17 +26,20 @@
 #include <openssl/ssl.h>
 
 #include <pthread.h>
+#include <sys/socket.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -224,7 +226,12 @@ public:
     const Settings settings;
     EmbeddedBackOffice &office;
     RequestLog &log;
-    net::io_context io;
+    // One context a thread, each connection on one of them for its life: what wakes for a
+    // connection's bytes runs its handlers, and a reply from the books wakes that one thread
+    // (a context shared by many threads hands events from thread to thread, a wake-up each,
+    // which a loaded machine makes slow).
+    std::vector<std::unique_ptr<net::io_context>> contexts;
+    net::io_context &io;
     std::optional<net::ssl::context> tls;
     tcp::acceptor acceptor{io};
     int port = 0;
@@ -251,8 +258,11 @@ private:
 
     std::mutex m_sessionsMutex;
     std::unordered_map<ConnectionGate::Id, std::weak_ptr<Session>> m_sessions;
-    std::optional<net::executor_work_guard<net::io_context::executor_type>> m_working;
+    // Keeps the threads serving until the server stops and its last connection is gone
+    // (under m_sessionsMutex).
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> m_working;
     net::steady_timer m_acceptPause{io};
+    size_t m_nextContext = 0;
 };
 
 ConnectionGate::Limits gateLimits()
@@ -294,8 +304,17 @@ FairLane::Limits loginLimits()
     return limits;
 }
 
+std::vector<std::unique_ptr<net::io_context>> serving()
+{
+    std::vector<std::unique_ptr<net::io_context>> contexts;
+    for (int i = 0; i < std::max(2, QThread::idealThreadCount()); ++i)
+        contexts.push_back(std::make_unique<net::io_context>(1));
+    return contexts;
+}
+
 Front::Front(const Settings &settings, EmbeddedBackOffice &office, RequestLog &log)
-    : settings(settings), office(office), log(log), gate(gateLimits()), books(settings.booksConnections),
+    : settings(settings), office(office), log(log), contexts(serving()), io(*contexts.front()), gate(gateLimits()),
+      books(settings.booksConnections),
       logins(loginThreads()), strangerLane(books, strangerLimits(settings.booksConnections)),
       loginLane(logins, loginLimits()), health(office, 1s)
 {
@@ -617,9 +636,7 @@ private:
                 self->m_front.tokens.took(token);
             else if (served.status == 401)
                 self->m_front.tokens.refused(token);
-            net::post(self->lowest().get_executor(), [self, answer = std::move(answer)]() mutable {
-                self->send(std::move(answer));
-            });
+            self->answerFromWorker(std::move(answer));
         };
         bool taken = true;
         if (m_tokenLive)
@@ -654,7 +671,40 @@ private:
         send(std::move(answer));
     }
 
-    void send(Answer answer)
+    // On the books' worker that answered, while the connection waits for it (nothing else
+    // touches it meanwhile): a plain connection's reply goes out from here as far as the socket
+    // takes it at once, so that a till's answer waits for no other thread to wake; the rest,
+    // and what follows, on the connection's own thread.
+    void answerFromWorker(Answer answer)
+    {
+        if (m_secure) {
+            net::post(lowest().get_executor(), [self = shared_from_this(), answer = std::move(answer)]() mutable {
+                self->send(std::move(answer));
+            });
+            return;
+        }
+        const bool keep = prepare(std::move(answer));
+        auto wire = std::make_shared<std::string>();
+        {
+            std::ostringstream out;
+            out << m_response;
+            *wire = out.str();
+        }
+        const ssize_t sent =
+            ::send(lowest().socket().native_handle(), wire->data(), wire->size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        const size_t done = sent > 0 ? size_t(sent) : 0;
+        const bool failed = sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+        net::post(lowest().get_executor(), [self = shared_from_this(), wire, done, failed, keep] {
+            if (failed || done == wire->size())
+                return self->written(failed ? beast::error_code(net::error::broken_pipe) : beast::error_code(), keep);
+            self->lowest().expires_after(std::chrono::milliseconds(RequestDeadlineMs));
+            net::async_write(self->lowest(), net::buffer(wire->data() + done, wire->size() - done),
+                             [self, wire, keep](beast::error_code ec, std::size_t) { self->written(ec, keep); });
+        });
+    }
+
+    // The reply to the request in m_response: whether the connection is kept for another.
+    bool prepare(Answer answer)
     {
         if (answer.handled)
             answer.msecs =
@@ -672,6 +722,12 @@ private:
         m_response.body() = answer.body;
         m_response.prepare_payload();
         m_answer = std::move(answer);
+        return keep;
+    }
+
+    void send(Answer answer)
+    {
+        const bool keep = prepare(std::move(answer));
         lowest().expires_after(std::chrono::milliseconds(RequestDeadlineMs));
         withStream([this, keep](auto &stream) {
             http::async_write(stream, m_response, [self = shared_from_this(), keep](beast::error_code ec, std::size_t) {
@@ -725,8 +781,9 @@ void Front::remove(ConnectionGate::Id id)
 {
     std::lock_guard<std::mutex> lock(m_sessionsMutex);
     m_sessions.erase(id);
+    // The last connection gone once the server stops: its threads end.
     if (m_sessions.empty() && stopping)
-        net::post(io, [this] { m_working.reset(); });
+        m_working.clear();
 }
 
 void Front::cut(ConnectionGate::Id id)
@@ -782,7 +839,10 @@ bool Front::listen(QString *why)
         }
         tls.emplace(net::ssl::context::tls_server);
         SSL_CTX *context = tls->native_handle();
-        SSL_CTX_set_options(context, SSL_OP_NO_COMPRESSION | SSL_OP_NO_SESSION_RESUMPTION_ON_RENEGOTIATION);
+        // No compression (CRIME), and no renegotiation: a client that asks for handshake after
+        // handshake on one connection would spend the server's cores.
+        SSL_CTX_set_options(context, SSL_OP_NO_COMPRESSION | SSL_OP_NO_SESSION_RESUMPTION_ON_RENEGOTIATION
+                                         | SSL_OP_NO_RENEGOTIATION);
         if (SSL_CTX_use_certificate_chain_file(context, QFile::encodeName(settings.cert).constData()) != 1
             || SSL_CTX_use_PrivateKey_file(context, QFile::encodeName(settings.key).constData(), SSL_FILETYPE_PEM) != 1
             || SSL_CTX_check_private_key(context) != 1) {
@@ -829,7 +889,8 @@ bool Front::listen(QString *why)
 
 void Front::accept()
 {
-    acceptor.async_accept(net::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+    net::io_context &next = *contexts[m_nextContext++ % contexts.size()];
+    acceptor.async_accept(next, [this](beast::error_code ec, tcp::socket socket) {
         if (ec == net::error::operation_aborted || !acceptor.is_open())
             return;
         if (ec) {
@@ -838,7 +899,7 @@ void Front::accept()
             m_acceptPause.async_wait([this](beast::error_code) { accept(); });
             return;
         }
-        // The connection is taken up on its own strand, on whichever thread is free: a TLS
+        // The connection is taken up on its own thread (the contexts in turn): a TLS
         // session costs some of a core to set up, and a burst of them (a thousand half
         // handshakes) must not keep the next connection waiting to be accepted.
         auto executor = socket.get_executor();
@@ -883,7 +944,7 @@ void Front::stop()
             if (auto session = entry.second.lock())
                 open.push_back(std::move(session));
         if (m_sessions.empty())
-            m_working.reset();
+            m_working.clear();
     }
     for (const auto &session : open)
         session->stopIfWaiting();
@@ -891,12 +952,15 @@ void Front::stop()
 
 void Front::run(const sigset_t &stopSignals, int *stopSignal)
 {
-    m_working.emplace(io.get_executor());
+    {
+        std::lock_guard<std::mutex> lock(m_sessionsMutex);
+        for (const auto &context : contexts)
+            m_working.push_back(net::make_work_guard(*context));
+    }
     accept();
-    const int threads = std::max(2, QThread::idealThreadCount());
     std::vector<std::thread> serving;
-    for (int i = 0; i < threads; ++i)
-        serving.emplace_back([this] { io.run(); });
+    for (const auto &context : contexts)
+        serving.emplace_back([&context] { context->run(); });
 
     std::atomic<int> received{0};
     std::thread signalWaiter([&] {
