@@ -244,8 +244,7 @@ Answer findPasswordChange(Context &c, PasswordChange *change)
 Answer checkPasswordChange(Context &c)
 {
     PasswordChange change;
-    const Answer found = findPasswordChange(c, &change);
-    if (!found.success)
+    if (Answer found = findPasswordChange(c, &change); !found.success)
         return found;
     const QString newPassword = c.text("NewUserPassword");
     const QString stored = t(change.user, "pwd_hash");
@@ -274,8 +273,7 @@ Answer editPassword(Context &c)
     // The user and the login as they stand now; a password changed in between leaves the
     // old one checked against a digest that is gone.
     PasswordChange change;
-    const Answer found = findPasswordChange(c, &change);
-    if (!found.success)
+    if (Answer found = findPasswordChange(c, &change); !found.success)
         return found;
     const int bar = c.vouched.lastIndexOf(QLatin1Char('|'));
     if (bar <= 0 || t(change.user, "pwd_hash") != c.vouched.left(bar))
