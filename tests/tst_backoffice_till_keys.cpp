@@ -520,10 +520,10 @@ void TestBackOfficeTillKeys::heldAccountOutlastsAFullTableOfGuesses()
 {
     const QString account = QStringLiteral("user|held");
     const QString from = QStringLiteral("192.0.2.7");
-    for (int i = 0; i < 6; ++i)
+    // Held for minutes: the guesses below take a while on a slow machine.
+    for (int i = 0; i < 14; ++i)
         bo::loginTries::failed(account, from);
-    const int held = bo::loginTries::heldBackFor(account, from);
-    QVERIFY(held > 0);
+    QVERIFY(bo::loginTries::heldBackFor(account, from) > 60);
     for (int i = 0; i < 120000; ++i)
         bo::loginTries::failed(QStringLiteral("user|guess-%1").arg(i),
                                QStringLiteral("198.51.%1.%2").arg(i / 250 % 250).arg(i % 250 + 1));
