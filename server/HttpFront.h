@@ -11,10 +11,11 @@
 //   not arrive whole within RequestDeadline of the moment the connection began to wait for it
 //   is cut.
 // - Tills (a request for a token the office took lately) go straight to the books' workers.
-//   Strangers (no such token) share a bounded part of them (StrangerLane), and their bodies a
-//   bounded part of the memory; logins hash on a pool of their own (LoginLane), outside the
-//   books' workers; the health answer looks at the books on one thread of its own. Beyond
-//   its part a request is answered 503 at once.
+//   Strangers (no such token) share a bounded part of them (a FairLane), and their bodies a
+//   bounded part of the memory; logins hash on a pool of their own (another FairLane, the
+//   tills' addresses first, the others' on what the cores leave), outside the books' workers;
+//   the health answer looks at the books on one thread of its own (HealthCheck). Beyond its
+//   part a request is answered 503 at once.
 // - Connections: see ConnectionGate.
 //
 // The wire is the tills': POST /{service}/{method} with X-Route and X-Auth-Token, GET /health,
