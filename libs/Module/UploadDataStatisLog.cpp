@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <mutex>
+
 UploadDataStatisLog::UploadDataStatisLog(QObject *parent) : BaseLogic(parent) {}
 
 namespace {
@@ -39,6 +41,12 @@ void UploadDataStatisLog::uploadDataStatisLogExc()
 {
     later(
         [] {
+            // One upload at a time (the merchant's login and the employee's each start one): a
+            // second that came while the first runs leaves the rows to it.
+            static std::mutex sending;
+            std::unique_lock<std::mutex> alone(sending, std::try_to_lock);
+            if (!alone.owns_lock())
+                return failure(QString());
             SysDataDBHelper db;
             const auto rows = db.query(QStringLiteral("select * from DataStatisticsLog"));
             if (rows.isEmpty())
