@@ -135,6 +135,33 @@ bool ConnectionGate::tillsAddress(const std::string &peer)
     return it != m_tillsAddresses.end() && std::chrono::steady_clock::now() - it->second < std::chrono::hours(1);
 }
 
+void ConnectionGate::loginAnswered(const std::string &peer, bool refused)
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!refused) {
+        m_loginsRefused.erase(peer);
+        return;
+    }
+    if (now - m_loginsRefusedPruned > std::chrono::seconds(10)) {
+        m_loginsRefusedPruned = now;
+        for (auto old = m_loginsRefused.begin(); old != m_loginsRefused.end();)
+            old = now - old->second > std::chrono::minutes(5) ? m_loginsRefused.erase(old) : std::next(old);
+    }
+    if (m_loginsRefused.size() < MostRefusedAddresses || m_loginsRefused.count(peer))
+        m_loginsRefused[peer] = now;
+}
+
+bool ConnectionGate::loginsRefusedLately(const std::string &peer)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_loginsRefused.find(peer);
+    // Beyond the bound every address is taken to have been refused.
+    if (it == m_loginsRefused.end())
+        return m_loginsRefused.size() >= MostRefusedAddresses;
+    return std::chrono::steady_clock::now() - it->second < std::chrono::minutes(5);
+}
+
 std::chrono::milliseconds ConnectionGate::waitFor(const std::string &peer)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

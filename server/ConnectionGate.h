@@ -51,6 +51,11 @@ public:
     // Whether a till was answered for a live token from peer lately: its logins go before
     // strangers'.
     bool tillsAddress(const std::string &peer);
+    // A login from peer was answered: refused (a wrong password, an unknown account) or not.
+    void loginAnswered(const std::string &peer, bool refused);
+    // Whether a login from peer was refused in the last five minutes: its next password checks
+    // run on what the cores leave.
+    bool loginsRefusedLately(const std::string &peer);
     // How long a request from peer waits before it is looked at (zero unless the address keeps
     // sending requests without a live token).
     std::chrono::milliseconds waitFor(const std::string &peer);
@@ -88,6 +93,8 @@ private:
     std::map<std::string, Refusals> m_refusals;
     std::chrono::steady_clock::time_point m_refusalsPruned;
     std::map<std::string, std::chrono::steady_clock::time_point> m_tillsAddresses;
+    std::map<std::string, std::chrono::steady_clock::time_point> m_loginsRefused;
+    std::chrono::steady_clock::time_point m_loginsRefusedPruned;
     std::map<std::string, std::chrono::steady_clock::time_point> m_lastHandshakeReport;
     Id m_next = 0;
 };

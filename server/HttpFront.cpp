@@ -300,7 +300,7 @@ FairLane::Limits loginLimits()
     limits.running = loginThreads();
     limits.waiting = 256;
     limits.waitingPerAddress = 4;
-    limits.othersIdle = true;
+    limits.idleWhenAsked = true;
     return limits;
 }
 
@@ -632,6 +632,9 @@ private:
             answer.handled = true;
             answer.what = what;
             answer.till = served.till;
+            if (service == bo::StandInService && method == "userLogin")
+                self->m_front.gate.loginAnswered(self->m_peer,
+                                                 outcomeOf(what, answer.body) != QLatin1String("ok"));
             if (served.status == 200 && !served.till.isEmpty())
                 self->m_front.tokens.took(token);
             else if (served.status == 401)
@@ -641,8 +644,13 @@ private:
         bool taken = true;
         if (m_tokenLive)
             m_front.books.post(std::move(job));
-        else if (login)
-            taken = m_front.loginLane.submit(m_peer, std::move(job), m_front.gate.tillsAddress(m_peer));
+        else if (login) {
+            // The store's own tills first; an address whose logins keep being refused (a
+            // flood of guesses) checks its passwords on what the cores leave.
+            const bool first = m_front.gate.tillsAddress(m_peer);
+            taken = m_front.loginLane.submit(m_peer, std::move(job), first,
+                                             !first && m_front.gate.loginsRefusedLately(m_peer));
+        }
         else
             taken = m_front.strangerLane.submit(m_peer, std::move(job));
         if (taken)

@@ -24,23 +24,23 @@ public:
         int running = 1;            // jobs of the lane on its workers at once
         int waiting = 256;          // jobs waiting for one of those places
         int waitingPerAddress = 8;  // of which one address's
-        // The lane's own workers run the jobs of those that do not go first on what the cores
-        // have left (SCHED_IDLE): work that may wait, such as a password hash of whoever sends
-        // one, yields a core at once to a till's request that wakes up.
-        bool othersIdle = false;
+        // The lane's own workers run the jobs submitted as idle on what the cores have left
+        // (SCHED_IDLE): work that may wait, such as a password hash of an address whose logins
+        // keep being refused, yields a core at once to a till's request that wakes up.
+        bool idleWhenAsked = false;
     };
     FairLane(BooksWorkers &workers, const Limits &limits) : m_workers(workers), m_limits(limits) {}
     FairLane(const FairLane &) = delete;
     FairLane &operator=(const FairLane &) = delete;
 
-    // Runs job on the lane's workers in its turn (before the others' when first): false,
-    // without it, when the lane is full.
-    bool submit(const std::string &peer, std::function<void()> job, bool first = false)
+    // Runs job on the lane's workers in its turn (before the others' when first; on what the
+    // cores leave when idle): false, without it, when the lane is full.
+    bool submit(const std::string &peer, std::function<void()> job, bool first = false, bool idle = false)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_running < m_limits.running) {
             ++m_running;
-            start(Job{std::move(job), first});
+            start(Job{std::move(job), idle});
             return true;
         }
         auto &queue = m_waiting[first ? std::string(FirstKey) : peer];
@@ -49,7 +49,7 @@ public:
                 m_waiting.erase(peer);
             return false;
         }
-        queue.push_back(Job{std::move(job), first});
+        queue.push_back(Job{std::move(job), idle});
         ++m_queued;
         return true;
     }
@@ -61,15 +61,15 @@ private:
     struct Job
     {
         std::function<void()> run;
-        bool first = false;
+        bool idle = false;
     };
 
     // Under m_mutex.
     void start(Job job)
     {
         m_workers.post([this, job = std::move(job)] {
-            if (m_limits.othersIdle)
-                runIdle(!job.first);
+            if (m_limits.idleWhenAsked)
+                runIdle(job.idle);
             job.run();
             finished();
         });

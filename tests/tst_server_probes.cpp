@@ -701,7 +701,14 @@ void TestServerProbes::probe()
     }
     QVERIFY2(beside.loginMs < alone.loginMs + 1000,
              qPrintable(QStringLiteral("the login took %1 ms, %2 ms alone").arg(beside.loginMs).arg(alone.loginMs)));
+#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer keeps what the server frees in quarantine (256 MB): the memory is the
+    // plain build's to judge.
+    if (grewMiB >= 128)
+        qInfo("sanitized: the server grew by %lld MiB", grewMiB);
+#else
     QVERIFY2(grewMiB < 128, qPrintable(QStringLiteral("the server grew by %1 MiB").arg(grewMiB)));
+#endif
 
     // Each probe's own bound.
     switch (probe) {
