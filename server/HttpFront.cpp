@@ -298,6 +298,7 @@ FairLane::Limits loginLimits()
 {
     FairLane::Limits limits;
     limits.running = loginThreads();
+    limits.keptForFirst = 1;
     limits.waiting = 256;
     limits.waitingPerAddress = 4;
     limits.idleWhenAsked = true;
@@ -315,7 +316,7 @@ std::vector<std::unique_ptr<net::io_context>> serving()
 Front::Front(const Settings &settings, EmbeddedBackOffice &office, RequestLog &log)
     : settings(settings), office(office), log(log), contexts(serving()), io(*contexts.front()), gate(gateLimits()),
       books(settings.booksConnections),
-      logins(loginThreads()), strangerLane(books, strangerLimits(settings.booksConnections)),
+      logins(loginThreads() + loginLimits().keptForFirst), strangerLane(books, strangerLimits(settings.booksConnections)),
       loginLane(logins, loginLimits()), health(office, 1s)
 {
 }

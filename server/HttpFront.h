@@ -48,7 +48,9 @@ inline constexpr int RequestDeadlineMs = 10000;
 inline constexpr int KeepAliveMs = 3000;
 inline constexpr int RequestsPerConnection = 100;
 inline constexpr int HealthWaitMs = 2000;
-// Connections to the books beside --books-connections: the login pool's and the health's.
+// The logins' password checks at once (half the cores, at most 4); the login pool has one
+// thread more, kept for the logins of addresses the store's tills are known at. Each holds a
+// connection to the books beside --books-connections, as does the health's look.
 int loginThreads();
 
 // Listens (saying on stderr why it cannot, with the system's cause), prints "listening on

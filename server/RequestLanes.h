@@ -24,6 +24,9 @@ public:
         int running = 1;            // jobs of the lane on its workers at once
         int waiting = 256;          // jobs waiting for one of those places
         int waitingPerAddress = 8;  // of which one address's
+        // Places beyond `running` that only those that go first take: a flood's jobs holding
+        // every place never keep the store's own waiting (the workers are running + these).
+        int keptForFirst = 0;
         // The lane's own workers run the jobs submitted as idle on what the cores have left
         // (SCHED_IDLE): work that may wait, such as a password hash of an address whose logins
         // keep being refused, yields a core at once to a till's request that wakes up.
@@ -38,15 +41,16 @@ public:
     bool submit(const std::string &peer, std::function<void()> job, bool first = false, bool idle = false)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_running < m_limits.running) {
+        if (m_running < m_limits.running + (first ? m_limits.keptForFirst : 0)) {
             ++m_running;
             start(Job{std::move(job), idle});
             return true;
         }
-        auto &queue = m_waiting[first ? std::string(FirstKey) : peer];
+        const std::string key = first ? std::string(FirstKey) : peer;
+        auto &queue = m_waiting[key];
         if (m_queued >= m_limits.waiting || (!first && int(queue.size()) >= m_limits.waitingPerAddress)) {
             if (queue.empty())
-                m_waiting.erase(peer);
+                m_waiting.erase(key);
             return false;
         }
         queue.push_back(Job{std::move(job), idle});
@@ -88,12 +92,12 @@ private:
     void finished()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_waiting.empty()) {
-            --m_running;
-            return;
-        }
+        --m_running;
         auto next = m_waiting.find(std::string(FirstKey));
-        if (next == m_waiting.end()) {
+        if (next == m_waiting.end() || m_running >= m_limits.running + m_limits.keptForFirst) {
+            // The others, address by address in turn (none goes first now).
+            if (m_running >= m_limits.running || m_waiting.empty())
+                return;
             next = m_waiting.upper_bound(m_lastAddress);
             if (next == m_waiting.end())
                 next = m_waiting.begin();
@@ -104,6 +108,7 @@ private:
         if (next->second.empty())
             m_waiting.erase(next);
         --m_queued;
+        ++m_running;
         start(std::move(job));
     }
 

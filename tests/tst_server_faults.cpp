@@ -283,8 +283,8 @@ void TestServerFaults::databaseRestartedUnderTheTills()
     QVERIFY2(run.start(), qPrintable(run.figures().faults.join('\n')));
     QTRY_VERIFY_WITH_TIMEOUT(run.settled() >= 24, Hang);
     // Eight tills at once, on the connections the server was given, the logins' own (at most
-    // four) and the one it opened its books with.
-    QVERIFY2(officeConnections(books) <= Connections + 5, qPrintable(QString::number(officeConnections(books))));
+    // five) and the one it opened its books with.
+    QVERIFY2(officeConnections(books) <= Connections + 6, qPrintable(QString::number(officeConnections(books))));
 
     QVERIFY(cluster.stop());
     QTRY_VERIFY_WITH_TIMEOUT(run.keptUnanswered() >= 1, Hang);

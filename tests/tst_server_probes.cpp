@@ -726,10 +726,10 @@ void TestServerProbes::probe()
         break;
     case Probe::HealthChecks:
         QVERIFY2(seen.count(200) == seen.total() && seen.total() >= 240, qPrintable(seen.text()));
-        // One connection for the health's look beside the books' workers and the logins'
-        // (and the first thread's, which opened the books).
+        // One connection for the health's look beside the books' workers and the logins' (at
+        // most five), and the first thread's, which opened the books.
         if (TestBooks::onPostgres())
-            QVERIFY2(connectionsPeak <= BooksConnections + 6,
+            QVERIFY2(connectionsPeak <= BooksConnections + 7,
                      qPrintable(QStringLiteral("%1 connections to the books").arg(connectionsPeak.load())));
         break;
     case Probe::LoginFlood:
