@@ -699,8 +699,16 @@ void TestServerProbes::probe()
         QVERIFY2(besideMax < aloneMax + 1000,
                  qPrintable(QStringLiteral("a bill's save took %1 ms, %2 ms alone").arg(besideMax).arg(aloneMax)));
     }
+#ifdef __SANITIZE_ADDRESS__
+    // A login hashes its password at the program's rounds, some ten times slower under the
+    // sanitizer (seconds of a core): its time is the plain build's to judge; its saves are
+    // judged here as well.
+    if (beside.loginMs >= alone.loginMs + 1000)
+        qInfo("sanitized: the login took %lld ms, %lld ms alone", beside.loginMs, alone.loginMs);
+#else
     QVERIFY2(beside.loginMs < alone.loginMs + 1000,
              qPrintable(QStringLiteral("the login took %1 ms, %2 ms alone").arg(beside.loginMs).arg(alone.loginMs)));
+#endif
 #ifdef __SANITIZE_ADDRESS__
     // AddressSanitizer keeps what the server frees in quarantine (256 MB): the memory is the
     // plain build's to judge.
