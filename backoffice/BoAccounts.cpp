@@ -2,12 +2,14 @@
 
 #include "BoDatabase.h"
 #include "BoPassword.h"
+#include "BoSessions.h"
 
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 
 namespace bo {
 
@@ -33,6 +35,23 @@ QHash<QString, QString> publishedPasswords()
 }
 
 } // namespace
+
+bool isGuessablePassword(const QString &password)
+{
+    static const QStringList firstGuesses{
+        QStringLiteral("123456"),   QStringLiteral("1234567"),  QStringLiteral("12345678"), QStringLiteral("123456789"),
+        QStringLiteral("654321"),   QStringLiteral("123123"),   QStringLiteral("112233"),   QStringLiteral("121212"),
+        QStringLiteral("520520"),   QStringLiteral("5201314"),  QStringLiteral("password")};
+    if (firstGuesses.contains(password, Qt::CaseInsensitive))
+        return true;
+    // One character over and over: "000000", "888888".
+    if (!password.isEmpty() && password.count(password.at(0)) == password.size())
+        return true;
+    for (const QString &published : publishedPasswords())
+        if (password == published)
+            return true;
+    return false;
+}
 
 QList<DemoAccount> accountsOnDemoPasswords(Connection &db)
 {
@@ -66,9 +85,8 @@ QString setAccountPassword(Connection &db, const QString &account, const QString
         return QStringLiteral("name the account as MERCHANT or MERCHANT/EMPLOYEE-NUMBER, not \"%1\"").arg(account);
     if (newPassword.size() < 6)
         return QStringLiteral("a password has at least 6 characters");
-    for (const QString &published : publishedPasswords())
-        if (newPassword == published)
-            return QStringLiteral("that is a published demo password: choose another");
+    if (isGuessablePassword(newPassword))
+        return QStringLiteral("that is a published demo password or one every guesser tries first: choose another");
     try {
         db.begin();
         const QVariant contact =
@@ -87,6 +105,13 @@ QString setAccountPassword(Connection &db, const QString &account, const QString
             db.rollback();
             return QStringLiteral("the store %1 has no employee %2").arg(merchantLogin, employee);
         }
+        // Whoever logged in with the old password is out, on every till.
+        const QVariant user = slash < 0
+            ? db.scalar(QStringLiteral("SELECT user_id FROM app_user WHERE contact_id = ? AND kind = 1"), {contact})
+            : db.scalar(QStringLiteral("SELECT user_id FROM app_user WHERE contact_id = ? AND kind = 2"
+                                       " AND login_name = ?"),
+                        {contact, employee});
+        endUsersSessions(db, user.toString());
         db.commit();
     } catch (const DbFault &fault) {
         db.rollback();

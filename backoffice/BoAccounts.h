@@ -21,8 +21,13 @@ struct DemoAccount
 // The demo stores' accounts whose password is still the published one.
 QList<DemoAccount> accountsOnDemoPasswords(Connection &db);
 
+// A password anyone would try first at any store's till: one the demo publishes, or one of
+// the few every list of guesses begins with. Neither the operator nor a till may set one.
+bool isGuessablePassword(const QString &password);
+
 // Sets the password of one account, named "MERCHANT" (the store's merchant account) or
-// "MERCHANT/NUMBER" (an employee of that store). Empty when done, else why not.
+// "MERCHANT/NUMBER" (an employee of that store), and ends every login of it (the operator's
+// answer to a password that leaked). Empty when done, else why not.
 QString setAccountPassword(Connection &db, const QString &account, const QString &password);
 
 } // namespace bo

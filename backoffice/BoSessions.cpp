@@ -10,8 +10,10 @@
 #include <QSet>
 #include <QThread>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 namespace bo {
 
@@ -133,6 +135,12 @@ void endUsersOtherSessions(Connection &db, const QString &userId, const QString 
             {nowText(), userId, keptTokenHash});
 }
 
+void endUsersSessions(Connection &db, const QString &userId)
+{
+    db.exec(QStringLiteral("UPDATE till_session SET ended_at = ? WHERE ended_at IS NULL AND user_id = ?"),
+            {nowText(), userId});
+}
+
 namespace {
 QString named(const QJsonObject &params, const char *key)
 {
@@ -178,7 +186,7 @@ QHash<QString, Tries> tries;
 constexpr int FreeTries = 5;
 constexpr int FreeTriesOfAnAddress = 20;
 constexpr qint64 MostHeldMs = 5 * 60 * 1000;
-constexpr int MostKeys = 20000;
+constexpr int MostKeys = 100000;   // some 15 MB at most
 
 QString pairKey(const QString &account, const QString &address)
 {
@@ -196,15 +204,33 @@ qint64 leftMs(const QString &key, qint64 now)
     return it == tries.constEnd() ? 0 : qMax<qint64>(0, it->heldUntilMs - now);
 }
 
+// Names tried once and never again must not grow the table for ever; a count that holds an
+// account back now is never forgotten to make room (refilled from many addresses, it would
+// give a held account its free tries again). Makes room for a tenth of the table at a time.
+bool makeRoom(qint64 now)
+{
+    for (auto it = tries.begin(); it != tries.end();)
+        it = now - it->lastMs > MostHeldMs && it->heldUntilMs <= now ? tries.erase(it) : std::next(it);
+    if (tries.size() < MostKeys)
+        return true;
+    std::vector<std::pair<qint64, QString>> free;
+    for (auto it = tries.cbegin(); it != tries.cend(); ++it)
+        if (it->heldUntilMs <= now)
+            free.emplace_back(it->lastMs, it.key());
+    const size_t room = std::min(free.size(), size_t(MostKeys / 10));
+    std::partial_sort(free.begin(), free.begin() + qint64(room), free.end());
+    for (size_t i = 0; i < room; ++i)
+        tries.remove(free[i].second);
+    return tries.size() < MostKeys;
+}
+
 void count(const QString &key, int freeTries, qint64 now)
 {
-    if (tries.size() >= MostKeys && !tries.contains(key)) {
-        // Names tried once and never again must not grow the table for ever.
-        for (auto it = tries.begin(); it != tries.end();)
-            it = now - it->lastMs > MostHeldMs ? tries.erase(it) : std::next(it);
-        if (tries.size() >= MostKeys)
-            tries.clear();
-    }
+    // With every count holding someone back, one more is not counted (the address's own count
+    // and its pace of logins still hold it); keeping out whoever the table does not know
+    // would hand the logins of every till to whoever filled it.
+    if (tries.size() >= MostKeys && !tries.contains(key) && !makeRoom(now))
+        return;
     Tries &t = tries[key];
     ++t.failures;
     t.lastMs = now;

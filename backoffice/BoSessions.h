@@ -41,6 +41,8 @@ void endSession(Connection &db, const QString &tokenHash);
 void endTillSessions(Connection &db, const Caller &caller);
 // A password changed: every login of the user but the one that changed it.
 void endUsersOtherSessions(Connection &db, const QString &userId, const QString &keptTokenHash);
+// A password set by the operator: every login of the user.
+void endUsersSessions(Connection &db, const QString &userId);
 
 // Empty when every store, account set, device and user the request names is the caller's
 // (a token is one user on one till: no request names another user, of its store or not);

@@ -677,8 +677,12 @@ QString EmbeddedBackOffice::booksAnswer()
     if (!d->booksFault.isEmpty())
         return d->booksFault;
     std::shared_lock<std::shared_mutex> life(d->lifeLock);
+    // A connection of its own for the look, gone after it: the books as they are on the disk
+    // or in the database now (a file spoilt or a database restarted under the office), and
+    // no connection held between looks.
+    static QAtomicInteger<quint64> looks = 0;
+    bo::Connection db(QStringLiteral("backoffice-%1-health-%2").arg(d->instance).arg(++looks), d->path);
     try {
-        bo::Connection &db = d->connection();
         if (!db.isOpen())
             return QStringLiteral("the books do not open: ") + db.lastOpenError();
         if (!db.scalar(QStringLiteral("SELECT value FROM meta WHERE key = 'schema_version'")).isValid())

@@ -94,8 +94,9 @@ public:
     // empty while the books are open.
     QString unopenedCause() const;
 
-    // Whether the books answer a read now, on the calling thread's connection: empty when
-    // they do, else why not. Reads nothing of any store (a monitor's question).
+    // Whether the books answer a read now, on a connection opened for the look and closed
+    // after it: empty when they do, else why not. Reads nothing of any store (a monitor's
+    // question).
     QString booksAnswer();
 
     // Lets go of the books (they are opened again by the next request).

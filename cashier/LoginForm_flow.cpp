@@ -215,6 +215,7 @@ void LoginForm::goMainWin(QJsonObject data)
     }
 
     downloadContactLogo();
+    uploadDataStatisLog();
     // What the lock screen and the password change compare with: a salted hash, never the
     // password itself.
     AppProperty::Password = PasswordHash::make(ui->password->text());

@@ -1,6 +1,6 @@
 // What every new login window does besides the login: pruning old logs and barcode
-// pictures, the version check, and the usage row of this start with the upload of the
-// pending rows.
+// pictures, the version check, and the usage row of this start; the pending rows go to the
+// office once the till has logged in (a server answers nothing before a login).
 #include "LoginForm.h"
 
 #include "AppProperty.h"
@@ -8,6 +8,7 @@
 #include "Common.h"
 #include "GetLocalHostInfo.h"
 #include "GetVersionLogic.h"
+#include "MainControl.h"
 #include "StringUtil.h"
 #include "UploadDataStatisLog.h"
 #include "UsageLog.h"
@@ -74,12 +75,18 @@ void LoginForm::initHostInfo()
 void LoginForm::slot_ipResult()
 {
     insertDataStatisticsLog(1, QString());
-    uploadDataStatisLog();
 }
 
 void LoginForm::uploadDataStatisLog()
 {
-    auto *upload = new UploadDataStatisLog(this);
+    // A login the office did not see (the till's own, while it is out of reach) sends
+    // nothing: the rows wait for a login the office answered.
+    if (!MainControl::channelReachable())
+        return;
+    // Its own object, not the window's: the employee's login window goes as the selling
+    // window opens, and the rows must still be sent (and deleted here once the office took
+    // them).
+    auto *upload = new UploadDataStatisLog(QCoreApplication::instance());
     connect(upload, &UploadDataStatisLog::uploadDataStatisLogResult, upload, &QObject::deleteLater);
     connect(upload, SIGNAL(uploadDataStatisLogResult(QJsonObject)), this,
             SLOT(slot_uploadDataStatisLog(QJsonObject)));

@@ -10,7 +10,7 @@ PACKAGES=(
   gstreamer1.0-libav gstreamer1.0-alsa
   qttranslations5-l10n fonts-noto-cjk
   libcups2-dev sqlite3 zbar-tools libxtst-dev libqrencode-dev
-  libcpp-httplib-dev libssl-dev openssl
+  libcpp-httplib-dev libboost-dev libssl-dev openssl
   postgresql libqt5sql5-psql
   xvfb xauth
 )

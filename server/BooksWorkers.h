@@ -33,6 +33,16 @@ public:
     BooksWorkers(const BooksWorkers &) = delete;
     BooksWorkers &operator=(const BooksWorkers &) = delete;
 
+    // Runs job on one of the threads, in turn, and returns at once (job must not throw).
+    void post(std::function<void()> job)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+        }
+        m_wake.notify_one();
+    }
+
     // Runs job on one of the threads and returns once it ran.
     void run(const std::function<void()> &job)
     {

@@ -12,7 +12,6 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
-#include <httplib.h>
 
 #include <termios.h>
 #include <unistd.h>
@@ -201,27 +200,6 @@ QString demoPasswordRefusal(const QString &books)
                                                                     : QStringLiteral("--books ") + books)
           << QStringLiteral("(or serve on a loopback address only, for a trial)");
     return lines.join(QLatin1Char('\n'));
-}
-
-void installHealth(httplib::Server &server, EmbeddedBackOffice &office, bool postgres,
-                   const std::function<void()> &requestRead)
-{
-    server.Get("/health", [&office, postgres, requestRead](const httplib::Request &, httplib::Response &res) {
-        if (requestRead)
-            requestRead();
-        const QString fault = office.booksAnswer();
-        QJsonObject body{{QStringLiteral("status"), fault.isEmpty() ? QStringLiteral("ok") : QStringLiteral("down")},
-                         {QStringLiteral("version"), QStringLiteral(BACKOFFICE_VERSION)},
-                         {QStringLiteral("books"), bo::SchemaVersion},
-                         {QStringLiteral("engine"), postgres ? QStringLiteral("postgresql") : QStringLiteral("sqlite")}};
-        res.status = fault.isEmpty() ? 200 : 503;
-        // A monitor sees that the books do not answer; why is in the server's log, not on the wire.
-        if (!fault.isEmpty())
-            qWarning("health: the books do not answer: %s", qPrintable(fault));
-        res.set_header("Cache-Control", "no-store");
-        res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(),
-                        "application/json; charset=utf-8");
-    });
 }
 
 } // namespace serverops

@@ -2,7 +2,7 @@
 
 // What the server does for whoever keeps it running, beside serving the tills: its usage,
 // the commands that copy, move or back up books and set passwords (each runs and ends), the
-// demo-password check before it listens beyond this machine, and the health answer.
+// demo-password check before it listens beyond this machine.
 #include <QString>
 #include <QStringList>
 
@@ -10,9 +10,6 @@
 #include <functional>
 
 class EmbeddedBackOffice;
-namespace httplib {
-class Server;
-}
 
 namespace serverops {
 
@@ -33,10 +30,5 @@ int setPassword(const QString &books, const QString &seed, const QString &accoun
 // Why the books must not be served beyond this machine yet (the demo accounts still on their
 // published passwords, and how to set them); empty when nothing stands in the way.
 QString demoPasswordRefusal(const QString &books);
-
-// GET /health, answered without a token: 200 while the books answer a read, else 503; the
-// server's version and engine, nothing of any store.
-void installHealth(httplib::Server &server, EmbeddedBackOffice &office, bool postgres,
-                   const std::function<void()> &requestRead = {});
 
 } // namespace serverops

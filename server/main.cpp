@@ -9,16 +9,15 @@
 // ServerOps.h and --help).
 //
 // Every decision about what a request means (who may ask, what it books, its reply) is the
-// office's, through EmbeddedBackOffice::serve; this file only carries requests in and
-// replies out, and keeps the log.
+// office's, through EmbeddedBackOffice::serve; the front (HttpFront.h) carries requests in
+// and replies out, and this file starts it with the books and the log.
 #include "BoDatabase.h"
 #include "BoImport.h"
 #include "BoSchema.h"
 #include "BoTills.h"
-#include "BooksWorkers.h"
-#include "ConnectionGate.h"
 #include "EmbeddedBackOffice.h"
-#include "TlsChecks.h"
+#include "HttpFront.h"
+#include "RequestLog.h"
 #include "ServerOps.h"
 
 #include <QCoreApplication>
@@ -27,32 +26,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
-#include <httplib.h>
-
 #include <pthread.h>
 #include <signal.h>
-#include <sys/socket.h>
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 namespace {
 
-constexpr size_t MaxBody = 1024 * 1024;
-constexpr const char *JsonType = "application/json; charset=utf-8";
-// Connections waiting to be taken up: a chain's tills coming back at once after an outage
-// are not turned away by the kernel.
-constexpr int ListenBacklog = 1024;
 // Connections to the books a server holds at most, unless told: a dozen servers share
 // PostgreSQL's default of 100.
 constexpr int DefaultBooksConnections = 8;
@@ -79,60 +63,6 @@ struct Options
     int booksConnections = DefaultBooksConnections;
 };
 
-// A line of the log is one line whatever it quotes: a control character a request carried (a
-// "%0A" in its path) is written as its escape, so nothing sent can start a line of its own.
-QString oneLine(const QString &text)
-{
-    QString line;
-    line.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\'))
-            line += QLatin1String("\\\\");
-        else if (c == QLatin1Char('\n'))
-            line += QLatin1String("\\n");
-        else if (c == QLatin1Char('\r'))
-            line += QLatin1String("\\r");
-        else if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Separator_Line
-                 || c.category() == QChar::Separator_Paragraph)
-            line += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        else
-            line += c;
-    }
-    return line;
-}
-
-// One line per request, and the office's own warnings, to stderr or the --log file.
-class RequestLog
-{
-public:
-    bool open(const QString &path)
-    {
-        if (path.isEmpty())
-            return true;
-        m_file = std::fopen(QFile::encodeName(path).constData(), "a");
-        return m_file != nullptr;
-    }
-    ~RequestLog()
-    {
-        if (m_file)
-            std::fclose(m_file);
-    }
-    void line(const QString &text)
-    {
-        const QByteArray bytes =
-            (QDateTime::currentDateTime().toString(Qt::ISODateWithMs) + QLatin1Char(' ') + oneLine(text)).toUtf8();
-        std::lock_guard<std::mutex> lock(m_mutex);
-        std::FILE *out = m_file ? m_file : stderr;
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out);
-        std::fputc('\n', out);
-        std::fflush(out);
-    }
-
-private:
-    std::FILE *m_file = nullptr;
-    std::mutex m_mutex;
-};
-
 RequestLog *theLog = nullptr;
 
 // The office says what went wrong in its own warnings; its debug chatter is no request's.
@@ -141,39 +71,6 @@ void logMessage(QtMsgType type, const QMessageLogContext &, const QString &text)
     if (type == QtDebugMsg || type == QtInfoMsg || !theLog)
         return;
     theLog->line(QStringLiteral("office: ") + text);
-}
-
-QString failureEnvelope(const QString &message)
-{
-    return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("IsSuccess"), QStringLiteral("false")},
-                                                       {QStringLiteral("Message"), message}})
-                                 .toJson(QJsonDocument::Compact));
-}
-
-void reply(httplib::Response &res, int status, const QString &body)
-{
-    res.status = status;
-    res.set_content(body.toStdString(), JsonType);
-}
-
-// How an office answer went, in the log's one word: "ok", "failed", or, for the tills' checks
-// every few seconds that find nothing new, "unchanged": the update check that answers "0", the
-// catalogue check whose counts of changed rows are empty. What the server answers itself (the
-// health check, a request refused before the office saw it) went as its status says.
-QString outcomeOf(const QString &what, const std::string &body)
-{
-    const QJsonObject reply = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
-    const QJsonValue flag = reply.value(QStringLiteral("IsSuccess"));
-    if ((flag.isString() && flag.toString() == QLatin1String("true")) || (flag.isBool() && flag.toBool())) {
-        const QJsonValue counts = reply.value(QStringLiteral("Data")).toObject().value(QStringLiteral("Counts"));
-        if (what.endsWith(QLatin1String("/downloadCatalogue")) && counts.isObject() && counts.toObject().isEmpty())
-            return QStringLiteral("unchanged");
-        return QStringLiteral("ok");
-    }
-    if (what.endsWith(QLatin1String("/checkUpdateData"))
-        && reply.value(QStringLiteral("Message")).toString() == QLatin1String("0"))
-        return QStringLiteral("unchanged");
-    return QStringLiteral("failed");
 }
 
 bool isLoopback(const QString &host)
@@ -317,25 +214,6 @@ bool parseOptions(const QStringList &args, Options &options)
     return true;
 }
 
-// What the request handler leaves for the log line its response ends with (the same
-// thread writes the response right after the handler).
-struct Served
-{
-    const httplib::Request *request = nullptr;
-    bool handled = false;
-    QString what;
-    QString till;
-    qint64 msecs = 0;
-};
-thread_local Served lastServed;
-
-// The till's address as its connection names it (never a header it sends, which it could
-// make up): wrong passwords slow that address.
-QString peerOf(const httplib::Request &req)
-{
-    return QString::fromStdString(req.remote_addr);
-}
-
 // --tills, --retire, --give: the operator's commands on a store's tills, run on the books
 // while servers serve them (each in one transaction under the books' writers' lock). The books
 // are opened as a server opens them first, so books of an earlier release are brought up to
@@ -397,87 +275,6 @@ int runTillCommand(const Options &options)
     }
     std::fflush(stdout);
     return 0;
-}
-
-void installRoutes(httplib::Server &server, EmbeddedBackOffice &office, RequestLog &log, ConnectionGate &gate,
-                   BooksWorkers &books)
-{
-    server.Post(R"(/([^/]+)/([^/]+))", [&office, &gate, &books](const httplib::Request &req, httplib::Response &res) {
-        gate.requestRead();
-        const auto started = std::chrono::steady_clock::now();
-        // An address that keeps sending requests no login stands behind waits before each,
-        // holding no connection to the books while it does.
-        const std::chrono::milliseconds wait = gate.waitFor(req.remote_addr);
-        if (wait.count() > 0)
-            std::this_thread::sleep_for(wait);
-        const QString service = QString::fromStdString(req.matches[1].str());
-        const QString method = QString::fromStdString(req.matches[2].str());
-        EmbeddedBackOffice::Served served;
-        books.run([&] {
-            served = office.serve(service, method, QByteArray::fromStdString(req.body),
-                                  QString::fromStdString(req.get_header_value("X-Route")),
-                                  QString::fromStdString(req.get_header_value(EmbeddedBackOffice::TokenHeaderName)),
-                                  peerOf(req));
-        });
-        reply(res, served.status, served.body);
-        lastServed.request = &req;
-        lastServed.handled = true;
-        lastServed.what = service + QLatin1Char('/') + method;
-        lastServed.till = served.till;
-        lastServed.msecs =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-    });
-    // Whatever else comes: a clear refusal, never a page of the library's.
-    const auto unknown = [&gate](const httplib::Request &req, httplib::Response &res) {
-        gate.requestRead();
-        reply(res, 400,
-              failureEnvelope(QStringLiteral("未知请求：%1 %2")
-                                  .arg(QString::fromStdString(req.method), QString::fromStdString(req.path))));
-    };
-    server.Post(".*", unknown);
-    server.Get(".*", unknown);
-    server.Put(".*", unknown);
-    server.Patch(".*", unknown);
-    server.Delete(".*", unknown);
-    server.Options(".*", unknown);
-
-    // Also called for the handlers' own 4xx and 5xx answers: those already say why.
-    server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
-        if (!res.body.empty())
-            return httplib::Server::HandlerResponse::Unhandled;
-        QString message;
-        switch (res.status) {
-        case 413:
-            message = QStringLiteral("请求内容过大（上限 1 MiB）");
-            break;
-        case 503:
-            message = QStringLiteral("后台暂时无法应答，请稍后再试");
-            break;
-        default:
-            message = QStringLiteral("无法处理的请求（HTTP %1）").arg(res.status);
-            break;
-        }
-        res.set_content(failureEnvelope(message).toStdString(), JsonType);
-        return httplib::Server::HandlerResponse::Handled;
-    }));
-
-    // Never a body, a header's value or a token: what was asked, by whom, and how it went.
-    server.set_logger([&log, &gate](const httplib::Request &req, const httplib::Response &res) {
-        Served served;
-        std::swap(served, lastServed);
-        if (served.request != &req)
-            served = Served();
-        const QString what = served.handled ? served.what
-                                            : QString::fromStdString(req.method + ' ' + req.path).left(200);
-        const QString till = !served.till.isEmpty() ? served.till : QString::fromStdString(req.remote_addr);
-        log.line(QStringLiteral("till=%1 %2 %3 %4 %5")
-                     .arg(till, what)
-                     .arg(res.status)
-                     .arg(served.handled ? outcomeOf(what, res.body)
-                                         : res.status == 200 ? QStringLiteral("ok") : QStringLiteral("failed"))
-                     .arg(served.handled ? QStringLiteral("%1ms").arg(served.msecs) : QStringLiteral("-")));
-        gate.requestAnswered(req.remote_addr, res.status == 401);
-    });
 }
 
 } // namespace
@@ -555,114 +352,20 @@ int main(int argc, char *argv[])
         }
     }
 
-    ConnectionGate gate{ConnectionGate::Limits()};
-    gate.onHandshakeFailed([&log](const std::string &peer, const std::string &cause) {
-        log.line(QStringLiteral("TLS handshake with %1 failed: %2")
-                     .arg(QString::fromStdString(peer), QString::fromStdString(cause)));
-    });
-    std::unique_ptr<httplib::Server> server;
-    if (!options.cert.isEmpty()) {
-        const QString refused = tls::refusal(options.cert, options.key);
-        if (!refused.isEmpty()) {
-            std::fprintf(stderr, "backoffice-server: %s\n", qPrintable(refused));
-            return 1;
-        }
-        auto secure = std::make_unique<GatedServer<httplib::SSLServer>>(
-            gate, QFile::encodeName(options.cert).constData(), QFile::encodeName(options.key).constData());
-        if (!secure->is_valid()) {
-            std::fprintf(stderr, "backoffice-server: the certificate %s or its key %s cannot be used\n",
-                         qPrintable(options.cert), qPrintable(options.key));
-            return 1;
-        }
-        if (!tls::harden(secure->ssl_context())) {
-            std::fprintf(stderr, "backoffice-server: the TLS library offers no forward-secret suite\n");
-            return 1;
-        }
-        ConnectionGate::watchHandshakes(secure->ssl_context());
-        server = std::move(secure);
-    } else {
-        server = std::make_unique<GatedServer<httplib::Server>>(gate);
-    }
-    auto workers = std::make_unique<BooksWorkers>(options.booksConnections);
-
-    // Writes take the office's one writer in turn, so more threads than cores mostly
-    // wait; they are there so that a till's idle keep-alive connection or a slow client
-    // (each holds a thread until its time-out) leaves enough for the others.
-    // Each address holds at most its share of them (ConnectionGate), so another address's
-    // tills find threads free; a thread waiting on a till holds no connection to the books.
-    const size_t threads = std::max<size_t>(256, 8 * std::max(1u, std::thread::hardware_concurrency()));
-    server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    // The listening socket's own options (the library's defaults are replaced by these), and
-    // the socket itself, whose backlog is raised once it listens.
-    socket_t listening = -1;
-    server->set_socket_options([&listening](socket_t sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-        listening = sock;
-    });
-    server->set_read_timeout(10, 0);
-    server->set_write_timeout(10, 0);
-    server->set_keep_alive_timeout(3);
-    server->set_keep_alive_max_count(100);
-    server->set_payload_max_length(MaxBody);
-    // A reply goes out in more than one write: without this, each after the first waits for
-    // the till's delayed acknowledgement (some 40 ms a request on loopback).
-    server->set_tcp_nodelay(true);
-    // The health check is a request read like any other: the connection's deadline ends with it.
-    serverops::installHealth(*server, *office, !options.postgres.isEmpty(), [&gate] { gate.requestRead(); });
-    installRoutes(*server, *office, log, gate, *workers);
-
-    // "localhost" may resolve to ::1 alone; the tills that name it mean 127.0.0.1 as well.
-    const std::string bindHost =
-        options.host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ? "127.0.0.1"
-                                                                                   : options.host.toStdString();
-    int port = options.port;
-    if (port == 0)
-        port = server->bind_to_any_port(bindHost);
-    else if (!server->bind_to_port(bindHost, port))
-        port = -1;
-    if (port <= 0) {
-        std::fprintf(stderr, "backoffice-server: cannot listen on %s:%d\n", qPrintable(options.host), options.port);
-        return 1;
-    }
-    // The library listens with a backlog of 5; listening again on the same socket sets another.
-    if (listening >= 0)
-        ::listen(listening, ListenBacklog);
-
-    std::atomic<bool> listenEnded{false};
-    std::atomic<int> stopSignal{0};
-    std::thread signalWaiter([&] {
-        int received = 0;
-        sigwait(&stopSignals, &received);
-        if (received == SIGUSR1)
-            return;
-        stopSignal = received;
-        // A signal right at the start may come before the server runs: wait for it to.
-        while (!server->is_running() && !listenEnded)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        // Stops taking connections; the requests already taken are answered before
-        // listen_after_bind returns.
-        server->stop();
-    });
-
-    const QString bound = options.host.contains(QLatin1Char(':')) ? QLatin1Char('[') + options.host + QLatin1Char(']')
-                                                                   : options.host;
-    std::printf("listening on %s:%d\n", qPrintable(bound), port);
-    std::fflush(stdout);
-
-    const bool listened = server->listen_after_bind();
-    listenEnded = true;
-    if (!stopSignal)
-        pthread_kill(signalWaiter.native_handle(), SIGUSR1);
-    signalWaiter.join();
-    server.reset();
-    workers.reset();
+    front::Settings serving;
+    serving.host = options.host;
+    serving.port = options.port;
+    serving.cert = options.cert;
+    serving.key = options.key;
+    serving.booksConnections = options.booksConnections;
+    serving.postgres = !options.postgres.isEmpty();
+    int stopSignal = 0;
+    const int served = front::serve(serving, *office, log, stopSignals, &stopSignal);
     // Closes the books: every connection of the office's goes with it.
     office.reset();
     if (stopSignal) {
-        log.line(QStringLiteral("stopped by signal %1; books closed").arg(stopSignal.load()));
+        log.line(QStringLiteral("stopped by signal %1; books closed").arg(stopSignal));
         return 0;
     }
-    log.line(QStringLiteral("the server stopped listening"));
-    return listened ? 0 : 1;
+    return served;
 }

@@ -229,6 +229,7 @@ private slots:
     void wrongPasswordsSlowTheSender();
     void addressGuessingManyAccountsIsHeldBack();
     void unknownAccountAnswersAsAWrongPassword();
+    void heldAccountOutlastsAFullTableOfGuesses();
     void loginFloodLeavesSavesTheirTime();
 };
 
@@ -510,6 +511,23 @@ void TestBackOfficeTillKeys::unknownAccountAnswersAsAWrongPassword()
     // answer in a fraction of it.
     QVERIFY2(median(unknown) * 2 >= median(wrong) && median(wrong) * 2 >= median(unknown),
              qPrintable(QStringLiteral("unknown %1 us, wrong %2 us").arg(median(unknown)).arg(median(wrong))));
+}
+
+// The counts of wrong passwords are bounded, but a count that holds an account back is never
+// what goes to make room: a table refilled with guesses from many addresses leaves the held
+// account held.
+void TestBackOfficeTillKeys::heldAccountOutlastsAFullTableOfGuesses()
+{
+    const QString account = QStringLiteral("user|held");
+    const QString from = QStringLiteral("192.0.2.7");
+    // Held for minutes: the guesses below take a while on a slow machine.
+    for (int i = 0; i < 14; ++i)
+        bo::loginTries::failed(account, from);
+    QVERIFY(bo::loginTries::heldBackFor(account, from) > 60);
+    for (int i = 0; i < 120000; ++i)
+        bo::loginTries::failed(QStringLiteral("user|guess-%1").arg(i),
+                               QStringLiteral("198.51.%1.%2").arg(i / 250 % 250).arg(i % 250 + 1));
+    QVERIFY(bo::loginTries::heldBackFor(account, from) > 0);
 }
 
 // Logins from one address as fast as it can send them, while another till saves bills: its

@@ -20,6 +20,7 @@
 #include "UserLoginInfo.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QThread>
 #include <QRegularExpression>
@@ -126,6 +127,7 @@ private slots:
     void memberPointsNameTheMemberAsked();
     void usageUploadListsTheIds();
     void usageUploadWithoutRows();
+    void usageUploadInBatchesWithinTheOfficesBounds();
     void hostInfoAnswersOnce();
     void brokerFromTwoThreads();
 };
@@ -480,6 +482,40 @@ void TestModuleRequests::usageUploadWithoutRows()
     // Nothing to send: no request, and no list that would make an invalid deletion.
     QCOMPARE(spy.first().first().toJsonObject().value("IsSuccess"), QJsonValue(false));
     QCOMPARE(office.count("uploadDataStatisLog"), 0);
+}
+
+// Many rows go in batches the office takes (200 rows at most, each at most 4 KiB), each batch
+// deleted here once taken; a row too big for any batch is dropped, never sent again and again.
+void TestModuleRequests::usageUploadInBatchesWithinTheOfficesBounds()
+{
+    TestHome home;
+    home.createLoginDb();
+    for (int i = 0; i < 450; ++i)
+        addUsageRow(QStringLiteral("row-%1").arg(i));
+    SysDataDBHelper().exeSQL("update DataStatisticsLog set MacAddress = ? where ID = 'row-7'",
+                             {QString(UploadDataStatisLog::RowBytes, QLatin1Char('m'))});
+    ScriptedBackOffice office;
+    office.install();
+    office.onSuccess("uploadDataStatisLog", QJsonValue());
+    UploadDataStatisLog upload;
+    QSignalSpy spy(&upload, &UploadDataStatisLog::uploadDataStatisLogResult);
+    upload.uploadDataStatisLogExc();
+    QTRY_COMPARE(spy.size(), 1);
+    QCOMPARE(spy.first().first().toJsonObject().value("IsSuccess"), QJsonValue(true));
+    QCOMPARE(spy.first().first().toJsonObject().value("Message").toString().count(QLatin1Char(',')), 448);
+    int rows = 0;
+    for (const auto &request : office.requestsFor("uploadDataStatisLog")) {
+        const QJsonArray batch = request.paramsObject().value("Rows").toArray();
+        QVERIFY(batch.size() <= UploadDataStatisLog::RowsPerBatch);
+        for (const QJsonValue &row : batch) {
+            QVERIFY(QJsonDocument(row.toObject()).toJson(QJsonDocument::Compact).size() <= UploadDataStatisLog::RowBytes);
+            QVERIFY(row.toObject().value("ID").toString() != QLatin1String("row-7"));
+        }
+        rows += batch.size();
+    }
+    QCOMPARE(office.count("uploadDataStatisLog"), 3);
+    QCOMPARE(rows, 449);
+    QVERIFY(SysDataDBHelper().query("select ID from DataStatisticsLog").isEmpty());
 }
 
 void TestModuleRequests::hostInfoAnswersOnce()

@@ -282,9 +282,9 @@ void TestServerFaults::databaseRestartedUnderTheTills()
     LoadTills::Run run(plan);
     QVERIFY2(run.start(), qPrintable(run.figures().faults.join('\n')));
     QTRY_VERIFY_WITH_TIMEOUT(run.settled() >= 24, Hang);
-    // Eight tills at once, on the connections the server was given (and the one it opened
-    // its books with).
-    QVERIFY2(officeConnections(books) <= Connections + 1, qPrintable(QString::number(officeConnections(books))));
+    // Eight tills at once, on the connections the server was given, the logins' own (at most
+    // five) and the one it opened its books with.
+    QVERIFY2(officeConnections(books) <= Connections + 6, qPrintable(QString::number(officeConnections(books))));
 
     QVERIFY(cluster.stop());
     QTRY_VERIFY_WITH_TIMEOUT(run.keptUnanswered() >= 1, Hang);

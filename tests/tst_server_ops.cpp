@@ -93,6 +93,7 @@ private slots:
     void idleTillsPollsHoldNoConnection();
     void passwordsRefused_data();
     void passwordsRefused();
+    void setPasswordEndsTheAccountsLogins();
 };
 
 void TestServerOps::helpPrintsTheUsage()
@@ -360,6 +361,8 @@ void TestServerOps::passwordsRefused_data()
     QTest::addColumn<QString>("says");
     QTest::newRow("too short") << "store001" << QByteArray("abc\n") << "at least 6";
     QTest::newRow("the demo's own") << "store001/1000" << QByteArray("583027\n") << "published demo password";
+    QTest::newRow("every guesser's first") << "store001" << QByteArray("123456\n") << "choose another";
+    QTest::newRow("one digit six times") << "store001" << QByteArray("666666\n") << "choose another";
     QTest::newRow("no such store") << "nostore" << QByteArray("Own-pass-82\n") << "no store has";
     QTest::newRow("no such employee") << "store001/9999" << QByteArray("Own-pass-82\n") << "no employee 9999";
     QTest::newRow("no account named") << "store001/" << QByteArray("Own-pass-82\n") << "MERCHANT/EMPLOYEE-NUMBER";
@@ -379,6 +382,57 @@ void TestServerOps::passwordsRefused()
     // Every demo account still on its published password: nothing was set.
     bo::Connection db(QStringLiteral("refused-") + QUuid::createUuid().toString(), books);
     QCOMPARE(bo::accountsOnDemoPasswords(db).size(), 6);
+}
+
+// The operator's answer to a password that leaked: every login of the account ends at once,
+// on every till, while the server runs; the other accounts' logins go on.
+void TestServerOps::setPasswordEndsTheAccountsLogins()
+{
+    QTemporaryDir dir;
+    const QString books = dir.filePath(QStringLiteral("books.db"));
+    QVERIFY(QFile::copy(seedFile(), books));
+    QVERIFY(QFile::setPermissions(books, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ServerProcess server({"--listen", "127.0.0.1:0", "--books", books}, dir.filePath(QStringLiteral("server.log")));
+    QVERIFY2(server.waitListening(), qPrintable(server.log()));
+
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_read_timeout(60, 0);
+    const auto logIn = [&](const char *user, const char *password) {
+        const std::string body = QJsonDocument(QJsonObject{{"UserName", user}, {"Password", password}, {"LoginType", 1},
+                                                           {"ContactId", ""}, {"BossLoginName", ""}})
+                                     .toJson(QJsonDocument::Compact)
+                                     .toStdString();
+        const auto res = client.Post("/WSModule/userLogin", {{"X-Route", "Login/UserLogin"}}, body, "application/json");
+        return res ? QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object().value("Data").toObject()
+                   : QJsonObject();
+    };
+    // A till's next request with its token: the HTTP status.
+    const auto ask = [&](const QJsonObject &login) {
+        const std::string body =
+            QJsonDocument(QJsonObject{{"SOBId", login.value("SOBId")}, {"LastDownloadTime", "2999-01-01 00:00:00"}})
+                .toJson(QJsonDocument::Compact)
+                .toStdString();
+        const auto res = client.Post("/WSModule/checkUpdateData",
+                                     {{"X-Route", "Sync/CheckUpdateData"},
+                                      {"X-Auth-Token", login.value("Token").toString().toStdString()}},
+                                     body, "application/json");
+        return res ? res->status : -1;
+    };
+    const QJsonObject cashier = logIn("store001", "888888");
+    const QJsonObject otherTill = logIn("store001", "888888");
+    const QJsonObject otherStore = logIn("branch001", "888888");
+    for (const QJsonObject &login : {cashier, otherTill, otherStore}) {
+        QVERIFY(!login.value("Token").toString().isEmpty());
+        QCOMPARE(ask(login), 200);
+    }
+    QString said;
+    QCOMPARE(ServerProcess::command({"--books", books, "--set-password", "store001"}, &said, "Own-pass-82\n"), 0);
+    QVERIFY2(said.contains(QLatin1String("is set")), qPrintable(said));
+    QCOMPARE(ask(cashier), 401);
+    QCOMPARE(ask(otherTill), 401);
+    QCOMPARE(ask(otherStore), 200);
+    // The new password logs in.
+    QVERIFY(!logIn("store001", "Own-pass-82").value("Token").toString().isEmpty());
 }
 
 QTEST_MAIN(TestServerOps)

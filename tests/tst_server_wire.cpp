@@ -1,6 +1,7 @@
 // The back office served over the network: the server process as tills reach it (through
 // the till's link and through plain HTTP), and the link's own reading of what comes back.
 #include "ActionURL.h"
+#include "BoDatabase.h"
 #include "AppProperty.h"
 #include "AppStartup.h"
 #include "EmbeddedBackOffice.h"
@@ -12,6 +13,7 @@
 #include "ScriptedDialogs.h"
 #include "ServerProcess.h"
 #include "StringUtil.h"
+#include "TestCertificate.h"
 #include "TestHome.h"
 
 #include <QCryptographicHash>
@@ -211,58 +213,6 @@ OfficeLink::Settings linkTo(const QString &url, const QString &pin = QString(), 
     return settings;
 }
 
-// A self-signed RSA certificate for commonName, valid from fromDays to untilDays days from
-// now, and its key; the key file gets keyPermissions.
-bool makeCertificate(const QString &certFile, const QString &keyFile, const QString &commonName, long fromDays,
-                     long untilDays, QFileDevice::Permissions keyPermissions)
-{
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_RSA_gen(2048), &EVP_PKEY_free);
-    std::unique_ptr<X509, decltype(&X509_free)> cert(X509_new(), &X509_free);
-    if (!key || !cert)
-        return false;
-    X509_set_version(cert.get(), 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 1);
-    X509_gmtime_adj(X509_getm_notBefore(cert.get()), fromDays * 86400);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), untilDays * 86400);
-    X509_set_pubkey(cert.get(), key.get());
-    X509_NAME *name = X509_get_subject_name(cert.get());
-    const QByteArray cn = commonName.toUtf8();
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char *>(cn.constData()),
-                               -1, -1, 0);
-    X509_set_issuer_name(cert.get(), name);
-    if (X509_sign(cert.get(), key.get(), EVP_sha256()) <= 0)
-        return false;
-    std::FILE *out = std::fopen(QFile::encodeName(certFile).constData(), "w");
-    if (!out)
-        return false;
-    const bool certWritten = PEM_write_X509(out, cert.get()) == 1;
-    std::fclose(out);
-    QFile(keyFile).remove();
-    out = std::fopen(QFile::encodeName(keyFile).constData(), "w");
-    if (!out)
-        return false;
-    const bool keyWritten = PEM_write_PrivateKey(out, key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
-    std::fclose(out);
-    return certWritten && keyWritten && QFile::setPermissions(keyFile, keyPermissions);
-}
-
-const QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
-// The SHA-256 of a PEM certificate file's DER, as a till's pin names it.
-QString pinOf(const QString &certFile)
-{
-    std::FILE *in = std::fopen(QFile::encodeName(certFile).constData(), "r");
-    if (!in)
-        return QString();
-    std::unique_ptr<X509, decltype(&X509_free)> cert(PEM_read_X509(in, nullptr, nullptr, nullptr), &X509_free);
-    std::fclose(in);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!cert || X509_digest(cert.get(), EVP_sha256(), digest, &length) != 1)
-        return QString();
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
-}
-
 // A TLS 1.2 handshake with 127.0.0.1:port offering only the given suites: true when the
 // server took one of them.
 bool handshakeWith(int port, const char *suites)
@@ -315,6 +265,7 @@ private slots:
     void sigtermDuringABurstFinishesAndClosesTheBooks();
     void refusesToStart_data();
     void refusesToStart();
+    void listensAgainAtOnceAndSaysWhyItCannot();
     void httpsWithAPinnedCertificate();
     void certificateRefusedAtTheStart_data();
     void certificateRefusedAtTheStart();
@@ -635,6 +586,46 @@ void TestServerWire::refusesToStart()
             QVERIFY2(!chinese.match(line).hasMatch(), qPrintable(line));
 }
 
+// A server stopped and started again takes its port back at once, though the system still
+// keeps the connections it closed (TIME-WAIT); a port another server listens on is refused
+// with the system's own cause.
+void TestServerWire::listensAgainAtOnceAndSaysWhyItCannot()
+{
+    QTemporaryDir dir;
+    const QString books = dir.filePath(QStringLiteral("books.db"));
+    int port = 0;
+    {
+        ServerProcess first({"--listen", "127.0.0.1:0", "--books", books}, dir.filePath(QStringLiteral("first.log")));
+        QVERIFY2(first.waitListening(), qPrintable(first.log()));
+        port = first.port();
+        // Connections the server closes first: their ends stay in TIME-WAIT on its port.
+        for (int i = 0; i < 4; ++i) {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+            QVERIFY(socket.waitForConnected(30000));
+            socket.write("GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+            QVERIFY(socket.waitForDisconnected(30000));
+        }
+        int code = -1;
+        QVERIFY(first.terminate(&code));
+        QCOMPARE(code, 0);
+    }
+    const QString at = QStringLiteral("127.0.0.1:%1").arg(port);
+    ServerProcess again({"--listen", at, "--books", books}, dir.filePath(QStringLiteral("again.log")));
+    QVERIFY2(again.waitListening(), qPrintable(again.log()));
+
+    const auto refusal = [&](const QString &listen) {
+        ServerProcess refused({"--listen", listen, "--books", dir.filePath(QStringLiteral("other.db"))},
+                              dir.filePath(QStringLiteral("refused.log")));
+        int code = 0;
+        if (refused.waitListening() || !refused.waitEnded(&code) || code == 0)
+            return QStringLiteral("it listened");
+        return refused.log();
+    };
+    const QString inUse = refusal(at);
+    QVERIFY2(inUse.contains(QStringLiteral("cannot listen on %1: Address already in use").arg(at)), qPrintable(inUse));
+}
+
 void TestServerWire::httpsWithAPinnedCertificate()
 {
     // Off the loopback the server speaks HTTPS only: it needs an address of this machine's
@@ -820,6 +811,13 @@ void TestServerWire::theLogSaysWhatCameAsOneLine()
     raw.write("POST /WSSale/x%0A" + QByteArray(forged).replace(' ', "%20")
               + " HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     QVERIFY(raw.waitForDisconnected(30000));
+    // The C1 controls a terminal acts on (NEL, CSI) and the line and paragraph separators, in a
+    // request line that is no request of the office's.
+    QTcpSocket controls;
+    controls.connectToHost(m_server->host(), quint16(m_server->port()));
+    QVERIFY(controls.waitForConnected(30000));
+    controls.write("GET /a%C2%85b%C2%9B2J%E2%80%A8c%E2%80%A9d%7F HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    QVERIFY(controls.waitForDisconnected(30000));
 
     OfficeLink link(linkTo(m_server->url()));
     const QJsonObject login = json(link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin"));
@@ -856,6 +854,11 @@ void TestServerWire::theLogSaysWhatCameAsOneLine()
                  qPrintable(line));
     }
     QVERIFY(log.contains(QStringLiteral("/WSSale/x\\n2026-01-01")));
+    QVERIFY2(log.contains(QStringLiteral("GET /a\\u0085b\\u009b2J\\u2028c\\u2029d\\u007f 400")), qPrintable(log));
+    for (const QChar c : log)
+        QVERIFY2(c == QLatin1Char('\n') || (c.category() != QChar::Other_Control && c.category() != QChar::Separator_Line
+                                             && c.category() != QChar::Separator_Paragraph),
+                 qPrintable(QString::number(c.unicode(), 16)));
 }
 
 // The store's QR picture of the login and a QR order's picture are files on the server's
@@ -1245,8 +1248,19 @@ void TestServerWire::tillChoosesTheServerByItsSettings()
         return result.value("state").toBool()
                && json(result.value("message").toString()).value("IsSuccess") == QJsonValue(true);
     };
-    QVERIFY(changePassword(QLatin1String(MerchantPassword), QStringLiteral("123456")));
-    QVERIFY(changePassword(QStringLiteral("123456"), QLatin1String(MerchantPassword)));
+    // Not to a password anyone would try first, nor to one the demo publishes (the operator's
+    // --set-password refuses the same).
+    for (const char *guessable : {"123456", "583027", "888888", "000000"})
+        QVERIFY(!changePassword(QLatin1String(MerchantPassword), QLatin1String(guessable)));
+    // The merchant's digest as it is, put back once the change is seen through: the other
+    // cases log in with the demo's password.
+    bo::Connection books(QStringLiteral("merchant-digest"), m_books);
+    const QString userId = data.value("UserId").toString();
+    const QString kept = books.scalar(QStringLiteral("SELECT pwd_hash FROM app_user WHERE user_id = ?"), {userId}).toString();
+    QVERIFY(!kept.isEmpty());
+    QVERIFY(changePassword(QLatin1String(MerchantPassword), QStringLiteral("Own-pass-82")));
+    QVERIFY(!changePassword(QLatin1String(MerchantPassword), QStringLiteral("Own-pass-83")));
+    books.exec(QStringLiteral("UPDATE app_user SET pwd_hash = ? WHERE user_id = ?"), {kept, userId});
 
     // The office ends the session (on a worker, twice): the cashier is told once, on the GUI
     // thread, and the program goes back to the login once.

@@ -1,5 +1,6 @@
 // Logins, client versions, data-update checks, the synchronisation snapshot and the logs
 // the counters upload.
+#include "BoAccounts.h"
 #include "BoPassword.h"
 #include "BoQrPicture.h"
 #include "BoRoutes.h"
@@ -206,40 +207,82 @@ Answer getVersion(Context &c)
 }
 
 // A user's password change, sent on the user's behalf with the token of the user's login
-// (in "Headers" under the name the login handed out). The old password must be right; the
-// new one replaces it as a fresh salted hash.
-Answer editPassword(Context &c)
+// (in "Headers" under the name the login handed out): the user it is for and the login it
+// came with, or a refusal.
+struct PasswordChange
+{
+    Row user;
+    Caller session;
+};
+
+Answer findPasswordChange(Context &c, PasswordChange *change)
 {
     const QString userId = c.text("UserId");
-    const QString oldPassword = c.text("UserPassword");
-    const QString newPassword = c.text("NewUserPassword");
     QString token;
     const QJsonObject headers = c.params.value(QStringLiteral("Headers")).toObject();
     for (auto it = headers.begin(); it != headers.end(); ++it)
         if (it.key().compare(QLatin1String(TokenHeader), Qt::CaseInsensitive) == 0)
             token = it.value().toString();
 
-    Caller session;
-    const bool live = findSession(c.db, token, &session, nullptr) == SessionState::Live;
+    const bool live = findSession(c.db, token, &change->session, nullptr) == SessionState::Live;
     // The user is looked for in the store of the login the change is sent with, never in
     // another; without a live login nothing is changed whatever is found.
-    const QString store = c.caller ? c.caller->contactId : (live ? session.contactId : QString());
-    const Row user = store.isEmpty()
+    const QString store = c.caller ? c.caller->contactId : (live ? change->session.contactId : QString());
+    change->user = store.isEmpty()
         ? c.db.selectOne(QStringLiteral("SELECT * FROM app_user WHERE user_id = ?"), {userId})
         : c.db.selectOne(QStringLiteral("SELECT * FROM app_user WHERE user_id = ? AND contact_id = ?"), {userId, store});
-    if (userId.isEmpty() || user.isEmpty())
+    if (userId.isEmpty() || change->user.isEmpty())
         return Answer::fail(QStringLiteral("账户不存在"));
-    if (!live || session.userId != userId || (c.caller && c.caller->userId != userId))
+    if (!live || change->session.userId != userId || (c.caller && c.caller->userId != userId))
         return Answer::fail(QStringLiteral("登录已失效，请重新登录"));
-    if (!password::matches(oldPassword, t(user, "pwd_hash")))
+    return Answer::ok();
+}
+
+// Before the change's transaction, outside the writers' lock: the old password's check and
+// the new one's hash are the slow part. The new password is held to the rules the operator's
+// --set-password keeps too.
+Answer checkPasswordChange(Context &c)
+{
+    PasswordChange change;
+    if (Answer found = findPasswordChange(c, &change); !found.success)
+        return found;
+    const QString newPassword = c.text("NewUserPassword");
+    const QString stored = t(change.user, "pwd_hash");
+    bool right = false;
+    {
+        HashTurn turn(c.peer);
+        right = password::matches(c.text("UserPassword"), stored);
+    }
+    if (!right)
         return Answer::fail(QStringLiteral("原密码错误"));
     if (newPassword.size() < 6 || newPassword.size() > 20 || newPassword.contains(QLatin1Char(' ')))
         return Answer::fail(QStringLiteral("新密码长度必须为6~20个字符，且不含空格"));
+    if (isGuessablePassword(newPassword))
+        return Answer::fail(QStringLiteral("新密码过于简单（演示密码或常见密码），请换一个"));
+    QString digest;
+    {
+        HashTurn turn(c.peer);
+        digest = password::hash(newPassword);
+    }
+    c.vouched = stored + QLatin1Char('|') + digest;
+    return Answer::ok();
+}
+
+Answer editPassword(Context &c)
+{
+    // The user and the login as they stand now; a password changed in between leaves the
+    // old one checked against a digest that is gone.
+    PasswordChange change;
+    if (Answer found = findPasswordChange(c, &change); !found.success)
+        return found;
+    const int bar = c.vouched.lastIndexOf(QLatin1Char('|'));
+    if (bar <= 0 || t(change.user, "pwd_hash") != c.vouched.left(bar))
+        return Answer::fail(QStringLiteral("原密码错误"));
     c.db.exec(QStringLiteral("UPDATE app_user SET pwd_hash = ? WHERE user_id = ? AND contact_id = ?"),
-              {password::hash(newPassword), userId, session.contactId});
+              {c.vouched.mid(bar + 1), t(change.user, "user_id"), change.session.contactId});
     // Whoever logged in with the old password is out: every other login of the user ends; the
     // one that made the change goes on.
-    endUsersOtherSessions(c.db, userId, session.tokenHash);
+    endUsersOtherSessions(c.db, t(change.user, "user_id"), change.session.tokenHash);
     return Answer::ok(QJsonValue(QJsonValue::Undefined), QStringLiteral("密码修改成功"));
 }
 
@@ -300,17 +343,39 @@ Answer syncData(Context &c)
     return Answer::ok(snapshot);
 }
 
-Answer uploadDataStatisLog(Context &c)
+// A till's usage rows: a few a day, sent in batches. Bounded so that one request books
+// little under the writers' lock whatever a till sends (a row is a handful of fields).
+constexpr int UsageRowsPerRequest = 200;
+constexpr int UsageRowBytes = 4096;
+
+// Before the transaction: the rows read and checked, each as the text it is kept as.
+Answer checkUsageRows(Context &c)
 {
     const QJsonValue rows = c.params.value(QStringLiteral("Rows"));
     if (!rows.isArray())
         return Answer::fail(QStringLiteral("参数格式错误"));
-    const QString received = nowText();
-    for (const QJsonValue &v : rows.toArray()) {
+    const QJsonArray array = rows.toArray();
+    if (array.size() > UsageRowsPerRequest)
+        return Answer::fail(QStringLiteral("每次最多上传%1条记录").arg(UsageRowsPerRequest));
+    QJsonArray kept;
+    for (const QJsonValue &v : array) {
         QJsonObject row = v.toObject();
+        if (QJsonDocument(row).toJson(QJsonDocument::Compact).size() > UsageRowBytes)
+            return Answer::fail(QStringLiteral("记录过大（每条上限%1字节）").arg(UsageRowBytes));
         // A till's rows are its own store's, whatever store a row names.
         if (c.caller)
             row.insert(QStringLiteral("ContactId"), c.caller->contactId);
+        kept.append(row);
+    }
+    c.vouched = QString::fromUtf8(QJsonDocument(kept).toJson(QJsonDocument::Compact));
+    return Answer::ok();
+}
+
+Answer uploadDataStatisLog(Context &c)
+{
+    const QString received = nowText();
+    for (const QJsonValue &v : QJsonDocument::fromJson(c.vouched.toUtf8()).array()) {
+        const QJsonObject row = v.toObject();
         c.db.exec(QStringLiteral("INSERT INTO usage_log(log_id, row_id, contact_id, row_json, received_at)"
                                  " VALUES (?, ?, ?, ?, ?)"),
                   {newId(), row.value(QStringLiteral("ID")).toString(),
@@ -385,9 +450,10 @@ void addLoginAndSyncRoutes(std::vector<Route> &table)
         Route{StandInService, "getVersion", getVersion, false, SuccessForm::Text},
         Route{StandInService, "checkUpdateData", checkUpdateData, false, SuccessForm::Text},
         Route{StandInService, "syncData", syncData, true, SuccessForm::Text},
-        Route{StandInService, "uploadDataStatisLog", uploadDataStatisLog, true, SuccessForm::Text},
+        Route{StandInService, "uploadDataStatisLog", uploadDataStatisLog, true, SuccessForm::Text,
+              checkUsageRows},
         Route{StandInService, "insertLogo", insertLogo, true, SuccessForm::Text},
-        Route{StandInService, "editPassword", editPassword, true, SuccessForm::Boolean},
+        Route{StandInService, "editPassword", editPassword, true, SuccessForm::Boolean, checkPasswordChange},
         Route{StandInService, "userLogout", userLogout, true, SuccessForm::Text},
         Route{"WSCommon", "getLastDownloadTime", getLastDownloadTime, false, SuccessForm::Text},
         Route{"WSCommon", "getSobStateAndVersion", getSobStateAndVersion, false, SuccessForm::Text},

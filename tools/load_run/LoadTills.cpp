@@ -146,7 +146,8 @@ struct Run::Till
 {
     Till(Run &run, int index)
         : run(run), index(index), random(run.m_plan.seed * 7919u + quint32(index)),
-          link(OfficeLink::Settings{run.m_plan.urls.value((index - 1) % qMax(1, run.m_plan.urls.size())), QString(),
+          link(OfficeLink::Settings{run.m_plan.urls.value((index - 1) % qMax(1, run.m_plan.urls.size())),
+                                    run.m_plan.certSha256,
                                     run.m_plan.timeoutMs, false}),
           deviceKey(QStringLiteral("load-till-%1-%2").arg(index).arg(QUuid::createUuid().toString(QUuid::Id128)))
     {

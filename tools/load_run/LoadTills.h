@@ -37,6 +37,7 @@ struct Plan
     quint32 seed = 1;
     int lostReplyPercent = 8;    // of documents answered, posted again as kept
     int timeoutMs = 10000;       // the link's time-out
+    QString certSha256;          // the pin of an https:// server's certificate
 };
 
 // One document a till settled or tried to: what the books must hold of it.

@@ -1,0 +1,1011 @@
+#include "HttpFront.h"
+
+#include "BoRoutes.h"
+#include "BoSchema.h"
+#include "BooksWorkers.h"
+#include "ConnectionGate.h"
+#include "EmbeddedBackOffice.h"
+#include "HealthCheck.h"
+#include "RequestLanes.h"
+#include "RequestLog.h"
+#include "TlsChecks.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <pthread.h>
+#include <sys/socket.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace front {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+using namespace std::chrono_literals;
+
+int loginThreads()
+{
+    return std::clamp(QThread::idealThreadCount() / 2, 1, 4);
+}
+
+namespace {
+
+constexpr const char *JsonType = "application/json; charset=utf-8";
+// Connections waiting to be taken up: a chain's tills coming back at once after an outage
+// are not turned away by the kernel.
+constexpr int ListenBacklog = 1024;
+// A token the office took is a till's for this long after its last answer (a server
+// restarted, or a token ended elsewhere, is simply asked again: the office decides).
+constexpr auto TokenKept = 15min;
+constexpr size_t TokensKept = 20000;
+
+QString failureEnvelope(const QString &message)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("IsSuccess"), QStringLiteral("false")},
+                                                       {QStringLiteral("Message"), message}})
+                                 .toJson(QJsonDocument::Compact));
+}
+
+const QString &busyText()
+{
+    static const QString text = QStringLiteral("后台暂时无法应答，请稍后再试");
+    return text;
+}
+
+// How an office answer went, in the log's one word: "ok", "failed", or, for the tills' checks
+// every few seconds that find nothing new, "unchanged": the update check that answers "0", the
+// catalogue check whose counts of changed rows are empty. What the server answers itself (the
+// health check, a request refused before the office saw it) went as its status says.
+QString outcomeOf(const QString &what, const std::string &body)
+{
+    const QJsonObject reply = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
+    const QJsonValue flag = reply.value(QStringLiteral("IsSuccess"));
+    if ((flag.isString() && flag.toString() == QLatin1String("true")) || (flag.isBool() && flag.toBool())) {
+        const QJsonValue counts = reply.value(QStringLiteral("Data")).toObject().value(QStringLiteral("Counts"));
+        if (what.endsWith(QLatin1String("/downloadCatalogue")) && counts.isObject() && counts.toObject().isEmpty())
+            return QStringLiteral("unchanged");
+        return QStringLiteral("ok");
+    }
+    if (what.endsWith(QLatin1String("/checkUpdateData"))
+        && reply.value(QStringLiteral("Message")).toString() == QLatin1String("0"))
+        return QStringLiteral("unchanged");
+    return QStringLiteral("failed");
+}
+
+// The path as the tills' library sends it: %XX decoded, the query left off.
+std::string pathOf(beast::string_view target)
+{
+    const auto query = target.find('?');
+    if (query != beast::string_view::npos)
+        target = target.substr(0, query);
+    std::string path;
+    path.reserve(target.size());
+    const auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    for (size_t i = 0; i < target.size(); ++i) {
+        if (target[i] == '%' && i + 2 < target.size() && hex(target[i + 1]) >= 0 && hex(target[i + 2]) >= 0) {
+            path += char(hex(target[i + 1]) * 16 + hex(target[i + 2]));
+            i += 2;
+        } else {
+            path += target[i];
+        }
+    }
+    return path;
+}
+
+std::string peerOf(const tcp::endpoint &endpoint)
+{
+    const net::ip::address address = endpoint.address();
+    // An IPv4 client of a dual-stack socket is that IPv4 address.
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        return net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6()).to_string();
+    return address.to_string();
+}
+
+// Tokens the office took lately: their requests are the tills', served before strangers'.
+// Only for that order: whether a token is live is the office's to decide at every request.
+class LiveTokens
+{
+public:
+    bool has(const std::string &token)
+    {
+        if (token.empty())
+            return false;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_tokens.find(token);
+        return it != m_tokens.end() && std::chrono::steady_clock::now() - it->second < TokenKept;
+    }
+    void took(const std::string &token)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_tokens.size() >= TokensKept && !m_tokens.count(token)) {
+            for (auto it = m_tokens.begin(); it != m_tokens.end();)
+                it = now - it->second > TokenKept ? m_tokens.erase(it) : std::next(it);
+            if (m_tokens.size() >= TokensKept)
+                m_tokens.erase(std::min_element(m_tokens.begin(), m_tokens.end(), [](const auto &a, const auto &b) {
+                    return a.second < b.second;
+                }));
+        }
+        m_tokens[token] = now;
+    }
+    void refused(const std::string &token)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_tokens.erase(token);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_map<std::string, std::chrono::steady_clock::time_point> m_tokens;
+};
+
+// The bytes of strangers' bodies being read at once.
+class BodyBudget
+{
+public:
+    explicit BodyBudget(qint64 bytes) : m_left(bytes) {}
+    bool take(qint64 bytes)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (bytes > m_left)
+            return false;
+        m_left -= bytes;
+        return true;
+    }
+    void giveBack(qint64 bytes)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_left += bytes;
+    }
+
+private:
+    std::mutex m_mutex;
+    qint64 m_left;
+};
+
+// A reply, and what the log line says of it.
+struct Answer
+{
+    int status = 200;
+    std::string body;
+    bool handled = false;   // the office's (else the server's own)
+    QString what;           // "SERVICE/METHOD", or "METHOD PATH" when not the office's
+    QString till;           // the device the token names
+    qint64 msecs = -1;
+    bool close = false;
+    bool noStore = false;
+};
+
+class Session;
+
+class Front
+{
+public:
+    Front(const Settings &settings, EmbeddedBackOffice &office, RequestLog &log);
+
+    bool listen(QString *why);
+    void run(const sigset_t &stopSignals, int *stopSignal);
+
+    const Settings settings;
+    EmbeddedBackOffice &office;
+    RequestLog &log;
+    // One context a thread, each connection on one of them for its life: what wakes for a
+    // connection's bytes runs its handlers, and a reply from the books wakes that one thread
+    // (a context shared by many threads hands events from thread to thread, a wake-up each,
+    // which a loaded machine makes slow).
+    std::vector<std::unique_ptr<net::io_context>> contexts;
+    net::io_context &io;
+    std::optional<net::ssl::context> tls;
+    tcp::acceptor acceptor{io};
+    int port = 0;
+    ConnectionGate gate;
+    LiveTokens tokens;
+    BodyBudget strangersBodies{StrangersBodyBytes};
+    BooksWorkers books;
+    BooksWorkers logins;
+    FairLane strangerLane;
+    FairLane loginLane;
+    HealthCheck health;
+    std::atomic<bool> stopping{false};
+
+    void add(ConnectionGate::Id id, const std::shared_ptr<Session> &session);
+    void remove(ConnectionGate::Id id);
+    void cut(ConnectionGate::Id id);
+    void say(const Answer &answer, const std::string &method, const std::string &path, const std::string &peer);
+    void handshakeFailed(const std::string &peer, const beast::error_code &ec);
+
+private:
+    void accept();
+    void take(tcp::socket socket);
+    void stop();
+
+    std::mutex m_sessionsMutex;
+    std::unordered_map<ConnectionGate::Id, std::weak_ptr<Session>> m_sessions;
+    // Keeps the threads serving until the server stops and its last connection is gone
+    // (under m_sessionsMutex).
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> m_working;
+    net::steady_timer m_acceptPause{io};
+    size_t m_nextContext = 0;
+};
+
+ConnectionGate::Limits gateLimits()
+{
+    ConnectionGate::Limits limits;
+    // As many connections as the process may open, less what the books and the log take.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        if (files.rlim_cur < files.rlim_max) {
+            files.rlim_cur = std::min<rlim_t>(files.rlim_max, 65536);
+            setrlimit(RLIMIT_NOFILE, &files);
+            getrlimit(RLIMIT_NOFILE, &files);
+        }
+        limits.connections = int(std::clamp<rlim_t>(files.rlim_cur, 256, 65536)) - 128;
+    }
+    limits.connections = std::min(limits.connections, 16384);
+    limits.strangers = std::min(limits.strangers, limits.connections / 2);
+    limits.perAddress = std::min(limits.perAddress, limits.strangers);
+    return limits;
+}
+
+FairLane::Limits strangerLimits(int booksConnections)
+{
+    // A quarter of the books' workers at most: the rest are the tills' whatever strangers send.
+    FairLane::Limits limits;
+    limits.running = std::max(1, booksConnections / 4);
+    limits.waiting = 256;
+    limits.waitingPerAddress = 8;
+    return limits;
+}
+
+FairLane::Limits loginLimits()
+{
+    FairLane::Limits limits;
+    limits.running = loginThreads();
+    limits.keptForFirst = 1;
+    limits.waiting = 256;
+    limits.waitingPerAddress = 4;
+    limits.idleWhenAsked = true;
+    return limits;
+}
+
+std::vector<std::unique_ptr<net::io_context>> serving()
+{
+    std::vector<std::unique_ptr<net::io_context>> contexts;
+    for (int i = 0; i < std::max(2, QThread::idealThreadCount()); ++i)
+        contexts.push_back(std::make_unique<net::io_context>(1));
+    return contexts;
+}
+
+Front::Front(const Settings &settings, EmbeddedBackOffice &office, RequestLog &log)
+    : settings(settings), office(office), log(log), contexts(serving()), io(*contexts.front()), gate(gateLimits()),
+      books(settings.booksConnections),
+      logins(loginThreads() + loginLimits().keptForFirst), strangerLane(books, strangerLimits(settings.booksConnections)),
+      loginLane(logins, loginLimits()), health(office, 1s)
+{
+}
+
+class Session : public std::enable_shared_from_this<Session>
+{
+public:
+    Session(Front &front, tcp::socket socket, ConnectionGate::Id id, std::string peer)
+        : m_front(front), m_id(id), m_peer(std::move(peer)), m_timer(socket.get_executor())
+    {
+        if (front.tls)
+            m_secure.emplace(std::move(socket), *front.tls);
+        else
+            m_plain.emplace(std::move(socket));
+    }
+    ~Session()
+    {
+        releaseBody();
+        m_front.gate.leave(m_id);
+        m_front.remove(m_id);
+    }
+
+    void start()
+    {
+        lowest().expires_after(std::chrono::milliseconds(RequestDeadlineMs));
+        if (m_secure) {
+            m_secure->async_handshake(net::ssl::stream_base::server,
+                                      [self = shared_from_this()](beast::error_code ec) { self->handshaken(ec); });
+            return;
+        }
+        readHeader();
+    }
+
+    // From any thread: the connection is closed (its pending reads end).
+    void cut()
+    {
+        net::post(lowest().get_executor(), [self = shared_from_this()] { self->close(); });
+    }
+    // From any thread: the server stops; a connection waiting for its next request ends now.
+    void stopIfWaiting()
+    {
+        net::post(lowest().get_executor(), [self = shared_from_this()] {
+            if (self->m_waiting)
+                self->close();
+        });
+    }
+
+private:
+    beast::tcp_stream &lowest() { return m_secure ? beast::get_lowest_layer(*m_secure) : *m_plain; }
+
+    template <class Op>
+    void withStream(Op &&op)
+    {
+        if (m_secure)
+            op(*m_secure);
+        else
+            op(*m_plain);
+    }
+
+    void close()
+    {
+        beast::error_code ignored;
+        lowest().socket().shutdown(tcp::socket::shutdown_both, ignored);
+        lowest().close();
+        m_timer.cancel();
+    }
+
+    // After a refusal sent before the request was read whole: the rest of what the client
+    // sends is read and dropped for a while (up to DrainBytes, twice the body bound), so that
+    // the refusal reaches it rather than a reset while it is still sending.
+    void closeAfterDraining()
+    {
+        beast::error_code ignored;
+        lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
+        m_buffer.clear();
+        lowest().expires_after(2s);
+        drain(0);
+    }
+
+    void drain(std::size_t drained)
+    {
+        constexpr std::size_t DrainBytes = 2 * 1024 * 1024;
+        if (drained >= DrainBytes)
+            return close();
+        lowest().async_read_some(m_buffer.prepare(16384),
+                                 [self = shared_from_this(), drained](beast::error_code ec, std::size_t n) {
+                                     if (ec)
+                                         return self->close();
+                                     self->drain(drained + n);
+                                 });
+    }
+
+    void handshaken(const beast::error_code &ec)
+    {
+        if (ec) {
+            m_front.handshakeFailed(m_peer, ec);
+            return close();
+        }
+        readHeader();
+    }
+
+    // The next request: on a kept-alive connection its first byte within KeepAliveMs, then all
+    // of it within RequestDeadlineMs.
+    void nextRequest()
+    {
+        if (m_front.stopping)
+            return close();
+        m_waiting = true;
+        if (m_buffer.size() > 0) {
+            lowest().expires_after(std::chrono::milliseconds(RequestDeadlineMs));
+            return readHeader();
+        }
+        lowest().expires_after(std::chrono::milliseconds(KeepAliveMs));
+        withStream([this](auto &stream) {
+            stream.async_read_some(m_buffer.prepare(4096),
+                                   [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                       if (ec)
+                                           return self->close();
+                                       self->m_buffer.commit(n);
+                                       self->lowest().expires_after(std::chrono::milliseconds(RequestDeadlineMs));
+                                       self->readHeader();
+                                   });
+        });
+    }
+
+    void readHeader()
+    {
+        m_waiting = true;
+        m_parser.emplace();
+        m_parser->header_limit(HeaderLimit);
+        m_parser->body_limit(BodyLimit);
+        withStream([this](auto &stream) {
+            http::async_read_header(stream, m_buffer, *m_parser,
+                                    [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                        self->headerRead(ec);
+                                    });
+        });
+    }
+
+    // What cannot be read as a request is answered once, and the connection closed.
+    bool refusedFor(const beast::error_code &ec)
+    {
+        if (ec == http::error::header_limit) {
+            refuse(431, QStringLiteral("请求头过大（上限 %1 KiB）").arg(HeaderLimit / 1024));
+        } else if (ec == http::error::body_limit) {
+            refuse(413, QStringLiteral("请求内容过大（上限 1 MiB）"));
+        } else if (ec.category() == http::make_error_code(http::error::end_of_stream).category()) {
+            // Nothing came yet: the client went away, which is no request.
+            if (ec == http::error::end_of_stream || ec == http::error::partial_message)
+                close();
+            else
+                refuse(400, QStringLiteral("无法处理的请求（HTTP 400）"));
+        } else {
+            close();
+        }
+        return true;
+    }
+
+    void headerRead(const beast::error_code &ec)
+    {
+        if (ec) {
+            refusedFor(ec);
+            return;
+        }
+        const auto &request = m_parser->get();
+        const auto encoding = request[http::field::content_encoding];
+        if (!encoding.empty() && !beast::iequals(encoding, "identity"))
+            return refuse(415, QStringLiteral("不接受压缩的请求内容"));
+        m_tokenLive = m_front.tokens.has(std::string(request[EmbeddedBackOffice::TokenHeaderName]));
+        // A stranger's body takes its part of what strangers may hold, before it is read.
+        if (!m_tokenLive && !m_parser->is_done()) {
+            const auto length = m_parser->content_length();
+            const qint64 bytes = length ? qint64(*length) : qint64(BodyLimit);
+            if (!m_front.strangersBodies.take(bytes))
+                return refuse(503, busyText());
+            m_bodyTaken = bytes;
+            m_parser->body_limit(std::uint64_t(bytes));
+        }
+        // A client that waits to be told to send its body is told so.
+        if (!m_parser->is_done() && beast::iequals(request[http::field::expect], "100-continue")) {
+            static const std::string goOn = "HTTP/1.1 100 Continue\r\n\r\n";
+            withStream([this](auto &stream) {
+                net::async_write(stream, net::buffer(goOn), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                    if (ec)
+                        return self->close();
+                    self->readBody();
+                });
+            });
+            return;
+        }
+        readBody();
+    }
+
+    void readBody()
+    {
+        if (m_parser->is_done())
+            return bodyRead(beast::error_code());
+        withStream([this](auto &stream) {
+            http::async_read(stream, m_buffer, *m_parser, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                self->bodyRead(ec);
+            });
+        });
+    }
+
+    void releaseBody()
+    {
+        if (m_bodyTaken > 0)
+            m_front.strangersBodies.giveBack(m_bodyTaken);
+        m_bodyTaken = 0;
+    }
+
+    void bodyRead(const beast::error_code &ec)
+    {
+        releaseBody();
+        if (ec) {
+            refusedFor(ec);
+            return;
+        }
+        m_waiting = false;
+        ++m_requests;
+        // The answer takes what it takes; the write has a deadline of its own.
+        lowest().expires_never();
+        m_front.gate.answering(m_id);
+        m_started = std::chrono::steady_clock::now();
+        m_request = m_parser->release();
+        m_parser.reset();
+        m_path = pathOf(m_request.target());
+        m_method = std::string(m_request.method_string());
+
+        static const std::regex officePath(R"(/([^/]+)/([^/]+))");
+        std::smatch match;
+        if (m_request.method() == http::verb::get && m_path == "/health")
+            return askHealth();
+        if (m_request.method() == http::verb::post && std::regex_match(m_path, match, officePath))
+            return askOffice(match[1].str(), match[2].str());
+        Answer answer;
+        answer.status = 400;
+        answer.body = failureEnvelope(QStringLiteral("未知请求：%1 %2")
+                                          .arg(QString::fromStdString(m_method), QString::fromStdString(m_path)))
+                          .toStdString();
+        send(std::move(answer));
+    }
+
+    void askHealth()
+    {
+        const std::uint64_t asked = ++m_asked;
+        std::weak_ptr<Session> weak = shared_from_this();
+        // The wait holds the connection until the look's answer or the time-out; the look itself
+        // holds nothing of it (it may outlast the connection).
+        m_timer.expires_after(std::chrono::milliseconds(HealthWaitMs));
+        m_timer.async_wait([self = shared_from_this(), asked](beast::error_code ec) {
+            if (!ec)
+                self->healthSaid(asked, QStringLiteral("the books did not answer within %1 ms").arg(HealthWaitMs));
+        });
+        m_front.health.ask([weak, asked](const QString &fault) {
+            if (const auto self = weak.lock())
+                net::post(self->lowest().get_executor(), [self, asked, fault] { self->healthSaid(asked, fault); });
+        });
+    }
+
+    void healthSaid(std::uint64_t asked, const QString &fault)
+    {
+        if (asked != m_asked || m_answered == asked)
+            return;
+        m_answered = asked;
+        m_timer.cancel();
+        if (!fault.isEmpty())
+            qWarning("health: the books do not answer: %s", qPrintable(fault));
+        QJsonObject body{{QStringLiteral("status"), fault.isEmpty() ? QStringLiteral("ok") : QStringLiteral("down")},
+                         {QStringLiteral("version"), QStringLiteral(BACKOFFICE_VERSION)},
+                         {QStringLiteral("books"), bo::SchemaVersion},
+                         {QStringLiteral("engine"), m_front.settings.postgres ? QStringLiteral("postgresql")
+                                                                              : QStringLiteral("sqlite")}};
+        Answer answer;
+        // A monitor sees that the books do not answer; why is in the server's log, not on the wire.
+        answer.status = fault.isEmpty() ? 200 : 503;
+        answer.body = QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString();
+        answer.noStore = true;
+        send(std::move(answer));
+    }
+
+    void askOffice(const std::string &service, const std::string &method)
+    {
+        const bool login = service == bo::StandInService && method == "userLogin";
+        // An address that keeps sending requests no login stands behind waits before each,
+        // holding no thread and no connection to the books while it does.
+        const std::chrono::milliseconds wait =
+            m_tokenLive || login ? std::chrono::milliseconds(0) : m_front.gate.waitFor(m_peer);
+        if (wait.count() > 0) {
+            m_timer.expires_after(wait);
+            m_timer.async_wait([self = shared_from_this(), service, method](beast::error_code ec) {
+                if (ec)
+                    return self->close();
+                self->submit(service, method, false);
+            });
+            return;
+        }
+        submit(service, method, login);
+    }
+
+    void submit(const std::string &service, const std::string &method, bool login)
+    {
+        const QString what = QString::fromStdString(service + '/' + method);
+        auto job = [self = shared_from_this(), service, method, what] {
+            const http::request<http::string_body> &request = self->m_request;
+            const std::string token(request[EmbeddedBackOffice::TokenHeaderName]);
+            const EmbeddedBackOffice::Served served = self->m_front.office.serve(
+                QString::fromStdString(service), QString::fromStdString(method),
+                QByteArray::fromStdString(request.body()), QString::fromStdString(std::string(request["X-Route"])),
+                QString::fromStdString(token), QString::fromStdString(self->m_peer));
+            Answer answer;
+            answer.status = served.status;
+            answer.body = served.body.toStdString();
+            answer.handled = true;
+            answer.what = what;
+            answer.till = served.till;
+            if (service == bo::StandInService && method == "userLogin")
+                self->m_front.gate.loginAnswered(self->m_peer,
+                                                 outcomeOf(what, answer.body) != QLatin1String("ok"));
+            if (served.status == 200 && !served.till.isEmpty())
+                self->m_front.tokens.took(token);
+            else if (served.status == 401)
+                self->m_front.tokens.refused(token);
+            self->answerFromWorker(std::move(answer));
+        };
+        bool taken = true;
+        if (m_tokenLive)
+            m_front.books.post(std::move(job));
+        else if (login) {
+            // The store's own tills first; an address whose logins keep being refused (a
+            // flood of guesses) checks its passwords on what the cores leave.
+            const bool first = m_front.gate.tillsAddress(m_peer);
+            taken = m_front.loginLane.submit(m_peer, std::move(job), first,
+                                             !first && m_front.gate.loginsRefusedLately(m_peer));
+        }
+        else
+            taken = m_front.strangerLane.submit(m_peer, std::move(job));
+        if (taken)
+            return;
+        Answer busy;
+        busy.status = 503;
+        busy.body = failureEnvelope(busyText()).toStdString();
+        busy.handled = true;
+        busy.what = what;
+        send(std::move(busy));
+    }
+
+    void refuse(int status, const QString &message)
+    {
+        releaseBody();
+        m_waiting = false;
+        m_front.gate.answering(m_id);
+        if (m_parser) {
+            m_method = std::string(m_parser->get().method_string());
+            m_path = pathOf(m_parser->get().target());
+        }
+        Answer answer;
+        answer.status = status;
+        answer.body = failureEnvelope(message).toStdString();
+        answer.close = true;
+        send(std::move(answer));
+    }
+
+    // On the books' worker that answered, while the connection waits for it (nothing else
+    // touches it meanwhile): a plain connection's reply goes out from here as far as the socket
+    // takes it at once, so that a till's answer waits for no other thread to wake; the rest,
+    // and what follows, on the connection's own thread.
+    void answerFromWorker(Answer answer)
+    {
+        if (m_secure) {
+            net::post(lowest().get_executor(), [self = shared_from_this(), answer = std::move(answer)]() mutable {
+                self->send(std::move(answer));
+            });
+            return;
+        }
+        const bool keep = prepare(std::move(answer));
+        auto wire = std::make_shared<std::string>();
+        {
+            std::ostringstream out;
+            out << m_response;
+            *wire = out.str();
+        }
+        const ssize_t sent =
+            ::send(lowest().socket().native_handle(), wire->data(), wire->size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        const size_t done = sent > 0 ? size_t(sent) : 0;
+        const bool failed = sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+        net::post(lowest().get_executor(), [self = shared_from_this(), wire, done, failed, keep] {
+            if (failed || done == wire->size())
+                return self->written(failed ? beast::error_code(net::error::broken_pipe) : beast::error_code(), keep);
+            self->lowest().expires_after(std::chrono::milliseconds(RequestDeadlineMs));
+            net::async_write(self->lowest(), net::buffer(wire->data() + done, wire->size() - done),
+                             [self, wire, keep](beast::error_code ec, std::size_t) { self->written(ec, keep); });
+        });
+    }
+
+    // The reply to the request in m_response: whether the connection is kept for another.
+    bool prepare(Answer answer)
+    {
+        if (answer.handled)
+            answer.msecs =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_started)
+                    .count();
+        const bool keep = !answer.close && !m_front.stopping && m_requests < RequestsPerConnection
+            && m_request.keep_alive() && m_request.version() >= 10;
+        m_response = {};
+        m_response.version(m_request.version() == 10 ? 10 : 11);
+        m_response.result(unsigned(answer.status));
+        m_response.set(http::field::content_type, JsonType);
+        if (answer.noStore)
+            m_response.set(http::field::cache_control, "no-store");
+        m_response.keep_alive(keep);
+        m_response.body() = answer.body;
+        m_response.prepare_payload();
+        m_answer = std::move(answer);
+        return keep;
+    }
+
+    void send(Answer answer)
+    {
+        const bool keep = prepare(std::move(answer));
+        lowest().expires_after(std::chrono::milliseconds(RequestDeadlineMs));
+        withStream([this, keep](auto &stream) {
+            http::async_write(stream, m_response, [self = shared_from_this(), keep](beast::error_code ec, std::size_t) {
+                self->written(ec, keep);
+            });
+        });
+    }
+
+    void written(const beast::error_code &ec, bool keep)
+    {
+        m_front.say(m_answer, m_method, m_path, m_peer);
+        m_front.gate.answered(m_id, m_answer.handled && !m_answer.till.isEmpty() && m_answer.status == 200,
+                              m_answer.status == 401);
+        if (!ec && m_answer.close && m_answer.status != 200)
+            return closeAfterDraining();
+        if (ec || !keep)
+            return close();
+        m_request = {};
+        nextRequest();
+    }
+
+    Front &m_front;
+    const ConnectionGate::Id m_id;
+    const std::string m_peer;
+    std::optional<beast::ssl_stream<beast::tcp_stream>> m_secure;
+    std::optional<beast::tcp_stream> m_plain;
+    net::steady_timer m_timer;
+    beast::flat_buffer m_buffer{HeaderLimit + 4096};
+    std::optional<http::request_parser<http::string_body>> m_parser;
+    http::request<http::string_body> m_request;
+    http::response<http::string_body> m_response;
+    Answer m_answer;
+    std::string m_method;
+    std::string m_path;
+    std::chrono::steady_clock::time_point m_started;
+    bool m_waiting = true;
+    bool m_tokenLive = false;
+    qint64 m_bodyTaken = 0;
+    int m_requests = 0;
+    std::uint64_t m_asked = 0;
+    std::uint64_t m_answered = 0;
+};
+
+void Front::add(ConnectionGate::Id id, const std::shared_ptr<Session> &session)
+{
+    std::lock_guard<std::mutex> lock(m_sessionsMutex);
+    m_sessions.emplace(id, session);
+}
+
+void Front::remove(ConnectionGate::Id id)
+{
+    std::lock_guard<std::mutex> lock(m_sessionsMutex);
+    m_sessions.erase(id);
+    // The last connection gone once the server stops: its threads end.
+    if (m_sessions.empty() && stopping)
+        m_working.clear();
+}
+
+void Front::cut(ConnectionGate::Id id)
+{
+    std::shared_ptr<Session> session;
+    {
+        std::lock_guard<std::mutex> lock(m_sessionsMutex);
+        const auto it = m_sessions.find(id);
+        if (it != m_sessions.end())
+            session = it->second.lock();
+    }
+    if (session)
+        session->cut();
+}
+
+// Never a body, a header's value or a token: what was asked, by whom, and how it went.
+void Front::say(const Answer &answer, const std::string &method, const std::string &path, const std::string &peer)
+{
+    const QString what =
+        answer.handled ? answer.what : QString::fromStdString(method + ' ' + path).left(200);
+    const QString till = !answer.till.isEmpty() ? answer.till : QString::fromStdString(peer);
+    log.line(QStringLiteral("till=%1 %2 %3 %4 %5")
+                 .arg(till, what)
+                 .arg(answer.status)
+                 .arg(answer.handled ? outcomeOf(what, answer.body)
+                                     : answer.status == 200 ? QStringLiteral("ok") : QStringLiteral("failed"))
+                 .arg(answer.msecs >= 0 ? QStringLiteral("%1ms").arg(answer.msecs) : QStringLiteral("-")));
+}
+
+void Front::handshakeFailed(const std::string &peer, const beast::error_code &ec)
+{
+    // A connection cut for another, or the server stopping, is no failed handshake.
+    if (ec == net::error::operation_aborted || ec == beast::error::timeout || !gate.sayHandshakeFailed(peer))
+        return;
+    std::string cause;
+    if (ec == net::error::eof || ec == net::ssl::error::stream_truncated || ec == net::error::connection_reset)
+        cause = "the connection ended before the handshake";
+    else if (ec.category() == net::error::get_ssl_category())
+        cause = ERR_error_string(ec.value(), nullptr);
+    else
+        cause = ec.message();
+    log.line(QStringLiteral("TLS handshake with %1 failed: %2")
+                 .arg(QString::fromStdString(peer), QString::fromStdString(cause)));
+}
+
+bool Front::listen(QString *why)
+{
+    if (!settings.cert.isEmpty()) {
+        const QString refused = tls::refusal(settings.cert, settings.key);
+        if (!refused.isEmpty()) {
+            *why = refused;
+            return false;
+        }
+        tls.emplace(net::ssl::context::tls_server);
+        SSL_CTX *context = tls->native_handle();
+        // No compression (CRIME), and no renegotiation: a client that asks for handshake after
+        // handshake on one connection would spend the server's cores.
+        SSL_CTX_set_options(context, SSL_OP_NO_COMPRESSION | SSL_OP_NO_SESSION_RESUMPTION_ON_RENEGOTIATION
+                                         | SSL_OP_NO_RENEGOTIATION);
+        if (SSL_CTX_use_certificate_chain_file(context, QFile::encodeName(settings.cert).constData()) != 1
+            || SSL_CTX_use_PrivateKey_file(context, QFile::encodeName(settings.key).constData(), SSL_FILETYPE_PEM) != 1
+            || SSL_CTX_check_private_key(context) != 1) {
+            *why = QStringLiteral("the certificate %1 or its key %2 cannot be used").arg(settings.cert, settings.key);
+            return false;
+        }
+        if (!tls::harden(context)) {
+            *why = QStringLiteral("the TLS library offers no forward-secret suite");
+            return false;
+        }
+    }
+    // "localhost" may resolve to ::1 alone; the tills that name it mean 127.0.0.1 as well.
+    const std::string host = settings.host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+        ? std::string("127.0.0.1")
+        : settings.host.toStdString();
+    const QString where = QStringLiteral("%1:%2").arg(settings.host).arg(settings.port);
+    boost::system::error_code ec;
+    tcp::resolver resolver(io);
+    const auto found = resolver.resolve(host, std::to_string(settings.port),
+                                        tcp::resolver::passive | tcp::resolver::numeric_service, ec);
+    if (ec || found.empty()) {
+        *why = QStringLiteral("cannot listen on %1: the address is not known (%2)")
+                   .arg(where, QString::fromStdString(ec ? ec.message() : std::string("no address")));
+        return false;
+    }
+    const tcp::endpoint endpoint = found.begin()->endpoint();
+    acceptor.open(endpoint.protocol(), ec);
+    // A server started again at once takes its address back from the connections of the one
+    // before that the system still keeps (TIME-WAIT); another server listening on it still
+    // keeps it from this one.
+    if (!ec)
+        acceptor.set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec)
+        acceptor.bind(endpoint, ec);
+    if (!ec)
+        acceptor.listen(ListenBacklog, ec);
+    if (ec) {
+        *why = QStringLiteral("cannot listen on %1: %2").arg(where, QString::fromStdString(ec.message()));
+        return false;
+    }
+    port = acceptor.local_endpoint().port();
+    return true;
+}
+
+void Front::accept()
+{
+    net::io_context &next = *contexts[m_nextContext++ % contexts.size()];
+    acceptor.async_accept(next, [this](beast::error_code ec, tcp::socket socket) {
+        if (ec == net::error::operation_aborted || !acceptor.is_open())
+            return;
+        if (ec) {
+            // Out of descriptors or memory for a moment: the connections already held go on.
+            m_acceptPause.expires_after(100ms);
+            m_acceptPause.async_wait([this](beast::error_code) { accept(); });
+            return;
+        }
+        // The connection is taken up on its own thread (the contexts in turn): a TLS
+        // session costs some of a core to set up, and a burst of them (a thousand half
+        // handshakes) must not keep the next connection waiting to be accepted.
+        auto executor = socket.get_executor();
+        net::post(executor, [this, socket = std::move(socket)]() mutable { take(std::move(socket)); });
+        accept();
+    });
+}
+
+void Front::take(tcp::socket socket)
+{
+    boost::system::error_code ignored;
+    const tcp::endpoint remote = socket.remote_endpoint(ignored);
+    // A reply goes out in more than one write: without this, each after the first waits for
+    // the till's delayed acknowledgement (some 40 ms a request on loopback).
+    socket.set_option(tcp::no_delay(true), ignored);
+    const std::string peer = peerOf(remote);
+    std::vector<ConnectionGate::Id> cut;
+    const ConnectionGate::Id id = gate.enter(peer, &cut);
+    for (const ConnectionGate::Id other : cut)
+        this->cut(other);
+    if (id == 0 || stopping) {
+        if (id != 0)
+            gate.leave(id);
+        socket.close(ignored);
+        return;
+    }
+    auto session = std::make_shared<Session>(*this, std::move(socket), id, peer);
+    add(id, session);
+    session->start();
+}
+
+void Front::stop()
+{
+    stopping = true;
+    boost::system::error_code ignored;
+    acceptor.close(ignored);
+    m_acceptPause.cancel();
+    std::vector<std::shared_ptr<Session>> open;
+    {
+        std::lock_guard<std::mutex> lock(m_sessionsMutex);
+        for (const auto &entry : m_sessions)
+            if (auto session = entry.second.lock())
+                open.push_back(std::move(session));
+        if (m_sessions.empty())
+            m_working.clear();
+    }
+    for (const auto &session : open)
+        session->stopIfWaiting();
+}
+
+void Front::run(const sigset_t &stopSignals, int *stopSignal)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_sessionsMutex);
+        for (const auto &context : contexts)
+            m_working.push_back(net::make_work_guard(*context));
+    }
+    accept();
+    std::vector<std::thread> serving;
+    for (const auto &context : contexts)
+        serving.emplace_back([&context] { context->run(); });
+
+    std::atomic<int> received{0};
+    std::thread signalWaiter([&] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        if (signal == SIGUSR1)
+            return;
+        received = signal;
+        net::post(io, [this] { stop(); });
+    });
+    for (std::thread &thread : serving)
+        thread.join();
+    if (!received)
+        pthread_kill(signalWaiter.native_handle(), SIGUSR1);
+    signalWaiter.join();
+    *stopSignal = received;
+}
+
+} // namespace
+
+int serve(const Settings &settings, EmbeddedBackOffice &office, RequestLog &log, const sigset_t &stopSignals,
+          int *stopSignal)
+{
+    *stopSignal = 0;
+    Front front(settings, office, log);
+    QString why;
+    if (!front.listen(&why)) {
+        std::fprintf(stderr, "backoffice-server: %s\n", qPrintable(why));
+        return 1;
+    }
+    const QString bound = settings.host.contains(QLatin1Char(':')) ? QLatin1Char('[') + settings.host + QLatin1Char(']')
+                                                                    : settings.host;
+    std::printf("listening on %s:%d\n", qPrintable(bound), front.port);
+    std::fflush(stdout);
+    front.run(stopSignals, stopSignal);
+    return *stopSignal ? 0 : 1;
+}
+
+} // namespace front

@@ -1,0 +1,63 @@
+#pragma once
+
+// The server's front: HTTP(S) in, the office's answers out, and every resource a request can
+// take bounded before it is spent.
+//
+// - A request is read whole before any thread of the books is given to it, by a few threads
+//   that wait on every connection at once: a connection that sends half a request, or never
+//   finishes its TLS handshake, holds a little memory and no thread. Its header (request line
+//   included) is at most HeaderLimit bytes, its body at most BodyLimit however it is framed
+//   (a length, chunks), and a compressed body is refused, never inflated. A request that does
+//   not arrive whole within RequestDeadline of the moment the connection began to wait for it
+//   is cut.
+// - Tills (a request for a token the office took lately) go straight to the books' workers.
+//   Strangers (no such token) share a bounded part of them (a FairLane), and their bodies a
+//   bounded part of the memory; logins hash on a pool of their own (another FairLane, the
+//   tills' addresses first, the others' on what the cores leave), outside the books' workers;
+//   the health answer looks at the books on one thread of its own (HealthCheck). Beyond its
+//   part a request is answered 503 at once.
+// - Connections: see ConnectionGate.
+//
+// The wire is the tills': POST /{service}/{method} with X-Route and X-Auth-Token, GET /health,
+// the office's statuses and failure envelopes, TLS 1.2 or 1.3 (TlsChecks), one log line a
+// request.
+#include <QString>
+
+#include <signal.h>
+
+class EmbeddedBackOffice;
+class RequestLog;
+
+namespace front {
+
+struct Settings
+{
+    QString host;   // as given to --listen ("localhost" is 127.0.0.1)
+    int port = 0;   // 0: any free one
+    QString cert;   // HTTPS with this certificate and key; plain HTTP when empty
+    QString key;
+    int booksConnections = 8;
+    bool postgres = false;
+};
+
+// What the server holds at most, whatever arrives.
+inline constexpr int HeaderLimit = 16 * 1024;
+inline constexpr int BodyLimit = 1024 * 1024;
+inline constexpr int StrangersBodyBytes = 64 * 1024 * 1024;
+inline constexpr int RequestDeadlineMs = 10000;
+inline constexpr int KeepAliveMs = 3000;
+inline constexpr int RequestsPerConnection = 100;
+inline constexpr int HealthWaitMs = 2000;
+// The logins' password checks at once (half the cores, at most 4); the login pool has one
+// thread more, kept for the logins of addresses the store's tills are known at. Each holds a
+// connection to the books beside --books-connections, as does the health's look.
+int loginThreads();
+
+// Listens (saying on stderr why it cannot, with the system's cause), prints "listening on
+// HOST:PORT", and serves until one of stopSignals (blocked in every thread by the caller)
+// comes: the requests already taken are answered first. 0 when stopped by a signal (which
+// is put in *stopSignal), else 1.
+int serve(const Settings &settings, EmbeddedBackOffice &office, RequestLog &log, const sigset_t &stopSignals,
+          int *stopSignal);
+
+} // namespace front

@@ -1,0 +1,777 @@
+// The server under what a stranger on the store's network, or a till of the store, can send:
+// bodies beyond the bound however framed or compressed, endless headers, many addresses
+// holding half requests or half TLS handshakes, health checks by the hundred, a flood of
+// logins, a till's upload of 300,000 usage rows. Each probe runs against a real server (the
+// engine the tests run on) while a till of another address logs in and saves bills: each has
+// its own bound, and the till's save is measured beside it, against the same till alone just
+// before.
+#include "BoDatabase.h"
+#include "LoadTills.h"
+#include "ServerProcess.h"
+#include "TestBooks.h"
+#include "TestCertificate.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A limit that only stops a run that hangs; every wait below is for a condition.
+constexpr int Hang = 600000;
+// The books' connections the servers are given (the server's default).
+constexpr int BooksConnections = 8;
+
+QString seedFile()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("backoffice_seed.db"));
+}
+
+// The demo books, stocked for tills' bills, on the engine the tests run on.
+QString loadBooks(const QString &dir, const QString &name, QString *why)
+{
+    const QString file = QDir(dir).filePath(name + QStringLiteral(".db"));
+    if (!LoadTills::prepareBooks(seedFile(), file)) {
+        *why = QStringLiteral("the demo books could not be made");
+        return QString();
+    }
+    return TestBooks::onPostgres() ? ServerProcess::importedBooks(file, why) : file;
+}
+
+// The n-th stranger's address: loopback, never the tills' 127.0.0.1.
+std::string strangerAddress(int n)
+{
+    return "127.1." + std::to_string(n / 250) + '.' + std::to_string(n % 250 + 1);
+}
+
+// A blocking connection to 127.0.0.1:port from the address from: its descriptor, or -1.
+int connectFrom(const std::string &from, int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(quint16(port));
+    inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+    const int yes = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0
+        || ::connect(fd, reinterpret_cast<sockaddr *>(&server), sizeof server) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool sendAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (sent <= 0)
+            return false;
+        data += sent;
+        size -= size_t(sent);
+    }
+    return true;
+}
+
+bool sendAll(int fd, const std::string &text)
+{
+    return sendAll(fd, text.data(), text.size());
+}
+
+// Whether the server closed the connection (or sent anything) by now.
+bool closedOrAnswered(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+}
+
+// One whole reply on fd: its status and body; status -1 when the connection ended first.
+struct Reply
+{
+    int status = -1;
+    std::string body;
+    bool closes = false;   // the server said it closes the connection after it
+};
+
+Reply readReply(int fd, int msecs = 60000)
+{
+    std::string got;
+    QElapsedTimer timer;
+    timer.start();
+    Reply reply;
+    size_t bodyAt = std::string::npos;
+    size_t length = 0;
+    for (;;) {
+        if (bodyAt == std::string::npos) {
+            const size_t end = got.find("\r\n\r\n");
+            if (end != std::string::npos) {
+                bodyAt = end + 4;
+                if (got.compare(0, 5, "HTTP/") == 0)
+                    reply.status = std::atoi(got.c_str() + got.find(' ') + 1);
+                std::string headers = got.substr(0, end);
+                std::transform(headers.begin(), headers.end(), headers.begin(), ::tolower);
+                const size_t at = headers.find("content-length:");
+                length = at == std::string::npos ? 0 : size_t(std::atol(headers.c_str() + at + 15));
+                reply.closes = headers.find("connection: close") != std::string::npos;
+            }
+        }
+        if (bodyAt != std::string::npos && got.size() >= bodyAt + length) {
+            reply.body = got.substr(bodyAt, length);
+            return reply;
+        }
+        const qint64 left = msecs - timer.elapsed();
+        pollfd p{fd, POLLIN, 0};
+        if (left <= 0 || ::poll(&p, 1, int(left)) <= 0)
+            return Reply{};
+        char buffer[16384];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return bodyAt != std::string::npos && reply.status > 0 ? reply : Reply{};
+        got.append(buffer, size_t(n));
+    }
+}
+
+std::string post(const std::string &path, const std::string &route, const std::string &body,
+                 const std::string &extraHeaders = std::string())
+{
+    return "POST " + path + " HTTP/1.1\r\nHost: office\r\nX-Route: " + route
+        + "\r\nContent-Type: application/json\r\n" + extraHeaders + "Content-Length: " + std::to_string(body.size())
+        + "\r\n\r\n" + body;
+}
+
+// 256 MiB of zeros, gzip-compressed (some 260 KB).
+std::string gzipBomb()
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    const std::vector<unsigned char> zeros(1 << 20, 0);
+    std::string out;
+    unsigned char buffer[65536];
+    for (int mib = 0; mib < 256; ++mib) {
+        stream.next_in = const_cast<unsigned char *>(zeros.data());
+        stream.avail_in = uInt(zeros.size());
+        const int flush = mib == 255 ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            stream.next_out = buffer;
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, flush);
+            out.append(reinterpret_cast<char *>(buffer), sizeof buffer - stream.avail_out);
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return out;
+}
+
+qint64 residentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QRegularExpression rss(QStringLiteral("VmRSS:\\s+(\\d+) kB"));
+    return rss.match(QString::fromLatin1(status.readAll())).captured(1).toLongLong();
+}
+
+// Connections the server's process holds to a PostgreSQL database of its books.
+qint64 booksConnections(const QString &books)
+{
+    bo::Connection db(QStringLiteral("count-connections"), books);
+    return db.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'backoffice'"
+                                    " AND datname = current_database() AND pid <> pg_backend_pid()"))
+        .toLongLong();
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// A till of 127.0.0.1 logging in and saving bills on a server: its login's time and its
+// saves' times.
+struct TillRun
+{
+    qint64 loginMs = 0;
+    std::vector<double> savesMs;
+    QString fault;
+};
+
+TillRun tillOnce(const QString &url, const QString &pin, quint32 seed)
+{
+    LoadTills::Plan plan;
+    plan.urls = QStringList{url};
+    plan.certSha256 = pin;
+    plan.tills = 1;
+    plan.msecs = Hang;
+    plan.documentsPerTill = 12;
+    plan.lostReplyPercent = 0;
+    plan.seed = seed;
+    TillRun till;
+    LoadTills::Run run(plan);
+    QElapsedTimer login;
+    login.start();
+    if (!run.start()) {
+        till.fault = run.figures().faults.join('\n');
+        return till;
+    }
+    till.loginMs = login.elapsed();
+    if (!run.finish(Hang))
+        till.fault = QStringLiteral("the till's documents were not all answered");
+    const LoadTills::Figures figures = run.figures();
+    if (!figures.faults.isEmpty())
+        till.fault = figures.faults.join('\n');
+    else if (figures.noAnswers > 0)
+        till.fault = QStringLiteral("%1 of the till's posts got no answer").arg(figures.noAnswers);
+    till.savesMs = figures.billSaveMs;
+    return till;
+}
+
+// What a probe saw: the statuses of the replies its senders read (-1: the connection ended
+// without one), and how many requests it sent.
+class Seen
+{
+public:
+    void add(int status)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_statuses[status];
+    }
+    std::map<int, int> statuses() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_statuses;
+    }
+    int count(int status) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_statuses.find(status);
+        return it == m_statuses.end() ? 0 : it->second;
+    }
+    int total() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        int n = 0;
+        for (const auto &entry : m_statuses)
+            n += entry.second;
+        return n;
+    }
+    QString text() const
+    {
+        QStringList parts;
+        for (const auto &[status, n] : statuses())
+            parts << QStringLiteral("%1 x%2").arg(status < 0 ? QStringLiteral("cut") : QString::number(status)).arg(n);
+        return parts.join(QStringLiteral(", "));
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::map<int, int> m_statuses;
+};
+
+enum class Probe {
+    Chunked48MiB,
+    GzipBomb,
+    Headers19MB,
+    HalfRequests,
+    HalfHandshakes,
+    HealthChecks,
+    LoginFlood,
+    UsageRows
+};
+
+struct Server
+{
+    QString books;
+    std::unique_ptr<ServerProcess> process;
+    QString url;
+    QString pin;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Probe)
+
+class TestServerProbes : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void probe_data();
+    void probe();
+
+private:
+    // A till's token at server (its login as the merchant of store001).
+    std::string tokenAt(const Server &server);
+
+    QTemporaryDir m_dir;
+    Server m_plain;
+    Server m_secure;
+    std::string m_bomb;
+};
+
+void TestServerProbes::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    // A thousand connections of the probes' and the tills' own.
+    rlimit files{};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &files), 0);
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, 8192);
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &files), 0);
+
+    const QString cert = m_dir.filePath(QStringLiteral("cert.pem"));
+    const QString key = m_dir.filePath(QStringLiteral("key.pem"));
+    QVERIFY(makeCertificate(cert, key, QStringLiteral("127.0.0.1"), -1, 30, OwnerOnly));
+    for (Server *server : {&m_plain, &m_secure}) {
+        const bool secure = server == &m_secure;
+        const QString name = secure ? QStringLiteral("secure") : QStringLiteral("plain");
+        QString why;
+        server->books = loadBooks(m_dir.path(), name, &why);
+        QVERIFY2(!server->books.isEmpty(), qPrintable(why));
+        QStringList arguments{"--listen", "127.0.0.1:0", "--books-connections", QString::number(BooksConnections)};
+        arguments << ServerProcess::servingArguments(server->books, m_dir.filePath(name + QStringLiteral("-data")));
+        if (secure)
+            arguments << "--cert" << cert << "--key" << key;
+        server->process = std::make_unique<ServerProcess>(arguments, m_dir.filePath(name + QStringLiteral(".log")));
+        QVERIFY2(server->process->waitListening(), qPrintable(server->process->log()));
+        server->url = server->process->url(secure);
+        server->pin = secure ? pinOf(cert) : QString();
+    }
+    m_bomb = gzipBomb();
+}
+
+void TestServerProbes::cleanupTestCase()
+{
+    for (Server *server : {&m_plain, &m_secure}) {
+        if (!server->process)
+            continue;
+        int code = -1;
+        QVERIFY(server->process->terminate(&code));
+        QCOMPARE(code, 0);
+    }
+}
+
+std::string TestServerProbes::tokenAt(const Server &server)
+{
+    const int fd = connectFrom("127.0.0.1", server.process->port());
+    if (fd < 0)
+        return std::string();
+    const std::string login = QJsonDocument(QJsonObject{{"UserName", "store001"},
+                                                        {"Password", "888888"},
+                                                        {"LoginType", 1},
+                                                        {"ContactId", ""},
+                                                        {"BossLoginName", ""}})
+                                  .toJson(QJsonDocument::Compact)
+                                  .toStdString();
+    sendAll(fd, post("/WSModule/userLogin", "Login/UserLogin", login));
+    const Reply reply = readReply(fd);
+    ::close(fd);
+    return QJsonDocument::fromJson(QByteArray::fromStdString(reply.body))
+        .object()
+        .value("Data")
+        .toObject()
+        .value("Token")
+        .toString()
+        .toStdString();
+}
+
+void TestServerProbes::probe_data()
+{
+    QTest::addColumn<Probe>("probe");
+    QTest::addColumn<int>("addresses");
+    QTest::addColumn<int>("perAddress");
+
+    QTest::newRow("48 MiB chunked to an open request") << Probe::Chunked48MiB << 2 << 1;
+    QTest::newRow("a gzip body inflating to 256 MiB") << Probe::GzipBomb << 2 << 1;
+    QTest::newRow("19 MB of header lines") << Probe::Headers19MB << 2 << 1;
+    QTest::newRow("2 addresses holding half requests") << Probe::HalfRequests << 2 << 128;
+    QTest::newRow("16 addresses holding half requests") << Probe::HalfRequests << 16 << 32;
+    QTest::newRow("256 addresses holding half requests") << Probe::HalfRequests << 256 << 4;
+    QTest::newRow("2 addresses holding half handshakes") << Probe::HalfHandshakes << 2 << 128;
+    QTest::newRow("16 addresses holding half handshakes") << Probe::HalfHandshakes << 16 << 32;
+    QTest::newRow("256 addresses holding half handshakes") << Probe::HalfHandshakes << 256 << 4;
+    QTest::newRow("240 health checks at once") << Probe::HealthChecks << 8 << 30;
+    QTest::newRow("a login flood from 48 addresses") << Probe::LoginFlood << 48 << 1;
+    QTest::newRow("a till's upload of 300,000 usage rows") << Probe::UsageRows << 2 << 1;
+}
+
+void TestServerProbes::probe()
+{
+    QFETCH(Probe, probe);
+    QFETCH(int, addresses);
+    QFETCH(int, perAddress);
+    const Server &server = probe == Probe::HalfHandshakes ? m_secure : m_plain;
+    const int port = server.process->port();
+    const qint64 pid = server.process->processId();
+    static quint32 seed = 100;
+
+    TillRun alone = tillOnce(server.url, server.pin, ++seed);
+    QVERIFY2(alone.fault.isEmpty(), qPrintable(alone.fault));
+
+    std::string token;
+    std::string rows;
+    if (probe == Probe::UsageRows) {
+        token = tokenAt(server);
+        QVERIFY(!token.empty());
+        rows.reserve(3 * 300000 + 16);
+        rows = "{\"Rows\":[{}";
+        for (int i = 1; i < 300000; ++i)
+            rows += ",{}";
+        rows += "]}";
+        QVERIFY(rows.size() < 1024 * 1024);
+    }
+
+    Seen seen;
+    std::atomic<bool> stop{false};
+    std::atomic<int> ready{0};
+    std::vector<std::thread> senders;
+    for (int a = 0; a < addresses; ++a) {
+        senders.emplace_back([&, a] {
+            // The stranger's own work is its machine's, not the server's: on the cores the
+            // test shares with the server it runs only on what the server and the till leave.
+            sched_param none{};
+            pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
+            const std::string from = strangerAddress(a);
+            switch (probe) {
+            case Probe::Chunked48MiB: {
+                const std::string chunk = "10000\r\n" + std::string(65536, 'x') + "\r\n";
+                bool first = true;
+                while (!stop) {
+                    const int fd = connectFrom(from, port);
+                    if (fd < 0)
+                        break;
+                    sendAll(fd, "POST /WSModule/getVersion HTTP/1.1\r\nHost: office\r\nX-Route: Version/GetVersion\r\n"
+                                "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
+                    for (int sent = 0; sent < 48 * 16 && !closedOrAnswered(fd) && sendAll(fd, chunk); ++sent) {
+                    }
+                    sendAll(fd, "0\r\n\r\n");
+                    seen.add(readReply(fd).status);
+                    ::close(fd);
+                    if (first)
+                        ++ready;
+                    first = false;
+                }
+                break;
+            }
+            case Probe::GzipBomb:
+            case Probe::UsageRows: {
+                const std::string request = probe == Probe::GzipBomb
+                    ? post("/WSModule/getVersion", "Version/GetVersion", m_bomb, "Content-Encoding: gzip\r\n")
+                    : post("/WSModule/uploadDataStatisLog", "Log/UploadDataStatisLog", rows,
+                           "X-Auth-Token: " + token + "\r\n");
+                bool first = true;
+                while (!stop) {
+                    const int fd = connectFrom(probe == Probe::UsageRows ? "127.0.0.1" : from, port);
+                    if (fd < 0)
+                        break;
+                    sendAll(fd, request);
+                    const Reply reply = readReply(fd);
+                    // The upload is refused by the office itself, with why.
+                    if (probe == Probe::UsageRows && reply.status == 200
+                        && QJsonDocument::fromJson(QByteArray::fromStdString(reply.body)).object().value("IsSuccess")
+                               == QJsonValue("true"))
+                        seen.add(1200);
+                    else
+                        seen.add(reply.status);
+                    ::close(fd);
+                    if (first)
+                        ++ready;
+                    first = false;
+                }
+                break;
+            }
+            case Probe::Headers19MB: {
+                std::string lines;
+                for (int i = 0; i < 13107; ++i)
+                    lines += "a:b\r\n";
+                bool first = true;
+                while (!stop) {
+                    const int fd = connectFrom(from, port);
+                    if (fd < 0)
+                        break;
+                    sendAll(fd, "POST /WSModule/getVersion HTTP/1.1\r\nHost: office\r\n");
+                    for (int sent = 0; sent < 19 * 1000 * 1000 / int(lines.size()) && !closedOrAnswered(fd)
+                         && sendAll(fd, lines);
+                         ++sent) {
+                    }
+                    seen.add(readReply(fd).status);
+                    ::close(fd);
+                    if (first)
+                        ++ready;
+                    first = false;
+                }
+                break;
+            }
+            case Probe::HalfRequests:
+            case Probe::HalfHandshakes: {
+                // Half a login, or the start of a TLS ClientHello that claims 512 bytes.
+                const std::string half = probe == Probe::HalfRequests
+                    ? std::string("POST /WSModule/userLogin HTTP/1.1\r\nHost: office\r\nContent-Length: 500\r\n\r\n{\"User")
+                    : std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11);
+                std::vector<int> held;
+                const auto open = [&] {
+                    const int fd = connectFrom(from, port);
+                    if (fd >= 0)
+                        sendAll(fd, half);
+                    return fd;
+                };
+                for (int i = 0; i < perAddress; ++i)
+                    held.push_back(open());
+                ++ready;
+                // Whatever the server closes is opened again at once: the address holds its
+                // connections for as long as the till works.
+                while (!stop) {
+                    std::vector<pollfd> polls;
+                    for (const int fd : held)
+                        polls.push_back(pollfd{fd, POLLIN, 0});
+                    if (::poll(polls.data(), polls.size(), 100) <= 0)
+                        continue;
+                    for (size_t i = 0; i < held.size() && !stop; ++i) {
+                        if (!(polls[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                            continue;
+                        seen.add(-1);
+                        ::close(held[i]);
+                        held[i] = open();
+                    }
+                }
+                for (const int fd : held)
+                    if (fd >= 0)
+                        ::close(fd);
+                break;
+            }
+            case Probe::HealthChecks: {
+                std::vector<int> held;
+                for (int i = 0; i < perAddress; ++i)
+                    held.push_back(connectFrom(from, port));
+                bool first = true;
+                while (!stop) {
+                    for (int &fd : held) {
+                        if (fd < 0)
+                            fd = connectFrom(from, port);
+                        sendAll(fd, "GET /health HTTP/1.1\r\nHost: office\r\n\r\n");
+                    }
+                    for (int &fd : held) {
+                        const Reply reply = readReply(fd);
+                        seen.add(reply.status);
+                        // A connection's hundredth request is its last.
+                        if (reply.status < 0 || reply.closes) {
+                            ::close(fd);
+                            fd = -1;
+                        }
+                    }
+                    if (first)
+                        ++ready;
+                    first = false;
+                }
+                for (const int fd : held)
+                    if (fd >= 0)
+                        ::close(fd);
+                break;
+            }
+            case Probe::LoginFlood: {
+                const std::string request =
+                    post("/WSModule/userLogin", "Login/UserLogin",
+                         QJsonDocument(QJsonObject{{"UserName", QStringLiteral("nosuchshop%1").arg(a)},
+                                                   {"Password", "guess-123"},
+                                                   {"LoginType", 1},
+                                                   {"ContactId", ""},
+                                                   {"BossLoginName", ""}})
+                             .toJson(QJsonDocument::Compact)
+                             .toStdString());
+                int fd = -1;
+                bool first = true;
+                while (!stop) {
+                    if (fd < 0)
+                        fd = connectFrom(from, port);
+                    sendAll(fd, request);
+                    const Reply reply = readReply(fd);
+                    seen.add(reply.status);
+                    if (reply.status < 0 || reply.closes) {
+                        ::close(fd);
+                        fd = -1;
+                    }
+                    if (first)
+                        ++ready;
+                    first = false;
+                }
+                if (fd >= 0)
+                    ::close(fd);
+                break;
+            }
+            }
+        });
+    }
+    const auto stopSenders = [&] {
+        stop = true;
+        for (std::thread &sender : senders)
+            sender.join();
+    };
+    // The probe under way before the till starts.
+    QElapsedTimer waiting;
+    waiting.start();
+    while (ready.load() < addresses && waiting.elapsed() < Hang)
+        QTest::qWait(10);
+
+    const qint64 rssBefore = residentKiB(pid);
+    std::atomic<qint64> rssPeak{rssBefore};
+    std::atomic<qint64> connectionsPeak{0};
+    std::atomic<bool> sampling{true};
+    std::thread sampler([&] {
+        while (sampling) {
+            rssPeak = std::max(rssPeak.load(), residentKiB(pid));
+            if (probe == Probe::HealthChecks && TestBooks::onPostgres())
+                connectionsPeak = std::max(connectionsPeak.load(), booksConnections(server.books));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const TillRun beside = tillOnce(server.url, server.pin, ++seed);
+    sampling = false;
+    sampler.join();
+    stopSenders();
+    QVERIFY2(beside.fault.isEmpty(), qPrintable(beside.fault));
+    if (probe == Probe::LoginFlood) {
+        // Before and after the flood: a shared machine's load that changes meanwhile is in both.
+        const TillRun after = tillOnce(server.url, server.pin, ++seed);
+        QVERIFY2(after.fault.isEmpty(), qPrintable(after.fault));
+        alone.savesMs.insert(alone.savesMs.end(), after.savesMs.begin(), after.savesMs.end());
+    }
+    const double aloneMax = *std::max_element(alone.savesMs.begin(), alone.savesMs.end());
+    const double besideMax = *std::max_element(beside.savesMs.begin(), beside.savesMs.end());
+    const qint64 grewMiB = (rssPeak - rssBefore) / 1024;
+    qInfo("%s: the till's login %lld ms (alone %lld ms), its saves median %.1f ms, most %.1f ms (alone %.1f, %.1f);"
+          " the server grew %lld MiB; the probe saw %s%s",
+          QTest::currentDataTag(), beside.loginMs, alone.loginMs, median(beside.savesMs), besideMax,
+          median(alone.savesMs), aloneMax, grewMiB, qPrintable(seen.text()),
+          connectionsPeak > 0 ? qPrintable(QStringLiteral("; books connections at most %1").arg(connectionsPeak.load()))
+                              : "");
+
+    // Every probe: the tills' share kept (a till answered within a second of its time alone),
+    // and the server's memory bounded (what one request may hold, a few times over).
+    if (probe == Probe::LoginFlood) {
+        // A flood's logins hash on their own threads: the till's saves keep their time.
+        const double bound = 2 * std::max(median(alone.savesMs), 3.0);
+#ifdef __SANITIZE_ADDRESS__
+        // The sanitizer's allocator, shared by the hashes and the saves, is not the server's to
+        // judge (see tst_backoffice_till_keys).
+        if (median(beside.savesMs) > bound)
+            qInfo("sanitized: the saves during the flood took more than twice their time alone");
+#else
+        QVERIFY2(median(beside.savesMs) <= bound,
+                 qPrintable(QStringLiteral("saves' median %1 ms during the flood, %2 ms alone")
+                                .arg(median(beside.savesMs))
+                                .arg(median(alone.savesMs))));
+#endif
+        QVERIFY2(seen.count(200) > 0, qPrintable(seen.text()));
+    } else {
+        QVERIFY2(besideMax < aloneMax + 1000,
+                 qPrintable(QStringLiteral("a bill's save took %1 ms, %2 ms alone").arg(besideMax).arg(aloneMax)));
+    }
+#ifdef __SANITIZE_ADDRESS__
+    // A login hashes its password at the program's rounds, some ten times slower under the
+    // sanitizer (seconds of a core): its time is the plain build's to judge; its saves are
+    // judged here as well.
+    if (beside.loginMs >= alone.loginMs + 1000)
+        qInfo("sanitized: the login took %lld ms, %lld ms alone", beside.loginMs, alone.loginMs);
+#else
+    QVERIFY2(beside.loginMs < alone.loginMs + 1000,
+             qPrintable(QStringLiteral("the login took %1 ms, %2 ms alone").arg(beside.loginMs).arg(alone.loginMs)));
+#endif
+#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer keeps what the server frees in quarantine (256 MB): the memory is the
+    // plain build's to judge.
+    if (grewMiB >= 128)
+        qInfo("sanitized: the server grew by %lld MiB", grewMiB);
+#else
+    QVERIFY2(grewMiB < 128, qPrintable(QStringLiteral("the server grew by %1 MiB").arg(grewMiB)));
+#endif
+
+    // Each probe's own bound.
+    switch (probe) {
+    case Probe::Chunked48MiB:
+        QVERIFY2(seen.count(200) == 0 && seen.count(413) > 0, qPrintable(seen.text()));
+        break;
+    case Probe::GzipBomb:
+        QVERIFY2(seen.count(200) == 0 && seen.count(415) > 0, qPrintable(seen.text()));
+        break;
+    case Probe::Headers19MB:
+        QVERIFY2(seen.count(200) == 0 && seen.count(431) > 0, qPrintable(seen.text()));
+        break;
+    case Probe::HalfRequests:
+    case Probe::HalfHandshakes:
+        break;
+    case Probe::HealthChecks:
+        QVERIFY2(seen.count(200) == seen.total() && seen.total() >= 240, qPrintable(seen.text()));
+        // One connection for the health's look beside the books' workers and the logins' (at
+        // most five), and the first thread's, which opened the books.
+        if (TestBooks::onPostgres())
+            QVERIFY2(connectionsPeak <= BooksConnections + 7,
+                     qPrintable(QStringLiteral("%1 connections to the books").arg(connectionsPeak.load())));
+        break;
+    case Probe::LoginFlood:
+        break;
+    case Probe::UsageRows: {
+        // Refused whole, by the office, with why; a batch within the bound is booked.
+        QVERIFY2(seen.count(1200) == 0 && seen.count(200) > 0, qPrintable(seen.text()));
+        QJsonArray batch;
+        for (int i = 0; i < 200; ++i)
+            batch.append(QJsonObject{{"ID", QStringLiteral("row-%1").arg(i)}, {"Note", QString(3900, QLatin1Char('n'))}});
+        const std::string body =
+            QJsonDocument(QJsonObject{{"Rows", batch}}).toJson(QJsonDocument::Compact).toStdString();
+        const int fd = connectFrom("127.0.0.1", port);
+        QVERIFY(fd >= 0);
+        QVERIFY(sendAll(fd, post("/WSModule/uploadDataStatisLog", "Log/UploadDataStatisLog", body,
+                                 "X-Auth-Token: " + token + "\r\n")));
+        const Reply reply = readReply(fd);
+        ::close(fd);
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(QJsonDocument::fromJson(QByteArray::fromStdString(reply.body)).object().value("IsSuccess"),
+                 QJsonValue("true"));
+        // The most one upload holds the writers' lock: its time as the server logged it.
+        QRegularExpressionMatch took;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (took = QRegularExpression(QStringLiteral("WSModule/uploadDataStatisLog 200 ok (\\d+)ms\\n(?![\\s\\S]*uploadDataStatisLog 200 ok)"))
+                        .match(server.process->log()))
+                .hasMatch(),
+            60000);
+        qInfo("the largest upload within the bounds (200 rows of 3.9 KB) took %s ms in the server",
+              qPrintable(took.captured(1)));
+        break;
+    }
+    }
+}
+
+QTEST_GUILESS_MAIN(TestServerProbes)
+#include "tst_server_probes.moc"
