@@ -276,7 +276,9 @@ void TestServerFaults::databaseRestartedUnderTheTills()
     plan.urls = QStringList{server.url()};
     plan.tills = 8;
     plan.msecs = Hang;
-    plan.documentsPerTill = 20;
+    // The tills post until the test has seen the database go and come back: a fixed count
+    // of documents may all be booked before the database stops on a quick machine.
+    plan.documentsPerTill = 100000;
     plan.seed = 21;
     plan.timeoutMs = 3000;
     LoadTills::Run run(plan);
@@ -295,6 +297,7 @@ void TestServerFaults::databaseRestartedUnderTheTills()
     QTRY_VERIFY_WITH_TIMEOUT(run.settled() > settledAtBack, Hang);
     QVERIFY2(back.elapsed() < 5000, qPrintable(QStringLiteral("answered %1 ms after").arg(back.elapsed())));
 
+    run.stopPosting();
     QVERIFY(run.finish(Hang));
     int code = -1;
     QVERIFY(server.terminate(&code));

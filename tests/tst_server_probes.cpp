@@ -681,8 +681,11 @@ void TestServerProbes::probe()
     // Every probe: the tills' share kept (a till answered within a second of its time alone),
     // and the server's memory bounded (what one request may hold, a few times over).
     if (probe == Probe::LoginFlood) {
-        // A flood's logins hash on their own threads: the till's saves keep their time.
-        const double bound = 2 * std::max(median(alone.savesMs), 3.0);
+        // A flood's logins hash on their own threads: a save never waits for a hash (some
+        // tens of ms each), so its median stays within twice its time alone, or a few ms
+        // over it where the flood's senders and the till share two cores with the server.
+        // The figure on a machine with cores to spare is the benchmark's (docs/benchmark.md).
+        const double bound = std::max(2 * std::max(median(alone.savesMs), 3.0), median(alone.savesMs) + 15.0);
 #ifdef __SANITIZE_ADDRESS__
         // The sanitizer's allocator, shared by the hashes and the saves, is not the server's to
         // judge (see tst_backoffice_till_keys).
