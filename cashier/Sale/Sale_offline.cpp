@@ -58,7 +58,8 @@ void Sale::showOfficeAway(bool away)
 bool Sale::keepForOfficeAway(const QJsonObject &posted, const QJsonObject &payment, const QString &cause)
 {
     fixBill(posted, payment);
-    if (keepFixedBill(SaleRules::keptOfflineText(cause)) != FixedBill::Kept)
+    // Kept by itself while the office is away: good news; kept after its save failed: a warning.
+    if (keepFixedBill(SaleRules::keptOfflineText(cause), cause.isEmpty() ? 1 : 2) != FixedBill::Kept)
         return false;
     makeInfo(CustomerDisplay::BillSaved,
              QJsonObject{{QStringLiteral("type"), 0}, {QStringLiteral("Remark"), QStringLiteral("checkout quit")}});
