@@ -63,6 +63,11 @@ bool Sale::keepForOfficeAway(const QJsonObject &posted, const QJsonObject &payme
         return false;
     makeInfo(CustomerDisplay::BillSaved,
              QJsonObject{{QStringLiteral("type"), 0}, {QStringLiteral("Remark"), QStringLiteral("checkout quit")}});
-    showOfficeAway(!MainControl::channelReachable());
+    // Kept because the office is away: the window knows it now, and sends the bill the moment
+    // the office is back, however short the outage was.
+    if (!MainControl::channelReachable()) {
+        officeAway = true;
+        showOfficeAway(true);
+    }
     return true;
 }
