@@ -13,7 +13,10 @@
 #include "ServerProcess.h"
 #include "StringUtil.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
@@ -81,6 +84,7 @@ private slots:
     void aHungOfficeIsDecidedOnceForEveryCaller_data();
     void aHungOfficeIsDecidedOnceForEveryCaller();
     void aRefusedConnectionIsDecidedAtOnce();
+    void aHungOfficeOverHttpsIsATimeOut();
     void aSlowOfficeThatAnswersIsWaitedFor();
     void anOwedLoginGoesFirstWhenTheOfficeIsBack();
     void anOwedLoginTheOfficeRefusesStopsTheTill();
@@ -202,6 +206,46 @@ void TestOfficeLink::aRefusedConnectionIsDecidedAtOnce()
     QVERIFY(server);
     QTRY_VERIFY_WITH_TIMEOUT(link.reachable(), 20000);
     QVERIFY(answered(timedPost(link).text));
+}
+
+// Over HTTPS an office that hangs leaves the handshake of a new connection unanswered: that is
+// a time-out too, never a fault of the encryption or the certificate.
+void TestOfficeLink::aHungOfficeOverHttpsIsATimeOut()
+{
+    const QString cert = m_dir.filePath(QStringLiteral("cert.pem")), key = m_dir.filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"), {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                                              "/CN=127.0.0.1", "-keyout", key, "-out", cert});
+    if (!openssl.waitForStarted(30000))
+        QSKIP("openssl is not installed");
+    QVERIFY(openssl.waitForFinished(120000));
+    QCOMPARE(openssl.exitCode(), 0);
+    QVERIFY(QFile::setPermissions(key, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QProcess der;
+    der.start(QStringLiteral("openssl"), {"x509", "-in", cert, "-outform", "der"});
+    QVERIFY(der.waitForFinished(60000));
+    const QString pin = QString::fromLatin1(QCryptographicHash::hash(der.readAllStandardOutput(), QCryptographicHash::Sha256).toHex());
+    ServerProcess server(ServerProcess::servingArguments(m_books, m_dir.filePath(QStringLiteral("data")))
+                             << QStringLiteral("--listen") << QStringLiteral("127.0.0.1:0") << QStringLiteral("--cert") << cert
+                             << QStringLiteral("--key") << key,
+                         m_dir.filePath(QStringLiteral("tls-server.log")));
+    QVERIFY2(server.waitListening(), qPrintable(server.log()));
+    OfficeLink::Settings settings = settingsFor(server.url(true));
+    settings.certSha256 = pin;
+    {
+        OfficeLink link(settings);
+        QVERIFY(answered(link.post("WSModule", "userLogin", loginParams(QStringLiteral("link-tls")), "Login/UserLogin")));
+    }
+    QCOMPARE(::kill(pid_t(server.processId()), SIGSTOP), 0);
+    // A till started while it hangs: its first request's handshake gets no answer.
+    OfficeLink link(settings);
+    const Timed first = timedPost(link);
+    QCOMPARE(first.text, QString());
+    QVERIFY2(first.msecs <= link.decideMsecs() + 1000, qPrintable(QString::number(first.msecs)));
+    QVERIFY2(link.whyUnreachable().startsWith(QStringLiteral("连接后台超时")), qPrintable(link.whyUnreachable()));
+    QVERIFY2(!link.whyUnreachable().contains(QStringLiteral("加密")), qPrintable(link.whyUnreachable()));
+    QCOMPARE(::kill(pid_t(server.processId()), SIGCONT), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(link.reachable(), 20000);
 }
 
 void TestOfficeLink::aSlowOfficeThatAnswersIsWaitedFor()
