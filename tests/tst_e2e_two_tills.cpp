@@ -823,6 +823,7 @@ private slots:
     void aMemberAsTheOfficeHoldsHer();
     void aDayThroughAHungOffice();
     void aStallIsSeenFromOutside();
+    void aTillRetiredWhileAwayIsStopped();
     void loginNoLongerTaken_data();
     void loginNoLongerTaken();
 
@@ -1539,6 +1540,59 @@ void TestE2eTwoTills::aStallIsSeenFromOutside()
     QVERIFY(WidgetDriver::waitFor([&watch] { return !watch.stallsOver(800).isEmpty(); }, 30000));
     QCOMPARE(watch.stallsOver(500).size(), 1);
     QVERIFY(watch.longestMsecs() >= 850);
+}
+
+// A till let in by itself while its office was away (started again during the outage) owes
+// the office its login: retired at the office meanwhile (stolen, replaced), it is stopped the
+// moment the office answers, said why, and what it kept stays in its ledger, unbooked.
+void TestE2eTwoTills::aTillRetiredWhileAwayIsStopped()
+{
+    QVERIFY(freshBooks(QStringLiteral("retired")));
+    std::unique_ptr<ServerProcess> server = startServer(QStringLiteral("127.0.0.1:0"));
+    QVERIFY(server);
+    const int port = server->port();
+    const QMap<QString, QString> scaled{{QStringLiteral("TWO_TILLS_TimeoutMs"), QStringLiteral("3000")},
+                                        {QStringLiteral("TWO_TILLS_ProbeMs"), QStringLiteral("300")}};
+    auto till = std::make_unique<TillProcess>(QStringLiteral("retired-till"), server->url(), m_dir.path(), scaled);
+    QCOMPARE(till->ready().value("event").toString(), QStringLiteral("ready"));
+    const QString home = till->ready().value("home").toString();
+    QJsonObject r = till->ask(QJsonObject{{"do", "logIn"}, {"account", "store001"}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    const QString device = r.value("device").toString();
+    // A bill while the office answers (the till keeps the print settings it is given).
+    r = till->ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Water, 1}}}});
+    QVERIFY2(ok(r).isEmpty() && r.value("saved").toBool(), compact(r).constData());
+
+    // The office goes; the till is ended and started again, and lets its cashier in by itself.
+    QVERIFY(server->kill());
+    server.reset();
+    till->killNow();
+    QMap<QString, QString> again = scaled;
+    again.insert(QLatin1String(HomeVariable), home);
+    till = std::make_unique<TillProcess>(QStringLiteral("retired-till-again"), QStringLiteral("http://127.0.0.1:%1").arg(port),
+                                         m_dir.path(), again);
+    QCOMPARE(till->ready().value("event").toString(), QStringLiteral("ready"));
+    r = till->ask(QJsonObject{{"do", "logIn"}, {"account", "store001"}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    r = till->ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Water, 1}}}});
+    QVERIFY2(r.value("receipts").toArray().contains(QStringLiteral("待上传，上传后生成")), compact(r).constData());
+    QCOMPARE(r.value("ledger").toInt(), 1);
+
+    // Meanwhile the store retires it; then the office answers.
+    QString said;
+    QCOMPARE(ServerProcess::command(ServerProcess::servingArguments(m_books, m_dir.filePath(QStringLiteral("retired-server1-data")))
+                                        << QStringLiteral("--retire") << device,
+                                    &said),
+             0);
+    till->send(QJsonObject{{"do", "waitRestart"}});
+    server = startServer(QStringLiteral("127.0.0.1:%1").arg(port));
+    QVERIFY(server);
+    r = till->next();
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    QCOMPARE(r.value("alerts").toArray(), QJsonArray{QStringLiteral("本机已停用，请联系管理员")});
+    QCOMPARE(r.value("ledger").toInt(), 1);
+    FilePeek books(m_books);
+    QCOMPARE(books.value("SELECT count(*) FROM sale_bill WHERE device_id = ?", {device}).toInt(), 1);
 }
 
 void TestE2eTwoTills::loginNoLongerTaken_data()
