@@ -1462,7 +1462,7 @@ void TestE2eTwoTills::aDayThroughAHungOffice()
     QCOMPARE(r.value("device").toString(), device2);
     bool saidOffline = false;
     for (const QJsonValue &b : r.value("banners").toArray())
-        saidOffline = saidOffline || (b.toString().startsWith(QStringLiteral("无法连接后台（")) && b.toString().endsWith(QStringLiteral("已离线登录")));
+        saidOffline = saidOffline || b.toString().startsWith(QStringLiteral("已离线登录：连接后台超时（"));
     QVERIFY2(saidOffline, compact(r).constData());
     QCOMPARE(r.value("ledger").toInt(), 1);
     r = two->ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Cola, 2}}}, {"cash", "10"}});

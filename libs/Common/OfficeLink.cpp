@@ -225,6 +225,7 @@ struct OfficeLink::Impl
         QString cause;
     };
     Health askHealth(qint64 timeoutMs);
+    QString steadyCause(const QString &healthCause) const;   // under mutex
     bool sendOwedLogin(const QString &params, QString *why);
     void watch();
 };
@@ -607,12 +608,7 @@ void OfficeLink::Impl::watch()
                 lastAliveMs = nowMs();
             } else if (epoch == at && !away) {
                 // Nothing answers: the office hangs, or the link drops everything.
-                const qint64 waited = suspectMs() + timeout;
-                decideAwayLocked(health.cause.startsWith(QStringLiteral("连接后台超时"))
-                                     ? QStringLiteral("连接后台超时（%1 在 %2 秒内没有应答）")
-                                           .arg(QString::fromStdString(origin))
-                                           .arg(waited / 1000.0)
-                                     : health.cause);
+                decideAwayLocked(steadyCause(health.cause));
             }
             changed.notify_all();
             continue;
@@ -649,9 +645,20 @@ void OfficeLink::Impl::watch()
                 changed.notify_all();
             }
         } else {
-            decideAwayLocked(health.cause);
+            decideAwayLocked(steadyCause(health.cause));
         }
     }
+}
+
+QString OfficeLink::Impl::steadyCause(const QString &healthCause) const
+{
+    // A question of the office's health that got no answer says what the cashier waited for:
+    // the time to decide, the same words for as long as it hangs.
+    if (!healthCause.startsWith(QStringLiteral("连接后台超时")))
+        return healthCause;
+    return QStringLiteral("连接后台超时（%1 在 %2 秒内没有应答）")
+        .arg(QString::fromStdString(origin))
+        .arg((suspectMs() + checkMs()) / 1000.0);
 }
 
 OfficeLink::Settings OfficeLink::readSettings(const QString &iniPath)

@@ -135,7 +135,7 @@ void LoginLogic::userLogin(const QString &user, const QString &password, int log
                 return QJsonObject{{QStringLiteral("IsSuccess"), false},
                                    {QStringLiteral("RequstState"), QString::fromLatin1(OfflineState)},
                                    {QStringLiteral("Message"),
-                                    far ? QStringLiteral("无法连接后台（%1），已离线登录").arg(cause)
+                                    far ? QStringLiteral("已离线登录：%1").arg(cause)
                                         : QStringLiteral("当前网络不可用，已离线登录")},
                                    {QStringLiteral("Data"), data}};
             };
