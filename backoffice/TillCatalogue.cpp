@@ -122,6 +122,34 @@ QVariant valueOf(const QJsonValue &v)
     }
 }
 
+// The columns a page of the office's download names.
+QStringList columnsOf(const QJsonObject &page)
+{
+    QStringList columns;
+    for (const QJsonValue &c : page.value(QStringLiteral("Columns")).toArray())
+        columns << c.toString();
+    return columns;
+}
+
+// A row of a page as the copy's statement binds it.
+QVariantList bound(const QJsonValue &row, int columns)
+{
+    const QJsonArray values = row.toArray();
+    QVariantList out;
+    for (int i = 0; i < columns; ++i)
+        out << valueOf(values.at(i));
+    return out;
+}
+
+QString insertInto(const QString &table, const QStringList &columns)
+{
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
+        .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+}
+
 } // namespace
 
 struct TillCatalogue::Impl
@@ -498,26 +526,18 @@ TillCatalogue::Outcome TillCatalogue::download(const Post &post, const QString &
                 db->rollback();
                 return outcome;
             }
-            QStringList columns;
-            for (const QJsonValue &c : page.value(QStringLiteral("Columns")).toArray())
-                columns << c.toString();
+            const QStringList columns = columnsOf(page);
             const QStringList known = db->columnsOf(QLatin1String(TemplateTable));
-            for (const QString &column : qAsConst(columns))
+            for (const QString &column : columns)
                 if (!known.contains(column))
                     throw bo::DbFault{QStringLiteral("unknown template column ") + column};
             db->exec(QStringLiteral("DELETE FROM %1 WHERE contact_id = ?").arg(QLatin1String(TemplateTable)), {contactId});
-            QStringList marks{QStringLiteral("?")};
-            for (int i = 0; i < columns.size(); ++i)
-                marks << QStringLiteral("?");
-            const QString insert = QStringLiteral("INSERT OR REPLACE INTO %1 (contact_id, %2) VALUES (%3)")
-                                       .arg(QLatin1String(TemplateTable), columns.join(QStringLiteral(", ")),
-                                            marks.join(QStringLiteral(", ")));
+            const QString insert = insertInto(QLatin1String(TemplateTable), columns);
             for (const QJsonValue &row : page.value(QStringLiteral("Rows")).toArray()) {
-                const QJsonArray values = row.toArray();
-                QVariantList bound{contactId};
-                for (int i = 0; i < columns.size(); ++i)
-                    bound << valueOf(values.at(i));
-                db->exec(insert, bound);
+                const QVariantList values = bound(row, columns.size());
+                // Only the store's own: the office answers no other, and the copy takes none.
+                if (values.value(columns.indexOf(QStringLiteral("contact_id"))).toString() == contactId)
+                    db->exec(insert, values);
             }
             keptTemplates = page.value(QStringLiteral("Templates")).toString();
             outcome.rows += page.value(QStringLiteral("Rows")).toArray().size();
@@ -549,9 +569,7 @@ TillCatalogue::Outcome TillCatalogue::download(const Post &post, const QString &
                     db->rollback();
                     return outcome;
                 }
-                QStringList columns;
-                for (const QJsonValue &c : page.value(QStringLiteral("Columns")).toArray())
-                    columns << c.toString();
+                const QStringList columns = columnsOf(page);
                 const QJsonArray rows = page.value(QStringLiteral("Rows")).toArray();
                 if (table == QLatin1String(bo::GoneTable)) {
                     for (const QJsonValue &row : rows) {
@@ -574,20 +592,13 @@ TillCatalogue::Outcome TillCatalogue::download(const Post &post, const QString &
                         }
                     }
                     const int activityColumn = table == QLatin1String("activity") ? columns.indexOf(QStringLiteral("activity_id")) : -1;
-                    QStringList marks;
-                    for (int i = 0; i < columns.size(); ++i)
-                        marks << QStringLiteral("?");
-                    const QString insert = QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
-                                               .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+                    const QString insert = insertInto(table, columns);
                     for (const QJsonValue &row : rows) {
-                        const QJsonArray values = row.toArray();
-                        QVariantList bound;
-                        for (int i = 0; i < columns.size(); ++i)
-                            bound << valueOf(values.at(i));
+                        const QVariantList values = bound(row, columns.size());
                         // An activity's items come again whole, after it.
                         if (activityColumn >= 0)
-                            db->exec(QStringLiteral("DELETE FROM activity_item WHERE activity_id = ?"), {bound.at(activityColumn)});
-                        db->exec(insert, bound);
+                            db->exec(QStringLiteral("DELETE FROM activity_item WHERE activity_id = ?"), {values.at(activityColumn)});
+                        db->exec(insert, values);
                     }
                 }
                 done += rows.size();

@@ -69,6 +69,8 @@ private:
     Sale *sale() const { return m_sale; }
     QWidget *keys() const { return QApplication::focusWidget(); }
     QString words(int from) const;
+    // A water, Space, Return: settled in cash as proposed; false when the dialog stayed.
+    bool sellAWater();
 
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedDialogs> m_dialogs;
@@ -173,6 +175,18 @@ bool TestE2eOfficeWords::bringBack()
             return false;
     }
     return WidgetDriver::waitFor([] { return MainControl::channelReachable(); }, 30000);
+}
+
+bool TestE2eOfficeWords::sellAWater()
+{
+    SellingCounter::scan(Water);
+    if (!WidgetDriver::click(m_sale, "checkoutButton"))
+        return false;
+    QPointer<Checkout> dialog = m_sale->findChild<Checkout *>();
+    if (!dialog)
+        return false;
+    QTest::keyClick(keys(), Qt::Key_Return);
+    return WidgetDriver::waitFor([&dialog] { return dialog.isNull(); }, 30000);
 }
 
 QString TestE2eOfficeWords::words(int from) const
@@ -304,24 +318,14 @@ void TestE2eOfficeWords::saidWhileAway()
 void TestE2eOfficeWords::aKeptMembersSlipAndTheWaitingNotice()
 {
     // A bill while the office answers: the till keeps the print settings it was given then.
-    SellingCounter::scan(Water);
-    QVERIFY(WidgetDriver::click(m_sale, "checkoutButton"));
-    QPointer<Checkout> dialog = m_sale->findChild<Checkout *>();
-    QVERIFY(dialog);
-    QTest::keyClick(keys(), Qt::Key_Return);
-    QTRY_VERIFY(dialog.isNull());
+    QVERIFY(sellAWater());
     QTRY_VERIFY(!m_spooler->printed().isEmpty());
 
     QVERIFY(takeAway(QStringLiteral("hung")));
     const int printedBefore = m_spooler->printed().size();
     enterMember(m_sale, ZhaoXue);
     QTRY_COMPARE(WidgetDriver::textOf(m_sale, "lbl_balance"), QStringLiteral("离线"));
-    SellingCounter::scan(Water);
-    QVERIFY(WidgetDriver::click(m_sale, "checkoutButton"));
-    dialog = m_sale->findChild<Checkout *>();
-    QVERIFY(dialog);
-    QTest::keyClick(keys(), Qt::Key_Return);
-    QTRY_VERIFY(dialog.isNull());
+    QVERIFY(sellAWater());
     const auto slip = [&] {
         return QTextCodec::codecForName("GBK")->toUnicode(m_spooler->printed().mid(printedBefore));
     };
@@ -332,12 +336,7 @@ void TestE2eOfficeWords::aKeptMembersSlipAndTheWaitingNotice()
 
     // A second bill; then the office answers and both go, said in the colour of success. What
     // waited was said in a warning's, once for each count at the most.
-    SellingCounter::scan(Water);
-    QVERIFY(WidgetDriver::click(m_sale, "checkoutButton"));
-    dialog = m_sale->findChild<Checkout *>();
-    QVERIFY(dialog);
-    QTest::keyClick(keys(), Qt::Key_Return);
-    QTRY_VERIFY(dialog.isNull());
+    QVERIFY(sellAWater());
     QVERIFY(bringBack());
     QTRY_VERIFY_WITH_TIMEOUT(m_dialogs->hasBanner(1, QStringLiteral("已补传2张销售单")), 30000);
     QStringList told;

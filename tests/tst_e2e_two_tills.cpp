@@ -1346,10 +1346,7 @@ void TestE2eTwoTills::aDayThroughAHungOffice()
     QVERIFY(freshBooks(QStringLiteral("hung")));
     std::unique_ptr<ServerProcess> server = startServer(QStringLiteral("127.0.0.1:0"));
     QVERIFY(server);
-    LinkDelay::Settings relaySettings;
-    relaySettings.targetPort = quint16(server->port());
-    relaySettings.rttMsecs = 20;
-    RelayOnThread relay(relaySettings);
+    RelayOnThread relay(server->port(), 20);
     QVERIFY(relay.port());
     const int timeoutMs = 3000;
     const auto environment = [timeoutMs](const StallWatch &watch, const QString &home = QString()) {

@@ -130,10 +130,7 @@ void TestOfficeLink::aHungOfficeIsDecidedOnceForEveryCaller()
     QFETCH(bool, stallTheLink);
     std::unique_ptr<ServerProcess> server = startServer();
     QVERIFY(server);
-    LinkDelay::Settings relaySettings;
-    relaySettings.targetPort = quint16(server->port());
-    relaySettings.rttMsecs = 50;
-    RelayOnThread relay(relaySettings);
+    RelayOnThread relay(server->port(), 50);
     QVERIFY(relay.port());
     OfficeLink link(settingsFor(relay.url()));
     QVERIFY(answered(link.post("WSModule", "userLogin", loginParams(QStringLiteral("link-hung-%1").arg(stallTheLink)),

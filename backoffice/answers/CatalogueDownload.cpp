@@ -59,7 +59,7 @@ QJsonArray rowsOf(const Rows &rows, const QStringList &columns)
 // The store's receipt templates travel whole, a handful of rows; the head of every download
 // names them by a digest of their content, so a till fetches them only when they changed.
 const char TemplateTable[] = "print_template";
-const char TemplateColumns[] = "busi_type, width_type, temp_content, top_title, bottom_title";
+const char TemplateColumns[] = "contact_id, busi_type, width_type, temp_content, top_title, bottom_title";
 
 Rows templatesOf(Connection &db, const QString &contactId)
 {

@@ -210,6 +210,8 @@ struct OfficeLink::Impl
     void captureLogin(const std::string &body);
     void endSession(const std::string &body);
     void loginRefused(const QString &message);
+    // Once per login: the hook told the office's word (onlyInSession: not before a login).
+    void sayLoginEnded(const QString &message, bool onlyInSession);
 
     qint64 suspectMs() const;   // under mutex
     qint64 checkMs() const;     // under mutex
@@ -379,32 +381,28 @@ void OfficeLink::Impl::endSession(const std::string &body)
         QJsonDocument::fromJson(QByteArray::fromStdString(body)).object().value(QStringLiteral("Message")).toString();
     if (message.trimmed().isEmpty())
         message = QStringLiteral("登录已失效，请重新登录");
-    std::function<void(const QString &)> hook;
-    {
-        std::lock_guard<std::mutex> lock(sessionMutex);
-        // Before a login there is no session to end: what the till sends then (its usage log
-        // from an earlier day) waits for the login, without taking the till anywhere.
-        if (sessionEndSaid || token.empty())
-            return;
-        sessionEndSaid = true;
-        hook = sessionEnded;
-    }
-    qWarning() << "the back office ended this till's session:" << message;
-    if (hook)
-        hook(message);
+    // Before a login there is no session to end: what the till sends then (its usage log
+    // from an earlier day) waits for the login, without taking the till anywhere.
+    sayLoginEnded(message, true);
 }
 
 void OfficeLink::Impl::loginRefused(const QString &message)
 {
+    qWarning() << "the back office refused the login this till let in while it was away";
+    sayLoginEnded(message, false);
+}
+
+void OfficeLink::Impl::sayLoginEnded(const QString &message, bool onlyInSession)
+{
     std::function<void(const QString &)> hook;
     {
         std::lock_guard<std::mutex> lock(sessionMutex);
-        if (sessionEndSaid)
+        if (sessionEndSaid || (onlyInSession && token.empty()))
             return;
         sessionEndSaid = true;
         hook = sessionEnded;
     }
-    qWarning() << "the back office refused the login this till let in while it was away:" << message;
+    qWarning() << "the back office ended this till's login:" << message;
     if (hook)
         hook(message);
 }

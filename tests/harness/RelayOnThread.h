@@ -10,6 +10,8 @@
 class RelayOnThread
 {
 public:
+    // In front of a server at 127.0.0.1:port, a round trip of rttMsecs.
+    RelayOnThread(int port, int rttMsecs) : RelayOnThread(settingsFor(port, rttMsecs)) {}
     explicit RelayOnThread(const LinkDelay::Settings &settings) : m_relay(new LinkDelay(settings))
     {
         m_relay->moveToThread(&m_thread);
@@ -32,6 +34,13 @@ public:
     LinkDelay *operator->() const { return m_relay; }
 
 private:
+    static LinkDelay::Settings settingsFor(int port, int rttMsecs)
+    {
+        LinkDelay::Settings settings;
+        settings.targetPort = quint16(port);
+        settings.rttMsecs = rttMsecs;
+        return settings;
+    }
     QThread m_thread;
     LinkDelay *m_relay;
     quint16 m_port = 0;

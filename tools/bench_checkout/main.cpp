@@ -271,10 +271,7 @@ int main(int argc, char *argv[])
             fillStock(books);
     }
     for (int rtt : qAsConst(trips)) {
-        LinkDelay::Settings relaySettings;
-        relaySettings.targetPort = quint16(server->port());
-        relaySettings.rttMsecs = rtt;
-        RelayOnThread relay(relaySettings);
+        RelayOnThread relay(server->port(), rtt);
         {
             QSettings ini(QDir(AppProperty::HomeDir).filePath(QStringLiteral("cashier.ini")), QSettings::IniFormat);
             ini.setValue(QStringLiteral("BackOffice/Url"), relay.url());
