@@ -250,7 +250,6 @@ int main(int argc, char *argv[])
                 out << "  " << line << "\n";
         }
     }
-    qInstallMessageHandler(nullptr);
     counter.logOut();
 
     // The same bills on a till of a server, at each round trip.
@@ -288,6 +287,16 @@ int main(int argc, char *argv[])
                 break;
             std::vector<double> ms;
             settle(far, bill.second, printer, false);   // warm
+            // The till's copy of the catalogue is ready (its keeper may still be downloading it,
+            // the first seconds after a login in a home it never kept one in): a bill asks the
+            // server for no scan and no template.
+            for (int tries = 0; tries < 20; ++tries) {
+                const int offset = server->log().size();
+                settle(far, bill.second, printer, false);
+                const QString asked = server->log().mid(offset);
+                if (!asked.contains(QLatin1String("queryProductByBarCode")) && !asked.contains(QLatin1String("getPrintTemplate")))
+                    break;
+            }
             for (int s = 0; s < samples; ++s) {
                 const double m = settle(far, bill.second, printer, false);
                 if (m < 0)
@@ -309,10 +318,14 @@ int main(int argc, char *argv[])
             if (trace) {
                 // What the server served while one more bill settled, up to its job's end.
                 const int offset = server->log().size();
-                const double m = settle(far, bill.second, printer, false);
+                const double m = settle(far, bill.second, printer, true);
                 out << "  requests of one such bill (first byte at " << QString::number(m, 'f', 1) << " ms), in order:\n";
                 for (const QString &line : serverLines(*server, offset))
                     out << "    " << line.left(160) << "\n";
+                out << "  and the till's log lines, from the key:\n";
+                QMutexLocker lock(&traceMutex);
+                for (const QString &line : qAsConst(traceLines))
+                    out << "    " << line << "\n";
             }
         }
         if (far)
@@ -320,6 +333,7 @@ int main(int argc, char *argv[])
         MainControl::setChannel({});
         link.reset();
     }
+    qInstallMessageHandler(nullptr);
     if (server) {
         int code = -1;
         server->terminate(&code);
