@@ -29,7 +29,12 @@ const char *const Answered[][2] = {
     {"WSProduct", "getClassLocation"},         {"WSProduct", "queryProductList"},
     {"WSSale", "judgeProductIsGiving"},        {"WSModule", "queryNoCodeProduct"},
     {"WSModule", "getSysConfig"},              {"WSModule", "getScaleConfig"},
+    {"WSPrint", "getPrintTemplate"},
 };
+
+// The store's receipt templates, kept whole beside the catalogue (the office names them by a
+// digest in every download's head, see CatalogueDownload.cpp).
+const char TemplateTable[] = "print_template";
 
 // The member look-ups the copy answers only while the office is away: who she is and her
 // rate, never her points or stored value (the office's, moved by every sale).
@@ -117,6 +122,34 @@ QVariant valueOf(const QJsonValue &v)
     }
 }
 
+// The columns a page of the office's download names.
+QStringList columnsOf(const QJsonObject &page)
+{
+    QStringList columns;
+    for (const QJsonValue &c : page.value(QStringLiteral("Columns")).toArray())
+        columns << c.toString();
+    return columns;
+}
+
+// A row of a page as the copy's statement binds it.
+QVariantList bound(const QJsonValue &row, int columns)
+{
+    const QJsonArray values = row.toArray();
+    QVariantList out;
+    for (int i = 0; i < columns; ++i)
+        out << valueOf(values.at(i));
+    return out;
+}
+
+QString insertInto(const QString &table, const QStringList &columns)
+{
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
+        .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+}
+
 } // namespace
 
 struct TillCatalogue::Impl
@@ -140,6 +173,7 @@ struct TillCatalogue::Impl
     QString store;
     qint64 mark = 0;
     int layout = 0;
+    QString templates;   // the digest of the templates held; empty: none downloaded yet
 
     std::mutex writeMutex;   // one download at a time
     QHash<QString, bo::Route> routes;
@@ -217,13 +251,15 @@ void TillCatalogue::Impl::prepareSchema(bo::Connection &db)
     QStringList tables;
     for (const bo::CopiedTable &t : bo::copiedTables())
         tables << QLatin1String(t.name);
-    tables << QLatin1String(bo::ItemTable);
+    tables << QLatin1String(bo::ItemTable) << QLatin1String(TemplateTable);
     for (const QString &statement : bo::tableStatements(tables))
         db.run(statement);
     db.run(QStringLiteral("CREATE TABLE IF NOT EXISTS catalogue_copy (id INTEGER PRIMARY KEY CHECK (id = 1),"
                           " contact_id TEXT NOT NULL, mark INTEGER NOT NULL)"));
     if (!db.columnsOf(QStringLiteral("catalogue_copy")).contains(QStringLiteral("layout")))
         db.run(QStringLiteral("ALTER TABLE catalogue_copy ADD COLUMN layout INTEGER NOT NULL DEFAULT 0"));
+    if (!db.columnsOf(QStringLiteral("catalogue_copy")).contains(QStringLiteral("templates")))
+        db.run(QStringLiteral("ALTER TABLE catalogue_copy ADD COLUMN templates TEXT NOT NULL DEFAULT ''"));
     db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_copy_item_activity ON activity_item(activity_id)"));
 }
 
@@ -233,15 +269,21 @@ void TillCatalogue::Impl::loadState()
     QString loadedStore;
     qint64 loadedMark = 0;
     int loadedLayout = 0;
+    QString loadedTemplates;
     if (db) {
         try {
             if (db->tableExists(QStringLiteral("catalogue_copy"))) {
-                const bool layoutKept = db->columnsOf(QStringLiteral("catalogue_copy")).contains(QStringLiteral("layout"));
-                const bo::Row row = db->selectOne(QStringLiteral("SELECT contact_id, mark, %1 AS layout FROM catalogue_copy WHERE id = 1")
-                                                      .arg(layoutKept ? QStringLiteral("layout") : QStringLiteral("0")));
+                const QStringList columns = db->columnsOf(QStringLiteral("catalogue_copy"));
+                const bool layoutKept = columns.contains(QStringLiteral("layout"));
+                const bool templatesKept = columns.contains(QStringLiteral("templates"));
+                const bo::Row row = db->selectOne(
+                    QStringLiteral("SELECT contact_id, mark, %1 AS layout, %2 AS templates FROM catalogue_copy WHERE id = 1")
+                        .arg(layoutKept ? QStringLiteral("layout") : QStringLiteral("0"),
+                             templatesKept ? QStringLiteral("templates") : QStringLiteral("''")));
                 loadedStore = row.value(QStringLiteral("contact_id")).toString();
                 loadedMark = row.value(QStringLiteral("mark")).toLongLong();
                 loadedLayout = row.value(QStringLiteral("layout")).toInt();
+                loadedTemplates = row.value(QStringLiteral("templates")).toString();
             }
         } catch (const bo::DbFault &fault) {
             qWarning() << "the till's catalogue copy cannot be read:" << fault.what;
@@ -251,6 +293,7 @@ void TillCatalogue::Impl::loadState()
     store = loadedStore;
     mark = loadedMark;
     layout = loadedLayout;
+    templates = loadedTemplates;
 }
 
 TillCatalogue::TillCatalogue() : d(new Impl)
@@ -334,6 +377,12 @@ QString TillCatalogue::answer(const QString &service, const QString &method, con
     const auto found = d->routes.constFind(key(service, method));
     if (found == d->routes.constEnd())
         return QString();
+    // Templates the copy never got (an office of an earlier release sends none): the office's.
+    if (method == QLatin1String("getPrintTemplate")) {
+        std::lock_guard<std::mutex> lock(d->stateMutex);
+        if (d->templates.isEmpty())
+            return QString();
+    }
     QJsonObject params;
     if (!jsonParams.trimmed().isEmpty()) {
         const QJsonDocument doc = QJsonDocument::fromJson(jsonParams.toUtf8());
@@ -393,10 +442,12 @@ TillCatalogue::Outcome TillCatalogue::download(const Post &post, const QString &
     std::lock_guard<std::mutex> writing(d->writeMutex);
     bool sameStore = false;
     qint64 since = 0;
+    QString heldTemplates;
     {
         std::lock_guard<std::mutex> lock(d->stateMutex);
         sameStore = d->store == contactId && d->layout >= CopyLayout;
         since = sameStore ? d->mark : 0;
+        heldTemplates = sameStore ? d->templates : QString();
     }
 
     auto ask = [&](const QJsonObject &params, QJsonObject *data) {
@@ -431,7 +482,11 @@ TillCatalogue::Outcome TillCatalogue::download(const Post &post, const QString &
     }
     const qint64 upto = qint64(head.value(QStringLiteral("Mark")).toDouble());
     const QJsonObject counts = head.value(QStringLiteral("Counts")).toObject();
-    if (sameStore && since > 0 && upto <= since) {
+    // The receipt templates, when the office names a digest other than the one held (a whole
+    // download takes them again: what it held goes).
+    const QString officeTemplates = head.value(QStringLiteral("Templates")).toString();
+    const bool templatesChanged = head.contains(QStringLiteral("Templates")) && (since == 0 || officeTemplates != heldTemplates);
+    if (sameStore && since > 0 && upto <= since && !templatesChanged) {
         outcome.done = true;
         if (progress)
             progress(100);
@@ -452,6 +507,7 @@ TillCatalogue::Outcome TillCatalogue::download(const Post &post, const QString &
         keys.insert(QLatin1String(t.name), QLatin1String(t.key));
 
     ownerOnly(d->path);
+    QString keptTemplates;
     try {
         db->begin();
         d->prepareSchema(*db);
@@ -460,6 +516,31 @@ TillCatalogue::Outcome TillCatalogue::download(const Post &post, const QString &
             for (const bo::CopiedTable &t : bo::copiedTables())
                 db->run(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t.name)));
             db->run(QStringLiteral("DELETE FROM activity_item"));
+            db->run(QStringLiteral("DELETE FROM %1").arg(QLatin1String(TemplateTable)));
+        }
+        keptTemplates = since == 0 ? QString() : heldTemplates;
+        if (templatesChanged) {
+            QJsonObject page;
+            if (!ask(QJsonObject{{QStringLiteral("ContactId"), contactId}, {QStringLiteral("Table"), QLatin1String(TemplateTable)}},
+                     &page)) {
+                db->rollback();
+                return outcome;
+            }
+            const QStringList columns = columnsOf(page);
+            const QStringList known = db->columnsOf(QLatin1String(TemplateTable));
+            for (const QString &column : columns)
+                if (!known.contains(column))
+                    throw bo::DbFault{QStringLiteral("unknown template column ") + column};
+            db->exec(QStringLiteral("DELETE FROM %1 WHERE contact_id = ?").arg(QLatin1String(TemplateTable)), {contactId});
+            const QString insert = insertInto(QLatin1String(TemplateTable), columns);
+            for (const QJsonValue &row : page.value(QStringLiteral("Rows")).toArray()) {
+                const QVariantList values = bound(row, columns.size());
+                // Only the store's own: the office answers no other, and the copy takes none.
+                if (values.value(columns.indexOf(QStringLiteral("contact_id"))).toString() == contactId)
+                    db->exec(insert, values);
+            }
+            keptTemplates = page.value(QStringLiteral("Templates")).toString();
+            outcome.rows += page.value(QStringLiteral("Rows")).toArray().size();
         }
         QStringList order;
         if (since > 0)
@@ -488,9 +569,7 @@ TillCatalogue::Outcome TillCatalogue::download(const Post &post, const QString &
                     db->rollback();
                     return outcome;
                 }
-                QStringList columns;
-                for (const QJsonValue &c : page.value(QStringLiteral("Columns")).toArray())
-                    columns << c.toString();
+                const QStringList columns = columnsOf(page);
                 const QJsonArray rows = page.value(QStringLiteral("Rows")).toArray();
                 if (table == QLatin1String(bo::GoneTable)) {
                     for (const QJsonValue &row : rows) {
@@ -513,20 +592,13 @@ TillCatalogue::Outcome TillCatalogue::download(const Post &post, const QString &
                         }
                     }
                     const int activityColumn = table == QLatin1String("activity") ? columns.indexOf(QStringLiteral("activity_id")) : -1;
-                    QStringList marks;
-                    for (int i = 0; i < columns.size(); ++i)
-                        marks << QStringLiteral("?");
-                    const QString insert = QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
-                                               .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+                    const QString insert = insertInto(table, columns);
                     for (const QJsonValue &row : rows) {
-                        const QJsonArray values = row.toArray();
-                        QVariantList bound;
-                        for (int i = 0; i < columns.size(); ++i)
-                            bound << valueOf(values.at(i));
+                        const QVariantList values = bound(row, columns.size());
                         // An activity's items come again whole, after it.
                         if (activityColumn >= 0)
-                            db->exec(QStringLiteral("DELETE FROM activity_item WHERE activity_id = ?"), {bound.at(activityColumn)});
-                        db->exec(insert, bound);
+                            db->exec(QStringLiteral("DELETE FROM activity_item WHERE activity_id = ?"), {values.at(activityColumn)});
+                        db->exec(insert, values);
                     }
                 }
                 done += rows.size();
@@ -538,8 +610,9 @@ TillCatalogue::Outcome TillCatalogue::download(const Post &post, const QString &
                     break;
             }
         }
-        db->exec(QStringLiteral("INSERT OR REPLACE INTO catalogue_copy(id, contact_id, mark, layout) VALUES (1, ?, ?, ?)"),
-                 {contactId, upto, CopyLayout});
+        db->exec(QStringLiteral("INSERT OR REPLACE INTO catalogue_copy(id, contact_id, mark, layout, templates)"
+                                " VALUES (1, ?, ?, ?, ?)"),
+                 {contactId, qMax(upto, since), CopyLayout, keptTemplates});
         db->commit();
         ownerOnly(d->path);
     } catch (const bo::DbFault &fault) {
@@ -551,8 +624,9 @@ TillCatalogue::Outcome TillCatalogue::download(const Post &post, const QString &
     {
         std::lock_guard<std::mutex> lock(d->stateMutex);
         d->store = contactId;
-        d->mark = upto;
+        d->mark = qMax(upto, since);
         d->layout = CopyLayout;
+        d->templates = keptTemplates;
     }
     outcome.done = true;
     outcome.changed = true;

@@ -6,14 +6,15 @@
 
 // A till's copy of its store's catalogue (products, units and barcodes, prices and member
 // prices, classes, promotions and their items, member ranks, the store's members without
-// their money, settings, the label scale, the store itself), kept in a SQLite file of the
+// their money, settings, the label scale, the store itself, its receipt templates), kept in a SQLite file of the
 // till (its account-set database, its owner's alone) in the office's own tables, and the
 // catalogue's requests answered from it by the office's own answers: the reply text is the
 // one the office would give a till of that store for the same books.
 //
 // The copy is filled by download(): the first time whole, then only the rows changed since
 // the mark of the last download (the office marks each row, see BoChangeMarks.h), deleted
-// rows included. A download is one transaction: a reader sees the copy before it or after it,
+// rows included; the receipt templates whole, whenever the office's digest of them is not
+// the one the copy holds. A download is one transaction: a reader sees the copy before it or after it,
 // never half of it, and a download cut short leaves the copy as it was.
 //
 // Safe from several threads at once: each thread reads through a connection of its own.
@@ -35,7 +36,8 @@ public:
 
     // The requests the copy answers: the barcode look-up, price rules and points flags, the
     // gift activity, the product list and search, the class tree, the no-code product, the
-    // store's settings and label scale. Everything else (members' points and stored value,
+    // store's settings and label scale, and the store's receipt templates (once a download
+    // brought them: an office of an earlier release sends none, and is asked). Everything else (members' points and stored value,
     // coupons, bills, payments, all that books) is always the office's.
     static bool answers(const QString &service, const QString &method);
     // The member look-ups (by card, phone or name; by id; her points and stored value) the copy

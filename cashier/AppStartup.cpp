@@ -11,6 +11,7 @@
 #include "MainControl.h"
 #include "CatalogueChannel.h"
 #include "OfficeLink.h"
+#include "WindowWait.h"
 #include "SynchronousData.h"
 #include "ProcessControl.h"
 #include "Common.h"
@@ -183,12 +184,18 @@ std::unique_ptr<OfficeLink> installOfficeLink(const QString &dataDir)
     OfficeLink *channel = link.get();
     // The catalogue's requests are answered from the till's copy of its store's catalogue.
     std::shared_ptr<TillCatalogue> copy = std::make_shared<TillCatalogue>();
+    // What goes to the office is waited for without the window's thread sleeping on it.
+    WindowWait::install();
     MainControl::setChannel(
         catalogueChannel(copy,
                          [channel](const QString &service, const QString &method, const QString &params,
-                                   const QString &route) { return channel->post(service, method, params, route); }),
+                                   const QString &route) {
+                             return WindowWait::run([&] { return channel->post(service, method, params, route); });
+                         }),
         [channel] { return channel->reachable(); }, [channel] { return channel->whyUnreachable(); },
         [channel] { return channel->settingsFault(); });
+    MainControl::setChannelFar(true);
+    MainControl::setLoginOwed([channel](const QString &params) { channel->oweLogin(params); });
     // Downloads go through the broker, as every request: gone with its channel at the end.
     const TillCatalogue::Post broker = [](const QString &service, const QString &method, const QString &params,
                                           const QString &route) {

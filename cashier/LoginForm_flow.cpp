@@ -108,7 +108,13 @@ void LoginForm::login_handler1(QJsonObject *login_data)
     }
     if (reply.contains(QStringLiteral("RequstState"))
         && reply.value(QStringLiteral("RequstState")).toString() == QLatin1String("20140327")) {
+        const QString offline = reply.value(QStringLiteral("Message")).toString();
+        const int type = loginType;
         goMainWin(data);
+        // Let in without the office: the cashier is told so once, over the selling window
+        // (the splash of a merchant's login says it in its own words).
+        if (type == 2 && !offline.isEmpty() && AppProperty::MainWin && AppProperty::MainWin->isVisible())
+            Common::banner(2, offline, AppProperty::MainWin);
         return;
     }
     QString message = reply.value(QStringLiteral("Message")).toString();

@@ -706,7 +706,7 @@ void TestE2eLedger::keptReturnBookedInItsPeriod()
     m_till->backOffice().setReachable(false);
     auto *dialog = window->findChild<SaleReturnCheckOut *>();
     QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
-    QVERIFY(m_till->dialogs.hasBanner(3, QStringLiteral("新增销售退货失败")));
+    QVERIFY(m_till->dialogs.hasBannerStarting(3, QStringLiteral("新增销售退货失败：")));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     m_till->dialogs.queueConfirmAnswer(1);
     QTest::keyClick(WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo"), Qt::Key_Escape);
@@ -764,7 +764,7 @@ void TestE2eLedger::keptReturnLeavesWithItsSlip()
         QVERIFY(WidgetDriver::click(dialog, "openPrint"));
     m_till->backOffice().setReachable(false);
     QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
-    QVERIFY(m_till->dialogs.hasBanner(3, QStringLiteral("新增销售退货失败")));
+    QVERIFY(m_till->dialogs.hasBannerStarting(3, QStringLiteral("新增销售退货失败：")));
     // Nothing printed while the return is not booked nor kept.
     QCoreApplication::processEvents();
     QCOMPARE(kicks(), 1);
@@ -836,7 +836,7 @@ void TestE2eLedger::lockedOfficeKeepsTheDocument()
                                                          "pushButton_cash_checkout");
         QVERIFY(holder.exec("BEGIN IMMEDIATE"));
         QTest::mouseClick(settle, Qt::LeftButton);
-        QVERIFY(m_till->dialogs.hasBanner(3, QStringLiteral("新增销售退货失败")));
+        QVERIFY(m_till->dialogs.hasBannerStarting(3, QStringLiteral("新增销售退货失败：")));
         QVERIFY(window);
         QCOMPARE(PendingBills().count(), 1);
         QVERIFY(holder.exec("ROLLBACK"));

@@ -227,7 +227,7 @@ void TestE2eReturn::returnAgainstABillInParts()
     QTest::keyClick(scan, Qt::Key_Space);
     settleInCash(window);
     QVERIFY(window);
-    QVERIFY(till.dialogs.hasBanner(3, QStringLiteral("新增销售退货失败")));
+    QVERIFY(till.dialogs.hasBannerStarting(3, QStringLiteral("新增销售退货失败：")));
     auto *dialog = window->findChild<SaleReturnCheckOut *>();
     QVERIFY(dialog);
     QCOMPARE(QApplication::focusWidget(), WidgetDriver::findIn<QLineEdit>(dialog, "txPayType1"));
@@ -592,7 +592,7 @@ void TestE2eReturn::escapeNeverVoidsAFailedReturn()
     till.backOffice().setReachable(false);
     QTest::keyClick(scan, Qt::Key_Space);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    QVERIFY(questions.hasBanner(3, QStringLiteral("新增销售退货失败")));
+    QVERIFY(questions.hasBannerStarting(3, QStringLiteral("新增销售退货失败：")));
     QCOMPARE(PendingBills().entries(PendingBills::State::Open).size(), 1);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTRY_VERIFY(!window->findChild<SaleReturnCheckOut *>());

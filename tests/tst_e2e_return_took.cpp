@@ -499,7 +499,7 @@ void TestE2eReturnTook::returnNotKeptStaysOnTheScreen()
     till.backOffice().setReachable(false);
     QTest::keyClick(scan, Qt::Key_Space);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    QVERIFY(questions.hasBanner(3, QStringLiteral("新增销售退货失败")));
+    QVERIFY(questions.hasBannerStarting(3, QStringLiteral("新增销售退货失败：")));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTRY_VERIFY(!window->findChild<SaleReturnCheckOut *>());
 

@@ -32,12 +32,15 @@
 #include "Sale/Checkout.h"
 #include "Sale/Sale.h"
 #include "Sale/SaleEditProduct.h"
+#include "Sale/SaleTimers.h"
 #include "SaleReturn/AddSaleReturnBySale.h"
 #include "SaleReturn/SaleReturnCheckOut.h"
 #include "ScriptedDialogs.h"
 #include "Seams.h"
 #include "SellingCounter.h"
+#include "RelayOnThread.h"
 #include "ServerProcess.h"
+#include "StallWatch.h"
 #include "Settle.h"
 #include "Shift/TodaySale.h"
 #include "Shift/UserShift.h"
@@ -48,6 +51,7 @@
 
 #include <QAbstractButton>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -63,6 +67,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextCodec>
+#include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 #include <csignal>
@@ -80,6 +86,8 @@ struct TestSeam<Sale>
 namespace {
 
 const char TillVariable[] = "TWO_TILLS_OFFICE_URL";
+// A till started again in the home of one that was ended.
+const char HomeVariable[] = "TWO_TILLS_HOME";
 const char Tag[] = "@@";   // a line of the till's answer channel; anything else on stdout is not
 
 const QString Cola = QStringLiteral("6901234567892");    // 3.00
@@ -103,7 +111,13 @@ QByteArray compact(const QJsonObject &o)
 class Till
 {
 public:
-    explicit Till(const QString &url) : m_url(url) {}
+    explicit Till(const QString &url)
+        : m_url(url),
+          m_ownHome(qEnvironmentVariableIsSet(HomeVariable) ? new TestHome(qEnvironmentVariable(HomeVariable))
+                                                            : new TestHome),
+          m_home(*m_ownHome)
+    {
+    }
 
     int run()
     {
@@ -111,7 +125,22 @@ public:
         {
             QSettings ini(m_home.filePath(QStringLiteral("cashier.ini")), QSettings::IniFormat);
             ini.setValue(QStringLiteral("BackOffice/Url"), m_url);
+            // A test that takes its office away for a while scales the link's waits down.
+            for (const char *setting : {"TimeoutMs", "ProbeMs"}) {
+                const QByteArray value = qgetenv((QByteArray("TWO_TILLS_") + setting).constData());
+                if (!value.isEmpty())
+                    ini.setValue(QStringLiteral("BackOffice/") + QLatin1String(setting), value.toInt());
+            }
         }
+        // And the selling window's own polls, so that an outage spans many of them.
+        if (qEnvironmentVariableIsSet("TWO_TILLS_POLL_MS")) {
+            const int every = qEnvironmentVariableIntValue("TWO_TILLS_POLL_MS");
+            for (SaleTimers::Kind kind : {SaleTimers::UpdateCheck, SaleTimers::SobStateCheck, SaleTimers::GoodsNoticeCheck})
+                TestSeam<SaleTimers>::setInterval(kind, every);
+        }
+        // A monitor outside asks the window thread whether it is alive (StallWatch).
+        StallWatch::answer();
+        watchTheLine();
         // The program's own choice of channel, from the home's settings.
         m_link = installOfficeLink(m_home.path());
         if (!m_link) {
@@ -134,7 +163,7 @@ public:
             for (const QJsonValue &answer : command.value("answers").toArray())
                 m_dialogs.queueConfirmAnswer(answer.toInt());
             QJsonObject reply = perform(what, command);
-            settleRequests();
+            settle();
             reply.insert("banners", shownBanners());
             reply.insert("alerts", QJsonArray::fromStringList(m_dialogs.alerts.mid(m_alertMark)));
             reply.insert("confirms", QJsonArray::fromStringList(m_dialogs.confirms.mid(confirmMark)));
@@ -143,9 +172,15 @@ public:
             reply.insert("restarts", m_home.restarts());
             reply.insert("ledger", PendingBills().count());
             reply.insert("receipts", QJsonArray::fromStringList(receiptNumbers()));
+            reply.insert("lineShown", m_lineShown);
+            reply.insert("lineFlips", m_lineFlips);
+            if (m_sale) {
+                auto *line = WidgetDriver::findIn<QLabel>(m_sale, "offlineBanner");
+                reply.insert("line", line && line->isVisible() ? line->text() : QString());
+            }
             say(reply);
         }
-        settleRequests();
+        settle();
         m_counter.logOut();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         PrintProbe::setSpooler(nullptr);
@@ -154,6 +189,31 @@ public:
     }
 
 private:
+    // Lets every request already asked for run to its answer, the window's events going on
+    // meanwhile: the test's own waiting must not be what stalls the window it watches.
+    static void settle()
+    {
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents();
+            WidgetDriver::waitFor([] { return BaseLogic::waitForRequests(0); }, 60000);
+        }
+        QCoreApplication::sendPostedEvents();
+    }
+
+    // How often the selling window's orange line came up and went, sampled as a cashier sees it.
+    void watchTheLine()
+    {
+        auto *timer = new QTimer(qApp);
+        QObject::connect(timer, &QTimer::timeout, [this] {
+            auto *line = m_sale ? WidgetDriver::findIn<QLabel>(m_sale, "offlineBanner") : nullptr;
+            const bool shown = line && line->isVisible();
+            if (shown != m_lineShown)
+                ++m_lineFlips;
+            m_lineShown = shown;
+        });
+        timer->start(50);
+    }
+
     static void say(const QJsonObject &o)
     {
         std::fputs(Tag, stdout);
@@ -191,6 +251,11 @@ private:
     {
         if (what == QLatin1String("logIn"))
             return logIn(c.value("account").toString());
+        // The window thread sleeps, as one waiting on something would: for the stall watch's own test.
+        if (what == QLatin1String("block")) {
+            QThread::msleep(unsigned(c.value("ms").toInt()));
+            return {{"ok", true}};
+        }
         if (!m_sale)
             return fail(QStringLiteral("no selling window"));
         if (what == QLatin1String("topUp"))
@@ -301,7 +366,7 @@ private:
         QTest::keyClick(form->findChild<QLineEdit *>(QStringLiteral("tx_giving")), Qt::Key_Return);
         if (!WidgetDriver::waitFor([&form] { return form.isNull(); }, 60000))
             return fail(QStringLiteral("the top-up window stayed open"));
-        settleRequests();
+        settle();
         const auto slip = [&] {
             return QTextCodec::codecForName("GBK")->toUnicode(m_spooler->printed().mid(printedBefore));
         };
@@ -309,7 +374,7 @@ private:
             return fail(QStringLiteral("the top-up printed no slip"));
         // The panel takes the books' answer after the top-up.
         WidgetDriver::waitFor([&] { return text("lbl_balance") != before; }, 5000);
-        settleRequests();
+        settle();
         return {{"ok", true}, {"before", before}, {"shown", shown}, {"slip", slip()}, {"balance", text("lbl_balance")}};
     }
 
@@ -324,14 +389,14 @@ private:
         const int printedBefore = receiptNumbers().size();
         for (const QJsonValue &g : c.value("goods").toArray())
             SellingCounter::scan(g.toArray().at(0).toString(), g.toArray().at(1).toInt());
-        settleRequests();
+        settle();
         const QString due = text("fareceAmt");
         if (!WidgetDriver::click(m_sale, "checkoutButton"))
             return fail(QStringLiteral("no checkout button"));
         QPointer<Checkout> dialog = m_sale->findChild<Checkout *>();
         if (!dialog)
             return fail(QStringLiteral("no settlement dialog"));
-        settleRequests();
+        settle();
         const QString panelAtSettlement = panel();
         // The short-balance question, answered as the command says ("combined": 组合支付).
         bool shortAsked = false;
@@ -346,13 +411,16 @@ private:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             break;
         }
-        settleRequests();
+        settle();
         if (c.contains("cash"))
             step(dialog, QStringLiteral("1:") + c.value("cash").toString());
         // "owe": cash alone, that much short of the amount due.
         if (c.contains("owe"))
             step(dialog, QStringLiteral("1:")
                              + QString::number(CheckoutMath::money(due.toDouble() - c.value("owe").toDouble()), 'f', 2));
+        // Keys and clicks in the dialog as the cashier makes them ("F2": the card pays).
+        for (const QJsonValue &s : c.value("steps").toArray())
+            step(dialog, s.toString());
         const PayScreen screen = readScreen(dialog);
         // Held: the parent is told the bill is ready to confirm, and says when.
         if (c.value("held").toBool()) {
@@ -382,7 +450,7 @@ private:
             QTest::keyClick(dialog.data(), Qt::Key_Escape);
             WidgetDriver::waitFor([&dialog] { return dialog.isNull(); }, 10000);
         }
-        settleRequests();
+        settle();
         // The receipt goes to the printer after the save, on a thread of its own.
         if (saved && !WidgetDriver::waitFor([&] { return receiptNumbers().size() > printedBefore; }, 60000))
             return fail(QStringLiteral("the saved bill printed no receipt"));
@@ -413,7 +481,7 @@ private:
             return fail(QStringLiteral("the bill stayed on the counter"));
         if (!WidgetDriver::waitFor([&] { return receiptNumbers().size() > printedBefore; }, 60000))
             return fail(QStringLiteral("the bill sent again printed no receipt"));
-        settleRequests();
+        settle();
         return {{"ok", true}, {"total", text("totalAmt")}};
     }
 
@@ -422,7 +490,7 @@ private:
     {
         if (!WidgetDriver::waitFor([] { return MainControl::channelReachable() && PendingBills().count() == 0; }, 60000))
             return fail(QStringLiteral("the kept bill was not sent by itself"));
-        settleRequests();
+        settle();
         // Said when the round ended, which may have been between two commands.
         QJsonArray said;
         for (const auto &banner : m_dialogs.banners)
@@ -444,7 +512,7 @@ private:
         auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
         QTest::keyClicks(scan, c.value("saleNo").toString());
         QTest::keyClick(scan, Qt::Key_Return);
-        settleRequests();
+        settle();
         auto *table = WidgetDriver::findIn<QTableView>(window, "selectedProduct");
         const QAbstractItemModel *lines = table->model();
         QStringList loaded;
@@ -476,7 +544,7 @@ private:
         auto *dialog = window->findChild<SaleReturnCheckOut *>();
         if (!dialog)
             return fail(QStringLiteral("no refund dialog"));
-        settleRequests();
+        settle();
         QStringList rows;
         for (const char *n : {"1", "2"}) {
             auto *edit = WidgetDriver::findIn<QLineEdit>(dialog, QStringLiteral("txPayType") + QLatin1String(n));
@@ -516,13 +584,13 @@ private:
         QPointer<UserShift> shift = m_sale->findChild<UserShift *>();
         if (!shift)
             return fail(QStringLiteral("no shift screen"));
-        settleRequests();
+        settle();
         const QJsonObject period = textsOf(shift);
         QTest::keyClick(shift.data(), Qt::Key_F8);
         QPointer<TodaySale> today = shift->findChild<TodaySale *>();
         if (!today)
             return fail(QStringLiteral("no today's sales"));
-        settleRequests();
+        settle();
         const QJsonObject store = textsOf(today);
         QTest::keyClick(today.data(), Qt::Key_Escape);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -556,7 +624,10 @@ private:
     }
 
     const QString m_url;
-    TestHome m_home;
+    std::unique_ptr<TestHome> m_ownHome;
+    TestHome &m_home;
+    bool m_lineShown = false;
+    int m_lineFlips = 0;
     ScriptedDialogs m_dialogs;   // answered as the cashier goes on: confirmed, acknowledged
     SellingCounter m_counter;
     std::unique_ptr<OfficeLink> m_link;
@@ -575,11 +646,15 @@ private:
 class TillProcess
 {
 public:
-    TillProcess(const QString &name, const QString &url, const QString &dir)
+    // extra: more of the till's environment (its home, its link's waits, its stall watch).
+    TillProcess(const QString &name, const QString &url, const QString &dir,
+                const QMap<QString, QString> &extra = QMap<QString, QString>())
         : m_name(name), m_log(QDir(dir).filePath(name + QStringLiteral(".log")))
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QLatin1String(TillVariable), url);
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            env.insert(it.key(), it.value());
         m_process.setProcessEnvironment(env);
         m_process.setStandardErrorFile(m_log);
         m_process.start(QCoreApplication::applicationFilePath(), QStringList());
@@ -597,6 +672,13 @@ public:
     }
 
     const QJsonObject &ready() const { return m_ready; }
+
+    // Ended at once, as a power cut or a crash ends a till: what it kept stays in its home.
+    void killNow()
+    {
+        m_process.kill();
+        m_process.waitForFinished(30000);
+    }
 
     // The till's answer to one command; {"ok": false, "why": ...} when none came in time (the
     // till is then ended, so that nothing hangs).
@@ -739,6 +821,9 @@ private slots:
     void aChainBranchOnTwoTills();
     void aMemberAsTheOfficeHoldsHer_data() { addServerRows(); }
     void aMemberAsTheOfficeHoldsHer();
+    void aDayThroughAHungOffice();
+    void aStallIsSeenFromOutside();
+    void aTillRetiredWhileAwayIsStopped();
     void loginNoLongerTaken_data();
     void loginNoLongerTaken();
 
@@ -1210,6 +1295,301 @@ void TestE2eTwoTills::aChainBranchOnTwoTills()
         const QStringList faults = BooksAudit::audit(m_books, till->ready().value("ledger").toString(), openings);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
     }
+}
+
+// What a look at a till found wrong while its office is away: the orange line not up, or a
+// window that stalled; empty when all is well.
+QString awayAsItShouldBe(const QJsonObject &look)
+{
+    if (!look.value("ok").toBool())
+        return ok(look);
+    if (!look.value("lineShown").toBool() || !look.value("line").toString().startsWith(QStringLiteral("当前为离线状态：")))
+        return QStringLiteral("the offline line is not up: ") + QString::fromUtf8(compact(look));
+    return QString();
+}
+
+// Whether a till's window stalled longer than a cashier notices (half a second) while watched.
+// Under AddressSanitizer every allocation goes through the sanitizer's own allocator on a
+// loaded machine: the stalls are written out there, and only one as long as the link's whole
+// time-out (a window that waited on the office) fails.
+QString stalled(const StallWatch &watch, const QString &till, int timeoutMs)
+{
+    qInfo().noquote() << QStringLiteral("%1: the window answered %2 pings, the longest wait %3 ms")
+                             .arg(till)
+                             .arg(watch.answered())
+                             .arg(watch.longestMsecs());
+#ifdef __SANITIZE_ADDRESS__
+    const qint64 limit = timeoutMs;
+#else
+    Q_UNUSED(timeoutMs);
+    const qint64 limit = 500;
+#endif
+    const QStringList stalls = watch.stallsOver(limit);
+    if (!watch.stallsOver(500).isEmpty())
+        qInfo().noquote() << till << "stalls over 500 ms:" << watch.stallsOver(500).join(QStringLiteral(", "));
+    return stalls.isEmpty() ? QString() : till + QStringLiteral(" stalled: ") + stalls.join(QStringLiteral(", "));
+}
+
+// A day of two tills whose office hangs the commonest ways, each for a long stretch, while
+// both sell: first the server stops (SIGSTOP: it holds every connection and answers nothing),
+// then, the server back, the link between the tills and it drops everything (a stalled
+// relay). Both tills sell cash and card bills throughout, each through its own window's
+// keys; a monitor outside each till pings its window thread the whole time and no window
+// stalls over half a second; the orange line is up for as long as the office is away and
+// goes when it answers; till 2 is ended (killed, holding a kept bill) while the link is down,
+// started again, logs in by itself and sells on. Once the office answers, each till sends
+// what it kept by itself, every bill is booked once, and both handovers agree with the tally.
+// The link's waits are scaled (3 s at most, a probe every 0.5 s, the windows polling every
+// second), so that each outage spans many decisions, probes and polls in well under a minute.
+void TestE2eTwoTills::aDayThroughAHungOffice()
+{
+    QVERIFY(freshBooks(QStringLiteral("hung")));
+    std::unique_ptr<ServerProcess> server = startServer(QStringLiteral("127.0.0.1:0"));
+    QVERIFY(server);
+    RelayOnThread relay(server->port(), 20);
+    QVERIFY(relay.port());
+    const int timeoutMs = 3000;
+    const auto environment = [timeoutMs](const StallWatch &watch, const QString &home = QString()) {
+        QMap<QString, QString> env{{QStringLiteral("TWO_TILLS_TimeoutMs"), QString::number(timeoutMs)},
+                                   {QStringLiteral("TWO_TILLS_ProbeMs"), QStringLiteral("500")},
+                                   {QStringLiteral("TWO_TILLS_POLL_MS"), QStringLiteral("1000")},
+                                   {QLatin1String(StallWatch::EnvironmentName), watch.socketPath()}};
+        if (!home.isEmpty())
+            env.insert(QLatin1String(HomeVariable), home);
+        return env;
+    };
+    StallWatch watch1(m_dir.filePath(QStringLiteral("hung-till1.ping")));
+    auto watch2 = std::make_unique<StallWatch>(m_dir.filePath(QStringLiteral("hung-till2.ping")));
+    TillProcess one(QStringLiteral("hung-till1"), relay.url(), m_dir.path(), environment(watch1));
+    auto two = std::make_unique<TillProcess>(QStringLiteral("hung-till2"), relay.url(), m_dir.path(), environment(*watch2));
+    QCOMPARE(one.ready().value("event").toString(), QStringLiteral("ready"));
+    QCOMPARE(two->ready().value("event").toString(), QStringLiteral("ready"));
+    const QString home2 = two->ready().value("home").toString();
+    const QString ledger2 = two->ready().value("ledger").toString();
+    QVERIFY(watch1.waitAnswering(60000));
+    QVERIFY(watch2->waitAnswering(60000));
+    const BooksAudit::Openings openings = BooksAudit::openingsNow(m_books);
+    const QJsonObject in1 = one.ask(QJsonObject{{"do", "logIn"}, {"account", "store001"}});
+    QVERIFY2(ok(in1).isEmpty(), qPrintable(ok(in1)));
+    const QJsonObject in2 = two->ask(QJsonObject{{"do", "logIn"}, {"account", "store001"}});
+    QVERIFY2(ok(in2).isEmpty(), qPrintable(ok(in2)));
+    const QString device1 = in1.value("device").toString();
+    const QString device2 = in2.value("device").toString();
+    FilePeek books(m_books);
+    const auto keptAndPrinted = [](const QJsonObject &r) {
+        if (!ok(r).isEmpty())
+            return ok(r);
+        if (!r.value("saved").toBool() || !r.value("receipts").toArray().contains(QStringLiteral("待上传，上传后生成"))
+            || !r.value("mark").toString().isEmpty())
+            return QStringLiteral("not kept and printed: ") + QString::fromUtf8(compact(r));
+        return QString();
+    };
+    const QJsonArray card{QStringLiteral("F2")};
+
+    // Online: a cash bill at till 1, a card bill at till 2.
+    QJsonObject r = one.ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Cola, 2}}}, {"cash", "10"}});
+    QVERIFY2(ok(r).isEmpty() && r.value("saved").toBool(), compact(r).constData());
+    QCOMPARE(r.value("change").toString(), QStringLiteral("4.00"));
+    r = two->ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Water, 1}}}, {"steps", card}});
+    QVERIFY2(ok(r).isEmpty() && r.value("saved").toBool(), compact(r).constData());
+    QCOMPARE(r.value("rows").toString(), QStringLiteral("银联卡 2.00"));
+    QCOMPARE(r.value("ledger").toInt(), 0);
+
+    // The server stops. Both tills sell a cash and a card bill: kept and printed at once.
+    watch1.arm(true);
+    watch2->arm(true);
+    QElapsedTimer away;
+    away.start();
+    QCOMPARE(::kill(pid_t(server->processId()), SIGSTOP), 0);
+    r = one.ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Water, 1}}}});
+    QCOMPARE(keptAndPrinted(r), QString());
+    r = two->ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Water, 3}}}});
+    QCOMPARE(keptAndPrinted(r), QString());
+    r = one.ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Cola, 1}}}, {"steps", card}});
+    QCOMPARE(keptAndPrinted(r), QString());
+    QCOMPARE(r.value("rows").toString(), QStringLiteral("银联卡 3.00"));
+    QCOMPARE(r.value("ledger").toInt(), 2);
+    r = two->ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Cola, 2}}}, {"steps", card}});
+    QCOMPARE(keptAndPrinted(r), QString());
+    QCOMPARE(r.value("ledger").toInt(), 2);
+    // The line stays up, steadily, the whole stretch: looked at every moment of it.
+    while (away.elapsed() < 15000) {
+        QCOMPARE(awayAsItShouldBe(one.ask(QJsonObject{{"do", "look"}})), QString());
+        QCOMPARE(awayAsItShouldBe(two->ask(QJsonObject{{"do", "look"}})), QString());
+    }
+    r = one.ask(QJsonObject{{"do", "look"}});
+    QVERIFY2(r.value("line").toString().contains(QStringLiteral("连接后台超时")), compact(r).constData());
+    QCOMPARE(r.value("lineFlips").toInt(), 1);
+    QCOMPARE(two->ask(QJsonObject{{"do", "look"}}).value("lineFlips").toInt(), 1);
+
+    // The server goes on: each till sends what it kept, by itself, and the line goes.
+    QCOMPARE(::kill(pid_t(server->processId()), SIGCONT), 0);
+    for (TillProcess *till : {&one, two.get()}) {
+        r = till->ask(QJsonObject{{"do", "keptSent"}});
+        QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+        QVERIFY2(r.value("sentSaid").toArray().contains(QStringLiteral("已补传2张销售单")), compact(r).constData());
+        QVERIFY(WidgetDriver::waitFor([till] { return !till->ask(QJsonObject{{"do", "look"}}).value("lineShown").toBool(); }, 30000));
+        QCOMPARE(till->ask(QJsonObject{{"do", "look"}}).value("lineFlips").toInt(), 2);
+    }
+    QCOMPARE(books.value("SELECT count(*) FROM sale_bill WHERE device_id IN (?, ?)", {device1, device2}).toInt(), 6);
+
+    // The link drops everything. Till 1 sells a cash and a card bill; till 2 a cash bill, and is
+    // ended holding it; started again in its home, it logs in by itself and sells on.
+    away.restart();
+    relay->setStalled(true);
+    r = one.ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Cola, 1}}}});
+    QCOMPARE(keptAndPrinted(r), QString());
+    r = two->ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Water, 1}}}});
+    QCOMPARE(keptAndPrinted(r), QString());
+    QCOMPARE(r.value("ledger").toInt(), 1);
+    r = one.ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Water, 1}}}, {"steps", card}});
+    QCOMPARE(keptAndPrinted(r), QString());
+    QString why = stalled(*watch2, QStringLiteral("till 2 before it ended"), timeoutMs);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    two->killNow();
+    two.reset();
+    watch2 = std::make_unique<StallWatch>(m_dir.filePath(QStringLiteral("hung-till2-again.ping")));
+    two = std::make_unique<TillProcess>(QStringLiteral("hung-till2-again"), relay.url(), m_dir.path(),
+                                        environment(*watch2, home2));
+    QCOMPARE(two->ready().value("event").toString(), QStringLiteral("ready"));
+    QVERIFY(watch2->waitAnswering(60000));
+    watch2->arm(true);
+    r = two->ask(QJsonObject{{"do", "logIn"}, {"account", "store001"}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    QCOMPARE(r.value("device").toString(), device2);
+    bool saidOffline = false;
+    for (const QJsonValue &b : r.value("banners").toArray())
+        saidOffline = saidOffline || b.toString().startsWith(QStringLiteral("已离线登录：连接后台超时（"));
+    QVERIFY2(saidOffline, compact(r).constData());
+    QCOMPARE(r.value("ledger").toInt(), 1);
+    r = two->ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Cola, 2}}}, {"cash", "10"}});
+    QCOMPARE(keptAndPrinted(r), QString());
+    QCOMPARE(r.value("change").toString(), QStringLiteral("4.00"));
+    r = two->ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Water, 1}}}, {"steps", card}});
+    QCOMPARE(keptAndPrinted(r), QString());
+    QCOMPARE(r.value("ledger").toInt(), 3);
+    while (away.elapsed() < 15000) {
+        QCOMPARE(awayAsItShouldBe(one.ask(QJsonObject{{"do", "look"}})), QString());
+        QCOMPARE(awayAsItShouldBe(two->ask(QJsonObject{{"do", "look"}})), QString());
+    }
+    QCOMPARE(one.ask(QJsonObject{{"do", "look"}}).value("lineFlips").toInt(), 3);
+    QCOMPARE(two->ask(QJsonObject{{"do", "look"}}).value("lineFlips").toInt(), 1);
+
+    // The link clears: the login till 2 owed the office goes first, then what both kept.
+    relay->setStalled(false);
+    for (TillProcess *till : {&one, two.get()}) {
+        r = till->ask(QJsonObject{{"do", "keptSent"}});
+        QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+        QVERIFY(WidgetDriver::waitFor([till] { return !till->ask(QJsonObject{{"do", "look"}}).value("lineShown").toBool(); }, 30000));
+    }
+    watch1.arm(false);
+    watch2->arm(false);
+    why = stalled(watch1, QStringLiteral("till 1"), timeoutMs);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    why = stalled(*watch2, QStringLiteral("till 2 started again"), timeoutMs);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+
+    // Every bill booked once, each in its till's period.
+    QCOMPARE(books.value("SELECT count(*) FROM sale_bill WHERE device_id = ?", {device1}).toInt(), 5);
+    QCOMPARE(books.value("SELECT count(*) FROM sale_bill WHERE device_id = ?", {device2}).toInt(), 6);
+    QCOMPARE(books.value("SELECT count(DISTINCT json_extract(bill_json, '$.ClientBillKey')) FROM sale_bill"
+                         " WHERE device_id IN (?, ?)", {device1, device2}).toInt(), 11);
+
+    const QJsonObject h1 = one.ask(QJsonObject{{"do", "handOver"}});
+    QVERIFY2(ok(h1).isEmpty(), qPrintable(ok(h1)));
+    const QJsonObject h2 = two->ask(QJsonObject{{"do", "handOver"}});
+    QVERIFY2(ok(h2).isEmpty(), qPrintable(ok(h2)));
+    // The tally, by hand. Till 1: two colas 6.00 cash (online); a water 2.00 cash and a cola
+    // 3.00 card (server stopped); a cola 3.00 cash and a water 2.00 card (link down): 5 bills,
+    // 11.00 cash, 5.00 card. Till 2: a water 2.00 card (online); three waters 6.00 cash and two
+    // colas 6.00 card (server stopped); a water 2.00 cash (link down, before it was ended);
+    // two colas 6.00 cash and a water 2.00 card (started again): 6 bills, 14.00 cash, 10.00 card.
+    // The period's cash in the drawer is its cash alone.
+    const Texts shift1{{"totalCount", "5笔"}, {"lbl_saleamt", "￥16.00"}, {"cashAmt", "￥11.00"},
+                       {"bankAmt", "￥5.00"}, {"return_count", "退货笔数：0笔"}, {"lbl_totalamt", "￥11.00"}};
+    const Texts shift2{{"totalCount", "6笔"}, {"lbl_saleamt", "￥24.00"}, {"cashAmt", "￥14.00"},
+                       {"bankAmt", "￥10.00"}, {"return_count", "退货笔数：0笔"}, {"lbl_totalamt", "￥14.00"}};
+    QCOMPARE(differ(h1.value("shift").toObject(), shift1), QString());
+    QCOMPARE(differ(h2.value("shift").toObject(), shift2), QString());
+    const Cents handed1{{"SaleCount", 5}, {"FAReceAmt", 1600}, {"CashAmt", 1100}, {"BankAmt", 500}, {"TotalAmt", 1600}};
+    const Cents handed2{{"SaleCount", 6}, {"FAReceAmt", 2400}, {"CashAmt", 1400}, {"BankAmt", 1000}, {"TotalAmt", 2400}};
+    QCOMPARE(handedDiffers(books, device1, handed1), QString());
+    QCOMPARE(handedDiffers(books, device2, handed2), QString());
+    for (const QString &ledger : {one.ready().value("ledger").toString(), ledger2}) {
+        const QStringList faults = BooksAudit::audit(m_books, ledger, openings);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
+    }
+}
+
+// The stall watch itself: a till's window thread that sleeps is seen from outside for as long
+// as it sleeps, and one that runs its events is not.
+void TestE2eTwoTills::aStallIsSeenFromOutside()
+{
+    StallWatch watch(m_dir.filePath(QStringLiteral("stall.ping")));
+    QMap<QString, QString> env{{QLatin1String(StallWatch::EnvironmentName), watch.socketPath()}};
+    TillProcess till(QStringLiteral("stall-till"), QStringLiteral("http://127.0.0.1:9"), m_dir.path(), env);
+    QCOMPARE(till.ready().value("event").toString(), QStringLiteral("ready"));
+    QVERIFY(watch.waitAnswering(60000));
+    watch.arm(true);
+    QVERIFY(WidgetDriver::waitFor([&watch] { return watch.answered() >= 20; }, 30000));
+    QVERIFY(watch.stallsOver(500).isEmpty());
+    QCOMPARE(till.ask(QJsonObject{{"do", "block"}, {"ms", 900}}).value("ok").toBool(), true);
+    QVERIFY(WidgetDriver::waitFor([&watch] { return !watch.stallsOver(800).isEmpty(); }, 30000));
+    QCOMPARE(watch.stallsOver(500).size(), 1);
+    QVERIFY(watch.longestMsecs() >= 850);
+}
+
+// A till let in by itself while its office was away (started again during the outage) owes
+// the office its login: retired at the office meanwhile (stolen, replaced), it is stopped the
+// moment the office answers, said why, and what it kept stays in its ledger, unbooked.
+void TestE2eTwoTills::aTillRetiredWhileAwayIsStopped()
+{
+    QVERIFY(freshBooks(QStringLiteral("retired")));
+    std::unique_ptr<ServerProcess> server = startServer(QStringLiteral("127.0.0.1:0"));
+    QVERIFY(server);
+    const int port = server->port();
+    const QMap<QString, QString> scaled{{QStringLiteral("TWO_TILLS_TimeoutMs"), QStringLiteral("3000")},
+                                        {QStringLiteral("TWO_TILLS_ProbeMs"), QStringLiteral("300")}};
+    auto till = std::make_unique<TillProcess>(QStringLiteral("retired-till"), server->url(), m_dir.path(), scaled);
+    QCOMPARE(till->ready().value("event").toString(), QStringLiteral("ready"));
+    const QString home = till->ready().value("home").toString();
+    QJsonObject r = till->ask(QJsonObject{{"do", "logIn"}, {"account", "store001"}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    const QString device = r.value("device").toString();
+    // A bill while the office answers (the till keeps the print settings it is given).
+    r = till->ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Water, 1}}}});
+    QVERIFY2(ok(r).isEmpty() && r.value("saved").toBool(), compact(r).constData());
+
+    // The office goes; the till is ended and started again, and lets its cashier in by itself.
+    QVERIFY(server->kill());
+    server.reset();
+    till->killNow();
+    QMap<QString, QString> again = scaled;
+    again.insert(QLatin1String(HomeVariable), home);
+    till = std::make_unique<TillProcess>(QStringLiteral("retired-till-again"), QStringLiteral("http://127.0.0.1:%1").arg(port),
+                                         m_dir.path(), again);
+    QCOMPARE(till->ready().value("event").toString(), QStringLiteral("ready"));
+    r = till->ask(QJsonObject{{"do", "logIn"}, {"account", "store001"}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    r = till->ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Water, 1}}}});
+    QVERIFY2(r.value("receipts").toArray().contains(QStringLiteral("待上传，上传后生成")), compact(r).constData());
+    QCOMPARE(r.value("ledger").toInt(), 1);
+
+    // Meanwhile the store retires it; then the office answers.
+    QString said;
+    QCOMPARE(ServerProcess::command(ServerProcess::servingArguments(m_books, m_dir.filePath(QStringLiteral("retired-server1-data")))
+                                        << QStringLiteral("--retire") << device,
+                                    &said),
+             0);
+    till->send(QJsonObject{{"do", "waitRestart"}});
+    server = startServer(QStringLiteral("127.0.0.1:%1").arg(port));
+    QVERIFY(server);
+    r = till->next();
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    QCOMPARE(r.value("alerts").toArray(), QJsonArray{QStringLiteral("本机已停用，请联系管理员")});
+    QCOMPARE(r.value("ledger").toInt(), 1);
+    FilePeek books(m_books);
+    QCOMPARE(books.value("SELECT count(*) FROM sale_bill WHERE device_id = ?", {device}).toInt(), 1);
 }
 
 void TestE2eTwoTills::loginNoLongerTaken_data()

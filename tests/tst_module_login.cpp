@@ -225,8 +225,13 @@ void TestModuleLogin::offlineLogin()
     }
     QCOMPARE(answer.value("RequstState").toString(), QString("20140327"));
     QCOMPARE(answer.value("Message").toString(), QString("当前网络不可用，已离线登录"));
-    const QJsonObject expected = type == 1 ? merchantRecord() : employeeRecord();
+    // The record as kept for an offline login: the session's token is never written down.
+    QJsonObject expected = type == 1 ? merchantRecord() : employeeRecord();
+    expected.remove("Token");
+    expected.remove("TokenHeader");
     QCOMPARE(answer.value("Data").toObject(), expected);
+    for (const auto &row : db.query("select login_data from sys_local_data"))
+        QVERIFY(!row.value("login_data").contains("tok-1"));
     QVERIFY(AppProperty::userLoginInfo->getLoginStatus());
     QCOMPARE(AppProperty::userLoginInfo->UserId, expected.value("UserId").toString());
     QCOMPARE(AppProperty::isLoginType, type);

@@ -1873,7 +1873,7 @@ private:
         QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
         const bool failed = WidgetDriver::waitFor([&] {
             settleRequests();
-            return bannerSince(banners, QStringLiteral("新增销售退货失败")) || !window;
+            return bannerStartingSince(banners, QStringLiteral("新增销售退货失败：")) || !window;
         }, 15000);
         QStringList keys;
         for (const PendingBills::Entry &e : PendingBills().entries(PendingBills::State::Open))
@@ -2561,6 +2561,14 @@ private:
     {
         for (int i = from; i < m_till.dialogs.banners.size(); ++i)
             if (m_till.dialogs.banners.at(i).second == text)
+                return true;
+        return false;
+    }
+    // A notice since then that began so (its cause follows).
+    bool bannerStartingSince(int from, const QString &start) const
+    {
+        for (int i = from; i < m_till.dialogs.banners.size(); ++i)
+            if (m_till.dialogs.banners.at(i).second.startsWith(start))
                 return true;
         return false;
     }

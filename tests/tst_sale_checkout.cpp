@@ -614,10 +614,11 @@ void TestSaleCheckout::keptBillsGoWhenTheWindowStarts()
         bill.insert("ClientBillKey", "k-2");
         QVERIFY(kept.keep(bill));
     }
-    // The back office is away when the window starts: the cashier learns that two wait.
+    // The back office is away when the window starts: the cashier learns that two wait (not
+    // in the colour of what went well).
     m_counter->office.setReachable(false);
     openWindow();
-    QTRY_VERIFY(m_counter->dialogs.hasBanner(1, "还有2张销售单等待上传"));
+    QTRY_VERIFY(m_counter->dialogs.hasBanner(2, "还有2张销售单等待上传"));
     QCOMPARE(m_counter->office.count("addSale"), 0);
     QCOMPARE(PendingBills().count(), 2);
 

@@ -2,6 +2,7 @@
 // the look-up fails, the request it sends, a member or an edit without a readable rate, the
 // store's WeChat membership flag, the permission of the new-member command, and the top-up
 // button over a maximise.
+#include "Client/ClientPayForm.h"
 #include "AppProperty.h"
 #include "Client/AddClient.h"
 #include "Client/ChooseClientRank.h"
@@ -116,8 +117,13 @@ void TestSaleMembers::memberFromTheTillsCopy()
     QCOMPARE(text("clientName"), QStringLiteral("会员8001"));
     QCOMPARE(text("allIntegral"), QStringLiteral("离线"));
     QCOMPARE(text("lbl_balance"), QStringLiteral("离线"));
+    // The top-up looks off, and says why when pressed: no window opens on an unknown balance.
     auto *topUp = m_sale->findChild<QPushButton *>("pb_topup");
-    QVERIFY(!topUp->isEnabled() || topUp->isHidden());
+    if (!topUp->isHidden()) {
+        QTest::mouseClick(topUp, Qt::LeftButton);
+        QVERIFY(!m_sale->findChild<ClientPayForm *>());
+        QVERIFY(m_dialogs->hasBanner(2, QStringLiteral("该会员是离线时读取的，请重新输入会员后再充值")));
+    }
     QVERIFY(settleRequests());
     QCOMPARE(m_counter->office.count("getClientInfo"), 0);
     QCOMPARE(text("allIntegral"), QStringLiteral("离线"));

@@ -5,6 +5,7 @@
 #include "AppProperty.h"
 #include "AppStartup.h"
 #include "EmbeddedBackOffice.h"
+#include "FakeOffice.h"
 #include "FileDownlader.h"
 #include "HttpClient.h"
 #include "LoginLogic.h"
@@ -146,63 +147,6 @@ int countOf(const QString &text, const QString &part)
 {
     return text.count(part);
 }
-
-// An office of the test's own making, to see how the link reads every kind of answer: each
-// request is answered by `answer`, and what arrived is kept.
-class FakeOffice
-{
-public:
-    using Answer = std::function<void(const httplib::Request &, httplib::Response &)>;
-
-    FakeOffice()
-    {
-        m_server.Post(".*", [this](const httplib::Request &req, httplib::Response &res) {
-            Answer answer;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_seen.push_back(req);
-                answer = m_answer;
-            }
-            if (answer)
-                answer(req, res);
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    }
-    ~FakeOffice()
-    {
-        while (!m_server.is_running())
-            std::this_thread::yield();
-        m_server.stop();
-        m_thread.join();
-    }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
-    void answer(Answer answer)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_answer = std::move(answer);
-    }
-    void answer(int status, const std::string &body)
-    {
-        answer([status, body](const httplib::Request &, httplib::Response &res) {
-            res.status = status;
-            res.set_content(body, JsonType);
-        });
-    }
-    std::vector<httplib::Request> seen()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_seen;
-    }
-
-private:
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    Answer m_answer;
-    std::vector<httplib::Request> m_seen;
-};
 
 OfficeLink::Settings linkTo(const QString &url, const QString &pin = QString(), int timeoutMs = 30000)
 {

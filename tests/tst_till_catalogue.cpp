@@ -441,6 +441,59 @@ private slots:
         QVERIFY(outcome.why.isEmpty());
         QCOMPARE(price(restarted, water), QStringLiteral("3.25"));
     }
+    // The store's receipt templates come down with the catalogue and the copy answers the print
+    // thread's question as the office does: a template the office adds or changes reaches the
+    // copy with the next check, and a check that finds nothing changed is still one request. An
+    // office that names no templates (an earlier release) is asked itself.
+    void receiptTemplatesAnsweredAndKeptFresh()
+    {
+        const auto templateOf = [](int busiType, int widthType) {
+            return Request{"WSPrint", "getPrintTemplate", "Print/getPrintTemplate",
+                           {{"ContactId", Store}, {"UserId", ""}, {"BusiType", busiType}, {"WidthType", widthType}}};
+        };
+        TillCatalogue copy;
+        copy.setFile(QDir(m_dir.path()).filePath("template-copy.db"));
+        QVERIFY(copy.download(post(), Store).done);
+        for (int busi : {1, 2, 3, 4})
+            for (int width : {1, 2})
+                QVERIFY(same(copy, templateOf(busi, width)));
+
+        m_books->begin();
+        m_books->exec("INSERT INTO print_template(contact_id, busi_type, width_type, temp_content, top_title, bottom_title)"
+                      " VALUES (?, 1, 2, ?, ?, ?) ON CONFLICT(contact_id, busi_type, width_type) DO UPDATE SET"
+                      " temp_content = excluded.temp_content",
+                      {Store, QStringLiteral("<C>本店小票</C>\n#{单号}"), QStringLiteral("顶"), QStringLiteral("底")});
+        m_books->commit();
+        TillCatalogue::Outcome outcome = copy.download(post(), Store);
+        QVERIFY(outcome.done && outcome.changed);
+        QVERIFY(same(copy, templateOf(1, 2)));
+        QVERIFY(parsed(copy.answer("WSPrint", "getPrintTemplate", text(templateOf(1, 2).params), "Print/getPrintTemplate"))
+                    .value("Data").toObject().value("PrintData").toObject().value("TempContent").toString()
+                    .contains(QStringLiteral("本店小票")));
+        m_posts = 0;
+        outcome = copy.download(post(), Store);
+        QVERIFY(outcome.done && !outcome.changed);
+        QCOMPARE(m_posts, 1);
+
+        // An office of an earlier release: its head names no templates.
+        TillCatalogue older;
+        older.setFile(QDir(m_dir.path()).filePath("template-copy-older.db"));
+        const TillCatalogue::Post office = post();
+        QVERIFY(older
+                    .download(
+                        [office](const QString &s, const QString &m, const QString &p, const QString &r) {
+                            QJsonObject reply = parsed(office(s, m, p, r));
+                            QJsonObject data = reply.value("Data").toObject();
+                            data.remove("Templates");
+                            reply.insert("Data", data);
+                            return text(reply);
+                        },
+                        Store)
+                    .done);
+        QCOMPARE(older.answer("WSPrint", "getPrintTemplate", text(templateOf(1, 2).params), "Print/getPrintTemplate"),
+                 QString());
+    }
+
     // The store's members in the copy: every look-up the counter makes of them answered as the
     // office answers it but for her money, which the copy never holds; her goods at her prices.
     void membersAnsweredAsTheOfficeDoesButTheirMoney()

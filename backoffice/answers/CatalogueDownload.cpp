@@ -6,10 +6,12 @@
 // fetch and how far its download has come. Asked with a table, it answers the rows changed
 // after "After" up to "Upto" (the mark the till was given), oldest first, at most "Limit".
 // A row changed again while a till pages gets a mark above Upto and comes with the next
-// download.
+// download. The store's receipt templates come whole ("Table": "print_template"), when the
+// digest the head names ("Templates") is not the one the till holds.
 #include "BoChangeMarks.h"
 #include "BoRoutes.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 
 namespace bo {
@@ -52,6 +54,30 @@ QJsonArray rowsOf(const Rows &rows, const QStringList &columns)
         out.append(values);
     }
     return out;
+}
+
+// The store's receipt templates travel whole, a handful of rows; the head of every download
+// names them by a digest of their content, so a till fetches them only when they changed.
+const char TemplateTable[] = "print_template";
+const char TemplateColumns[] = "contact_id, busi_type, width_type, temp_content, top_title, bottom_title";
+
+Rows templatesOf(Connection &db, const QString &contactId)
+{
+    return db.select(QStringLiteral("SELECT %1 FROM print_template WHERE contact_id = ? ORDER BY busi_type, width_type")
+                         .arg(QLatin1String(TemplateColumns)),
+                     {contactId});
+}
+
+QString templatesDigest(const Rows &rows)
+{
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    const QStringList columns = QString::fromLatin1(TemplateColumns).split(QStringLiteral(", "));
+    for (const Row &row : rows)
+        for (const QString &column : columns) {
+            const QByteArray value = row.value(column).toString().toUtf8();
+            digest.addData(QByteArray::number(value.size()) + ':' + value);
+        }
+    return QString::fromLatin1(digest.result().toHex());
 }
 
 bool copied(const QString &table)
@@ -104,7 +130,21 @@ Answer downloadCatalogue(Context &c)
                                           {contactId, since, mark})
                                   .toDouble());
         }
-        return Answer::ok(QJsonObject{{QStringLiteral("Mark"), double(mark)}, {QStringLiteral("Counts"), counts}});
+        return Answer::ok(QJsonObject{{QStringLiteral("Mark"), double(mark)},
+                                      {QStringLiteral("Counts"), counts},
+                                      {QStringLiteral("Templates"), templatesDigest(templatesOf(c.db, contactId))}});
+    }
+    if (table == QLatin1String(TemplateTable)) {
+        // All of them, at once, with the digest they make.
+        const Rows rows = templatesOf(c.db, contactId);
+        const QStringList columns = QString::fromLatin1(TemplateColumns).split(QStringLiteral(", "));
+        QJsonArray names;
+        for (const QString &column : columns)
+            names.append(column);
+        return Answer::ok(QJsonObject{{QStringLiteral("Columns"), names},
+                                      {QStringLiteral("Rows"), rowsOf(rows, columns)},
+                                      {QStringLiteral("Templates"), templatesDigest(rows)},
+                                      {QStringLiteral("More"), false}});
     }
 
     const qint64 upto = wholeOr(c, "Upto", -1);

@@ -225,7 +225,9 @@ void Print::printBills()
         }
         deleteBarcodeFiles(firstBarcode);
     }
-    beginPrint(QString(), DrawerChunk);
+    // A job that follows one already printed (its drawer opened) leaves the drawer alone.
+    if (printType != PrintFollowing)
+        beginPrint(QString(), DrawerChunk);
 }
 
 void Print::prepareReceipt(const QJsonObject &bill)

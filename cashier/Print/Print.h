@@ -34,7 +34,9 @@ public:
     Print();
     ~Print() override;
 
-    // 1 print the bills of setPrintData, 2 only open the cash drawer.
+    // 1 print the bills of setPrintData, 2 only open the cash drawer, 3 print the bills of
+    // setPrintData without opening the drawer (the coupon receipts that follow a sale's).
+    enum { PrintAndOpenDrawer = 1, OpenDrawer = 2, PrintFollowing = 3 };
     void setPrintType(int type);
     void setPrintData(const QJsonArray &bills);
     // Queues the job set above and makes sure the thread runs. Hides QThread::start on

@@ -122,8 +122,16 @@ void Print::fillMemberAndTotals(Receipt kind)
         replaceField(pointsField, formatCount(num(bill, "TotalPoints")));
         const double remaining = sale ? num(bill, "AllIntegral")
                                       : num(bill, "AllIntegral") - num(bill, "TotalPoints");
-        replaceField(QStringLiteral("#{剩余积分}"), formatCount(remaining));
-        if (AppProperty::IsManyStores == QLatin1String("1")) {
+        // A bill kept while the office was away: what her account holds after it is the
+        // office's to say once it books the bill (F12 then prints it); no figure stands in.
+        const bool accountPending = bill.value(QStringLiteral("AccountPending")).toBool();
+        const QString follows = QStringLiteral("上传后更新");
+        replaceField(QStringLiteral("#{剩余积分}"), accountPending ? follows : formatCount(remaining));
+        if (accountPending) {
+            replaceField(QStringLiteral("#{实时余额}"),
+                         AppProperty::IsManyStores == QLatin1String("1") ? QString() : follows);
+            replaceField(QStringLiteral("#{欠款}"), QString());
+        } else if (AppProperty::IsManyStores == QLatin1String("1")) {
             replaceField(QStringLiteral("#{实时余额}"), QString());
             replaceField(QStringLiteral("#{欠款}"), QString());
         } else if (num(bill, "ClientArrears") > 0) {

@@ -13,6 +13,7 @@
 #include "Sale/ChainTenderPanel.h"
 #include "UserLoginInfo.h"
 
+#include <QPointer>
 #include <QtDebug>
 
 using namespace CheckoutMath;
@@ -167,6 +168,7 @@ void Checkout::initFromSaleData(const QJsonObject &request)
     clientId = request.value(QStringLiteral("ClientId")).toString();
     clientCode = request.value(QStringLiteral("ClientCode")).toString();
     clientName = request.value(QStringLiteral("ClientName")).toString();
+    accountKnown = !request.contains(QStringLiteral("AccountKnown")) || request.value(QStringLiteral("AccountKnown")).toBool();
     if (!clientId.trimmed().isEmpty())
         hasMember = true;
     cutRowRules();
@@ -449,7 +451,15 @@ void Checkout::emitRecord(const QJsonObject &given)
         record.insert(QStringLiteral("AskCoupons"), true);
     }
     settled = true;
+    // The selling window saves the bill before this returns; a far office's answer is waited
+    // for with the windows going on, and the confirm says what it waits for meanwhile.
+    const QString caption = ui->pushButton_cash_checkout->text();
+    ui->pushButton_cash_checkout->setText(QStringLiteral("正在保存…"));
+    QPointer<Checkout> alive(this);
     emit checkoutAmt(record);
+    if (!alive)
+        return;
+    ui->pushButton_cash_checkout->setText(caption);
     settling = false;
 }
 

@@ -202,6 +202,13 @@ private:
     // The member's account as the counter stands with it: negative while the member owes.
     double memberBalance = 0;
     bool hasMember = false;
+    // Her stored value as the office holds it is known here: she was not named from the
+    // till's copy while the office was away. Stored value is offered, and said missing or
+    // short, only while it is known and the office can be reached.
+    bool accountKnown = true;
+    bool storedValueKnown() const;
+    // What the cashier is told where stored value needs the office.
+    void sayStoredValueNeedsTheOffice();
     double receivable = 0;
     double fractionAmt = 0;
     QString isOpenWeChat;

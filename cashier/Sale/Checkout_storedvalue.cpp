@@ -10,6 +10,8 @@
 #include "Client/MemberRules.h"
 #include "Client/SelectClientCheckOut.h"
 #include "GetClientPointAndPreAmtLogic.h"
+#include "HttpClient.h"
+#include "MainControl.h"
 #include "Common.h"
 #include "KolvarineConfirm.h"
 #include "Ledger/MemberAccount.h"
@@ -58,9 +60,20 @@ void Checkout::cashAlone()
     calTotalAndChangeAmt(ui->txPayType1->text());
 }
 
+bool Checkout::storedValueKnown() const
+{
+    return accountKnown && HttpClient::getNetIsConnection();
+}
+
+void Checkout::sayStoredValueNeedsTheOffice()
+{
+    Common::alert(QStringLiteral("为保证储值卡内余额的准确性，使用储值卡结算必须在联网环境下操作。"));
+}
+
 void Checkout::initDefaultPayType()
 {
-    if (!hasMember || !storedValueOffered()) {
+    // What she holds is not known while the office is away: cash, and no word of a balance.
+    if (!hasMember || !storedValueOffered() || !storedValueKnown()) {
         cashAlone();
         return;
     }
@@ -188,6 +201,13 @@ bool Checkout::topUpOpen() const
 
 void Checkout::openTopUp()
 {
+    // A top-up is booked on her account as the office holds it.
+    if (!HttpClient::getNetIsConnection()) {
+        Common::banner(2, QStringLiteral("无法连接后台，会员充值需要联网：")
+                              + MainControl::unreachableMessage(QStringLiteral("网络连接失败，请检查网络")),
+                       this);
+        return;
+    }
     // One top-up window: an open one keeps the front and the focus.
     for (ClientPayForm *open : findChildren<ClientPayForm *>(QString(), Qt::FindDirectChildrenOnly)) {
         if (open->isHidden())
@@ -287,6 +307,12 @@ void Checkout::on_pb_ValueCard_clicked()
         return;
     }
 
+    if (!valueCardSelected && !storedValueKnown()) {
+        // Never "no balance": what she holds is the office's to say.
+        sayStoredValueNeedsTheOffice();
+        focusPayInput(QString());
+        return;
+    }
     cutRowRules();
     if (valueCardSelected) {
         if (!row2Hidden()) {
@@ -350,7 +376,8 @@ void Checkout::chooseClientSlot(QJsonObject *member)
                               {QStringLiteral("ClientName"), text("ClientName")},
                               {QStringLiteral("IsOpenWeChat"), text("IsOpenMicro")},
                               {QStringLiteral("Balance"),
-                               Common::formatNumber(picked.value(QStringLiteral("PreAmt")).toDouble())}};
+                               Common::formatNumber(picked.value(QStringLiteral("PreAmt")).toDouble())},
+                              {QStringLiteral("AccountKnown"), !picked.value(QStringLiteral("FromTillCopy")).toBool()}};
     isOpenWeChat = request.value(QStringLiteral("IsOpenWeChat")).toString();
     // Every tender goes: the new default tender is the only one.
     cutRowRules();

@@ -1,6 +1,7 @@
 // Construction of the selling window, its working state and the selling controls that
 // follow the account-set state.
 #include "Sale/Sale.h"
+#include "WindowChecks.h"
 #include "ui_Sale.h"
 
 #include "AppProperty.h"
@@ -78,6 +79,7 @@ Sale::Sale(QWidget *parent)
     updateCheckBusy = false;
     noticeCheckBusy = false;
     checkUpdateData = new CheckUpdateData(this);
+    windowChecks = new WindowChecks(this);
     isMemberStore = true;
 
     setWindowTitle(AppProperty::AppTitle);

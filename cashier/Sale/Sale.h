@@ -28,6 +28,7 @@ class SetUpForm;
 class ShortCutsForm;
 class GoodsNoticeTip;
 class KeptBillsSender;
+class WindowChecks;
 class ParkedBill;
 class PendingBills;
 class Print;
@@ -257,6 +258,9 @@ private:
     void checkSystemDate();
     // One goods-notice poll: the badge, the reminder and the stamp of the next poll.
     void queryGoodsNoticeTip();
+    // The answers of the window's polls: the goods notices waiting, the account set's state.
+    void showGoodsNoticeCount(const QJsonObject &reply);
+    void takeSobState(const QJsonObject &reply);
     void showGoodsNoticeTip(int count, QString billNo, QString time, int busiType);
     void showSobStateAlert();
     // Ends the cashier's work after a reset of the account set on the back office.
@@ -405,7 +409,8 @@ private:
     // no bill is fixed; Cancelled when the cashier went back, or when the bill could not be
     // kept (the ledger's storage cannot be written: said, and the bill stays fixed on screen).
     FixedBill letGoOfFixedBill();
-    FixedBill keepFixedBill(const QString &notice);
+    // noticeKind: the notice's colour (1 the bill kept as asked; 2 kept after its save failed).
+    FixedBill keepFixedBill(const QString &notice, int noticeKind = 1);
     // The receipt of the fixed bill as it is kept: the customer leaves with it now.
     void printKeptBill();
     void fixBill(const QJsonObject &posted, const QJsonObject &payment);
@@ -470,6 +475,8 @@ private:
     double pointRule = 0.0;
     bool lockScreenOpen = false;
     CheckUpdateData *checkUpdateData = nullptr;
+    // The window's own polls and checks: off its thread while the office is far.
+    WindowChecks *windowChecks = nullptr;
     // The cart rows of the latest click and of the click before it: a second click on the
     // same row opens the line editor.
     int lastClickedRow = -1;
@@ -583,6 +590,8 @@ private:
     // again a while later, though the broker never saw the office away (a save that did not
     // get through while the books were held by another program).
     int keptLeftWaiting = 0;
+    // How many kept documents the cashier was last told still wait.
+    int keptWaitingSaid = 0;
     QElapsedTimer keptRoundEnded;
     // The coupon requests that follow a saved bill, and the saved bills whose receipts wait
     // for their earned coupons (answered in the order asked).

@@ -129,6 +129,7 @@ void Sale::on_checkoutButton_clicked()
     request.insert(QStringLiteral("ClientName"), ui->clientName->text());
     request.insert(QStringLiteral("activityIds"), activityIds);
     request.insert(QStringLiteral("Balance"), memberBalanceText());
+    request.insert(QStringLiteral("AccountKnown"), !memberFromCopy);
     request.insert(QStringLiteral("IsOpenWeChat"), ui->lbl_weixin->isHidden() ? QStringLiteral("0") : QStringLiteral("1"));
 
     checkoutForm = new Checkout(request, this);

@@ -96,7 +96,7 @@ Sale::FixedBill Sale::letGoOfFixedBill()
     return FixedBill::Voided;
 }
 
-Sale::FixedBill Sale::keepFixedBill(const QString &notice)
+Sale::FixedBill Sale::keepFixedBill(const QString &notice, int noticeKind)
 {
     const QString key = billClientKey;
     // The sale stands: the ledger sends it with the next round, the cart moves on. Only once
@@ -119,7 +119,7 @@ Sale::FixedBill Sale::keepFixedBill(const QString &notice)
     unfixBill();
     clearSaleData();
     endOfBill();
-    Common::banner(1, notice, this);
+    Common::banner(noticeKind, notice, this);
     ui->scanBarcode->setFocus(Qt::OtherFocusReason);
     return FixedBill::Kept;
 }
@@ -132,7 +132,10 @@ void Sale::printKeptBill()
     // has it: a kept bill's are never handed out.
     QJsonObject payment = fixedPayment;
     payment.remove(QStringLiteral("AskCoupons"));
-    printSavedBill(billForReceipt(fixedBill, SaleReceipt::keptBillReply(fixedBill), payment), payment);
+    QJsonObject receipt = billForReceipt(fixedBill, SaleReceipt::keptBillReply(fixedBill), payment);
+    // Her balance and points after the bill are the office's figures, not known until it lands.
+    receipt.insert(QStringLiteral("AccountPending"), true);
+    printSavedBill(receipt, payment);
 }
 
 void Sale::closeEvent(QCloseEvent *event)
@@ -174,9 +177,14 @@ void Sale::sendKeptBills()
         keptSending = false;
         for (const PendingBills::Entry &refused : outcome.refused)
             Common::banner(3, PendingBills::refusedText(refused), this);
+        // What got through is good news; what still waits is said once, and again only when
+        // its count changes (a round runs every few seconds while the office is away).
         const QString notice = PendingBills::outcomeText(outcome);
-        if (!notice.isEmpty())
+        if (outcome.sent > 0)
             Common::banner(1, notice, this);
+        else if (outcome.waiting > 0 && outcome.waiting != keptWaitingSaid)
+            Common::banner(2, notice, this);
+        keptWaitingSaid = outcome.waiting;
         // What the round booked or set aside may be the bill member's: her account as the
         // back office now has it, less what the ledger still holds. The figure shown stays
         // until then, as it already counted what the ledger held.
@@ -198,6 +206,7 @@ void Sale::sendKeptBills()
 
 void Sale::printSavedBill(const QJsonObject &savedBill, const QJsonObject &payment)
 {
+    QJsonObject printed = payment;
     if (payment.value(QStringLiteral("AskCoupons")).toBool()) {
         // Once per bill, after the back office has it; the key lets a repeat be answered
         // with what the first did.
@@ -215,9 +224,11 @@ void Sale::printSavedBill(const QJsonObject &savedBill, const QJsonObject &payme
             {QStringLiteral("ClientId"), savedBill.value(QStringLiteral("ClientId")).toString()},
             {QStringLiteral("SaleAmt"), due.isString() ? due.toString().toDouble() : due.toDouble()},
             {PendingBills::keyName(), key}});
-        return;
+        // The sale's receipt goes now, as booked; the coupons it earned print when their
+        // answer comes, after it.
+        printed.remove(QStringLiteral("AskCoupons"));
     }
-    const SaleReceipt::Job job = SaleReceipt::saleJob(savedBill, payment, SaleReceipt::memberStoreFlag());
+    const SaleReceipt::Job job = SaleReceipt::saleJob(savedBill, printed, SaleReceipt::memberStoreFlag());
     print->setPrintType(job.type);
     print->setPrintData(job.bills);
     print->start();
@@ -228,10 +239,12 @@ void Sale::couponReceiptsArrived(const QJsonObject &reply)
     if (receiptsAwaitingCoupons.isEmpty())
         return;
     const QPair<QJsonObject, QJsonObject> waiting = receiptsAwaitingCoupons.takeFirst();
-    QJsonObject payment = waiting.second;
-    payment.remove(QStringLiteral("AskCoupons"));
-    // A failed or unreadable answer still prints the sale, without coupon receipts.
-    payment.insert(QStringLiteral("Coupon"),
-                   CheckoutMath::couponPrintRecords(reply, payment.value(QStringLiteral("PrintSet")).toObject()));
-    printSavedBill(waiting.first, payment);
+    // A failed or unreadable answer prints nothing more: the sale's receipt is out.
+    const QJsonArray coupons =
+        CheckoutMath::couponPrintRecords(reply, waiting.second.value(QStringLiteral("PrintSet")).toObject());
+    if (coupons.isEmpty())
+        return;
+    print->setPrintType(Print::PrintFollowing);
+    print->setPrintData(coupons);
+    print->start();
 }

@@ -222,7 +222,7 @@ void Sale::fillClientInfo(QJsonObject *picked)
         ui->lbl_balance_title->setText(QStringLiteral("余额"));
         ui->allIntegral->setText(QString::fromUtf8(OfflineFigure));
         ui->lbl_balance->setText(QString::fromUtf8(OfflineFigure));
-        ui->pb_topup->setEnabled(false);
+        // Looks off, and says why when pressed: a top-up needs her account at the office.
         ui->pb_topup->setStyleSheet(QLatin1String(TopUpOffStyle));
     }
     pointRule = settingNumber("PointRule");

@@ -58,10 +58,16 @@ void Sale::showOfficeAway(bool away)
 bool Sale::keepForOfficeAway(const QJsonObject &posted, const QJsonObject &payment, const QString &cause)
 {
     fixBill(posted, payment);
-    if (keepFixedBill(SaleRules::keptOfflineText(cause)) != FixedBill::Kept)
+    // Kept by itself while the office is away: good news; kept after its save failed: a warning.
+    if (keepFixedBill(SaleRules::keptOfflineText(cause), cause.isEmpty() ? 1 : 2) != FixedBill::Kept)
         return false;
     makeInfo(CustomerDisplay::BillSaved,
              QJsonObject{{QStringLiteral("type"), 0}, {QStringLiteral("Remark"), QStringLiteral("checkout quit")}});
-    showOfficeAway(!MainControl::channelReachable());
+    // Kept because the office is away: the window knows it now, and sends the bill the moment
+    // the office is back, however short the outage was.
+    if (!MainControl::channelReachable()) {
+        officeAway = true;
+        showOfficeAway(true);
+    }
     return true;
 }

@@ -21,6 +21,7 @@
 #include "StringUtil.h"
 #include "SynchronousData.h"
 #include "UserLoginInfo.h"
+#include "WindowChecks.h"
 
 #include <QDate>
 #include <QDebug>
@@ -94,11 +95,19 @@ void Sale::timerDown()
 
 void Sale::queryGoodsNoticeTip()
 {
-    const QJsonObject reply = ServerReply::post(
-        QStringLiteral("WSSale"), QStringLiteral("getGoodsNoticeForTip"),
-        QJsonObject{{QStringLiteral("LastDateTime"), lastNoticeQueryTime},
-                    {QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}},
-        QStringLiteral("Sale/GetGoodsNoticeForTip"));
+    const QJsonObject params{{QStringLiteral("LastDateTime"), lastNoticeQueryTime},
+                             {QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}};
+    windowChecks->ask(
+        QStringLiteral("goods notices"),
+        [params] {
+            return ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("getGoodsNoticeForTip"), params,
+                                     QStringLiteral("Sale/GetGoodsNoticeForTip"));
+        },
+        [this](const QJsonObject &reply) { showGoodsNoticeCount(reply); });
+}
+
+void Sale::showGoodsNoticeCount(const QJsonObject &reply)
+{
     if (!ServerReply::isSuccess(reply))
         return;   // badge, reminder and stamp stay as they are
     const QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
@@ -167,18 +176,21 @@ void Sale::doCheckUpdateDate()
 {
     if (updateCheckBusy)
         return;
-    updateCheckBusy = true;
-    if (AppProperty::syschDataProcess) {
-        updateCheckBusy = false;
+    if (AppProperty::syschDataProcess)
         return;
-    }
-    QString time = QDate::currentDate().toString(dayFormat);
-    const QJsonObject reply = postLastDownloadTime();
-    if (ServerReply::isSuccess(reply))
-        time = reply.value(QStringLiteral("Data")).toString();
+    updateCheckBusy = true;
     const UserLoginInfo *user = AppProperty::userLoginInfo;
-    checkUpdateData->getCheckUpdateData(user->SOBId, time, user->UserId);
-    updateCheckBusy = false;
+    const QString sob = user->SOBId;
+    const QString userId = user->UserId;
+    windowChecks->ask(
+        QStringLiteral("update check"), [] { return postLastDownloadTime(); },
+        [this, sob, userId](const QJsonObject &reply) {
+            QString time = QDate::currentDate().toString(dayFormat);
+            if (ServerReply::isSuccess(reply))
+                time = reply.value(QStringLiteral("Data")).toString();
+            checkUpdateData->getCheckUpdateData(sob, time, userId);
+            updateCheckBusy = false;
+        });
 }
 
 void Sale::checkUpdateDataResult1(QJsonObject data)
@@ -221,12 +233,21 @@ void Sale::slot_checkSobState()
     // The version alert is modal and the timer keeps firing under it: one box at a time.
     if (sobVersionAlertOpen)
         return;
-    UserLoginInfo *user = AppProperty::userLoginInfo;
-    const QJsonObject reply = ServerReply::post(QStringLiteral("WSCommon"), QStringLiteral("getSobStateAndVersion"),
-                                                {{QStringLiteral("SOBId"), user->SOBId}},
-                                                QStringLiteral("Sale/getSobStateAndVersion"));
-    if (!ServerReply::isSuccess(reply))
+    const QJsonObject params{{QStringLiteral("SOBId"), AppProperty::userLoginInfo->SOBId}};
+    windowChecks->ask(
+        QStringLiteral("account-set state"),
+        [params] {
+            return ServerReply::post(QStringLiteral("WSCommon"), QStringLiteral("getSobStateAndVersion"), params,
+                                     QStringLiteral("Sale/getSobStateAndVersion"));
+        },
+        [this](const QJsonObject &reply) { takeSobState(reply); });
+}
+
+void Sale::takeSobState(const QJsonObject &reply)
+{
+    if (!ServerReply::isSuccess(reply) || sobVersionAlertOpen)
         return;
+    UserLoginInfo *user = AppProperty::userLoginInfo;
     const QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
     const int version = data.value(QStringLiteral("Ext1")).toInt(0);
     if (version > AppProperty::sobVersion) {
@@ -267,14 +288,18 @@ void Sale::showSobStateAlert()
 
 void Sale::checkSystemDate()
 {
-    const QString localDate = QDate::currentDate().toString(dayFormat);
-    QString serverDate = localDate;
-    const QJsonObject reply = postLastDownloadTime();
-    if (ServerReply::isSuccess(reply))
-        serverDate = reply.value(QStringLiteral("Data")).toString().left(10);
-    const int days = SaleRules::systemDateOffsetDays(StringUtil::str2Data(serverDate).date(),
-                                                     StringUtil::str2Data(localDate).date());
-    if (SaleRules::systemDateOutOfRange(days))
-        Common::alert(QStringLiteral("系统检测到您的机器日期与北京时间不符，可能会影响系统同步，请调整系统时间。"));
+    windowChecks->ask(
+        QStringLiteral("machine date"), [] { return postLastDownloadTime(); },
+        [this](const QJsonObject &reply) {
+            const QString localDate = QDate::currentDate().toString(dayFormat);
+            QString serverDate = localDate;
+            if (ServerReply::isSuccess(reply))
+                serverDate = reply.value(QStringLiteral("Data")).toString().left(10);
+            const int days = SaleRules::systemDateOffsetDays(StringUtil::str2Data(serverDate).date(),
+                                                             StringUtil::str2Data(localDate).date());
+            if (SaleRules::systemDateOutOfRange(days))
+                Common::alert(
+                    QStringLiteral("系统检测到您的机器日期与北京时间不符，可能会影响系统同步，请调整系统时间。"));
+        });
     ui->scanBarcode->setFocus(Qt::OtherFocusReason);
 }

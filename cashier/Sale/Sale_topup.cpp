@@ -24,6 +24,13 @@ void Sale::on_pb_topup_clicked()
         ui->scanBarcode->setFocus(Qt::OtherFocusReason);
         return;
     }
+    // Named from the till's copy while the office was away: her account is read when she is
+    // named again, now that it answers.
+    if (memberFromCopy) {
+        Common::banner(2, QStringLiteral("该会员是离线时读取的，请重新输入会员后再充值"), this);
+        ui->scanClient->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     const QJsonObject member{
         {QStringLiteral("ClientCode"), memberCode},
         {QStringLiteral("ClientName"), ui->clientName->text()},

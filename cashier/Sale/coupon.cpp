@@ -4,12 +4,16 @@
 #include "AppProperty.h"
 #include "Common.h"
 #include "CouponOnline.h"
+#include "HttpClient.h"
+#include "MainControl.h"
+#include "StringUtil.h"
 #include "LongList.h"
 #include "Ticket.h"
 #include "UserLoginInfo.h"
 
 #include <QDebug>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -298,8 +302,33 @@ void coupon::slot_Qconfirm()
     ui->CodeLine->setFocus();
 }
 
+namespace {
+
+// What the cashier is told when a coupon could not be asked of the office (README's words).
+const QString NeedsTheOffice = QStringLiteral("使用活动券结算必须在联网环境下操作。");
+
+bool notReached(const QJsonObject &reply)
+{
+    return reply.value(QStringLiteral("NotReached")).toBool() || !HttpClient::getNetIsConnection();
+}
+
+} // namespace
+
 void coupon::slot_QUERY(QJsonObject reply)
 {
+    if (closed)
+        return;
+    // Not reached, or refused: never "the goods don't take part".
+    if (!ServerReply::isBoolSuccess(reply)) {
+        if (notReached(reply))
+            Common::alert(NeedsTheOffice + MainControl::unreachableMessage(QString()));
+        else
+            Common::alert(reply.value(QStringLiteral("Message")).toString().trimmed().isEmpty()
+                              ? QStringLiteral("查询活动券失败")
+                              : reply.value(QStringLiteral("Message")).toString());
+        ui->CodeLine->setFocus();
+        return;
+    }
     const QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
     const auto text = [&data](const char *key) { return data.value(QLatin1String(key)).toString(); };
     QJsonObject record{{QStringLiteral("ActivityId"), text("ActivityId")},
@@ -374,6 +403,7 @@ void coupon::slot_MATE(QJsonObject reply)
 {
     if (closed)
         return;
+    matchNotReached = !ServerReply::isBoolSuccess(reply) && notReached(reply);
     const int known = tickets.size();
     const QJsonArray list =
         reply.value(QStringLiteral("Data")).toObject().value(QStringLiteral("CouponList")).toArray();
@@ -472,11 +502,30 @@ void coupon::slot_close()
 
 void coupon::reload()
 {
+    auto *away = ui->TicketUI->findChild<QLabel *>(QStringLiteral("couponOfficeAway"));
     if (tickets.isEmpty()) {
         slot_ticket();
+        if (matchNotReached) {
+            if (!away) {
+                away = new QLabel(ui->TicketUI);
+                away->setObjectName(QStringLiteral("couponOfficeAway"));
+                away->setWordWrap(true);
+                away->setAlignment(Qt::AlignCenter);
+                away->setStyleSheet(QStringLiteral("color:#e6820e;font-size:16px;"));
+                away->setGeometry(ui->Tips->geometry());
+            }
+            away->setText(NeedsTheOffice);
+            away->show();
+            ui->Tips->hide();
+            return;
+        }
+        if (away)
+            away->hide();
         ui->Tips->show();
         return;
     }
+    if (away)
+        away->hide();
     slot_ticket();
     for (int i = 0; i < tickets.size(); ++i)
         for (int j = i + 1; j < tickets.size(); ++j)

@@ -79,4 +79,7 @@ private:
     QSet<QString> appliedNow;
     bool closed = false;
     int unlisted = 0;   // matched coupons of the last answer beyond those made cards
+    // The member's coupons could not be asked of the office: the empty list says so, not
+    // that she has none.
+    bool matchNotReached = false;
 };

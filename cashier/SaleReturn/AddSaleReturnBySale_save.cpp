@@ -9,6 +9,7 @@
 #include "ActionURL.h"
 #include "AppProperty.h"
 #include "Common.h"
+#include "MainControl.h"
 #include "MemberNotice.h"
 #include "Print/Print.h"
 #include "MoneyRules/CheckoutMath.h"
@@ -292,7 +293,11 @@ void AddSaleReturnBySale::bookReturn(const QJsonObject &posted, const QJsonObjec
     } else {
         fixedBill = posted;
         fixedRefund = refund;
-        Common::banner(3, QStringLiteral("新增销售退货失败"), shownOn);
+        // Not reached: why, and what the cashier can do with the return that stands.
+        const QString cause = result.message.trimmed().isEmpty()
+            ? MainControl::unreachableMessage(QStringLiteral("网络连接失败，请检查网络"))
+            : result.message;
+        Common::banner(3, QStringLiteral("新增销售退货失败：%1（本单可再次提交，或保留待传）").arg(cause), shownOn);
     }
     if (refundDialog)
         refundDialog->saveFailed(!refused);

@@ -4,7 +4,15 @@
 
 BannerWidget *BannerWidget::showNotice(int kind, const QString &text, QWidget *parent)
 {
+    // A notice still showing is not covered by the next one: it goes below it.
+    int below = -1;
+    if (parent)
+        for (BannerWidget *shown : parent->findChildren<BannerWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (shown->isVisible())
+                below = qMax(below, shown->geometry().bottom());
     auto *banner = new BannerWidget(kind, text, parent);
+    if (below >= 0)
+        banner->move(banner->x(), below + 6);
     banner->show();
     banner->raise();
     QTimer::singleShot(2500, banner, &QObject::deleteLater);

@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QJsonObject>
+#include <atomic>
 #include <mutex>
 #include <shared_mutex>
 
@@ -36,6 +37,8 @@ std::function<bool()> reachable;
 std::function<QString()> unreachableWhy;
 std::function<QString()> channelFault;
 std::function<void()> closeHook;
+std::atomic<bool> far{false};
+std::function<void(const QString &)> loginOwed;
 
 QString failure(const QString &message)
 {
@@ -80,6 +83,8 @@ void MainControl::setChannel(Channel newChannel, std::function<bool()> isReachab
 {
     std::unique_lock<std::shared_mutex> lock(channelLock);
     channel = std::move(newChannel);
+    far = false;
+    loginOwed = nullptr;
     reachable = std::move(isReachable);
     unreachableWhy = std::move(whyUnreachable);
     channelFault = std::move(settingsFault);
@@ -110,4 +115,27 @@ void MainControl::setCloseHook(std::function<void()> hook)
 {
     std::unique_lock<std::shared_mutex> lock(channelLock);
     closeHook = std::move(hook);
+}
+
+void MainControl::setChannelFar(bool isFar)
+{
+    far = isFar;
+}
+
+bool MainControl::channelIsFar()
+{
+    return far;
+}
+
+void MainControl::setLoginOwed(std::function<void(const QString &params)> owe)
+{
+    std::unique_lock<std::shared_mutex> lock(channelLock);
+    loginOwed = std::move(owe);
+}
+
+void MainControl::oweLogin(const QString &params)
+{
+    ChannelReader lock;
+    if (channel && loginOwed)
+        loginOwed(params);
 }

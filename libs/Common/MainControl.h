@@ -36,6 +36,17 @@ public:
                            std::function<QString()> whyUnreachable = {},
                            std::function<QString()> settingsFault = {});
     static bool channelReachable();
+    // Whether the channel's office is far (a server over the network, not the office inside
+    // the till): what need not hold up a window is then asked off the window's thread. Set
+    // after setChannel, which makes every new channel near.
+    static void setChannelFar(bool far);
+    static bool channelIsFar();
+    // A login the till let in by itself while its office could not be reached (its offline
+    // login): the channel is handed its request's parameters, to send once the office answers
+    // (a far office's link does; the office inside the till needs none). Set after
+    // setChannel, which clears it.
+    static void setLoginOwed(std::function<void(const QString &params)> owe);
+    static void oweLogin(const QString &params);
     // What is wrong with the channel's settings; empty when nothing is.
     static QString channelSettingsFault();
     // What the counter says where the back office cannot be reached: the channel's own

@@ -15,9 +15,13 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -29,6 +33,16 @@ using Clock = std::chrono::steady_clock;
 constexpr auto IdleLimit = std::chrono::milliseconds(1500);
 // Connections kept open for the next requests (the GUI thread and a few workers post at once).
 constexpr size_t KeptConnections = 8;
+// Requests under way at once, at the most: each has a thread of its own while it waits, and
+// the callers of an office that hangs are answered long before these end.
+constexpr int MostExchanges = 64;
+// How long a request may go unanswered, with no sign of the office meanwhile, before the link
+// asks the office's health; and how long that question may take. Both grow with a slow link's
+// round trip (a question on a new connection costs a few of them) and stay within TimeoutMs.
+constexpr qint64 SuspectFloorMs = 500;
+constexpr qint64 CheckFloorMs = 1000;
+// How long the link waits, as it is ended, for requests still under way.
+constexpr auto EndingWait = std::chrono::seconds(2);
 
 const char LoginService[] = "WSModule";
 const char LoginMethod[] = "userLogin";
@@ -130,9 +144,41 @@ struct OfficeLink::Impl
     std::mutex keptMutex;
     std::vector<Kept> kept;
 
-    std::atomic<qint64> downUntil{0};   // Clock, in ms since its epoch
-    mutable std::mutex causeMutex;
-    QString cause;   // why the last request got no answer
+    // Whether the office is away, and everything that decides it, under one lock.
+    mutable std::mutex mutex;
+    std::condition_variable changed;   // a request ended, the state changed, work for the watcher
+    bool away = false;
+    QString cause;                     // why it is away
+    quint64 epoch = 0;                 // raised at each decision, away or back
+    qint64 lastAliveMs = 0;            // the office's last sign of life (any answer)
+    // The round trip: the quickest of the last answers (an answer that took the office's
+    // work, a password's hash, a new connection's handshake, says nothing of the link).
+    qint64 recentMs[16] = {};
+    int recentCount = 0;
+    qint64 roundTripMs() const;
+    qint64 nextProbeMs = 0;
+    int inFlight = 0;
+    bool checkWanted = false;          // a request waits long: ask the office's health
+    bool checking = false;
+    bool stopping = false;
+    QString owedLogin;                 // the parameters of a login the office has not seen yet
+    std::thread watcher;
+
+    // One request's answer, handed from the thread that asks the office to its caller.
+    struct Exchange
+    {
+        bool done = false;
+        QString text;
+    };
+    // What came back from the office for one request, before the link makes anything of it.
+    struct Outcome
+    {
+        bool answered = false;   // an HTTP answer came
+        int status = 0;
+        std::string body;
+        QString cause;           // why none came
+        std::unique_ptr<httplib::Client> client;
+    };
 
     // Where the address came from, for a message that sends the reader to the right line.
     QString whereUrl() const
@@ -145,15 +191,7 @@ struct OfficeLink::Impl
                                           .arg(settings.url)
                                     : QStringLiteral("%1 [BackOffice] Url=%2").arg(file, settings.url);
     }
-    void noAnswer(const QString &why)
-    {
-        {
-            std::lock_guard<std::mutex> lock(causeMutex);
-            cause = why;
-        }
-        markDown();
-    }
-    QString causeOf(httplib::Error error, httplib::Client &client, qint64 elapsedMs) const;
+    QString causeOf(httplib::Error error, httplib::Client &client, qint64 elapsedMs, qint64 timeoutMs) const;
 
     std::mutex sessionMutex;
     std::string token;
@@ -166,11 +204,32 @@ struct OfficeLink::Impl
         return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
     }
     void parse();
+    std::unique_ptr<httplib::Client> makeClient(qint64 timeoutMs);
     std::unique_ptr<httplib::Client> take();
     void giveBack(std::unique_ptr<httplib::Client> client);
-    void markDown() { downUntil = nowMs() + DownMsecs; }
     void captureLogin(const std::string &body);
     void endSession(const std::string &body);
+    void loginRefused(const QString &message);
+    // Once per login: the hook told the office's word (onlyInSession: not before a login).
+    void sayLoginEnded(const QString &message, bool onlyInSession);
+
+    qint64 suspectMs() const;   // under mutex
+    qint64 checkMs() const;     // under mutex
+    Outcome send(const std::string &path, httplib::Headers headers, const std::string &body, bool poll);
+    QString exchange(const QString &service, const QString &method, const QString &jsonParams, const QString &route,
+                     quint64 startEpoch);
+    void sawOffice(qint64 roundTripMs);
+    void noAnswer(const QString &why, quint64 startEpoch);
+    void decideAwayLocked(const QString &why);
+    struct Health
+    {
+        bool alive = false;
+        QString cause;
+    };
+    Health askHealth(qint64 timeoutMs);
+    QString steadyCause(const QString &healthCause) const;   // under mutex
+    bool sendOwedLogin(const QString &params, QString *why);
+    void watch();
 };
 
 void OfficeLink::Impl::parse()
@@ -207,26 +266,13 @@ void OfficeLink::Impl::parse()
     prefix = path.toStdString();
 }
 
-std::unique_ptr<httplib::Client> OfficeLink::Impl::take()
+std::unique_ptr<httplib::Client> OfficeLink::Impl::makeClient(qint64 timeoutMs)
 {
-    std::vector<Kept> stale;
-    {
-        std::lock_guard<std::mutex> lock(keptMutex);
-        const auto now = Clock::now();
-        while (!kept.empty()) {
-            Kept last = std::move(kept.back());
-            kept.pop_back();
-            if (now - last.lastUsed < IdleLimit)
-                return std::move(last.client);
-            stale.push_back(std::move(last));
-        }
-    }
     auto client = std::make_unique<httplib::Client>(origin);
-    const auto timeout = std::chrono::milliseconds(settings.timeoutMs);
+    const auto timeout = std::chrono::milliseconds(timeoutMs);
     client->set_connection_timeout(timeout);
     client->set_read_timeout(timeout);
     client->set_write_timeout(timeout);
-    client->set_keep_alive(true);
     // A request goes out as its headers and then its body: with Nagle's algorithm the body
     // waits for the server's delayed acknowledgement of the headers, some 40 ms a request.
     client->set_tcp_nodelay(true);
@@ -242,9 +288,33 @@ std::unique_ptr<httplib::Client> OfficeLink::Impl::take()
     return client;
 }
 
-QString OfficeLink::Impl::causeOf(httplib::Error error, httplib::Client &client, qint64 elapsedMs) const
+std::unique_ptr<httplib::Client> OfficeLink::Impl::take()
+{
+    std::vector<Kept> stale;
+    {
+        std::lock_guard<std::mutex> lock(keptMutex);
+        const auto now = Clock::now();
+        while (!kept.empty()) {
+            Kept last = std::move(kept.back());
+            kept.pop_back();
+            if (now - last.lastUsed < IdleLimit)
+                return std::move(last.client);
+            stale.push_back(std::move(last));
+        }
+    }
+    auto client = makeClient(settings.timeoutMs);
+    client->set_keep_alive(true);
+    return client;
+}
+
+QString OfficeLink::Impl::causeOf(httplib::Error error, httplib::Client &client, qint64 elapsedMs,
+                                  qint64 timeoutMs) const
 {
     const QString at = QString::fromStdString(origin);
+    // Whatever broke off at the end of the time allowed was an office that did not answer: a
+    // handshake cut off there is a time-out too, not a fault of the certificate.
+    const bool timedOut = elapsedMs + 50 >= timeoutMs;
+    const QString hung = QStringLiteral("连接后台超时（%1 在 %2 秒内没有应答）").arg(at).arg(timeoutMs / 1000.0);
     switch (error) {
     case httplib::Error::SSLConnection:
     case httplib::Error::SSLServerVerification:
@@ -257,17 +327,23 @@ QString OfficeLink::Impl::causeOf(httplib::Error error, httplib::Client &client,
             return QStringLiteral("后台证书不受信任（%1：%2），请设置 CertSha256")
                 .arg(at, QString::fromUtf8(X509_verify_cert_error_string(verified)));
         }
+        if (timedOut)
+            return hung;
         return QStringLiteral("无法与后台建立加密连接（%1）").arg(at);
     case httplib::Error::ConnectionTimeout:
-        return QStringLiteral("连接后台超时（%1）").arg(at);
+        return hung;
     case httplib::Error::Read:
     case httplib::Error::Write:
-        if (elapsedMs + 50 >= settings.timeoutMs)
-            return QStringLiteral("连接后台超时（%1 在 %2 秒内没有应答）").arg(at).arg(settings.timeoutMs / 1000.0);
+        if (timedOut)
+            return hung;
         return QStringLiteral("后台连接中断（%1）").arg(at);
     case httplib::Error::Connection:
+        if (timedOut)
+            return hung;
         return QStringLiteral("无法连接后台服务（%1 无应答），请检查网络和后台服务").arg(at);
     default:
+        if (timedOut)
+            return hung;
         return QStringLiteral("无法连接后台服务（%1），请检查网络").arg(at);
     }
 }
@@ -288,10 +364,15 @@ void OfficeLink::Impl::captureLogin(const std::string &body)
     const QString given = data.value(QStringLiteral("Token")).toString();
     if (given.isEmpty())
         return;
-    std::lock_guard<std::mutex> lock(sessionMutex);
-    token = given.toStdString();
-    tokenHeader = data.value(QStringLiteral("TokenHeader")).toString().toStdString();
-    sessionEndSaid = false;
+    {
+        std::lock_guard<std::mutex> lock(sessionMutex);
+        token = given.toStdString();
+        tokenHeader = data.value(QStringLiteral("TokenHeader")).toString().toStdString();
+        sessionEndSaid = false;
+    }
+    // A login that got through is the session: one owed from an offline login is not sent.
+    std::lock_guard<std::mutex> lock(mutex);
+    owedLogin.clear();
 }
 
 void OfficeLink::Impl::endSession(const std::string &body)
@@ -300,19 +381,282 @@ void OfficeLink::Impl::endSession(const std::string &body)
         QJsonDocument::fromJson(QByteArray::fromStdString(body)).object().value(QStringLiteral("Message")).toString();
     if (message.trimmed().isEmpty())
         message = QStringLiteral("登录已失效，请重新登录");
+    // Before a login there is no session to end: what the till sends then (its usage log
+    // from an earlier day) waits for the login, without taking the till anywhere.
+    sayLoginEnded(message, true);
+}
+
+void OfficeLink::Impl::loginRefused(const QString &message)
+{
+    qWarning() << "the back office refused the login this till let in while it was away";
+    sayLoginEnded(message, false);
+}
+
+void OfficeLink::Impl::sayLoginEnded(const QString &message, bool onlyInSession)
+{
     std::function<void(const QString &)> hook;
     {
         std::lock_guard<std::mutex> lock(sessionMutex);
-        // Before a login there is no session to end: what the till sends then (its usage log
-        // from an earlier day) waits for the login, without taking the till anywhere.
-        if (sessionEndSaid || token.empty())
+        if (sessionEndSaid || (onlyInSession && token.empty()))
             return;
         sessionEndSaid = true;
         hook = sessionEnded;
     }
-    qWarning() << "the back office ended this till's session:" << message;
+    qWarning() << "the back office ended this till's login:" << message;
     if (hook)
         hook(message);
+}
+
+qint64 OfficeLink::Impl::roundTripMs() const
+{
+    const int count = qMin(recentCount, int(std::size(recentMs)));
+    if (count == 0)
+        return 0;
+    return *std::min_element(recentMs, recentMs + count);
+}
+
+qint64 OfficeLink::Impl::suspectMs() const
+{
+    return qMin<qint64>(settings.timeoutMs / 2, qMax<qint64>(SuspectFloorMs, 4 * roundTripMs()));
+}
+
+qint64 OfficeLink::Impl::checkMs() const
+{
+    return qMin<qint64>(settings.timeoutMs / 2, qMax<qint64>(CheckFloorMs, 6 * roundTripMs()));
+}
+
+OfficeLink::Impl::Outcome OfficeLink::Impl::send(const std::string &path, httplib::Headers headers,
+                                                 const std::string &body, bool poll)
+{
+    Outcome outcome;
+    if (poll)
+        headers.emplace("Connection", "close");
+    outcome.client = take();
+    pinRefused = false;
+    const auto started = Clock::now();
+    const httplib::Result result = outcome.client->Post(path, headers, body, "application/json; charset=utf-8");
+    const qint64 elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+    if (!result) {
+        outcome.cause = causeOf(result.error(), *outcome.client, elapsed, settings.timeoutMs);
+        qWarning() << "back office not reached:" << QString::fromStdString(httplib::to_string(result.error())) << "-"
+                   << outcome.cause;
+        return outcome;
+    }
+    sawOffice(elapsed);
+    outcome.answered = true;
+    outcome.status = result->status;
+    outcome.body = result->body;
+    return outcome;
+}
+
+void OfficeLink::Impl::sawOffice(qint64 roundTripMs)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    lastAliveMs = nowMs();
+    recentMs[recentCount++ % int(std::size(recentMs))] = roundTripMs;
+}
+
+void OfficeLink::Impl::decideAwayLocked(const QString &why)
+{
+    cause = why;
+    if (away)
+        return;
+    away = true;
+    ++epoch;
+    nextProbeMs = nowMs() + settings.probeEveryMs;
+    qWarning() << "the back office is away:" << why;
+    changed.notify_all();
+}
+
+void OfficeLink::Impl::noAnswer(const QString &why, quint64 startEpoch)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    // A request of an earlier state (let go when the office was found away, failing only now
+    // after it came back) decides nothing.
+    if (epoch != startEpoch)
+        return;
+    decideAwayLocked(why);
+}
+
+QString OfficeLink::Impl::exchange(const QString &service, const QString &method, const QString &jsonParams,
+                                   const QString &route, quint64 startEpoch)
+{
+    httplib::Headers headers{{"X-Route", route.toStdString()}};
+    bool inSession = false;
+    {
+        std::lock_guard<std::mutex> lock(sessionMutex);
+        inSession = !token.empty() && !tokenHeader.empty();
+        if (inSession)
+            headers.emplace(tokenHeader, token);
+    }
+    const std::string path = prefix + '/' + QUrl::toPercentEncoding(service).toStdString() + '/'
+                             + QUrl::toPercentEncoding(method).toStdString();
+    const bool poll = isPoll(method);
+    Outcome outcome = send(path, headers, jsonParams.toStdString(), poll);
+    if (!outcome.answered) {
+        qWarning() << "  for" << route;
+        noAnswer(outcome.cause, startEpoch);
+        return QString();
+    }
+    const int status = outcome.status;
+    const std::string &body = outcome.body;
+    if (status == 401) {
+        giveBack(std::move(outcome.client));
+        // Before the first login there is no session to end: the login window's own requests
+        // the office refuses without one (the usage log) go unanswered, and the cashier is
+        // not sent back to the login she is at.
+        if (inSession)
+            endSession(body);
+        else
+            qWarning() << "the back office takes" << route << "only after a login";
+        return QString();
+    }
+    // A reply that is no JSON object came from something else than the office (or was cut).
+    const auto first = body.find_first_not_of(" \t\r\n");
+    const auto last = body.find_last_not_of(" \t\r\n");
+    const bool object = first != std::string::npos && body[first] == '{' && body[last] == '}';
+    if ((status != 200 && status != 400 && status != 413) || !object) {
+        qWarning() << "back office gave no usable answer: HTTP" << status << "for" << route;
+        noAnswer(status == 503 ? QStringLiteral("后台暂时无法应答，请稍后再试")
+                               : QStringLiteral("后台应答无法读取（HTTP %1），请确认 %2 是本系统的后台")
+                                     .arg(status)
+                                     .arg(whereUrl()),
+                 startEpoch);
+        return QString();
+    }
+    if (!poll)
+        giveBack(std::move(outcome.client));
+    if (status == 200 && service == QLatin1String(LoginService) && method == QLatin1String(LoginMethod))
+        captureLogin(body);
+    return QString::fromStdString(body);
+}
+
+OfficeLink::Impl::Health OfficeLink::Impl::askHealth(qint64 timeoutMs)
+{
+    Health health;
+    // A connection of its own: one the office left hanging says nothing of it now.
+    std::unique_ptr<httplib::Client> client = makeClient(timeoutMs);
+    client->set_keep_alive(false);
+    pinRefused = false;
+    const auto started = Clock::now();
+    const httplib::Result result = client->Get(prefix + "/health", httplib::Headers{{"Connection", "close"}});
+    const qint64 elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+    if (!result) {
+        health.cause = causeOf(result.error(), *client, elapsed, timeoutMs);
+        return health;
+    }
+    if (result->status == 200) {
+        health.alive = true;
+        return health;
+    }
+    health.cause = result->status == 503 ? QStringLiteral("后台暂时无法应答，请稍后再试")
+                                         : QStringLiteral("后台应答无法读取（HTTP %1），请确认 %2 是本系统的后台")
+                                               .arg(result->status)
+                                               .arg(whereUrl());
+    return health;
+}
+
+bool OfficeLink::Impl::sendOwedLogin(const QString &params, QString *why)
+{
+    const std::string path = prefix + '/' + LoginService + '/' + LoginMethod;
+    Outcome outcome = send(path, httplib::Headers{{"X-Route", "Login/UserLogin"}}, params.toStdString(), false);
+    if (!outcome.answered) {
+        *why = outcome.cause;
+        return false;
+    }
+    const QJsonObject reply = QJsonDocument::fromJson(QByteArray::fromStdString(outcome.body)).object();
+    if (reply.isEmpty() || (outcome.status != 200 && outcome.status != 400 && outcome.status != 401)) {
+        *why = QStringLiteral("后台应答无法读取（HTTP %1），请确认 %2 是本系统的后台").arg(outcome.status).arg(whereUrl());
+        return false;
+    }
+    giveBack(std::move(outcome.client));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        owedLogin.clear();
+    }
+    if (outcome.status == 200 && textOrBoolTrue(reply.value(QStringLiteral("IsSuccess")))) {
+        captureLogin(outcome.body);
+        qDebug() << "the login let in while the back office was away is the office's now";
+        return true;
+    }
+    // The office no longer takes her (a password changed, a till retired while away): the
+    // till stops at the login.
+    QString message = reply.value(QStringLiteral("Message")).toString();
+    if (message.trimmed().isEmpty())
+        message = QStringLiteral("登录已失效，请重新登录");
+    loginRefused(message);
+    return true;
+}
+
+void OfficeLink::Impl::watch()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!stopping) {
+        if (checkWanted) {
+            // A request waits long with no sign of the office: is it there at all?
+            checkWanted = false;
+            checking = true;
+            const quint64 at = epoch;
+            const qint64 timeout = checkMs();
+            lock.unlock();
+            const Health health = askHealth(timeout);
+            lock.lock();
+            checking = false;
+            if (health.alive) {
+                lastAliveMs = nowMs();
+            } else if (epoch == at && !away) {
+                // Nothing answers: the office hangs, or the link drops everything.
+                decideAwayLocked(steadyCause(health.cause));
+            }
+            changed.notify_all();
+            continue;
+        }
+        const bool probing = away || !owedLogin.isEmpty();
+        if (!probing) {
+            changed.wait(lock);
+            continue;
+        }
+        const qint64 now = nowMs();
+        if (now < nextProbeMs) {
+            changed.wait_for(lock, std::chrono::milliseconds(nextProbeMs - now));
+            continue;
+        }
+        const quint64 at = epoch;
+        const QString owed = owedLogin;
+        const qint64 timeout = qMin<qint64>(settings.timeoutMs, qMax<qint64>(CheckFloorMs, checkMs()));
+        lock.unlock();
+        Health health = askHealth(timeout);
+        // What the till owes the office goes before anything else, on the first answer.
+        if (health.alive && !owed.isEmpty())
+            health.alive = sendOwedLogin(owed, &health.cause);
+        lock.lock();
+        nextProbeMs = nowMs() + settings.probeEveryMs;
+        if (epoch != at || stopping)
+            continue;
+        if (health.alive) {
+            lastAliveMs = nowMs();
+            if (away) {
+                away = false;
+                cause.clear();
+                ++epoch;
+                qDebug() << "the back office answers again";
+                changed.notify_all();
+            }
+        } else {
+            decideAwayLocked(steadyCause(health.cause));
+        }
+    }
+}
+
+QString OfficeLink::Impl::steadyCause(const QString &healthCause) const
+{
+    // A question of the office's health that got no answer says what the cashier waited for:
+    // the time to decide, the same words for as long as it hangs.
+    if (!healthCause.startsWith(QStringLiteral("连接后台超时")))
+        return healthCause;
+    return QStringLiteral("连接后台超时（%1 在 %2 秒内没有应答）")
+        .arg(QString::fromStdString(origin))
+        .arg((suspectMs() + checkMs()) / 1000.0);
 }
 
 OfficeLink::Settings OfficeLink::readSettings(const QString &iniPath)
@@ -325,6 +669,9 @@ OfficeLink::Settings OfficeLink::readSettings(const QString &iniPath)
     const int timeout = ini.value(QStringLiteral("BackOffice/TimeoutMs")).toInt(&ok);
     if (ok && timeout > 0)
         settings.timeoutMs = timeout;
+    const int probe = ini.value(QStringLiteral("BackOffice/ProbeMs")).toInt(&ok);
+    if (ok && probe > 0)
+        settings.probeEveryMs = probe;
     settings.offline = ini.value(QStringLiteral("BackOffice/Offline"), false).toBool();
     settings.caFile = ini.value(QStringLiteral("BackOffice/CaFile")).toString().trimmed();
     settings.iniPath = iniPath;
@@ -332,15 +679,38 @@ OfficeLink::Settings OfficeLink::readSettings(const QString &iniPath)
     return settings;
 }
 
-OfficeLink::OfficeLink(const Settings &settings) : d(new Impl)
+OfficeLink::OfficeLink(const Settings &settings) : d(std::make_shared<Impl>())
 {
     d->settings = settings;
+    d->settings.probeEveryMs = qMax(50, settings.probeEveryMs);
     d->parse();
-    if (!d->fault.isEmpty())
+    if (!d->fault.isEmpty()) {
         qCritical() << "[BackOffice] settings refused, the back office is out of reach:" << d->fault;
+        return;
+    }
+    if (!d->settings.offline) {
+        Impl *impl = d.get();
+        d->watcher = std::thread([impl] { impl->watch(); });
+    }
 }
 
-OfficeLink::~OfficeLink() = default;
+OfficeLink::~OfficeLink()
+{
+    {
+        std::lock_guard<std::mutex> lock(d->sessionMutex);
+        d->sessionEnded = nullptr;
+    }
+    std::unique_lock<std::mutex> lock(d->mutex);
+    d->stopping = true;
+    d->owedLogin.clear();
+    d->changed.notify_all();
+    lock.unlock();
+    if (d->watcher.joinable())
+        d->watcher.join();
+    // Requests still under way end by their own time-out; each holds what it needs of the link.
+    lock.lock();
+    d->changed.wait_for(lock, EndingWait, [this] { return d->inFlight == 0; });
+}
 
 QString OfficeLink::settingsFault() const
 {
@@ -354,86 +724,100 @@ QString OfficeLink::post(const QString &service, const QString &method, const QS
         return failureText(d->fault);
     if (d->settings.offline)
         return failureText(QStringLiteral("网络连接失败，请检查网络"));
-    // Just after a request got no answer, another would most likely wait as long for none.
-    if (Impl::nowMs() < d->downUntil)
-        return QString();
 
-    httplib::Headers headers{{"X-Route", route.toStdString()}};
-    bool inSession = false;
+    const qint64 startMs = Impl::nowMs();
+    quint64 startEpoch = 0;
     {
-        std::lock_guard<std::mutex> lock(d->sessionMutex);
-        inSession = !d->token.empty() && !d->tokenHeader.empty();
-        if (inSession)
-            headers.emplace(d->tokenHeader, d->token);
+        std::lock_guard<std::mutex> lock(d->mutex);
+        // Decided away: nothing goes, every caller hears so at once until a probe is answered.
+        if (d->away || d->stopping)
+            return QString();
+        if (d->inFlight >= MostExchanges) {
+            qWarning() << "back office request not sent: too many under way for" << route;
+            return QString();
+        }
+        ++d->inFlight;
+        startEpoch = d->epoch;
     }
-    const std::string path = d->prefix + '/' + QUrl::toPercentEncoding(service).toStdString() + '/'
-                             + QUrl::toPercentEncoding(method).toStdString();
-    const bool poll = isPoll(method);
-    if (poll)
-        headers.emplace("Connection", "close");
-    std::unique_ptr<httplib::Client> client = d->take();
-    pinRefused = false;
-    const auto started = Clock::now();
-    const httplib::Result result = client->Post(path, headers, jsonParams.toStdString(), "application/json; charset=utf-8");
-    if (!result) {
-        const qint64 elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
-        const QString cause = d->causeOf(result.error(), *client, elapsed);
-        qWarning() << "back office not reached:" << QString::fromStdString(httplib::to_string(result.error()))
-                   << "for" << route << "-" << cause;
-        d->noAnswer(cause);
-        return QString();
+    // The request is asked on a thread of its own, so that its caller can be told at once
+    // when the link decides the office is away; a request let go so ends by its time-out.
+    const auto exchange = std::make_shared<Impl::Exchange>();
+    const std::shared_ptr<Impl> impl = d;
+    std::thread([impl, exchange, service, method, jsonParams, route, startEpoch] {
+        const QString text = impl->exchange(service, method, jsonParams, route, startEpoch);
+        std::lock_guard<std::mutex> lock(impl->mutex);
+        exchange->text = text;
+        exchange->done = true;
+        --impl->inFlight;
+        impl->changed.notify_all();
+    }).detach();
+
+    std::unique_lock<std::mutex> lock(d->mutex);
+    while (!exchange->done && d->epoch == startEpoch && !d->stopping) {
+        const qint64 now = Impl::nowMs();
+        const qint64 suspect = d->suspectMs();
+        const qint64 checkAt = qMax(startMs, d->lastAliveMs) + suspect;
+        if (now < checkAt) {
+            d->changed.wait_for(lock, std::chrono::milliseconds(checkAt - now));
+            continue;
+        }
+        // Long unanswered, and nothing else heard of the office meanwhile: it is asked.
+        if (!d->checking && !d->checkWanted) {
+            d->checkWanted = true;
+            d->changed.notify_all();
+        }
+        d->changed.wait_for(lock, std::chrono::milliseconds(suspect));
     }
-    const int status = result->status;
-    const std::string &body = result->body;
-    if (status == 401) {
-        d->giveBack(std::move(client));
-        // Before the first login there is no session to end: the login window's own requests
-        // the office refuses without one (the usage log) go unanswered, and the cashier is
-        // not sent back to the login she is at.
-        if (inSession)
-            d->endSession(body);
-        else
-            qWarning() << "the back office takes" << route << "only after a login";
-        return QString();
-    }
-    // A reply that is no JSON object came from something else than the office (or was cut).
-    const auto first = body.find_first_not_of(" \t\r\n");
-    const auto last = body.find_last_not_of(" \t\r\n");
-    const bool object = first != std::string::npos && body[first] == '{' && body[last] == '}';
-    if ((status != 200 && status != 400 && status != 413) || !object) {
-        qWarning() << "back office gave no usable answer: HTTP" << status << "for" << route;
-        d->noAnswer(status == 503 ? QStringLiteral("后台暂时无法应答，请稍后再试")
-                                  : QStringLiteral("后台应答无法读取（HTTP %1），请确认 %2 是本系统的后台")
-                                        .arg(status)
-                                        .arg(d->whereUrl()));
-        return QString();
-    }
-    if (!poll)
-        d->giveBack(std::move(client));
-    if (status == 200 && service == QLatin1String(LoginService) && method == QLatin1String(LoginMethod))
-        d->captureLogin(body);
-    return QString::fromStdString(body);
+    if (exchange->done)
+        return exchange->text;
+    qWarning() << "back office request let go, the office is away:" << route;
+    return QString();
 }
 
 bool OfficeLink::reachable() const
 {
-    return d->fault.isEmpty() && !d->settings.offline && Impl::nowMs() >= d->downUntil;
+    if (!d->fault.isEmpty() || d->settings.offline)
+        return false;
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return !d->away;
 }
 
 QString OfficeLink::whyUnreachable() const
 {
     if (!d->fault.isEmpty())
         return d->fault;
-    if (!d->settings.offline && Impl::nowMs() < d->downUntil) {
-        std::lock_guard<std::mutex> lock(d->causeMutex);
-        return d->cause.isEmpty() ? QStringLiteral("无法连接后台服务，请检查网络") : d->cause;
-    }
-    return QString();
+    if (d->settings.offline)
+        return QString();
+    std::lock_guard<std::mutex> lock(d->mutex);
+    if (!d->away)
+        return QString();
+    return d->cause.isEmpty() ? QStringLiteral("无法连接后台服务，请检查网络") : d->cause;
+}
+
+int OfficeLink::decideMsecs() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return int(d->suspectMs() + d->checkMs());
 }
 
 void OfficeLink::setSessionEnded(std::function<void(const QString &message)> hook)
 {
     std::lock_guard<std::mutex> lock(d->sessionMutex);
     d->sessionEnded = std::move(hook);
+}
+
+void OfficeLink::oweLogin(const QString &jsonParams)
+{
+    if (!d->fault.isEmpty() || d->settings.offline)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(d->sessionMutex);
+        d->sessionEndSaid = false;
+    }
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->owedLogin = jsonParams;
+    // Sent with the probe's next answer; at once when the office is thought there.
+    if (!d->away)
+        d->nextProbeMs = 0;
+    d->changed.notify_all();
 }

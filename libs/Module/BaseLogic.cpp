@@ -161,13 +161,24 @@ QJsonObject BaseLogic::converted(const QJsonObject &reply)
     return answer;
 }
 
+QJsonObject BaseLogic::notReached(const QString &message)
+{
+    QJsonObject answer = failure(message);
+    answer.insert(QStringLiteral("NotReached"), true);
+    return answer;
+}
+
 QJsonObject BaseLogic::send(const StandIn::Request &request, const QJsonObject &params)
 {
     if (!HttpClient::getNetIsConnection())
-        return failure(offlineMessage());
+        return notReached(offlineMessage());
     bool isObject = false;
     const QJsonObject reply = postRaw(request, params, &isObject);
-    if (!isObject)
+    if (!isObject) {
+        // No answer, as the link found the office away under the request: said as such.
+        if (!HttpClient::getNetIsConnection())
+            return notReached(offlineMessage());
         return failure(QStringLiteral("服务器返回数据异常"));
+    }
     return converted(reply);
 }

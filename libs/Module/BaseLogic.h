@@ -35,10 +35,13 @@ protected:
     void later(std::function<QJsonObject()> work, std::function<void(const QJsonObject &)> deliver);
     // A JSON-boolean failure answer {"IsSuccess": false, "Message": message}.
     static QJsonObject failure(const QString &message);
+    // The same for a request that did not reach the office, marked "NotReached": true.
+    static QJsonObject notReached(const QString &message);
 
     // Sends the request when the back office can be reached and answers the reply with
     // "IsSuccess" as a JSON boolean (the envelope's text "true", or a JSON true). No
-    // connection, or a reply that is not a JSON object, gives a failure answer.
+    // connection, or a reply that is not a JSON object, gives a failure answer (marked
+    // "NotReached" when the office was out of reach).
     static QJsonObject send(const StandIn::Request &request, const QJsonObject &params);
     // The reply with "IsSuccess" turned into a JSON boolean and "Message" always present.
     static QJsonObject converted(const QJsonObject &reply);

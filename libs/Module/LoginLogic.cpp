@@ -20,15 +20,6 @@ namespace {
 
 const char OfflineState[] = "20140327";
 
-// The office was not reached: the cashier is told why in words that say where to look (the
-// till's settings, the network, the office's certificate), never as the office's refusal.
-QJsonObject notReached(const QString &message)
-{
-    return QJsonObject{{QStringLiteral("IsSuccess"), false},
-                       {QStringLiteral("Message"), message},
-                       {QStringLiteral("NotReached"), true}};
-}
-
 QString badIdsMessage(const QJsonObject &data)
 {
     const QStringList bad = UserLoginInfo::badFileNameIds(data);
@@ -108,38 +99,58 @@ void LoginLogic::userLogin(const QString &user, const QString &password, int log
                 return notReached(settingsFault);
             const QString stored = storedName(user, loginType, bossLoginName);
             SysDataDBHelper db;
-
-            if (!HttpClient::getNetIsConnection()) {
-                // Offline: only an account that logged in here before, with the same password.
-                const auto rows = db.query(
-                    QStringLiteral("select login_data, pwd_hash from sys_local_data where login_name=?"), {stored});
-                if (rows.isEmpty() || !PasswordHash::matches(password, rows.first().value(QStringLiteral("pwd_hash"))))
-                    return failure(offlineMessage());
-                const QJsonObject data = StringUtil::QStringToQJson(rows.first().value(QStringLiteral("login_data")));
-                if (data.isEmpty())
-                    return failure(offlineMessage());
-                if (!UserLoginInfo::badFileNameIds(data).isEmpty())
-                    return failure(badIdsMessage(data));
-                // Not the first login: that one was online, when the record was stored.
-                *accepted = {data, false, true};
-                if (loginType == 1)
-                    markLastLogin(db, user, data);
-                return QJsonObject{{QStringLiteral("IsSuccess"), false},
-                                   {QStringLiteral("RequstState"), QString::fromLatin1(OfflineState)},
-                                   {QStringLiteral("Message"), QStringLiteral("当前网络不可用，已离线登录")},
-                                   {QStringLiteral("Data"), data}};
-            }
-
             const QJsonObject params{{QStringLiteral("UserName"), user},
                                      {QStringLiteral("Password"), password},
                                      {QStringLiteral("LoginType"), loginType},
                                      {QStringLiteral("ContactId"), contactId},
                                      {QStringLiteral("BossLoginName"), bossLoginName},
                                      {QStringLiteral("DeviceKey"), tillKey}};
+
+            // Offline: only an account that logged in here before, with the same password. A
+            // far office that could not be reached (refused, hung, a link that drops everything)
+            // lets the till in the same way, and is owed the login once it answers.
+            const auto offline = [&](const QString &cause) -> QJsonObject {
+                const bool far = MainControl::channelIsFar();
+                const auto rows = db.query(
+                    QStringLiteral("select login_data, pwd_hash from sys_local_data where login_name=?"), {stored});
+                const QJsonObject data = rows.isEmpty() ? QJsonObject()
+                                                        : StringUtil::QStringToQJson(
+                                                              rows.first().value(QStringLiteral("login_data")));
+                if (rows.isEmpty() || data.isEmpty()
+                    || !PasswordHash::matches(password, rows.first().value(QStringLiteral("pwd_hash")))) {
+                    if (!far)
+                        return failure(cause);
+                    // Said so that whoever looks after the till knows why it stays shut.
+                    return notReached(QStringLiteral("%1；离线登录只认在本机联网登录过的账号和密码，此账号或密码与本机记录不符")
+                                          .arg(cause));
+                }
+                if (!UserLoginInfo::badFileNameIds(data).isEmpty())
+                    return failure(badIdsMessage(data));
+                // Not the first login: that one was online, when the record was stored.
+                *accepted = {data, false, true};
+                if (loginType == 1)
+                    markLastLogin(db, user, data);
+                if (far)
+                    MainControl::oweLogin(StringUtil::QJsonToQString(params));
+                return QJsonObject{{QStringLiteral("IsSuccess"), false},
+                                   {QStringLiteral("RequstState"), QString::fromLatin1(OfflineState)},
+                                   {QStringLiteral("Message"),
+                                    far ? QStringLiteral("已离线登录：%1").arg(cause)
+                                        : QStringLiteral("当前网络不可用，已离线登录")},
+                                   {QStringLiteral("Data"), data}};
+            };
+
+            if (!HttpClient::getNetIsConnection())
+                return offline(offlineMessage());
+
             bool isObject = false;
             const QJsonObject reply = postRaw(StandIn::Login, params, &isObject);
-            if (!isObject)
+            if (!isObject) {
+                // The office went away under the login (or it never answered): as offline.
+                if (!HttpClient::getNetIsConnection())
+                    return offline(offlineMessage());
                 return notReached(MainControl::unreachableMessage(QStringLiteral("无法连接后台服务，请检查网络")));
+            }
             const QJsonValue dataValue = reply.value(QStringLiteral("Data"));
             if (!ServerReply::isTextOrBoolSuccess(reply) || !dataValue.isObject())
                 return failure(reply.value(QStringLiteral("Message")).toString());
@@ -151,10 +162,14 @@ void LoginLogic::userLogin(const QString &user, const QString &password, int log
             *accepted = {data, data.value(QStringLiteral("IsFirstLogin")).toBool(), true};
             if (loginType == 1)
                 markLastLogin(db, user, data);
-            // The record, and a hash of the password, for an offline login later on.
+            // The record, and a hash of the password, for an offline login later on. Not the
+            // session's token: a secret of this login alone, it is never written to the disk.
+            QJsonObject kept = data;
+            kept.remove(QStringLiteral("Token"));
+            kept.remove(QStringLiteral("TokenHeader"));
             db.exeSQL(QStringLiteral("insert or replace into sys_local_data (login_name, login_data, pwd_hash) "
                                      "values (?, ?, ?)"),
-                      {stored, StringUtil::QJsonToQString(data), PasswordHash::make(password)});
+                      {stored, StringUtil::QJsonToQString(kept), PasswordHash::make(password)});
             return QJsonObject{{QStringLiteral("IsSuccess"), true},
                                {QStringLiteral("Message"), reply.value(QStringLiteral("Message")).toString()},
                                {QStringLiteral("Data"), data}};

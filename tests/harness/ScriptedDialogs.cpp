@@ -15,6 +15,14 @@ bool ScriptedDialogs::hasBanner(int kind, const QString &text) const
     return banners.contains(qMakePair(kind, text));
 }
 
+bool ScriptedDialogs::hasBannerStarting(int kind, const QString &start) const
+{
+    for (const auto &banner : banners)
+        if (banner.first == kind && banner.second.startsWith(start))
+            return true;
+    return false;
+}
+
 void ScriptedDialogs::clear()
 {
     banners.clear();

@@ -29,6 +29,8 @@ public:
     std::function<void(const QString &text)> watch;
 
     bool hasBanner(int kind, const QString &text) const;
+    // Whether a notice of that kind began so (the words before what the cause says).
+    bool hasBannerStarting(int kind, const QString &start) const;
     void clear();
 
     void banner(int kind, const QString &text, QWidget *parent) override;

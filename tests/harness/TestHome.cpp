@@ -16,13 +16,23 @@
 #include <QThreadPool>
 #include <QUuid>
 
-TestHome::TestHome()
+TestHome::TestHome() : m_dir(new QTemporaryDir), m_path(m_dir->path())
+{
+    begin();
+}
+
+TestHome::TestHome(const QString &existingPath) : m_path(existingPath)
+{
+    begin();
+}
+
+void TestHome::begin()
 {
     // A login in this home keeps its hash for an offline login at few rounds.
     FewPasswordRounds<PasswordHash>::hold();
     AppProperty::resetToDefaults();
-    AppProperty::HomeDir = m_dir.path();
-    QDir(m_dir.path()).mkpath(QStringLiteral("assets"));
+    AppProperty::HomeDir = m_path;
+    QDir(m_path).mkpath(QStringLiteral("assets"));
     TestSeam<ProcessControl>::setRestart([this] { ++m_restarts; });
 }
 
@@ -49,12 +59,12 @@ void TestHome::startAgain()
 {
     endRun();
     AppProperty::resetToDefaults();
-    AppProperty::HomeDir = m_dir.path();
+    AppProperty::HomeDir = m_path;
 }
 
 QString TestHome::filePath(const QString &relative) const
 {
-    return QDir(m_dir.path()).filePath(relative);
+    return QDir(m_path).filePath(relative);
 }
 
 QString TestHome::createLoginDb(bool seedOnly) const

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <memory>
+
 // A fresh home folder for one test: AppProperty::HomeDir points at it (with "assets" in
 // it), program-wide state is back at its first values, the restart is a counted hook.
 // The destructor releases the local databases so the folder can go.
@@ -11,9 +13,12 @@ class TestHome
 {
 public:
     TestHome();
+    // The home of an earlier run of the program (one that was ended and is started again in
+    // it): used as it stands and left where it is.
+    explicit TestHome(const QString &existingPath);
     ~TestHome();
 
-    QString path() const { return m_dir.path(); }
+    QString path() const { return m_path; }
     QString filePath(const QString &relative) const;
     int restarts() const { return m_restarts; }
     // The program ends and a new run starts in this home: its requests and pool work end,
@@ -30,7 +35,9 @@ public:
 
 private:
     void endRun();
+    void begin();
 
-    QTemporaryDir m_dir;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
     int m_restarts = 0;
 };

@@ -19,7 +19,7 @@
 #include "AppProperty.h"
 #include "AppStartup.h"
 #include "EmbeddedOffice.h"
-#include "LinkDelay.h"
+#include "RelayOnThread.h"
 #include "MainControl.h"
 #include "OfficeLink.h"
 #include "OfficeSeam.h"
@@ -38,6 +38,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMap>
 #include <QMutex>
 #include <QPointer>
 #include <QSettings>
@@ -122,14 +123,22 @@ double settle(Sale *sale, const QStringList &codes, const QString &printer, bool
         QThread::usleep(100);
     }
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    // The whole job (a coupon receipt's barcode picture is given two seconds at the printer)
-    // up to its drawer kick, the dialog gone and the cart empty, before the next bill.
+    // The sale's job up to its drawer kick, and the coupon receipts that follow it (a coupon
+    // receipt's barcode picture is given two seconds at the printer) up to their cut, the
+    // dialog gone and the cart empty, before the next bill.
+    const bool earnsCoupons = codes == CouponBill;
     const auto jobDone = [&] {
         QFile file(printer);
         if (!file.open(QIODevice::ReadOnly) || file.size() <= before)
             return false;
-        file.seek(file.size() - EscPos::drawerKick().size());
-        return file.readAll() == EscPos::drawerKick();
+        file.seek(before);
+        const QByteArray printed = file.readAll();
+        const int kick = printed.lastIndexOf(EscPos::drawerKick());
+        if (kick < 0)
+            return false;
+        if (!earnsCoupons)
+            return printed.endsWith(EscPos::drawerKick());
+        return printed.mid(kick).contains(EscPos::cut()) && printed.endsWith(EscPos::cut());
     };
     WidgetDriver::waitFor(jobDone, 10000);
     WidgetDriver::waitFor([&] { return open.isNull(); }, 5000);
@@ -199,6 +208,9 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(traceHandler);
 
     int failures = 0;
+    // The embedded office's median answering at once, per bill: the goal through a server is
+    // that plus one round trip plus 20 ms.
+    QMap<QString, double> embedded;
     out << "samples per case: " << samples << "\n";
     out << "bill | back office | first receipt byte after Return: median | p90 | max\n";
     for (int delay : {0, 50}) {
@@ -219,6 +231,8 @@ int main(int argc, char *argv[])
                 continue;
             }
             const Stats st = statsOf(ms);
+            if (delay == 0)
+                embedded.insert(bill.first, st.median);
             out << bill.first << " | " << (delay ? QStringLiteral("answers 50 ms late") : QStringLiteral("at once"))
                 << " | " << QString::number(st.median, 'f', 1) << " ms | " << QString::number(st.p90, 'f', 1)
                 << " ms | " << QString::number(st.max, 'f', 1) << " ms\n";
@@ -236,7 +250,6 @@ int main(int argc, char *argv[])
                 out << "  " << line << "\n";
         }
     }
-    qInstallMessageHandler(nullptr);
     counter.logOut();
 
     // The same bills on a till of a server, at each round trip.
@@ -257,19 +270,10 @@ int main(int argc, char *argv[])
             fillStock(books);
     }
     for (int rtt : qAsConst(trips)) {
-        QThread relayThread;
-        LinkDelay::Settings relaySettings;
-        relaySettings.targetPort = quint16(server->port());
-        relaySettings.rttMsecs = rtt;
-        auto *relay = new LinkDelay(relaySettings);
-        relay->moveToThread(&relayThread);
-        QObject::connect(&relayThread, &QThread::finished, relay, &QObject::deleteLater);
-        relayThread.start();
-        quint16 relayPort = 0;
-        QMetaObject::invokeMethod(relay, [relay, &relayPort] { relayPort = relay->listen(); }, Qt::BlockingQueuedConnection);
+        RelayOnThread relay(server->port(), rtt);
         {
             QSettings ini(QDir(AppProperty::HomeDir).filePath(QStringLiteral("cashier.ini")), QSettings::IniFormat);
-            ini.setValue(QStringLiteral("BackOffice/Url"), QStringLiteral("http://127.0.0.1:%1").arg(relayPort));
+            ini.setValue(QStringLiteral("BackOffice/Url"), relay.url());
         }
         std::unique_ptr<OfficeLink> link = installOfficeLink(AppProperty::HomeDir);
         Sale *far = link ? counter.logIn(home, QStringLiteral("store001")) : nullptr;
@@ -283,6 +287,16 @@ int main(int argc, char *argv[])
                 break;
             std::vector<double> ms;
             settle(far, bill.second, printer, false);   // warm
+            // The till's copy of the catalogue is ready (its keeper may still be downloading it,
+            // the first seconds after a login in a home it never kept one in): a bill asks the
+            // server for no scan and no template.
+            for (int tries = 0; tries < 20; ++tries) {
+                const int offset = server->log().size();
+                settle(far, bill.second, printer, false);
+                const QString asked = server->log().mid(offset);
+                if (!asked.contains(QLatin1String("queryProductByBarCode")) && !asked.contains(QLatin1String("getPrintTemplate")))
+                    break;
+            }
             for (int s = 0; s < samples; ++s) {
                 const double m = settle(far, bill.second, printer, false);
                 if (m < 0)
@@ -295,25 +309,31 @@ int main(int argc, char *argv[])
                 continue;
             }
             const Stats st = statsOf(ms);
+            const double goal = embedded.value(bill.first) + rtt + 20;
             out << bill.first << " | server + copy, rtt " << rtt << " ms | " << QString::number(st.median, 'f', 1)
-                << " ms | " << QString::number(st.p90, 'f', 1) << " ms | " << QString::number(st.max, 'f', 1) << " ms\n";
+                << " ms | " << QString::number(st.p90, 'f', 1) << " ms | " << QString::number(st.max, 'f', 1)
+                << " ms | goal " << QString::number(goal, 'f', 1) << " ms: " << (st.median <= goal ? "met" : "missed")
+                << "\n";
             out.flush();
             if (trace) {
                 // What the server served while one more bill settled, up to its job's end.
                 const int offset = server->log().size();
-                const double m = settle(far, bill.second, printer, false);
+                const double m = settle(far, bill.second, printer, true);
                 out << "  requests of one such bill (first byte at " << QString::number(m, 'f', 1) << " ms), in order:\n";
                 for (const QString &line : serverLines(*server, offset))
                     out << "    " << line.left(160) << "\n";
+                out << "  and the till's log lines, from the key:\n";
+                QMutexLocker lock(&traceMutex);
+                for (const QString &line : qAsConst(traceLines))
+                    out << "    " << line << "\n";
             }
         }
         if (far)
             counter.logOut();
         MainControl::setChannel({});
         link.reset();
-        relayThread.quit();
-        relayThread.wait();
     }
+    qInstallMessageHandler(nullptr);
     if (server) {
         int code = -1;
         server->terminate(&code);

@@ -5,15 +5,28 @@
 #include <QQueue>
 #include <QRandomGenerator>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
+
+// A connection waiting to be taken is held by the kernel up to the listen backlog; beyond it
+// a new connection's first packet is dropped. A small backlog makes a stalled relay look, to a
+// new connection, as a link that drops everything does: no answer to its connect.
+constexpr int Backlog = 2;
+// TCP doubles its retransmission time-out at each loss in a row, up to a limit.
+constexpr int MostBackoffs = 6;
 
 // One direction of a connection: chunks read from one socket, written to the other when due.
 class Pipe : public QObject
 {
 public:
-    Pipe(QTcpSocket *from, QTcpSocket *to, const LinkDelay::Settings &settings, QObject *parent)
+    Pipe(QTcpSocket *from, QTcpSocket *to, const LinkDelay::Settings *settings, QObject *parent)
         : QObject(parent), m_from(from), m_to(to), m_settings(settings)
     {
         m_timer.setSingleShot(true);
@@ -26,10 +39,29 @@ public:
     bool idle() const { return m_queue.isEmpty(); }
     std::function<void()> drained;
 
+    // The link's settings changed: a stall holds what has not gone, a link that clears sends
+    // what it held after half a round trip from now.
+    void reschedule()
+    {
+        if (m_settings->stalled) {
+            m_timer.stop();
+            return;
+        }
+        const qint64 now = m_clock.elapsed();
+        qint64 last = now;
+        for (Chunk &chunk : m_queue) {
+            if (chunk.due < 0)
+                chunk.due = now + m_settings->rttMsecs / 2;
+            chunk.due = qMax(chunk.due, last);
+            last = chunk.due;
+        }
+        schedule();
+    }
+
 private:
     struct Chunk
     {
-        qint64 due;
+        qint64 due;   // -1: held by a stall
         QByteArray bytes;
     };
 
@@ -38,9 +70,17 @@ private:
         const QByteArray bytes = m_from->readAll();
         if (bytes.isEmpty())
             return;
-        qint64 due = m_clock.elapsed() + m_settings.rttMsecs / 2;
-        if (m_settings.loss > 0 && QRandomGenerator::global()->generateDouble() < m_settings.loss)
-            due += m_settings.retransmitMsecs;
+        if (m_settings->stalled) {
+            m_queue.enqueue(Chunk{-1, bytes});
+            return;
+        }
+        qint64 due = m_clock.elapsed() + m_settings->rttMsecs / 2;
+        if (m_settings->loss > 0 && QRandomGenerator::global()->generateDouble() < m_settings->loss) {
+            due += qint64(m_settings->retransmitMsecs) << qMin(m_lostInRow, MostBackoffs);
+            ++m_lostInRow;
+        } else {
+            m_lostInRow = 0;
+        }
         // In order: never before the chunk ahead of it.
         if (!m_queue.isEmpty())
             due = qMax(due, m_queue.last().due);
@@ -55,22 +95,27 @@ private:
                 drained();
             return;
         }
+        if (m_settings->stalled || m_queue.head().due < 0)
+            return;
         m_timer.start(int(qMax<qint64>(0, m_queue.head().due - m_clock.elapsed())));
     }
 
     void flush()
     {
+        if (m_settings->stalled)
+            return;
         const qint64 now = m_clock.elapsed();
-        while (!m_queue.isEmpty() && m_queue.head().due <= now)
+        while (!m_queue.isEmpty() && m_queue.head().due >= 0 && m_queue.head().due <= now)
             m_to->write(m_queue.dequeue().bytes);
         schedule();
     }
 
     QTcpSocket *m_from;
     QTcpSocket *m_to;
-    LinkDelay::Settings m_settings;
+    const LinkDelay::Settings *m_settings;
     QQueue<Chunk> m_queue;
     QTimer m_timer;
+    int m_lostInRow = 0;
     struct Clock
     {
         Clock() { timer.start(); }
@@ -82,37 +127,169 @@ private:
 } // namespace
 
 LinkDelay::LinkDelay(const Settings &settings, QObject *parent)
-    : QObject(parent), m_settings(settings), m_server(this)
+    : QObject(parent), m_settings(settings), m_server(this), m_control(this)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &LinkDelay::accept);
+    connect(&m_control, &QTcpServer::newConnection, this, &LinkDelay::acceptControl);
 }
+
+LinkDelay::~LinkDelay() = default;
 
 quint16 LinkDelay::listen(quint16 port)
 {
-    if (!m_server.listen(QHostAddress::LocalHost, port))
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
         return 0;
+    const int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, Backlog) != 0
+        || !m_server.setSocketDescriptor(fd)) {
+        ::close(fd);
+        return 0;
+    }
+    if (m_settings.stalled)
+        m_server.pauseAccepting();
     return m_server.serverPort();
+}
+
+quint16 LinkDelay::listenForControl(quint16 port)
+{
+    if (!m_control.listen(QHostAddress::LocalHost, port))
+        return 0;
+    return m_control.serverPort();
+}
+
+void LinkDelay::apply(const std::function<void()> &change)
+{
+    const auto run = [this, change] {
+        change();
+        if (m_settings.stalled) {
+            m_server.pauseAccepting();
+        } else {
+            m_server.resumeAccepting();
+            accept();
+        }
+        rescheduleAll();
+    };
+    if (QThread::currentThread() == thread())
+        run();
+    else
+        QMetaObject::invokeMethod(this, run, Qt::BlockingQueuedConnection);
+}
+
+void LinkDelay::rescheduleAll()
+{
+    for (int i = m_pipes.size() - 1; i >= 0; --i) {
+        if (m_pipes.at(i).isNull())
+            m_pipes.removeAt(i);
+        else
+            static_cast<Pipe *>(m_pipes.at(i).data())->reschedule();
+    }
+}
+
+void LinkDelay::setStalled(bool stalled)
+{
+    apply([this, stalled] { m_settings.stalled = stalled; });
+}
+
+void LinkDelay::setRtt(int msecs)
+{
+    apply([this, msecs] { m_settings.rttMsecs = qMax(0, msecs); });
+}
+
+void LinkDelay::setLoss(double share)
+{
+    apply([this, share] { m_settings.loss = qBound(0.0, share, 1.0); });
+}
+
+bool LinkDelay::stalled() const
+{
+    bool value = false;
+    if (QThread::currentThread() == thread())
+        return m_settings.stalled;
+    QMetaObject::invokeMethod(const_cast<LinkDelay *>(this), [this, &value] { value = m_settings.stalled; },
+                              Qt::BlockingQueuedConnection);
+    return value;
+}
+
+QString LinkDelay::state() const
+{
+    QString text;
+    const auto read = [this, &text] {
+        text = QStringLiteral("rtt %1 loss %2 %3")
+                   .arg(m_settings.rttMsecs)
+                   .arg(m_settings.loss, 0, 'f', 3)
+                   .arg(m_settings.stalled ? QStringLiteral("stalled") : QStringLiteral("flowing"));
+    };
+    if (QThread::currentThread() == thread())
+        read();
+    else
+        QMetaObject::invokeMethod(const_cast<LinkDelay *>(this), read, Qt::BlockingQueuedConnection);
+    return text;
+}
+
+QString LinkDelay::command(const QString &line)
+{
+    const QStringList words = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString verb = words.value(0).toLower();
+    bool ok = true;
+    if (verb == QLatin1String("stall") || verb == QLatin1String("drop")) {
+        setStalled(true);
+    } else if (verb == QLatin1String("flow")) {
+        setStalled(false);
+    } else if (verb == QLatin1String("rtt") && words.size() == 2) {
+        const int msecs = words.at(1).toInt(&ok);
+        if (ok)
+            setRtt(msecs);
+    } else if (verb == QLatin1String("loss") && words.size() == 2) {
+        const double share = words.at(1).toDouble(&ok);
+        if (ok)
+            setLoss(share);
+    } else if (verb != QLatin1String("state")) {
+        ok = false;
+    }
+    return ok ? QStringLiteral("ok ") + state()
+              : QStringLiteral("error: stall | flow | rtt MS | loss SHARE | state");
+}
+
+void LinkDelay::acceptControl()
+{
+    while (QTcpSocket *peer = m_control.nextPendingConnection()) {
+        connect(peer, &QTcpSocket::readyRead, peer, [this, peer] {
+            while (peer->canReadLine()) {
+                const QString answer = command(QString::fromUtf8(peer->readLine()));
+                peer->write(answer.toUtf8() + '\n');
+            }
+        });
+        connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
+    }
 }
 
 void LinkDelay::accept()
 {
+    if (m_settings.stalled)
+        return;
     while (QTcpSocket *client = m_server.nextPendingConnection()) {
         client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         QTcpSocket *office = new QTcpSocket(client);
         office->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        Pipe *up = new Pipe(client, office, m_settings, client);
-        Pipe *down = new Pipe(office, client, m_settings, client);
-        Q_UNUSED(up);
-        Q_UNUSED(down);
-        // Either side closing closes the other once what it sent has gone through.
-        connect(client, &QTcpSocket::disconnected, office, [office, up] {
-            if (up->idle())
+        Pipe *up = new Pipe(client, office, &m_settings, client);
+        Pipe *down = new Pipe(office, client, &m_settings, client);
+        m_pipes << QPointer<QObject>(up) << QPointer<QObject>(down);
+        // Either side closing closes the other once what it sent has gone through (through a
+        // stall, the close waits with the bytes: the other side hears nothing).
+        connect(client, &QTcpSocket::disconnected, office, [this, office, up] {
+            if (up->idle() && !m_settings.stalled)
                 office->disconnectFromHost();
             else
                 up->drained = [office] { office->disconnectFromHost(); };
         });
-        connect(office, &QTcpSocket::disconnected, client, [client, down] {
-            if (down->idle())
+        connect(office, &QTcpSocket::disconnected, client, [this, client, down] {
+            if (down->idle() && !m_settings.stalled)
                 client->disconnectFromHost();
             else
                 down->drained = [client] { client->disconnectFromHost(); };
@@ -123,8 +300,8 @@ void LinkDelay::accept()
         });
         // The server closing its end is reported as an error before the socket says it is
         // disconnected: the answer it sent last is still on its way and goes through first.
-        connect(office, &QAbstractSocket::errorOccurred, client, [client, down](QAbstractSocket::SocketError) {
-            if (down->idle())
+        connect(office, &QAbstractSocket::errorOccurred, client, [this, client, down](QAbstractSocket::SocketError) {
+            if (down->idle() && !m_settings.stalled)
                 client->disconnectFromHost();
             else
                 down->drained = [client] { client->disconnectFromHost(); };

@@ -1,0 +1,353 @@
+// What a till on a server tells its cashier while the office is away, from a table of what she
+// asks and how the office is away (its server ended, its port refusing; or its server stopped,
+// answering nothing): the words say that the thing needs the office and why it cannot be
+// reached (a refusal as a refusal, a hang as a time-out), never that the member has no
+// balance or that the goods take no part, and never in the colour of success. A till of the
+// program's own making (its link, its copy of the catalogue) logged in through the real
+// windows, on a real server the test starts, stops and starts again.
+#include "AppProperty.h"
+#include "AppStartup.h"
+#include "MainControl.h"
+#include "MemberField.h"
+#include "OfficeLink.h"
+#include "PrintFixture.h"
+#include "Sale/Checkout.h"
+#include "Sale/Sale.h"
+#include "Sale/coupon.h"
+#include "SaleReturn/AddSaleReturnBySale.h"
+#include "SaleReturn/SaleReturnCheckOut.h"
+#include "Client/ClientPayForm.h"
+#include "ReturnWindow.h"
+#include "ScriptedDialogs.h"
+#include "SellingCounter.h"
+#include "ServerProcess.h"
+#include "Settle.h"
+#include "TestHome.h"
+#include "WidgetDriver.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableView>
+#include <QTextCodec>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+const QString Water = QStringLiteral("6902345678903");   // 2.00
+const QString ZhaoXue = QStringLiteral("8800004");       // holds 80.00 at the office
+
+// The words of each way the office is away, as the link names it.
+QString causeOf(const QString &how)
+{
+    return how == QLatin1String("refused") ? QStringLiteral("无法连接后台服务（") : QStringLiteral("连接后台超时（");
+}
+
+} // namespace
+
+class TestE2eOfficeWords : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+    void saidWhileAway_data();
+    void saidWhileAway();
+    void aKeptMembersSlipAndTheWaitingNotice();
+
+private:
+    bool takeAway(const QString &how);
+    bool bringBack();
+    Sale *sale() const { return m_sale; }
+    QWidget *keys() const { return QApplication::focusWidget(); }
+    QString words(int from) const;
+    // A water, Space, Return: settled in cash as proposed; false when the dialog stayed.
+    bool sellAWater();
+
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<ServerProcess> m_server;
+    std::unique_ptr<OfficeLink> m_link;
+    std::shared_ptr<PrintFixture::FakeSpooler> m_spooler;
+    SellingCounter m_counter;
+    QPointer<Sale> m_sale;
+    QString m_books;
+    QString m_data;
+    int m_port = 0;
+    bool m_stopped = false;
+};
+
+void TestE2eOfficeWords::initTestCase()
+{
+    m_home.reset(new TestHome);
+    m_dialogs.reset(new ScriptedDialogs);
+    QString why;
+    m_books = ServerProcess::demoBooks(m_home->filePath(QStringLiteral("server")), QStringLiteral("books"), &why);
+    if (m_books.isEmpty())
+        QSKIP(qPrintable(why));
+    m_data = m_home->filePath(QStringLiteral("server-data"));
+    m_server.reset(new ServerProcess(ServerProcess::servingArguments(m_books, m_data)
+                                         << QStringLiteral("--listen") << QStringLiteral("127.0.0.1:0"),
+                                     m_home->filePath(QStringLiteral("server.log"))));
+    QVERIFY2(m_server->waitListening(), qPrintable(m_server->log()));
+    m_port = m_server->port();
+    {
+        QSettings ini(QDir(AppProperty::HomeDir).filePath(QStringLiteral("cashier.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("BackOffice/Url"), m_server->url());
+        // An office that hangs is decided within a second and a half; the probe asks often.
+        ini.setValue(QStringLiteral("BackOffice/TimeoutMs"), 3000);
+        ini.setValue(QStringLiteral("BackOffice/ProbeMs"), 300);
+    }
+    m_link = installOfficeLink(AppProperty::HomeDir);
+    QVERIFY(m_link);
+    m_spooler = PrintFixture::installReceiptSpooler();
+    m_sale = m_counter.logIn(*m_home, QStringLiteral("store001"));
+    QVERIFY(m_sale);
+}
+
+void TestE2eOfficeWords::cleanupTestCase()
+{
+    if (m_server && m_stopped)
+        ::kill(pid_t(m_server->processId()), SIGCONT);
+    m_counter.logOut();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    PrintProbe::setSpooler(nullptr);
+    MainControl::setChannel({});
+    m_link.reset();
+    m_server.reset();
+    m_dialogs.reset();
+    m_home.reset();
+}
+
+void TestE2eOfficeWords::init()
+{
+    QVERIFY(bringBack());
+    m_dialogs->clear();
+}
+
+void TestE2eOfficeWords::cleanup()
+{
+    // Whatever is still open over the selling window goes, and the cart is empty.
+    for (QWidget *w : m_sale->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<Checkout *>(w) || qobject_cast<AddSaleReturnBySale *>(w) || qobject_cast<ClientPayForm *>(w))
+            w->deleteLater();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *scan = WidgetDriver::findIn<QLineEdit>(m_sale, "scanBarcode");
+    scan->setFocus();
+    QTest::keyClick(scan, Qt::Key_Delete, Qt::ControlModifier);
+    enterMember(m_sale, QString());
+}
+
+bool TestE2eOfficeWords::takeAway(const QString &how)
+{
+    if (how == QLatin1String("refused")) {
+        if (!m_server->kill())
+            return false;
+    } else {
+        if (::kill(pid_t(m_server->processId()), SIGSTOP) != 0)
+            return false;
+        m_stopped = true;
+    }
+    // The selling window's own polls find it out (a hang within the link's time to decide).
+    return WidgetDriver::waitFor([] { return !MainControl::channelReachable(); }, 30000);
+}
+
+bool TestE2eOfficeWords::bringBack()
+{
+    if (m_stopped) {
+        ::kill(pid_t(m_server->processId()), SIGCONT);
+        m_stopped = false;
+    }
+    if (m_server->processId() == 0) {
+        m_server.reset(new ServerProcess(ServerProcess::servingArguments(m_books, m_data) << QStringLiteral("--listen")
+                                                                                          << QStringLiteral("127.0.0.1:%1").arg(m_port),
+                                         m_home->filePath(QStringLiteral("server.log"))));
+        if (!m_server->waitListening())
+            return false;
+    }
+    return WidgetDriver::waitFor([] { return MainControl::channelReachable(); }, 30000);
+}
+
+bool TestE2eOfficeWords::sellAWater()
+{
+    SellingCounter::scan(Water);
+    if (!WidgetDriver::click(m_sale, "checkoutButton"))
+        return false;
+    QPointer<Checkout> dialog = m_sale->findChild<Checkout *>();
+    if (!dialog)
+        return false;
+    QTest::keyClick(keys(), Qt::Key_Return);
+    return WidgetDriver::waitFor([&dialog] { return dialog.isNull(); }, 30000);
+}
+
+QString TestE2eOfficeWords::words(int from) const
+{
+    QStringList said;
+    for (int i = from; i < m_dialogs->banners.size(); ++i)
+        said << QStringLiteral("[%1] %2").arg(m_dialogs->banners.at(i).first).arg(m_dialogs->banners.at(i).second);
+    for (const QString &alert : m_dialogs->alerts)
+        said << QStringLiteral("[alert] ") + alert;
+    for (const QString &question : m_dialogs->confirms)
+        said << QStringLiteral("[question] ") + question;
+    return said.join(QStringLiteral(" | "));
+}
+
+void TestE2eOfficeWords::saidWhileAway_data()
+{
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("how");
+    // What the cashier must be told: a notice of that kind ("alert" for a box, "line" for the
+    // orange line) beginning so, the cause after it.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("begins");
+    for (const char *how : {"refused", "hung"}) {
+        const auto row = [how](const char *asked, const char *kind, const QString &begins) {
+            QTest::addRow("%s, %s", asked, how) << QString::fromLatin1(asked) << QString::fromLatin1(how)
+                                                << QString::fromLatin1(kind) << begins;
+        };
+        row("the line", "line", QStringLiteral("当前为离线状态：") + causeOf(QLatin1String(how)));
+        row("stored value", "alert", QStringLiteral("为保证储值卡内余额的准确性，使用储值卡结算必须在联网环境下操作。"));
+        row("a coupon's code", "alert", QStringLiteral("使用活动券结算必须在联网环境下操作。") + causeOf(QLatin1String(how)));
+        row("her coupons", "list", QStringLiteral("使用活动券结算必须在联网环境下操作。"));
+        row("a free return", "3", QStringLiteral("新增销售退货失败：") + causeOf(QLatin1String(how)));
+        row("a top-up", "2", QStringLiteral("无法连接后台，会员充值需要联网：") + causeOf(QLatin1String(how)));
+        row("a bill to return", "3", QStringLiteral("无法连接后台，退货需要联网：") + causeOf(QLatin1String(how)));
+    }
+}
+
+void TestE2eOfficeWords::saidWhileAway()
+{
+    QFETCH(QString, asked);
+    QFETCH(QString, how);
+    QFETCH(QString, kind);
+    QFETCH(QString, begins);
+    QVERIFY(takeAway(how));
+    const int bannersBefore = m_dialogs->banners.size();
+
+    if (asked == QLatin1String("the line")) {
+        auto *line = WidgetDriver::findIn<QLabel>(m_sale, "offlineBanner");
+        QTRY_VERIFY(line->isVisible());
+        QVERIFY2(line->text().startsWith(begins), qPrintable(line->text()));
+        QVERIFY2(!line->text().contains(QStringLiteral("加密连接")), qPrintable(line->text()));
+        return;
+    }
+    if (asked == QLatin1String("a bill to return")) {
+        QPointer<AddSaleReturnBySale> window = ReturnWindow::open(m_sale);
+        QVERIFY(window);
+        auto *billNo = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+        QTest::keyClicks(billNo, QStringLiteral("XS0001"));
+        QTest::keyClick(billNo, Qt::Key_Return);
+    } else if (asked == QLatin1String("a free return")) {
+        QPointer<AddSaleReturnBySale> window = ReturnWindow::open(m_sale);
+        QVERIFY(window);
+        auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+        QTest::keyClick(scan, Qt::Key_F1);   // without a bill
+        QTest::keyClicks(scan, Water);
+        QTest::keyClick(scan, Qt::Key_Return);
+        QTRY_VERIFY(!ReturnWindow::codesAndCounts(WidgetDriver::findIn<QTableView>(window, "selectedProduct")->model()).isEmpty());
+        QTest::keyClick(scan, Qt::Key_Space);
+        auto *refund = window->findChild<SaleReturnCheckOut *>();
+        QVERIFY(refund);
+        QTest::mouseClick(WidgetDriver::findIn<QPushButton>(refund, "pushButton_cash_checkout"), Qt::LeftButton);
+    } else {
+        // The rest are asked for a member named while the office is away, from the till's copy.
+        enterMember(m_sale, ZhaoXue);
+        QTRY_COMPARE(WidgetDriver::textOf(m_sale, "lbl_balance"), QStringLiteral("离线"));
+        if (asked == QLatin1String("a top-up")) {
+            QTest::mouseClick(WidgetDriver::findIn<QPushButton>(m_sale, "pb_topup"), Qt::LeftButton);
+            QVERIFY(!m_sale->findChild<ClientPayForm *>());
+        } else {
+            SellingCounter::scan(Water);
+            QVERIFY(WidgetDriver::click(m_sale, "checkoutButton"));
+            QPointer<Checkout> dialog = m_sale->findChild<Checkout *>();
+            QVERIFY(dialog);
+            if (asked == QLatin1String("stored value")) {
+                QTest::keyClick(keys(), Qt::Key_F3);
+                QVERIFY(!dialog->findChild<ClientPayForm *>());
+            } else {
+                QVERIFY(WidgetDriver::click(dialog, "coupon"));
+                auto *box = dialog->findChild<coupon *>();
+                QVERIFY(box);
+                if (asked == QLatin1String("a coupon's code")) {
+                    QVERIFY(WidgetDriver::click(box, "choseCode"));
+                    QTest::keyClicks(WidgetDriver::findIn<QLineEdit>(box, "CodeLine"), QStringLiteral("12345678901"));
+                    QVERIFY(WidgetDriver::click(box, "NumConfirm"));
+                    QTRY_VERIFY(!m_dialogs->alerts.isEmpty());
+                } else {
+                    QTRY_VERIFY(box->findChild<QLabel *>(QStringLiteral("couponOfficeAway"))
+                                && box->findChild<QLabel *>(QStringLiteral("couponOfficeAway"))->isVisible());
+                    QCOMPARE(box->findChild<QLabel *>(QStringLiteral("couponOfficeAway"))->text(), begins);
+                    QVERIFY(WidgetDriver::findIn<QWidget>(box, "Tips")->isHidden());
+                    return;
+                }
+            }
+        }
+    }
+
+    const QString said = words(bannersBefore);
+    // Never that she holds nothing, nor that the goods take no part, nor in success's colour.
+    QVERIFY2(!said.contains(QStringLiteral("没有余额")) && !said.contains(QStringLiteral("未参加该活动"))
+                 && !said.contains(QStringLiteral("[1]")),
+             qPrintable(said));
+    if (kind == QLatin1String("alert")) {
+        bool found = false;
+        for (const QString &alert : m_dialogs->alerts)
+            found = found || alert.startsWith(begins);
+        QVERIFY2(found, qPrintable(said));
+    } else {
+        bool found = false;
+        for (int i = bannersBefore; i < m_dialogs->banners.size(); ++i)
+            found = found
+                    || (m_dialogs->banners.at(i).first == kind.toInt() && m_dialogs->banners.at(i).second.startsWith(begins));
+        QVERIFY2(found, qPrintable(said));
+    }
+}
+
+// A member's bill settled in cash while the office is away is kept and printed at once: its
+// slip says her balance and points follow once it is booked, never a figure the till does not
+// know. The cashier is told once that bills wait, and again only when their count changes.
+void TestE2eOfficeWords::aKeptMembersSlipAndTheWaitingNotice()
+{
+    // A bill while the office answers: the till keeps the print settings it was given then.
+    QVERIFY(sellAWater());
+    QTRY_VERIFY(!m_spooler->printed().isEmpty());
+
+    QVERIFY(takeAway(QStringLiteral("hung")));
+    const int printedBefore = m_spooler->printed().size();
+    enterMember(m_sale, ZhaoXue);
+    QTRY_COMPARE(WidgetDriver::textOf(m_sale, "lbl_balance"), QStringLiteral("离线"));
+    QVERIFY(sellAWater());
+    const auto slip = [&] {
+        return QTextCodec::codecForName("GBK")->toUnicode(m_spooler->printed().mid(printedBefore));
+    };
+    QTRY_VERIFY(slip().contains(QStringLiteral("待上传，上传后生成")));
+    QVERIFY2(slip().contains(QStringLiteral("实时余额：上传后更新")), qPrintable(slip()));
+    QVERIFY2(slip().contains(QStringLiteral("剩余积分：上传后更新")), qPrintable(slip()));
+    QVERIFY2(!slip().contains(QStringLiteral("实时余额：0.00")), qPrintable(slip()));
+
+    // A second bill; then the office answers and both go, said in the colour of success. What
+    // waited was said in a warning's, once for each count at the most.
+    QVERIFY(sellAWater());
+    QVERIFY(bringBack());
+    QTRY_VERIFY_WITH_TIMEOUT(m_dialogs->hasBanner(1, QStringLiteral("已补传2张销售单")), 30000);
+    QStringList told;
+    for (const auto &banner : m_dialogs->banners) {
+        if (banner.second.contains(QStringLiteral("等待上传"))) {
+            QVERIFY2(!told.contains(banner.second), qPrintable(words(0)));
+            told << banner.second;
+            QCOMPARE(banner.first, 2);
+        }
+    }
+}
+
+QTEST_MAIN(TestE2eOfficeWords)
+#include "tst_e2e_office_words.moc"

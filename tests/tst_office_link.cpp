@@ -1,0 +1,364 @@
+// The till's link to a served office decides once that the office is away, and says so to
+// every caller at once until a probe in the background gets the office's answer: an office
+// that hangs (its process stopped) or a link that drops everything (a relay stalled) costs the
+// first request the link's time to decide, measured here, and the next nothing; a refused
+// connection is decided at once; an office that answers slowly but answers its health is
+// waited for. A login the till let in while the office was away is sent first once it is
+// back, and the office's refusal of it reaches the till. The relay (tools/link_delay) is
+// checked too: a stall holds both ways and keeps the connections, the flow sends what it held,
+// the control port and the setters change it while it runs.
+#include "FakeOffice.h"
+#include "OfficeLink.h"
+#include "RelayOnThread.h"
+#include "ServerProcess.h"
+#include "StringUtil.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <future>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const char Route[] = "Sale/getLastDownloadTime";
+
+QString loginParams(const QString &key)
+{
+    return StringUtil::QJsonToQString(QJsonObject{{"UserName", "store001"},
+                                                  {"Password", "888888"},
+                                                  {"LoginType", 1},
+                                                  {"ContactId", ""},
+                                                  {"BossLoginName", ""},
+                                                  {"DeviceKey", key}});
+}
+
+// The office's reply, whatever it says (the update check of books never synchronised refuses).
+bool answered(const QString &text)
+{
+    return StringUtil::QStringToQJson(text).contains(QStringLiteral("IsSuccess"));
+}
+
+OfficeLink::Settings settingsFor(const QString &url, int timeoutMs = 10000, int probeMs = 250)
+{
+    OfficeLink::Settings settings;
+    settings.url = url;
+    settings.timeoutMs = timeoutMs;
+    settings.probeEveryMs = probeMs;
+    return settings;
+}
+
+// A request the office answers (its update check), timed.
+struct Timed
+{
+    QString text;
+    qint64 msecs = 0;
+};
+Timed timedPost(OfficeLink &link)
+{
+    QElapsedTimer clock;
+    clock.start();
+    Timed timed;
+    timed.text = link.post(QStringLiteral("WSCommon"), QStringLiteral("getLastDownloadTime"), QString(),
+                           QString::fromLatin1(Route));
+    timed.msecs = clock.elapsed();
+    return timed;
+}
+
+} // namespace
+
+class TestOfficeLink : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void aHungOfficeIsDecidedOnceForEveryCaller_data();
+    void aHungOfficeIsDecidedOnceForEveryCaller();
+    void aRefusedConnectionIsDecidedAtOnce();
+    void aHungOfficeOverHttpsIsATimeOut();
+    void aSlowOfficeThatAnswersIsWaitedFor();
+    void anOwedLoginGoesFirstWhenTheOfficeIsBack();
+    void anOwedLoginTheOfficeRefusesStopsTheTill();
+    void theRelayStallsAndFlowsWhileItRuns();
+
+private:
+    std::unique_ptr<ServerProcess> startServer(const QString &listen = QStringLiteral("127.0.0.1:0"));
+    QTemporaryDir m_dir;
+    QString m_books;
+};
+
+void TestOfficeLink::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QString why;
+    m_books = ServerProcess::demoBooks(m_dir.path(), QStringLiteral("books"), &why);
+    if (m_books.isEmpty())
+        QSKIP(qPrintable(why));
+}
+
+std::unique_ptr<ServerProcess> TestOfficeLink::startServer(const QString &listen)
+{
+    std::unique_ptr<ServerProcess> server(new ServerProcess(
+        ServerProcess::servingArguments(m_books, m_dir.filePath(QStringLiteral("data"))) << QStringLiteral("--listen")
+                                                                                         << listen,
+        m_dir.filePath(QStringLiteral("server.log"))));
+    if (!server->waitListening()) {
+        qWarning().noquote() << server->log();
+        return nullptr;
+    }
+    return server;
+}
+
+void TestOfficeLink::aHungOfficeIsDecidedOnceForEveryCaller_data()
+{
+    QTest::addColumn<bool>("stallTheLink");
+    QTest::newRow("the server stopped") << false;
+    QTest::newRow("the link drops everything") << true;
+}
+
+void TestOfficeLink::aHungOfficeIsDecidedOnceForEveryCaller()
+{
+    QFETCH(bool, stallTheLink);
+    std::unique_ptr<ServerProcess> server = startServer();
+    QVERIFY(server);
+    RelayOnThread relay(server->port(), 50);
+    QVERIFY(relay.port());
+    OfficeLink link(settingsFor(relay.url()));
+    QVERIFY(answered(link.post("WSModule", "userLogin", loginParams(QStringLiteral("link-hung-%1").arg(stallTheLink)),
+                               "Login/UserLogin")));
+    QVERIFY(answered(timedPost(link).text));
+    const int decide = link.decideMsecs();
+    // 10 s of TimeoutMs, a round trip of 50 ms: the time to decide is what the link allows an
+    // office that says nothing before it asks its health and gives that up.
+    QVERIFY2(decide <= 1500, qPrintable(QString::number(decide)));
+
+    if (stallTheLink)
+        relay->setStalled(true);
+    else
+        QCOMPARE(::kill(pid_t(server->processId()), SIGSTOP), 0);
+
+    // Six cashiers' requests under way as it hangs: each is told at once when the link decides.
+    std::vector<std::future<Timed>> callers;
+    for (int i = 0; i < 6; ++i)
+        callers.push_back(std::async(std::launch::async, [&link] { return timedPost(link); }));
+    qint64 first = -1, last = -1;
+    for (auto &caller : callers) {
+        const Timed timed = caller.get();
+        QCOMPARE(timed.text, QString());
+        first = first < 0 ? timed.msecs : qMin(first, timed.msecs);
+        last = qMax(last, timed.msecs);
+    }
+    qInfo().noquote() << QStringLiteral("time to decide (%1): %2 ms to %3 ms, the link's bound %4 ms")
+                             .arg(QLatin1String(QTest::currentDataTag()))
+                             .arg(first)
+                             .arg(last)
+                             .arg(decide);
+    QVERIFY2(last <= decide + 1000, qPrintable(QString::number(last)));
+    QVERIFY2(last - first <= 500, qPrintable(QStringLiteral("%1 .. %2").arg(first).arg(last)));
+    QVERIFY(!link.reachable());
+    QVERIFY2(link.whyUnreachable().startsWith(QStringLiteral("连接后台超时")), qPrintable(link.whyUnreachable()));
+    // Decided: the next caller is told at once, and stays told while it hangs.
+    for (int i = 0; i < 3; ++i) {
+        const Timed next = timedPost(link);
+        QCOMPARE(next.text, QString());
+        QVERIFY2(next.msecs < 100, qPrintable(QString::number(next.msecs)));
+    }
+    QTest::qWait(1000);
+    QVERIFY(!link.reachable());
+
+    if (stallTheLink)
+        relay->setStalled(false);
+    else
+        QCOMPARE(::kill(pid_t(server->processId()), SIGCONT), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(link.reachable(), 20000);
+    QVERIFY(link.whyUnreachable().isEmpty());
+    QVERIFY(answered(timedPost(link).text));
+}
+
+void TestOfficeLink::aRefusedConnectionIsDecidedAtOnce()
+{
+    std::unique_ptr<ServerProcess> server = startServer();
+    QVERIFY(server);
+    const int port = server->port();
+    OfficeLink link(settingsFor(server->url()));
+    QVERIFY(answered(link.post("WSModule", "userLogin", loginParams(QStringLiteral("link-refused")), "Login/UserLogin")));
+    QVERIFY(server->kill());
+    server.reset();
+    const Timed refused = timedPost(link);
+    QCOMPARE(refused.text, QString());
+    QVERIFY2(refused.msecs < 1000, qPrintable(QString::number(refused.msecs)));
+    QVERIFY(!link.reachable());
+    QVERIFY2(link.whyUnreachable().startsWith(QStringLiteral("无法连接后台服务")), qPrintable(link.whyUnreachable()));
+    // Nobody there while it stays away; back on the same address, the probe finds it.
+    server = startServer(QStringLiteral("127.0.0.1:%1").arg(port));
+    QVERIFY(server);
+    QTRY_VERIFY_WITH_TIMEOUT(link.reachable(), 20000);
+    QVERIFY(answered(timedPost(link).text));
+}
+
+// Over HTTPS an office that hangs leaves the handshake of a new connection unanswered: that is
+// a time-out too, never a fault of the encryption or the certificate.
+void TestOfficeLink::aHungOfficeOverHttpsIsATimeOut()
+{
+    const QString cert = m_dir.filePath(QStringLiteral("cert.pem")), key = m_dir.filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"), {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                                              "/CN=127.0.0.1", "-keyout", key, "-out", cert});
+    if (!openssl.waitForStarted(30000))
+        QSKIP("openssl is not installed");
+    QVERIFY(openssl.waitForFinished(120000));
+    QCOMPARE(openssl.exitCode(), 0);
+    QVERIFY(QFile::setPermissions(key, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QProcess der;
+    der.start(QStringLiteral("openssl"), {"x509", "-in", cert, "-outform", "der"});
+    QVERIFY(der.waitForFinished(60000));
+    const QString pin = QString::fromLatin1(QCryptographicHash::hash(der.readAllStandardOutput(), QCryptographicHash::Sha256).toHex());
+    ServerProcess server(ServerProcess::servingArguments(m_books, m_dir.filePath(QStringLiteral("data")))
+                             << QStringLiteral("--listen") << QStringLiteral("127.0.0.1:0") << QStringLiteral("--cert") << cert
+                             << QStringLiteral("--key") << key,
+                         m_dir.filePath(QStringLiteral("tls-server.log")));
+    QVERIFY2(server.waitListening(), qPrintable(server.log()));
+    OfficeLink::Settings settings = settingsFor(server.url(true));
+    settings.certSha256 = pin;
+    {
+        OfficeLink link(settings);
+        QVERIFY(answered(link.post("WSModule", "userLogin", loginParams(QStringLiteral("link-tls")), "Login/UserLogin")));
+    }
+    QCOMPARE(::kill(pid_t(server.processId()), SIGSTOP), 0);
+    // A till started while it hangs: its first request's handshake gets no answer.
+    OfficeLink link(settings);
+    const Timed first = timedPost(link);
+    QCOMPARE(first.text, QString());
+    QVERIFY2(first.msecs <= link.decideMsecs() + 1000, qPrintable(QString::number(first.msecs)));
+    QVERIFY2(link.whyUnreachable().startsWith(QStringLiteral("连接后台超时")), qPrintable(link.whyUnreachable()));
+    QVERIFY2(!link.whyUnreachable().contains(QStringLiteral("加密")), qPrintable(link.whyUnreachable()));
+    QCOMPARE(::kill(pid_t(server.processId()), SIGCONT), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(link.reachable(), 20000);
+}
+
+void TestOfficeLink::aSlowOfficeThatAnswersIsWaitedFor()
+{
+    FakeOffice fake;
+    // Longer than the link waits before it asks the office's health, which answers at once.
+    fake.answer([](const httplib::Request &, httplib::Response &res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+        res.set_content(R"({"IsSuccess":"true","Data":"slow"})", FakeOffice::JsonType);
+    });
+    OfficeLink link(settingsFor(fake.url()));
+    QVERIFY(link.decideMsecs() < 1800);
+    const Timed slow = timedPost(link);
+    QVERIFY2(answered(slow.text), qPrintable(slow.text));
+    QVERIFY(slow.msecs >= 1800);
+    QVERIFY(link.reachable());
+}
+
+void TestOfficeLink::anOwedLoginGoesFirstWhenTheOfficeIsBack()
+{
+    FakeOffice fake;
+    fake.answer(503, std::string());
+    OfficeLink link(settingsFor(fake.url()));
+    fake.setHealthy(false);
+    QCOMPARE(timedPost(link).text, QString());
+    QVERIFY(!link.reachable());
+    // The till let its cashier in by itself meanwhile.
+    link.oweLogin(loginParams(QStringLiteral("owed")));
+    fake.answer([](const httplib::Request &req, httplib::Response &res) {
+        if (req.path == "/WSModule/userLogin")
+            res.set_content(R"({"IsSuccess":true,"Data":{"Token":"t-owed","TokenHeader":"X-Auth-Token"}})",
+                            FakeOffice::JsonType);
+        else
+            res.set_content(R"({"IsSuccess":"true"})", FakeOffice::JsonType);
+    });
+    const size_t seenBefore = fake.seen().size();
+    fake.setHealthy(true);
+    QTRY_VERIFY_WITH_TIMEOUT(link.reachable(), 20000);
+    QVERIFY(answered(timedPost(link).text));
+    const auto seen = fake.seen();
+    QCOMPARE(seen.size(), seenBefore + 2);
+    QCOMPARE(QString::fromStdString(seen.at(seenBefore).path), QStringLiteral("/WSModule/userLogin"));
+    QCOMPARE(QString::fromStdString(seen.at(seenBefore).get_header_value("X-Route")), QStringLiteral("Login/UserLogin"));
+    QCOMPARE(QString::fromStdString(seen.back().get_header_value("X-Auth-Token")), QStringLiteral("t-owed"));
+}
+
+void TestOfficeLink::anOwedLoginTheOfficeRefusesStopsTheTill()
+{
+    FakeOffice fake;
+    fake.answer(503, std::string());
+    OfficeLink link(settingsFor(fake.url()));
+    QStringList told;
+    std::mutex toldMutex;
+    link.setSessionEnded([&](const QString &message) {
+        std::lock_guard<std::mutex> lock(toldMutex);
+        told << message;
+    });
+    fake.setHealthy(false);
+    QCOMPARE(timedPost(link).text, QString());
+    link.oweLogin(loginParams(QStringLiteral("retired")));
+    fake.answer(200, R"({"IsSuccess":false,"Message":"本机已停用，请联系管理员"})");
+    fake.setHealthy(true);
+    QTRY_VERIFY_WITH_TIMEOUT(link.reachable(), 20000);
+    std::lock_guard<std::mutex> lock(toldMutex);
+    QCOMPARE(told, QStringList{QStringLiteral("本机已停用，请联系管理员")});
+}
+
+void TestOfficeLink::theRelayStallsAndFlowsWhileItRuns()
+{
+    FakeOffice fake;
+    fake.answer(200, R"({"IsSuccess":"true"})");
+    LinkDelay::Settings relaySettings;
+    relaySettings.targetPort = quint16(QUrl(fake.url()).port());
+    RelayOnThread relay(relaySettings);
+    quint16 control = 0;
+    QMetaObject::invokeMethod(relay.operator->(), [&] { control = relay->listenForControl(); },
+                              Qt::BlockingQueuedConnection);
+    QVERIFY(control);
+    const auto say = [control](const QByteArray &line) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, control);
+        if (!socket.waitForConnected(5000))
+            return QString();
+        socket.write(line + '\n');
+        return socket.waitForReadyRead(5000) ? QString::fromUtf8(socket.readLine()).trimmed() : QString();
+    };
+    QCOMPARE(say("state"), QStringLiteral("ok rtt 0 loss 0.000 flowing"));
+
+    // A connection open before the stall: its request is held, not refused, and goes through
+    // once the link flows again.
+    httplib::Client client("127.0.0.1", relay.port());
+    client.set_keep_alive(true);
+    QVERIFY(client.Post("/WSCommon/getLastDownloadTime", "{}", FakeOffice::JsonType));
+    QCOMPARE(say("stall"), QStringLiteral("ok rtt 0 loss 0.000 stalled"));
+    auto held = std::async(std::launch::async, [&client] {
+        const auto result = client.Post("/WSCommon/getLastDownloadTime", "{}", FakeOffice::JsonType);
+        return result ? result->status : -1;
+    });
+    QCOMPARE(held.wait_for(std::chrono::milliseconds(800)), std::future_status::timeout);
+    // A new connection gets no answer either: its connect times out, as through a link that
+    // drops its first packet, or it waits as the others do.
+    httplib::Client fresh("127.0.0.1", relay.port());
+    fresh.set_connection_timeout(std::chrono::milliseconds(600));
+    fresh.set_read_timeout(std::chrono::milliseconds(600));
+    QVERIFY(!fresh.Get("/health"));
+    relay->setStalled(false);
+    QCOMPARE(held.get(), 200);
+    QCOMPARE(say("rtt 40"), QStringLiteral("ok rtt 40 loss 0.000 flowing"));
+    QCOMPARE(say("loss 0.5"), QStringLiteral("ok rtt 40 loss 0.500 flowing"));
+    QVERIFY(say("nonsense").startsWith(QStringLiteral("error")));
+    relay->setLoss(0);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(client.Post("/WSCommon/getLastDownloadTime", "{}", FakeOffice::JsonType));
+    QVERIFY(clock.elapsed() >= 40);
+}
+
+QTEST_GUILESS_MAIN(TestOfficeLink)
+#include "tst_office_link.moc"
