@@ -1,11 +1,17 @@
 #include "BoDatabase.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QUuid>
+
+#include <atomic>
 
 namespace bo {
 
@@ -21,9 +27,24 @@ Engine engineOf(const QString &books)
 
 namespace {
 
-// Taken by every writing transaction on PostgreSQL: any number of the office's processes over
-// one database book one after another. One fixed number, the office's own.
-constexpr qint64 WritersLockKey = 0x42616b4f6666; // "BakOff"
+// The whole chain's lock on PostgreSQL (see Connection::begin): taken alone by what writes for
+// the whole chain, shared by every store's writer. One fixed number, the office's own (the one
+// every writer of an earlier release took alone).
+constexpr qint64 ChainLockKey = 0x42616b4f6666; // "BakOff"
+
+// A store's lock: a number of its id's own, the same in every office process (a digest, never
+// the id's hash of one process). Two stores whose numbers met would only wait for each other.
+qint64 storeLockKey(const QString &contactId)
+{
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArrayLiteral("store:") + contactId.toUtf8(), QCryptographicHash::Sha256);
+    qint64 key = 0;
+    for (int i = 0; i < 8; ++i)
+        key = (key << 8) | quint8(digest.at(i));
+    return key == ChainLockKey ? key + 1 : key;
+}
+
+std::atomic<qint64> sent{0};
 
 } // namespace
 
@@ -96,6 +117,9 @@ QSqlQuery &Connection::prepared(const QString &sql)
     if (it != m_statements.end())
         return **it;
     auto *query = new QSqlQuery(m_db);
+    // PostgreSQL's driver prepares on the server: a round trip, once per text and connection.
+    if (m_engine == Engine::PostgreSQL)
+        ++sent;
     if (!query->prepare(sql)) {
         const QString error = query->lastError().text();
         delete query;
@@ -112,6 +136,7 @@ QSqlQuery &Connection::execute(const QString &sql, const QVariantList &values)
     QSqlQuery &query = prepared(sql);
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, values.at(i));
+    ++sent;
     if (!query.exec()) {
         const QString error = query.lastError().text();
         query.finish();
@@ -176,6 +201,7 @@ void Connection::run(const QString &sql)
     if (!m_db.isOpen())
         throw DbFault{QStringLiteral("database not open: ") + m_openError};
     QSqlQuery query(m_db);
+    ++sent;
     if (!query.exec(sql))
         throw DbFault{QStringLiteral("statement failed: ") + query.lastError().text() +
                       QStringLiteral(" in: ") + sql};
@@ -184,17 +210,83 @@ void Connection::run(const QString &sql)
 void Connection::begin()
 {
     if (m_engine == Engine::PostgreSQL) {
-        run(QStringLiteral("BEGIN"));
-        try {
-            select(QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS BIGINT))"), {WritersLockKey});
-        } catch (...) {
-            rollback();
-            throw;
-        }
+        beginWith(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(ChainLockKey));
         return;
     }
     // Immediate: the write lock is taken now, not half-way through a handler.
     run(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+void Connection::beginStore(const QString &contactId)
+{
+    if (m_engine != Engine::PostgreSQL) {
+        run(QStringLiteral("BEGIN IMMEDIATE"));
+        return;
+    }
+    // The chain's lock first, then the store's: nobody waits for the chain's lock while holding
+    // a store's, so the two never wait for each other in a circle.
+    QString locks = QStringLiteral("SELECT pg_advisory_xact_lock_shared(%1)").arg(ChainLockKey);
+    if (!contactId.isEmpty())
+        locks += QStringLiteral(", pg_advisory_xact_lock(%1)").arg(storeLockKey(contactId));
+    beginWith(locks);
+}
+
+void Connection::beginWith(const QString &locks)
+{
+    // The BEGIN and its locks in one text, one round trip: the keys are the office's own
+    // numbers, never data. Every statement after it reads the books as the locks left them
+    // (each statement of a transaction sees what was committed before it began).
+    try {
+        run(QStringLiteral("BEGIN; ") + locks);
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}
+
+qint64 Connection::nextBookingPlace()
+{
+    if (m_engine == Engine::PostgreSQL)
+        return scalar(QStringLiteral("SELECT nextval('booking_order')")).toLongLong();
+    // The row is the lock: the one writer moves it inside the transaction that books.
+    exec(QStringLiteral("UPDATE booking_counter SET last_seq = last_seq + 1 WHERE id = 1"));
+    return scalar(QStringLiteral("SELECT last_seq FROM booking_counter WHERE id = 1")).toLongLong();
+}
+
+qint64 Connection::lastBookingPlace()
+{
+    const qint64 counted = scalar(QStringLiteral("SELECT last_seq FROM booking_counter WHERE id = 1")).toLongLong();
+    if (m_engine != Engine::PostgreSQL)
+        return counted;
+    const qint64 given =
+        scalar(QStringLiteral("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM booking_order")).toLongLong();
+    return qMax(counted, given);
+}
+
+void Connection::setLastBookingPlace(qint64 place)
+{
+    exec(QStringLiteral("UPDATE booking_counter SET last_seq = ? WHERE id = 1 AND last_seq < ?"), {place, place});
+    keepBookingOrder();
+}
+
+void Connection::keepBookingOrder()
+{
+    if (m_engine != Engine::PostgreSQL)
+        return;
+    run(QStringLiteral("CREATE SEQUENCE IF NOT EXISTS booking_order AS BIGINT MINVALUE 1"));
+    // The counter says what the books were given before the sequence (an upgrade, books moved
+    // in from a till): the sequence goes on past it, never back. Run where no writer takes a
+    // place meanwhile (the whole chain's transaction): a setval is no transaction's.
+    const qint64 counted = scalar(QStringLiteral("SELECT last_seq FROM booking_counter WHERE id = 1")).toLongLong();
+    const qint64 given =
+        scalar(QStringLiteral("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM booking_order")).toLongLong();
+    if (counted > given)
+        scalar(QStringLiteral("SELECT setval('booking_order', CAST(? AS BIGINT))"), {counted});
+}
+
+qint64 Connection::statementsSent()
+{
+    return sent;
 }
 
 void Connection::commit()
@@ -284,6 +376,7 @@ bool Connection::isAlive()
     if (m_engine == Engine::SQLite)
         return true;
     QSqlQuery probe(m_db);
+    ++sent;
     return probe.exec(QStringLiteral("SELECT 1")) && probe.next();
 }
 
@@ -309,6 +402,116 @@ QString Connection::holdsText(const QString &column) const
     return (m_engine == Engine::PostgreSQL ? QStringLiteral("strpos(%1, CAST(? AS TEXT)) > 0")
                                            : QStringLiteral("instr(%1, ?) > 0"))
         .arg(column);
+}
+
+RowSet::RowSet(const char *alias, std::initializer_list<Column> columns)
+    : m_alias(QLatin1String(alias)), m_columns(columns)
+{
+}
+
+void RowSet::append(const QVariantList &row)
+{
+    Q_ASSERT(row.size() == m_columns.size());
+    m_rows.append(row);
+}
+
+QString RowSet::from(Engine engine) const
+{
+    QStringList columns;
+    for (const Column &c : m_columns) {
+        const QString name = QLatin1String(c.name);
+        const QString type = QLatin1String(c.type);
+        if (engine == Engine::PostgreSQL)
+            columns << name + QLatin1Char(' ')
+                    + (type == QLatin1String("REAL")      ? QStringLiteral("DOUBLE PRECISION")
+                       : type == QLatin1String("INTEGER") ? QStringLiteral("BIGINT")
+                                                          : type);
+        else
+            columns << QStringLiteral("CAST(? AS %1) AS %2").arg(type, name);
+    }
+    if (engine == Engine::PostgreSQL)
+        return QStringLiteral("json_to_recordset(CAST(? AS json)) AS %1(%2)").arg(m_alias, columns.join(QStringLiteral(", ")));
+    return QStringLiteral("(SELECT %1) AS %2").arg(columns.join(QStringLiteral(", ")), m_alias);
+}
+
+QString RowSet::json() const
+{
+    // Numbers as the shortest text that reads back as the same double: PostgreSQL reads them
+    // exactly. A value bound as none is none (NULL), as it would be bound.
+    QJsonArray rows;
+    for (const QVariantList &row : m_rows) {
+        QJsonObject object;
+        for (int i = 0; i < m_columns.size(); ++i) {
+            const QVariant &v = row.at(i);
+            object.insert(QLatin1String(m_columns.at(i).name), v.isNull() ? QJsonValue(QJsonValue::Null)
+                                                                          : QJsonValue::fromVariant(v));
+        }
+        rows.append(object);
+    }
+    return QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact));
+}
+
+void Reads::add(const QString &name, const QString &sql, const QVariantList &values)
+{
+    m_parts << QStringLiteral("(%1) AS %2").arg(sql, name);
+    m_values += values;
+}
+
+Row Reads::read(Connection &db) const
+{
+    const Rows rows = db.select(QStringLiteral("SELECT ") + m_parts.join(QStringLiteral(", ")), m_values);
+    return rows.isEmpty() ? Row() : rows.first();
+}
+
+void Writes::add(const QString &sql, const QVariantList &values)
+{
+    m_parts.append(Part{sql, values, {}});
+}
+
+void Writes::over(const RowSet &rows, const QString &sql)
+{
+    if (rows.isEmpty())
+        return;
+    if (m_db.onPostgres())
+        m_parts.append(Part{sql.arg(rows.from(Engine::PostgreSQL)), {rows.json()}, {}});
+    else
+        m_parts.append(Part{sql.arg(rows.from(Engine::SQLite)), {}, rows.m_rows});
+}
+
+QString Writes::nextBookingPlace()
+{
+    if (m_db.onPostgres())
+        return QStringLiteral("nextval('booking_order')");
+    add(QStringLiteral("UPDATE booking_counter SET last_seq = last_seq + 1 WHERE id = 1"));
+    return QStringLiteral("(SELECT last_seq FROM booking_counter WHERE id = 1)");
+}
+
+void Writes::send()
+{
+    if (m_parts.isEmpty())
+        return;
+    if (!m_db.onPostgres()) {
+        for (const Part &part : qAsConst(m_parts)) {
+            if (part.perRow.isEmpty())
+                m_db.exec(part.sql, part.values);
+            for (const QVariantList &row : part.perRow)
+                m_db.exec(part.sql, row);
+        }
+        m_parts.clear();
+        return;
+    }
+    // One statement: the writes but the last as parts of its WITH, the last the statement.
+    QStringList parts;
+    QVariantList values;
+    for (int i = 0; i < m_parts.size(); ++i) {
+        const Part &part = m_parts.at(i);
+        parts << (i + 1 < m_parts.size() ? QStringLiteral("w%1 AS (%2)").arg(i).arg(part.sql) : part.sql);
+        values += part.values;
+    }
+    const QString last = parts.takeLast();
+    m_db.exec(parts.isEmpty() ? last : QStringLiteral("WITH ") + parts.join(QStringLiteral(", ")) + QLatin1Char(' ') + last,
+              values);
+    m_parts.clear();
 }
 
 QString nowText()
