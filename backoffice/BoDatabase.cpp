@@ -11,8 +11,6 @@
 #include <QSqlRecord>
 #include <QUuid>
 
-#include <atomic>
-
 namespace bo {
 
 QString postgresBooks(const QString &conninfo)
@@ -43,8 +41,6 @@ qint64 storeLockKey(const QString &contactId)
         key = (key << 8) | quint8(digest.at(i));
     return key == ChainLockKey ? key + 1 : key;
 }
-
-std::atomic<qint64> sent{0};
 
 } // namespace
 
@@ -117,9 +113,6 @@ QSqlQuery &Connection::prepared(const QString &sql)
     if (it != m_statements.end())
         return **it;
     auto *query = new QSqlQuery(m_db);
-    // PostgreSQL's driver prepares on the server: a round trip, once per text and connection.
-    if (m_engine == Engine::PostgreSQL)
-        ++sent;
     if (!query->prepare(sql)) {
         const QString error = query->lastError().text();
         delete query;
@@ -136,7 +129,6 @@ QSqlQuery &Connection::execute(const QString &sql, const QVariantList &values)
     QSqlQuery &query = prepared(sql);
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, values.at(i));
-    ++sent;
     if (!query.exec()) {
         const QString error = query.lastError().text();
         query.finish();
@@ -201,7 +193,6 @@ void Connection::run(const QString &sql)
     if (!m_db.isOpen())
         throw DbFault{QStringLiteral("database not open: ") + m_openError};
     QSqlQuery query(m_db);
-    ++sent;
     if (!query.exec(sql))
         throw DbFault{QStringLiteral("statement failed: ") + query.lastError().text() +
                       QStringLiteral(" in: ") + sql};
@@ -282,11 +273,6 @@ void Connection::keepBookingOrder()
         scalar(QStringLiteral("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM booking_order")).toLongLong();
     if (counted > given)
         scalar(QStringLiteral("SELECT setval('booking_order', CAST(? AS BIGINT))"), {counted});
-}
-
-qint64 Connection::statementsSent()
-{
-    return sent;
 }
 
 void Connection::commit()
@@ -376,7 +362,6 @@ bool Connection::isAlive()
     if (m_engine == Engine::SQLite)
         return true;
     QSqlQuery probe(m_db);
-    ++sent;
     return probe.exec(QStringLiteral("SELECT 1")) && probe.next();
 }
 

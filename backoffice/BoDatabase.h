@@ -112,10 +112,6 @@ public:
     // the whole chain's transaction, when no document is being booked.
     void keepBookingOrder();
 
-    // Statements sent by every connection of this process (each is one round trip to a
-    // PostgreSQL server): the benchmarks count a request's.
-    static qint64 statementsSent();
-
     // The schema's texts are written in SQLite's words; on PostgreSQL a table's types are
     // the ones that keep the same values (REAL is a double, never a four-byte float: money is
     // kept in it; INTEGER a 64-bit whole number), and each table keeps the order its rows

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QDebug>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -804,16 +805,19 @@ QStringList numberedUnbroken(const QString &books)
     bo::Connection db(QStringLiteral("numbered-") + QUuid::createUuid().toString(), books);
     if (!db.isOpen())
         return {QStringLiteral("the books do not open: %1").arg(db.lastOpenError())};
-    // Number texts are a prefix, the day (8 digits) and the number of the day.
+    // The office's numbers are a prefix, the day (8 digits) and the number of the day; the demo
+    // books' bills to return are numbered apart.
+    static const QRegularExpression numbered(QStringLiteral("^([A-Z]+\\d{8})(\\d+)$"));
     QHash<QString, QList<int>> numbers;   // store, kind and day -> the numbers
     try {
         for (const char *sql : {"SELECT contact_id, sale_no AS no FROM sale_bill",
                                 "SELECT contact_id, return_no AS no FROM sale_return",
                                 "SELECT contact_id, receive_no AS no FROM client_receive"})
             for (const bo::Row &row : db.select(QLatin1String(sql))) {
-                const QString no = row.value(QStringLiteral("no")).toString();
-                numbers[row.value(QStringLiteral("contact_id")).toString() + QLatin1Char(' ') + no.left(10)]
-                    << no.mid(10).toInt();
+                const QRegularExpressionMatch no = numbered.match(row.value(QStringLiteral("no")).toString());
+                if (no.hasMatch())
+                    numbers[row.value(QStringLiteral("contact_id")).toString() + QLatin1Char(' ') + no.captured(1)]
+                        << no.captured(2).toInt();
             }
     } catch (const bo::DbFault &fault) {
         return {QStringLiteral("the books cannot be read: %1").arg(fault.what)};
@@ -877,6 +881,8 @@ bool copyDemoStore(QSqlDatabase &db, const QString &demoStore, int n)
             columns << column;
             if (column == QLatin1String("contact_id") || column == QLatin1String("merchant_login"))
                 values << QStringLiteral("%1 || '%2'").arg(column, suffix);
+            else if (column == QLatin1String("login_name"))   // the merchant's account is its login
+                values << QStringLiteral("CASE WHEN kind = 1 THEN login_name || '%1' ELSE login_name END").arg(suffix);
             else if (column.endsWith(QLatin1String("_id")) || column == QLatin1String("id"))
                 values << QStringLiteral("CASE WHEN %1 IS NULL OR %1 = '' THEN %1 ELSE %1 || '%2' END").arg(column, suffix);
             else
