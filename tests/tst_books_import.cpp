@@ -122,6 +122,16 @@ void TestBooksImport::everyRowAndEveryFigureAlike()
     const QStringList differ =
         MovedBooks::differences(m_file, m_postgres, m_home->path(), QString(), BooksAudit::openingsNow(m_file));
     QVERIFY2(differ.isEmpty(), qPrintable(differ.join(QLatin1Char('\n'))));
+
+    // Once served, the booking order goes on after every moved document's place.
+    {
+        EmbeddedBackOffice served(EmbeddedBackOffice::Postgres{TestBooks::conninfoOf(m_postgres), m_home->path()});
+        QVERIFY(served.unreachableReason().isEmpty());
+    }
+    bo::Connection places(QStringLiteral("import-places"), m_postgres);
+    places.begin();
+    QVERIFY(places.nextBookingPlace() > from.value("SELECT last_seq FROM booking_counter").toLongLong());
+    places.rollback();
 }
 
 void TestBooksImport::secondMoveAddsNothing()
