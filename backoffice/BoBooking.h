@@ -6,8 +6,9 @@
 // posts it, its login period, the day's last number of its kind, and what the document adds
 // (its key, the member's account, ...). The document then decides on those values in its own
 // answer, where its refusals and its moves of the member's account stay readable in one place;
-// and what it writes goes together (Writes), one statement on PostgreSQL. So a document is the
-// BEGIN, one read (a return against a bill: two), one write and the COMMIT.
+// and what it writes goes together (Writes), one statement on PostgreSQL. So a document is two
+// round trips to PostgreSQL (a return against a bill: three): the BEGIN with the store's lock
+// and the read, then the write with the COMMIT.
 #include "BoRoutes.h"
 
 #include <QDateTime>
@@ -52,13 +53,14 @@ public:
     // above 0 or owes what it is below, never both), among the writes; once a document.
     void moveAccount(qint64 by, double points);
 
-    // What the document writes, sent together by send().
+    // What the document writes, sent together by book().
     Writes writes;
     // The document's place in the booking order and the office's time of booking, for its
     // INSERT's "book_seq" (an expression) and "booked_at" (a value).
     QString bookingPlace() { return writes.nextBookingPlace(); }
     QString bookedAt() const;
-    void send() { writes.send(); }
+    // Writes it and commits it: the document is booked (nothing may refuse it after this).
+    void book() { writes.commit(); }
 
 private:
     Context &m_c;

@@ -7,9 +7,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlRecord>
 #include <QUuid>
+
+#include <libpq-fe.h>
 
 namespace bo {
 
@@ -103,6 +107,9 @@ void Connection::release()
 {
     qDeleteAll(m_statements);
     m_statements.clear();
+    m_named.clear();
+    m_pendingBegin.clear();
+    m_transaction = Transaction::None;
     if (m_db.isOpen())
         m_db.close();
 }
@@ -126,6 +133,7 @@ QSqlQuery &Connection::execute(const QString &sql, const QVariantList &values)
 {
     if (!m_db.isOpen())
         throw DbFault{QStringLiteral("database not open: ") + m_openError};
+    sendPendingBegin();
     QSqlQuery &query = prepared(sql);
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, values.at(i));
@@ -139,6 +147,15 @@ QSqlQuery &Connection::execute(const QString &sql, const QVariantList &values)
 
 Rows Connection::select(const QString &sql, const QVariantList &values)
 {
+    if (m_transaction == Transaction::Pending && m_db.isOpen()) {
+        // The transaction's first look-up goes with its BEGIN and locks, and reads the books
+        // as the locks leave them (each statement sees what was committed before it began).
+        const QString execute = namedExecute(sql, values);
+        const QString text = m_pendingBegin + QStringLiteral("; ") + execute;
+        m_pendingBegin.clear();
+        m_transaction = Transaction::Open;
+        return sendTogether(text, sql);
+    }
     QSqlQuery &query = execute(sql, values);
     Rows rows;
     const QSqlRecord record = query.record();
@@ -192,6 +209,7 @@ void Connection::run(const QString &sql)
 {
     if (!m_db.isOpen())
         throw DbFault{QStringLiteral("database not open: ") + m_openError};
+    sendPendingBegin();
     QSqlQuery query(m_db);
     if (!query.exec(sql))
         throw DbFault{QStringLiteral("statement failed: ") + query.lastError().text() +
@@ -201,17 +219,24 @@ void Connection::run(const QString &sql)
 void Connection::begin()
 {
     if (m_engine == Engine::PostgreSQL) {
+        // Taken at once: what writes for the whole chain is rare, and whoever asks for it
+        // (an upgrade, an operator) should find the books unreachable here, not later.
+        if (!m_db.isOpen())
+            throw DbFault{QStringLiteral("database not open: ") + m_openError};
         beginWith(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(ChainLockKey));
+        sendPendingBegin();
         return;
     }
     // Immediate: the write lock is taken now, not half-way through a handler.
     run(QStringLiteral("BEGIN IMMEDIATE"));
+    m_transaction = Transaction::Open;
 }
 
 void Connection::beginStore(const QString &contactId)
 {
     if (m_engine != Engine::PostgreSQL) {
         run(QStringLiteral("BEGIN IMMEDIATE"));
+        m_transaction = Transaction::Open;
         return;
     }
     // The chain's lock first, then the store's: nobody waits for the chain's lock while holding
@@ -224,15 +249,116 @@ void Connection::beginStore(const QString &contactId)
 
 void Connection::beginWith(const QString &locks)
 {
-    // The BEGIN and its locks in one text, one round trip: the keys are the office's own
-    // numbers, never data. Every statement after it reads the books as the locks left them
-    // (each statement of a transaction sees what was committed before it began).
-    try {
-        run(QStringLiteral("BEGIN; ") + locks);
-    } catch (...) {
-        rollback();
-        throw;
+    // Sent with the transaction's first statement: the keys are the office's own numbers,
+    // never data.
+    m_pendingBegin = QStringLiteral("BEGIN; ") + locks;
+    m_transaction = Transaction::Pending;
+}
+
+void Connection::sendPendingBegin()
+{
+    if (m_transaction != Transaction::Pending)
+        return;
+    const QString text = m_pendingBegin;
+    m_pendingBegin.clear();
+    m_transaction = Transaction::Open;   // whatever the answer, a ROLLBACK ends it
+    sendTogether(text, text);
+}
+
+namespace {
+
+// The statement's "?" as PostgreSQL numbers its parameters ($1, $2, ...), none inside quotes.
+QString numberedParameters(const QString &sql)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    QChar quote;
+    int n = 0;
+    for (const QChar ch : sql) {
+        if (!quote.isNull()) {
+            if (ch == quote)
+                quote = QChar();
+        } else if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
+            quote = ch;
+        } else if (ch == QLatin1Char('?')) {
+            out += QLatin1Char('$') + QString::number(++n);
+            continue;
+        }
+        out += ch;
     }
+    return out;
+}
+
+} // namespace
+
+QString Connection::namedExecute(const QString &sql, const QVariantList &values)
+{
+    auto it = m_named.constFind(sql);
+    if (it == m_named.constEnd()) {
+        // Prepared once a connection (a PREPARE outlives a transaction rolled back), as the
+        // driver prepares its own.
+        const QString name = QStringLiteral("bo_%1").arg(m_named.size() + 1);
+        sendTogether(QStringLiteral("PREPARE %1 AS %2").arg(name, numberedParameters(sql)), sql);
+        it = m_named.insert(sql, name);
+    }
+    if (values.isEmpty())
+        return QStringLiteral("EXECUTE ") + *it;
+    // Each value as the driver writes it when it executes its own prepared statements.
+    QStringList literals;
+    for (const QVariant &v : values) {
+        QSqlField field(QString(), v.type());
+        field.setValue(v);
+        literals << m_db.driver()->formatValue(field);
+    }
+    return QStringLiteral("EXECUTE %1(%2)").arg(*it, literals.join(QStringLiteral(", ")));
+}
+
+Rows Connection::sendTogether(const QString &text, const QString &what)
+{
+    const QVariant handle = m_db.driver()->handle();
+    PGconn *connection = handle.isValid() && qstrcmp(handle.typeName(), "PGconn*") == 0
+        ? *static_cast<PGconn *const *>(handle.constData())
+        : nullptr;
+    if (!connection)
+        throw DbFault{QStringLiteral("database not open: ") + m_openError};
+    // PQexec runs the statements in turn, stops at the first that fails and answers with the
+    // last outcome. The fault names the statement, never the values it was sent with.
+    PGresult *result = PQexec(connection, text.toUtf8().constData());
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        const QString error = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(connection))
+                                  .trimmed();
+        PQclear(result);
+        throw DbFault{QStringLiteral("exec failed: ") + error + QStringLiteral(" in: ") + what};
+    }
+    Rows rows;
+    const int columns = PQnfields(result);
+    for (int r = 0; r < PQntuples(result); ++r) {
+        Row row;
+        for (int c = 0; c < columns; ++c)
+            row.insert(QString::fromUtf8(PQfname(result, c)),
+                       PQgetisnull(result, r, c) ? QVariant() : QVariant(QString::fromUtf8(PQgetvalue(result, r, c))));
+        rows.append(row);
+    }
+    PQclear(result);
+    return rows;
+}
+
+void Connection::execAndCommit(const QString &sql, const QVariantList &values)
+{
+    if (m_engine != Engine::PostgreSQL || m_transaction == Transaction::None) {
+        exec(sql, values);
+        commit();
+        return;
+    }
+    const QString execute = namedExecute(sql, values);
+    QString text;
+    if (m_transaction == Transaction::Pending)
+        text = m_pendingBegin + QStringLiteral("; ");
+    m_pendingBegin.clear();
+    m_transaction = Transaction::Open;
+    sendTogether(text + execute + QStringLiteral("; COMMIT"), sql);
+    m_transaction = Transaction::None;
 }
 
 qint64 Connection::nextBookingPlace()
@@ -277,12 +403,18 @@ void Connection::keepBookingOrder()
 
 void Connection::commit()
 {
-    run(QStringLiteral("COMMIT"));
+    if (m_transaction == Transaction::Open)
+        run(QStringLiteral("COMMIT"));
+    m_pendingBegin.clear();
+    m_transaction = Transaction::None;
 }
 
 void Connection::rollback()
 {
-    if (!m_db.isOpen())
+    const bool open = m_transaction == Transaction::Open;
+    m_pendingBegin.clear();
+    m_transaction = Transaction::None;
+    if (!open || !m_db.isOpen())
         return;
     QSqlQuery query(m_db);
     query.exec(QStringLiteral("ROLLBACK"));
@@ -473,8 +605,16 @@ QString Writes::nextBookingPlace()
 
 void Writes::send()
 {
-    if (m_parts.isEmpty())
-        return;
+    write(false);
+}
+
+void Writes::commit()
+{
+    write(true);
+}
+
+void Writes::write(bool andCommit)
+{
     if (!m_db.onPostgres()) {
         for (const Part &part : qAsConst(m_parts)) {
             if (part.perRow.isEmpty())
@@ -483,6 +623,13 @@ void Writes::send()
                 m_db.exec(part.sql, row);
         }
         m_parts.clear();
+        if (andCommit)
+            m_db.commit();
+        return;
+    }
+    if (m_parts.isEmpty()) {
+        if (andCommit)
+            m_db.commit();
         return;
     }
     // One statement: the writes but the last as parts of its WITH, the last the statement.
@@ -493,10 +640,14 @@ void Writes::send()
         parts << (i + 1 < m_parts.size() ? QStringLiteral("w%1 AS (%2)").arg(i).arg(part.sql) : part.sql);
         values += part.values;
     }
-    const QString last = parts.takeLast();
-    m_db.exec(parts.isEmpty() ? last : QStringLiteral("WITH ") + parts.join(QStringLiteral(", ")) + QLatin1Char(' ') + last,
-              values);
     m_parts.clear();
+    const QString last = parts.takeLast();
+    const QString statement =
+        parts.isEmpty() ? last : QStringLiteral("WITH ") + parts.join(QStringLiteral(", ")) + QLatin1Char(' ') + last;
+    if (andCommit)
+        m_db.execAndCommit(statement, values);
+    else
+        m_db.exec(statement, values);
 }
 
 QString nowText()

@@ -90,11 +90,18 @@ public:
     //   own (every statement of its documents is kept to it), so nothing else need wait. An
     //   empty store is a transaction that decides on no row another writer touches (a till's
     //   own login rows, kept by their keys): it waits only for the whole chain's writer.
-    // The locks are taken with the BEGIN, in one round trip.
+    // begin() takes its lock at once. beginStore()'s BEGIN and locks travel with the
+    // transaction's first statement on PostgreSQL: a look-up (select) goes with them in one
+    // round trip, and one that writes and commits at once (execAndCommit) too; a transaction
+    // that sent nothing has taken no lock, and its commit() or rollback() sends nothing. After
+    // execAndCommit they have nothing to do.
     void begin();
     void beginStore(const QString &contactId);
     void commit();
     void rollback();
+    // The transaction's last statement and its COMMIT, one round trip on PostgreSQL: what the
+    // caller decides after it cannot undo it.
+    void execAndCommit(const QString &sql, const QVariantList &values);
 
     // The office's booking order: every document booked takes the next place. On SQLite (one
     // writer) a row of the books is moved; on PostgreSQL the places come from a sequence of
@@ -134,6 +141,17 @@ private:
     friend class Writes;
     QSqlQuery &prepared(const QString &sql);
     void beginWith(const QString &locks);
+    // PostgreSQL: texts of several statements sent at once, straight through libpq (Qt's
+    // driver reads the first statement's outcome alone), and the statements they execute,
+    // prepared under names of the office's own.
+    enum class Transaction { None, Pending, Open };
+    void sendPendingBegin();
+    Rows sendTogether(const QString &text, const QString &what);
+    QString namedExecute(const QString &sql, const QVariantList &values);
+
+    Transaction m_transaction = Transaction::None;
+    QString m_pendingBegin;
+    QHash<QString, QString> m_named;
     QSqlQuery &execute(const QString &sql, const QVariantList &values);
 
     QString m_name;
@@ -205,9 +223,13 @@ public:
     // after it).
     QString nextBookingPlace();
     void send();
+    // Sends them and commits the transaction with them (one round trip on PostgreSQL): the
+    // booking's last step.
+    void commit();
     bool isEmpty() const { return m_parts.isEmpty(); }
 
 private:
+    void write(bool andCommit);
     struct Part
     {
         QString sql;

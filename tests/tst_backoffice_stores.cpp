@@ -207,6 +207,8 @@ void TestBackOfficeStores::aStoresWriterWaitsOnlyForItsOwn()
         held.begin();
     else
         held.beginStore(QString());
+    // A store's writer takes its locks with its first statement.
+    QCOMPARE(held.select("SELECT 1 AS one").value(0).value("one").toInt(), 1);
 
     std::atomic<bool> done{false};
     QJsonObject reply;

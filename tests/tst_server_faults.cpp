@@ -275,8 +275,11 @@ void TestServerFaults::databaseRestartedUnderTheTills()
     LoadTills::Plan plan;
     plan.urls = QStringList{server.url()};
     plan.tills = 8;
+    // The tills go on posting until the database has been back a while, however fast the
+    // office books: a till that had settled all it was to settle before the outage would
+    // leave nothing to show the way back with.
     plan.msecs = Hang;
-    plan.documentsPerTill = 20;
+    plan.documentsPerTill = 1000000;
     plan.seed = 21;
     plan.timeoutMs = 3000;
     LoadTills::Run run(plan);
@@ -295,6 +298,7 @@ void TestServerFaults::databaseRestartedUnderTheTills()
     QTRY_VERIFY_WITH_TIMEOUT(run.settled() > settledAtBack, Hang);
     QVERIFY2(back.elapsed() < 5000, qPrintable(QStringLiteral("answered %1 ms after").arg(back.elapsed())));
 
+    run.stopPosting();
     QVERIFY(run.finish(Hang));
     int code = -1;
     QVERIFY(server.terminate(&code));

@@ -429,7 +429,7 @@ Answer addClientReceive(Context &c)
         doc.writes.add(QStringLiteral("INSERT INTO receive_client_key(contact_id, client_key, receive_id, content_digest)"
                                       " VALUES (?, ?, ?, ?)"),
                        {contactId, clientKey, receiveId, digest});
-    doc.send();
+    doc.book();
     return Answer::ok(receiveAnswer(stored));
 }
 

@@ -494,7 +494,7 @@ Answer addSaleReturn(Context &c)
         doc.writes.add(QStringLiteral("INSERT INTO return_client_key(contact_id, client_key, return_id, answer_json)"
                                       " VALUES (?, ?, ?, ?)"),
                        {contactId, clientKey, returnId, compactJson(data)});
-    doc.send();
+    doc.book();
     return Answer::ok(data);
 }
 

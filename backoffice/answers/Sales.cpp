@@ -245,7 +245,7 @@ Answer addSale(Context &c)
         doc.writes.add(QStringLiteral("INSERT INTO sale_client_key(contact_id, client_key, sale_id, content_digest)"
                                       " VALUES (?, ?, ?, ?)"),
                        {contactId, clientKey, saleId, digest});
-    doc.send();
+    doc.book();
     return Answer::ok(saleAnswer(c.db, bill, doc, clientId));
 }
 

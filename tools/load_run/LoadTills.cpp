@@ -224,7 +224,7 @@ struct Run::Till
         // The synchronisation after the merchant's login: the store's settings.
         if (ask("WSModule", "syncData",
                 {{"ContactId", contactId}, {"SOBId", merchantLogin.value("SOBId")}, {"UserId", merchantLogin.value("UserId")}},
-                "Login/SyncData", &reply)
+                "Sync/SyncData", &reply)
             == Outcome::Answered)
             owingAllowed = reply.value("Data").toObject().value("Settings").toObject().value("IsAllowMemberOW").toString()
                                .toDouble()
