@@ -74,6 +74,9 @@ Connection::Connection(const QString &name, const QString &books) : m_name(name)
         // longer is a fault, answered as the office out of reach (the till sends again later).
         settings.exec(QStringLiteral("SET lock_timeout = '10s'"));
         settings.exec(QStringLiteral("SET application_name = 'backoffice'"));
+        // Values are written into the texts sent together (as the driver writes its own prepared
+        // statements' values) with only a quote doubled: a backslash must stand for itself.
+        settings.exec(QStringLiteral("SET standard_conforming_strings = on"));
         // "Already exists, skipping" at every start of books made before says nothing.
         settings.exec(QStringLiteral("SET client_min_messages = warning"));
         return;

@@ -96,6 +96,7 @@ private slots:
     void aStoresWriterWaitsOnlyForItsOwn_data();
     void aStoresWriterWaitsOnlyForItsOwn();
     void twoStoresInterleaveAtTwoOffices();
+    void textsAreBookedAsTheyCame();
 
 private:
     Till logIn(EmbeddedBackOffice &office, const QString &boss, const QString &store, const QString &memberCode);
@@ -324,6 +325,39 @@ void TestBackOfficeStores::twoStoresInterleaveAtTwoOffices()
     db.release();
     const QStringList audit = BooksAudit::audit(m_books, m_dir.filePath("no-ledger.db"), openings);
     QVERIFY2(audit.isEmpty(), qPrintable(audit.join('\n')));
+}
+
+// What a till sends is booked letter for letter, whatever it holds (quotes, backslashes, text
+// that reads as SQL, other scripts), on the way that sends a document's values together.
+void TestBackOfficeStores::textsAreBookedAsTheyCame()
+{
+    const Till till = logIn(*m_first, "store001", Store, "8800001");
+    QVERIFY(!till.token.isEmpty());
+    const QString odd = QStringLiteral("O'Brien \\' \\\\ \" ''); DROP TABLE sale_bill; -- 矿泉水 \\x27 $1 ?");
+    QJsonObject line = water(Store);
+    line.insert("ProductName", odd);
+    line.insert("ProductRemark", odd);
+    QJsonObject params = till.counter();
+    const double price = line.value("SalePrice").toDouble();
+    const QJsonObject figures{{"SaleAmt", price}, {"FAReceAmt", price}, {"ReceAmt", price}, {"CashAmt", price},
+                              {"BankAmt", 0.0}, {"PreAmt", 0.0}, {"AlipayAmt", 0.0}, {"WeChatAmt", 0.0},
+                              {"GivechangeAmt", 0.0}, {"FractionAmt", 0.0}, {"DiscountRate", 100.0},
+                              {"TotalPoints", 0.0}, {"ClientId", ""}, {"payType", "1"},
+                              {"ClientBillKey", odd}, {"ProductList", QJsonArray{line}}};
+    for (auto it = figures.begin(); it != figures.end(); ++it)
+        params.insert(it.key(), it.value());
+    const QJsonObject first = till.ask("WSSale", "addSale", "Sale/AddSale", params);
+    QVERIFY2(booked(first), qPrintable(first.value("Message").toString()));
+    // Its repeat is found by the key as it came.
+    const QJsonObject again = till.ask("WSSale", "addSale", "Sale/AddSale", params);
+    QCOMPARE(again.value("Data").toObject().value("SaleNo"), first.value("Data").toObject().value("SaleNo"));
+    bo::Connection db(QStringLiteral("stores-texts"), m_books);
+    const QString saleId = first.value("Data").toObject().value("SaleId").toString();
+    QCOMPARE(db.scalar("SELECT client_key FROM sale_client_key WHERE sale_id = ?", {saleId}).toString(), odd);
+    const QJsonObject stored = parsed(db.scalar("SELECT line_json FROM sale_line WHERE sale_id = ?", {saleId}).toString());
+    QCOMPARE(stored.value("ProductName").toString(), odd);
+    QCOMPARE(stored.value("ProductRemark").toString(), odd);
+    QVERIFY(db.tableExists("sale_bill"));
 }
 
 QTEST_MAIN(TestBackOfficeStores)
