@@ -73,6 +73,18 @@ void CounterDocument::readAccount(const QString &clientId)
                   {clientId, m_c.store()});
 }
 
+void CounterDocument::readKept(const QString &key, const char *keyTable, const char *table, const char *idColumn,
+                               const char *textColumn)
+{
+    const QString kept = QStringLiteral("SELECT %1 FROM %2 k JOIN %3 d ON d.%4 = k.%4 WHERE k.contact_id = ?"
+                                        " AND k.client_key = ?");
+    const QString names[] = {QStringLiteral("d.") + QLatin1String(textColumn), QStringLiteral("k.content_digest")};
+    for (const QString &what : names)
+        reads.add(what == names[0] ? QStringLiteral("kept") : QStringLiteral("kept_digest"),
+                  kept.arg(what, QLatin1String(keyTable), QLatin1String(table), QLatin1String(idColumn)),
+                  {m_c.store(), key});
+}
+
 void CounterDocument::read()
 {
     m_read = reads.read(m_c.db);

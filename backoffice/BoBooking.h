@@ -28,6 +28,11 @@ public:
     Reads reads;
     // Her account (stored value less what she owes, cents) and points, read with the rest.
     void readAccount(const QString &clientId);
+    // The document the store keeps under the counter's key, if any: its text ("kept") and the
+    // digest of what it was posted with ("kept_digest"), from the key's table (keyTable, whose
+    // idColumn names the document in table, its text in textColumn).
+    void readKept(const QString &key, const char *keyTable, const char *table, const char *idColumn,
+                  const char *textColumn);
     // Reads all of it, once.
     void read();
     QVariant value(const QString &name) const { return m_read.value(name); }

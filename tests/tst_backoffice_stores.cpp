@@ -8,6 +8,7 @@
 #include "BooksAudit.h"
 #include "EmbeddedBackOffice.h"
 #include "ShiftOffice.h"
+#include "StringUtil.h"
 #include "TestBooks.h"
 
 #include <QDir>
@@ -28,20 +29,12 @@ namespace {
 
 using ShiftOffice::Branch;
 using ShiftOffice::Store;
+// A reply that says the document was booked.
+const auto booked = ShiftOffice::ok;
 
 QString newKey()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
-QJsonObject parsed(const QString &text)
-{
-    return QJsonDocument::fromJson(text.toUtf8()).object();
-}
-
-bool booked(const QJsonObject &reply)
-{
-    return reply.value(QStringLiteral("IsSuccess")) == QJsonValue(QStringLiteral("true"));
 }
 
 // A till of a store at an office: its login's token and its counter's ids.
@@ -52,7 +45,7 @@ struct Till
 
     QJsonObject ask(const char *service, const char *method, const char *route, const QJsonObject &params) const
     {
-        return parsed(office->serve(QLatin1String(service), QLatin1String(method),
+        return StringUtil::QStringToQJson(office->serve(QLatin1String(service), QLatin1String(method),
                                     QJsonDocument(params).toJson(QJsonDocument::Compact), QLatin1String(route), token)
                           .body);
     }
@@ -136,7 +129,7 @@ Till TestBackOfficeStores::logIn(EmbeddedBackOffice &office, const QString &boss
     Till till;
     till.office = &office;
     till.store = store;
-    const QJsonObject reply = parsed(office.serve("WSModule", "userLogin",
+    const QJsonObject reply = StringUtil::QStringToQJson(office.serve("WSModule", "userLogin",
                                                   QJsonDocument(QJsonObject{{"UserName", "1001"}, {"Password", "583027"},
                                                                             {"LoginType", 2}, {"ContactId", store},
                                                                             {"BossLoginName", boss},
@@ -354,7 +347,7 @@ void TestBackOfficeStores::textsAreBookedAsTheyCame()
     bo::Connection db(QStringLiteral("stores-texts"), m_books);
     const QString saleId = first.value("Data").toObject().value("SaleId").toString();
     QCOMPARE(db.scalar("SELECT client_key FROM sale_client_key WHERE sale_id = ?", {saleId}).toString(), odd);
-    const QJsonObject stored = parsed(db.scalar("SELECT line_json FROM sale_line WHERE sale_id = ?", {saleId}).toString());
+    const QJsonObject stored = StringUtil::QStringToQJson(db.scalar("SELECT line_json FROM sale_line WHERE sale_id = ?", {saleId}).toString());
     QCOMPARE(stored.value("ProductName").toString(), odd);
     QCOMPARE(stored.value("ProductRemark").toString(), odd);
     QVERIFY(db.tableExists("sale_bill"));

@@ -360,12 +360,8 @@ Answer addClientReceive(Context &c)
 
     // Everything the top-up is decided against, read at once under the store's lock.
     CounterDocument doc(c, userId, deviceId, "receive");
-    if (!clientKey.isEmpty()) {
-        const QString kept = QStringLiteral("SELECT %1 FROM receive_client_key k JOIN client_receive r"
-                                            " ON r.receive_id = k.receive_id WHERE k.contact_id = ? AND k.client_key = ?");
-        doc.reads.add("kept_receive", kept.arg(QStringLiteral("r.receive_json")), {contactId, clientKey});
-        doc.reads.add("kept_digest", kept.arg(QStringLiteral("k.content_digest")), {contactId, clientKey});
-    }
+    if (!clientKey.isEmpty())
+        doc.readKept(clientKey, "receive_client_key", "client_receive", "receive_id", "receive_json");
     doc.readAccount(clientId);
     doc.read();
 
@@ -374,10 +370,10 @@ Answer addClientReceive(Context &c)
         return Answer::fail(refused);
 
     const QString digest = contentDigest(c.params);
-    if (!doc.value("kept_receive").isNull()) {
+    if (!doc.value("kept").isNull()) {
         if (doc.value("kept_digest").toString() != digest)
             return Answer::fail(QStringLiteral("充值单号已使用，内容与已保存的充值不同"));
-        return Answer::ok(receiveAnswer(parsedJson(doc.value("kept_receive"))));
+        return Answer::ok(receiveAnswer(parsedJson(doc.value("kept"))));
     }
 
     if (!doc.memberFound())

@@ -129,12 +129,8 @@ Answer addSale(Context &c)
 
     // Everything the bill is decided against, read at once under the store's lock.
     CounterDocument doc(c, userId, deviceId, "sale");
-    if (!clientKey.isEmpty()) {
-        const QString kept = QStringLiteral("SELECT %1 FROM sale_client_key k JOIN sale_bill b ON b.sale_id = k.sale_id"
-                                            " WHERE k.contact_id = ? AND k.client_key = ?");
-        doc.reads.add("kept_bill", kept.arg(QStringLiteral("b.bill_json")), {contactId, clientKey});
-        doc.reads.add("kept_digest", kept.arg(QStringLiteral("k.content_digest")), {contactId, clientKey});
-    }
+    if (!clientKey.isEmpty())
+        doc.readKept(clientKey, "sale_client_key", "sale_bill", "sale_id", "bill_json");
     if (!clientId.isEmpty()) {
         doc.readAccount(clientId);
         doc.reads.add("allow_owing", QStringLiteral("SELECT value FROM sys_config WHERE contact_id = ?"
@@ -148,11 +144,11 @@ Answer addSale(Context &c)
         return Answer::fail(refused);
 
     const QString digest = contentDigest(c.params);
-    if (!doc.value("kept_bill").isNull()) {
+    if (!doc.value("kept").isNull()) {
         const QString stored = doc.value("kept_digest").toString();
         if (!stored.isEmpty() && stored != digest)
             return Answer::fail(QStringLiteral("单据号已使用，内容与已保存的销售单不同"));
-        return Answer::ok(saleAnswer(c.db, parsedJson(doc.value("kept_bill")), doc, clientId));
+        return Answer::ok(saleAnswer(c.db, parsedJson(doc.value("kept")), doc, clientId));
     }
 
     const QJsonArray lines = c.params.value(QStringLiteral("ProductList")).toArray();
