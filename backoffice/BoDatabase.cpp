@@ -1,11 +1,19 @@
 #include "BoDatabase.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlRecord>
 #include <QUuid>
+
+#include <libpq-fe.h>
 
 namespace bo {
 
@@ -21,9 +29,22 @@ Engine engineOf(const QString &books)
 
 namespace {
 
-// Taken by every writing transaction on PostgreSQL: any number of the office's processes over
-// one database book one after another. One fixed number, the office's own.
-constexpr qint64 WritersLockKey = 0x42616b4f6666; // "BakOff"
+// The whole chain's lock on PostgreSQL (see Connection::begin): taken alone by what writes for
+// the whole chain, shared by every store's writer. One fixed number, the office's own (the one
+// every writer of an earlier release took alone).
+constexpr qint64 ChainLockKey = 0x42616b4f6666; // "BakOff"
+
+// A store's lock: a number of its id's own, the same in every office process (a digest, never
+// the id's hash of one process). Two stores whose numbers met would only wait for each other.
+qint64 storeLockKey(const QString &contactId)
+{
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArrayLiteral("store:") + contactId.toUtf8(), QCryptographicHash::Sha256);
+    qint64 key = 0;
+    for (int i = 0; i < 8; ++i)
+        key = (key << 8) | quint8(digest.at(i));
+    return key == ChainLockKey ? key + 1 : key;
+}
 
 } // namespace
 
@@ -53,6 +74,9 @@ Connection::Connection(const QString &name, const QString &books) : m_name(name)
         // longer is a fault, answered as the office out of reach (the till sends again later).
         settings.exec(QStringLiteral("SET lock_timeout = '10s'"));
         settings.exec(QStringLiteral("SET application_name = 'backoffice'"));
+        // Values are written into the texts sent together (as the driver writes its own prepared
+        // statements' values) with only a quote doubled: a backslash must stand for itself.
+        settings.exec(QStringLiteral("SET standard_conforming_strings = on"));
         // "Already exists, skipping" at every start of books made before says nothing.
         settings.exec(QStringLiteral("SET client_min_messages = warning"));
         return;
@@ -86,6 +110,9 @@ void Connection::release()
 {
     qDeleteAll(m_statements);
     m_statements.clear();
+    m_named.clear();
+    m_pendingBegin.clear();
+    m_transaction = Transaction::None;
     if (m_db.isOpen())
         m_db.close();
 }
@@ -109,6 +136,7 @@ QSqlQuery &Connection::execute(const QString &sql, const QVariantList &values)
 {
     if (!m_db.isOpen())
         throw DbFault{QStringLiteral("database not open: ") + m_openError};
+    sendPendingBegin();
     QSqlQuery &query = prepared(sql);
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, values.at(i));
@@ -122,6 +150,15 @@ QSqlQuery &Connection::execute(const QString &sql, const QVariantList &values)
 
 Rows Connection::select(const QString &sql, const QVariantList &values)
 {
+    if (m_transaction == Transaction::Pending && m_db.isOpen()) {
+        // The transaction's first look-up goes with its BEGIN and locks, and reads the books
+        // as the locks leave them (each statement sees what was committed before it began).
+        const QString execute = namedExecute(sql, values);
+        const QString text = m_pendingBegin + QStringLiteral("; ") + execute;
+        m_pendingBegin.clear();
+        m_transaction = Transaction::Open;
+        return sendTogether(text, sql);
+    }
     QSqlQuery &query = execute(sql, values);
     Rows rows;
     const QSqlRecord record = query.record();
@@ -175,6 +212,7 @@ void Connection::run(const QString &sql)
 {
     if (!m_db.isOpen())
         throw DbFault{QStringLiteral("database not open: ") + m_openError};
+    sendPendingBegin();
     QSqlQuery query(m_db);
     if (!query.exec(sql))
         throw DbFault{QStringLiteral("statement failed: ") + query.lastError().text() +
@@ -184,27 +222,202 @@ void Connection::run(const QString &sql)
 void Connection::begin()
 {
     if (m_engine == Engine::PostgreSQL) {
-        run(QStringLiteral("BEGIN"));
-        try {
-            select(QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS BIGINT))"), {WritersLockKey});
-        } catch (...) {
-            rollback();
-            throw;
-        }
+        // Taken at once: what writes for the whole chain is rare, and whoever asks for it
+        // (an upgrade, an operator) should find the books unreachable here, not later.
+        if (!m_db.isOpen())
+            throw DbFault{QStringLiteral("database not open: ") + m_openError};
+        beginWith(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(ChainLockKey));
+        sendPendingBegin();
         return;
     }
     // Immediate: the write lock is taken now, not half-way through a handler.
     run(QStringLiteral("BEGIN IMMEDIATE"));
+    m_transaction = Transaction::Open;
+}
+
+void Connection::beginStore(const QString &contactId)
+{
+    if (m_engine != Engine::PostgreSQL) {
+        run(QStringLiteral("BEGIN IMMEDIATE"));
+        m_transaction = Transaction::Open;
+        return;
+    }
+    // The chain's lock first, then the store's: nobody waits for the chain's lock while holding
+    // a store's, so the two never wait for each other in a circle.
+    QString locks = QStringLiteral("SELECT pg_advisory_xact_lock_shared(%1)").arg(ChainLockKey);
+    if (!contactId.isEmpty())
+        locks += QStringLiteral(", pg_advisory_xact_lock(%1)").arg(storeLockKey(contactId));
+    beginWith(locks);
+}
+
+void Connection::beginWith(const QString &locks)
+{
+    // Sent with the transaction's first statement: the keys are the office's own numbers,
+    // never data.
+    m_pendingBegin = QStringLiteral("BEGIN; ") + locks;
+    m_transaction = Transaction::Pending;
+}
+
+void Connection::sendPendingBegin()
+{
+    if (m_transaction != Transaction::Pending)
+        return;
+    const QString text = m_pendingBegin;
+    m_pendingBegin.clear();
+    m_transaction = Transaction::Open;   // whatever the answer, a ROLLBACK ends it
+    sendTogether(text, text);
+}
+
+namespace {
+
+// The statement's "?" as PostgreSQL numbers its parameters ($1, $2, ...), none inside quotes.
+QString numberedParameters(const QString &sql)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    QChar quote;
+    int n = 0;
+    for (const QChar ch : sql) {
+        if (!quote.isNull()) {
+            if (ch == quote)
+                quote = QChar();
+        } else if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
+            quote = ch;
+        } else if (ch == QLatin1Char('?')) {
+            out += QLatin1Char('$') + QString::number(++n);
+            continue;
+        }
+        out += ch;
+    }
+    return out;
+}
+
+} // namespace
+
+QString Connection::namedExecute(const QString &sql, const QVariantList &values)
+{
+    auto it = m_named.constFind(sql);
+    if (it == m_named.constEnd()) {
+        // Prepared once a connection (a PREPARE outlives a transaction rolled back), as the
+        // driver prepares its own.
+        const QString name = QStringLiteral("bo_%1").arg(m_named.size() + 1);
+        sendTogether(QStringLiteral("PREPARE %1 AS %2").arg(name, numberedParameters(sql)), sql);
+        it = m_named.insert(sql, name);
+    }
+    if (values.isEmpty())
+        return QStringLiteral("EXECUTE ") + *it;
+    // Each value as the driver writes it when it executes its own prepared statements.
+    QStringList literals;
+    for (const QVariant &v : values) {
+        QSqlField field(QString(), v.type());
+        field.setValue(v);
+        literals << m_db.driver()->formatValue(field);
+    }
+    return QStringLiteral("EXECUTE %1(%2)").arg(*it, literals.join(QStringLiteral(", ")));
+}
+
+Rows Connection::sendTogether(const QString &text, const QString &what)
+{
+    const QVariant handle = m_db.driver()->handle();
+    PGconn *connection = handle.isValid() && qstrcmp(handle.typeName(), "PGconn*") == 0
+        ? *static_cast<PGconn *const *>(handle.constData())
+        : nullptr;
+    if (!connection)
+        throw DbFault{QStringLiteral("database not open: ") + m_openError};
+    // PQexec runs the statements in turn, stops at the first that fails and answers with the
+    // last outcome. The fault names the statement, never the values it was sent with.
+    PGresult *result = PQexec(connection, text.toUtf8().constData());
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        const QString error = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(connection))
+                                  .trimmed();
+        PQclear(result);
+        throw DbFault{QStringLiteral("exec failed: ") + error + QStringLiteral(" in: ") + what};
+    }
+    Rows rows;
+    const int columns = PQnfields(result);
+    for (int r = 0; r < PQntuples(result); ++r) {
+        Row row;
+        for (int c = 0; c < columns; ++c)
+            row.insert(QString::fromUtf8(PQfname(result, c)),
+                       PQgetisnull(result, r, c) ? QVariant() : QVariant(QString::fromUtf8(PQgetvalue(result, r, c))));
+        rows.append(row);
+    }
+    PQclear(result);
+    return rows;
+}
+
+void Connection::execAndCommit(const QString &sql, const QVariantList &values)
+{
+    if (m_engine != Engine::PostgreSQL || m_transaction == Transaction::None) {
+        exec(sql, values);
+        commit();
+        return;
+    }
+    const QString execute = namedExecute(sql, values);
+    QString text;
+    if (m_transaction == Transaction::Pending)
+        text = m_pendingBegin + QStringLiteral("; ");
+    m_pendingBegin.clear();
+    m_transaction = Transaction::Open;
+    sendTogether(text + execute + QStringLiteral("; COMMIT"), sql);
+    m_transaction = Transaction::None;
+}
+
+qint64 Connection::nextBookingPlace()
+{
+    if (m_engine == Engine::PostgreSQL)
+        return scalar(QStringLiteral("SELECT nextval('booking_order')")).toLongLong();
+    // The row is the lock: the one writer moves it inside the transaction that books.
+    exec(QStringLiteral("UPDATE booking_counter SET last_seq = last_seq + 1 WHERE id = 1"));
+    return scalar(QStringLiteral("SELECT last_seq FROM booking_counter WHERE id = 1")).toLongLong();
+}
+
+qint64 Connection::lastBookingPlace()
+{
+    const qint64 counted = scalar(QStringLiteral("SELECT last_seq FROM booking_counter WHERE id = 1")).toLongLong();
+    if (m_engine != Engine::PostgreSQL)
+        return counted;
+    const qint64 given =
+        scalar(QStringLiteral("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM booking_order")).toLongLong();
+    return qMax(counted, given);
+}
+
+void Connection::setLastBookingPlace(qint64 place)
+{
+    exec(QStringLiteral("UPDATE booking_counter SET last_seq = ? WHERE id = 1 AND last_seq < ?"), {place, place});
+    keepBookingOrder();
+}
+
+void Connection::keepBookingOrder()
+{
+    if (m_engine != Engine::PostgreSQL)
+        return;
+    run(QStringLiteral("CREATE SEQUENCE IF NOT EXISTS booking_order AS BIGINT MINVALUE 1"));
+    // The counter says what the books were given before the sequence (an upgrade, books moved
+    // in from a till): the sequence goes on past it, never back. Run where no writer takes a
+    // place meanwhile (the whole chain's transaction): a setval is no transaction's.
+    const qint64 counted = scalar(QStringLiteral("SELECT last_seq FROM booking_counter WHERE id = 1")).toLongLong();
+    const qint64 given =
+        scalar(QStringLiteral("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM booking_order")).toLongLong();
+    if (counted > given)
+        scalar(QStringLiteral("SELECT setval('booking_order', CAST(? AS BIGINT))"), {counted});
 }
 
 void Connection::commit()
 {
-    run(QStringLiteral("COMMIT"));
+    if (m_transaction == Transaction::Open)
+        run(QStringLiteral("COMMIT"));
+    m_pendingBegin.clear();
+    m_transaction = Transaction::None;
 }
 
 void Connection::rollback()
 {
-    if (!m_db.isOpen())
+    const bool open = m_transaction == Transaction::Open;
+    m_pendingBegin.clear();
+    m_transaction = Transaction::None;
+    if (!open || !m_db.isOpen())
         return;
     QSqlQuery query(m_db);
     query.exec(QStringLiteral("ROLLBACK"));
@@ -309,6 +522,135 @@ QString Connection::holdsText(const QString &column) const
     return (m_engine == Engine::PostgreSQL ? QStringLiteral("strpos(%1, CAST(? AS TEXT)) > 0")
                                            : QStringLiteral("instr(%1, ?) > 0"))
         .arg(column);
+}
+
+RowSet::RowSet(const char *alias, std::initializer_list<Column> columns)
+    : m_alias(QLatin1String(alias)), m_columns(columns)
+{
+}
+
+void RowSet::append(const QVariantList &row)
+{
+    Q_ASSERT(row.size() == m_columns.size());
+    m_rows.append(row);
+}
+
+QString RowSet::from(Engine engine) const
+{
+    QStringList columns;
+    for (const Column &c : m_columns) {
+        const QString name = QLatin1String(c.name);
+        const QString type = QLatin1String(c.type);
+        if (engine == Engine::PostgreSQL)
+            columns << name + QLatin1Char(' ')
+                    + (type == QLatin1String("REAL")      ? QStringLiteral("DOUBLE PRECISION")
+                       : type == QLatin1String("INTEGER") ? QStringLiteral("BIGINT")
+                                                          : type);
+        else
+            columns << QStringLiteral("CAST(? AS %1) AS %2").arg(type, name);
+    }
+    if (engine == Engine::PostgreSQL)
+        return QStringLiteral("json_to_recordset(CAST(? AS json)) AS %1(%2)").arg(m_alias, columns.join(QStringLiteral(", ")));
+    return QStringLiteral("(SELECT %1) AS %2").arg(columns.join(QStringLiteral(", ")), m_alias);
+}
+
+QString RowSet::json() const
+{
+    // Numbers as the shortest text that reads back as the same double: PostgreSQL reads them
+    // exactly. A value bound as none is none (NULL), as it would be bound.
+    QJsonArray rows;
+    for (const QVariantList &row : m_rows) {
+        QJsonObject object;
+        for (int i = 0; i < m_columns.size(); ++i) {
+            const QVariant &v = row.at(i);
+            object.insert(QLatin1String(m_columns.at(i).name), v.isNull() ? QJsonValue(QJsonValue::Null)
+                                                                          : QJsonValue::fromVariant(v));
+        }
+        rows.append(object);
+    }
+    return QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact));
+}
+
+void Reads::add(const QString &name, const QString &sql, const QVariantList &values)
+{
+    m_parts << QStringLiteral("(%1) AS %2").arg(sql, name);
+    m_values += values;
+}
+
+Row Reads::read(Connection &db) const
+{
+    const Rows rows = db.select(QStringLiteral("SELECT ") + m_parts.join(QStringLiteral(", ")), m_values);
+    return rows.isEmpty() ? Row() : rows.first();
+}
+
+void Writes::add(const QString &sql, const QVariantList &values)
+{
+    m_parts.append(Part{sql, values, {}});
+}
+
+void Writes::over(const RowSet &rows, const QString &sql)
+{
+    if (rows.isEmpty())
+        return;
+    if (m_db.onPostgres())
+        m_parts.append(Part{sql.arg(rows.from(Engine::PostgreSQL)), {rows.json()}, {}});
+    else
+        m_parts.append(Part{sql.arg(rows.from(Engine::SQLite)), {}, rows.m_rows});
+}
+
+QString Writes::nextBookingPlace()
+{
+    if (m_db.onPostgres())
+        return QStringLiteral("nextval('booking_order')");
+    add(QStringLiteral("UPDATE booking_counter SET last_seq = last_seq + 1 WHERE id = 1"));
+    return QStringLiteral("(SELECT last_seq FROM booking_counter WHERE id = 1)");
+}
+
+void Writes::send()
+{
+    write(false);
+}
+
+void Writes::commit()
+{
+    write(true);
+}
+
+void Writes::write(bool andCommit)
+{
+    if (!m_db.onPostgres()) {
+        for (const Part &part : qAsConst(m_parts)) {
+            if (part.perRow.isEmpty())
+                m_db.exec(part.sql, part.values);
+            for (const QVariantList &row : part.perRow)
+                m_db.exec(part.sql, row);
+        }
+        m_parts.clear();
+        if (andCommit)
+            m_db.commit();
+        return;
+    }
+    if (m_parts.isEmpty()) {
+        if (andCommit)
+            m_db.commit();
+        return;
+    }
+    // One statement: the writes but the last as parts of its WITH, the last the statement.
+    QStringList parts;
+    QVariantList values;
+    for (int i = 0; i < m_parts.size(); ++i) {
+        const Part &part = m_parts.at(i);
+        parts << (i + 1 < m_parts.size() ? QStringLiteral("w%1 AS (%2)").arg(i).arg(part.sql) : part.sql);
+        values += part.values;
+    }
+    m_parts.clear();
+    const QString last = parts.takeLast();
+    const QString statement =
+        parts.isEmpty() ? last : QStringLiteral("WITH ") + parts.join(QStringLiteral(", ")) + QLatin1Char(' ') + last;
+    if (andCommit)
+        m_db.execAndCommit(statement, values);
+    else
+        m_db.exec(statement, values);
 }
 
 QString nowText()

@@ -80,12 +80,44 @@ public:
     // Statements without values (schema, pragmas, transaction control).
     void run(const QString &sql);
 
-    // A writing transaction. On SQLite it takes the file's write lock at once; on PostgreSQL a
-    // lock of the database's own that every office process over the same books takes, so
-    // their writers book one after another, as one office.
+    // A writing transaction. On SQLite it takes the file's write lock at once: one writer.
+    // On PostgreSQL it takes locks of the books' own that every office process over the same
+    // books takes, so that they book as one office:
+    // - begin(): the whole chain's; every other writer waits, and it waits for every other
+    //   (the schema and its upgrade, the operator's commands, what names no store);
+    // - beginStore(contactId): one store's; its writers book one after another, other stores'
+    //   side by side, and the whole chain's writer waits for them all. A store's rows are its
+    //   own (every statement of its documents is kept to it), so nothing else need wait. An
+    //   empty store is a transaction that decides on no row another writer touches (a till's
+    //   own login rows, kept by their keys): it waits only for the whole chain's writer.
+    // begin() takes its lock at once. beginStore()'s BEGIN and locks travel with the
+    // transaction's first statement on PostgreSQL: a look-up (select) goes with them in one
+    // round trip, and one that writes and commits at once (execAndCommit) too; a transaction
+    // that sent nothing has taken no lock, and its commit() or rollback() sends nothing. After
+    // execAndCommit they have nothing to do.
     void begin();
+    void beginStore(const QString &contactId);
     void commit();
     void rollback();
+    // The transaction's last statement and its COMMIT, one round trip on PostgreSQL: what the
+    // caller decides after it cannot undo it.
+    void execAndCommit(const QString &sql, const QVariantList &values);
+
+    // The office's booking order: every document booked takes the next place. On SQLite (one
+    // writer) a row of the books is moved; on PostgreSQL the places come from a sequence of
+    // the books' own, which stores booking side by side take without waiting for each other.
+    // Taken inside the document's transaction, under its store's lock, a place is a true order
+    // of each store's documents; across stores it only says which came first roughly. A place
+    // taken by a transaction that rolled back is not given again (the order has gaps).
+    qint64 nextBookingPlace();
+    // The place last given, and the books' counter set past all given (never lowered): books
+    // of an earlier release placed afresh, books moved in.
+    qint64 lastBookingPlace();
+    void setLastBookingPlace(qint64 place);
+    // Creates the sequence where the engine keeps one and brings it past every place the
+    // books' counter says was given (books moved in, an upgrade): called by the schema inside
+    // the whole chain's transaction, when no document is being booked.
+    void keepBookingOrder();
 
     // The schema's texts are written in SQLite's words; on PostgreSQL a table's types are
     // the ones that keep the same values (REAL is a double, never a four-byte float: money is
@@ -106,7 +138,20 @@ public:
     void release();   // finishes the statements and closes the file
 
 private:
+    friend class Writes;
     QSqlQuery &prepared(const QString &sql);
+    void beginWith(const QString &locks);
+    // PostgreSQL: texts of several statements sent at once, straight through libpq (Qt's
+    // driver reads the first statement's outcome alone), and the statements they execute,
+    // prepared under names of the office's own.
+    enum class Transaction { None, Pending, Open };
+    void sendPendingBegin();
+    Rows sendTogether(const QString &text, const QString &what);
+    QString namedExecute(const QString &sql, const QVariantList &values);
+
+    Transaction m_transaction = Transaction::None;
+    QString m_pendingBegin;
+    QHash<QString, QString> m_named;
     QSqlQuery &execute(const QString &sql, const QVariantList &values);
 
     QString m_name;
@@ -114,6 +159,85 @@ private:
     QSqlDatabase m_db;
     QString m_openError;
     QHash<QString, QSqlQuery *> m_statements;
+};
+
+// Rows a statement reads as a table of its own (see Writes::over): each a list of values in
+// the order of the columns. On PostgreSQL they travel with the statement as one JSON array,
+// however many there are (one round trip, one statement text whatever their number); on
+// SQLite the statement runs once a row, its values bound as they are (calls within the
+// process, no number read back from text).
+class RowSet
+{
+public:
+    struct Column
+    {
+        const char *name;
+        const char *type;   // in SQLite's words: TEXT, REAL or INTEGER
+    };
+    // alias: what the statement calls the rows ("r.line_id").
+    RowSet(const char *alias, std::initializer_list<Column> columns);
+    void append(const QVariantList &row);
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    int size() const { return m_rows.size(); }
+
+private:
+    friend class Writes;
+    QString from(Engine engine) const;
+    QString json() const;
+
+    QString m_alias;
+    QList<Column> m_columns;
+    QList<QVariantList> m_rows;
+};
+
+// Values read together before a booking decides: each a look-up of at most one row of one
+// column (NULL where it finds none), all of them one statement, one round trip on PostgreSQL.
+// The texts are the same on both engines.
+class Reads
+{
+public:
+    void add(const QString &name, const QString &sql, const QVariantList &values = {});
+    Row read(Connection &db) const;
+
+private:
+    QStringList m_parts;
+    QVariantList m_values;
+};
+
+// A booking's writes, sent together: on PostgreSQL as one statement (each write a part of one
+// WITH, the last the statement itself: one round trip), on SQLite one after another in the
+// order added. Each is an INSERT, UPDATE or DELETE without RETURNING, and none may depend on
+// what another writes: PostgreSQL runs the parts of one statement on one snapshot and in no
+// order, so no two may touch the same row (the rows a statement updates from are one per row
+// updated). A FOREIGN KEY between them holds: the engine checks it once the statement is done.
+class Writes
+{
+public:
+    explicit Writes(Connection &db) : m_db(db) {}
+    void add(const QString &sql, const QVariantList &values = {});
+    // A statement over rows: "%1" in its text stands where the rows are read from (FROM %1).
+    // Every value it needs is in the rows; no rows, no statement.
+    void over(const RowSet &rows, const QString &sql);
+    // The next place in the booking order, as the expression a document's INSERT writes into
+    // "book_seq" (on SQLite the counter's move is among the writes, before the INSERT added
+    // after it).
+    QString nextBookingPlace();
+    void send();
+    // Sends them and commits the transaction with them (one round trip on PostgreSQL): the
+    // booking's last step.
+    void commit();
+    bool isEmpty() const { return m_parts.isEmpty(); }
+
+private:
+    void write(bool andCommit);
+    struct Part
+    {
+        QString sql;
+        QVariantList values;
+        QList<QVariantList> perRow;   // SQLite: the statement once for each of these
+    };
+    Connection &m_db;
+    QList<Part> m_parts;
 };
 
 // Current time texts as the replies carry them.

@@ -204,26 +204,19 @@ struct Booking
     QString at;   // "yyyy-MM-dd HH:mm:ss.zzz"
 };
 Booking nextBooking(Connection &db);
+// The office's time of booking, as "booked_at" keeps it.
+QString bookingTime();
 // A member's account in cents: stored value less what she owes (below 0: she owes).
 qint64 accountBalance(Connection &db, const QString &clientId, const QString &contactId, bool *found = nullptr);
-// Moves a member's account by so many cents (and her points), kept as one balance; false
-// when the store has no such member.
-bool moveAccount(Connection &db, const QString &clientId, const QString &contactId, qint64 by, double points);
 // A whole number given as a number or as a text of digits; false for anything else (a
 // fraction, letters, SQL text).
 bool wholeNumber(const QJsonValue &value, qint64 *out);
 // "Page" from 1 and "rp" 1 to 100, or a refusal.
 QString pageOf(const Context &c, qint64 *page, qint64 *rows);
-// When and where a counter's document is booked: on the day of its "ClientSettleTime" (kept by
-// the counter and posted late), else now; always in the login period open now, never in one
-// handed over already. Empty: the cashier never had a period on the device.
-QString settledPeriod(Context &c, const QString &userId, const QString &deviceId, QDateTime *when);
 // The id of a store's tender account ("cash", "bank", "prepaid", "alipay", "wechat"): 36
 // characters, like every id the back office hands out. currentAccountId: a tender account id
 // as a stored bill carries it, as it is handed out now (older bills carry another form).
 QString tenderAccountId(const QString &contactId, const QString &tender);
 QString currentAccountId(const QString &stored);
-// The next number of a kind of document ("sale", "return", "receive") of a store on a day.
-int nextBillNumber(Connection &db, const QString &contactId, const QString &kind, const QString &day);
 
 } // namespace bo

@@ -235,8 +235,9 @@ const char *const Statements[] = {
     "CREATE TABLE IF NOT EXISTS operation_log ("
     " log_id TEXT PRIMARY KEY, type TEXT, action TEXT, contact_id TEXT, contact_name TEXT,"
     " user_id TEXT, extra TEXT, create_date TEXT, received_at TEXT NOT NULL)",
-    // The office's booking order (see nextBooking): one row, moved in the transaction that
-    // books a document.
+    // The office's booking order (see Connection::nextBookingPlace): on SQLite one row, moved
+    // in the transaction that books a document; on PostgreSQL the last place given before its
+    // sequence took over (books moved in, an upgrade), which the sequence goes on past.
     "CREATE TABLE IF NOT EXISTS booking_counter (id INTEGER PRIMARY KEY CHECK (id = 1),"
     " last_seq INTEGER NOT NULL)",
     "INSERT INTO booking_counter(id, last_seq) VALUES (1, 0) ON CONFLICT(id) DO NOTHING",
@@ -311,7 +312,7 @@ void placeUnbookedDocuments(Connection &db)
     }
     if (kinds.isEmpty())
         return;
-    qint64 seq = db.scalar(QStringLiteral("SELECT last_seq FROM booking_counter WHERE id = 1")).toLongLong();
+    qint64 seq = db.lastBookingPlace();
     qint64 total = 0, placed = 0;
     for (const Head &head : qAsConst(kinds))
         total += head.rows.size();
@@ -355,7 +356,7 @@ void placeUnbookedDocuments(Connection &db)
     }
     for (const char *table : BookedTables)
         flush(QLatin1String(table), true);
-    db.exec(QStringLiteral("UPDATE booking_counter SET last_seq = ? WHERE id = 1"), {seq});
+    db.setLastBookingPlace(seq);
 }
 
 namespace {
@@ -604,6 +605,7 @@ void createSchema(Connection &db, const std::function<void()> &beforeUpgrade)
     // The marks a till's catalogue copy follows.
     addChangeMarks(db);
     step(2, "the booking order");
+    db.keepBookingOrder();
     placeUnbookedDocuments(db);
     step(3, "members' accounts");
     // A member's account is one balance: books of earlier releases could hold stored value

@@ -7,8 +7,13 @@
 namespace bo {
 
 // 3: every document carries the office's booking order ("book_seq", "booked_at") and a
-// member's account is one balance. Raised whenever what a stored figure means changes.
-inline constexpr int SchemaVersion = 3;
+// member's account is one balance.
+// 4: on PostgreSQL the stores of a chain book side by side, each under a lock of its own, and
+// the booking order's places come from a sequence of the books' own: a true order of each
+// store's documents. A release before it would take places from the old counter and book
+// under the one lock of the whole chain, beside this one's writers: it must not serve them.
+// Raised whenever what a stored figure means, or how books are written, changes.
+inline constexpr int SchemaVersion = 4;
 
 // Books written by a release newer than this one: they are not opened.
 struct NewerBooks

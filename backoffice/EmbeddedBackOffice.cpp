@@ -2,12 +2,15 @@
 //
 // Each calling thread gets its own connection to the books (a Qt SQL connection belongs to
 // the thread that opened it). A SQLite file runs in WAL mode, so look-ups on one thread never
-// wait for another; requests that write take one in-process mutex and run inside a single
-// transaction, which on PostgreSQL also takes the books' own lock, held by one writer of every
-// office process over them at a time (see bo::Connection::begin). close() waits for running
+// wait for another; requests that write run inside a single transaction, on SQLite one at a
+// time (an in-process mutex: the engine's one writer). On PostgreSQL no mutex of the process:
+// a writing request takes the books' own lock of its store, so that every office process over
+// the books books a store's documents one after another and different stores' side by side,
+// each on its own thread and connection (see bo::Connection::begin). close() waits for running
 // requests, then drops every connection.
 #include "EmbeddedBackOffice.h"
 
+#include "BoBooking.h"
 #include "BoCatalogue.h"
 #include "BoDatabase.h"
 #include "BoQrPicture.h"
@@ -82,7 +85,9 @@ struct EmbeddedBackOffice::Impl
     quint64 opened = 0;   // every connection's name its own, a reopened one's too
     QObject threadWatch;   // context of the thread hooks
 
+    // SQLite's one writer (PostgreSQL's writers take the books' own locks instead).
     std::mutex writeMutex;
+    bool onPostgres() const { return path.startsWith(QLatin1String(bo::PostgresPrefix)); }
     QHash<QString, bo::Route> routes;
 
     // The test switch for a slow back office: every answer waits this long first. The
@@ -108,6 +113,7 @@ struct EmbeddedBackOffice::Impl
     static bool parse(const QByteArray &text, QJsonObject *params);
     QString respond(const bo::Route &entry, const QJsonObject &params, const QString &route,
                    const bo::Caller *caller, const QString &peer, bool overNetwork);
+    static void beginWriting(bo::Connection &db, const bo::Context &context);
     // The login a token names, checked against what the request names; 200 when it may be
     // answered, else 401 with the message for the cashier.
     int admit(const QString &token, const QJsonObject &params, bo::Caller *caller, QString *message);
@@ -284,6 +290,22 @@ QString storageFaultText(const QString &fault, const QString &books)
 
 } // namespace
 
+void EmbeddedBackOffice::Impl::beginWriting(bo::Connection &db, const bo::Context &context)
+{
+    // Whom a writing request waits for follows the rows it may touch. A till's request: its
+    // token's store's, every statement of its answer kept to that store by construction. A
+    // login over the network (no token yet): its till's own device and session rows, which
+    // their keys keep; it waits only for the whole chain's writer (an operator retiring the
+    // till). The program the office runs in (one till of one store, on its own books): the
+    // whole books, as it names what it likes.
+    if (context.caller)
+        db.beginStore(context.caller->contactId);
+    else if (context.overNetwork)
+        db.beginStore(QString());
+    else
+        db.begin();
+}
+
 QString EmbeddedBackOffice::Impl::respond(const bo::Route &entry, const QJsonObject &params, const QString &route,
                                          const bo::Caller *caller, const QString &peer, bool overNetwork)
 {
@@ -294,7 +316,10 @@ QString EmbeddedBackOffice::Impl::respond(const bo::Route &entry, const QJsonObj
         delayAnswer();
         bo::Connection &db = connection();
         bo::Context context{db, params, dataDir, caller, peer, overNetwork, QString()};
-        std::unique_lock<std::mutex> writing(writeMutex, std::defer_lock);
+        // Held for SQLite's one writer; on PostgreSQL a mutex no one else takes (the books' own
+        // locks order the writers), so that "owns the lock" still says "in a transaction".
+        std::mutex unshared;
+        std::unique_lock<std::mutex> writing(onPostgres() ? unshared : writeMutex, std::defer_lock);
         try {
             // Nothing slow runs inside the writers' lock, which every server over the same
             // PostgreSQL books shares: the route's slow check comes first, outside it.
@@ -303,7 +328,7 @@ QString EmbeddedBackOffice::Impl::respond(const bo::Route &entry, const QJsonObj
             const bool checked = !entry.before || answer.success;
             if (checked && entry.writes) {
                 writing.lock();
-                db.begin();
+                beginWriting(db, context);
                 answer = entry.handler(context);
                 if (answer.success)
                     db.commit();
@@ -573,10 +598,16 @@ int EmbeddedBackOffice::Impl::admit(const QString &token, const QJsonObject &par
             return 401;
         }
         if (QDateTime::currentMSecsSinceEpoch() - lastUsed > TouchEveryMs) {
-            std::lock_guard<std::mutex> writing(writeMutex);
-            db.begin();
-            bo::touchSession(db, caller->tokenHash);
-            db.commit();
+            // One row of its own, one statement: on PostgreSQL it needs no lock but the row's
+            // (and must not wait for the whole chain's writer); SQLite has its one writer.
+            if (onPostgres()) {
+                bo::touchSession(db, caller->tokenHash);
+            } else {
+                std::lock_guard<std::mutex> writing(writeMutex);
+                db.begin();
+                bo::touchSession(db, caller->tokenHash);
+                db.commit();
+            }
         }
     } catch (const bo::DbFault &fault) {
         db.rollback();
@@ -798,14 +829,18 @@ bool postedKept(const QJsonObject &params)
 
 Booking nextBooking(Connection &db)
 {
-    // One counter for every kind and store, moved inside the transaction that books the
-    // document: the row is the lock, so two offices over one set of books never hand out
-    // the same place.
-    db.exec(QStringLiteral("UPDATE booking_counter SET last_seq = last_seq + 1 WHERE id = 1"));
+    // Taken inside the transaction that books the document, under its store's lock: two
+    // offices over one set of books never hand out the same place, and a store's places
+    // follow the order its documents were decided in.
     Booking booking;
-    booking.seq = db.scalar(QStringLiteral("SELECT last_seq FROM booking_counter WHERE id = 1")).toLongLong();
-    booking.at = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    booking.seq = db.nextBookingPlace();
+    booking.at = bookingTime();
     return booking;
+}
+
+QString bookingTime()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
 qint64 accountBalance(Connection &db, const QString &clientId, const QString &contactId, bool *found)
@@ -816,20 +851,6 @@ qint64 accountBalance(Connection &db, const QString &clientId, const QString &co
     if (found)
         *found = !member.isEmpty();
     return cents(number(member.value(QStringLiteral("pre_amt")))) - cents(number(member.value(QStringLiteral("rece_amt"))));
-}
-
-bool moveAccount(Connection &db, const QString &clientId, const QString &contactId, qint64 by, double points)
-{
-    bool found = false;
-    const qint64 balance = accountBalance(db, clientId, contactId, &found) + by;
-    if (!found)
-        return false;
-    // One balance: she holds what it is above 0 or owes what it is below, never both.
-    return db.exec(QStringLiteral("UPDATE client SET pre_amt = ?, rece_amt = ?, total_points = total_points + ?"
-                                  " WHERE client_id = ? AND contact_id = ?"),
-                   {double(qMax<qint64>(balance, 0)) / 100.0, double(qMax<qint64>(-balance, 0)) / 100.0, points,
-                    clientId, contactId})
-        > 0;
 }
 
 bool wholeNumber(const QJsonValue &v, qint64 *out)
@@ -882,20 +903,16 @@ Row storeRow(Connection &db, const QString &contactId)
 QString unknownUserOrDevice(Connection &db, const QString &contactId, const QString &userId,
                             const QString &deviceId)
 {
-    if (!db.scalar(QStringLiteral("SELECT 1 FROM app_user WHERE user_id = ? AND contact_id = ?"), {userId, contactId})
-             .isValid())
-        return QStringLiteral("账户不存在");
-    if (!db.scalar(QStringLiteral("SELECT 1 FROM device WHERE device_id = ? AND contact_id = ?"), {deviceId, contactId})
-             .isValid())
-        return QStringLiteral("设备不存在");
-    return QString();
+    Reads reads;
+    readCounter(reads, contactId, userId, deviceId);
+    return counterRefusal(reads.read(db), false);
 }
 
 QString unknownCounter(Connection &db, const QString &contactId, const QString &userId, const QString &deviceId)
 {
-    if (storeRow(db, contactId).isEmpty())
-        return QStringLiteral("门店不存在");
-    return unknownUserOrDevice(db, contactId, userId, deviceId);
+    Reads reads;
+    readCounter(reads, contactId, userId, deviceId);
+    return counterRefusal(reads.read(db), true);
 }
 
 void markDataChanged(Connection &db, const QString &contactId)

@@ -11,7 +11,7 @@ PACKAGES=(
   qttranslations5-l10n fonts-noto-cjk
   libcups2-dev sqlite3 zbar-tools libxtst-dev libqrencode-dev
   libcpp-httplib-dev libboost-dev libssl-dev openssl
-  postgresql libqt5sql5-psql
+  postgresql libqt5sql5-psql libpq-dev
   xvfb xauth
 )
 

@@ -173,8 +173,8 @@ void asPreviousRelease(const QString &books, int version)
 }
 
 // The books' version now, and one its next release might write.
-const int Current = 3;
-const QString NewerCause = QStringLiteral("数据版本4高于本程序（3），请使用新版本程序");
+const int Current = bo::SchemaVersion;
+const QString NewerCause = QStringLiteral("数据版本%1高于本程序（%2），请使用新版本程序").arg(Current + 1).arg(Current);
 
 } // namespace
 
@@ -229,6 +229,9 @@ void TestBackOfficeBooks::init()
 
 void TestBackOfficeBooks::cleanup()
 {
+    // A case that failed before it let go of the upgrade's reporter leaves none behind that
+    // names its own (gone) objects.
+    bo::setUpgradeProgress({});
     m_office.reset();
     m_home.reset();
 }

@@ -2,6 +2,7 @@
 // the sales query and the goods notices: figures added in cents per bill, the two periods,
 // the handover that closes its period once, the bill list's pages, the detail of a bill,
 // and goods notices confirmed once per document; every value bound.
+#include "BoSchema.h"
 #include "EmbeddedOffice.h"
 #include "FilePeek.h"
 #include "ShiftOffice.h"
@@ -496,7 +497,7 @@ void TestBackOfficeReports::earlierReturnsGetWhatTheyClearedOnce()
     m_office.reset();
     m_office.reset(new EmbeddedOffice(m_home->path()));
     QCOMPARE(written(), QStringLiteral("2|1|0"));
-    QCOMPARE(db.value("SELECT value FROM meta WHERE key = 'schema_version'").toInt(), 3);
+    QCOMPARE(db.value("SELECT value FROM meta WHERE key = 'schema_version'").toInt(), bo::SchemaVersion);
     // The figures read now: the sale's 1.00 in cash, the returns' 4.00 onto the account less
     // the 3.00 that cleared the debt, and the guest's 3.00 each way.
     const QJsonObject d = summary("2").value("Data").toObject();

@@ -122,6 +122,16 @@ void TestBooksImport::everyRowAndEveryFigureAlike()
     const QStringList differ =
         MovedBooks::differences(m_file, m_postgres, m_home->path(), QString(), BooksAudit::openingsNow(m_file));
     QVERIFY2(differ.isEmpty(), qPrintable(differ.join(QLatin1Char('\n'))));
+
+    // Once served, the booking order goes on after every moved document's place.
+    {
+        EmbeddedBackOffice served(EmbeddedBackOffice::Postgres{TestBooks::conninfoOf(m_postgres), m_home->path()});
+        QVERIFY(served.unreachableReason().isEmpty());
+    }
+    bo::Connection places(QStringLiteral("import-places"), m_postgres);
+    places.begin();
+    QVERIFY(places.nextBookingPlace() > from.value("SELECT last_seq FROM booking_counter").toLongLong());
+    places.rollback();
 }
 
 void TestBooksImport::secondMoveAddsNothing()
@@ -191,16 +201,16 @@ void TestBooksImport::newerBooksAreNotServed()
     }
     {
         FilePeek books(m_postgres);
-        QCOMPARE(books.value("SELECT value FROM meta WHERE key = 'schema_version'").toString(), QStringLiteral("3"));
-        QVERIFY(books.exec("UPDATE meta SET value = '4' WHERE key = 'schema_version'"));
+        QCOMPARE(books.value("SELECT value FROM meta WHERE key = 'schema_version'").toInt(), bo::SchemaVersion);
+        QVERIFY(books.exec("UPDATE meta SET value = ? WHERE key = 'schema_version'", {bo::SchemaVersion + 1}));
     }
     EmbeddedBackOffice office(EmbeddedBackOffice::Postgres{TestBooks::conninfoOf(m_postgres), m_home->path()});
-    QVERIFY(office.unreachableReason().contains(QStringLiteral("数据版本4")));
+    QVERIFY(office.unreachableReason().contains(QStringLiteral("数据版本%1").arg(bo::SchemaVersion + 1)));
     QVERIFY(!office.isReachable());
     QVERIFY(post(office, "WSSale", "querySaleDetail", {{"SaleId", "x"}}, "Sale/QuerySaleDetail")
                 .contains(QLatin1String("\"IsSuccess\":\"false\"")));
     FilePeek books(m_postgres);
-    QCOMPARE(books.value("SELECT value FROM meta WHERE key = 'schema_version'").toString(), QStringLiteral("4"));
+    QCOMPARE(books.value("SELECT value FROM meta WHERE key = 'schema_version'").toInt(), bo::SchemaVersion + 1);
 }
 
 QTEST_MAIN(TestBooksImport)

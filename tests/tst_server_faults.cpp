@@ -275,10 +275,11 @@ void TestServerFaults::databaseRestartedUnderTheTills()
     LoadTills::Plan plan;
     plan.urls = QStringList{server.url()};
     plan.tills = 8;
+    // The tills go on posting until the database has been back a while, however fast the
+    // office books: a till that had settled all it was to settle before the outage would
+    // leave nothing to show the way back with.
     plan.msecs = Hang;
-    // The tills post until the test has seen the database go and come back: a fixed count
-    // of documents may all be booked before the database stops on a quick machine.
-    plan.documentsPerTill = 100000;
+    plan.documentsPerTill = 1000000;
     plan.seed = 21;
     plan.timeoutMs = 3000;
     LoadTills::Run run(plan);

@@ -1,4 +1,5 @@
 // Members.
+#include "BoBooking.h"
 #include "BoRoutes.h"
 
 #include <QCryptographicHash>
@@ -354,30 +355,28 @@ Answer addClientReceive(Context &c)
     const QString contactId = c.store();
     const QString userId = c.text("CreateUserId");
     const QString deviceId = c.text("DeviceId");
-    const QString refused = unknownCounter(c.db, contactId, userId, deviceId);
+    const QString clientKey = c.text("ClientReceiveKey").trimmed();
+    const QString clientId = c.text("ClientId");
+
+    // Everything the top-up is decided against, read at once under the store's lock.
+    CounterDocument doc(c, userId, deviceId, "receive");
+    if (!clientKey.isEmpty())
+        doc.readKept(clientKey, "receive_client_key", "client_receive", "receive_id", "receive_json");
+    doc.readAccount(clientId);
+    doc.read();
+
+    const QString refused = doc.unknownCounter();
     if (!refused.isEmpty())
         return Answer::fail(refused);
 
-    const QString clientKey = c.text("ClientReceiveKey").trimmed();
     const QString digest = contentDigest(c.params);
-    if (!clientKey.isEmpty()) {
-        const Row known = c.db.selectOne(
-            QStringLiteral("SELECT r.receive_json, k.content_digest FROM receive_client_key k"
-                           " JOIN client_receive r ON r.receive_id = k.receive_id"
-                           " WHERE k.contact_id = ? AND k.client_key = ?"),
-            {contactId, clientKey});
-        if (!known.isEmpty()) {
-            if (known.value(QStringLiteral("content_digest")).toString() != digest)
-                return Answer::fail(QStringLiteral("充值单号已使用，内容与已保存的充值不同"));
-            return Answer::ok(receiveAnswer(parsedJson(known.value(QStringLiteral("receive_json")))));
-        }
+    if (!doc.value("kept").isNull()) {
+        if (doc.value("kept_digest").toString() != digest)
+            return Answer::fail(QStringLiteral("充值单号已使用，内容与已保存的充值不同"));
+        return Answer::ok(receiveAnswer(parsedJson(doc.value("kept"))));
     }
 
-    const QString clientId = c.text("ClientId");
-    const Row member = c.db.selectOne(QStringLiteral("SELECT pre_amt, rece_amt FROM client"
-                                                     " WHERE client_id = ? AND contact_id = ?"),
-                                      {clientId, contactId});
-    if (member.isEmpty())
+    if (!doc.memberFound())
         return Answer::fail(QStringLiteral("会员不存在"));
     double amount = 0;
     double gift = 0;
@@ -389,25 +388,23 @@ Answer addClientReceive(Context &c)
     if (payWay < 1 || payWay > 4)
         return Answer::fail(QStringLiteral("充值方式不正确"));
 
-    QDateTime now;
-    const QString shiftId = settledPeriod(c, userId, deviceId, &now);
+    const QString shiftId = doc.period();
     if (shiftId.isEmpty())
         return Answer::fail(QStringLiteral("没有登录期间，请重新登录"));
 
-    const QString day = now.toString(QStringLiteral("yyyyMMdd"));
-    const int receiveNumber = nextBillNumber(c.db, contactId, QStringLiteral("receive"), day);
+    const QString day = doc.day();
+    const int receiveNumber = doc.nextNumber();
 
     // Cents, as the counter shows them.
     const qint64 added = cents(amount) + cents(gift);
-    const TopUpFigures booked = topUpFigures(accountBalance(c.db, clientId, contactId, nullptr), added);
-    moveAccount(c.db, clientId, contactId, added, 0);
-    const Booking booking = nextBooking(c.db);
+    const TopUpFigures booked = topUpFigures(doc.balance(), added);
+    doc.moveAccount(added, 0);
 
     QJsonObject stored = c.params;
     const QString receiveId = newId();
     stored.insert(QStringLiteral("ReceiveId"), receiveId);
     stored.insert(QStringLiteral("ReceiveNo"), QStringLiteral("CZ%1%2").arg(day).arg(receiveNumber, 4, 10, QLatin1Char('0')));
-    stored.insert(QStringLiteral("CreateDate"), now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+    stored.insert(QStringLiteral("CreateDate"), doc.settled().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
     const double arrears = double(booked.arrears) / 100.0;
     const double remain = double(booked.remain) / 100.0;
     const double arrearsRemain = double(booked.arrearsRemain) / 100.0;
@@ -415,17 +412,20 @@ Answer addClientReceive(Context &c)
     stored.insert(QStringLiteral("RemainPreAmt"), remain);
     stored.insert(QStringLiteral("arrearsRemainPreAmt"), arrearsRemain);
     stored.insert(QStringLiteral("Balance"), double(booked.after) / 100.0);
-    c.db.exec(QStringLiteral("INSERT INTO client_receive(receive_id, receive_no, contact_id, sob_id, client_id,"
-                             " amt_cur_receive, fav_amt, top_up_type, device_id, create_user_id, shift_id, create_date,"
-                             " receive_json, arrears, remain_pre_amt, arrears_remain_pre_amt, book_seq, booked_at)"
-                             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-              {receiveId, stored.value(QStringLiteral("ReceiveNo")).toString(), contactId, c.text("SOBId"), clientId,
-               amount, gift, payWay, deviceId, userId, shiftId, now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-               compactJson(stored), arrears, remain, arrearsRemain, booking.seq, booking.at});
+    doc.writes.add(QStringLiteral("INSERT INTO client_receive(receive_id, receive_no, contact_id, sob_id, client_id,"
+                                  " amt_cur_receive, fav_amt, top_up_type, device_id, create_user_id, shift_id, create_date,"
+                                  " receive_json, arrears, remain_pre_amt, arrears_remain_pre_amt, book_seq, booked_at)"
+                                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1, ?)")
+                       .arg(doc.bookingPlace()),
+                   {receiveId, stored.value(QStringLiteral("ReceiveNo")).toString(), contactId, c.text("SOBId"), clientId,
+                    amount, gift, payWay, deviceId, userId, shiftId,
+                    doc.settled().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), compactJson(stored), arrears, remain,
+                    arrearsRemain, doc.bookedAt()});
     if (!clientKey.isEmpty())
-        c.db.exec(QStringLiteral("INSERT INTO receive_client_key(contact_id, client_key, receive_id, content_digest)"
-                                 " VALUES (?, ?, ?, ?)"),
-                  {contactId, clientKey, receiveId, digest});
+        doc.writes.add(QStringLiteral("INSERT INTO receive_client_key(contact_id, client_key, receive_id, content_digest)"
+                                      " VALUES (?, ?, ?, ?)"),
+                       {contactId, clientKey, receiveId, digest});
+    doc.book();
     return Answer::ok(receiveAnswer(stored));
 }
 

@@ -1,5 +1,6 @@
 // Sale returns: the bills a counter may take goods back against, one bill's returnable
 // lines, and the return itself (stock, member and the bill's return state follow).
+#include "BoBooking.h"
 #include "BoRoutes.h"
 
 #include <QDateTime>
@@ -16,17 +17,21 @@ namespace {
 constexpr double CountEpsilon = 0.0005;
 constexpr double MoneyEpsilon = 0.005;
 
-// "1" partly returned, "2" wholly returned, "" nothing returned yet.
+// "1" partly returned, "2" wholly returned, "" nothing returned yet: by the pieces its lines
+// sold and have left to return.
+QString billStateOf(double sold, double left)
+{
+    if (left >= sold - CountEpsilon)
+        return QString();
+    return left <= CountEpsilon ? QStringLiteral("2") : QStringLiteral("1");
+}
+
 QString billState(Connection &db, const QString &saleId)
 {
     const Row sums = db.selectOne(QStringLiteral("SELECT sum(sale_count) AS sold, sum(no_return_count) AS left_over"
                                                  " FROM sale_line WHERE sale_id = ?"),
                                   {saleId});
-    const double sold = number(sums.value(QStringLiteral("sold")));
-    const double left = number(sums.value(QStringLiteral("left_over")));
-    if (left >= sold - CountEpsilon)
-        return QString();
-    return left <= CountEpsilon ? QStringLiteral("2") : QStringLiteral("1");
+    return billStateOf(number(sums.value(QStringLiteral("sold"))), number(sums.value(QStringLiteral("left_over"))));
 }
 
 QJsonArray returnableList(Connection &db, const Rows &bills)
@@ -91,15 +96,20 @@ double lineAfterAmt(const QJsonObject &line)
 // The key under which a booked return line keeps the money it gave back.
 const char RefundKey[] = "RefundAmt";
 
+// What one booked return line gave back of its sold line.
+double refundedBy(const QVariant &returnLineJson)
+{
+    const QJsonObject line = parsedJson(returnLineJson);
+    return line.contains(QLatin1String(RefundKey)) ? jsonNumber(line, RefundKey) : lineAfterAmt(line);
+}
+
 // What the returns booked so far gave back of one sold line.
 double refundedBefore(Connection &db, const QString &saleLineId)
 {
     double refunded = 0;
     for (const Row &row : db.select(QStringLiteral("SELECT line_json FROM return_line WHERE sale_line_id = ?"),
-                                    {saleLineId})) {
-        const QJsonObject line = parsedJson(row.value(QStringLiteral("line_json")));
-        refunded += line.contains(QLatin1String(RefundKey)) ? jsonNumber(line, RefundKey) : lineAfterAmt(line);
-    }
+                                    {saleLineId}))
+        refunded += refundedBy(row.value(QStringLiteral("line_json")));
     return refunded;
 }
 
@@ -208,14 +218,44 @@ Answer querySaleDetail(Context &c)
     return Answer::ok(data);
 }
 
-// Stock is kept in the main unit; a line in a second unit counts its ratio.
-double unitFactor(Connection &db, const QString &contactId, const QString &unitId)
+// A bill's lines as a return is decided against them: what each sold and has left, and what
+// the returns booked so far gave back of it.
+struct SoldLine
 {
-    const Row unit = db.selectOne(QStringLiteral("SELECT is_main, unit_ratio FROM product_unit"
-                                                 " WHERE contact_id = ? AND unit_id = ?"),
-                                  {contactId, unitId});
-    const double ratio = number(unit.value(QStringLiteral("unit_ratio")));
-    return (!unit.isEmpty() && unit.value(QStringLiteral("is_main")).toInt() == 0 && ratio > 0) ? ratio : 1.0;
+    QString productId;
+    QString unitId;
+    double sold = 0;
+    double left = 0;
+    QJsonObject line;
+    double refunded = 0;
+};
+
+QHash<QString, SoldLine> soldLines(Connection &db, const QString &saleId, QStringList *order)
+{
+    QHash<QString, SoldLine> lines;
+    for (const Row &row : db.select(QStringLiteral("SELECT 1 AS part, line_id, product_id, unit_id, sale_count,"
+                                                   " no_return_count, line_json, line_no AS at FROM sale_line"
+                                                   " WHERE sale_id = ?"
+                                                   " UNION ALL SELECT 2, r.sale_line_id, NULL, NULL, NULL, NULL,"
+                                                   " r.line_json, r.rowid FROM return_line r"
+                                                   " JOIN sale_line l ON l.line_id = r.sale_line_id WHERE l.sale_id = ?"
+                                                   " ORDER BY 1, 8"),
+                                    {saleId, saleId})) {
+        const QString lineId = row.value(QStringLiteral("line_id")).toString();
+        if (row.value(QStringLiteral("part")).toInt() == 2) {
+            if (lines.contains(lineId))
+                lines[lineId].refunded += refundedBy(row.value(QStringLiteral("line_json")));
+            continue;
+        }
+        SoldLine &l = lines[lineId];
+        l.productId = row.value(QStringLiteral("product_id")).toString();
+        l.unitId = row.value(QStringLiteral("unit_id")).toString();
+        l.sold = number(row.value(QStringLiteral("sale_count")));
+        l.left = number(row.value(QStringLiteral("no_return_count")));
+        l.line = parsedJson(row.value(QStringLiteral("line_json")));
+        *order << lineId;
+    }
+    return lines;
 }
 
 // Takes goods back. The whole return is checked before anything changes; any breach refuses
@@ -226,33 +266,45 @@ Answer addSaleReturn(Context &c)
     const QString contactId = c.store();
     const QString userId = c.text("UserId");
     const QString deviceId = c.text("DeviceId");
-    const QString refused = unknownCounter(c.db, contactId, userId, deviceId);
+    const QString clientKey = c.text("ClientBillKey").trimmed();
+    const QString saleId = c.text("SaleId").trimmed();
+    const QString clientId = c.text("ClientId").trimmed();
+    const QJsonArray lines = c.params.value(QStringLiteral("ProductList")).toArray();
+
+    // Everything the return is decided against but the bill's lines, read at once under the
+    // store's lock.
+    CounterDocument doc(c, userId, deviceId, "return");
+    if (!clientKey.isEmpty())
+        doc.reads.add(QStringLiteral("kept_answer"), QStringLiteral("SELECT answer_json FROM return_client_key"
+                                                                    " WHERE contact_id = ? AND client_key = ?"),
+                      {contactId, clientKey});
+    if (!saleId.isEmpty())
+        doc.reads.add(QStringLiteral("sale_member"), QStringLiteral("SELECT COALESCE(client_id, '') FROM sale_bill"
+                                                                    " WHERE contact_id = ? AND sale_id = ?"),
+                      {contactId, saleId});
+    if (!clientId.isEmpty())
+        doc.readAccount(clientId);
+    // A return without its bill takes back goods the store has.
+    for (int i = 0; saleId.isEmpty() && i < lines.size(); ++i)
+        doc.reads.add(QStringLiteral("product_%1").arg(i),
+                      QStringLiteral("SELECT 1 FROM product WHERE contact_id = ? AND product_id = ?"),
+                      {contactId, jsonText(lines.at(i).toObject().value(QStringLiteral("ProductId")))});
+    doc.read();
+
+    const QString refused = doc.unknownCounter();
     if (!refused.isEmpty())
         return Answer::fail(refused);
+    if (!doc.value("kept_answer").isNull())
+        return Answer::ok(parsedJson(doc.value("kept_answer")));
 
-    const QString clientKey = c.text("ClientBillKey").trimmed();
-    if (!clientKey.isEmpty()) {
-        const QVariant known = c.db.scalar(QStringLiteral("SELECT answer_json FROM return_client_key"
-                                                          " WHERE contact_id = ? AND client_key = ?"),
-                                           {contactId, clientKey});
-        if (known.isValid())
-            return Answer::ok(parsedJson(known));
-    }
-
-    const QJsonArray lines = c.params.value(QStringLiteral("ProductList")).toArray();
     if (lines.isEmpty())
         return Answer::fail(QStringLiteral("退货单没有商品"));
 
-    // The bill the goods come back from, if any.
-    const QString saleId = c.text("SaleId").trimmed();
-    Row sale;
-    if (!saleId.isEmpty()) {
-        sale = c.db.selectOne(QStringLiteral("SELECT sale_id, client_id, bill_json FROM sale_bill WHERE contact_id = ?"
-                                             " AND sale_id = ?"),
-                              {contactId, saleId});
-        if (sale.isEmpty())
-            return Answer::fail(QStringLiteral("原销售单不存在"));
-    }
+    // The bill the goods come back from, if any, and its member.
+    const bool fromBill = !saleId.isEmpty();
+    if (fromBill && doc.value("sale_member").isNull())
+        return Answer::fail(QStringLiteral("原销售单不存在"));
+    const QString saleMember = doc.value("sale_member").toString().trimmed();
 
     // Tenders: cash, bank card and stored value only, adding up to what was refunded.
     const QString payType = c.text("payType").trimmed();
@@ -275,23 +327,19 @@ Answer addSaleReturn(Context &c)
         || (!digits.contains(QLatin1Char('3')) && pre > MoneyEpsilon)
         || std::fabs(cash + bank + pre - rece) > MoneyEpsilon)
         return Answer::fail(QStringLiteral("退款金额与退款方式不符"));
-    const QString clientId = c.text("ClientId").trimmed();
-    if (!clientId.isEmpty()
-        && !c.db.scalar(QStringLiteral("SELECT 1 FROM client WHERE client_id = ? AND contact_id = ?"),
-                        {clientId, contactId})
-                .isValid())
+    if (!clientId.isEmpty() && !doc.memberFound())
         return Answer::fail(QStringLiteral("会员不存在"));
     if (pre > MoneyEpsilon) {
         if (clientId.isEmpty())
             return Answer::fail(QStringLiteral("退款到储值卡须有会员"));
-        if (!sale.isEmpty() && sale.value(QStringLiteral("client_id")).toString().trimmed() != clientId)
+        if (fromBill && saleMember != clientId)
             return Answer::fail(QStringLiteral("只能退款到原单会员的储值卡"));
     }
     // What comes back of a bill goes onto the account the bill moved, never another member's:
     // another's account would gain what the bill's member still owes for goods that all came
     // back. A return may leave the member off (the refund then goes out as money); a free
     // return names whom it likes.
-    if (!sale.isEmpty() && !clientId.isEmpty() && sale.value(QStringLiteral("client_id")).toString().trimmed() != clientId)
+    if (fromBill && !clientId.isEmpty() && saleMember != clientId)
         return Answer::fail(QStringLiteral("退货会员须是原销售单的会员"));
 
     // The refund before rounding, spread over the lines by their amounts after the return's
@@ -312,8 +360,10 @@ Answer addSaleReturn(Context &c)
     QList<Checked> checked;
     QHash<QString, double> takenPerLine;
     QHash<QString, double> refundedPerLine;
-    for (const QJsonValue &entry : lines) {
-        const QJsonObject line = entry.toObject();
+    QStringList billLines;
+    const QHash<QString, SoldLine> sold = fromBill ? soldLines(c.db, saleId, &billLines) : QHash<QString, SoldLine>();
+    for (int i = 0; i < lines.size(); ++i) {
+        const QJsonObject line = lines.at(i).toObject();
         const double count = jsonNumber(line, "ReturnCount");
         const double amt = jsonNumber(line, "ReturnAmt");
         if (!(count > 0) || amt < 0)
@@ -321,22 +371,20 @@ Answer addSaleReturn(Context &c)
         Checked item{line, jsonText(line.value(QStringLiteral("Id"))).trimmed(),
                      jsonText(line.value(QStringLiteral("ProductId"))), jsonText(line.value(QStringLiteral("UnitId"))),
                      count};
-        if (!saleId.isEmpty()) {
-            const Row sold = c.db.selectOne(QStringLiteral("SELECT product_id, unit_id, no_return_count, line_json"
-                                                           " FROM sale_line WHERE line_id = ? AND sale_id = ?"),
-                                            {item.saleLineId, saleId});
-            if (sold.isEmpty())
+        if (fromBill) {
+            const auto at = sold.constFind(item.saleLineId);
+            if (at == sold.constEnd())
                 return Answer::fail(QStringLiteral("退货商品不在原销售单中"));
             const double taken = takenPerLine.value(item.saleLineId) + count;
-            if (taken > number(sold.value(QStringLiteral("no_return_count"))) + CountEpsilon)
+            if (taken > at->left + CountEpsilon)
                 return Answer::fail(QStringLiteral("退货数量大于未退货数量"));
             takenPerLine.insert(item.saleLineId, taken);
-            const QJsonObject soldLine = parsedJson(sold.value(QStringLiteral("line_json")));
+            const QJsonObject &soldLine = at->line;
             if (soldLine.contains(QStringLiteral("AfterAmt"))) {
                 // Never more back than the line took, after the whole-bill discount and the
                 // full reduction, less what earlier returns already refunded of it.
                 if (!refundedPerLine.contains(item.saleLineId))
-                    refundedPerLine.insert(item.saleLineId, refundedBefore(c.db, item.saleLineId));
+                    refundedPerLine.insert(item.saleLineId, at->refunded);
                 const double share = refundShare(line);
                 item.line.insert(QLatin1String(RefundKey), std::round(share * 100) / 100);
                 const double refunded = refundedPerLine.value(item.saleLineId) + share;
@@ -347,11 +395,9 @@ Answer addSaleReturn(Context &c)
                 // A bill stored without what its lines took: its prices are all there is.
                 return Answer::fail(QStringLiteral("退货金额大于原销售金额"));
             }
-            item.productId = sold.value(QStringLiteral("product_id")).toString();
-            item.unitId = sold.value(QStringLiteral("unit_id")).toString();
-        } else if (!c.db.scalar(QStringLiteral("SELECT 1 FROM product WHERE contact_id = ? AND product_id = ?"),
-                                {contactId, item.productId})
-                        .isValid()) {
+            item.productId = at->productId;
+            item.unitId = at->unitId;
+        } else if (doc.value(QStringLiteral("product_%1").arg(i)).isNull()) {
             return Answer::fail(QStringLiteral("商品不存在"));
         }
         checked.append(item);
@@ -359,16 +405,15 @@ Answer addSaleReturn(Context &c)
 
     // Booked when it was refunded: a return the counter kept and posts late still belongs
     // to that day and to the login period open then.
-    QDateTime now;
-    const QString shiftId = settledPeriod(c, userId, deviceId, &now);
+    const QString shiftId = doc.period();
     if (shiftId.isEmpty())
         return Answer::fail(QStringLiteral("没有登录期间，请重新登录"));
-    const QString day = now.toString(QStringLiteral("yyyyMMdd"));
-    const int number = nextBillNumber(c.db, contactId, QStringLiteral("return"), day);
+    const QString day = doc.day();
+    const int number = doc.nextNumber();
     const QString returnId = newId();
     const QString returnNo = QStringLiteral("TH%1%2").arg(day).arg(number, 4, 10, QLatin1Char('0'));
-    const QString createDate = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const QString returnDate = now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    const QString createDate = doc.settled().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString returnDate = doc.settled().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 
     // What the return puts onto the member's account: its stored-value refund and what it
     // refunded short of its amount due. The account is one balance: while she owes, what goes
@@ -377,8 +422,7 @@ Answer addSaleReturn(Context &c)
     // returns are booked: never more than she owes as her account stands now (a top-up or an
     // earlier return may have paid the debt already).
     const qint64 onAccount = putOnAccount(clientId, c.params);
-    const qint64 cleared = onAccount > 0 ? debtCleared(onAccount, -accountBalance(c.db, clientId, contactId)) : 0;
-    const Booking booking = nextBooking(c.db);
+    const qint64 cleared = onAccount > 0 ? debtCleared(onAccount, -doc.balance()) : 0;
 
     QJsonObject stored = c.params;
     stored.insert(QLatin1String(OwedClearedKey), double(cleared) / 100.0);
@@ -398,37 +442,59 @@ Answer addSaleReturn(Context &c)
     stored.insert(QStringLiteral("ReturnId"), returnId);
     stored.insert(QStringLiteral("ReturnNo"), returnNo);
     stored.insert(QStringLiteral("CreateDate"), createDate);
-    c.db.exec(QStringLiteral("INSERT INTO sale_return(return_id, contact_id, sob_id, return_no, sale_id, user_id,"
-                             " device_id, client_id, shift_id, create_date, return_amt, return_json, book_seq,"
-                             " booked_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-              {returnId, contactId, c.text("SOBId"), returnNo, saleId, userId, deviceId, clientId, shiftId,
-               createDate, due, compactJson(stored), booking.seq, booking.at});
-    for (const Checked &item : checked) {
-        c.db.exec(QStringLiteral("INSERT INTO return_line(line_id, return_id, sale_line_id, product_id, unit_id,"
-                                 " return_count, line_json) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                  {newId(), returnId, item.saleLineId, item.productId, item.unitId, item.count, compactJson(item.line)});
-        if (!saleId.isEmpty())
-            c.db.exec(QStringLiteral("UPDATE sale_line SET no_return_count = ROUND(CAST(no_return_count - ? AS NUMERIC), 3) WHERE line_id = ?"),
-                      {item.count, item.saleLineId});
-        c.db.exec(QStringLiteral("UPDATE product SET cur_store_count = cur_store_count + ?"
-                                 " WHERE contact_id = ? AND product_id = ?"),
-                  {item.count * unitFactor(c.db, contactId, item.unitId), contactId, item.productId});
+    doc.writes.add(QStringLiteral("INSERT INTO sale_return(return_id, contact_id, sob_id, return_no, sale_id, user_id,"
+                                  " device_id, client_id, shift_id, create_date, return_amt, return_json, book_seq,"
+                                  " booked_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1, ?)")
+                       .arg(doc.bookingPlace()),
+                   {returnId, contactId, c.text("SOBId"), returnNo, saleId, userId, deviceId, clientId, shiftId,
+                    createDate, due, compactJson(stored), doc.bookedAt()});
+    RowSet returnLines("r", {{"line_id", "TEXT"}, {"return_id", "TEXT"}, {"sale_line_id", "TEXT"}, {"product_id", "TEXT"},
+                             {"unit_id", "TEXT"}, {"return_count", "REAL"}, {"line_json", "TEXT"}});
+    QList<StockLine> stock;
+    for (const Checked &item : qAsConst(checked)) {
+        returnLines.append({newId(), returnId, item.saleLineId, item.productId, item.unitId, item.count,
+                            compactJson(item.line)});
+        stock << StockLine{item.productId, item.unitId, item.count};
     }
-    if (!saleId.isEmpty())
-        c.db.exec(QStringLiteral("UPDATE sale_bill SET bill_state = ? WHERE sale_id = ?"),
-                  {billState(c.db, saleId), saleId});
+    doc.writes.over(returnLines, QStringLiteral("INSERT INTO return_line(line_id, return_id, sale_line_id, product_id,"
+                                                " unit_id, return_count, line_json) SELECT r.line_id, r.return_id,"
+                                                " r.sale_line_id, r.product_id, r.unit_id, r.return_count, r.line_json"
+                                                " FROM %1"));
+    moveStock(doc.writes, contactId, stock, StockMove::Back);
+    if (fromBill) {
+        // What is left of each line the return took from, to a thousandth (the finest count a
+        // counter shows), and the bill's state as those leave it.
+        RowSet left("r", {{"line_id", "TEXT"}, {"no_return_count", "REAL"}});
+        double soldAll = 0;
+        double leftAll = 0;
+        for (const QString &lineId : qAsConst(billLines)) {
+            const SoldLine &l = sold[lineId];
+            double stays = l.left;
+            if (takenPerLine.contains(lineId)) {
+                stays = std::round((l.left - takenPerLine.value(lineId)) * 1000.0) / 1000.0;
+                left.append({lineId, stays});
+            }
+            soldAll += l.sold;
+            leftAll += stays;
+        }
+        doc.writes.over(left, QStringLiteral("UPDATE sale_line SET no_return_count = r.no_return_count FROM %1"
+                                             " WHERE sale_line.line_id = r.line_id"));
+        doc.writes.add(QStringLiteral("UPDATE sale_bill SET bill_state = ? WHERE sale_id = ?"),
+                       {billStateOf(soldAll, leftAll), saleId});
+    }
     // All that went onto the account moves the balance: what cleared the debt lessens it, the
     // rest is stored value. The points the return takes back come off.
     if (!clientId.isEmpty())
-        moveAccount(c.db, clientId, contactId, onAccount, -jsonNumber(c.params, "TotalPoints"));
+        doc.moveAccount(onAccount, -jsonNumber(c.params, "TotalPoints"));
     const QJsonObject data{{QStringLiteral("ReturnNo"), returnNo},
                            {QStringLiteral("CreateDate"), createDate},
                            {QStringLiteral("ReturnId"), returnId},
                            {QStringLiteral("ReturnDate"), returnDate}};
     if (!clientKey.isEmpty())
-        c.db.exec(QStringLiteral("INSERT INTO return_client_key(contact_id, client_key, return_id, answer_json)"
-                                 " VALUES (?, ?, ?, ?)"),
-                  {contactId, clientKey, returnId, compactJson(data)});
+        doc.writes.add(QStringLiteral("INSERT INTO return_client_key(contact_id, client_key, return_id, answer_json)"
+                                      " VALUES (?, ?, ?, ?)"),
+                       {contactId, clientKey, returnId, compactJson(data)});
+    doc.book();
     return Answer::ok(data);
 }
 

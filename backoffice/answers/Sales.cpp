@@ -1,5 +1,6 @@
 // Shifts and bills, and what follows a sale: the coupons it used and earned, the member
 // notices.
+#include "BoBooking.h"
 #include "BoRoutes.h"
 
 #include <QCryptographicHash>
@@ -59,30 +60,10 @@ QString openPeriodOf(Connection &db, const QString &contactId, const QString &so
     if (!open.isEmpty())
         return open;
     const QString shiftId = newId();
-    db.exec(QStringLiteral("INSERT INTO user_shift(shift_id, contact_id, sob_id, user_id, device_id, start_date)"
-                           " VALUES (?, ?, ?, ?, ?, ?)"),
-            {shiftId, contactId, sobId, userId, deviceId, nowText()});
+    Writes writes(db);
+    addPeriod(writes, shiftId, contactId, sobId, userId, deviceId);
+    writes.send();
     return shiftId;
-}
-
-// A document is booked in the login period open now, also one the counter kept and posts
-// after the period it was settled in has been handed over: that handover did not count it
-// and no later one would look at a closed period, so it is counted by the next handover.
-// Where none is open (the cashier has not logged in again since the handover) one is opened,
-// which the next login goes on with. A cashier who never had a period on the device has no
-// document to book.
-QString settledPeriod(Context &c, const QString &userId, const QString &deviceId, QDateTime *when)
-{
-    const QDateTime settled = QDateTime::fromString(c.text("ClientSettleTime").trimmed(),
-                                                    QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    *when = settled.isValid() ? settled : QDateTime::currentDateTime();
-    const bool hadPeriod = c.db.scalar(QStringLiteral("SELECT 1 FROM user_shift WHERE user_id = ? AND device_id = ?"
-                                                      " LIMIT 1"),
-                                       {userId, deviceId})
-                               .isValid();
-    if (!hadPeriod)
-        return QString();
-    return openPeriodOf(c.db, c.store(), c.text("SOBId"), userId, deviceId);
 }
 
 QString tenderAccountId(const QString &contactId, const QString &tender)
@@ -103,40 +84,32 @@ QString currentAccountId(const QString &stored)
     return stored;
 }
 
-int nextBillNumber(Connection &db, const QString &contactId, const QString &kind, const QString &day)
-{
-    const int number = db.scalar(QStringLiteral("SELECT last_no FROM bill_counter WHERE contact_id = ?"
-                                                " AND kind = ? AND day = ?"),
-                                 {contactId, kind, day})
-                           .toInt()
-        + 1;
-    db.exec(QStringLiteral("INSERT INTO bill_counter(contact_id, kind, day, last_no) VALUES (?, ?, ?, ?)"
-                           " ON CONFLICT(contact_id, kind, day) DO UPDATE SET last_no = excluded.last_no"),
-            {contactId, kind, day, number});
-    return number;
-}
-
 namespace {
 
 // What the counter is told of a booked bill: its number and date, and the member's account
 // as the booking left it, so the slip prints the office's figures rather than the counter's.
-QJsonObject saleAnswer(Connection &db, const QJsonObject &stored)
+// `doc` holds her account as the booking now stands, where it read the bill's member.
+QJsonObject saleAnswer(Connection &db, const QJsonObject &stored, const CounterDocument &doc,
+                       const QString &docClientId)
 {
     QJsonObject answer{{QStringLiteral("SaleId"), stored.value(QStringLiteral("SaleId"))},
                        {QStringLiteral("SaleNo"), stored.value(QStringLiteral("SaleNo"))},
                        {QStringLiteral("CreateDate"), stored.value(QStringLiteral("CreateDate"))}};
     const QString clientId = jsonText(stored.value(QStringLiteral("ClientId"))).trimmed();
-    if (!clientId.isEmpty()) {
-        bool found = false;
-        const qint64 balance =
-            accountBalance(db, clientId, jsonText(stored.value(QStringLiteral("ContactId"))), &found);
-        if (found) {
-            answer.insert(QStringLiteral("Balance"), double(balance) / 100.0);
-            answer.insert(QStringLiteral("TotalPoints"),
-                          number(db.scalar(QStringLiteral("SELECT total_points FROM client WHERE client_id = ?"
-                                                          " AND contact_id = ?"),
-                                           {clientId, jsonText(stored.value(QStringLiteral("ContactId")))})));
-        }
+    const QString contactId = jsonText(stored.value(QStringLiteral("ContactId")));
+    if (clientId.isEmpty())
+        return answer;
+    bool found = doc.memberFound() && clientId == docClientId;
+    qint64 balance = doc.balance();
+    double points = doc.points();
+    if (!found || contactId != doc.store()) {
+        balance = accountBalance(db, clientId, contactId, &found);
+        points = number(db.scalar(QStringLiteral("SELECT total_points FROM client WHERE client_id = ? AND contact_id = ?"),
+                                  {clientId, contactId}));
+    }
+    if (found) {
+        answer.insert(QStringLiteral("Balance"), double(balance) / 100.0);
+        answer.insert(QStringLiteral("TotalPoints"), points);
     }
     return answer;
 }
@@ -151,40 +124,47 @@ Answer addSale(Context &c)
     const QString contactId = c.store();
     const QString userId = c.text("UserId");
     const QString deviceId = c.text("DeviceId");
-    const QString refused = unknownCounter(c.db, contactId, userId, deviceId);
+    const QString clientKey = c.text("ClientBillKey").trimmed();
+    const QString clientId = c.text("ClientId").trimmed();
+
+    // Everything the bill is decided against, read at once under the store's lock.
+    CounterDocument doc(c, userId, deviceId, "sale");
+    if (!clientKey.isEmpty())
+        doc.readKept(clientKey, "sale_client_key", "sale_bill", "sale_id", "bill_json");
+    if (!clientId.isEmpty()) {
+        doc.readAccount(clientId);
+        doc.reads.add("allow_owing", QStringLiteral("SELECT value FROM sys_config WHERE contact_id = ?"
+                                                    " AND code = 'IsAllowMemberOW'"),
+                      {contactId});
+    }
+    doc.read();
+
+    const QString refused = doc.unknownCounter();
     if (!refused.isEmpty())
         return Answer::fail(refused);
 
-    const QString clientKey = c.text("ClientBillKey").trimmed();
     const QString digest = contentDigest(c.params);
-    if (!clientKey.isEmpty()) {
-        const Row known = c.db.selectOne(
-            QStringLiteral("SELECT b.bill_json, k.content_digest FROM sale_client_key k"
-                           " JOIN sale_bill b ON b.sale_id = k.sale_id WHERE k.contact_id = ? AND k.client_key = ?"),
-            {contactId, clientKey});
-        if (!known.isEmpty()) {
-            const QString stored = known.value(QStringLiteral("content_digest")).toString();
-            if (!stored.isEmpty() && stored != digest)
-                return Answer::fail(QStringLiteral("单据号已使用，内容与已保存的销售单不同"));
-            return Answer::ok(saleAnswer(c.db, parsedJson(known.value(QStringLiteral("bill_json")))));
-        }
+    if (!doc.value("kept").isNull()) {
+        const QString stored = doc.value("kept_digest").toString();
+        if (!stored.isEmpty() && stored != digest)
+            return Answer::fail(QStringLiteral("单据号已使用，内容与已保存的销售单不同"));
+        return Answer::ok(saleAnswer(c.db, parsedJson(doc.value("kept")), doc, clientId));
     }
 
     const QJsonArray lines = c.params.value(QStringLiteral("ProductList")).toArray();
     if (lines.isEmpty())
         return Answer::fail(QStringLiteral("销售单没有商品"));
-    QDateTime now;
-    const QString shiftId = settledPeriod(c, userId, deviceId, &now);
+    const QString shiftId = doc.period();
     if (shiftId.isEmpty())
         return Answer::fail(QStringLiteral("没有登录期间，请重新登录"));
 
-    const QString day = now.toString(QStringLiteral("yyyyMMdd"));
-    const int saleNumber = nextBillNumber(c.db, contactId, QStringLiteral("sale"), day);
+    const QString day = doc.day();
+    const int saleNumber = doc.nextNumber();
 
     QJsonObject bill = c.params;
     const QString saleId = newId();
     const QString saleNo = QStringLiteral("XS%1%2").arg(day).arg(saleNumber, 4, 10, QLatin1Char('0'));
-    const QString createDate = now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    const QString createDate = doc.settled().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     bill.insert(QStringLiteral("SaleId"), saleId);
     bill.insert(QStringLiteral("SaleNo"), saleNo);
     bill.insert(QStringLiteral("CreateDate"), createDate);
@@ -204,7 +184,6 @@ Answer addSale(Context &c)
     }
     bill.insert(QStringLiteral("ProductList"), storedLines);
 
-    const QString clientId = c.text("ClientId").trimmed();
     if (!clientId.isEmpty()) {
         // Decided here, against the account as the books hold it in the transaction that
         // books the bill: the counter's view of it may be stale (a return or a top-up since,
@@ -213,10 +192,9 @@ Answer addSale(Context &c)
         // settles it again. A kept bill was settled while the office was away: its goods are
         // gone and its money taken, so it is booked as it stands; what she holds pays its
         // debt first, as the account is one balance.
-        bool found = false;
-        const qint64 balance = accountBalance(c.db, clientId, contactId, &found);
-        if (!found)
+        if (!doc.memberFound())
             return Answer::fail(QStringLiteral("会员不存在"));
+        const qint64 balance = doc.balance();
         const qint64 storedValue = cents(jsonNumber(bill, "PreAmt"));
         const qint64 shortfall = owedOnBill(bill);
         if (!postedKept(c.params)) {
@@ -224,50 +202,47 @@ Answer addSale(Context &c)
                 return Answer::fail(QStringLiteral("会员储值卡余额不足，请改用其他方式付款"));
             if (shortfall > 0 && balance - storedValue > 0)
                 return Answer::fail(QStringLiteral("储值卡有余额，不允许欠款结算"));
-            if (shortfall > 0
-                && settingValues(c.db, contactId).value(QStringLiteral("IsAllowMemberOW")).toString().toDouble() == 0)
+            if (shortfall > 0 && doc.value("allow_owing").toString().toDouble() == 0)
                 return Answer::fail(QStringLiteral("本店不允许会员欠款"));
         }
-        if (!moveAccount(c.db, clientId, contactId, -(storedValue + shortfall), jsonNumber(bill, "TotalPoints")))
-            return Answer::fail(QStringLiteral("会员不存在"));
+        doc.moveAccount(-(storedValue + shortfall), jsonNumber(bill, "TotalPoints"));
     }
 
-    const Booking booking = nextBooking(c.db);
-    c.db.exec(QStringLiteral("INSERT INTO sale_bill(sale_id, contact_id, sob_id, sale_no, user_id, device_id,"
-                             " client_id, shift_id, create_date, sale_amt, fa_rece_amt, bill_json, book_seq, booked_at)"
-                             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-              {saleId, contactId, c.text("SOBId"), saleNo, userId, deviceId, clientId, shiftId, createDate,
-               jsonNumber(bill, "SaleAmt"), jsonNumber(bill, "FAReceAmt"), compactJson(bill), booking.seq,
-               booking.at});
-    c.db.exec(QStringLiteral("INSERT INTO sale_bill_cents(sale_id, cash, bank, pre, alipay, wechat, fa_rece)"
-                             " VALUES (?, ?, ?, ?, ?, ?, ?)"),
-              {saleId, cents(jsonNumber(bill, "CashAmt")), cents(jsonNumber(bill, "BankAmt")), cents(jsonNumber(bill, "PreAmt")),
-               cents(jsonNumber(bill, "AlipayAmt")), cents(jsonNumber(bill, "WeChatAmt")), cents(jsonNumber(bill, "FAReceAmt"))});
+    doc.writes.add(QStringLiteral("INSERT INTO sale_bill(sale_id, contact_id, sob_id, sale_no, user_id, device_id,"
+                                  " client_id, shift_id, create_date, sale_amt, fa_rece_amt, bill_json, book_seq, booked_at)"
+                                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1, ?)")
+                       .arg(doc.bookingPlace()),
+                   {saleId, contactId, c.text("SOBId"), saleNo, userId, deviceId, clientId, shiftId, createDate,
+                    jsonNumber(bill, "SaleAmt"), jsonNumber(bill, "FAReceAmt"), compactJson(bill), doc.bookedAt()});
+    doc.writes.add(QStringLiteral("INSERT INTO sale_bill_cents(sale_id, cash, bank, pre, alipay, wechat, fa_rece)"
+                                  " VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                   {saleId, cents(jsonNumber(bill, "CashAmt")), cents(jsonNumber(bill, "BankAmt")),
+                    cents(jsonNumber(bill, "PreAmt")), cents(jsonNumber(bill, "AlipayAmt")),
+                    cents(jsonNumber(bill, "WeChatAmt")), cents(jsonNumber(bill, "FAReceAmt"))});
+    // The lines, and the stock they take, each sent as one set of rows.
+    RowSet lineRows("r", {{"line_id", "TEXT"}, {"sale_id", "TEXT"}, {"line_no", "INTEGER"}, {"product_id", "TEXT"},
+                          {"unit_id", "TEXT"}, {"bar_code", "TEXT"}, {"sale_count", "REAL"}, {"line_json", "TEXT"}});
+    QList<StockLine> stock;
     for (int i = 0; i < storedLines.size(); ++i) {
         const QJsonObject line = storedLines.at(i).toObject();
         const double count = jsonNumber(line, "SaleCount");
         const QString productId = jsonText(line.value(QStringLiteral("ProductId")));
         const QString unitId = jsonText(line.value(QStringLiteral("UnitId")));
-        c.db.exec(QStringLiteral("INSERT INTO sale_line(line_id, sale_id, line_no, product_id, unit_id, bar_code,"
-                                 " sale_count, no_return_count, line_json) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                  {newId(), saleId, i + 1, productId, unitId, jsonText(line.value(QStringLiteral("BarCode"))),
-                   count, count, compactJson(line)});
-        // Stock is kept in the main unit; a line in a second unit counts its ratio.
-        const Row unit = c.db.selectOne(QStringLiteral("SELECT is_main, unit_ratio FROM product_unit"
-                                                       " WHERE contact_id = ? AND unit_id = ?"),
-                                        {contactId, unitId});
-        const double ratio = number(unit.value(QStringLiteral("unit_ratio")));
-        const double factor = (!unit.isEmpty() && unit.value(QStringLiteral("is_main")).toInt() == 0 && ratio > 0)
-            ? ratio : 1.0;
-        c.db.exec(QStringLiteral("UPDATE product SET cur_store_count = cur_store_count - ?"
-                                 " WHERE contact_id = ? AND product_id = ?"),
-                  {count * factor, contactId, productId});
+        lineRows.append({newId(), saleId, i + 1, productId, unitId, jsonText(line.value(QStringLiteral("BarCode"))),
+                         count, compactJson(line)});
+        stock << StockLine{productId, unitId, count};
     }
+    doc.writes.over(lineRows, QStringLiteral("INSERT INTO sale_line(line_id, sale_id, line_no, product_id, unit_id,"
+                                             " bar_code, sale_count, no_return_count, line_json)"
+                                             " SELECT r.line_id, r.sale_id, r.line_no, r.product_id, r.unit_id,"
+                                             " r.bar_code, r.sale_count, r.sale_count, r.line_json FROM %1"));
+    moveStock(doc.writes, contactId, stock, StockMove::Out);
     if (!clientKey.isEmpty())
-        c.db.exec(QStringLiteral("INSERT INTO sale_client_key(contact_id, client_key, sale_id, content_digest)"
-                                 " VALUES (?, ?, ?, ?)"),
-                  {contactId, clientKey, saleId, digest});
-    return Answer::ok(saleAnswer(c.db, bill));
+        doc.writes.add(QStringLiteral("INSERT INTO sale_client_key(contact_id, client_key, sale_id, content_digest)"
+                                      " VALUES (?, ?, ?, ?)"),
+                       {contactId, clientKey, saleId, digest});
+    doc.book();
+    return Answer::ok(saleAnswer(c.db, bill, doc, clientId));
 }
 
 // This cashier's last bill on this device in the open login period, with what the

@@ -10,7 +10,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QDebug>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 
@@ -23,7 +26,6 @@ namespace LoadTills {
 
 namespace {
 
-const char Merchant[] = "store001";
 const char MerchantPassword[] = "888888";
 const char CashierNo[] = "1001";
 const char CashierPassword[] = "583027";
@@ -31,8 +33,12 @@ const char CashierPassword[] = "583027";
 // The demo store's goods a day's bills are made of: plain units sold by the piece.
 const char *const Goods[] = {"6901234567892", "6902345678903", "6903456789014", "6904567890125", "6905678901236",
                              "6906789012347", "6907890123458", "6911000000010", "6912000000017"};
-// Its members who may buy (one more is stopped): codes as the cashier types them.
-const char *const Members[] = {"8800001", "8800002", "8800004", "8800005"};
+// The demo store's members who may buy (one more is stopped): codes as the cashier types
+// them; its branch's one member.
+const QStringList DemoMembers{"8800001", "8800002", "8800004", "8800005"};
+const QStringList BranchMembers{"9900001"};
+const char DemoMerchant[] = "store001";
+const char BranchMerchant[] = "branch001";
 
 qint64 nowMs()
 {
@@ -113,8 +119,8 @@ struct Product
 
 } // namespace
 
-// Bills any till sold to a guest for cash, with goods left to return: a till takes one out
-// while it returns from it, so that two tills never give back the same piece at once.
+// Bills any till of a store sold to a guest for cash, with goods left to return: a till takes
+// one out while it returns from it, so that two tills never give back the same piece at once.
 struct Run::Pool
 {
     struct Sold
@@ -122,22 +128,23 @@ struct Run::Pool
         QString saleId, saleNo;
     };
     std::mutex mutex;
-    std::vector<Sold> bills;
+    QHash<QString, std::vector<Sold>> bills;   // by store
 
-    void put(const Sold &sold)
+    void put(const QString &store, const Sold &sold)
     {
         std::lock_guard<std::mutex> lock(mutex);
-        bills.push_back(sold);
+        bills[store].push_back(sold);
     }
-    bool take(QRandomGenerator &random, Sold *sold)
+    bool take(const QString &store, QRandomGenerator &random, Sold *sold)
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (bills.empty())
+        std::vector<Sold> &sold_ = bills[store];
+        if (sold_.empty())
             return false;
-        const size_t at = random.bounded(quint32(bills.size()));
-        *sold = bills[at];
-        bills[at] = bills.back();
-        bills.pop_back();
+        const size_t at = random.bounded(quint32(sold_.size()));
+        *sold = sold_[at];
+        sold_[at] = sold_.back();
+        sold_.pop_back();
         return true;
     }
 };
@@ -149,7 +156,8 @@ struct Run::Till
           link(OfficeLink::Settings{run.m_plan.urls.value((index - 1) % qMax(1, run.m_plan.urls.size())),
                                     run.m_plan.certSha256,
                                     run.m_plan.timeoutMs, false}),
-          deviceKey(QStringLiteral("load-till-%1-%2").arg(index).arg(QUuid::createUuid().toString(QUuid::Id128)))
+          deviceKey(QStringLiteral("load-till-%1-%2").arg(index).arg(QUuid::createUuid().toString(QUuid::Id128))),
+          store(run.m_plan.stores.value((index - 1) % qMax(1, run.m_plan.stores.size())))
     {
         link.setSessionEnded([this](const QString &) { sessionEnded = true; });
     }
@@ -159,8 +167,10 @@ struct Run::Till
     QRandomGenerator random;
     OfficeLink link;
     const QString deviceKey;
+    const Store store;
     std::atomic<bool> sessionEnded{false};
     QString contactId, sobId, userId, deviceId;
+    bool owingAllowed = true;   // the store's setting, as its synchronisation says
 
     mutable std::mutex mutex;   // documents and figures, read by the run while posting
     QList<Document> documents;
@@ -204,15 +214,24 @@ struct Run::Till
     bool logIn(QString *why)
     {
         QJsonObject reply;
-        const QJsonObject merchant{{"UserName", Merchant}, {"Password", MerchantPassword}, {"LoginType", 1},
-                                   {"ContactId", ""},      {"BossLoginName", ""},          {"DeviceKey", deviceKey}};
+        const QJsonObject merchant{{"UserName", store.merchant}, {"Password", MerchantPassword}, {"LoginType", 1},
+                                   {"ContactId", ""},            {"BossLoginName", ""},          {"DeviceKey", deviceKey}};
         if (ask("WSModule", "userLogin", merchant, "Login/UserLogin", &reply) != Outcome::Answered) {
             *why = QStringLiteral("the merchant's login failed: %1").arg(reply.value("Message").toString());
             return false;
         }
-        contactId = reply.value("Data").toObject().value("ContactId").toString();
+        const QJsonObject merchantLogin = reply.value("Data").toObject();
+        contactId = merchantLogin.value("ContactId").toString();
+        // The synchronisation after the merchant's login: the store's settings.
+        if (ask("WSModule", "syncData",
+                {{"ContactId", contactId}, {"SOBId", merchantLogin.value("SOBId")}, {"UserId", merchantLogin.value("UserId")}},
+                "Sync/SyncData", &reply)
+            == Outcome::Answered)
+            owingAllowed = reply.value("Data").toObject().value("Settings").toObject().value("IsAllowMemberOW").toString()
+                               .toDouble()
+                != 0;
         const QJsonObject cashier{{"UserName", CashierNo}, {"Password", CashierPassword}, {"LoginType", 2},
-                                  {"ContactId", contactId}, {"BossLoginName", Merchant},   {"DeviceKey", deviceKey}};
+                                  {"ContactId", contactId}, {"BossLoginName", store.merchant}, {"DeviceKey", deviceKey}};
         if (ask("WSModule", "userLogin", cashier, "Login/UserLogin", &reply) != Outcome::Answered) {
             *why = QStringLiteral("the cashier's login failed: %1").arg(reply.value("Message").toString());
             return false;
@@ -285,7 +304,9 @@ struct Run::Till
     bool member(QString *clientId, qint64 *balance)
     {
         QJsonObject reply;
-        const QString code = QLatin1String(Members[random.bounded(int(std::size(Members)))]);
+        if (store.members.isEmpty())
+            return false;
+        const QString code = store.members.at(int(random.bounded(quint32(store.members.size()))));
         if (ask("WSClient", "getClientInfoByPhoneOrCode", {{"ClientKey", code}, {"ContactId", contactId}},
                 "Client/GetClientInfoByPhoneOrCode", &reply)
             != Outcome::Answered)
@@ -328,6 +349,8 @@ struct Run::Till
                 std::lock_guard<std::mutex> lock(mutex);
                 (d.kind == Document::Bill ? figures.billsBooked
                                           : d.kind == Document::Return ? figures.returnsBooked : figures.topUpsBooked)++;
+                if (d.kind == Document::Bill)
+                    ++figures.billsAt[contactId];
             }
             d.answeredId = id;
         } else if (outcome == Outcome::Refused) {
@@ -350,6 +373,7 @@ struct Run::Till
     // and then kept all the same, as when the answer was lost on its way back.
     Outcome settle(Document d)
     {
+        d.store = contactId;
         double msecs = 0;
         const Outcome outcome = send(d, false, &msecs);
         bool keep = outcome == Outcome::None;
@@ -439,7 +463,7 @@ struct Run::Till
             } else if (balance > 0) {
                 pre = balance;
                 cash = due - balance;
-            } else if (random.bounded(2) == 0) {
+            } else if (owingAllowed && random.bounded(2) == 0) {
                 owed = due / 2;
                 cash = due - owed;
             }
@@ -471,7 +495,7 @@ struct Run::Till
         if (settle(d) == Outcome::Answered && clientId.isEmpty() && bank == 0) {
             std::lock_guard<std::mutex> lock(mutex);
             const Document &booked = documents.last();
-            run.m_pool->put({booked.answeredId, QString()});
+            run.m_pool->put(contactId, {booked.answeredId, QString()});
         }
     }
 
@@ -481,13 +505,13 @@ struct Run::Till
     void giveBack()
     {
         Pool::Sold sold;
-        if (!run.m_pool->take(random, &sold))
+        if (!run.m_pool->take(contactId, random, &sold))
             return bill(false);
         QJsonObject reply;
         if (ask("WSSale", "querySaleDetail", {{"ContactId", contactId}, {"SaleId", sold.saleId}}, "Sale/QuerySaleDetail",
                 &reply)
             != Outcome::Answered) {
-            run.m_pool->put(sold);
+            run.m_pool->put(contactId, sold);
             return;
         }
         const QJsonObject detail = reply.value("Data").toObject();
@@ -536,7 +560,7 @@ struct Run::Till
         d.params = params;
         // Goods still left after this piece: another return may come for them.
         if (settle(d) == Outcome::Answered && left > 1)
-            run.m_pool->put(sold);
+            run.m_pool->put(contactId, sold);
     }
 
     // A member's top-up at the counter, paid one of the four ways.
@@ -697,6 +721,8 @@ Figures Run::figures() const
         all.keptUnanswered += f.keptUnanswered;
         all.stillKept += till->kept.size();
         all.billSaveMs.insert(all.billSaveMs.end(), f.billSaveMs.begin(), f.billSaveMs.end());
+        for (auto it = f.billsAt.constBegin(); it != f.billsAt.constEnd(); ++it)
+            all.billsAt[it.key()] += it.value();
         for (auto it = f.refusedFor.constBegin(); it != f.refusedFor.constEnd(); ++it)
             all.refusedFor[it.key()] += it.value();
         all.faults += f.faults;
@@ -720,6 +746,7 @@ QStringList bookedOnce(const QString &books, const QList<Document> &documents)
 {
     QStringList faults;
     QHash<QString, int> booked[3];
+    QHash<QString, QString> bookedAt[3];   // by key: the store the books hold it in
     {
         // The office's own connection, so that either engine's books are read alike; the
         // keys are taken out of the documents here rather than by either engine's JSON reads.
@@ -741,7 +768,9 @@ QStringList bookedOnce(const QString &books, const QList<Document> &documents)
                 for (const bo::Row &row : db.select(QLatin1String(count.sql))) {
                     const QJsonObject document =
                         QJsonDocument::fromJson(row.value(QStringLiteral("doc")).toString().toUtf8()).object();
-                    ++booked[count.kind][document.value(QLatin1String(count.key)).toString()];
+                    const QString key = document.value(QLatin1String(count.key)).toString();
+                    ++booked[count.kind][key];
+                    bookedAt[count.kind].insert(key, document.value(QStringLiteral("ContactId")).toString());
                 }
             } catch (const bo::DbFault &fault) {
                 faults << QStringLiteral("the books cannot be counted: %1").arg(fault.what);
@@ -756,6 +785,9 @@ QStringList bookedOnce(const QString &books, const QList<Document> &documents)
         case Document::Booked:
             if (times != 1)
                 faults << QStringLiteral("%1: answered as booked, booked %2 times").arg(what).arg(times);
+            else if (!d.store.isEmpty() && bookedAt[d.kind].value(d.key) != d.store)
+                faults << QStringLiteral("%1: a till of store %2, booked in store %3")
+                              .arg(what, d.store, bookedAt[d.kind].value(d.key));
             break;
         case Document::Refused:
             if (times != 0)
@@ -765,6 +797,42 @@ QStringList bookedOnce(const QString &books, const QList<Document> &documents)
             faults << QStringLiteral("%1: still kept, never answered (booked %2 times)").arg(what).arg(times);
             break;
         }
+    }
+    return faults;
+}
+
+QStringList numberedUnbroken(const QString &books)
+{
+    bo::Connection db(QStringLiteral("numbered-") + QUuid::createUuid().toString(), books);
+    if (!db.isOpen())
+        return {QStringLiteral("the books do not open: %1").arg(db.lastOpenError())};
+    // The office's numbers are a prefix, the day (8 digits) and the number of the day; the demo
+    // books' bills to return are numbered apart.
+    static const QRegularExpression numbered(QStringLiteral("^([A-Z]+\\d{8})(\\d+)$"));
+    QHash<QString, QList<int>> numbers;   // store, kind and day -> the numbers
+    try {
+        for (const char *sql : {"SELECT contact_id, sale_no AS no FROM sale_bill",
+                                "SELECT contact_id, return_no AS no FROM sale_return",
+                                "SELECT contact_id, receive_no AS no FROM client_receive"})
+            for (const bo::Row &row : db.select(QLatin1String(sql))) {
+                const QRegularExpressionMatch no = numbered.match(row.value(QStringLiteral("no")).toString());
+                if (no.hasMatch())
+                    numbers[row.value(QStringLiteral("contact_id")).toString() + QLatin1Char(' ') + no.captured(1)]
+                        << no.captured(2).toInt();
+            }
+    } catch (const bo::DbFault &fault) {
+        return {QStringLiteral("the books cannot be read: %1").arg(fault.what)};
+    }
+    QStringList faults;
+    for (auto it = numbers.begin(); it != numbers.end(); ++it) {
+        QList<int> &taken = it.value();
+        std::sort(taken.begin(), taken.end());
+        for (int i = 0; i < taken.size(); ++i)
+            if (taken.at(i) != i + 1) {
+                faults << QStringLiteral("store %1: %2 documents numbered up to %3, the %4th is number %5")
+                              .arg(it.key()).arg(taken.size()).arg(taken.last()).arg(i + 1).arg(taken.at(i));
+                break;
+            }
     }
     return faults;
 }
@@ -784,7 +852,58 @@ double percentile(std::vector<double> values, double p)
     return values[at];
 }
 
-bool prepareBooks(const QString &seedFile, const QString &booksPath)
+QList<Store> chainStores(int count)
+{
+    QList<Store> stores;
+    for (int i = 1; i <= count; ++i)
+        stores << (i == 1   ? Store{QLatin1String(DemoMerchant), DemoMembers}
+                   : i == 2 ? Store{QLatin1String(BranchMerchant), BranchMembers}
+                            : Store{QStringLiteral("%1-%2").arg(QLatin1String(DemoMerchant)).arg(i), DemoMembers});
+    return stores;
+}
+
+namespace {
+
+// The demo store's configuration, goods and members copied as store n: every id of it (and
+// the merchant's login) followed by "-n", so that what refers to what still does. Its tills
+// and documents are its own to make; coupons (numbered across the chain) it has none.
+bool copyDemoStore(QSqlDatabase &db, const QString &demoStore, int n)
+{
+    const QString suffix = QStringLiteral("-%1").arg(n);
+    for (const char *table : {"store", "account_set", "app_user", "sys_config", "scale_config", "product_class",
+                              "product", "product_unit", "member_rank", "client", "print_setting", "print_template",
+                              "activity", "activity_item"}) {
+        QStringList columns, values;
+        QSqlQuery info(db);
+        if (!info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(table))))
+            return false;
+        while (info.next()) {
+            const QString column = info.value(1).toString();
+            columns << column;
+            if (column == QLatin1String("contact_id") || column == QLatin1String("merchant_login"))
+                values << QStringLiteral("%1 || '%2'").arg(column, suffix);
+            else if (column == QLatin1String("login_name"))   // the merchant's account is its login
+                values << QStringLiteral("CASE WHEN kind = 1 THEN login_name || '%1' ELSE login_name END").arg(suffix);
+            else if (column.endsWith(QLatin1String("_id")) || column == QLatin1String("id"))
+                values << QStringLiteral("CASE WHEN %1 IS NULL OR %1 = '' THEN %1 ELSE %1 || '%2' END").arg(column, suffix);
+            else
+                values << column;
+        }
+        QSqlQuery copy(db);
+        copy.prepare(QStringLiteral("INSERT INTO %1(%2) SELECT %3 FROM %1 WHERE contact_id = ?")
+                         .arg(QLatin1String(table), columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
+        copy.addBindValue(demoStore);
+        if (!copy.exec()) {
+            qWarning() << "the demo store's" << table << "not copied:" << copy.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool prepareBooks(const QString &seedFile, const QString &booksPath, int stores)
 {
     if (!QFile::copy(seedFile, booksPath))
         return false;
@@ -796,6 +915,14 @@ bool prepareBooks(const QString &seedFile, const QString &booksPath)
         if (db.open()) {
             QSqlQuery q(db);
             stocked = q.exec(QStringLiteral("UPDATE product SET cur_store_count = 1000000"));
+            QSqlQuery demo(db);
+            demo.prepare(QStringLiteral("SELECT contact_id FROM store WHERE merchant_login = ?"));
+            demo.addBindValue(QLatin1String(DemoMerchant));
+            const QString demoStore = demo.exec() && demo.next() ? demo.value(0).toString() : QString();
+            stocked = stocked && db.transaction();
+            for (int n = 3; stocked && n <= stores; ++n)
+                stocked = !demoStore.isEmpty() && copyDemoStore(db, demoStore, n);
+            stocked = stocked && db.commit();
             db.close();
         }
     }

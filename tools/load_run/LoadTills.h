@@ -1,7 +1,8 @@
 #pragma once
 
-// Simulated tills of one store on a served back office: each its own device (a key of its
-// own at the login), logged in as the store's cashier through the till's own link
+// Simulated tills of a chain's stores on a served back office, dealt out among the stores in
+// turn: each its own device of its store (a key of its own at the login), logged in as the
+// store's cashier through the till's own link
 // (OfficeLink), posting a day's mix with the office's own requests: bills (cash, card,
 // stored value, owed where the store lets a member owe), returns of bills any till sold,
 // member top-ups. Each till behaves as the program's ledger does: a document that got no
@@ -26,8 +27,21 @@
 
 namespace LoadTills {
 
+// A store the tills work at: its merchant account and the members' card numbers its tills
+// read (the demo store's, store001's, unless named).
+struct Store
+{
+    QString merchant;
+    QStringList members;
+};
+
+// The demo store, its branch and as many more as there are stores past two: copies of the
+// demo store that prepareBooks makes ("store001-3", ...), with its goods and members.
+QList<Store> chainStores(int count);
+
 struct Plan
 {
+    QList<Store> stores = chainStores(1);
     // The office as a till's [BackOffice] Url names it: one server, or several serving the
     // same books, the tills dealt out among them in turn.
     QStringList urls;
@@ -47,6 +61,7 @@ struct Document
     enum Fate { Waiting, Booked, Refused };
     Kind kind = Bill;
     QString key;           // "ClientBillKey" (bills, returns) or "ClientReceiveKey" (top-ups)
+    QString store;         // the till's store ("ContactId")
     QJsonObject params;    // as first posted
     Fate fate = Waiting;   // Waiting: kept, still to be sent
     QString answeredId;    // the id the office gave it ("SaleId", "ReturnNo", "ReceiveId")
@@ -59,6 +74,7 @@ struct Document
 struct Figures
 {
     qint64 billsBooked = 0, returnsBooked = 0, topUpsBooked = 0;
+    QHash<QString, qint64> billsAt;   // bills booked by store ("ContactId")
     qint64 refusals = 0;      // documents the office refused (dropped)
     qint64 resends = 0;       // posts of kept documents
     qint64 noAnswers = 0;     // posts that got no answer
@@ -118,10 +134,14 @@ private:
 };
 
 // The books against what the tills settled: every document answered with success or kept
-// is booked exactly once (counted by its key in the books), none that was refused is. One
-// line per fault. books: a SQLite file's path or PostgreSQL books, as the office names them
-// (bo::postgresBooks).
+// is booked exactly once (counted by its key in the books), in its till's store, and none
+// that was refused is. One line per fault. books: a SQLite file's path or PostgreSQL books,
+// as the office names them (bo::postgresBooks).
 QStringList bookedOnce(const QString &books, const QList<Document> &documents);
+
+// Each store's numbers of each kind and day run from 1 without a gap or a number twice: one
+// line per fault.
+QStringList numberedUnbroken(const QString &books);
 
 // A bill's "payType" from its shares (cents): the digits of stored value (3), cash (1) and
 // card (2) in that order; "1" for a bill that took none of them (all of it owed).
@@ -131,7 +151,8 @@ QString billPayType(qint64 pre, qint64 cash, qint64 bank);
 double percentile(std::vector<double> values, double p);
 
 // The demo books made ready for a day of many tills: a copy of the seed with its products
-// stocked (so that no till's stock test stops a sale). False when the copy failed.
-bool prepareBooks(const QString &seedFile, const QString &booksPath);
+// stocked (so that no till's stock test stops a sale), and the stores of chainStores(stores)
+// past the demo's two. False when the copy failed.
+bool prepareBooks(const QString &seedFile, const QString &booksPath, int stores = 2);
 
 } // namespace LoadTills

@@ -1,23 +1,27 @@
-// A day of many tills on one back-office server, on loopback: for each number of tills, a
-// server on fresh demo books in a folder of its own, the tills posting a day's mix for a
-// bounded time and count (see LoadTills.h), then the server stopped and its books checked:
-// the books' audit finds nothing, and every document a till settled is booked exactly once,
-// none it was refused. Prints bills booked per second, a bill's save (p50/p90/p99),
-// refusals, resends and the server's memory.
+// A day of many tills on back-office servers, on loopback: for each run, servers on fresh demo
+// books in a folder of their own, the tills posting a day's mix for a bounded time and count
+// (see LoadTills.h), then the servers stopped and the books checked: the books' audit finds
+// nothing, every document a till settled is booked exactly once in its till's store and none
+// it was refused, and each store's numbers run unbroken. Prints bills booked per second, a
+// bill's save (p50/p90/p99), refusals, resends, the servers' memory and what the machine's
+// cores did meanwhile (the servers', the database's, the tills' own), then a table of all runs.
 //
-// On PostgreSQL each run's books are a new database of the cluster named (the demo books
-// moved into it by the server's own --import), served by one server or by several at once
-// over the same database, the tills dealt out among them: the same checks hold for them as
-// for one office.
+// The tills are dealt out among a chain's stores (--stores: the demo store, its branch and
+// copies of the demo store made for the run) and among the servers (--servers). On
+// PostgreSQL each run's books are a new database of the cluster named (the demo books moved
+// into it by the server's own --import), served by one server or several at once over the
+// same database: the same checks hold for them as for one office. Lists of tills, stores and
+// servers are run in turn, each combination once a round.
 //
-//   load_run [--tills 1,8,32] [--seconds 20] [--documents 2000] [--seed 1]
-//   load_run --postgres CONNINFO [--servers 2] ...   books on the cluster CONNINFO names
+//   load_run [--tills 1,8,32] [--seconds 20] [--documents 2000] [--seed 1] [--stores 1]
+//   load_run --postgres CONNINFO [--servers 1,2,4] [--stores 8,1] [--also-sqlite] [--rounds 1] ...
 //   load_run --server http://127.0.0.1:PORT --books FILE [--tills N] ...   a server given
 //
-// Run as the office's tests run on PostgreSQL (BO_TEST_ENGINE, tests/run-on-postgres.sh), it
-// takes their cluster (BO_TEST_POSTGRES). Exits 0 when every run was clean, 1 when a check
-// found a fault, 2 on a wrong command line, 77 when PostgreSQL was asked for and cannot be
-// had.
+// --also-sqlite runs SQLite books with one server beside each PostgreSQL turn (the same tills
+// and stores), for the comparison in one run. Run as the office's tests run on PostgreSQL
+// (BO_TEST_ENGINE, tests/run-on-postgres.sh), it takes their cluster (BO_TEST_POSTGRES). Exits
+// 0 when every run was clean, 1 when a check found a fault, 2 on a wrong command line, 77 when
+// PostgreSQL was asked for and cannot be had.
 #include "BoDatabase.h"
 #include "BooksAudit.h"
 #include "LoadTills.h"
@@ -30,24 +34,39 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
 struct Options
 {
     QList<int> tills{1, 8, 32};
+    QList<int> servers{1};     // of our own, over the same books (PostgreSQL's only past one)
+    QList<int> stores{1};
     int seconds = 20;
     int documents = 2000;
+    int rounds = 1;
     quint32 seed = 1;
     QString server;   // given: no server of our own
     QString books;
-    int servers = 1;      // of our own, over the same books (PostgreSQL's only)
     bool postgres = false;
+    bool alsoSqlite = false;
+};
+
+// One run's shape and what came of it, for the table at the end.
+struct Outcome
+{
+    bool postgres = false;
+    int stores = 1, servers = 1, tills = 1;
+    double billsPerSecond = 0, p50 = 0, p90 = 0, p99 = 0;
+    double machine = -1, database = -1, serving = -1, tilling = -1, load = -1;
+    bool clean = false;
 };
 
 // A field of /proc/PID/status in kB ("VmRSS", "VmHWM"); -1 when it cannot be read.
@@ -99,33 +118,167 @@ private:
     std::thread m_thread;
 };
 
+// A process's parent and its processor time so far in clock ticks (user and system), from
+// /proc/PID/stat; false when it is gone.
+bool processTicks(qint64 pid, qint64 *parent, qint64 *ticks)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    // The command's name may hold spaces: the fields go on after its closing parenthesis.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return false;
+    *parent = fields.at(1).toLongLong();
+    *ticks = fields.at(11).toLongLong() + fields.at(12).toLongLong();
+    return true;
+}
+
+// The machine's processor time so far in clock ticks: busy (neither idle nor waiting for the
+// disk) and all.
+void machineTicks(qint64 *busy, qint64 *all)
+{
+    QFile stat(QStringLiteral("/proc/stat"));
+    *busy = *all = 0;
+    if (!stat.open(QIODevice::ReadOnly))
+        return;
+    const QList<QByteArray> fields = stat.readLine().simplified().split(' ');
+    for (int i = 1; i < fields.size(); ++i) {
+        const qint64 v = fields.at(i).toLongLong();
+        *all += v;
+        if (i != 4 && i != 5)
+            *busy += v;
+    }
+}
+
+// The processes of the PostgreSQL cluster the books are on: its postmaster (the parent of the
+// backend this program is given) and all it started. 0 when the books are no cluster's here.
+qint64 postmasterOf(const QString &books)
+{
+    if (bo::engineOf(books) != bo::Engine::PostgreSQL)
+        return 0;
+    bo::Connection db(QStringLiteral("postmaster-") + QUuid::createUuid().toString(), books);
+    if (!db.isOpen())
+        return 0;
+    qint64 parent = 0, ticks = 0;
+    const qint64 backend = db.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+    return processTicks(backend, &parent, &ticks) ? parent : 0;
+}
+
+// Where the machine's cores went over a run: the machine's whole, the database's processes,
+// the servers', this program's own (the tills).
+class CoresWatch
+{
+public:
+    CoresWatch(qint64 postmaster, const QList<qint64> &servers) : m_postmaster(postmaster), m_servers(servers)
+    {
+        sample(&m_start);
+    }
+    void stop() { sample(&m_end); }
+    // Cores busy on average (processor seconds a second).
+    double machine() const
+    {
+        const qint64 all = m_end.machineAll - m_start.machineAll;
+        return all > 0 ? double(m_end.machineBusy - m_start.machineBusy) / double(all) * m_cpus : -1;
+    }
+    double database() const { return m_postmaster ? cores(delta(m_start.database, m_end.database)) : -1; }
+    double serving() const { return cores(delta(m_start.servers, m_end.servers)); }
+    double tilling() const { return cores(m_end.self - m_start.self); }
+    double seconds() const { return std::chrono::duration<double>(m_end.at - m_start.at).count(); }
+
+private:
+    struct Sample
+    {
+        std::chrono::steady_clock::time_point at;
+        qint64 machineBusy = 0, machineAll = 0, self = 0;
+        QHash<qint64, qint64> database, servers;   // by process
+    };
+    static double tickSeconds() { return 1.0 / double(sysconf(_SC_CLK_TCK)); }
+    double cores(qint64 ticks) const { return double(ticks) * tickSeconds() / qMax(1e-9, seconds()); }
+    // A process that began after the first sample counts from nothing; one that ended before
+    // the last is lost (the servers' connections last the run).
+    static qint64 delta(const QHash<qint64, qint64> &from, const QHash<qint64, qint64> &to)
+    {
+        qint64 sum = 0;
+        for (auto it = to.constBegin(); it != to.constEnd(); ++it)
+            sum += it.value() - from.value(it.key());
+        return sum;
+    }
+    void sample(Sample *s)
+    {
+        s->at = std::chrono::steady_clock::now();
+        machineTicks(&s->machineBusy, &s->machineAll);
+        qint64 parent = 0, ticks = 0;
+        if (processTicks(getpid(), &parent, &ticks))
+            s->self = ticks;
+        for (const qint64 pid : m_servers)
+            if (processTicks(pid, &parent, &ticks))
+                s->servers.insert(pid, ticks);
+        if (!m_postmaster)
+            return;
+        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool number = false;
+            const qint64 pid = entry.toLongLong(&number);
+            if (number && processTicks(pid, &parent, &ticks) && (pid == m_postmaster || parent == m_postmaster))
+                s->database.insert(pid, ticks);
+        }
+    }
+
+    const int m_cpus = int(std::thread::hardware_concurrency());
+    qint64 m_postmaster;
+    QList<qint64> m_servers;
+    Sample m_start, m_end;
+};
+
+double loadAverage()
+{
+    QFile load(QStringLiteral("/proc/loadavg"));
+    return load.open(QIODevice::ReadOnly) ? load.readAll().split(' ').value(0).toDouble() : -1;
+}
+
+bool numbers(const QString &value, QList<int> *out)
+{
+    out->clear();
+    for (const QString &n : value.split(QLatin1Char(','))) {
+        bool ok = false;
+        *out << n.toInt(&ok);
+        if (!ok || out->last() < 1)
+            return false;
+    }
+    return true;
+}
+
 bool parse(const QStringList &args, Options &o)
 {
     for (int i = 1; i < args.size(); ++i) {
         const QString &name = args.at(i);
+        if (name == QLatin1String("--also-sqlite")) {
+            o.alsoSqlite = true;
+            continue;
+        }
         if (i + 1 >= args.size())
             return false;
         const QString value = args.at(++i);
         bool ok = true;
         if (name == QLatin1String("--tills")) {
-            o.tills.clear();
-            for (const QString &n : value.split(QLatin1Char(','))) {
-                o.tills << n.toInt(&ok);
-                if (!ok || o.tills.last() < 1)
-                    return false;
-            }
+            ok = numbers(value, &o.tills);
+        } else if (name == QLatin1String("--servers")) {
+            ok = numbers(value, &o.servers);
+        } else if (name == QLatin1String("--stores")) {
+            ok = numbers(value, &o.stores);
         } else if (name == QLatin1String("--seconds")) {
             o.seconds = value.toInt(&ok);
         } else if (name == QLatin1String("--documents")) {
             o.documents = value.toInt(&ok);
+        } else if (name == QLatin1String("--rounds")) {
+            o.rounds = value.toInt(&ok);
         } else if (name == QLatin1String("--seed")) {
             o.seed = value.toUInt(&ok);
         } else if (name == QLatin1String("--server")) {
             o.server = value;
         } else if (name == QLatin1String("--books")) {
             o.books = value;
-        } else if (name == QLatin1String("--servers")) {
-            o.servers = value.toInt(&ok);
         } else if (name == QLatin1String("--postgres")) {
             // Named as the office's tests name their cluster, so that its databases are
             // made and dropped the one way (TestBooks).
@@ -138,9 +291,14 @@ bool parse(const QStringList &args, Options &o)
             return false;
     }
     o.postgres = TestBooks::onPostgres();
-    // Several processes share books only where the engine books for all of them.
-    return o.server.isEmpty() == o.books.isEmpty() && o.seconds > 0 && o.documents > 0 && o.servers >= 1
-        && (o.servers == 1 || (o.postgres && o.server.isEmpty())) && !(o.postgres && !o.server.isEmpty());
+    int mostServers = 1;
+    for (const int n : qAsConst(o.servers))
+        mostServers = qMax(mostServers, n);
+    // Several processes share books only where the engine books for all of them; a server
+    // given serves the stores its books hold.
+    return o.server.isEmpty() == o.books.isEmpty() && o.seconds > 0 && o.documents > 0 && o.rounds > 0
+        && (mostServers == 1 || (o.postgres && o.server.isEmpty())) && !(o.postgres && !o.server.isEmpty())
+        && !(o.alsoSqlite && !o.postgres);
 }
 
 void printFaults(const char *what, const QStringList &faults)
@@ -150,9 +308,15 @@ void printFaults(const char *what, const QStringList &faults)
         std::printf("    %s\n", qPrintable(faults.at(i)));
 }
 
-// One run at `tills` tills; true when clean.
-bool runOnce(const Options &o, int tills)
+// One run: `tills` tills over `stores` stores through `serverCount` servers, on PostgreSQL or
+// SQLite books.
+Outcome runOnce(const Options &o, bool postgres, int stores, int serverCount, int tills)
 {
+    Outcome outcome;
+    outcome.postgres = postgres;
+    outcome.stores = stores;
+    outcome.servers = serverCount;
+    outcome.tills = tills;
     QTemporaryDir dir;
     QString books = o.books;
     QStringList urls;
@@ -162,45 +326,52 @@ bool runOnce(const Options &o, int tills)
     if (urls.isEmpty()) {
         const QString file = dir.filePath(QStringLiteral("books.db"));
         const QString seed = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("backoffice_seed.db"));
-        if (!LoadTills::prepareBooks(seed, file)) {
+        if (!LoadTills::prepareBooks(seed, file, stores)) {
             std::printf("the demo books could not be made from %s\n", qPrintable(seed));
-            return false;
+            return outcome;
         }
         books = file;
-        if (o.postgres) {
+        if (postgres) {
             QString why;
             books = ServerProcess::importedBooks(file, &why);
             if (books.isEmpty()) {
                 std::printf("%s\n", qPrintable(why));
-                return false;
+                return outcome;
             }
         }
     }
     const BooksAudit::Openings openings = BooksAudit::openingsNow(books);
-    for (int i = 1; o.server.isEmpty() && i <= o.servers; ++i) {
+    for (int i = 1; o.server.isEmpty() && i <= serverCount; ++i) {
         QStringList arguments{"--listen", "127.0.0.1:0"};
         arguments << ServerProcess::servingArguments(books, dir.filePath(QStringLiteral("data-%1").arg(i)));
         arguments << "--log" << dir.filePath(QStringLiteral("server-%1.log").arg(i));
         servers.push_back(std::make_unique<ServerProcess>(arguments, dir.filePath(QStringLiteral("server-%1.err").arg(i))));
         if (!servers.back()->waitListening()) {
             std::printf("the server did not start:\n%s\n", qPrintable(servers.back()->log()));
-            return false;
+            return outcome;
         }
         urls << servers.back()->url();
     }
     std::vector<std::unique_ptr<MemoryWatch>> memory;
-    for (const auto &server : servers)
+    QList<qint64> serverPids;
+    for (const auto &server : servers) {
         memory.push_back(std::make_unique<MemoryWatch>(server->processId()));
+        serverPids << server->processId();
+    }
 
     LoadTills::Plan plan;
     plan.urls = urls;
+    plan.stores = LoadTills::chainStores(stores);
     plan.tills = tills;
     plan.msecs = qint64(o.seconds) * 1000;
     plan.documentsPerTill = o.documents;
     plan.seed = o.seed;
     LoadTills::Run run(plan);
     const bool started = run.start();
+    CoresWatch cores(postmasterOf(books), serverPids);
     const bool finished = started && run.finish(o.seconds * 1000 + 300000);
+    cores.stop();
+    outcome.load = loadAverage();
     const LoadTills::Figures f = run.figures();
     std::vector<qint64> hwmKb;
     for (size_t i = 0; i < servers.size(); ++i) {
@@ -218,18 +389,29 @@ bool runOnce(const Options &o, int tills)
     }
 
     const QStringList once = LoadTills::bookedOnce(books, run.documents());
+    const QStringList numbered = LoadTills::numberedUnbroken(books);
     const QStringList audit = BooksAudit::audit(books, dir.filePath(QStringLiteral("no-ledger.db")), openings);
 
     const double seconds = double(f.postingMsecs) / 1000.0;
-    const QString where = (o.postgres ? QStringLiteral("PostgreSQL books") : QStringLiteral("SQLite books"))
-        + (servers.size() > 1 ? QStringLiteral(", %1 servers").arg(servers.size()) : QString());
+    const QString where = (postgres ? QStringLiteral("PostgreSQL books") : QStringLiteral("SQLite books"))
+        + (servers.size() > 1 ? QStringLiteral(", %1 servers").arg(servers.size()) : QString())
+        + (stores > 1 ? QStringLiteral(", %1 stores").arg(stores) : QString());
     std::printf("%d till%s (%s), %.1f s of posting:\n", tills, tills == 1 ? "" : "s", qPrintable(where), seconds);
+    outcome.billsPerSecond = seconds > 0 ? double(f.billsBooked) / seconds : 0.0;
+    outcome.p50 = LoadTills::percentile(f.billSaveMs, 50);
+    outcome.p90 = LoadTills::percentile(f.billSaveMs, 90);
+    outcome.p99 = LoadTills::percentile(f.billSaveMs, 99);
     std::printf("  booked: %lld bills (%.1f a second), %lld returns, %lld top-ups\n",
-                static_cast<long long>(f.billsBooked), seconds > 0 ? double(f.billsBooked) / seconds : 0.0,
+                static_cast<long long>(f.billsBooked), outcome.billsPerSecond,
                 static_cast<long long>(f.returnsBooked), static_cast<long long>(f.topUpsBooked));
-    std::printf("  a bill's save: p50 %.2f ms, p90 %.2f ms, p99 %.2f ms (%zu saves)\n",
-                LoadTills::percentile(f.billSaveMs, 50), LoadTills::percentile(f.billSaveMs, 90),
-                LoadTills::percentile(f.billSaveMs, 99), f.billSaveMs.size());
+    if (stores > 1) {
+        QStringList each;
+        for (auto it = f.billsAt.constBegin(); it != f.billsAt.constEnd(); ++it)
+            each << QString::number(it.value());
+        std::printf("  bills by store: %s\n", qPrintable(each.join(QStringLiteral(", "))));
+    }
+    std::printf("  a bill's save: p50 %.2f ms, p90 %.2f ms, p99 %.2f ms (%zu saves)\n", outcome.p50, outcome.p90,
+                outcome.p99, f.billSaveMs.size());
     std::printf("  refusals: %lld, resends of kept documents: %lld, posts without an answer: %lld\n",
                 static_cast<long long>(f.refusals), static_cast<long long>(f.resends),
                 static_cast<long long>(f.noAnswers));
@@ -240,6 +422,17 @@ bool runOnce(const Options &o, int tills)
                     servers.size() > 1 ? qPrintable(QStringLiteral(" %1").arg(i + 1)) : "",
                     double(memory[i]->startKb()) / 1024.0, double(memory[i]->sampledPeakKb()) / 1024.0,
                     double(hwmKb[i]) / 1024.0);
+    if (started) {
+        outcome.machine = cores.machine();
+        outcome.database = cores.database();
+        outcome.serving = cores.serving();
+        outcome.tilling = cores.tilling();
+        std::printf("  cores busy over %.1f s: the machine %.1f of %u, the database %s, the server%s %.1f, the tills"
+                    " %.1f; load average %.1f\n",
+                    cores.seconds(), outcome.machine, std::thread::hardware_concurrency(),
+                    outcome.database < 0 ? "-" : qPrintable(QString::number(outcome.database, 'f', 1)),
+                    servers.size() > 1 ? "s" : "", outcome.serving, outcome.tilling, outcome.load);
+    }
     if (!started)
         std::printf("  the tills did not start\n");
     if (!finished)
@@ -247,11 +440,13 @@ bool runOnce(const Options &o, int tills)
     if (!stopped)
         std::printf("  the server did not stop cleanly (exit %d)\n", exitCode);
     printFaults("faults the tills saw", f.faults);
-    printFaults("documents not booked exactly once", once);
+    printFaults("documents not booked exactly once in their store", once);
+    printFaults("stores' numbers broken", numbered);
     printFaults("audit findings", audit);
     std::fflush(stdout);
-    return started && finished && stopped && f.faults.isEmpty() && once.isEmpty() && audit.isEmpty()
-        && f.stillKept == 0;
+    outcome.clean = started && finished && stopped && f.faults.isEmpty() && once.isEmpty() && numbered.isEmpty()
+        && audit.isEmpty() && f.stillKept == 0;
+    return outcome;
 }
 
 } // namespace
@@ -261,8 +456,9 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     Options options;
     if (!parse(QCoreApplication::arguments(), options)) {
-        std::fprintf(stderr, "usage: load_run [--tills 1,8,32] [--seconds 20] [--documents 2000] [--seed 1]\n"
-                             "                [--postgres CONNINFO [--servers N] | --server http://127.0.0.1:PORT --books FILE]\n");
+        std::fprintf(stderr, "usage: load_run [--tills 1,8,32] [--seconds 20] [--documents 2000] [--seed 1] [--stores 1]\n"
+                             "                [--rounds 1] [--postgres CONNINFO [--servers 1,2,4] [--also-sqlite]\n"
+                             "                 | --server http://127.0.0.1:PORT --books FILE]\n");
         return 2;
     }
     if (options.postgres) {
@@ -272,9 +468,26 @@ int main(int argc, char *argv[])
             return 77;
         }
     }
+    QList<Outcome> outcomes;
+    for (int round = 0; round < options.rounds; ++round)
+        for (const int stores : qAsConst(options.stores))
+            for (const int tills : qAsConst(options.tills)) {
+                if (options.alsoSqlite)
+                    outcomes << runOnce(options, false, stores, 1, tills);
+                for (const int servers : qAsConst(options.servers))
+                    outcomes << runOnce(options, options.postgres, stores, servers, tills);
+            }
     bool clean = true;
-    for (const int tills : qAsConst(options.tills))
-        clean = runOnce(options, tills) && clean;
+    std::printf("\n| books | stores | servers | tills | bills a second | save p50 | save p90 | save p99 |"
+                " cores busy: machine | database | servers | tills | load | clean |\n");
+    for (const Outcome &r : qAsConst(outcomes)) {
+        clean = clean && r.clean;
+        const auto figure = [](double v) { return v < 0 ? QStringLiteral("-") : QString::number(v, 'f', 1); };
+        std::printf("| %s | %d | %d | %d | %.1f | %.1f ms | %.1f ms | %.1f ms | %s | %s | %s | %s | %s | %s |\n",
+                    r.postgres ? "PostgreSQL" : "SQLite", r.stores, r.servers, r.tills, r.billsPerSecond, r.p50, r.p90,
+                    r.p99, qPrintable(figure(r.machine)), qPrintable(figure(r.database)), qPrintable(figure(r.serving)),
+                    qPrintable(figure(r.tilling)), qPrintable(figure(r.load)), r.clean ? "yes" : "NO");
+    }
     std::printf("%s\n", clean ? "clean" : "NOT CLEAN");
     return clean ? 0 : 1;
 }

@@ -1,0 +1,144 @@
+#include "BoBooking.h"
+
+namespace bo {
+
+void readCounter(Reads &reads, const QString &contactId, const QString &userId, const QString &deviceId)
+{
+    reads.add("known_store", QStringLiteral("SELECT 1 FROM store WHERE contact_id = ?"), {contactId});
+    reads.add("known_cashier", QStringLiteral("SELECT 1 FROM app_user WHERE user_id = ? AND contact_id = ?"),
+              {userId, contactId});
+    reads.add("known_device", QStringLiteral("SELECT 1 FROM device WHERE device_id = ? AND contact_id = ?"),
+              {deviceId, contactId});
+}
+
+QString counterRefusal(const Row &read, bool storeToo)
+{
+    if (storeToo && read.value(QStringLiteral("known_store")).isNull())
+        return QStringLiteral("门店不存在");
+    if (read.value(QStringLiteral("known_cashier")).isNull())
+        return QStringLiteral("账户不存在");
+    if (read.value(QStringLiteral("known_device")).isNull())
+        return QStringLiteral("设备不存在");
+    return QString();
+}
+
+void addPeriod(Writes &writes, const QString &shiftId, const QString &contactId, const QString &sobId,
+               const QString &userId, const QString &deviceId)
+{
+    writes.add(QStringLiteral("INSERT INTO user_shift(shift_id, contact_id, sob_id, user_id, device_id, start_date)"
+                              " VALUES (?, ?, ?, ?, ?, ?)"),
+               {shiftId, contactId, sobId, userId, deviceId, nowText()});
+}
+
+void moveStock(Writes &writes, const QString &contactId, const QList<StockLine> &lines, StockMove move)
+{
+    RowSet rows("r", {{"contact_id", "TEXT"}, {"product_id", "TEXT"}, {"unit_id", "TEXT"}, {"pieces", "REAL"}});
+    for (const StockLine &line : lines)
+        rows.append({contactId, line.productId, line.unitId, line.pieces});
+    // One row a product (PostgreSQL updates each row once a statement): a product on two lines
+    // moves by both.
+    const QString by = move == StockMove::Out ? QStringLiteral("cur_store_count - s.moved")
+                                              : QStringLiteral("cur_store_count + s.moved");
+    writes.over(rows, QStringLiteral("UPDATE product SET cur_store_count = ") + by
+                          + QStringLiteral(" FROM (SELECT r.contact_id, r.product_id, SUM(r.pieces * CASE WHEN"
+                                           " u.is_main = 0 AND u.unit_ratio > 0 THEN u.unit_ratio ELSE 1 END) AS moved"
+                                           " FROM %1 LEFT JOIN product_unit u ON u.contact_id = r.contact_id"
+                                           " AND u.unit_id = r.unit_id GROUP BY r.contact_id, r.product_id) AS s"
+                                           " WHERE product.contact_id = s.contact_id AND product.product_id = s.product_id"));
+}
+
+CounterDocument::CounterDocument(Context &c, const QString &userId, const QString &deviceId, const char *kind)
+    : writes(c.db), m_c(c), m_userId(userId), m_deviceId(deviceId), m_kind(QLatin1String(kind))
+{
+    const QDateTime settled = QDateTime::fromString(c.text("ClientSettleTime").trimmed(),
+                                                    QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    m_settled = settled.isValid() ? settled : QDateTime::currentDateTime();
+    readCounter(reads, c.store(), userId, deviceId);
+    reads.add("open_period",
+              QStringLiteral("SELECT shift_id FROM user_shift WHERE user_id = ? AND device_id = ?"
+                             " AND end_date IS NULL ORDER BY start_date DESC LIMIT 1"),
+              {userId, deviceId});
+    reads.add("had_period", QStringLiteral("SELECT 1 FROM user_shift WHERE user_id = ? AND device_id = ? LIMIT 1"),
+              {userId, deviceId});
+    reads.add("last_number",
+              QStringLiteral("SELECT last_no FROM bill_counter WHERE contact_id = ? AND kind = ? AND day = ?"),
+              {c.store(), m_kind, day()});
+}
+
+void CounterDocument::readAccount(const QString &clientId)
+{
+    m_clientId = clientId;
+    for (const char *column : {"pre_amt", "rece_amt", "total_points"})
+        reads.add(column, QStringLiteral("SELECT %1 FROM client WHERE client_id = ? AND contact_id = ?").arg(QLatin1String(column)),
+                  {clientId, m_c.store()});
+}
+
+void CounterDocument::readKept(const QString &key, const char *keyTable, const char *table, const char *idColumn,
+                               const char *textColumn)
+{
+    const QString kept = QStringLiteral("SELECT %1 FROM %2 k JOIN %3 d ON d.%4 = k.%4 WHERE k.contact_id = ?"
+                                        " AND k.client_key = ?");
+    const QString names[] = {QStringLiteral("d.") + QLatin1String(textColumn), QStringLiteral("k.content_digest")};
+    for (const QString &what : names)
+        reads.add(what == names[0] ? QStringLiteral("kept") : QStringLiteral("kept_digest"),
+                  kept.arg(what, QLatin1String(keyTable), QLatin1String(table), QLatin1String(idColumn)),
+                  {m_c.store(), key});
+}
+
+void CounterDocument::read()
+{
+    m_read = reads.read(m_c.db);
+    const QVariant paidIn = m_read.value(QStringLiteral("pre_amt"));
+    m_memberFound = !m_clientId.isNull() && !paidIn.isNull();
+    if (m_memberFound) {
+        m_balance = cents(number(paidIn)) - cents(number(m_read.value(QStringLiteral("rece_amt"))));
+        m_points = number(m_read.value(QStringLiteral("total_points")));
+    }
+}
+
+QString CounterDocument::unknownCounter() const
+{
+    return counterRefusal(m_read, true);
+}
+
+QString CounterDocument::period()
+{
+    if (m_read.value(QStringLiteral("had_period")).isNull())
+        return QString();
+    const QString open = m_read.value(QStringLiteral("open_period")).toString();
+    if (!open.isEmpty())
+        return open;
+    const QString shiftId = newId();
+    addPeriod(writes, shiftId, m_c.store(), m_c.text("SOBId"), m_userId, m_deviceId);
+    m_read.insert(QStringLiteral("open_period"), shiftId);
+    return shiftId;
+}
+
+int CounterDocument::nextNumber()
+{
+    const int number = m_read.value(QStringLiteral("last_number")).toInt() + 1;
+    writes.add(QStringLiteral("INSERT INTO bill_counter(contact_id, kind, day, last_no) VALUES (?, ?, ?, ?)"
+                              " ON CONFLICT(contact_id, kind, day) DO UPDATE SET last_no = excluded.last_no"),
+               {m_c.store(), m_kind, day(), number});
+    return number;
+}
+
+void CounterDocument::moveAccount(qint64 by, double points)
+{
+    // Every write of a document is one part of one statement on PostgreSQL: her row moves once.
+    Q_ASSERT(m_memberFound && !m_moved);
+    m_moved = true;
+    m_balance += by;
+    m_points += points;
+    writes.add(QStringLiteral("UPDATE client SET pre_amt = ?, rece_amt = ?, total_points = total_points + ?"
+                              " WHERE client_id = ? AND contact_id = ?"),
+               {double(qMax<qint64>(m_balance, 0)) / 100.0, double(qMax<qint64>(-m_balance, 0)) / 100.0, points,
+                m_clientId, m_c.store()});
+}
+
+QString CounterDocument::bookedAt() const
+{
+    return bookingTime();
+}
+
+} // namespace bo

@@ -1,0 +1,103 @@
+#pragma once
+
+// How a counter's document (a bill, a return, a top-up) is booked: in few statements, each a
+// round trip to a PostgreSQL server. What it is decided against is read first, in one
+// statement, once its store's lock is held (the lock comes with the BEGIN): the counter that
+// posts it, its login period, the day's last number of its kind, and what the document adds
+// (its key, the member's account, ...). The document then decides on those values in its own
+// answer, where its refusals and its moves of the member's account stay readable in one place;
+// and what it writes goes together (Writes), one statement on PostgreSQL. So a document is two
+// round trips to PostgreSQL (a return against a bill: three): the BEGIN with the store's lock
+// and the read, then the write with the COMMIT.
+#include "BoRoutes.h"
+
+#include <QDateTime>
+
+namespace bo {
+
+class CounterDocument
+{
+public:
+    // kind: its numbering's ("sale", "return", "receive"). It is settled at the counter's
+    // "ClientSettleTime" (a document kept and posted late), else now: its day and number.
+    CounterDocument(Context &c, const QString &userId, const QString &deviceId, const char *kind);
+    CounterDocument(const CounterDocument &) = delete;
+    CounterDocument &operator=(const CounterDocument &) = delete;
+
+    // The document's own look-ups, read with the rest (value()).
+    Reads reads;
+    // Her account (stored value less what she owes, cents) and points, read with the rest.
+    void readAccount(const QString &clientId);
+    // The document the store keeps under the counter's key, if any: its text ("kept") and the
+    // digest of what it was posted with ("kept_digest"), from the key's table (keyTable, whose
+    // idColumn names the document in table, its text in textColumn).
+    void readKept(const QString &key, const char *keyTable, const char *table, const char *idColumn,
+                  const char *textColumn);
+    // Reads all of it, once.
+    void read();
+    QVariant value(const QString &name) const { return m_read.value(name); }
+
+    // Why the counter cannot book here ("门店不存在", "账户不存在", "设备不存在"); empty when it can.
+    QString unknownCounter() const;
+    const QDateTime &settled() const { return m_settled; }
+    QString day() const { return m_settled.toString(QStringLiteral("yyyyMMdd")); }
+    // The login period the document is booked in: the one open now, also for a document kept
+    // and posted after the period it was settled in was handed over (that handover did not
+    // count it; the next one does). Where none is open (no login since the handover) one is
+    // opened among the writes, which the next login goes on with. Empty: the cashier never had
+    // a period on the device, and has no document to book.
+    QString period();
+    // The document's number of the day, the store's counter of its kind moved among the writes.
+    int nextNumber();
+
+    QString store() const { return m_c.store(); }
+    bool memberFound() const { return m_memberFound; }
+    qint64 balance() const { return m_balance; }
+    double points() const { return m_points; }
+    // Moves her account by `by` cents and her points, kept as one balance (she holds what it is
+    // above 0 or owes what it is below, never both), among the writes; once a document.
+    void moveAccount(qint64 by, double points);
+
+    // What the document writes, sent together by book().
+    Writes writes;
+    // The document's place in the booking order and the office's time of booking, for its
+    // INSERT's "book_seq" (an expression) and "booked_at" (a value).
+    QString bookingPlace() { return writes.nextBookingPlace(); }
+    QString bookedAt() const;
+    // Writes it and commits it: the document is booked (nothing may refuse it after this).
+    void book() { writes.commit(); }
+
+private:
+    Context &m_c;
+    QString m_userId;
+    QString m_deviceId;
+    QString m_kind;
+    QString m_clientId;
+    QDateTime m_settled;
+    Row m_read;
+    bool m_memberFound = false;
+    bool m_moved = false;
+    qint64 m_balance = 0;
+    double m_points = 0;
+};
+
+// Stock is kept in the main unit; a line in a second unit counts its ratio. A document's lines
+// take their goods out (a bill) or bring them back (a return), among its writes.
+struct StockLine
+{
+    QString productId;
+    QString unitId;
+    double pieces = 0;
+};
+enum class StockMove { Out, Back };
+void moveStock(Writes &writes, const QString &contactId, const QList<StockLine> &lines, StockMove move);
+
+// Opens a login period among the writes.
+void addPeriod(Writes &writes, const QString &shiftId, const QString &contactId, const QString &sobId,
+               const QString &userId, const QString &deviceId);
+
+// The look-ups unknownCounter() answers from, added to reads, and the answer itself.
+void readCounter(Reads &reads, const QString &contactId, const QString &userId, const QString &deviceId);
+QString counterRefusal(const Row &read, bool storeToo);
+
+} // namespace bo

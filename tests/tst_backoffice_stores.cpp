@@ -1,0 +1,357 @@
+// A chain's stores book side by side: a store's writer waits for the same store's and for the
+// whole chain's, never for another store's (on PostgreSQL; SQLite has its one writer); and two
+// stores' documents posted at once through two offices over one set of books are each booked
+// once, in their own store, numbered without a gap, a store's numbers in its booking order, the
+// books' audit clean.
+#include "BoDatabase.h"
+#include "BoRoutes.h"
+#include "BooksAudit.h"
+#include "EmbeddedBackOffice.h"
+#include "ShiftOffice.h"
+#include "StringUtil.h"
+#include "TestBooks.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using ShiftOffice::Branch;
+using ShiftOffice::Store;
+// A reply that says the document was booked.
+const auto booked = ShiftOffice::ok;
+
+QString newKey()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// A till of a store at an office: its login's token and its counter's ids.
+struct Till
+{
+    EmbeddedBackOffice *office = nullptr;
+    QString store, token, sobId, userId, deviceId, member;
+
+    QJsonObject ask(const char *service, const char *method, const char *route, const QJsonObject &params) const
+    {
+        return StringUtil::QStringToQJson(office->serve(QLatin1String(service), QLatin1String(method),
+                                    QJsonDocument(params).toJson(QJsonDocument::Compact), QLatin1String(route), token)
+                          .body);
+    }
+    QJsonObject counter() const
+    {
+        return {{"ContactId", store}, {"SOBId", sobId}, {"UserId", userId}, {"DeviceId", deviceId}};
+    }
+    QJsonObject topUp(double amount) const
+    {
+        return ask("WSClient", "addClientReceive", "Client/addClientReceive",
+                   {{"ContactId", store}, {"SOBId", sobId}, {"CreateUserId", userId}, {"DeviceId", deviceId},
+                    {"ClientId", member}, {"AmtCurReceive", amount}, {"FavAmt", 0.0}, {"TopUpType", 1},
+                    {"ClientReceiveKey", newKey()}});
+    }
+    // A bill of one piece of the demo's water: a guest's in cash, or the member's from her
+    // stored value.
+    QJsonObject bill(const QJsonObject &water, bool member) const
+    {
+        const double price = water.value("SalePrice").toDouble();
+        QJsonObject params = counter();
+        const QJsonObject figures{{"SaleAmt", price}, {"FAReceAmt", price}, {"ReceAmt", price},
+                                  {"CashAmt", member ? 0.0 : price}, {"BankAmt", 0.0}, {"PreAmt", member ? price : 0.0},
+                                  {"AlipayAmt", 0.0}, {"WeChatAmt", 0.0}, {"GivechangeAmt", 0.0},
+                                  {"FractionAmt", 0.0}, {"DiscountRate", 100.0}, {"TotalPoints", 0.0},
+                                  {"ClientId", member ? this->member : QString()}, {"payType", member ? "3" : "1"},
+                                  {"ClientBillKey", newKey()}, {"ProductList", QJsonArray{water}}};
+        for (auto it = figures.begin(); it != figures.end(); ++it)
+            params.insert(it.key(), it.value());
+        return ask("WSSale", "addSale", "Sale/AddSale", params);
+    }
+};
+
+} // namespace
+
+class TestBackOfficeStores : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void aStoresWriterWaitsOnlyForItsOwn_data();
+    void aStoresWriterWaitsOnlyForItsOwn();
+    void twoStoresInterleaveAtTwoOffices();
+    void textsAreBookedAsTheyCame();
+
+private:
+    Till logIn(EmbeddedBackOffice &office, const QString &boss, const QString &store, const QString &memberCode);
+    QJsonObject water(const QString &store);
+
+    QTemporaryDir m_dir;
+    QString m_books;
+    std::unique_ptr<EmbeddedBackOffice> m_first, m_second;
+};
+
+void TestBackOfficeStores::initTestCase()
+{
+    if (TestBooks::onPostgres()) {
+        if (!TestBooks::postgresMissing().isEmpty())
+            QSKIP(qPrintable(TestBooks::postgresMissing()));
+        m_books = TestBooks::freshPostgres();
+        m_first.reset(new EmbeddedBackOffice(EmbeddedBackOffice::Postgres{TestBooks::conninfoOf(m_books), m_dir.filePath("1")}));
+        m_second.reset(new EmbeddedBackOffice(EmbeddedBackOffice::Postgres{TestBooks::conninfoOf(m_books), m_dir.filePath("2")}));
+    } else {
+        m_books = QDir(m_dir.path()).filePath("books.db");
+        m_first.reset(new EmbeddedBackOffice(EmbeddedBackOffice::BooksFile{m_books}, TestBooks::demoSeedFile()));
+        m_second.reset(new EmbeddedBackOffice(EmbeddedBackOffice::BooksFile{m_books}));
+    }
+    QVERIFY2(m_first->unreachableReason().isEmpty(), qPrintable(m_first->unreachableReason()));
+    QVERIFY2(m_second->unreachableReason().isEmpty(), qPrintable(m_second->unreachableReason()));
+}
+
+void TestBackOfficeStores::cleanupTestCase()
+{
+    m_second.reset();
+    m_first.reset();
+}
+
+Till TestBackOfficeStores::logIn(EmbeddedBackOffice &office, const QString &boss, const QString &store,
+                                 const QString &memberCode)
+{
+    Till till;
+    till.office = &office;
+    till.store = store;
+    const QJsonObject reply = StringUtil::QStringToQJson(office.serve("WSModule", "userLogin",
+                                                  QJsonDocument(QJsonObject{{"UserName", "1001"}, {"Password", "583027"},
+                                                                            {"LoginType", 2}, {"ContactId", store},
+                                                                            {"BossLoginName", boss},
+                                                                            {"DeviceKey", newKey()}})
+                                                      .toJson(QJsonDocument::Compact),
+                                                  "Login/UserLogin", QString())
+                                         .body);
+    const QJsonObject login = reply.value("Data").toObject();
+    till.token = login.value("Token").toString();
+    till.sobId = login.value("SOBId").toString();
+    till.userId = login.value("UserId").toString();
+    till.deviceId = login.value("DeviceId").toString();
+    if (!booked(till.ask("WSSale", "startUserShiftInfo", "Sale/AddUserShiftInfo", till.counter())))
+        till.token.clear();
+    bo::Connection db(QStringLiteral("stores-member-") + newKey(), m_first->databasePath());
+    till.member = db.scalar("SELECT client_id FROM client WHERE contact_id = ? AND client_code = ?", {store, memberCode})
+                      .toString();
+    return till;
+}
+
+QJsonObject TestBackOfficeStores::water(const QString &store)
+{
+    bo::Connection db(QStringLiteral("stores-water-") + newKey(), m_first->databasePath());
+    const bo::Row unit = db.selectOne("SELECT u.product_id, u.unit_id, u.sale_price, p.product_name FROM product_unit u"
+                                      " JOIN product p ON p.contact_id = u.contact_id AND p.product_id = u.product_id"
+                                      " WHERE u.contact_id = ? AND u.bar_code = '6902345678903'",
+                                      {store});
+    const double price = unit.value("sale_price").toDouble();
+    return {{"ProductId", unit.value("product_id").toString()}, {"UnitId", unit.value("unit_id").toString()},
+            {"ProductName", unit.value("product_name").toString()}, {"BarCode", "6902345678903"},
+            {"SalePrice", price}, {"DiscountPrice", price}, {"SaleCount", 1}, {"SaleAmt", price},
+            {"AfterAmt", price}, {"DiscountRate", 100.0}, {"PointRule", 0.0}, {"FavType", "0"}};
+}
+
+void TestBackOfficeStores::aStoresWriterWaitsOnlyForItsOwn_data()
+{
+    QTest::addColumn<QString>("holder");   // the transaction open while store001's till books
+    QTest::addColumn<bool>("waits");
+    QTest::newRow("the same store's writer") << "store" << true;
+    QTest::newRow("another store's writer") << "branch" << false;
+    QTest::newRow("the whole chain's writer") << "chain" << true;
+    QTest::newRow("a login's own rows") << "login" << false;
+}
+
+// A store001 top-up posted while another transaction holds a lock of the books: it waits for
+// that transaction where their rows may meet, and is booked meanwhile where they cannot.
+void TestBackOfficeStores::aStoresWriterWaitsOnlyForItsOwn()
+{
+    if (!TestBooks::onPostgres())
+        QSKIP("SQLite has one writer: every writer waits for any other");
+    QFETCH(QString, holder);
+    QFETCH(bool, waits);
+    const Till till = logIn(*m_first, "store001", Store, "8800001");
+    QVERIFY(!till.token.isEmpty());
+
+    bo::Connection held(QStringLiteral("stores-holder"), m_books);
+    bo::Connection watch(QStringLiteral("stores-watch"), m_books);
+    const auto waiting = [&watch] {
+        return watch.scalar("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted"
+                            " AND database = (SELECT oid FROM pg_database WHERE datname = current_database())")
+            .toInt();
+    };
+    QCOMPARE(waiting(), 0);
+    if (holder == "store")
+        held.beginStore(Store);
+    else if (holder == "branch")
+        held.beginStore(Branch);
+    else if (holder == "chain")
+        held.begin();
+    else
+        held.beginStore(QString());
+    // A store's writer takes its locks with its first statement.
+    QCOMPARE(held.select("SELECT 1 AS one").value(0).value("one").toInt(), 1);
+
+    std::atomic<bool> done{false};
+    QJsonObject reply;
+    std::thread posting([&] {
+        reply = till.topUp(10);
+        done = true;
+    });
+    // However the checks end, the holder lets go and the till's post ends with it.
+    struct Ending
+    {
+        bo::Connection &held;
+        std::thread &posting;
+        bool holding = true;
+        void letGo()
+        {
+            if (holding)
+                held.rollback();
+            holding = false;
+        }
+        ~Ending()
+        {
+            letGo();
+            posting.join();
+        }
+    } ending{held, posting};
+    if (waits) {
+        QTRY_COMPARE(waiting(), 1);
+        QVERIFY(!done);
+        ending.letGo();
+    }
+    QTRY_VERIFY(done);
+    QVERIFY2(booked(reply), qPrintable(reply.value("Message").toString()));
+    QCOMPARE(waiting(), 0);
+}
+
+// Two stores' tills, each store's at both offices, post bills and top-ups at once. Each store's
+// documents are booked once, in its store, numbered from 1 without a gap (a number and a place
+// in the booking order are taken in one transaction under the store's lock: a store's numbers
+// follow its booking order), the members' accounts are what their documents moved, and the
+// books add up as an accountant reads them.
+void TestBackOfficeStores::twoStoresInterleaveAtTwoOffices()
+{
+    const BooksAudit::Openings openings = BooksAudit::openingsNow(m_books);
+    const QList<Till> tills{logIn(*m_first, "store001", Store, "8800001"), logIn(*m_second, "store001", Store, "8800001"),
+                            logIn(*m_first, "branch001", Branch, "9900001"),
+                            logIn(*m_second, "branch001", Branch, "9900001")};
+    for (const Till &till : tills)
+        QVERIFY(!till.token.isEmpty() && !till.member.isEmpty());
+    const QJsonObject waters[] = {water(Store), water(Branch)};
+    const QString counted[] = {QStringLiteral("SELECT count(*) FROM sale_bill WHERE contact_id = ?"),
+                               QStringLiteral("SELECT count(*) FROM client_receive WHERE contact_id = ?")};
+    const auto documentsOf = [&](const QString &store) {
+        bo::Connection db(QStringLiteral("stores-count-") + newKey(), m_books);
+        return QList<int>{db.scalar(counted[0], {store}).toInt(), db.scalar(counted[1], {store}).toInt()};
+    };
+    const QList<int> documentsBefore[] = {documentsOf(Store), documentsOf(Branch)};
+    const auto balanceOf = [this](const QString &member) {
+        bo::Connection db(QStringLiteral("stores-balance-") + newKey(), m_books);
+        const bo::Row row = db.selectOne("SELECT pre_amt, rece_amt FROM client WHERE client_id = ?", {member});
+        return bo::cents(row.value("pre_amt").toDouble()) - bo::cents(row.value("rece_amt").toDouble());
+    };
+    const qint64 before[] = {balanceOf(tills.at(0).member), balanceOf(tills.at(2).member)};
+
+    constexpr int Each = 12;   // documents a till posts: a top-up, a member's bill, a guest's bill in turn
+    std::atomic<int> refused{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < tills.size(); ++t)
+        threads.emplace_back([&, t] {
+            const Till &till = tills.at(t);
+            for (int i = 0; i < Each; ++i) {
+                const QJsonObject reply = i % 3 == 0 ? till.topUp(50)
+                                                     : till.bill(waters[t / 2], i % 3 == 1);
+                if (!booked(reply))
+                    ++refused;
+            }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    QCOMPARE(refused.load(), 0);
+
+    // Each store's members: two tills' top-ups in, two tills' member bills out.
+    const double price[] = {waters[0].value("SalePrice").toDouble(), waters[1].value("SalePrice").toDouble()};
+    for (int s = 0; s < 2; ++s)
+        QCOMPARE(balanceOf(tills.at(2 * s).member),
+                 before[s] + 2 * (Each / 3) * (5000 - bo::cents(price[s])));
+
+    for (int s = 0; s < 2; ++s)
+        QCOMPARE(documentsOf(s ? Branch : Store),
+                 (QList<int>{documentsBefore[s].at(0) + 2 * (Each - Each / 3), documentsBefore[s].at(1) + 2 * (Each / 3)}));
+    bo::Connection db(QStringLiteral("stores-check"), m_books);
+    static const QRegularExpression numbered(QStringLiteral("^([A-Z]+\\d{8})(\\d+)$"));
+    for (const QString &store : {Store, Branch}) {
+        for (const char *sql : {"SELECT sale_no AS no FROM sale_bill WHERE contact_id = ? ORDER BY book_seq",
+                                "SELECT receive_no AS no FROM client_receive WHERE contact_id = ? ORDER BY book_seq"}) {
+            QHash<QString, int> lastOfDay;
+            for (const bo::Row &row : db.select(QLatin1String(sql), {store})) {
+                const QRegularExpressionMatch no = numbered.match(row.value("no").toString());
+                if (!no.hasMatch())
+                    continue;   // the demo's own bills, numbered apart
+                const int n = no.captured(2).toInt();
+                QVERIFY2(n == lastOfDay.value(no.captured(1)) + 1,
+                         qPrintable(QStringLiteral("store %1: %2 after number %3 in the booking order")
+                                        .arg(store, row.value("no").toString())
+                                        .arg(lastOfDay.value(no.captured(1)))));
+                lastOfDay.insert(no.captured(1), n);
+            }
+        }
+    }
+    QCOMPARE(db.scalar("SELECT count(*) - count(DISTINCT book_seq) FROM (SELECT book_seq FROM sale_bill UNION ALL"
+                       " SELECT book_seq FROM client_receive) AS places")
+                 .toInt(),
+             0);
+    db.release();
+    const QStringList audit = BooksAudit::audit(m_books, m_dir.filePath("no-ledger.db"), openings);
+    QVERIFY2(audit.isEmpty(), qPrintable(audit.join('\n')));
+}
+
+// What a till sends is booked letter for letter, whatever it holds (quotes, backslashes, text
+// that reads as SQL, other scripts), on the way that sends a document's values together.
+void TestBackOfficeStores::textsAreBookedAsTheyCame()
+{
+    const Till till = logIn(*m_first, "store001", Store, "8800001");
+    QVERIFY(!till.token.isEmpty());
+    const QString odd = QStringLiteral("O'Brien \\' \\\\ \" ''); DROP TABLE sale_bill; -- 矿泉水 \\x27 $1 ?");
+    QJsonObject line = water(Store);
+    line.insert("ProductName", odd);
+    line.insert("ProductRemark", odd);
+    QJsonObject params = till.counter();
+    const double price = line.value("SalePrice").toDouble();
+    const QJsonObject figures{{"SaleAmt", price}, {"FAReceAmt", price}, {"ReceAmt", price}, {"CashAmt", price},
+                              {"BankAmt", 0.0}, {"PreAmt", 0.0}, {"AlipayAmt", 0.0}, {"WeChatAmt", 0.0},
+                              {"GivechangeAmt", 0.0}, {"FractionAmt", 0.0}, {"DiscountRate", 100.0},
+                              {"TotalPoints", 0.0}, {"ClientId", ""}, {"payType", "1"},
+                              {"ClientBillKey", odd}, {"ProductList", QJsonArray{line}}};
+    for (auto it = figures.begin(); it != figures.end(); ++it)
+        params.insert(it.key(), it.value());
+    const QJsonObject first = till.ask("WSSale", "addSale", "Sale/AddSale", params);
+    QVERIFY2(booked(first), qPrintable(first.value("Message").toString()));
+    // Its repeat is found by the key as it came.
+    const QJsonObject again = till.ask("WSSale", "addSale", "Sale/AddSale", params);
+    QCOMPARE(again.value("Data").toObject().value("SaleNo"), first.value("Data").toObject().value("SaleNo"));
+    bo::Connection db(QStringLiteral("stores-texts"), m_books);
+    const QString saleId = first.value("Data").toObject().value("SaleId").toString();
+    QCOMPARE(db.scalar("SELECT client_key FROM sale_client_key WHERE sale_id = ?", {saleId}).toString(), odd);
+    const QJsonObject stored = StringUtil::QStringToQJson(db.scalar("SELECT line_json FROM sale_line WHERE sale_id = ?", {saleId}).toString());
+    QCOMPARE(stored.value("ProductName").toString(), odd);
+    QCOMPARE(stored.value("ProductRemark").toString(), odd);
+    QVERIFY(db.tableExists("sale_bill"));
+}
+
+QTEST_MAIN(TestBackOfficeStores)
+#include "tst_backoffice_stores.moc"
