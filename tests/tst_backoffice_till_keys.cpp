@@ -179,15 +179,24 @@ public:
     {
         return served("WSSale", "addSale", "Sale/AddSale", bill, till.token, peer);
     }
-    // The operator's command on these books, through the server program itself.
+    // The operator's command on these books, through the server program itself. SQLite books
+    // are one office's at a time: the office here lets go of them for the command, as a server
+    // is stopped for it, and takes them again after; PostgreSQL books take the command while
+    // the office serves them.
     int command(const QStringList &arguments, QString *output)
     {
+        const bool oneOffice = !TestBooks::onPostgres();
+        if (oneOffice)
+            office.reset();
         QProcess run;
         run.setProcessChannelMode(QProcess::MergedChannels);
         run.start(ServerProcess::program(), ServerProcess::servingArguments(m_books, dir.path()) + arguments);
-        if (!run.waitForFinished(120000))
-            return -1;
+        const bool ended = run.waitForFinished(120000);
         *output = QString::fromUtf8(run.readAll());
+        if (oneOffice)
+            reopen();
+        if (!ended)
+            return -1;
         return run.exitStatus() == QProcess::NormalExit ? run.exitCode() : -1;
     }
     QString value(const QString &sql, const QVariantList &values = {})
