@@ -6,8 +6,10 @@
 // Wrong passwords slow the address that sends them, an unknown account answers as a wrong
 // password does, and a flood of logins leaves the other tills' saves their time.
 #include "BoSessions.h"
+#include "BooksAudit.h"
 #include "EmbeddedBackOffice.h"
 #include "FilePeek.h"
+#include "Ledger/PendingBills.h"
 #include "ServerProcess.h"
 #include "ShiftOffice.h"
 #include "TestBooks.h"
@@ -212,6 +214,49 @@ private:
     QString m_books;
 };
 
+// The folder a till leaves behind when its machine dies: its key and its ledger of kept
+// documents (as the till keeps them: waiting, left open by a crash, refused, voided).
+class TillFolder
+{
+public:
+    TillFolder(const QString &path, const QString &key) : m_path(path)
+    {
+        QDir().mkpath(QDir(path).filePath(QStringLiteral("assets")));
+        QFile file(QDir(path).filePath(QStringLiteral("till.key")));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(key.toLatin1() + '\n');
+    }
+    QString path() const { return m_path; }
+    QString ledger() const { return QDir(m_path).filePath(QStringLiteral("assets/pending_bills.db")); }
+    // A document as the till enters it, settled a minute ago, then left in that state.
+    void keep(const PendingBills::Kind &kind, QJsonObject document, PendingBills::State state,
+              const QString &message = QString())
+    {
+        document.insert(PendingBills::settleTimeName(),
+                        PendingBills::timeText(QDateTime::currentDateTime().addSecs(-60)));
+        PendingBills ledger(this->ledger());
+        QVERIFY(ledger.open(kind, document));
+        if (state != PendingBills::State::Open)
+            QVERIFY(ledger.setState(document.value(QLatin1String(kind.keyName)).toString(), state, message));
+    }
+
+private:
+    QString m_path;
+};
+
+// Every file of a folder with the digest of its bytes.
+QMap<QString, QByteArray> filesOf(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+        QFile file(info.absoluteFilePath());
+        files.insert(info.fileName(), file.open(QIODevice::ReadOnly)
+                                          ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                                          : QByteArray());
+    }
+    return files;
+}
+
 qint64 median(std::vector<qint64> values)
 {
     std::sort(values.begin(), values.end());
@@ -233,6 +278,11 @@ private slots:
     void operatorGivesTheKeylessDeviceToATill();
     void retiredTillIsRefused();
     void booksAreTheirOwnersAlone();
+    void tillsShowTheirLastRequestAndOpenPeriodsFigures();
+    void replacedMachineTakesItsKeyedDevice();
+    void deadTillsKeptDocumentsBookedOnce();
+    void collectRefusedWhileTheTillsProgramRuns();
+    void halfWrittenLedgerBooksWhatWasWritten();
 
     void wrongPasswordsSlowTheSender_data();
     void wrongPasswordsSlowTheSender();
@@ -439,6 +489,211 @@ void TestBackOfficeTillKeys::booksAreTheirOwnersAlone()
         }
     }
     umask(before);
+}
+
+// The operator's list: each till's last request and where it came from, and for an open
+// period the figures its handover would print now.
+void TestBackOfficeTillKeys::tillsShowTheirLastRequestAndOpenPeriodsFigures()
+{
+    Books b;
+    const Till till = b.logIn("store001:1001", newKey());
+    const QString period = b.openPeriod(till);
+    const QJsonObject bill = b.sale(till);
+    QVERIFY(ok(b.sell(till, bill)));
+    const QString price = QString::number(bill.value("FAReceAmt").toDouble(), 'f', 2);
+    QString out;
+    QCOMPARE(b.command({"--tills", "store001"}, &out), 0);
+    const QStringList lines = out.split('\n');
+    int at = -1;
+    for (int i = 0; i < lines.size() && at < 0; ++i)
+        if (lines.at(i).startsWith(till.deviceId + '\t'))
+            at = i;
+    QVERIFY2(at >= 0 && at + 1 < lines.size(), qPrintable(out));
+    QVERIFY2(QRegularExpression(QStringLiteral("\tlast request 20\\d\\d-\\d\\d-\\d\\d [0-9:]{8} from %1\topen period %2 \\(cashier"
+                                               " 1001, since ")
+                                    .arg(QRegularExpression::escape(OwnTill), period))
+                 .match(lines.at(at))
+                 .hasMatch(),
+             qPrintable(lines.at(at)));
+    QCOMPARE(lines.at(at + 1).section(": ", 1),
+             QStringLiteral("总现金 %1 销售额 %1 销售笔数 1 现金 %1 银联卡 0.00 储值卡 0.00 支付宝 0.00 微信支付 0.00 收银合计 %1"
+                            " 退货金额 0.00 退货笔数 0 储值金额 0.00 (现金 0.00 银联卡 0.00 支付宝 0.00 微信 0.00) 储值赠送 0.00")
+                 .arg(price));
+    QVERIFY(lines.at(at + 1).startsWith(QStringLiteral("\tperiod %1 of cashier 1001 since ").arg(period)));
+}
+
+// A till's machine replaced: the new machine logs in as a new device, and the operator gives it
+// the old device, keyed as it is, with its open period. The old machine's key is refused from
+// then on, and its logins end.
+void TestBackOfficeTillKeys::replacedMachineTakesItsKeyedDevice()
+{
+    Books b;
+    const QString oldKey = newKey(), newMachine = newKey();
+    const Till old = b.logIn("store001:1001", oldKey);
+    const QString period = b.openPeriod(old);
+    QVERIFY(ok(b.sell(old, b.sale(old))));
+    const Till replacing = b.logIn("store001:1001", newMachine);
+    QVERIFY(replacing.deviceId != old.deviceId);
+
+    QString out;
+    QCOMPARE(b.command({"--give", old.deviceId, "--to", replacing.deviceId}, &out), 1);
+    QVERIFY2(out.contains("--keyed"), qPrintable(out));
+    QCOMPARE(b.command({"--give", old.deviceId, "--to", replacing.deviceId, "--keyed"}, &out), 0);
+    QVERIFY2(out.contains("the key of the machine it replaced is refused"), qPrintable(out));
+    for (const Till &ended : {old, replacing}) {
+        int status = 0;
+        b.openPeriod(ended, &status);
+        QCOMPARE(status, 401);
+    }
+    const Till again = b.logIn("store001:1001", newMachine);
+    QCOMPARE(again.deviceId, old.deviceId);
+    QCOMPARE(b.openPeriod(again), period);
+    QVERIFY(ok(b.sell(again, b.sale(again))));
+    QCOMPARE(b.value("SELECT count(*) FROM sale_bill WHERE device_id = ? AND shift_id = ?", {old.deviceId, period}), "2");
+    const QJsonObject refused = b.logInReply(loginParams("store001:1001", "583027", oldKey));
+    QCOMPARE(refused.value("Message").toString(), Retired);
+    QCOMPARE(b.command({"--tills", "store001"}, &out), 0);
+    QVERIFY2(out.contains(replacing.deviceId + "\tretired "), qPrintable(out));
+}
+
+// A till dies holding kept documents. While it is logged in its folder is not read (it may still
+// send them, or void its open bill); retired, its folder is read: what it kept is booked once, in
+// the period the office books a kept document in, each by its key (one the office booked before,
+// whose answer the till never got, is not booked again); what it refused or voided is named and
+// not sent; one the office refuses is named with why. Read twice, nothing is booked twice. Then
+// its open period is handed over from the books, and the books add up. The till's folder is read,
+// never written.
+void TestBackOfficeTillKeys::deadTillsKeptDocumentsBookedOnce()
+{
+    Books b;
+    const BooksAudit::Openings openings = BooksAudit::openingsNow(b.path());
+    const QString key = newKey();
+    const Till till = b.logIn("store001:1001", key);
+    const QString period = b.openPeriod(till);
+    TillFolder folder(b.dir.filePath("dead till"), key);
+    const QJsonObject waiting = b.sale(till), open = b.sale(till), answered = b.sale(till);
+    folder.keep(PendingBills::saleKind(), waiting, PendingBills::State::Waiting);
+    folder.keep(PendingBills::saleKind(), open, PendingBills::State::Open);
+    // Booked, its answer lost on the way back: the till still keeps it.
+    const QJsonObject booked = b.sell(till, answered);
+    QVERIFY(ok(booked));
+    folder.keep(PendingBills::saleKind(), answered, PendingBills::State::Waiting);
+    folder.keep(PendingBills::saleKind(), b.sale(till), PendingBills::State::Refused, "会员不存在");
+    folder.keep(PendingBills::saleKind(), b.sale(till), PendingBills::State::Void);
+    QJsonObject topUp = till.counter();
+    topUp.remove("UserId");
+    for (const auto &[k, v] : std::initializer_list<std::pair<const char *, QJsonValue>>{
+             {"CreateUserId", till.userId}, {"ClientId", b.value("SELECT client_id FROM client WHERE client_code = '8800001'")},
+             {"AmtCurReceive", 10.0}, {"FavAmt", 0.0}, {"TopUpType", 1}, {"ClientReceiveKey", newKey()}})
+        topUp.insert(QLatin1String(k), v);
+    folder.keep(PendingBills::topUpKind(), topUp, PendingBills::State::Waiting);
+    QJsonObject empty = b.sale(till);
+    empty.insert("ProductList", QJsonArray());
+    folder.keep(PendingBills::saleKind(), empty, PendingBills::State::Waiting);
+    const QMap<QString, QByteArray> ledger = filesOf(QDir(folder.path()).filePath("assets"));
+    const QString bills = "SELECT count(*) FROM sale_bill WHERE device_id = ? AND shift_id = ?";
+
+    // Logged in, it works: nothing read, nothing booked.
+    QString out;
+    QCOMPARE(b.command({"--collect", folder.path()}, &out), 1);
+    QVERIFY2(out.contains(QStringLiteral("the till %1 of %2 is logged in at the office").arg(till.deviceId, folder.path())),
+             qPrintable(out));
+    QCOMPARE(b.value(bills, {till.deviceId, period}), "1");
+
+    QCOMPARE(b.command({"--retire", till.deviceId}, &out), 0);
+    for (int round = 1; round <= 2; ++round) {
+        QCOMPARE(b.command({"--collect", folder.path()}, &out), 1);   // one refused by the office
+        const auto saidOf = [&out](const QJsonObject &document, const char *keyName = "ClientBillKey") {
+            for (const QString &line : out.split('\n'))
+                if (line.contains(document.value(QLatin1String(keyName)).toString()))
+                    return line;
+            return QString();
+        };
+        const QString first = round == 1 ? "booked as XS" : "booked already as XS";
+        QVERIFY2(saidOf(waiting).contains(first), qPrintable(out));
+        QVERIFY2(saidOf(open).contains(first), qPrintable(out));
+        QVERIFY2(saidOf(answered).contains("booked already as " + booked.value("Data").toObject().value("SaleNo").toString()),
+                 qPrintable(out));
+        QVERIFY2(saidOf(topUp, "ClientReceiveKey").contains(round == 1 ? "booked as CZ" : "booked already as CZ"), qPrintable(out));
+        QVERIFY2(saidOf(empty).contains("refused by the office: 销售单没有商品"), qPrintable(out));
+        QVERIFY2(out.contains("refused before (会员不存在); not sent again"), qPrintable(out));
+        QVERIFY2(out.contains("voided at the till; not sent"), qPrintable(out));
+        QVERIFY2(out.contains(round == 1 ? "7 kept documents: 3 booked now, 1 booked before, 1 refused, 2 not sent"
+                                         : "7 kept documents: 0 booked now, 4 booked before, 1 refused, 2 not sent"),
+                 qPrintable(out));
+        // Each in the period open at its till, once.
+        QCOMPARE(b.value(bills, {till.deviceId, period}), "3");
+        QCOMPARE(b.value("SELECT count(*) FROM client_receive WHERE device_id = ? AND shift_id = ?", {till.deviceId, period}),
+                 "1");
+    }
+    QCOMPARE(filesOf(QDir(folder.path()).filePath("assets")), ledger);
+
+    // The retired till's period handed over from the books, with what was collected in it.
+    QCOMPARE(b.command({"--hand-over", till.deviceId}, &out), 0);
+    QVERIFY2(out.contains(QStringLiteral("handed over period %1 of cashier 1001").arg(period)), qPrintable(out));
+    QVERIFY2(out.contains("销售笔数 3") && out.contains("储值金额 10.00"), qPrintable(out));
+    QCOMPARE(b.value("SELECT count(*) FROM shift_handover WHERE shift_id = ?", {period}), "1");
+    QCOMPARE(b.command({"--hand-over", till.deviceId}, &out), 0);
+    QVERIFY2(out.contains("has no open period"), qPrintable(out));
+    const QStringList faults = BooksAudit::audit(b.path(), QString(), openings);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+}
+
+// A program runs from the till's folder: that till works, and its folder is not read.
+void TestBackOfficeTillKeys::collectRefusedWhileTheTillsProgramRuns()
+{
+    Books b;
+    const QString key = newKey();
+    const Till till = b.logIn("store001:1001", key);
+    QVERIFY(!b.openPeriod(till).isEmpty());
+    TillFolder folder(b.dir.filePath("running till"), key);
+    folder.keep(PendingBills::saleKind(), b.sale(till), PendingBills::State::Open);
+    QString out;
+    QCOMPARE(b.command({"--retire", till.deviceId}, &out), 0);
+    const QString program = QDir(folder.path()).filePath("cashier");
+    QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), program));
+    QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QProcess running;
+    running.start(program, {"600"});
+    QVERIFY(running.waitForStarted());
+    QCOMPARE(b.command({"--collect", folder.path()}, &out), 1);
+    QVERIFY2(out.contains(QStringLiteral("runs here as process %1").arg(running.processId())), qPrintable(out));
+    QCOMPARE(b.value("SELECT count(*) FROM sale_bill WHERE device_id = ?", {till.deviceId}), "0");
+    running.kill();
+    QVERIFY(running.waitForFinished());
+    QCOMPARE(b.command({"--collect", folder.path()}, &out), 0);
+    QCOMPARE(b.value("SELECT count(*) FROM sale_bill WHERE device_id = ?", {till.deviceId}), "1");
+}
+
+// A till that died in the middle of writing its ledger: what it committed is read and booked,
+// what it was writing never was (the till keeps a document before it posts or prints it).
+void TestBackOfficeTillKeys::halfWrittenLedgerBooksWhatWasWritten()
+{
+    Books b;
+    const QString key = newKey();
+    const Till till = b.logIn("store001:1001", key);
+    QVERIFY(!b.openPeriod(till).isEmpty());
+    TillFolder folder(b.dir.filePath("torn till"), key);
+    QTemporaryDir writing;
+    TillFolder live(writing.path(), key);
+    const QList<QJsonObject> kept{b.sale(till), b.sale(till), b.sale(till)};
+    {
+        PendingBills ledger(live.ledger());
+        for (const QJsonObject &bill : kept)
+            QVERIFY(ledger.keep(bill));
+        // The files as the machine's death left them: the last entry written half.
+        for (const char *file : {"", "-wal"})
+            QVERIFY(QFile::copy(live.ledger() + QLatin1String(file), folder.ledger() + QLatin1String(file)));
+    }
+    QFile log(folder.ledger() + "-wal");
+    QVERIFY(log.size() > 4096);
+    QVERIFY(log.resize(log.size() - 100));
+    QString out;
+    QCOMPARE(b.command({"--retire", till.deviceId}, &out), 0);
+    QCOMPARE(b.command({"--collect", folder.path()}, &out), 0);
+    QVERIFY2(out.contains("2 kept documents: 2 booked now"), qPrintable(out));
+    QCOMPARE(b.value("SELECT count(*) FROM sale_bill WHERE device_id = ?", {till.deviceId}), "2");
+    QVERIFY(!out.contains(kept.last().value("ClientBillKey").toString()));
 }
 
 void TestBackOfficeTillKeys::wrongPasswordsSlowTheSender_data()
