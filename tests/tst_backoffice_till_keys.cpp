@@ -454,8 +454,9 @@ void TestBackOfficeTillKeys::retiredTillIsRefused()
     QVERIFY(b.command({"--retire", "no-such-device"}, &out) != 0);
 }
 
-// The books file and what SQLite keeps beside it, and a till's key file, are readable by
-// their owner alone, whatever the process's umask.
+// The books file and what SQLite keeps beside it, and a till's key file and what its assets/
+// keep, are readable by their owner alone, whatever the process's umask, also where an earlier
+// release left them readable by all.
 void TestBackOfficeTillKeys::booksAreTheirOwnersAlone()
 {
     const mode_t before = umask(022);
@@ -465,6 +466,40 @@ void TestBackOfficeTillKeys::booksAreTheirOwnersAlone()
     struct stat st;
     QCOMPARE(stat(QFile::encodeName(QDir(home.path()).filePath("till.key")).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, mode_t(0600));
+    const auto mode = [&st](const QString &file) {
+        return stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_mode & 0777 : mode_t(0);
+    };
+
+    // A till's home as an earlier release left it, readable by all: its key, the login database
+    // with the password digests, the kept documents, the catalogue copy and its backup, each
+    // with what SQLite keeps beside it. This release's first start makes them the user's alone.
+    QTemporaryDir earlier;
+    const QDir old(earlier.path());
+    QVERIFY(old.mkpath("assets") && old.mkpath("dbBackup"));
+    const QStringList kept{"till.key", "assets/kolva_login_user.db", "assets/pending_bills.db",
+                           "assets/pending_bills.db-wal", "assets/pending_bills.db-shm", "assets/ALL_DB_sob6.db",
+                           "dbBackup/ALL_DB_sob6_isclear_20261216.db"};
+    for (const QString &name : kept) {
+        QFile file(old.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(name == "till.key" ? "0123456789abcdef0123456789abcdef\n" : "x");
+        file.close();
+        QVERIFY(QFile::setPermissions(old.filePath(name), QFileDevice::Permissions(0x6644)));
+    }
+    TillKey::keepToOwner(old.path());
+    for (const QString &name : kept)
+        QVERIFY2(mode(old.filePath(name)) == 0600, qPrintable(QStringLiteral("%1 %2").arg(name).arg(mode(old.filePath(name)), 0, 8)));
+    QVERIFY(QFile::setPermissions(old.filePath("till.key"), QFileDevice::Permissions(0x6644)));
+    QCOMPARE(TillKey::of(old.path()), QStringLiteral("0123456789abcdef0123456789abcdef"));
+    QCOMPARE(mode(old.filePath("till.key")), mode_t(0600));
+    // A ledger made now is its user's alone from its first byte, and so is what SQLite keeps beside it.
+    {
+        const QString ledger = QDir(home.path()).filePath("assets/pending_bills.db");
+        PendingBills made(ledger);
+        QVERIFY(made.keep(QJsonObject{{"ClientBillKey", newKey()}, {"FAReceAmt", 1.0}}));
+        for (const char *beside : {"", "-wal", "-shm"})
+            QVERIFY2(mode(ledger + QLatin1String(beside)) == 0600, beside);
+    }
     if (TestBooks::onPostgres()) {
         umask(before);
         return;
