@@ -148,24 +148,4 @@ std::shared_ptr<BooksLock> BooksLock::take(const QString &books, int waitMs, QSt
     return taken;
 }
 
-QString BooksLock::holder(const QString &books)
-{
-    const QString key = keyOf(books);
-    {
-        std::lock_guard<std::mutex> lock(locksMutex);
-        if (!heldLocks().value(key).expired())
-            return QString();
-    }
-    const int fd = ::open(QFile::encodeName(lockPath(key)).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return QString();
-    QString who;
-    if (::flock(fd, LOCK_SH | LOCK_NB) == 0)
-        ::flock(fd, LOCK_UN);
-    else if (errno == EWOULDBLOCK)
-        who = noteIn(fd);
-    ::close(fd);
-    return who;
-}
-
 } // namespace bo

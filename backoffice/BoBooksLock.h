@@ -33,10 +33,6 @@ public:
     // with why in the words of the server's command line (the holder, or the system's cause).
     static std::shared_ptr<BooksLock> take(const QString &books, int waitMs, QString *why);
 
-    // Who holds the books' lock now, as take() would name them; empty when nobody does (or
-    // this process does).
-    static QString holder(const QString &books);
-
     ~BooksLock();
     BooksLock(const BooksLock &) = delete;
     BooksLock &operator=(const BooksLock &) = delete;

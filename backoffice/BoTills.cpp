@@ -1,6 +1,6 @@
 #include "BoTills.h"
 
-#include "BoBackup.h"
+#include "BoReader.h"
 #include "BoRoutes.h"
 #include "BoSessions.h"
 #include "EmbeddedBackOffice.h"
@@ -13,11 +13,6 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QUuid>
 
 #include <memory>
 #include <vector>
@@ -389,52 +384,45 @@ struct Kept
 QList<Kept> readLedger(const QString &path, QString *fault)
 {
     QList<Kept> kept;
-    const QString name = QStringLiteral("till-ledger-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(readOnlyUri(path));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-        if (!db.open()) {
-            *fault = db.lastError().text();
-        } else {
-            // A ledger of an earlier release lacks the columns added since: its entries are sales
-            // waiting to be sent.
-            const QSqlRecord columns = db.record(QStringLiteral("pending_bill"));
-            const auto column = [&columns](const char *name, const char *otherwise) {
-                return columns.contains(QLatin1String(name)) ? QLatin1String(name)
-                                                             : QStringLiteral("%1 AS %2").arg(QLatin1String(otherwise),
-                                                                                              QLatin1String(name));
-            };
-            QSqlQuery query(db);
-            if (columns.isEmpty()) {
-                *fault = QStringLiteral("it holds no kept documents' table (%1)").arg(db.lastError().text());
-            } else if (!query.exec(QStringLiteral("SELECT seq, client_key, %1, %2, %3, %4, %5, bill_json FROM pending_bill"
-                                                  " ORDER BY seq")
-                                       .arg(column("kind", "'sale'"), column("state", "'waiting'"),
-                                            column("message", "''"), column("settled_at", "kept_at"),
-                                            column("follow_up", "'{}'")))) {
-                *fault = query.lastError().text();
-            } else {
-                while (query.next()) {
-                    Kept k;
-                    k.number = query.value(0).toInt();
-                    k.key = query.value(1).toString();
-                    k.kind = query.value(2).toString();
-                    k.state = query.value(3).toString();
-                    k.message = query.value(4).toString();
-                    k.settled = query.value(5).toString();
-                    k.followUp = QJsonDocument::fromJson(query.value(6).toString().toUtf8()).object();
-                    const QJsonDocument document = QJsonDocument::fromJson(query.value(7).toString().toUtf8());
-                    k.reads = document.isObject();
-                    k.document = document.object();
-                    kept.append(k);
-                }
-                if (query.lastError().isValid())
-                    *fault = query.lastError().text();
-            }
-        }
+    bo::Reader ledger(path);
+    if (!ledger.isOpen()) {
+        *fault = ledger.openError();
+        return kept;
     }
-    QSqlDatabase::removeDatabase(name);
+    // A ledger of an earlier release lacks the columns added since: its entries are sales
+    // waiting to be sent.
+    const QStringList columns = ledger.columnsOf(QStringLiteral("pending_bill"));
+    if (columns.isEmpty()) {
+        *fault = QStringLiteral("it holds no kept documents");
+        return kept;
+    }
+    const auto column = [&columns](const char *name, const char *otherwise) {
+        return columns.contains(QLatin1String(name))
+                   ? QString::fromLatin1(name)
+                   : QStringLiteral("%1 AS %2").arg(QLatin1String(otherwise), QLatin1String(name));
+    };
+    const QList<QVariantList> rows = ledger.rows(
+        QStringLiteral("SELECT seq, client_key, %1, %2, %3, %4, %5, bill_json FROM pending_bill ORDER BY seq")
+            .arg(column("kind", "'sale'"), column("state", "'waiting'"), column("message", "''"),
+                 column("settled_at", "kept_at"), column("follow_up", "'{}'")));
+    if (!ledger.lastError().isEmpty()) {
+        *fault = ledger.lastError();
+        return kept;
+    }
+    for (const QVariantList &row : rows) {
+        Kept k;
+        k.number = row.value(0).toInt();
+        k.key = row.value(1).toString();
+        k.kind = row.value(2).toString();
+        k.state = row.value(3).toString();
+        k.message = row.value(4).toString();
+        k.settled = row.value(5).toString();
+        k.followUp = QJsonDocument::fromJson(row.value(6).toString().toUtf8()).object();
+        const QJsonDocument document = QJsonDocument::fromJson(row.value(7).toString().toUtf8());
+        k.reads = document.isObject();
+        k.document = document.object();
+        kept.append(k);
+    }
     return kept;
 }
 

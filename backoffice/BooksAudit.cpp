@@ -1,19 +1,12 @@
 #include "BooksAudit.h"
 
-#include "BoBackup.h"
-#include "BoDatabase.h"
+#include "BoReader.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QUuid>
 #include <algorithm>
 #include <cmath>
 
@@ -21,62 +14,6 @@ namespace BooksAudit {
 
 namespace {
 
-// The books (or a till's ledger) read as an accountant reads them: a connection of the audit's
-// own that writes nothing, nor anything beside a SQLite file (a server may be serving it, its
-// folder may be read-only). path: a SQLite file, or PostgreSQL books as bo::postgresBooks names
-// them.
-class Reader
-{
-public:
-    explicit Reader(const QString &path) : m_name(QStringLiteral("audit-") + QUuid::createUuid().toString())
-    {
-        QSqlDatabase db;
-        if (bo::engineOf(path) == bo::Engine::PostgreSQL) {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
-            db.setConnectOptions(path.mid(int(qstrlen(bo::PostgresPrefix))));
-        } else {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-            db.setDatabaseName(bo::readOnlyUri(path));
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-        }
-        if (!db.open())
-            qWarning() << "the books audit: the books do not open:" << db.lastError().text();
-    }
-    ~Reader()
-    {
-        QSqlDatabase::database(m_name, false).close();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    Reader(const Reader &) = delete;
-    Reader &operator=(const Reader &) = delete;
-
-    // Every row, each as its column values.
-    QList<QVariantList> rows(const QString &sql)
-    {
-        QSqlQuery q(QSqlDatabase::database(m_name, false));
-        if (!q.exec(sql))
-            qWarning() << "the books audit:" << sql << q.lastError().text();
-        QList<QVariantList> out;
-        while (q.next()) {
-            QVariantList row;
-            for (int c = 0; c < q.record().count(); ++c)
-                row << q.value(c);
-            out << row;
-        }
-        return out;
-    }
-    QStringList columnsOf(const QString &table)
-    {
-        const QSqlRecord record = QSqlDatabase::database(m_name, false).record(table);
-        QStringList columns;
-        for (int c = 0; c < record.count(); ++c)
-            columns << record.fieldName(c);
-        return columns;
-    }
-
-private:
-    QString m_name;
-};
 
 // Counts are compared at a thousandth, the finest a counter shows.
 constexpr double CountEpsilon = 0.0005;
@@ -599,7 +536,7 @@ qint64 lineRefund(const QJsonObject &line)
 
 // The office's booking order and time of a table's documents, where its books keep them; two
 // empty columns where they do not.
-QString bookingColumns(Reader &db, const char *table, const char *alias, bool *kept)
+QString bookingColumns(bo::Reader &db, const char *table, const char *alias, bool *kept)
 {
     const QStringList columns = db.columnsOf(QLatin1String(table));
     const bool has = columns.contains(QStringLiteral("book_seq")) && columns.contains(QStringLiteral("booked_at"));
@@ -610,7 +547,8 @@ QString bookingColumns(Reader &db, const char *table, const char *alias, bool *k
 
 Books::Books(const QString &officeDb)
 {
-    Reader db(officeDb);
+    // The books read as an accountant reads them: nothing written.
+    bo::Reader db(officeDb);
     for (const QVariantList &row : db.rows(QStringLiteral(
              "SELECT b.sale_id, b.sale_no, b.client_id, b.bill_json, b.contact_id, b.shift_id, b.create_date,"
              " b.write_back, b.fa_rece_amt, c.cash, c.bank, c.pre, c.alipay, c.wechat, c.fa_rece, b.rowid,"
@@ -2109,7 +2047,7 @@ QStringList keptBills(const QString &ledgerDb)
 {
     if (!QFile::exists(ledgerDb))
         return {};
-    Reader ledger(ledgerDb);
+    bo::Reader ledger(ledgerDb);
     // A balance short, arrears the store does not allow, a stock, more back than is left to
     // return, a refund its tenders do not add up to, a bill without goods: all known at the
     // counter before it kept the document.

@@ -4,6 +4,7 @@
 #include "BoBackup.h"
 #include "BoDatabase.h"
 #include "BoImport.h"
+#include "BoReader.h"
 #include "BoSchema.h"
 #include "BoTills.h"
 #include "BooksAudit.h"
@@ -13,9 +14,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -226,17 +224,6 @@ int changeTills(const QString &books, const std::function<QString(bo::Connection
     return 0;
 }
 
-// A command that books through the office: its lines on stdout, 0 when all of it was done.
-int reportOutcome(const bo::tills::Outcome &outcome)
-{
-    for (const QString &line : outcome.lines)
-        std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-    if (!outcome.refusal.isEmpty())
-        return refused(outcome.refusal);
-    return outcome.whole ? 0 : 1;
-}
-
 } // namespace
 
 int setPassword(const QString &books, const QString &account)
@@ -313,28 +300,43 @@ int give(const QString &books, const QString &old, const QString &till, bool key
                  keyed ? QStringLiteral("; the key of the machine it replaced is refused from now on") : QString()));
 }
 
-int handOver(const QString &books, const QString &device)
+namespace {
+
+// A command that books through the office: its lines on stdout, 0 when all of it was done.
+int throughTheOffice(const QString &books,
+                     const std::function<bo::tills::Outcome(EmbeddedBackOffice &, bo::Connection &)> &command)
 {
     OpenedBooks opened(books);
     if (!opened.refusal.isEmpty())
         return refused(opened.refusal);
+    bo::tills::Outcome outcome;
     try {
-        return reportOutcome(bo::tills::handOver(*opened.office, *opened.db, device));
+        outcome = command(*opened.office, *opened.db);
     } catch (const bo::DbFault &fault) {
         return refused(QStringLiteral("the books could not be read or written: %1").arg(fault.what));
     }
+    for (const QString &line : outcome.lines)
+        std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+    if (!outcome.refusal.isEmpty())
+        return refused(outcome.refusal);
+    return outcome.whole ? 0 : 1;
+}
+
+} // namespace
+
+int handOver(const QString &books, const QString &device)
+{
+    return throughTheOffice(books, [&device](EmbeddedBackOffice &office, bo::Connection &db) {
+        return bo::tills::handOver(office, db, device);
+    });
 }
 
 int collect(const QString &books, const QString &tillFolder)
 {
-    OpenedBooks opened(books);
-    if (!opened.refusal.isEmpty())
-        return refused(opened.refusal);
-    try {
-        return reportOutcome(bo::tills::collect(*opened.office, *opened.db, tillFolder));
-    } catch (const bo::DbFault &fault) {
-        return refused(QStringLiteral("the books could not be read or written: %1").arg(fault.what));
-    }
+    return throughTheOffice(books, [&tillFolder](EmbeddedBackOffice &office, bo::Connection &db) {
+        return bo::tills::collect(office, db, tillFolder);
+    });
 }
 
 namespace {
@@ -342,67 +344,43 @@ namespace {
 // The engine's own check of the books, each fault it names one line; empty when it names none.
 QStringList engineCheck(const QString &books, QString *how)
 {
+    // Read as they lie, nothing written: a server may be serving them.
+    bo::Reader db(books);
+    if (!db.isOpen())
+        return {QStringLiteral("the books do not open: %1").arg(db.openError())};
     QStringList faults;
-    const QString name = QStringLiteral("check-") + QUuid::createUuid().toString();
-    {
-        QSqlDatabase db;
-        if (bo::engineOf(books) == bo::Engine::PostgreSQL) {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-            db.setConnectOptions(books.mid(int(qstrlen(bo::PostgresPrefix))));
-        } else {
-            // Read as it lies, without a byte written beside it: a server may be serving it.
-            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(bo::readOnlyUri(books));
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=30000"));
-        }
-        if (!db.open()) {
-            faults << QStringLiteral("the books do not open: %1").arg(db.lastError().text());
-        } else if (bo::engineOf(books) == bo::Engine::SQLite) {
-            *how = QStringLiteral("SQLite's integrity_check");
-            QSqlQuery query(db);
-            if (!query.exec(QStringLiteral("PRAGMA integrity_check")))
-                faults << QStringLiteral("the file cannot be checked: %1").arg(query.lastError().text());
-            while (query.next())
-                if (query.value(0).toString() != QLatin1String("ok"))
-                    faults << QStringLiteral("the file: %1").arg(query.value(0).toString());
-        } else {
-            // Every table read whole (a page the disk spoilt does not read), and every index
-            // checked against its table where the database has amcheck.
-            QSqlQuery query(db);
-            QStringList tables;
-            query.exec(QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = current_schema() ORDER BY tablename"));
-            while (query.next())
-                tables << query.value(0).toString();
-            for (const QString &table : tables) {
-                QSqlQuery read(db);
-                if (!read.exec(QStringLiteral("SELECT count(*) FROM (SELECT * FROM %1) AS whole").arg(table)))
-                    faults << QStringLiteral("table %1 does not read: %2").arg(table, read.lastError().text());
-            }
-            QSqlQuery amcheck(db);
-            const bool indexes = amcheck.exec(QStringLiteral("SELECT 1 FROM pg_extension WHERE extname = 'amcheck'"))
-                                 && amcheck.next();
-            *how = indexes ? QStringLiteral("every table read whole, every index checked (amcheck)")
-                           : QStringLiteral("every table read whole (the indexes are checked too where the database"
-                                            " has the extension amcheck: CREATE EXTENSION amcheck)");
-            if (indexes) {
-                QSqlQuery list(db);
-                list.exec(QStringLiteral("SELECT c.relname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid"
-                                         " JOIN pg_namespace n ON n.oid = c.relnamespace JOIN pg_am a ON a.oid = c.relam"
-                                         " WHERE n.nspname = current_schema() AND a.amname = 'btree' ORDER BY c.relname"));
-                QStringList names;
-                while (list.next())
-                    names << list.value(0).toString();
-                for (const QString &index : names) {
-                    QSqlQuery check(db);
-                    check.prepare(QStringLiteral("SELECT bt_index_check(CAST(? AS regclass), true)"));
-                    check.addBindValue(index);
-                    if (!check.exec())
-                        faults << QStringLiteral("index %1: %2").arg(index, check.lastError().text());
-                }
-            }
-        }
+    if (bo::engineOf(books) == bo::Engine::SQLite) {
+        *how = QStringLiteral("SQLite's integrity_check");
+        const QList<QVariantList> said = db.rows(QStringLiteral("PRAGMA integrity_check"));
+        if (!db.lastError().isEmpty())
+            faults << QStringLiteral("the file cannot be checked: %1").arg(db.lastError());
+        for (const QVariantList &line : said)
+            if (line.value(0).toString() != QLatin1String("ok"))
+                faults << QStringLiteral("the file: %1").arg(line.value(0).toString());
+        return faults;
     }
-    QSqlDatabase::removeDatabase(name);
+    // Every table read whole (a page the disk spoilt does not read), and every index checked
+    // against its table where the database has amcheck.
+    for (const QVariantList &table : db.rows(QStringLiteral("SELECT tablename FROM pg_tables"
+                                                            " WHERE schemaname = current_schema() ORDER BY tablename"))) {
+        db.rows(QStringLiteral("SELECT count(*) FROM (SELECT * FROM %1) AS whole").arg(table.value(0).toString()));
+        if (!db.lastError().isEmpty())
+            faults << QStringLiteral("table %1 does not read: %2").arg(table.value(0).toString(), db.lastError());
+    }
+    const bool indexes = !db.rows(QStringLiteral("SELECT 1 FROM pg_extension WHERE extname = 'amcheck'")).isEmpty();
+    *how = indexes ? QStringLiteral("every table read whole, every index checked (amcheck)")
+                   : QStringLiteral("every table read whole (the indexes are checked too where the database has the"
+                                    " extension amcheck: CREATE EXTENSION amcheck)");
+    if (!indexes)
+        return faults;
+    for (const QVariantList &index : db.rows(QStringLiteral(
+             "SELECT c.oid, c.relname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid"
+             " JOIN pg_namespace n ON n.oid = c.relnamespace JOIN pg_am a ON a.oid = c.relam"
+             " WHERE n.nspname = current_schema() AND a.amname = 'btree' ORDER BY c.relname"))) {
+        db.rows(QStringLiteral("SELECT bt_index_check(%1, true)").arg(index.value(0).toLongLong()));
+        if (!db.lastError().isEmpty())
+            faults << QStringLiteral("index %1: %2").arg(index.value(1).toString(), db.lastError());
+    }
     return faults;
 }
 

@@ -9,6 +9,7 @@
 #include "BooksAudit.h"
 #include "EmbeddedBackOffice.h"
 #include "FilePeek.h"
+#include "FolderFiles.h"
 #include "Ledger/PendingBills.h"
 #include "ServerProcess.h"
 #include "ShiftOffice.h"
@@ -132,6 +133,14 @@ public:
         return Till{d.value("Token").toString(), d.value("UserId").toString(), d.value("DeviceId").toString(),
                     d.value("SOBId").toString()};
     }
+    // A till of store001 at work: its cashier 1001 logged in with key, the period open.
+    Till atWork(const QString &key)
+    {
+        const Till till = logIn("store001:1001", key);
+        if (openPeriod(till).isEmpty())
+            QTest::qFail("the till's period did not open", __FILE__, __LINE__);
+        return till;
+    }
     // The login of the till the office runs in (no network, its own key).
     Till logInAsOwnTill(const QString &key)
     {
@@ -243,19 +252,6 @@ public:
 private:
     QString m_path;
 };
-
-// Every file of a folder with the digest of its bytes.
-QMap<QString, QByteArray> filesOf(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
-        QFile file(info.absoluteFilePath());
-        files.insert(info.fileName(), file.open(QIODevice::ReadOnly)
-                                          ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
-                                          : QByteArray());
-    }
-    return files;
-}
 
 qint64 median(std::vector<qint64> values)
 {
@@ -603,7 +599,7 @@ void TestBackOfficeTillKeys::deadTillsKeptDocumentsBookedOnce()
     Books b;
     const BooksAudit::Openings openings = BooksAudit::openingsNow(b.path());
     const QString key = newKey();
-    const Till till = b.logIn("store001:1001", key);
+    const Till till = b.atWork(key);
     const QString period = b.openPeriod(till);
     TillFolder folder(b.dir.filePath("dead till"), key);
     const QJsonObject waiting = b.sale(till), open = b.sale(till), answered = b.sale(till);
@@ -679,8 +675,7 @@ void TestBackOfficeTillKeys::collectRefusedWhileTheTillsProgramRuns()
 {
     Books b;
     const QString key = newKey();
-    const Till till = b.logIn("store001:1001", key);
-    QVERIFY(!b.openPeriod(till).isEmpty());
+    const Till till = b.atWork(key);
     TillFolder folder(b.dir.filePath("running till"), key);
     folder.keep(PendingBills::saleKind(), b.sale(till), PendingBills::State::Open);
     QString out;
@@ -706,8 +701,7 @@ void TestBackOfficeTillKeys::halfWrittenLedgerBooksWhatWasWritten()
 {
     Books b;
     const QString key = newKey();
-    const Till till = b.logIn("store001:1001", key);
-    QVERIFY(!b.openPeriod(till).isEmpty());
+    const Till till = b.atWork(key);
     TillFolder folder(b.dir.filePath("torn till"), key);
     QTemporaryDir writing;
     TillFolder live(writing.path(), key);

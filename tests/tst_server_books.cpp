@@ -13,6 +13,7 @@
 #include "BoDatabase.h"
 #include "EmbeddedBackOffice.h"
 #include "FilePeek.h"
+#include "FolderFiles.h"
 #include "LoadTills.h"
 #include "ServerProcess.h"
 #include "TestBooks.h"
@@ -34,19 +35,6 @@ namespace {
 QString seedFile()
 {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("backoffice_seed.db"));
-}
-
-// Every file of a folder with the digest of its bytes: what a command may not have changed.
-QMap<QString, QByteArray> filesOf(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
-        QFile file(info.absoluteFilePath());
-        files.insert(info.fileName(), file.open(QIODevice::ReadOnly)
-                                          ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
-                                          : QByteArray("unreadable"));
-    }
-    return files;
 }
 
 // Demo books for a server: a SQLite file a first start made (the seed, as it copies it), or a
