@@ -68,6 +68,7 @@ struct EmbeddedBackOffice::Impl
     // once, in the constructor, before any request.
     QString booksFault;
     QString booksFaultInEnglish;   // the same, in the words of the server's command line
+    bool made = false;   // this office made the books as it opened them
     // A SQLite file's books taken for this office (null for PostgreSQL books, and between
     // close() and the next request). Under connectionsMutex once the office is open.
     std::shared_ptr<bo::BooksLock> booksLock;
@@ -507,6 +508,7 @@ EmbeddedBackOffice::EmbeddedBackOffice(const BooksFile &books, const QString &se
         qCritical() << "the back office answers no request:" << held;
         return;
     }
+    d->made = !QFileInfo::exists(d->path);
     copySeed(seedFile, d->path);
     if (!QFileInfo(d->path).isDir())
         keepToOwner(d->path);
@@ -563,6 +565,8 @@ void EmbeddedBackOffice::open(const std::function<void()> &upgrading)
             db.run(QStringLiteral("PRAGMA journal_mode = WAL"));
         turn.emplace(db);
         db.begin();
+        // Found empty in its turn: this office makes them (another that waited finds them made).
+        d->made = d->made || bo::booksVersion(db) == 0;
         cause = QStringLiteral("数据升级失败");
         said = QStringLiteral("bringing the books up to date failed");
         bo::createSchema(db, upgrading);
@@ -769,6 +773,11 @@ QString EmbeddedBackOffice::unreachableReason() const
 QString EmbeddedBackOffice::unopenedCause() const
 {
     return d->booksFaultInEnglish;
+}
+
+bool EmbeddedBackOffice::madeBooks() const
+{
+    return d->made && d->booksFault.isEmpty();
 }
 
 QString EmbeddedBackOffice::booksAnswer()

@@ -99,6 +99,10 @@ public:
     // empty while the books are open.
     QString unopenedCause() const;
 
+    // Whether this office made the books as it opened them (a SQLite file that was not there,
+    // a PostgreSQL database that held none), rather than finding them.
+    bool madeBooks() const;
+
     // Whether the books answer a read now, on the calling thread's connection: empty when
     // they do, else why not. Reads nothing of any store (a monitor's question).
     QString booksAnswer();

@@ -145,6 +145,16 @@ void logMessage(QtMsgType type, const QMessageLogContext &, const QString &text)
     theLog->line(QStringLiteral("office: ") + text);
 }
 
+// A command that runs and ends says the office's warnings as the server's log says them, one a
+// line, apart from its own lines.
+void commandMessage(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg)
+        return;
+    std::fprintf(stderr, "office: %s\n", qPrintable(oneLine(text)));
+    std::fflush(stderr);
+}
+
 QString failureEnvelope(const QString &message)
 {
     return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("IsSuccess"), QStringLiteral("false")},
@@ -480,6 +490,8 @@ int main(int argc, char *argv[])
     }
     // Whoever the books' lock refuses while this process holds them is told what it is doing.
     bo::BooksLock::setPurpose(purposeOf(options));
+    if (!commandOf(options).isEmpty())
+        qInstallMessageHandler(commandMessage);
     if (options.seed.isEmpty())
         options.seed = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("backoffice_seed.db"));
     const QString books = options.postgres.isEmpty() ? options.books : bo::postgresBooks(options.postgres);
@@ -520,7 +532,6 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
-    const bool newBooks = !serverops::missingBooks(books).isEmpty();
 
     // A chain's books of an earlier release take minutes to bring up to date: the operator
     // sees the upgrade move in the log before the server listens.
@@ -542,7 +553,7 @@ int main(int argc, char *argv[])
     }
     // Only the serving start makes books, and it says so in its log: a mistyped path is seen
     // at once. (Its first line on stdout stays the one that says where it listens.)
-    if (newBooks)
+    if (office->madeBooks())
         log.line(QStringLiteral("made new books %1 with the demo stores (see README: set their passwords before a till"
                                 " of another machine logs in)")
                      .arg(options.postgres.isEmpty() ? options.books : QStringLiteral("in the PostgreSQL database")));

@@ -25,6 +25,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -152,7 +153,8 @@ void TestServerBooks::startThatCannotServeSaysTheCause_data()
                                                 << "%1/books.db cannot be read and written: Permission denied";
 }
 
-// The system's own cause, and nothing made: no folder, no books.
+// The system's own cause, and nothing made: no folder, no books. (Run by root, the server whose
+// rights are tried runs as the user nobody: root may read and write whatever the rights say.)
 void TestServerBooks::startThatCannotServeSaysTheCause()
 {
     QFETCH(QString, books);
@@ -160,31 +162,52 @@ void TestServerBooks::startThatCannotServeSaysTheCause()
     QFETCH(QString, says);
     if (TestBooks::onPostgres())
         QSKIP("a SQLite file's folder and rights");
-    if ((prepare == "shut" || prepare == "unreadable") && ::geteuid() == 0)
-        QSKIP("root may read and write whatever the rights say");
+    const bool rights = prepare == "shut" || prepare == "unreadable";
+    const bool asNobody = rights && ::geteuid() == 0;
+    const QStringList asNobodyRuns{"--reuid=65534", "--regid=65534", "--clear-groups", ServerProcess::program()};
+    if (asNobody) {
+        if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            QSKIP("run by root without setpriv, to try the rights as another user");
+        // A clone in root's own folder is no program nobody may run.
+        QProcess help;
+        help.start(QStringLiteral("setpriv"), asNobodyRuns + QStringList{"--help"});
+        if (!help.waitForFinished(Hang) || help.exitCode() != 0)
+            QSKIP("the user nobody may not run the server built here");
+    }
     QTemporaryDir dir;
     const QString file = dir.filePath(books);
     if (prepare == "folder")
         QVERIFY(QDir().mkpath(file));
+    // The folder nobody may enter and read, not write; the books nobody may read.
+    const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                          | QFileDevice::ExeOther;
+    const QFileDevice::Permissions readOnly = open & ~QFileDevice::WriteOwner;
+    if (asNobody)
+        QVERIFY(QFile::setPermissions(dir.path(), open | QFileDevice::WriteOther | QFileDevice::WriteGroup));
     if (prepare == "shut") {
         QVERIFY(QDir().mkpath(dir.filePath("shut")));
-        QVERIFY(QFile::setPermissions(dir.filePath("shut"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        QVERIFY(QFile::setPermissions(dir.filePath("shut"), asNobody ? readOnly : QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     }
     if (prepare == "unreadable") {
         QVERIFY(QFile::copy(seedFile(), file));
-        QVERIFY(QFile::setPermissions(file, QFileDevice::Permissions()));
+        QVERIFY(QFile::setPermissions(file, asNobody ? QFileDevice::ReadOwner | QFileDevice::WriteOwner : QFileDevice::Permissions()));
     }
     const QMap<QString, QByteArray> before = filesOf(dir.path());
-    ServerProcess server({"--listen", "127.0.0.1:0", "--books", file}, dir.filePath(QStringLiteral("server.log")));
-    QVERIFY(!server.waitListening());
-    int code = 0;
-    QVERIFY(server.waitEnded(&code));
-    QCOMPARE(code, 1);
-    QVERIFY2(server.log().contains(says.arg(dir.path())), qPrintable(server.log()));
+    const QStringList arguments{"--listen", "127.0.0.1:0", "--books", file};
+    QProcess server;
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    if (asNobody)
+        server.start(QStringLiteral("setpriv"), asNobodyRuns + arguments);
+    else
+        server.start(ServerProcess::program(), arguments);
+    QVERIFY(server.waitForFinished(Hang));
+    const QString said = QString::fromUtf8(server.readAll());
+    QCOMPARE(server.exitCode(), 1);
+    QVERIFY2(!said.contains(QLatin1String("listening on")), qPrintable(said));
+    QVERIFY2(said.contains(says.arg(dir.path())), qPrintable(said));
     QVERIFY(!QFileInfo::exists(dir.filePath("missing")));
-    QMap<QString, QByteArray> after = filesOf(dir.path());
-    after.remove(QStringLiteral("server.log"));
-    QCOMPARE(after, before);
+    QCOMPARE(filesOf(dir.path()), before);
     QFile::setPermissions(dir.filePath("shut"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
