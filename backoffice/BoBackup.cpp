@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -43,6 +44,20 @@ QString checkCopy(sqlite3 *db)
 
 } // namespace
 
+QString readOnlyUri(const QString &file)
+{
+    const QString path = QFileInfo(file).absoluteFilePath();
+    // Bytes 18 and 19 of the file's header: 2 where it is kept in write-ahead mode.
+    QFile header(path);
+    const QByteArray head = header.open(QIODevice::ReadOnly) ? header.read(20) : QByteArray();
+    const bool writeAhead = head.size() == 20 && head.at(18) == 2 && head.at(19) == 2;
+    // A program that has the file open keeps a "-wal" beside it (empty as it may be), and the
+    // last one to close it takes it away: without one, nobody writes it while it is read.
+    const bool untouched = writeAhead && !QFileInfo::exists(path + QStringLiteral("-wal"));
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)
+           + (untouched ? QStringLiteral("?mode=ro&immutable=1") : QStringLiteral("?mode=ro"));
+}
+
 CopyOutcome copySqliteBooks(const QString &source, const QString &target)
 {
     CopyOutcome outcome;
@@ -70,8 +85,9 @@ CopyOutcome copySqliteBooks(const QString &source, const QString &target)
     {
         Handle in;
         Handle out;
-        if (sqlite3_open_v2(QFile::encodeName(from.absoluteFilePath()).constData(), &in.db, SQLITE_OPEN_READONLY,
-                            nullptr)
+        // Read without a byte written beside the books: a till's folder may be read-only.
+        if (sqlite3_open_v2(readOnlyUri(from.absoluteFilePath()).toUtf8().constData(), &in.db,
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
             != SQLITE_OK) {
             outcome.message = QStringLiteral("the books do not open: %1").arg(in.error());
             return outcome;

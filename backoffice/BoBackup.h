@@ -12,6 +12,14 @@ struct CopyOutcome
     qint64 bytes = 0;   // the copy's size
 };
 
+// How to open a SQLite file (books, a till's ledger) to read it without writing anything beside
+// it, for sqlite3_open_v2 with SQLITE_OPEN_URI | SQLITE_OPEN_READONLY (or Qt's driver with
+// QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY): a file in write-ahead mode that no program has open
+// (no "-wal" beside it) is read as it lies, so no "-wal" or "-shm" is made beside it,
+// and a folder one may only read will do; one a program has open (or ended without closing)
+// is read with what its "-wal" holds.
+QString readOnlyUri(const QString &file);
+
 // A consistent copy of SQLite books into a new file, as they stand at one moment: what an
 // office that is running (or was ended without closing its books) still keeps beside the file
 // in "-wal" is in it. Read through SQLite's own backup from a read-only open, in one read

@@ -6,10 +6,14 @@
 
 #include <QDate>
 #include <QHash>
+#include <QMap>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtDebug>
+
+#include <algorithm>
+#include <vector>
 
 namespace bo {
 
@@ -104,7 +108,7 @@ struct ReturnedLine {
 // returned carry no bill discount, so a line's refund is its price times what came back;
 // a whole return gives back what the bill took.
 void addDemoReturn(Connection &db, const QJsonObject &bill, const QList<ReturnedLine> &lines, const QDateTime &when,
-                   const QString &userId, const QString &deviceId, const QString &sobId)
+                   const QString &userId, const QString &deviceId, const QString &sobId, const QString &shiftId)
 {
     const QString returnId = newId();
     const QString saleNo = bill.value(QStringLiteral("SaleNo")).toString();
@@ -146,12 +150,19 @@ void addDemoReturn(Connection &db, const QJsonObject &bill, const QList<Returned
         document.insert(QLatin1String(key), part);
         rest = money(rest - part);
     }
+    // Booked to the store's account of each tender it names, as the office books a return.
+    for (const QChar digit : digits) {
+        const char *suffix = nullptr;
+        const char *account = accountKey(digit, &suffix);
+        document.insert(QLatin1String(account),
+                        tenderAccountId(bill.value(QStringLiteral("ContactId")).toString(), QLatin1String(suffix)));
+    }
     db.exec(QStringLiteral("INSERT INTO sale_return(return_id, contact_id, sob_id, return_no, sale_id, user_id,"
                            " device_id, client_id, shift_id, create_date, return_amt, return_json)"
-                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?, ?)"),
+                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {returnId, bill.value(QStringLiteral("ContactId")).toString(), sobId, returnNo,
              bill.value(QStringLiteral("SaleId")).toString(), userId, deviceId,
-             bill.value(QStringLiteral("ClientId")).toString(), created, amount,
+             bill.value(QStringLiteral("ClientId")).toString(), shiftId, created, amount,
              QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact))});
     for (const QJsonValue &product : products) {
         const QJsonObject line = product.toObject();
@@ -163,6 +174,66 @@ void addDemoReturn(Connection &db, const QJsonObject &bill, const QList<Returned
     }
 }
 
+// The demo's days at the store's till: each in a login period of its own, opened in the morning
+// and handed over in the evening with the figures the office counts for it, as a cashier's day
+// is. (A first start finds them handed over: no period of the demo is left open at its till.)
+class DemoDays
+{
+public:
+    DemoDays(Connection &db, const QString &contactId, const QString &sobId, const QString &userId,
+             const QString &deviceId)
+        : m_db(db), m_contactId(contactId), m_sobId(sobId), m_userId(userId), m_deviceId(deviceId)
+    {
+    }
+    // The period of that day, opened at its first document.
+    QString periodOf(const QDate &day)
+    {
+        if (!m_periods.contains(day)) {
+            const QString shiftId = newId();
+            m_db.exec(QStringLiteral("INSERT INTO user_shift(shift_id, contact_id, sob_id, user_id, device_id, start_date)"
+                                     " VALUES (?, ?, ?, ?, ?, ?)"),
+                      {shiftId, m_contactId, m_sobId, m_userId, m_deviceId, day.toString(QStringLiteral("yyyy-MM-dd 08:00:00"))});
+            m_periods.insert(day, shiftId);
+        }
+        return m_periods.value(day);
+    }
+    // Every day handed over, the last first: the office counts the period open last of the till.
+    void handOver()
+    {
+        std::vector<Route> reports;
+        addReportRoutes(reports);
+        const auto route = std::find_if(reports.begin(), reports.end(),
+                                        [](const Route &r) { return qstrcmp(r.method, "queryTotalSaleDetail") == 0; });
+        QList<QDate> days = m_periods.keys();
+        std::sort(days.begin(), days.end());
+        std::reverse(days.begin(), days.end());
+        for (const QDate &day : days) {
+            const QJsonObject params{{"ContactId", m_contactId}, {"UserId", m_userId}, {"DeviceId", m_deviceId}, {"Type", "2"}};
+            Context context{m_db, params, QString(), nullptr, QString(), false, QString()};
+            const Answer counted = route->handler(context);
+            if (!counted.success)
+                throw DbFault{QStringLiteral("the demo's day %1 not counted: %2").arg(day.toString(Qt::ISODate), counted.message)};
+            QJsonObject figures = counted.data.toObject();
+            const QString handedAt = day.toString(QStringLiteral("yyyy-MM-dd 20:00:00"));
+            figures.insert(QStringLiteral("EndDate"), handedAt);
+            // What the cashier posts: the drawer's cash (the sales' and the top-ups') and the top-ups.
+            const double cash = money(figures.value("CashAmt").toDouble() + figures.value("PreCashAmt").toDouble());
+            const double recharge = figures.value("ClientTopUpAmt").toDouble();
+            m_db.exec(QStringLiteral("UPDATE user_shift SET end_date = ?, total_cash_amt = ?, recharge_amt = ? WHERE shift_id = ?"),
+                      {handedAt, cash, recharge, m_periods.value(day)});
+            m_db.exec(QStringLiteral("INSERT INTO shift_handover(shift_id, handed_at, total_cash_amt, recharge_amt, figures_json)"
+                                     " VALUES (?, ?, ?, ?, ?)"),
+                      {m_periods.value(day), handedAt, cash, recharge,
+                       QString::fromUtf8(QJsonDocument(figures).toJson(QJsonDocument::Compact))});
+        }
+    }
+
+private:
+    Connection &m_db;
+    QString m_contactId, m_sobId, m_userId, m_deviceId;
+    QMap<QDate, QString> m_periods;
+};
+
 void addStoreBills(Connection &db, const QString &contactId)
 {
     QHash<QString, double> spentByMember;
@@ -173,6 +244,7 @@ void addStoreBills(Connection &db, const QString &contactId)
                                .toString();
     const QString deviceId =
         db.scalar(QStringLiteral("SELECT device_id FROM device WHERE contact_id = ? LIMIT 1"), {contactId}).toString();
+    DemoDays days(db, contactId, sobId, userId, deviceId);
     const Rows members = db.select(QStringLiteral("SELECT client_id FROM client WHERE contact_id = ? ORDER BY client_code"),
                                    {contactId});
     for (const DemoBill &demo : demoBills()) {
@@ -246,8 +318,9 @@ void addStoreBills(Connection &db, const QString &contactId)
             state = QStringLiteral("1");
         db.exec(QStringLiteral("INSERT INTO sale_bill(sale_id, contact_id, sob_id, sale_no, user_id, device_id, client_id,"
                                " shift_id, create_date, bill_state, sale_amt, fa_rece_amt, bill_json)"
-                               " VALUES (?, ?, ?, ?, ?, ?, ?, '', ?, ?, ?, ?, ?)"),
-                {saleId, contactId, sobId, QString::fromLatin1(demo.number), userId, deviceId, clientId, createDate,
+                               " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {saleId, contactId, sobId, QString::fromLatin1(demo.number), userId, deviceId, clientId,
+                 days.periodOf(when.date()), createDate,
                  state, saleAmt, due,
                  QString::fromUtf8(QJsonDocument(bill).toJson(QJsonDocument::Compact))});
         // A bill's shares in cents are written with the bill, as the counter's bills are: the
@@ -272,7 +345,8 @@ void addStoreBills(Connection &db, const QString &contactId)
         if (!clientId.isEmpty())
             spentByMember[clientId] += bill.value(QStringLiteral("PreAmt")).toDouble();
         if (!returnedLines.isEmpty())
-            addDemoReturn(db, bill, returnedLines, when.addSecs(5 * 3600), userId, deviceId, sobId);
+            addDemoReturn(db, bill, returnedLines, when.addSecs(5 * 3600), userId, deviceId, sobId,
+                          days.periodOf(when.addSecs(5 * 3600).date()));
     }
     // The balance the description gives a member is the one a cashier finds on the first
     // start, after the demo bills. What those bills paid from stored value came onto the
@@ -292,15 +366,17 @@ void addStoreBills(Connection &db, const QString &contactId)
         const QString created = QDateTime(firstDay, QTime(9, 0)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         const QJsonObject receive{{"ReceiveId", receiveId}, {"ReceiveNo", no}, {"ContactId", contactId},
                                   {"SOBId", sobId}, {"ClientId", it.key()}, {"AmtCurReceive", amount},
-                                  {"FavAmt", 0}, {"TopUpType", 1}, {"UserId", userId}, {"DeviceId", deviceId},
-                                  {"RemainPreAmt", after}, {"CreateDate", created}};
+                                  {"FavAmt", 0}, {"TopUpType", 1}, {"CreateUserId", userId}, {"DeviceId", deviceId},
+                                  {"Arrears", 0}, {"RemainPreAmt", after}, {"arrearsRemainPreAmt", 0},
+                                  {"CreateDate", created}};
         db.exec(QStringLiteral("INSERT INTO client_receive(receive_id, receive_no, contact_id, sob_id, client_id,"
                                " amt_cur_receive, fav_amt, top_up_type, device_id, create_user_id, shift_id, create_date,"
                                " receive_json, arrears, remain_pre_amt, arrears_remain_pre_amt)"
-                               " VALUES (?, ?, ?, ?, ?, ?, 0, 1, ?, ?, '', ?, ?, 0, ?, 0)"),
-                {receiveId, no, contactId, sobId, it.key(), amount, deviceId, userId, created,
+                               " VALUES (?, ?, ?, ?, ?, ?, 0, 1, ?, ?, ?, ?, ?, 0, ?, 0)"),
+                {receiveId, no, contactId, sobId, it.key(), amount, deviceId, userId, days.periodOf(firstDay), created,
                  QString::fromUtf8(QJsonDocument(receive).toJson(QJsonDocument::Compact)), after});
     }
+    days.handOver();
 }
 
 } // namespace

@@ -568,6 +568,9 @@ void createSchema(Connection &db, const std::function<void()> &beforeUpgrade)
     for (const char *column : {"first_login_at", "last_login_at", "retired_at"})
         if (!deviceColumns.contains(QLatin1String(column)))
             db.runSchema(QStringLiteral("ALTER TABLE device ADD COLUMN %1 TEXT").arg(QLatin1String(column)));
+    // Where each login's last request came from, for the operator's list of tills.
+    if (!db.columnsOf(QStringLiteral("till_session")).contains(QStringLiteral("last_address")))
+        db.runSchema(QStringLiteral("ALTER TABLE till_session ADD COLUMN last_address TEXT"));
     // Keys of an earlier release were kept as the tills sent them: reading the books was
     // enough to log in as any till. They are kept as their digest, which the till's login
     // still finds (a store has a till or a few: one statement each is nothing).

@@ -87,7 +87,8 @@ QString openSession(Connection &db, const QString &contactId, const QString &dev
     return token;
 }
 
-SessionState findSession(Connection &db, const QString &token, Caller *caller, qint64 *lastUsedMs)
+SessionState findSession(Connection &db, const QString &token, Caller *caller, qint64 *lastUsedMs,
+                         QString *lastAddress)
 {
     if (token.trimmed().isEmpty())
         return SessionState::Unknown;
@@ -106,13 +107,16 @@ SessionState findSession(Connection &db, const QString &token, Caller *caller, q
     caller->tokenHash = hash;
     if (lastUsedMs)
         *lastUsedMs = lastUsed;
+    if (lastAddress)
+        *lastAddress = row.value(QStringLiteral("last_address")).toString();
     return SessionState::Live;
 }
 
-void touchSession(Connection &db, const QString &tokenHash)
+void touchSession(Connection &db, const QString &tokenHash, const QString &address)
 {
-    db.exec(QStringLiteral("UPDATE till_session SET last_used_ms = ? WHERE token_hash = ?"),
-            {QDateTime::currentMSecsSinceEpoch(), tokenHash});
+    db.exec(QStringLiteral("UPDATE till_session SET last_used_ms = ?, last_address = COALESCE(NULLIF(?, ''), last_address)"
+                           " WHERE token_hash = ?"),
+            {QDateTime::currentMSecsSinceEpoch(), address, tokenHash});
 }
 
 void endSession(Connection &db, const QString &tokenHash)

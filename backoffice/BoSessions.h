@@ -33,9 +33,12 @@ QString openSession(Connection &db, const QString &contactId, const QString &dev
 QString tokenDigest(const QString &token);
 
 enum class SessionState { Live, Unknown, Ended, Idle };
-// The login a token names, as it stands now.
-SessionState findSession(Connection &db, const QString &token, Caller *caller, qint64 *lastUsedMs);
-void touchSession(Connection &db, const QString &tokenHash);
+// The login a token names, as it stands now; lastAddress, when given, where its last request
+// marked came from.
+SessionState findSession(Connection &db, const QString &token, Caller *caller, qint64 *lastUsedMs,
+                         QString *lastAddress = nullptr);
+// Marks the login used now, from address when given (what the operator's list of tills shows).
+void touchSession(Connection &db, const QString &tokenHash, const QString &address = QString());
 void endSession(Connection &db, const QString &tokenHash);
 // A till's logout: the caller's token and every other of the same user on the same device.
 void endTillSessions(Connection &db, const Caller &caller);

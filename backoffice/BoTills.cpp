@@ -1,5 +1,21 @@
 #include "BoTills.h"
 
+#include "BoReader.h"
+#include "BoRoutes.h"
+#include "BoSessions.h"
+#include "EmbeddedBackOffice.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <memory>
+#include <vector>
 
 namespace bo::tills {
 
@@ -19,6 +35,114 @@ void endTokens(Connection &db, const QString &deviceId)
     db.exec(QStringLiteral("UPDATE till_session SET ended_at = ? WHERE device_id = ? AND ended_at IS NULL"),
             {nowText(), deviceId});
 }
+
+// Where the logins of the operator's commands come from, in the books' record of each login's
+// last request: never taken for a till's own request.
+const QString OperatorAddress = QStringLiteral("backoffice-server");
+
+QString cents(qint64 amount)
+{
+    return QStringLiteral("%1%2.%3")
+        .arg(amount < 0 ? QStringLiteral("-") : QString())
+        .arg(qAbs(amount) / 100)
+        .arg(qAbs(amount) % 100, 2, 10, QLatin1Char('0'));
+}
+
+qint64 centsAt(const QJsonObject &figures, const char *key)
+{
+    return bo::cents(jsonNumber(figures, key));
+}
+
+const Route *reportRoute(const char *method)
+{
+    static const std::vector<Route> table = [] {
+        std::vector<Route> routes;
+        addReportRoutes(routes);
+        return routes;
+    }();
+    for (const Route &route : table)
+        if (qstrcmp(route.method, method) == 0)
+            return &route;
+    return nullptr;
+}
+
+// A login of the operator's command at a till: the office answers it as it answers that till
+// (its store, its device, its cashier), and it ends with the command.
+class TillLogin
+{
+public:
+    TillLogin(EmbeddedBackOffice &office, Connection &db, const QString &contactId, const QString &deviceId,
+              const QString &userId)
+        : m_office(office), m_db(db)
+    {
+        db.begin();
+        try {
+            m_token = openSession(db, contactId, deviceId, userId);
+            touchSession(db, tokenDigest(m_token), OperatorAddress);
+            db.commit();
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+    }
+    ~TillLogin()
+    {
+        try {
+            m_db.begin();
+            endSession(m_db, tokenDigest(m_token));
+            m_db.commit();
+        } catch (const DbFault &fault) {
+            m_db.rollback();
+            qWarning() << "the command's login at the till did not end (it ends unused in a working day):" << fault.what;
+        }
+    }
+    TillLogin(const TillLogin &) = delete;
+    TillLogin &operator=(const TillLogin &) = delete;
+
+    EmbeddedBackOffice::Served ask(const char *service, const char *method, const char *route,
+                                   const QJsonObject &params)
+    {
+        return m_office.serve(QLatin1String(service), QLatin1String(method),
+                              QJsonDocument(params).toJson(QJsonDocument::Compact), QLatin1String(route), m_token,
+                              OperatorAddress);
+    }
+
+private:
+    EmbeddedBackOffice &m_office;
+    Connection &m_db;
+    QString m_token;
+};
+
+QJsonObject replyOf(const EmbeddedBackOffice::Served &served)
+{
+    return QJsonDocument::fromJson(served.body.toUtf8()).object();
+}
+
+bool succeeded(const QJsonObject &reply)
+{
+    const QJsonValue flag = reply.value(QStringLiteral("IsSuccess"));
+    return flag.isBool() ? flag.toBool() : flag.toString() == QLatin1String("true");
+}
+
+QString whyNot(const EmbeddedBackOffice::Served &served)
+{
+    const QString message = replyOf(served).value(QStringLiteral("Message")).toString();
+    return served.status == 200 ? message : QStringLiteral("the office answered %1: %2").arg(served.status).arg(message);
+}
+
+QList<OpenPeriod> openPeriodsOf(Connection &db, const QString &contactId, const QString &deviceId)
+{
+    QList<OpenPeriod> periods;
+    for (const Row &open : db.select(QStringLiteral("SELECT s.shift_id, s.user_id, s.start_date, u.login_name"
+                                                    " FROM user_shift s LEFT JOIN app_user u ON u.user_id = s.user_id"
+                                                    " WHERE s.device_id = ? AND s.contact_id = ? AND s.end_date IS NULL"
+                                                    " ORDER BY s.start_date DESC"),
+                                     {deviceId, contactId}))
+        periods.append(OpenPeriod{t(open, "shift_id"), t(open, "user_id"), t(open, "login_name"), t(open, "start_date"),
+                                  periodFigures(db, contactId, deviceId, t(open, "user_id"))});
+    return periods;
+}
+
 } // namespace
 
 QString storeNamed(Connection &db, const QString &name)
@@ -49,17 +173,57 @@ QList<Till> ofStore(Connection &db, const QString &contactId)
             till.state = QStringLiteral("no key sent");
         till.firstLogin = t(device, "first_login_at");
         till.lastLogin = t(device, "last_login_at");
-        const Row open = db.selectOne(QStringLiteral("SELECT s.shift_id, s.start_date, u.login_name FROM user_shift s"
-                                                     " LEFT JOIN app_user u ON u.user_id = s.user_id"
-                                                     " WHERE s.device_id = ? AND s.contact_id = ? AND s.end_date IS NULL"
-                                                     " ORDER BY s.start_date DESC LIMIT 1"),
-                                      {till.deviceId, contactId});
-        if (!open.isEmpty())
-            till.openPeriod = QStringLiteral("%1 (cashier %2, since %3)")
-                                  .arg(t(open, "shift_id"), t(open, "login_name"), t(open, "start_date"));
+        // Marked at a login's first request and then once a minute: as near as the office keeps it.
+        const Row used = db.selectOne(QStringLiteral("SELECT last_used_ms, last_address FROM till_session"
+                                                     " WHERE device_id = ? AND contact_id = ? AND COALESCE(last_address, '') <> ?"
+                                                     " ORDER BY last_used_ms DESC LIMIT 1"),
+                                      {till.deviceId, contactId, OperatorAddress});
+        if (!used.isEmpty()) {
+            till.lastRequest = QDateTime::fromMSecsSinceEpoch(used.value(QStringLiteral("last_used_ms")).toLongLong())
+                                   .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            till.lastAddress = t(used, "last_address");
+        }
+        till.openPeriods = openPeriodsOf(db, contactId, till.deviceId);
         tills.append(till);
     }
     return tills;
+}
+
+QJsonObject periodFigures(Connection &db, const QString &contactId, const QString &deviceId, const QString &userId)
+{
+    // The office's own count, as it answers the till's handover screen; it reads and writes nothing else.
+    const Route *route = reportRoute("queryTotalSaleDetail");
+    if (!route)
+        return QJsonObject();
+    const QJsonObject params{{QStringLiteral("ContactId"), contactId}, {QStringLiteral("DeviceId"), deviceId},
+                             {QStringLiteral("UserId"), userId}, {QStringLiteral("Type"), QStringLiteral("2")}};
+    const Caller caller{contactId, deviceId, userId, QString()};
+    Context context{db, params, QString(), &caller, OperatorAddress, true, QString()};
+    const Answer answer = route->handler(context);
+    return answer.success ? answer.data.toObject() : QJsonObject();
+}
+
+QString figuresText(const QJsonObject &f)
+{
+    if (f.isEmpty())
+        return QStringLiteral("(its figures cannot be counted)");
+    QString text = QStringLiteral("总现金 %1 销售额 %2 销售笔数 %3 现金 %4 银联卡 %5 储值卡 %6 支付宝 %7 微信支付 %8"
+                                  " 收银合计 %9")
+                       .arg(cents(centsAt(f, "CashAmt") + centsAt(f, "PreCashAmt")), cents(centsAt(f, "FAReceAmt")))
+                       .arg(qRound64(jsonNumber(f, "SaleCount")))
+                       .arg(cents(centsAt(f, "CashAmt")), cents(centsAt(f, "BankAmt")), cents(centsAt(f, "PreAmt")),
+                            cents(centsAt(f, "AlipayAmt")), cents(centsAt(f, "WeChatAmt")), cents(centsAt(f, "TotalAmt")));
+    text += QStringLiteral(" 退货金额 %1 退货笔数 %2 储值金额 %3 (现金 %4 银联卡 %5 支付宝 %6 微信 %7) 储值赠送 %8")
+                .arg(cents(centsAt(f, "ReturnTotalAmt")))
+                .arg(qRound64(jsonNumber(f, "ReturnCount")))
+                .arg(cents(centsAt(f, "ClientTopUpAmt")), cents(centsAt(f, "PreCashAmt")), cents(centsAt(f, "PreBankAmt")),
+                     cents(centsAt(f, "PreAlipayAmt")), cents(centsAt(f, "PreWeChatAmt")), cents(centsAt(f, "ClientGivingAmt")));
+    QStringList unread;
+    for (const QJsonValue &bill : f.value(QStringLiteral("UnreadBills")).toArray())
+        unread << bill.toString();
+    if (!unread.isEmpty())
+        text += QStringLiteral(" 以下单据无法读取，未计入：") + unread.join(QStringLiteral("、"));
+    return text;
 }
 
 QString retire(Connection &db, const QString &deviceId)
@@ -74,29 +238,401 @@ QString retire(Connection &db, const QString &deviceId)
     return QString();
 }
 
-QString give(Connection &db, const QString &keyless, const QString &till)
+QString give(Connection &db, const QString &old, const QString &till, bool keyedToo)
 {
-    const Row old = db.selectOne(QStringLiteral("SELECT * FROM device WHERE device_id = ?"), {keyless});
+    const Row was = db.selectOne(QStringLiteral("SELECT * FROM device WHERE device_id = ?"), {old});
     const Row now = db.selectOne(QStringLiteral("SELECT * FROM device WHERE device_id = ?"), {till});
-    if (old.isEmpty())
-        return QStringLiteral("no till is device %1").arg(keyless);
+    if (was.isEmpty())
+        return QStringLiteral("no till is device %1").arg(old);
     if (now.isEmpty())
         return QStringLiteral("no till is device %1").arg(till);
-    if (t(old, "contact_id") != t(now, "contact_id"))
-        return QStringLiteral("the devices %1 and %2 are of different stores").arg(keyless, till);
-    if (!t(old, "device_key").isEmpty() || !t(old, "retired_at").isEmpty())
-        return QStringLiteral("the device %1 is a till's already (only a device without a key is given)").arg(keyless);
+    if (old == till)
+        return QStringLiteral("the device %1 is that till's already").arg(old);
+    if (t(was, "contact_id") != t(now, "contact_id"))
+        return QStringLiteral("the devices %1 and %2 are of different stores").arg(old, till);
+    const QString oldKey = t(was, "device_key");
+    if ((!oldKey.isEmpty() || !t(was, "retired_at").isEmpty()) && !keyedToo)
+        return QStringLiteral("the device %1 is a till's already (only a device without a key is given; a till whose"
+                              " machine was replaced is given with --keyed, and its old key is refused from then on)")
+            .arg(old);
     if (!keyed(t(now, "device_key")) || !t(now, "retired_at").isEmpty())
         return QStringLiteral("the device %1 is no till that logged in with a key").arg(till);
     const QString key = t(now, "device_key");
+    const QString retiredAt = nowText();
     // The key is unique within the store: off the till's device first, then onto the other.
+    // The replaced machine's own key stays with the retired device, refused at every login, so
+    // that machine, should it come back, is no till of the store's (its kept documents are
+    // collected from its folder).
+    db.exec(QStringLiteral("UPDATE device SET device_key = NULL WHERE device_id = ?"), {old});
     db.exec(QStringLiteral("UPDATE device SET device_key = ?, retired_at = ? WHERE device_id = ?"),
-            {QStringLiteral("given:") + keyless, nowText(), till});
-    db.exec(QStringLiteral("UPDATE device SET device_key = ?, first_login_at = ?, last_login_at = ? WHERE device_id = ?"),
-            {key, t(now, "first_login_at"), t(now, "last_login_at"), keyless});
-    // The till logs in again and is then the device it was given.
+            {keyed(oldKey) ? oldKey : QStringLiteral("given:") + old, retiredAt, till});
+    db.exec(QStringLiteral("UPDATE device SET device_key = ?, retired_at = NULL, first_login_at = ?, last_login_at = ?"
+                           " WHERE device_id = ?"),
+            {key, t(now, "first_login_at"), t(now, "last_login_at"), old});
+    // The till logs in again and is then the device it was given; the replaced machine's logins end.
     endTokens(db, till);
+    endTokens(db, old);
     return QString();
+}
+
+Outcome handOver(EmbeddedBackOffice &office, Connection &db, const QString &deviceId)
+{
+    Outcome outcome;
+    const Row device = db.selectOne(QStringLiteral("SELECT * FROM device WHERE device_id = ?"), {deviceId});
+    if (device.isEmpty()) {
+        outcome.refusal = QStringLiteral("no till is device %1").arg(deviceId);
+        return outcome;
+    }
+    if (t(device, "retired_at").isEmpty()) {
+        outcome.refusal = QStringLiteral("the till %1 is not retired: a working till hands over its own periods"
+                                         " (retire it first if it does not work any more)")
+                              .arg(deviceId);
+        return outcome;
+    }
+    const QString contactId = t(device, "contact_id");
+    const QList<OpenPeriod> periods = openPeriodsOf(db, contactId, deviceId);
+    if (periods.isEmpty())
+        outcome.lines << QStringLiteral("the till %1 has no open period").arg(deviceId);
+    for (const OpenPeriod &period : periods) {
+        TillLogin login(office, db, contactId, deviceId, period.userId);
+        const EmbeddedBackOffice::Served counted = login.ask(
+            "WSSale", "queryTotalSaleDetail", "Sale/QueryTotalSaleDetail",
+            {{QStringLiteral("DeviceId"), deviceId}, {QStringLiteral("UserId"), period.userId}, {QStringLiteral("Type"), "2"}});
+        const QJsonObject figures = replyOf(counted).value(QStringLiteral("Data")).toObject();
+        QString refused = succeeded(replyOf(counted)) ? QString() : whyNot(counted);
+        if (refused.isEmpty()) {
+            // What the till posts with its handover: the cash in the drawer (the sales' less the
+            // returns', and the top-ups paid in cash) and the top-ups.
+            const QJsonObject asked{{QStringLiteral("DeviceId"), deviceId},
+                                    {QStringLiteral("UserId"), period.userId},
+                                    {QStringLiteral("Type"), QStringLiteral("2")},
+                                    {QStringLiteral("TotalCashAmt"),
+                                     double(centsAt(figures, "CashAmt") + centsAt(figures, "PreCashAmt")) / 100.0},
+                                    {QStringLiteral("RechargeAmt"), double(centsAt(figures, "ClientTopUpAmt")) / 100.0}};
+            const EmbeddedBackOffice::Served handed = login.ask("WSSale", "userShift", "Sale/UserShift", asked);
+            if (!succeeded(replyOf(handed)))
+                refused = whyNot(handed);
+        }
+        if (!refused.isEmpty()) {
+            outcome.whole = false;
+            outcome.lines << QStringLiteral("period %1 of cashier %2 (since %3) not handed over: %4")
+                                 .arg(period.shiftId, period.cashier, period.since, refused);
+            continue;
+        }
+        outcome.lines << QStringLiteral("handed over period %1 of cashier %2 (since %3): %4")
+                             .arg(period.shiftId, period.cashier, period.since, figuresText(figures));
+    }
+    return outcome;
+}
+
+namespace {
+
+// The kinds of a till's ledger ("pending_bill"), each with where the till posts it, the key it
+// is booked once under, and where the office keeps that key and the number it gave.
+struct LedgerKind
+{
+    const char *name;
+    const char *service;
+    const char *method;
+    const char *route;
+    const char *noun;
+    const char *keyName;
+    const char *amountKey;
+    const char *userKey;
+    const char *booked;   // the office's look-up of the key: the number it booked it under
+    const char *numberKey;
+};
+
+const LedgerKind LedgerKinds[] = {
+    {"sale", "WSSale", "addSale", "Sale/AddSale", "sale", "ClientBillKey", "FAReceAmt", "UserId",
+     "SELECT b.sale_no AS number, b.shift_id AS period FROM sale_client_key k JOIN sale_bill b ON b.sale_id = k.sale_id"
+     " WHERE k.contact_id = ? AND k.client_key = ?",
+     "SaleNo"},
+    {"salereturn", "WSSale", "addSaleReturn", "SaleReturn/AddSaleReturn", "return", "ClientBillKey", "FAReceAmt",
+     "UserId",
+     "SELECT r.return_no AS number, r.shift_id AS period FROM return_client_key k JOIN sale_return r ON r.return_id = k.return_id"
+     " WHERE k.contact_id = ? AND k.client_key = ?",
+     "ReturnNo"},
+    {"topup", "WSClient", "addClientReceive", "Client/addClientReceive", "top-up", "ClientReceiveKey", "AmtCurReceive",
+     "CreateUserId",
+     "SELECT r.receive_no AS number, r.shift_id AS period FROM receive_client_key k JOIN client_receive r ON r.receive_id = k.receive_id"
+     " WHERE k.contact_id = ? AND k.client_key = ?",
+     "ReceiveNo"},
+    // The cancel of a mobile payment order the till never learnt the end of: done once the
+    // gateway says the order is closed or its money given back.
+    {"payorder", "WSModule", "onlinePay", "Pay/OnlinePay", "payment cancel", "ClientBillKey", "money", "UserId", nullptr,
+     nullptr},
+};
+
+const LedgerKind *ledgerKind(const QString &name)
+{
+    for (const LedgerKind &kind : LedgerKinds)
+        if (name == QLatin1String(kind.name))
+            return &kind;
+    return nullptr;
+}
+
+struct Kept
+{
+    int number = 0;
+    QString key, kind, state, message, settled;
+    QJsonObject document, followUp;
+    bool reads = true;
+};
+
+// The till's ledger as it lies, read without a byte written beside it.
+QList<Kept> readLedger(const QString &path, QString *fault)
+{
+    QList<Kept> kept;
+    bo::Reader ledger(path);
+    if (!ledger.isOpen()) {
+        *fault = ledger.openError();
+        return kept;
+    }
+    // A ledger of an earlier release lacks the columns added since: its entries are sales
+    // waiting to be sent.
+    const QStringList columns = ledger.columnsOf(QStringLiteral("pending_bill"));
+    if (columns.isEmpty()) {
+        *fault = QStringLiteral("it holds no kept documents");
+        return kept;
+    }
+    const auto column = [&columns](const char *name, const char *otherwise) {
+        return columns.contains(QLatin1String(name))
+                   ? QString::fromLatin1(name)
+                   : QStringLiteral("%1 AS %2").arg(QLatin1String(otherwise), QLatin1String(name));
+    };
+    const QList<QVariantList> rows = ledger.rows(
+        QStringLiteral("SELECT seq, client_key, %1, %2, %3, %4, %5, bill_json FROM pending_bill ORDER BY seq")
+            .arg(column("kind", "'sale'"), column("state", "'waiting'"), column("message", "''"),
+                 column("settled_at", "kept_at"), column("follow_up", "'{}'")));
+    if (!ledger.lastError().isEmpty()) {
+        *fault = ledger.lastError();
+        return kept;
+    }
+    for (const QVariantList &row : rows) {
+        Kept k;
+        k.number = row.value(0).toInt();
+        k.key = row.value(1).toString();
+        k.kind = row.value(2).toString();
+        k.state = row.value(3).toString();
+        k.message = row.value(4).toString();
+        k.settled = row.value(5).toString();
+        k.followUp = QJsonDocument::fromJson(row.value(6).toString().toUtf8()).object();
+        const QJsonDocument document = QJsonDocument::fromJson(row.value(7).toString().toUtf8());
+        k.reads = document.isObject();
+        k.document = document.object();
+        kept.append(k);
+    }
+    return kept;
+}
+
+// A program of this machine running from the folder: that till still works.
+QString runningFrom(const QString &folder)
+{
+    const QString root = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (pid == self || pid.toLongLong() <= 0)
+            continue;
+        const QString program = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+        if (!program.isEmpty() && program.startsWith(root))
+            return QStringLiteral("process %1 (%2)").arg(pid, program);
+    }
+    return QString();
+}
+
+// A login of a till that has not ended and was used within a working day: the till still works.
+QString loggedIn(Connection &db, const QString &deviceId)
+{
+    const Row live = db.selectOne(QStringLiteral("SELECT last_used_ms, last_address FROM till_session WHERE device_id = ?"
+                                                 " AND ended_at IS NULL AND last_used_ms > ? AND COALESCE(last_address, '') <> ?"
+                                                 " ORDER BY last_used_ms DESC LIMIT 1"),
+                                  {deviceId, QDateTime::currentMSecsSinceEpoch() - SessionIdleMs, OperatorAddress});
+    if (live.isEmpty())
+        return QString();
+    return QStringLiteral("its last request at %1 from %2")
+        .arg(QDateTime::fromMSecsSinceEpoch(live.value(QStringLiteral("last_used_ms")).toLongLong())
+                 .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+             t(live, "last_address").isEmpty() ? QStringLiteral("an address not known yet") : t(live, "last_address"));
+}
+
+QString described(const Kept &k, const LedgerKind *kind)
+{
+    const double amount = kind ? jsonNumber(k.document, kind->amountKey) : 0;
+    return QStringLiteral("kept %1 no. %2 (key %3, %4, settled %5)")
+        .arg(kind ? QLatin1String(kind->noun) : k.kind)
+        .arg(k.number)
+        .arg(k.key, QString::number(amount, 'f', 2), k.settled.isEmpty() ? QStringLiteral("-") : k.settled);
+}
+
+} // namespace
+
+Outcome collect(EmbeddedBackOffice &office, Connection &db, const QString &tillFolder)
+{
+    Outcome outcome;
+    const QFileInfo folder(tillFolder);
+    if (!folder.isDir()) {
+        outcome.refusal = QStringLiteral("no folder %1").arg(tillFolder);
+        return outcome;
+    }
+    const QString running = runningFrom(folder.absoluteFilePath());
+    if (!running.isEmpty()) {
+        outcome.refusal = QStringLiteral("the till of %1 runs here as %2: it sends what it kept itself")
+                              .arg(folder.absoluteFilePath(), running);
+        return outcome;
+    }
+    const QString ledger = QDir(folder.absoluteFilePath()).filePath(QStringLiteral("assets/pending_bills.db"));
+    if (!QFileInfo(ledger).isFile()) {
+        outcome.lines << QStringLiteral("%1 keeps no documents (no assets/pending_bills.db)").arg(folder.absoluteFilePath());
+        return outcome;
+    }
+    QFile keyFile(QDir(folder.absoluteFilePath()).filePath(QStringLiteral("till.key")));
+    const QString key = keyFile.open(QIODevice::ReadOnly) ? QString::fromLatin1(keyFile.readAll()).trimmed() : QString();
+    QString fault;
+    const QList<Kept> kept = readLedger(ledger, &fault);
+    if (!fault.isEmpty()) {
+        outcome.refusal = QStringLiteral("the ledger %1 does not read (%2): nothing booked").arg(ledger, fault);
+        return outcome;
+    }
+
+    // Before anything is booked: every store the documents name knows this till, and the till
+    // works no more (a working till still sends them itself, and may yet void its open bill).
+    QHash<QString, QString> tillOfStore;   // the key's device in each store
+    QStringList devices;
+    for (const Kept &k : kept) {
+        if (!k.reads || (k.state != QLatin1String("waiting") && k.state != QLatin1String("open")))
+            continue;
+        const QString contactId = k.document.value(QStringLiteral("ContactId")).toString();
+        if (!key.isEmpty() && !tillOfStore.contains(contactId)) {
+            const QString device = db.scalar(QStringLiteral("SELECT device_id FROM device WHERE contact_id = ?"
+                                                            " AND device_key = ?"),
+                                             {contactId, keyDigest(key)})
+                                       .toString();
+            if (device.isEmpty()) {
+                outcome.refusal = QStringLiteral("the till of %1 (its till.key) is none of the tills of store %2:"
+                                                 " nothing booked")
+                                      .arg(folder.absoluteFilePath(), contactId);
+                return outcome;
+            }
+            tillOfStore.insert(contactId, device);
+            devices << device;
+        }
+        // Without a key (a till of an earlier release) the devices its documents name stand for it.
+        const QString named = jsonText(k.document.value(QStringLiteral("DeviceId")));
+        if (key.isEmpty() && !devices.contains(named))
+            devices << named;
+    }
+    for (const QString &device : devices) {
+        const QString live = loggedIn(db, device);
+        if (!live.isEmpty()) {
+            outcome.refusal = QStringLiteral("the till %1 of %2 is logged in at the office (%3): it sends what it"
+                                             " kept itself. If it works no more, --retire %1 (or --give it, with"
+                                             " --keyed, to the machine that replaced it) first; nothing booked")
+                                  .arg(device, folder.absoluteFilePath(), live);
+            return outcome;
+        }
+    }
+
+    int bookedNow = 0, bookedBefore = 0, refused = 0, notSent = 0;
+    std::vector<std::pair<QString, std::unique_ptr<TillLogin>>> logins;
+    const auto loginAs = [&](const QString &contactId, const QString &deviceId, const QString &userId) -> TillLogin & {
+        const QString who = contactId + QLatin1Char('/') + deviceId + QLatin1Char('/') + userId;
+        for (auto &login : logins)
+            if (login.first == who)
+                return *login.second;
+        logins.emplace_back(who, std::make_unique<TillLogin>(office, db, contactId, deviceId, userId));
+        return *logins.back().second;
+    };
+    for (const Kept &k : kept) {
+        const LedgerKind *kind = ledgerKind(k.kind);
+        const QString head = described(k, kind);
+        if (!k.reads) {
+            outcome.lines << QStringLiteral("kept no. %1 (key %2): its document does not read; not sent").arg(k.number).arg(k.key);
+            outcome.whole = false;
+            ++notSent;
+            continue;
+        }
+        if (k.state == QLatin1String("void")) {
+            outcome.lines << head + QStringLiteral(": voided at the till; not sent");
+            ++notSent;
+            continue;
+        }
+        if (k.state == QLatin1String("refused")) {
+            outcome.lines << head + QStringLiteral(": refused before (%1); not sent again").arg(k.message);
+            ++notSent;
+            continue;
+        }
+        if (!kind) {
+            outcome.lines << head + QStringLiteral(": a kind of document this office does not know; not sent");
+            outcome.whole = false;
+            ++notSent;
+            continue;
+        }
+        const QString contactId = jsonText(k.document.value(QStringLiteral("ContactId")));
+        const QString deviceId = jsonText(k.document.value(QStringLiteral("DeviceId")));
+        const QString userId = jsonText(k.document.value(QLatin1String(kind->userKey)));
+        if (!db.scalar(QStringLiteral("SELECT 1 FROM device WHERE device_id = ? AND contact_id = ?"), {deviceId, contactId})
+                 .isValid()) {
+            outcome.lines << head + QStringLiteral(": settled at device %1, none of store %2's; not sent").arg(deviceId, contactId);
+            outcome.whole = false;
+            ++notSent;
+            continue;
+        }
+        // Booked once by its key: the office holds it already (the till's last post got through
+        // and its answer did not, or a command before this one booked it).
+        const Row before = kind->booked ? db.selectOne(QLatin1String(kind->booked), {contactId, k.key}) : Row();
+        TillLogin &login = loginAs(contactId, deviceId, userId);
+        if (!before.isEmpty()) {
+            outcome.lines << head + QStringLiteral(": booked already as %1 (in period %2); not booked again")
+                                        .arg(t(before, "number"), t(before, "period"));
+            ++bookedBefore;
+        } else {
+            QJsonObject document = k.document;
+            document.insert(QLatin1String(KeptKey), 1);
+            const EmbeddedBackOffice::Served served = login.ask(kind->service, kind->method, kind->route, document);
+            const QJsonObject reply = replyOf(served);
+            const QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
+            if (served.status != 200 || !succeeded(reply)) {
+                outcome.lines << head + QStringLiteral(": refused by the office: %1").arg(whyNot(served));
+                outcome.whole = false;
+                ++refused;
+                continue;
+            }
+            if (!kind->booked) {
+                const QString closed = data.value(QStringLiteral("is_refund")).toString();
+                if (closed != QLatin1String("1") && closed != QLatin1String("2")) {
+                    outcome.lines << head + QStringLiteral(": the payment order is not closed yet; collect again later");
+                    outcome.whole = false;
+                    ++notSent;
+                    continue;
+                }
+                outcome.lines << head + QStringLiteral(": the payment order is closed");
+                ++bookedNow;
+                continue;
+            }
+            const Row booked = db.selectOne(QLatin1String(kind->booked), {contactId, k.key});
+            outcome.lines << head + QStringLiteral(": booked as %1 (in period %2)")
+                                        .arg(data.value(QLatin1String(kind->numberKey)).toString(),
+                                             booked.isEmpty() ? QStringLiteral("-") : t(booked, "period"));
+            ++bookedNow;
+        }
+        // The coupons a kept sale used are marked used once it is booked, as the till marks them.
+        const QJsonArray coupons = k.followUp.value(QStringLiteral("CouponIdList")).toArray();
+        if (!coupons.isEmpty()) {
+            const EmbeddedBackOffice::Served marked =
+                login.ask("WSModule", "ticketUsed", "Coupon/TicketUsed",
+                          {{QStringLiteral("CouponIdList"), coupons}, {QStringLiteral("ClientBillKey"), k.key}});
+            if (!succeeded(replyOf(marked)))
+                outcome.lines << head + QStringLiteral(": its coupons not marked used: %1").arg(whyNot(marked));
+        }
+    }
+    outcome.lines << QStringLiteral("%1 kept documents: %2 booked now, %3 booked before, %4 refused, %5 not sent")
+                         .arg(kept.size())
+                         .arg(bookedNow)
+                         .arg(bookedBefore)
+                         .arg(refused)
+                         .arg(notSent);
+    return outcome;
 }
 
 } // namespace bo::tills

@@ -11,6 +11,7 @@
 #include "EmbeddedBackOffice.h"
 
 #include "BoBooking.h"
+#include "BoBooksLock.h"
 #include "BoCatalogue.h"
 #include "BoDatabase.h"
 #include "BoQrPicture.h"
@@ -33,6 +34,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 
 namespace {
@@ -69,6 +71,10 @@ struct EmbeddedBackOffice::Impl
     // once, in the constructor, before any request.
     QString booksFault;
     QString booksFaultInEnglish;   // the same, in the words of the server's command line
+    bool made = false;   // this office made the books as it opened them
+    // A SQLite file's books taken for this office (null for PostgreSQL books, and between
+    // close() and the next request). Under connectionsMutex once the office is open.
+    std::shared_ptr<bo::BooksLock> booksLock;
 
     // Requests hold it for reading; close() and the destructor for writing.
     std::shared_mutex lifeLock;
@@ -116,7 +122,8 @@ struct EmbeddedBackOffice::Impl
     static void beginWriting(bo::Connection &db, const bo::Context &context);
     // The login a token names, checked against what the request names; 200 when it may be
     // answered, else 401 with the message for the cashier.
-    int admit(const QString &token, const QJsonObject &params, bo::Caller *caller, QString *message);
+    int admit(const QString &token, const QString &peer, const QJsonObject &params, bo::Caller *caller,
+              QString *message);
 };
 
 namespace {
@@ -141,6 +148,14 @@ bo::Connection &EmbeddedBackOffice::Impl::connection()
         QObject::disconnect(it->finishedHook);
         QObject::disconnect(it->destroyedHook);
         connections.erase(it);
+    }
+    // Books let go of by close() are taken again with the first connection after it, where no
+    // other program took them meanwhile (this office opened them once: it goes on with them).
+    if (!booksLock && booksFault.isEmpty() && bo::engineOf(path) == bo::Engine::SQLite && !QFileInfo(path).isDir()) {
+        QString held;
+        booksLock = bo::BooksLock::take(path, 0, &held);
+        if (!booksLock)
+            qWarning() << "the books were taken again without their lock:" << held;
     }
     const QString name = QStringLiteral("backoffice-%1-%2-%3-%4")
                              .arg(instance)
@@ -426,9 +441,77 @@ void copySeed(const QString &seedFile, const QString &path)
 
 const char *const EmbeddedBackOffice::TokenHeaderName = bo::TokenHeader;
 
+namespace {
+
+// Any number of servers open one PostgreSQL database; the one that makes the books in it or
+// brings them up to date (minutes on a chain's years of documents) holds this turn the while,
+// and the others wait for it, saying so, rather than give up on the writers' lock after its
+// time-out and refuse to start. A turn of the session, which its end lets go of whatever
+// becomes of the transaction.
+class OpeningTurn
+{
+public:
+    explicit OpeningTurn(bo::Connection &db) : m_db(db)
+    {
+        if (!db.onPostgres() || !db.isOpen())
+            return;
+        if (!db.scalar(QStringLiteral("SELECT pg_try_advisory_lock(CAST(? AS BIGINT))"), {Key}).toBool()) {
+            const bo::Row holder = db.selectOne(
+                QStringLiteral("SELECT a.pid, COALESCE(host(a.client_addr), 'this machine') AS address,"
+                               " a.backend_start FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid"
+                               " WHERE l.locktype = 'advisory' AND l.granted AND l.objsubid = 1"
+                               " AND CAST(l.classid AS BIGINT) * 4294967296 + CAST(l.objid AS BIGINT) = ?"),
+                {Key});
+            qWarning().noquote() << QStringLiteral("another server (PostgreSQL process %1, from %2, connected at %3) is"
+                                                   " opening the books, making or bringing them up to date: waiting"
+                                                   " for it")
+                                        .arg(holder.value(QStringLiteral("pid")).toString(),
+                                             holder.value(QStringLiteral("address")).toString(),
+                                             holder.value(QStringLiteral("backend_start")).toString());
+            // However long that takes: the books' own time-out for a lock is for a writer's moment.
+            const QString timeout = db.scalar(QStringLiteral("SELECT current_setting('lock_timeout')")).toString();
+            db.run(QStringLiteral("SET lock_timeout = 0"));
+            db.select(QStringLiteral("SELECT pg_advisory_lock(CAST(? AS BIGINT))"), {Key});
+            db.scalar(QStringLiteral("SELECT set_config('lock_timeout', ?, false)"), {timeout});
+            qWarning() << "the other server has opened the books; opening them here";
+        }
+        m_held = true;
+    }
+    ~OpeningTurn()
+    {
+        if (!m_held)
+            return;
+        try {
+            m_db.scalar(QStringLiteral("SELECT pg_advisory_unlock(CAST(? AS BIGINT))"), {Key});
+        } catch (const bo::DbFault &fault) {
+            qWarning() << "the turn to open the books not let go (the connection's end lets go of it):" << fault.what;
+        }
+    }
+    OpeningTurn(const OpeningTurn &) = delete;
+    OpeningTurn &operator=(const OpeningTurn &) = delete;
+
+    // One fixed number of the office's own, apart from the writers' lock.
+    static constexpr qint64 Key = 0x42616b4f7570; // "BakOup"
+
+private:
+    bo::Connection &m_db;
+    bool m_held = false;
+};
+
+} // namespace
+
+namespace {
+
+// A till that starts itself again (a logout, a handover) starts its new copy while the old one
+// still closes its books: the new one waits this long for them.
+constexpr int TillRestartWaitMs = 30000;
+
+} // namespace
+
 EmbeddedBackOffice::EmbeddedBackOffice(const QString &dataDir, const QString &seedFile,
                                        const std::function<void()> &upgrading)
-    : EmbeddedBackOffice(BooksFile{QDir(dataDir).filePath(QStringLiteral("backoffice.db"))}, seedFile, upgrading)
+    : EmbeddedBackOffice(BooksFile{QDir(dataDir).filePath(QStringLiteral("backoffice.db")), TillRestartWaitMs}, seedFile,
+                         upgrading)
 {
 }
 
@@ -440,6 +523,17 @@ EmbeddedBackOffice::EmbeddedBackOffice(const BooksFile &books, const QString &se
     d->dataDir = QFileInfo(d->path).absolutePath();
     QDir().mkpath(d->dataDir);
     d->instance = ++instanceCounter;
+    // Before a byte of the books is read or written: another office on them would have them
+    // served, and brought up to date, under it.
+    QString held;
+    d->booksLock = bo::BooksLock::take(d->path, books.lockWaitMs, &held);
+    if (!d->booksLock) {
+        d->booksFault = QStringLiteral("后台数据无法打开：数据正由其他程序使用");
+        d->booksFaultInEnglish = held;
+        qCritical() << "the back office answers no request:" << held;
+        return;
+    }
+    d->made = !QFileInfo::exists(d->path);
     copySeed(seedFile, d->path);
     if (!QFileInfo(d->path).isDir())
         keepToOwner(d->path);
@@ -489,10 +583,15 @@ void EmbeddedBackOffice::open(const std::function<void()> &upgrading)
     bo::Connection &db = d->connection();
     QString cause = QStringLiteral("数据文件无法读取");
     QString said = QStringLiteral("the books cannot be read");
+    // Let go of after the transaction, whichever way it ends.
+    std::optional<OpeningTurn> turn;
     try {
         if (db.engine() == bo::Engine::SQLite)
             db.run(QStringLiteral("PRAGMA journal_mode = WAL"));
+        turn.emplace(db);
         db.begin();
+        // Found empty in its turn: this office makes them (another that waited finds them made).
+        d->made = d->made || bo::booksVersion(db) == 0;
         cause = QStringLiteral("数据升级失败");
         said = QStringLiteral("bringing the books up to date failed");
         bo::createSchema(db, upgrading);
@@ -520,6 +619,7 @@ void EmbeddedBackOffice::open(const std::function<void()> &upgrading)
     d->booksFaultInEnglish = said;
     qCritical() << "the back office answers no request:" << d->booksFault
                 << (bo::engineOf(d->path) == bo::Engine::PostgreSQL ? QStringLiteral("(a PostgreSQL database)") : d->path);
+    turn.reset();
     d->dropAll();
 }
 
@@ -570,14 +670,15 @@ constexpr qint64 TouchEveryMs = 60 * 1000;
 
 } // namespace
 
-int EmbeddedBackOffice::Impl::admit(const QString &token, const QJsonObject &params, bo::Caller *caller,
-                                    QString *message)
+int EmbeddedBackOffice::Impl::admit(const QString &token, const QString &peer, const QJsonObject &params,
+                                    bo::Caller *caller, QString *message)
 {
     std::shared_lock<std::shared_mutex> life(lifeLock);
     bo::Connection &db = connection();
     try {
         qint64 lastUsed = 0;
-        switch (bo::findSession(db, token, caller, &lastUsed)) {
+        QString lastAddress;
+        switch (bo::findSession(db, token, caller, &lastUsed, &lastAddress)) {
         case bo::SessionState::Live:
             break;
         case bo::SessionState::Ended:
@@ -597,15 +698,17 @@ int EmbeddedBackOffice::Impl::admit(const QString &token, const QJsonObject &par
             *message = QStringLiteral("登录信息与本店不符，请重新登录");
             return 401;
         }
-        if (QDateTime::currentMSecsSinceEpoch() - lastUsed > TouchEveryMs) {
+        // With where it was used from (what the operator's list of tills shows): at once at the
+        // login's first request, then with the minute's mark.
+        if (QDateTime::currentMSecsSinceEpoch() - lastUsed > TouchEveryMs || (lastAddress.isEmpty() && !peer.isEmpty())) {
             // One row of its own, one statement: on PostgreSQL it needs no lock but the row's
             // (and must not wait for the whole chain's writer); SQLite has its one writer.
             if (onPostgres()) {
-                bo::touchSession(db, caller->tokenHash);
+                bo::touchSession(db, caller->tokenHash, peer);
             } else {
                 std::lock_guard<std::mutex> writing(writeMutex);
                 db.begin();
-                bo::touchSession(db, caller->tokenHash);
+                bo::touchSession(db, caller->tokenHash, peer);
                 db.commit();
             }
         }
@@ -652,12 +755,12 @@ EmbeddedBackOffice::Served EmbeddedBackOffice::serve(const QString &service, con
     const bool open = openRequest(service, method);
     if (!open) {
         QString message;
-        served.status = d->admit(token, params, &caller, &message);
+        served.status = d->admit(token, peer, params, &caller, &message);
         // A connection that broke under the thread (the database restarted) fails once and
         // is opened again: the request goes on the new one rather than failing with it.
         if (served.status == 503 && d->renewIfBroken()) {
             message.clear();
-            served.status = d->admit(token, params, &caller, &message);
+            served.status = d->admit(token, peer, params, &caller, &message);
         }
         if (served.status != 200) {
             served.body = failureText(message);
@@ -703,6 +806,11 @@ QString EmbeddedBackOffice::unopenedCause() const
     return d->booksFaultInEnglish;
 }
 
+bool EmbeddedBackOffice::madeBooks() const
+{
+    return d->made && d->booksFault.isEmpty();
+}
+
 QString EmbeddedBackOffice::booksAnswer()
 {
     if (!d->booksFault.isEmpty())
@@ -728,6 +836,9 @@ void EmbeddedBackOffice::close()
 {
     std::unique_lock<std::shared_mutex> life(d->lifeLock);
     d->dropAll();
+    // Let go of, the books are another program's to take (a backup, a till started again).
+    std::lock_guard<std::mutex> lock(d->connectionsMutex);
+    d->booksLock.reset();
 }
 
 QString EmbeddedBackOffice::databasePath() const

@@ -29,10 +29,14 @@ public:
     explicit EmbeddedBackOffice(const QString &dataDir, const QString &seedFile = QString(),
                                 const std::function<void()> &upgrading = {});
     // The books in one SQLite file of any name, as the back-office server keeps them (a
-    // till's own "backoffice.db" can be given, so a store that grows keeps its books).
+    // till's own "backoffice.db" can be given, so a store that grows keeps its books). The
+    // office takes them for itself first (bo::BooksLock): books another process holds are not
+    // read nor written, and the office says who holds them (unopenedCause). A till's own
+    // office waits for the copy of the program it replaces to let go of them.
     struct BooksFile
     {
         QString path;
+        int lockWaitMs = 0;
     };
     explicit EmbeddedBackOffice(const BooksFile &books, const QString &seedFile = QString(),
                                 const std::function<void()> &upgrading = {});
@@ -40,7 +44,8 @@ public:
     // server processes may serve the same database at once and book as one office. An empty
     // database gets the schema and the demo stores. conninfo is libpq's connection text
     // ("host=… port=… dbname=… user=…"); folder keeps what the office makes on disk (the
-    // stores' payment pictures).
+    // stores' payment pictures). One office at a time brings the database up to date (or makes
+    // the books in an empty one): another starting meanwhile waits for it, and says so.
     struct Postgres
     {
         QString conninfo;
@@ -94,12 +99,17 @@ public:
     // empty while the books are open.
     QString unopenedCause() const;
 
+    // Whether this office made the books as it opened them (a SQLite file that was not there,
+    // a PostgreSQL database that held none), rather than finding them.
+    bool madeBooks() const;
+
     // Whether the books answer a read now, on a connection opened for the look and closed
     // after it: empty when they do, else why not. Reads nothing of any store (a monitor's
     // question).
     QString booksAnswer();
 
-    // Lets go of the books (they are opened again by the next request).
+    // Lets go of the books, a SQLite file's lock with them (they are opened again, and taken
+    // again where no other program took them meanwhile, by the next request).
     void close();
     // The books as bo::Connection opens them: a SQLite file's path, or, for PostgreSQL books,
     // bo::PostgresPrefix and the connection text.

@@ -10,6 +10,7 @@
 #include "LoginMark.h"
 #include "AppProperty.h"
 #include "StringUtil.h"
+#include "TillKey.h"
 #include "UserLoginInfo.h"
 
 #include <QDebug>
@@ -57,8 +58,10 @@ bool LoginForm::judgeUserDbIsExist()
         if (target.isOpen())
             target.remove();
     } else {
-        // The working copy is written from now on, whatever rights the installed seed has.
-        target.setPermissions(target.permissions() | QFile::WriteOwner | QFile::ReadOwner);
+        // The working copy is written from now on, whatever rights the installed seed has, and
+        // keeps the employees' password digests: its user's alone.
+        target.close();
+        TillKey::ownerOnly(workingCopy);
     }
     return false;
 }

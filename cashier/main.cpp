@@ -12,6 +12,7 @@
 #include "ProgramHooks.h"
 #include "SingleInstance.h"
 #include "StopSignals.h"
+#include "TillKey.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -35,6 +36,8 @@ int runProgram(QApplication &app)
     qInstallMessageHandler(Logger::outputMessage);
     CrashHook::install();
     initAppGlobals();
+    // The key and what assets/ keeps, as an earlier release may have left them: the user's alone.
+    TillKey::keepToOwner(AppProperty::HomeDir);
     // Before the first window: a held key or the rest of a keystroke acts nowhere else.
     installStrokeGuard();
     // A served back office when the installation names one, else the office inside the till.

@@ -4,14 +4,23 @@
 #include "BoBackup.h"
 #include "BoDatabase.h"
 #include "BoImport.h"
+#include "BoReader.h"
 #include "BoSchema.h"
+#include "BoTills.h"
+#include "BooksAudit.h"
 #include "EmbeddedBackOffice.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QUuid>
 
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
 
 #include <termios.h>
 #include <unistd.h>
@@ -41,8 +50,14 @@ void printUsage(std::FILE *out)
                  "           a new password (read from the terminal or stdin) for ACCOUNT: a store's merchant\n"
                  "           account (store001) or one of its employees (store001/1000)\n"
                  "       backoffice-server (--books FILE | --postgres CONNINFO)\n"
-                 "                         (--tills STORE | --retire DEVICE | --give DEVICE --to DEVICE)\n"
-                 "           list a store's tills, retire one, or give an older release's device to a till\n"
+                 "                         (--tills STORE | --retire DEVICE | --give DEVICE --to DEVICE [--keyed]\n"
+                 "                          | --hand-over DEVICE | --collect TILL_FOLDER)\n"
+                 "           list a store's tills (their last request, their open periods' figures), retire one,\n"
+                 "           give a device to the till that replaces it (--keyed: one that had a key of its own),\n"
+                 "           hand a retired till's open periods over from the books, or book once what a\n"
+                 "           till's folder kept (a till that cannot send it any more)\n"
+                 "       backoffice-server (--books FILE | --postgres CONNINFO) --check\n"
+                 "           check the books: the engine's own check, then the books audit; exit 0 when clean\n"
                  "       backoffice-server --help\n");
 }
 
@@ -140,36 +155,315 @@ int importIntoPostgres(const QString &tillBooks, const QString &postgresBooks)
     return reportMove(outcome, tillBooks, QStringLiteral("the PostgreSQL books"));
 }
 
-int setPassword(const QString &books, const QString &seed, const QString &account)
+namespace {
+
+// The books a command that runs and ends works on: books that are there, opened as a server
+// opens them (taken for this process, so no server serves SQLite books meanwhile; brought up to
+// date), with a connection of the command's own. The office outlives the connection, and so
+// does the books' lock.
+class OpenedBooks
 {
+public:
+    explicit OpenedBooks(const QString &books)
+    {
+        refusal = missingBooks(books);
+        if (!refusal.isEmpty())
+            return;
+        // What a PostgreSQL office would keep on disk is of no use to a command.
+        office = bo::engineOf(books) == bo::Engine::PostgreSQL
+                     ? std::make_unique<EmbeddedBackOffice>(
+                           EmbeddedBackOffice::Postgres{books.mid(int(qstrlen(bo::PostgresPrefix))), m_scratch.path()})
+                     : std::make_unique<EmbeddedBackOffice>(EmbeddedBackOffice::BooksFile{books});
+        if (!office->unreachableReason().isEmpty()) {
+            refusal = office->unopenedCause();
+            return;
+        }
+        db = std::make_unique<bo::Connection>(QStringLiteral("command-") + QUuid::createUuid().toString(),
+                                              office->databasePath());
+        if (!db->isOpen())
+            refusal = QStringLiteral("the books do not open: %1").arg(db->lastOpenError());
+    }
+
+    QString refusal;
+    std::unique_ptr<EmbeddedBackOffice> office;
+    std::unique_ptr<bo::Connection> db;
+
+private:
+    QTemporaryDir m_scratch;
+};
+
+int refused(const QString &why)
+{
+    std::fprintf(stderr, "backoffice-server: %s\n", qPrintable(why));
+    return 1;
+}
+
+// One change to the tills in one transaction (under the books' writers' lock, which servers
+// over PostgreSQL books share), said when done.
+int changeTills(const QString &books, const std::function<QString(bo::Connection &)> &change, const QString &done)
+{
+    OpenedBooks opened(books);
+    if (!opened.refusal.isEmpty())
+        return refused(opened.refusal);
+    bo::Connection &db = *opened.db;
+    try {
+        db.begin();
+        const QString why = change(db);
+        if (!why.isEmpty()) {
+            db.rollback();
+            return refused(why);
+        }
+        db.commit();
+    } catch (const bo::DbFault &fault) {
+        db.rollback();
+        return refused(QStringLiteral("the books could not be read or written: %1").arg(fault.what));
+    }
+    std::printf("%s\n", qPrintable(done));
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int setPassword(const QString &books, const QString &account)
+{
+    // Books that are not there are not made here: a mistyped path would set a password no
+    // server uses.
+    const QString missing = missingBooks(books);
+    if (!missing.isEmpty())
+        return refused(QStringLiteral("no password set: %1").arg(missing));
     const QString first = readPassword("new password: ");
     if (isatty(STDIN_FILENO) && readPassword("again: ") != first) {
         std::fprintf(stderr, "backoffice-server: the two passwords differ; nothing set\n");
         return 1;
     }
-    QString why;
-    QTemporaryDir scratch;   // what a PostgreSQL office would keep on disk: nothing of use here
-    {
-        // The office's own open first: books of an earlier release are brought up to date, and
-        // books it would not serve are not written either.
-        std::unique_ptr<EmbeddedBackOffice> office =
-            bo::engineOf(books) == bo::Engine::PostgreSQL
-                ? std::make_unique<EmbeddedBackOffice>(EmbeddedBackOffice::Postgres{
-                      books.mid(int(qstrlen(bo::PostgresPrefix))), scratch.path()})
-                : std::make_unique<EmbeddedBackOffice>(EmbeddedBackOffice::BooksFile{books}, seed);
-        why = office->unreachableReason();
-    }
-    if (why.isEmpty()) {
-        bo::Connection db(QStringLiteral("set-password-") + QUuid::createUuid().toString(), books);
-        why = db.isOpen() ? bo::setAccountPassword(db, account, first)
-                          : QStringLiteral("the books do not open: %1").arg(db.lastOpenError());
-    }
-    if (!why.isEmpty()) {
-        std::fprintf(stderr, "backoffice-server: no password set: %s\n", qPrintable(why));
-        return 1;
-    }
+    // The office's own open first: books of an earlier release are brought up to date, and
+    // books it would not serve are not written either.
+    OpenedBooks opened(books);
+    const QString why = opened.refusal.isEmpty() ? bo::setAccountPassword(*opened.db, account, first) : opened.refusal;
+    if (!why.isEmpty())
+        return refused(QStringLiteral("no password set: %1").arg(why));
     std::printf("the password of %s is set\n", qPrintable(account));
     return 0;
+}
+
+int listTills(const QString &books, const QString &store)
+{
+    OpenedBooks opened(books);
+    if (!opened.refusal.isEmpty())
+        return refused(opened.refusal);
+    bo::Connection &db = *opened.db;
+    try {
+        const QString contactId = bo::tills::storeNamed(db, store);
+        if (contactId.isEmpty())
+            return refused(QStringLiteral("no store is %1").arg(store));
+        const auto orNone = [](const QString &text) { return text.isEmpty() ? QStringLiteral("-") : text; };
+        for (const bo::tills::Till &till : bo::tills::ofStore(db, contactId)) {
+            const QString request = till.lastRequest.isEmpty()
+                                        ? QStringLiteral("-")
+                                        : QStringLiteral("%1 from %2").arg(till.lastRequest, orNone(till.lastAddress));
+            const QString open = till.openPeriods.isEmpty()
+                                     ? QStringLiteral("-")
+                                     : QStringLiteral("%1 (cashier %2, since %3)")
+                                           .arg(till.openPeriods.first().shiftId, till.openPeriods.first().cashier,
+                                                till.openPeriods.first().since);
+            std::printf("%s\t%s\tfirst login %s\tlast login %s\tlast request %s\topen period %s\n",
+                        qPrintable(till.deviceId), qPrintable(till.state), qPrintable(orNone(till.firstLogin)),
+                        qPrintable(orNone(till.lastLogin)), qPrintable(request), qPrintable(open));
+            // What each open period's handover would print now.
+            for (const bo::tills::OpenPeriod &period : till.openPeriods)
+                std::printf("\tperiod %s of cashier %s since %s: %s\n", qPrintable(period.shiftId),
+                            qPrintable(period.cashier), qPrintable(period.since),
+                            qPrintable(bo::tills::figuresText(period.figures)));
+        }
+    } catch (const bo::DbFault &fault) {
+        return refused(QStringLiteral("the books could not be read: %1").arg(fault.what));
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+int retire(const QString &books, const QString &device)
+{
+    return changeTills(
+        books, [&device](bo::Connection &db) { return bo::tills::retire(db, device); },
+        QStringLiteral("retired the till %1: its logins ended, its key is refused").arg(device));
+}
+
+int give(const QString &books, const QString &old, const QString &till, bool keyed)
+{
+    return changeTills(
+        books, [&](bo::Connection &db) { return bo::tills::give(db, old, till, keyed); },
+        QStringLiteral("the till that logged in as %1 is %2 from its next login%3")
+            .arg(till, old,
+                 keyed ? QStringLiteral("; the key of the machine it replaced is refused from now on") : QString()));
+}
+
+namespace {
+
+// A command that books through the office: its lines on stdout, 0 when all of it was done.
+int throughTheOffice(const QString &books,
+                     const std::function<bo::tills::Outcome(EmbeddedBackOffice &, bo::Connection &)> &command)
+{
+    OpenedBooks opened(books);
+    if (!opened.refusal.isEmpty())
+        return refused(opened.refusal);
+    bo::tills::Outcome outcome;
+    try {
+        outcome = command(*opened.office, *opened.db);
+    } catch (const bo::DbFault &fault) {
+        return refused(QStringLiteral("the books could not be read or written: %1").arg(fault.what));
+    }
+    for (const QString &line : outcome.lines)
+        std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+    if (!outcome.refusal.isEmpty())
+        return refused(outcome.refusal);
+    return outcome.whole ? 0 : 1;
+}
+
+} // namespace
+
+int handOver(const QString &books, const QString &device)
+{
+    return throughTheOffice(books, [&device](EmbeddedBackOffice &office, bo::Connection &db) {
+        return bo::tills::handOver(office, db, device);
+    });
+}
+
+int collect(const QString &books, const QString &tillFolder)
+{
+    return throughTheOffice(books, [&tillFolder](EmbeddedBackOffice &office, bo::Connection &db) {
+        return bo::tills::collect(office, db, tillFolder);
+    });
+}
+
+namespace {
+
+// The engine's own check of the books, each fault it names one line; empty when it names none.
+QStringList engineCheck(const QString &books, QString *how)
+{
+    // Read as they lie, nothing written: a server may be serving them.
+    bo::Reader db(books);
+    if (!db.isOpen())
+        return {QStringLiteral("the books do not open: %1").arg(db.openError())};
+    QStringList faults;
+    if (bo::engineOf(books) == bo::Engine::SQLite) {
+        *how = QStringLiteral("SQLite's integrity_check");
+        const QList<QVariantList> said = db.rows(QStringLiteral("PRAGMA integrity_check"));
+        if (!db.lastError().isEmpty())
+            faults << QStringLiteral("the file cannot be checked: %1").arg(db.lastError());
+        for (const QVariantList &line : said)
+            if (line.value(0).toString() != QLatin1String("ok"))
+                faults << QStringLiteral("the file: %1").arg(line.value(0).toString());
+        return faults;
+    }
+    // Every table read whole (a page the disk spoilt does not read), and every index checked
+    // against its table where the database has amcheck.
+    for (const QVariantList &table : db.rows(QStringLiteral("SELECT tablename FROM pg_tables"
+                                                            " WHERE schemaname = current_schema() ORDER BY tablename"))) {
+        db.rows(QStringLiteral("SELECT count(*) FROM (SELECT * FROM %1) AS whole").arg(table.value(0).toString()));
+        if (!db.lastError().isEmpty())
+            faults << QStringLiteral("table %1 does not read: %2").arg(table.value(0).toString(), db.lastError());
+    }
+    const bool indexes = !db.rows(QStringLiteral("SELECT 1 FROM pg_extension WHERE extname = 'amcheck'")).isEmpty();
+    *how = indexes ? QStringLiteral("every table read whole, every index checked (amcheck)")
+                   : QStringLiteral("every table read whole (the indexes are checked too where the database has the"
+                                    " extension amcheck: CREATE EXTENSION amcheck)");
+    if (!indexes)
+        return faults;
+    for (const QVariantList &index : db.rows(QStringLiteral(
+             "SELECT c.oid, c.relname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid"
+             " JOIN pg_namespace n ON n.oid = c.relnamespace JOIN pg_am a ON a.oid = c.relam"
+             " WHERE n.nspname = current_schema() AND a.amname = 'btree' ORDER BY c.relname"))) {
+        db.rows(QStringLiteral("SELECT bt_index_check(%1, true)").arg(index.value(0).toLongLong()));
+        if (!db.lastError().isEmpty())
+            faults << QStringLiteral("index %1: %2").arg(index.value(1).toString(), db.lastError());
+    }
+    return faults;
+}
+
+} // namespace
+
+int check(const QString &books)
+{
+    const QString missing = missingBooks(books);
+    if (!missing.isEmpty())
+        return refused(missing);
+    const QString shown = bo::engineOf(books) == bo::Engine::PostgreSQL ? QStringLiteral("in PostgreSQL") : books;
+    std::printf("checking the books %s\n", qPrintable(shown));
+    std::fflush(stdout);
+    QString how;
+    const QStringList engine = engineCheck(books, &how);
+    for (const QString &fault : engine)
+        std::printf("finding: the engine: %s\n", qPrintable(fault));
+    const auto counted = [](int n) { return n == 1 ? QStringLiteral("1 finding") : QStringLiteral("%1 findings").arg(n); };
+    std::printf("the engine's check (%s): %s\n", qPrintable(how),
+                engine.isEmpty() ? "clean" : qPrintable(counted(engine.size())));
+    std::fflush(stdout);
+    if (!engine.isEmpty() && how.isEmpty())
+        return 1;
+    // Every document from the books' first day: the members opened as the demo stores' seed
+    // gave them (a member added since, with nothing).
+    const QList<BooksAudit::Finding> found = BooksAudit::findings(books, QString(), BooksAudit::openingsOfFirstDay());
+    for (const BooksAudit::Finding &finding : found)
+        std::printf("finding: %s: %s\n", qPrintable(finding.kind), qPrintable(finding.text));
+    std::printf("the books audit: %s\n", found.isEmpty() ? "clean" : qPrintable(counted(found.size())));
+    std::fflush(stdout);
+    return engine.isEmpty() && found.isEmpty() ? 0 : 1;
+}
+
+QString missingBooks(const QString &books)
+{
+    if (bo::engineOf(books) == bo::Engine::SQLite) {
+        const QFileInfo file(books);
+        if (!file.exists())
+            return QStringLiteral("there are no books %1 (only the serving start makes new books); nothing changed")
+                .arg(books);
+        if (!file.isFile())
+            return QStringLiteral("%1 is no books file").arg(books);
+        return QString();
+    }
+    bo::Connection db(QStringLiteral("books-there-") + QUuid::createUuid().toString(), books);
+    if (!db.isOpen())
+        return QStringLiteral("the books do not open: %1").arg(db.lastOpenError());
+    try {
+        if (!db.tableExists(QStringLiteral("meta"))
+            || !db.scalar(QStringLiteral("SELECT value FROM meta WHERE key = 'schema_version'")).isValid())
+            return QStringLiteral("the PostgreSQL database holds no books (only the serving start makes new books);"
+                                  " nothing changed");
+    } catch (const bo::DbFault &fault) {
+        return QStringLiteral("the books cannot be read: %1").arg(fault.what);
+    }
+    return QString();
+}
+
+QString booksFileRefusal(const QString &file)
+{
+    const QFileInfo books(file);
+    const QString folder = books.absolutePath();
+    // The system's own word for why a path may not be used as asked; empty when it may.
+    const auto denied = [](const QString &path, int mode) {
+        if (::access(QFile::encodeName(path).constData(), mode) == 0)
+            return QString();
+        return QString::fromLocal8Bit(std::strerror(errno));
+    };
+    if (!QFileInfo(folder).exists())
+        return QStringLiteral("the folder %1 does not exist").arg(folder);
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("%1 is no folder").arg(folder);
+    // SQLite keeps its "-wal" and "-shm" beside the books, and the server its lock.
+    const QString folderDenied = denied(folder, W_OK | X_OK);
+    if (!folderDenied.isEmpty())
+        return QStringLiteral("the folder %1 cannot be written: %2").arg(folder, folderDenied);
+    if (books.exists()) {
+        if (!books.isFile())
+            return QStringLiteral("%1 is no file").arg(file);
+        const QString fileDenied = denied(books.absoluteFilePath(), R_OK | W_OK);
+        if (!fileDenied.isEmpty())
+            return QStringLiteral("%1 cannot be read and written: %2").arg(file, fileDenied);
+    }
+    return QString();
 }
 
 QString demoPasswordRefusal(const QString &books)

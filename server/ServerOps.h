@@ -24,8 +24,35 @@ int copyTill(const QString &tillBooks, const QString &newBooks);
 // --postgres CONNINFO --import TILL: the same into PostgreSQL, saying how far it is.
 int importIntoPostgres(const QString &tillBooks, const QString &postgresBooks);
 // --books FILE | --postgres CONNINFO, --set-password ACCOUNT: the new password read from stdin.
-// New SQLite books start from seed, as a server's first start makes them.
-int setPassword(const QString &books, const QString &seed, const QString &account);
+int setPassword(const QString &books, const QString &account);
+
+// The operator's commands on a store's tills (BoTills.h), each on books that are there, taken
+// for the command as a server takes them (a server serving SQLite books keeps them to itself:
+// it is stopped first; PostgreSQL books take the commands while servers serve them):
+// --tills STORE: each till, its logins and last request, its open periods with their figures.
+int listTills(const QString &books, const QString &store);
+// --retire DEVICE
+int retire(const QString &books, const QString &device);
+// --give OLD --to TILL [--keyed]
+int give(const QString &books, const QString &old, const QString &till, bool keyed);
+// --hand-over DEVICE: a retired till's open periods handed over from the books.
+int handOver(const QString &books, const QString &device);
+// --collect TILL_FOLDER: what a till that cannot send it any more kept, booked once.
+int collect(const QString &books, const QString &tillFolder);
+
+// --check: the engine's own check of the books, then the books audit over every document from
+// the books' first day; each finding printed with its documents. 0 only when both find
+// nothing. It only reads, so it runs while servers serve the books.
+int check(const QString &books);
+
+// Why a command may not work on these books: they are not there (a SQLite file that does not
+// exist, a PostgreSQL database that holds no books); empty when they are. Only the serving
+// start makes books.
+QString missingBooks(const QString &books);
+// Why a server cannot serve a SQLite books file, in the system's words (no such folder, no
+// right to write it or its folder); empty when nothing stands in the way. A file that is not
+// there yet is made there.
+QString booksFileRefusal(const QString &file);
 
 // Why the books must not be served beyond this machine yet (the demo accounts still on their
 // published passwords, and how to set them); empty when nothing stands in the way.

@@ -2,19 +2,17 @@
 //
 //   backoffice-server --listen HOST:PORT --books FILE [--cert FILE --key FILE] [--seed FILE]
 //                     [--log FILE] [--books-connections N]
-//   backoffice-server (--books FILE | --postgres CONNINFO) --tills STORE | --retire DEVICE
-//                     | --give DEVICE --to DEVICE
 //
-// and the commands that run and end (moving a till's books, a backup, a password: see
-// ServerOps.h and --help).
+// and the operator's commands that run and end (the store's tills, moving a till's books, a
+// backup, a password, the check of the books: see ServerOps.h and --help).
 //
 // Every decision about what a request means (who may ask, what it books, its reply) is the
 // office's, through EmbeddedBackOffice::serve; the front (HttpFront.h) carries requests in
 // and replies out, and this file starts it with the books and the log.
+#include "BoBooksLock.h"
 #include "BoDatabase.h"
 #include "BoImport.h"
 #include "BoSchema.h"
-#include "BoTills.h"
 #include "EmbeddedBackOffice.h"
 #include "HttpFront.h"
 #include "RequestLog.h"
@@ -55,11 +53,15 @@ struct Options
     QString cert;
     QString key;
     QString log;
-    // The operator's commands on a store's tills (see runTillCommand).
-    QString tills;    // list the tills of this store (its merchant account or id)
-    QString retire;   // retire this device
-    QString give;     // give this device without a key ...
-    QString to;       // ... to the till now logged in as this device
+    // The operator's commands on a store's tills (see ServerOps.h).
+    QString tills;      // list the tills of this store (its merchant account or id)
+    QString retire;     // retire this device
+    QString give;       // give this device ...
+    QString to;         // ... to the till now logged in as this device
+    bool keyed = false; // ... also when it has a key of its own (its machine was replaced)
+    QString handOver;   // hand a retired till's open periods over from the books
+    QString collect;    // book what a till's folder kept
+    bool check = false; // check the books
     int booksConnections = DefaultBooksConnections;
 };
 
@@ -71,6 +73,16 @@ void logMessage(QtMsgType type, const QMessageLogContext &, const QString &text)
     if (type == QtDebugMsg || type == QtInfoMsg || !theLog)
         return;
     theLog->line(QStringLiteral("office: ") + text);
+}
+
+// A command that runs and ends says the office's warnings as the server's log says them, one a
+// line, apart from its own lines.
+void commandMessage(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg)
+        return;
+    std::fprintf(stderr, "office: %s\n", qPrintable(oneLine(text)));
+    std::fflush(stderr);
 }
 
 bool isLoopback(const QString &host)
@@ -86,25 +98,40 @@ void usage()
     serverops::printUsage(stderr);
 }
 
-bool tillCommand(const Options &options)
+// The operator's command the line names, as its option says it (empty: serve the tills).
+QString commandOf(const Options &options)
 {
-    return !options.tills.isEmpty() || !options.retire.isEmpty() || !options.give.isEmpty() || !options.to.isEmpty();
+    const std::pair<bool, const char *> commands[] = {
+        {!options.tills.isEmpty(), "--tills"},       {!options.retire.isEmpty(), "--retire"},
+        {!options.give.isEmpty(), "--give"},         {!options.handOver.isEmpty(), "--hand-over"},
+        {!options.collect.isEmpty(), "--collect"},   {options.check, "--check"},
+        {!options.import.isEmpty(), "--import"},     {!options.backup.isEmpty(), "--backup"},
+        {!options.account.isEmpty(), "--set-password"}};
+    QStringList named;
+    for (const auto &command : commands)
+        if (command.first)
+            named << QLatin1String(command.second);
+    return named.join(QLatin1Char(' '));
 }
 
-// One command on the tills of one set of books, and no server with it.
-bool tillCommandFits(const Options &options)
+// What this process is doing with the books, for whoever their lock refuses meanwhile.
+QString purposeOf(const Options &options)
 {
-    const int commands = int(!options.tills.isEmpty()) + int(!options.retire.isEmpty()) + int(!options.give.isEmpty());
-    if (commands != 1 || options.give.isEmpty() != options.to.isEmpty()) {
-        std::fprintf(stderr, "backoffice-server: one of --tills STORE, --retire DEVICE or --give DEVICE --to DEVICE\n");
-        return false;
-    }
-    if (options.port >= 0 || !options.import.isEmpty() || !options.backup.isEmpty() || !options.account.isEmpty()
-        || options.books.isEmpty() == options.postgres.isEmpty()) {
-        std::fprintf(stderr, "backoffice-server: --tills, --retire and --give go with one of --books or --postgres alone\n");
-        return false;
-    }
-    return true;
+    if (!options.tills.isEmpty())
+        return QStringLiteral("--tills ") + options.tills;
+    if (!options.retire.isEmpty())
+        return QStringLiteral("--retire ") + options.retire;
+    if (!options.give.isEmpty())
+        return QStringLiteral("--give %1 --to %2").arg(options.give, options.to);
+    if (!options.handOver.isEmpty())
+        return QStringLiteral("--hand-over ") + options.handOver;
+    if (!options.collect.isEmpty())
+        return QStringLiteral("--collect ") + options.collect;
+    if (!options.import.isEmpty())
+        return QStringLiteral("--import ") + options.import;
+    if (!options.account.isEmpty())
+        return QStringLiteral("--set-password ") + options.account;
+    return QStringLiteral("serving %1:%2").arg(options.host).arg(options.port);
 }
 
 // False (having said why) when the command line is not one the server can start with.
@@ -112,6 +139,14 @@ bool parseOptions(const QStringList &args, Options &options)
 {
     for (int i = 1; i < args.size(); ++i) {
         const QString &name = args.at(i);
+        if (name == QLatin1String("--check")) {
+            options.check = true;
+            continue;
+        }
+        if (name == QLatin1String("--keyed")) {
+            options.keyed = true;
+            continue;
+        }
         if (i + 1 >= args.size()) {
             std::fprintf(stderr, "backoffice-server: %s needs a value\n", qPrintable(name));
             return false;
@@ -157,6 +192,10 @@ bool parseOptions(const QStringList &args, Options &options)
             options.give = value;
         } else if (name == QLatin1String("--to")) {
             options.to = value;
+        } else if (name == QLatin1String("--hand-over")) {
+            options.handOver = value;
+        } else if (name == QLatin1String("--collect")) {
+            options.collect = value;
         } else if (name == QLatin1String("--books-connections")) {
             bool ok = false;
             options.booksConnections = value.toInt(&ok);
@@ -170,19 +209,25 @@ bool parseOptions(const QStringList &args, Options &options)
             return false;
         }
     }
-    if (tillCommand(options))
-        return tillCommandFits(options);
     // The commands that run and end: each with the books it works on, and nothing else.
-    const int commands = int(!options.import.isEmpty()) + int(!options.backup.isEmpty()) + int(!options.account.isEmpty());
-    if (commands > 1) {
-        std::fprintf(stderr, "backoffice-server: one of --import, --backup and --set-password at a time\n");
+    const QString command = commandOf(options);
+    if (command.contains(QLatin1Char(' '))) {
+        std::fprintf(stderr, "backoffice-server: one command at a time, not %s\n", qPrintable(command));
         return false;
     }
-    if (commands == 1) {
+    if (options.give.isEmpty() != options.to.isEmpty()) {
+        std::fprintf(stderr, "backoffice-server: --give DEVICE goes with --to DEVICE\n");
+        return false;
+    }
+    if (options.keyed && options.give.isEmpty()) {
+        std::fprintf(stderr, "backoffice-server: --keyed goes with --give DEVICE --to DEVICE\n");
+        return false;
+    }
+    if (!command.isEmpty()) {
         if (options.port >= 0 || options.books.isEmpty() == options.postgres.isEmpty()) {
             std::fprintf(stderr, "backoffice-server: %s goes with one of --books FILE or --postgres CONNINFO,"
                                  " without --listen\n",
-                         !options.import.isEmpty() ? "--import" : !options.backup.isEmpty() ? "--backup" : "--set-password");
+                         qPrintable(command));
             return false;
         }
         if (!options.backup.isEmpty() && options.books.isEmpty()) {
@@ -214,68 +259,6 @@ bool parseOptions(const QStringList &args, Options &options)
     return true;
 }
 
-// --tills, --retire, --give: the operator's commands on a store's tills, run on the books
-// while servers serve them (each in one transaction under the books' writers' lock). The books
-// are opened as a server opens them first, so books of an earlier release are brought up to
-// date (their keys kept as digests) before a till is looked at.
-int runTillCommand(const Options &options)
-{
-    // A command on books that are not there would make new ones.
-    if (options.postgres.isEmpty() && !QFileInfo(options.books).isFile()) {
-        std::fprintf(stderr, "backoffice-server: there are no books %s\n", qPrintable(options.books));
-        return 1;
-    }
-    QString books;
-    {
-        std::unique_ptr<EmbeddedBackOffice> office;
-        if (options.postgres.isEmpty())
-            office = std::make_unique<EmbeddedBackOffice>(EmbeddedBackOffice::BooksFile{options.books});
-        else
-            office = std::make_unique<EmbeddedBackOffice>(EmbeddedBackOffice::Postgres{options.postgres, QString()});
-        if (!office->unreachableReason().isEmpty()) {
-            std::fprintf(stderr, "backoffice-server: the books cannot be opened: %s\n",
-                         qPrintable(office->unreachableReason()));
-            return 1;
-        }
-        books = office->databasePath();
-    }
-    bo::Connection db(QStringLiteral("till-command"), books);
-    try {
-        db.begin();
-        QString refused;
-        if (!options.tills.isEmpty()) {
-            const QString store = bo::tills::storeNamed(db, options.tills);
-            if (store.isEmpty())
-                refused = QStringLiteral("no store is %1").arg(options.tills);
-            for (const bo::tills::Till &till : bo::tills::ofStore(db, store))
-                std::printf("%s\t%s\tfirst login %s\tlast login %s\topen period %s\n", qPrintable(till.deviceId),
-                            qPrintable(till.state), qPrintable(till.firstLogin.isEmpty() ? QStringLiteral("-") : till.firstLogin),
-                            qPrintable(till.lastLogin.isEmpty() ? QStringLiteral("-") : till.lastLogin),
-                            qPrintable(till.openPeriod.isEmpty() ? QStringLiteral("-") : till.openPeriod));
-        } else if (!options.retire.isEmpty()) {
-            refused = bo::tills::retire(db, options.retire);
-            if (refused.isEmpty())
-                std::printf("retired the till %s: its logins ended, its key is refused\n", qPrintable(options.retire));
-        } else {
-            refused = bo::tills::give(db, options.give, options.to);
-            if (refused.isEmpty())
-                std::printf("the till that logged in as %s is %s from its next login\n", qPrintable(options.to),
-                            qPrintable(options.give));
-        }
-        if (!refused.isEmpty()) {
-            db.rollback();
-            std::fprintf(stderr, "backoffice-server: %s\n", qPrintable(refused));
-            return 1;
-        }
-        db.commit();
-    } catch (const bo::DbFault &fault) {
-        db.rollback();
-        std::fprintf(stderr, "backoffice-server: the books could not be read or written: %s\n", qPrintable(fault.what));
-        return 1;
-    }
-    std::fflush(stdout);
-    return 0;
-}
 
 } // namespace
 
@@ -303,8 +286,10 @@ int main(int argc, char *argv[])
         usage();
         return 2;
     }
-    if (tillCommand(options))
-        return runTillCommand(options);
+    // Whoever the books' lock refuses while this process holds them is told what it is doing.
+    bo::BooksLock::setPurpose(purposeOf(options));
+    if (!commandOf(options).isEmpty())
+        qInstallMessageHandler(commandMessage);
     if (options.seed.isEmpty())
         options.seed = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("backoffice_seed.db"));
     const QString books = options.postgres.isEmpty() ? options.books : bo::postgresBooks(options.postgres);
@@ -314,7 +299,19 @@ int main(int argc, char *argv[])
     if (!options.backup.isEmpty())
         return serverops::backup(options.books, options.backup);
     if (!options.account.isEmpty())
-        return serverops::setPassword(books, options.seed, options.account);
+        return serverops::setPassword(books, options.account);
+    if (!options.tills.isEmpty())
+        return serverops::listTills(books, options.tills);
+    if (!options.retire.isEmpty())
+        return serverops::retire(books, options.retire);
+    if (!options.give.isEmpty())
+        return serverops::give(books, options.give, options.to, options.keyed);
+    if (!options.handOver.isEmpty())
+        return serverops::handOver(books, options.handOver);
+    if (!options.collect.isEmpty())
+        return serverops::collect(books, options.collect);
+    if (options.check)
+        return serverops::check(books);
     RequestLog log;
     if (!log.open(options.log)) {
         std::fprintf(stderr, "backoffice-server: cannot write the log %s\n", qPrintable(options.log));
@@ -322,6 +319,17 @@ int main(int argc, char *argv[])
     }
     theLog = &log;
     qInstallMessageHandler(logMessage);
+
+    // Why the books cannot be served, in the system's words, before the office touches them:
+    // the folder, the file's rights, another server holding them.
+    if (options.postgres.isEmpty()) {
+        const QString refused = serverops::booksFileRefusal(options.books);
+        if (!refused.isEmpty()) {
+            std::fprintf(stderr, "backoffice-server: the books %s cannot be served: %s\n", qPrintable(options.books),
+                         qPrintable(refused));
+            return 1;
+        }
+    }
 
     // A chain's books of an earlier release take minutes to bring up to date: the operator
     // sees the upgrade move in the log before the server listens.
@@ -341,6 +349,12 @@ int main(int argc, char *argv[])
                      qPrintable(office->unopenedCause()));
         return 1;
     }
+    // Only the serving start makes books, and it says so in its log: a mistyped path is seen
+    // at once. (Its first line on stdout stays the one that says where it listens.)
+    if (office->madeBooks())
+        log.line(QStringLiteral("made new books %1 with the demo stores (see README: set their passwords before a till"
+                                " of another machine logs in)")
+                     .arg(options.postgres.isEmpty() ? options.books : QStringLiteral("in the PostgreSQL database")));
 
     // Beyond this machine, the demo's published passwords would let anyone on the network in.
     if (!isLoopback(options.host)) {

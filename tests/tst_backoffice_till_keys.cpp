@@ -6,8 +6,11 @@
 // Wrong passwords slow the address that sends them, an unknown account answers as a wrong
 // password does, and a flood of logins leaves the other tills' saves their time.
 #include "BoSessions.h"
+#include "BooksAudit.h"
 #include "EmbeddedBackOffice.h"
 #include "FilePeek.h"
+#include "FolderFiles.h"
+#include "Ledger/PendingBills.h"
 #include "ServerProcess.h"
 #include "ShiftOffice.h"
 #include "TestBooks.h"
@@ -130,6 +133,14 @@ public:
         return Till{d.value("Token").toString(), d.value("UserId").toString(), d.value("DeviceId").toString(),
                     d.value("SOBId").toString()};
     }
+    // A till of store001 at work: its cashier 1001 logged in with key, the period open.
+    Till atWork(const QString &key)
+    {
+        const Till till = logIn("store001:1001", key);
+        if (openPeriod(till).isEmpty())
+            QTest::qFail("the till's period did not open", __FILE__, __LINE__);
+        return till;
+    }
     // The login of the till the office runs in (no network, its own key).
     Till logInAsOwnTill(const QString &key)
     {
@@ -179,15 +190,24 @@ public:
     {
         return served("WSSale", "addSale", "Sale/AddSale", bill, till.token, peer);
     }
-    // The operator's command on these books, through the server program itself.
+    // The operator's command on these books, through the server program itself. SQLite books
+    // are one office's at a time: the office here lets go of them for the command, as a server
+    // is stopped for it, and takes them again after; PostgreSQL books take the command while
+    // the office serves them.
     int command(const QStringList &arguments, QString *output)
     {
+        const bool oneOffice = !TestBooks::onPostgres();
+        if (oneOffice)
+            office.reset();
         QProcess run;
         run.setProcessChannelMode(QProcess::MergedChannels);
         run.start(ServerProcess::program(), ServerProcess::servingArguments(m_books, dir.path()) + arguments);
-        if (!run.waitForFinished(120000))
-            return -1;
+        const bool ended = run.waitForFinished(120000);
         *output = QString::fromUtf8(run.readAll());
+        if (oneOffice)
+            reopen();
+        if (!ended)
+            return -1;
         return run.exitStatus() == QProcess::NormalExit ? run.exitCode() : -1;
     }
     QString value(const QString &sql, const QVariantList &values = {})
@@ -201,6 +221,36 @@ public:
 
 private:
     QString m_books;
+};
+
+// The folder a till leaves behind when its machine dies: its key and its ledger of kept
+// documents (as the till keeps them: waiting, left open by a crash, refused, voided).
+class TillFolder
+{
+public:
+    TillFolder(const QString &path, const QString &key) : m_path(path)
+    {
+        QDir().mkpath(QDir(path).filePath(QStringLiteral("assets")));
+        QFile file(QDir(path).filePath(QStringLiteral("till.key")));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(key.toLatin1() + '\n');
+    }
+    QString path() const { return m_path; }
+    QString ledger() const { return QDir(m_path).filePath(QStringLiteral("assets/pending_bills.db")); }
+    // A document as the till enters it, settled a minute ago, then left in that state.
+    void keep(const PendingBills::Kind &kind, QJsonObject document, PendingBills::State state,
+              const QString &message = QString())
+    {
+        document.insert(PendingBills::settleTimeName(),
+                        PendingBills::timeText(QDateTime::currentDateTime().addSecs(-60)));
+        PendingBills ledger(this->ledger());
+        QVERIFY(ledger.open(kind, document));
+        if (state != PendingBills::State::Open)
+            QVERIFY(ledger.setState(document.value(QLatin1String(kind.keyName)).toString(), state, message));
+    }
+
+private:
+    QString m_path;
 };
 
 qint64 median(std::vector<qint64> values)
@@ -224,6 +274,11 @@ private slots:
     void operatorGivesTheKeylessDeviceToATill();
     void retiredTillIsRefused();
     void booksAreTheirOwnersAlone();
+    void tillsShowTheirLastRequestAndOpenPeriodsFigures();
+    void replacedMachineTakesItsKeyedDevice();
+    void deadTillsKeptDocumentsBookedOnce();
+    void collectRefusedWhileTheTillsProgramRuns();
+    void halfWrittenLedgerBooksWhatWasWritten();
 
     void wrongPasswordsSlowTheSender_data();
     void wrongPasswordsSlowTheSender();
@@ -396,8 +451,9 @@ void TestBackOfficeTillKeys::retiredTillIsRefused()
     QVERIFY(b.command({"--retire", "no-such-device"}, &out) != 0);
 }
 
-// The books file and what SQLite keeps beside it, and a till's key file, are readable by
-// their owner alone, whatever the process's umask.
+// The books file and what SQLite keeps beside it, and a till's key file and what its assets/
+// keep, are readable by their owner alone, whatever the process's umask, also where an earlier
+// release left them readable by all.
 void TestBackOfficeTillKeys::booksAreTheirOwnersAlone()
 {
     const mode_t before = umask(022);
@@ -407,6 +463,40 @@ void TestBackOfficeTillKeys::booksAreTheirOwnersAlone()
     struct stat st;
     QCOMPARE(stat(QFile::encodeName(QDir(home.path()).filePath("till.key")).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, mode_t(0600));
+    const auto mode = [&st](const QString &file) {
+        return stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_mode & 0777 : mode_t(0);
+    };
+
+    // A till's home as an earlier release left it, readable by all: its key, the login database
+    // with the password digests, the kept documents, the catalogue copy and its backup, each
+    // with what SQLite keeps beside it. This release's first start makes them the user's alone.
+    QTemporaryDir earlier;
+    const QDir old(earlier.path());
+    QVERIFY(old.mkpath("assets") && old.mkpath("dbBackup"));
+    const QStringList kept{"till.key", "assets/kolva_login_user.db", "assets/pending_bills.db",
+                           "assets/pending_bills.db-wal", "assets/pending_bills.db-shm", "assets/ALL_DB_sob6.db",
+                           "dbBackup/ALL_DB_sob6_isclear_20261216.db"};
+    for (const QString &name : kept) {
+        QFile file(old.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(name == "till.key" ? "0123456789abcdef0123456789abcdef\n" : "x");
+        file.close();
+        QVERIFY(QFile::setPermissions(old.filePath(name), QFileDevice::Permissions(0x6644)));
+    }
+    TillKey::keepToOwner(old.path());
+    for (const QString &name : kept)
+        QVERIFY2(mode(old.filePath(name)) == 0600, qPrintable(QStringLiteral("%1 %2").arg(name).arg(mode(old.filePath(name)), 0, 8)));
+    QVERIFY(QFile::setPermissions(old.filePath("till.key"), QFileDevice::Permissions(0x6644)));
+    QCOMPARE(TillKey::of(old.path()), QStringLiteral("0123456789abcdef0123456789abcdef"));
+    QCOMPARE(mode(old.filePath("till.key")), mode_t(0600));
+    // A ledger made now is its user's alone from its first byte, and so is what SQLite keeps beside it.
+    {
+        const QString ledger = QDir(home.path()).filePath("assets/pending_bills.db");
+        PendingBills made(ledger);
+        QVERIFY(made.keep(QJsonObject{{"ClientBillKey", newKey()}, {"FAReceAmt", 1.0}}));
+        for (const char *beside : {"", "-wal", "-shm"})
+            QVERIFY2(mode(ledger + QLatin1String(beside)) == 0600, beside);
+    }
     if (TestBooks::onPostgres()) {
         umask(before);
         return;
@@ -431,6 +521,209 @@ void TestBackOfficeTillKeys::booksAreTheirOwnersAlone()
         }
     }
     umask(before);
+}
+
+// The operator's list: each till's last request and where it came from, and for an open
+// period the figures its handover would print now.
+void TestBackOfficeTillKeys::tillsShowTheirLastRequestAndOpenPeriodsFigures()
+{
+    Books b;
+    const Till till = b.logIn("store001:1001", newKey());
+    const QString period = b.openPeriod(till);
+    const QJsonObject bill = b.sale(till);
+    QVERIFY(ok(b.sell(till, bill)));
+    const QString price = QString::number(bill.value("FAReceAmt").toDouble(), 'f', 2);
+    QString out;
+    QCOMPARE(b.command({"--tills", "store001"}, &out), 0);
+    const QStringList lines = out.split('\n');
+    int at = -1;
+    for (int i = 0; i < lines.size() && at < 0; ++i)
+        if (lines.at(i).startsWith(till.deviceId + '\t'))
+            at = i;
+    QVERIFY2(at >= 0 && at + 1 < lines.size(), qPrintable(out));
+    QVERIFY2(QRegularExpression(QStringLiteral("\tlast request 20\\d\\d-\\d\\d-\\d\\d [0-9:]{8} from %1\topen period %2 \\(cashier"
+                                               " 1001, since ")
+                                    .arg(QRegularExpression::escape(OwnTill), period))
+                 .match(lines.at(at))
+                 .hasMatch(),
+             qPrintable(lines.at(at)));
+    QCOMPARE(lines.at(at + 1).section(": ", 1),
+             QStringLiteral("总现金 %1 销售额 %1 销售笔数 1 现金 %1 银联卡 0.00 储值卡 0.00 支付宝 0.00 微信支付 0.00 收银合计 %1"
+                            " 退货金额 0.00 退货笔数 0 储值金额 0.00 (现金 0.00 银联卡 0.00 支付宝 0.00 微信 0.00) 储值赠送 0.00")
+                 .arg(price));
+    QVERIFY(lines.at(at + 1).startsWith(QStringLiteral("\tperiod %1 of cashier 1001 since ").arg(period)));
+}
+
+// A till's machine replaced: the new machine logs in as a new device, and the operator gives it
+// the old device, keyed as it is, with its open period. The old machine's key is refused from
+// then on, and its logins end.
+void TestBackOfficeTillKeys::replacedMachineTakesItsKeyedDevice()
+{
+    Books b;
+    const QString oldKey = newKey(), newMachine = newKey();
+    const Till old = b.logIn("store001:1001", oldKey);
+    const QString period = b.openPeriod(old);
+    QVERIFY(ok(b.sell(old, b.sale(old))));
+    const Till replacing = b.logIn("store001:1001", newMachine);
+    QVERIFY(replacing.deviceId != old.deviceId);
+
+    QString out;
+    QCOMPARE(b.command({"--give", old.deviceId, "--to", replacing.deviceId}, &out), 1);
+    QVERIFY2(out.contains("--keyed"), qPrintable(out));
+    QCOMPARE(b.command({"--give", old.deviceId, "--to", replacing.deviceId, "--keyed"}, &out), 0);
+    QVERIFY2(out.contains("the key of the machine it replaced is refused"), qPrintable(out));
+    for (const Till &ended : {old, replacing}) {
+        int status = 0;
+        b.openPeriod(ended, &status);
+        QCOMPARE(status, 401);
+    }
+    const Till again = b.logIn("store001:1001", newMachine);
+    QCOMPARE(again.deviceId, old.deviceId);
+    QCOMPARE(b.openPeriod(again), period);
+    QVERIFY(ok(b.sell(again, b.sale(again))));
+    QCOMPARE(b.value("SELECT count(*) FROM sale_bill WHERE device_id = ? AND shift_id = ?", {old.deviceId, period}), "2");
+    const QJsonObject refused = b.logInReply(loginParams("store001:1001", "583027", oldKey));
+    QCOMPARE(refused.value("Message").toString(), Retired);
+    QCOMPARE(b.command({"--tills", "store001"}, &out), 0);
+    QVERIFY2(out.contains(replacing.deviceId + "\tretired "), qPrintable(out));
+}
+
+// A till dies holding kept documents. While it is logged in its folder is not read (it may still
+// send them, or void its open bill); retired, its folder is read: what it kept is booked once, in
+// the period the office books a kept document in, each by its key (one the office booked before,
+// whose answer the till never got, is not booked again); what it refused or voided is named and
+// not sent; one the office refuses is named with why. Read twice, nothing is booked twice. Then
+// its open period is handed over from the books, and the books add up. The till's folder is read,
+// never written.
+void TestBackOfficeTillKeys::deadTillsKeptDocumentsBookedOnce()
+{
+    Books b;
+    const BooksAudit::Openings openings = BooksAudit::openingsNow(b.path());
+    const QString key = newKey();
+    const Till till = b.atWork(key);
+    const QString period = b.openPeriod(till);
+    TillFolder folder(b.dir.filePath("dead till"), key);
+    const QJsonObject waiting = b.sale(till), open = b.sale(till), answered = b.sale(till);
+    folder.keep(PendingBills::saleKind(), waiting, PendingBills::State::Waiting);
+    folder.keep(PendingBills::saleKind(), open, PendingBills::State::Open);
+    // Booked, its answer lost on the way back: the till still keeps it.
+    const QJsonObject booked = b.sell(till, answered);
+    QVERIFY(ok(booked));
+    folder.keep(PendingBills::saleKind(), answered, PendingBills::State::Waiting);
+    folder.keep(PendingBills::saleKind(), b.sale(till), PendingBills::State::Refused, "会员不存在");
+    folder.keep(PendingBills::saleKind(), b.sale(till), PendingBills::State::Void);
+    QJsonObject topUp = till.counter();
+    topUp.remove("UserId");
+    for (const auto &[k, v] : std::initializer_list<std::pair<const char *, QJsonValue>>{
+             {"CreateUserId", till.userId}, {"ClientId", b.value("SELECT client_id FROM client WHERE client_code = '8800001'")},
+             {"AmtCurReceive", 10.0}, {"FavAmt", 0.0}, {"TopUpType", 1}, {"ClientReceiveKey", newKey()}})
+        topUp.insert(QLatin1String(k), v);
+    folder.keep(PendingBills::topUpKind(), topUp, PendingBills::State::Waiting);
+    QJsonObject empty = b.sale(till);
+    empty.insert("ProductList", QJsonArray());
+    folder.keep(PendingBills::saleKind(), empty, PendingBills::State::Waiting);
+    const QMap<QString, QByteArray> ledger = filesOf(QDir(folder.path()).filePath("assets"));
+    const QString bills = "SELECT count(*) FROM sale_bill WHERE device_id = ? AND shift_id = ?";
+
+    // Logged in, it works: nothing read, nothing booked.
+    QString out;
+    QCOMPARE(b.command({"--collect", folder.path()}, &out), 1);
+    QVERIFY2(out.contains(QStringLiteral("the till %1 of %2 is logged in at the office").arg(till.deviceId, folder.path())),
+             qPrintable(out));
+    QCOMPARE(b.value(bills, {till.deviceId, period}), "1");
+
+    QCOMPARE(b.command({"--retire", till.deviceId}, &out), 0);
+    for (int round = 1; round <= 2; ++round) {
+        QCOMPARE(b.command({"--collect", folder.path()}, &out), 1);   // one refused by the office
+        const auto saidOf = [&out](const QJsonObject &document, const char *keyName = "ClientBillKey") {
+            for (const QString &line : out.split('\n'))
+                if (line.contains(document.value(QLatin1String(keyName)).toString()))
+                    return line;
+            return QString();
+        };
+        const QString first = round == 1 ? "booked as XS" : "booked already as XS";
+        QVERIFY2(saidOf(waiting).contains(first), qPrintable(out));
+        QVERIFY2(saidOf(open).contains(first), qPrintable(out));
+        QVERIFY2(saidOf(answered).contains("booked already as " + booked.value("Data").toObject().value("SaleNo").toString()),
+                 qPrintable(out));
+        QVERIFY2(saidOf(topUp, "ClientReceiveKey").contains(round == 1 ? "booked as CZ" : "booked already as CZ"), qPrintable(out));
+        QVERIFY2(saidOf(empty).contains("refused by the office: 销售单没有商品"), qPrintable(out));
+        QVERIFY2(out.contains("refused before (会员不存在); not sent again"), qPrintable(out));
+        QVERIFY2(out.contains("voided at the till; not sent"), qPrintable(out));
+        QVERIFY2(out.contains(round == 1 ? "7 kept documents: 3 booked now, 1 booked before, 1 refused, 2 not sent"
+                                         : "7 kept documents: 0 booked now, 4 booked before, 1 refused, 2 not sent"),
+                 qPrintable(out));
+        // Each in the period open at its till, once.
+        QCOMPARE(b.value(bills, {till.deviceId, period}), "3");
+        QCOMPARE(b.value("SELECT count(*) FROM client_receive WHERE device_id = ? AND shift_id = ?", {till.deviceId, period}),
+                 "1");
+    }
+    QCOMPARE(filesOf(QDir(folder.path()).filePath("assets")), ledger);
+
+    // The retired till's period handed over from the books, with what was collected in it.
+    QCOMPARE(b.command({"--hand-over", till.deviceId}, &out), 0);
+    QVERIFY2(out.contains(QStringLiteral("handed over period %1 of cashier 1001").arg(period)), qPrintable(out));
+    QVERIFY2(out.contains("销售笔数 3") && out.contains("储值金额 10.00"), qPrintable(out));
+    QCOMPARE(b.value("SELECT count(*) FROM shift_handover WHERE shift_id = ?", {period}), "1");
+    QCOMPARE(b.command({"--hand-over", till.deviceId}, &out), 0);
+    QVERIFY2(out.contains("has no open period"), qPrintable(out));
+    const QStringList faults = BooksAudit::audit(b.path(), QString(), openings);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+}
+
+// A program runs from the till's folder: that till works, and its folder is not read.
+void TestBackOfficeTillKeys::collectRefusedWhileTheTillsProgramRuns()
+{
+    Books b;
+    const QString key = newKey();
+    const Till till = b.atWork(key);
+    TillFolder folder(b.dir.filePath("running till"), key);
+    folder.keep(PendingBills::saleKind(), b.sale(till), PendingBills::State::Open);
+    QString out;
+    QCOMPARE(b.command({"--retire", till.deviceId}, &out), 0);
+    const QString program = QDir(folder.path()).filePath("cashier");
+    QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), program));
+    QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QProcess running;
+    running.start(program, {"600"});
+    QVERIFY(running.waitForStarted());
+    QCOMPARE(b.command({"--collect", folder.path()}, &out), 1);
+    QVERIFY2(out.contains(QStringLiteral("runs here as process %1").arg(running.processId())), qPrintable(out));
+    QCOMPARE(b.value("SELECT count(*) FROM sale_bill WHERE device_id = ?", {till.deviceId}), "0");
+    running.kill();
+    QVERIFY(running.waitForFinished());
+    QCOMPARE(b.command({"--collect", folder.path()}, &out), 0);
+    QCOMPARE(b.value("SELECT count(*) FROM sale_bill WHERE device_id = ?", {till.deviceId}), "1");
+}
+
+// A till that died in the middle of writing its ledger: what it committed is read and booked,
+// what it was writing never was (the till keeps a document before it posts or prints it).
+void TestBackOfficeTillKeys::halfWrittenLedgerBooksWhatWasWritten()
+{
+    Books b;
+    const QString key = newKey();
+    const Till till = b.atWork(key);
+    TillFolder folder(b.dir.filePath("torn till"), key);
+    QTemporaryDir writing;
+    TillFolder live(writing.path(), key);
+    const QList<QJsonObject> kept{b.sale(till), b.sale(till), b.sale(till)};
+    {
+        PendingBills ledger(live.ledger());
+        for (const QJsonObject &bill : kept)
+            QVERIFY(ledger.keep(bill));
+        // The files as the machine's death left them: the last entry written half.
+        for (const char *file : {"", "-wal"})
+            QVERIFY(QFile::copy(live.ledger() + QLatin1String(file), folder.ledger() + QLatin1String(file)));
+    }
+    QFile log(folder.ledger() + "-wal");
+    QVERIFY(log.size() > 4096);
+    QVERIFY(log.resize(log.size() - 100));
+    QString out;
+    QCOMPARE(b.command({"--retire", till.deviceId}, &out), 0);
+    QCOMPARE(b.command({"--collect", folder.path()}, &out), 0);
+    QVERIFY2(out.contains("2 kept documents: 2 booked now"), qPrintable(out));
+    QCOMPARE(b.value("SELECT count(*) FROM sale_bill WHERE device_id = ?", {till.deviceId}), "2");
+    QVERIFY(!out.contains(kept.last().value("ClientBillKey").toString()));
 }
 
 void TestBackOfficeTillKeys::wrongPasswordsSlowTheSender_data()

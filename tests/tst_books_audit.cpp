@@ -78,6 +78,15 @@ public:
     }
 
     QStringList faults() { return BooksAudit::audit(db, ledger, openings); }
+    // What the audit finds of one kind alone.
+    QStringList found(const char *kind)
+    {
+        QStringList lines;
+        for (const BooksAudit::Finding &finding : BooksAudit::findings(db, ledger, openings))
+            if (finding.kind == QLatin1String(kind))
+                lines << finding.text;
+        return lines;
+    }
 
     // A bill; with moveAccount, the member's account moves as the back office moves it.
     QString sale(const QString &no, const QString &clientId, const Tenders &t, bool moveAccount = true)
@@ -605,6 +614,8 @@ private slots:
     void keptDocumentsThroughTheOffice();
     void clearingsAsTheOfficeBooksThem_data();
     void clearingsAsTheOfficeBooksThem();
+    void keptBeyondTheAccount_data();
+    void keptBeyondTheAccount();
     void demoDataOnTheFirstStart();
 };
 
@@ -1023,6 +1034,9 @@ void TestBooksAudit::plantedIntoADay_data()
     QTest::addColumn<QStringList>("faults");
     const QString zhang = QStringLiteral("member 8800001 张敏: ");
     const QString handover = QStringLiteral("handover at {H1} (period from {P1}, 1 sales, 1 returns): ");
+    // What 张敏's top-up T2 says of her account: as the office booked it, read against it as the
+    // documents before it in the booking order leave it.
+    const QString topUp2 = QStringLiteral("top-up {T2} (member 8800001, her account ");
 
     QTest::newRow("a line's take moved a cent to another line") << Plant([](Books &b, const Day &day) {
         b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S4")},
@@ -1043,7 +1057,10 @@ void TestBooksAudit::plantedIntoADay_data()
         b.setJson("sale_return", "return_id", "return_json", {day.id("R2")},
                   {{"CashAmt", 12}, {"PreAmt", 0}, {"payType", "1"}, {"PreAccountId", ""}});
     }) << QStringList{zhang + "account 664.00, but opening 500.00 + top-ups 170.00 - stored value 10.00 - arrears 0.00"
-                              " on bills + 0.00 given back by returns = 660.00"};
+                              " on bills + 0.00 given back by returns = 660.00",
+                      // The top-up booked after it says what her account held then, by the office's books.
+                      topUp2 + "610.00 when it was booked, 660.00 after it): RemainPreAmt 664.00, but what her account"
+                               " held after it was 660.00"};
     QTest::newRow("a top-up doubled, the account credited twice") << Plant([](Books &b, const Day &day) {
         const QString copy = QUuid::createUuid().toString(QUuid::WithoutBraces);
         b.run(QStringLiteral("INSERT INTO client_receive(receive_id, receive_no, contact_id, sob_id, client_id,"
@@ -1056,13 +1073,20 @@ void TestBooksAudit::plantedIntoADay_data()
               {copy, day.said({"{T2}"}).first()});
         b.setJson("client_receive", "receive_id", "receive_json", {copy}, {{"ReceiveId", copy}});
         b.moveMember(Member, 50, 0);
-    }) << QStringList{"top-up {T2} is booked 2 times"};
+        // The copy never had a place in the booking order: read as booked before every other.
+    }) << QStringList{"top-up {T2} is booked 2 times",
+                      "top-up {T1} (member 8800001, her account 550.00 when it was booked, 670.00 after it): RemainPreAmt"
+                      " 620.00, but what her account held after it was 670.00",
+                      topUp2 + "664.00 when it was booked, 714.00 after it): RemainPreAmt 664.00, but what her account"
+                               " held after it was 714.00"};
     QTest::newRow("a top-up's amount doubled") << Plant([](Books &b, const Day &day) {
         b.run(QStringLiteral("UPDATE client_receive SET amt_cur_receive = 100 WHERE receive_no = ?"),
               {day.said({"{T2}"}).first()});
     }) << QStringList{"top-up {T2}: AmtCurReceive 50.00 in its document, 100.00 in its row (amt_cur_receive)",
                       zhang + "account 664.00, but opening 500.00 + top-ups 220.00 - stored value 10.00 - arrears 0.00"
-                              " on bills + 4.00 given back by returns = 714.00"};
+                              " on bills + 4.00 given back by returns = 714.00",
+                      topUp2 + "614.00 when it was booked, 714.00 after it): RemainPreAmt 664.00, but what her account"
+                               " held after it was 714.00"};
     // The chain store's bill was booked after R1.
     QTest::newRow("a return pointed at another store's bill") << Plant([](Books &b, const Day &day) {
         b.run(QStringLiteral("UPDATE sale_return SET sale_id = ? WHERE return_id = ?"), {day.id("B"), day.id("R1")});
@@ -1208,7 +1232,9 @@ void TestBooksAudit::plantedIntoADay_data()
         b.movePoints(other, -1);
     }) << QStringList{"return {R2}: gives back to member 8800002 what bill {S2} took from member 8800001",
                       // What it put onto his account clears his debt, which the office never booked.
-                      "return {R2}: OwedClearedAmt 0.00, but its documents give 4.00"};
+                      "return {R2}: OwedClearedAmt 0.00, but its documents give 4.00",
+                      topUp2 + "610.00 when it was booked, 660.00 after it): RemainPreAmt 664.00, but what her account"
+                               " held after it was 660.00"};
     QTest::newRow("a bill rounded up 1.00 (11.00 for 10.00)") << Plant([](Books &b, const Day &day) {
         b.run(QStringLiteral("UPDATE sale_bill SET fa_rece_amt = 11 WHERE sale_id = ?"), {day.id("S6")});
         b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S6")},
@@ -1255,7 +1281,9 @@ void TestBooksAudit::plantedIntoADay_data()
         b.setJson("client_receive", "receive_no", "receive_json", {day.said({"{T2}"}).first()}, {{"ClientId", BranchMember}});
         b.moveMember(Member, -50, 0);
         b.moveMember(BranchMember, 50, 0);
-    }) << QStringList{"top-up {T2}: for member 9900001 of another store"};
+    }) << QStringList{"top-up {T2}: for member 9900001 of another store",
+                      "top-up {T2} (member 9900001, her account 100.00 when it was booked, 150.00 after it): RemainPreAmt"
+                      " 664.00, but what her account held after it was 150.00"};
     QTest::newRow("a guest's bill paid from stored value") << Plant([](Books &b, const Day &day) {
         b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S6")},
                   {{"CashAmt", 0}, {"PreAmt", 10}, {"payType", "3"}, {"CashAccountId", ""}, {"PreAccountId", "stored value"}});
@@ -1265,7 +1293,9 @@ void TestBooksAudit::plantedIntoADay_data()
         b.run(QStringLiteral("UPDATE client_receive SET amt_cur_receive = -50 WHERE receive_no = ?"), {day.said({"{T2}"}).first()});
         b.setJson("client_receive", "receive_no", "receive_json", {day.said({"{T2}"}).first()}, {{"AmtCurReceive", -50}});
         b.moveMember(Member, -100, 0);
-    }) << QStringList{"top-up {T2}: stores -50.00; a top-up is above 0 and below 1000000"};
+    }) << QStringList{"top-up {T2}: stores -50.00; a top-up is above 0 and below 1000000",
+                      topUp2 + "614.00 when it was booked, 564.00 after it): RemainPreAmt 664.00, but what her account"
+                               " held after it was 564.00"};
     QTest::newRow("a bill's member row apart from its document's") << Plant([](Books &b, const Day &day) {
         b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S5")}, {{"ClientId", Wang}});
     }) << QStringList{"bill {S5}: its row names member 8800001, its document 8800003"};
@@ -1380,6 +1410,52 @@ void TestBooksAudit::plantedIntoADay_data()
         b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S6")}, {{"CreateDate", "2026-01-05T10:00:00"}});
         day.names.insert(QStringLiteral("day"), day.said({"{S6}"}).first().mid(2, 8));
     }) << QStringList{"sale {S6} at 2026-01-05 10:00:00: its number is of the day {day}"};
+    // What a document says of its member's account, and whose it is, as the books stand at
+    // its place in the booking order.
+    QTest::newRow("a top-up naming a debt she did not owe") << Plant([](Books &b, const Day &day) {
+        const QString number = day.said({"{T2}"}).first();
+        b.run(QStringLiteral("UPDATE client_receive SET arrears = 5 WHERE receive_no = ?"), {number});
+        b.setJson("client_receive", "receive_no", "receive_json", {number}, {{"Arrears", 5}});
+    }) << QStringList{topUp2 + "614.00 when it was booked, 664.00 after it): Arrears 5.00, but what she owed was 0.00"};
+    QTest::newRow("a top-up saying less remained than her account held") << Plant([](Books &b, const Day &day) {
+        const QString number = day.said({"{T2}"}).first();
+        b.run(QStringLiteral("UPDATE client_receive SET remain_pre_amt = 50 WHERE receive_no = ?"), {number});
+        b.setJson("client_receive", "receive_no", "receive_json", {number}, {{"RemainPreAmt", 50}});
+    }) << QStringList{topUp2 + "614.00 when it was booked, 664.00 after it): RemainPreAmt 50.00, but what her account held"
+                               " after it was 664.00"};
+    // 王芳 (8800003) has no points: a free return moved onto her takes back the 8 its lines earned.
+    QTest::newRow("a member's points taken below zero") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("UPDATE sale_return SET client_id = ? WHERE return_id = ?"), {Wang, day.id("R5")});
+        b.setJson("sale_return", "return_id", "return_json", {day.id("R5")}, {{"ClientId", Wang}, {"TotalPoints", 8}});
+        b.movePoints(Wang, -8);
+    }) << QStringList{"return {R5}: took member 8800003's points from 0 to -8"};
+    QTest::newRow("a bill booked to another store's account set") << Plant([](Books &b, Day &day) {
+        const QString sob = b.value(QStringLiteral("SELECT sob_id FROM account_set WHERE contact_id = ?"), {Branch}).toString();
+        b.run(QStringLiteral("UPDATE sale_bill SET sob_id = ? WHERE sale_id = ?"), {sob, day.id("S6")});
+        b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S6")}, {{"SOBId", sob}});
+        day.names.insert(QStringLiteral("sob"), sob);
+    }) << QStringList{"sale {S6}: booked to account set {sob} of another store"};
+    QTest::newRow("a bill in a period of another store") << Plant([](Books &b, Day &day) {
+        // The chain store's period its bill B was booked in.
+        b.run(QStringLiteral("UPDATE sale_bill SET shift_id = ? WHERE sale_id = ?"), {b.shift, day.id("S6")});
+        day.names.insert(QStringLiteral("date"), b.value(QStringLiteral("SELECT create_date FROM sale_bill WHERE sale_id = ?"),
+                                                         {day.id("S6")})
+                                                     .toString()
+                                                     .replace(QLatin1Char('T'), QLatin1Char(' ')));
+    }) << QStringList{"sale {S6} at {date} is in a login period of another store"};
+    // A period of store001's cashier opened by hand at the chain store's till, with a bill of
+    // store001 posted there: the period is the bill's own, the till is not the store's.
+    QTest::newRow("a bill and its period at another store's till") << Plant([](Books &b, Day &day) {
+        const QString till = b.value(QStringLiteral("SELECT device_id FROM device WHERE contact_id = ? LIMIT 1"), {Branch}).toString();
+        const QString period = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        b.run(QStringLiteral("INSERT INTO user_shift(shift_id, contact_id, user_id, device_id, start_date)"
+                             " SELECT ?, contact_id, user_id, ?, start_date FROM user_shift WHERE shift_id ="
+                             " (SELECT shift_id FROM sale_bill WHERE sale_id = ?)"),
+              {period, till, day.id("S6")});
+        b.run(QStringLiteral("UPDATE sale_bill SET shift_id = ?, device_id = ? WHERE sale_id = ?"), {period, till, day.id("S6")});
+        b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S6")}, {{"DeviceId", till}});
+        day.names.insert(QStringLiteral("till"), till);
+    }) << QStringList{"sale {S6}: posted at till {till} of another store"};
     // Kept documents refused for what the counter knew.
     for (const char *reason : {"退货数量大于未退货数量", "退款金额与退款方式不符", "销售单没有商品"})
         QTest::newRow(qPrintable(QStringLiteral("a kept bill refused: %1").arg(QString::fromUtf8(reason))))
@@ -1597,8 +1673,52 @@ void TestBooksAudit::clearingsAsTheOfficeBooksThem()
     QCOMPARE(found, day.said(faults));
 }
 
-// The demo stores as a first start copies them: their bills, returns and members must add
-// up from the balances the seed gives the members. PostgreSQL books take no seed file: their
+void TestBooksAudit::keptBeyondTheAccount_data()
+{
+    QTest::addColumn<Booking>("book");
+    QTest::addColumn<QStringList>("faults");
+    // 孙悦 holds nothing. 10.00 topped up; a bill settled at once spends 8.00 of it; a bill
+    // settled before that one and kept lands after it, spending 8.00 where 2.00 was left.
+    QTest::newRow("stored value beyond her account where the kept bill landed") << Booking([](Books &b) {
+        b.keepBookingOrder();
+        b.date = QStringLiteral("2026-01-05 09:00:00");
+        b.topUp(Sun, 10, 0);
+        b.date = QStringLiteral("2026-01-05 09:10:00");
+        b.sale("XS1", Sun, {0, 0, 8, 0, 8});
+        b.date = QStringLiteral("2026-01-05 09:05:00");
+        b.booking = QStringLiteral("2026-01-05 09:20:00.000");
+        b.kept = true;
+        b.sale("XS2", Sun, {0, 0, 8, 0, 8});
+    }) << QStringList{"kept bill XS2: paid 8.00 from stored value where member 8800005's card held 2.00, as the office"
+                      " booked it"};
+    // A bill left owing 3.00, settled while she held nothing and kept; a top-up of 10.00 booked
+    // before it lands.
+    QTest::newRow("a debt run up where the kept bill landed, her account holding stored value") << Booking([](Books &b) {
+        b.keepBookingOrder();
+        b.date = QStringLiteral("2026-01-05 09:10:00");
+        b.topUp(Sun, 10, 0);
+        b.date = QStringLiteral("2026-01-05 09:05:00");
+        b.booking = QStringLiteral("2026-01-05 09:20:00.000");
+        b.kept = true;
+        b.sale("XS1", Sun, {1, 0, 0, 0, 4});
+    }) << QStringList{"kept bill XS1: let member 8800005 owe 3.00 while her card still held 10.00, as the office booked it"};
+}
+
+// A kept bill the office booked beyond her account at its place in the booking order is a
+// finding of its own kind, which the counter could not have known by its own dates: audit()
+// leaves it out while the office books kept bills as they stand.
+void TestBooksAudit::keptBeyondTheAccount()
+{
+    QFETCH(Booking, book);
+    QFETCH(QStringList, faults);
+    Books books;
+    book(books);
+    QCOMPARE(books.found(BooksAudit::KeptBeyondAccount), faults);
+    QCOMPARE(books.faults(), QStringList());
+}
+
+// The demo stores as a first start copies them: their bills, returns, top-ups, handovers and
+// members must add up from the balances the seed gives the members. PostgreSQL books take no seed file: their
 // first start makes the demo stores, and the demo bills are added as the seed's maker adds
 // them.
 void TestBooksAudit::demoDataOnTheFirstStart()
@@ -1616,13 +1736,15 @@ void TestBooksAudit::demoDataOnTheFirstStart()
     QVERIFY(db.value(QStringLiteral("SELECT count(*) FROM sale_bill")).toInt() > 0);
     BooksAudit::Openings openings =
         BooksAudit::openingsOfSeed(SourceTree::path(QStringLiteral("backoffice/seed/demo_store.json")));
-    // The seed writes its documents in no counter's login period.
-    for (const QVariantList &row : db.rows(QStringLiteral("SELECT sale_id FROM sale_bill UNION ALL SELECT return_id"
-                                                          " FROM sale_return UNION ALL SELECT receive_id FROM client_receive")))
-        openings.others.insert(row.value(0).toString());
+    // Every document of the seed is held to every rule, from the balances the seed gives the
+    // members: each was booked in a login period of its day, handed over that evening.
     QVERIFY(openings.balances.contains(Member));
-    const QStringList faults = BooksAudit::audit(office.databasePath(), QString(), openings);
+    QStringList faults;
+    for (const BooksAudit::Finding &finding : BooksAudit::findings(office.databasePath(), QString(), openings))
+        faults << finding.kind + QStringLiteral(": ") + finding.text;
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM user_shift WHERE end_date IS NULL")).toInt(), 0);
+    QVERIFY(db.value(QStringLiteral("SELECT count(*) FROM shift_handover")).toInt() > 0);
     // The balances a cashier finds on the first start are the ones the description gives.
     for (const char *code : {"8800001", "9900001"})
         QCOMPARE(db.value(QStringLiteral("SELECT pre_amt - rece_amt FROM client WHERE client_code = ?"), {code}).toDouble(),

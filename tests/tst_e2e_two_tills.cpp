@@ -1074,18 +1074,18 @@ void TestE2eTwoTills::aDayOnTwoTills()
                                                   : row.value(0).toDouble());
         return cents;
     };
-    const char *bills = "SELECT bill_json FROM sale_bill WHERE contact_id = ? AND shift_id IN (SELECT shift_id FROM user_shift)";
-    const char *returns = "SELECT return_json FROM sale_return WHERE contact_id = ? AND shift_id IN (SELECT shift_id FROM user_shift)";
-    QCOMPARE(books.value("SELECT count(*) FROM sale_bill WHERE shift_id IN (SELECT shift_id FROM user_shift)").toInt(), 6);
-    QCOMPARE(sumOf("SELECT fa_rece_amt FROM sale_bill WHERE contact_id = ? AND shift_id IN (SELECT shift_id FROM user_shift)", nullptr), qint64(4320));
+    const char *bills = "SELECT bill_json FROM sale_bill WHERE contact_id = ? AND shift_id IN (SELECT shift_id FROM user_shift) AND sale_no NOT LIKE '__DEMO%'";
+    const char *returns = "SELECT return_json FROM sale_return WHERE contact_id = ? AND shift_id IN (SELECT shift_id FROM user_shift) AND return_no NOT LIKE '__DEMO%'";
+    QCOMPARE(books.value("SELECT count(*) FROM sale_bill WHERE shift_id IN (SELECT shift_id FROM user_shift) AND sale_no NOT LIKE '__DEMO%'").toInt(), 6);
+    QCOMPARE(sumOf("SELECT fa_rece_amt FROM sale_bill WHERE contact_id = ? AND shift_id IN (SELECT shift_id FROM user_shift) AND sale_no NOT LIKE '__DEMO%'", nullptr), qint64(4320));
     QCOMPARE(sumOf(bills, "CashAmt"), qint64(1600));
     QCOMPARE(sumOf(bills, "PreAmt"), qint64(2720));
-    QCOMPARE(books.value("SELECT count(*) FROM sale_return WHERE shift_id IN (SELECT shift_id FROM user_shift)").toInt(), 2);
-    QCOMPARE(sumOf("SELECT return_amt FROM sale_return WHERE contact_id = ? AND shift_id IN (SELECT shift_id FROM user_shift)", nullptr), qint64(1320));
+    QCOMPARE(books.value("SELECT count(*) FROM sale_return WHERE shift_id IN (SELECT shift_id FROM user_shift) AND return_no NOT LIKE '__DEMO%'").toInt(), 2);
+    QCOMPARE(sumOf("SELECT return_amt FROM sale_return WHERE contact_id = ? AND shift_id IN (SELECT shift_id FROM user_shift) AND return_no NOT LIKE '__DEMO%'", nullptr), qint64(1320));
     QCOMPARE(sumOf(returns, "PreAmt"), qint64(1320));
     QCOMPARE(sumOf(returns, "CashAmt"), qint64(0));
-    QCOMPARE(sumOf("SELECT amt_cur_receive FROM client_receive WHERE contact_id = ? AND shift_id IN (SELECT shift_id FROM user_shift)", nullptr), qint64(10000));
-    QCOMPARE(sumOf("SELECT fav_amt FROM client_receive WHERE contact_id = ? AND shift_id IN (SELECT shift_id FROM user_shift)", nullptr), qint64(1000));
+    QCOMPARE(sumOf("SELECT amt_cur_receive FROM client_receive WHERE contact_id = ? AND shift_id IN (SELECT shift_id FROM user_shift) AND receive_no NOT LIKE '__DEMO%'", nullptr), qint64(10000));
+    QCOMPARE(sumOf("SELECT fav_amt FROM client_receive WHERE contact_id = ? AND shift_id IN (SELECT shift_id FROM user_shift) AND receive_no NOT LIKE '__DEMO%'", nullptr), qint64(1000));
     QCOMPARE(balanceOf("8800005"), QStringLiteral("96.00"));
 
     // The books audit over the server's books, with each till's ledger.
@@ -1677,16 +1677,16 @@ void TestE2eTwoTills::loginNoLongerTaken()
     QCOMPARE(r.value("restarts").toInt(), 1);
     QCOMPARE(r.value("ledger").toInt(), 1);
     FilePeek books(m_books);
-    QCOMPARE(books.value("SELECT count(*) FROM sale_bill WHERE shift_id IN (SELECT shift_id FROM user_shift)").toInt(), 0);
+    QCOMPARE(books.value("SELECT count(*) FROM sale_bill WHERE shift_id IN (SELECT shift_id FROM user_shift) AND sale_no NOT LIKE '__DEMO%'").toInt(), 0);
 
     // The program starts again and the cashier logs in: the bill goes, once.
     r = till.ask(QJsonObject{{"do", "startAgain"}});
     QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
-    QVERIFY(WidgetDriver::waitFor([&books] { return books.value("SELECT count(*) FROM sale_bill WHERE shift_id IN (SELECT shift_id FROM user_shift)").toInt() > 0; }, 60000));
+    QVERIFY(WidgetDriver::waitFor([&books] { return books.value("SELECT count(*) FROM sale_bill WHERE shift_id IN (SELECT shift_id FROM user_shift) AND sale_no NOT LIKE '__DEMO%'").toInt() > 0; }, 60000));
     r = till.ask(QJsonObject{{"do", "look"}});
     QCOMPARE(r.value("ledger").toInt(), 0);
-    QCOMPARE(books.value("SELECT count(*) FROM sale_bill WHERE shift_id IN (SELECT shift_id FROM user_shift)").toInt(), 1);
-    QCOMPARE(books.value("SELECT fa_rece_amt FROM sale_bill WHERE shift_id IN (SELECT shift_id FROM user_shift)").toDouble(), 4.0);
+    QCOMPARE(books.value("SELECT count(*) FROM sale_bill WHERE shift_id IN (SELECT shift_id FROM user_shift) AND sale_no NOT LIKE '__DEMO%'").toInt(), 1);
+    QCOMPARE(books.value("SELECT fa_rece_amt FROM sale_bill WHERE shift_id IN (SELECT shift_id FROM user_shift) AND sale_no NOT LIKE '__DEMO%'").toDouble(), 4.0);
 
     // That run began at the employee login, with no synchronisation: with the server gone the
     // goods still scan from the copy an earlier run downloaded, and the bill is kept.

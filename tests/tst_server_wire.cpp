@@ -500,7 +500,7 @@ void TestServerWire::refusesToStart_data()
         << QStringList{"--listen", "127.0.0.1:0", "--books", "books.db", "--cert", "none.pem", "--key", "none.pem"}
         << QStringLiteral("cannot be used");
     QTest::newRow("books that do not open")
-        << QStringList{"--listen", "127.0.0.1:0", "--books", "folder"} << QStringLiteral("the books cannot be read");
+        << QStringList{"--listen", "127.0.0.1:0", "--books", "folder"} << QStringLiteral("folder is no file");
     QTest::newRow("no books") << QStringList{"--listen", "127.0.0.1:0"} << QStringLiteral("--books");
     QTest::newRow("no port") << QStringList{"--listen", "127.0.0.1", "--books", "books.db"}
                              << QStringLiteral("HOST:PORT");
@@ -602,8 +602,10 @@ void TestServerWire::httpsWithAPinnedCertificate()
     const QString pin =
         QString::fromLatin1(QCryptographicHash::hash(der.readAllStandardOutput(), QCryptographicHash::Sha256).toHex());
 
-    // Off the loopback the demo's published passwords are set aside first.
+    // Off the loopback the demo's published passwords are set aside first, on books a first
+    // start made (the demo stores, as a server's first start copies them from its seed).
     const QString books = dir.filePath(QStringLiteral("books.db"));
+    QVERIFY(QFile::copy(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("backoffice_seed.db")), books));
     const QString ownPassword = QStringLiteral("Own-pass-82");
     for (const char *account : {"store001", "store001/1000", "store001/1001", "branch001", "branch001/1000",
                                 "branch001/1001"})

@@ -4,6 +4,7 @@
 #include "SqlConnection.h"
 #include "StandInRoutes.h"
 #include "TestSeam.h"
+#include "TillKey.h"
 
 #include <QAtomicInteger>
 #include <QDir>
@@ -114,6 +115,9 @@ PendingBills::PendingBills(const QString &path)
 {
     m_connection = QStringLiteral("pending-bills-%1").arg(++connectionCounter);
     QDir().mkpath(QFileInfo(path).absolutePath());
+    // What was settled and by whom is the till user's alone, from the file's first byte (SQLite
+    // gives the files it keeps beside it the file's mode).
+    TillKey::ownerOnly(path, true);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     db.setDatabaseName(path);
     // The window and a sending round may write at the same moment.

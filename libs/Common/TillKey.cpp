@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QSaveFile>
@@ -26,6 +27,38 @@ bool wellFormed(const QByteArray &text)
 }
 } // namespace
 
+void ownerOnly(const QString &file, bool make)
+{
+    constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (make) {
+        QFile made(file);
+        if (made.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            made.setPermissions(OwnerOnly);
+            made.close();
+        }
+    }
+    for (const char *beside : {"", "-wal", "-shm", "-journal"}) {
+        const QFileInfo info(file + QLatin1String(beside));
+        if (!info.isFile() || (info.permissions() & ~(OwnerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) == 0)
+            continue;
+        if (!QFile::setPermissions(info.filePath(), OwnerOnly))
+            qWarning() << "the till's file stays readable by others: its mode cannot be changed" << info.filePath();
+    }
+}
+
+void keepToOwner(const QString &homeDir)
+{
+    if (homeDir.isEmpty())
+        return;
+    const QDir home(homeDir);
+    ownerOnly(home.filePath(QStringLiteral("till.key")));
+    for (const char *folder : {"assets", "dbBackup"}) {
+        const QDir kept(home.filePath(QLatin1String(folder)));
+        for (const QString &name : kept.entryList({QStringLiteral("*.db")}, QDir::Files | QDir::Hidden))
+            ownerOnly(kept.filePath(name));
+    }
+}
+
 QString of(const QString &homeDir)
 {
     if (homeDir.isEmpty())
@@ -37,6 +70,8 @@ QString of(const QString &homeDir)
     const QString path = QDir(homeDir).filePath(QStringLiteral("till.key"));
     QFile existing(path);
     if (existing.open(QIODevice::ReadOnly)) {
+        // A key an earlier release left readable by all is its user's alone from now on.
+        ownerOnly(path);
         const QByteArray text = existing.readAll().trimmed();
         if (wellFormed(text)) {
             keys.insert(homeDir, QString::fromLatin1(text));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BoDatabase.h"
+#include "BoReader.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -70,14 +71,7 @@ public:
             q.bindValue(i, values.at(i));
         if (!q.exec())
             qWarning() << "FilePeek:" << sql << q.lastError().text();
-        QList<QVariantList> out;
-        while (q.next()) {
-            QVariantList row;
-            for (int c = 0; c < q.record().count(); ++c)
-                row << q.value(c);
-            out << row;
-        }
-        return out;
+        return bo::rowsOf(q);
     }
     bool exec(const QString &sql, const QVariantList &values = {})
     {

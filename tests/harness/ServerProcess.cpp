@@ -35,6 +35,8 @@ int ServerProcess::command(const QStringList &arguments, QString *said, const QB
 
 QString ServerProcess::demoBooks(const QString &dir, const QString &name, QString *why)
 {
+    // A server makes new books in a folder that is there, never the folder.
+    QDir().mkpath(dir);
     const QString file = QDir(dir).filePath(name + QStringLiteral(".db"));
     if (!TestBooks::onPostgres())
         return file;

@@ -14,8 +14,8 @@ class ServerProcess
 public:
     static QString program();
 
-    // Demo books for the servers a test starts, named name in dir: on SQLite a file the server
-    // fills from its seed as it first starts; when the tests run on PostgreSQL (TestBooks), a
+    // Demo books for the servers a test starts, named name in dir (made when missing): on SQLite
+    // a file the server fills from its seed as it first starts; when the tests run on PostgreSQL (TestBooks), a
     // new database of the tests' cluster the seed is moved into by the server's own import.
     // The books text (a file's path, or bo::postgresBooks); empty when they could not be made,
     // with what the import said in *why.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -8,7 +9,9 @@
 // The books' rules, read over the back office's tables and the counter's ledger of kept
 // documents as an accountant reads them after a day. Each check returns one line per
 // fault, naming the document and its figures; an empty list is books that add up.
-// Money is compared in whole cents.
+// Money is compared in whole cents. The books are only read (a server may serve them
+// meanwhile): the tests audit what they booked, and the operator's "backoffice-server --check"
+// audits a store's books from their first day.
 namespace BooksAudit {
 
 // Each member's opening, by client id: the balance in cents (stored value less what is
@@ -138,15 +141,40 @@ struct Openings
 // it: a balance (stored value short, arrears not allowed), a stock, more back than is left to
 // return, a refund its tenders do not add up to, a bill without goods.
 //
-// audit() checks them all. ledgerDb may name a file that does not exist (nothing was kept).
+// In the office's booking order (books that keep it): a member's points are never taken below
+// zero; a top-up says what her account stood at when it was booked: the debt it names
+// ("Arrears") is what she owed then, and what it says remained is what her account held after
+// it (once she owed nothing, "RemainPreAmt"; where it paid a debt, what stayed once that was
+// paid, "arrearsRemainPreAmt", and "RemainPreAmt" the money paid in). A document's account set
+// is one of its own store's.
+//
+// A kept document spends no stored value her account did not hold, and runs up no debt while it
+// held some, at its place in the booking order, as a document settled at once is held to. (The
+// office books a kept document as it stands today: these are findings of their own kind,
+// KeptBeyondAccount, which audit() leaves out until the office refuses them; findings() and the
+// operator's check name them.)
+//
+// findings() checks them all, each finding with its kind; audit() gives the text of every
+// finding the books must never hold. ledgerDb may name a file that does not exist, or none
+// (nothing was kept).
+struct Finding
+{
+    QString kind;   // which rules it breaks: "documents", "periods", "tenders", "bills", ...
+    QString text;   // what the audit says, naming the documents and their figures
+};
+inline constexpr char KeptBeyondAccount[] = "kept beyond the account";
+QList<Finding> findings(const QString &officeDb, const QString &ledgerDb, const Openings &openings);
 QStringList audit(const QString &officeDb, const QString &ledgerDb, const Openings &openings);
 
 // The openings that make the books as they stand now balance: each account less what the
 // documents booked so far did to it. Taken when a test starts, so that its end checks what
 // the test's own documents did.
 Openings openingsNow(const QString &officeDb);
-// The balances the demo stores' seed gives its members: the books' first day. (Its documents
-// are the seed's, booked in no login period: a test of it names them in others.)
+// The balances the demo stores' seed gives its members: the books' first day, before any
+// document (the seed's own documents included, each booked as the office books one).
 Openings openingsOfSeed(const QString &seedJson);
+// The same from the seed this release makes new books from: every store's books start from it,
+// so whole books are audited from these (a member added since opened with nothing).
+Openings openingsOfFirstDay();
 
 } // namespace BooksAudit

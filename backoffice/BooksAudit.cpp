@@ -1,6 +1,6 @@
 #include "BooksAudit.h"
 
-#include "FilePeek.h"
+#include "BoReader.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -13,6 +13,7 @@
 namespace BooksAudit {
 
 namespace {
+
 
 // Counts are compared at a thousandth, the finest a counter shows.
 constexpr double CountEpsilon = 0.0005;
@@ -353,6 +354,11 @@ struct Books
     // Bills that spent more than the card held, or owed while it held some: by sale id, as the
     // counter's dates order them and as the office booked them.
     QHash<QString, QStringList> cardFaultsDated, cardFaultsBooked;
+    // Top-ups whose debt and remainder are not what the member's account stood at, and documents
+    // that took a member's points below zero, in the booking order.
+    QStringList topUpFaults, pointFaults;
+    QHash<QString, QString> accountSets;   // each account set's store
+    QHash<QString, QString> deviceStores, userStores;   // each till's and each cashier's store
     QList<ReturnLine> returnLines;
     QHash<QString, QPair<int, int>> lineAt;   // a sold line's row id: its bill and line
     // The books keep the office's booking order: each member's documents are read in it.
@@ -530,7 +536,7 @@ qint64 lineRefund(const QJsonObject &line)
 
 // The office's booking order and time of a table's documents, where its books keep them; two
 // empty columns where they do not.
-QString bookingColumns(FilePeek &db, const char *table, const char *alias, bool *kept)
+QString bookingColumns(bo::Reader &db, const char *table, const char *alias, bool *kept)
 {
     const QStringList columns = db.columnsOf(QLatin1String(table));
     const bool has = columns.contains(QStringLiteral("book_seq")) && columns.contains(QStringLiteral("booked_at"));
@@ -541,7 +547,8 @@ QString bookingColumns(FilePeek &db, const char *table, const char *alias, bool 
 
 Books::Books(const QString &officeDb)
 {
-    FilePeek db(officeDb);
+    // The books read as an accountant reads them: nothing written.
+    bo::Reader db(officeDb);
     for (const QVariantList &row : db.rows(QStringLiteral(
              "SELECT b.sale_id, b.sale_no, b.client_id, b.bill_json, b.contact_id, b.shift_id, b.create_date,"
              " b.write_back, b.fa_rece_amt, c.cash, c.bank, c.pre, c.alipay, c.wechat, c.fa_rece, b.rowid,"
@@ -699,6 +706,12 @@ Books::Books(const QString &officeDb)
     for (const QVariantList &row :
          db.rows(QStringLiteral("SELECT contact_id, value FROM sys_config WHERE code = 'PointRule'")))
         pointRule.insert(row.value(0).toString(), row.value(1).toString().toDouble());
+    for (const QVariantList &row : db.rows(QStringLiteral("SELECT sob_id, contact_id FROM account_set")))
+        accountSets.insert(row.value(0).toString(), row.value(1).toString());
+    for (const QVariantList &row : db.rows(QStringLiteral("SELECT device_id, contact_id FROM device")))
+        deviceStores.insert(row.value(0).toString(), row.value(1).toString());
+    for (const QVariantList &row : db.rows(QStringLiteral("SELECT user_id, contact_id FROM app_user")))
+        userStores.insert(row.value(0).toString(), row.value(1).toString());
     for (const QVariantList &row :
          db.rows(QStringLiteral("SELECT shift_id, contact_id, start_date, end_date, user_id, device_id FROM user_shift")))
         periods.insert(row.value(0).toString(),
@@ -846,12 +859,25 @@ void settleByBooking(Books &books, const Openings &openings)
         return a.date != b.date ? a.date < b.date : a.kind != b.kind ? a.kind < b.kind : a.rowNo < b.rowNo;
     });
     QHash<QString, qint64> balance = openings.balances;
+    QHash<QString, qint64> points = openings.points;
     QHash<QString, qint64> owedNotBack;
+    // Her points never go below zero: a document that takes them there is named (those booked
+    // before the books opened are not the day's).
+    const auto movePoints = [&](const QString &clientId, qint64 by, const QString &what, bool opening) {
+        const qint64 had = points.value(clientId);
+        points[clientId] = had + by;
+        if (by < 0 && had + by < 0 && !opening)
+            books.pointFaults << QStringLiteral("%1: took member %2's points from %3 to %4")
+                                     .arg(what, memberCode(books, clientId))
+                                     .arg(had)
+                                     .arg(had + by);
+    };
     for (const Move &m : order) {
         if (m.kind == Sale) {
             const Bill &b = books.bills.at(m.at);
             if (b.clientId.isEmpty())
                 continue;
+            movePoints(b.clientId, b.points, QStringLiteral("bill ") + b.saleNo, openings.bills.contains(b.saleId));
             const qint64 before = balance.value(b.clientId);
             if (b.seq >= 0 && !openings.bills.contains(b.saleId)) {
                 const qint64 rest = before - b.stored;
@@ -866,11 +892,34 @@ void settleByBooking(Books &books, const Openings &openings)
             balance[b.clientId] = before - b.stored - b.arrears;
         } else if (m.kind == TopUpKind) {
             const TopUp &t = books.topUps.at(m.at);
+            const qint64 before = balance.value(t.clientId);
             balance[t.clientId] += t.amount + t.gift;
+            // What it says of her account, where it says it (a top-up of an earlier release does not).
+            if (t.seq < 0 || openings.others.contains(t.receiveId) || !t.document.contains(QLatin1String("Arrears")))
+                continue;
+            const qint64 after = balance.value(t.clientId);
+            const qint64 owed = qMax<qint64>(0, -before);
+            const QString head = QStringLiteral("top-up %1 (member %2, her account %3 when it was booked, %4 after it)")
+                                     .arg(t.receiveNo, memberCode(books, t.clientId), money(before), money(after));
+            const auto says = [&](const char *figure, int column, qint64 due, const QString &meaning) {
+                const qint64 written = centsOrNone(t.row.value(column));
+                if (written >= 0 && written != due)
+                    books.topUpFaults << QStringLiteral("%1: %2 %3, but %4 was %5")
+                                             .arg(head, QLatin1String(figure), money(written), meaning, money(due));
+            };
+            says("Arrears", 15, owed, QStringLiteral("what she owed"));
+            if (owed == 0) {
+                says("RemainPreAmt", 16, after, QStringLiteral("what her account held after it"));
+                says("arrearsRemainPreAmt", 17, 0, QStringLiteral("what stayed once a debt was paid (she owed none)"));
+            } else {
+                says("RemainPreAmt", 16, t.amount + t.gift, QStringLiteral("what it put onto her account"));
+                says("arrearsRemainPreAmt", 17, qMax<qint64>(0, after), QStringLiteral("what stayed once her debt was paid"));
+            }
         } else {
             Return &r = books.returns[m.at];
             if (r.clientId.isEmpty())
                 continue;
+            movePoints(r.clientId, -r.points, QStringLiteral("return ") + r.returnNo, openings.others.contains(r.returnId));
             const qint64 onAccount = r.voided ? 0 : r.stored + r.credited;
             if (r.seq >= 0)
                 r.cleared = qMax<qint64>(0, qMin(onAccount, -balance.value(r.clientId)));
@@ -903,6 +952,19 @@ QStringList cardFaults(const Books &books)
         else if (!b.kept || books.cardFaultsDated.contains(b.saleId))
             faults << books.cardFaultsBooked.value(b.saleId);
     }
+    return faults;
+}
+
+// The kept bills the office booked beyond the account as it stood at their place in the
+// booking order, which the counter could not have known by its own dates: held to the card as
+// a bill settled at once is, once the office decides a kept bill as it decides any other.
+QStringList keptBeyond(const Books &books)
+{
+    QStringList faults;
+    for (const Bill &b : books.bills)
+        if (b.seq >= 0 && b.kept && !books.cardFaultsDated.contains(b.saleId))
+            for (const QString &fault : books.cardFaultsBooked.value(b.saleId))
+                faults << QStringLiteral("kept ") + fault + QStringLiteral(", as the office booked it");
     return faults;
 }
 
@@ -1919,7 +1981,7 @@ QStringList documentPeriods(const Books &books, const Openings &openings)
     // when the office booked the document (by the office's own clock, which also opened the
     // period; a kept document may have been settled in an earlier one). Its number carries
     // the day it was settled, its date.
-    struct Posted { QString what, shiftId, contactId, date, userId, deviceId, bookedAt, number; };
+    struct Posted { QString what, shiftId, contactId, date, userId, deviceId, bookedAt, number, sobId; };
     static const QRegularExpression numbered(QStringLiteral("^[A-Z]+(\\d{8})\\d+$"));
     const auto within = [&](const Posted &d) {
         const QString head = QStringLiteral("%1 at %2").arg(d.what, d.date);
@@ -1938,12 +2000,26 @@ QStringList documentPeriods(const Books &books, const Openings &openings)
         const QRegularExpressionMatch day = numbered.match(d.number);
         if (day.hasMatch() && day.captured(1) != QString(d.date).remove(QLatin1Char('-')).left(8))
             faults << head + QStringLiteral(": its number is of the day %1").arg(day.captured(1));
+        // Its account set is one of its own store's, as its period is, and so are the till and
+        // the cashier that posted it (and whose period it is).
+        const auto set = books.accountSets.constFind(d.sobId);
+        if (!d.sobId.isEmpty() && set != books.accountSets.constEnd() && *set != d.contactId)
+            faults << QStringLiteral("%1: booked to account set %2 of another store").arg(d.what, d.sobId);
+        else if (!d.sobId.isEmpty() && set == books.accountSets.constEnd())
+            faults << QStringLiteral("%1: booked to account set %2, none of the books'").arg(d.what, d.sobId);
+        const auto till = books.deviceStores.constFind(d.deviceId);
+        if (till != books.deviceStores.constEnd() && *till != d.contactId)
+            faults << QStringLiteral("%1: posted at till %2 of another store").arg(d.what, d.deviceId);
+        const auto cashier = books.userStores.constFind(d.userId);
+        if (cashier != books.userStores.constEnd() && *cashier != d.contactId)
+            faults << QStringLiteral("%1: posted by cashier %2 of another store").arg(d.what, d.userId);
     };
     for (const Bill &b : books.bills) {
         if (openings.bills.contains(b.saleId) || openings.others.contains(b.saleId))
             continue;
         const QString what = QStringLiteral("sale ") + b.saleNo;
-        within({what, b.shiftId, b.contactId, b.createDate, b.userId, b.deviceId, b.bookedAt, b.saleNo});
+        within({what, b.shiftId, b.contactId, b.createDate, b.userId, b.deviceId, b.bookedAt, b.saleNo,
+                b.row.value(21).toString()});
         if (!b.key.isEmpty()) {
             const QString stored = books.keyedSale.value(b.contactId + QLatin1Char('/') + b.key);
             if (stored != b.saleId)
@@ -1959,11 +2035,11 @@ QStringList documentPeriods(const Books &books, const Openings &openings)
     for (const Return &r : books.returns)
         if (!openings.others.contains(r.returnId))
             within({QStringLiteral("return ") + r.returnNo, r.shiftId, r.contactId, r.createDate, r.userId, r.deviceId,
-                    r.bookedAt, r.returnNo});
+                    r.bookedAt, r.returnNo, r.row.value(14).toString()});
     for (const TopUp &t : books.topUps)
         if (!openings.others.contains(t.receiveId))
             within({QStringLiteral("top-up ") + t.receiveNo, t.shiftId, t.contactId, t.createDate, t.userId, t.deviceId,
-                    t.bookedAt, t.receiveNo});
+                    t.bookedAt, t.receiveNo, t.row.value(18).toString()});
     return faults;
 }
 
@@ -1971,7 +2047,7 @@ QStringList keptBills(const QString &ledgerDb)
 {
     if (!QFile::exists(ledgerDb))
         return {};
-    FilePeek ledger(ledgerDb);
+    bo::Reader ledger(ledgerDb);
     // A balance short, arrears the store does not allow, a stock, more back than is left to
     // return, a refund its tenders do not add up to, a bill without goods: all known at the
     // counter before it kept the document.
@@ -1992,13 +2068,36 @@ QStringList keptBills(const QString &ledgerDb)
 
 } // namespace
 
-QStringList audit(const QString &officeDb, const QString &ledgerDb, const Openings &openings)
+QList<Finding> findings(const QString &officeDb, const QString &ledgerDb, const Openings &openings)
 {
     Books books(officeDb);
     settleClearing(books, openings);
-    return documents(books) + documentPeriods(books, openings) + tenderAccounts(books, openings) + billTenders(books) + billLines(books, openings)
-        + billPoints(books, openings) + returnAmounts(books) + billReturns(books) + lineReturns(books)
-        + memberDocuments(books, openings) + memberAccounts(books, openings) + memberPoints(books, openings) + handovers(books) + keptBills(ledgerDb);
+    QList<Finding> found;
+    const auto add = [&found](const char *kind, const QStringList &lines) {
+        for (const QString &line : lines)
+            found << Finding{QLatin1String(kind), line};
+    };
+    add("documents", documents(books));
+    add("periods", documentPeriods(books, openings));
+    add("tenders", tenderAccounts(books, openings) + billTenders(books));
+    add("bills", billLines(books, openings) + billPoints(books, openings));
+    add("returns", returnAmounts(books) + billReturns(books) + lineReturns(books));
+    add("members", memberDocuments(books, openings));
+    add("accounts", memberAccounts(books, openings) + books.topUpFaults);
+    add("points", memberPoints(books, openings) + books.pointFaults);
+    add("handovers", handovers(books));
+    add("kept", keptBills(ledgerDb));
+    add(KeptBeyondAccount, keptBeyond(books));
+    return found;
+}
+
+QStringList audit(const QString &officeDb, const QString &ledgerDb, const Openings &openings)
+{
+    QStringList faults;
+    for (const Finding &finding : findings(officeDb, ledgerDb, openings))
+        if (finding.kind != QLatin1String(KeptBeyondAccount))
+            faults << finding.text;
+    return faults;
 }
 
 Openings openingsNow(const QString &officeDb)
@@ -2019,6 +2118,11 @@ Openings openingsNow(const QString &officeDb)
     for (const TopUp &t : books.topUps)
         openings.others.insert(t.receiveId);
     return openings;
+}
+
+Openings openingsOfFirstDay()
+{
+    return openingsOfSeed(QStringLiteral(":/backoffice/demo_store.json"));
 }
 
 Openings openingsOfSeed(const QString &seedJson)

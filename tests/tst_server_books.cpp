@@ -1,0 +1,368 @@
+// What the server tells the person who keeps a store's computers about its books. SQLite books
+// are one server's: a second server on them is refused before it reads or writes a byte, and
+// says which process holds them; so are the commands that write them, while those that only
+// read (a backup, the check) go on beside the server. A start that cannot serve says the
+// system's cause; a command naming books that are not there says so and makes none. A till's
+// books are read from its folder without a byte written there. PostgreSQL books are opened
+// (made, brought up to date) by one server at a time, the others waiting for it. And the
+// operator's check of the books: clean on the demo books and after a day of many tills, every
+// finding named with its documents.
+//
+// Runs on SQLite books and, as tst_server_books_pg, on PostgreSQL books; what only one engine
+// has skips on the other.
+#include "BoDatabase.h"
+#include "EmbeddedBackOffice.h"
+#include "FilePeek.h"
+#include "FolderFiles.h"
+#include "LoadTills.h"
+#include "ServerProcess.h"
+#include "TestBooks.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+QString seedFile()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("backoffice_seed.db"));
+}
+
+// Demo books for a server: a SQLite file a first start made (the seed, as it copies it), or a
+// PostgreSQL database the seed was moved into.
+QString demoBooks(const QTemporaryDir &dir, QString *why)
+{
+    if (TestBooks::onPostgres())
+        return ServerProcess::demoBooks(dir.path(), QStringLiteral("books"), why);
+    const QString file = dir.filePath(QStringLiteral("books.db"));
+    return QFile::copy(seedFile(), file) ? file : QString();
+}
+
+// What has the server (or a command) work on those books.
+QStringList onBooks(const QString &books, const QTemporaryDir &dir)
+{
+    return ServerProcess::servingArguments(books, dir.filePath(QStringLiteral("data")));
+}
+
+// The findings of a check, each line as it printed it.
+QStringList findingsIn(const QString &said)
+{
+    QStringList found;
+    for (const QString &line : said.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("finding: ")))
+            found << line;
+    return found;
+}
+
+constexpr int Hang = 600000;
+
+} // namespace
+
+class TestServerBooks : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void secondServerRefusedBeforeTouchingTheBooks();
+    void startThatCannotServeSaysTheCause_data();
+    void startThatCannotServeSaysTheCause();
+    void commandsOnBooksThatAreNotThere_data();
+    void commandsOnBooksThatAreNotThere();
+    void tillsBooksReadWithoutAByteWrittenBesideThem();
+    void postgresBooksOpenedByOneServerAtATime();
+    void checkOfTheDemoBooksAndAfterADay();
+};
+
+void TestServerBooks::initTestCase()
+{
+    if (TestBooks::onPostgres() && !TestBooks::postgresMissing().isEmpty())
+        QSKIP(qPrintable(TestBooks::postgresMissing()));
+}
+
+// A second server on the books a server serves is refused before it reads or writes a byte of
+// them, naming the process that holds them; so are the commands that write them. A backup and
+// the check read them meanwhile. The lock goes with the server however it ends.
+void TestServerBooks::secondServerRefusedBeforeTouchingTheBooks()
+{
+    if (TestBooks::onPostgres())
+        QSKIP("servers share PostgreSQL books: postgresBooksOpenedByOneServerAtATime");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("books.db"));
+    ServerProcess first({"--listen", "127.0.0.1:0", "--books", file}, dir.filePath(QStringLiteral("first.log")));
+    QVERIFY2(first.waitListening(), qPrintable(first.log()));
+    QVERIFY2(first.log().contains(QStringLiteral("made new books %1").arg(file)), qPrintable(first.log()));
+    QMap<QString, QByteArray> before = filesOf(dir.path());
+    before.remove(QStringLiteral("first.log"));
+    const QString holder = QStringLiteral("in use by process %1 (backoffice-server: serving 127.0.0.1:0)").arg(first.processId());
+
+    ServerProcess second({"--listen", "127.0.0.1:0", "--books", file}, dir.filePath(QStringLiteral("second.log")));
+    QVERIFY(!second.waitListening());
+    int code = 0;
+    QVERIFY(second.waitEnded(&code));
+    QCOMPARE(code, 1);
+    QVERIFY2(second.log().contains(holder), qPrintable(second.log()));
+    const QStringList writers[] = {{"--set-password", "store001"}, {"--tills", "store001"}, {"--retire", "no-such-till"},
+                                   {"--hand-over", "no-such-till"}, {"--collect", dir.path()}};
+    for (const QStringList &command : writers) {
+        QString said;
+        QCOMPARE(ServerProcess::command(QStringList{"--books", file} + command, &said, "Own-pass-82\n"), 1);
+        QVERIFY2(said.contains(holder), qPrintable(command.first() + ": " + said));
+    }
+    // Not a byte of the books, nor of what SQLite keeps beside them, written by any of them.
+    const auto books = [&dir] {
+        QMap<QString, QByteArray> files = filesOf(dir.path());
+        files.remove(QStringLiteral("first.log"));
+        files.remove(QStringLiteral("second.log"));
+        return files;
+    };
+    QCOMPARE(books(), before);
+
+    // The readers go on beside the server.
+    QString said;
+    QCOMPARE(ServerProcess::command({"--books", file, "--backup", dir.filePath(QStringLiteral("copy.db"))}, &said), 0);
+    QCOMPARE(ServerProcess::command({"--books", file, "--check"}, &said), 0);
+
+    // Killed, the server takes its lock with it; stopped, too.
+    QVERIFY(first.kill());
+    ServerProcess third({"--listen", "127.0.0.1:0", "--books", file}, dir.filePath(QStringLiteral("third.log")));
+    QVERIFY2(third.waitListening(), qPrintable(third.log()));
+    QVERIFY(third.terminate(&code));
+    QCOMPARE(ServerProcess::command({"--books", file, "--tills", "store001"}, &said), 0);
+}
+
+void TestServerBooks::startThatCannotServeSaysTheCause_data()
+{
+    QTest::addColumn<QString>("books");   // in the test's folder
+    QTest::addColumn<QString>("prepare"); // what the folder is made into first
+    QTest::addColumn<QString>("says");
+    QTest::newRow("no such folder") << "missing/books.db" << "" << "the folder %1/missing does not exist";
+    QTest::newRow("a folder in the books' place") << "books.db" << "folder" << "%1/books.db is no file";
+    QTest::newRow("a folder that may not be written") << "shut/books.db" << "shut" << "the folder %1/shut cannot be written:"
+                                                                                       " Permission denied";
+    QTest::newRow("books that may not be read") << "books.db" << "unreadable"
+                                                << "%1/books.db cannot be read and written: Permission denied";
+}
+
+// The system's own cause, and nothing made: no folder, no books. (Run by root, the server whose
+// rights are tried runs as the user nobody: root may read and write whatever the rights say.)
+void TestServerBooks::startThatCannotServeSaysTheCause()
+{
+    QFETCH(QString, books);
+    QFETCH(QString, prepare);
+    QFETCH(QString, says);
+    if (TestBooks::onPostgres())
+        QSKIP("a SQLite file's folder and rights");
+    const bool rights = prepare == "shut" || prepare == "unreadable";
+    const bool asNobody = rights && ::geteuid() == 0;
+    const QStringList asNobodyRuns{"--reuid=65534", "--regid=65534", "--clear-groups", ServerProcess::program()};
+    if (asNobody) {
+        if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            QSKIP("run by root without setpriv, to try the rights as another user");
+        // A clone in root's own folder is no program nobody may run.
+        QProcess help;
+        help.start(QStringLiteral("setpriv"), asNobodyRuns + QStringList{"--help"});
+        if (!help.waitForFinished(Hang) || help.exitCode() != 0)
+            QSKIP("the user nobody may not run the server built here");
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(books);
+    if (prepare == "folder")
+        QVERIFY(QDir().mkpath(file));
+    // The folder nobody may enter and read, not write; the books nobody may read.
+    const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                          | QFileDevice::ExeOther;
+    const QFileDevice::Permissions readOnly = open & ~QFileDevice::WriteOwner;
+    if (asNobody)
+        QVERIFY(QFile::setPermissions(dir.path(), open | QFileDevice::WriteOther | QFileDevice::WriteGroup));
+    if (prepare == "shut") {
+        QVERIFY(QDir().mkpath(dir.filePath("shut")));
+        QVERIFY(QFile::setPermissions(dir.filePath("shut"), asNobody ? readOnly : QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    if (prepare == "unreadable") {
+        QVERIFY(QFile::copy(seedFile(), file));
+        QVERIFY(QFile::setPermissions(file, asNobody ? QFileDevice::ReadOwner | QFileDevice::WriteOwner : QFileDevice::Permissions()));
+    }
+    const QMap<QString, QByteArray> before = filesOf(dir.path());
+    const QStringList arguments{"--listen", "127.0.0.1:0", "--books", file};
+    QProcess server;
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    if (asNobody)
+        server.start(QStringLiteral("setpriv"), asNobodyRuns + arguments);
+    else
+        server.start(ServerProcess::program(), arguments);
+    QVERIFY(server.waitForFinished(Hang));
+    const QString said = QString::fromUtf8(server.readAll());
+    QCOMPARE(server.exitCode(), 1);
+    QVERIFY2(!said.contains(QLatin1String("listening on")), qPrintable(said));
+    QVERIFY2(said.contains(says.arg(dir.path())), qPrintable(said));
+    QVERIFY(!QFileInfo::exists(dir.filePath("missing")));
+    QCOMPARE(filesOf(dir.path()), before);
+    QFile::setPermissions(dir.filePath("shut"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void TestServerBooks::commandsOnBooksThatAreNotThere_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::newRow("--set-password") << QStringList{"--set-password", "store001"};
+    QTest::newRow("--tills") << QStringList{"--tills", "store001"};
+    QTest::newRow("--retire") << QStringList{"--retire", "a-till"};
+    QTest::newRow("--give") << QStringList{"--give", "a-till", "--to", "another"};
+    QTest::newRow("--hand-over") << QStringList{"--hand-over", "a-till"};
+    QTest::newRow("--collect") << QStringList{"--collect", "."};
+    QTest::newRow("--check") << QStringList{"--check"};
+    QTest::newRow("--backup") << QStringList{"--backup", "copy.db"};
+}
+
+// A mistyped path (or an empty database) is told so, and no books are made there: only the
+// serving start makes books.
+void TestServerBooks::commandsOnBooksThatAreNotThere()
+{
+    QFETCH(QStringList, command);
+    const bool postgres = TestBooks::onPostgres();
+    if (postgres && command.first() == QLatin1String("--backup"))
+        QSKIP("PostgreSQL books are backed up with pg_dump");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("mistyped.db"));
+    const QString books = postgres ? TestBooks::freshPostgres() : file;
+    for (QString &argument : command)
+        if (argument == QLatin1String("copy.db"))
+            argument = dir.filePath(argument);
+    QString said;
+    QCOMPARE(ServerProcess::command(onBooks(books, dir) + command, &said, "Own-pass-82\n"), 1);
+    QVERIFY2(said.contains(postgres ? QStringLiteral("holds no books") : QStringLiteral("no books")), qPrintable(said));
+    if (postgres) {
+        FilePeek db(books);
+        QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = current_schema()")).toInt(), 0);
+    } else {
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+}
+
+// A till's books, closed in write-ahead mode, in a folder that may only be read: a backup and
+// a move into a server's books read them as they lie, and write nothing beside them.
+void TestServerBooks::tillsBooksReadWithoutAByteWrittenBesideThem()
+{
+    if (TestBooks::onPostgres())
+        QSKIP("a till's SQLite file");
+    QTemporaryDir till;
+    {
+        EmbeddedBackOffice office(till.path(), seedFile());
+        QVERIFY(office.unreachableReason().isEmpty());
+    }
+    const QString tillBooks = till.filePath(QStringLiteral("backoffice.db"));
+    QVERIFY(!QFileInfo::exists(tillBooks + QStringLiteral("-wal")));
+    QVERIFY(QFile::setPermissions(till.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QMap<QString, QByteArray> before = filesOf(till.path());
+    QTemporaryDir server;
+    QString said;
+    QCOMPARE(ServerProcess::command({"--books", tillBooks, "--backup", server.filePath(QStringLiteral("copy.db"))}, &said), 0);
+    QCOMPARE(ServerProcess::command({"--books", server.filePath(QStringLiteral("books.db")), "--import", tillBooks}, &said), 0);
+    QVERIFY2(said.contains(QLatin1String("moved the books")), qPrintable(said));
+    QCOMPARE(ServerProcess::command({"--books", tillBooks, "--check"}, &said), 0);
+    QCOMPARE(filesOf(till.path()), before);
+    QFile::setPermissions(till.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Any number of servers serve one PostgreSQL database; the one that makes or upgrades the
+// books does it alone, and a server starting meanwhile waits for it, saying so, instead of
+// giving up on the writers' lock.
+void TestServerBooks::postgresBooksOpenedByOneServerAtATime()
+{
+    if (!TestBooks::onPostgres())
+        QSKIP("SQLite books are one server's: secondServerRefusedBeforeTouchingTheBooks");
+    QTemporaryDir dir;
+    const QString books = TestBooks::freshPostgres();
+    // Another server's turn to open the books, held by this test as that server would hold it.
+    const QString name = QStringLiteral("turn");
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        holder.setConnectOptions(TestBooks::conninfoOf(books));
+        QVERIFY2(holder.open(), qPrintable(holder.lastError().text()));
+        QSqlQuery take(holder);
+        QVERIFY(take.exec(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(0x42616b4f7570LL)));
+        ServerProcess waiting(onBooks(books, dir) << "--listen" << "127.0.0.1:0", dir.filePath(QStringLiteral("s.log")));
+        QTRY_VERIFY_WITH_TIMEOUT(waiting.log().contains(QLatin1String("is opening the books")), Hang);
+        // It waits, and has not made the books meanwhile.
+        FilePeek db(books);
+        QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = current_schema()")).toInt(), 0);
+        QSqlQuery release(holder);
+        QVERIFY(release.exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(0x42616b4f7570LL)));
+        QVERIFY2(waiting.waitListening(Hang), qPrintable(waiting.log()));
+        QVERIFY2(waiting.log().contains(QLatin1String("made new books in the PostgreSQL database")), qPrintable(waiting.log()));
+        // A second server on the same books starts beside it.
+        ServerProcess beside(onBooks(books, dir) << "--listen" << "127.0.0.1:0", dir.filePath(QStringLiteral("b.log")));
+        QVERIFY2(beside.waitListening(Hang), qPrintable(beside.log()));
+        QVERIFY(!beside.log().contains(QLatin1String("made new books")));
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// The operator's check on the demo books as a first start makes them, and after a day of many
+// tills (bills, returns, top-ups, kept documents sent again): clean. A fault planted after is
+// named with its document, and the check exits 1.
+void TestServerBooks::checkOfTheDemoBooksAndAfterADay()
+{
+    QTemporaryDir dir;
+    QString why;
+    const QString demo = demoBooks(dir, &why);
+    QVERIFY2(!demo.isEmpty(), qPrintable(why));
+    QString said;
+    QCOMPARE(ServerProcess::command(onBooks(demo, dir) << "--check", &said), 0);
+    QVERIFY2(said.contains(QLatin1String("the books audit: clean")), qPrintable(said));
+    QVERIFY2(said.contains(QLatin1String("the engine's check")), qPrintable(said));
+    QCOMPARE(findingsIn(said), QStringList());
+
+    // A day of four tills on a server, on the demo books stocked for it.
+    const QString stocked = dir.filePath(QStringLiteral("day.db"));
+    QVERIFY(LoadTills::prepareBooks(seedFile(), stocked));
+    const QString day = TestBooks::onPostgres() ? ServerProcess::importedBooks(stocked, &why) : stocked;
+    QVERIFY2(!day.isEmpty(), qPrintable(why));
+    {
+        ServerProcess server(onBooks(day, dir) << "--listen" << "127.0.0.1:0", dir.filePath(QStringLiteral("server.log")));
+        QVERIFY2(server.waitListening(Hang), qPrintable(server.log()));
+        LoadTills::Plan plan;
+        plan.urls = QStringList{server.url()};
+        plan.tills = 4;
+        plan.msecs = Hang;
+        plan.documentsPerTill = 40;
+        plan.seed = 88;
+        LoadTills::Run run(plan);
+        QVERIFY2(run.start(), qPrintable(run.figures().faults.join('\n')));
+        QVERIFY(run.finish(Hang));
+        const LoadTills::Figures figures = run.figures();
+        QVERIFY2(figures.faults.isEmpty(), qPrintable(figures.faults.join('\n')));
+        QVERIFY(figures.billsBooked > 0 && figures.returnsBooked > 0 && figures.topUpsBooked > 0);
+        int code = 0;
+        QVERIFY(server.terminate(&code));
+    }
+    QCOMPARE(ServerProcess::command(onBooks(day, dir) << "--check", &said), 0);
+    QCOMPARE(findingsIn(said), QStringList());
+
+    // A bill's cash booked again apart from its document: named, with the bill.
+    FilePeek db(day);
+    const QString number = db.value(QStringLiteral("SELECT sale_no FROM sale_bill WHERE sale_no NOT LIKE 'XSDEMO%'"
+                                                   " ORDER BY book_seq LIMIT 1"))
+                               .toString();
+    QVERIFY(db.exec(QStringLiteral("UPDATE sale_bill_cents SET cash = cash + 100 WHERE sale_id ="
+                                   " (SELECT sale_id FROM sale_bill WHERE sale_no = ?)"),
+                    {number}));
+    QCOMPARE(ServerProcess::command(onBooks(day, dir) << "--check", &said), 1);
+    const QStringList found = findingsIn(said);
+    QVERIFY2(found.size() == 1 && found.first().startsWith(QStringLiteral("finding: documents: sale %1: CashAmt").arg(number)),
+             qPrintable(said));
+    QVERIFY2(said.contains(QLatin1String("the books audit: 1 finding")), qPrintable(said));
+}
+
+QTEST_MAIN(TestServerBooks)
+#include "tst_server_books.moc"
