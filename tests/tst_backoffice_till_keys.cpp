@@ -881,8 +881,10 @@ void TestBackOfficeTillKeys::loginFloodLeavesSavesTheirTime()
     for (const qint64 after : saves(8))
         alone.push_back(after);
     qInfo() << "a save alone" << median(alone) << "us, during the flood" << flooded << "us," << answered.load() << "logins";
-    // A floor for a machine where a save takes next to nothing.
-    const qint64 bound = 2 * std::max<qint64>(median(alone), 3000);
+    // A save that waited for a hash would take the hash's tens of ms more: twice its time
+    // alone (with a floor for a machine where a save takes next to nothing), or 15 ms over it
+    // where the flood's eight threads share two cores with the saves.
+    const qint64 bound = std::max<qint64>(2 * std::max<qint64>(median(alone), 3000), median(alone) + 15000);
 #ifdef __SANITIZE_ADDRESS__
     // Under AddressSanitizer every round of a hash allocates through the sanitizer's allocator,
     // which the saves' thread shares: on 2 cores the saves slowed two- to fivefold with no lock
