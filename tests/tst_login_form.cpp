@@ -59,14 +59,17 @@ QString tipOf(QWidget *form, const QString &field)
 // Runs call inside the application's event loop and tells whether it ended the program
 // (QCoreApplication::quit). The application loop is used, not a local one: after a quit a
 // local loop would not run at all.
-bool quitsTheProgram(const std::function<void()> &call)
+// Whether the call ends the program's loop within waitMs. A quit ends the wait at once, so a
+// case that should quit is given time enough for a loaded machine; one that should not waits
+// the short while its answer takes.
+bool quitsTheProgram(const std::function<void()> &call, int waitMs = 300)
 {
     QTimer::singleShot(0, call);
     // A timer of its own: one left pending after a quit would end the next loop early.
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(7); });
-    limit.start(300);
+    limit.start(waitMs);
     return QCoreApplication::exec() == 0;
 }
 
@@ -414,7 +417,7 @@ void TestLoginForm::closeAsksFirst()
     QVERIFY(!quitsTheProgram([close] { close->click(); }));
     QCOMPARE(dialogs.confirms, QStringList{QStringLiteral("确定要退出系统吗？")});
     dialogs.queueConfirmAnswer(1);
-    QVERIFY(quitsTheProgram([close] { close->click(); }));
+    QVERIFY(quitsTheProgram([close] { close->click(); }, 20000));
 }
 
 void TestLoginForm::storeLogo()
@@ -558,7 +561,8 @@ void TestLoginForm::versionOffer()
     });
     watch.start(0);
     const bool quit = quitsTheProgram(
-        [&form, reply] { QMetaObject::invokeMethod(&form, "checkVersionResult1", Q_ARG(QJsonObject, reply)); });
+        [&form, reply] { QMetaObject::invokeMethod(&form, "checkVersionResult1", Q_ARG(QJsonObject, reply)); },
+        quits ? 20000 : 300);
     watch.stop();
     QCOMPARE(quit, quits);
     QCOMPARE(dialogs.confirms, asked ? QStringList{QStringLiteral("发现新版本，是否更新？")} : QStringList());

@@ -12,6 +12,7 @@
 #include "ServerProcess.h"
 #include "TestHome.h"
 
+#include <memory>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -384,25 +385,28 @@ void TestServerOps::passwordsRefused()
     QCOMPARE(bo::accountsOnDemoPasswords(db).size(), 6);
 }
 
-// The operator's answer to a password that leaked: every login of the account ends at once,
-// on every till, while the server runs; the other accounts' logins go on.
+// The operator's answer to a password that leaked: every login of the account ends, on every
+// till; the other accounts' logins go on. SQLite books are their server's alone, so the
+// operator stops it for the command (the tills keep what they settle meanwhile): the logins
+// it knew are ended in the books, not only in the server that served them.
 void TestServerOps::setPasswordEndsTheAccountsLogins()
 {
     QTemporaryDir dir;
     const QString books = dir.filePath(QStringLiteral("books.db"));
     QVERIFY(QFile::copy(seedFile(), books));
     QVERIFY(QFile::setPermissions(books, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    ServerProcess server({"--listen", "127.0.0.1:0", "--books", books}, dir.filePath(QStringLiteral("server.log")));
-    QVERIFY2(server.waitListening(), qPrintable(server.log()));
+    auto server = std::make_unique<ServerProcess>(QStringList{"--listen", "127.0.0.1:0", "--books", books},
+                                                  dir.filePath(QStringLiteral("server.log")));
+    QVERIFY2(server->waitListening(), qPrintable(server->log()));
 
-    httplib::Client client("127.0.0.1", server.port());
-    client.set_read_timeout(60, 0);
+    auto client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+    client->set_read_timeout(60, 0);
     const auto logIn = [&](const char *user, const char *password) {
         const std::string body = QJsonDocument(QJsonObject{{"UserName", user}, {"Password", password}, {"LoginType", 1},
                                                            {"ContactId", ""}, {"BossLoginName", ""}})
                                      .toJson(QJsonDocument::Compact)
                                      .toStdString();
-        const auto res = client.Post("/WSModule/userLogin", {{"X-Route", "Login/UserLogin"}}, body, "application/json");
+        const auto res = client->Post("/WSModule/userLogin", {{"X-Route", "Login/UserLogin"}}, body, "application/json");
         return res ? QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object().value("Data").toObject()
                    : QJsonObject();
     };
@@ -412,7 +416,7 @@ void TestServerOps::setPasswordEndsTheAccountsLogins()
             QJsonDocument(QJsonObject{{"SOBId", login.value("SOBId")}, {"LastDownloadTime", "2999-01-01 00:00:00"}})
                 .toJson(QJsonDocument::Compact)
                 .toStdString();
-        const auto res = client.Post("/WSModule/checkUpdateData",
+        const auto res = client->Post("/WSModule/checkUpdateData",
                                      {{"X-Route", "Sync/CheckUpdateData"},
                                       {"X-Auth-Token", login.value("Token").toString().toStdString()}},
                                      body, "application/json");
@@ -426,8 +430,20 @@ void TestServerOps::setPasswordEndsTheAccountsLogins()
         QCOMPARE(ask(login), 200);
     }
     QString said;
+    // Refused while the server holds the books, saying so: nothing set.
+    QVERIFY(ServerProcess::command({"--books", books, "--set-password", "store001"}, &said, "Own-pass-82\n") != 0);
+    QVERIFY2(said.contains(QLatin1String("are in use by")), qPrintable(said));
+    QCOMPARE(ask(cashier), 200);
+
+    int code = -1;
+    QVERIFY(server->terminate(&code));
     QCOMPARE(ServerProcess::command({"--books", books, "--set-password", "store001"}, &said, "Own-pass-82\n"), 0);
     QVERIFY2(said.contains(QLatin1String("is set")), qPrintable(said));
+    server = std::make_unique<ServerProcess>(QStringList{"--listen", "127.0.0.1:0", "--books", books},
+                                             dir.filePath(QStringLiteral("server-again.log")));
+    QVERIFY2(server->waitListening(), qPrintable(server->log()));
+    client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+    client->set_read_timeout(60, 0);
     QCOMPARE(ask(cashier), 401);
     QCOMPARE(ask(otherTill), 401);
     QCOMPARE(ask(otherStore), 200);
