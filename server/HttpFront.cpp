@@ -129,6 +129,13 @@ std::string pathOf(beast::string_view target)
     return path;
 }
 
+// The token a successful login's reply hands out (empty if it names none).
+std::string tokenHandedOut(const QString &body)
+{
+    const QJsonObject data = QJsonDocument::fromJson(body.toUtf8()).object().value(QStringLiteral("Data")).toObject();
+    return data.value(QStringLiteral("Token")).toString().toStdString();
+}
+
 std::string peerOf(const tcp::endpoint &endpoint)
 {
     const net::ip::address address = endpoint.address();
@@ -153,6 +160,8 @@ public:
     }
     void took(const std::string &token)
     {
+        if (token.empty())
+            return;
         const auto now = std::chrono::steady_clock::now();
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_tokens.size() >= TokensKept && !m_tokens.count(token)) {
@@ -633,9 +642,15 @@ private:
             answer.handled = true;
             answer.what = what;
             answer.till = served.till;
-            if (service == bo::StandInService && method == "userLogin")
-                self->m_front.gate.loginAnswered(self->m_peer,
-                                                 outcomeOf(what, answer.body) != QLatin1String("ok"));
+            if (service == bo::StandInService && method == "userLogin") {
+                const bool refused = outcomeOf(what, answer.body) != QLatin1String("ok");
+                self->m_front.gate.loginAnswered(self->m_peer, refused);
+                // The token a login hands out is a till's from its first request: a store's
+                // tills that start together behind one address would otherwise queue their
+                // first polls in the strangers' small share and be turned away busy.
+                if (!refused && served.status == 200)
+                    self->m_front.tokens.took(tokenHandedOut(served.body));
+            }
             if (served.status == 200 && !served.till.isEmpty())
                 self->m_front.tokens.took(token);
             else if (served.status == 401)

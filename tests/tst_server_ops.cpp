@@ -26,6 +26,10 @@
 
 #include <httplib.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -95,6 +99,7 @@ private slots:
     void passwordsRefused_data();
     void passwordsRefused();
     void setPasswordEndsTheAccountsLogins();
+    void tillsStartedTogetherAreServedAsTills();
 };
 
 void TestServerOps::helpPrintsTheUsage()
@@ -449,6 +454,56 @@ void TestServerOps::setPasswordEndsTheAccountsLogins()
     QCOMPARE(ask(otherStore), 200);
     // The new password logs in.
     QVERIFY(!logIn("store001", "Own-pass-82").value("Token").toString().isEmpty());
+}
+
+// A store's tills behind one address that start together (the morning's first logins): each
+// till's first requests after its login are served as a till's, never turned away busy as a
+// stranger's would be when many of them wait at once.
+void TestServerOps::tillsStartedTogetherAreServedAsTills()
+{
+    QTemporaryDir dir;
+    const QString books = dir.filePath(QStringLiteral("books.db"));
+    QVERIFY(QFile::copy(seedFile(), books));
+    QVERIFY(QFile::setPermissions(books, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ServerProcess server({"--listen", "127.0.0.1:0", "--books", books}, dir.filePath(QStringLiteral("server.log")));
+    QVERIFY2(server.waitListening(), qPrintable(server.log()));
+
+    constexpr int Tills = 32;
+    std::vector<std::string> tokens;
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_read_timeout(60, 0);
+    const std::string login = QJsonDocument(QJsonObject{{"UserName", "store001"}, {"Password", "888888"},
+                                                        {"LoginType", 1}, {"ContactId", ""}, {"BossLoginName", ""}})
+                                  .toJson(QJsonDocument::Compact)
+                                  .toStdString();
+    for (int i = 0; i < Tills; ++i) {
+        const auto res = client.Post("/WSModule/userLogin", {{"X-Route", "Login/UserLogin"}}, login, "application/json");
+        QVERIFY(res && res->status == 200);
+        const QJsonObject data = QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object().value("Data").toObject();
+        tokens.push_back(data.value("Token").toString().toStdString());
+        QVERIFY(!tokens.back().empty());
+    }
+    // Every till's first request at once, each on a connection of its own.
+    std::atomic<int> ready{0};
+    std::vector<int> statuses(Tills, -1);
+    std::vector<std::thread> tills;
+    for (int i = 0; i < Tills; ++i)
+        tills.emplace_back([&, i] {
+            httplib::Client own("127.0.0.1", server.port());
+            own.set_read_timeout(60, 0);
+            const std::string body =
+                QJsonDocument(QJsonObject{{"LastDownloadTime", "2999-01-01 00:00:00"}}).toJson(QJsonDocument::Compact).toStdString();
+            ++ready;
+            while (ready.load() < Tills)
+                std::this_thread::yield();
+            const auto res = own.Post("/WSModule/checkUpdateData",
+                                      {{"X-Route", "Sync/CheckUpdateData"}, {"X-Auth-Token", tokens[size_t(i)]}}, body,
+                                      "application/json");
+            statuses[size_t(i)] = res ? res->status : -1;
+        });
+    for (std::thread &till : tills)
+        till.join();
+    QCOMPARE(std::count(statuses.begin(), statuses.end(), 200), qint64(Tills));
 }
 
 QTEST_MAIN(TestServerOps)
