@@ -46,6 +46,12 @@ bool typeInto(QWidget *root, const QString &objectName, const QString &text)
 
 bool waitFor(const std::function<bool()> &cond, int timeoutMs)
 {
+#ifdef __SANITIZE_ADDRESS__
+    // A condition that comes is waited for only as long as it takes; the limit is for one that
+    // never comes. Under the sanitizer, with as many tests side by side as cores, the program
+    // runs some times slower: a limit set for the plain build would fail a test that is only slow.
+    timeoutMs *= 4;
+#endif
     QElapsedTimer timer;
     timer.start();
     while (!cond()) {
