@@ -52,8 +52,13 @@ CounterDocument::CounterDocument(Context &c, const QString &userId, const QStrin
 {
     const QDateTime settled = QDateTime::fromString(c.text("ClientSettleTime").trimmed(),
                                                     QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    m_settleGiven = settled.isValid();
     m_settled = settled.isValid() ? settled : QDateTime::currentDateTime();
     readCounter(reads, c.store(), userId, deviceId);
+    reads.add("first_period",
+              QStringLiteral("SELECT MIN(start_date) FROM user_shift WHERE user_id = ? AND device_id = ?"
+                             " AND contact_id = ?"),
+              {userId, deviceId, c.store()});
     reads.add("open_period",
               QStringLiteral("SELECT shift_id FROM user_shift WHERE user_id = ? AND device_id = ?"
                              " AND end_date IS NULL ORDER BY start_date DESC LIMIT 1"),
@@ -83,6 +88,58 @@ void CounterDocument::readKept(const QString &key, const char *keyTable, const c
         reads.add(what == names[0] ? QStringLiteral("kept") : QStringLiteral("kept_digest"),
                   kept.arg(what, QLatin1String(keyTable), QLatin1String(table), QLatin1String(idColumn)),
                   {m_c.store(), key});
+}
+
+void CounterDocument::readRefusal(const QString &key)
+{
+    m_refusalKey = key;
+    for (const char *column : {"cause", "content_digest"})
+        reads.add(QStringLiteral("refused_") + QLatin1String(column),
+                  QStringLiteral("SELECT %1 FROM refused_document WHERE contact_id = ? AND kind = ? AND client_key = ?")
+                      .arg(QLatin1String(column)),
+                  {m_c.store(), m_kind, key});
+}
+
+QString CounterDocument::refusedBefore(const QString &digest) const
+{
+    const QVariant cause = m_read.value(QStringLiteral("refused_cause"));
+    if (cause.isNull())
+        return QString();
+    if (m_read.value(QStringLiteral("refused_content_digest")).toString() != digest)
+        return QStringLiteral("单据号已使用，内容与已拒收的单据不同");
+    return cause.toString();
+}
+
+QString CounterDocument::settleTimeRefusal() const
+{
+    if (!m_settleGiven)
+        return QString();
+    const QDateTime now = QDateTime::currentDateTime();
+    if (m_settled > now.addSecs(SettleSkewSeconds))
+        return QStringLiteral("单据结算时间 %1 晚于后台时间 %2，请核对收银机时间")
+            .arg(m_settled.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    const QDateTime first = QDateTime::fromString(m_read.value(QStringLiteral("first_period")).toString().left(19),
+                                                  QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (first.isValid() && m_settled < first.addSecs(-SettleSkewSeconds))
+        return QStringLiteral("单据结算时间 %1 早于该收银员在本机的登录期间（%2 起），请核对收银机时间")
+            .arg(m_settled.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), first.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    return QString();
+}
+
+Answer CounterDocument::refuse(const QString &cause, const QString &digest)
+{
+    if (!postedKept(m_c.params) || m_refusalKey.isEmpty())
+        return Answer::fail(cause);
+    // Nothing the document added to its writes goes: a new set holds the refusal alone.
+    Writes refusal(m_c.db);
+    refusal.add(QStringLiteral("INSERT INTO refused_document(contact_id, kind, client_key, cause, content_digest,"
+                               " user_id, device_id, client_id, settle_time, document_json, book_seq, booked_at)"
+                               " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1, ?)")
+                    .arg(refusal.nextBookingPlace()),
+                {m_c.store(), m_kind, m_refusalKey, cause, digest, m_userId, m_deviceId, m_clientId,
+                 m_settled.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), compactJson(m_c.params), bookingTime()});
+    refusal.commit();
+    return Answer::fail(cause);
 }
 
 void CounterDocument::read()

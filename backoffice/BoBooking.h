@@ -15,6 +15,12 @@
 
 namespace bo {
 
+// How far the clock a till settles by may be from the office's: a few minutes apart is
+// ordinary (clocks set by hand, a store's own time server); a document dated further ahead of
+// the office, or before the cashier's first period at the till, was not settled when it says,
+// and would be numbered and counted on a day it never had.
+inline constexpr qint64 SettleSkewSeconds = 10 * 60;
+
 class CounterDocument
 {
 public:
@@ -37,8 +43,26 @@ public:
     void read();
     QVariant value(const QString &name) const { return m_read.value(name); }
 
+    // The office's refusal of a kept document under the counter's key ("ClientBillKey",
+    // "ClientReceiveKey"), read with the rest: refusedBefore() answers from it.
+    void readRefusal(const QString &key);
+    // Read: why the office refused the document under its key when it landed before, empty
+    // where it did not. The same document gets the same refusal; another under that key is
+    // refused as a used key.
+    QString refusedBefore(const QString &digest) const;
+
     // Why the counter cannot book here ("门店不存在", "账户不存在", "设备不存在"); empty when it can.
     QString unknownCounter() const;
+    // Why its settle time cannot be the time it was settled: after the office's clock, or
+    // before the cashier's first login period at this till, by more than the clocks may be
+    // apart (SettleSkewSeconds). A document settled in a period since handed over is in time:
+    // it lands in the period open now. Empty when it is in time (or carries no time).
+    QString settleTimeRefusal() const;
+    // Refuses the document for what the books hold now: where the counter kept it (settled
+    // while the office was away, "ClientKept") and keyed it, the refusal is recorded with its
+    // cause and committed alone (nothing else the document would have written), so that the
+    // same key gets the same answer. Returns the failing answer.
+    Answer refuse(const QString &cause, const QString &digest);
     const QDateTime &settled() const { return m_settled; }
     QString day() const { return m_settled.toString(QStringLiteral("yyyyMMdd")); }
     // The login period the document is booked in: the one open now, also for a document kept
@@ -73,7 +97,9 @@ private:
     QString m_deviceId;
     QString m_kind;
     QString m_clientId;
+    QString m_refusalKey;
     QDateTime m_settled;
+    bool m_settleGiven = false;
     Row m_read;
     bool m_memberFound = false;
     bool m_moved = false;

@@ -191,8 +191,9 @@ qint64 owedOnBill(const QJsonObject &saleBill);
 // whether posted at once or kept.
 QString contentDigest(const QJsonObject &params);
 // Set by the counter on a document it kept (settled while the office was out of reach) and
-// posts from its ledger: its goods are gone and its money taken, so the office books it as
-// it stands and never refuses it for what the books now hold.
+// posts from its ledger. It is decided as any other, against the books as they stand when it
+// lands; the office records a refusal of it under its key (CounterDocument::refuse), as the
+// counter never sends it again.
 inline constexpr char KeptKey[] = "ClientKept";
 bool postedKept(const QJsonObject &params);
 // The office's own booking order: every document (bill, return, top-up, handover) takes the

@@ -176,6 +176,15 @@ const char *const Statements[] = {
     "CREATE TABLE IF NOT EXISTS receive_client_key ("
     " contact_id TEXT NOT NULL, client_key TEXT NOT NULL, receive_id TEXT NOT NULL,"
     " content_digest TEXT NOT NULL, PRIMARY KEY(contact_id, client_key))",
+    // A document the counter kept (settled while the office was away) that the office refused
+    // when it landed, with the cause, under the counter's key: the same key posted again gets
+    // the same refusal, and the refusal has its place in the booking order (book_seq), where
+    // the books as they stood decided it. It moves nothing: no number, no stock, no account.
+    "CREATE TABLE IF NOT EXISTS refused_document ("
+    " contact_id TEXT NOT NULL, kind TEXT NOT NULL, client_key TEXT NOT NULL, cause TEXT NOT NULL,"
+    " content_digest TEXT NOT NULL, user_id TEXT, device_id TEXT, client_id TEXT DEFAULT '',"
+    " settle_time TEXT, document_json TEXT NOT NULL, book_seq INTEGER, booked_at TEXT NOT NULL,"
+    " PRIMARY KEY(contact_id, kind, client_key))",
     // Running numbers of bills per store, kind and day.
     "CREATE TABLE IF NOT EXISTS bill_counter ("
     " contact_id TEXT NOT NULL, kind TEXT NOT NULL, day TEXT NOT NULL, last_no INTEGER NOT NULL,"

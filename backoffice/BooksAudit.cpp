@@ -363,6 +363,13 @@ struct Books
     QHash<QString, QPair<int, int>> lineAt;   // a sold line's row id: its bill and line
     // The books keep the office's booking order: each member's documents are read in it.
     bool ordered = false;
+    // The kept documents the office refused as they landed, with their cause and place in
+    // the booking order; and the keys it refused ("key/cause") the counter's ledger may name.
+    struct Refused { QString kind, contactId, key, cause, clientId; qint64 seq = -1; qint64 stored = 0, arrears = 0; };
+    QList<Refused> refused;
+    QSet<QString> refusedKeys;
+    // A refusal for her account that her account as it then stood did not call for.
+    QStringList refusalFaults;
 
     explicit Books(const QString &officeDb);
     const Bill *billOf(const Return &r) const
@@ -717,6 +724,18 @@ Books::Books(const QString &officeDb)
         periods.insert(row.value(0).toString(),
                        Period{row.value(1).toString(), dateOf(row.value(2)), dateOf(row.value(3)), row.value(4).toString(),
                               row.value(5).toString()});
+    if (!db.columnsOf(QStringLiteral("refused_document")).isEmpty())
+        for (const QVariantList &row : db.rows(QStringLiteral("SELECT kind, contact_id, client_key, cause, client_id,"
+                                                              " book_seq, document_json FROM refused_document"))) {
+            const QJsonObject document = parsed(row.value(6));
+            Refused r{row.value(0).toString(), row.value(1).toString(), row.value(2).toString(), row.value(3).toString(),
+                      row.value(4).toString().trimmed()};
+            r.seq = row.value(5).isNull() ? -1 : row.value(5).toLongLong();
+            r.stored = centsOf(document, "PreAmt");
+            r.arrears = centsOf(document, "FAReceAmt") - centsOf(document, "ReceAmt");
+            refused << r;
+            refusedKeys.insert(r.key + QLatin1Char('/') + r.cause);
+        }
 }
 
 QString memberCode(const Books &books, const QString &clientId);
@@ -842,9 +861,13 @@ void settleByDates(Books &books, const Openings &openings)
 // of the counter's dates.
 void settleByBooking(Books &books, const Openings &openings)
 {
-    enum Kind { Sale, TopUpKind, ReturnKind };
+    enum Kind { Sale, TopUpKind, ReturnKind, RefusedKind };
     struct Move { Kind kind; int at; qint64 seq; QString date; qint64 rowNo; };
     QList<Move> order;
+    for (int i = 0; i < books.refused.size(); ++i)
+        if (books.refused.at(i).seq >= 0 && books.refused.at(i).kind == QLatin1String("sale")
+            && !books.refused.at(i).clientId.isEmpty())
+            order << Move{RefusedKind, i, books.refused.at(i).seq, QString(), 0};
     for (int i = 0; i < books.bills.size(); ++i)
         order << Move{Sale, i, books.bills.at(i).seq, books.bills.at(i).createDate, books.bills.at(i).rowNo};
     for (int i = 0; i < books.topUps.size(); ++i)
@@ -873,6 +896,25 @@ void settleByBooking(Books &books, const Openings &openings)
                                      .arg(had + by);
     };
     for (const Move &m : order) {
+        if (m.kind == RefusedKind) {
+            // A kept bill refused for her account: at its place, her account could not take it
+            // as a bill settled at once could not (it moves nothing).
+            const Books::Refused &r = books.refused.at(m.at);
+            const qint64 before = balance.value(r.clientId);
+            bool called = true;
+            if (r.cause.startsWith(QStringLiteral("会员储值卡余额不足")))
+                called = r.stored > qMax<qint64>(0, before);
+            else if (r.cause.startsWith(QStringLiteral("储值卡有余额")))
+                called = r.arrears > 0 && before - r.stored > 0;
+            else if (r.cause.startsWith(QStringLiteral("本店不允许会员欠款")))
+                called = r.arrears > 0;
+            if (!called)
+                books.refusalFaults << QStringLiteral("kept bill under key %1 refused \"%2\" where member %3's account held %4"
+                                                      " (stored value %5, owed %6 on it)")
+                                           .arg(r.key, r.cause, memberCode(books, r.clientId), money(before),
+                                                money(r.stored), money(r.arrears));
+            continue;
+        }
         if (m.kind == Sale) {
             const Bill &b = books.bills.at(m.at);
             if (b.clientId.isEmpty())
@@ -957,7 +999,7 @@ QStringList cardFaults(const Books &books)
 
 // The kept bills the office booked beyond the account as it stood at their place in the
 // booking order, which the counter could not have known by its own dates: held to the card as
-// a bill settled at once is, once the office decides a kept bill as it decides any other.
+// a bill settled at once is, as the office decides a kept bill as it decides any other.
 QStringList keptBeyond(const Books &books)
 {
     QStringList faults;
@@ -2043,20 +2085,23 @@ QStringList documentPeriods(const Books &books, const Openings &openings)
     return faults;
 }
 
-QStringList keptBills(const QString &ledgerDb)
+QStringList keptBills(const Books &books, const QString &ledgerDb)
 {
     if (!QFile::exists(ledgerDb))
         return {};
     bo::Reader ledger(ledgerDb);
     // A balance short, arrears the store does not allow, a stock, more back than is left to
     // return, a refund its tenders do not add up to, a bill without goods: all known at the
-    // counter before it kept the document.
+    // counter before it kept the document. Save where the office decided it against her
+    // account as it stood when the document landed (another till, a return since), and kept
+    // that refusal under its key: that is read against her account at its place (see
+    // settleByBooking).
     static const QRegularExpression knowable(QStringLiteral("余额|欠款|库存|数量|金额|没有商品"));
     QStringList faults;
     for (const QVariantList &row : ledger.rows(QStringLiteral("SELECT seq, kind, client_key, message, bill_json"
                                                               " FROM pending_bill WHERE state = 'refused' ORDER BY seq"))) {
         const QString message = row.value(3).toString();
-        if (!message.contains(knowable))
+        if (!message.contains(knowable) || books.refusedKeys.contains(row.value(2).toString() + QLatin1Char('/') + message))
             continue;
         const QJsonObject document = parsed(row.value(4));
         faults << QStringLiteral("kept %1 no. %2 (key %3, due %4, stored value %5) refused: %6")
@@ -2086,7 +2131,7 @@ QList<Finding> findings(const QString &officeDb, const QString &ledgerDb, const 
     add("accounts", memberAccounts(books, openings) + books.topUpFaults);
     add("points", memberPoints(books, openings) + books.pointFaults);
     add("handovers", handovers(books));
-    add("kept", keptBills(ledgerDb));
+    add("kept", keptBills(books, ledgerDb) + books.refusalFaults);
     add(KeptBeyondAccount, keptBeyond(books));
     return found;
 }
@@ -2095,8 +2140,7 @@ QStringList audit(const QString &officeDb, const QString &ledgerDb, const Openin
 {
     QStringList faults;
     for (const Finding &finding : findings(officeDb, ledgerDb, openings))
-        if (finding.kind != QLatin1String(KeptBeyondAccount))
-            faults << finding.text;
+        faults << finding.text;
     return faults;
 }
 

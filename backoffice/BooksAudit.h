@@ -84,9 +84,9 @@ struct Openings
 // 0 and less than 1000000, gives 0 or more and less than 1000000, and is paid in cash, by
 // card, Alipay or WeChat Pay. A member's bill spends no more stored value than her card holds,
 // and lets her owe only once her card is spent: as her account stood when the office booked it;
-// a bill the counter kept while the office was away ("ClientKept") is booked as it stands,
-// held to it only as the counter's dates order her documents (the counter went by what it
-// knew).
+// a bill the counter kept while the office was away ("ClientKept") is held to it as the
+// counter's dates order her documents (the counter went by what it knew), and in the booking
+// order as below.
 //
 // Each return gives back its own amount: its tenders and what went onto the member's account
 // add up to what it was due, and so do its lines (before or after the store's rounding). A
@@ -149,10 +149,14 @@ struct Openings
 // is one of its own store's.
 //
 // A kept document spends no stored value her account did not hold, and runs up no debt while it
-// held some, at its place in the booking order, as a document settled at once is held to. (The
-// office books a kept document as it stands today: these are findings of their own kind,
-// KeptBeyondAccount, which audit() leaves out until the office refuses them; findings() and the
-// operator's check name them.)
+// held some, at its place in the booking order, as a document settled at once is held to: the
+// office refuses such a document as it lands (findings of their own kind, KeptBeyondAccount,
+// which books of an earlier release, that booked kept bills as they stood, may hold). A kept
+// bill the office refused for her account was one her account could not take at the
+// refusal's place in the booking order: it spent more stored value than she held, ran up a
+// debt while she held some, or one where the store lets no member owe. A counter's kept
+// document refused for a balance is no counter's fault where the office recorded that refusal
+// under its key: it was decided against the books as they stood when it landed.
 //
 // findings() checks them all, each finding with its kind; audit() gives the text of every
 // finding the books must never hold. ledgerDb may name a file that does not exist, or none

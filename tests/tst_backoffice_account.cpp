@@ -1,7 +1,8 @@
 // The embedded back office decides each document against its books as they stand when it
 // books it, whatever the counter believed when it settled: a member who holds stored value
-// is never let owe, and never spends more than she holds, on a bill posted at once; a bill
-// the counter kept is booked as it stands, what she holds paying its debt first; her account
+// is never let owe, and never spends more than she holds, on a bill posted at once or kept by
+// the counter (a kept bill refused is recorded, and refused again under its key); a document's
+// time lies between the cashier's first period at the till and the office's clock; her account
 // is one balance; what comes back of a bill goes onto the bill's own member only; and every
 // document takes its place in the office's own booking order.
 #include "EmbeddedOffice.h"
@@ -112,6 +113,7 @@ private slots:
     void returnGoesToTheBillsMember_data();
     void returnGoesToTheBillsMember();
     void everyDocumentTakesItsPlaceOnce();
+    void keptTopUpAndReturnOutOfTime();
 
 private:
     QString dbPath() const { return m_office->office().databasePath(); }
@@ -139,21 +141,50 @@ void TestBackOfficeAccount::billDecidedAgainstTheBooks_data()
     QTest::addColumn<double>("pre");
     QTest::addColumn<double>("owed");
     QTest::addColumn<bool>("kept");
-    QTest::addColumn<QString>("refusal");   // empty: booked
+    QTest::addColumn<bool>("owingAllowed");   // the store's "IsAllowMemberOW"
+    QTest::addColumn<QString>("settled");     // the counter's time: "" now, "+n"/"-n" seconds from now, or a date
+    QTest::addColumn<QString>("refusal");     // empty: booked
     QTest::addColumn<QString>("after");
+    const QString cardShort = QStringLiteral("会员储值卡余额不足，请改用其他方式付款");
+    const QString holdsValue = QStringLiteral("储值卡有余额，不允许欠款结算");
+    const QString noOwing = QStringLiteral("本店不允许会员欠款");
     // The counter still showed her 30.00 debt; a return since cleared it and gave back 1.80.
-    QTest::newRow("holds 1.80, asked to owe") << 1.80 << 2.80 << 0.0 << 10.00 << false
-                                              << "储值卡有余额，不允许欠款结算" << "1.80";
-    QTest::newRow("holds 1.80, asked to owe, kept") << 1.80 << 2.80 << 0.0 << 10.00 << true << "" << "-8.20";
-    QTest::newRow("holds 1.80, spends it and owes the rest") << 1.80 << 1.00 << 1.80 << 10.00 << false << ""
-                                                             << "-10.00";
-    QTest::newRow("spends more than she holds") << 3.00 << 0.0 << 5.00 << 0.0 << false
-                                                << "会员储值卡余额不足，请改用其他方式付款" << "3.00";
-    QTest::newRow("spends more than she holds, kept") << 3.00 << 0.0 << 5.00 << 0.0 << true << "" << "-2.00";
-    QTest::newRow("spends from a debt, kept") << -4.00 << 1.00 << 2.00 << 0.0 << true << "" << "-6.00";
-    QTest::newRow("owes, owes more") << -30.00 << 2.80 << 0.0 << 10.00 << false << "" << "-40.00";
-    QTest::newRow("holds, pays in cash") << 5.00 << 12.80 << 0.0 << 0.0 << false << "" << "5.00";
-    QTest::newRow("spends exactly what she holds") << 12.80 << 0.0 << 12.80 << 0.0 << false << "" << "0.00";
+    QTest::newRow("holds 1.80, asked to owe") << 1.80 << 2.80 << 0.0 << 10.00 << false << true << "" << holdsValue
+                                              << "1.80";
+    QTest::newRow("holds 1.80, asked to owe, kept") << 1.80 << 2.80 << 0.0 << 10.00 << true << true << "" << holdsValue
+                                                    << "1.80";
+    QTest::newRow("holds 1.80, spends it and owes the rest") << 1.80 << 1.00 << 1.80 << 10.00 << false << true << ""
+                                                             << "" << "-10.00";
+    QTest::newRow("spends more than she holds") << 3.00 << 0.0 << 5.00 << 0.0 << false << true << "" << cardShort
+                                                << "3.00";
+    // She held 80.00 when the counter kept the bill: another till spent it before it landed.
+    QTest::newRow("spends more than she holds, kept") << 3.00 << 0.0 << 5.00 << 0.0 << true << true << "" << cardShort
+                                                      << "3.00";
+    QTest::newRow("spends from a debt, kept") << -4.00 << 1.00 << 2.00 << 0.0 << true << true << "" << cardShort
+                                              << "-4.00";
+    QTest::newRow("owes where the store lets none owe, kept") << 0.0 << 2.80 << 0.0 << 10.00 << true << false << ""
+                                                              << noOwing << "0.00";
+    QTest::newRow("owes, owes more") << -30.00 << 2.80 << 0.0 << 10.00 << false << true << "" << "" << "-40.00";
+    QTest::newRow("owes, owes more, kept") << -30.00 << 2.80 << 0.0 << 10.00 << true << true << "-120" << ""
+                                           << "-40.00";
+    QTest::newRow("holds, pays in cash") << 5.00 << 12.80 << 0.0 << 0.0 << false << true << "" << "" << "5.00";
+    QTest::newRow("spends exactly what she holds") << 12.80 << 0.0 << 12.80 << 0.0 << false << true << "" << ""
+                                                   << "0.00";
+    QTest::newRow("spends exactly what she holds, kept") << 12.80 << 0.0 << 12.80 << 0.0 << true << true << "-300"
+                                                         << "" << "0.00";
+    // The counter's time: a few minutes ahead of the office is a clock set by hand; a bill
+    // dated past the office's clock by more, or before the cashier's first period at the till,
+    // was not settled then, and its number would take a day it never had.
+    QTest::newRow("a clock a few minutes ahead, kept") << 5.00 << 12.80 << 0.0 << 0.0 << true << true << "+300" << ""
+                                                       << "5.00";
+    QTest::newRow("dated after the office's clock, kept") << 5.00 << 12.80 << 0.0 << 0.0 << true << true << "+900"
+                                                          << "晚于后台时间" << "5.00";
+    QTest::newRow("dated 2099, kept") << 5.00 << 12.80 << 0.0 << 0.0 << true << true << "2099-12-31 10:00:00"
+                                      << "晚于后台时间" << "5.00";
+    QTest::newRow("dated after the office's clock") << 5.00 << 12.80 << 0.0 << 0.0 << false << true << "+900"
+                                                    << "晚于后台时间" << "5.00";
+    QTest::newRow("dated before the cashier's first period at the till, kept") << 5.00 << 12.80 << 0.0 << 0.0 << true << true
+                                                    << "2001-01-01 10:00:00" << "早于该收银员在本机的登录期间" << "5.00";
 }
 
 // What the counter was shown does not decide: the books as they stand when the bill is
@@ -166,28 +197,66 @@ void TestBackOfficeAccount::billDecidedAgainstTheBooks()
     QFETCH(double, pre);
     QFETCH(double, owed);
     QFETCH(bool, kept);
+    QFETCH(bool, owingAllowed);
+    QFETCH(QString, settled);
     QFETCH(QString, refusal);
     QFETCH(QString, after);
     FilePeek db(dbPath());
     setBalance(db, SunYue, before);
-    const int bills = db.value("SELECT COUNT(*) FROM sale_bill").toInt();
-    const QJsonObject reply = ask("addSale", crackersBill(SunYue, cash, pre, owed, kept), "Sale/AddSale");
+    QVERIFY(db.exec("UPDATE sys_config SET value = ? WHERE code = 'IsAllowMemberOW'", {owingAllowed ? "1" : "0"}));
+    const auto counted = [&db] {
+        return db.value("SELECT (SELECT COUNT(*) FROM sale_bill) || '/' || (SELECT COUNT(*) FROM sale_line) || '/'"
+                        " || (SELECT COUNT(*) FROM bill_counter) || '/' || (SELECT COALESCE(SUM(last_no), 0) FROM bill_counter)"
+                        " || '/' || (SELECT COUNT(*) FROM sale_client_key) || '/' || (SELECT COALESCE(SUM(cur_store_count), 0)"
+                        " FROM product)")
+            .toString();
+    };
+    const QString books = counted();
+    QJsonObject bill = crackersBill(SunYue, cash, pre, owed, kept);
+    if (!settled.isEmpty()) {
+        const bool offset = settled.size() < 8;
+        bill.insert("ClientSettleTime", offset ? QDateTime::currentDateTime().addSecs(settled.toLongLong())
+                                                     .toString("yyyy-MM-dd HH:mm:ss")
+                                               : settled);
+    }
+    const QJsonObject reply = ask("addSale", bill, "Sale/AddSale");
+    const QString key = bill.value("ClientBillKey").toString();
+    const QString recorded =
+        db.value("SELECT cause FROM refused_document WHERE kind = 'sale' AND client_key = ?", {key}).toString();
     if (refusal.isEmpty()) {
         QVERIFY2(ok(reply), qPrintable(reply.value("Message").toString()));
-        QCOMPARE(db.value("SELECT COUNT(*) FROM sale_bill").toInt(), bills + 1);
+        QVERIFY(counted() != books);
         QCOMPARE(moneyOf(cents(reply.value("Data").toObject().value("Balance").toDouble())), after);
+        QCOMPARE(recorded, QString());
     } else {
+        // Refused: nothing of it is booked (no bill, number, stock or key), and where the counter
+        // kept it the refusal is recorded with its cause, the only row it writes.
         QVERIFY(!ok(reply));
-        QCOMPARE(reply.value("Message").toString(), refusal);
-        QCOMPARE(db.value("SELECT COUNT(*) FROM sale_bill").toInt(), bills);
+        QVERIFY2(reply.value("Message").toString().contains(refusal), qPrintable(reply.value("Message").toString()));
+        QCOMPARE(counted(), books);
+        QCOMPARE(recorded, kept ? reply.value("Message").toString() : QString());
     }
     QCOMPARE(moneyOf(balanceOf(db, SunYue)), after);
     QVERIFY(oneBalance(db, SunYue));
+
+    // The same bill posted again (the counter lost the answer) gets the same answer, whatever
+    // her account holds now: a kept bill refused stays refused, one booked stays booked once.
+    setBalance(db, SunYue, 100.00);
+    QVERIFY(db.exec("UPDATE sys_config SET value = '1' WHERE code = 'IsAllowMemberOW'"));
+    const QJsonObject again = ask("addSale", bill, "Sale/AddSale");
+    if (kept || refusal.isEmpty()) {
+        QCOMPARE(ok(again), ok(reply));
+        QCOMPARE(again.value("Message").toString(), reply.value("Message").toString());
+        QCOMPARE(again.value("Data").toObject().value("SaleId"), reply.value("Data").toObject().value("SaleId"));
+    }
+    QCOMPARE(db.value("SELECT COUNT(*) FROM refused_document WHERE client_key = ?", {key}).toInt(),
+             kept && !refusal.isEmpty() ? 1 : 0);
 }
 
 // 李强's day: he owes 30.00; a free return of 31.80 onto his account clears it and gives back
 // 1.80. A bill the counter settled before it knew (12.80: 2.80 in cash, 10.00 owed) and kept
-// lands after the return: it is booked, and the 1.80 he holds pays its debt first.
+// lands after the return: he holds stored value now, so the office refuses it as it refuses
+// the same bill settled at once; a bill that pays what he holds first is booked.
 void TestBackOfficeAccount::keptBillLandsAfterAReturn()
 {
     FilePeek db(dbPath());
@@ -205,8 +274,11 @@ void TestBackOfficeAccount::keptBillLandsAfterAReturn()
     const QJsonObject atOnce = ask("addSale", crackersBill(SunYue, 2.80, 0, 10.00, false), "Sale/AddSale");
     QCOMPARE(atOnce.value("Message").toString(), QStringLiteral("储值卡有余额，不允许欠款结算"));
     const QJsonObject kept = ask("addSale", crackersBill(SunYue, 2.80, 0, 10.00, true), "Sale/AddSale");
-    QVERIFY2(ok(kept), qPrintable(kept.value("Message").toString()));
-    QCOMPARE(moneyOf(balanceOf(db, SunYue)), QStringLiteral("-8.20"));
+    QCOMPARE(kept.value("Message").toString(), QStringLiteral("储值卡有余额，不允许欠款结算"));
+    QCOMPARE(moneyOf(balanceOf(db, SunYue)), QStringLiteral("1.80"));
+    const QJsonObject keptPaying = ask("addSale", crackersBill(SunYue, 1.00, 1.80, 10.00, true), "Sale/AddSale");
+    QVERIFY2(ok(keptPaying), qPrintable(keptPaying.value("Message").toString()));
+    QCOMPARE(moneyOf(balanceOf(db, SunYue)), QStringLiteral("-10.00"));
     QVERIFY(oneBalance(db, SunYue));
 }
 
@@ -332,6 +404,49 @@ void TestBackOfficeAccount::everyDocumentTakesItsPlaceOnce()
                       " UNION ALL SELECT book_seq FROM sale_return UNION ALL SELECT book_seq FROM client_receive"
                       " UNION ALL SELECT book_seq FROM shift_handover) AS places").toInt(), 0);
     // The top-up paid the 3.00 owed; the return puts 3.00 onto the account as stored value.
+    QCOMPARE(moneyOf(balanceOf(db, SunYue)), QStringLiteral("5.00"));
+}
+
+// A top-up and a return the counter kept are decided as a bill is: dated past the office's
+// clock, or before the cashier's first period at the till, each is refused with its cause,
+// recorded under its key (refused again when posted again), and moves nothing; in time, booked.
+void TestBackOfficeAccount::keptTopUpAndReturnOutOfTime()
+{
+    FilePeek db(dbPath());
+    setBalance(db, SunYue, 0);
+    const QJsonObject sold = ask("addSale", crackersBill(SunYue, 4.00, 0, 0, false), "Sale/AddSale");
+    QVERIFY(ok(sold));
+    const QString saleId = sold.value("Data").toObject().value("SaleId").toString();
+    const QString late = QDateTime::currentDateTime().addDays(1).toString("yyyy-MM-dd HH:mm:ss");
+    QJsonObject topUp{{"ContactId", Store}, {"SOBId", "sob"}, {"CreateUserId", Cashier}, {"DeviceId", Device},
+                      {"ClientId", SunYue}, {"AmtCurReceive", 5}, {"FavAmt", 0}, {"TopUpType", 1},
+                      {"ClientReceiveKey", "topup-late"}, {"ClientSettleTime", late}, {"ClientKept", 1}};
+    QJsonObject back = returnOf(db, saleId, SunYue, 4.00, 4.00, 0);
+    back.insert("ClientBillKey", "return-early");
+    back.insert("ClientSettleTime", "2001-01-01 10:00:00");
+    back.insert("ClientKept", 1);
+    const struct { QJsonObject params; const char *method, *route, *service, *kind, *cause; } documents[] = {
+        {topUp, "addClientReceive", "Client/addClientReceive", "WSClient", "receive", "晚于后台时间"},
+        {back, "addSaleReturn", "SaleReturn/AddSaleReturn", "WSSale", "return", "早于该收银员在本机的登录期间"}};
+    for (const auto &d : documents) {
+        const QJsonObject refused = ask(d.method, d.params, d.route, d.service);
+        QVERIFY2(!ok(refused) && refused.value("Message").toString().contains(QString::fromUtf8(d.cause)),
+                 qPrintable(refused.value("Message").toString()));
+        QCOMPARE(db.value("SELECT cause FROM refused_document WHERE kind = ?", {d.kind}).toString(),
+                 refused.value("Message").toString());
+        QCOMPARE(ask(d.method, d.params, d.route, d.service).value("Message"), refused.value("Message"));
+    }
+    QCOMPARE(db.value("SELECT COUNT(*) FROM client_receive WHERE client_id = ?", {SunYue}).toInt(), 0);
+    QCOMPARE(db.value("SELECT COUNT(*) FROM sale_return").toInt(), 0);
+    QCOMPARE(db.value("SELECT no_return_count FROM sale_line WHERE sale_id = ?", {saleId}).toDouble(), 1.0);
+    QCOMPARE(moneyOf(balanceOf(db, SunYue)), QStringLiteral("0.00"));
+    // In time, under keys of their own: booked.
+    topUp.insert("ClientReceiveKey", "topup-now");
+    topUp.insert("ClientSettleTime", QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss"));
+    back.insert("ClientBillKey", "return-now");
+    back.insert("ClientSettleTime", QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss"));
+    QVERIFY(ok(ask("addClientReceive", topUp, "Client/addClientReceive", "WSClient")));
+    QVERIFY(ok(ask("addSaleReturn", back, "SaleReturn/AddSaleReturn")));
     QCOMPARE(moneyOf(balanceOf(db, SunYue)), QStringLiteral("5.00"));
 }
 

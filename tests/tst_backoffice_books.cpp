@@ -405,11 +405,11 @@ void TestBackOfficeBooks::walkFollowsTheBookingOrder_data()
     // The return was booked while she owed 3.00; the kept bill that left 1.00 more owing
     // came after it.
     QTest::newRow("a kept bill lands after a return")
-        << "sell:2:1:0:3 keepsell:1:1:0:1 back:1:2:4:0:0 land" << "3.00";
+        << "sell:2:1:0:3 keepsell:1:2:0:0 back:1:2:4:0:0 land" << "3.00";
     QTest::newRow("a kept return lands after another")
         << "sell:2:1:0:3 keep:1:1:2:0:0 back:1:1:2:0:0 land" << "2.00|1.00";
     QTest::newRow("kept documents land after a top-up and a return")
-        << "sell:2:1:0:3 sell:2:1:0:3 keep:1:2:4:0:0 keepsell:1:1:0:2 top:2 back:2:2:4:1:0 land" << "3.00|1.00";
+        << "sell:2:1:0:3 sell:2:1:0:3 keep:1:2:4:0:0 keepsell:1:3:0:0 top:2 back:2:2:4:1:0 land" << "3.00|1.00";
 }
 
 // A return that lacks its figure in books that keep the office's booking order gets the one

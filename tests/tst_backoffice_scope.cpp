@@ -80,6 +80,8 @@ private:
     // Texts only the branch's rows hold (names, numbers of its documents, its ids): none may
     // be in a reply to store001.
     QStringList branchSecrets();
+    // Rows of other stores that name one of the branch's members.
+    int boundToBranchMembers();
     QJsonObject foreignParams(const Login &till, bool bill);
     // Every request of the catalogue the office answers (one it does not know is refused
     // before any answer reads the books).
@@ -319,6 +321,28 @@ QStringList TestBackOfficeScope::branchSecrets()
     return secrets.values();
 }
 
+int TestBackOfficeScope::boundToBranchMembers()
+{
+    bo::Connection db(QStringLiteral("scope-bound"), m_office->databasePath());
+    const bo::Rows rows = db.onPostgres()
+        ? db.select("SELECT table_name AS name FROM information_schema.tables WHERE table_schema = current_schema()")
+        : db.select("SELECT name FROM sqlite_master WHERE type = 'table'");
+    int bound = 0;
+    for (const bo::Row &row : rows) {
+        const QString table = row.value("name").toString();
+        const QStringList columns = db.columnsOf(table);
+        if (table == QLatin1String("client") || !columns.contains("contact_id") || !columns.contains("client_id"))
+            continue;
+        bound += db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE contact_id <> ? AND client_id IN"
+                                          " (SELECT client_id FROM client WHERE contact_id = ?)")
+                               .arg(table),
+                           {Branch, Branch})
+                     .toInt();
+    }
+    db.release();
+    return bound;
+}
+
 std::vector<bo::KnownRequest> TestBackOfficeScope::answered()
 {
     std::vector<bo::KnownRequest> known;
@@ -404,6 +428,7 @@ void TestBackOfficeScope::everyRouteKeepsToTheTokensStore()
     QVERIFY(secrets.contains(m_foreign.memberTel));
     QStringList faults;
     int walked = 0;
+    int boundBefore = boundToBranchMembers();
     for (const bo::KnownRequest &known : answered()) {
         const QString service = QLatin1String(known.service);
         const QString method = QLatin1String(known.method);
@@ -436,6 +461,16 @@ void TestBackOfficeScope::everyRouteKeepsToTheTokensStore()
             for (const QString &secret : secrets)
                 if (foreign.first.body.contains(secret))
                     faults << QStringLiteral("%1 hands out the branch's \"%2\"").arg(where, secret);
+            // Nothing of another store is bound to the branch's member (a coupon printed for
+            // her, a notice, a document): the request names her, the office finds no such member.
+            const int bound = boundToBranchMembers();
+            if (bound != boundBefore) {
+                faults << QStringLiteral("%1 bound %2 rows of store001 to the branch's member").arg(where).arg(bound - boundBefore);
+                boundBefore = bound;
+            }
+            // A coupon printed for a bill names a member of the till's own store, or none.
+            if (method == QLatin1String("ticketPrint") && foreign.second.split(' ').value(1) != QLatin1String("0"))
+                faults << QStringLiteral("%1 printed coupons for the branch's member: \"%2\"").arg(where, foreign.second);
             const QMap<QString, QStringList> after = branchBooks();
             for (auto it = before.begin(); it != before.end(); ++it)
                 if (after.value(it.key()) != it.value())

@@ -858,9 +858,10 @@ void TestBackOfficeTills::tillsShareOneStoresBooks()
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
 }
 
-// A till whose clock is an hour off orders nothing: the office books in the order the
-// documents reach it, at its own time, and decides each against the books as they then
-// stand; the numbers of the store's day follow that order.
+// A till whose clock is some minutes off (within what the office allows a till's clock)
+// orders nothing: the office books in the order the documents reach it, at its own time, and
+// decides each against the books as they then stand; the numbers of the store's day follow
+// that order.
 void TestBackOfficeTills::tillsClockOrdersNothing()
 {
     Office &o = *m_books;
@@ -870,9 +871,9 @@ void TestBackOfficeTills::tillsClockOrdersNothing()
     QVERIFY(!o.openPeriod(ahead).isEmpty());
     QVERIFY(!o.openPeriod(right).isEmpty());
     QVERIFY(ok(o.topUp(right, Sun, 10)));
-    // An hour ahead, kept within today so that both bills number in one day.
+    // Five minutes ahead, kept within today so that both bills number in one day.
     const QDateTime now = QDateTime::currentDateTime();
-    const int off = now.time().hour() == 23 ? -3600 : 3600;
+    const int off = now.time() >= QTime(23, 54) ? -300 : 300;
     const QDateTime aheadClock = now.addSecs(off);
 
     const QDateTime first = QDateTime::currentDateTime();

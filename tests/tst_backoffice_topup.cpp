@@ -274,11 +274,17 @@ void TestBackOfficeTopUp::twoOfficesBookAsOne()
 
 void TestBackOfficeTopUp::settledTimeBooksTheDay()
 {
+    // Settled two days ago in the cashier's period of then (since handed over, or going on):
+    // booked on that day.
+    const QDate day = QDate::currentDate().addDays(-2);
+    FilePeek db(m_office->office().databasePath());
+    QVERIFY(db.exec("UPDATE user_shift SET start_date = ? WHERE user_id = ? AND device_id = ?",
+                    {day.toString("yyyy-MM-dd") + " 08:00:00", counter().userId, counter().deviceId}));
     QJsonObject sent = request("8800004", TopUpRules::TopUp{80, 20, 0}, "k-late");
-    sent.insert("ClientSettleTime", "2026-12-12 10:00:00");
+    sent.insert("ClientSettleTime", day.toString("yyyy-MM-dd") + " 10:00:00");
     const QJsonObject data = topUp(sent).value("Data").toObject();
-    QCOMPARE(data.value("CreateDate"), QJsonValue("2026-12-12T10:00:00"));
-    QCOMPARE(data.value("ReceiveNo"), QJsonValue("CZ202612120001"));
+    QCOMPARE(data.value("CreateDate"), QJsonValue(day.toString("yyyy-MM-dd") + "T10:00:00"));
+    QCOMPARE(data.value("ReceiveNo"), QJsonValue("CZ" + day.toString("yyyyMMdd") + "0001"));
 }
 
 void TestBackOfficeTopUp::refusals_data()

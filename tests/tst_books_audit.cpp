@@ -265,6 +265,34 @@ public:
         QVERIFY(kept.setState(key, PendingBills::State::Refused, message));
     }
 
+    // The office's record of a kept bill of `clientId` it refused as it landed (next in the
+    // booking order), spending `pre` from stored value and owing `owed`; its key.
+    QString officeRefused(const QString &clientId, const QString &cause, double pre, double owed)
+    {
+        const QString key = PendingBills::newClientKey();
+        const qint64 next = value(QStringLiteral("SELECT max(s) FROM (SELECT max(book_seq) AS s FROM sale_bill UNION ALL"
+                                                 " SELECT max(book_seq) FROM sale_return UNION ALL SELECT max(book_seq)"
+                                                 " FROM client_receive UNION ALL SELECT max(book_seq) FROM shift_handover)"
+                                                 " AS seqs"))
+                                .toLongLong()
+            + 1;
+        const QJsonObject bill{{"ClientBillKey", key}, {"ClientId", clientId}, {"PreAmt", pre}, {"ReceAmt", pre},
+                               {"FAReceAmt", pre + owed}, {"ClientKept", 1}};
+        run(QStringLiteral("INSERT INTO refused_document(contact_id, kind, client_key, cause, content_digest, client_id,"
+                           " document_json, book_seq, booked_at) VALUES (?, 'sale', ?, ?, '', ?, ?, ?, ?)"),
+            {store, key, cause, clientId, QString::fromUtf8(QJsonDocument(bill).toJson(QJsonDocument::Compact)), next,
+             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))});
+        return key;
+    }
+    // The counter's ledger holding a kept sale under that key, refused with that reason.
+    void ledgerRefused(const QString &key, const QString &message)
+    {
+        PendingBills kept(ledger);
+        QVERIFY(kept.keep(QJsonObject{{"ClientBillKey", key}, {"ClientId", Member}, {"PreAmt", 8},
+                                      {"FAReceAmt", 8}, {"ProductList", QJsonArray{QJsonObject{}}}}));
+        QVERIFY(kept.setState(key, PendingBills::State::Refused, message));
+    }
+
     // Writes the office's tables by hand, as a fault of the office or the office's staff would.
     void run(const QString &sql, const QVariantList &values = {})
     {
@@ -616,6 +644,8 @@ private slots:
     void clearingsAsTheOfficeBooksThem();
     void keptBeyondTheAccount_data();
     void keptBeyondTheAccount();
+    void keptRefusedAsTheyLanded_data();
+    void keptRefusedAsTheyLanded();
     void demoDataOnTheFirstStart();
 };
 
@@ -970,8 +1000,8 @@ void TestBooksAudit::keptDocumentsLandingLate_data()
     });
     // She owes 3.00 on a bill (1.00 of 4.00 paid). A bill of 2.00 owing 1.00 is settled and
     // kept; the first comes back whole, all 4.00 onto her account: 3.00 clears what she owes,
-    // 1.00 is stored value. Then the kept bill lands, owing 1.00 while she holds 1.00, which
-    // the counter could not know when it settled it.
+    // 1.00 is stored value. Then the kept bill lands, paying the 1.00 she holds and owing 1.00
+    // (one owing while she held 1.00 the office refuses as it lands).
     QTest::newRow("a kept bill landing after a return") << Booking([](Books &b) {
         b.date = QStringLiteral("2026-01-05 09:00:00");
         const QString id = b.sale("XS1", Sun, {1, 0, 0, 0, 4});
@@ -980,7 +1010,7 @@ void TestBooksAudit::keptDocumentsLandingLate_data()
         b.date = QStringLiteral("2026-01-05 09:05:00");
         b.booking = QStringLiteral("2026-01-05 09:20:00.000");
         b.kept = true;
-        b.sale("XS2", Sun, {1, 0, 0, 0, 2});
+        b.sale("XS2", Sun, {0, 0, 1, 0, 2});
     });
     // She owes 3.00 on one bill and 2.00 on another. The second comes back whole, kept; the
     // first comes back whole, at once, 4.00 onto her account while she owes 5.00: all of it
@@ -1505,13 +1535,14 @@ void TestBooksAudit::keptDocumentsThroughTheOffice_data()
         day.handOver("H", "P");
     });
     // She owes 3.00; the bill comes back whole, all 4.00 onto her account; then a bill kept
-    // before it lands, owing 1.00 while she holds 1.00: that pays its debt.
+    // before it lands, paying the 1.00 she holds and owing 1.00 (owing while she held the
+    // 1.00, the office would refuse it).
     QTest::newRow("a kept bill after a return") << Steps([water, earlier](Books &, Day &day) {
         day.open();
         day.sell("S", Member, {{water, 2}}, 1, 0, 3);
         day.giveBack("R", "S", Member, {{1, 2, 4}}, 0, 0, 4);
         day.keptSince = earlier();
-        day.sell("K", Member, {{water, 1}}, 1, 0, 1);
+        day.sell("K", Member, {{water, 1}}, 0, 1, 1);
         day.handOver("H", "P");
     });
     // She owes 5.00 on two bills; the first comes back whole, 4.00 onto her account; the
@@ -1705,8 +1736,9 @@ void TestBooksAudit::keptBeyondTheAccount_data()
 }
 
 // A kept bill the office booked beyond her account at its place in the booking order is a
-// finding of its own kind, which the counter could not have known by its own dates: audit()
-// leaves it out while the office books kept bills as they stand.
+// finding of its own kind, which the counter could not have known by its own dates: the
+// office refuses such a bill as it lands, so the audit names it (books of an earlier release
+// may hold it; the operator's check says which kind).
 void TestBooksAudit::keptBeyondTheAccount()
 {
     QFETCH(Booking, book);
@@ -1714,7 +1746,66 @@ void TestBooksAudit::keptBeyondTheAccount()
     Books books;
     book(books);
     QCOMPARE(books.found(BooksAudit::KeptBeyondAccount), faults);
-    QCOMPARE(books.faults(), QStringList());
+    QCOMPARE(books.faults(), faults);
+}
+
+void TestBooksAudit::keptRefusedAsTheyLanded_data()
+{
+    QTest::addColumn<Booking>("book");
+    QTest::addColumn<QStringList>("faults");
+    const QString shortCard = QStringLiteral("会员储值卡余额不足，请改用其他方式付款");
+    // 孙悦 tops up 10.00 and spends 8.00 of it at once; a bill of 8.00 from stored value,
+    // kept, lands after: refused, the counter shows it. The office and the counter agree.
+    QTest::newRow("refused short where another bill spent it") << Booking([shortCard](Books &b) {
+        b.keepBookingOrder();
+        b.topUp(Sun, 10, 0);
+        b.sale("XS1", Sun, {0, 0, 8, 0, 8});
+        b.ledgerRefused(b.officeRefused(Sun, shortCard, 8, 0), shortCard);
+    }) << QStringList{};
+    // The same refusal where her account held the 8.00: the office refused what it should have
+    // booked.
+    QTest::newRow("refused short where she held enough") << Booking([shortCard](Books &b) {
+        b.keepBookingOrder();
+        b.topUp(Sun, 10, 0);
+        b.officeRefused(Sun, shortCard, 8, 0);
+    }) << QStringList{"kept bill under key {key} refused \"" + shortCard + "\" where member 8800005's account held 10.00"
+                      " (stored value 8.00, owed 0.00 on it)"};
+    // Owing while she held stored value, and owing where she held none.
+    QTest::newRow("refused for a debt while she held 2.00") << Booking([](Books &b) {
+        b.keepBookingOrder();
+        b.topUp(Sun, 2, 0);
+        b.officeRefused(Sun, QStringLiteral("储值卡有余额，不允许欠款结算"), 0, 3);
+    }) << QStringList{};
+    QTest::newRow("refused for a debt while she held nothing") << Booking([](Books &b) {
+        b.keepBookingOrder();
+        b.officeRefused(Sun, QStringLiteral("储值卡有余额，不允许欠款结算"), 0, 3);
+    }) << QStringList{"kept bill under key {key} refused \"储值卡有余额，不允许欠款结算\" where member 8800005's account held"
+                      " 0.00 (stored value 0.00, owed 3.00 on it)"};
+    // The counter's ledger names a refusal for her balance the office never recorded: the
+    // counter kept what it could have known was short.
+    QTest::newRow("a counter's refusal the office never recorded") << Booking([shortCard](Books &b) {
+        b.keepBookingOrder();
+        b.ledgerRefused(PendingBills::newClientKey(), shortCard);
+    }) << QStringList{"kept sale no. 1 (key {key}, due 8.00, stored value 8.00) refused: " + shortCard};
+}
+
+// The office refuses a kept bill her account cannot take where it lands, records it, and the
+// counter shows it: the audit reads the record at its place in the booking order (the refusal
+// must be one her account called for there), and the counter's refusal beside the office's.
+void TestBooksAudit::keptRefusedAsTheyLanded()
+{
+    QFETCH(Booking, book);
+    QFETCH(QStringList, faults);
+    Books books;
+    books.run(QStringLiteral("UPDATE client SET pre_amt = 0, rece_amt = 0 WHERE client_id = ?"), {Sun});
+    books.openings = BooksAudit::openingsNow(books.db);
+    book(books);
+    const QString key = books.value(QStringLiteral("SELECT client_key FROM refused_document")).toString();
+    const QString kept = PendingBills(books.ledger).entries(PendingBills::State::Refused).value(0).key;
+    QStringList expected;
+    for (const QString &fault : faults)
+        expected << QString(fault).replace(QStringLiteral("{key}"), key.isEmpty() ? kept : key);
+    QCOMPARE(books.faults(), expected);
 }
 
 // The demo stores as a first start copies them: their bills, returns, top-ups, handovers and

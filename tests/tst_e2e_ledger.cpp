@@ -143,6 +143,8 @@ private slots:
     void keptBillLeavesWithItsReceipt();
     void couponsGoOnceAfterTheBill();
     void refusedKeptBillSetAside();
+    void keptBillRefusedAsItLands_data();
+    void keptBillRefusedAsItLands();
     void keptBeforeMidnightBookedOnItsDay();
     void keptReturnBookedInItsPeriod();
     void keptReturnLeavesWithItsSlip_data();
@@ -159,6 +161,9 @@ private:
     // Scans, opens the checkout and confirms the amount due in cash; away: the back office
     // cannot be reached from the checkout on.
     void settle(const QString &code, int times, bool away = false);
+    // Bills of that many colas each, settled while the office is away: the save fails, the
+    // cashier leaves the settlement and keeps the bill as the cart is cleared.
+    void keepColas(const QList<int> &bills);
     // Confirms the open dialog once more.
     void confirmAgain();
     QLineEdit *scanField() const { return WidgetDriver::findIn<QLineEdit>(m_sale, "scanBarcode"); }
@@ -244,6 +249,19 @@ void TestE2eLedger::settle(const QString &code, int times, bool away)
     Checkout *dialog = m_sale->findChild<Checkout *>();
     QVERIFY(dialog);
     QTest::keyClick(dialog, Qt::Key_Return);
+}
+
+void TestE2eLedger::keepColas(const QList<int> &bills)
+{
+    for (int times : bills) {
+        m_till->backOffice().setReachable(true);
+        settle(Cola, times, true);
+        QPointer<Checkout> dialog = m_sale->findChild<Checkout *>();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(WidgetDriver::waitFor([&] { return !dialog; }));
+        m_till->dialogs.queueConfirmAnswer(1);
+        QTest::keyClick(scanField(), Qt::Key_Delete, Qt::ControlModifier);
+    }
 }
 
 void TestE2eLedger::confirmAgain()
@@ -612,15 +630,9 @@ void TestE2eLedger::couponsGoOnceAfterTheBill()
 void TestE2eLedger::refusedKeptBillSetAside()
 {
     QVERIFY(start());
-    for (int times : {1, 2, 3}) {
-        m_till->backOffice().setReachable(true);
-        settle(Cola, times, true);
-        QPointer<Checkout> dialog = m_sale->findChild<Checkout *>();
-        QTest::keyClick(dialog, Qt::Key_Escape);
-        QVERIFY(WidgetDriver::waitFor([&] { return !dialog; }));
-        m_till->dialogs.queueConfirmAnswer(1);
-        QTest::keyClick(scanField(), Qt::Key_Delete, Qt::ControlModifier);
-    }
+    keepColas({1, 2, 3});
+    if (QTest::currentTestFailed())
+        return;
     closeSale();
     {
         PendingBills ledger;
@@ -647,6 +659,77 @@ void TestE2eLedger::refusedKeptBillSetAside()
     for (const auto &banner : m_till->dialogs.banners)
         QVERIFY2(!banner.second.contains("等待上传") && !banner.second.contains("拒收"), qPrintable(banner.second));
     QCOMPARE(m_counting->count("addSale"), 4);
+}
+
+void TestE2eLedger::keptBillRefusedAsItLands_data()
+{
+    QTest::addColumn<bool>("fromStoredValue");   // else: dated a day ahead of the office's clock
+    QTest::addColumn<QString>("cause");
+    // 孙悦's 9.00 from stored value, kept while she held 80.00; another till spent all but
+    // 5.00 of it before the bill landed.
+    QTest::newRow("more stored value than she holds as it lands") << true << QStringLiteral("会员储值卡余额不足，请改用其他方式付款");
+    QTest::newRow("dated a day after the office's clock") << false << QStringLiteral("晚于后台时间");
+}
+
+// A bill kept while the office was away is decided as it lands, against the books as they
+// stand then: refused, nothing of it is booked, the office keeps the refusal under its key, the
+// counter shows it to the cashier with the office's cause, sets it aside and never sends it
+// again; the bills beside it are booked.
+void TestE2eLedger::keptBillRefusedAsItLands()
+{
+    QFETCH(bool, fromStoredValue);
+    QFETCH(QString, cause);
+    const QString sunYue = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d05");
+    QVERIFY(start());
+    keepColas({1, 3});
+    if (QTest::currentTestFailed())
+        return;
+    closeSale();
+    FilePeek db(m_till->officeDb());
+    QString key;
+    {
+        PendingBills ledger;
+        QList<QJsonObject> kept = ledger.pending();
+        QCOMPARE(kept.size(), 2);
+        QJsonObject bill = kept[1];   // three colas, 9.00
+        key = bill.value(PendingBills::keyName()).toString();
+        if (fromStoredValue) {
+            bill.insert("ClientId", sunYue);
+            bill.insert("payType", "3");
+            bill.insert("PreAmt", 9.0);
+            bill.insert("CashAmt", 0);
+            bill.insert("ReceAmt", 9.0);
+            bill.insert("GivechangeAmt", 0);
+            QVERIFY(db.exec("UPDATE client SET pre_amt = 5, rece_amt = 0 WHERE client_id = ?", {sunYue}));
+            m_till->openBooks();
+        } else {
+            bill.insert(PendingBills::settleTimeName(),
+                        QDateTime::currentDateTime().addDays(1).toString("yyyy-MM-dd HH:mm:ss"));
+        }
+        QVERIFY(ledger.keep(bill));
+    }
+    m_till->backOffice().setReachable(true);
+    m_till->dialogs.clear();
+    QVERIFY(reopenSale());
+    QVERIFY(WidgetDriver::waitFor([&] { return m_till->dialogs.hasBanner(1, "已补传1张销售单"); }, 10000));
+    QCOMPARE(booked(), QList<double>({3.0}));
+    const QList<PendingBills::Entry> refused = PendingBills().entries(PendingBills::State::Refused);
+    QCOMPARE(refused.size(), 1);
+    QCOMPARE(refused.at(0).key, key);
+    QVERIFY2(refused.at(0).message.contains(cause), qPrintable(refused.at(0).message));
+    QVERIFY(m_till->dialogs.hasBanner(3, PendingBills::refusedText(refused.at(0))));
+    QCOMPARE(db.value("SELECT cause FROM refused_document WHERE client_key = ?", {key}).toString(), refused.at(0).message);
+    if (fromStoredValue)
+        QCOMPARE(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {sunYue}).toDouble(), 5.0);
+
+    // Nothing sends it again: the next bill goes alone.
+    m_till->dialogs.clear();
+    const int posts = m_counting->count("addSale");
+    settle(Tea, 1);
+    QVERIFY(WidgetDriver::waitFor([&] { return booked().size() == 2; }));
+    QTest::qWait(300);
+    QCOMPARE(m_counting->count("addSale"), posts + 1);
+    // The fixture's audit at the end reads the counter's refusal beside the office's record.
 }
 
 // Settled at 23:50, kept, the period handed over at 23:55, sent at 00:10 the next day:

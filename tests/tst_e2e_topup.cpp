@@ -93,6 +93,8 @@ private:
     void spoilFirstSave(const QString &reply, bool forwarded);
     double balanceOf(const QString &clientId);
 
+    void settleOnTheTwelfth();
+
     std::unique_ptr<CounterFixture> m_till;
     std::shared_ptr<PrintFixture::FakeSpooler> m_spooler;
     QPointer<Sale> m_sale;
@@ -116,6 +118,17 @@ void TestE2eTopUp::cleanup()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     PrintProbe::setSpooler(nullptr);
     m_till.reset();
+}
+
+void TestE2eTopUp::settleOnTheTwelfth()
+{
+    // The counter's clock on a day of its own (the receipt's number and date stay the same
+    // whenever the test runs), in the cashier's period of that day: the office takes a
+    // document settled within her periods at the till, never before the first.
+    TestSeam<CounterClock>::set([] { return QDateTime(QDate(2026, 12, 12), QTime(10, 0)); });
+    FilePeek db(m_till->officeDb());
+    QVERIFY(db.exec("UPDATE user_shift SET start_date = '2026-12-12 08:00:00' WHERE end_date IS NULL"
+                    " AND start_date > '2026-12-12 08:00:00'"));
 }
 
 ClientPayForm *TestE2eTopUp::open(const QJsonObject &record)
@@ -175,7 +188,7 @@ double TestE2eTopUp::balanceOf(const QString &clientId)
 
 void TestE2eTopUp::cashTopUpPrintsAndBooks()
 {
-    TestSeam<CounterClock>::set([] { return QDateTime(QDate(2026, 12, 12), QTime(10, 0)); });
+    settleOnTheTwelfth();
     QPointer<ClientPayForm> f = open(member(Zhang, "8800001", "张敏", "500.00", "1"));
     QSignalSpy over(f.data(), &ClientPayForm::SaveOver);
     type(f, "tx_balance", "100");
@@ -468,7 +481,7 @@ void TestE2eTopUp::fromTheSellingWindow()
     QFETCH(QString, question);
     QFETCH(QStringList, labels);
     QFETCH(double, booked);
-    TestSeam<CounterClock>::set([] { return QDateTime(QDate(2026, 12, 12), QTime(10, 0)); });
+    settleOnTheTwelfth();
     if (code == "owes 80") {
         FilePeek db(m_till->officeDb());
         QVERIFY(db.exec("UPDATE client SET pre_amt = 0, rece_amt = 80 WHERE client_id = ?", {id}));

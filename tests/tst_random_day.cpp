@@ -2914,18 +2914,17 @@ void TestRandomDay::day()
     if (!broken.isEmpty())
         QFAIL(qPrintable(broken));
     // The operator's check of the day's books, read from their first day as the server reads a
-    // store's books: clean, as the day's own audit found them. (Kept bills the office booked
-    // beyond a member's account are named apart: the office books them as they stand, until it
-    // refuses them as it refuses any other.)
+    // store's books: clean, as the day's own audit found them (a kept bill beyond a member's
+    // account included: the office refuses it as it refuses any other).
     QTemporaryDir scratch;
     QString said;
     const int checked = ServerProcess::command(
         ServerProcess::servingArguments(till.officeDb(), scratch.path()) << QStringLiteral("--check"), &said);
     QStringList findings;
     for (const QString &line : said.split(QLatin1Char('\n')))
-        if (line.startsWith(QLatin1String("finding: ")) && !line.startsWith(QLatin1String("finding: kept beyond the account: ")))
+        if (line.startsWith(QLatin1String("finding: ")))
             findings << line;
-    QVERIFY2(findings.isEmpty() && (checked == 0 || said.contains(QLatin1String("finding: kept beyond the account: "))),
+    QVERIFY2(findings.isEmpty() && checked == 0,
              qPrintable(QStringLiteral("seed %1, the operator's check:\n%2").arg(seed).arg(said)));
     qInfo().noquote() << QStringLiteral("seed %1 (%2): %3 steps (%4), the books add up")
                              .arg(seed)

@@ -35,6 +35,13 @@ Answer addSaleHangUp(Context &c)
     const QJsonValue lines = c.params.value(QStringLiteral("ProductList"));
     if (!lines.isArray() || lines.toArray().isEmpty())
         return Answer::fail(QStringLiteral("挂单没有商品"));
+    // A parked bill's member is one of the store's own: its lines come back priced for her.
+    const QString clientId = jsonText(c.params.value(QStringLiteral("ClientId"))).trimmed();
+    if (!clientId.isEmpty()
+        && !c.db.scalar(QStringLiteral("SELECT 1 FROM client WHERE client_id = ? AND ") + ofStore("contact_id"),
+                        {clientId, contactId, contactId})
+                .isValid())
+        return Answer::fail(QStringLiteral("会员不存在"));
 
     c.db.exec(QStringLiteral("DELETE FROM hang_bill WHERE contact_id = ? AND user_id = ? AND device_id = ?"),
               {contactId, userId, deviceId});

@@ -349,7 +349,9 @@ TopUpFigures topUpFigures(qint64 before, qint64 added)
 // till may have sold to her since this one last read her): the counter's are not kept. A top-up carrying the counter's "ClientReceiveKey" is
 // stored once per store and key: a repeat is answered with the stored top-up, another
 // top-up under a used key is refused. One carrying "ClientSettleTime" (kept by the counter
-// and posted late) is booked at that time and in the login period open then.
+// and posted late) is booked at that time, in the login period open when it lands; a time the
+// office's clock says it cannot have been settled at is refused (a kept one's refusal recorded
+// under its key). A top-up only adds to her account: her balance refuses none.
 Answer addClientReceive(Context &c)
 {
     const QString contactId = c.store();
@@ -360,8 +362,10 @@ Answer addClientReceive(Context &c)
 
     // Everything the top-up is decided against, read at once under the store's lock.
     CounterDocument doc(c, userId, deviceId, "receive");
-    if (!clientKey.isEmpty())
+    if (!clientKey.isEmpty()) {
         doc.readKept(clientKey, "receive_client_key", "client_receive", "receive_id", "receive_json");
+        doc.readRefusal(clientKey);
+    }
     doc.readAccount(clientId);
     doc.read();
 
@@ -375,6 +379,9 @@ Answer addClientReceive(Context &c)
             return Answer::fail(QStringLiteral("充值单号已使用，内容与已保存的充值不同"));
         return Answer::ok(receiveAnswer(parsedJson(doc.value("kept"))));
     }
+    const QString refusedBefore = doc.refusedBefore(digest);
+    if (!refusedBefore.isEmpty())
+        return Answer::fail(refusedBefore);
 
     if (!doc.memberFound())
         return Answer::fail(QStringLiteral("会员不存在"));
@@ -387,6 +394,10 @@ Answer addClientReceive(Context &c)
     const int payWay = c.params.value(QStringLiteral("TopUpType")).toInt();
     if (payWay < 1 || payWay > 4)
         return Answer::fail(QStringLiteral("充值方式不正确"));
+
+    const QString late = doc.settleTimeRefusal();
+    if (!late.isEmpty())
+        return doc.refuse(late, digest);
 
     const QString shiftId = doc.period();
     if (shiftId.isEmpty())

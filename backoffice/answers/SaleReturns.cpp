@@ -278,6 +278,8 @@ Answer addSaleReturn(Context &c)
         doc.reads.add(QStringLiteral("kept_answer"), QStringLiteral("SELECT answer_json FROM return_client_key"
                                                                     " WHERE contact_id = ? AND client_key = ?"),
                       {contactId, clientKey});
+    if (!clientKey.isEmpty())
+        doc.readRefusal(clientKey);
     if (!saleId.isEmpty())
         doc.reads.add(QStringLiteral("sale_member"), QStringLiteral("SELECT COALESCE(client_id, '') FROM sale_bill"
                                                                     " WHERE contact_id = ? AND sale_id = ?"),
@@ -296,6 +298,10 @@ Answer addSaleReturn(Context &c)
         return Answer::fail(refused);
     if (!doc.value("kept_answer").isNull())
         return Answer::ok(parsedJson(doc.value("kept_answer")));
+    const QString digest = contentDigest(c.params);
+    const QString refusedBefore = doc.refusedBefore(digest);
+    if (!refusedBefore.isEmpty())
+        return Answer::fail(refusedBefore);
 
     if (lines.isEmpty())
         return Answer::fail(QStringLiteral("退货单没有商品"));
@@ -404,7 +410,11 @@ Answer addSaleReturn(Context &c)
     }
 
     // Booked when it was refunded: a return the counter kept and posts late still belongs
-    // to that day and to the login period open then.
+    // to that day, in the login period open when it lands; a time the office's clock says it
+    // cannot have been refunded at is refused (a kept one's refusal recorded under its key).
+    const QString late = doc.settleTimeRefusal();
+    if (!late.isEmpty())
+        return doc.refuse(late, digest);
     const QString shiftId = doc.period();
     if (shiftId.isEmpty())
         return Answer::fail(QStringLiteral("没有登录期间，请重新登录"));

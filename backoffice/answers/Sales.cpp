@@ -118,7 +118,9 @@ QJsonObject saleAnswer(Connection &db, const QJsonObject &stored, const CounterD
 // store and key: a repeat (the counter lost the first reply, or posts a kept bill again)
 // is answered with the stored bill; another bill under a used key is refused. A bill
 // carrying the counter's "ClientSettleTime" is booked at that time: its date, the day of
-// its number and the login period open then, however late it arrives.
+// its number, in the login period open when it lands, however late it arrives; a time the
+// office's clock says it cannot have been settled at is refused. A bill the counter kept is
+// decided as any other (see below); a refusal of it is recorded under its key.
 Answer addSale(Context &c)
 {
     const QString contactId = c.store();
@@ -129,8 +131,10 @@ Answer addSale(Context &c)
 
     // Everything the bill is decided against, read at once under the store's lock.
     CounterDocument doc(c, userId, deviceId, "sale");
-    if (!clientKey.isEmpty())
+    if (!clientKey.isEmpty()) {
         doc.readKept(clientKey, "sale_client_key", "sale_bill", "sale_id", "bill_json");
+        doc.readRefusal(clientKey);
+    }
     if (!clientId.isEmpty()) {
         doc.readAccount(clientId);
         doc.reads.add("allow_owing", QStringLiteral("SELECT value FROM sys_config WHERE contact_id = ?"
@@ -150,10 +154,38 @@ Answer addSale(Context &c)
             return Answer::fail(QStringLiteral("单据号已使用，内容与已保存的销售单不同"));
         return Answer::ok(saleAnswer(c.db, parsedJson(doc.value("kept")), doc, clientId));
     }
+    const QString refusedBefore = doc.refusedBefore(digest);
+    if (!refusedBefore.isEmpty())
+        return Answer::fail(refusedBefore);
 
     const QJsonArray lines = c.params.value(QStringLiteral("ProductList")).toArray();
     if (lines.isEmpty())
         return Answer::fail(QStringLiteral("销售单没有商品"));
+    const QString late = doc.settleTimeRefusal();
+    if (!late.isEmpty())
+        return doc.refuse(late, digest);
+
+    if (!clientId.isEmpty()) {
+        // Decided here, against the account as the books hold it in the transaction that
+        // books the bill: the counter's view of it may be stale (a return or a top-up since,
+        // another till). A bill is refused where it spends more stored value than she holds,
+        // or leaves her owing while she still holds some or where the store lets no member
+        // owe: settled at once, the cashier settles it again; kept (settled while the office
+        // was away), it is refused as it lands, the refusal recorded, and the counter shows it
+        // and never sends it again: she never owes what she did not agree to.
+        if (!doc.memberFound())
+            return Answer::fail(QStringLiteral("会员不存在"));
+        const qint64 balance = doc.balance();
+        const qint64 storedValue = cents(jsonNumber(c.params, "PreAmt"));
+        const qint64 shortfall = owedOnBill(c.params);
+        if (storedValue > qMax<qint64>(balance, 0))
+            return doc.refuse(QStringLiteral("会员储值卡余额不足，请改用其他方式付款"), digest);
+        if (shortfall > 0 && balance - storedValue > 0)
+            return doc.refuse(QStringLiteral("储值卡有余额，不允许欠款结算"), digest);
+        if (shortfall > 0 && doc.value("allow_owing").toString().toDouble() == 0)
+            return doc.refuse(QStringLiteral("本店不允许会员欠款"), digest);
+    }
+
     const QString shiftId = doc.period();
     if (shiftId.isEmpty())
         return Answer::fail(QStringLiteral("没有登录期间，请重新登录"));
@@ -184,29 +216,8 @@ Answer addSale(Context &c)
     }
     bill.insert(QStringLiteral("ProductList"), storedLines);
 
-    if (!clientId.isEmpty()) {
-        // Decided here, against the account as the books hold it in the transaction that
-        // books the bill: the counter's view of it may be stale (a return or a top-up since,
-        // another till). A bill settled at once is refused where it spends more stored value
-        // than she holds, or leaves her owing while she still holds some, and the cashier
-        // settles it again. A kept bill was settled while the office was away: its goods are
-        // gone and its money taken, so it is booked as it stands; what she holds pays its
-        // debt first, as the account is one balance.
-        if (!doc.memberFound())
-            return Answer::fail(QStringLiteral("会员不存在"));
-        const qint64 balance = doc.balance();
-        const qint64 storedValue = cents(jsonNumber(bill, "PreAmt"));
-        const qint64 shortfall = owedOnBill(bill);
-        if (!postedKept(c.params)) {
-            if (storedValue > qMax<qint64>(balance, 0))
-                return Answer::fail(QStringLiteral("会员储值卡余额不足，请改用其他方式付款"));
-            if (shortfall > 0 && balance - storedValue > 0)
-                return Answer::fail(QStringLiteral("储值卡有余额，不允许欠款结算"));
-            if (shortfall > 0 && doc.value("allow_owing").toString().toDouble() == 0)
-                return Answer::fail(QStringLiteral("本店不允许会员欠款"));
-        }
-        doc.moveAccount(-(storedValue + shortfall), jsonNumber(bill, "TotalPoints"));
-    }
+    if (!clientId.isEmpty())
+        doc.moveAccount(-(cents(jsonNumber(bill, "PreAmt")) + owedOnBill(bill)), jsonNumber(bill, "TotalPoints"));
 
     doc.writes.add(QStringLiteral("INSERT INTO sale_bill(sale_id, contact_id, sob_id, sale_no, user_id, device_id,"
                                   " client_id, shift_id, create_date, sale_amt, fa_rece_amt, bill_json, book_seq, booked_at)"
@@ -356,6 +367,17 @@ Answer ticketPrint(Context &c)
     if (!repeated.isUndefined())
         return Answer::ok(repeated);
     const QString contactId = c.store();
+    // A coupon is bound to a member of the store that issues it, never of another: the member
+    // is the one the store's own books find under the id (a guest's coupon is bound to none).
+    QString clientId = c.text("ClientId").trimmed();
+    if (!clientId.isEmpty()) {
+        clientId = c.db.scalar(QStringLiteral("SELECT client_id FROM client WHERE client_id = ? AND ")
+                                   + ofStore("contact_id"),
+                               {clientId, contactId, contactId})
+                       .toString();
+        if (clientId.isEmpty())
+            return Answer::fail(QStringLiteral("会员不存在"));
+    }
     const double saleAmt = c.params.value(QStringLiteral("SaleAmt")).toDouble();
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     const Rows activities = c.db.select(
@@ -375,7 +397,7 @@ Answer ticketPrint(Context &c)
         const QString end = activity.value(QStringLiteral("end_date")).toString();
         c.db.exec(QStringLiteral("INSERT INTO coupon(coupon_id, contact_id, coupon_code, activity_id, client_id,"
                                  " coupon_state, start_date, end_date) VALUES (?, ?, ?, ?, ?, 0, ?, ?)"),
-                  {newId(), contactId, code, activity.value(QStringLiteral("activity_id")), c.text("ClientId"),
+                  {newId(), contactId, code, activity.value(QStringLiteral("activity_id")), clientId,
                    start, end});
         records.append(QJsonObject{
             {QStringLiteral("activityname"), activity.value(QStringLiteral("activity_name")).toString()},
