@@ -1319,7 +1319,10 @@ QString stalled(const StallWatch &watch, const QString &till, int timeoutMs)
                              .arg(watch.answered())
                              .arg(watch.longestMsecs());
 #ifdef __SANITIZE_ADDRESS__
-    const qint64 limit = timeoutMs;
+    // The sanitized program runs some times slower, beside as many tests as cores: a window
+    // that waits on its office is the plain build's to judge (half a second); here only a wait
+    // far past a request's whole time is.
+    const qint64 limit = 3 * qint64(timeoutMs);
 #else
     Q_UNUSED(timeoutMs);
     const qint64 limit = 500;
