@@ -736,7 +736,14 @@ void TestServerProbes::probe()
     case Probe::HalfHandshakes:
         break;
     case Probe::HealthChecks:
+#ifdef __SANITIZE_ADDRESS__
+        // Some times slower under the sanitizer, the 240 monitors of one address outlast the
+        // strangers' share of it, whose oldest connections are then cut (the bound at work);
+        // every one answered is answered 200.
+        QVERIFY2(seen.count(200) + seen.count(-1) == seen.total() && seen.count(200) >= 240, qPrintable(seen.text()));
+#else
         QVERIFY2(seen.count(200) == seen.total() && seen.total() >= 240, qPrintable(seen.text()));
+#endif
         // One connection for the health's look beside the books' workers and the logins' (at
         // most five), and the first thread's, which opened the books.
         if (TestBooks::onPostgres())
