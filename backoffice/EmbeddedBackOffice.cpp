@@ -456,12 +456,20 @@ public:
         if (!db.onPostgres() || !db.isOpen())
             return;
         if (!db.scalar(QStringLiteral("SELECT pg_try_advisory_lock(CAST(? AS BIGINT))"), {Key}).toBool()) {
-            const bo::Row holder = db.selectOne(
-                QStringLiteral("SELECT a.pid, COALESCE(host(a.client_addr), 'this machine') AS address,"
-                               " a.backend_start FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid"
-                               " WHERE l.locktype = 'advisory' AND l.granted AND l.objsubid = 1"
-                               " AND CAST(l.classid AS BIGINT) * 4294967296 + CAST(l.objid AS BIGINT) = ?"),
-                {Key});
+            // A 64-bit key stands in pg_locks as its two halves. Compared half by half: other
+            // keys held meanwhile (a store's lock, high bits set) would overflow a product.
+            // Who holds the turn is only told, so a look-up that fails waits all the same.
+            bo::Row holder;
+            try {
+                holder = db.selectOne(
+                    QStringLiteral("SELECT a.pid, COALESCE(host(a.client_addr), 'this machine') AS address,"
+                                   " a.backend_start FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid"
+                                   " WHERE l.locktype = 'advisory' AND l.granted AND l.objsubid = 1"
+                                   " AND CAST(l.classid AS BIGINT) = ? AND CAST(l.objid AS BIGINT) = ?"),
+                    {qint64(quint64(Key) >> 32), qint64(quint64(Key) & 0xffffffffULL)});
+            } catch (const bo::DbFault &fault) {
+                qWarning() << "who holds the turn to open the books could not be read:" << fault.what;
+            }
             qWarning().noquote() << QStringLiteral("another server (PostgreSQL process %1, from %2, connected at %3) is"
                                                    " opening the books, making or bringing them up to date: waiting"
                                                    " for it")

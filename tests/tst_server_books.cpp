@@ -291,6 +291,9 @@ void TestServerBooks::postgresBooksOpenedByOneServerAtATime()
         QVERIFY2(holder.open(), qPrintable(holder.lastError().text()));
         QSqlQuery take(holder);
         QVERIFY(take.exec(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(0x42616b4f7570LL)));
+        // A key with its high bits set held meanwhile, as a store's lock may be: the waiting
+        // server's look for who holds its turn must read past it.
+        QVERIFY(take.exec(QStringLiteral("SELECT pg_advisory_lock(-5)")));
         ServerProcess waiting(onBooks(books, dir) << "--listen" << "127.0.0.1:0", dir.filePath(QStringLiteral("s.log")));
         QTRY_VERIFY_WITH_TIMEOUT(waiting.log().contains(QLatin1String("is opening the books")), Hang);
         // It waits, and has not made the books meanwhile.
@@ -298,6 +301,7 @@ void TestServerBooks::postgresBooksOpenedByOneServerAtATime()
         QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = current_schema()")).toInt(), 0);
         QSqlQuery release(holder);
         QVERIFY(release.exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(0x42616b4f7570LL)));
+        QVERIFY(release.exec(QStringLiteral("SELECT pg_advisory_unlock(-5)")));
         QVERIFY2(waiting.waitListening(Hang), qPrintable(waiting.log()));
         QVERIFY2(waiting.log().contains(QLatin1String("made new books in the PostgreSQL database")), qPrintable(waiting.log()));
         // A second server on the same books starts beside it.
