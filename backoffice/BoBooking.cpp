@@ -33,18 +33,17 @@ void addPeriod(Writes &writes, const QString &shiftId, const QString &contactId,
 void moveStock(Writes &writes, const QString &contactId, const QList<StockLine> &lines, StockMove move)
 {
     RowSet rows("r", {{"contact_id", "TEXT"}, {"product_id", "TEXT"}, {"unit_id", "TEXT"}, {"pieces", "REAL"}});
+    // Goods going out are rows of pieces below zero: one statement, whichever way they move.
     for (const StockLine &line : lines)
-        rows.append({contactId, line.productId, line.unitId, line.pieces});
+        rows.append({contactId, line.productId, line.unitId, move == StockMove::Out ? -line.pieces : line.pieces});
     // One row a product (PostgreSQL updates each row once a statement): a product on two lines
     // moves by both.
-    const QString by = move == StockMove::Out ? QStringLiteral("cur_store_count - s.moved")
-                                              : QStringLiteral("cur_store_count + s.moved");
-    writes.over(rows, QStringLiteral("UPDATE product SET cur_store_count = ") + by
-                          + QStringLiteral(" FROM (SELECT r.contact_id, r.product_id, SUM(r.pieces * CASE WHEN"
-                                           " u.is_main = 0 AND u.unit_ratio > 0 THEN u.unit_ratio ELSE 1 END) AS moved"
-                                           " FROM %1 LEFT JOIN product_unit u ON u.contact_id = r.contact_id"
-                                           " AND u.unit_id = r.unit_id GROUP BY r.contact_id, r.product_id) AS s"
-                                           " WHERE product.contact_id = s.contact_id AND product.product_id = s.product_id"));
+    writes.over(rows, QStringLiteral("UPDATE product SET cur_store_count = cur_store_count + s.moved"
+                                     " FROM (SELECT r.contact_id, r.product_id, SUM(r.pieces * CASE WHEN"
+                                     " u.is_main = 0 AND u.unit_ratio > 0 THEN u.unit_ratio ELSE 1 END) AS moved"
+                                     " FROM %1 LEFT JOIN product_unit u ON u.contact_id = r.contact_id"
+                                     " AND u.unit_id = r.unit_id GROUP BY r.contact_id, r.product_id) AS s"
+                                     " WHERE product.contact_id = s.contact_id AND product.product_id = s.product_id"));
 }
 
 CounterDocument::CounterDocument(Context &c, const QString &userId, const QString &deviceId, const char *kind)
