@@ -47,8 +47,15 @@ public:
     // opened among the writes, which the next login goes on with. Empty: the cashier never had
     // a period on the device, and has no document to book.
     QString period();
-    // The document's number of the day, the store's counter of its kind moved among the writes.
+    // The document's number of the day, the store's counter of its kind moved among the writes
+    // (never lowered). A kept document sent again under the number the office once gave it
+    // ("ClientPrintedNo": its books were put back from a copy that lacks it) keeps that number,
+    // the one on the customer's receipt.
     int nextNumber();
+    // Why the number the counter printed cannot be this document's: not of its kind and day, or
+    // another document of the store holds it (a number is never given to two). Empty when it
+    // can, and when the document carries none.
+    QString printedRefusal() const;
 
     QString store() const { return m_c.store(); }
     bool memberFound() const { return m_memberFound; }
@@ -73,6 +80,7 @@ private:
     QString m_deviceId;
     QString m_kind;
     QString m_clientId;
+    QString m_printed;   // the number the counter printed, of a kept document sent again
     QDateTime m_settled;
     Row m_read;
     bool m_memberFound = false;
@@ -91,6 +99,19 @@ struct StockLine
 };
 enum class StockMove { Out, Back };
 void moveStock(Writes &writes, const QString &contactId, const QList<StockLine> &lines, StockMove move);
+
+// The number a counter printed, read: its kind ("sale", "return", "receive") and day
+// ("yyyyMMdd") and its running number; false for anything else.
+struct PrintedNumber
+{
+    QString kind;
+    QString day;
+    int number = 0;
+};
+bool parsePrintedNumber(const QString &text, PrintedNumber *printed);
+// Moves the store's running numbers past the numbers a till printed, among the writes (none
+// lowered).
+void movePastPrinted(Writes &writes, const QString &contactId, const QList<PrintedNumber> &printed);
 
 // Opens a login period among the writes.
 void addPeriod(Writes &writes, const QString &shiftId, const QString &contactId, const QString &sobId,

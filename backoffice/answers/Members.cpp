@@ -392,6 +392,8 @@ Answer addClientReceive(Context &c)
     if (shiftId.isEmpty())
         return Answer::fail(QStringLiteral("没有登录期间，请重新登录"));
 
+    if (const QString printed = doc.printedRefusal(); !printed.isEmpty())
+        return Answer::fail(printed);
     const QString day = doc.day();
     const int receiveNumber = doc.nextNumber();
 

@@ -408,6 +408,8 @@ Answer addSaleReturn(Context &c)
     const QString shiftId = doc.period();
     if (shiftId.isEmpty())
         return Answer::fail(QStringLiteral("没有登录期间，请重新登录"));
+    if (const QString printed = doc.printedRefusal(); !printed.isEmpty())
+        return Answer::fail(printed);
     const QString day = doc.day();
     const int number = doc.nextNumber();
     const QString returnId = newId();

@@ -158,6 +158,8 @@ Answer addSale(Context &c)
     if (shiftId.isEmpty())
         return Answer::fail(QStringLiteral("没有登录期间，请重新登录"));
 
+    if (const QString printed = doc.printedRefusal(); !printed.isEmpty())
+        return Answer::fail(printed);
     const QString day = doc.day();
     const int saleNumber = doc.nextNumber();
 
