@@ -1,6 +1,7 @@
 #include "BoBooking.h"
 
 #include <QDate>
+#include <QUuid>
 
 namespace bo {
 
@@ -33,11 +34,12 @@ struct NumberedKind
     const char *prefix;
     const char *table;
     const char *column;
+    const char *idColumn;
 };
 const NumberedKind NumberedKinds[] = {
-    {"sale", "XS", "sale_bill", "sale_no"},
-    {"return", "TH", "sale_return", "return_no"},
-    {"receive", "CZ", "client_receive", "receive_no"},
+    {"sale", "XS", "sale_bill", "sale_no", "sale_id"},
+    {"return", "TH", "sale_return", "return_no", "return_id"},
+    {"receive", "CZ", "client_receive", "receive_no", "receive_id"},
 };
 
 const NumberedKind *numberedKind(const QString &kind)
@@ -120,11 +122,21 @@ CounterDocument::CounterDocument(Context &c, const QString &userId, const QStrin
     // numbered by the office alone.
     if (postedKept(c.params))
         m_printed = c.text(PrintedNumberKey).trimmed();
-    if (const NumberedKind *numbered = m_printed.isEmpty() ? nullptr : numberedKind(m_kind))
+    if (const NumberedKind *numbered = m_printed.isEmpty() ? nullptr : numberedKind(m_kind)) {
         reads.add("printed_taken",
                   QStringLiteral("SELECT 1 FROM %1 WHERE contact_id = ? AND %2 = ?")
                       .arg(QLatin1String(numbered->table), QLatin1String(numbered->column)),
                   {c.store(), m_printed});
+        // Only an id of the office's own form.
+        const QUuid id(c.text(PrintedIdKey).trimmed());
+        if (!id.isNull()) {
+            m_printedId = id.toString(QUuid::WithoutBraces);
+            reads.add("printed_id_taken",
+                      QStringLiteral("SELECT 1 FROM %1 WHERE contact_id = ? AND %2 = ?")
+                          .arg(QLatin1String(numbered->table), QLatin1String(numbered->idColumn)),
+                      {c.store(), m_printedId});
+        }
+    }
     readCounter(reads, c.store(), userId, deviceId);
     reads.add("open_period",
               QStringLiteral("SELECT shift_id FROM user_shift WHERE user_id = ? AND device_id = ?"
@@ -196,6 +208,19 @@ QString CounterDocument::printedRefusal() const
     if (!m_read.value(QStringLiteral("printed_taken")).isNull())
         return QStringLiteral("单据号%1已被本店另一张单据使用").arg(m_printed);
     return QString();
+}
+
+QString CounterDocument::documentId() const
+{
+    if (m_printedId.isEmpty() || !printedRefusal().isEmpty() || !m_read.value(QStringLiteral("printed_id_taken")).isNull())
+        return newId();
+    return m_printedId;
+}
+
+QString lineIdOf(const QString &documentId, int lineNo)
+{
+    static const QUuid lines(QStringLiteral("3c9e7a21-5b4d-4f08-a6e2-91d0c7b35f14"));
+    return QUuid::createUuidV5(lines, documentId + QLatin1Char('/') + QString::number(lineNo)).toString(QUuid::WithoutBraces);
 }
 
 int CounterDocument::nextNumber()

@@ -56,6 +56,10 @@ public:
     // another document of the store holds it (a number is never given to two). Empty when it
     // can, and when the document carries none.
     QString printedRefusal() const;
+    // The document's id: the one the office gave it before, where it is sent again under its
+    // printed number with that id ("ClientPrintedId") and the store's books do not hold it (a
+    // return sent back after it names its bill by that id), else a new one.
+    QString documentId() const;
 
     QString store() const { return m_c.store(); }
     bool memberFound() const { return m_memberFound; }
@@ -81,6 +85,7 @@ private:
     QString m_kind;
     QString m_clientId;
     QString m_printed;   // the number the counter printed, of a kept document sent again
+    QString m_printedId;   // and the id the office gave it then
     QDateTime m_settled;
     Row m_read;
     bool m_memberFound = false;
@@ -109,6 +114,9 @@ struct PrintedNumber
     int number = 0;
 };
 bool parsePrintedNumber(const QString &text, PrintedNumber *printed);
+// A document line's id, the same each time the document is booked under the same id: a
+// document sent back after a restore keeps the line ids a return names.
+QString lineIdOf(const QString &documentId, int lineNo);
 // Moves the store's running numbers past the numbers a till printed, among the writes (none
 // lowered).
 void movePastPrinted(Writes &writes, const QString &contactId, const QList<PrintedNumber> &printed);

@@ -197,6 +197,8 @@ inline constexpr char KeptKey[] = "ClientKept";
 // The number a counter printed on a document the office acknowledged, sent with the document
 // again when the books no longer hold it (put back from a copy): how it travels, not what it is.
 inline constexpr char PrintedNumberKey[] = "ClientPrintedNo";
+// And the id the office gave it then.
+inline constexpr char PrintedIdKey[] = "ClientPrintedId";
 // What a till tells at its login and asks at its update check, so that books put back from a
 // copy give back what the tills printed: the highest number of each kind and day it printed
 // (a list of numbers), and the kind and key of the document it last saw acknowledged

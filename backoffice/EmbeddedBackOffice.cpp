@@ -928,6 +928,7 @@ QString contentDigest(const QJsonObject &params)
     QJsonObject document = params;
     document.remove(QLatin1String(KeptKey));
     document.remove(QLatin1String(PrintedNumberKey));
+    document.remove(QLatin1String(PrintedIdKey));
     return QString::fromLatin1(
         QCryptographicHash::hash(QJsonDocument(document).toJson(QJsonDocument::Compact), QCryptographicHash::Sha256)
             .toHex());

@@ -37,9 +37,12 @@ PendingBills::Entry entryOf(const char *kind, const QString &key, const QString 
     return e;
 }
 
-QJsonObject replyOf(const char *numberKey, const QString &number)
+QJsonObject replyOf(const char *numberKey, const QString &number, const QString &id = QString())
 {
-    return QJsonObject{{"IsSuccess", "true"}, {"Data", QJsonObject{{QLatin1String(numberKey), number}}}};
+    QJsonObject data{{QLatin1String(numberKey), number}};
+    if (!id.isEmpty())
+        data.insert(QString::fromLatin1(numberKey).replace(QStringLiteral("No"), QStringLiteral("Id")), id);
+    return QJsonObject{{"IsSuccess", "true"}, {"Data", data}};
 }
 
 } // namespace
@@ -205,7 +208,7 @@ void TestAcknowledgedDocuments::sentBackInOrderUnderItsNumber()
     // A bill kept while the office was away waits already.
     QVERIFY(ledger.open(PendingBills::saleKind(), entryOf("sale", "kept").document));
     QCOMPARE(ledger.releaseOpen(), 1);
-    QVERIFY(ledger.acknowledge(entryOf("sale", "a"), replyOf("SaleNo", "XS202612160004")));
+    QVERIFY(ledger.acknowledge(entryOf("sale", "a"), replyOf("SaleNo", "XS202612160004", "sale-id-a")));
     QVERIFY(ledger.acknowledge(entryOf("topup", "b"), replyOf("ReceiveNo", "CZ202612160001")));
     QVERIFY(ledger.acknowledge(entryOf("sale", "c"), replyOf("SaleNo", "XS202612160007")));
     QVERIFY(ledger.acknowledge(entryOf("sale", "d", Other), replyOf("SaleNo", "XS202612160001")));
@@ -217,12 +220,24 @@ void TestAcknowledgedDocuments::sentBackInOrderUnderItsNumber()
         order << e.key + QLatin1Char('=') + e.document.value("ClientPrintedNo").toString();
     QCOMPARE(order, (QStringList{"kept=", "a=XS202612160004", "b=CZ202612160001", "c=XS202612160007"}));
     QCOMPARE(waiting.at(2).kind, QStringLiteral("topup"));
+    // With the id the office gave it, which a return sent back after it names.
+    QCOMPARE(waiting.at(1).document.value("ClientPrintedId").toString(), QStringLiteral("sale-id-a"));
+    QVERIFY(!waiting.at(3).document.contains("ClientPrintedId"));
     QCOMPARE(waiting.at(1).followUp, entryOf("sale", "a").followUp);
     QCOMPARE(waiting.at(1).settledAt, QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
     // Once: nothing acknowledged of the store is left to send back a second time; another
     // store's stays its own.
     QVERIFY(ledger.acknowledged(Store).isEmpty());
     QCOMPARE(ledger.sendBack(Store), 0);
+    // Until they are booked again a login reports their numbers still, with no last key to ask
+    // about.
+    const QJsonObject report = ledger.restoreReport(Store);
+    QStringList reported;
+    for (const QJsonValue &v : report.value("ClientPrintedNos").toArray())
+        reported << v.toString();
+    reported.sort();
+    QCOMPARE(reported, (QStringList{"CZ202612160001", "XS202612160007"}));
+    QVERIFY(!report.contains("ClientLastKey"));
     QCOMPARE(ledger.acknowledged(Other).size(), 1);
     QCOMPARE(ledger.count(), 4);
 }

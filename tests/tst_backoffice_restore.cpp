@@ -52,6 +52,7 @@ struct Bill
 {
     QJsonObject document;
     QString number;   // the office's, as printed
+    QJsonObject reply;   // the office's answer
 };
 
 } // namespace
@@ -74,7 +75,9 @@ private:
     // the reply's data.
     QJsonObject logIn(Till &till, const QJsonObject &report = QJsonObject());
     Bill sell(const Till &till, const QDateTime &settled = QDateTime::currentDateTime());
-    // The bill sent again as a till sends back what the books lack.
+    // One water of the bill back in cash.
+    Bill giveBack(const Till &till, const Bill &bill);
+    // The document sent again as a till sends back what the books lack (a return by its route).
     QJsonObject sendBack(const Till &till, const Bill &bill, const QString &number = QString());
     // The books as they stand now, and put back (the office closed meanwhile).
     void copyBooks(const QString &to);
@@ -175,7 +178,32 @@ Bill TestBackOfficeRestore::sell(const Till &till, const QDateTime &settled)
     for (auto it = figures.begin(); it != figures.end(); ++it)
         bill.insert(it.key(), it.value());
     const QJsonObject sold = serve("WSSale", "addSale", "Sale/AddSale", bill, till.token);
-    return Bill{bill, sold.value("Data").toObject().value("SaleNo").toString()};
+    const QJsonObject data = sold.value("Data").toObject();
+    return Bill{bill, data.value("SaleNo").toString(), data};
+}
+
+Bill TestBackOfficeRestore::giveBack(const Till &till, const Bill &bill)
+{
+    bo::Connection db(QStringLiteral("give-back"), m_office->databasePath());
+    const QString lineId = db.scalar("SELECT l.line_id FROM sale_line l JOIN sale_bill b ON b.sale_id = l.sale_id"
+                                     " WHERE b.contact_id = ? AND b.sale_no = ?",
+                                     {Store, bill.number})
+                               .toString();
+    const double price = m_line.value("SalePrice").toDouble();
+    QJsonObject line{{"Id", lineId}, {"ProductId", m_line.value("ProductId")}, {"UnitId", m_line.value("UnitId")},
+                     {"ProductName", m_line.value("ProductName")}, {"BarCode", "6902345678903"}, {"PointRule", 10.0},
+                     {"DiscountPrice", price}, {"ReturnCount", 1}, {"ReturnPrice", price}, {"ReturnAmt", price},
+                     {"AfterAmt", price}};
+    QJsonObject doc{{"ContactId", Store}, {"SOBId", till.sobId}, {"UserId", till.userId}, {"DeviceId", till.deviceId},
+                    {"ReturnAmt", price}, {"FAReceAmt", price}, {"ReceAmt", price}, {"CashAmt", price},
+                    {"BankAmt", 0.0}, {"PreAmt", 0.0}, {"FractionAmt", 0.0}, {"DiscountRate", 100.0},
+                    {"TotalPoints", 0.0}, {"SaleId", bill.reply.value("SaleId")}, {"ClientId", ""}, {"payType", "1"},
+                    {"ClientBillKey", newKey()},
+                    {"ClientSettleTime", QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss")},
+                    {"ProductList", QJsonArray{line}}};
+    const QJsonObject returned = serve("WSSale", "addSaleReturn", "SaleReturn/AddSaleReturn", doc, till.token);
+    const QJsonObject data = returned.value("Data").toObject();
+    return Bill{doc, data.value("ReturnNo").toString(), data};
 }
 
 QJsonObject TestBackOfficeRestore::sendBack(const Till &till, const Bill &bill, const QString &number)
@@ -183,7 +211,12 @@ QJsonObject TestBackOfficeRestore::sendBack(const Till &till, const Bill &bill, 
     QJsonObject document = bill.document;
     document.insert("ClientKept", 1);
     document.insert("ClientPrintedNo", number.isEmpty() ? bill.number : number);
-    return serve("WSSale", "addSale", "Sale/AddSale", document, till.token);
+    const bool aReturn = document.contains("ReturnAmt");
+    const QJsonValue id = bill.reply.value(aReturn ? "ReturnId" : "SaleId");
+    if (!id.isUndefined())
+        document.insert("ClientPrintedId", id);
+    return aReturn ? serve("WSSale", "addSaleReturn", "SaleReturn/AddSaleReturn", document, till.token)
+                   : serve("WSSale", "addSale", "Sale/AddSale", document, till.token);
 }
 
 namespace {
@@ -216,6 +249,9 @@ void TestBackOfficeRestore::restoredBooksGetBackWhatTheTillsPrinted()
     const Bill twoAfter = sell(two);
     for (const Bill &b : oneAfter + QList<Bill>{twoAfter})
         QVERIFY2(!b.number.isEmpty(), "a bill after the copy was not booked");
+    // One water of till one's bill comes back at till two.
+    const Bill returned = giveBack(two, oneAfter.first());
+    QVERIFY2(!returned.number.isEmpty(), "the return was not booked");
     QCOMPARE(runningNumber(twoAfter.number), runningNumber(before.number) + 3);
 
     putBack(backup);
@@ -239,6 +275,11 @@ void TestBackOfficeRestore::restoredBooksGetBackWhatTheTillsPrinted()
     QJsonObject reply = sendBack(two, twoAfter);
     QVERIFY2(succeeded(reply), qPrintable(reply.value("Message").toString()));
     QCOMPARE(reply.value("Data").toObject().value("SaleNo").toString(), twoAfter.number);
+    // The return after it finds its bill under the id and lines the bill had: both came back.
+    reply = sendBack(two, returned);
+    QVERIFY2(succeeded(reply), qPrintable(reply.value("Message").toString()));
+    QCOMPARE(reply.value("Data").toObject().value("ReturnNo").toString(), returned.number);
+    QCOMPARE(reply.value("Data").toObject().value("ReturnId"), returned.reply.value("ReturnId"));
     // Sent again (its reply lost): the first answer, nothing booked twice.
     reply = sendBack(one, oneAfter.first());
     QVERIFY2(succeeded(reply), qPrintable(reply.value("Message").toString()));
@@ -250,7 +291,15 @@ void TestBackOfficeRestore::restoredBooksGetBackWhatTheTillsPrinted()
     bo::Connection db(QStringLiteral("restore-check"), m_office->databasePath());
     for (const Bill &b : QList<Bill>{before, oneAfter.at(0), oneAfter.at(1), twoAfter, threeFirst})
         QCOMPARE(db.scalar("SELECT count(*) FROM sale_bill WHERE contact_id = ? AND sale_no = ?", {Store, b.number}).toInt(), 1);
-    // Each in its own till's period.
+    QCOMPARE(db.scalar("SELECT sale_id FROM sale_bill WHERE contact_id = ? AND sale_no = ?", {Store, oneAfter.first().number})
+                 .toString(),
+             oneAfter.first().reply.value("SaleId").toString());
+    QCOMPARE(db.scalar("SELECT no_return_count FROM sale_line l JOIN sale_bill b ON b.sale_id = l.sale_id"
+                       " WHERE b.sale_no = ?",
+                       {oneAfter.first().number})
+                 .toDouble(),
+             1.0);
+        // Each in its own till's period.
     QCOMPARE(db.scalar("SELECT count(*) FROM sale_bill b JOIN user_shift s ON s.shift_id = b.shift_id"
                        " WHERE b.sale_no = ? AND s.device_id = ?",
                        {twoAfter.number, two.deviceId})

@@ -403,7 +403,7 @@ Answer addClientReceive(Context &c)
     doc.moveAccount(added, 0);
 
     QJsonObject stored = c.params;
-    const QString receiveId = newId();
+    const QString receiveId = doc.documentId();
     stored.insert(QStringLiteral("ReceiveId"), receiveId);
     stored.insert(QStringLiteral("ReceiveNo"), QStringLiteral("CZ%1%2").arg(day).arg(receiveNumber, 4, 10, QLatin1Char('0')));
     stored.insert(QStringLiteral("CreateDate"), doc.settled().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));

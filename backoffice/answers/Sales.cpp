@@ -164,7 +164,7 @@ Answer addSale(Context &c)
     const int saleNumber = doc.nextNumber();
 
     QJsonObject bill = c.params;
-    const QString saleId = newId();
+    const QString saleId = doc.documentId();
     const QString saleNo = QStringLiteral("XS%1%2").arg(day).arg(saleNumber, 4, 10, QLatin1Char('0'));
     const QString createDate = doc.settled().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     bill.insert(QStringLiteral("SaleId"), saleId);
@@ -230,7 +230,7 @@ Answer addSale(Context &c)
         const double count = jsonNumber(line, "SaleCount");
         const QString productId = jsonText(line.value(QStringLiteral("ProductId")));
         const QString unitId = jsonText(line.value(QStringLiteral("UnitId")));
-        lineRows.append({newId(), saleId, i + 1, productId, unitId, jsonText(line.value(QStringLiteral("BarCode"))),
+        lineRows.append({lineIdOf(saleId, i + 1), saleId, i + 1, productId, unitId, jsonText(line.value(QStringLiteral("BarCode"))),
                          count, compactJson(line)});
         stock << StockLine{productId, unitId, count};
     }

@@ -136,6 +136,7 @@ public:
         QDateTime acknowledgedAt;
         QJsonObject document;   // as posted (without the kept mark)
         QJsonObject followUp;
+        QJsonObject reply;      // the office's answer (its number, the id it gave)
     };
     // Keeps a booked document of a numbered kind (sale, return, top-up) with the office's
     // reply, and forgets what is older than keepDays(). False when not written.
@@ -147,7 +148,7 @@ public:
     // `[Ledger] KeepAcknowledgedDays` of cashier.ini, 14 without it (at least 1).
     static int keepDays();
     // What a login to that store tells the office ("ClientPrintedNos": the highest number of each kind and
-    // day acknowledged; "ClientLastKey": the kind and key last acknowledged); what an update
+    // day acknowledged, or sent back and waiting; "ClientLastKey": the kind and key last acknowledged); what an update
     // check asks (the last key alone, lastKeyReport()). Empty when nothing was acknowledged.
     QJsonObject restoreReport(const QString &contactId) const;
     QJsonObject lastKeyReport(const QString &contactId) const;
@@ -156,7 +157,8 @@ public:
     static bool booksLackLast(const QJsonObject &data);
     // The office's books lack what it acknowledged: every acknowledged document goes back into
     // the ledger for sending (Waiting), in the order acknowledged, under its key and with the
-    // number the customer holds ("ClientPrintedNo"). The store's alone. How many; -1 when not
+    // number the customer holds ("ClientPrintedNo") and the id the office gave it
+    // ("ClientPrintedId": a return sent back after it names its bill by it). The store's alone. How many; -1 when not
     // written.
     int sendBack(const QString &contactId);
 

@@ -21,19 +21,28 @@ constexpr int DefaultKeepDays = 14;
 
 // The reply's number of each kind the office numbers; a kind it does not (a payment order's
 // cancel) is not kept.
-const struct { const char *kind; const char *numberKey; } Numbered[] = {
-    {"sale", "SaleNo"},
-    {"salereturn", "ReturnNo"},
-    {"topup", "ReceiveNo"},
+struct NumberedKind { const char *kind; const char *numberKey; const char *idKey; };
+const NumberedKind Numbered[] = {
+    {"sale", "SaleNo", "SaleId"},
+    {"salereturn", "ReturnNo", "ReturnId"},
+    {"topup", "ReceiveNo", "ReceiveId"},
 };
 
-const char *numberKeyOf(const QString &kind)
+const NumberedKind *numberedKind(const QString &kind)
 {
     for (const auto &n : Numbered)
         if (kind == QLatin1String(n.kind))
-            return n.numberKey;
+            return &n;
     return nullptr;
 }
+
+const char *numberKeyOf(const QString &kind)
+{
+    const NumberedKind *n = numberedKind(kind);
+    return n ? n->numberKey : nullptr;
+}
+
+const QString PrintedNumberKey = QStringLiteral("ClientPrintedNo");
 
 QString compact(const QJsonObject &object)
 {
@@ -89,7 +98,8 @@ bool PendingBills::acknowledge(const Entry &entry, const QJsonObject &reply)
     const QDateTime now = CounterClock::now();
     QJsonObject document = entry.document;
     document.remove(keptName());
-    document.remove(QStringLiteral("ClientPrintedNo"));
+    document.remove(PrintedNumberKey);
+    document.remove(QStringLiteral("ClientPrintedId"));
     QSqlQuery query(QSqlDatabase::database(m_connection));
     // Sent back and booked again: the same document, acknowledged anew.
     query.prepare(QStringLiteral("INSERT OR REPLACE INTO acknowledged(client_key, kind, number, document, follow_up,"
@@ -123,7 +133,7 @@ QList<PendingBills::Acknowledged> PendingBills::acknowledged(const QString &cont
     if (!m_open)
         return found;
     QSqlQuery query(QSqlDatabase::database(m_connection));
-    query.prepare(QStringLiteral("SELECT client_key, kind, number, acknowledged_at, document, follow_up"
+    query.prepare(QStringLiteral("SELECT client_key, kind, number, acknowledged_at, document, follow_up, reply"
                                  " FROM acknowledged WHERE contact_id = ? ORDER BY seq"));
     query.addBindValue(contactId);
     if (!run(query))
@@ -131,7 +141,7 @@ QList<PendingBills::Acknowledged> PendingBills::acknowledged(const QString &cont
     while (query.next())
         found.append(Acknowledged{query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
                                   QDateTime::fromString(query.value(3).toString(), Qt::ISODateWithMs),
-                                  parsed(query.value(4)), parsed(query.value(5))});
+                                  parsed(query.value(4)), parsed(query.value(5)), parsed(query.value(6))});
     return found;
 }
 
@@ -147,20 +157,28 @@ QJsonObject PendingBills::lastKeyReport(const QString &contactId) const
 QJsonObject PendingBills::restoreReport(const QString &contactId) const
 {
     QJsonObject report = lastKeyReport(contactId);
-    if (report.isEmpty())
-        return report;
     // The highest of each kind and day ("XS20261216", then the running number).
+    QStringList printed;
+    for (const Acknowledged &a : acknowledged(contactId))
+        printed << a.number;
+    // Sent back and not booked yet: printed all the same.
+    for (const Entry &e : entries(State::Waiting))
+        if (e.document.value(QStringLiteral("ContactId")).toString() == contactId)
+            printed << e.document.value(PrintedNumberKey).toString();
     QMap<QString, QString> highest;
-    for (const Acknowledged &a : acknowledged(contactId)) {
-        const QString series = a.number.left(10);
+    for (const QString &number : qAsConst(printed)) {
+        if (number.isEmpty())
+            continue;
+        const QString series = number.left(10);
         const QString &known = highest[series];
-        if (known.isEmpty() || a.number.mid(10).toLongLong() > known.mid(10).toLongLong())
-            highest[series] = a.number;
+        if (known.isEmpty() || number.mid(10).toLongLong() > known.mid(10).toLongLong())
+            highest[series] = number;
     }
     QJsonArray numbers;
     for (const QString &number : qAsConst(highest))
         numbers.append(number);
-    report.insert(QStringLiteral("ClientPrintedNos"), numbers);
+    if (!numbers.isEmpty())
+        report.insert(QStringLiteral("ClientPrintedNos"), numbers);
     return report;
 }
 
@@ -182,7 +200,12 @@ int PendingBills::sendBack(const QString &contactId)
         return -1;
     for (const Acknowledged &a : all) {
         QJsonObject document = a.document;
-        document.insert(QStringLiteral("ClientPrintedNo"), a.number);
+        document.insert(PrintedNumberKey, a.number);
+        if (const NumberedKind *n = numberedKind(a.kind)) {
+            const QString id = a.reply.value(QLatin1String(n->idKey)).toString();
+            if (!id.isEmpty())
+                document.insert(QStringLiteral("ClientPrintedId"), id);
+        }
         QSqlQuery query(db);
         query.prepare(QStringLiteral("INSERT OR IGNORE INTO pending_bill(client_key, contact_id, bill_json, kept_at,"
                                      " kind, state, settled_at, follow_up) VALUES (?, ?, ?, ?, ?, 'waiting', ?, ?)"));
