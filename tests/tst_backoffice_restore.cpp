@@ -260,6 +260,16 @@ void TestBackOfficeRestore::restoredBooksGetBackWhatTheTillsPrinted()
     QCOMPARE(logIn(one, reportOf({oneAfter.last().number}, oneAfter.last())).value("ClientLastKeyHeld"),
              QJsonValue(false));
     QCOMPARE(logIn(two, reportOf({twoAfter.number}, twoAfter)).value("ClientLastKeyHeld"), QJsonValue(false));
+    // The account-set check of a till that sold through the restore asks the same.
+    const auto checkHolds = [this](const Till &till, const Bill &last) {
+        return serve("WSCommon", "getSobStateAndVersion", "Sale/getSobStateAndVersion",
+                     {{"SOBId", till.sobId}, {"ClientLastKey", reportOf({}, last).value("ClientLastKey")}}, till.token)
+            .value("Data")
+            .toObject()
+            .value("ClientLastKeyHeld");
+    };
+    QCOMPARE(checkHolds(two, twoAfter), QJsonValue(false));
+    QCOMPARE(checkHolds(two, before), QJsonValue(true));
 
     // A third till books before the two send anything back: past every number printed.
     QVERIFY(!logIn(three).isEmpty());
