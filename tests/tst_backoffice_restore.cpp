@@ -259,7 +259,9 @@ void TestBackOfficeRestore::restoredBooksGetBackWhatTheTillsPrinted()
     QCOMPARE(logIn(one, reportOf({before.number}, before)).value("ClientLastKeyHeld"), QJsonValue(true));
     QCOMPARE(logIn(one, reportOf({oneAfter.last().number}, oneAfter.last())).value("ClientLastKeyHeld"),
              QJsonValue(false));
-    QCOMPARE(logIn(two, reportOf({twoAfter.number}, twoAfter)).value("ClientLastKeyHeld"), QJsonValue(false));
+    // Said twice, and with a lower one of the same day: moved once, to the highest.
+    QCOMPARE(logIn(two, reportOf({twoAfter.number, twoAfter.number, before.number}, twoAfter)).value("ClientLastKeyHeld"),
+             QJsonValue(false));
     // The account-set check of a till that sold through the restore asks the same.
     const auto checkHolds = [this](const Till &till, const Bill &last) {
         return serve("WSCommon", "getSobStateAndVersion", "Sale/getSobStateAndVersion",

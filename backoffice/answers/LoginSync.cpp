@@ -122,10 +122,15 @@ void movePastPrintedNumbers(Context &c, const QString &contactId)
                                                      " WHERE contact_id = ? AND day >= ?"),
                                       {contactId, firstDay}))
         counters.insert(t(row, "kind") + QLatin1Char('/') + t(row, "day"), row.value(QStringLiteral("last_no")).toInt());
-    QList<PrintedNumber> behind;
-    for (const PrintedNumber &p : qAsConst(reported))
-        if (counters.value(p.kind + QLatin1Char('/') + p.day) < p.number)
-            behind << p;
+    // The highest of each kind and day once: one write a counter's row (PostgreSQL writes each
+    // row once a statement), however the report repeats itself.
+    QHash<QString, PrintedNumber> highest;
+    for (const PrintedNumber &p : qAsConst(reported)) {
+        const QString series = p.kind + QLatin1Char('/') + p.day;
+        if (counters.value(series) < p.number && highest.value(series).number < p.number)
+            highest.insert(series, p);
+    }
+    const QList<PrintedNumber> behind = highest.values();
     if (behind.isEmpty())
         return;
     qWarning() << "the running numbers of store" << contactId << "were behind what a till printed:" << behind.size()
@@ -212,6 +217,14 @@ Answer userLogin(Context &c)
     const Row sob = c.db.selectOne(QStringLiteral("SELECT * FROM account_set WHERE contact_id = ?"
                                                   " ORDER BY sob_id LIMIT 1"),
                                    {contactId});
+    // What the till reports of the documents it printed is about these books only where they
+    // knew the till before this login: books put back from a copy do; other books (a store
+    // moved to a new office, a test's fresh books) are none of its business.
+    const QString tillKey = c.text("DeviceKey").trimmed();
+    const bool knownTill = !tillKey.isEmpty()
+        && c.db.scalar(QStringLiteral("SELECT 1 FROM device WHERE contact_id = ? AND device_key = ?"),
+                       {contactId, keyDigest(tillKey)})
+               .isValid();
     bool retired = false;
     const QString deviceId = tillDevice(c.db, contactId, c.text("DeviceKey"),
                                         c.overNetwork ? TillOrigin::Network : TillOrigin::OwnTill, &retired);
@@ -251,10 +264,12 @@ Answer userLogin(Context &c)
     record.insert(QStringLiteral("IsManyStores"), t(store, "is_many_stores"));
     record.insert(QStringLiteral("IsFirstLogin"), firstLogin);
     record.insert(QStringLiteral("OpenKeyboardId"), keyboardId.toString());
-    const QJsonValue held = lastKeyHeld(c, contactId);
-    if (!held.isUndefined())
-        record.insert(QLatin1String(LastAcknowledgedHeldKey), held);
-    movePastPrintedNumbers(c, contactId);
+    if (knownTill) {
+        const QJsonValue held = lastKeyHeld(c, contactId);
+        if (!held.isUndefined())
+            record.insert(QLatin1String(LastAcknowledgedHeldKey), held);
+        movePastPrintedNumbers(c, contactId);
+    }
     return Answer::ok(record);
 }
 
