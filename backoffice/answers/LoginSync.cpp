@@ -220,14 +220,10 @@ Answer userLogin(Context &c)
     // What the till reports of the documents it printed is about these books only where they
     // knew the till before this login: books put back from a copy do; other books (a store
     // moved to a new office, a test's fresh books) are none of its business.
-    const QString tillKey = c.text("DeviceKey").trimmed();
-    const bool knownTill = !tillKey.isEmpty()
-        && c.db.scalar(QStringLiteral("SELECT 1 FROM device WHERE contact_id = ? AND device_key = ?"),
-                       {contactId, keyDigest(tillKey)})
-               .isValid();
+    bool knownTill = false;
     bool retired = false;
     const QString deviceId = tillDevice(c.db, contactId, c.text("DeviceKey"),
-                                        c.overNetwork ? TillOrigin::Network : TillOrigin::OwnTill, &retired);
+                                        c.overNetwork ? TillOrigin::Network : TillOrigin::OwnTill, &retired, &knownTill);
     if (retired)
         return Answer::fail(QStringLiteral("本机已停用，请联系管理员"));
     const QVariant keyboardId = c.db.scalar(
