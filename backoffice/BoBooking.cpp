@@ -1,5 +1,8 @@
 #include "BoBooking.h"
 
+#include <QDate>
+#include <QUuid>
+
 namespace bo {
 
 void readCounter(Reads &reads, const QString &contactId, const QString &userId, const QString &deviceId)
@@ -20,6 +23,68 @@ QString counterRefusal(const Row &read, bool storeToo)
     if (read.value(QStringLiteral("known_device")).isNull())
         return QStringLiteral("设备不存在");
     return QString();
+}
+
+namespace {
+
+// Each numbered kind, the prefix of its numbers and where its numbers are kept.
+struct NumberedKind
+{
+    const char *kind;
+    const char *prefix;
+    const char *table;
+    const char *column;
+    const char *idColumn;
+};
+const NumberedKind NumberedKinds[] = {
+    {"sale", "XS", "sale_bill", "sale_no", "sale_id"},
+    {"return", "TH", "sale_return", "return_no", "return_id"},
+    {"receive", "CZ", "client_receive", "receive_no", "receive_id"},
+};
+
+const NumberedKind *numberedKind(const QString &kind)
+{
+    for (const NumberedKind &k : NumberedKinds)
+        if (kind == QLatin1String(k.kind))
+            return &k;
+    return nullptr;
+}
+
+// A counter's number, never lowered: a till's report or a document may name one below it.
+const char CounterUpsert[] = "INSERT INTO bill_counter(contact_id, kind, day, last_no) VALUES (?, ?, ?, ?)"
+                             " ON CONFLICT(contact_id, kind, day) DO UPDATE SET last_no = CASE"
+                             " WHEN excluded.last_no > bill_counter.last_no THEN excluded.last_no"
+                             " ELSE bill_counter.last_no END";
+
+} // namespace
+
+bool parsePrintedNumber(const QString &text, PrintedNumber *printed)
+{
+    // Two letters, the day, four to six digits: the office's own form, nothing longer.
+    const QString t = text.trimmed();
+    if (t.size() < 14 || t.size() > 16)
+        return false;
+    for (const NumberedKind &k : NumberedKinds) {
+        if (!t.startsWith(QLatin1String(k.prefix)))
+            continue;
+        const QString day = t.mid(2, 8);
+        const QString digits = t.mid(10);
+        bool ok = QDate::fromString(day, QStringLiteral("yyyyMMdd")).isValid();
+        for (const QChar ch : day + digits)
+            ok = ok && ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
+        const int number = ok ? digits.toInt(&ok) : 0;
+        if (!ok || number <= 0)
+            return false;
+        *printed = PrintedNumber{QLatin1String(k.kind), day, number};
+        return true;
+    }
+    return false;
+}
+
+void movePastPrinted(Writes &writes, const QString &contactId, const QList<PrintedNumber> &printed)
+{
+    for (const PrintedNumber &p : printed)
+        writes.add(QLatin1String(CounterUpsert), {contactId, p.kind, p.day, p.number});
 }
 
 void addPeriod(Writes &writes, const QString &shiftId, const QString &contactId, const QString &sobId,
@@ -53,6 +118,25 @@ CounterDocument::CounterDocument(Context &c, const QString &userId, const QStrin
                                                     QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     m_settleGiven = settled.isValid();
     m_settled = settled.isValid() ? settled : QDateTime::currentDateTime();
+    // Only a kept document is sent again under its printed number; a document settled now is
+    // numbered by the office alone.
+    if (postedKept(c.params))
+        m_printed = c.text(PrintedNumberKey).trimmed();
+    if (const NumberedKind *numbered = m_printed.isEmpty() ? nullptr : numberedKind(m_kind)) {
+        reads.add("printed_taken",
+                  QStringLiteral("SELECT 1 FROM %1 WHERE contact_id = ? AND %2 = ?")
+                      .arg(QLatin1String(numbered->table), QLatin1String(numbered->column)),
+                  {c.store(), m_printed});
+        // Only an id of the office's own form.
+        const QUuid id(c.text(PrintedIdKey).trimmed());
+        if (!id.isNull()) {
+            m_printedId = id.toString(QUuid::WithoutBraces);
+            reads.add("printed_id_taken",
+                      QStringLiteral("SELECT 1 FROM %1 WHERE contact_id = ? AND %2 = ?")
+                          .arg(QLatin1String(numbered->table), QLatin1String(numbered->idColumn)),
+                      {c.store(), m_printedId});
+        }
+    }
     readCounter(reads, c.store(), userId, deviceId);
     reads.add("first_period",
               QStringLiteral("SELECT MIN(start_date) FROM user_shift WHERE user_id = ? AND device_id = ?"
@@ -170,12 +254,38 @@ QString CounterDocument::period()
     return shiftId;
 }
 
+QString CounterDocument::printedRefusal() const
+{
+    if (m_printed.isEmpty())
+        return QString();
+    PrintedNumber printed;
+    if (!parsePrintedNumber(m_printed, &printed) || printed.kind != m_kind || printed.day != day())
+        return QStringLiteral("单据号%1与单据的种类或日期不符").arg(m_printed);
+    if (!m_read.value(QStringLiteral("printed_taken")).isNull())
+        return QStringLiteral("单据号%1已被本店另一张单据使用").arg(m_printed);
+    return QString();
+}
+
+QString CounterDocument::documentId() const
+{
+    if (m_printedId.isEmpty() || !printedRefusal().isEmpty() || !m_read.value(QStringLiteral("printed_id_taken")).isNull())
+        return newId();
+    return m_printedId;
+}
+
+QString lineIdOf(const QString &documentId, int lineNo)
+{
+    static const QUuid lines(QStringLiteral("3c9e7a21-5b4d-4f08-a6e2-91d0c7b35f14"));
+    return QUuid::createUuidV5(lines, documentId + QLatin1Char('/') + QString::number(lineNo)).toString(QUuid::WithoutBraces);
+}
+
 int CounterDocument::nextNumber()
 {
-    const int number = m_read.value(QStringLiteral("last_number")).toInt() + 1;
-    writes.add(QStringLiteral("INSERT INTO bill_counter(contact_id, kind, day, last_no) VALUES (?, ?, ?, ?)"
-                              " ON CONFLICT(contact_id, kind, day) DO UPDATE SET last_no = excluded.last_no"),
-               {m_c.store(), m_kind, day(), number});
+    PrintedNumber printed;
+    const int number = printedRefusal().isEmpty() && parsePrintedNumber(m_printed, &printed)
+        ? printed.number
+        : m_read.value(QStringLiteral("last_number")).toInt() + 1;
+    writes.add(QLatin1String(CounterUpsert), {m_c.store(), m_kind, day(), number});
     return number;
 }
 

@@ -71,8 +71,19 @@ public:
     // opened among the writes, which the next login goes on with. Empty: the cashier never had
     // a period on the device, and has no document to book.
     QString period();
-    // The document's number of the day, the store's counter of its kind moved among the writes.
+    // The document's number of the day, the store's counter of its kind moved among the writes
+    // (never lowered). A kept document sent again under the number the office once gave it
+    // ("ClientPrintedNo": its books were put back from a copy that lacks it) keeps that number,
+    // the one on the customer's receipt.
     int nextNumber();
+    // Why the number the counter printed cannot be this document's: not of its kind and day, or
+    // another document of the store holds it (a number is never given to two). Empty when it
+    // can, and when the document carries none.
+    QString printedRefusal() const;
+    // The document's id: the one the office gave it before, where it is sent again under its
+    // printed number with that id ("ClientPrintedId") and the store's books do not hold it (a
+    // return sent back after it names its bill by that id), else a new one.
+    QString documentId() const;
 
     QString store() const { return m_c.store(); }
     bool memberFound() const { return m_memberFound; }
@@ -98,6 +109,8 @@ private:
     QString m_kind;
     QString m_clientId;
     QString m_refusalKey;
+    QString m_printed;   // the number the counter printed, of a kept document sent again
+    QString m_printedId;   // and the id the office gave it then
     QDateTime m_settled;
     bool m_settleGiven = false;
     Row m_read;
@@ -117,6 +130,22 @@ struct StockLine
 };
 enum class StockMove { Out, Back };
 void moveStock(Writes &writes, const QString &contactId, const QList<StockLine> &lines, StockMove move);
+
+// The number a counter printed, read: its kind ("sale", "return", "receive") and day
+// ("yyyyMMdd") and its running number; false for anything else.
+struct PrintedNumber
+{
+    QString kind;
+    QString day;
+    int number = 0;
+};
+bool parsePrintedNumber(const QString &text, PrintedNumber *printed);
+// A document line's id, the same each time the document is booked under the same id: a
+// document sent back after a restore keeps the line ids a return names.
+QString lineIdOf(const QString &documentId, int lineNo);
+// Moves the store's running numbers past the numbers a till printed, among the writes (none
+// lowered).
+void movePastPrinted(Writes &writes, const QString &contactId, const QList<PrintedNumber> &printed);
 
 // Opens a login period among the writes.
 void addPeriod(Writes &writes, const QString &shiftId, const QString &contactId, const QString &sobId,

@@ -250,6 +250,14 @@ void Connection::beginStore(const QString &contactId)
     beginWith(locks);
 }
 
+void Connection::lockStore(const QString &contactId)
+{
+    if (m_engine != Engine::PostgreSQL)
+        return;
+    // After the chain's shared lock, as beginStore takes them: never in a circle.
+    select(QStringLiteral("SELECT 1 FROM (SELECT pg_advisory_xact_lock(%1)) AS l").arg(storeLockKey(contactId)), {});
+}
+
 void Connection::beginWith(const QString &locks)
 {
     // Sent with the transaction's first statement: the keys are the office's own numbers,

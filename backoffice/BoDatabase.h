@@ -97,6 +97,10 @@ public:
     // execAndCommit they have nothing to do.
     void begin();
     void beginStore(const QString &contactId);
+    // Inside a transaction begun with beginStore(QString()) (a login): takes one store's lock
+    // too, for a write that store's writers decide on (its running numbers). On SQLite the
+    // transaction is the one writer already.
+    void lockStore(const QString &contactId);
     void commit();
     void rollback();
     // The transaction's last statement and its COMMIT, one round trip on PostgreSQL: what the

@@ -195,6 +195,18 @@ QString contentDigest(const QJsonObject &params);
 // lands; the office records a refusal of it under its key (CounterDocument::refuse), as the
 // counter never sends it again.
 inline constexpr char KeptKey[] = "ClientKept";
+// The number a counter printed on a document the office acknowledged, sent with the document
+// again when the books no longer hold it (put back from a copy): how it travels, not what it is.
+inline constexpr char PrintedNumberKey[] = "ClientPrintedNo";
+// And the id the office gave it then.
+inline constexpr char PrintedIdKey[] = "ClientPrintedId";
+// What a till tells at its login and asks at its update check, so that books put back from a
+// copy give back what the tills printed: the highest number of each kind and day it printed
+// (a list of numbers), and the kind and key of the document it last saw acknowledged
+// ({"Kind", "Key"}), answered by whether the books hold it (a bool in the reply's data).
+inline constexpr char PrintedReportKey[] = "ClientPrintedNos";
+inline constexpr char LastAcknowledgedKey[] = "ClientLastKey";
+inline constexpr char LastAcknowledgedHeldKey[] = "ClientLastKeyHeld";
 bool postedKept(const QJsonObject &params);
 // The office's own booking order: every document (bill, return, top-up, handover) takes the
 // next place and the office's time when it is booked, once. A counter's settle time says the

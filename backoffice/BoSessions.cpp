@@ -29,9 +29,11 @@ QString keyDigest(const QString &deviceKey)
 }
 
 QString tillDevice(Connection &db, const QString &contactId, const QString &deviceKey, TillOrigin origin,
-                   bool *retired)
+                   bool *retired, bool *knownBefore)
 {
     *retired = false;
+    if (knownBefore)
+        *knownBefore = false;
     const QString key = deviceKey.trimmed();
     const QString now = nowText();
     if (!key.isEmpty()) {
@@ -45,6 +47,8 @@ QString tillDevice(Connection &db, const QString &contactId, const QString &devi
                 return QString();
             }
             const QString deviceId = known.value(QStringLiteral("device_id")).toString();
+            if (knownBefore)
+                *knownBefore = true;
             db.exec(QStringLiteral("UPDATE device SET last_login_at = ?, first_login_at = COALESCE(first_login_at, ?)"
                                    " WHERE device_id = ?"),
                     {now, now, deviceId});

@@ -23,9 +23,10 @@ QString keyDigest(const QString &deviceKey);
 enum class TillOrigin { OwnTill, Network };
 
 // The device a till is at this store (no key at all: a new device of its own, which no key
-// can claim). Empty when the key is of a retired till, with *retired set.
+// can claim). Empty when the key is of a retired till, with *retired set. *knownBefore: the
+// books knew the till by its key before this login.
 QString tillDevice(Connection &db, const QString &contactId, const QString &deviceKey, TillOrigin origin,
-                   bool *retired);
+                   bool *retired, bool *knownBefore = nullptr);
 
 // A new login of that user at that till: the token to hand out.
 QString openSession(Connection &db, const QString &contactId, const QString &deviceId, const QString &userId);

@@ -378,6 +378,7 @@ struct Kept
     QString key, kind, state, message, settled;
     QJsonObject document, followUp;
     bool reads = true;
+    QString printed;   // the number the office gave it, of a document it acknowledged
 };
 
 // The till's ledger as it lies, read without a byte written beside it.
@@ -408,6 +409,31 @@ QList<Kept> readLedger(const QString &path, QString *fault)
     if (!ledger.lastError().isEmpty()) {
         *fault = ledger.lastError();
         return kept;
+    }
+    // What the office acknowledged, which books put back from a copy may lack: first, as it was
+    // booked before what still waits. Each goes again under the number and id it was given.
+    if (!ledger.columnsOf(QStringLiteral("acknowledged")).isEmpty()) {
+        const QList<QVariantList> acknowledged = ledger.rows(
+            QStringLiteral("SELECT seq, client_key, kind, number, document, reply, follow_up FROM acknowledged ORDER BY seq"));
+        for (const QVariantList &row : acknowledged) {
+            Kept k;
+            k.number = row.value(0).toInt();
+            k.key = row.value(1).toString();
+            k.kind = row.value(2).toString();
+            k.state = QStringLiteral("acknowledged");
+            k.printed = row.value(3).toString();
+            const QJsonDocument document = QJsonDocument::fromJson(row.value(4).toString().toUtf8());
+            k.reads = document.isObject();
+            k.document = document.object();
+            k.document.insert(QLatin1String(PrintedNumberKey), k.printed);
+            const QJsonObject reply = QJsonDocument::fromJson(row.value(5).toString().toUtf8()).object();
+            for (const char *id : {"SaleId", "ReturnId", "ReceiveId"})
+                if (reply.contains(QLatin1String(id)))
+                    k.document.insert(QLatin1String(PrintedIdKey), reply.value(QLatin1String(id)));
+            k.followUp = QJsonDocument::fromJson(row.value(6).toString().toUtf8()).object();
+            k.settled = jsonText(k.document.value(QStringLiteral("ClientSettleTime")));
+            kept.append(k);
+        }
     }
     for (const QVariantList &row : rows) {
         Kept k;
@@ -459,6 +485,10 @@ QString loggedIn(Connection &db, const QString &deviceId)
 QString described(const Kept &k, const LedgerKind *kind)
 {
     const double amount = kind ? jsonNumber(k.document, kind->amountKey) : 0;
+    if (!k.printed.isEmpty())
+        return QStringLiteral("acknowledged %1 %2 (key %3, %4, settled %5)")
+            .arg(kind ? QLatin1String(kind->noun) : k.kind, k.printed, k.key, QString::number(amount, 'f', 2),
+                 k.settled.isEmpty() ? QStringLiteral("-") : k.settled);
     return QStringLiteral("kept %1 no. %2 (key %3, %4, settled %5)")
         .arg(kind ? QLatin1String(kind->noun) : k.kind)
         .arg(k.number)
@@ -500,7 +530,9 @@ Outcome collect(EmbeddedBackOffice &office, Connection &db, const QString &tillF
     QHash<QString, QString> tillOfStore;   // the key's device in each store
     QStringList devices;
     for (const Kept &k : kept) {
-        if (!k.reads || (k.state != QLatin1String("waiting") && k.state != QLatin1String("open")))
+        if (!k.reads
+            || (k.state != QLatin1String("waiting") && k.state != QLatin1String("open")
+                && k.state != QLatin1String("acknowledged")))
             continue;
         const QString contactId = k.document.value(QStringLiteral("ContactId")).toString();
         if (!key.isEmpty() && !tillOfStore.contains(contactId)) {

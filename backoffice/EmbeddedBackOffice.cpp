@@ -935,6 +935,8 @@ QString contentDigest(const QJsonObject &params)
     // travels, not what it is: the same document under either is a repeat.
     QJsonObject document = params;
     document.remove(QLatin1String(KeptKey));
+    document.remove(QLatin1String(PrintedNumberKey));
+    document.remove(QLatin1String(PrintedIdKey));
     return QString::fromLatin1(
         QCryptographicHash::hash(QJsonDocument(document).toJson(QJsonDocument::Compact), QCryptographicHash::Sha256)
             .toHex());

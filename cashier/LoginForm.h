@@ -99,6 +99,9 @@ private:
 
     Ui::LoginForm *ui = nullptr;
     bool loginBusy = false;
+    // The store whose acknowledged documents the login reported: the office's answer of
+    // whether its books hold them is about that store alone.
+    QString reportedStore;
     bool dragging = false;
     QPoint dragOffset;
     int showSyncFailure = 0;

@@ -11,6 +11,7 @@
 #include "Common.h"
 #include "HttpClient.h"
 #include "LogicDataDBHelper.h"
+#include "Ledger/PendingBills.h"
 #include "LoginLogic.h"
 #include "LoginMark.h"
 #include "PasswordHash.h"
@@ -75,8 +76,11 @@ void LoginForm::login()
 
     auto *logic = new LoginLogic(this);
     connect(logic, SIGNAL(loginHandler(QJsonObject *)), this, SLOT(login_handler1(QJsonObject *)));
+    // The office learns what this till printed: books put back from a copy number past it, and
+    // say whether they still hold what the till last saw acknowledged.
+    reportedStore = lastContactId;
     logic->userLogin(ui->userName->text().trimmed(), ui->password->text().trimmed(), loginType,
-                     lastContactId, lastLoginName);
+                     lastContactId, lastLoginName, PendingBills().restoreReport(reportedStore));
     qDebug() << "正在登录";
 }
 
@@ -103,6 +107,11 @@ void LoginForm::login_handler1(QJsonObject *login_data)
 
     const QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
     if (ServerReply::isBoolSuccess(reply)) {
+        // Books put back from a copy lack what this till printed since: it goes back to the
+        // ledger before the selling window's first sending round.
+        const QString store = data.value(QStringLiteral("ContactId")).toString();
+        if (PendingBills::booksLackLast(data) && store == reportedStore)
+            PendingBills().sendBack(store);
         goMainWin(data);
         return;
     }

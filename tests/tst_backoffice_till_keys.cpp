@@ -278,6 +278,7 @@ private slots:
     void replacedMachineTakesItsKeyedDevice();
     void deadTillsKeptDocumentsBookedOnce();
     void collectRefusedWhileTheTillsProgramRuns();
+    void deadTillsAcknowledgedDocumentsBackAfterARestore();
     void halfWrittenLedgerBooksWhatWasWritten();
 
     void wrongPasswordsSlowTheSender_data();
@@ -669,6 +670,56 @@ void TestBackOfficeTillKeys::deadTillsKeptDocumentsBookedOnce()
     QVERIFY2(out.contains("has no open period"), qPrintable(out));
     const QStringList faults = BooksAudit::audit(b.path(), QString(), openings);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+}
+
+// Books put back from a copy lack what a dead till saw acknowledged since: its folder read by the
+// operator gives them back under the numbers its receipts hold, once; what the books still hold
+// is not booked again.
+void TestBackOfficeTillKeys::deadTillsAcknowledgedDocumentsBackAfterARestore()
+{
+    Books b;
+    const QString key = newKey();
+    const Till till = b.atWork(key);
+    TillFolder folder(b.dir.filePath("dead till"), key);
+    const auto acknowledged = [&folder](const QJsonObject &bill, const QJsonObject &reply) {
+        PendingBills ledger(folder.ledger());
+        PendingBills::Entry e;
+        e.key = bill.value("ClientBillKey").toString();
+        e.kind = QStringLiteral("sale");
+        e.document = bill;
+        QVERIFY(ledger.acknowledge(e, reply));
+    };
+    // Held by the books still.
+    QJsonObject held = b.sale(till);
+    held.insert(PendingBills::settleTimeName(), PendingBills::timeText(QDateTime::currentDateTime().addSecs(-120)));
+    const QJsonObject booked = b.sell(till, held);
+    QVERIFY(ok(booked));
+    acknowledged(held, booked);
+    // Booked after the copy the books were put back from: a number and an id they never gave.
+    QJsonObject lost = b.sale(till);
+    lost.insert(PendingBills::settleTimeName(), PendingBills::timeText(QDateTime::currentDateTime().addSecs(-60)));
+    const QString printed = QStringLiteral("XS%1%2").arg(QDate::currentDate().toString("yyyyMMdd"), "0907");
+    const QString id = newKey();
+    acknowledged(lost, QJsonObject{{"IsSuccess", "true"}, {"Data", QJsonObject{{"SaleNo", printed}, {"SaleId", id}}}});
+
+    QString out;
+    QCOMPARE(b.command({"--retire", till.deviceId}, &out), 0);
+    for (int round = 1; round <= 2; ++round) {
+        QCOMPARE(b.command({"--collect", folder.path()}, &out), 0);
+        QVERIFY2(out.contains(QStringLiteral("acknowledged sale %1").arg(printed)), qPrintable(out));
+        QVERIFY2(out.contains(round == 1 ? QStringLiteral("booked as %1").arg(printed)
+                                         : QStringLiteral("booked already as %1").arg(printed)),
+                 qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("booked already as %1")
+                                  .arg(booked.value("Data").toObject().value("SaleNo").toString())),
+                 qPrintable(out));
+        QCOMPARE(b.value("SELECT sale_id FROM sale_bill WHERE sale_no = ?", {printed}), id);
+    }
+    // The running numbers past it.
+    const Till next = b.atWork(newKey());
+    const QJsonObject after = b.sell(next, b.sale(next));
+    QVERIFY(ok(after));
+    QVERIFY(after.value("Data").toObject().value("SaleNo").toString() > printed);
 }
 
 // A program runs from the till's folder: that till works, and its folder is not read.

@@ -824,6 +824,7 @@ private slots:
     void aDayThroughAHungOffice();
     void aStallIsSeenFromOutside();
     void aTillRetiredWhileAwayIsStopped();
+    void aRestoreGivesBackWhatTheTillsPrinted();
     void loginNoLongerTaken_data();
     void loginNoLongerTaken();
 
@@ -1593,6 +1594,130 @@ void TestE2eTwoTills::aTillRetiredWhileAwayIsStopped()
     QCOMPARE(r.value("ledger").toInt(), 1);
     FilePeek books(m_books);
     QCOMPARE(books.value("SELECT count(*) FROM sale_bill WHERE device_id = ?", {device}).toInt(), 1);
+}
+
+// Books taken with the operator's backup (a SQLite file; pg_dump on PostgreSQL) while two tills
+// sell, more bills printed at both, the server stopped and the backup put back as README says:
+// the tills, started again the next morning, tell the office what they printed and send back
+// what its books lack. Every printed bill is back once under its printed number, a third
+// till's bill takes a number no receipt holds, both handovers hold to the tally and the
+// operator's check finds nothing.
+void TestE2eTwoTills::aRestoreGivesBackWhatTheTillsPrinted()
+{
+    QVERIFY(freshBooks(QStringLiteral("restore")));
+    std::unique_ptr<ServerProcess> server = startServer(QStringLiteral("127.0.0.1:0"));
+    QVERIFY(server);
+    const int port = server->port();
+    TillProcess one(QStringLiteral("restore-till1"), server->url(), m_dir.path());
+    TillProcess two(QStringLiteral("restore-till2"), server->url(), m_dir.path());
+    QCOMPARE(one.ready().value("event").toString(), QStringLiteral("ready"));
+    QCOMPARE(two.ready().value("event").toString(), QStringLiteral("ready"));
+    const BooksAudit::Openings openings = BooksAudit::openingsNow(m_books);
+    const QJsonObject in1 = one.ask(QJsonObject{{"do", "logIn"}, {"account", "store001"}});
+    QVERIFY2(ok(in1).isEmpty(), qPrintable(ok(in1)));
+    const QJsonObject in2 = two.ask(QJsonObject{{"do", "logIn"}, {"account", "store001"}});
+    QVERIFY2(ok(in2).isEmpty(), qPrintable(ok(in2)));
+
+    // A guest's bill in cash, as printed: its receipts so far.
+    const auto sell = [](TillProcess &till, const QString &goods, int count, const char *cash) {
+        const QJsonObject r = till.ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{goods, count}}},
+                                                   {"cash", QLatin1String(cash)}});
+        if (!ok(r).isEmpty() || !r.value("saved").toBool())
+            qWarning().noquote() << "the bill was not saved:" << compact(r);
+        return r.value("receipts").toArray();
+    };
+    QVERIFY(!sell(one, Cola, 1, "3").isEmpty());
+    QVERIFY(!sell(two, Water, 1, "2").isEmpty());
+
+    // Last night's backup, taken while the server serves.
+    const bool postgres = TestBooks::onPostgres();
+    const QString copy = m_dir.filePath(postgres ? QStringLiteral("restore.dump") : QStringLiteral("restore-backup.db"));
+    QString said;
+    if (postgres) {
+        QCOMPARE(QProcess::execute(QStringLiteral("pg_dump"), {QStringLiteral("--format=custom"),
+                                                               QStringLiteral("--file=") + copy,
+                                                               TestBooks::conninfoOf(m_books)}),
+                 0);
+    } else {
+        QCOMPARE(ServerProcess::command({QStringLiteral("--books"), m_books, QStringLiteral("--backup"), copy}, &said), 0);
+    }
+
+    // Printed after it: two bills at till 1, one at till 2.
+    QVERIFY(!sell(one, Water, 2, "4").isEmpty());
+    const QJsonArray printed1 = sell(one, Cola, 2, "6");
+    const QJsonArray printed2 = sell(two, Cola, 1, "3");
+    QCOMPARE(printed1.size(), 3);
+    QCOMPARE(printed2.size(), 2);
+
+    // The server stopped, the backup put back, the server started on it at its address.
+    int code = 0;
+    QVERIFY(server->terminate(&code));
+    server.reset();
+    if (postgres) {
+        m_books = TestBooks::freshPostgres();
+        QVERIFY(!m_books.isEmpty());
+        QCOMPARE(QProcess::execute(QStringLiteral("pg_restore"), {QStringLiteral("--no-owner"),
+                                                                  QStringLiteral("--dbname=") + TestBooks::conninfoOf(m_books),
+                                                                  copy}),
+                 0);
+    } else {
+        for (const char *aside : {"", "-wal", "-shm"})
+            QFile::remove(m_books + QLatin1String(aside));
+        QVERIFY(QFile::copy(copy, m_books));
+    }
+    FilePeek books(m_books);
+    const auto held = [&books](const QString &number) {
+        return books.value("SELECT count(*) FROM sale_bill WHERE sale_no = ?", {number}).toInt();
+    };
+    QCOMPARE(held(printed1.at(1).toString()), 0);
+    server = startServer(QStringLiteral("127.0.0.1:%1").arg(port));
+    QVERIFY(server);
+
+    // The next morning: each till started again, logged in, its first sending round ended.
+    QJsonObject r = one.ask(QJsonObject{{"do", "startAgain"}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    r = two.ask(QJsonObject{{"do", "startAgain"}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    QCOMPARE(r.value("ledger").toInt(), 0);
+
+    // Every printed bill once, under its number; a third till's bill under a number no
+    // receipt holds.
+    QStringList receipts;
+    for (const QJsonArray &printed : {printed1, printed2})
+        for (const QJsonValue &number : printed)
+            receipts << number.toString();
+    for (const QString &number : qAsConst(receipts))
+        QVERIFY2(held(number) == 1, qPrintable(number));
+    TillProcess three(QStringLiteral("restore-till3"), server->url(), m_dir.path());
+    r = three.ask(QJsonObject{{"do", "logIn"}, {"account", "store001"}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    const QJsonArray printed3 = sell(three, Water, 1, "2");
+    QCOMPARE(printed3.size(), 1);
+    QVERIFY2(!receipts.contains(printed3.first().toString()), qPrintable(printed3.first().toString()));
+    QCOMPARE(held(printed3.first().toString()), 1);
+    QCOMPARE(books.value("SELECT count(*) FROM sale_bill WHERE sale_no NOT LIKE '__DEMO%'").toInt(), 6);
+
+    // Both handovers as the tally: till 1 three bills (3.00, 4.00, 6.00), till 2 two (2.00, 3.00).
+    const QJsonObject h1 = one.ask(QJsonObject{{"do", "handOver"}});
+    QVERIFY2(ok(h1).isEmpty(), qPrintable(ok(h1)));
+    const QJsonObject h2 = two.ask(QJsonObject{{"do", "handOver"}});
+    QVERIFY2(ok(h2).isEmpty(), qPrintable(ok(h2)));
+    QCOMPARE(handedDiffers(books, in1.value("device").toString(),
+                           {{"SaleCount", 3}, {"FAReceAmt", 1300}, {"CashAmt", 1300}, {"ReturnCount", 0}, {"TotalAmt", 1300}}),
+             QString());
+    QCOMPARE(handedDiffers(books, in2.value("device").toString(),
+                           {{"SaleCount", 2}, {"FAReceAmt", 500}, {"CashAmt", 500}, {"ReturnCount", 0}, {"TotalAmt", 500}}),
+             QString());
+    for (const TillProcess *till : {&one, &two}) {
+        const QStringList faults = BooksAudit::audit(m_books, till->ready().value("ledger").toString(), openings);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
+    }
+    QVERIFY(server->terminate(&code));
+    QCOMPARE(ServerProcess::command(ServerProcess::servingArguments(m_books, m_dir.filePath(QStringLiteral("restore-check")))
+                                        << QStringLiteral("--check"),
+                                    &said),
+             0);
+    QVERIFY2(said.contains(QLatin1String("the books audit: clean")), qPrintable(said));
 }
 
 void TestE2eTwoTills::loginNoLongerTaken_data()

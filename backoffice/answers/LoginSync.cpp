@@ -1,6 +1,7 @@
 // Logins, client versions, data-update checks, the synchronisation snapshot and the logs
 // the counters upload.
 #include "BoAccounts.h"
+#include "BoBooking.h"
 #include "BoPassword.h"
 #include "BoQrPicture.h"
 #include "BoRoutes.h"
@@ -9,6 +10,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QtDebug>
 #include <QUrl>
 
 #include <QJsonArray>
@@ -92,6 +95,72 @@ const QString &dummyHash()
     return made;
 }
 
+// The most numbers of a till's report a login takes: a till reports its highest of each kind
+// and day it keeps (a fortnight's), well below this.
+constexpr int PrintedReportSize = 64;
+
+// A till reports the highest number of each kind and day it printed. Books put back from a
+// copy have their running numbers behind what the tills printed since: they go past them at
+// once, before the tills send those documents back, so that no number is given to a second
+// document. Under the store's lock, as its writers move them; only where one is behind.
+void movePastPrintedNumbers(Context &c, const QString &contactId)
+{
+    QList<PrintedNumber> reported;
+    QString firstDay;
+    for (const QJsonValue &v : c.params.value(QLatin1String(PrintedReportKey)).toArray()) {
+        PrintedNumber printed;
+        if (reported.size() < PrintedReportSize && parsePrintedNumber(v.toString(), &printed)) {
+            reported << printed;
+            if (firstDay.isEmpty() || printed.day < firstDay)
+                firstDay = printed.day;
+        }
+    }
+    if (reported.isEmpty())
+        return;
+    QHash<QString, int> counters;
+    for (const Row &row : c.db.select(QStringLiteral("SELECT kind, day, last_no FROM bill_counter"
+                                                     " WHERE contact_id = ? AND day >= ?"),
+                                      {contactId, firstDay}))
+        counters.insert(t(row, "kind") + QLatin1Char('/') + t(row, "day"), row.value(QStringLiteral("last_no")).toInt());
+    // The highest of each kind and day once: one write a counter's row (PostgreSQL writes each
+    // row once a statement), however the report repeats itself.
+    QHash<QString, PrintedNumber> highest;
+    for (const PrintedNumber &p : qAsConst(reported)) {
+        const QString series = p.kind + QLatin1Char('/') + p.day;
+        if (counters.value(series) < p.number && highest.value(series).number < p.number)
+            highest.insert(series, p);
+    }
+    const QList<PrintedNumber> behind = highest.values();
+    if (behind.isEmpty())
+        return;
+    qWarning() << "the running numbers of store" << contactId << "were behind what a till printed:" << behind.size()
+               << "moved past";
+    c.db.lockStore(contactId);
+    Writes writes(c.db);
+    movePastPrinted(writes, contactId, behind);
+    writes.send();
+}
+
+// Whether the books hold the document the till last saw acknowledged, under its key in the
+// login's store: books put back from a copy older than that acknowledgement do not, and the
+// till sends back what they lack. Nothing when the till names none.
+QJsonValue lastKeyHeld(Context &c, const QString &contactId)
+{
+    const QJsonObject last = c.params.value(QLatin1String(LastAcknowledgedKey)).toObject();
+    const QString key = last.value(QStringLiteral("Key")).toString().trimmed();
+    const QString kind = last.value(QStringLiteral("Kind")).toString();
+    const char *table = kind == QLatin1String("sale")         ? "sale_client_key"
+                        : kind == QLatin1String("salereturn") ? "return_client_key"
+                        : kind == QLatin1String("topup")      ? "receive_client_key"
+                                                              : nullptr;
+    if (key.isEmpty() || !table)
+        return QJsonValue(QJsonValue::Undefined);
+    return c.db
+        .scalar(QStringLiteral("SELECT 1 FROM %1 WHERE contact_id = ? AND client_key = ?").arg(QLatin1String(table)),
+                {contactId, key})
+        .isValid();
+}
+
 // Before the login's transaction, outside the writers' lock: the password's hash is the
 // slow part of a login (tens of milliseconds), and a flood of logins must not hold up every
 // till's saves behind it. An unknown account and a wrong password are one answer.
@@ -148,9 +217,13 @@ Answer userLogin(Context &c)
     const Row sob = c.db.selectOne(QStringLiteral("SELECT * FROM account_set WHERE contact_id = ?"
                                                   " ORDER BY sob_id LIMIT 1"),
                                    {contactId});
+    // What the till reports of the documents it printed is about these books only where they
+    // knew the till before this login: books put back from a copy do; other books (a store
+    // moved to a new office, a test's fresh books) are none of its business.
+    bool knownTill = false;
     bool retired = false;
     const QString deviceId = tillDevice(c.db, contactId, c.text("DeviceKey"),
-                                        c.overNetwork ? TillOrigin::Network : TillOrigin::OwnTill, &retired);
+                                        c.overNetwork ? TillOrigin::Network : TillOrigin::OwnTill, &retired, &knownTill);
     if (retired)
         return Answer::fail(QStringLiteral("本机已停用，请联系管理员"));
     const QVariant keyboardId = c.db.scalar(
@@ -187,6 +260,12 @@ Answer userLogin(Context &c)
     record.insert(QStringLiteral("IsManyStores"), t(store, "is_many_stores"));
     record.insert(QStringLiteral("IsFirstLogin"), firstLogin);
     record.insert(QStringLiteral("OpenKeyboardId"), keyboardId.toString());
+    if (knownTill) {
+        const QJsonValue held = lastKeyHeld(c, contactId);
+        if (!held.isUndefined())
+            record.insert(QLatin1String(LastAcknowledgedHeldKey), held);
+        movePastPrintedNumbers(c, contactId);
+    }
     return Answer::ok(record);
 }
 
@@ -413,8 +492,14 @@ Answer getSobStateAndVersion(Context &c)
                                    {c.text("SOBId"), c.store(), c.store()});
     if (sob.isEmpty())
         return Answer::fail(QStringLiteral("账套不存在"));
-    return Answer::ok(QJsonObject{{QStringLiteral("SOBState"), sob.value(QStringLiteral("sob_state")).toInt()},
-                                  {QStringLiteral("Ext1"), sob.value(QStringLiteral("sob_version")).toInt()}});
+    QJsonObject state{{QStringLiteral("SOBState"), sob.value(QStringLiteral("sob_state")).toInt()},
+                      {QStringLiteral("Ext1"), sob.value(QStringLiteral("sob_version")).toInt()}};
+    // The till's update check asks too whether the books still hold what it last saw
+    // acknowledged (books put back from a copy while it sold on).
+    const QJsonValue held = lastKeyHeld(c, c.store());
+    if (!held.isUndefined())
+        state.insert(QLatin1String(LastAcknowledgedHeldKey), held);
+    return Answer::ok(state);
 }
 
 // The till's logout: its token is no longer taken, nor any other login of the same user on

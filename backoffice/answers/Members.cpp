@@ -403,6 +403,8 @@ Answer addClientReceive(Context &c)
     if (shiftId.isEmpty())
         return Answer::fail(QStringLiteral("没有登录期间，请重新登录"));
 
+    if (const QString printed = doc.printedRefusal(); !printed.isEmpty())
+        return Answer::fail(printed);
     const QString day = doc.day();
     const int receiveNumber = doc.nextNumber();
 
@@ -412,7 +414,7 @@ Answer addClientReceive(Context &c)
     doc.moveAccount(added, 0);
 
     QJsonObject stored = c.params;
-    const QString receiveId = newId();
+    const QString receiveId = doc.documentId();
     stored.insert(QStringLiteral("ReceiveId"), receiveId);
     stored.insert(QStringLiteral("ReceiveNo"), QStringLiteral("CZ%1%2").arg(day).arg(receiveNumber, 4, 10, QLatin1Char('0')));
     stored.insert(QStringLiteral("CreateDate"), doc.settled().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));

@@ -418,9 +418,11 @@ Answer addSaleReturn(Context &c)
     const QString shiftId = doc.period();
     if (shiftId.isEmpty())
         return Answer::fail(QStringLiteral("没有登录期间，请重新登录"));
+    if (const QString printed = doc.printedRefusal(); !printed.isEmpty())
+        return Answer::fail(printed);
     const QString day = doc.day();
     const int number = doc.nextNumber();
-    const QString returnId = newId();
+    const QString returnId = doc.documentId();
     const QString returnNo = QStringLiteral("TH%1%2").arg(day).arg(number, 4, 10, QLatin1Char('0'));
     const QString createDate = doc.settled().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const QString returnDate = doc.settled().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));

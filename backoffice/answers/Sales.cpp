@@ -190,11 +190,13 @@ Answer addSale(Context &c)
     if (shiftId.isEmpty())
         return Answer::fail(QStringLiteral("没有登录期间，请重新登录"));
 
+    if (const QString printed = doc.printedRefusal(); !printed.isEmpty())
+        return Answer::fail(printed);
     const QString day = doc.day();
     const int saleNumber = doc.nextNumber();
 
     QJsonObject bill = c.params;
-    const QString saleId = newId();
+    const QString saleId = doc.documentId();
     const QString saleNo = QStringLiteral("XS%1%2").arg(day).arg(saleNumber, 4, 10, QLatin1Char('0'));
     const QString createDate = doc.settled().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     bill.insert(QStringLiteral("SaleId"), saleId);
@@ -239,7 +241,7 @@ Answer addSale(Context &c)
         const double count = jsonNumber(line, "SaleCount");
         const QString productId = jsonText(line.value(QStringLiteral("ProductId")));
         const QString unitId = jsonText(line.value(QStringLiteral("UnitId")));
-        lineRows.append({newId(), saleId, i + 1, productId, unitId, jsonText(line.value(QStringLiteral("BarCode"))),
+        lineRows.append({lineIdOf(saleId, i + 1), saleId, i + 1, productId, unitId, jsonText(line.value(QStringLiteral("BarCode"))),
                          count, compactJson(line)});
         stock << StockLine{productId, unitId, count};
     }

@@ -141,7 +141,7 @@ PendingBills::PendingBills(const QString &path)
                  " contact_id TEXT, bill_json TEXT NOT NULL, kept_at TEXT NOT NULL,"
                  " kind TEXT NOT NULL DEFAULT 'sale', state TEXT NOT NULL DEFAULT 'waiting',"
                  " settled_at TEXT, message TEXT NOT NULL DEFAULT '', follow_up TEXT NOT NULL DEFAULT '{}')"))
-        && migrate();
+        && migrate() && createAcknowledged();
     if (!m_open)
         qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "pending bills table" << query.lastError().text();
 }
@@ -348,8 +348,10 @@ ServerReply::Posted PendingBills::post(const Entry &entry)
 ServerReply::Posted PendingBills::sendOpen(const Entry &e)
 {
     const ServerReply::Posted posted = post(e);
-    if (posted.reach == ServerReply::Reach::Reached)
+    if (posted.reach == ServerReply::Reach::Reached) {
+        acknowledge(e, posted.reply);
         remove(e.key);
+    }
     else if (posted.reach == ServerReply::Reach::Refused)
         setState(e.key, State::Void, posted.message);
     return posted;
@@ -377,6 +379,7 @@ PendingBills::Outcome PendingBills::postPending()
             qWarning() << "kept" << e.kind << "refused by the back office:" << e.number << e.key << posted.message;
             continue;
         }
+        acknowledge(e, posted.reply);
         remove(e.key);
         ++outcome.sent;
         ++outcome.sentKinds[e.kind];

@@ -27,7 +27,8 @@
 //   Refused  the back office refused it with a reason: kept in the file with that reason,
 //            never posted again; the rounds go on past it.
 //   Void     the cashier voided it: never posted.
-// A document the back office booked leaves the ledger.
+// A document the back office booked leaves the ledger, and is kept a while as acknowledged
+// (see acknowledge()).
 //
 // The documents live in a small SQLite file of their own ("assets/pending_bills.db" in the
 // home folder). One object per thread: the sending rounds run on a worker with an object
@@ -125,11 +126,48 @@ public:
     // The cashier's notice of one refused document: its number, amount and the reason.
     static QString refusedText(const Entry &entry);
 
+    // What the office acknowledged, kept beside the ledger for keepDays() (the receipt's
+    // document, its key and the number the office gave it), so that books put back from a copy
+    // get back what the till printed since: see restoreReport() and sendBack().
+    struct Acknowledged {
+        QString key;
+        QString kind;
+        QString number;   // the office's, as printed
+        QDateTime acknowledgedAt;
+        QJsonObject document;   // as posted (without the kept mark)
+        QJsonObject followUp;
+        QJsonObject reply;      // the office's answer (its number, the id it gave)
+    };
+    // Keeps a booked document of a numbered kind (sale, return, top-up) with the office's
+    // reply, and forgets what is older than keepDays(). False when not written.
+    bool acknowledge(const Entry &entry, const QJsonObject &reply);
+    // A store's, oldest first (a till that changed stores keeps each store's to itself).
+    QList<Acknowledged> acknowledged(const QString &contactId) const;
+    // Forgets what was acknowledged before `now` less keepDays(); how many went.
+    int pruneAcknowledged(const QDateTime &now);
+    // `[Ledger] KeepAcknowledgedDays` of cashier.ini, 14 without it (at least 1).
+    static int keepDays();
+    // What a login to that store tells the office ("ClientPrintedNos": the highest number of each kind and
+    // day acknowledged, or sent back and waiting; "ClientLastKey": the kind and key last acknowledged); what an update
+    // check asks (the last key alone, lastKeyReport()). Empty when nothing was acknowledged.
+    QJsonObject restoreReport(const QString &contactId) const;
+    QJsonObject lastKeyReport(const QString &contactId) const;
+    // Whether an office's reply says its books lack the last acknowledged document: false when
+    // it holds it or does not say (an office of an earlier release).
+    static bool booksLackLast(const QJsonObject &data);
+    // The office's books lack what it acknowledged: every acknowledged document goes back into
+    // the ledger for sending (Waiting), in the order acknowledged, under its key and with the
+    // number the customer holds ("ClientPrintedNo") and the id the office gave it
+    // ("ClientPrintedId": a return sent back after it names its bill by it). The store's alone. How many; -1 when not
+    // written.
+    int sendBack(const QString &contactId);
+
     static QJsonObject outcomeToJson(const Outcome &outcome);
     static Outcome outcomeFromJson(const QJsonObject &object);
 
 private:
     bool migrate();
+    bool createAcknowledged();
     QList<Entry> select(const QString &where, const QVariantList &values) const;
 
     QString m_connection;

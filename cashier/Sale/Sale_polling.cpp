@@ -23,6 +23,8 @@
 #include "UserLoginInfo.h"
 #include "WindowChecks.h"
 
+#include "Ledger/PendingBills.h"
+
 #include <QDate>
 #include <QDebug>
 #include <QTimer>
@@ -233,7 +235,10 @@ void Sale::slot_checkSobState()
     // The version alert is modal and the timer keeps firing under it: one box at a time.
     if (sobVersionAlertOpen)
         return;
-    const QJsonObject params{{QStringLiteral("SOBId"), AppProperty::userLoginInfo->SOBId}};
+    // With the last document the office acknowledged: books put back from a copy say they lack
+    // it, and what the till printed since goes back to them.
+    QJsonObject params = PendingBills().lastKeyReport(AppProperty::userLoginInfo->ContactId);
+    params.insert(QStringLiteral("SOBId"), AppProperty::userLoginInfo->SOBId);
     windowChecks->ask(
         QStringLiteral("account-set state"),
         [params] {
@@ -249,6 +254,8 @@ void Sale::takeSobState(const QJsonObject &reply)
         return;
     UserLoginInfo *user = AppProperty::userLoginInfo;
     const QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
+    if (PendingBills::booksLackLast(data) && PendingBills().sendBack(user->ContactId) > 0)
+        sendKeptBills();
     const int version = data.value(QStringLiteral("Ext1")).toInt(0);
     if (version > AppProperty::sobVersion) {
         sobVersionAlertOpen = true;

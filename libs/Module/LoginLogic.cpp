@@ -78,7 +78,7 @@ void markLastLogin(SysDataDBHelper &db, const QString &login, const QJsonObject 
 LoginLogic::LoginLogic(QObject *parent) : BaseLogic(parent) {}
 
 void LoginLogic::userLogin(const QString &user, const QString &password, int loginType,
-                           const QString &contactId, const QString &bossLoginName)
+                           const QString &contactId, const QString &bossLoginName, const QJsonObject &report)
 {
     // What the worker found, for the GUI-thread half: the program-wide login state is
     // written there, right before the answer, never from the worker.
@@ -99,12 +99,15 @@ void LoginLogic::userLogin(const QString &user, const QString &password, int log
                 return notReached(settingsFault);
             const QString stored = storedName(user, loginType, bossLoginName);
             SysDataDBHelper db;
-            const QJsonObject params{{QStringLiteral("UserName"), user},
+            QJsonObject params{{QStringLiteral("UserName"), user},
                                      {QStringLiteral("Password"), password},
                                      {QStringLiteral("LoginType"), loginType},
                                      {QStringLiteral("ContactId"), contactId},
                                      {QStringLiteral("BossLoginName"), bossLoginName},
                                      {QStringLiteral("DeviceKey"), tillKey}};
+            for (auto it = report.begin(); it != report.end(); ++it)
+                if (!params.contains(it.key()))
+                    params.insert(it.key(), it.value());
 
             // Offline: only an account that logged in here before, with the same password. A
             // far office that could not be reached (refused, hung, a link that drops everything)

@@ -10,8 +10,11 @@ class LoginLogic : public BaseLogic
     Q_OBJECT
 public:
     explicit LoginLogic(QObject *parent = nullptr);
+    // `report`: what the till tells the office besides (the numbers it printed, the last
+    // document it saw acknowledged), merged into the request.
     void userLogin(const QString &user, const QString &password, int loginType,
-                   const QString &contactId, const QString &bossLoginName);
+                   const QString &contactId, const QString &bossLoginName,
+                   const QJsonObject &report = QJsonObject());
 
 signals:
     // {"IsSuccess": bool, "Message", "RequstState"?, "Data": login record}

@@ -1,0 +1,235 @@
+// What the office acknowledged, kept beside the ledger: the till's own record of the documents
+// whose numbers it printed, so that books put back from a copy get them back.
+#include "Ledger/PendingBills.h"
+
+#include "AppProperty.h"
+#include "TestSeam.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMap>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtDebug>
+
+namespace {
+
+constexpr int DefaultKeepDays = 14;
+
+// The reply's number of each kind the office numbers; a kind it does not (a payment order's
+// cancel) is not kept.
+struct NumberedKind { const char *kind; const char *numberKey; const char *idKey; };
+const NumberedKind Numbered[] = {
+    {"sale", "SaleNo", "SaleId"},
+    {"salereturn", "ReturnNo", "ReturnId"},
+    {"topup", "ReceiveNo", "ReceiveId"},
+};
+
+const NumberedKind *numberedKind(const QString &kind)
+{
+    for (const auto &n : Numbered)
+        if (kind == QLatin1String(n.kind))
+            return &n;
+    return nullptr;
+}
+
+const char *numberKeyOf(const QString &kind)
+{
+    const NumberedKind *n = numberedKind(kind);
+    return n ? n->numberKey : nullptr;
+}
+
+const QString PrintedNumberKey = QStringLiteral("ClientPrintedNo");
+
+QString compact(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject parsed(const QVariant &text)
+{
+    return QJsonDocument::fromJson(text.toString().toUtf8()).object();
+}
+
+bool run(QSqlQuery &query)
+{
+    if (query.exec())
+        return true;
+    qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << query.lastError().text();
+    return false;
+}
+
+QString stamp(const QDateTime &time)
+{
+    return time.toString(Qt::ISODateWithMs);
+}
+
+} // namespace
+
+bool PendingBills::createAcknowledged()
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection));
+    return query.exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS acknowledged ("
+        " seq INTEGER PRIMARY KEY AUTOINCREMENT, client_key TEXT NOT NULL UNIQUE, kind TEXT NOT NULL,"
+        " number TEXT NOT NULL, document TEXT NOT NULL, follow_up TEXT NOT NULL DEFAULT '{}',"
+        " reply TEXT NOT NULL DEFAULT '{}', acknowledged_at TEXT NOT NULL, contact_id TEXT NOT NULL DEFAULT '')"));
+}
+
+int PendingBills::keepDays()
+{
+    QSettings settings(QDir(AppProperty::HomeDir).filePath(QStringLiteral("cashier.ini")), QSettings::IniFormat);
+    settings.setIniCodec("UTF-8");
+    bool ok = false;
+    const int days = settings.value(QStringLiteral("Ledger/KeepAcknowledgedDays")).toInt(&ok);
+    return ok ? qMax(1, days) : DefaultKeepDays;
+}
+
+bool PendingBills::acknowledge(const Entry &entry, const QJsonObject &reply)
+{
+    const char *numberKey = numberKeyOf(entry.kind);
+    const QString number = numberKey ? reply.value(QStringLiteral("Data")).toObject().value(QLatin1String(numberKey)).toString()
+                                     : QString();
+    if (!m_open || number.isEmpty())
+        return false;
+    const QDateTime now = CounterClock::now();
+    QJsonObject document = entry.document;
+    document.remove(keptName());
+    document.remove(PrintedNumberKey);
+    document.remove(QStringLiteral("ClientPrintedId"));
+    QSqlQuery query(QSqlDatabase::database(m_connection));
+    // Sent back and booked again: the same document, acknowledged anew.
+    query.prepare(QStringLiteral("INSERT OR REPLACE INTO acknowledged(client_key, kind, number, document, follow_up,"
+                                 " reply, acknowledged_at, contact_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    query.addBindValue(entry.key);
+    query.addBindValue(entry.kind);
+    query.addBindValue(number);
+    query.addBindValue(compact(document));
+    query.addBindValue(compact(entry.followUp));
+    query.addBindValue(compact(reply.value(QStringLiteral("Data")).toObject()));
+    query.addBindValue(stamp(now));
+    query.addBindValue(document.value(QStringLiteral("ContactId")).toString());
+    const bool kept = run(query);
+    pruneAcknowledged(now);
+    return kept;
+}
+
+int PendingBills::pruneAcknowledged(const QDateTime &now)
+{
+    if (!m_open)
+        return 0;
+    QSqlQuery query(QSqlDatabase::database(m_connection));
+    query.prepare(QStringLiteral("DELETE FROM acknowledged WHERE acknowledged_at < ?"));
+    query.addBindValue(stamp(now.addDays(-keepDays())));
+    return run(query) ? query.numRowsAffected() : 0;
+}
+
+QList<PendingBills::Acknowledged> PendingBills::acknowledged(const QString &contactId) const
+{
+    QList<Acknowledged> found;
+    if (!m_open)
+        return found;
+    QSqlQuery query(QSqlDatabase::database(m_connection));
+    query.prepare(QStringLiteral("SELECT client_key, kind, number, acknowledged_at, document, follow_up, reply"
+                                 " FROM acknowledged WHERE contact_id = ? ORDER BY seq"));
+    query.addBindValue(contactId);
+    if (!run(query))
+        return found;
+    while (query.next())
+        found.append(Acknowledged{query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                                  QDateTime::fromString(query.value(3).toString(), Qt::ISODateWithMs),
+                                  parsed(query.value(4)), parsed(query.value(5)), parsed(query.value(6))});
+    return found;
+}
+
+QJsonObject PendingBills::lastKeyReport(const QString &contactId) const
+{
+    const QList<Acknowledged> all = acknowledged(contactId);
+    if (all.isEmpty())
+        return QJsonObject();
+    return QJsonObject{{QStringLiteral("ClientLastKey"),
+                        QJsonObject{{QStringLiteral("Kind"), all.last().kind}, {QStringLiteral("Key"), all.last().key}}}};
+}
+
+QJsonObject PendingBills::restoreReport(const QString &contactId) const
+{
+    QJsonObject report = lastKeyReport(contactId);
+    // The highest of each kind and day ("XS20261216", then the running number).
+    QStringList printed;
+    for (const Acknowledged &a : acknowledged(contactId))
+        printed << a.number;
+    // Sent back and not booked yet: printed all the same.
+    for (const Entry &e : entries(State::Waiting))
+        if (e.document.value(QStringLiteral("ContactId")).toString() == contactId)
+            printed << e.document.value(PrintedNumberKey).toString();
+    QMap<QString, QString> highest;
+    for (const QString &number : qAsConst(printed)) {
+        if (number.isEmpty())
+            continue;
+        const QString series = number.left(10);
+        const QString &known = highest[series];
+        if (known.isEmpty() || number.mid(10).toLongLong() > known.mid(10).toLongLong())
+            highest[series] = number;
+    }
+    QJsonArray numbers;
+    for (const QString &number : qAsConst(highest))
+        numbers.append(number);
+    if (!numbers.isEmpty())
+        report.insert(QStringLiteral("ClientPrintedNos"), numbers);
+    return report;
+}
+
+bool PendingBills::booksLackLast(const QJsonObject &data)
+{
+    const QJsonValue held = data.value(QStringLiteral("ClientLastKeyHeld"));
+    return held.isBool() && !held.toBool();
+}
+
+int PendingBills::sendBack(const QString &contactId)
+{
+    if (!m_open)
+        return -1;
+    const QList<Acknowledged> all = acknowledged(contactId);
+    QSqlDatabase db = QSqlDatabase::database(m_connection);
+    // In one transaction: a document is either acknowledged or waiting to be sent, never
+    // neither (lost) and never both.
+    if (!db.transaction())
+        return -1;
+    for (const Acknowledged &a : all) {
+        QJsonObject document = a.document;
+        document.insert(PrintedNumberKey, a.number);
+        if (const NumberedKind *n = numberedKind(a.kind)) {
+            const QString id = a.reply.value(QLatin1String(n->idKey)).toString();
+            if (!id.isEmpty())
+                document.insert(QStringLiteral("ClientPrintedId"), id);
+        }
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("INSERT OR IGNORE INTO pending_bill(client_key, contact_id, bill_json, kept_at,"
+                                     " kind, state, settled_at, follow_up) VALUES (?, ?, ?, ?, ?, 'waiting', ?, ?)"));
+        query.addBindValue(a.key);
+        query.addBindValue(document.value(QStringLiteral("ContactId")).toString());
+        query.addBindValue(compact(document));
+        query.addBindValue(timeText(CounterClock::now()));
+        query.addBindValue(a.kind);
+        query.addBindValue(document.value(settleTimeName()).toString());
+        query.addBindValue(compact(a.followUp));
+        if (!run(query)) {
+            db.rollback();
+            return -1;
+        }
+    }
+    QSqlQuery clear(db);
+    clear.prepare(QStringLiteral("DELETE FROM acknowledged WHERE contact_id = ?"));
+    clear.addBindValue(contactId);
+    if (!clear.exec() || !db.commit()) {
+        qCritical() << Q_FUNC_INFO << clear.lastError().text() << db.lastError().text();
+        db.rollback();
+        return -1;
+    }
+    if (!all.isEmpty())
+        qWarning() << "the office's books lack what it acknowledged: sending back" << all.size() << "documents";
+    return all.size();
+}

@@ -1,0 +1,246 @@
+// What the office acknowledged, kept by the till beside its ledger: each numbered document with
+// the office's number, for a set time (a fortnight unless cashier.ini says otherwise) with the
+// counter's clock stepped past it, across a restart and in a ledger file of an earlier release;
+// what a login reports of it; and, when the office's books lack it, every document of the store
+// back in the ledger for sending, in order, under the number on its receipt.
+#include "AppProperty.h"
+#include "Ledger/PendingBills.h"
+#include "Seams.h"
+#include "TestHome.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString Store = QStringLiteral("store-a");
+const QString Other = QStringLiteral("store-b");
+
+PendingBills::Entry entryOf(const char *kind, const QString &key, const QString &store = Store)
+{
+    PendingBills::Entry e;
+    e.key = key;
+    e.kind = QLatin1String(kind);
+    const char *keyName = e.kind == QLatin1String("topup") ? "ClientReceiveKey" : "ClientBillKey";
+    e.document = QJsonObject{{QLatin1String(keyName), key},
+                             {"ContactId", store},
+                             {"ClientSettleTime", "2026-12-16 10:00:00"},
+                             {"FAReceAmt", 6.0},
+                             {"ClientKept", 1}};
+    e.followUp = QJsonObject{{"CouponIdList", QJsonArray{QJsonObject{{"CouponId", "c-" + key}}}}};
+    return e;
+}
+
+QJsonObject replyOf(const char *numberKey, const QString &number, const QString &id = QString())
+{
+    QJsonObject data{{QLatin1String(numberKey), number}};
+    if (!id.isEmpty())
+        data.insert(QString::fromLatin1(numberKey).replace(QStringLiteral("No"), QStringLiteral("Id")), id);
+    return QJsonObject{{"IsSuccess", "true"}, {"Data", data}};
+}
+
+} // namespace
+
+class TestAcknowledgedDocuments : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void keepsWhatTheOfficeNumbered();
+    void reportsTheHighestOfEachKindAndDay();
+    void forgottenAfterItsDays_data();
+    void forgottenAfterItsDays();
+    void keptAcrossARestartInAnOldLedgerFile();
+    void sentBackInOrderUnderItsNumber();
+
+private:
+    QString path() const { return m_home->filePath(QStringLiteral("assets/pending_bills.db")); }
+    std::unique_ptr<TestHome> m_home;
+    QDateTime m_now;
+};
+
+void TestAcknowledgedDocuments::init()
+{
+    m_home.reset(new TestHome);
+    m_now = QDateTime(QDate(2026, 12, 16), QTime(10, 0));
+    TestSeam<CounterClock>::set([this] { return m_now; });
+}
+
+void TestAcknowledgedDocuments::cleanup()
+{
+    TestSeam<CounterClock>::set({});
+    m_home.reset();
+}
+
+void TestAcknowledgedDocuments::keepsWhatTheOfficeNumbered()
+{
+    PendingBills ledger(path());
+    QVERIFY(ledger.acknowledge(entryOf("sale", "k1"), replyOf("SaleNo", "XS202612160001")));
+    QVERIFY(ledger.acknowledge(entryOf("salereturn", "k2"), replyOf("ReturnNo", "TH202612160001")));
+    QVERIFY(ledger.acknowledge(entryOf("topup", "k3"), replyOf("ReceiveNo", "CZ202612160001")));
+    // What no number was given to is not a receipt's: a payment order's cancel, a reply without one.
+    QVERIFY(!ledger.acknowledge(entryOf("payorder", "k4"), replyOf("SaleNo", "XS202612160002")));
+    QVERIFY(!ledger.acknowledge(entryOf("sale", "k5"), QJsonObject{{"IsSuccess", "true"}}));
+
+    const QList<PendingBills::Acknowledged> kept = ledger.acknowledged(Store);
+    QCOMPARE(kept.size(), 3);
+    QCOMPARE(kept.at(0).key, QStringLiteral("k1"));
+    QCOMPARE(kept.at(0).number, QStringLiteral("XS202612160001"));
+    QCOMPARE(kept.at(2).kind, QStringLiteral("topup"));
+    // The document as it was, not how it travelled.
+    QVERIFY(!kept.at(0).document.contains(PendingBills::keptName()));
+    QCOMPARE(kept.at(0).document.value("FAReceAmt").toDouble(), 6.0);
+    QCOMPARE(kept.at(0).acknowledgedAt, m_now);
+    QVERIFY(ledger.acknowledged(Other).isEmpty());
+    // Booked again after a send-back: acknowledged once, as the last.
+    QVERIFY(ledger.acknowledge(entryOf("sale", "k1"), replyOf("SaleNo", "XS202612160001")));
+    QCOMPARE(ledger.acknowledged(Store).size(), 3);
+    QCOMPARE(ledger.acknowledged(Store).last().key, QStringLiteral("k1"));
+}
+
+void TestAcknowledgedDocuments::reportsTheHighestOfEachKindAndDay()
+{
+    PendingBills ledger(path());
+    QVERIFY(ledger.restoreReport(Store).isEmpty());
+    QVERIFY(ledger.lastKeyReport(Store).isEmpty());
+    const struct { const char *kind; const char *numberKey; const char *number; } booked[] = {
+        {"sale", "SaleNo", "XS202612150009"}, {"sale", "SaleNo", "XS202612160010"}, {"sale", "SaleNo", "XS202612160009"},
+        {"salereturn", "ReturnNo", "TH202612160002"}, {"sale", "SaleNo", "XS202612160011"},
+    };
+    int key = 0;
+    for (const auto &b : booked)
+        QVERIFY(ledger.acknowledge(entryOf(b.kind, QString::number(++key)), replyOf(b.numberKey, QLatin1String(b.number))));
+    QVERIFY(ledger.acknowledge(entryOf("sale", "elsewhere", Other), replyOf("SaleNo", "XS202612160099")));
+
+    const QJsonObject report = ledger.restoreReport(Store);
+    QStringList numbers;
+    for (const QJsonValue &v : report.value("ClientPrintedNos").toArray())
+        numbers << v.toString();
+    numbers.sort();
+    QCOMPARE(numbers, (QStringList{"TH202612160002", "XS202612150009", "XS202612160011"}));
+    QCOMPARE(report.value("ClientLastKey").toObject(), (QJsonObject{{"Kind", "sale"}, {"Key", "5"}}));
+    QCOMPARE(ledger.lastKeyReport(Store), (QJsonObject{{"ClientLastKey", report.value("ClientLastKey")}}));
+    // An office of an earlier release says nothing: nothing is sent back.
+    QVERIFY(!PendingBills::booksLackLast(QJsonObject{{"UserId", "u"}}));
+    QVERIFY(!PendingBills::booksLackLast(QJsonObject{{"ClientLastKeyHeld", true}}));
+    QVERIFY(PendingBills::booksLackLast(QJsonObject{{"ClientLastKeyHeld", false}}));
+}
+
+void TestAcknowledgedDocuments::forgottenAfterItsDays_data()
+{
+    QTest::addColumn<QString>("setting");   // [Ledger] KeepAcknowledgedDays; empty: none
+    QTest::addColumn<int>("days");
+    QTest::newRow("a fortnight by default") << QString() << 14;
+    QTest::newRow("set to three") << "3" << 3;
+    QTest::newRow("never below a day") << "0" << 1;
+}
+
+void TestAcknowledgedDocuments::forgottenAfterItsDays()
+{
+    QFETCH(QString, setting);
+    QFETCH(int, days);
+    if (!setting.isEmpty()) {
+        QSettings ini(m_home->filePath(QStringLiteral("cashier.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Ledger/KeepAcknowledgedDays"), setting);
+    }
+    QCOMPARE(PendingBills::keepDays(), days);
+    PendingBills ledger(path());
+    const QDateTime first = m_now;
+    QVERIFY(ledger.acknowledge(entryOf("sale", "old"), replyOf("SaleNo", "XS202612160001")));
+    // Still kept on its last day; the first acknowledgement after that forgets it.
+    m_now = first.addDays(days).addSecs(-1);
+    QVERIFY(ledger.acknowledge(entryOf("sale", "new"), replyOf("SaleNo", "XS202612160002")));
+    QCOMPARE(ledger.acknowledged(Store).size(), 2);
+    m_now = first.addDays(days).addSecs(1);
+    QVERIFY(ledger.acknowledge(entryOf("sale", "newer"), replyOf("SaleNo", "XS202612160003")));
+    const QList<PendingBills::Acknowledged> kept = ledger.acknowledged(Store);
+    QCOMPARE(kept.size(), 2);
+    QCOMPARE(kept.first().key, QStringLiteral("new"));
+    // And by the clock alone.
+    QCOMPARE(ledger.pruneAcknowledged(m_now.addDays(days).addSecs(1)), 2);
+    QVERIFY(ledger.acknowledged(Store).isEmpty());
+}
+
+void TestAcknowledgedDocuments::keptAcrossARestartInAnOldLedgerFile()
+{
+    // A ledger file of the release before: its table alone, a bill waiting in it.
+    QDir().mkpath(QFileInfo(path()).absolutePath());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old-ledger"));
+        db.setDatabaseName(path());
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec("CREATE TABLE pending_bill (seq INTEGER PRIMARY KEY AUTOINCREMENT, client_key TEXT NOT NULL UNIQUE,"
+                       " contact_id TEXT, bill_json TEXT NOT NULL, kept_at TEXT NOT NULL, kind TEXT NOT NULL DEFAULT 'sale',"
+                       " state TEXT NOT NULL DEFAULT 'waiting', settled_at TEXT, message TEXT NOT NULL DEFAULT '',"
+                       " follow_up TEXT NOT NULL DEFAULT '{}')"));
+        QVERIFY(q.exec("INSERT INTO pending_bill(client_key, contact_id, bill_json, kept_at, settled_at)"
+                       " VALUES ('waits', 'store-a', '{\"ClientBillKey\":\"waits\"}', '2026-12-15T09:00:00',"
+                       " '2026-12-15 09:00:00')"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("old-ledger"));
+    {
+        PendingBills ledger(path());
+        QVERIFY(ledger.isOpen());
+        QCOMPARE(ledger.count(), 1);
+        QVERIFY(ledger.acknowledge(entryOf("sale", "k1"), replyOf("SaleNo", "XS202612160001")));
+    }
+    // The program started again: both still there, the file the till user's alone.
+    PendingBills again(path());
+    QCOMPARE(again.count(), 1);
+    QCOMPARE(again.acknowledged(Store).size(), 1);
+    QCOMPARE(again.acknowledged(Store).first().number, QStringLiteral("XS202612160001"));
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(path()).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0600u);
+}
+
+void TestAcknowledgedDocuments::sentBackInOrderUnderItsNumber()
+{
+    PendingBills ledger(path());
+    // A bill kept while the office was away waits already.
+    QVERIFY(ledger.open(PendingBills::saleKind(), entryOf("sale", "kept").document));
+    QCOMPARE(ledger.releaseOpen(), 1);
+    QVERIFY(ledger.acknowledge(entryOf("sale", "a"), replyOf("SaleNo", "XS202612160004", "sale-id-a")));
+    QVERIFY(ledger.acknowledge(entryOf("topup", "b"), replyOf("ReceiveNo", "CZ202612160001")));
+    QVERIFY(ledger.acknowledge(entryOf("sale", "c"), replyOf("SaleNo", "XS202612160007")));
+    QVERIFY(ledger.acknowledge(entryOf("sale", "d", Other), replyOf("SaleNo", "XS202612160001")));
+
+    QCOMPARE(ledger.sendBack(Store), 3);
+    const QList<PendingBills::Entry> waiting = ledger.entries(PendingBills::State::Waiting);
+    QStringList order;
+    for (const PendingBills::Entry &e : waiting)
+        order << e.key + QLatin1Char('=') + e.document.value("ClientPrintedNo").toString();
+    QCOMPARE(order, (QStringList{"kept=", "a=XS202612160004", "b=CZ202612160001", "c=XS202612160007"}));
+    QCOMPARE(waiting.at(2).kind, QStringLiteral("topup"));
+    // With the id the office gave it, which a return sent back after it names.
+    QCOMPARE(waiting.at(1).document.value("ClientPrintedId").toString(), QStringLiteral("sale-id-a"));
+    QVERIFY(!waiting.at(3).document.contains("ClientPrintedId"));
+    QCOMPARE(waiting.at(1).followUp, entryOf("sale", "a").followUp);
+    QCOMPARE(waiting.at(1).settledAt, QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
+    // Once: nothing acknowledged of the store is left to send back a second time; another
+    // store's stays its own.
+    QVERIFY(ledger.acknowledged(Store).isEmpty());
+    QCOMPARE(ledger.sendBack(Store), 0);
+    // Until they are booked again a login reports their numbers still, with no last key to ask
+    // about.
+    const QJsonObject report = ledger.restoreReport(Store);
+    QStringList reported;
+    for (const QJsonValue &v : report.value("ClientPrintedNos").toArray())
+        reported << v.toString();
+    reported.sort();
+    QCOMPARE(reported, (QStringList{"CZ202612160001", "XS202612160007"}));
+    QVERIFY(!report.contains("ClientLastKey"));
+    QCOMPARE(ledger.acknowledged(Other).size(), 1);
+    QCOMPARE(ledger.count(), 4);
+}
+
+QTEST_MAIN(TestAcknowledgedDocuments)
+#include "tst_acknowledged_documents.moc"
