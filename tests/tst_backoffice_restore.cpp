@@ -272,6 +272,18 @@ void TestBackOfficeRestore::restoredBooksGetBackWhatTheTillsPrinted()
     };
     QCOMPARE(checkHolds(two, twoAfter), QJsonValue(false));
     QCOMPARE(checkHolds(two, before), QJsonValue(true));
+    // The till of the program the office runs in asks without a token or a store: its books
+    // hold what they hold, and what they lack they lack.
+    const auto ownTillHolds = [this, &two](const Bill &last) {
+        const QJsonObject params{{"SOBId", two.sobId}, {"ClientLastKey", reportOf({}, last).value("ClientLastKey")}};
+        return parsed(m_office->post("WSCommon", "getSobStateAndVersion", QJsonDocument(params).toJson(QJsonDocument::Compact),
+                                     "Sale/getSobStateAndVersion"))
+            .value("Data")
+            .toObject()
+            .value("ClientLastKeyHeld");
+    };
+    QCOMPARE(ownTillHolds(before), QJsonValue(true));
+    QCOMPARE(ownTillHolds(twoAfter), QJsonValue(false));
 
     // A third till books before the two send anything back: past every number printed.
     QVERIFY(!logIn(three).isEmpty());

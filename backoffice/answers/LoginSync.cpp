@@ -155,9 +155,11 @@ QJsonValue lastKeyHeld(Context &c, const QString &contactId)
                                                               : nullptr;
     if (key.isEmpty() || !table)
         return QJsonValue(QJsonValue::Undefined);
+    // The till of the program the office runs in names no store: its own books are all its stores'.
     return c.db
-        .scalar(QStringLiteral("SELECT 1 FROM %1 WHERE contact_id = ? AND client_key = ?").arg(QLatin1String(table)),
-                {contactId, key})
+        .scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 AND client_key = ?")
+                    .arg(QLatin1String(table), ofStore("contact_id")),
+                {contactId, contactId, key})
         .isValid();
 }
 
