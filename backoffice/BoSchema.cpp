@@ -230,6 +230,7 @@ const char *const Statements[] = {
     " token_hash TEXT PRIMARY KEY, contact_id TEXT NOT NULL, device_id TEXT NOT NULL,"
     " user_id TEXT NOT NULL, issued_at TEXT NOT NULL, last_used_ms INTEGER NOT NULL, ended_at TEXT)",
     "CREATE INDEX IF NOT EXISTS idx_till_session_user ON till_session(user_id)",
+    "CREATE INDEX IF NOT EXISTS idx_till_session_device ON till_session(device_id)",
     // Orders of the payment gateway. pay_way 1 QR code, 2 the customer's payment code;
     // pay_status "0" waiting, "1" paid, "2" failed; refund_state "0" open, "1" closed
     // unpaid, "2" refunded. outcome is the demo digit that decides how the order goes.

@@ -287,6 +287,8 @@ void TestBackOfficeRestore::restoredBooksGetBackWhatTheTillsPrinted()
 
     // A third till books before the two send anything back: past every number printed.
     QVERIFY(!logIn(three).isEmpty());
+    // Books that first met it at this login are not asked what it printed elsewhere.
+    QVERIFY(checkHolds(three, oneAfter.last()).isUndefined());
     const Bill threeFirst = sell(three);
     QCOMPARE(runningNumber(threeFirst.number), runningNumber(twoAfter.number) + 1);
 
