@@ -154,11 +154,12 @@ void TestAcknowledgedDocuments::forgottenAfterItsDays()
     PendingBills ledger(path());
     const QDateTime first = m_now;
     QVERIFY(ledger.acknowledge(entryOf("sale", "old"), replyOf("SaleNo", "XS202612160001")));
-    // Still kept on its last day; the first acknowledgement after that forgets it.
+    // Still kept on its last day; an acknowledgement after that forgets it (the ledger looks
+    // for old ones at most once an hour, not with every bill).
     m_now = first.addDays(days).addSecs(-1);
     QVERIFY(ledger.acknowledge(entryOf("sale", "new"), replyOf("SaleNo", "XS202612160002")));
     QCOMPARE(ledger.acknowledged(Store).size(), 2);
-    m_now = first.addDays(days).addSecs(1);
+    m_now = first.addDays(days).addSecs(3600);
     QVERIFY(ledger.acknowledge(entryOf("sale", "newer"), replyOf("SaleNo", "XS202612160003")));
     const QList<PendingBills::Acknowledged> kept = ledger.acknowledged(Store);
     QCOMPARE(kept.size(), 2);

@@ -345,13 +345,26 @@ ServerReply::Posted PendingBills::post(const Entry &entry)
                                      QLatin1String(kind->route), kind->booked ? kind->booked : ServerReply::isSuccess);
 }
 
+void PendingBills::settle(const Entry &e, const QJsonObject &reply)
+{
+    // Kept as acknowledged and out of the ledger in one write: one wait for the disk, and never
+    // a document in both.
+    QSqlDatabase db = QSqlDatabase::database(m_connection);
+    const bool inOne = m_open && db.transaction();
+    acknowledge(e, reply);
+    remove(e.key);
+    if (inOne && !db.commit()) {
+        qCritical() << "the ledger could not write a booked document's acknowledgement:" << db.lastError().text();
+        db.rollback();
+        remove(e.key);
+    }
+}
+
 ServerReply::Posted PendingBills::sendOpen(const Entry &e)
 {
     const ServerReply::Posted posted = post(e);
-    if (posted.reach == ServerReply::Reach::Reached) {
-        acknowledge(e, posted.reply);
-        remove(e.key);
-    }
+    if (posted.reach == ServerReply::Reach::Reached)
+        settle(e, posted.reply);
     else if (posted.reach == ServerReply::Reach::Refused)
         setState(e.key, State::Void, posted.message);
     return posted;
@@ -379,8 +392,7 @@ PendingBills::Outcome PendingBills::postPending()
             qWarning() << "kept" << e.kind << "refused by the back office:" << e.number << e.key << posted.message;
             continue;
         }
-        acknowledge(e, posted.reply);
-        remove(e.key);
+        settle(e, posted.reply);
         ++outcome.sent;
         ++outcome.sentKinds[e.kind];
         // The coupons a sale used are marked once the sale is booked; the coupons it would

@@ -141,6 +141,8 @@ public:
     // Keeps a booked document of a numbered kind (sale, return, top-up) with the office's
     // reply, and forgets what is older than keepDays(). False when not written.
     bool acknowledge(const Entry &entry, const QJsonObject &reply);
+    // A document the office booked: acknowledged and out of the ledger together.
+    void settle(const Entry &entry, const QJsonObject &reply);
     // A store's, oldest first (a till that changed stores keeps each store's to itself).
     QList<Acknowledged> acknowledged(const QString &contactId) const;
     // Forgets what was acknowledged before `now` less keepDays(); how many went.

@@ -113,7 +113,13 @@ bool PendingBills::acknowledge(const Entry &entry, const QJsonObject &reply)
     query.addBindValue(stamp(now));
     query.addBindValue(document.value(QStringLiteral("ContactId")).toString());
     const bool kept = run(query);
-    pruneAcknowledged(now);
+    // The setting read and the old ones forgotten once an hour, not with every bill: each write
+    // of the ledger waits for the disk on the counter's thread.
+    static QDateTime lastPruned;
+    if (!lastPruned.isValid() || now < lastPruned || lastPruned.secsTo(now) >= 3600) {
+        lastPruned = now;
+        pruneAcknowledged(now);
+    }
     return kept;
 }
 
