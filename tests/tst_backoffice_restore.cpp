@@ -289,6 +289,12 @@ void TestBackOfficeRestore::restoredBooksGetBackWhatTheTillsPrinted()
     QVERIFY(!logIn(three).isEmpty());
     // Books that first met it at this login are not asked what it printed elsewhere.
     QVERIFY(checkHolds(three, oneAfter.last()).isUndefined());
+    // A day after the office's tomorrow is a till's clock gone wrong: no number of it is taken.
+    QVERIFY(!logIn(one, reportOf({QStringLiteral("XS209912319999")}, before)).isEmpty());
+    {
+        bo::Connection db(QStringLiteral("restore-future"), m_office->databasePath());
+        QCOMPARE(db.scalar("SELECT count(*) FROM bill_counter WHERE day = '20991231'").toInt(), 0);
+    }
     const Bill threeFirst = sell(three);
     QCOMPARE(runningNumber(threeFirst.number), runningNumber(twoAfter.number) + 1);
 

@@ -8,6 +8,7 @@
 #include "BoSessions.h"
 
 #include <QCryptographicHash>
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -107,9 +108,12 @@ void movePastPrintedNumbers(Context &c, const QString &contactId)
 {
     QList<PrintedNumber> reported;
     QString firstDay;
+    // No till printed a number of a day after the office's tomorrow (its documents are refused
+    // with a settle time that late): a day beyond is a clock gone wrong, not a receipt.
+    const QString lastDay = QDate::currentDate().addDays(1).toString(QStringLiteral("yyyyMMdd"));
     for (const QJsonValue &v : c.params.value(QLatin1String(PrintedReportKey)).toArray()) {
         PrintedNumber printed;
-        if (reported.size() < PrintedReportSize && parsePrintedNumber(v.toString(), &printed)) {
+        if (reported.size() < PrintedReportSize && parsePrintedNumber(v.toString(), &printed) && printed.day <= lastDay) {
             reported << printed;
             if (firstDay.isEmpty() || printed.day < firstDay)
                 firstDay = printed.day;
