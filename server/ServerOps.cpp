@@ -9,6 +9,7 @@
 #include "BoTills.h"
 #include "BooksAudit.h"
 #include "EmbeddedBackOffice.h"
+#include "RequestLog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -336,16 +337,19 @@ int listRefused(const QString &books, const QString &store, const QString &day)
     } catch (const bo::DbFault &fault) {
         return refused(QStringLiteral("the books could not be read: %1").arg(fault.what));
     }
-    const auto orNone = [](const QString &text) { return text.isEmpty() ? QStringLiteral("-") : text; };
+    // What a till sent (its key, the number it printed) and what the store typed (names) are shown
+    // as they are, each on its own field of its own line: never a tab, a line or a terminal's
+    // escape of their own.
+    const auto orNone = [](const QString &text) { return text.isEmpty() ? QStringLiteral("-") : oneLine(text); };
     for (const bo::tills::RefusedDocument &r : found) {
         const QString money = r.reads ? QStringLiteral("%1 (%2)").arg(bo::tills::moneyText(r.amount), orNone(r.paid))
                                       : QStringLiteral("? (its document does not read)");
         std::printf("landed %s\t%s\ttill %s\tcashier %s\t%s %s\tsettled %s\tmember %s\t%s\tcause %s\tkey %s\n",
-                    qPrintable(r.landed), qPrintable(r.store), qPrintable(orNone(r.deviceId)),
+                    qPrintable(oneLine(r.landed)), qPrintable(oneLine(r.store)), qPrintable(orNone(r.deviceId)),
                     qPrintable(orNone(r.cashier.isEmpty() ? r.userId : r.cashier)), qPrintable(r.kind),
-                    qPrintable(r.printed.isEmpty() ? QStringLiteral("(no number printed)") : r.printed),
-                    qPrintable(orNone(r.settled)), qPrintable(orNone(r.member)), qPrintable(money), qPrintable(r.cause),
-                    qPrintable(r.key));
+                    qPrintable(r.printed.isEmpty() ? QStringLiteral("(no number printed)") : oneLine(r.printed)),
+                    qPrintable(orNone(r.settled)), qPrintable(orNone(r.member)), qPrintable(money),
+                    qPrintable(oneLine(r.cause)), qPrintable(oneLine(r.key)));
     }
     const QString of = (store.isEmpty() ? QStringLiteral("of any store") : QStringLiteral("of ") + store)
                        + (day.isEmpty() ? QString() : QStringLiteral(" settled or landed on ") + day);

@@ -299,7 +299,7 @@ struct RefusedDay
 {
     struct Document
     {
-        QString key;
+        QString key;        // as the listing shows it
         QStringList said;   // what its line of the listing holds
     };
     Books b;
@@ -341,12 +341,16 @@ struct RefusedDay
                 "\t10.00 (微信支付 10.00 储值赠送 2.00)\t", "cause 单据结算时间 " + tomorrow + " 晚于后台时间"});
 
         // Cash, dated before the cashier's first period at the other till.
+        // Its key as a till may send one: shown, never a field, a line or a terminal's escape of its own.
         QJsonObject early = b.sale(second);
+        const QString uuid = newKey();
+        early.insert("ClientBillKey", "早\t\x1b[2J\n" + uuid);
         early.insert("ClientSettleTime", "2001-01-01 10:00:00");
         early.insert("ClientKept", 1);
         refuse("early sale", b.sell(second, early), early.value("ClientBillKey").toString(),
                {"till " + second.deviceId, "settled 2001-01-01 10:00:00", "member -",
-                QStringLiteral("\t%1 (现金 %1)\t").arg(price), "cause 单据结算时间 2001-01-01 10:00:00 早于该收银员"});
+                QStringLiteral("\t%1 (现金 %1)\t").arg(price), "cause 单据结算时间 2001-01-01 10:00:00 早于该收银员"},
+               "早\\u0009\\u001b[2J\\n" + uuid);
 
         // Another store's: never in store001's listing.
         const QJsonObject d =
@@ -362,13 +366,14 @@ struct RefusedDay
         refuse("branch", b.served("WSClient", "addClientReceive", "Client/addClientReceive", theirs, branch.token),
                theirs.value("ClientReceiveKey").toString(), {"\tbranch001\t", "\t30.00 (现金 30.00)\t"});
     }
-    void refuse(const QString &name, const QJsonObject &reply, const QString &key, const QStringList &said)
+    void refuse(const QString &name, const QJsonObject &reply, const QString &key, const QStringList &said,
+                const QString &shown = QString())
     {
         if (ok(reply))
             QTest::qFail(qPrintable(name + " was booked"), __FILE__, __LINE__);
         if (b.value("SELECT count(*) FROM refused_document WHERE client_key = ?", {key}) != "1")
             QTest::qFail(qPrintable(name + " was not recorded: " + reply.value("Message").toString()), __FILE__, __LINE__);
-        documents.insert(name, Document{key, said});
+        documents.insert(name, Document{shown.isEmpty() ? key : shown, said});
     }
 };
 
