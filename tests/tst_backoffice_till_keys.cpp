@@ -352,6 +352,24 @@ struct RefusedDay
                 QStringLiteral("\t%1 (现金 %1)\t").arg(price), "cause 单据结算时间 2001-01-01 10:00:00 早于该收银员"},
                "早\\u0009\\u001b[2J\\n" + uuid);
 
+        // A return of a pack of tissues, its money given back in cash, dated past the office's clock.
+        const QVariantList tissue =
+            FilePeek(b.path()).rows("SELECT product_id, unit_id FROM product_unit WHERE contact_id = ? AND bar_code = ?",
+                                    {Store, "6907890123458"}).value(0);
+        QJsonObject back = second.counter();
+        for (const auto &[k, v] : std::initializer_list<std::pair<const char *, QJsonValue>>{
+                 {"SaleId", ""}, {"ClientId", ""}, {"payType", "1"}, {"CashAmt", 1.0}, {"BankAmt", 0}, {"PreAmt", 0},
+                 {"ReceAmt", 1.0}, {"FAReceAmt", 1.0}, {"ReturnAmt", 1.0}, {"ProductCount", 1},
+                 {"ClientBillKey", newKey()}, {"ClientSettleTime", tomorrow}, {"ClientKept", 1}})
+            back.insert(QLatin1String(k), v);
+        back.insert("ProductList", QJsonArray{QJsonObject{{"ProductId", tissue.value(0).toString()},
+                                                          {"UnitId", tissue.value(1).toString()},
+                                                          {"ReturnCount", 1}, {"ReturnAmt", 1.0}}});
+        refuse("late return", b.served("WSSale", "addSaleReturn", "SaleReturn/AddSaleReturn", back, second.token),
+               back.value("ClientBillKey").toString(),
+               {"till " + second.deviceId, "\treturn (no number printed)\t", "settled " + tomorrow, "member -",
+                "\t-1.00 (现金 1.00)\t", "cause 单据结算时间 " + tomorrow + " 晚于后台时间"});
+
         // Another store's: never in store001's listing.
         const QJsonObject d =
             b.logInReply(loginParams("branch001:1001", "583027", newKey(), ShiftOffice::Branch)).value("Data").toObject();
@@ -786,19 +804,22 @@ void TestBackOfficeTillKeys::refusedKeptDocumentsListed_data()
     QTest::addColumn<QString>("last");
     QTest::newRow("empty books") << QStringList{"store001"} << QStringList{}
                                  << "no kept document of store001 was refused";
-    QTest::newRow("a store") << QStringList{"store001"} << QStringList{"stored value", "late top-up", "early sale"}
-                             << "refused kept documents 3 (net %1) of store001: each customer";
+    QTest::newRow("a store") << QStringList{"store001"}
+                             << QStringList{"stored value", "late top-up", "early sale", "late return"}
+                             << "refused kept documents 4 (net %1) of store001: each customer";
     QTest::newRow("the other store") << QStringList{"branch001"} << QStringList{"branch"}
                                      << "refused kept documents 1 (net 30.00) of branch001: each customer";
-    QTest::newRow("every store") << QStringList{} << QStringList{"stored value", "late top-up", "early sale", "branch"}
-                                 << "refused kept documents 4 (net %2) of any store: each customer";
+    QTest::newRow("every store") << QStringList{}
+                                 << QStringList{"stored value", "late top-up", "early sale", "late return", "branch"}
+                                 << "refused kept documents 5 (net %2) of any store: each customer";
     QTest::newRow("landed today") << QStringList{"store001", "--day", today}
-                                  << QStringList{"stored value", "late top-up", "early sale"}
-                                  << "refused kept documents 3 (net %1) of store001 settled or landed on " + today;
+                                  << QStringList{"stored value", "late top-up", "early sale", "late return"}
+                                  << "refused kept documents 4 (net %1) of store001 settled or landed on " + today;
     QTest::newRow("settled that day") << QStringList{"store001", "--day", "2001-01-01"} << QStringList{"early sale"}
                                       << "refused kept documents 1 (net %3) of store001 settled or landed on 2001-01-01";
-    QTest::newRow("settled tomorrow, every store") << QStringList{"--day", tomorrow} << QStringList{"late top-up", "branch"}
-                                                   << "refused kept documents 2 (net 40.00) of any store settled or";
+    QTest::newRow("settled tomorrow, every store") << QStringList{"--day", tomorrow}
+                                                   << QStringList{"late top-up", "late return", "branch"}
+                                                   << "refused kept documents 3 (net 39.00) of any store settled or";
     QTest::newRow("a day without") << QStringList{"store001", "--day", "2000-01-01"} << QStringList{}
                                    << "no kept document of store001 settled or landed on 2000-01-01 was refused";
     QTest::newRow("no such store") << QStringList{"store999"} << QStringList{} << "no store is store999";
@@ -816,8 +837,8 @@ void TestBackOfficeTillKeys::refusedKeptDocumentsListed()
     Books &b = fresh ? *fresh : day->b;
     if (day && last.contains('%')) {
         const double price = day->price.toDouble();
-        last.replace("%1", QString::number(2 * price + 10.0, 'f', 2))
-            .replace("%2", QString::number(2 * price + 40.0, 'f', 2))
+        last.replace("%1", QString::number(2 * price + 9.0, 'f', 2))
+            .replace("%2", QString::number(2 * price + 39.0, 'f', 2))
             .replace("%3", day->price);
     }
     const QString sums = b.value("SELECT count(*) FROM refused_document") + "/" + b.value("SELECT count(*) FROM sale_bill");
@@ -861,9 +882,10 @@ void TestBackOfficeTillKeys::tillsCountWhatWasRefused()
     QVERIFY2(first.at(1).startsWith("\tperiod "), qPrintable(first.at(1)));
     QCOMPARE(first.at(2), QStringLiteral("\t\tnot in these figures: refused kept documents 2 (net %1) settled in the period")
                               .arg(price + 10.0, 0, 'f', 2));
-    // Dated before its period: the till's, not the period's.
-    QVERIFY2(second.at(0).endsWith(QStringLiteral("\trefused kept documents 1 (net %1)").arg(day.price)), qPrintable(second.at(0)));
-    QVERIFY2(!second.at(2).startsWith("\t\t"), qPrintable(out));
+    // Dated before its period: the till's, not the period's; a return's money given back is taken off.
+    QVERIFY2(second.at(0).endsWith(QStringLiteral("\trefused kept documents 2 (net %1)").arg(price - 1.0, 0, 'f', 2)),
+             qPrintable(second.at(0)));
+    QCOMPARE(second.at(2), QStringLiteral("\t\tnot in these figures: refused kept documents 1 (net -1.00) settled in the period"));
     QVERIFY2(!out.contains("30.00"), qPrintable(out));
     QVERIFY2(lines.filter("\trefused kept documents 0").size() == lines.filter(QRegularExpression("^[^\t]")).size() - 2,
              qPrintable(out));
