@@ -40,14 +40,6 @@ void endTokens(Connection &db, const QString &deviceId)
 // last request: never taken for a till's own request.
 const QString OperatorAddress = QStringLiteral("backoffice-server");
 
-QString cents(qint64 amount)
-{
-    return QStringLiteral("%1%2.%3")
-        .arg(amount < 0 ? QStringLiteral("-") : QString())
-        .arg(qAbs(amount) / 100)
-        .arg(qAbs(amount) % 100, 2, 10, QLatin1Char('0'));
-}
-
 qint64 centsAt(const QJsonObject &figures, const char *key)
 {
     return bo::cents(jsonNumber(figures, key));
@@ -143,7 +135,95 @@ QList<OpenPeriod> openPeriodsOf(Connection &db, const QString &contactId, const 
     return periods;
 }
 
+// What a refused document was and how it was paid, from the document as the till sent it. The
+// tenders in the words of the handover slip; a member's unpaid part is what she would have owed.
+void readRefused(RefusedDocument &r, const QString &kind, const QString &documentText)
+{
+    const QJsonDocument parsed = QJsonDocument::fromJson(documentText.toUtf8());
+    r.reads = parsed.isObject();
+    const QJsonObject d = parsed.object();
+    r.printed = jsonText(d.value(QLatin1String(PrintedNumberKey)));
+    QStringList paid;
+    const auto tender = [&paid, &d](const char *word, const char *key) {
+        const qint64 amount = centsAt(d, key);
+        if (amount != 0)
+            paid << QStringLiteral("%1 %2").arg(QString::fromUtf8(word), moneyText(amount));
+    };
+    if (kind == QLatin1String("receive")) {
+        r.kind = QStringLiteral("top-up");
+        r.amount = centsAt(d, "AmtCurReceive");
+        static const char *const ways[] = {"现金", "银联卡", "支付宝", "微信支付"};
+        const int way = d.value(QStringLiteral("TopUpType")).toInt();
+        paid << QStringLiteral("%1 %2").arg(QString::fromUtf8(ways[way >= 1 && way <= 4 ? way - 1 : 0]), moneyText(r.amount));
+        if (centsAt(d, "FavAmt") != 0)
+            paid << QStringLiteral("储值赠送 %1").arg(moneyText(centsAt(d, "FavAmt")));
+    } else {
+        const bool sale = kind == QLatin1String("sale");
+        r.kind = sale ? QStringLiteral("sale") : kind;
+        const qint64 due = centsAt(d, "FAReceAmt");
+        r.amount = sale ? due : -due;
+        tender("现金", "CashAmt");
+        tender("银联卡", "BankAmt");
+        tender("储值卡", "PreAmt");
+        if (sale) {
+            tender("支付宝", "AlipayAmt");
+            tender("微信支付", "WeChatAmt");
+        }
+        // A bill's part left owing; a return's part put onto her account against her debt.
+        const qint64 owed = due - centsAt(d, "ReceAmt");
+        if (owed != 0)
+            paid << QStringLiteral("%1 %2").arg(sale ? QStringLiteral("欠款") : QStringLiteral("冲减欠款"), moneyText(owed));
+    }
+    r.paid = paid.join(QLatin1Char(' '));
+}
+
 } // namespace
+
+QString moneyText(qint64 amount)
+{
+    return QStringLiteral("%1%2.%3")
+        .arg(amount < 0 ? QStringLiteral("-") : QString())
+        .arg(qAbs(amount) / 100)
+        .arg(qAbs(amount) % 100, 2, 10, QLatin1Char('0'));
+}
+
+QList<RefusedDocument> refusedOf(Connection &db, const QString &contactId, const QString &day)
+{
+    // The cashier and the member only as the document's own store knows them.
+    QString sql = QStringLiteral(
+        "SELECT r.kind, r.client_key, r.cause, r.user_id, r.device_id, r.client_id, r.settle_time, r.document_json,"
+        " r.booked_at, s.merchant_login, u.login_name, c.client_code, c.client_name"
+        " FROM refused_document r JOIN store s ON s.contact_id = r.contact_id"
+        " LEFT JOIN app_user u ON u.user_id = r.user_id AND u.contact_id = r.contact_id"
+        " LEFT JOIN client c ON c.client_id = r.client_id AND c.contact_id = r.contact_id WHERE 1 = 1");
+    QVariantList values;
+    if (!contactId.isEmpty()) {
+        sql += QStringLiteral(" AND r.contact_id = ?");
+        values << contactId;
+    }
+    if (!day.isEmpty()) {
+        sql += QStringLiteral(" AND (r.settle_time LIKE ? OR r.booked_at LIKE ?)");
+        values << day + QLatin1Char('%') << day + QLatin1Char('%');
+    }
+    sql += QStringLiteral(" ORDER BY r.booked_at, COALESCE(r.book_seq, 0), r.kind, r.client_key");
+    QList<RefusedDocument> refused;
+    for (const Row &row : db.select(sql, values)) {
+        RefusedDocument r;
+        r.store = t(row, "merchant_login");
+        r.key = t(row, "client_key");
+        r.cause = t(row, "cause");
+        r.settled = t(row, "settle_time");
+        r.deviceId = t(row, "device_id");
+        r.userId = t(row, "user_id");
+        r.cashier = t(row, "login_name");
+        const QString code = t(row, "client_code");
+        r.member = code.isEmpty() ? t(row, "client_id").trimmed() : (code + QLatin1Char(' ') + t(row, "client_name")).trimmed();
+        r.landed = t(row, "booked_at").left(19);
+        readRefused(r, t(row, "kind"), t(row, "document_json"));
+        refused.append(r);
+    }
+    return refused;
+}
 
 QString storeNamed(Connection &db, const QString &name)
 {
@@ -156,6 +236,7 @@ QString storeNamed(Connection &db, const QString &name)
 QList<Till> ofStore(Connection &db, const QString &contactId)
 {
     QList<Till> tills;
+    const QList<RefusedDocument> refused = refusedOf(db, contactId);
     const Rows devices = db.select(QStringLiteral("SELECT * FROM device WHERE contact_id = ?"
                                                   " ORDER BY COALESCE(first_login_at, ''), device_id"),
                                    {contactId});
@@ -184,6 +265,9 @@ QList<Till> ofStore(Connection &db, const QString &contactId)
             till.lastAddress = t(used, "last_address");
         }
         till.openPeriods = openPeriodsOf(db, contactId, till.deviceId);
+        for (const RefusedDocument &r : refused)
+            if (r.deviceId == till.deviceId)
+                till.refused.append(r);
         tills.append(till);
     }
     return tills;
@@ -209,15 +293,15 @@ QString figuresText(const QJsonObject &f)
         return QStringLiteral("(its figures cannot be counted)");
     QString text = QStringLiteral("总现金 %1 销售额 %2 销售笔数 %3 现金 %4 银联卡 %5 储值卡 %6 支付宝 %7 微信支付 %8"
                                   " 收银合计 %9")
-                       .arg(cents(centsAt(f, "CashAmt") + centsAt(f, "PreCashAmt")), cents(centsAt(f, "FAReceAmt")))
+                       .arg(moneyText(centsAt(f, "CashAmt") + centsAt(f, "PreCashAmt")), moneyText(centsAt(f, "FAReceAmt")))
                        .arg(qRound64(jsonNumber(f, "SaleCount")))
-                       .arg(cents(centsAt(f, "CashAmt")), cents(centsAt(f, "BankAmt")), cents(centsAt(f, "PreAmt")),
-                            cents(centsAt(f, "AlipayAmt")), cents(centsAt(f, "WeChatAmt")), cents(centsAt(f, "TotalAmt")));
+                       .arg(moneyText(centsAt(f, "CashAmt")), moneyText(centsAt(f, "BankAmt")), moneyText(centsAt(f, "PreAmt")),
+                            moneyText(centsAt(f, "AlipayAmt")), moneyText(centsAt(f, "WeChatAmt")), moneyText(centsAt(f, "TotalAmt")));
     text += QStringLiteral(" 退货金额 %1 退货笔数 %2 储值金额 %3 (现金 %4 银联卡 %5 支付宝 %6 微信 %7) 储值赠送 %8")
-                .arg(cents(centsAt(f, "ReturnTotalAmt")))
+                .arg(moneyText(centsAt(f, "ReturnTotalAmt")))
                 .arg(qRound64(jsonNumber(f, "ReturnCount")))
-                .arg(cents(centsAt(f, "ClientTopUpAmt")), cents(centsAt(f, "PreCashAmt")), cents(centsAt(f, "PreBankAmt")),
-                     cents(centsAt(f, "PreAlipayAmt")), cents(centsAt(f, "PreWeChatAmt")), cents(centsAt(f, "ClientGivingAmt")));
+                .arg(moneyText(centsAt(f, "ClientTopUpAmt")), moneyText(centsAt(f, "PreCashAmt")), moneyText(centsAt(f, "PreBankAmt")),
+                     moneyText(centsAt(f, "PreAlipayAmt")), moneyText(centsAt(f, "PreWeChatAmt")), moneyText(centsAt(f, "ClientGivingAmt")));
     QStringList unread;
     for (const QJsonValue &bill : f.value(QStringLiteral("UnreadBills")).toArray())
         unread << bill.toString();

@@ -26,6 +26,27 @@ struct OpenPeriod
     QJsonObject figures;  // as the office answers the handover screen ("CashAmt", "TotalAmt", ...)
 };
 
+// A document a till kept (settled while the office was away) that the office refused when it
+// landed: the customer holds its receipt, and nothing of it entered the books. What it was is
+// read from the document as the till sent it, money in whole cents.
+struct RefusedDocument
+{
+    QString store;        // the store's merchant account
+    QString kind;         // "sale", "return", "top-up"
+    QString key;          // the till's key of it
+    QString printed;      // the number the till printed on it; empty: none
+    QString settled;      // when the till settled it, as it said
+    QString deviceId;
+    QString userId;
+    QString cashier;      // the cashier's work number; empty: not one of the store's
+    QString member;       // her card number and name; empty: no member
+    bool reads = true;    // its stored document reads (else its money is not known)
+    qint64 amount = 0;    // what the till took in, in cents: a return's money given back is below zero
+    QString paid;         // how, in the words of the handover slip
+    QString cause;        // why the office refused it
+    QString landed;       // when the office refused it (to the second)
+};
+
 struct Till
 {
     QString deviceId;
@@ -35,12 +56,19 @@ struct Till
     QString lastRequest;  // the last request any of its logins made (to the minute); empty: none
     QString lastAddress;  // where that request came from; empty: not known
     QList<OpenPeriod> openPeriods;   // the latest first
+    QList<RefusedDocument> refused;  // what it kept that the office refused, in the order it landed
 };
 
 // The store named by its merchant account or its id: its id, or empty when there is none.
 QString storeNamed(Connection &db, const QString &name);
 
 QList<Till> ofStore(Connection &db, const QString &contactId);
+
+// The refused kept documents of a store (empty: of every store), in the order they landed;
+// with a day (yyyy-MM-dd), those settled or landed that day. Only reads.
+QList<RefusedDocument> refusedOf(Connection &db, const QString &contactId, const QString &day = QString());
+// Money as the operator's lines show it: "12.80", "-4.00".
+QString moneyText(qint64 cents);
 
 // The figures of a period a handover would count now, as the office counts them for the till's
 // handover screen.

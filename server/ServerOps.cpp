@@ -9,6 +9,7 @@
 #include "BoTills.h"
 #include "BooksAudit.h"
 #include "EmbeddedBackOffice.h"
+#include "RequestLog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -56,6 +57,10 @@ void printUsage(std::FILE *out)
                  "           give a device to the till that replaces it (--keyed: one that had a key of its own),\n"
                  "           hand a retired till's open periods over from the books, or book once what a\n"
                  "           till's folder kept (a till that cannot send it any more)\n"
+                 "       backoffice-server (--books FILE | --postgres CONNINFO) --refused [STORE] [--day yyyy-MM-dd]\n"
+                 "           the documents tills kept while the office was away that it refused when they landed\n"
+                 "           (their receipts were printed, their money is not in the books): what each was, why,\n"
+                 "           when it landed; of one store or every store, of a day (settled or landed that day)\n"
                  "       backoffice-server (--books FILE | --postgres CONNINFO) --check\n"
                  "           check the books: the engine's own check, then the books audit; exit 0 when clean\n"
                  "       backoffice-server --help\n");
@@ -247,6 +252,28 @@ int setPassword(const QString &books, const QString &account)
     return 0;
 }
 
+namespace {
+
+// "refused kept documents 2 (net 15.80)": how many and the money the till took in for them
+// (a return's given back taken off), which the books do not hold.
+QString refusedSum(const QList<bo::tills::RefusedDocument> &refused)
+{
+    qint64 net = 0;
+    int unread = 0;
+    for (const bo::tills::RefusedDocument &r : refused) {
+        net += r.amount;
+        unread += r.reads ? 0 : 1;
+    }
+    QString text = QStringLiteral("refused kept documents %1").arg(refused.size());
+    if (!refused.isEmpty())
+        text += QStringLiteral(" (net %1%2)")
+                    .arg(bo::tills::moneyText(net),
+                         unread ? QStringLiteral(", %1 whose document does not read").arg(unread) : QString());
+    return text;
+}
+
+} // namespace
+
 int listTills(const QString &books, const QString &store)
 {
     OpenedBooks opened(books);
@@ -267,18 +294,70 @@ int listTills(const QString &books, const QString &store)
                                      : QStringLiteral("%1 (cashier %2, since %3)")
                                            .arg(till.openPeriods.first().shiftId, till.openPeriods.first().cashier,
                                                 till.openPeriods.first().since);
-            std::printf("%s\t%s\tfirst login %s\tlast login %s\tlast request %s\topen period %s\n",
+            std::printf("%s\t%s\tfirst login %s\tlast login %s\tlast request %s\topen period %s\t%s\n",
                         qPrintable(till.deviceId), qPrintable(till.state), qPrintable(orNone(till.firstLogin)),
-                        qPrintable(orNone(till.lastLogin)), qPrintable(request), qPrintable(open));
-            // What each open period's handover would print now.
-            for (const bo::tills::OpenPeriod &period : till.openPeriods)
+                        qPrintable(orNone(till.lastLogin)), qPrintable(request), qPrintable(open),
+                        qPrintable(refusedSum(till.refused)));
+            // What each open period's handover would print now, and beside it what the till kept
+            // in that period that the office refused: its money is in the drawer, not in the figures.
+            for (const bo::tills::OpenPeriod &period : till.openPeriods) {
                 std::printf("\tperiod %s of cashier %s since %s: %s\n", qPrintable(period.shiftId),
                             qPrintable(period.cashier), qPrintable(period.since),
                             qPrintable(bo::tills::figuresText(period.figures)));
+                QList<bo::tills::RefusedDocument> ofPeriod;
+                for (const bo::tills::RefusedDocument &r : till.refused)
+                    if (r.userId == period.userId && r.settled >= period.since.left(19))
+                        ofPeriod << r;
+                if (!ofPeriod.isEmpty())
+                    std::printf("\t\tnot in these figures: %s settled in the period\n", qPrintable(refusedSum(ofPeriod)));
+            }
         }
     } catch (const bo::DbFault &fault) {
         return refused(QStringLiteral("the books could not be read: %1").arg(fault.what));
     }
+    std::fflush(stdout);
+    return 0;
+}
+
+int listRefused(const QString &books, const QString &store, const QString &day)
+{
+    OpenedBooks opened(books);
+    if (!opened.refusal.isEmpty())
+        return refused(opened.refusal);
+    bo::Connection &db = *opened.db;
+    QList<bo::tills::RefusedDocument> found;
+    try {
+        QString contactId;
+        if (!store.isEmpty()) {
+            contactId = bo::tills::storeNamed(db, store);
+            if (contactId.isEmpty())
+                return refused(QStringLiteral("no store is %1").arg(store));
+        }
+        found = bo::tills::refusedOf(db, contactId, day);
+    } catch (const bo::DbFault &fault) {
+        return refused(QStringLiteral("the books could not be read: %1").arg(fault.what));
+    }
+    // What a till sent (its key, the number it printed) and what the store typed (names) are shown
+    // as they are, each on its own field of its own line: never a tab, a line or a terminal's
+    // escape of their own.
+    const auto orNone = [](const QString &text) { return text.isEmpty() ? QStringLiteral("-") : oneLine(text); };
+    for (const bo::tills::RefusedDocument &r : found) {
+        const QString money = r.reads ? QStringLiteral("%1 (%2)").arg(bo::tills::moneyText(r.amount), orNone(r.paid))
+                                      : QStringLiteral("? (its document does not read)");
+        std::printf("landed %s\t%s\ttill %s\tcashier %s\t%s %s\tsettled %s\tmember %s\t%s\tcause %s\tkey %s\n",
+                    qPrintable(oneLine(r.landed)), qPrintable(oneLine(r.store)), qPrintable(orNone(r.deviceId)),
+                    qPrintable(orNone(r.cashier.isEmpty() ? r.userId : r.cashier)), qPrintable(r.kind),
+                    qPrintable(r.printed.isEmpty() ? QStringLiteral("(no number printed)") : oneLine(r.printed)),
+                    qPrintable(orNone(r.settled)), qPrintable(orNone(r.member)), qPrintable(money),
+                    qPrintable(oneLine(r.cause)), qPrintable(oneLine(r.key)));
+    }
+    const QString of = (store.isEmpty() ? QStringLiteral("of any store") : QStringLiteral("of ") + store)
+                       + (day.isEmpty() ? QString() : QStringLiteral(" settled or landed on ") + day);
+    if (found.isEmpty())
+        std::printf("no kept document %s was refused\n", qPrintable(of));
+    else
+        std::printf("%s %s: each customer holds its receipt, and none of its money is in the books\n",
+                    qPrintable(refusedSum(found)), qPrintable(of));
     std::fflush(stdout);
     return 0;
 }

@@ -31,6 +31,10 @@ int setPassword(const QString &books, const QString &account);
 // it is stopped first; PostgreSQL books take the commands while servers serve them):
 // --tills STORE: each till, its logins and last request, its open periods with their figures.
 int listTills(const QString &books, const QString &store);
+// --refused [STORE] [--day yyyy-MM-dd]: the documents tills kept that the office refused when
+// they landed (of the store, or of every store), each with what it was and why; with a day,
+// those settled or landed that day. It only reads.
+int listRefused(const QString &books, const QString &store, const QString &day);
 // --retire DEVICE
 int retire(const QString &books, const QString &device);
 // --give OLD --to TILL [--keyed]

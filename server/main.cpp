@@ -62,6 +62,9 @@ struct Options
     QString handOver;   // hand a retired till's open periods over from the books
     QString collect;    // book what a till's folder kept
     bool check = false; // check the books
+    bool refused = false;  // list the kept documents the office refused ...
+    QString refusedStore;  // ... of this store (empty: of every store) ...
+    QString day;           // ... settled or landed this day (empty: any)
     int booksConnections = DefaultBooksConnections;
 };
 
@@ -105,6 +108,7 @@ QString commandOf(const Options &options)
         {!options.tills.isEmpty(), "--tills"},       {!options.retire.isEmpty(), "--retire"},
         {!options.give.isEmpty(), "--give"},         {!options.handOver.isEmpty(), "--hand-over"},
         {!options.collect.isEmpty(), "--collect"},   {options.check, "--check"},
+        {options.refused, "--refused"},
         {!options.import.isEmpty(), "--import"},     {!options.backup.isEmpty(), "--backup"},
         {!options.account.isEmpty(), "--set-password"}};
     QStringList named;
@@ -127,6 +131,8 @@ QString purposeOf(const Options &options)
         return QStringLiteral("--hand-over ") + options.handOver;
     if (!options.collect.isEmpty())
         return QStringLiteral("--collect ") + options.collect;
+    if (options.refused)
+        return QStringLiteral("--refused %1").arg(options.refusedStore).trimmed();
     if (!options.import.isEmpty())
         return QStringLiteral("--import ") + options.import;
     if (!options.account.isEmpty())
@@ -145,6 +151,13 @@ bool parseOptions(const QStringList &args, Options &options)
         }
         if (name == QLatin1String("--keyed")) {
             options.keyed = true;
+            continue;
+        }
+        // Its store is optional: without one, every store's.
+        if (name == QLatin1String("--refused")) {
+            options.refused = true;
+            if (i + 1 < args.size() && !args.at(i + 1).startsWith(QLatin1String("--")))
+                options.refusedStore = args.at(++i);
             continue;
         }
         if (i + 1 >= args.size()) {
@@ -196,6 +209,12 @@ bool parseOptions(const QStringList &args, Options &options)
             options.handOver = value;
         } else if (name == QLatin1String("--collect")) {
             options.collect = value;
+        } else if (name == QLatin1String("--day")) {
+            if (!QDate::fromString(value, QStringLiteral("yyyy-MM-dd")).isValid()) {
+                std::fprintf(stderr, "backoffice-server: --day wants a date as yyyy-MM-dd, not %s\n", qPrintable(value));
+                return false;
+            }
+            options.day = value;
         } else if (name == QLatin1String("--books-connections")) {
             bool ok = false;
             options.booksConnections = value.toInt(&ok);
@@ -217,6 +236,10 @@ bool parseOptions(const QStringList &args, Options &options)
     }
     if (options.give.isEmpty() != options.to.isEmpty()) {
         std::fprintf(stderr, "backoffice-server: --give DEVICE goes with --to DEVICE\n");
+        return false;
+    }
+    if (!options.day.isEmpty() && !options.refused) {
+        std::fprintf(stderr, "backoffice-server: --day goes with --refused\n");
         return false;
     }
     if (options.keyed && options.give.isEmpty()) {
@@ -312,6 +335,8 @@ int main(int argc, char *argv[])
         return serverops::collect(books, options.collect);
     if (options.check)
         return serverops::check(books);
+    if (options.refused)
+        return serverops::listRefused(books, options.refusedStore, options.day);
     RequestLog log;
     if (!log.open(options.log)) {
         std::fprintf(stderr, "backoffice-server: cannot write the log %s\n", qPrintable(options.log));

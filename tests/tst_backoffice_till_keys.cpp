@@ -267,6 +267,7 @@ class TestBackOfficeTillKeys : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanupTestCase();
 
     void newKeyIsANewTillNeverTheStoresDevice();
     void ownTillsKeyIsKnownToTheServer();
@@ -280,6 +281,9 @@ private slots:
     void collectRefusedWhileTheTillsProgramRuns();
     void deadTillsAcknowledgedDocumentsBackAfterARestore();
     void halfWrittenLedgerBooksWhatWasWritten();
+    void refusedKeptDocumentsListed_data();
+    void refusedKeptDocumentsListed();
+    void tillsCountWhatWasRefused();
 
     void wrongPasswordsSlowTheSender_data();
     void wrongPasswordsSlowTheSender();
@@ -289,10 +293,126 @@ private slots:
     void loginFloodLeavesSavesTheirTime();
 };
 
+// Kept documents the office refused as they landed, of two tills of store001 and of a till of
+// branch001, made once for the cases that read them.
+struct RefusedDay
+{
+    struct Document
+    {
+        QString key;        // as the listing shows it
+        QStringList said;   // what its line of the listing holds
+    };
+    Books b;
+    Till first, second;
+    QString price;                      // the water's, as the listing shows money
+    QMap<QString, Document> documents;  // by the test's name of each
+
+    RefusedDay()
+    {
+        first = b.atWork(newKey());
+        second = b.atWork(newKey());
+        const QString now = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
+        const QString tomorrow = QDateTime::currentDateTime().addDays(1).toString("yyyy-MM-dd 09:00:00");
+        const QString member = b.value("SELECT client_id FROM client WHERE client_code = '8800001' AND contact_id = ?", {Store});
+        FilePeek(b.path()).exec("UPDATE client SET pre_amt = 0, rece_amt = 0 WHERE client_id = ?", {member});
+
+        // Paid from stored value she no longer holds.
+        QJsonObject stored = b.sale(first);
+        price = QString::number(stored.value("FAReceAmt").toDouble(), 'f', 2);
+        stored.insert("ClientId", member);
+        stored.insert("CashAmt", 0.0);
+        stored.insert("PreAmt", stored.value("FAReceAmt"));
+        stored.insert("payType", "3");
+        stored.insert("ClientSettleTime", now);
+        stored.insert("ClientKept", 1);
+        refuse("stored value", b.sell(first, stored), stored.value("ClientBillKey").toString(),
+               {"till " + first.deviceId, "cashier 1001", "\tsale (no number printed)\t", "settled " + now,
+                "member 8800001 张敏", QStringLiteral("\t%1 (储值卡 %1)\t").arg(price), "cause 会员储值卡余额不足"});
+
+        // A top-up dated past the office's clock, with the number the till printed on it.
+        const QString printed = "CZ" + QDate::currentDate().addDays(1).toString("yyyyMMdd") + "0007";
+        QJsonObject topUp{{"ContactId", Store}, {"SOBId", first.sobId}, {"CreateUserId", first.userId},
+                          {"DeviceId", first.deviceId}, {"ClientId", member}, {"AmtCurReceive", 10}, {"FavAmt", 2},
+                          {"TopUpType", 4}, {"ClientReceiveKey", newKey()}, {"ClientSettleTime", tomorrow},
+                          {"ClientKept", 1}, {"ClientPrintedNo", printed}};
+        refuse("late top-up", b.served("WSClient", "addClientReceive", "Client/addClientReceive", topUp, first.token),
+               topUp.value("ClientReceiveKey").toString(),
+               {"till " + first.deviceId, "\ttop-up " + printed + "\t", "settled " + tomorrow, "member 8800001 张敏",
+                "\t10.00 (微信支付 10.00 储值赠送 2.00)\t", "cause 单据结算时间 " + tomorrow + " 晚于后台时间"});
+
+        // Cash, dated before the cashier's first period at the other till.
+        // Its key as a till may send one: shown, never a field, a line or a terminal's escape of its own.
+        QJsonObject early = b.sale(second);
+        const QString uuid = newKey();
+        early.insert("ClientBillKey", "早\t\x1b[2J\n" + uuid);
+        early.insert("ClientSettleTime", "2001-01-01 10:00:00");
+        early.insert("ClientKept", 1);
+        refuse("early sale", b.sell(second, early), early.value("ClientBillKey").toString(),
+               {"till " + second.deviceId, "settled 2001-01-01 10:00:00", "member -",
+                QStringLiteral("\t%1 (现金 %1)\t").arg(price), "cause 单据结算时间 2001-01-01 10:00:00 早于该收银员"},
+               "早\\u0009\\u001b[2J\\n" + uuid);
+
+        // A return of a pack of tissues, its money given back in cash, dated past the office's clock.
+        const QVariantList tissue =
+            FilePeek(b.path()).rows("SELECT product_id, unit_id FROM product_unit WHERE contact_id = ? AND bar_code = ?",
+                                    {Store, "6907890123458"}).value(0);
+        QJsonObject back = second.counter();
+        for (const auto &[k, v] : std::initializer_list<std::pair<const char *, QJsonValue>>{
+                 {"SaleId", ""}, {"ClientId", ""}, {"payType", "1"}, {"CashAmt", 1.0}, {"BankAmt", 0}, {"PreAmt", 0},
+                 {"ReceAmt", 1.0}, {"FAReceAmt", 1.0}, {"ReturnAmt", 1.0}, {"ProductCount", 1},
+                 {"ClientBillKey", newKey()}, {"ClientSettleTime", tomorrow}, {"ClientKept", 1}})
+            back.insert(QLatin1String(k), v);
+        back.insert("ProductList", QJsonArray{QJsonObject{{"ProductId", tissue.value(0).toString()},
+                                                          {"UnitId", tissue.value(1).toString()},
+                                                          {"ReturnCount", 1}, {"ReturnAmt", 1.0}}});
+        refuse("late return", b.served("WSSale", "addSaleReturn", "SaleReturn/AddSaleReturn", back, second.token),
+               back.value("ClientBillKey").toString(),
+               {"till " + second.deviceId, "\treturn (no number printed)\t", "settled " + tomorrow, "member -",
+                "\t-1.00 (现金 1.00)\t", "cause 单据结算时间 " + tomorrow + " 晚于后台时间"});
+
+        // Another store's: never in store001's listing.
+        const QJsonObject d =
+            b.logInReply(loginParams("branch001:1001", "583027", newKey(), ShiftOffice::Branch)).value("Data").toObject();
+        const Till branch{d.value("Token").toString(), d.value("UserId").toString(), d.value("DeviceId").toString(),
+                          d.value("SOBId").toString()};
+        QJsonObject theirs{{"ContactId", ShiftOffice::Branch}, {"SOBId", branch.sobId}, {"CreateUserId", branch.userId},
+                           {"DeviceId", branch.deviceId},
+                           {"ClientId", b.value("SELECT client_id FROM client WHERE contact_id = ? ORDER BY client_id LIMIT 1",
+                                                {ShiftOffice::Branch})},
+                           {"AmtCurReceive", 30}, {"FavAmt", 0}, {"TopUpType", 1}, {"ClientReceiveKey", newKey()},
+                           {"ClientSettleTime", tomorrow}, {"ClientKept", 1}};
+        refuse("branch", b.served("WSClient", "addClientReceive", "Client/addClientReceive", theirs, branch.token),
+               theirs.value("ClientReceiveKey").toString(), {"\tbranch001\t", "\t30.00 (现金 30.00)\t"});
+    }
+    void refuse(const QString &name, const QJsonObject &reply, const QString &key, const QStringList &said,
+                const QString &shown = QString())
+    {
+        if (ok(reply))
+            QTest::qFail(qPrintable(name + " was booked"), __FILE__, __LINE__);
+        if (b.value("SELECT count(*) FROM refused_document WHERE client_key = ?", {key}) != "1")
+            QTest::qFail(qPrintable(name + " was not recorded: " + reply.value("Message").toString()), __FILE__, __LINE__);
+        documents.insert(name, Document{shown.isEmpty() ? key : shown, said});
+    }
+};
+
+std::unique_ptr<RefusedDay> theRefusedDay;
+
+RefusedDay &refusedDay()
+{
+    if (!theRefusedDay)
+        theRefusedDay = std::make_unique<RefusedDay>();
+    return *theRefusedDay;
+}
+
 void TestBackOfficeTillKeys::initTestCase()
 {
     if (TestBooks::onPostgres() && !TestBooks::postgresMissing().isEmpty())
         QSKIP(qPrintable(TestBooks::postgresMissing()));
+}
+
+void TestBackOfficeTillKeys::cleanupTestCase()
+{
+    theRefusedDay.reset();
 }
 
 void TestBackOfficeTillKeys::init()
@@ -670,6 +790,105 @@ void TestBackOfficeTillKeys::deadTillsKeptDocumentsBookedOnce()
     QVERIFY2(out.contains("has no open period"), qPrintable(out));
     const QStringList faults = BooksAudit::audit(b.path(), QString(), openings);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+}
+
+// The boss's listing of what tills kept and the office refused: each with what it was (its till,
+// cashier, member, number printed, money and how it was paid, as the till sent it), why, and
+// when it landed; of one store or every store; of a day the documents were settled or landed.
+void TestBackOfficeTillKeys::refusedKeptDocumentsListed_data()
+{
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    const QString tomorrow = QDate::currentDate().addDays(1).toString("yyyy-MM-dd");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QString>("last");
+    QTest::newRow("empty books") << QStringList{"store001"} << QStringList{}
+                                 << "no kept document of store001 was refused";
+    QTest::newRow("a store") << QStringList{"store001"}
+                             << QStringList{"stored value", "late top-up", "early sale", "late return"}
+                             << "refused kept documents 4 (net %1) of store001: each customer";
+    QTest::newRow("the other store") << QStringList{"branch001"} << QStringList{"branch"}
+                                     << "refused kept documents 1 (net 30.00) of branch001: each customer";
+    QTest::newRow("every store") << QStringList{}
+                                 << QStringList{"stored value", "late top-up", "early sale", "late return", "branch"}
+                                 << "refused kept documents 5 (net %2) of any store: each customer";
+    QTest::newRow("landed today") << QStringList{"store001", "--day", today}
+                                  << QStringList{"stored value", "late top-up", "early sale", "late return"}
+                                  << "refused kept documents 4 (net %1) of store001 settled or landed on " + today;
+    QTest::newRow("settled that day") << QStringList{"store001", "--day", "2001-01-01"} << QStringList{"early sale"}
+                                      << "refused kept documents 1 (net %3) of store001 settled or landed on 2001-01-01";
+    QTest::newRow("settled tomorrow, every store") << QStringList{"--day", tomorrow}
+                                                   << QStringList{"late top-up", "late return", "branch"}
+                                                   << "refused kept documents 3 (net 39.00) of any store settled or";
+    QTest::newRow("a day without") << QStringList{"store001", "--day", "2000-01-01"} << QStringList{}
+                                   << "no kept document of store001 settled or landed on 2000-01-01 was refused";
+    QTest::newRow("no such store") << QStringList{"store999"} << QStringList{} << "no store is store999";
+}
+
+void TestBackOfficeTillKeys::refusedKeptDocumentsListed()
+{
+    QFETCH(QStringList, asked);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, last);
+    std::unique_ptr<Books> fresh;
+    if (QByteArray(QTest::currentDataTag()) == "empty books")
+        fresh = std::make_unique<Books>();
+    RefusedDay *day = fresh ? nullptr : &refusedDay();
+    Books &b = fresh ? *fresh : day->b;
+    if (day && last.contains('%')) {
+        const double price = day->price.toDouble();
+        last.replace("%1", QString::number(2 * price + 9.0, 'f', 2))
+            .replace("%2", QString::number(2 * price + 39.0, 'f', 2))
+            .replace("%3", day->price);
+    }
+    const QString sums = b.value("SELECT count(*) FROM refused_document") + "/" + b.value("SELECT count(*) FROM sale_bill");
+    QString out;
+    QCOMPARE(b.command(QStringList{"--refused"} + asked, &out), last.startsWith("no store") ? 1 : 0);
+    QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+    QVERIFY2(!lines.isEmpty() && lines.last().contains(last), qPrintable(out));
+    lines.removeLast();
+    QCOMPARE(lines.size(), listed.size());
+    // In the order they landed, each with what it was and why.
+    for (int i = 0; i < listed.size(); ++i) {
+        const RefusedDay::Document &d = day->documents.value(listed.at(i));
+        QVERIFY2(lines.at(i).startsWith("landed " + QDate::currentDate().toString("yyyy-MM-dd") + " "), qPrintable(lines.at(i)));
+        QVERIFY2(lines.at(i).endsWith("\tkey " + d.key), qPrintable(listed.at(i) + ": " + lines.at(i)));
+        for (const QString &part : d.said)
+            QVERIFY2(lines.at(i).contains(part), qPrintable(listed.at(i) + " lacks " + part + ": " + lines.at(i)));
+    }
+    // It only reads.
+    QCOMPARE(b.value("SELECT count(*) FROM refused_document") + "/" + b.value("SELECT count(*) FROM sale_bill"), sums);
+}
+
+// Each till's refused kept documents beside its figures: how many and their money, and those
+// settled in an open period under that period's figures, which do not hold them.
+void TestBackOfficeTillKeys::tillsCountWhatWasRefused()
+{
+    RefusedDay &day = refusedDay();
+    const double price = day.price.toDouble();
+    QString out;
+    QCOMPARE(day.b.command({"--tills", "store001"}, &out), 0);
+    const QStringList lines = out.split('\n');
+    const auto after = [&lines](const QString &device) -> QStringList {
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines.at(i).startsWith(device + '\t'))
+                return lines.mid(i, 3);
+        return QStringList();
+    };
+    const QStringList first = after(day.first.deviceId), second = after(day.second.deviceId);
+    QVERIFY2(first.size() == 3 && second.size() == 3, qPrintable(out));
+    QVERIFY2(first.at(0).endsWith(QStringLiteral("\trefused kept documents 2 (net %1)").arg(price + 10.0, 0, 'f', 2)),
+             qPrintable(first.at(0)));
+    QVERIFY2(first.at(1).startsWith("\tperiod "), qPrintable(first.at(1)));
+    QCOMPARE(first.at(2), QStringLiteral("\t\tnot in these figures: refused kept documents 2 (net %1) settled in the period")
+                              .arg(price + 10.0, 0, 'f', 2));
+    // Dated before its period: the till's, not the period's; a return's money given back is taken off.
+    QVERIFY2(second.at(0).endsWith(QStringLiteral("\trefused kept documents 2 (net %1)").arg(price - 1.0, 0, 'f', 2)),
+             qPrintable(second.at(0)));
+    QCOMPARE(second.at(2), QStringLiteral("\t\tnot in these figures: refused kept documents 1 (net -1.00) settled in the period"));
+    QVERIFY2(!out.contains("30.00"), qPrintable(out));
+    QVERIFY2(lines.filter("\trefused kept documents 0").size() == lines.filter(QRegularExpression("^[^\t]")).size() - 2,
+             qPrintable(out));
 }
 
 // Books put back from a copy lack what a dead till saw acknowledged since: its folder read by the

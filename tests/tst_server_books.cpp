@@ -112,7 +112,8 @@ void TestServerBooks::secondServerRefusedBeforeTouchingTheBooks()
     QCOMPARE(code, 1);
     QVERIFY2(second.log().contains(holder), qPrintable(second.log()));
     const QStringList writers[] = {{"--set-password", "store001"}, {"--tills", "store001"}, {"--retire", "no-such-till"},
-                                   {"--hand-over", "no-such-till"}, {"--collect", dir.path()}};
+                                   {"--hand-over", "no-such-till"}, {"--collect", dir.path()},
+                                   {"--refused", "store001"}};
     for (const QStringList &command : writers) {
         QString said;
         QCOMPARE(ServerProcess::command(QStringList{"--books", file} + command, &said, "Own-pass-82\n"), 1);
@@ -221,6 +222,7 @@ void TestServerBooks::commandsOnBooksThatAreNotThere_data()
     QTest::newRow("--hand-over") << QStringList{"--hand-over", "a-till"};
     QTest::newRow("--collect") << QStringList{"--collect", "."};
     QTest::newRow("--check") << QStringList{"--check"};
+    QTest::newRow("--refused") << QStringList{"--refused"};
     QTest::newRow("--backup") << QStringList{"--backup", "copy.db"};
 }
 
