@@ -1650,6 +1650,8 @@ void TestE2eTwoTills::aRetiredTillDeliversWhatItKeptOnce()
         QCOMPARE(r.value("ledger").toInt(), 0);
         QCOMPARE(books.value("SELECT count(*) FROM sale_bill WHERE device_id = ? AND shift_id = ?", {device, period}).toInt(), 2);
         QCOMPARE(books.value("SELECT count(*) FROM user_shift WHERE device_id = ?", {device}).toInt(), 1);
+        // Its login ended with the delivery.
+        QCOMPARE(books.value("SELECT count(*) FROM till_session WHERE device_id = ? AND ended_at IS NULL", {device}).toInt(), 0);
         till->killNow();
     }
 }

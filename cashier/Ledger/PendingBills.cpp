@@ -514,7 +514,12 @@ void KeptBillsSender::send(const QString &path, std::function<void(const Pending
             // A retired till's run opens no selling window to release what a crash left open.
             if (deliveryOnly)
                 ledger.releaseOpen();
-            return PendingBills::outcomeToJson(ledger.postPending(deliveryOnly));
+            const PendingBills::Outcome outcome = ledger.postPending(deliveryOnly);
+            // The retired till's login ends with its delivery: the operator may then collect
+            // from its folder what it could not send.
+            if (deliveryOnly)
+                StandIn::post(StandIn::Logout, QJsonObject{});
+            return PendingBills::outcomeToJson(outcome);
         },
         [done = std::move(done)](const QJsonObject &answer) {
             if (done)
