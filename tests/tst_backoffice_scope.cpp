@@ -74,8 +74,9 @@ private:
     {
         QString token, userId, deviceId, sobId;
     };
+    // told: what else the till says at its login.
     Login logIn(const QString &boss, const QString &workNo, const QString &contactId, const QString &deviceKey,
-                const QString &password = QStringLiteral("583027"));
+                const QString &password = QStringLiteral("583027"), const QJsonObject &told = QJsonObject());
     // A store's rows of every table, each table's rows as sorted texts (its logins' rows left
     // out: each request marks its own); the branch's.
     QMap<QString, QStringList> booksOf(const QString &contactId);
@@ -107,14 +108,14 @@ EmbeddedBackOffice::Served TestBackOfficeScope::serve(const QString &service, co
 
 TestBackOfficeScope::Login TestBackOfficeScope::logIn(const QString &boss, const QString &workNo,
                                                       const QString &contactId, const QString &deviceKey,
-                                                      const QString &password)
+                                                      const QString &password, const QJsonObject &told)
 {
-    const QJsonObject reply = parsed(serve("WSModule", "userLogin", "Login/UserLogin",
-                                           {{"UserName", workNo}, {"Password", password}, {"LoginType", 2},
-                                            {"ContactId", contactId}, {"BossLoginName", boss},
-                                            {"DeviceKey", deviceKey}},
-                                           QString())
-                                         .body);
+    QJsonObject params = told;
+    for (const auto &[key, value] : std::initializer_list<std::pair<const char *, QJsonValue>>{
+             {"UserName", workNo}, {"Password", password}, {"LoginType", 2}, {"ContactId", contactId},
+             {"BossLoginName", boss}, {"DeviceKey", deviceKey}})
+        params.insert(QLatin1String(key), value);
+    const QJsonObject reply = parsed(serve("WSModule", "userLogin", "Login/UserLogin", params, QString()).body);
     const QJsonObject d = reply.value("Data").toObject();
     return Login{d.value("Token").toString(), d.value("UserId").toString(), d.value("DeviceId").toString(),
                  d.value("SOBId").toString()};
@@ -554,15 +555,7 @@ void TestBackOfficeScope::aRetiredTillsLoginDeliversAndAsksNothingElse()
         db.release();
     }
     const auto deliveryLogin = [&] {
-        const QJsonObject reply = parsed(serve("WSModule", "userLogin", "Login/UserLogin",
-                                               {{"UserName", "1001"}, {"Password", "583027"}, {"LoginType", 2},
-                                                {"ContactId", Store}, {"BossLoginName", "store001"},
-                                                {"DeviceKey", key}, {"ClientKeptCount", 1}},
-                                               QString())
-                                             .body);
-        const QJsonObject d = reply.value("Data").toObject();
-        return Login{d.value("Token").toString(), d.value("UserId").toString(), d.value("DeviceId").toString(),
-                     d.value("SOBId").toString()};
+        return logIn("store001", "1001", Store, key, QStringLiteral("583027"), {{"ClientKeptCount", 1}});
     };
     const QMap<QString, QStringList> store = booksOf(Store), branch = branchBooks();
     QStringList faults;
