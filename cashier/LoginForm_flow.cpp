@@ -163,8 +163,7 @@ void LoginForm::deliverKeptAndStop(const QString &message)
                 return;
             form->loginBusy = false;
             form->restoreLoginButton();
-            QStringList said{message.trimmed().isEmpty() ? QStringLiteral("本机已停用，请联系管理员") : message};
-            Common::alert(said.first());
+            Common::alert(message.trimmed().isEmpty() ? QStringLiteral("本机已停用，请联系管理员") : message);
             const QString sent = PendingBills::outcomeText(outcome);
             QStringList told;
             if (!sent.isEmpty())
