@@ -195,6 +195,9 @@ QString CounterDocument::refusedBefore(const QString &digest) const
 
 QString CounterDocument::settleTimeRefusal() const
 {
+    const QString retired = deliveryRefusal(m_c, m_settled, m_settleGiven, m_read.value(QStringLiteral("first_period")).toString());
+    if (!retired.isEmpty())
+        return retired;
     if (!m_settleGiven)
         return QString();
     const QDateTime now = QDateTime::currentDateTime();

@@ -56,7 +56,9 @@ public:
     // Why its settle time cannot be the time it was settled: after the office's clock, or
     // before the cashier's first login period at this till, by more than the clocks may be
     // apart (SettleSkewSeconds). A document settled in a period since handed over is in time:
-    // it lands in the period open now. Empty when it is in time (or carries no time).
+    // it lands in the period open now. A retired till's delivery takes only what it kept and
+    // settled up to its retirement (deliveryRefusal). Empty when it is in time (or carries no
+    // time).
     QString settleTimeRefusal() const;
     // Refuses the document for what the books hold now: where the counter kept it (settled
     // while the office was away, "ClientKept") and keyed it, the refusal is recorded with its

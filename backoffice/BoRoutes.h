@@ -39,6 +39,11 @@ struct Caller
     QString deviceId;
     QString userId;
     QString tokenHash;
+    // Set for the login of a retired till that still holds documents it kept: the till's
+    // retirement ("yyyy-MM-dd HH:mm:ss"). Such a login delivers those documents, settled up to
+    // then, and asks nothing else (see deliveryRoute).
+    QString deliversUntil;
+    bool deliveryOnly() const { return !deliversUntil.isEmpty(); }
 };
 
 struct Context
@@ -208,6 +213,19 @@ inline constexpr char PrintedReportKey[] = "ClientPrintedNos";
 inline constexpr char LastAcknowledgedKey[] = "ClientLastKey";
 inline constexpr char LastAcknowledgedHeldKey[] = "ClientLastKeyHeld";
 bool postedKept(const QJsonObject &params);
+// A retired till's login names how many documents it still keeps (sent by a till that can
+// deliver them): with some, the office lets it in to deliver those alone, its answer marked
+// with the retirement; with none it is refused as any retired till.
+inline constexpr char KeptCountKey[] = "ClientKeptCount";
+inline constexpr char DeviceRetiredKey[] = "DeviceRetired";
+inline constexpr char RetiredMessage[] = "本机已停用，请联系管理员";
+// The requests a retired till's login may send: its kept sales, returns and top-ups, the
+// coupons a delivered sale used, and its logout.
+bool deliveryRoute(const QString &service, const QString &method);
+// Why a document a retired till delivers cannot be booked (settled after its retirement, or
+// by a cashier who had no period at the till before it); empty when it can, or when the
+// request is no delivery. firstPeriod: the start of the cashier's first period at the till.
+QString deliveryRefusal(const Context &c, const QDateTime &settled, bool settleGiven, const QString &firstPeriod);
 // The office's own booking order: every document (bill, return, top-up, handover) takes the
 // next place and the office's time when it is booked, once. A counter's settle time says the
 // day and period a document belongs to; the booking order says what came first.

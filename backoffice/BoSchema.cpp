@@ -581,6 +581,9 @@ void createSchema(Connection &db, const std::function<void()> &beforeUpgrade)
     // Where each login's last request came from, for the operator's list of tills.
     if (!db.columnsOf(QStringLiteral("till_session")).contains(QStringLiteral("last_address")))
         db.runSchema(QStringLiteral("ALTER TABLE till_session ADD COLUMN last_address TEXT"));
+    // A retired till's login that delivers what it kept up to its retirement, and nothing else.
+    if (!db.columnsOf(QStringLiteral("till_session")).contains(QStringLiteral("delivers_until")))
+        db.runSchema(QStringLiteral("ALTER TABLE till_session ADD COLUMN delivers_until TEXT"));
     // Keys of an earlier release were kept as the tills sent them: reading the books was
     // enough to log in as any till. They are kept as their digest, which the till's login
     // still finds (a store has a till or a few: one statement each is nothing).

@@ -29,7 +29,7 @@ QString keyDigest(const QString &deviceKey)
 }
 
 QString tillDevice(Connection &db, const QString &contactId, const QString &deviceKey, TillOrigin origin,
-                   bool *retired, bool *knownBefore)
+                   bool *retired, bool *knownBefore, QString *retiredAt)
 {
     *retired = false;
     if (knownBefore)
@@ -44,7 +44,9 @@ QString tillDevice(Connection &db, const QString &contactId, const QString &devi
         if (!known.isEmpty()) {
             if (!known.value(QStringLiteral("retired_at")).toString().isEmpty()) {
                 *retired = true;
-                return QString();
+                if (retiredAt)
+                    *retiredAt = known.value(QStringLiteral("retired_at")).toString();
+                return known.value(QStringLiteral("device_id")).toString();
             }
             const QString deviceId = known.value(QStringLiteral("device_id")).toString();
             if (knownBefore)
@@ -79,15 +81,17 @@ QString tillDevice(Connection &db, const QString &contactId, const QString &devi
     return deviceId;
 }
 
-QString openSession(Connection &db, const QString &contactId, const QString &deviceId, const QString &userId)
+QString openSession(Connection &db, const QString &contactId, const QString &deviceId, const QString &userId,
+                    const QString &deliversUntil)
 {
     quint32 words[8];
     QRandomGenerator::system()->fillRange(words);
     const QString token = QString::fromLatin1(
         QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex());
     db.exec(QStringLiteral("INSERT INTO till_session(token_hash, contact_id, device_id, user_id, issued_at,"
-                           " last_used_ms) VALUES (?, ?, ?, ?, ?, ?)"),
-            {tokenDigest(token), contactId, deviceId, userId, nowText(), QDateTime::currentMSecsSinceEpoch()});
+                           " last_used_ms, delivers_until) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            {tokenDigest(token), contactId, deviceId, userId, nowText(), QDateTime::currentMSecsSinceEpoch(),
+             deliversUntil.isEmpty() ? QVariant() : QVariant(deliversUntil)});
     return token;
 }
 
@@ -109,6 +113,7 @@ SessionState findSession(Connection &db, const QString &token, Caller *caller, q
     caller->deviceId = row.value(QStringLiteral("device_id")).toString();
     caller->userId = row.value(QStringLiteral("user_id")).toString();
     caller->tokenHash = hash;
+    caller->deliversUntil = row.value(QStringLiteral("delivers_until")).toString();
     if (lastUsedMs)
         *lastUsedMs = lastUsed;
     if (lastAddress)
@@ -147,6 +152,33 @@ void endUsersSessions(Connection &db, const QString &userId)
 {
     db.exec(QStringLiteral("UPDATE till_session SET ended_at = ? WHERE ended_at IS NULL AND user_id = ?"),
             {nowText(), userId});
+}
+
+bool deliveryRoute(const QString &service, const QString &method)
+{
+    static const QSet<QString> routes{
+        QStringLiteral("WSSale/addSale"), QStringLiteral("WSSale/addSaleReturn"), QStringLiteral("WSClient/addClientReceive"),
+        QStringLiteral("WSModule/ticketUsed"), QStringLiteral("WSModule/userLogout")};
+    return routes.contains(service + QLatin1Char('/') + method);
+}
+
+QString deliveryRefusal(const Context &c, const QDateTime &settled, bool settleGiven, const QString &firstPeriod)
+{
+    if (!c.caller || !c.caller->deliveryOnly())
+        return QString();
+    const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    const QString until = c.caller->deliversUntil.left(19);
+    // Only what the till settled while it still worked, and kept: nothing is settled at a
+    // retired till.
+    if (!postedKept(c.params) || !settleGiven)
+        return QStringLiteral("本机已于%1停用，只能上传停用前保存的单据").arg(until);
+    const QDateTime retiredAt = QDateTime::fromString(until, format);
+    if (!retiredAt.isValid() || settled > retiredAt)
+        return QStringLiteral("单据结算时间 %1 晚于本机停用时间 %2，不予入账").arg(settled.toString(format), until);
+    const QDateTime first = QDateTime::fromString(firstPeriod.left(19), format);
+    if (!first.isValid() || first > retiredAt)
+        return QStringLiteral("该收银员在本机停用（%1）前没有登录期间，单据不予入账").arg(until);
+    return QString();
 }
 
 namespace {

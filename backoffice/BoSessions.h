@@ -23,13 +23,17 @@ QString keyDigest(const QString &deviceKey);
 enum class TillOrigin { OwnTill, Network };
 
 // The device a till is at this store (no key at all: a new device of its own, which no key
-// can claim). Empty when the key is of a retired till, with *retired set. *knownBefore: the
+// can claim). When the key is of a retired till, *retired is set and the device is answered
+// as it stands, untouched, with its retirement in *retiredAt when given. *knownBefore: the
 // books knew the till by its key before this login.
 QString tillDevice(Connection &db, const QString &contactId, const QString &deviceKey, TillOrigin origin,
-                   bool *retired, bool *knownBefore = nullptr);
+                   bool *retired, bool *knownBefore = nullptr, QString *retiredAt = nullptr);
 
-// A new login of that user at that till: the token to hand out.
-QString openSession(Connection &db, const QString &contactId, const QString &deviceId, const QString &userId);
+// A new login of that user at that till: the token to hand out. deliversUntil, for a retired
+// till's login, makes it a login that delivers the documents the till kept up to then and
+// asks nothing else (Caller::deliversUntil).
+QString openSession(Connection &db, const QString &contactId, const QString &deviceId, const QString &userId,
+                    const QString &deliversUntil = QString());
 
 QString tokenDigest(const QString &token);
 

@@ -774,6 +774,12 @@ EmbeddedBackOffice::Served EmbeddedBackOffice::serve(const QString &service, con
             served.body = failureText(message);
             return served;
         }
+        // A retired till's login delivers what the till kept, whatever else it names.
+        if (caller.deliveryOnly() && !bo::deliveryRoute(service, method)) {
+            served.status = 403;
+            served.body = failureText(QStringLiteral("%1（只能上传停用前保存的单据）").arg(QString::fromUtf8(bo::RetiredMessage)));
+            return served;
+        }
         served.till = caller.deviceId;
         // Every request is the caller's store's, named or not: what an answer keeps of it
         // (a bill, a log row) names the token's store in the token's own words.

@@ -96,6 +96,9 @@ private:
     void initUi(int type);
     void setFieldStyle(QLineEdit *field, bool error);
     void restoreLoginButton();
+    // The office let this retired till in to deliver what it kept: sent once, in order, then
+    // the cashier is told why the till goes no further.
+    void deliverKeptAndStop(const QString &message);
 
     Ui::LoginForm *ui = nullptr;
     bool loginBusy = false;

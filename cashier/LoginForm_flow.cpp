@@ -30,6 +30,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QPixmapCache>
+#include <QPointer>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -79,8 +80,12 @@ void LoginForm::login()
     // The office learns what this till printed: books put back from a copy number past it, and
     // say whether they still hold what the till last saw acknowledged.
     reportedStore = lastContactId;
+    const PendingBills ledger;
+    QJsonObject report = ledger.restoreReport(reportedStore);
+    // A till the store has retired is let in only to deliver what it still keeps.
+    report.insert(QStringLiteral("ClientKeptCount"), ledger.count());
     logic->userLogin(ui->userName->text().trimmed(), ui->password->text().trimmed(), loginType,
-                     lastContactId, lastLoginName, PendingBills().restoreReport(reportedStore));
+                     lastContactId, lastLoginName, report);
     qDebug() << "正在登录";
 }
 
@@ -106,6 +111,10 @@ void LoginForm::login_handler1(QJsonObject *login_data)
     loginBusy = false;
 
     const QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
+    if (ServerReply::isBoolSuccess(reply) && data.value(QStringLiteral("DeviceRetired")).toBool()) {
+        deliverKeptAndStop(reply.value(QStringLiteral("Message")).toString());
+        return;
+    }
     if (ServerReply::isBoolSuccess(reply)) {
         // Books put back from a copy lack what this till printed since: it goes back to the
         // ledger before the selling window's first sending round.
@@ -136,6 +145,35 @@ void LoginForm::login_handler1(QJsonObject *login_data)
         Common::alert(message);
     else
         Common::banner(2, message, this);
+}
+
+void LoginForm::deliverKeptAndStop(const QString &message)
+{
+    loginBusy = true;
+    ui->login_btn->setText(QStringLiteral("正在上传..."));
+    QPointer<LoginForm> form(this);
+    auto *sender = new KeptBillsSender(this);
+    sender->send(
+        PendingBills::defaultPath(),
+        [form, sender, message](const PendingBills::Outcome &outcome) {
+            sender->deleteLater();
+            qWarning() << "this till is retired: it delivered" << outcome.sent << "kept documents," << outcome.refused.size()
+                       << "refused," << outcome.waiting << "left for the store's operator";
+            if (!form)
+                return;
+            form->loginBusy = false;
+            form->restoreLoginButton();
+            Common::alert(message.trimmed().isEmpty() ? QStringLiteral("本机已停用，请联系管理员") : message);
+            const QString sent = PendingBills::outcomeText(outcome);
+            QStringList told;
+            if (!sent.isEmpty())
+                told << sent;
+            for (const PendingBills::Entry &refused : outcome.refused)
+                told << PendingBills::refusedText(refused);
+            if (!told.isEmpty())
+                Common::banner(2, told.join(QLatin1Char('\n')), form);
+        },
+        true);
 }
 
 void LoginForm::goMainWin(QJsonObject data)

@@ -63,6 +63,7 @@ private slots:
 
     void everyRouteKeepsToTheTokensStore();
     void everyRouteRefusesAnotherUser();
+    void aRetiredTillsLoginDeliversAndAsksNothingElse();
     void aLogoutEndsTheUsersTokensOnItsTill();
     void aNewPasswordEndsTheUsersOtherTokens();
 
@@ -73,10 +74,13 @@ private:
     {
         QString token, userId, deviceId, sobId;
     };
+    // told: what else the till says at its login.
     Login logIn(const QString &boss, const QString &workNo, const QString &contactId, const QString &deviceKey,
-                const QString &password = QStringLiteral("583027"));
-    // The branch's rows of every table, each table's rows as sorted texts.
-    QMap<QString, QStringList> branchBooks();
+                const QString &password = QStringLiteral("583027"), const QJsonObject &told = QJsonObject());
+    // A store's rows of every table, each table's rows as sorted texts (its logins' rows left
+    // out: each request marks its own); the branch's.
+    QMap<QString, QStringList> booksOf(const QString &contactId);
+    QMap<QString, QStringList> branchBooks() { return booksOf(Branch); }
     // Texts only the branch's rows hold (names, numbers of its documents, its ids): none may
     // be in a reply to store001.
     QStringList branchSecrets();
@@ -104,14 +108,14 @@ EmbeddedBackOffice::Served TestBackOfficeScope::serve(const QString &service, co
 
 TestBackOfficeScope::Login TestBackOfficeScope::logIn(const QString &boss, const QString &workNo,
                                                       const QString &contactId, const QString &deviceKey,
-                                                      const QString &password)
+                                                      const QString &password, const QJsonObject &told)
 {
-    const QJsonObject reply = parsed(serve("WSModule", "userLogin", "Login/UserLogin",
-                                           {{"UserName", workNo}, {"Password", password}, {"LoginType", 2},
-                                            {"ContactId", contactId}, {"BossLoginName", boss},
-                                            {"DeviceKey", deviceKey}},
-                                           QString())
-                                         .body);
+    QJsonObject params = told;
+    for (const auto &[key, value] : std::initializer_list<std::pair<const char *, QJsonValue>>{
+             {"UserName", workNo}, {"Password", password}, {"LoginType", 2}, {"ContactId", contactId},
+             {"BossLoginName", boss}, {"DeviceKey", deviceKey}})
+        params.insert(QLatin1String(key), value);
+    const QJsonObject reply = parsed(serve("WSModule", "userLogin", "Login/UserLogin", params, QString()).body);
     const QJsonObject d = reply.value("Data").toObject();
     return Login{d.value("Token").toString(), d.value("UserId").toString(), d.value("DeviceId").toString(),
                  d.value("SOBId").toString()};
@@ -240,7 +244,7 @@ void TestBackOfficeScope::cleanupTestCase()
     m_office.reset();
 }
 
-QMap<QString, QStringList> TestBackOfficeScope::branchBooks()
+QMap<QString, QStringList> TestBackOfficeScope::booksOf(const QString &contactId)
 {
     bo::Connection db(QStringLiteral("scope-peek"), m_office->databasePath());
     const QStringList tables = [&] {
@@ -275,10 +279,10 @@ QMap<QString, QStringList> TestBackOfficeScope::branchBooks()
                     break;
                 }
         }
-        if (where.isEmpty())
+        if (where.isEmpty() || table == QLatin1String("till_session"))
             continue;   // the office's own counters and settings, no store's
         QStringList rows;
-        for (const bo::Row &row : db.select(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(table, where), {Branch})) {
+        for (const bo::Row &row : db.select(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(table, where), {contactId})) {
             QStringList values;
             for (auto it = row.begin(); it != row.end(); ++it)
                 values << it.key() + '=' + it.value().toString();
@@ -525,6 +529,60 @@ void TestBackOfficeScope::everyRouteRefusesAnotherUser()
     QCOMPARE(ownDocuments(), documents);
     db.release();
     QCOMPARE(branchBooks(), before);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+}
+
+// A retired till that still keeps documents logs in to deliver them; with that login every
+// request but the deliveries is refused (403) before it reads anything, and a delivery of what
+// it did not keep is refused too: the store's books stay as they were, and no answer carries
+// data. Walked over every request the office answers.
+void TestBackOfficeScope::aRetiredTillsLoginDeliversAndAsksNothingElse()
+{
+    const QString key = newKey();
+    const Login working = logIn("store001", "1001", Store, key);
+    QCOMPARE(serve("WSSale", "startUserShiftInfo", "Sale/AddUserShiftInfo",
+                   {{"ContactId", Store}, {"SOBId", working.sobId}, {"UserId", working.userId},
+                    {"DeviceId", working.deviceId}},
+                   working.token)
+                 .status,
+             200);
+    {
+        bo::Connection db(QStringLiteral("scope-retire"), m_office->databasePath());
+        db.begin();
+        db.exec("UPDATE device SET retired_at = ? WHERE device_id = ?", {bo::nowText(), working.deviceId});
+        db.exec("UPDATE till_session SET ended_at = ? WHERE device_id = ?", {bo::nowText(), working.deviceId});
+        db.commit();
+        db.release();
+    }
+    const auto deliveryLogin = [&] {
+        return logIn("store001", "1001", Store, key, QStringLiteral("583027"), {{"ClientKeptCount", 1}});
+    };
+    const QMap<QString, QStringList> store = booksOf(Store), branch = branchBooks();
+    QStringList faults;
+    int walked = 0;
+    for (const bo::KnownRequest &known : answered()) {
+        const QString service = QLatin1String(known.service);
+        const QString method = QLatin1String(known.method);
+        if (method == QLatin1String("userLogin") || method == QLatin1String("getVersion"))
+            continue;   // asked before a login
+        // A login of its own for each: its logout ends the one it is sent with.
+        const Login till = deliveryLogin();
+        QVERIFY(!till.token.isEmpty());
+        QCOMPARE(till.deviceId, working.deviceId);
+        for (const bool bill : {true, false}) {
+            const EmbeddedBackOffice::Served served =
+                serve(service, method, QLatin1String(known.route), foreignParams(till, bill), till.token);
+            const QJsonObject reply = parsed(served.body);
+            const bool delivery = bo::deliveryRoute(service, method);
+            if (reply.contains("Data") || (isBoolSuccess(reply) && method != QLatin1String("userLogout"))
+                || (!delivery && served.status != 403))
+                faults << QStringLiteral("%1 answered %2 %3").arg(method).arg(served.status).arg(served.body.left(160));
+        }
+        ++walked;
+    }
+    QVERIFY(walked > 50);
+    QCOMPARE(booksOf(Store), store);
+    QCOMPARE(branchBooks(), branch);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
 }
 

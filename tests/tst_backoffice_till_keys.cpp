@@ -274,6 +274,7 @@ private slots:
     void keysAreKeptAsDigests();
     void operatorGivesTheKeylessDeviceToATill();
     void retiredTillIsRefused();
+    void retiredTillDeliversWhatItKeptAndNothingElse();
     void booksAreTheirOwnersAlone();
     void tillsShowTheirLastRequestAndOpenPeriodsFigures();
     void replacedMachineTakesItsKeyedDevice();
@@ -570,6 +571,118 @@ void TestBackOfficeTillKeys::retiredTillIsRefused()
     QCOMPARE(b.command({"--tills", Store}, &out), 0);
     QVERIFY2(out.contains(till.deviceId + "\tretired "), qPrintable(out));
     QVERIFY(b.command({"--retire", "no-such-device"}, &out) != 0);
+}
+
+// A retired till that starts again holding bills it kept while its office was away logs in to
+// deliver them: each booked once in its own period, decided as any kept bill; a bill settled
+// after its retirement is refused with why (and the refusal recorded, as for kept bills); any
+// other request with that login is refused and reads nothing. Then its period is handed over
+// from the books. A till that keeps nothing is refused as before.
+void TestBackOfficeTillKeys::retiredTillDeliversWhatItKeptAndNothingElse()
+{
+    Books b;
+    const BooksAudit::Openings openings = BooksAudit::openingsNow(b.path());
+    const QString key = newKey();
+    const Till till = b.atWork(key);
+    const QString period = b.openPeriod(till);
+    QVERIFY(ok(b.sell(till, b.sale(till))));
+    // Settled while the office was away: kept at the till.
+    QJsonObject kept = b.sale(till);
+    kept.insert(PendingBills::settleTimeName(), PendingBills::timeText(QDateTime::currentDateTime().addSecs(-60)));
+    kept.insert(PendingBills::keptName(), 1);
+    QString out;
+    QCOMPARE(b.command({"--retire", till.deviceId}, &out), 0);
+    const QDateTime retiredAt =
+        QDateTime::fromString(b.value("SELECT retired_at FROM device WHERE device_id = ?", {till.deviceId}), "yyyy-MM-dd HH:mm:ss");
+    QVERIFY(retiredAt.isValid());
+
+    const auto logIn = [&](const QJsonValue &keptCount) {
+        QJsonObject params = loginParams("store001:1001", "583027", key);
+        if (!keptCount.isUndefined())
+            params.insert("ClientKeptCount", keptCount);
+        return b.logInReply(params);
+    };
+    for (const QJsonValue &nothingKept : {QJsonValue(QJsonValue::Undefined), QJsonValue(0), QJsonValue("x")}) {
+        const QJsonObject refused = logIn(nothingKept);
+        QVERIFY(!ok(refused));
+        QCOMPARE(refused.value("Message").toString(), Retired);
+    }
+    const QJsonObject in = logIn(1);
+    QVERIFY2(ok(in), compact(in).constData());
+    QCOMPARE(in.value("Message").toString(), Retired);
+    const QJsonObject data = in.value("Data").toObject();
+    QCOMPARE(data.value("DeviceRetired").toBool(), true);
+    QCOMPARE(data.value("DeviceId").toString(), till.deviceId);
+    const Till delivering{data.value("Token").toString(), data.value("UserId").toString(), till.deviceId, till.sobId};
+    QVERIFY(!delivering.token.isEmpty());
+    // Nothing of the store's data comes with it.
+    for (const char *withheld : {"UserPerm", "PayPicUrl", "IsAdmin", "OpenKeyboardId"})
+        QVERIFY2(!data.contains(QLatin1String(withheld)), withheld);
+
+    const QString bills = "SELECT count(*) FROM sale_bill WHERE device_id = ? AND shift_id = ?";
+    const QJsonObject booked = b.sell(delivering, kept);
+    QVERIFY2(ok(booked), compact(booked).constData());
+    const QString number = booked.value("Data").toObject().value("SaleNo").toString();
+    QCOMPARE(b.value(bills, {till.deviceId, period}), "2");
+    // Sent again (its answer lost, or the till started once more): the same bill, once.
+    const QJsonObject again = b.sell(delivering, kept);
+    QCOMPARE(again.value("Data").toObject().value("SaleNo").toString(), number);
+    const QJsonObject secondStart = logIn(1);
+    const Till restarted{secondStart.value("Data").toObject().value("Token").toString(), delivering.userId,
+                         till.deviceId, till.sobId};
+    QCOMPARE(b.sell(restarted, kept).value("Data").toObject().value("SaleNo").toString(), number);
+    QCOMPARE(b.value(bills, {till.deviceId, period}), "2");
+
+    // Settled after the retirement: refused with why, the refusal recorded as for kept bills.
+    QJsonObject late = b.sale(till);
+    late.insert(PendingBills::settleTimeName(), PendingBills::timeText(retiredAt.addSecs(5)));
+    late.insert(PendingBills::keptName(), 1);
+    const QJsonObject lateReply = b.sell(delivering, late);
+    QVERIFY(!ok(lateReply));
+    QVERIFY2(lateReply.value("Message").toString().contains("晚于本机停用时间"), compact(lateReply).constData());
+    QCOMPARE(b.value("SELECT count(*) FROM refused_document WHERE client_key = ? AND device_id = ?",
+                     {late.value("ClientBillKey").toString(), till.deviceId}),
+             "1");
+    // A bill settled now (not kept) is no delivery.
+    QJsonObject now = b.sale(till);
+    const QJsonObject nowReply = b.sell(delivering, now);
+    QVERIFY(!ok(nowReply));
+    QVERIFY2(nowReply.value("Message").toString().contains("只能上传停用前保存的单据"), compact(nowReply).constData());
+    QCOMPARE(b.value(bills, {till.deviceId, period}), "2");
+
+    // Coupons: only those of a bill it delivered, named by its key.
+    const QString coupon = b.value("SELECT coupon_id FROM coupon WHERE contact_id = ? ORDER BY coupon_id LIMIT 1", {Store});
+    const QJsonArray coupons{QJsonObject{{"CouponId", coupon}}};
+    QVERIFY(!ok(b.served("WSModule", "ticketUsed", "Coupon/TicketUsed",
+                         {{"CouponIdList", coupons}, {"ClientBillKey", late.value("ClientBillKey")}}, delivering.token)));
+    QVERIFY(ok(b.served("WSModule", "ticketUsed", "Coupon/TicketUsed",
+                        {{"CouponIdList", coupons}, {"ClientBillKey", kept.value("ClientBillKey")}}, delivering.token)));
+
+    // Anything else: refused, nothing of the store in the answer.
+    const QList<QStringList> others{
+        {"WSModule", "downloadCatalogue", "Sync/DownloadCatalogue"},
+        {"WSClient", "getClientInfoByPhoneOrCode", "Client/GetClientInfoByPhoneOrCode"},
+        {"WSModule", "syncData", "Sync/SyncData"},
+        {"WSSale", "startUserShiftInfo", "Sale/AddUserShiftInfo"},
+        {"WSSale", "queryTotalSaleDetail", "Sale/QueryTotalSaleDetail"}};
+    QJsonObject asked = till.counter();
+    asked.insert("PhoneOrCode", "8800001");
+    asked.insert("Type", "2");
+    for (const QStringList &other : others) {
+        int status = 0;
+        const QJsonObject reply = b.served(other[0].toLatin1().constData(), other[1].toLatin1().constData(),
+                                           other[2].toLatin1().constData(), asked, delivering.token, OwnTill, &status);
+        QVERIFY2(status == 403 && !ok(reply) && !reply.contains("Data"), qPrintable(other[1] + ": " + compact(reply)));
+        QVERIFY2(reply.value("Message").toString().startsWith(Retired), qPrintable(compact(reply)));
+    }
+    QCOMPARE(b.value("SELECT count(*) FROM user_shift WHERE device_id = ?", {till.deviceId}), "1");
+
+    // The period the bill landed in stays open; the operator hands it over from the books.
+    QCOMPARE(b.command({"--hand-over", till.deviceId}, &out), 0);
+    QVERIFY2(out.contains(QStringLiteral("handed over period %1 of cashier 1001").arg(period)), qPrintable(out));
+    QVERIFY2(out.contains("销售笔数 2"), qPrintable(out));
+    const QStringList faults = BooksAudit::audit(b.path(), QString(), openings);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
 }
 
 // The books file and what SQLite keeps beside it, and a till's key file and what its assets/

@@ -824,6 +824,7 @@ private slots:
     void aDayThroughAHungOffice();
     void aStallIsSeenFromOutside();
     void aTillRetiredWhileAwayIsStopped();
+    void aRetiredTillDeliversWhatItKeptOnce();
     void aRestoreGivesBackWhatTheTillsPrinted();
     void loginNoLongerTaken_data();
     void loginNoLongerTaken();
@@ -1594,6 +1595,65 @@ void TestE2eTwoTills::aTillRetiredWhileAwayIsStopped()
     QCOMPARE(r.value("ledger").toInt(), 1);
     FilePeek books(m_books);
     QCOMPARE(books.value("SELECT count(*) FROM sale_bill WHERE device_id = ?", {device}).toInt(), 1);
+}
+
+// A till settles a bill while its office is away (kept), and its machine is taken away; the
+// store retires it. Started again, its login delivers what it kept: booked once, in its period,
+// and the cashier is told the till is retired, with no selling window. A second start books
+// nothing twice and is refused as any retired till.
+void TestE2eTwoTills::aRetiredTillDeliversWhatItKeptOnce()
+{
+    QVERIFY(freshBooks(QStringLiteral("delivers")));
+    std::unique_ptr<ServerProcess> server = startServer(QStringLiteral("127.0.0.1:0"));
+    QVERIFY(server);
+    const int port = server->port();
+    const QString url = server->url();
+    const QMap<QString, QString> scaled{{QStringLiteral("TWO_TILLS_TimeoutMs"), QStringLiteral("3000")},
+                                        {QStringLiteral("TWO_TILLS_ProbeMs"), QStringLiteral("300")}};
+    auto till = std::make_unique<TillProcess>(QStringLiteral("delivering-till"), url, m_dir.path(), scaled);
+    QCOMPARE(till->ready().value("event").toString(), QStringLiteral("ready"));
+    const QString home = till->ready().value("home").toString();
+    QJsonObject r = till->ask(QJsonObject{{"do", "logIn"}, {"account", "store001"}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    const QString device = r.value("device").toString();
+    r = till->ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Water, 1}}}});
+    QVERIFY2(ok(r).isEmpty() && r.value("saved").toBool(), compact(r).constData());
+
+    // The office goes; a bill is settled and kept; the till's machine goes too.
+    QVERIFY(server->kill());
+    server.reset();
+    r = till->ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Cola, 1}}}});
+    QVERIFY2(r.value("receipts").toArray().contains(QStringLiteral("待上传，上传后生成")), compact(r).constData());
+    QCOMPARE(r.value("ledger").toInt(), 1);
+    till->killNow();
+    QString said;
+    QCOMPARE(ServerProcess::command(ServerProcess::servingArguments(m_books, m_dir.filePath(QStringLiteral("delivers-server1-data")))
+                                        << QStringLiteral("--retire") << device,
+                                    &said),
+             0);
+    server = startServer(QStringLiteral("127.0.0.1:%1").arg(port));
+    QVERIFY(server);
+
+    FilePeek books(m_books);
+    const QString period = books.value("SELECT shift_id FROM user_shift WHERE device_id = ?", {device}).toString();
+    QVERIFY(!period.isEmpty());
+    QMap<QString, QString> again = scaled;
+    again.insert(QLatin1String(HomeVariable), home);
+    for (int start = 1; start <= 2; ++start) {
+        till = std::make_unique<TillProcess>(QStringLiteral("delivering-till-%1").arg(start), url, m_dir.path(), again);
+        QCOMPARE(till->ready().value("event").toString(), QStringLiteral("ready"));
+        r = till->ask(QJsonObject{{"do", "logIn"}, {"account", "store001"}});
+        QVERIFY2(!ok(r).isEmpty(), "a retired till opened its selling window");
+        // Told once it delivered; then refused at the login as any retired till.
+        QVERIFY2(r.value(start == 1 ? "alerts" : "banners").toArray().contains(QStringLiteral("本机已停用，请联系管理员")),
+                 compact(r).constData());
+        QCOMPARE(r.value("ledger").toInt(), 0);
+        QCOMPARE(books.value("SELECT count(*) FROM sale_bill WHERE device_id = ? AND shift_id = ?", {device, period}).toInt(), 2);
+        QCOMPARE(books.value("SELECT count(*) FROM user_shift WHERE device_id = ?", {device}).toInt(), 1);
+        // Its login ended with the delivery.
+        QCOMPARE(books.value("SELECT count(*) FROM till_session WHERE device_id = ? AND ended_at IS NULL", {device}).toInt(), 0);
+        till->killNow();
+    }
 }
 
 // Books taken with the operator's backup (a SQLite file; pg_dump on PostgreSQL) while two tills

@@ -87,6 +87,7 @@ private slots:
     void aHungOfficeOverHttpsIsATimeOut();
     void aSlowOfficeThatAnswersIsWaitedFor();
     void anOwedLoginGoesFirstWhenTheOfficeIsBack();
+    void anOwedLoginTheOfficeRefusesStopsTheTill_data();
     void anOwedLoginTheOfficeRefusesStopsTheTill();
     void theRelayStallsAndFlowsWhileItRuns();
 
@@ -296,8 +297,18 @@ void TestOfficeLink::anOwedLoginGoesFirstWhenTheOfficeIsBack()
     QCOMPARE(QString::fromStdString(seen.back().get_header_value("X-Auth-Token")), QStringLiteral("t-owed"));
 }
 
+void TestOfficeLink::anOwedLoginTheOfficeRefusesStopsTheTill_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("refused") << R"({"IsSuccess":false,"Message":"本机已停用，请联系管理员"})";
+    // Let in to deliver what it kept, which its login window does: the selling window stops.
+    QTest::newRow("retired, to deliver") << R"({"IsSuccess":true,"Message":"本机已停用，请联系管理员",)"
+                                            R"("Data":{"Token":"t-deliver","TokenHeader":"X-Auth-Token","DeviceRetired":true}})";
+}
+
 void TestOfficeLink::anOwedLoginTheOfficeRefusesStopsTheTill()
 {
+    QFETCH(QString, answer);
     FakeOffice fake;
     fake.answer(503, std::string());
     OfficeLink link(settingsFor(fake.url()));
@@ -310,11 +321,18 @@ void TestOfficeLink::anOwedLoginTheOfficeRefusesStopsTheTill()
     fake.setHealthy(false);
     QCOMPARE(timedPost(link).text, QString());
     link.oweLogin(loginParams(QStringLiteral("retired")));
-    fake.answer(200, R"({"IsSuccess":false,"Message":"本机已停用，请联系管理员"})");
+    fake.answer(200, answer.toStdString());
     fake.setHealthy(true);
     QTRY_VERIFY_WITH_TIMEOUT(link.reachable(), 20000);
-    std::lock_guard<std::mutex> lock(toldMutex);
-    QCOMPARE(told, QStringList{QStringLiteral("本机已停用，请联系管理员")});
+    {
+        std::lock_guard<std::mutex> lock(toldMutex);
+        QCOMPARE(told, QStringList{QStringLiteral("本机已停用，请联系管理员")});
+    }
+    // Its token is not the session's: what the selling window still sends carries none.
+    fake.answer(200, R"({"IsSuccess":"true"})");
+    timedPost(link);
+    QVERIFY(!fake.seen().empty());
+    QCOMPARE(QString::fromStdString(fake.seen().back().get_header_value("X-Auth-Token")), QString());
 }
 
 void TestOfficeLink::theRelayStallsAndFlowsWhileItRuns()

@@ -197,6 +197,29 @@ Answer checkLogin(Context &c)
     return Answer::ok();
 }
 
+// The answer to a retired till's login that delivers what it kept: who it is and the token to
+// deliver with, nothing of the store's data.
+QJsonObject deliveryLogin(Context &c, const Row &store, const Row &sob, const Row &user, const QString &deviceId,
+                          const QString &retiredAt)
+{
+    const QString contactId = t(store, "contact_id");
+    const bool employee = user.value(QStringLiteral("kind")).toInt() == 2;
+    const QString userName = c.text("UserName");
+    qWarning() << "the retired till" << deviceId << "of store" << contactId << "logged in to deliver"
+               << c.text(KeptCountKey) << "kept documents";
+    return QJsonObject{{QStringLiteral("ContactId"), contactId},
+                       {QStringLiteral("ContactName"), t(store, "contact_name")},
+                       {QStringLiteral("SOBId"), t(sob, "sob_id")},
+                       {QStringLiteral("UserId"), t(user, "user_id")},
+                       {QStringLiteral("DeviceId"), deviceId},
+                       {QStringLiteral("UserName"), t(user, "user_name")},
+                       {QStringLiteral("UserLoginName"),
+                        employee ? t(store, "merchant_login") + QLatin1Char(':') + userName : userName},
+                       {QStringLiteral("Token"), openSession(c.db, contactId, deviceId, t(user, "user_id"), retiredAt)},
+                       {QStringLiteral("TokenHeader"), QLatin1String(TokenHeader)},
+                       {QLatin1String(DeviceRetiredKey), true}};
+}
+
 Answer userLogin(Context &c)
 {
     // The account checkLogin found the password right for, as it stands now: a password
@@ -228,10 +251,19 @@ Answer userLogin(Context &c)
     // moved to a new office, a test's fresh books) are none of its business.
     bool knownTill = false;
     bool retired = false;
+    QString retiredAt;
     const QString deviceId = tillDevice(c.db, contactId, c.text("DeviceKey"),
-                                        c.overNetwork ? TillOrigin::Network : TillOrigin::OwnTill, &retired, &knownTill);
-    if (retired)
-        return Answer::fail(QStringLiteral("本机已停用，请联系管理员"));
+                                        c.overNetwork ? TillOrigin::Network : TillOrigin::OwnTill, &retired, &knownTill,
+                                        &retiredAt);
+    if (retired) {
+        // A retired till that still holds documents it settled while it worked may deliver
+        // them, and nothing else: its token says so (only a token can; the program the office
+        // runs in asks with none).
+        qint64 kept = 0;
+        if (!c.overNetwork || !wholeNumber(c.params.value(QLatin1String(KeptCountKey)), &kept) || kept <= 0)
+            return Answer::fail(QString::fromUtf8(RetiredMessage));
+        return Answer::ok(deliveryLogin(c, store, sob, user, deviceId, retiredAt), QString::fromUtf8(RetiredMessage));
+    }
     const QVariant keyboardId = c.db.scalar(
         QStringLiteral("SELECT id FROM sys_config WHERE contact_id = ? AND code = 'OpenKeyboard'"),
         {contactId});

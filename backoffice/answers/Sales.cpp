@@ -345,6 +345,14 @@ Answer ticketUsed(Context &c)
     const QJsonValue repeated = followUpAnswer(c, "ticketUsed");
     if (!repeated.isUndefined())
         return Answer::ok(repeated);
+    // A retired till's login marks the coupons of a sale it delivered, named by that sale's key,
+    // and none besides.
+    if (c.caller && c.caller->deliveryOnly()
+        && !c.db.scalar(QStringLiteral("SELECT 1 FROM sale_client_key k JOIN sale_bill b ON b.sale_id = k.sale_id"
+                                       " WHERE k.contact_id = ? AND k.client_key = ? AND b.device_id = ?"),
+                        {c.store(), c.text("ClientBillKey").trimmed(), c.caller->deviceId})
+                 .isValid())
+        return Answer::fail(QStringLiteral("本机已停用，只能标记已上传销售单所用的优惠券"));
     const QJsonArray list = c.params.value(QStringLiteral("CouponIdList")).toArray();
     for (const QJsonValue &entry : list)
         c.db.exec(QStringLiteral("UPDATE coupon SET coupon_state = 3 WHERE coupon_id = ? AND ") + ofStore("contact_id"),

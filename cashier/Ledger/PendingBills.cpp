@@ -370,15 +370,20 @@ ServerReply::Posted PendingBills::sendOpen(const Entry &e)
     return posted;
 }
 
-PendingBills::Outcome PendingBills::postPending()
+PendingBills::Outcome PendingBills::postPending(bool deliveryOnly)
 {
     Outcome outcome;
     const QList<Entry> waiting = entries(State::Waiting);
     for (int i = 0; i < waiting.size(); ++i) {
         const Entry &e = waiting.at(i);
+        if (deliveryOnly && e.kind == QLatin1String(payOrderKind().name)) {
+            ++outcome.waiting;
+            ++outcome.waitingKinds[e.kind];
+            continue;
+        }
         const ServerReply::Posted posted = post(e);
         if (posted.reach == ServerReply::Reach::NotReached) {
-            outcome.waiting = waiting.size() - i;
+            outcome.waiting += waiting.size() - i;
             for (int j = i; j < waiting.size(); ++j)
                 ++outcome.waitingKinds[waiting.at(j).kind];
             break;
@@ -513,12 +518,20 @@ PendingBills::Outcome PendingBills::outcomeFromJson(const QJsonObject &object)
 
 KeptBillsSender::KeptBillsSender(QObject *parent) : BaseLogic(parent) {}
 
-void KeptBillsSender::send(const QString &path, std::function<void(const PendingBills::Outcome &)> done)
+void KeptBillsSender::send(const QString &path, std::function<void(const PendingBills::Outcome &)> done, bool deliveryOnly)
 {
     later(
-        [path] {
+        [path, deliveryOnly] {
             PendingBills ledger(path);
-            return PendingBills::outcomeToJson(ledger.postPending());
+            // A retired till's run opens no selling window to release what a crash left open.
+            if (deliveryOnly)
+                ledger.releaseOpen();
+            const PendingBills::Outcome outcome = ledger.postPending(deliveryOnly);
+            // The retired till's login ends with its delivery: the operator may then collect
+            // from its folder what it could not send.
+            if (deliveryOnly)
+                StandIn::post(StandIn::Logout, QJsonObject{});
+            return PendingBills::outcomeToJson(outcome);
         },
         [done = std::move(done)](const QJsonObject &answer) {
             if (done)

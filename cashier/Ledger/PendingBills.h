@@ -119,7 +119,9 @@ public:
         QList<Entry> refused;   // set aside in this round
     };
     // A sending round over the Waiting documents, oldest first (see the class comment).
-    Outcome postPending();
+    // deliveryOnly: the round of a retired till, whose login takes its sales, returns and
+    // top-ups alone: other kinds stay waiting, for the store's operator to collect.
+    Outcome postPending(bool deliveryOnly = false);
     // The cashier's notice of a round, each kind named by its noun; empty when nothing was
     // sent and nothing waits.
     static QString outcomeText(const Outcome &outcome);
@@ -183,5 +185,5 @@ class KeptBillsSender : public BaseLogic
     Q_OBJECT
 public:
     explicit KeptBillsSender(QObject *parent = nullptr);
-    void send(const QString &path, std::function<void(const PendingBills::Outcome &)> done);
+    void send(const QString &path, std::function<void(const PendingBills::Outcome &)> done, bool deliveryOnly = false);
 };

@@ -574,7 +574,10 @@ bool OfficeLink::Impl::sendOwedLogin(const QString &params, QString *why)
         std::lock_guard<std::mutex> lock(mutex);
         owedLogin.clear();
     }
-    if (outcome.status == 200 && textOrBoolTrue(reply.value(QStringLiteral("IsSuccess")))) {
+    // A till retired while it was away may still deliver what it kept, from its login window
+    // (which the refusal takes it back to), never from the selling window it is in.
+    const bool retired = reply.value(QStringLiteral("Data")).toObject().value(QStringLiteral("DeviceRetired")).toBool();
+    if (outcome.status == 200 && textOrBoolTrue(reply.value(QStringLiteral("IsSuccess"))) && !retired) {
         captureLogin(outcome.body);
         qDebug() << "the login let in while the back office was away is the office's now";
         return true;

@@ -162,6 +162,12 @@ void LoginLogic::userLogin(const QString &user, const QString &password, int log
             // Checked before anything is kept or written: these ids name files.
             if (!UserLoginInfo::badFileNameIds(data).isEmpty())
                 return failure(badIdsMessage(data));
+            // A retired till let in to deliver what it kept: no login of the program's, and
+            // nothing kept for an offline login.
+            if (data.value(QStringLiteral("DeviceRetired")).toBool())
+                return QJsonObject{{QStringLiteral("IsSuccess"), true},
+                                   {QStringLiteral("Message"), reply.value(QStringLiteral("Message")).toString()},
+                                   {QStringLiteral("Data"), data}};
             *accepted = {data, data.value(QStringLiteral("IsFirstLogin")).toBool(), true};
             if (loginType == 1)
                 markLastLogin(db, user, data);

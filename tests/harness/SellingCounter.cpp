@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 Sale *SellingCounter::logIn(TestHome &home, const QString &account, bool learnNoCode, const QString &employee)
@@ -45,8 +47,12 @@ Sale *SellingCounter::logIn(TestHome &home, const QString &account, bool learnNo
         return nullptr;
     // As long as the account login may take: a loaded machine or a sanitized build opens the
     // selling window seconds later, and the wait ends as soon as it is there.
-    const bool opened =
-        WidgetDriver::waitFor([] { return qobject_cast<Sale *>(AppProperty::MainWin) != nullptr; }, 20000);
+    // A login the office refused (or a retired till's, once it delivered what it kept) gives the
+    // cashier the button back: no selling window is coming.
+    QPointer<QPushButton> button = WidgetDriver::findIn<QPushButton>(m_employeeWindow, "login_btn");
+    const bool opened = WidgetDriver::waitFor(
+        [button] { return qobject_cast<Sale *>(AppProperty::MainWin) != nullptr || (button && button->isEnabled()); },
+        20000) && qobject_cast<Sale *>(AppProperty::MainWin) != nullptr;
     TestSeam<SaleTimers>::release(SaleTimers::NoCodeCheck);
     TestSeam<SaleTimers>::release(SaleTimers::FirstLoginHelp);
     if (!opened)
