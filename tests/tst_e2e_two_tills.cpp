@@ -1544,6 +1544,38 @@ void TestE2eTwoTills::aStallIsSeenFromOutside()
     QVERIFY(watch.longestMsecs() >= 850);
 }
 
+// A till on short waits (3 s at most, a probe every 0.3 s), logged in to store001 with one
+// bill booked while its office answers; null (and why, in the log) when it did not get there.
+const QMap<QString, QString> &shortWaits()
+{
+    static const QMap<QString, QString> waits{{QStringLiteral("TWO_TILLS_TimeoutMs"), QStringLiteral("3000")},
+                                              {QStringLiteral("TWO_TILLS_ProbeMs"), QStringLiteral("300")}};
+    return waits;
+}
+
+std::unique_ptr<TillProcess> tillWithABill(const QString &name, const QString &url, const QString &dir,
+                                           QString *device, QString *home)
+{
+    auto till = std::make_unique<TillProcess>(name, url, dir, shortWaits());
+    if (till->ready().value("event").toString() != QLatin1String("ready")) {
+        qWarning() << name << "did not start:" << compact(till->ready());
+        return nullptr;
+    }
+    *home = till->ready().value("home").toString();
+    QJsonObject r = till->ask(QJsonObject{{"do", "logIn"}, {"account", "store001"}});
+    if (!ok(r).isEmpty()) {
+        qWarning() << name << "did not log in:" << ok(r);
+        return nullptr;
+    }
+    *device = r.value("device").toString();
+    r = till->ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Water, 1}}}});
+    if (!ok(r).isEmpty() || !r.value("saved").toBool()) {
+        qWarning() << name << "did not book its bill:" << compact(r);
+        return nullptr;
+    }
+    return till;
+}
+
 // A till let in by itself while its office was away (started again during the outage) owes
 // the office its login: retired at the office meanwhile (stolen, replaced), it is stopped the
 // moment the office answers, said why, and what it kept stays in its ledger, unbooked.
@@ -1553,23 +1585,17 @@ void TestE2eTwoTills::aTillRetiredWhileAwayIsStopped()
     std::unique_ptr<ServerProcess> server = startServer(QStringLiteral("127.0.0.1:0"));
     QVERIFY(server);
     const int port = server->port();
-    const QMap<QString, QString> scaled{{QStringLiteral("TWO_TILLS_TimeoutMs"), QStringLiteral("3000")},
-                                        {QStringLiteral("TWO_TILLS_ProbeMs"), QStringLiteral("300")}};
-    auto till = std::make_unique<TillProcess>(QStringLiteral("retired-till"), server->url(), m_dir.path(), scaled);
-    QCOMPARE(till->ready().value("event").toString(), QStringLiteral("ready"));
-    const QString home = till->ready().value("home").toString();
-    QJsonObject r = till->ask(QJsonObject{{"do", "logIn"}, {"account", "store001"}});
-    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
-    const QString device = r.value("device").toString();
     // A bill while the office answers (the till keeps the print settings it is given).
-    r = till->ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Water, 1}}}});
-    QVERIFY2(ok(r).isEmpty() && r.value("saved").toBool(), compact(r).constData());
+    QString device, home;
+    auto till = tillWithABill(QStringLiteral("retired-till"), server->url(), m_dir.path(), &device, &home);
+    QVERIFY(till);
+    QJsonObject r;
 
     // The office goes; the till is ended and started again, and lets its cashier in by itself.
     QVERIFY(server->kill());
     server.reset();
     till->killNow();
-    QMap<QString, QString> again = scaled;
+    QMap<QString, QString> again = shortWaits();
     again.insert(QLatin1String(HomeVariable), home);
     till = std::make_unique<TillProcess>(QStringLiteral("retired-till-again"), QStringLiteral("http://127.0.0.1:%1").arg(port),
                                          m_dir.path(), again);
@@ -1608,16 +1634,10 @@ void TestE2eTwoTills::aRetiredTillDeliversWhatItKeptOnce()
     QVERIFY(server);
     const int port = server->port();
     const QString url = server->url();
-    const QMap<QString, QString> scaled{{QStringLiteral("TWO_TILLS_TimeoutMs"), QStringLiteral("3000")},
-                                        {QStringLiteral("TWO_TILLS_ProbeMs"), QStringLiteral("300")}};
-    auto till = std::make_unique<TillProcess>(QStringLiteral("delivering-till"), url, m_dir.path(), scaled);
-    QCOMPARE(till->ready().value("event").toString(), QStringLiteral("ready"));
-    const QString home = till->ready().value("home").toString();
-    QJsonObject r = till->ask(QJsonObject{{"do", "logIn"}, {"account", "store001"}});
-    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
-    const QString device = r.value("device").toString();
-    r = till->ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Water, 1}}}});
-    QVERIFY2(ok(r).isEmpty() && r.value("saved").toBool(), compact(r).constData());
+    QString device, home;
+    auto till = tillWithABill(QStringLiteral("delivering-till"), url, m_dir.path(), &device, &home);
+    QVERIFY(till);
+    QJsonObject r;
 
     // The office goes; a bill is settled and kept; the till's machine goes too.
     QVERIFY(server->kill());
@@ -1637,7 +1657,7 @@ void TestE2eTwoTills::aRetiredTillDeliversWhatItKeptOnce()
     FilePeek books(m_books);
     const QString period = books.value("SELECT shift_id FROM user_shift WHERE device_id = ?", {device}).toString();
     QVERIFY(!period.isEmpty());
-    QMap<QString, QString> again = scaled;
+    QMap<QString, QString> again = shortWaits();
     again.insert(QLatin1String(HomeVariable), home);
     for (int start = 1; start <= 2; ++start) {
         till = std::make_unique<TillProcess>(QStringLiteral("delivering-till-%1").arg(start), url, m_dir.path(), again);
