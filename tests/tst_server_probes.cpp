@@ -699,7 +699,17 @@ void TestServerProbes::probe()
 #endif
         QVERIFY2(seen.count(200) > 0, qPrintable(seen.text()));
     } else {
-        QVERIFY2(besideMax < aloneMax + 1000,
+#ifdef __SANITIZE_ADDRESS__
+        // The probe's own work (a megabyte of JSON read, refused) runs several times slower under
+        // the sanitizer, beside as many sanitized tests as cores: a save that waits for a core is
+        // not one that waits for the probe. Judged here against three seconds: what the probes
+        // took from the tills before they were bounded (a writers' lock held for 10 to 77 s, a
+        // till kept waiting 12 s) is still caught; a second is the plain build's bound.
+        const double slack = 3000;
+#else
+        const double slack = 1000;
+#endif
+        QVERIFY2(besideMax < aloneMax + slack,
                  qPrintable(QStringLiteral("a bill's save took %1 ms, %2 ms alone").arg(besideMax).arg(aloneMax)));
     }
 #ifdef __SANITIZE_ADDRESS__
