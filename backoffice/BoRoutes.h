@@ -121,6 +121,9 @@ inline QString ofStore(const char *column)
 
 // Shared look-ups.
 Row storeRow(Connection &db, const QString &contactId);     // empty when unknown
+// Whether the member is one of the store's own (any store's for the till the office runs in,
+// which names none): a request names a member only of its token's store.
+bool storeMember(Connection &db, const QString &contactId, const QString &clientId);
 // Why a counter's request is refused: "账户不存在" where the user, "设备不存在" where the
 // device is not the store's; empty when both are.
 QString unknownUserOrDevice(Connection &db, const QString &contactId, const QString &userId,

@@ -1027,6 +1027,14 @@ Row storeRow(Connection &db, const QString &contactId)
     return db.selectOne(QStringLiteral("SELECT * FROM store WHERE contact_id = ?"), {contactId});
 }
 
+bool storeMember(Connection &db, const QString &contactId, const QString &clientId)
+{
+    return db
+        .scalar(QStringLiteral("SELECT 1 FROM client WHERE client_id = ? AND (contact_id = ? OR COALESCE(?, '') = '')"),
+                {clientId, contactId, contactId})
+        .isValid();
+}
+
 QString unknownUserOrDevice(Connection &db, const QString &contactId, const QString &userId,
                             const QString &deviceId)
 {

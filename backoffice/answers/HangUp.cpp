@@ -37,10 +37,7 @@ Answer addSaleHangUp(Context &c)
         return Answer::fail(QStringLiteral("挂单没有商品"));
     // A parked bill's member is one of the store's own: its lines come back priced for her.
     const QString clientId = jsonText(c.params.value(QStringLiteral("ClientId"))).trimmed();
-    if (!clientId.isEmpty()
-        && !c.db.scalar(QStringLiteral("SELECT 1 FROM client WHERE client_id = ? AND ") + ofStore("contact_id"),
-                        {clientId, contactId, contactId})
-                .isValid())
+    if (!clientId.isEmpty() && !storeMember(c.db, contactId, clientId))
         return Answer::fail(QStringLiteral("会员不存在"));
 
     c.db.exec(QStringLiteral("DELETE FROM hang_bill WHERE contact_id = ? AND user_id = ? AND device_id = ?"),

@@ -536,14 +536,17 @@ Answer getSobStateAndVersion(Context &c)
     // acknowledged (books put back from a copy while it sold on). As at the login, only books
     // that knew the till before its present login answer: to books that first met it at this
     // login (other books, a new office) what it printed elsewhere is none of their business.
-    // Knew it before: it logged in to them before this login's token was given.
-    const bool knewTill = !c.caller
-        || c.db.scalar(QStringLiteral("SELECT 1 FROM till_session WHERE device_id = ? AND contact_id = ?"
-                                      " AND token_hash <> ? LIMIT 1"),
-                       {c.caller->deviceId, c.caller->contactId, c.caller->tokenHash})
-               .isValid();
-    const QJsonValue held = knewTill ? lastKeyHeld(c, c.store()) : QJsonValue(QJsonValue::Undefined);
-    if (!held.isUndefined())
+    // Knew it before: it logged in to them before this login's token was given. Asked only of
+    // a check that names a document (most name none until the till's first bill).
+    const QJsonValue held = lastKeyHeld(c, c.store());
+    const auto knewTill = [&c] {
+        return !c.caller
+            || c.db.scalar(QStringLiteral("SELECT 1 FROM till_session WHERE device_id = ? AND contact_id = ?"
+                                          " AND token_hash <> ? LIMIT 1"),
+                           {c.caller->deviceId, c.caller->contactId, c.caller->tokenHash})
+                   .isValid();
+    };
+    if (!held.isUndefined() && knewTill())
         state.insert(QLatin1String(LastAcknowledgedHeldKey), held);
     return Answer::ok(state);
 }

@@ -249,9 +249,7 @@ bool memberInUse(Connection &db, const QString &clientId)
 Answer isUseOfClientId(Context &c)
 {
     const QString clientId = c.text("ClientId");
-    if (c.db.selectOne(QStringLiteral("SELECT client_id FROM client WHERE client_id = ? AND ") + ofStore("contact_id"),
-                       {clientId, c.store(), c.store()})
-            .isEmpty())
+    if (!storeMember(c.db, c.store(), clientId))
         return Answer::fail(QStringLiteral("会员不存在"));
     return Answer::ok(QJsonObject{{QStringLiteral("IsUse"), memberInUse(c.db, clientId)}});
 }

@@ -379,15 +379,9 @@ Answer ticketPrint(Context &c)
     const QString contactId = c.store();
     // A coupon is bound to a member of the store that issues it, never of another: the member
     // is the one the store's own books find under the id (a guest's coupon is bound to none).
-    QString clientId = c.text("ClientId").trimmed();
-    if (!clientId.isEmpty()) {
-        clientId = c.db.scalar(QStringLiteral("SELECT client_id FROM client WHERE client_id = ? AND ")
-                                   + ofStore("contact_id"),
-                               {clientId, contactId, contactId})
-                       .toString();
-        if (clientId.isEmpty())
-            return Answer::fail(QStringLiteral("会员不存在"));
-    }
+    const QString clientId = c.text("ClientId").trimmed();
+    if (!clientId.isEmpty() && !storeMember(c.db, contactId, clientId))
+        return Answer::fail(QStringLiteral("会员不存在"));
     const double saleAmt = c.params.value(QStringLiteral("SaleAmt")).toDouble();
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     const Rows activities = c.db.select(
@@ -428,10 +422,7 @@ Answer sendMsg(Context &c)
         return Answer::fail(QStringLiteral("缺少消息类型"));
     // A till's notice is for a member of its own store, never of another.
     const QString clientId = jsonText(data.value(QStringLiteral("ClientId"))).trimmed();
-    if (c.caller && !clientId.isEmpty()
-        && !c.db.scalar(QStringLiteral("SELECT 1 FROM client WHERE client_id = ? AND ") + ofStore("contact_id"),
-                        {clientId, c.store(), c.store()})
-                .isValid())
+    if (c.caller && !clientId.isEmpty() && !storeMember(c.db, c.store(), clientId))
         return Answer::fail(QStringLiteral("会员不存在"));
     c.db.exec(QStringLiteral("INSERT INTO member_notice(notice_id, action, type, client_id, data_json, received_at)"
                              " VALUES (?, ?, ?, ?, ?, ?)"),
