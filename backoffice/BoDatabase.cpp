@@ -9,7 +9,6 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlField>
 #include <QSqlRecord>
 #include <QUuid>
 
@@ -74,8 +73,8 @@ Connection::Connection(const QString &name, const QString &books) : m_name(name)
         // longer is a fault, answered as the office out of reach (the till sends again later).
         settings.exec(QStringLiteral("SET lock_timeout = '10s'"));
         settings.exec(QStringLiteral("SET application_name = 'backoffice'"));
-        // Values are written into the texts sent together (as the driver writes its own prepared
-        // statements' values) with only a quote doubled: a backslash must stand for itself.
+        // No value is ever in a statement's text (each is bound, see send()); the office's own
+        // texts' literals read a backslash as itself.
         settings.exec(QStringLiteral("SET standard_conforming_strings = on"));
         // "Already exists, skipping" at every start of books made before says nothing.
         settings.exec(QStringLiteral("SET client_min_messages = warning"));
@@ -150,14 +149,18 @@ QSqlQuery &Connection::execute(const QString &sql, const QVariantList &values)
 
 Rows Connection::select(const QString &sql, const QVariantList &values)
 {
-    if (m_transaction == Transaction::Pending && m_db.isOpen()) {
-        // The transaction's first look-up goes with its BEGIN and locks, and reads the books
-        // as the locks leave them (each statement sees what was committed before it began).
-        const QString execute = namedExecute(sql, values);
-        const QString text = m_pendingBegin + QStringLiteral("; ") + execute;
-        m_pendingBegin.clear();
-        m_transaction = Transaction::Open;
-        return sendTogether(text, sql);
+    if (m_engine == Engine::PostgreSQL) {
+        // A transaction's first look-up goes with its BEGIN and locks, and reads the books as
+        // the locks leave them (each statement sees what was committed before it began).
+        const Answer answer = send(sql, values, false);
+        Rows rows;
+        for (const QVariantList &cells : answer.rows) {
+            Row row;
+            for (int c = 0; c < answer.columns.size(); ++c)
+                row.insert(answer.columns.at(c), cells.at(c));
+            rows.append(row);
+        }
+        return rows;
     }
     QSqlQuery &query = execute(sql, values);
     Rows rows;
@@ -187,6 +190,10 @@ Row Connection::selectOne(const QString &sql, std::initializer_list<QVariant> va
 
 QVariant Connection::scalar(const QString &sql, std::initializer_list<QVariant> values)
 {
+    if (m_engine == Engine::PostgreSQL) {
+        const Answer answer = send(sql, QVariantList(values), false);
+        return answer.rows.isEmpty() || answer.columns.isEmpty() ? QVariant() : answer.rows.first().first();
+    }
     QSqlQuery &query = execute(sql, QVariantList(values));
     QVariant value;
     if (query.next())
@@ -197,6 +204,8 @@ QVariant Connection::scalar(const QString &sql, std::initializer_list<QVariant> 
 
 int Connection::exec(const QString &sql, const QVariantList &values)
 {
+    if (m_engine == Engine::PostgreSQL)
+        return send(sql, values, false).affected;
     QSqlQuery &query = execute(sql, values);
     const int affected = query.numRowsAffected();
     query.finish();
@@ -270,10 +279,7 @@ void Connection::sendPendingBegin()
 {
     if (m_transaction != Transaction::Pending)
         return;
-    const QString text = m_pendingBegin;
-    m_pendingBegin.clear();
-    m_transaction = Transaction::Open;   // whatever the answer, a ROLLBACK ends it
-    sendTogether(text, text);
+    send(QString(), {}, false);
 }
 
 namespace {
@@ -300,59 +306,250 @@ QString numberedParameters(const QString &sql)
     return out;
 }
 
-} // namespace
-
-QString Connection::namedExecute(const QString &sql, const QVariantList &values)
+PGconn *libpqOf(const QSqlDatabase &db)
 {
-    auto it = m_named.constFind(sql);
-    if (it == m_named.constEnd()) {
-        // Prepared once a connection (a PREPARE outlives a transaction rolled back), as the
-        // driver prepares its own.
-        const QString name = QStringLiteral("bo_%1").arg(m_named.size() + 1);
-        sendTogether(QStringLiteral("PREPARE %1 AS %2").arg(name, numberedParameters(sql)), sql);
-        it = m_named.insert(sql, name);
-    }
-    if (values.isEmpty())
-        return QStringLiteral("EXECUTE ") + *it;
-    // Each value as the driver writes it when it executes its own prepared statements.
-    QStringList literals;
-    for (const QVariant &v : values) {
-        QSqlField field(QString(), v.type());
-        field.setValue(v);
-        literals << m_db.driver()->formatValue(field);
-    }
-    return QStringLiteral("EXECUTE %1(%2)").arg(*it, literals.join(QStringLiteral(", ")));
-}
-
-Rows Connection::sendTogether(const QString &text, const QString &what)
-{
-    const QVariant handle = m_db.driver()->handle();
-    PGconn *connection = handle.isValid() && qstrcmp(handle.typeName(), "PGconn*") == 0
+    const QVariant handle = db.driver()->handle();
+    return handle.isValid() && qstrcmp(handle.typeName(), "PGconn*") == 0
         ? *static_cast<PGconn *const *>(handle.constData())
         : nullptr;
+}
+
+// A value as the text of its parameter (false: NULL). Each reads as the literal Qt's driver
+// wrote for the same value into an EXECUTE's text before, so that a column of any type keeps
+// what it kept then: TRUE/FALSE, a number's digits (a double in its shortest digits, without
+// an exponent: as a numeric literal a text column kept it so), a date in ISO, a time to the
+// millisecond, a moment as UTC, bytes in bytea's hex form.
+bool parameterText(const QVariant &v, QByteArray &text)
+{
+    if (v.isNull())
+        return false;
+    switch (v.userType()) {
+    case QMetaType::Bool:
+        text = v.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
+        return true;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (qIsNaN(d))
+            text = QByteArrayLiteral("NaN");
+        else if (qIsInf(d))
+            text = d < 0 ? QByteArrayLiteral("-Infinity") : QByteArrayLiteral("Infinity");
+        else
+            text = QString::number(d, 'f', QLocale::FloatingPointShortest).toLatin1();
+        return true;
+    }
+    case QMetaType::QByteArray:
+        text = QByteArrayLiteral("\\x") + v.toByteArray().toHex();
+        return true;
+    case QMetaType::QDate:
+        text = v.toDate().toString(Qt::ISODate).toLatin1();
+        return true;
+    case QMetaType::QTime:
+        if (!v.toTime().isValid())
+            return false;
+        text = v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")).toLatin1();
+        return true;
+    case QMetaType::QDateTime:
+        if (!v.toDateTime().isValid())
+            return false;
+        text = QLocale::c().toString(v.toDateTime().toUTC(), QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz")).toLatin1() + 'Z';
+        return true;
+    default:
+        break;
+    }
+    // Texts, whole numbers and whatever else reads as a text.
+    if (!v.canConvert<QString>())
+        throw DbFault{QStringLiteral("a value of type %1 cannot be bound").arg(QLatin1String(v.typeName()))};
+    const QString s = v.toString();
+    // PostgreSQL keeps no NUL in a text; a parameter's text would end at it, keeping less
+    // than was sent. The fault names no value.
+    if (s.contains(QChar(0)))
+        throw DbFault{QStringLiteral("a text holds a NUL character, which the books cannot keep")};
+    text = s.toUtf8();
+    return true;
+}
+
+// A column's value read as Qt's driver reads it (the type by the column's, NULL a null value
+// of that type), so that what a caller reads is the same whichever path the rows took.
+QVariant columnValue(const PGresult *result, int row, int column)
+{
+    const Oid type = PQftype(result, column);
+    QVariant::Type kind = QVariant::String;
+    switch (type) {
+    case 16: kind = QVariant::Bool; break;                                            // bool
+    case 20: kind = QVariant::LongLong; break;                                        // int8
+    case 21: case 23: case 24: case 26: case 28: case 29: kind = QVariant::Int; break; // int2, int4, oid, ...
+    case 700: case 701: case 1700: kind = QVariant::Double; break;                     // float4, float8, numeric
+    case 1082: kind = QVariant::Date; break;
+    case 1083: case 1266: kind = QVariant::Time; break;
+    case 1114: case 1184: kind = QVariant::DateTime; break;
+    case 17: kind = QVariant::ByteArray; break;                                       // bytea
+    default: break;
+    }
+    if (PQgetisnull(result, row, column))
+        return QVariant(kind);
+    const char *value = PQgetvalue(result, row, column);
+    switch (kind) {
+    case QVariant::Bool:
+        return value[0] == 't';
+    case QVariant::LongLong:
+        if (value[0] == '-')
+            return QByteArray(value).toLongLong();
+        return QByteArray(value).toULongLong();
+    case QVariant::Int:
+        return QByteArray(value).toInt();
+    case QVariant::Double: {
+        if (qstricmp(value, "Infinity") == 0)
+            return qInf();
+        if (qstricmp(value, "-Infinity") == 0)
+            return -qInf();
+        bool ok = false;
+        const double d = QString::fromLatin1(value).toDouble(&ok);
+        return type == 1700 && !ok ? QVariant() : QVariant(d);
+    }
+    case QVariant::Date:
+        return QDate::fromString(QString::fromLatin1(value), Qt::ISODate);
+    case QVariant::Time:
+        return QTime::fromString(QString::fromLatin1(value), Qt::ISODate);
+    case QVariant::DateTime: {
+        QString text = QString::fromLatin1(value);
+        if (text.size() < 10)
+            return QDateTime();
+        const QChar sign = text.at(text.size() - 3);
+        if (sign == QLatin1Char('-') || sign == QLatin1Char('+'))
+            text += QLatin1String(":00");
+        return QDateTime::fromString(text, Qt::ISODate).toLocalTime();
+    }
+    case QVariant::ByteArray: {
+        size_t length = 0;
+        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(value), &length);
+        const QByteArray out(reinterpret_cast<const char *>(bytes), int(length));
+        PQfreemem(bytes);
+        return out;
+    }
+    default:
+        return QString::fromUtf8(value);
+    }
+}
+
+} // namespace
+
+Connection::Answer Connection::send(const QString &sql, const QVariantList &values, bool andCommit)
+{
+    PGconn *connection = m_db.isOpen() ? libpqOf(m_db) : nullptr;
     if (!connection)
         throw DbFault{QStringLiteral("database not open: ") + m_openError};
-    // PQexec runs the statements in turn, stops at the first that fails and answers with the
-    // last outcome. The fault names the statement, never the values it was sent with.
-    PGresult *result = PQexec(connection, text.toUtf8().constData());
-    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        const QString error = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(connection))
-                                  .trimmed();
+    // The values first: one the books cannot keep is refused before anything is sent.
+    QVector<QByteArray> texts(values.size());
+    QVector<const char *> parameters(values.size(), nullptr);
+    for (int i = 0; i < values.size(); ++i)
+        if (parameterText(values.at(i), texts[i]))
+            parameters[i] = texts.at(i).constData();
+
+    // What goes in the one round trip, in order: the pending BEGIN and locks (statements of
+    // the office's own, with no value in them), the statement's preparation the first time
+    // this connection runs it (a prepared statement outlives a transaction rolled back), the
+    // statement itself, and the COMMIT.
+    enum Step { Plain, Prepare, Statement };
+    QVector<Step> steps;
+    QList<QByteArray> plain;
+    if (!PQenterPipelineMode(connection))
+        throw DbFault{QStringLiteral("exec failed: ") + QString::fromUtf8(PQerrorMessage(connection)).trimmed()
+                      + QStringLiteral(" in: ") + sql};
+    if (m_transaction == Transaction::Pending) {
+        for (const QString &part : m_pendingBegin.split(QStringLiteral("; "), Qt::SkipEmptyParts))
+            plain << part.toUtf8();
+        m_pendingBegin.clear();
+        m_transaction = Transaction::Open;   // whatever the answer, a ROLLBACK ends it
+    }
+    QByteArray name;
+    bool preparing = false;
+    if (!sql.isEmpty()) {
+        name = m_named.value(sql);
+        preparing = name.isEmpty();
+        if (preparing)
+            name = "bo_" + QByteArray::number(m_named.size() + 1);
+    }
+    bool queued = true;
+    for (const QByteArray &text : qAsConst(plain)) {
+        queued = queued
+            && PQsendQueryParams(connection, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+        steps << Plain;
+    }
+    if (!sql.isEmpty()) {
+        if (preparing) {
+            queued = queued
+                && PQsendPrepare(connection, name.constData(), numberedParameters(sql).toUtf8().constData(), 0,
+                             nullptr);
+            steps << Prepare;
+        }
+        queued = queued
+            && PQsendQueryPrepared(connection, name.constData(), int(parameters.size()), parameters.constData(), nullptr,
+                                   nullptr, 0);
+        steps << Statement;
+    }
+    if (andCommit) {
+        queued = queued && PQsendQueryParams(connection, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0);
+        steps << Plain;
+    }
+    queued = queued && PQpipelineSync(connection);
+
+    // Every result read, up to the pipeline's end, whatever failed: the connection is then
+    // ready for the next statement. After the first failure the server skips the rest.
+    Answer answer;
+    QString error = queued ? QString() : QString::fromUtf8(PQerrorMessage(connection)).trimmed();
+    bool ended = !queued;
+    for (const Step step : qAsConst(steps)) {
+        if (ended)
+            break;
+        PGresult *result = PQgetResult(connection);
+        if (!result) {
+            ended = true;
+            break;
+        }
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_FATAL_ERROR || status == PGRES_NONFATAL_ERROR || status == PGRES_BAD_RESPONSE) {
+            if (error.isEmpty())
+                error = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+        } else if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+            if (step == Prepare)
+                m_named.insert(sql, name);
+            if (step == Statement) {
+                const int columns = PQnfields(result);
+                for (int c = 0; c < columns; ++c)
+                    answer.columns << QString::fromUtf8(PQfname(result, c));
+                for (int r = 0; r < PQntuples(result); ++r) {
+                    QVariantList row;
+                    row.reserve(columns);
+                    for (int c = 0; c < columns; ++c)
+                        row << columnValue(result, r, c);
+                    answer.rows << row;
+                }
+                answer.affected = QByteArray(PQcmdTuples(result)).toInt();
+            }
+        }
         PQclear(result);
-        throw DbFault{QStringLiteral("exec failed: ") + error + QStringLiteral(" in: ") + what};
+        // Each statement's results end with none.
+        while ((result = PQgetResult(connection)) != nullptr)
+            PQclear(result);
+        if (PQstatus(connection) == CONNECTION_BAD)
+            ended = true;
     }
-    Rows rows;
-    const int columns = PQnfields(result);
-    for (int r = 0; r < PQntuples(result); ++r) {
-        Row row;
-        for (int c = 0; c < columns; ++c)
-            row.insert(QString::fromUtf8(PQfname(result, c)),
-                       PQgetisnull(result, r, c) ? QVariant() : QVariant(QString::fromUtf8(PQgetvalue(result, r, c))));
-        rows.append(row);
+    if (!ended) {
+        PGresult *sync = PQgetResult(connection);
+        if (!sync || PQresultStatus(sync) != PGRES_PIPELINE_SYNC)
+            ended = true;
+        PQclear(sync);
     }
-    PQclear(result);
-    return rows;
+    if (!PQexitPipelineMode(connection) && error.isEmpty())
+        error = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
+    if (error.isEmpty() && ended)
+        error = QStringLiteral("the connection ended: ") + QString::fromUtf8(PQerrorMessage(connection)).trimmed();
+    // The fault names the statement, never the values it was sent with.
+    if (!error.isEmpty())
+        throw DbFault{QStringLiteral("exec failed: ") + error + QStringLiteral(" in: ")
+                      + (sql.isEmpty() ? QStringLiteral("BEGIN") : sql)};
+    return answer;
 }
 
 void Connection::execAndCommit(const QString &sql, const QVariantList &values)
@@ -362,13 +559,7 @@ void Connection::execAndCommit(const QString &sql, const QVariantList &values)
         commit();
         return;
     }
-    const QString execute = namedExecute(sql, values);
-    QString text;
-    if (m_transaction == Transaction::Pending)
-        text = m_pendingBegin + QStringLiteral("; ");
-    m_pendingBegin.clear();
-    m_transaction = Transaction::Open;
-    sendTogether(text + execute + QStringLiteral("; COMMIT"), sql);
+    send(sql, values, true);
     m_transaction = Transaction::None;
 }
 

@@ -70,7 +70,11 @@ public:
     bool onPostgres() const { return m_engine == Engine::PostgreSQL; }
     QString lastOpenError() const { return m_openError; }
 
-    // Every value is bound; statement texts never carry data.
+    // Every value is bound: a statement's text never carries one. SQLite binds them through
+    // Qt's driver; on PostgreSQL each statement is prepared once a connection and run with its
+    // values as parameters, straight through libpq (Qt's driver would write them into the text
+    // of an EXECUTE). On PostgreSQL a text holding a NUL character is refused (DbFault): it
+    // cannot keep one.
     Rows select(const QString &sql, std::initializer_list<QVariant> values = {});
     Rows select(const QString &sql, const QVariantList &values);
     Row selectOne(const QString &sql, std::initializer_list<QVariant> values = {});
@@ -145,17 +149,23 @@ private:
     friend class Writes;
     QSqlQuery &prepared(const QString &sql);
     void beginWith(const QString &locks);
-    // PostgreSQL: texts of several statements sent at once, straight through libpq (Qt's
-    // driver reads the first statement's outcome alone), and the statements they execute,
-    // prepared under names of the office's own.
+    // PostgreSQL: a statement, prepared under a name of the office's own the first time the
+    // connection runs it, run with its values bound, in one pipeline of libpq's with what goes
+    // with it: a pending BEGIN and its locks before it, a COMMIT after it when andCommit. One
+    // round trip. An empty sql sends the pending BEGIN alone.
     enum class Transaction { None, Pending, Open };
+    struct Answer
+    {
+        QStringList columns;
+        QList<QVariantList> rows;
+        int affected = 0;
+    };
     void sendPendingBegin();
-    Rows sendTogether(const QString &text, const QString &what);
-    QString namedExecute(const QString &sql, const QVariantList &values);
+    Answer send(const QString &sql, const QVariantList &values, bool andCommit);
 
     Transaction m_transaction = Transaction::None;
     QString m_pendingBegin;
-    QHash<QString, QString> m_named;
+    QHash<QString, QByteArray> m_named;
     QSqlQuery &execute(const QString &sql, const QVariantList &values);
 
     QString m_name;

@@ -28,8 +28,10 @@
 #include <QFileInfo>
 #include <QCryptographicHash>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -259,6 +261,28 @@ const bo::Route *EmbeddedBackOffice::Impl::find(const QString &service, const QS
     return &*found;
 }
 
+namespace {
+
+// A NUL character in a text, anywhere in a request's parameters (a key, a name, in a list).
+bool holdsNul(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString().contains(QChar(0));
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        return std::any_of(array.begin(), array.end(), [](const QJsonValue &v) { return holdsNul(v); });
+    }
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            if (it.key().contains(QChar(0)) || holdsNul(it.value()))
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool EmbeddedBackOffice::Impl::parse(const QByteArray &text, QJsonObject *params)
 {
     if (text.trimmed().isEmpty())
@@ -266,6 +290,13 @@ bool EmbeddedBackOffice::Impl::parse(const QByteArray &text, QJsonObject *params
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
     if (!doc.isObject())
+        return false;
+    // No till sends a NUL. PostgreSQL books keep none in a text, and one kept inside a
+    // document's JSON ("\u0000") would leave every later reading of that table as JSON
+    // failing there: a request holding one is refused as unreadable, on either engine (SQLite
+    // books move to PostgreSQL).
+    const bool mayHoldNul = text.contains('\0') || text.contains("\\u0000");
+    if (mayHoldNul && holdsNul(doc.object()))
         return false;
     *params = doc.object();
     return true;
