@@ -35,37 +35,6 @@
 
 namespace serverops {
 
-void printUsage(std::FILE *out)
-{
-    std::fprintf(out,
-                 "usage: backoffice-server --listen HOST:PORT (--books FILE | --postgres CONNINFO [--data DIR])\n"
-                 "                         [--cert FILE --key FILE] [--seed FILE] [--log FILE]\n"
-                 "                         [--books-connections N]\n"
-                 "           serve the tills (HTTPS with --cert/--key; off loopback, HTTPS only)\n"
-                 "       backoffice-server --books FILE --import TILL-BOOKS\n"
-                 "       backoffice-server --postgres CONNINFO --import TILL-BOOKS\n"
-                 "           move a till's books (its backoffice.db, the till running or not) into new books\n"
-                 "       backoffice-server --books FILE --backup COPY\n"
-                 "           a consistent copy of SQLite books, also while a server serves them\n"
-                 "       backoffice-server (--books FILE | --postgres CONNINFO) --set-password ACCOUNT\n"
-                 "           a new password (read from the terminal or stdin) for ACCOUNT: a store's merchant\n"
-                 "           account (store001) or one of its employees (store001/1000)\n"
-                 "       backoffice-server (--books FILE | --postgres CONNINFO)\n"
-                 "                         (--tills STORE | --retire DEVICE | --give DEVICE --to DEVICE [--keyed]\n"
-                 "                          | --hand-over DEVICE | --collect TILL_FOLDER)\n"
-                 "           list a store's tills (their last request, their open periods' figures), retire one,\n"
-                 "           give a device to the till that replaces it (--keyed: one that had a key of its own),\n"
-                 "           hand a retired till's open periods over from the books, or book once what a\n"
-                 "           till's folder kept (a till that cannot send it any more)\n"
-                 "       backoffice-server (--books FILE | --postgres CONNINFO) --refused [STORE] [--day yyyy-MM-dd]\n"
-                 "           the documents tills kept while the office was away that it refused when they landed\n"
-                 "           (their receipts were printed, their money is not in the books): what each was, why,\n"
-                 "           when it landed; of one store or every store, of a day (settled or landed that day)\n"
-                 "       backoffice-server (--books FILE | --postgres CONNINFO) --check\n"
-                 "           check the books: the engine's own check, then the books audit; exit 0 when clean\n"
-                 "       backoffice-server --help\n");
-}
-
 bool asksForHelp(const QStringList &args)
 {
     for (int i = 1; i < args.size(); ++i)

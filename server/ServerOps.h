@@ -1,8 +1,9 @@
 #pragma once
 
-// What the server does for whoever keeps it running, beside serving the tills: its usage,
-// the commands that copy, move or back up books and set passwords (each runs and ends), the
-// demo-password check before it listens beyond this machine.
+// What the server does for whoever keeps it running, beside serving the tills: the commands
+// that copy, move or back up books and set passwords (each runs and ends; server/main.cpp
+// holds their table: options, usage, dispatch), the demo-password check before it listens
+// beyond this machine.
 #include <QString>
 #include <QStringList>
 
@@ -13,7 +14,6 @@ class EmbeddedBackOffice;
 
 namespace serverops {
 
-void printUsage(std::FILE *out);
 // "--help" or "-h" anywhere on the command line.
 bool asksForHelp(const QStringList &args);
 

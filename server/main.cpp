@@ -4,7 +4,7 @@
 //                     [--log FILE] [--books-connections N]
 //
 // and the operator's commands that run and end (the store's tills, moving a till's books, a
-// backup, a password, the check of the books: see ServerOps.h and --help).
+// backup, a password, the check of the books: the table Commands below, ServerOps.h, --help).
 //
 // Every decision about what a request means (who may ask, what it books, its reply) is the
 // office's, through EmbeddedBackOffice::serve; the front (HttpFront.h) carries requests in
@@ -30,8 +30,11 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -96,47 +99,119 @@ bool isLoopback(const QString &host)
     return !address.isNull() && address.isLoopback();
 }
 
-void usage()
+// The operator's commands that run and end, each said once: its option, where the parser keeps
+// what it takes, its lines of the usage, what the books' lock tells whoever it refuses while
+// the command holds them, and what runs it. The parser, the usage, the check that one runs at
+// a time and the dispatch read this table, in its order.
+struct Command
 {
-    serverops::printUsage(stderr);
+    const char *option;
+    // The command's value; a command that needs none sets flag (and takes the value when one
+    // follows, as --refused takes its store).
+    QString Options::*value;
+    bool Options::*flag;
+    // Its lines of the usage (commands that share theirs leave them to the first of them).
+    const char *usage;
+    // What it is doing with the books: the option and its value, unless said here.
+    QString (*purpose)(const Options &);
+    int (*run)(const Options &, const QString &books);
+};
+
+const Command Commands[] = {
+    {"--import", &Options::import, nullptr,
+     "       backoffice-server --books FILE --import TILL-BOOKS\n"
+     "       backoffice-server --postgres CONNINFO --import TILL-BOOKS\n"
+     "           move a till's books (its backoffice.db, the till running or not) into new books\n",
+     nullptr,
+     [](const Options &o, const QString &books) {
+         return o.postgres.isEmpty() ? serverops::copyTill(o.import, o.books)
+                                     : serverops::importIntoPostgres(o.import, books);
+     }},
+    {"--backup", &Options::backup, nullptr,
+     "       backoffice-server --books FILE --backup COPY\n"
+     "           a consistent copy of SQLite books, also while a server serves them\n",
+     nullptr, [](const Options &o, const QString &) { return serverops::backup(o.books, o.backup); }},
+    {"--set-password", &Options::account, nullptr,
+     "       backoffice-server (--books FILE | --postgres CONNINFO) --set-password ACCOUNT\n"
+     "           a new password (read from the terminal or stdin) for ACCOUNT: a store's merchant\n"
+     "           account (store001) or one of its employees (store001/1000)\n",
+     nullptr, [](const Options &o, const QString &books) { return serverops::setPassword(books, o.account); }},
+    {"--tills", &Options::tills, nullptr,
+     "       backoffice-server (--books FILE | --postgres CONNINFO)\n"
+     "                         (--tills STORE | --retire DEVICE | --give DEVICE --to DEVICE [--keyed]\n"
+     "                          | --hand-over DEVICE | --collect TILL_FOLDER)\n"
+     "           list a store's tills (their last request, their open periods' figures), retire one,\n"
+     "           give a device to the till that replaces it (--keyed: one that had a key of its own),\n"
+     "           hand a retired till's open periods over from the books, or book once what a\n"
+     "           till's folder kept (a till that cannot send it any more)\n",
+     nullptr, [](const Options &o, const QString &books) { return serverops::listTills(books, o.tills); }},
+    {"--retire", &Options::retire, nullptr, nullptr, nullptr,
+     [](const Options &o, const QString &books) { return serverops::retire(books, o.retire); }},
+    {"--give", &Options::give, nullptr, nullptr,
+     [](const Options &o) { return QStringLiteral("--give %1 --to %2").arg(o.give, o.to); },
+     [](const Options &o, const QString &books) { return serverops::give(books, o.give, o.to, o.keyed); }},
+    {"--hand-over", &Options::handOver, nullptr, nullptr, nullptr,
+     [](const Options &o, const QString &books) { return serverops::handOver(books, o.handOver); }},
+    {"--collect", &Options::collect, nullptr, nullptr, nullptr,
+     [](const Options &o, const QString &books) { return serverops::collect(books, o.collect); }},
+    {"--refused", &Options::refusedStore, &Options::refused,
+     "       backoffice-server (--books FILE | --postgres CONNINFO) --refused [STORE] [--day yyyy-MM-dd]\n"
+     "           the documents tills kept while the office was away that it refused when they landed\n"
+     "           (their receipts were printed, their money is not in the books): what each was, why,\n"
+     "           when it landed; of one store or every store, of a day (settled or landed that day)\n",
+     nullptr,
+     [](const Options &o, const QString &books) { return serverops::listRefused(books, o.refusedStore, o.day); }},
+    {"--check", nullptr, &Options::check,
+     "       backoffice-server (--books FILE | --postgres CONNINFO) --check\n"
+     "           check the books: the engine's own check, then the books audit; exit 0 when clean\n",
+     nullptr, [](const Options &, const QString &books) { return serverops::check(books); }},
+};
+
+// The options that are no command, each kept as it is given.
+const std::pair<const char *, QString Options::*> Settings[] = {
+    {"--books", &Options::books}, {"--postgres", &Options::postgres}, {"--data", &Options::data},
+    {"--seed", &Options::seed},   {"--cert", &Options::cert},         {"--key", &Options::key},
+    {"--log", &Options::log},     {"--to", &Options::to}};
+
+bool given(const Command &command, const Options &options)
+{
+    return command.flag ? options.*(command.flag) : !(options.*(command.value)).isEmpty();
 }
 
-// The operator's command the line names, as its option says it (empty: serve the tills).
+void usage(std::FILE *out)
+{
+    std::fprintf(out,
+                 "usage: backoffice-server --listen HOST:PORT (--books FILE | --postgres CONNINFO [--data DIR])\n"
+                 "                         [--cert FILE --key FILE] [--seed FILE] [--log FILE]\n"
+                 "                         [--books-connections N]\n"
+                 "           serve the tills (HTTPS with --cert/--key; off loopback, HTTPS only)\n");
+    for (const Command &command : Commands)
+        if (command.usage)
+            std::fputs(command.usage, out);
+    std::fputs("       backoffice-server --help\n", out);
+}
+
+// The operator's commands the line names, as their options say them (empty: serve the tills).
 QString commandOf(const Options &options)
 {
-    const std::pair<bool, const char *> commands[] = {
-        {!options.tills.isEmpty(), "--tills"},       {!options.retire.isEmpty(), "--retire"},
-        {!options.give.isEmpty(), "--give"},         {!options.handOver.isEmpty(), "--hand-over"},
-        {!options.collect.isEmpty(), "--collect"},   {options.check, "--check"},
-        {options.refused, "--refused"},
-        {!options.import.isEmpty(), "--import"},     {!options.backup.isEmpty(), "--backup"},
-        {!options.account.isEmpty(), "--set-password"}};
     QStringList named;
-    for (const auto &command : commands)
-        if (command.first)
-            named << QLatin1String(command.second);
+    for (const Command &command : Commands)
+        if (given(command, options))
+            named << QLatin1String(command.option);
     return named.join(QLatin1Char(' '));
 }
 
 // What this process is doing with the books, for whoever their lock refuses meanwhile.
 QString purposeOf(const Options &options)
 {
-    if (!options.tills.isEmpty())
-        return QStringLiteral("--tills ") + options.tills;
-    if (!options.retire.isEmpty())
-        return QStringLiteral("--retire ") + options.retire;
-    if (!options.give.isEmpty())
-        return QStringLiteral("--give %1 --to %2").arg(options.give, options.to);
-    if (!options.handOver.isEmpty())
-        return QStringLiteral("--hand-over ") + options.handOver;
-    if (!options.collect.isEmpty())
-        return QStringLiteral("--collect ") + options.collect;
-    if (options.refused)
-        return QStringLiteral("--refused %1").arg(options.refusedStore).trimmed();
-    if (!options.import.isEmpty())
-        return QStringLiteral("--import ") + options.import;
-    if (!options.account.isEmpty())
-        return QStringLiteral("--set-password ") + options.account;
+    for (const Command &command : Commands) {
+        if (!given(command, options))
+            continue;
+        if (command.purpose)
+            return command.purpose(options);
+        const QString value = command.value ? options.*(command.value) : QString();
+        return (QLatin1String(command.option) + QLatin1Char(' ') + value).trimmed();
+    }
     return QStringLiteral("serving %1:%2").arg(options.host).arg(options.port);
 }
 
@@ -145,19 +220,17 @@ bool parseOptions(const QStringList &args, Options &options)
 {
     for (int i = 1; i < args.size(); ++i) {
         const QString &name = args.at(i);
-        if (name == QLatin1String("--check")) {
-            options.check = true;
+        const auto command = std::find_if(std::begin(Commands), std::end(Commands),
+                                          [&name](const Command &c) { return name == QLatin1String(c.option); });
+        if (command != std::end(Commands) && command->flag) {
+            options.*(command->flag) = true;
+            // Its value is optional.
+            if (command->value && i + 1 < args.size() && !args.at(i + 1).startsWith(QLatin1String("--")))
+                options.*(command->value) = args.at(++i);
             continue;
         }
         if (name == QLatin1String("--keyed")) {
             options.keyed = true;
-            continue;
-        }
-        // Its store is optional: without one, every store's.
-        if (name == QLatin1String("--refused")) {
-            options.refused = true;
-            if (i + 1 < args.size() && !args.at(i + 1).startsWith(QLatin1String("--")))
-                options.refusedStore = args.at(++i);
             continue;
         }
         if (i + 1 >= args.size()) {
@@ -165,7 +238,13 @@ bool parseOptions(const QStringList &args, Options &options)
             return false;
         }
         const QString value = args.at(++i);
-        if (name == QLatin1String("--listen")) {
+        const auto setting = std::find_if(std::begin(Settings), std::end(Settings),
+                                          [&name](const auto &s) { return name == QLatin1String(s.first); });
+        if (command != std::end(Commands)) {
+            options.*(command->value) = value;
+        } else if (setting != std::end(Settings)) {
+            options.*(setting->second) = value;
+        } else if (name == QLatin1String("--listen")) {
             const int colon = value.lastIndexOf(QLatin1Char(':'));
             bool ok = false;
             options.port = colon > 0 ? value.mid(colon + 1).toInt(&ok) : -1;
@@ -177,38 +256,6 @@ bool parseOptions(const QStringList &args, Options &options)
                 std::fprintf(stderr, "backoffice-server: --listen wants HOST:PORT, not %s\n", qPrintable(value));
                 return false;
             }
-        } else if (name == QLatin1String("--books")) {
-            options.books = value;
-        } else if (name == QLatin1String("--postgres")) {
-            options.postgres = value;
-        } else if (name == QLatin1String("--import")) {
-            options.import = value;
-        } else if (name == QLatin1String("--backup")) {
-            options.backup = value;
-        } else if (name == QLatin1String("--set-password")) {
-            options.account = value;
-        } else if (name == QLatin1String("--data")) {
-            options.data = value;
-        } else if (name == QLatin1String("--seed")) {
-            options.seed = value;
-        } else if (name == QLatin1String("--cert")) {
-            options.cert = value;
-        } else if (name == QLatin1String("--key")) {
-            options.key = value;
-        } else if (name == QLatin1String("--log")) {
-            options.log = value;
-        } else if (name == QLatin1String("--tills")) {
-            options.tills = value;
-        } else if (name == QLatin1String("--retire")) {
-            options.retire = value;
-        } else if (name == QLatin1String("--give")) {
-            options.give = value;
-        } else if (name == QLatin1String("--to")) {
-            options.to = value;
-        } else if (name == QLatin1String("--hand-over")) {
-            options.handOver = value;
-        } else if (name == QLatin1String("--collect")) {
-            options.collect = value;
         } else if (name == QLatin1String("--day")) {
             if (!QDate::fromString(value, QStringLiteral("yyyy-MM-dd")).isValid()) {
                 std::fprintf(stderr, "backoffice-server: --day wants a date as yyyy-MM-dd, not %s\n", qPrintable(value));
@@ -302,11 +349,11 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(BACKOFFICE_VERSION));
     Options options;
     if (serverops::asksForHelp(QCoreApplication::arguments())) {
-        serverops::printUsage(stdout);
+        usage(stdout);
         return 0;
     }
     if (!parseOptions(QCoreApplication::arguments(), options)) {
-        usage();
+        usage(stderr);
         return 2;
     }
     // Whoever the books' lock refuses while this process holds them is told what it is doing.
@@ -316,27 +363,9 @@ int main(int argc, char *argv[])
     if (options.seed.isEmpty())
         options.seed = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("backoffice_seed.db"));
     const QString books = options.postgres.isEmpty() ? options.books : bo::postgresBooks(options.postgres);
-    if (!options.import.isEmpty())
-        return options.postgres.isEmpty() ? serverops::copyTill(options.import, options.books)
-                                          : serverops::importIntoPostgres(options.import, books);
-    if (!options.backup.isEmpty())
-        return serverops::backup(options.books, options.backup);
-    if (!options.account.isEmpty())
-        return serverops::setPassword(books, options.account);
-    if (!options.tills.isEmpty())
-        return serverops::listTills(books, options.tills);
-    if (!options.retire.isEmpty())
-        return serverops::retire(books, options.retire);
-    if (!options.give.isEmpty())
-        return serverops::give(books, options.give, options.to, options.keyed);
-    if (!options.handOver.isEmpty())
-        return serverops::handOver(books, options.handOver);
-    if (!options.collect.isEmpty())
-        return serverops::collect(books, options.collect);
-    if (options.check)
-        return serverops::check(books);
-    if (options.refused)
-        return serverops::listRefused(books, options.refusedStore, options.day);
+    for (const Command &command : Commands)
+        if (given(command, options))
+            return command.run(options, books);
     RequestLog log;
     if (!log.open(options.log)) {
         std::fprintf(stderr, "backoffice-server: cannot write the log %s\n", qPrintable(options.log));
