@@ -11,7 +11,11 @@
 // server), with a round-trip time put between the till and the server by the link_delay relay
 // at each of the given round trips, against the embedded office again.
 //
-//   bench_server_scan [scans per round, default 500] [rounds, default 6] [round trips in ms, default 0,20,50,100]
+//   bench_server_scan [--postgres CONNINFO] [scans per round, default 500] [rounds, default 6]
+//                     [round trips in ms, default 0,20,50,100; "" for none]
+//
+// With --postgres the server serves the same demo books moved into a new database of that
+// cluster (as load_run does), the embedded office its SQLite copy as before.
 #include "CatalogueChannel.h"
 #include "EmbeddedBackOffice.h"
 #include "LinkDelay.h"
@@ -20,6 +24,7 @@
 #include "OfficeLink.h"
 #include "ServerProcess.h"
 #include "StringUtil.h"
+#include "TestBooks.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -94,8 +99,17 @@ double mean(const std::vector<double> &values)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int scans = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 500;
-    const int rounds = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 6;
+    QStringList args = QCoreApplication::arguments();
+    const int postgres = args.indexOf(QStringLiteral("--postgres"));
+    if (postgres > 0 && postgres + 1 < args.size()) {
+        // Named as the office's tests name their cluster, so that its databases are made and
+        // dropped the one way (TestBooks).
+        qputenv("BO_TEST_POSTGRES", args.at(postgres + 1).toUtf8());
+        qputenv("BO_TEST_ENGINE", "postgresql");
+        args.erase(args.begin() + postgres, args.begin() + postgres + 2);
+    }
+    const int scans = args.size() > 1 ? args.at(1).toInt() : 500;
+    const int rounds = args.size() > 2 ? args.at(2).toInt() : 6;
 
     QTemporaryDir dir;
     const QString seed = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("backoffice_seed.db"));
@@ -106,8 +120,19 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    QString servedAt = servedBooks;
+    if (TestBooks::onPostgres()) {
+        QString why;
+        servedAt = ServerProcess::importedBooks(servedBooks, &why);
+        if (servedAt.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(why));
+            return 1;
+        }
+    }
+
     EmbeddedBackOffice embedded(EmbeddedBackOffice::BooksFile{embeddedBooks}, seed);
-    ServerProcess server({"--listen", "127.0.0.1:0", "--books", servedBooks, "--log", dir.filePath("server.log")},
+    ServerProcess server(QStringList{"--listen", "127.0.0.1:0", "--log", dir.filePath("server.log")}
+                             + ServerProcess::servingArguments(servedAt, dir.filePath(QStringLiteral("data"))),
                          dir.filePath(QStringLiteral("server.err")));
     if (!server.waitListening()) {
         std::fprintf(stderr, "the server did not start:\n%s\n", qPrintable(server.log()));
@@ -171,7 +196,8 @@ int main(int argc, char *argv[])
 
     // Through the catalogue copy, at each round trip.
     int wrong = local.wrong + served.wrong + warm.wrong;
-    const QStringList trips = QString::fromLocal8Bit(argc > 3 ? argv[3] : "0,20,50,100").split(QLatin1Char(','));
+    const QStringList trips = (args.size() > 3 ? args.at(3) : QStringLiteral("0,20,50,100"))
+                                  .split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString &trip : trips) {
         const int rtt = trip.toInt();
         QThread relayThread;
