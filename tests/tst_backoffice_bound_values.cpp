@@ -29,6 +29,7 @@
 
 namespace {
 
+using ShiftOffice::ok;
 using ShiftOffice::Store;
 
 QString newKey()
@@ -39,11 +40,6 @@ QString newKey()
 QJsonObject parsed(const QString &text)
 {
     return QJsonDocument::fromJson(text.toUtf8()).object();
-}
-
-bool ok(const QJsonObject &reply)
-{
-    return reply.value(QStringLiteral("IsSuccess")) == QJsonValue(QStringLiteral("true"));
 }
 
 QString withNul()

@@ -7,7 +7,13 @@
 // answers a till; each request the given number of times (its statements already prepared on
 // the connection after the first), the count of each time printed.
 //
-//   bench_round_trips --postgres CONNINFO [--log FILE] [--times 5]
+//   bench_round_trips --postgres CONNINFO [--log FILE] [--times 5] [--rtt MS]
+//
+// PostgreSQL logs each statement of a pipeline on its own (a BEGIN, its locks and a read sent
+// together are three lines, one round trip). --rtt MS puts a relay with that round-trip time
+// between the office and the cluster (link_delay's) and times each request too: its time over
+// the round trip, rounded, is its round trips (the office's own work on loopback being a small
+// part of one).
 //
 // CONNINFO names a cluster of this machine the program may make a database in (scripts/pg.sh's);
 // FILE is its log (default: server.log in its data folder, where scripts/pg.sh has it written).
@@ -15,9 +21,11 @@
 // code: it counts the same way for any release of it.
 #include "BoDatabase.h"
 #include "EmbeddedBackOffice.h"
+#include "LinkDelay.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -63,6 +71,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QString cluster, log;
     int times = 5;
+    int rtt = 0;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args.at(i) == QLatin1String("--postgres"))
@@ -71,9 +80,11 @@ int main(int argc, char *argv[])
             log = args.at(i + 1);
         else if (args.at(i) == QLatin1String("--times"))
             times = qMax(1, args.at(i + 1).toInt());
+        else if (args.at(i) == QLatin1String("--rtt"))
+            rtt = qMax(0, args.at(i + 1).toInt());
     }
     if (cluster.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_round_trips --postgres CONNINFO [--log FILE] [--times 5]\n");
+        std::fprintf(stderr, "usage: bench_round_trips --postgres CONNINFO [--log FILE] [--times 5] [--rtt MS]\n");
         return 2;
     }
     const QString database = QStringLiteral("round_trips_%1").arg(QCoreApplication::applicationPid());
@@ -95,10 +106,28 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the cluster's log %s cannot be read (--log FILE)\n", qPrintable(log));
         return 1;
     }
+    // The office through the relay, when there is one; the look-ups beside it straight.
+    QThread relayThread;
+    QString officeBooks = books;
+    if (rtt > 0) {
+        const QRegularExpressionMatch port = QRegularExpression(QStringLiteral("port=(\\d+)")).match(books);
+        LinkDelay::Settings settings;
+        settings.targetPort = quint16(port.hasMatch() ? port.captured(1).toUInt() : 5432);
+        settings.rttMsecs = rtt;
+        LinkDelay *relay = new LinkDelay(settings);
+        relay->moveToThread(&relayThread);
+        QObject::connect(&relayThread, &QThread::finished, relay, &QObject::deleteLater);
+        relayThread.start();
+        quint16 relayPort = 0;
+        QMetaObject::invokeMethod(relay, [relay, &relayPort] { relayPort = relay->listen(); }, Qt::BlockingQueuedConnection);
+        officeBooks.replace(QRegularExpression(QStringLiteral("(host=\\S+ )?port=\\d+")),
+                            QStringLiteral("host=127.0.0.1 port=%1").arg(relayPort));
+    }
+    QList<int> timed;   // each request's round trips by its time, through the relay
     int status = 0;
     {
         QTemporaryDir dir;
-        EmbeddedBackOffice office(EmbeddedBackOffice::Postgres{books, dir.path()});
+        EmbeddedBackOffice office(EmbeddedBackOffice::Postgres{officeBooks, dir.path()});
         if (!office.unreachableReason().isEmpty()) {
             std::fprintf(stderr, "the office did not open: %s\n", qPrintable(office.unreachableReason()));
             return 1;
@@ -107,10 +136,14 @@ int main(int argc, char *argv[])
         const auto ask = [&](const char *service, const char *method, const char *route, const QJsonObject &params,
                              int *trips = nullptr) {
             const qint64 before = sizeOf(log);
+            QElapsedTimer clock;
+            clock.start();
             const EmbeddedBackOffice::Served served =
                 office.serve(QLatin1String(service), QLatin1String(method),
                              QJsonDocument(params).toJson(QJsonDocument::Compact), QLatin1String(route), token,
                              QStringLiteral("127.0.0.1"));
+            if (trips && rtt > 0)
+                timed << qRound(double(clock.nsecsElapsed()) / 1e6 / rtt);
             // The log is written by the server's processes as they take each statement; a
             // moment for the last line to land.
             QThread::msleep(50);
@@ -244,19 +277,28 @@ int main(int argc, char *argv[])
                  return r.value("IsSuccess") == QJsonValue("true") ? trips : -1;
              }},
         };
-        std::printf("round trips to PostgreSQL per request (each time; the first prepares its statements):\n");
+        std::printf("statements PostgreSQL logged per request (each time; the first prepares its statements)%s:\n",
+                    rtt > 0 ? ", and round trips by the time through the relay" : "");
         for (const Kind &kind : kinds) {
-            QStringList counts;
+            QStringList counts, trips;
+            timed.clear();
             for (int i = 0; i < times; ++i) {
-                const int trips = kind.once();
-                if (trips < 0)
+                const int logged = kind.once();
+                if (logged < 0)
                     status = 1;
-                counts << (trips < 0 ? QStringLiteral("refused") : QString::number(trips));
+                counts << (logged < 0 ? QStringLiteral("refused") : QString::number(logged));
             }
-            std::printf("  %-42s %s\n", kind.what, qPrintable(counts.join(QStringLiteral(" "))));
+            for (const int n : qAsConst(timed))
+                trips << QString::number(n);
+            std::printf("  %-42s %s", kind.what, qPrintable(counts.join(QStringLiteral(" "))));
+            if (rtt > 0)
+                std::printf("   round trips: %s", qPrintable(trips.join(QStringLiteral(" "))));
+            std::printf("\n");
         }
         peek.release();
     }
+    relayThread.quit();
+    relayThread.wait();
     bo::Connection admin(QStringLiteral("admin-end"), bo::postgresBooks(cluster));
     admin.run(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
     return status;
