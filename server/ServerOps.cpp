@@ -6,6 +6,7 @@
 #include "BoImport.h"
 #include "BoReader.h"
 #include "BoSchema.h"
+#include "BoServedMark.h"
 #include "BoTills.h"
 #include "BooksAudit.h"
 #include "EmbeddedBackOffice.h"
@@ -285,7 +286,19 @@ int listTills(const QString &books, const QString &store)
         if (contactId.isEmpty())
             return refused(QStringLiteral("no store is %1").arg(store));
         const auto orNone = [](const QString &text) { return text.isEmpty() ? QStringLiteral("-") : text; };
-        for (const bo::tills::Till &till : bo::tills::ofStore(db, contactId)) {
+        const QList<bo::tills::Till> tills = bo::tills::ofStore(db, contactId);
+        // Books that came back from a copy: what the office moved, and which tills have not
+        // logged in since (each may hold printed bills the books lack until it does).
+        const bo::BooksRestore restore = bo::lastRestore(db);
+        if (!restore.id.isEmpty()) {
+            std::printf("%s\n", qPrintable(bo::restoreText(restore)));
+            QStringList away;
+            for (const bo::tills::Till &till : tills)
+                if (!till.state.startsWith(QLatin1String("retired")) && till.lastLogin.left(19) < restore.restoredAt.left(19))
+                    away << till.deviceId;
+            std::printf("not logged in since: %s\n", away.isEmpty() ? "-" : qPrintable(away.join(QStringLiteral(", "))));
+        }
+        for (const bo::tills::Till &till : tills) {
             const QString request = till.lastRequest.isEmpty()
                                         ? QStringLiteral("-")
                                         : QStringLiteral("%1 from %2").arg(till.lastRequest, orNone(till.lastAddress));
