@@ -12,6 +12,7 @@
 #include "EmbeddedBackOffice.h"
 #include "RequestLog.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -287,16 +288,28 @@ int listTills(const QString &books, const QString &store)
             return refused(QStringLiteral("no store is %1").arg(store));
         const auto orNone = [](const QString &text) { return text.isEmpty() ? QStringLiteral("-") : text; };
         const QList<bo::tills::Till> tills = bo::tills::ofStore(db, contactId);
-        // Books that came back from a copy: what the office moved, and which tills have not
-        // logged in since (each may hold printed bills the books lack until it does).
+        // Books that came back from a copy: what the office moved, and which tills that ever
+        // logged in it has not heard from since, by a login, a document booked at the till or a
+        // request (counted to the minute): each may hold printed bills the books lack until it
+        // logs in or checks.
         const bo::BooksRestore restore = bo::lastRestore(db);
         if (!restore.id.isEmpty()) {
             std::printf("%s\n", qPrintable(bo::restoreText(restore)));
+            const qint64 restoredMs =
+                QDateTime::fromString(restore.restoredAt.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss")).toMSecsSinceEpoch();
             QStringList away;
             for (const bo::tills::Till &till : tills)
-                if (!till.state.startsWith(QLatin1String("retired")) && till.lastLogin.left(19) < restore.restoredAt.left(19))
+                if (!till.state.startsWith(QLatin1String("retired")) && !till.lastLogin.isEmpty()
+                    && till.lastLogin.left(19) < restore.restoredAt.left(19)
+                    && !db.scalar(QStringLiteral("SELECT 1 WHERE EXISTS (SELECT 1 FROM till_session WHERE device_id = ?"
+                                                 " AND last_used_ms >= ?) OR EXISTS (SELECT 1 FROM sale_bill WHERE"
+                                                 " device_id = ? AND booked_at >= ?) OR EXISTS (SELECT 1 FROM sale_return"
+                                                 " WHERE device_id = ? AND booked_at >= ?)"),
+                                  {till.deviceId, restoredMs, till.deviceId, restore.restoredAt, till.deviceId,
+                                   restore.restoredAt})
+                            .isValid())
                     away << till.deviceId;
-            std::printf("not logged in since: %s\n", away.isEmpty() ? "-" : qPrintable(away.join(QStringLiteral(", "))));
+            std::printf("not heard from since: %s\n", away.isEmpty() ? "-" : qPrintable(away.join(QStringLiteral(", "))));
         }
         for (const bo::tills::Till &till : tills) {
             const QString request = till.lastRequest.isEmpty()

@@ -834,6 +834,10 @@ private slots:
 private:
     // New demo books named name for the part of the day that follows (m_books).
     bool freshBooks(const QString &name);
+    // The operator's backup of the books into copy (pg_dump on PostgreSQL); and the copy put back
+    // in their place with the server stopped (pg_restore into a new database), as README says.
+    bool backUp(const QString &copy);
+    bool putBack(const QString &copy);
     // Server process `which` over m_books, at listen; started again with the same `which`, it
     // finds the data folder it left.
     std::unique_ptr<ServerProcess> startServer(const QString &listen, int which = 1);
@@ -866,6 +870,33 @@ bool TestE2eTwoTills::freshBooks(const QString &name)
     if (m_books.isEmpty())
         qWarning().noquote() << why;
     return !m_books.isEmpty();
+}
+
+bool TestE2eTwoTills::backUp(const QString &copy)
+{
+    if (TestBooks::onPostgres())
+        return QProcess::execute(QStringLiteral("pg_dump"), {QStringLiteral("--format=custom"), QStringLiteral("--file=") + copy,
+                                                             TestBooks::conninfoOf(m_books)})
+            == 0;
+    QString said;
+    return ServerProcess::command({QStringLiteral("--books"), m_books, QStringLiteral("--backup"), copy}, &said) == 0;
+}
+
+bool TestE2eTwoTills::putBack(const QString &copy)
+{
+    if (TestBooks::onPostgres()) {
+        m_books = TestBooks::freshPostgres();
+        return !m_books.isEmpty()
+            && QProcess::execute(QStringLiteral("pg_restore"), {QStringLiteral("--no-owner"),
+                                                                QStringLiteral("--dbname=") + TestBooks::conninfoOf(m_books), copy})
+            == 0;
+    }
+    for (const char *part : {"", "-wal", "-shm"})
+        QFile::remove(m_books + QLatin1String(part));
+    for (const char *part : {"", "-wal"})
+        if (QFileInfo::exists(copy + QLatin1String(part)) && !QFile::copy(copy + QLatin1String(part), m_books + QLatin1String(part)))
+            return false;
+    return true;
 }
 
 std::unique_ptr<ServerProcess> TestE2eTwoTills::startServer(const QString &listen, int which)
@@ -1715,14 +1746,7 @@ void TestE2eTwoTills::aRestoreGivesBackWhatTheTillsPrinted()
     const bool postgres = TestBooks::onPostgres();
     const QString copy = m_dir.filePath(postgres ? QStringLiteral("restore.dump") : QStringLiteral("restore-backup.db"));
     QString said;
-    if (postgres) {
-        QCOMPARE(QProcess::execute(QStringLiteral("pg_dump"), {QStringLiteral("--format=custom"),
-                                                               QStringLiteral("--file=") + copy,
-                                                               TestBooks::conninfoOf(m_books)}),
-                 0);
-    } else {
-        QCOMPARE(ServerProcess::command({QStringLiteral("--books"), m_books, QStringLiteral("--backup"), copy}, &said), 0);
-    }
+    QVERIFY(backUp(copy));
 
     // Printed after it: two bills at till 1, one at till 2.
     QVERIFY(!sell(one, Water, 2, "4").isEmpty());
@@ -1735,18 +1759,7 @@ void TestE2eTwoTills::aRestoreGivesBackWhatTheTillsPrinted()
     int code = 0;
     QVERIFY(server->terminate(&code));
     server.reset();
-    if (postgres) {
-        m_books = TestBooks::freshPostgres();
-        QVERIFY(!m_books.isEmpty());
-        QCOMPARE(QProcess::execute(QStringLiteral("pg_restore"), {QStringLiteral("--no-owner"),
-                                                                  QStringLiteral("--dbname=") + TestBooks::conninfoOf(m_books),
-                                                                  copy}),
-                 0);
-    } else {
-        for (const char *aside : {"", "-wal", "-shm"})
-            QFile::remove(m_books + QLatin1String(aside));
-        QVERIFY(QFile::copy(copy, m_books));
-    }
+    QVERIFY(putBack(copy));
     FilePeek books(m_books);
     const auto held = [&books](const QString &number) {
         return books.value("SELECT count(*) FROM sale_bill WHERE sale_no = ?", {number}).toInt();
@@ -1851,12 +1864,7 @@ void TestE2eTwoTills::aRestoreWithOneTillSellingAndOneOff()
     const QString copy = m_dir.filePath(m_booksName + (postgres ? QStringLiteral(".dump") : QStringLiteral("-copy.db")));
     QString said;
     int code = 0;
-    if (postgres) {
-        QCOMPARE(QProcess::execute(QStringLiteral("pg_dump"), {QStringLiteral("--format=custom"),
-                                                               QStringLiteral("--file=") + copy,
-                                                               TestBooks::conninfoOf(m_books)}),
-                 0);
-    } else if (byHand) {
+    if (byHand) {
         QVERIFY(server->terminate(&code));
         server.reset();
         for (const char *part : {"", "-wal"})
@@ -1865,7 +1873,7 @@ void TestE2eTwoTills::aRestoreWithOneTillSellingAndOneOff()
         server = startServer(QStringLiteral("127.0.0.1:%1").arg(port));
         QVERIFY(server);
     } else {
-        QCOMPARE(ServerProcess::command({QStringLiteral("--books"), m_books, QStringLiteral("--backup"), copy}, &said), 0);
+        QVERIFY(backUp(copy));
     }
 
     // After it: a bill at each till, and a third till set up and selling; then till 2 and
@@ -1884,20 +1892,7 @@ void TestE2eTwoTills::aRestoreWithOneTillSellingAndOneOff()
     server.reset();
     QJsonObject r = one->ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Cola, 2}}}, {"cash", "6"}});
     QVERIFY2(r.value("receipts").toArray().contains(QStringLiteral("待上传，上传后生成")), compact(r).constData());
-    if (postgres) {
-        m_books = TestBooks::freshPostgres();
-        QVERIFY(!m_books.isEmpty());
-        QCOMPARE(QProcess::execute(QStringLiteral("pg_restore"), {QStringLiteral("--no-owner"),
-                                                                  QStringLiteral("--dbname=") + TestBooks::conninfoOf(m_books),
-                                                                  copy}),
-                 0);
-    } else {
-        for (const char *part : {"", "-wal", "-shm"})
-            QFile::remove(m_books + QLatin1String(part));
-        for (const char *part : {"", "-wal"})
-            if (QFileInfo::exists(copy + QLatin1String(part)))
-                QVERIFY(QFile::copy(copy + QLatin1String(part), m_books + QLatin1String(part)));
-    }
+    QVERIFY(putBack(copy));
     server = startServer(QStringLiteral("127.0.0.1:%1").arg(port));
     QVERIFY(server);
     QVERIFY2(server->log().contains(QLatin1String("the books came back older than this office served them")),
@@ -1922,6 +1917,8 @@ void TestE2eTwoTills::aRestoreWithOneTillSellingAndOneOff()
         r = till->ask(QJsonObject{{"do", "startAgain"}});
         QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
     }
+    // Till 3, a device the books never knew, is given back the one its bill was booked at.
+    QCOMPARE(r.value("device").toString(), in3.value("device").toString());
     for (TillProcess *till : {one.get(), two.get(), three.get()}) {
         r = till->ask(QJsonObject{{"do", "keptSent"}});
         QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
@@ -1952,6 +1949,10 @@ void TestE2eTwoTills::aRestoreWithOneTillSellingAndOneOff()
     }
     QVERIFY(server->terminate(&code));
     const QStringList operatorArguments = ServerProcess::servingArguments(m_books, m_dir.filePath(QStringLiteral("outage-check")));
+    QCOMPARE(ServerProcess::command(QStringList(operatorArguments) << QStringLiteral("--tills") << QStringLiteral("store001"), &said), 0);
+    QVERIFY2(said.contains(QLatin1String("the books came back older than this office served them"))
+                 && said.contains(QLatin1String("not heard from since: -")),
+             qPrintable(said.section(QLatin1Char('\n'), 1)));
     QCOMPARE(ServerProcess::command(QStringList(operatorArguments) << QStringLiteral("--check"), &said), 0);
     QVERIFY2(said.contains(QLatin1String("the books audit: clean")), qPrintable(said));
 }
