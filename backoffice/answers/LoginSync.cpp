@@ -142,7 +142,8 @@ void movePastPrintedNumbers(Context &c, const QString &contactId, bool lastHeld,
             continue;
         const QString beyond = printedBeyondReach(p, counter, lastHeld, restore);
         if (!beyond.isEmpty()) {
-            refused << QStringLiteral("%1 %2 %3 (%4)").arg(p.kind, p.day).arg(p.number).arg(beyond);
+            refused << p.kind + QLatin1Char(' ') + p.day + QLatin1Char(' ') + QString::number(p.number)
+                    + QStringLiteral(" (") + beyond + QLatin1Char(')');
             continue;
         }
         highest.insert(series, p);
