@@ -541,14 +541,19 @@ EmbeddedBackOffice::EmbeddedBackOffice(const BooksFile &books, const QString &se
     if (!d->booksLock) {
         d->booksFault = QStringLiteral("后台数据无法打开：数据正由其他程序使用");
         d->booksFaultInEnglish = held;
-        qCritical() << "the back office answers no request:" << held;
+        // Info, not a warning: an operator's command says the refusal as its first line itself.
+        qInfo() << "the back office answers no request:" << held;
         return;
     }
     d->made = !QFileInfo::exists(d->path);
     copySeed(seedFile, d->path);
     if (!QFileInfo(d->path).isDir())
         keepToOwner(d->path);
+    if (d->made)
+        d->booksLock->holdMadeFile(d->path);
     open(upgrading);
+    if (d->made)
+        d->booksLock->holdMadeFile(d->path);
     if (bo::engineOf(d->path) == bo::Engine::SQLite && !QFileInfo(d->path).isDir())
         keepToOwner(d->path);
 }

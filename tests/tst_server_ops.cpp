@@ -100,6 +100,7 @@ private slots:
     void passwordsRefused();
     void setPasswordEndsTheAccountsLogins();
     void tillsStartedTogetherAreServedAsTills();
+    void oneServerPerBooksWhateverNamesThem();
 };
 
 void TestServerOps::helpPrintsTheUsage()
@@ -504,6 +505,32 @@ void TestServerOps::tillsStartedTogetherAreServedAsTills()
     for (std::thread &till : tills)
         till.join();
     QCOMPARE(std::count(statuses.begin(), statuses.end(), 200), qint64(Tills));
+}
+
+// One server per books whatever path names them: through a symbolic link and through a hard
+// link a second server, and an operator's command, are refused before they touch the books,
+// the refusal their first line.
+void TestServerOps::oneServerPerBooksWhateverNamesThem()
+{
+    QTemporaryDir dir;
+    const QString books = dir.filePath(QStringLiteral("books.db"));
+    QVERIFY(QFile::copy(seedFile(), books));
+    QVERIFY(QFile::setPermissions(books, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QString symbolic = dir.filePath(QStringLiteral("symbolic.db"));
+    const QString hard = dir.filePath(QStringLiteral("hard.db"));
+    QVERIFY(QFile::link(books, symbolic));
+    QCOMPARE(::link(QFile::encodeName(books).constData(), QFile::encodeName(hard).constData()), 0);
+    ServerProcess server({"--listen", "127.0.0.1:0", "--books", books}, dir.filePath(QStringLiteral("server.log")));
+    QVERIFY2(server.waitListening(), qPrintable(server.log()));
+    for (const QString &name : {symbolic, hard}) {
+        ServerProcess second({"--listen", "127.0.0.1:0", "--books", name}, dir.filePath(QStringLiteral("second.log")));
+        QVERIFY2(!second.waitListening(), qPrintable(name));
+        QString said;
+        QVERIFY(ServerProcess::command({"--books", name, "--tills", "store001"}, &said) != 0);
+        QVERIFY2(said.startsWith(QLatin1String("backoffice-server: the books")) && said.contains(QLatin1String("in use by")),
+                 qPrintable(said));
+    }
+    QVERIFY(!QFileInfo::exists(hard + QStringLiteral("-wal")));
 }
 
 QTEST_MAIN(TestServerOps)
