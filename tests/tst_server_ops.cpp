@@ -140,6 +140,21 @@ void TestServerOps::tillBooksMovedWhileTheTillRuns()
     // The till's file is as it was.
     QCOMPARE(fileHash(tillBooks), before);
 
+    // The file and its "-wal" copied off the till as README says, into a folder only read: backed
+    // up and imported whole, nothing written beside them.
+    QTemporaryDir carried;
+    const QString copied = carried.filePath(QStringLiteral("backoffice.db"));
+    for (const char *part : {"", "-wal"})
+        QVERIFY(QFile::copy(tillBooks + QLatin1String(part), copied + QLatin1String(part)));
+    const QStringList carriedFiles = QDir(carried.path()).entryList(QDir::Files);
+    QVERIFY(QFile::setPermissions(carried.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QCOMPARE(ServerProcess::command({"--books", copied, "--backup", server.filePath(QStringLiteral("carried.db"))}, &said), 0);
+    QCOMPARE(countIn(server.filePath(QStringLiteral("carried.db")), "SELECT count(*) FROM sale_bill"), bills);
+    QCOMPARE(ServerProcess::command({"--books", server.filePath(QStringLiteral("imported.db")), "--import", copied}, &said), 0);
+    QCOMPARE(countIn(server.filePath(QStringLiteral("imported.db")), "SELECT count(*) FROM sale_bill"), bills);
+    QCOMPARE(QDir(carried.path()).entryList(QDir::Files), carriedFiles);
+    QVERIFY(QFile::setPermissions(carried.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+
     // Into books that exist already: refused, nothing written.
     const QByteArray moved = fileHash(books);
     QVERIFY(ServerProcess::command({"--books", books, "--import", tillBooks}, &said) != 0);
