@@ -514,8 +514,41 @@ int check(const QString &books)
     for (const BooksAudit::Finding &finding : found)
         std::printf("finding: %s: %s\n", qPrintable(finding.kind), qPrintable(finding.text));
     std::printf("the books audit: %s\n", found.isEmpty() ? "clean" : qPrintable(counted(found.size())));
+    const QString unwritable = writeRefusal(books);
+    if (!unwritable.isEmpty())
+        std::printf("the books cannot be served: %s\n", qPrintable(unwritable));
     std::fflush(stdout);
-    return engine.isEmpty() && found.isEmpty() ? 0 : 1;
+    return engine.isEmpty() && found.isEmpty() && unwritable.isEmpty() ? 0 : 1;
+}
+
+QString writeRefusal(const QString &books)
+{
+    if (bo::engineOf(books) != bo::Engine::PostgreSQL)
+        return QString();
+    bo::Connection db(QStringLiteral("books-writable-") + QUuid::createUuid().toString(), books);
+    if (!db.isOpen())
+        return QStringLiteral("they do not open: %1").arg(db.lastOpenError());
+    // Books restored by another role than the server's (pg_restore as the administrator) are
+    // read but not written: the server would fail at its first booking, or its upgrade.
+    try {
+        QStringList cannot;
+        for (const bo::Row &row : db.select(QStringLiteral(
+                 "SELECT c.relname AS name FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+                 " WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'S') AND NOT ("
+                 " CASE WHEN c.relkind = 'S' THEN has_sequence_privilege(c.oid, 'USAGE')"
+                 " ELSE has_table_privilege(c.oid, 'INSERT') AND has_table_privilege(c.oid, 'UPDATE')"
+                 " AND has_table_privilege(c.oid, 'DELETE') END) ORDER BY 1")))
+            cannot << row.value(QStringLiteral("name")).toString();
+        const QString role = db.scalar(QStringLiteral("SELECT current_user")).toString();
+        if (!db.scalar(QStringLiteral("SELECT has_schema_privilege(current_schema(), 'CREATE')")).toBool())
+            cannot.prepend(QStringLiteral("new tables"));
+        if (cannot.isEmpty())
+            return QString();
+        return QStringLiteral("the role %1 may not write %2 (restore them as the role that owns the database, see README)")
+            .arg(role, cannot.mid(0, 5).join(QStringLiteral(", ")) + (cannot.size() > 5 ? QStringLiteral(", …") : QString()));
+    } catch (const bo::DbFault &fault) {
+        return QStringLiteral("whether they can be written does not read: %1").arg(fault.what);
+    }
 }
 
 QString missingBooks(const QString &books)
