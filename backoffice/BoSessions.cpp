@@ -44,10 +44,6 @@ QString tillDevice(Connection &db, const QString &contactId, const QString &devi
         if (!known.isEmpty()) {
             if (!known.value(QStringLiteral("retired_at")).toString().isEmpty()) {
                 *retired = true;
-                // A retired till's login (it delivers what it kept, or is refused) is a login
-                // all the same: the operator's list says when it last came.
-                db.exec(QStringLiteral("UPDATE device SET last_login_at = ? WHERE device_id = ?"),
-                        {now, known.value(QStringLiteral("device_id"))});
                 if (retiredAt)
                     *retiredAt = known.value(QStringLiteral("retired_at")).toString();
                 return known.value(QStringLiteral("device_id")).toString();
