@@ -798,6 +798,17 @@ QString handedDiffers(FilePeek &books, const QString &device, const Cents &tally
     return out.join(QStringLiteral("; "));
 }
 
+// A guest's bill of count goods in cash at the till: its answer (said in the log where the bill
+// was not saved).
+QJsonObject cashSale(TillProcess &till, const QString &goods, int count, const char *cash)
+{
+    const QJsonObject r = till.ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{goods, count}}},
+                                               {"cash", QLatin1String(cash)}});
+    if (!ok(r).isEmpty() || !r.value("saved").toBool())
+        qWarning().noquote() << "the bill was not saved:" << compact(r);
+    return r;
+}
+
 // How many server processes the tills are dealt out to: one for both; on PostgreSQL also one
 // each, the two over one database.
 void addServerRows()
@@ -1733,11 +1744,7 @@ void TestE2eTwoTills::aRestoreGivesBackWhatTheTillsPrinted()
 
     // A guest's bill in cash, as printed: its receipts so far.
     const auto sell = [](TillProcess &till, const QString &goods, int count, const char *cash) {
-        const QJsonObject r = till.ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{goods, count}}},
-                                                   {"cash", QLatin1String(cash)}});
-        if (!ok(r).isEmpty() || !r.value("saved").toBool())
-            qWarning().noquote() << "the bill was not saved:" << compact(r);
-        return r.value("receipts").toArray();
+        return cashSale(till, goods, count, cash).value("receipts").toArray();
     };
     QVERIFY(!sell(one, Cola, 1, "3").isEmpty());
     QVERIFY(!sell(two, Water, 1, "2").isEmpty());
@@ -1850,11 +1857,7 @@ void TestE2eTwoTills::aRestoreWithOneTillSellingAndOneOff()
     QVERIFY2(ok(in2).isEmpty(), qPrintable(ok(in2)));
     // A guest's bill in cash: the number on its receipt (empty where it was not saved).
     const auto sell = [](TillProcess &till, const QString &goods, int count, const char *cash) {
-        const QJsonObject r = till.ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{goods, count}}},
-                                                   {"cash", QLatin1String(cash)}});
-        if (!ok(r).isEmpty() || !r.value("saved").toBool())
-            qWarning().noquote() << "the bill was not saved:" << compact(r);
-        const QJsonArray receipts = r.value("receipts").toArray();
+        const QJsonArray receipts = cashSale(till, goods, count, cash).value("receipts").toArray();
         return receipts.isEmpty() ? QString() : receipts.last().toString();
     };
     QStringList printed;
