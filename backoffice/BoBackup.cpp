@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -82,13 +83,35 @@ CopyOutcome copySqliteBooks(const QString &source, const QString &target)
     const QString partial = into.absoluteFilePath() + QStringLiteral(".part");
     QFile::remove(partial);
 
+    // Books at rest with their write-ahead log beside them (a till's backoffice.db copied with its
+    // "-wal", no program holding them: no "-shm"): read from a private copy of the two, where
+    // SQLite may write what reading a log needs. Read in place, it would want a "-shm" beside
+    // them, which a read-only folder refuses and a writable one would be left holding.
+    QTemporaryDir atRest;
+    QString readFrom = from.absoluteFilePath();
+    if (QFileInfo::exists(readFrom + QStringLiteral("-wal")) && !QFileInfo::exists(readFrom + QStringLiteral("-shm"))) {
+        if (!atRest.isValid()) {
+            outcome.message = QStringLiteral("no private folder to read the books in: %1").arg(atRest.errorString());
+            return outcome;
+        }
+        QFile::setPermissions(atRest.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString copied = QDir(atRest.path()).filePath(QStringLiteral("books.db"));
+        for (const char *part : {"", "-wal"})
+            if (!QFile::copy(readFrom + QLatin1String(part), copied + QLatin1String(part))) {
+                outcome.message = QStringLiteral("the books %1 cannot be read").arg(readFrom + QLatin1String(part));
+                return outcome;
+            }
+        readFrom = copied;
+    }
     {
         Handle in;
         Handle out;
         // Read without a byte written beside the books: a till's folder may be read-only.
-        if (sqlite3_open_v2(readOnlyUri(from.absoluteFilePath()).toUtf8().constData(), &in.db,
-                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
-            != SQLITE_OK) {
+        const int inFlags = readFrom == from.absoluteFilePath() ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
+                                                                : SQLITE_OPEN_READWRITE;
+        const QByteArray inName = readFrom == from.absoluteFilePath() ? readOnlyUri(readFrom).toUtf8()
+                                                                      : QFile::encodeName(readFrom);
+        if (sqlite3_open_v2(inName.constData(), &in.db, inFlags, nullptr) != SQLITE_OK) {
             outcome.message = QStringLiteral("the books do not open: %1").arg(in.error());
             return outcome;
         }

@@ -1,4 +1,5 @@
 #include "BoBooking.h"
+#include "BoServedMark.h"
 
 #include <QDate>
 #include <QUuid>
@@ -81,6 +82,20 @@ bool parsePrintedNumber(const QString &text, PrintedNumber *printed)
     return false;
 }
 
+QString printedBeyondReach(const PrintedNumber &p, int counter, bool lastHeld, const BooksRestore &restore)
+{
+    if (p.number <= counter)
+        return QString();
+    if (p.number > LastReportedNumber)
+        return QStringLiteral("past %1, the last a till may name").arg(LastReportedNumber);
+    if (lastHeld)
+        return QStringLiteral("the books hold the last document the till saw acknowledged");
+    if (!restore.id.isEmpty() && p.day >= restore.firstDay && p.day <= restore.lastDay)
+        return QStringLiteral("the books moved past every number handed out before their restore of %1")
+            .arg(restore.restoredAt);
+    return QString();
+}
+
 void movePastPrinted(Writes &writes, const QString &contactId, const QList<PrintedNumber> &printed)
 {
     for (const PrintedNumber &p : printed)
@@ -127,6 +142,11 @@ CounterDocument::CounterDocument(Context &c, const QString &userId, const QStrin
                   QStringLiteral("SELECT 1 FROM %1 WHERE contact_id = ? AND %2 = ?")
                       .arg(QLatin1String(numbered->table), QLatin1String(numbered->column)),
                   {c.store(), m_printed});
+        // A restore's days, whose numbers it moved past all handed out before it.
+        for (const char *column : {"restore_id", "first_day", "last_day", "restored_at"})
+            reads.add(QStringLiteral("restore_") + QLatin1String(column),
+                      QStringLiteral("SELECT %1 FROM books_restore ORDER BY restored_at DESC, restore_id LIMIT 1")
+                          .arg(QLatin1String(column)));
         // Only an id of the office's own form.
         const QUuid id(c.text(PrintedIdKey).trimmed());
         if (!id.isNull()) {
@@ -266,6 +286,25 @@ QString CounterDocument::printedRefusal() const
         return QStringLiteral("单据号%1与单据的种类或日期不符").arg(m_printed);
     if (!m_read.value(QStringLiteral("printed_taken")).isNull())
         return QStringLiteral("单据号%1已被本店另一张单据使用").arg(m_printed);
+    BooksRestore restore;
+    restore.id = m_read.value(QStringLiteral("restore_restore_id")).toString();
+    restore.firstDay = m_read.value(QStringLiteral("restore_first_day")).toString();
+    restore.lastDay = m_read.value(QStringLiteral("restore_last_day")).toString();
+    restore.restoredAt = m_read.value(QStringLiteral("restore_restored_at")).toString();
+    const QString beyond =
+        printedBeyondReach(printed, m_read.value(QStringLiteral("last_number")).toInt(), false, restore);
+    if (!beyond.isEmpty())
+        return QStringLiteral("单据号%1不是后台发出的号码（%2）").arg(m_printed, beyond);
+    return QString();
+}
+
+QString CounterDocument::numberRefusal() const
+{
+    if (const QString printed = printedRefusal(); !printed.isEmpty())
+        return printed;
+    // The office's form holds six digits: a day whose numbers are used up takes no more.
+    if (m_printed.isEmpty() && m_read.value(QStringLiteral("last_number")).toInt() >= LastRunningNumber)
+        return QStringLiteral("本日单据号已用完（%1），请联系管理员").arg(LastRunningNumber);
     return QString();
 }
 

@@ -82,6 +82,9 @@ public:
     // another document of the store holds it (a number is never given to two). Empty when it
     // can, and when the document carries none.
     QString printedRefusal() const;
+    // Why the document cannot take a number: its printed one refused (printedRefusal), or the
+    // day's numbers used up to the last of the office's form. Empty when it can.
+    QString numberRefusal() const;
     // The document's id: the one the office gave it before, where it is sent again under its
     // printed number with that id ("ClientPrintedId") and the store's books do not hold it (a
     // return sent back after it names its bill by that id), else a new one.
@@ -145,6 +148,16 @@ bool parsePrintedNumber(const QString &text, PrintedNumber *printed);
 // A document line's id, the same each time the document is booked under the same id: a
 // document sent back after a restore keeps the line ids a return names.
 QString lineIdOf(const QString &documentId, int lineNo);
+// Why a number a till says it printed (p, above the store's counter of its kind and day) cannot
+// be one the office handed out: past the numbers a till's word may reach (the day's last
+// numbers are the office's own: no report can use up a day), past what the books held of that
+// till already (they hold the last document it saw acknowledged: it printed nothing since), or
+// of a day whose numbers a restore moved past every number handed out since the copy. Empty
+// where the till may have printed it.
+struct BooksRestore;
+QString printedBeyondReach(const PrintedNumber &p, int counter, bool lastHeld, const BooksRestore &restore);
+// The highest number a till's report or a document sent back may name.
+inline constexpr int LastReportedNumber = 900000;
 // Moves the store's running numbers past the numbers a till printed, among the writes (none
 // lowered).
 void movePastPrinted(Writes &writes, const QString &contactId, const QList<PrintedNumber> &printed);

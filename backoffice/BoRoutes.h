@@ -215,6 +215,14 @@ inline constexpr char PrintedIdKey[] = "ClientPrintedId";
 inline constexpr char PrintedReportKey[] = "ClientPrintedNos";
 inline constexpr char LastAcknowledgedKey[] = "ClientLastKey";
 inline constexpr char LastAcknowledgedHeldKey[] = "ClientLastKeyHeld";
+// Books that came back from a copy (bo::ServedMark) tell each till the id of that restore; a
+// till that has not given back what it printed since names another or none ("ClientRestoreSeen")
+// and is told its books lack what it saw acknowledged: it sends back all it keeps so, whatever
+// its last document. A till the restored books never knew (set up after the copy) names the
+// device its documents were booked at ("ClientDeviceId"), which the books take back for it.
+inline constexpr char BooksRestoreKey[] = "BooksRestoreId";
+inline constexpr char RestoreSeenKey[] = "ClientRestoreSeen";
+inline constexpr char ReportedDeviceKey[] = "ClientDeviceId";
 bool postedKept(const QJsonObject &params);
 // A retired till's login names how many documents it still keeps (sent by a till that can
 // deliver them): with some, the office lets it in to deliver those alone, its answer marked

@@ -251,6 +251,11 @@ const char *const Statements[] = {
     "CREATE TABLE IF NOT EXISTS booking_counter (id INTEGER PRIMARY KEY CHECK (id = 1),"
     " last_seq INTEGER NOT NULL)",
     "INSERT INTO booking_counter(id, last_seq) VALUES (1, 0) ON CONFLICT(id) DO NOTHING",
+    // Books a server found older than it served them (bo::ServedMark): when, how far behind,
+    // and how far it moved the running numbers; the tills are told the latest one's id.
+    "CREATE TABLE IF NOT EXISTS books_restore (restore_id TEXT PRIMARY KEY, restored_at TEXT NOT NULL,"
+    " books_place INTEGER NOT NULL, served_place INTEGER NOT NULL, jump INTEGER NOT NULL,"
+    " first_day TEXT NOT NULL, last_day TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS usage_log ("
     " log_id TEXT PRIMARY KEY, row_id TEXT, contact_id TEXT, row_json TEXT NOT NULL,"
     " received_at TEXT NOT NULL)",

@@ -350,9 +350,13 @@ QString give(Connection &db, const QString &old, const QString &till, bool keyed
     db.exec(QStringLiteral("UPDATE device SET device_key = NULL WHERE device_id = ?"), {old});
     db.exec(QStringLiteral("UPDATE device SET device_key = ?, retired_at = ? WHERE device_id = ?"),
             {keyed(oldKey) ? oldKey : QStringLiteral("given:") + old, retiredAt, till});
+    // The device is the till it always was: its first login stays the earliest of the two, its
+    // last the latest (the times' text sorts as they do).
+    const auto earliest = [](const QString &a, const QString &b) { return a.isEmpty() ? b : b.isEmpty() ? a : qMin(a, b); };
     db.exec(QStringLiteral("UPDATE device SET device_key = ?, retired_at = NULL, first_login_at = ?, last_login_at = ?"
                            " WHERE device_id = ?"),
-            {key, t(now, "first_login_at"), t(now, "last_login_at"), old});
+            {key, earliest(t(was, "first_login_at"), t(now, "first_login_at")),
+             qMax(t(was, "last_login_at"), t(now, "last_login_at")), old});
     // The till logs in again and is then the device it was given; the replaced machine's logins end.
     endTokens(db, till);
     endTokens(db, old);

@@ -12,6 +12,7 @@
 
 #include "BoBooking.h"
 #include "BoBooksLock.h"
+#include "BoServedMark.h"
 #include "BoCatalogue.h"
 #include "BoDatabase.h"
 #include "BoQrPicture.h"
@@ -77,6 +78,8 @@ struct EmbeddedBackOffice::Impl
     // A SQLite file's books taken for this office (null for PostgreSQL books, and between
     // close() and the next request). Under connectionsMutex once the office is open.
     std::shared_ptr<bo::BooksLock> booksLock;
+    // A server's mark of how far it served the books (null in a till's own office).
+    std::unique_ptr<bo::ServedMark> servedMark;
 
     // Requests hold it for reading; close() and the destructor for writing.
     std::shared_mutex lifeLock;
@@ -569,14 +572,19 @@ EmbeddedBackOffice::EmbeddedBackOffice(const BooksFile &books, const QString &se
     if (!d->booksLock) {
         d->booksFault = QStringLiteral("后台数据无法打开：数据正由其他程序使用");
         d->booksFaultInEnglish = held;
-        qCritical() << "the back office answers no request:" << held;
+        // Info, not a warning: an operator's command says the refusal as its first line itself.
+        qInfo() << "the back office answers no request:" << held;
         return;
     }
     d->made = !QFileInfo::exists(d->path);
     copySeed(seedFile, d->path);
     if (!QFileInfo(d->path).isDir())
         keepToOwner(d->path);
+    if (d->made)
+        d->booksLock->holdMadeFile(d->path);
     open(upgrading);
+    if (d->made)
+        d->booksLock->holdMadeFile(d->path);
     if (bo::engineOf(d->path) == bo::Engine::SQLite && !QFileInfo(d->path).isDir())
         keepToOwner(d->path);
 }
@@ -669,7 +677,29 @@ EmbeddedBackOffice::~EmbeddedBackOffice()
         d->ending = true;
         d->delayWake.notify_all();
     }
+    if (d->servedMark && d->booksFault.isEmpty()) {
+        bo::Connection db(QStringLiteral("backoffice-%1-served").arg(d->instance), d->path);
+        if (db.isOpen())
+            d->servedMark->note(db, true);
+    }
     close();
+}
+
+QString EmbeddedBackOffice::keepServedMark(const QString &markPath)
+{
+    if (!d->booksFault.isEmpty())
+        return QString();
+    auto mark = std::make_unique<bo::ServedMark>(markPath);
+    bo::Connection db(QStringLiteral("backoffice-%1-mark").arg(d->instance), d->path);
+    bo::BooksRestore restore;
+    try {
+        restore = mark->takeBooks(db);
+    } catch (const bo::DbFault &fault) {
+        qWarning() << "the office could not compare its books with what it served:" << fault.what;
+        return QString();
+    }
+    d->servedMark = std::move(mark);
+    return restore.id.isEmpty() ? QString() : bo::restoreText(restore);
 }
 
 void EmbeddedBackOffice::setAnswerDelay(int msecs)
@@ -824,6 +854,8 @@ EmbeddedBackOffice::Served EmbeddedBackOffice::serve(const QString &service, con
     // A till on another machine cannot open the office's files: its QR pictures go inside
     // the reply.
     served.body = bo::picturesForTheWire(served.body, d->dataDir);
+    if (d->servedMark)
+        d->servedMark->note(d->connection());
     if (served.body.isEmpty()) {
         served.status = 503;
         served.body = failureText(QStringLiteral("后台暂时无法处理，请稍后再试"));

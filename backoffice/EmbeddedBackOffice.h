@@ -108,6 +108,13 @@ public:
     // question).
     QString booksAnswer();
 
+    // A server's own mark of how far it served these books, kept in markPath outside them
+    // (bo::ServedMark): books found behind it came back from a copy, and every store's running
+    // numbers move past any the office handed out since, before the first request. The log's
+    // line saying so; empty where the books are as served. Kept up to date while the office
+    // serves, and at its end.
+    QString keepServedMark(const QString &markPath);
+
     // Lets go of the books, a SQLite file's lock with them (they are opened again, and taken
     // again where no other program took them meanwhile, by the next request).
     void close();

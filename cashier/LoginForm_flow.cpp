@@ -3,6 +3,7 @@
 // merchant-account login) or the selling window (after an employee login). Also the
 // logout of the remembered merchant account.
 #include "LoginForm.h"
+#include "TillKey.h"
 #include "ui_LoginForm.h"
 
 #include "APPConstants.h"
@@ -227,8 +228,11 @@ void LoginForm::goMainWin(QJsonObject data)
         const bool released = LogicDataDBHelper::cleanDB();
         if (!released)
             qCritical() << "account-set database still in use; no backup made" << source;
-        if (released && liesInsideAssets(source) && QFile::copy(source, backup) && QFile::remove(source))
-            qDebug() << "reset data success";
+        if (released && liesInsideAssets(source) && QFile::copy(source, backup)) {
+            TillKey::ownerOnly(backup);
+            if (QFile::remove(source))
+                qDebug() << "reset data success";
+        }
         updateSobVersion();
     }
 

@@ -51,7 +51,9 @@ bool LoginForm::judgeUserDbIsExist()
     QFile source(seed);
     QFile target(workingCopy);
     const QByteArray bytes = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
+    // The employees' password digests are its user's alone from its first byte.
     if (bytes.isEmpty() || !target.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+        || !target.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
         || target.write(bytes) != bytes.size() || !target.flush()) {
         qCritical() << "拷贝kolva_login_user.db异常！请联系管理员！";
         // Half a copy would pass for the database at the next start.

@@ -6,11 +6,13 @@
 #include "BoImport.h"
 #include "BoReader.h"
 #include "BoSchema.h"
+#include "BoServedMark.h"
 #include "BoTills.h"
 #include "BooksAudit.h"
 #include "EmbeddedBackOffice.h"
 #include "RequestLog.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -254,7 +256,31 @@ int listTills(const QString &books, const QString &store)
         if (contactId.isEmpty())
             return refused(QStringLiteral("no store is %1").arg(store));
         const auto orNone = [](const QString &text) { return text.isEmpty() ? QStringLiteral("-") : text; };
-        for (const bo::tills::Till &till : bo::tills::ofStore(db, contactId)) {
+        const QList<bo::tills::Till> tills = bo::tills::ofStore(db, contactId);
+        // Books that came back from a copy: what the office moved, and which tills that ever
+        // logged in it has not heard from since, by a login, a document booked at the till or a
+        // request (counted to the minute): each may hold printed bills the books lack until it
+        // logs in or checks.
+        const bo::BooksRestore restore = bo::lastRestore(db);
+        if (!restore.id.isEmpty()) {
+            std::printf("%s\n", qPrintable(bo::restoreText(restore)));
+            const qint64 restoredMs =
+                QDateTime::fromString(restore.restoredAt.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss")).toMSecsSinceEpoch();
+            QStringList away;
+            for (const bo::tills::Till &till : tills)
+                if (!till.state.startsWith(QLatin1String("retired")) && !till.lastLogin.isEmpty()
+                    && till.lastLogin.left(19) < restore.restoredAt.left(19)
+                    && !db.scalar(QStringLiteral("SELECT 1 WHERE EXISTS (SELECT 1 FROM till_session WHERE device_id = ?"
+                                                 " AND last_used_ms >= ?) OR EXISTS (SELECT 1 FROM sale_bill WHERE"
+                                                 " device_id = ? AND booked_at >= ?) OR EXISTS (SELECT 1 FROM sale_return"
+                                                 " WHERE device_id = ? AND booked_at >= ?)"),
+                                  {till.deviceId, restoredMs, till.deviceId, restore.restoredAt, till.deviceId,
+                                   restore.restoredAt})
+                            .isValid())
+                    away << till.deviceId;
+            std::printf("not heard from since: %s\n", away.isEmpty() ? "-" : qPrintable(away.join(QStringLiteral(", "))));
+        }
+        for (const bo::tills::Till &till : tills) {
             const QString request = till.lastRequest.isEmpty()
                                         ? QStringLiteral("-")
                                         : QStringLiteral("%1 from %2").arg(till.lastRequest, orNone(till.lastAddress));
@@ -457,8 +483,41 @@ int check(const QString &books)
     for (const BooksAudit::Finding &finding : found)
         std::printf("finding: %s: %s\n", qPrintable(finding.kind), qPrintable(finding.text));
     std::printf("the books audit: %s\n", found.isEmpty() ? "clean" : qPrintable(counted(found.size())));
+    const QString unwritable = writeRefusal(books);
+    if (!unwritable.isEmpty())
+        std::printf("the books cannot be served: %s\n", qPrintable(unwritable));
     std::fflush(stdout);
-    return engine.isEmpty() && found.isEmpty() ? 0 : 1;
+    return engine.isEmpty() && found.isEmpty() && unwritable.isEmpty() ? 0 : 1;
+}
+
+QString writeRefusal(const QString &books)
+{
+    if (bo::engineOf(books) != bo::Engine::PostgreSQL)
+        return QString();
+    bo::Connection db(QStringLiteral("books-writable-") + QUuid::createUuid().toString(), books);
+    if (!db.isOpen())
+        return QStringLiteral("they do not open: %1").arg(db.lastOpenError());
+    // Books restored by another role than the server's (pg_restore as the administrator) are
+    // read but not written: the server would fail at its first booking, or its upgrade.
+    try {
+        QStringList cannot;
+        for (const bo::Row &row : db.select(QStringLiteral(
+                 "SELECT c.relname AS name FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+                 " WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'S') AND NOT ("
+                 " CASE WHEN c.relkind = 'S' THEN has_sequence_privilege(c.oid, 'USAGE')"
+                 " ELSE has_table_privilege(c.oid, 'INSERT') AND has_table_privilege(c.oid, 'UPDATE')"
+                 " AND has_table_privilege(c.oid, 'DELETE') END) ORDER BY 1")))
+            cannot << row.value(QStringLiteral("name")).toString();
+        const QString role = db.scalar(QStringLiteral("SELECT current_user")).toString();
+        if (!db.scalar(QStringLiteral("SELECT has_schema_privilege(current_schema(), 'CREATE')")).toBool())
+            cannot.prepend(QStringLiteral("new tables"));
+        if (cannot.isEmpty())
+            return QString();
+        return QStringLiteral("the role %1 may not write %2 (restore them as the role that owns the database, see README)")
+            .arg(role, cannot.mid(0, 5).join(QStringLiteral(", ")) + (cannot.size() > 5 ? QStringLiteral(", …") : QString()));
+    } catch (const bo::DbFault &fault) {
+        return QStringLiteral("whether they can be written does not read: %1").arg(fault.what);
+    }
 }
 
 QString missingBooks(const QString &books)

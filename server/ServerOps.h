@@ -48,6 +48,9 @@ int collect(const QString &books, const QString &tillFolder);
 // the books' first day; each finding printed with its documents. 0 only when both find
 // nothing. It only reads, so it runs while servers serve the books.
 int check(const QString &books);
+// Why the server could not write PostgreSQL books it may read (its role lacks the rights on
+// their tables, sequences or schema); empty when it can, and for SQLite books.
+QString writeRefusal(const QString &books);
 
 // Why a command may not work on these books: they are not there (a SQLite file that does not
 // exist, a PostgreSQL database that holds no books); empty when they are. Only the serving

@@ -10,6 +10,7 @@
 // office's, through EmbeddedBackOffice::serve; the front (HttpFront.h) carries requests in
 // and replies out, and this file starts it with the books and the log.
 #include "BoBooksLock.h"
+#include "BoServedMark.h"
 #include "BoDatabase.h"
 #include "BoImport.h"
 #include "BoSchema.h"
@@ -389,13 +390,11 @@ int main(int argc, char *argv[])
     // sees the upgrade move in the log before the server listens.
     bo::setUpgradeProgress([&log](const QString &text) { log.line(QStringLiteral("upgrading books: ") + text); });
     std::unique_ptr<EmbeddedBackOffice> office;
-    if (options.postgres.isEmpty()) {
+    const QString data = options.data.isEmpty() ? QDir::current().filePath(QStringLiteral("backoffice-data")) : options.data;
+    if (options.postgres.isEmpty())
         office = std::make_unique<EmbeddedBackOffice>(EmbeddedBackOffice::BooksFile{options.books}, options.seed);
-    } else {
-        const QString data = options.data.isEmpty() ? QDir::current().filePath(QStringLiteral("backoffice-data"))
-                                                    : options.data;
+    else
         office = std::make_unique<EmbeddedBackOffice>(EmbeddedBackOffice::Postgres{options.postgres, data});
-    }
     bo::setUpgradeProgress({});
     if (!office->unreachableReason().isEmpty()) {
         std::fprintf(stderr, "backoffice-server: the books %s cannot be served: %s\n",
@@ -409,6 +408,12 @@ int main(int argc, char *argv[])
         log.line(QStringLiteral("made new books %1 with the demo stores (see README: set their passwords before a till"
                                 " of another machine logs in)")
                      .arg(options.postgres.isEmpty() ? options.books : QStringLiteral("in the PostgreSQL database")));
+
+    // Books put back from a copy: numbered past whatever this office handed out since, at once.
+    const QString restored =
+        office->keepServedMark(options.postgres.isEmpty() ? bo::servedMarkOf(options.books) : bo::servedMarkIn(data));
+    if (!restored.isEmpty())
+        log.line(restored);
 
     // Beyond this machine, the demo's published passwords would let anyone on the network in.
     if (!isLoopback(options.host)) {

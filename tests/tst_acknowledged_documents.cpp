@@ -219,13 +219,14 @@ void TestAcknowledgedDocuments::sentBackInOrderUnderItsNumber()
     QStringList order;
     for (const PendingBills::Entry &e : waiting)
         order << e.key + QLatin1Char('=') + e.document.value("ClientPrintedNo").toString();
-    QCOMPARE(order, (QStringList{"kept=", "a=XS202612160004", "b=CZ202612160001", "c=XS202612160007"}));
-    QCOMPARE(waiting.at(2).kind, QStringLiteral("topup"));
+    // Before the bill kept meanwhile: it never takes a number one of them was printed under.
+    QCOMPARE(order, (QStringList{"a=XS202612160004", "b=CZ202612160001", "c=XS202612160007", "kept="}));
+    QCOMPARE(waiting.at(1).kind, QStringLiteral("topup"));
     // With the id the office gave it, which a return sent back after it names.
-    QCOMPARE(waiting.at(1).document.value("ClientPrintedId").toString(), QStringLiteral("sale-id-a"));
-    QVERIFY(!waiting.at(3).document.contains("ClientPrintedId"));
-    QCOMPARE(waiting.at(1).followUp, entryOf("sale", "a").followUp);
-    QCOMPARE(waiting.at(1).settledAt, QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
+    QCOMPARE(waiting.at(0).document.value("ClientPrintedId").toString(), QStringLiteral("sale-id-a"));
+    QVERIFY(!waiting.at(2).document.contains("ClientPrintedId"));
+    QCOMPARE(waiting.at(0).followUp, entryOf("sale", "a").followUp);
+    QCOMPARE(waiting.at(0).settledAt, QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
     // Once: nothing acknowledged of the store is left to send back a second time; another
     // store's stays its own.
     QVERIFY(ledger.acknowledged(Store).isEmpty());

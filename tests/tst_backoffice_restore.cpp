@@ -65,6 +65,8 @@ private slots:
     void restoredBooksGetBackWhatTheTillsPrinted();
     void sentBackNumberRefused_data();
     void sentBackNumberRefused();
+    void booksBehindTheirMarkNumberPastIt();
+    void numbersStayInTheForm();
 
 private:
     void open();
@@ -350,6 +352,7 @@ void TestBackOfficeRestore::sentBackNumberRefused_data()
     QTest::newRow("of another day") << "day";
     QTest::newRow("of another kind") << "kind";
     QTest::newRow("not a number") << "garbled";
+    QTest::newRow("past what a till may name") << "beyond";
 }
 
 void TestBackOfficeRestore::sentBackNumberRefused()
@@ -365,6 +368,7 @@ void TestBackOfficeRestore::sentBackNumberRefused()
     const QString number = why == "taken" ? held.number
         : why == "day"                    ? QStringLiteral("XS%1%2").arg(QDate::fromString(day, "yyyyMMdd").addDays(-1).toString("yyyyMMdd"), "9001")
         : why == "kind"                   ? QStringLiteral("TH%1%2").arg(day, "9001")
+        : why == "beyond"                 ? QStringLiteral("XS%1%2").arg(day, "950000")
                                           : QStringLiteral("XS%1'9001").arg(day);
     const QJsonObject reply = sendBack(till, lost, number);
     QVERIFY(!succeeded(reply));
@@ -374,6 +378,99 @@ void TestBackOfficeRestore::sentBackNumberRefused()
                        {Store, lost.document.value("ClientBillKey").toString()})
                  .toInt(),
              0);
+    // Recorded as every refusal of a kept document: the customer holds its receipt.
+    QCOMPARE(db.scalar("SELECT count(*) FROM refused_document WHERE contact_id = ? AND client_key = ?",
+                       {Store, lost.document.value("ClientBillKey").toString()})
+                 .toInt(),
+             1);
+}
+
+// The office started on books behind its own mark (put back from a copy) moves the numbers past
+// every one it handed out since, before anything comes back: a third till's bill takes none a
+// receipt holds. Each till is told, and sends back, whatever its last document; a number past
+// what the office handed out is refused and recorded; started again, nothing moves twice.
+void TestBackOfficeRestore::booksBehindTheirMarkNumberPastIt()
+{
+    const QString mark = QDir(m_dir.path()).filePath(QStringLiteral("books.db.served"));
+    QVERIFY(m_office->keepServedMark(mark).isEmpty());
+    Till one, two;
+    QVERIFY(!logIn(one).isEmpty());
+    QVERIFY(!logIn(two).isEmpty());
+    const Bill before = sell(one);
+    QVERIFY(!before.number.isEmpty());
+    const QString copy = QDir(m_dir.path()).filePath(QStringLiteral("marked-copy.db"));
+    copyBooks(copy);
+    QVERIFY(m_office->keepServedMark(mark).isEmpty());
+    const Bill a = sell(one);
+    const Bill b = sell(two);
+    QVERIFY(!a.number.isEmpty() && !b.number.isEmpty());
+
+    putBack(copy);
+    const QString said = m_office->keepServedMark(mark);
+    QVERIFY2(said.contains(QLatin1String("the books came back older than this office served them")), qPrintable(said));
+    Till three;
+    QVERIFY(!logIn(three).isEmpty());
+    const Bill c = sell(three);
+    QVERIFY2(runningNumber(c.number) > runningNumber(b.number), qPrintable(c.number));
+
+    // Told the books lack what it saw acknowledged, though they hold the document it names: it
+    // has not given back since the restore.
+    QJsonObject d = logIn(one, reportOf({before.number}, before));
+    const QString restore = d.value("BooksRestoreId").toString();
+    QVERIFY(!restore.isEmpty());
+    QCOMPARE(d.value("ClientLastKeyHeld"), QJsonValue(false));
+    QVERIFY(succeeded(sendBack(one, a)));
+    QVERIFY(succeeded(sendBack(two, b)));
+    QJsonObject seen = reportOf({a.number}, a);
+    seen.insert("ClientRestoreSeen", restore);
+    QCOMPARE(logIn(one, seen).value("ClientLastKeyHeld"), QJsonValue(true));
+
+    // A number the office never handed out, on a day the restore moved past: refused, recorded.
+    Bill forged{a.document, QString(), QJsonObject()};
+    forged.document.insert("ClientBillKey", newKey());
+    const QString past = QStringLiteral("XS%1%2").arg(a.number.mid(2, 8)).arg(runningNumber(c.number) + 5, 4, 10, QLatin1Char('0'));
+    const QJsonObject reply = sendBack(one, forged, past);
+    QVERIFY(!succeeded(reply));
+    QVERIFY2(reply.value("Message").toString().contains(past), qPrintable(reply.value("Message").toString()));
+    bo::Connection db(QStringLiteral("marked-check"), m_office->databasePath());
+    QCOMPARE(db.scalar("SELECT count(*) FROM refused_document WHERE client_key = ?",
+                       {forged.document.value("ClientBillKey").toString()})
+                 .toInt(),
+             1);
+
+    // Started again on the same books: as served, nothing moves.
+    close();
+    open();
+    QVERIFY(m_office->keepServedMark(mark).isEmpty());
+}
+
+// A till's word never takes the day's numbers past the office's form: a report at its last
+// number moves nothing, and a day whose numbers are used up refuses the next bill rather than
+// number it with a seventh digit.
+void TestBackOfficeRestore::numbersStayInTheForm()
+{
+    Till till;
+    QVERIFY(!logIn(till).isEmpty());
+    const Bill held = sell(till);
+    QVERIFY(!held.number.isEmpty());
+    const QString day = held.number.mid(2, 8);
+    bo::Connection db(QStringLiteral("form-check"), m_office->databasePath());
+    const auto counter = [&] {
+        return db.scalar("SELECT last_no FROM bill_counter WHERE contact_id = ? AND kind = 'sale' AND day = ?", {Store, day})
+            .toInt();
+    };
+    const int before = counter();
+    // Whatever the till says of its last document.
+    const QString last = QStringLiteral("XS") + day + QStringLiteral("999999");
+    for (const QJsonObject &report : {reportOf({last}, held), QJsonObject{{"ClientPrintedNos", QJsonArray{last}}}})
+        QVERIFY(!logIn(till, report).isEmpty());
+    QCOMPARE(counter(), before);
+
+    db.exec("UPDATE bill_counter SET last_no = 999999 WHERE contact_id = ? AND kind = 'sale' AND day = ?", {Store, day});
+    const Bill refused = sell(till);
+    QVERIFY(refused.number.isEmpty());
+    QCOMPARE(counter(), 999999);
+    db.exec("UPDATE bill_counter SET last_no = ? WHERE contact_id = ? AND kind = 'sale' AND day = ?", {before + 1, Store, day});
 }
 
 QTEST_GUILESS_MAIN(TestBackOfficeRestore)

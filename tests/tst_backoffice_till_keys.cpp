@@ -801,6 +801,12 @@ void TestBackOfficeTillKeys::replacedMachineTakesItsKeyedDevice()
     const Till replacing = b.logIn("store001:1001", newMachine);
     QVERIFY(replacing.deviceId != old.deviceId);
 
+    // The old machine came first, a day before.
+    {
+        FilePeek db(b.path());
+        QVERIFY(db.exec("UPDATE device SET first_login_at = '2026-01-02 08:00:00' WHERE device_id = ?", {old.deviceId}));
+    }
+    const QString lastLogin = b.value("SELECT last_login_at FROM device WHERE device_id = ?", {replacing.deviceId});
     QString out;
     QCOMPARE(b.command({"--give", old.deviceId, "--to", replacing.deviceId}, &out), 1);
     QVERIFY2(out.contains("--keyed"), qPrintable(out));
@@ -820,6 +826,9 @@ void TestBackOfficeTillKeys::replacedMachineTakesItsKeyedDevice()
     QCOMPARE(refused.value("Message").toString(), Retired);
     QCOMPARE(b.command({"--tills", "store001"}, &out), 0);
     QVERIFY2(out.contains(replacing.deviceId + "\tretired "), qPrintable(out));
+    // The device keeps its own first login; its last is the new machine's.
+    QVERIFY2(out.contains(old.deviceId + "\tkeyed\tfirst login 2026-01-02 08:00:00\tlast login "), qPrintable(out));
+    QVERIFY(b.value("SELECT last_login_at FROM device WHERE device_id = ?", {old.deviceId}) >= lastLogin);
 }
 
 // A till dies holding kept documents. While it is logged in its folder is not read (it may still

@@ -267,6 +267,9 @@ void TestCommon::storeSettingsComeFromTheSynchronisedData()
     QVERIFY(LogicDataDBHelper::writeSnapshot(
         dbPath, {{"Settings", QJsonObject{{"Fraction", "4"}, {"IsAlipay", "1"}, {"PointRule", "2.5"}}}}, nullptr));
     QCOMPARE(Common::getSysConfigValueByCode(QStringLiteral("Fraction")), QStringLiteral("4"));
+    // The store's data is the till user's alone from the file's first write.
+    QCOMPARE(QFile::permissions(dbPath) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QCOMPARE(Common::getSysConfigValueByCode(QStringLiteral("IsAlipay")), QStringLiteral("1"));
     QCOMPARE(Common::getSysConfigValueByCode(QStringLiteral("PointRule")), QStringLiteral("2.5"));
     QCOMPARE(Common::getSysConfigValueByCode(QStringLiteral("IsWXpay")), QString());

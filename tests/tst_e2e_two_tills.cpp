@@ -798,6 +798,17 @@ QString handedDiffers(FilePeek &books, const QString &device, const Cents &tally
     return out.join(QStringLiteral("; "));
 }
 
+// A guest's bill of count goods in cash at the till: its answer (said in the log where the bill
+// was not saved).
+QJsonObject cashSale(TillProcess &till, const QString &goods, int count, const char *cash)
+{
+    const QJsonObject r = till.ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{goods, count}}},
+                                               {"cash", QLatin1String(cash)}});
+    if (!ok(r).isEmpty() || !r.value("saved").toBool())
+        qWarning().noquote() << "the bill was not saved:" << compact(r);
+    return r;
+}
+
 // How many server processes the tills are dealt out to: one for both; on PostgreSQL also one
 // each, the two over one database.
 void addServerRows()
@@ -826,12 +837,18 @@ private slots:
     void aTillRetiredWhileAwayIsStopped();
     void aRetiredTillDeliversWhatItKeptOnce();
     void aRestoreGivesBackWhatTheTillsPrinted();
+    void aRestoreWithOneTillSellingAndOneOff_data();
+    void aRestoreWithOneTillSellingAndOneOff();
     void loginNoLongerTaken_data();
     void loginNoLongerTaken();
 
 private:
     // New demo books named name for the part of the day that follows (m_books).
     bool freshBooks(const QString &name);
+    // The operator's backup of the books into copy (pg_dump on PostgreSQL); and the copy put back
+    // in their place with the server stopped (pg_restore into a new database), as README says.
+    bool backUp(const QString &copy);
+    bool putBack(const QString &copy);
     // Server process `which` over m_books, at listen; started again with the same `which`, it
     // finds the data folder it left.
     std::unique_ptr<ServerProcess> startServer(const QString &listen, int which = 1);
@@ -864,6 +881,33 @@ bool TestE2eTwoTills::freshBooks(const QString &name)
     if (m_books.isEmpty())
         qWarning().noquote() << why;
     return !m_books.isEmpty();
+}
+
+bool TestE2eTwoTills::backUp(const QString &copy)
+{
+    if (TestBooks::onPostgres())
+        return QProcess::execute(QStringLiteral("pg_dump"), {QStringLiteral("--format=custom"), QStringLiteral("--file=") + copy,
+                                                             TestBooks::conninfoOf(m_books)})
+            == 0;
+    QString said;
+    return ServerProcess::command({QStringLiteral("--books"), m_books, QStringLiteral("--backup"), copy}, &said) == 0;
+}
+
+bool TestE2eTwoTills::putBack(const QString &copy)
+{
+    if (TestBooks::onPostgres()) {
+        m_books = TestBooks::freshPostgres();
+        return !m_books.isEmpty()
+            && QProcess::execute(QStringLiteral("pg_restore"), {QStringLiteral("--no-owner"),
+                                                                QStringLiteral("--dbname=") + TestBooks::conninfoOf(m_books), copy})
+            == 0;
+    }
+    for (const char *part : {"", "-wal", "-shm"})
+        QFile::remove(m_books + QLatin1String(part));
+    for (const char *part : {"", "-wal"})
+        if (QFileInfo::exists(copy + QLatin1String(part)) && !QFile::copy(copy + QLatin1String(part), m_books + QLatin1String(part)))
+            return false;
+    return true;
 }
 
 std::unique_ptr<ServerProcess> TestE2eTwoTills::startServer(const QString &listen, int which)
@@ -1700,11 +1744,7 @@ void TestE2eTwoTills::aRestoreGivesBackWhatTheTillsPrinted()
 
     // A guest's bill in cash, as printed: its receipts so far.
     const auto sell = [](TillProcess &till, const QString &goods, int count, const char *cash) {
-        const QJsonObject r = till.ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{goods, count}}},
-                                                   {"cash", QLatin1String(cash)}});
-        if (!ok(r).isEmpty() || !r.value("saved").toBool())
-            qWarning().noquote() << "the bill was not saved:" << compact(r);
-        return r.value("receipts").toArray();
+        return cashSale(till, goods, count, cash).value("receipts").toArray();
     };
     QVERIFY(!sell(one, Cola, 1, "3").isEmpty());
     QVERIFY(!sell(two, Water, 1, "2").isEmpty());
@@ -1713,14 +1753,7 @@ void TestE2eTwoTills::aRestoreGivesBackWhatTheTillsPrinted()
     const bool postgres = TestBooks::onPostgres();
     const QString copy = m_dir.filePath(postgres ? QStringLiteral("restore.dump") : QStringLiteral("restore-backup.db"));
     QString said;
-    if (postgres) {
-        QCOMPARE(QProcess::execute(QStringLiteral("pg_dump"), {QStringLiteral("--format=custom"),
-                                                               QStringLiteral("--file=") + copy,
-                                                               TestBooks::conninfoOf(m_books)}),
-                 0);
-    } else {
-        QCOMPARE(ServerProcess::command({QStringLiteral("--books"), m_books, QStringLiteral("--backup"), copy}, &said), 0);
-    }
+    QVERIFY(backUp(copy));
 
     // Printed after it: two bills at till 1, one at till 2.
     QVERIFY(!sell(one, Water, 2, "4").isEmpty());
@@ -1733,18 +1766,7 @@ void TestE2eTwoTills::aRestoreGivesBackWhatTheTillsPrinted()
     int code = 0;
     QVERIFY(server->terminate(&code));
     server.reset();
-    if (postgres) {
-        m_books = TestBooks::freshPostgres();
-        QVERIFY(!m_books.isEmpty());
-        QCOMPARE(QProcess::execute(QStringLiteral("pg_restore"), {QStringLiteral("--no-owner"),
-                                                                  QStringLiteral("--dbname=") + TestBooks::conninfoOf(m_books),
-                                                                  copy}),
-                 0);
-    } else {
-        for (const char *aside : {"", "-wal", "-shm"})
-            QFile::remove(m_books + QLatin1String(aside));
-        QVERIFY(QFile::copy(copy, m_books));
-    }
+    QVERIFY(putBack(copy));
     FilePeek books(m_books);
     const auto held = [&books](const QString &number) {
         return books.value("SELECT count(*) FROM sale_bill WHERE sale_no = ?", {number}).toInt();
@@ -1797,6 +1819,144 @@ void TestE2eTwoTills::aRestoreGivesBackWhatTheTillsPrinted()
                                         << QStringLiteral("--check"),
                                     &said),
              0);
+    QVERIFY2(said.contains(QLatin1String("the books audit: clean")), qPrintable(said));
+}
+
+void TestE2eTwoTills::aRestoreWithOneTillSellingAndOneOff_data()
+{
+    QTest::addColumn<bool>("byHand");
+    QTest::newRow("backup") << false;
+    if (!TestBooks::onPostgres())
+        QTest::newRow("copy by hand") << true;
+}
+
+// The books come back older than the office served them while one till sells through the
+// outage (a bill printed after the copy, one kept meanwhile) and two are off (one printed after
+// the copy, one was set up after it): the office moves its numbers past every number it handed
+// out since, so the selling till's next bill takes none a receipt holds, whichever tills are
+// still off; each till gives back what it printed under its number, each once; the handovers
+// hold to the tally and the operator's check and list say so.
+void TestE2eTwoTills::aRestoreWithOneTillSellingAndOneOff()
+{
+    QFETCH(bool, byHand);
+    const bool postgres = TestBooks::onPostgres();
+    QVERIFY(freshBooks(byHand ? QStringLiteral("byhand") : QStringLiteral("outage")));
+    std::unique_ptr<ServerProcess> server = startServer(QStringLiteral("127.0.0.1:0"));
+    QVERIFY(server);
+    const int port = server->port();
+    const QString url = server->url();
+    auto one = std::make_unique<TillProcess>(QStringLiteral("outage-till1"), url, m_dir.path(), shortWaits());
+    auto two = std::make_unique<TillProcess>(QStringLiteral("outage-till2"), url, m_dir.path(), shortWaits());
+    QCOMPARE(one->ready().value("event").toString(), QStringLiteral("ready"));
+    QCOMPARE(two->ready().value("event").toString(), QStringLiteral("ready"));
+    const QString home2 = two->ready().value("home").toString();
+    const BooksAudit::Openings openings = BooksAudit::openingsNow(m_books);
+    const QJsonObject in1 = one->ask(QJsonObject{{"do", "logIn"}, {"account", "store001"}});
+    QVERIFY2(ok(in1).isEmpty(), qPrintable(ok(in1)));
+    const QJsonObject in2 = two->ask(QJsonObject{{"do", "logIn"}, {"account", "store001"}});
+    QVERIFY2(ok(in2).isEmpty(), qPrintable(ok(in2)));
+    // A guest's bill in cash: the number on its receipt (empty where it was not saved).
+    const auto sell = [](TillProcess &till, const QString &goods, int count, const char *cash) {
+        const QJsonArray receipts = cashSale(till, goods, count, cash).value("receipts").toArray();
+        return receipts.isEmpty() ? QString() : receipts.last().toString();
+    };
+    QStringList printed;
+    printed << sell(*one, Cola, 1, "3") << sell(*two, Water, 1, "2");
+
+    // The copy: the operator's backup (pg_dump), or the file copied by hand with the server stopped.
+    const QString copy = m_dir.filePath(m_booksName + (postgres ? QStringLiteral(".dump") : QStringLiteral("-copy.db")));
+    QString said;
+    int code = 0;
+    if (byHand) {
+        QVERIFY(server->terminate(&code));
+        server.reset();
+        for (const char *part : {"", "-wal"})
+            if (QFileInfo::exists(m_books + QLatin1String(part)))
+                QVERIFY2(QFile::copy(m_books + QLatin1String(part), copy + QLatin1String(part)), qPrintable(copy));
+        server = startServer(QStringLiteral("127.0.0.1:%1").arg(port));
+        QVERIFY(server);
+    } else {
+        QVERIFY(backUp(copy));
+    }
+
+    // After it: a bill at each till, and a third till set up and selling; then till 2 and
+    // till 3 are closed for the evening.
+    printed << sell(*one, Water, 2, "4") << sell(*two, Cola, 1, "3");
+    auto three = std::make_unique<TillProcess>(QStringLiteral("outage-till3"), url, m_dir.path(), shortWaits());
+    QCOMPARE(three->ready().value("event").toString(), QStringLiteral("ready"));
+    const QJsonObject in3 = three->ask(QJsonObject{{"do", "logIn"}, {"account", "store001"}});
+    QVERIFY2(ok(in3).isEmpty(), qPrintable(ok(in3)));
+    printed << sell(*three, Water, 3, "6");
+    for (const QString &number : qAsConst(printed))
+        QVERIFY2(number.startsWith(QLatin1String("XS")), qPrintable(printed.join(QLatin1Char(' '))));
+
+    // The server stopped for the restore; till 1 keeps a bill meanwhile.
+    QVERIFY(server->terminate(&code));
+    server.reset();
+    QJsonObject r = one->ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Cola, 2}}}, {"cash", "6"}});
+    QVERIFY2(r.value("receipts").toArray().contains(QStringLiteral("待上传，上传后生成")), compact(r).constData());
+    QVERIFY(putBack(copy));
+    server = startServer(QStringLiteral("127.0.0.1:%1").arg(port));
+    QVERIFY(server);
+    QVERIFY2(server->log().contains(QLatin1String("the books came back older than this office served them")),
+             qPrintable(server->log()));
+
+    // Till 1 sends what it kept and gives back what it printed: each once, the printed one
+    // under its number; its next bill takes a number no receipt holds, tills 2 and 3 still off.
+    FilePeek books(m_books);
+    const auto held = [&books](const QString &number) {
+        return books.value("SELECT count(*) FROM sale_bill WHERE sale_no = ?", {number}).toInt();
+    };
+    r = one->ask(QJsonObject{{"do", "keptSent"}});
+    QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    QVERIFY2(WidgetDriver::waitFor([&] { return held(printed.at(2)) == 1; }, 60000), qPrintable(printed.at(2)));
+    const QString next = sell(*one, Water, 1, "2");
+    QVERIFY2(!next.isEmpty() && !printed.contains(next), qPrintable(next));
+    QCOMPARE(held(next), 1);
+
+    // Till 2 and till 3, idle since (their checks far apart), start the next morning: what they
+    // printed comes back under its number.
+    for (TillProcess *till : {two.get(), three.get()}) {
+        r = till->ask(QJsonObject{{"do", "startAgain"}});
+        QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    }
+    // Till 3, a device the books never knew, is given back the one its bill was booked at.
+    QCOMPARE(r.value("device").toString(), in3.value("device").toString());
+    for (TillProcess *till : {one.get(), two.get(), three.get()}) {
+        r = till->ask(QJsonObject{{"do", "keptSent"}});
+        QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    }
+    for (const QString &number : qAsConst(printed))
+        QVERIFY2(WidgetDriver::waitFor([&] { return held(number) == 1; }, 60000), qPrintable(number));
+    QCOMPARE(books.value("SELECT count(*) FROM sale_bill WHERE sale_no NOT LIKE '__DEMO%'").toInt(), 7);
+    QCOMPARE(books.value("SELECT count(*) FROM refused_document").toInt(), 0);
+
+    // The handovers as the tally: till 1 four bills (3.00, 4.00, 6.00 kept, 2.00), till 2 two
+    // (2.00, 3.00), till 3 one (6.00).
+    for (TillProcess *till : {one.get(), two.get(), three.get()}) {
+        const QJsonObject h = till->ask(QJsonObject{{"do", "handOver"}});
+        QVERIFY2(ok(h).isEmpty(), qPrintable(ok(h)));
+    }
+    QCOMPARE(handedDiffers(books, in1.value("device").toString(),
+                           {{"SaleCount", 4}, {"FAReceAmt", 1500}, {"CashAmt", 1500}, {"TotalAmt", 1500}}),
+             QString());
+    QCOMPARE(handedDiffers(books, in2.value("device").toString(),
+                           {{"SaleCount", 2}, {"FAReceAmt", 500}, {"CashAmt", 500}, {"TotalAmt", 500}}),
+             QString());
+    QCOMPARE(handedDiffers(books, in3.value("device").toString(),
+                           {{"SaleCount", 1}, {"FAReceAmt", 600}, {"CashAmt", 600}, {"TotalAmt", 600}}),
+             QString());
+    for (const TillProcess *till : {one.get(), two.get(), three.get()}) {
+        const QStringList faults = BooksAudit::audit(m_books, till->ready().value("ledger").toString(), openings);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
+    }
+    QVERIFY(server->terminate(&code));
+    const QStringList operatorArguments = ServerProcess::servingArguments(m_books, m_dir.filePath(QStringLiteral("outage-check")));
+    QCOMPARE(ServerProcess::command(QStringList(operatorArguments) << QStringLiteral("--tills") << QStringLiteral("store001"), &said), 0);
+    QVERIFY2(said.contains(QLatin1String("the books came back older than this office served them"))
+                 && said.contains(QLatin1String("not heard from since: -")),
+             qPrintable(said.section(QLatin1Char('\n'), 1)));
+    QCOMPARE(ServerProcess::command(QStringList(operatorArguments) << QStringLiteral("--check"), &said), 0);
     QVERIFY2(said.contains(QLatin1String("the books audit: clean")), qPrintable(said));
 }
 

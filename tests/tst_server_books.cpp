@@ -81,6 +81,7 @@ private slots:
     void tillsBooksReadWithoutAByteWrittenBesideThem();
     void postgresBooksOpenedByOneServerAtATime();
     void checkOfTheDemoBooksAndAfterADay();
+    void checkSaysWhenTheRoleCannotWrite();
 };
 
 void TestServerBooks::initTestCase()
@@ -368,6 +369,42 @@ void TestServerBooks::checkOfTheDemoBooksAndAfterADay()
     QVERIFY2(found.size() == 1 && found.first().startsWith(QStringLiteral("finding: documents: sale %1: CashAmt").arg(number)),
              qPrintable(said));
     QVERIFY2(said.contains(QLatin1String("the books audit: 1 finding")), qPrintable(said));
+}
+
+// Books restored by another role than the server's (pg_restore as the administrator) are read
+// by the check, but the server's role could not book in them: the check says so, and fails.
+void TestServerBooks::checkSaysWhenTheRoleCannotWrite()
+{
+    if (!TestBooks::onPostgres())
+        QSKIP("a role's rights are PostgreSQL's");
+    const QString books = TestBooks::freshPostgres();
+    QVERIFY(!books.isEmpty());
+    const QString conninfo = TestBooks::conninfoOf(books);
+    QString said;
+    QCOMPARE(ServerProcess::command({"--postgres", conninfo, "--import", seedFile()}, &said), 0);
+    QCOMPARE(ServerProcess::command({"--postgres", conninfo, "--check"}, &said), 0);
+    QVERIFY2(!said.contains(QLatin1String("cannot be served")), qPrintable(said));
+    const QString role = QStringLiteral("reader_%1").arg(QCoreApplication::applicationPid());
+    bo::Connection db(QStringLiteral("role-setup"), books);
+    QVERIFY(db.isOpen());
+    try {
+        db.run(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+        db.run(QStringLiteral("CREATE ROLE %1 LOGIN").arg(role));
+        db.run(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(role));
+        db.run(QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(role));
+    } catch (const bo::DbFault &fault) {
+        QFAIL(qPrintable(fault.what));
+    }
+    QString asReader = conninfo;
+    asReader.replace(QRegularExpression(QStringLiteral("user=\\S+")), QStringLiteral("user=") + role);
+    QCOMPARE(ServerProcess::command({"--postgres", asReader, "--check"}, &said), 1);
+    QVERIFY2(said.contains(QStringLiteral("the books cannot be served: the role %1 may not write").arg(role)), qPrintable(said));
+    try {
+        db.run(QStringLiteral("DROP OWNED BY %1").arg(role));
+        db.run(QStringLiteral("DROP ROLE %1").arg(role));
+    } catch (const bo::DbFault &fault) {
+        QFAIL(qPrintable(fault.what));
+    }
 }
 
 QTEST_MAIN(TestServerBooks)

@@ -100,6 +100,7 @@ private slots:
     void passwordsRefused();
     void setPasswordEndsTheAccountsLogins();
     void tillsStartedTogetherAreServedAsTills();
+    void oneServerPerBooksWhateverNamesThem();
 };
 
 void TestServerOps::helpPrintsTheUsage()
@@ -138,6 +139,21 @@ void TestServerOps::tillBooksMovedWhileTheTillRuns()
     QCOMPARE(countIn(books, "SELECT count(*) FROM sale_return"), returns);
     // The till's file is as it was.
     QCOMPARE(fileHash(tillBooks), before);
+
+    // The file and its "-wal" copied off the till as README says, into a folder only read: backed
+    // up and imported whole, nothing written beside them.
+    QTemporaryDir carried;
+    const QString copied = carried.filePath(QStringLiteral("backoffice.db"));
+    for (const char *part : {"", "-wal"})
+        QVERIFY(QFile::copy(tillBooks + QLatin1String(part), copied + QLatin1String(part)));
+    const QStringList carriedFiles = QDir(carried.path()).entryList(QDir::Files);
+    QVERIFY(QFile::setPermissions(carried.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QCOMPARE(ServerProcess::command({"--books", copied, "--backup", server.filePath(QStringLiteral("carried.db"))}, &said), 0);
+    QCOMPARE(countIn(server.filePath(QStringLiteral("carried.db")), "SELECT count(*) FROM sale_bill"), bills);
+    QCOMPARE(ServerProcess::command({"--books", server.filePath(QStringLiteral("imported.db")), "--import", copied}, &said), 0);
+    QCOMPARE(countIn(server.filePath(QStringLiteral("imported.db")), "SELECT count(*) FROM sale_bill"), bills);
+    QCOMPARE(QDir(carried.path()).entryList(QDir::Files), carriedFiles);
+    QVERIFY(QFile::setPermissions(carried.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 
     // Into books that exist already: refused, nothing written.
     const QByteArray moved = fileHash(books);
@@ -504,6 +520,32 @@ void TestServerOps::tillsStartedTogetherAreServedAsTills()
     for (std::thread &till : tills)
         till.join();
     QCOMPARE(std::count(statuses.begin(), statuses.end(), 200), qint64(Tills));
+}
+
+// One server per books whatever path names them: through a symbolic link and through a hard
+// link a second server, and an operator's command, are refused before they touch the books,
+// the refusal their first line.
+void TestServerOps::oneServerPerBooksWhateverNamesThem()
+{
+    QTemporaryDir dir;
+    const QString books = dir.filePath(QStringLiteral("books.db"));
+    QVERIFY(QFile::copy(seedFile(), books));
+    QVERIFY(QFile::setPermissions(books, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QString symbolic = dir.filePath(QStringLiteral("symbolic.db"));
+    const QString hard = dir.filePath(QStringLiteral("hard.db"));
+    QVERIFY(QFile::link(books, symbolic));
+    QCOMPARE(::link(QFile::encodeName(books).constData(), QFile::encodeName(hard).constData()), 0);
+    ServerProcess server({"--listen", "127.0.0.1:0", "--books", books}, dir.filePath(QStringLiteral("server.log")));
+    QVERIFY2(server.waitListening(), qPrintable(server.log()));
+    for (const QString &name : {symbolic, hard}) {
+        ServerProcess second({"--listen", "127.0.0.1:0", "--books", name}, dir.filePath(QStringLiteral("second.log")));
+        QVERIFY2(!second.waitListening(), qPrintable(name));
+        QString said;
+        QVERIFY(ServerProcess::command({"--books", name, "--tills", "store001"}, &said) != 0);
+        QVERIFY2(said.startsWith(QLatin1String("backoffice-server: the books")) && said.contains(QLatin1String("in use by")),
+                 qPrintable(said));
+    }
+    QVERIFY(!QFileInfo::exists(hard + QStringLiteral("-wal")));
 }
 
 QTEST_MAIN(TestServerOps)

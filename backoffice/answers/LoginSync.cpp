@@ -5,6 +5,7 @@
 #include "BoPassword.h"
 #include "BoQrPicture.h"
 #include "BoRoutes.h"
+#include "BoServedMark.h"
 #include "BoSessions.h"
 
 #include <QCryptographicHash>
@@ -14,6 +15,7 @@
 #include <QHash>
 #include <QtDebug>
 #include <QUrl>
+#include <QUuid>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -103,8 +105,10 @@ constexpr int PrintedReportSize = 64;
 // A till reports the highest number of each kind and day it printed. Books put back from a
 // copy have their running numbers behind what the tills printed since: they go past them at
 // once, before the tills send those documents back, so that no number is given to a second
-// document. Under the store's lock, as its writers move them; only where one is behind.
-void movePastPrintedNumbers(Context &c, const QString &contactId)
+// document. Under the store's lock, as its writers move them; only where one is behind, and
+// only as far as the till could have printed (printedBeyondReach): a number beyond is refused,
+// said in the log with its cause.
+void movePastPrintedNumbers(Context &c, const QString &contactId, bool lastHeld, const QString &restoreId)
 {
     QList<PrintedNumber> reported;
     QString firstDay;
@@ -126,14 +130,27 @@ void movePastPrintedNumbers(Context &c, const QString &contactId)
                                                      " WHERE contact_id = ? AND day >= ?"),
                                       {contactId, firstDay}))
         counters.insert(t(row, "kind") + QLatin1Char('/') + t(row, "day"), row.value(QStringLiteral("last_no")).toInt());
+    const BooksRestore restore = restoreId.isEmpty() ? BooksRestore() : lastRestore(c.db);
     // The highest of each kind and day once: one write a counter's row (PostgreSQL writes each
     // row once a statement), however the report repeats itself.
     QHash<QString, PrintedNumber> highest;
+    QStringList refused;
     for (const PrintedNumber &p : qAsConst(reported)) {
         const QString series = p.kind + QLatin1Char('/') + p.day;
-        if (counters.value(series) < p.number && highest.value(series).number < p.number)
-            highest.insert(series, p);
+        const int counter = counters.value(series);
+        if (counter >= p.number || highest.value(series).number >= p.number)
+            continue;
+        const QString beyond = printedBeyondReach(p, counter, lastHeld, restore);
+        if (!beyond.isEmpty()) {
+            refused << p.kind + QLatin1Char(' ') + p.day + QLatin1Char(' ') + QString::number(p.number)
+                    + QStringLiteral(" (") + beyond + QLatin1Char(')');
+            continue;
+        }
+        highest.insert(series, p);
     }
+    if (!refused.isEmpty())
+        qWarning().noquote() << "a till of store" << contactId << "reported numbers it cannot have printed, refused:"
+                             << refused.join(QStringLiteral("; "));
     const QList<PrintedNumber> behind = highest.values();
     if (behind.isEmpty())
         return;
@@ -165,6 +182,39 @@ QJsonValue lastKeyHeld(Context &c, const QString &contactId)
                     .arg(QLatin1String(table), ofStore("contact_id")),
                 {contactId, contactId, key})
         .isValid();
+}
+
+// The latest restore the books recorded (bo::ServedMark), empty where they never came back
+// from a copy.
+QString latestRestoreId(Connection &db)
+{
+    return db.scalar(QStringLiteral("SELECT restore_id FROM books_restore ORDER BY restored_at DESC, restore_id LIMIT 1"))
+        .toString();
+}
+
+// A till the books came back without (set up after the copy) names the device its documents
+// were booked at: the device the books gave it since they came back (nothing booked at it yet)
+// takes that id, where no till of any store holds it, so that what it sends back is booked at
+// its own device as printed.
+QString reclaimedDevice(Context &c, const QString &contactId, const QString &deviceId, const QString &restoredAt)
+{
+    const QUuid named(c.text(ReportedDeviceKey).trimmed());
+    if (named.isNull())
+        return deviceId;
+    const QString wanted = named.toString(QUuid::WithoutBraces);
+    if (wanted == deviceId || c.db.scalar(QStringLiteral("SELECT 1 FROM device WHERE device_id = ?"), {wanted}).isValid())
+        return deviceId;
+    const Row made = c.db.selectOne(QStringLiteral("SELECT first_login_at FROM device WHERE device_id = ? AND contact_id = ?"
+                                                   " AND NOT EXISTS (SELECT 1 FROM sale_bill WHERE device_id = ?)"
+                                                   " AND NOT EXISTS (SELECT 1 FROM sale_return WHERE device_id = ?)"),
+                                    {deviceId, contactId, deviceId, deviceId});
+    if (made.isEmpty() || t(made, "first_login_at").left(19) < restoredAt.left(19))
+        return deviceId;
+    for (const char *table : {"device", "till_session", "user_shift"})
+        c.db.exec(QStringLiteral("UPDATE %1 SET device_id = ? WHERE device_id = ?").arg(QLatin1String(table)),
+                  {wanted, deviceId});
+    qWarning() << "a till of store" << contactId << "the books came back without took its device" << wanted << "back";
+    return wanted;
 }
 
 // Before the login's transaction, outside the writers' lock: the password's hash is the
@@ -252,7 +302,7 @@ Answer userLogin(Context &c)
     bool knownTill = false;
     bool retired = false;
     QString retiredAt;
-    const QString deviceId = tillDevice(c.db, contactId, c.text("DeviceKey"),
+    QString deviceId = tillDevice(c.db, contactId, c.text("DeviceKey"),
                                         c.overNetwork ? TillOrigin::Network : TillOrigin::OwnTill, &retired, &knownTill,
                                         &retiredAt);
     if (retired) {
@@ -264,6 +314,10 @@ Answer userLogin(Context &c)
             return Answer::fail(QString::fromUtf8(RetiredMessage));
         return Answer::ok(deliveryLogin(c, store, sob, user, deviceId, retiredAt), QString::fromUtf8(RetiredMessage));
     }
+    const QString restoreId = latestRestoreId(c.db);
+    const bool restoreSeen = restoreId.isEmpty() || c.text(RestoreSeenKey) == restoreId;
+    if (!restoreSeen)
+        deviceId = reclaimedDevice(c, contactId, deviceId, lastRestore(c.db).restoredAt);
     const QVariant keyboardId = c.db.scalar(
         QStringLiteral("SELECT id FROM sys_config WHERE contact_id = ? AND code = 'OpenKeyboard'"),
         {contactId});
@@ -298,11 +352,17 @@ Answer userLogin(Context &c)
     record.insert(QStringLiteral("IsManyStores"), t(store, "is_many_stores"));
     record.insert(QStringLiteral("IsFirstLogin"), firstLogin);
     record.insert(QStringLiteral("OpenKeyboardId"), keyboardId.toString());
-    if (knownTill) {
-        const QJsonValue held = lastKeyHeld(c, contactId);
+    // Books that came back from a copy ask every till that has not given back what it printed
+    // since, whether they knew it before or not (one set up after the copy).
+    if (!restoreId.isEmpty())
+        record.insert(QLatin1String(BooksRestoreKey), restoreId);
+    if (knownTill || !restoreSeen) {
+        QJsonValue held = lastKeyHeld(c, contactId);
+        if (!held.isUndefined() && !restoreSeen)
+            held = false;
         if (!held.isUndefined())
             record.insert(QLatin1String(LastAcknowledgedHeldKey), held);
-        movePastPrintedNumbers(c, contactId);
+        movePastPrintedNumbers(c, contactId, held.isBool() && held.toBool(), restoreId);
     }
     return Answer::ok(record);
 }
@@ -538,7 +598,17 @@ Answer getSobStateAndVersion(Context &c)
     // login (other books, a new office) what it printed elsewhere is none of their business.
     // Knew it before: it logged in to them before this login's token was given. Asked only of
     // a check that names a document (most name none until the till's first bill).
-    const QJsonValue held = lastKeyHeld(c, c.store());
+    QJsonValue held = lastKeyHeld(c, c.store());
+    // Books that came back from a copy: a till that has not given back what it printed since
+    // is told they lack it, whatever they hold of its last document.
+    const QString restoreId = latestRestoreId(c.db);
+    if (!restoreId.isEmpty()) {
+        state.insert(QLatin1String(BooksRestoreKey), restoreId);
+        if (!held.isUndefined() && c.text(RestoreSeenKey) != restoreId) {
+            state.insert(QLatin1String(LastAcknowledgedHeldKey), false);
+            return Answer::ok(state);
+        }
+    }
     const auto knewTill = [&c] {
         return !c.caller
             || c.db.scalar(QStringLiteral("SELECT 1 FROM till_session WHERE device_id = ? AND contact_id = ?"

@@ -418,8 +418,10 @@ Answer addSaleReturn(Context &c)
     const QString shiftId = doc.period();
     if (shiftId.isEmpty())
         return Answer::fail(QStringLiteral("没有登录期间，请重新登录"));
-    if (const QString printed = doc.printedRefusal(); !printed.isEmpty())
-        return Answer::fail(printed);
+    // A number refused is recorded as every refusal of a kept document: a send-back refused
+    // here is one the customer holds a receipt of.
+    if (const QString number = doc.numberRefusal(); !number.isEmpty())
+        return doc.refuse(number, digest);
     const QString day = doc.day();
     const int number = doc.nextNumber();
     const QString returnId = doc.documentId();

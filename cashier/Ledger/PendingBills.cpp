@@ -140,7 +140,8 @@ PendingBills::PendingBills(const QString &path)
                  " seq INTEGER PRIMARY KEY AUTOINCREMENT, client_key TEXT NOT NULL UNIQUE,"
                  " contact_id TEXT, bill_json TEXT NOT NULL, kept_at TEXT NOT NULL,"
                  " kind TEXT NOT NULL DEFAULT 'sale', state TEXT NOT NULL DEFAULT 'waiting',"
-                 " settled_at TEXT, message TEXT NOT NULL DEFAULT '', follow_up TEXT NOT NULL DEFAULT '{}')"))
+                 " settled_at TEXT, message TEXT NOT NULL DEFAULT '', follow_up TEXT NOT NULL DEFAULT '{}',"
+                 " sent_back INTEGER NOT NULL DEFAULT 0)"))
         && migrate() && createAcknowledged();
     if (!m_open)
         qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "pending bills table" << query.lastError().text();
@@ -157,6 +158,7 @@ bool PendingBills::migrate()
         {"settled_at", "settled_at TEXT"},
         {"message", "message TEXT NOT NULL DEFAULT ''"},
         {"follow_up", "follow_up TEXT NOT NULL DEFAULT '{}'"},
+        {"sent_back", "sent_back INTEGER NOT NULL DEFAULT 0"},
     };
     for (const auto &column : added) {
         if (columns.contains(QLatin1String(column.name)))
@@ -271,7 +273,7 @@ QList<PendingBills::Entry> PendingBills::select(const QString &where, const QVar
     QSqlQuery query(QSqlDatabase::database(m_connection));
     query.prepare(QStringLiteral("SELECT seq, client_key, kind, state, settled_at, kept_at, message, bill_json,"
                                  " follow_up FROM pending_bill WHERE ")
-                  + where + QStringLiteral(" ORDER BY seq"));
+                  + where + QStringLiteral(" ORDER BY sent_back DESC, seq"));
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!execOrLog(query))

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QList>
 #include <QString>
+#include <QSqlDatabase>
 #include <functional>
 
 // The counter's ledger of settled documents the back office has not booked yet: sales now;
@@ -22,7 +23,8 @@
 //            only from the checkout, never by a sending round, until the cashier keeps it
 //            (Waiting) or voids it (Void). An Open bill left by a run that ended without a
 //            decision (a crash) was settled and paid: the next run keeps it.
-//   Waiting  kept for sending: posted by the sending rounds, oldest first; a round stops
+//   Waiting  kept for sending: posted by the sending rounds, oldest first (what went back to
+//            books that lack it, sendBack(), before all kept meanwhile); a round stops
 //            at the first that does not get through, so later ones never overtake it.
 //   Refused  the back office refused it with a reason: kept in the file with that reason,
 //            never posted again; the rounds go on past it.
@@ -165,12 +167,25 @@ public:
     // ("ClientPrintedId": a return sent back after it names its bill by it). The store's alone. How many; -1 when not
     // written.
     int sendBack(const QString &contactId);
+    // Books that came back from a copy name that restore ("BooksRestoreId"); a till that gave
+    // back what it printed since keeps its id per store (sendBack keeps the one the office named
+    // in the answer booksLackLast() last read on this thread), and names it in its reports
+    // ("ClientRestoreSeen"), so that it is asked to give back once, whatever its last document.
+    QString restoreSeen(const QString &contactId) const;
 
     static QJsonObject outcomeToJson(const Outcome &outcome);
     static Outcome outcomeFromJson(const QJsonObject &object);
 
 private:
     bool migrate();
+    // See restoreSeen(): what the office named, kept for the sendBack() after booksLackLast().
+    static QString &namedRestore();
+    void addRestoreSeen(const QString &contactId, QJsonObject *report) const;
+    // The device the store's last acknowledged document was booked at ("ClientDeviceId"): books
+    // that came back without the till (set up after the copy) give it back.
+    void addBookedDevice(const QString &contactId, QJsonObject *report) const;
+    static bool keepRestoreSeen(QSqlDatabase &db, const QString &contactId, const QString &restoreId);
+
     bool createAcknowledged();
     QList<Entry> select(const QString &where, const QVariantList &values) const;
 

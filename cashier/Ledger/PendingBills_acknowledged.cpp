@@ -72,6 +72,10 @@ QString stamp(const QDateTime &time)
 bool PendingBills::createAcknowledged()
 {
     QSqlQuery query(QSqlDatabase::database(m_connection));
+    // The restore of the office's books each store's office last named, whose documents went back.
+    if (!query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS restore_seen (contact_id TEXT PRIMARY KEY,"
+                                   " restore_id TEXT NOT NULL)")))
+        return false;
     return query.exec(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS acknowledged ("
         " seq INTEGER PRIMARY KEY AUTOINCREMENT, client_key TEXT NOT NULL UNIQUE, kind TEXT NOT NULL,"
@@ -156,8 +160,10 @@ QJsonObject PendingBills::lastKeyReport(const QString &contactId) const
     const QList<Acknowledged> all = acknowledged(contactId);
     if (all.isEmpty())
         return QJsonObject();
-    return QJsonObject{{QStringLiteral("ClientLastKey"),
+    QJsonObject report{{QStringLiteral("ClientLastKey"),
                         QJsonObject{{QStringLiteral("Kind"), all.last().kind}, {QStringLiteral("Key"), all.last().key}}}};
+    addRestoreSeen(contactId, &report);
+    return report;
 }
 
 QJsonObject PendingBills::restoreReport(const QString &contactId) const
@@ -185,13 +191,18 @@ QJsonObject PendingBills::restoreReport(const QString &contactId) const
         numbers.append(number);
     if (!numbers.isEmpty())
         report.insert(QStringLiteral("ClientPrintedNos"), numbers);
+    addRestoreSeen(contactId, &report);
+    addBookedDevice(contactId, &report);
     return report;
 }
 
 bool PendingBills::booksLackLast(const QJsonObject &data)
 {
     const QJsonValue held = data.value(QStringLiteral("ClientLastKeyHeld"));
-    return held.isBool() && !held.toBool();
+    const bool lack = held.isBool() && !held.toBool();
+    if (lack)
+        namedRestore() = data.value(QStringLiteral("BooksRestoreId")).toString();
+    return lack;
 }
 
 int PendingBills::sendBack(const QString &contactId)
@@ -213,8 +224,10 @@ int PendingBills::sendBack(const QString &contactId)
                 document.insert(QStringLiteral("ClientPrintedId"), id);
         }
         QSqlQuery query(db);
+        // Sent before every document kept meanwhile: a kept one never takes the number a
+        // sent-back one was printed under (see PendingBills::select).
         query.prepare(QStringLiteral("INSERT OR IGNORE INTO pending_bill(client_key, contact_id, bill_json, kept_at,"
-                                     " kind, state, settled_at, follow_up) VALUES (?, ?, ?, ?, ?, 'waiting', ?, ?)"));
+                                     " kind, state, settled_at, follow_up, sent_back) VALUES (?, ?, ?, ?, ?, 'waiting', ?, ?, 1)"));
         query.addBindValue(a.key);
         query.addBindValue(document.value(QStringLiteral("ContactId")).toString());
         query.addBindValue(compact(document));
@@ -230,7 +243,7 @@ int PendingBills::sendBack(const QString &contactId)
     QSqlQuery clear(db);
     clear.prepare(QStringLiteral("DELETE FROM acknowledged WHERE contact_id = ?"));
     clear.addBindValue(contactId);
-    if (!clear.exec() || !db.commit()) {
+    if (!clear.exec() || !keepRestoreSeen(db, contactId, namedRestore()) || !db.commit()) {
         qCritical() << Q_FUNC_INFO << clear.lastError().text() << db.lastError().text();
         db.rollback();
         return -1;

@@ -2,6 +2,8 @@
 
 #include "LoginForm.h"
 
+#include "TillKey.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,7 +28,11 @@ bool backUp(const QString &databasePath, const QString &backup)
     const QString folder = QFileInfo(backup).absolutePath();
     if (!QDir(folder).exists() && !QDir().mkdir(folder))
         return false;
-    return QFile::copy(databasePath, backup) && QFileInfo(backup).size() == QFileInfo(databasePath).size();
+    if (!QFile::copy(databasePath, backup))
+        return false;
+    // What was sold and to whom is the till user's alone, in the copy too.
+    TillKey::ownerOnly(backup);
+    return QFileInfo(backup).size() == QFileInfo(databasePath).size();
 }
 
 bool markForDeletion(SysDataDBHelper &db, const QString &contactId, const QString &databasePath)

@@ -2,6 +2,7 @@
 
 #include "SqlConnection.h"
 #include "ThreadOrder.h"
+#include "TillKey.h"
 
 #include "APPConstants.h"
 #include "AppProperty.h"
@@ -267,6 +268,8 @@ bool LogicDataDBHelper::writeSnapshot(const QString &path, const QJsonObject &sn
     const Hold hold;
     bool ok = false;
     {
+        // The store's data is the till user's alone from the file's first byte.
+        TillKey::ownerOnly(path, true);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));

@@ -1,5 +1,7 @@
 #include "SysInitTask.h"
 
+#include "TillKey.h"
+
 #include "LogicDataDBHelper.h"
 
 #include <QDebug>
@@ -26,6 +28,8 @@ void SysInitTask::initEmptyDB()
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QString name = QStringLiteral("account-set-init-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const LogicDataDBHelper::Hold hold;
+    // The store's data is the till user's alone from the file's first byte.
+    TillKey::ownerOnly(path, true);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
