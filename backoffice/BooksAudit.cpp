@@ -1,6 +1,7 @@
 #include "BooksAudit.h"
 
 #include "BoReader.h"
+#include "BoSchema.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -556,6 +557,16 @@ QString bookingColumns(bo::Reader &db, const char *table, const char *alias, boo
     return has ? QStringLiteral("%1book_seq, %1booked_at").arg(prefix) : QStringLiteral("NULL AS book_seq, NULL AS booked_at");
 }
 
+// The rows of a statement over those tables; where it does not read, the fault names them.
+QList<bo::Record> readOf(bo::Reader &db, const char *tables, const QString &sql)
+{
+    try {
+        return db.rows(sql);
+    } catch (const bo::DbFault &fault) {
+        throw bo::DbFault{QStringLiteral("%1 do not read: %2").arg(QLatin1String(tables), fault.what)};
+    }
+}
+
 Books::Books(const QString &officeDb)
 {
     // The books read as an accountant reads them: nothing written, every statement at one
@@ -563,17 +574,32 @@ Books::Books(const QString &officeDb)
     bo::Reader db(officeDb);
     db.oneMoment();
     int keeping = 0;
+    QStringList without;
     static const char *const Booked[] = {"sale_bill", "sale_return", "client_receive", "shift_handover"};
     for (const char *table : Booked) {
         bool has = false;
         bookingColumns(db, table, nullptr, &has);
         keeping += has ? 1 : 0;
+        if (!has)
+            without << QLatin1String(table);
     }
-    if (keeping != 0 && keeping != int(std::size(Booked)))
-        throw bo::DbFault{QStringLiteral("the booking order (book_seq, booked_at) is kept in %1 of the tables of documents,"
-                                         " not in all of them")
-                              .arg(keeping)};
-    for (const bo::Record &row : db.rows(QStringLiteral(
+    if (keeping != 0 && !without.isEmpty())
+        throw bo::DbFault{QStringLiteral("%1 keep no booking order (book_seq, booked_at) where the other tables of"
+                                         " documents do")
+                              .arg(without.join(QStringLiteral(", ")))};
+    // Books of this release's form (the office brings every table to it as it opens them) keep
+    // the booking order and the refusals: without them the audit would read older books' rules.
+    int version = 0;
+    if (!db.columnsOf(QStringLiteral("meta")).isEmpty())
+        for (const bo::Record &row : readOf(db, "meta", QStringLiteral("SELECT value FROM meta WHERE key = 'schema_version'")))
+            version = row.value("value").toInt();
+    if (version >= bo::SchemaVersion) {
+        if (keeping == 0)
+            throw bo::DbFault{QStringLiteral("the tables of documents keep no booking order (book_seq, booked_at)")};
+        if (db.columnsOf(QStringLiteral("refused_document")).isEmpty())
+            throw bo::DbFault{QStringLiteral("table refused_document is not in the books")};
+    }
+    for (const bo::Record &row : readOf(db, "sale_bill, sale_bill_cents", QStringLiteral(
              "SELECT b.sale_id, b.sale_no, b.client_id, b.bill_json, b.contact_id, b.shift_id, b.create_date,"
              " b.write_back, b.fa_rece_amt, c.cash, c.bank, c.pre, c.alipay, c.wechat, c.fa_rece, b.rowid AS row_no,"
              " b.user_id, b.device_id, %1, b.sale_amt, b.sob_id"
@@ -582,7 +608,7 @@ Books::Books(const QString &officeDb)
         billAt.insert(row.value("sale_id").toString(), bills.size());
         bills << soldBill(row);
     }
-    for (const bo::Record &row : db.rows(QStringLiteral("SELECT sale_id, line_no, line_id, sale_count, no_return_count,"
+    for (const bo::Record &row : readOf(db, "sale_line", QStringLiteral("SELECT sale_id, line_no, line_id, sale_count, no_return_count,"
                                                           " line_json, product_id, unit_id, bar_code FROM sale_line"))) {
         const auto bill = billAt.constFind(row.value("sale_id").toString());
         if (bill == billAt.constEnd())
@@ -619,12 +645,12 @@ Books::Books(const QString &officeDb)
                                                " create_date, contact_id, return_amt, rowid AS row_no, user_id, device_id, %1, sob_id"
                                                " FROM sale_return ORDER BY %2")
                                     .arg(returnBooking, returnOrder);
-    for (const bo::Record &row : db.rows(returnQuery))
+    for (const bo::Record &row : readOf(db, "sale_return", returnQuery))
         returns << returnOf(row);
     QHash<QString, int> returnAt;
     for (int i = 0; i < returns.size(); ++i)
         returnAt.insert(returns.at(i).returnId, i);
-    for (const bo::Record &row : db.rows(QStringLiteral("SELECT return_id, sale_line_id, line_json, return_count,"
+    for (const bo::Record &row : readOf(db, "return_line", QStringLiteral("SELECT return_id, sale_line_id, line_json, return_count,"
                                                           " product_id, unit_id FROM return_line ORDER BY rowid"))) {
         const QJsonObject line = parsed(row.value("line_json"));
         const auto r = returnAt.constFind(row.value("return_id").toString());
@@ -658,7 +684,7 @@ Books::Books(const QString &officeDb)
             ++l.returnLines;
         }
     }
-    for (const bo::Record &row : db.rows(QStringLiteral("SELECT receive_no, client_id, contact_id, shift_id, create_date,"
+    for (const bo::Record &row : readOf(db, "client_receive", QStringLiteral("SELECT receive_no, client_id, contact_id, shift_id, create_date,"
                                                           " amt_cur_receive, fav_amt, top_up_type, receive_json, rowid AS row_no, receive_id,"
                                                           " create_user_id, device_id, %1, arrears, remain_pre_amt,"
                                                           " arrears_remain_pre_amt, sob_id"
@@ -684,7 +710,7 @@ Books::Books(const QString &officeDb)
         t.row = row;
         topUps << t;
     }
-    for (const bo::Record &row : db.rows(QStringLiteral("SELECT client_id, client_code, client_name, pre_amt, rece_amt,"
+    for (const bo::Record &row : readOf(db, "client", QStringLiteral("SELECT client_id, client_code, client_name, pre_amt, rece_amt,"
                                                           " total_points, create_date, contact_id FROM client ORDER BY client_code"))) {
         Member m;
         m.id = row.value("client_id").toString();
@@ -698,7 +724,7 @@ Books::Books(const QString &officeDb)
         m.createDate = dateOf(row.value("create_date"));
         members << m;
     }
-    for (const bo::Record &row : db.rows(QStringLiteral(
+    for (const bo::Record &row : readOf(db, "shift_handover, user_shift", QStringLiteral(
              "SELECT h.shift_id, h.handed_at, h.total_cash_amt, h.recharge_amt, h.figures_json, s.start_date, %1,"
              " s.end_date AS period_end, s.total_cash_amt AS period_cash, s.recharge_amt AS period_recharge"
              " FROM shift_handover h LEFT JOIN user_shift s ON s.shift_id = h.shift_id ORDER BY h.handed_at, h.rowid")
@@ -721,28 +747,28 @@ Books::Books(const QString &officeDb)
     }
     // A till keeps stored value apart when it refunds only in a single store that keeps
     // members' stored value ("IsMemberStore"), not in the chain edition.
-    for (const bo::Record &row : db.rows(QStringLiteral(
+    for (const bo::Record &row : readOf(db, "store, sys_config", QStringLiteral(
              "SELECT s.contact_id AS contact_id FROM store s WHERE s.is_many_stores = '1' OR NOT EXISTS (SELECT 1 FROM sys_config c"
              " WHERE c.contact_id = s.contact_id AND c.code = 'IsMemberStore' AND c.value = '1')")))
         pooling.insert(row.value("contact_id").toString());
-    for (const bo::Record &row : db.rows(QStringLiteral("SELECT contact_id, client_key, sale_id FROM sale_client_key")))
+    for (const bo::Record &row : readOf(db, "sale_client_key", QStringLiteral("SELECT contact_id, client_key, sale_id FROM sale_client_key")))
         keyedSale.insert(row.value("contact_id").toString() + QLatin1Char('/') + row.value("client_key").toString(), row.value("sale_id").toString());
     for (const bo::Record &row :
-         db.rows(QStringLiteral("SELECT contact_id, value FROM sys_config WHERE code = 'PointRule'")))
+         readOf(db, "sys_config", QStringLiteral("SELECT contact_id, value FROM sys_config WHERE code = 'PointRule'")))
         pointRule.insert(row.value("contact_id").toString(), row.value("value").toString().toDouble());
-    for (const bo::Record &row : db.rows(QStringLiteral("SELECT sob_id, contact_id FROM account_set")))
+    for (const bo::Record &row : readOf(db, "account_set", QStringLiteral("SELECT sob_id, contact_id FROM account_set")))
         accountSets.insert(row.value("sob_id").toString(), row.value("contact_id").toString());
-    for (const bo::Record &row : db.rows(QStringLiteral("SELECT device_id, contact_id FROM device")))
+    for (const bo::Record &row : readOf(db, "device", QStringLiteral("SELECT device_id, contact_id FROM device")))
         deviceStores.insert(row.value("device_id").toString(), row.value("contact_id").toString());
-    for (const bo::Record &row : db.rows(QStringLiteral("SELECT user_id, contact_id FROM app_user")))
+    for (const bo::Record &row : readOf(db, "app_user", QStringLiteral("SELECT user_id, contact_id FROM app_user")))
         userStores.insert(row.value("user_id").toString(), row.value("contact_id").toString());
     for (const bo::Record &row :
-         db.rows(QStringLiteral("SELECT shift_id, contact_id, start_date, end_date, user_id, device_id FROM user_shift")))
+         readOf(db, "user_shift", QStringLiteral("SELECT shift_id, contact_id, start_date, end_date, user_id, device_id FROM user_shift")))
         periods.insert(row.value("shift_id").toString(),
                        Period{row.value("contact_id").toString(), dateOf(row.value("start_date")), dateOf(row.value("end_date")), row.value("user_id").toString(),
                               row.value("device_id").toString()});
     if (!db.columnsOf(QStringLiteral("refused_document")).isEmpty())
-        for (const bo::Record &row : db.rows(QStringLiteral("SELECT kind, contact_id, client_key, cause, client_id,"
+        for (const bo::Record &row : readOf(db, "refused_document", QStringLiteral("SELECT kind, contact_id, client_key, cause, client_id,"
                                                               " book_seq, document_json FROM refused_document"))) {
             const QJsonObject document = parsed(row.value("document_json"));
             Refused r{row.value("kind").toString(), row.value("contact_id").toString(), row.value("client_key").toString(), row.value("cause").toString(),

@@ -647,6 +647,7 @@ private slots:
     void keptRefusedAsTheyLanded_data();
     void keptRefusedAsTheyLanded();
     void demoDataOnTheFirstStart();
+    void closingAuditThatCannotReadFails();
 };
 
 // A day that adds up: cash with its change already off, a split of cash and card, a member
@@ -1850,6 +1851,33 @@ void TestBooksAudit::demoDataOnTheFirstStart()
                  .toInt(),
              0);
     QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM sale_return")).toInt(), 4);
+}
+
+// A test's closing audit on books it cannot read (a column gone from under it, openings it could
+// not take): one line, "not done", which no test expecting none lets pass; nothing else.
+void TestBooksAudit::closingAuditThatCannotReadFails()
+{
+    Books books;
+    books.sale("XS1", "", {7.5, 0, 0, 0, 7.5});
+    QCOMPARE(books.faults(), QStringList());
+    {
+        bo::Connection schema(QStringLiteral("books-spoil-") + QUuid::createUuid().toString(), books.db);
+        try {
+            schema.run(QStringLiteral("ALTER TABLE sale_line RENAME COLUMN line_json TO line_text"));
+        } catch (const bo::DbFault &fault) {
+            QFAIL(qPrintable(fault.what));
+        }
+    }
+    QStringList said = books.faults();
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().startsWith(QLatin1String("the books audit: not done: sale_line do not read")), qPrintable(said.first()));
+    QCOMPARE(BooksAudit::findings(books.db, books.ledger, books.openings).value(0).kind, QString::fromLatin1(BooksAudit::NotDone));
+    // Openings taken from books that did not read: whatever the books hold now, not done.
+    BooksAudit::Openings unread = BooksAudit::openingsNow(books.db);
+    QVERIFY(!unread.unread.isEmpty());
+    BooksAudit::Openings missing = BooksAudit::openingsOfSeed(QStringLiteral("/no/such/seed.json"));
+    QVERIFY(!missing.unread.isEmpty());
+    QVERIFY(BooksAudit::audit(books.db, books.ledger, missing).value(0).startsWith(QLatin1String("the books audit: not done: the openings")));
 }
 
 QTEST_MAIN(TestBooksAudit)
