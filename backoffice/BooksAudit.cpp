@@ -2,6 +2,7 @@
 
 #include "BoReader.h"
 #include "BoSchema.h"
+#include "DocumentRules.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -265,6 +266,9 @@ struct Return
     // bill (first, as that part was never money), whatever it then cleared.
     qint64 owedBack = 0;
     qint64 points = 0;      // what it took back from its member
+    qint64 counted = 0;     // what the return window counted for its lines ("TotalPoints")
+    bool pointsWritten = false;   // the office wrote what it took back ("PointsTakenBack")
+    qint64 heldAtCounter = -1;    // her points as the counter read them, which capped its count ("PointsHeld")
     double rate = 100;      // the return window's whole-bill discount
     qint64 favAmt = 0;
     qint64 lineAmounts = 0;    // what its lines give back, after the window's discount
@@ -499,7 +503,11 @@ Return returnOf(const bo::Record &row)
     r.phone = centsOf(document, "AlipayAmt") + centsOf(document, "WeChatAmt");
     r.due = centsOf(document, "FAReceAmt");
     r.fraction = centsOf(document, "FractionAmt");
-    r.points = r.clientId.isEmpty() ? 0 : pointsOf(document);
+    r.counted = r.clientId.isEmpty() ? 0 : pointsOf(document);
+    r.pointsWritten = !r.clientId.isEmpty() && document.contains(QLatin1String(DocumentRules::PointsTakenBackKey));
+    r.points = r.pointsWritten ? qRound64(numberOf(document, DocumentRules::PointsTakenBackKey)) : r.counted;
+    if (document.contains(QLatin1String(DocumentRules::PointsHeldKey)))
+        r.heldAtCounter = qRound64(numberOf(document, DocumentRules::PointsHeldKey));
     r.voided = centsOf(document, "WriteBack") == 100;
     const qint64 shortBy = r.due - centsOf(document, "ReceAmt");
     r.credited = !r.clientId.isEmpty() && shortBy > 0 ? shortBy : 0;
@@ -1004,7 +1012,21 @@ void settleByBooking(Books &books, const Openings &openings)
             Return &r = books.returns[m.at];
             if (r.clientId.isEmpty())
                 continue;
-            movePoints(r.clientId, -r.points, QStringLiteral("return ") + r.returnNo, openings.others.contains(r.returnId));
+            const bool opening = openings.others.contains(r.returnId);
+            // What it took back, where the office wrote it: the window's count, no more than she
+            // held as her points stood when it was booked.
+            const qint64 held = points.value(r.clientId);
+            if (r.pointsWritten && r.seq >= 0 && !opening
+                && r.points != DocumentRules::pointsTakenBack(r.counted, held))
+                books.pointFaults << QStringLiteral("return %1: took back %2 points of member %3, who held %4, where its lines"
+                                                    " take back %5: %6")
+                                         .arg(r.returnNo)
+                                         .arg(r.points)
+                                         .arg(memberCode(books, r.clientId))
+                                         .arg(held)
+                                         .arg(r.counted)
+                                         .arg(DocumentRules::pointsTakenBack(r.counted, held));
+            movePoints(r.clientId, -r.points, QStringLiteral("return ") + r.returnNo, opening);
             const qint64 onAccount = r.voided ? 0 : r.stored + r.credited;
             if (r.seq >= 0)
                 r.cleared = qMax<qint64>(0, qMin(onAccount, -balance.value(r.clientId)));
@@ -1575,6 +1597,13 @@ QHash<QString, qint64> pointsOfParts(const Books &books)
     return out;
 }
 
+// The return window counted what its lines take back, capped by the points she held as the
+// counter read them, where it read them.
+bool countedAsDue(const Return &r, qint64 due)
+{
+    return r.counted == due || (r.heldAtCounter >= 0 && r.counted == DocumentRules::pointsTakenBack(due, r.heldAtCounter));
+}
+
 QStringList returnAmounts(const Books &books)
 {
     const QHash<QString, qint64> partPoints = pointsOfParts(books);
@@ -1612,19 +1641,19 @@ QStringList returnAmounts(const Books &books)
                                     || (b && (b->amountOff || b->rate < 100 - 1e-9));
             const qint64 points = returnPointsDue(r);
             const qint64 most = r.pointRule > 0 ? qint64(std::floor(r.pointBase / r.pointRule + 1e-7)) : 0;
-            if (discounted ? (r.points < 0 || r.points > most) : r.points != points)
+            if (discounted ? (r.counted < 0 || r.counted > most) : !countedAsDue(r, points))
                 faults << QStringLiteral("%1: took back %2 points, but its lines take back %3%4 (%5 of them earn points at"
                                          " a rule of %6)")
                               .arg(head)
-                              .arg(r.points)
+                              .arg(r.counted)
                               .arg(discounted ? QStringLiteral("at most ") : QString())
                               .arg(discounted ? most : points)
                               .arg(r.pointBase, 0, 'f', 2)
                               .arg(r.pointRule);
-        } else if (partPoints.contains(r.returnId) && r.points != partPoints.value(r.returnId)) {
+        } else if (partPoints.contains(r.returnId) && !countedAsDue(r, partPoints.value(r.returnId))) {
             faults << QStringLiteral("%1: took back %2 points, but its part of bill %3 takes back %4")
                           .arg(head)
-                          .arg(r.points)
+                          .arg(r.counted)
                           .arg(books.billOf(r)->saleNo)
                           .arg(partPoints.value(r.returnId));
         }
@@ -1690,6 +1719,7 @@ QStringList billReturns(const Books &books)
         bool memberOnAll = true;
         bool lowered = false;
         qint64 pointsTaken = 0;
+        qint64 pointsCounted = 0;   // as the return window counted them, before what she had spent
         for (const Return *r : taken) {
             numbers << r->returnNo;
             given += r->given();
@@ -1706,6 +1736,7 @@ QStringList billReturns(const Books &books)
             memberOnAll = memberOnAll && !b.clientId.isEmpty() && r->clientId == b.clientId;
             lowered = lowered || books.ownDiscount(*r) || r->pricedDown;
             pointsTaken += r->points;
+            pointsCounted += r->counted;
         }
         const QString head = QStringLiteral("bill %1 (returns %2)").arg(b.saleNo, numbers.join(QStringLiteral(", ")));
         // The whole is bounded by what was due: the part a member was let owe comes back
@@ -1779,10 +1810,10 @@ QStringList billReturns(const Books &books)
             continue;
         if (pointsTaken > b.points)
             faults << QStringLiteral("%1: took back %2 of the %3 points it gave").arg(head).arg(pointsTaken).arg(b.points);
-        else if (pointsTaken < b.points && memberOnAll && given == b.due && b.wholeReturned())
+        else if (pointsCounted < b.points && memberOnAll && given == b.due && b.wholeReturned())
             faults << QStringLiteral("%1: came back whole but took back %2 of the %3 points it gave")
                           .arg(head)
-                          .arg(pointsTaken)
+                          .arg(pointsCounted)
                           .arg(b.points);
     }
     return faults;
