@@ -1219,17 +1219,18 @@ void TestBooksAudit::plantedIntoADay_data()
     }) << QStringList{"bill {S6} line 1: no line row holds it"};
     // Points.
     QTest::newRow("a return taking back a point more than its lines") << Plant([](Books &b, const Day &day) {
-        b.setJson("sale_return", "return_id", "return_json", {day.id("R2")}, {{"TotalPoints", 2}});
+        b.setJson("sale_return", "return_id", "return_json", {day.id("R2")}, {{"TotalPoints", 2}, {"PointsTakenBack", 2}});
         b.movePoints(Member, -1);
     }) << QStringList{"return {R2}: took back 2 points, but its part of bill {S2} takes back 1"};
     QTest::newRow("a return taking back a point less than its lines") << Plant([](Books &b, const Day &day) {
-        b.setJson("sale_return", "return_id", "return_json", {day.id("R2")}, {{"TotalPoints", 0}});
+        b.setJson("sale_return", "return_id", "return_json", {day.id("R2")}, {{"TotalPoints", 0}, {"PointsTakenBack", 0}});
         b.movePoints(Member, 1);
     }) << QStringList{"return {R2}: took back 0 points, but its part of bill {S2} takes back 1"};
     QTest::newRow("a return giving points (-10)") << Plant([](Books &b, const Day &day) {
-        b.setJson("sale_return", "return_id", "return_json", {day.id("R2")}, {{"TotalPoints", -10}});
+        b.setJson("sale_return", "return_id", "return_json", {day.id("R2")}, {{"TotalPoints", -10}, {"PointsTakenBack", -10}});
         b.movePoints(Member, 11);
-    }) << QStringList{"return {R2}: took back -10 points, but its part of bill {S2} takes back 1"};
+    }) << QStringList{"return {R2}: took back -10 points, but its part of bill {S2} takes back 1",
+                      "return {R2}: took back -10 points of member 8800001, who held 1283, where its lines take back -10: 0"};
     QTest::newRow("a member's free return taking back 100 points for 84.80") << Plant([](Books &b, const Day &day) {
         b.run(QStringLiteral("UPDATE sale_return SET client_id = ? WHERE return_id = ?"), {Member, day.id("R5")});
         b.setJson("sale_return", "return_id", "return_json", {day.id("R5")}, {{"ClientId", Member}, {"TotalPoints", 100}});
