@@ -1,9 +1,11 @@
 #include "BooksAudit.h"
 
+#include "BoBooking.h"
 #include "BoReader.h"
 #include "BoSchema.h"
 #include "DocumentRules.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -366,6 +368,9 @@ struct Books
     QStringList topUpFaults, pointFaults;
     QHash<QString, QString> accountSets;   // each account set's store
     QHash<QString, QString> deviceStores, userStores;   // each till's and each cashier's store
+    QHash<QString, QString> retiredAt;   // each retired till's retirement
+    QHash<QString, qint64> lastNumbers;  // each store's running number by kind and day ("store/kind/day")
+    bool countersKept = false;           // the books keep the running numbers
     QList<ReturnLine> returnLines;
     QHash<QString, QPair<int, int>> lineAt;   // a sold line's row id: its bill and line
     // The books keep the office's booking order: each member's documents are read in it.
@@ -766,8 +771,21 @@ Books::Books(const QString &officeDb)
         pointRule.insert(row.value("contact_id").toString(), row.value("value").toString().toDouble());
     for (const bo::Record &row : readOf(db, "account_set", QStringLiteral("SELECT sob_id, contact_id FROM account_set")))
         accountSets.insert(row.value("sob_id").toString(), row.value("contact_id").toString());
-    for (const bo::Record &row : readOf(db, "device", QStringLiteral("SELECT device_id, contact_id FROM device")))
+    const bool retiring = db.columnsOf(QStringLiteral("device")).contains(QStringLiteral("retired_at"));
+    for (const bo::Record &row :
+         readOf(db, "device",
+                QStringLiteral("SELECT device_id, contact_id, %1 FROM device")
+                    .arg(retiring ? QStringLiteral("retired_at") : QStringLiteral("NULL AS retired_at")))) {
         deviceStores.insert(row.value("device_id").toString(), row.value("contact_id").toString());
+        if (!row.value("retired_at").toString().isEmpty())
+            retiredAt.insert(row.value("device_id").toString(), dateOf(row.value("retired_at")));
+    }
+    countersKept = !db.columnsOf(QStringLiteral("bill_counter")).isEmpty();
+    if (countersKept)
+        for (const bo::Record &row :
+             readOf(db, "bill_counter", QStringLiteral("SELECT contact_id, kind, day, last_no FROM bill_counter")))
+            lastNumbers.insert(row.text("contact_id") + QLatin1Char('/') + row.text("kind") + QLatin1Char('/') + row.text("day"),
+                               row.value("last_no").toLongLong());
     for (const bo::Record &row : readOf(db, "app_user", QStringLiteral("SELECT user_id, contact_id FROM app_user")))
         userStores.insert(row.value("user_id").toString(), row.value("contact_id").toString());
     for (const bo::Record &row :
@@ -790,6 +808,15 @@ Books::Books(const QString &officeDb)
 }
 
 QString memberCode(const Books &books, const QString &clientId);
+
+// A handover as its findings name it: when, and the till and store of its period.
+QString handoverNamed(const Books &books, const Handover &h)
+{
+    const auto period = books.periods.constFind(h.shiftId);
+    if (period == books.periods.constEnd())
+        return h.handedAt;
+    return QStringLiteral("%1 of till %2 in store %3").arg(h.handedAt, period->deviceId, period->contactId);
+}
 
 // What each return put onto its member's account (the stored-value tender and the short
 // part) cleared what she owed as her account stood when it was booked, never more, whichever
@@ -1240,7 +1267,7 @@ QStringList keptTwice(const Books &books)
     // paid twice.
     static const char *const TopUpKeys[4] = {"PreCashAmt", "PreBankAmt", "PreAlipayAmt", "PreWeChatAmt"};
     for (const Handover &h : books.handed) {
-        const QString head = QStringLiteral("handover at ") + h.handedAt;
+        const QString head = QStringLiteral("handover at ") + handoverNamed(books, h);
         if (!h.periodEnd.isEmpty() && h.periodEnd != h.handedAt)
             faults << QStringLiteral("%1: its period ended at %2").arg(head, h.periodEnd);
         if (h.handedCash >= 0 && h.periodCash >= 0 && h.handedCash != h.periodCash)
@@ -1322,13 +1349,14 @@ QStringList documents(const Books &books)
     QStringList faults;
     // Each number and each counter key once in its store.
     const auto once = [&faults](const QString &kind, const QList<QStringList> &booked) {
-        QHash<QString, QStringList> byNumber, byKey;
+        QHash<QString, QStringList> byNumber, byKey, entries;
         QStringList numbers, keys;
-        for (const QStringList &d : booked) {   // store, number, key
+        for (const QStringList &d : booked) {   // store, number, key, entry
             const QString number = d.at(0) + QLatin1Char('/') + d.at(1);
             if (!byNumber.contains(number))
                 numbers << number;
             byNumber[number] << d.at(1);
+            entries[number] << d.at(3);
             if (d.at(2).isEmpty())
                 continue;
             const QString key = d.at(0) + QLatin1Char('/') + d.at(2);
@@ -1338,9 +1366,10 @@ QStringList documents(const Books &books)
         }
         for (const QString &number : numbers)
             if (byNumber.value(number).size() > 1)
-                faults << QStringLiteral("%1 %2 is booked %3 times")
+                faults << QStringLiteral("%1 %2 is booked %3 times (%4)")
                               .arg(kind, byNumber.value(number).first())
-                              .arg(byNumber.value(number).size());
+                              .arg(byNumber.value(number).size())
+                              .arg(entries.value(number).join(QStringLiteral("; ")));
         for (const QString &key : keys) {
             QStringList named = byKey.value(key);
             named.removeDuplicates();
@@ -1350,12 +1379,13 @@ QStringList documents(const Books &books)
         }
     };
     QList<QStringList> sales, refunds, receipts;
+    // Each entry by its id.
     for (const Bill &b : books.bills)
-        sales << QStringList{b.contactId, b.saleNo, b.key};
+        sales << QStringList{b.contactId, b.saleNo, b.key, QStringLiteral("id ") + b.saleId};
     for (const Return &r : books.returns)
-        refunds << QStringList{r.contactId, r.returnNo, r.key};
+        refunds << QStringList{r.contactId, r.returnNo, r.key, QStringLiteral("id ") + r.returnId};
     for (const TopUp &t : books.topUps)
-        receipts << QStringList{t.contactId, t.receiveNo, t.key};
+        receipts << QStringList{t.contactId, t.receiveNo, t.key, QStringLiteral("id ") + t.receiveId};
     once(QStringLiteral("sale"), sales);
     once(QStringLiteral("return"), refunds);
     once(QStringLiteral("top-up"), receipts);
@@ -1393,6 +1423,58 @@ QStringList documents(const Books &books)
             agree(head, QStringLiteral("FavAmt"), centsOf(t.document, "FavAmt"), t.gift, QStringLiteral("row (fav_amt)"));
     }
     return faults + keptTwice(books);
+}
+
+// What the office could have written of a document: a key it refused is no key it booked; a
+// till retired settles nothing after; a document is not settled later than it was booked, by
+// more than a till's clock may be ahead of the office's; its number is of its store's own
+// running numbers, never past where the store's counter of its kind and day stands.
+QStringList couldHaveWritten(const Books &books)
+{
+    QStringList faults;
+    struct Doc { QString kind, no, contactId, key, createDate, bookedAt, deviceId; };
+    QList<Doc> docs;
+    for (const Bill &b : books.bills)
+        docs << Doc{QStringLiteral("sale"), b.saleNo, b.contactId, b.key, b.createDate, b.bookedAt, b.deviceId};
+    for (const Return &r : books.returns)
+        docs << Doc{QStringLiteral("return"), r.returnNo, r.contactId, r.key, r.createDate, r.bookedAt, r.deviceId};
+    for (const TopUp &t : books.topUps)
+        docs << Doc{QStringLiteral("receive"), t.receiveNo, t.contactId, t.key, t.createDate, t.bookedAt, t.deviceId};
+    const auto shown = [](const QString &kind) { return kind == QLatin1String("receive") ? QStringLiteral("top-up") : kind; };
+    QHash<QString, QString> refusedUnder;   // store/kind/key: the cause
+    for (const Books::Refused &r : books.refused)
+        refusedUnder.insert(r.contactId + QLatin1Char('/') + r.kind + QLatin1Char('/') + r.key, r.cause);
+    for (const Doc &d : docs) {
+        const QString head = QStringLiteral("%1 %2 (store %3, till %4)").arg(shown(d.kind), d.no, d.contactId, d.deviceId);
+        if (!d.key.isEmpty()) {
+            const auto refused = refusedUnder.constFind(d.contactId + QLatin1Char('/') + d.kind + QLatin1Char('/') + d.key);
+            if (refused != refusedUnder.constEnd())
+                faults << QStringLiteral("%1: booked under key %2, under which the office also refused a document (%3)")
+                              .arg(head, d.key, *refused);
+        }
+        const QString retired = books.retiredAt.value(d.deviceId);
+        if (!retired.isEmpty() && d.createDate > retired.left(19))
+            faults << QStringLiteral("%1: settled after its till was retired at %2").arg(head, retired.left(19));
+        const QDateTime settled = QDateTime::fromString(d.createDate.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const QDateTime booked = QDateTime::fromString(d.bookedAt.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (settled.isValid() && booked.isValid() && settled > booked.addSecs(bo::SettleSkewSeconds))
+            faults << QStringLiteral("%1: settled at %2, after it was booked at %3").arg(head, d.createDate, d.bookedAt.left(19));
+        bo::PrintedNumber number;
+        if (!bo::parsePrintedNumber(d.no, &number))
+            continue;
+        if (number.kind != d.kind) {
+            faults << QStringLiteral("%1: its number is of another kind of document").arg(head);
+            continue;
+        }
+        const auto counter = books.lastNumbers.constFind(d.contactId + QLatin1Char('/') + d.kind + QLatin1Char('/') + number.day);
+        if (books.countersKept && (counter == books.lastNumbers.constEnd() || number.number > *counter))
+            faults << QStringLiteral("%1: number %2 of day %3 is past its store's own running numbers (at %4 that day)")
+                          .arg(head)
+                          .arg(number.number)
+                          .arg(number.day)
+                          .arg(counter == books.lastNumbers.constEnd() ? 0 : *counter);
+    }
+    return faults;
 }
 
 // The store's rounding moves an amount by less than one yuan, whatever its kind.
@@ -2003,7 +2085,7 @@ QStringList handovers(const Books &books)
         const Period &p = periods.value(h.shiftId);
         const QJsonObject &shown = h.figures;
         const QString head = QStringLiteral("handover at %1 (period from %2, %3 sales, %4 returns)")
-                                 .arg(h.handedAt, h.startDate)
+                                 .arg(handoverNamed(books, h), h.startDate)
                                  .arg(p.saleCount)
                                  .arg(p.returnCount);
         const auto check = [&](const QString &figure, qint64 booked, qint64 documents, const QString &how) {
@@ -2202,7 +2284,7 @@ Outcome check(const QString &officeDb, const QString &ledgerDb, const Openings &
             for (const QString &line : lines)
                 found << Finding{QLatin1String(kind), line};
         };
-        add("documents", documents(books));
+        add("documents", documents(books) + couldHaveWritten(books));
         add("periods", documentPeriods(books, openings));
         add("tenders", tenderAccounts(books, openings) + billTenders(books));
         add("bills", billLines(books, openings) + billPoints(books, openings));
