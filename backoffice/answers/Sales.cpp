@@ -350,12 +350,14 @@ Answer ticketUsed(Context &c)
         return Answer::ok(repeated);
     const bool delivery = c.caller && c.caller->deliveryOnly();
     const QString key = c.text("ClientBillKey").trimmed();
-    const QVariant bill =
-        key.isEmpty() ? QVariant()
-                      : c.db.scalar(QStringLiteral("SELECT b.bill_json FROM sale_client_key k JOIN sale_bill b ON b.sale_id = k.sale_id"
-                                                   " WHERE k.contact_id = ? AND k.client_key = ? AND (? = '' OR b.device_id = ?)"),
-                                    {c.store(), key, delivery ? c.caller->deviceId : QString(),
-                                     delivery ? c.caller->deviceId : QString()});
+    // The till the office runs in names no store: its books are all its stores'.
+    const QString named = QStringLiteral("SELECT b.bill_json, b.device_id FROM sale_client_key k JOIN sale_bill b"
+                                         " ON b.sale_id = k.sale_id WHERE k.client_key = ? AND ")
+                          + ofStore("k.contact_id");
+    const Row found = key.isEmpty() ? Row() : c.db.selectOne(named, {key, c.store(), c.store()});
+    const QVariant bill = found.isEmpty() || (delivery && found.value(QStringLiteral("device_id")).toString() != c.caller->deviceId)
+                              ? QVariant()
+                              : found.value(QStringLiteral("bill_json"));
     if (!bill.isValid())
         return Answer::fail(delivery ? QStringLiteral("本机已停用，只能标记已上传销售单所用的优惠券")
                                      : QStringLiteral("优惠券只能随已保存的销售单标记"));
