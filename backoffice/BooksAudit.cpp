@@ -1174,16 +1174,20 @@ QStringList keptTwice(const Books &books)
                       .arg(head, QLatin1String(key), numberText(document.value(QLatin1String(key))), column.toString(),
                            QLatin1String(columnName));
     };
+    // A document's columns, each named beside the key its document keeps it under (a date to
+    // its day).
+    const auto sameColumns = [&same](const QString &head, const QJsonObject &document, const bo::Record &row,
+                                     std::initializer_list<std::pair<const char *, const char *>> pairs) {
+        for (const auto &pair : pairs)
+            same(head, document, pair.first, row.value(pair.second), pair.second,
+                 qstrcmp(pair.second, "create_date") == 0 ? 10 : -1);
+    };
     for (const Bill &b : books.bills) {
         const QString head = QStringLiteral("sale ") + b.saleNo;
-        same(head, b.document, "SaleId", b.row.value("sale_id"), "sale_id");
-        same(head, b.document, "SaleNo", b.row.value("sale_no"), "sale_no");
-        same(head, b.document, "ContactId", b.row.value("contact_id"), "contact_id");
-        same(head, b.document, "CreateDate", b.row.value("create_date"), "create_date", 10);
-        same(head, b.document, "UserId", b.row.value("user_id"), "user_id");
-        same(head, b.document, "DeviceId", b.row.value("device_id"), "device_id");
-        same(head, b.document, "SaleAmt", b.row.value("sale_amt"), "sale_amt");
-        same(head, b.document, "SOBId", b.row.value("sob_id"), "sob_id");
+        sameColumns(head, b.document, b.row,
+                    {{"SaleId", "sale_id"}, {"SaleNo", "sale_no"}, {"ContactId", "contact_id"},
+                     {"CreateDate", "create_date"}, {"UserId", "user_id"}, {"DeviceId", "device_id"},
+                     {"SaleAmt", "sale_amt"}, {"SOBId", "sob_id"}});
         for (const Line &l : b.lines) {
             if (!l.inDocument || l.lineId.isEmpty())
                 continue;
@@ -1208,14 +1212,10 @@ QStringList keptTwice(const Books &books)
     }
     for (const Return &r : books.returns) {
         const QString head = QStringLiteral("return ") + r.returnNo;
-        same(head, r.document, "ReturnId", r.row.value("return_id"), "return_id");
-        same(head, r.document, "ReturnNo", r.row.value("return_no"), "return_no");
-        same(head, r.document, "SaleId", r.row.value("sale_id"), "sale_id");
-        same(head, r.document, "CreateDate", r.row.value("create_date"), "create_date", 10);
-        same(head, r.document, "ContactId", r.row.value("contact_id"), "contact_id");
-        same(head, r.document, "UserId", r.row.value("user_id"), "user_id");
-        same(head, r.document, "DeviceId", r.row.value("device_id"), "device_id");
-        same(head, r.document, "SOBId", r.row.value("sob_id"), "sob_id");
+        sameColumns(head, r.document, r.row,
+                    {{"ReturnId", "return_id"}, {"ReturnNo", "return_no"}, {"SaleId", "sale_id"},
+                     {"CreateDate", "create_date"}, {"ContactId", "contact_id"}, {"UserId", "user_id"},
+                     {"DeviceId", "device_id"}, {"SOBId", "sob_id"}});
     }
     QHash<int, int> linesOf;   // each return's lines so far
     for (const ReturnLine &rl : books.returnLines) {
@@ -1250,17 +1250,11 @@ QStringList keptTwice(const Books &books)
     }
     for (const TopUp &t : books.topUps) {
         const QString head = QStringLiteral("top-up ") + t.receiveNo;
-        same(head, t.document, "ReceiveNo", t.row.value("receive_no"), "receive_no");
-        same(head, t.document, "ContactId", t.row.value("contact_id"), "contact_id");
-        same(head, t.document, "CreateDate", t.row.value("create_date"), "create_date", 10);
-        same(head, t.document, "TopUpType", t.row.value("top_up_type"), "top_up_type");
-        same(head, t.document, "ReceiveId", t.row.value("receive_id"), "receive_id");
-        same(head, t.document, "CreateUserId", t.row.value("create_user_id"), "create_user_id");
-        same(head, t.document, "DeviceId", t.row.value("device_id"), "device_id");
-        same(head, t.document, "Arrears", t.row.value("arrears"), "arrears");
-        same(head, t.document, "RemainPreAmt", t.row.value("remain_pre_amt"), "remain_pre_amt");
-        same(head, t.document, "arrearsRemainPreAmt", t.row.value("arrears_remain_pre_amt"), "arrears_remain_pre_amt");
-        same(head, t.document, "SOBId", t.row.value("sob_id"), "sob_id");
+        sameColumns(head, t.document, t.row,
+                    {{"ReceiveNo", "receive_no"}, {"ContactId", "contact_id"}, {"CreateDate", "create_date"},
+                     {"TopUpType", "top_up_type"}, {"ReceiveId", "receive_id"}, {"CreateUserId", "create_user_id"},
+                     {"DeviceId", "device_id"}, {"Arrears", "arrears"}, {"RemainPreAmt", "remain_pre_amt"},
+                     {"arrearsRemainPreAmt", "arrears_remain_pre_amt"}, {"SOBId", "sob_id"}});
     }
     // A handover is kept in its own row and in its period's: when it ended, what the counter
     // posted; its figures say the period's start and end, and the top-ups by how they were

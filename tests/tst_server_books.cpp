@@ -67,6 +67,29 @@ QStringList findingsIn(const QString &said)
 
 constexpr int Hang = 600000;
 
+// The demo books stocked for a day of many tills, on the engine of the run.
+QString stockedDayBooks(const QTemporaryDir &dir, QString *why)
+{
+    const QString stocked = dir.filePath(QStringLiteral("day.db"));
+    if (!LoadTills::prepareBooks(seedFile(), stocked)) {
+        *why = QStringLiteral("the day's books were not stocked");
+        return QString();
+    }
+    return TestBooks::onPostgres() ? ServerProcess::importedBooks(stocked, why) : stocked;
+}
+
+// Tills posting to one server: as many, each up to that many documents, from that seed.
+LoadTills::Plan tillsOn(const QString &url, int tills, int documentsPerTill, quint32 seed)
+{
+    LoadTills::Plan plan;
+    plan.urls = QStringList{url};
+    plan.tills = tills;
+    plan.msecs = Hang;
+    plan.documentsPerTill = documentsPerTill;
+    plan.seed = seed;
+    return plan;
+}
+
 } // namespace
 
 class TestServerBooks : public QObject
@@ -336,20 +359,12 @@ void TestServerBooks::checkOfTheDemoBooksAndAfterADay()
     QCOMPARE(findingsIn(said), QStringList());
 
     // A day of four tills on a server, on the demo books stocked for it.
-    const QString stocked = dir.filePath(QStringLiteral("day.db"));
-    QVERIFY(LoadTills::prepareBooks(seedFile(), stocked));
-    const QString day = TestBooks::onPostgres() ? ServerProcess::importedBooks(stocked, &why) : stocked;
+    const QString day = stockedDayBooks(dir, &why);
     QVERIFY2(!day.isEmpty(), qPrintable(why));
     {
         ServerProcess server(onBooks(day, dir) << "--listen" << "127.0.0.1:0", dir.filePath(QStringLiteral("server.log")));
         QVERIFY2(server.waitListening(Hang), qPrintable(server.log()));
-        LoadTills::Plan plan;
-        plan.urls = QStringList{server.url()};
-        plan.tills = 4;
-        plan.msecs = Hang;
-        plan.documentsPerTill = 40;
-        plan.seed = 88;
-        LoadTills::Run run(plan);
+        LoadTills::Run run(tillsOn(server.url(), 4, 40, 88));
         QVERIFY2(run.start(), qPrintable(run.figures().faults.join('\n')));
         QVERIFY(run.finish(Hang));
         const LoadTills::Figures figures = run.figures();
@@ -513,19 +528,11 @@ void TestServerBooks::checkBesideATillSelling()
 {
     QTemporaryDir dir;
     QString why;
-    const QString stocked = dir.filePath(QStringLiteral("day.db"));
-    QVERIFY(LoadTills::prepareBooks(seedFile(), stocked));
-    const QString day = TestBooks::onPostgres() ? ServerProcess::importedBooks(stocked, &why) : stocked;
+    const QString day = stockedDayBooks(dir, &why);
     QVERIFY2(!day.isEmpty(), qPrintable(why));
     ServerProcess server(onBooks(day, dir) << "--listen" << "127.0.0.1:0", dir.filePath(QStringLiteral("server.log")));
     QVERIFY2(server.waitListening(Hang), qPrintable(server.log()));
-    LoadTills::Plan plan;
-    plan.urls = QStringList{server.url()};
-    plan.tills = 1;
-    plan.msecs = Hang;
-    plan.documentsPerTill = 1000000;
-    plan.seed = 96;
-    LoadTills::Run run(plan);
+    LoadTills::Run run(tillsOn(server.url(), 1, 1000000, 96));
     QVERIFY2(run.start(), qPrintable(run.figures().faults.join('\n')));
     qint64 before = 0;
     for (int check = 0; check < 6; ++check) {
