@@ -669,6 +669,21 @@ void TestBackOfficeTillKeys::retiredTillDeliversWhatItKeptAndNothingElse()
     QVERIFY(!ok(undeclaredReply));
     QVERIFY2(undeclaredReply.value("Message").toString().contains("未在本次登录时申报"), compact(undeclaredReply).constData());
     QCOMPARE(b.value(bills, {till.deviceId, period}), "2");
+    // Nor a kept cash top-up it did not declare: the member's account does not move.
+    const QString member = b.value("SELECT client_id FROM client WHERE client_code = '8800004'");
+    const QString held = b.value("SELECT pre_amt FROM client WHERE client_id = ?", {member});
+    QJsonObject topUp = till.counter();
+    topUp.remove("UserId");
+    for (const auto &[k, v] : std::initializer_list<std::pair<const char *, QJsonValue>>{
+             {"CreateUserId", till.userId}, {"ClientId", member}, {"AmtCurReceive", 5000.0}, {"FavAmt", 0.0},
+             {"TopUpType", 1}, {"ClientReceiveKey", newKey()},
+             {"ClientSettleTime", PendingBills::timeText(retiredAt.addSecs(-30))}, {"ClientKept", 1}})
+        topUp.insert(QLatin1String(k), v);
+    const QJsonObject topUpReply =
+        b.served("WSClient", "addClientReceive", "Client/addClientReceive", topUp, delivering.token);
+    QVERIFY2(!ok(topUpReply) && topUpReply.value("Message").toString().contains("未在本次登录时申报"),
+             compact(topUpReply).constData());
+    QCOMPARE(b.value("SELECT pre_amt FROM client WHERE client_id = ?", {member}), held);
     // A declaration whose count names more documents than its keys, or a key twice: no login.
     QVERIFY(!ok(logIn(2, declared)));
     QVERIFY(!ok(logIn(2, QJsonArray{kept.value("ClientBillKey"), kept.value("ClientBillKey")})));
