@@ -2,6 +2,7 @@
 #include "BoServedMark.h"
 
 #include <QDate>
+#include <QJsonArray>
 #include <QUuid>
 
 namespace bo {
@@ -232,18 +233,58 @@ QString CounterDocument::settleTimeRefusal() const
     return QString();
 }
 
+QJsonObject refusedForm(const QJsonObject &document)
+{
+    const QString whole = compactJson(document);
+    if (whole.size() <= RefusedDocumentChars)
+        return document;
+    // Its figures and names, each cut short; its lines and anything else nested only counted.
+    QJsonObject kept;
+    for (auto it = document.begin(); it != document.end(); ++it) {
+        if (it.key().size() > RefusedFieldChars)
+            continue;
+        const QJsonValue value = it.value();
+        if (value.isString() && value.toString().size() > RefusedFieldChars)
+            kept.insert(it.key(), value.toString().left(RefusedFieldChars) + QStringLiteral("…"));
+        else if (value.isArray())
+            kept.insert(it.key() + QStringLiteral("Count"), value.toArray().size());
+        else if (!value.isObject())
+            kept.insert(it.key(), value);
+    }
+    kept.insert(QStringLiteral("ClientDocumentChars"), whole.size());
+    return kept;
+}
+
 Answer CounterDocument::refuse(const QString &cause, const QString &digest)
 {
     if (!postedKept(m_c.params) || m_refusalKey.isEmpty())
         return Answer::fail(cause);
+    // A key no till makes is no key to answer again by: refused, nothing kept of it.
+    if (m_refusalKey.size() > RefusedFieldChars)
+        return Answer::fail(cause);
     // Nothing the document added to its writes goes: a new set holds the refusal alone.
     Writes refusal(m_c.db);
+    const QString when = bookingTime();
+    // A till's refusals of a day are kept up to a bound; past it each is only counted (its
+    // resend is decided again, and counted again).
+    const qint64 kept = m_c.db.scalar(QStringLiteral("SELECT count(*) FROM refused_document WHERE contact_id = ?"
+                                                     " AND device_id = ? AND booked_at >= ?"),
+                                      {m_c.store(), m_deviceId, when.left(10)})
+                            .toLongLong();
+    if (kept >= RefusalsKeptPerTillDay) {
+        refusal.add(QStringLiteral("INSERT INTO refused_count(contact_id, device_id, day, refused) VALUES (?, ?, ?, 1)"
+                                   " ON CONFLICT(contact_id, device_id, day) DO UPDATE SET refused = refused_count.refused + 1"),
+                    {m_c.store(), m_deviceId, when.left(10)});
+        refusal.commit();
+        return Answer::fail(cause);
+    }
     refusal.add(QStringLiteral("INSERT INTO refused_document(contact_id, kind, client_key, cause, content_digest,"
                                " user_id, device_id, client_id, settle_time, document_json, book_seq, booked_at)"
                                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1, ?)")
                     .arg(refusal.nextBookingPlace()),
-                {m_c.store(), m_kind, m_refusalKey, cause, digest, m_userId, m_deviceId, m_clientId,
-                 m_settled.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), compactJson(m_c.params), bookingTime()});
+                {m_c.store(), m_kind, m_refusalKey, cause.left(RefusedFieldChars), digest, m_userId, m_deviceId,
+                 m_clientId.left(RefusedFieldChars), m_settled.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                 compactJson(refusedForm(m_c.params)), when});
     refusal.commit();
     return Answer::fail(cause);
 }

@@ -125,6 +125,16 @@ private:
     double m_points = 0;
 };
 
+// What the office keeps of a kept document it refused: the document itself up to
+// RefusedDocumentChars, past that its top-level figures and names (each text cut at
+// RefusedFieldChars, its lines counted, "ClientDocumentChars" the size it came in); its key,
+// cause and member at most RefusedFieldChars. A till's refusals of a day are kept up to
+// RefusalsKeptPerTillDay, the rest counted ("refused_count").
+inline constexpr int RefusedDocumentChars = 64 * 1024;
+inline constexpr int RefusedFieldChars = 256;
+inline constexpr qint64 RefusalsKeptPerTillDay = 200;
+QJsonObject refusedForm(const QJsonObject &document);
+
 // Stock is kept in the main unit; a line in a second unit counts its ratio. A document's lines
 // take their goods out (a bill) or bring them back (a return), among its writes.
 struct StockLine

@@ -228,14 +228,22 @@ bool postedKept(const QJsonObject &params);
 // deliver them): with some, the office lets it in to deliver those alone, its answer marked
 // with the retirement; with none it is refused as any retired till.
 inline constexpr char KeptCountKey[] = "ClientKeptCount";
+// And which, by the key each is posted under ("ClientBillKey", "ClientReceiveKey"), from its
+// ledger: the office takes those documents and no others at that login. The count names as
+// many keys, each once, at most DeclaredKeysMax, each of at most DeclaredKeyLength characters.
+inline constexpr char KeptKeysKey[] = "ClientKeptKeys";
+inline constexpr int DeclaredKeysMax = 10000;
+inline constexpr int DeclaredKeyLength = 64;
+// Why a retired till's declaration cannot be taken; empty when it can (keys: what it declared).
+QString declaredKeys(const QJsonObject &params, QStringList *keys);
 inline constexpr char DeviceRetiredKey[] = "DeviceRetired";
 inline constexpr char RetiredMessage[] = "本机已停用，请联系管理员";
 // The requests a retired till's login may send: its kept sales, returns and top-ups, the
 // coupons a delivered sale used, and its logout.
 bool deliveryRoute(const QString &service, const QString &method);
-// Why a document a retired till delivers cannot be booked (settled after its retirement, or
-// by a cashier who had no period at the till before it); empty when it can, or when the
-// request is no delivery. firstPeriod: the start of the cashier's first period at the till.
+// Why a document a retired till delivers cannot be booked (not declared at its login, settled
+// after its retirement, or by a cashier who had no period at the till before it); empty when it
+// can, or when the request is no delivery. firstPeriod: the start of the cashier's first period at the till.
 QString deliveryRefusal(const Context &c, const QDateTime &settled, bool settleGiven, const QString &firstPeriod);
 // The office's own booking order: every document (bill, return, top-up, handover) takes the
 // next place and the office's time when it is booked, once. A counter's settle time says the

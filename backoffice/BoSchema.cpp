@@ -185,6 +185,11 @@ const char *const Statements[] = {
     " content_digest TEXT NOT NULL, user_id TEXT, device_id TEXT, client_id TEXT DEFAULT '',"
     " settle_time TEXT, document_json TEXT NOT NULL, book_seq INTEGER, booked_at TEXT NOT NULL,"
     " PRIMARY KEY(contact_id, kind, client_key))",
+    "CREATE INDEX IF NOT EXISTS idx_refused_device ON refused_document(device_id, booked_at)",
+    // A till's refusals of a day past those kept whole in refused_document: only counted.
+    "CREATE TABLE IF NOT EXISTS refused_count ("
+    " contact_id TEXT NOT NULL, device_id TEXT NOT NULL, day TEXT NOT NULL, refused INTEGER NOT NULL,"
+    " PRIMARY KEY(contact_id, device_id, day))",
     // Running numbers of bills per store, kind and day.
     "CREATE TABLE IF NOT EXISTS bill_counter ("
     " contact_id TEXT NOT NULL, kind TEXT NOT NULL, day TEXT NOT NULL, last_no INTEGER NOT NULL,"
@@ -231,6 +236,10 @@ const char *const Statements[] = {
     " user_id TEXT NOT NULL, issued_at TEXT NOT NULL, last_used_ms INTEGER NOT NULL, ended_at TEXT)",
     "CREATE INDEX IF NOT EXISTS idx_till_session_user ON till_session(user_id)",
     "CREATE INDEX IF NOT EXISTS idx_till_session_device ON till_session(device_id)",
+    // What a retired till declared at a login it delivers with, by the documents' keys: the
+    // documents that login may deliver, and no others.
+    "CREATE TABLE IF NOT EXISTS delivery_key ("
+    " token_hash TEXT NOT NULL, client_key TEXT NOT NULL, PRIMARY KEY(token_hash, client_key))",
     // Orders of the payment gateway. pay_way 1 QR code, 2 the customer's payment code;
     // pay_status "0" waiting, "1" paid, "2" failed; refund_state "0" open, "1" closed
     // unpaid, "2" refunded. outcome is the demo digit that decides how the order goes.

@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QHash>
+#include <QJsonArray>
 #include <QRandomGenerator>
 
 #include <QSet>
@@ -162,6 +163,33 @@ bool deliveryRoute(const QString &service, const QString &method)
     return routes.contains(service + QLatin1Char('/') + method);
 }
 
+namespace {
+QString named(const QJsonObject &params, const char *key)
+{
+    const QJsonValue v = params.value(QLatin1String(key));
+    return (v.isDouble() ? QString::number(v.toDouble(), 'g', 15) : v.toString()).trimmed();
+}
+} // namespace
+
+QString declaredKeys(const QJsonObject &params, QStringList *keys)
+{
+    qint64 count = 0;
+    if (!wholeNumber(params.value(QLatin1String(KeptCountKey)), &count) || count <= 0)
+        return QString::fromUtf8(RetiredMessage);
+    const QJsonValue listed = params.value(QLatin1String(KeptKeysKey));
+    if (!listed.isArray() || count > DeclaredKeysMax || listed.toArray().size() != count)
+        return QStringLiteral("本机已停用：申报的单据（%1 张）须逐一列出单据键，至多 %2 张").arg(count).arg(DeclaredKeysMax);
+    QSet<QString> seen;
+    for (const QJsonValue &value : listed.toArray()) {
+        const QString key = value.toString().trimmed();
+        if (!value.isString() || key.isEmpty() || key.size() > DeclaredKeyLength || seen.contains(key))
+            return QStringLiteral("本机已停用：申报的单据键不正确");
+        seen.insert(key);
+        keys->append(key);
+    }
+    return QString();
+}
+
 QString deliveryRefusal(const Context &c, const QDateTime &settled, bool settleGiven, const QString &firstPeriod)
 {
     if (!c.caller || !c.caller->deliveryOnly())
@@ -178,16 +206,16 @@ QString deliveryRefusal(const Context &c, const QDateTime &settled, bool settleG
     const QDateTime first = QDateTime::fromString(firstPeriod.left(19), format);
     if (!first.isValid() || first > retiredAt)
         return QStringLiteral("该收银员在本机停用（%1）前没有登录期间，单据不予入账").arg(until);
+    // Only what it declared, by key, at the login it delivers with.
+    const QString key = named(c.params, c.params.contains(QStringLiteral("ClientReceiveKey")) ? "ClientReceiveKey"
+                                                                                              : "ClientBillKey");
+    if (key.isEmpty()
+        || !c.db.scalar(QStringLiteral("SELECT 1 FROM delivery_key WHERE token_hash = ? AND client_key = ?"),
+                        {c.caller->tokenHash, key})
+                .isValid())
+        return QStringLiteral("本机已于%1停用，单据 %2 未在本次登录时申报，不予入账").arg(until, key);
     return QString();
 }
-
-namespace {
-QString named(const QJsonObject &params, const char *key)
-{
-    const QJsonValue v = params.value(QLatin1String(key));
-    return (v.isDouble() ? QString::number(v.toDouble(), 'g', 15) : v.toString()).trimmed();
-}
-} // namespace
 
 QString notCallersOwn(Connection &db, const Caller &caller, const QJsonObject &params)
 {

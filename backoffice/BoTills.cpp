@@ -490,52 +490,53 @@ QList<Kept> readLedger(const QString &path, QString *fault)
                    ? QString::fromLatin1(name)
                    : QStringLiteral("%1 AS %2").arg(QLatin1String(otherwise), QLatin1String(name));
     };
-    const QList<QVariantList> rows = ledger.rows(
-        QStringLiteral("SELECT seq, client_key, %1, %2, %3, %4, %5, bill_json FROM pending_bill ORDER BY seq")
-            .arg(column("kind", "'sale'"), column("state", "'waiting'"), column("message", "''"),
-                 column("settled_at", "kept_at"), column("follow_up", "'{}'")));
-    if (!ledger.lastError().isEmpty()) {
-        *fault = ledger.lastError();
-        return kept;
-    }
-    // What the office acknowledged, which books put back from a copy may lack: first, as it was
-    // booked before what still waits. Each goes again under the number and id it was given.
-    if (!ledger.columnsOf(QStringLiteral("acknowledged")).isEmpty()) {
-        const QList<QVariantList> acknowledged = ledger.rows(
-            QStringLiteral("SELECT seq, client_key, kind, number, document, reply, follow_up FROM acknowledged ORDER BY seq"));
-        for (const QVariantList &row : acknowledged) {
+    try {
+        const QList<bo::Record> rows = ledger.rows(
+            QStringLiteral("SELECT seq, client_key, %1, %2, %3, %4, %5, bill_json FROM pending_bill ORDER BY seq")
+                .arg(column("kind", "'sale'"), column("state", "'waiting'"), column("message", "''"),
+                     column("settled_at", "kept_at"), column("follow_up", "'{}'")));
+        // What the office acknowledged, which books put back from a copy may lack: first, as it was
+        // booked before what still waits. Each goes again under the number and id it was given.
+        if (!ledger.columnsOf(QStringLiteral("acknowledged")).isEmpty()) {
+            const QList<bo::Record> acknowledged = ledger.rows(
+                QStringLiteral("SELECT seq, client_key, kind, number, document, reply, follow_up FROM acknowledged ORDER BY seq"));
+            for (const bo::Record &row : acknowledged) {
+                Kept k;
+                k.number = row.value("seq").toInt();
+                k.key = row.value("client_key").toString();
+                k.kind = row.value("kind").toString();
+                k.state = QStringLiteral("acknowledged");
+                k.printed = row.value("number").toString();
+                const QJsonDocument document = QJsonDocument::fromJson(row.value("document").toString().toUtf8());
+                k.reads = document.isObject();
+                k.document = document.object();
+                k.document.insert(QLatin1String(PrintedNumberKey), k.printed);
+                const QJsonObject reply = QJsonDocument::fromJson(row.value("reply").toString().toUtf8()).object();
+                for (const char *id : {"SaleId", "ReturnId", "ReceiveId"})
+                    if (reply.contains(QLatin1String(id)))
+                        k.document.insert(QLatin1String(PrintedIdKey), reply.value(QLatin1String(id)));
+                k.followUp = QJsonDocument::fromJson(row.value("follow_up").toString().toUtf8()).object();
+                k.settled = jsonText(k.document.value(QStringLiteral("ClientSettleTime")));
+                kept.append(k);
+            }
+        }
+        for (const bo::Record &row : rows) {
             Kept k;
-            k.number = row.value(0).toInt();
-            k.key = row.value(1).toString();
-            k.kind = row.value(2).toString();
-            k.state = QStringLiteral("acknowledged");
-            k.printed = row.value(3).toString();
-            const QJsonDocument document = QJsonDocument::fromJson(row.value(4).toString().toUtf8());
+            k.number = row.value("seq").toInt();
+            k.key = row.value("client_key").toString();
+            k.kind = row.value("kind").toString();
+            k.state = row.value("state").toString();
+            k.message = row.value("message").toString();
+            k.settled = row.value("settled_at").toString();
+            k.followUp = QJsonDocument::fromJson(row.value("follow_up").toString().toUtf8()).object();
+            const QJsonDocument document = QJsonDocument::fromJson(row.value("bill_json").toString().toUtf8());
             k.reads = document.isObject();
             k.document = document.object();
-            k.document.insert(QLatin1String(PrintedNumberKey), k.printed);
-            const QJsonObject reply = QJsonDocument::fromJson(row.value(5).toString().toUtf8()).object();
-            for (const char *id : {"SaleId", "ReturnId", "ReceiveId"})
-                if (reply.contains(QLatin1String(id)))
-                    k.document.insert(QLatin1String(PrintedIdKey), reply.value(QLatin1String(id)));
-            k.followUp = QJsonDocument::fromJson(row.value(6).toString().toUtf8()).object();
-            k.settled = jsonText(k.document.value(QStringLiteral("ClientSettleTime")));
             kept.append(k);
         }
-    }
-    for (const QVariantList &row : rows) {
-        Kept k;
-        k.number = row.value(0).toInt();
-        k.key = row.value(1).toString();
-        k.kind = row.value(2).toString();
-        k.state = row.value(3).toString();
-        k.message = row.value(4).toString();
-        k.settled = row.value(5).toString();
-        k.followUp = QJsonDocument::fromJson(row.value(6).toString().toUtf8()).object();
-        const QJsonDocument document = QJsonDocument::fromJson(row.value(7).toString().toUtf8());
-        k.reads = document.isObject();
-        k.document = document.object();
-        kept.append(k);
+    } catch (const bo::DbFault &unread) {
+        *fault = unread.what;
+        return {};
     }
     return kept;
 }

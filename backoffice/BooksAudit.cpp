@@ -1,7 +1,11 @@
 #include "BooksAudit.h"
 
+#include "BoBooking.h"
 #include "BoReader.h"
+#include "BoSchema.h"
+#include "DocumentRules.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,6 +13,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <memory>
 
 namespace BooksAudit {
 
@@ -218,7 +224,7 @@ struct Bill
     qint64 seq = -1;            // the office's booking order ("book_seq"), -1 where the books keep none
     QString bookedAt;           // the office's time of booking ("booked_at")
     QJsonObject document;
-    QVariantList row;           // the columns that keep its document's figures again
+    bo::Record row;             // the columns that keep its document's figures again
     bool kept = false;          // the counter kept it while the office was away ("ClientKept")
 
     qint64 phone() const { return alipay + weChat; }
@@ -262,6 +268,9 @@ struct Return
     // bill (first, as that part was never money), whatever it then cleared.
     qint64 owedBack = 0;
     qint64 points = 0;      // what it took back from its member
+    qint64 counted = 0;     // what the return window counted for its lines ("TotalPoints")
+    bool pointsWritten = false;   // the office wrote what it took back ("PointsTakenBack")
+    qint64 heldAtCounter = -1;    // her points as the counter read them, which capped its count ("PointsHeld")
     double rate = 100;      // the return window's whole-bill discount
     qint64 favAmt = 0;
     qint64 lineAmounts = 0;    // what its lines give back, after the window's discount
@@ -283,7 +292,7 @@ struct Return
     qint64 seq = -1;
     QString bookedAt;
     QJsonObject document;
-    QVariantList row;
+    bo::Record row;
 
     qint64 tenders() const { return cash + bank + stored + phone; }
     // Its whole amount: what went back through the tenders and onto the account.
@@ -303,7 +312,7 @@ struct TopUp
     QString userId, deviceId;
     qint64 seq = -1;
     QString bookedAt;
-    QVariantList row;
+    bo::Record row;
 };
 
 struct Member
@@ -359,6 +368,9 @@ struct Books
     QStringList topUpFaults, pointFaults;
     QHash<QString, QString> accountSets;   // each account set's store
     QHash<QString, QString> deviceStores, userStores;   // each till's and each cashier's store
+    QHash<QString, QString> retiredAt;   // each retired till's retirement
+    QHash<QString, qint64> lastNumbers;  // each store's running number by kind and day ("store/kind/day")
+    bool countersKept = false;           // the books keep the running numbers
     QList<ReturnLine> returnLines;
     QHash<QString, QPair<int, int>> lineAt;   // a sold line's row id: its bill and line
     // The books keep the office's booking order: each member's documents are read in it.
@@ -406,14 +418,14 @@ struct Books
 
 // Arrears are booked where a member is on the bill and it was paid short of what was due
 // (the back office books any short part above half a cent).
-Bill soldBill(const QVariantList &row)
+Bill soldBill(const bo::Record &row)
 {
     Bill b;
-    b.saleId = row.value(0).toString();
-    b.saleNo = row.value(1).toString();
-    b.clientId = row.value(2).toString().trimmed();
-    b.contactId = row.value(4).toString();
-    const QJsonObject bill = parsed(row.value(3));
+    b.saleId = row.value("sale_id").toString();
+    b.saleNo = row.value("sale_no").toString();
+    b.clientId = row.value("client_id").toString().trimmed();
+    b.contactId = row.value("contact_id").toString();
+    const QJsonObject bill = parsed(row.value("bill_json"));
     b.docNamesClient = bill.contains(QLatin1String("ClientId"));
     b.docClientId = bill.value(QLatin1String("ClientId")).toString().trimmed();
     b.cash = centsOf(bill, "CashAmt");
@@ -457,46 +469,50 @@ Bill soldBill(const QVariantList &row)
     }
     b.points = b.clientId.isEmpty() ? 0 : pointsOf(bill);
     b.pointsKept = bill.contains(QLatin1String("TotalPoints"));
-    b.shiftId = row.value(5).toString();
-    b.createDate = dateOf(row.value(6));
-    b.voided = row.value(7).toInt() == 1;
+    b.shiftId = row.value("shift_id").toString();
+    b.createDate = dateOf(row.value("create_date"));
+    b.voided = row.value("write_back").toInt() == 1;
     b.key = bill.value(QLatin1String("ClientBillKey")).toString();
-    b.rowDue = centsOrNone(row.value(8));
-    b.rowNo = row.value(15).toLongLong();
-    if (!row.value(9).isNull())
-        for (int c = 9; c <= 14; ++c)
-            b.rowTenders << row.value(c).toLongLong();
-    b.userId = row.value(16).toString();
-    b.deviceId = row.value(17).toString();
-    b.seq = row.value(18).isNull() ? -1 : row.value(18).toLongLong();
-    b.bookedAt = dateOf(row.value(19));
+    b.rowDue = centsOrNone(row.value("fa_rece_amt"));
+    b.rowNo = row.value("row_no").toLongLong();
+    if (!row.value("cash").isNull())
+        for (const char *column : {"cash", "bank", "pre", "alipay", "wechat", "fa_rece"})
+            b.rowTenders << row.value(column).toLongLong();
+    b.userId = row.value("user_id").toString();
+    b.deviceId = row.value("device_id").toString();
+    b.seq = row.value("book_seq").isNull() ? -1 : row.value("book_seq").toLongLong();
+    b.bookedAt = dateOf(row.value("booked_at"));
     b.document = bill;
     b.row = row;
     b.kept = bill.contains(QLatin1String("ClientKept")) && numberOf(bill, "ClientKept") != 0;
     return b;
 }
 
-Return returnOf(const QVariantList &row)
+Return returnOf(const bo::Record &row)
 {
     Return r;
-    r.returnId = row.value(0).toString();
-    r.returnNo = row.value(1).toString();
-    r.saleId = row.value(2).toString().trimmed();
-    r.clientId = row.value(3).toString().trimmed();
-    const QJsonObject document = parsed(row.value(4));
+    r.returnId = row.value("return_id").toString();
+    r.returnNo = row.value("return_no").toString();
+    r.saleId = row.value("sale_id").toString().trimmed();
+    r.clientId = row.value("client_id").toString().trimmed();
+    const QJsonObject document = parsed(row.value("return_json"));
     r.docNamesClient = document.contains(QLatin1String("ClientId"));
     r.docClientId = document.value(QLatin1String("ClientId")).toString().trimmed();
-    r.shiftId = row.value(5).toString();
-    r.createDate = dateOf(row.value(6));
-    r.contactId = row.value(7).toString();
-    r.rowAmount = centsOrNone(row.value(8));
+    r.shiftId = row.value("shift_id").toString();
+    r.createDate = dateOf(row.value("create_date"));
+    r.contactId = row.value("contact_id").toString();
+    r.rowAmount = centsOrNone(row.value("return_amt"));
     r.cash = centsOf(document, "CashAmt");
     r.bank = centsOf(document, "BankAmt");
     r.stored = centsOf(document, "PreAmt");
     r.phone = centsOf(document, "AlipayAmt") + centsOf(document, "WeChatAmt");
     r.due = centsOf(document, "FAReceAmt");
     r.fraction = centsOf(document, "FractionAmt");
-    r.points = r.clientId.isEmpty() ? 0 : pointsOf(document);
+    r.counted = r.clientId.isEmpty() ? 0 : pointsOf(document);
+    r.pointsWritten = !r.clientId.isEmpty() && document.contains(QLatin1String(DocumentRules::PointsTakenBackKey));
+    r.points = r.pointsWritten ? qRound64(numberOf(document, DocumentRules::PointsTakenBackKey)) : r.counted;
+    if (document.contains(QLatin1String(DocumentRules::PointsHeldKey)))
+        r.heldAtCounter = qRound64(numberOf(document, DocumentRules::PointsHeldKey));
     r.voided = centsOf(document, "WriteBack") == 100;
     const qint64 shortBy = r.due - centsOf(document, "ReceAmt");
     r.credited = !r.clientId.isEmpty() && shortBy > 0 ? shortBy : 0;
@@ -508,11 +524,11 @@ Return returnOf(const QVariantList &row)
         r.owedWritten = centsOf(document, "OwedClearedAmt");
     r.listed = centsOf(document, "ReturnAmt");
     r.fullReduction = centsOf(document, "FullReduAmt");
-    r.rowNo = row.value(9).toLongLong();
-    r.userId = row.value(10).toString();
-    r.deviceId = row.value(11).toString();
-    r.seq = row.value(12).isNull() ? -1 : row.value(12).toLongLong();
-    r.bookedAt = dateOf(row.value(13));
+    r.rowNo = row.value("row_no").toLongLong();
+    r.userId = row.value("user_id").toString();
+    r.deviceId = row.value("device_id").toString();
+    r.seq = row.value("book_seq").isNull() ? -1 : row.value("book_seq").toLongLong();
+    r.bookedAt = dateOf(row.value("booked_at"));
     r.document = document;
     r.row = row;
     // What its point-earning lines give back, as the return window adds them up: against a
@@ -542,36 +558,76 @@ qint64 lineRefund(const QJsonObject &line)
 }
 
 // The office's booking order and time of a table's documents, where its books keep them; two
-// empty columns where they do not.
+// empty columns where they do not (books of an older release keep it in none of the tables).
 QString bookingColumns(bo::Reader &db, const char *table, const char *alias, bool *kept)
 {
     const QStringList columns = db.columnsOf(QLatin1String(table));
+    if (columns.isEmpty())
+        throw bo::DbFault{QStringLiteral("table %1 is not in the books").arg(QLatin1String(table))};
     const bool has = columns.contains(QStringLiteral("book_seq")) && columns.contains(QStringLiteral("booked_at"));
     *kept = *kept || has;
     const QString prefix = alias ? QLatin1String(alias) + QLatin1Char('.') : QString();
-    return has ? QStringLiteral("%1book_seq, %1booked_at").arg(prefix) : QStringLiteral("NULL, NULL");
+    return has ? QStringLiteral("%1book_seq, %1booked_at").arg(prefix) : QStringLiteral("NULL AS book_seq, NULL AS booked_at");
+}
+
+// The rows of a statement over those tables; where it does not read, the fault names them.
+QList<bo::Record> readOf(bo::Reader &db, const char *tables, const QString &sql)
+{
+    try {
+        return db.rows(sql);
+    } catch (const bo::DbFault &fault) {
+        throw bo::DbFault{QStringLiteral("%1 do not read: %2").arg(QLatin1String(tables), fault.what)};
+    }
 }
 
 Books::Books(const QString &officeDb)
 {
-    // The books read as an accountant reads them: nothing written.
+    // The books read as an accountant reads them: nothing written, every statement at one
+    // moment of them (an office may book meanwhile).
     bo::Reader db(officeDb);
-    for (const QVariantList &row : db.rows(QStringLiteral(
+    db.oneMoment();
+    int keeping = 0;
+    QStringList without;
+    static const char *const Booked[] = {"sale_bill", "sale_return", "client_receive", "shift_handover"};
+    for (const char *table : Booked) {
+        bool has = false;
+        bookingColumns(db, table, nullptr, &has);
+        keeping += has ? 1 : 0;
+        if (!has)
+            without << QLatin1String(table);
+    }
+    if (keeping != 0 && !without.isEmpty())
+        throw bo::DbFault{QStringLiteral("%1 keep no booking order (book_seq, booked_at) where the other tables of"
+                                         " documents do")
+                              .arg(without.join(QStringLiteral(", ")))};
+    // Books of this release's form (the office brings every table to it as it opens them) keep
+    // the booking order and the refusals: without them the audit would read older books' rules.
+    int version = 0;
+    if (!db.columnsOf(QStringLiteral("meta")).isEmpty())
+        for (const bo::Record &row : readOf(db, "meta", QStringLiteral("SELECT value FROM meta WHERE key = 'schema_version'")))
+            version = row.value("value").toInt();
+    if (version >= bo::SchemaVersion) {
+        if (keeping == 0)
+            throw bo::DbFault{QStringLiteral("the tables of documents keep no booking order (book_seq, booked_at)")};
+        if (db.columnsOf(QStringLiteral("refused_document")).isEmpty())
+            throw bo::DbFault{QStringLiteral("table refused_document is not in the books")};
+    }
+    for (const bo::Record &row : readOf(db, "sale_bill, sale_bill_cents", QStringLiteral(
              "SELECT b.sale_id, b.sale_no, b.client_id, b.bill_json, b.contact_id, b.shift_id, b.create_date,"
-             " b.write_back, b.fa_rece_amt, c.cash, c.bank, c.pre, c.alipay, c.wechat, c.fa_rece, b.rowid,"
+             " b.write_back, b.fa_rece_amt, c.cash, c.bank, c.pre, c.alipay, c.wechat, c.fa_rece, b.rowid AS row_no,"
              " b.user_id, b.device_id, %1, b.sale_amt, b.sob_id"
              " FROM sale_bill b LEFT JOIN sale_bill_cents c ON c.sale_id = b.sale_id ORDER BY b.create_date, b.rowid")
                                                .arg(bookingColumns(db, "sale_bill", "b", &ordered)))) {
-        billAt.insert(row.value(0).toString(), bills.size());
+        billAt.insert(row.value("sale_id").toString(), bills.size());
         bills << soldBill(row);
     }
-    for (const QVariantList &row : db.rows(QStringLiteral("SELECT sale_id, line_no, line_id, sale_count, no_return_count,"
+    for (const bo::Record &row : readOf(db, "sale_line", QStringLiteral("SELECT sale_id, line_no, line_id, sale_count, no_return_count,"
                                                           " line_json, product_id, unit_id, bar_code FROM sale_line"))) {
-        const auto bill = billAt.constFind(row.value(0).toString());
+        const auto bill = billAt.constFind(row.value("sale_id").toString());
         if (bill == billAt.constEnd())
             continue;
         QList<Line> &lines = bills[*bill].lines;
-        const int no = row.value(1).toInt();
+        const int no = row.value("line_no").toInt();
         if (no < 1)
             continue;
         while (lines.size() < no) {
@@ -580,17 +636,17 @@ Books::Books(const QString &officeDb)
             lines << blank;
         }
         Line &l = lines[no - 1];
-        l.lineId = row.value(2).toString();
-        l.count = row.value(3).toDouble();
-        l.left = row.value(4).toDouble();
-        const QJsonObject kept = parsed(row.value(5));
+        l.lineId = row.value("line_id").toString();
+        l.count = row.value("sale_count").toDouble();
+        l.left = row.value("no_return_count").toDouble();
+        const QJsonObject kept = parsed(row.value("line_json"));
         if (kept.contains(QLatin1String("AfterAmt")))
             l.rowTake = centsOf(kept, "AfterAmt");
         l.rowLine = kept;
-        l.rowProduct = !row.value(6).isNull();
-        l.productId = row.value(6).toString();
-        l.unitId = row.value(7).toString();
-        l.barCode = row.value(8).toString();
+        l.rowProduct = !row.value("product_id").isNull();
+        l.productId = row.value("product_id").toString();
+        l.unitId = row.value("unit_id").toString();
+        l.barCode = row.value("bar_code").toString();
         lineAt.insert(l.lineId, qMakePair(*bill, no - 1));
     }
     // The returns in the order the office booked them: by its booking order where the books
@@ -599,27 +655,27 @@ Books::Books(const QString &officeDb)
     const QString returnOrder = returnBooking.startsWith(QLatin1String("NULL")) ? QStringLiteral("rowid")
                                                                                 : QStringLiteral("book_seq IS NOT NULL, book_seq, rowid");
     const QString returnQuery = QStringLiteral("SELECT return_id, return_no, sale_id, client_id, return_json, shift_id,"
-                                               " create_date, contact_id, return_amt, rowid, user_id, device_id, %1, sob_id"
+                                               " create_date, contact_id, return_amt, rowid AS row_no, user_id, device_id, %1, sob_id"
                                                " FROM sale_return ORDER BY %2")
                                     .arg(returnBooking, returnOrder);
-    for (const QVariantList &row : db.rows(returnQuery))
+    for (const bo::Record &row : readOf(db, "sale_return", returnQuery))
         returns << returnOf(row);
     QHash<QString, int> returnAt;
     for (int i = 0; i < returns.size(); ++i)
         returnAt.insert(returns.at(i).returnId, i);
-    for (const QVariantList &row : db.rows(QStringLiteral("SELECT return_id, sale_line_id, line_json, return_count,"
+    for (const bo::Record &row : readOf(db, "return_line", QStringLiteral("SELECT return_id, sale_line_id, line_json, return_count,"
                                                           " product_id, unit_id FROM return_line ORDER BY rowid"))) {
-        const QJsonObject line = parsed(row.value(2));
-        const auto r = returnAt.constFind(row.value(0).toString());
+        const QJsonObject line = parsed(row.value("line_json"));
+        const auto r = returnAt.constFind(row.value("return_id").toString());
         if (r != returnAt.constEnd())
-            returnLines << ReturnLine{*r, row.value(1).toString().trimmed(), row.value(4).toString(),
-                                      row.value(5).toString(), !row.value(4).isNull(), row.value(3).toDouble(), line};
+            returnLines << ReturnLine{*r, row.value("sale_line_id").toString().trimmed(), row.value("product_id").toString(),
+                                      row.value("unit_id").toString(), !row.value("product_id").isNull(), row.value("return_count").toDouble(), line};
         if (r != returnAt.constEnd()) {
             returns[*r].lineAmounts += centsOf(line, line.contains(QLatin1String("AfterAmt")) ? "AfterAmt" : "ReturnAmt");
             ++returns[*r].lineCount;
-            returns[*r].lineCounts << row.value(3).toDouble();
+            returns[*r].lineCounts << row.value("return_count").toDouble();
         }
-        const auto sold = lineAt.constFind(row.value(1).toString());
+        const auto sold = lineAt.constFind(row.value("sale_line_id").toString());
         if (sold != lineAt.constEnd()) {
             const Bill &from = bills.at(sold->first);
             if (r != returnAt.constEnd() && returns.at(*r).saleId != from.saleId
@@ -627,9 +683,9 @@ Books::Books(const QString &officeDb)
                 returns[*r].lineBills << from.saleNo;
             Line &l = bills[sold->first].lines[sold->second];
             l.refunded += lineRefund(line);
-            l.returned += row.value(3).toDouble();
+            l.returned += row.value("return_count").toDouble();
             if (r != returnAt.constEnd() && returns.at(*r).saleId == bills.at(sold->first).saleId)
-                returns[*r].back << qMakePair(sold->second, row.value(3).toDouble());
+                returns[*r].back << qMakePair(sold->second, row.value("return_count").toDouble());
             if (r != returnAt.constEnd())
                 l.roundedBack += std::llabs(returns.at(*r).fraction);
             // The cashier's lower price in the return window lowers what the line gives back,
@@ -641,96 +697,109 @@ Books::Books(const QString &officeDb)
             ++l.returnLines;
         }
     }
-    for (const QVariantList &row : db.rows(QStringLiteral("SELECT receive_no, client_id, contact_id, shift_id, create_date,"
-                                                          " amt_cur_receive, fav_amt, top_up_type, receive_json, rowid, receive_id,"
+    for (const bo::Record &row : readOf(db, "client_receive", QStringLiteral("SELECT receive_no, client_id, contact_id, shift_id, create_date,"
+                                                          " amt_cur_receive, fav_amt, top_up_type, receive_json, rowid AS row_no, receive_id,"
                                                           " create_user_id, device_id, %1, arrears, remain_pre_amt,"
                                                           " arrears_remain_pre_amt, sob_id"
                                                           " FROM client_receive ORDER BY create_date, rowid")
                                                .arg(bookingColumns(db, "client_receive", nullptr, &ordered)))) {
         TopUp t;
-        t.receiveNo = row.value(0).toString();
-        t.clientId = row.value(1).toString();
-        t.contactId = row.value(2).toString();
-        t.shiftId = row.value(3).toString();
-        t.createDate = dateOf(row.value(4));
-        t.amount = centsOfColumn(row.value(5));
-        t.gift = centsOfColumn(row.value(6));
-        t.type = row.value(7).toInt();
-        t.document = parsed(row.value(8));
+        t.receiveNo = row.value("receive_no").toString();
+        t.clientId = row.value("client_id").toString();
+        t.contactId = row.value("contact_id").toString();
+        t.shiftId = row.value("shift_id").toString();
+        t.createDate = dateOf(row.value("create_date"));
+        t.amount = centsOfColumn(row.value("amt_cur_receive"));
+        t.gift = centsOfColumn(row.value("fav_amt"));
+        t.type = row.value("top_up_type").toInt();
+        t.document = parsed(row.value("receive_json"));
         t.key = t.document.value(QLatin1String("ClientReceiveKey")).toString();
-        t.rowNo = row.value(9).toLongLong();
-        t.receiveId = row.value(10).toString();
-        t.userId = row.value(11).toString();
-        t.deviceId = row.value(12).toString();
-        t.seq = row.value(13).isNull() ? -1 : row.value(13).toLongLong();
-        t.bookedAt = dateOf(row.value(14));
+        t.rowNo = row.value("row_no").toLongLong();
+        t.receiveId = row.value("receive_id").toString();
+        t.userId = row.value("create_user_id").toString();
+        t.deviceId = row.value("device_id").toString();
+        t.seq = row.value("book_seq").isNull() ? -1 : row.value("book_seq").toLongLong();
+        t.bookedAt = dateOf(row.value("booked_at"));
         t.row = row;
         topUps << t;
     }
-    for (const QVariantList &row : db.rows(QStringLiteral("SELECT client_id, client_code, client_name, pre_amt, rece_amt,"
+    for (const bo::Record &row : readOf(db, "client", QStringLiteral("SELECT client_id, client_code, client_name, pre_amt, rece_amt,"
                                                           " total_points, create_date, contact_id FROM client ORDER BY client_code"))) {
         Member m;
-        m.id = row.value(0).toString();
-        m.code = row.value(1).toString();
-        m.name = row.value(2).toString();
-        m.held = centsOfColumn(row.value(3));
-        m.owed = centsOfColumn(row.value(4));
+        m.id = row.value("client_id").toString();
+        m.code = row.value("client_code").toString();
+        m.name = row.value("client_name").toString();
+        m.held = centsOfColumn(row.value("pre_amt"));
+        m.owed = centsOfColumn(row.value("rece_amt"));
         m.account = m.held - m.owed;
-        m.contactId = row.value(7).toString();
-        m.points = qRound64(row.value(5).toDouble());
-        m.createDate = dateOf(row.value(6));
+        m.contactId = row.value("contact_id").toString();
+        m.points = qRound64(row.value("total_points").toDouble());
+        m.createDate = dateOf(row.value("create_date"));
         members << m;
     }
-    for (const QVariantList &row : db.rows(QStringLiteral(
+    for (const bo::Record &row : readOf(db, "shift_handover, user_shift", QStringLiteral(
              "SELECT h.shift_id, h.handed_at, h.total_cash_amt, h.recharge_amt, h.figures_json, s.start_date, %1,"
-             " s.end_date, s.total_cash_amt, s.recharge_amt"
+             " s.end_date AS period_end, s.total_cash_amt AS period_cash, s.recharge_amt AS period_recharge"
              " FROM shift_handover h LEFT JOIN user_shift s ON s.shift_id = h.shift_id ORDER BY h.handed_at, h.rowid")
                                                .arg(bookingColumns(db, "shift_handover", "h", &ordered)))) {
         Handover h;
-        h.shiftId = row.value(0).toString();
-        h.handedAt = dateOf(row.value(1));
-        h.postedCash = centsOfColumn(row.value(2));
-        h.postedRecharge = centsOfColumn(row.value(3));
-        h.figures = parsed(row.value(4));
-        h.startDate = dateOf(row.value(5));
-        h.seq = row.value(6).isNull() ? -1 : row.value(6).toLongLong();
-        h.bookedAt = dateOf(row.value(7));
-        h.periodEnd = dateOf(row.value(8));
-        h.periodCash = centsOrNone(row.value(9));
-        h.periodRecharge = centsOrNone(row.value(10));
-        h.handedCash = centsOrNone(row.value(2));
-        h.handedRecharge = centsOrNone(row.value(3));
+        h.shiftId = row.value("shift_id").toString();
+        h.handedAt = dateOf(row.value("handed_at"));
+        h.postedCash = centsOfColumn(row.value("total_cash_amt"));
+        h.postedRecharge = centsOfColumn(row.value("recharge_amt"));
+        h.figures = parsed(row.value("figures_json"));
+        h.startDate = dateOf(row.value("start_date"));
+        h.seq = row.value("book_seq").isNull() ? -1 : row.value("book_seq").toLongLong();
+        h.bookedAt = dateOf(row.value("booked_at"));
+        h.periodEnd = dateOf(row.value("period_end"));
+        h.periodCash = centsOrNone(row.value("period_cash"));
+        h.periodRecharge = centsOrNone(row.value("period_recharge"));
+        h.handedCash = centsOrNone(row.value("total_cash_amt"));
+        h.handedRecharge = centsOrNone(row.value("recharge_amt"));
         handed << h;
     }
     // A till keeps stored value apart when it refunds only in a single store that keeps
     // members' stored value ("IsMemberStore"), not in the chain edition.
-    for (const QVariantList &row : db.rows(QStringLiteral(
-             "SELECT s.contact_id FROM store s WHERE s.is_many_stores = '1' OR NOT EXISTS (SELECT 1 FROM sys_config c"
+    for (const bo::Record &row : readOf(db, "store, sys_config", QStringLiteral(
+             "SELECT s.contact_id AS contact_id FROM store s WHERE s.is_many_stores = '1' OR NOT EXISTS (SELECT 1 FROM sys_config c"
              " WHERE c.contact_id = s.contact_id AND c.code = 'IsMemberStore' AND c.value = '1')")))
-        pooling.insert(row.value(0).toString());
-    for (const QVariantList &row : db.rows(QStringLiteral("SELECT contact_id, client_key, sale_id FROM sale_client_key")))
-        keyedSale.insert(row.value(0).toString() + QLatin1Char('/') + row.value(1).toString(), row.value(2).toString());
-    for (const QVariantList &row :
-         db.rows(QStringLiteral("SELECT contact_id, value FROM sys_config WHERE code = 'PointRule'")))
-        pointRule.insert(row.value(0).toString(), row.value(1).toString().toDouble());
-    for (const QVariantList &row : db.rows(QStringLiteral("SELECT sob_id, contact_id FROM account_set")))
-        accountSets.insert(row.value(0).toString(), row.value(1).toString());
-    for (const QVariantList &row : db.rows(QStringLiteral("SELECT device_id, contact_id FROM device")))
-        deviceStores.insert(row.value(0).toString(), row.value(1).toString());
-    for (const QVariantList &row : db.rows(QStringLiteral("SELECT user_id, contact_id FROM app_user")))
-        userStores.insert(row.value(0).toString(), row.value(1).toString());
-    for (const QVariantList &row :
-         db.rows(QStringLiteral("SELECT shift_id, contact_id, start_date, end_date, user_id, device_id FROM user_shift")))
-        periods.insert(row.value(0).toString(),
-                       Period{row.value(1).toString(), dateOf(row.value(2)), dateOf(row.value(3)), row.value(4).toString(),
-                              row.value(5).toString()});
+        pooling.insert(row.value("contact_id").toString());
+    for (const bo::Record &row : readOf(db, "sale_client_key", QStringLiteral("SELECT contact_id, client_key, sale_id FROM sale_client_key")))
+        keyedSale.insert(row.value("contact_id").toString() + QLatin1Char('/') + row.value("client_key").toString(), row.value("sale_id").toString());
+    for (const bo::Record &row :
+         readOf(db, "sys_config", QStringLiteral("SELECT contact_id, value FROM sys_config WHERE code = 'PointRule'")))
+        pointRule.insert(row.value("contact_id").toString(), row.value("value").toString().toDouble());
+    for (const bo::Record &row : readOf(db, "account_set", QStringLiteral("SELECT sob_id, contact_id FROM account_set")))
+        accountSets.insert(row.value("sob_id").toString(), row.value("contact_id").toString());
+    const bool retiring = db.columnsOf(QStringLiteral("device")).contains(QStringLiteral("retired_at"));
+    for (const bo::Record &row :
+         readOf(db, "device",
+                QStringLiteral("SELECT device_id, contact_id, %1 FROM device")
+                    .arg(retiring ? QStringLiteral("retired_at") : QStringLiteral("NULL AS retired_at")))) {
+        deviceStores.insert(row.value("device_id").toString(), row.value("contact_id").toString());
+        if (!row.value("retired_at").toString().isEmpty())
+            retiredAt.insert(row.value("device_id").toString(), dateOf(row.value("retired_at")));
+    }
+    countersKept = !db.columnsOf(QStringLiteral("bill_counter")).isEmpty();
+    if (countersKept)
+        for (const bo::Record &row :
+             readOf(db, "bill_counter", QStringLiteral("SELECT contact_id, kind, day, last_no FROM bill_counter")))
+            lastNumbers.insert(row.text("contact_id") + QLatin1Char('/') + row.text("kind") + QLatin1Char('/') + row.text("day"),
+                               row.value("last_no").toLongLong());
+    for (const bo::Record &row : readOf(db, "app_user", QStringLiteral("SELECT user_id, contact_id FROM app_user")))
+        userStores.insert(row.value("user_id").toString(), row.value("contact_id").toString());
+    for (const bo::Record &row :
+         readOf(db, "user_shift", QStringLiteral("SELECT shift_id, contact_id, start_date, end_date, user_id, device_id FROM user_shift")))
+        periods.insert(row.value("shift_id").toString(),
+                       Period{row.value("contact_id").toString(), dateOf(row.value("start_date")), dateOf(row.value("end_date")), row.value("user_id").toString(),
+                              row.value("device_id").toString()});
     if (!db.columnsOf(QStringLiteral("refused_document")).isEmpty())
-        for (const QVariantList &row : db.rows(QStringLiteral("SELECT kind, contact_id, client_key, cause, client_id,"
+        for (const bo::Record &row : readOf(db, "refused_document", QStringLiteral("SELECT kind, contact_id, client_key, cause, client_id,"
                                                               " book_seq, document_json FROM refused_document"))) {
-            const QJsonObject document = parsed(row.value(6));
-            Refused r{row.value(0).toString(), row.value(1).toString(), row.value(2).toString(), row.value(3).toString(),
-                      row.value(4).toString().trimmed()};
-            r.seq = row.value(5).isNull() ? -1 : row.value(5).toLongLong();
+            const QJsonObject document = parsed(row.value("document_json"));
+            Refused r{row.value("kind").toString(), row.value("contact_id").toString(), row.value("client_key").toString(), row.value("cause").toString(),
+                      row.value("client_id").toString().trimmed()};
+            r.seq = row.value("book_seq").isNull() ? -1 : row.value("book_seq").toLongLong();
             r.stored = centsOf(document, "PreAmt");
             r.arrears = centsOf(document, "FAReceAmt") - centsOf(document, "ReceAmt");
             refused << r;
@@ -739,6 +808,15 @@ Books::Books(const QString &officeDb)
 }
 
 QString memberCode(const Books &books, const QString &clientId);
+
+// A handover as its findings name it: when, and the till and store of its period.
+QString handoverNamed(const Books &books, const Handover &h)
+{
+    const auto period = books.periods.constFind(h.shiftId);
+    if (period == books.periods.constEnd())
+        return h.handedAt;
+    return QStringLiteral("%1 of till %2 in store %3").arg(h.handedAt, period->deviceId, period->contactId);
+}
 
 // What each return put onto its member's account (the stored-value tender and the short
 // part) cleared what she owed as her account stood when it was booked, never more, whichever
@@ -943,25 +1021,39 @@ void settleByBooking(Books &books, const Openings &openings)
             const qint64 owed = qMax<qint64>(0, -before);
             const QString head = QStringLiteral("top-up %1 (member %2, her account %3 when it was booked, %4 after it)")
                                      .arg(t.receiveNo, memberCode(books, t.clientId), money(before), money(after));
-            const auto says = [&](const char *figure, int column, qint64 due, const QString &meaning) {
+            const auto says = [&](const char *figure, const char *column, qint64 due, const QString &meaning) {
                 const qint64 written = centsOrNone(t.row.value(column));
                 if (written >= 0 && written != due)
                     books.topUpFaults << QStringLiteral("%1: %2 %3, but %4 was %5")
                                              .arg(head, QLatin1String(figure), money(written), meaning, money(due));
             };
-            says("Arrears", 15, owed, QStringLiteral("what she owed"));
+            says("Arrears", "arrears", owed, QStringLiteral("what she owed"));
             if (owed == 0) {
-                says("RemainPreAmt", 16, after, QStringLiteral("what her account held after it"));
-                says("arrearsRemainPreAmt", 17, 0, QStringLiteral("what stayed once a debt was paid (she owed none)"));
+                says("RemainPreAmt", "remain_pre_amt", after, QStringLiteral("what her account held after it"));
+                says("arrearsRemainPreAmt", "arrears_remain_pre_amt", 0, QStringLiteral("what stayed once a debt was paid (she owed none)"));
             } else {
-                says("RemainPreAmt", 16, t.amount + t.gift, QStringLiteral("what it put onto her account"));
-                says("arrearsRemainPreAmt", 17, qMax<qint64>(0, after), QStringLiteral("what stayed once her debt was paid"));
+                says("RemainPreAmt", "remain_pre_amt", t.amount + t.gift, QStringLiteral("what it put onto her account"));
+                says("arrearsRemainPreAmt", "arrears_remain_pre_amt", qMax<qint64>(0, after), QStringLiteral("what stayed once her debt was paid"));
             }
         } else {
             Return &r = books.returns[m.at];
             if (r.clientId.isEmpty())
                 continue;
-            movePoints(r.clientId, -r.points, QStringLiteral("return ") + r.returnNo, openings.others.contains(r.returnId));
+            const bool opening = openings.others.contains(r.returnId);
+            // What it took back, where the office wrote it: the window's count, no more than she
+            // held as her points stood when it was booked.
+            const qint64 held = points.value(r.clientId);
+            if (r.pointsWritten && r.seq >= 0 && !opening
+                && r.points != DocumentRules::pointsTakenBack(r.counted, held))
+                books.pointFaults << QStringLiteral("return %1: took back %2 points of member %3, who held %4, where its lines"
+                                                    " take back %5: %6")
+                                         .arg(r.returnNo)
+                                         .arg(r.points)
+                                         .arg(memberCode(books, r.clientId))
+                                         .arg(held)
+                                         .arg(r.counted)
+                                         .arg(DocumentRules::pointsTakenBack(r.counted, held));
+            movePoints(r.clientId, -r.points, QStringLiteral("return ") + r.returnNo, opening);
             const qint64 onAccount = r.voided ? 0 : r.stored + r.credited;
             if (r.seq >= 0)
                 r.cleared = qMax<qint64>(0, qMin(onAccount, -balance.value(r.clientId)));
@@ -1082,16 +1174,20 @@ QStringList keptTwice(const Books &books)
                       .arg(head, QLatin1String(key), numberText(document.value(QLatin1String(key))), column.toString(),
                            QLatin1String(columnName));
     };
+    // A document's columns, each named beside the key its document keeps it under (a date to
+    // its day).
+    const auto sameColumns = [&same](const QString &head, const QJsonObject &document, const bo::Record &row,
+                                     std::initializer_list<std::pair<const char *, const char *>> pairs) {
+        for (const auto &pair : pairs)
+            same(head, document, pair.first, row.value(pair.second), pair.second,
+                 qstrcmp(pair.second, "create_date") == 0 ? 10 : -1);
+    };
     for (const Bill &b : books.bills) {
         const QString head = QStringLiteral("sale ") + b.saleNo;
-        same(head, b.document, "SaleId", b.row.value(0), "sale_id");
-        same(head, b.document, "SaleNo", b.row.value(1), "sale_no");
-        same(head, b.document, "ContactId", b.row.value(4), "contact_id");
-        same(head, b.document, "CreateDate", b.row.value(6), "create_date", 10);
-        same(head, b.document, "UserId", b.row.value(16), "user_id");
-        same(head, b.document, "DeviceId", b.row.value(17), "device_id");
-        same(head, b.document, "SaleAmt", b.row.value(20), "sale_amt");
-        same(head, b.document, "SOBId", b.row.value(21), "sob_id");
+        sameColumns(head, b.document, b.row,
+                    {{"SaleId", "sale_id"}, {"SaleNo", "sale_no"}, {"ContactId", "contact_id"},
+                     {"CreateDate", "create_date"}, {"UserId", "user_id"}, {"DeviceId", "device_id"},
+                     {"SaleAmt", "sale_amt"}, {"SOBId", "sob_id"}});
         for (const Line &l : b.lines) {
             if (!l.inDocument || l.lineId.isEmpty())
                 continue;
@@ -1116,14 +1212,10 @@ QStringList keptTwice(const Books &books)
     }
     for (const Return &r : books.returns) {
         const QString head = QStringLiteral("return ") + r.returnNo;
-        same(head, r.document, "ReturnId", r.row.value(0), "return_id");
-        same(head, r.document, "ReturnNo", r.row.value(1), "return_no");
-        same(head, r.document, "SaleId", r.row.value(2), "sale_id");
-        same(head, r.document, "CreateDate", r.row.value(6), "create_date", 10);
-        same(head, r.document, "ContactId", r.row.value(7), "contact_id");
-        same(head, r.document, "UserId", r.row.value(10), "user_id");
-        same(head, r.document, "DeviceId", r.row.value(11), "device_id");
-        same(head, r.document, "SOBId", r.row.value(14), "sob_id");
+        sameColumns(head, r.document, r.row,
+                    {{"ReturnId", "return_id"}, {"ReturnNo", "return_no"}, {"SaleId", "sale_id"},
+                     {"CreateDate", "create_date"}, {"ContactId", "contact_id"}, {"UserId", "user_id"},
+                     {"DeviceId", "device_id"}, {"SOBId", "sob_id"}});
     }
     QHash<int, int> linesOf;   // each return's lines so far
     for (const ReturnLine &rl : books.returnLines) {
@@ -1158,24 +1250,18 @@ QStringList keptTwice(const Books &books)
     }
     for (const TopUp &t : books.topUps) {
         const QString head = QStringLiteral("top-up ") + t.receiveNo;
-        same(head, t.document, "ReceiveNo", t.row.value(0), "receive_no");
-        same(head, t.document, "ContactId", t.row.value(2), "contact_id");
-        same(head, t.document, "CreateDate", t.row.value(4), "create_date", 10);
-        same(head, t.document, "TopUpType", t.row.value(7), "top_up_type");
-        same(head, t.document, "ReceiveId", t.row.value(10), "receive_id");
-        same(head, t.document, "CreateUserId", t.row.value(11), "create_user_id");
-        same(head, t.document, "DeviceId", t.row.value(12), "device_id");
-        same(head, t.document, "Arrears", t.row.value(15), "arrears");
-        same(head, t.document, "RemainPreAmt", t.row.value(16), "remain_pre_amt");
-        same(head, t.document, "arrearsRemainPreAmt", t.row.value(17), "arrears_remain_pre_amt");
-        same(head, t.document, "SOBId", t.row.value(18), "sob_id");
+        sameColumns(head, t.document, t.row,
+                    {{"ReceiveNo", "receive_no"}, {"ContactId", "contact_id"}, {"CreateDate", "create_date"},
+                     {"TopUpType", "top_up_type"}, {"ReceiveId", "receive_id"}, {"CreateUserId", "create_user_id"},
+                     {"DeviceId", "device_id"}, {"Arrears", "arrears"}, {"RemainPreAmt", "remain_pre_amt"},
+                     {"arrearsRemainPreAmt", "arrears_remain_pre_amt"}, {"SOBId", "sob_id"}});
     }
     // A handover is kept in its own row and in its period's: when it ended, what the counter
     // posted; its figures say the period's start and end, and the top-ups by how they were
     // paid twice.
     static const char *const TopUpKeys[4] = {"PreCashAmt", "PreBankAmt", "PreAlipayAmt", "PreWeChatAmt"};
     for (const Handover &h : books.handed) {
-        const QString head = QStringLiteral("handover at ") + h.handedAt;
+        const QString head = QStringLiteral("handover at ") + handoverNamed(books, h);
         if (!h.periodEnd.isEmpty() && h.periodEnd != h.handedAt)
             faults << QStringLiteral("%1: its period ended at %2").arg(head, h.periodEnd);
         if (h.handedCash >= 0 && h.periodCash >= 0 && h.handedCash != h.periodCash)
@@ -1257,13 +1343,14 @@ QStringList documents(const Books &books)
     QStringList faults;
     // Each number and each counter key once in its store.
     const auto once = [&faults](const QString &kind, const QList<QStringList> &booked) {
-        QHash<QString, QStringList> byNumber, byKey;
+        QHash<QString, QStringList> byNumber, byKey, entries;
         QStringList numbers, keys;
-        for (const QStringList &d : booked) {   // store, number, key
+        for (const QStringList &d : booked) {   // store, number, key, entry
             const QString number = d.at(0) + QLatin1Char('/') + d.at(1);
             if (!byNumber.contains(number))
                 numbers << number;
             byNumber[number] << d.at(1);
+            entries[number] << d.at(3);
             if (d.at(2).isEmpty())
                 continue;
             const QString key = d.at(0) + QLatin1Char('/') + d.at(2);
@@ -1273,9 +1360,10 @@ QStringList documents(const Books &books)
         }
         for (const QString &number : numbers)
             if (byNumber.value(number).size() > 1)
-                faults << QStringLiteral("%1 %2 is booked %3 times")
+                faults << QStringLiteral("%1 %2 is booked %3 times (%4)")
                               .arg(kind, byNumber.value(number).first())
-                              .arg(byNumber.value(number).size());
+                              .arg(byNumber.value(number).size())
+                              .arg(entries.value(number).join(QStringLiteral("; ")));
         for (const QString &key : keys) {
             QStringList named = byKey.value(key);
             named.removeDuplicates();
@@ -1285,12 +1373,13 @@ QStringList documents(const Books &books)
         }
     };
     QList<QStringList> sales, refunds, receipts;
+    // Each entry by its id.
     for (const Bill &b : books.bills)
-        sales << QStringList{b.contactId, b.saleNo, b.key};
+        sales << QStringList{b.contactId, b.saleNo, b.key, QStringLiteral("id ") + b.saleId};
     for (const Return &r : books.returns)
-        refunds << QStringList{r.contactId, r.returnNo, r.key};
+        refunds << QStringList{r.contactId, r.returnNo, r.key, QStringLiteral("id ") + r.returnId};
     for (const TopUp &t : books.topUps)
-        receipts << QStringList{t.contactId, t.receiveNo, t.key};
+        receipts << QStringList{t.contactId, t.receiveNo, t.key, QStringLiteral("id ") + t.receiveId};
     once(QStringLiteral("sale"), sales);
     once(QStringLiteral("return"), refunds);
     once(QStringLiteral("top-up"), receipts);
@@ -1328,6 +1417,58 @@ QStringList documents(const Books &books)
             agree(head, QStringLiteral("FavAmt"), centsOf(t.document, "FavAmt"), t.gift, QStringLiteral("row (fav_amt)"));
     }
     return faults + keptTwice(books);
+}
+
+// What the office could have written of a document: a key it refused is no key it booked; a
+// till retired settles nothing after; a document is not settled later than it was booked, by
+// more than a till's clock may be ahead of the office's; its number is of its store's own
+// running numbers, never past where the store's counter of its kind and day stands.
+QStringList couldHaveWritten(const Books &books)
+{
+    QStringList faults;
+    struct Doc { QString kind, no, contactId, key, createDate, bookedAt, deviceId; };
+    QList<Doc> docs;
+    for (const Bill &b : books.bills)
+        docs << Doc{QStringLiteral("sale"), b.saleNo, b.contactId, b.key, b.createDate, b.bookedAt, b.deviceId};
+    for (const Return &r : books.returns)
+        docs << Doc{QStringLiteral("return"), r.returnNo, r.contactId, r.key, r.createDate, r.bookedAt, r.deviceId};
+    for (const TopUp &t : books.topUps)
+        docs << Doc{QStringLiteral("receive"), t.receiveNo, t.contactId, t.key, t.createDate, t.bookedAt, t.deviceId};
+    const auto shown = [](const QString &kind) { return kind == QLatin1String("receive") ? QStringLiteral("top-up") : kind; };
+    QHash<QString, QString> refusedUnder;   // store/kind/key: the cause
+    for (const Books::Refused &r : books.refused)
+        refusedUnder.insert(r.contactId + QLatin1Char('/') + r.kind + QLatin1Char('/') + r.key, r.cause);
+    for (const Doc &d : docs) {
+        const QString head = QStringLiteral("%1 %2 (store %3, till %4)").arg(shown(d.kind), d.no, d.contactId, d.deviceId);
+        if (!d.key.isEmpty()) {
+            const auto refused = refusedUnder.constFind(d.contactId + QLatin1Char('/') + d.kind + QLatin1Char('/') + d.key);
+            if (refused != refusedUnder.constEnd())
+                faults << QStringLiteral("%1: booked under key %2, under which the office also refused a document (%3)")
+                              .arg(head, d.key, *refused);
+        }
+        const QString retired = books.retiredAt.value(d.deviceId);
+        if (!retired.isEmpty() && d.createDate > retired.left(19))
+            faults << QStringLiteral("%1: settled after its till was retired at %2").arg(head, retired.left(19));
+        const QDateTime settled = QDateTime::fromString(d.createDate.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const QDateTime booked = QDateTime::fromString(d.bookedAt.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (settled.isValid() && booked.isValid() && settled > booked.addSecs(bo::SettleSkewSeconds))
+            faults << QStringLiteral("%1: settled at %2, after it was booked at %3").arg(head, d.createDate, d.bookedAt.left(19));
+        bo::PrintedNumber number;
+        if (!bo::parsePrintedNumber(d.no, &number))
+            continue;
+        if (number.kind != d.kind) {
+            faults << QStringLiteral("%1: its number is of another kind of document").arg(head);
+            continue;
+        }
+        const auto counter = books.lastNumbers.constFind(d.contactId + QLatin1Char('/') + d.kind + QLatin1Char('/') + number.day);
+        if (books.countersKept && (counter == books.lastNumbers.constEnd() || number.number > *counter))
+            faults << QStringLiteral("%1: number %2 of day %3 is past its store's own running numbers (at %4 that day)")
+                          .arg(head)
+                          .arg(number.number)
+                          .arg(number.day)
+                          .arg(counter == books.lastNumbers.constEnd() ? 0 : *counter);
+    }
+    return faults;
 }
 
 // The store's rounding moves an amount by less than one yuan, whatever its kind.
@@ -1532,6 +1673,13 @@ QHash<QString, qint64> pointsOfParts(const Books &books)
     return out;
 }
 
+// The return window counted what its lines take back, capped by the points she held as the
+// counter read them, where it read them.
+bool countedAsDue(const Return &r, qint64 due)
+{
+    return r.counted == due || (r.heldAtCounter >= 0 && r.counted == DocumentRules::pointsTakenBack(due, r.heldAtCounter));
+}
+
 QStringList returnAmounts(const Books &books)
 {
     const QHash<QString, qint64> partPoints = pointsOfParts(books);
@@ -1569,19 +1717,19 @@ QStringList returnAmounts(const Books &books)
                                     || (b && (b->amountOff || b->rate < 100 - 1e-9));
             const qint64 points = returnPointsDue(r);
             const qint64 most = r.pointRule > 0 ? qint64(std::floor(r.pointBase / r.pointRule + 1e-7)) : 0;
-            if (discounted ? (r.points < 0 || r.points > most) : r.points != points)
+            if (discounted ? (r.counted < 0 || r.counted > most) : !countedAsDue(r, points))
                 faults << QStringLiteral("%1: took back %2 points, but its lines take back %3%4 (%5 of them earn points at"
                                          " a rule of %6)")
                               .arg(head)
-                              .arg(r.points)
+                              .arg(r.counted)
                               .arg(discounted ? QStringLiteral("at most ") : QString())
                               .arg(discounted ? most : points)
                               .arg(r.pointBase, 0, 'f', 2)
                               .arg(r.pointRule);
-        } else if (partPoints.contains(r.returnId) && r.points != partPoints.value(r.returnId)) {
+        } else if (partPoints.contains(r.returnId) && !countedAsDue(r, partPoints.value(r.returnId))) {
             faults << QStringLiteral("%1: took back %2 points, but its part of bill %3 takes back %4")
                           .arg(head)
-                          .arg(r.points)
+                          .arg(r.counted)
                           .arg(books.billOf(r)->saleNo)
                           .arg(partPoints.value(r.returnId));
         }
@@ -1647,6 +1795,7 @@ QStringList billReturns(const Books &books)
         bool memberOnAll = true;
         bool lowered = false;
         qint64 pointsTaken = 0;
+        qint64 pointsCounted = 0;   // as the return window counted them, before what she had spent
         for (const Return *r : taken) {
             numbers << r->returnNo;
             given += r->given();
@@ -1663,6 +1812,7 @@ QStringList billReturns(const Books &books)
             memberOnAll = memberOnAll && !b.clientId.isEmpty() && r->clientId == b.clientId;
             lowered = lowered || books.ownDiscount(*r) || r->pricedDown;
             pointsTaken += r->points;
+            pointsCounted += r->counted;
         }
         const QString head = QStringLiteral("bill %1 (returns %2)").arg(b.saleNo, numbers.join(QStringLiteral(", ")));
         // The whole is bounded by what was due: the part a member was let owe comes back
@@ -1736,10 +1886,10 @@ QStringList billReturns(const Books &books)
             continue;
         if (pointsTaken > b.points)
             faults << QStringLiteral("%1: took back %2 of the %3 points it gave").arg(head).arg(pointsTaken).arg(b.points);
-        else if (pointsTaken < b.points && memberOnAll && given == b.due && b.wholeReturned())
+        else if (pointsCounted < b.points && memberOnAll && given == b.due && b.wholeReturned())
             faults << QStringLiteral("%1: came back whole but took back %2 of the %3 points it gave")
                           .arg(head)
-                          .arg(pointsTaken)
+                          .arg(pointsCounted)
                           .arg(b.points);
     }
     return faults;
@@ -1929,7 +2079,7 @@ QStringList handovers(const Books &books)
         const Period &p = periods.value(h.shiftId);
         const QJsonObject &shown = h.figures;
         const QString head = QStringLiteral("handover at %1 (period from %2, %3 sales, %4 returns)")
-                                 .arg(h.handedAt, h.startDate)
+                                 .arg(handoverNamed(books, h), h.startDate)
                                  .arg(p.saleCount)
                                  .arg(p.returnCount);
         const auto check = [&](const QString &figure, qint64 booked, qint64 documents, const QString &how) {
@@ -2061,7 +2211,7 @@ QStringList documentPeriods(const Books &books, const Openings &openings)
             continue;
         const QString what = QStringLiteral("sale ") + b.saleNo;
         within({what, b.shiftId, b.contactId, b.createDate, b.userId, b.deviceId, b.bookedAt, b.saleNo,
-                b.row.value(21).toString()});
+                b.row.value("sob_id").toString()});
         if (!b.key.isEmpty()) {
             const QString stored = books.keyedSale.value(b.contactId + QLatin1Char('/') + b.key);
             if (stored != b.saleId)
@@ -2077,11 +2227,11 @@ QStringList documentPeriods(const Books &books, const Openings &openings)
     for (const Return &r : books.returns)
         if (!openings.others.contains(r.returnId))
             within({QStringLiteral("return ") + r.returnNo, r.shiftId, r.contactId, r.createDate, r.userId, r.deviceId,
-                    r.bookedAt, r.returnNo, r.row.value(14).toString()});
+                    r.bookedAt, r.returnNo, r.row.value("sob_id").toString()});
     for (const TopUp &t : books.topUps)
         if (!openings.others.contains(t.receiveId))
             within({QStringLiteral("top-up ") + t.receiveNo, t.shiftId, t.contactId, t.createDate, t.userId, t.deviceId,
-                    t.bookedAt, t.receiveNo, t.row.value(18).toString()});
+                    t.bookedAt, t.receiveNo, t.row.value("sob_id").toString()});
     return faults;
 }
 
@@ -2098,14 +2248,14 @@ QStringList keptBills(const Books &books, const QString &ledgerDb)
     // settleByBooking).
     static const QRegularExpression knowable(QStringLiteral("余额|欠款|库存|数量|金额|没有商品"));
     QStringList faults;
-    for (const QVariantList &row : ledger.rows(QStringLiteral("SELECT seq, kind, client_key, message, bill_json"
+    for (const bo::Record &row : ledger.rows(QStringLiteral("SELECT seq, kind, client_key, message, bill_json"
                                                               " FROM pending_bill WHERE state = 'refused' ORDER BY seq"))) {
-        const QString message = row.value(3).toString();
-        if (!message.contains(knowable) || books.refusedKeys.contains(row.value(2).toString() + QLatin1Char('/') + message))
+        const QString message = row.value("message").toString();
+        if (!message.contains(knowable) || books.refusedKeys.contains(row.value("client_key").toString() + QLatin1Char('/') + message))
             continue;
-        const QJsonObject document = parsed(row.value(4));
+        const QJsonObject document = parsed(row.value("bill_json"));
         faults << QStringLiteral("kept %1 no. %2 (key %3, due %4, stored value %5) refused: %6")
-                      .arg(row.value(1).toString(), row.value(0).toString(), row.value(2).toString(),
+                      .arg(row.value("kind").toString(), row.value("seq").toString(), row.value("client_key").toString(),
                            money(centsOf(document, "FAReceAmt")), money(centsOf(document, "PreAmt")), message);
     }
     return faults;
@@ -2113,27 +2263,46 @@ QStringList keptBills(const Books &books, const QString &ledgerDb)
 
 } // namespace
 
+Outcome check(const QString &officeDb, const QString &ledgerDb, const Openings &openings)
+{
+    Outcome outcome;
+    if (!openings.unread.isEmpty()) {
+        outcome.notDone = QStringLiteral("the openings: %1").arg(openings.unread);
+        return outcome;
+    }
+    try {
+        Books books(officeDb);
+        settleClearing(books, openings);
+        QList<Finding> &found = outcome.findings;
+        const auto add = [&found](const char *kind, const QStringList &lines) {
+            for (const QString &line : lines)
+                found << Finding{QLatin1String(kind), line};
+        };
+        add("documents", documents(books) + couldHaveWritten(books));
+        add("periods", documentPeriods(books, openings));
+        add("tenders", tenderAccounts(books, openings) + billTenders(books));
+        add("bills", billLines(books, openings) + billPoints(books, openings));
+        add("returns", returnAmounts(books) + billReturns(books) + lineReturns(books));
+        add("members", memberDocuments(books, openings));
+        add("accounts", memberAccounts(books, openings) + books.topUpFaults);
+        add("points", memberPoints(books, openings) + books.pointFaults);
+        add("handovers", handovers(books));
+        add("kept", keptBills(books, ledgerDb) + books.refusalFaults);
+        add(KeptBeyondAccount, keptBeyond(books));
+    } catch (const bo::DbFault &fault) {
+        // What did not read checked nothing: no finding of what did stands for the books.
+        outcome.findings.clear();
+        outcome.notDone = fault.what;
+    }
+    return outcome;
+}
+
 QList<Finding> findings(const QString &officeDb, const QString &ledgerDb, const Openings &openings)
 {
-    Books books(officeDb);
-    settleClearing(books, openings);
-    QList<Finding> found;
-    const auto add = [&found](const char *kind, const QStringList &lines) {
-        for (const QString &line : lines)
-            found << Finding{QLatin1String(kind), line};
-    };
-    add("documents", documents(books));
-    add("periods", documentPeriods(books, openings));
-    add("tenders", tenderAccounts(books, openings) + billTenders(books));
-    add("bills", billLines(books, openings) + billPoints(books, openings));
-    add("returns", returnAmounts(books) + billReturns(books) + lineReturns(books));
-    add("members", memberDocuments(books, openings));
-    add("accounts", memberAccounts(books, openings) + books.topUpFaults);
-    add("points", memberPoints(books, openings) + books.pointFaults);
-    add("handovers", handovers(books));
-    add("kept", keptBills(books, ledgerDb) + books.refusalFaults);
-    add(KeptBeyondAccount, keptBeyond(books));
-    return found;
+    const Outcome outcome = check(officeDb, ledgerDb, openings);
+    if (!outcome.done())
+        return {Finding{QLatin1String(NotDone), QStringLiteral("the books audit: not done: ") + outcome.notDone}};
+    return outcome.findings;
 }
 
 QStringList audit(const QString &officeDb, const QString &ledgerDb, const Openings &openings)
@@ -2146,9 +2315,16 @@ QStringList audit(const QString &officeDb, const QString &ledgerDb, const Openin
 
 Openings openingsNow(const QString &officeDb)
 {
-    const Books books(officeDb);
-    const QHash<QString, Moves> moved = moves(books);
     Openings openings;
+    std::unique_ptr<const Books> read;
+    try {
+        read = std::make_unique<const Books>(officeDb);
+    } catch (const bo::DbFault &fault) {
+        openings.unread = fault.what;
+        return openings;
+    }
+    const Books &books = *read;
+    const QHash<QString, Moves> moved = moves(books);
     for (const Member &m : books.members) {
         openings.balances.insert(m.id, m.account - moved.value(m.id).net());
         openings.points.insert(m.id, m.points - moved.value(m.id).pointsNet());
@@ -2173,9 +2349,14 @@ Openings openingsOfSeed(const QString &seedJson)
 {
     QFile file(seedJson);
     Openings openings;
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        openings.unread = QStringLiteral("the seed %1 does not open: %2").arg(seedJson, file.errorString());
         return openings;
-    const QJsonObject seed = QJsonDocument::fromJson(numbersKept(file.readAll())).object();
+    }
+    QJsonParseError error{};
+    const QJsonObject seed = QJsonDocument::fromJson(numbersKept(file.readAll()), &error).object();
+    if (error.error != QJsonParseError::NoError)
+        openings.unread = QStringLiteral("the seed %1 does not read: %2").arg(seedJson, error.errorString());
     for (const QJsonValue &merchant : seed.value(QStringLiteral("Merchants")).toArray())
         for (const QJsonValue &member : merchant.toObject().value(QStringLiteral("Members")).toArray()) {
             const QJsonObject m = member.toObject();

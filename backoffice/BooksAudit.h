@@ -31,6 +31,9 @@ struct Openings
     // The members whose account stood split when the books opened, holding stored value and
     // owing at once: what each part of it should be is not the day's to say.
     QSet<QString> split;
+    // Why they could not be read (the books or the seed they are taken from): an audit from
+    // them is not done.
+    QString unread;
 };
 
 // The books' rules, one fault a line, each checked by audit(). Money is read to the cent
@@ -167,6 +170,19 @@ struct Finding
     QString text;   // what the audit says, naming the documents and their figures
 };
 inline constexpr char KeptBeyondAccount[] = "kept beyond the account";
+// The one finding of an audit that could not read all it holds the books to (the books, a
+// table, a column, the openings): it checked nothing, and says what did not read.
+inline constexpr char NotDone[] = "not done";
+struct Outcome
+{
+    QList<Finding> findings;
+    QString notDone;   // what did not read; empty where all of it did
+    bool done() const { return notDone.isEmpty(); }
+};
+// The books audited: every finding, or (nothing else) what did not read.
+Outcome check(const QString &officeDb, const QString &ledgerDb, const Openings &openings);
+// The findings of check(); an audit not done is one finding of kind NotDone, "the books
+// audit: not done: …", so that whoever expects none fails.
 QList<Finding> findings(const QString &officeDb, const QString &ledgerDb, const Openings &openings);
 QStringList audit(const QString &officeDb, const QString &ledgerDb, const Openings &openings);
 

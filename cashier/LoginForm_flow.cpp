@@ -84,7 +84,10 @@ void LoginForm::login()
     const PendingBills ledger;
     QJsonObject report = ledger.restoreReport(reportedStore);
     // A till the store has retired is let in only to deliver what it still keeps.
-    report.insert(QStringLiteral("ClientKeptCount"), ledger.count());
+    // It declares what it keeps, by key: the office takes those and nothing else from it.
+    const QStringList kept = ledger.keptKeys();
+    report.insert(QStringLiteral("ClientKeptCount"), kept.size());
+    report.insert(QStringLiteral("ClientKeptKeys"), QJsonArray::fromStringList(kept));
     logic->userLogin(ui->userName->text().trimmed(), ui->password->text().trimmed(), loginType,
                      lastContactId, lastLoginName, report);
     qDebug() << "正在登录";

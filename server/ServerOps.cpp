@@ -422,38 +422,46 @@ QStringList engineCheck(const QString &books, QString *how)
     if (!db.isOpen())
         return {QStringLiteral("the books do not open: %1").arg(db.openError())};
     QStringList faults;
+    // A statement that does not run is a finding of its own, never "clean".
+    const auto read = [&db, &faults](const QString &sql, const QString &what) {
+        try {
+            return db.rows(sql);
+        } catch (const bo::DbFault &fault) {
+            faults << QStringLiteral("%1: %2").arg(what, fault.what);
+            return QList<bo::Record>();
+        }
+    };
     if (bo::engineOf(books) == bo::Engine::SQLite) {
         *how = QStringLiteral("SQLite's integrity_check");
-        const QList<QVariantList> said = db.rows(QStringLiteral("PRAGMA integrity_check"));
-        if (!db.lastError().isEmpty())
-            faults << QStringLiteral("the file cannot be checked: %1").arg(db.lastError());
-        for (const QVariantList &line : said)
-            if (line.value(0).toString() != QLatin1String("ok"))
-                faults << QStringLiteral("the file: %1").arg(line.value(0).toString());
+        for (const bo::Record &line : read(QStringLiteral("PRAGMA integrity_check"), QStringLiteral("the file cannot be checked")))
+            if (line.text("integrity_check") != QLatin1String("ok"))
+                faults << QStringLiteral("the file: %1").arg(line.text("integrity_check"));
         return faults;
     }
     // Every table read whole (a page the disk spoilt does not read), and every index checked
     // against its table where the database has amcheck.
-    for (const QVariantList &table : db.rows(QStringLiteral("SELECT tablename FROM pg_tables"
-                                                            " WHERE schemaname = current_schema() ORDER BY tablename"))) {
-        db.rows(QStringLiteral("SELECT count(*) FROM (SELECT * FROM %1) AS whole").arg(table.value(0).toString()));
-        if (!db.lastError().isEmpty())
-            faults << QStringLiteral("table %1 does not read: %2").arg(table.value(0).toString(), db.lastError());
+    for (const bo::Record &table : read(QStringLiteral("SELECT tablename FROM pg_tables"
+                                                       " WHERE schemaname = current_schema() ORDER BY tablename"),
+                                        QStringLiteral("the tables cannot be listed"))) {
+        const QString name = table.text("tablename");
+        read(QStringLiteral("SELECT count(*) FROM (SELECT * FROM %1) AS whole").arg(name),
+             QStringLiteral("table %1 does not read").arg(name));
     }
-    const bool indexes = !db.rows(QStringLiteral("SELECT 1 FROM pg_extension WHERE extname = 'amcheck'")).isEmpty();
+    const bool indexes = !read(QStringLiteral("SELECT 1 AS has FROM pg_extension WHERE extname = 'amcheck'"),
+                               QStringLiteral("the extensions cannot be listed"))
+                              .isEmpty();
     *how = indexes ? QStringLiteral("every table read whole, every index checked (amcheck)")
                    : QStringLiteral("every table read whole (the indexes are checked too where the database has the"
                                     " extension amcheck: CREATE EXTENSION amcheck)");
     if (!indexes)
         return faults;
-    for (const QVariantList &index : db.rows(QStringLiteral(
-             "SELECT c.oid, c.relname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid"
+    for (const bo::Record &index : read(QStringLiteral(
+             "SELECT c.oid AS oid, c.relname AS relname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid"
              " JOIN pg_namespace n ON n.oid = c.relnamespace JOIN pg_am a ON a.oid = c.relam"
-             " WHERE n.nspname = current_schema() AND a.amname = 'btree' ORDER BY c.relname"))) {
-        db.rows(QStringLiteral("SELECT bt_index_check(%1, true)").arg(index.value(0).toLongLong()));
-        if (!db.lastError().isEmpty())
-            faults << QStringLiteral("index %1: %2").arg(index.value(1).toString(), db.lastError());
-    }
+             " WHERE n.nspname = current_schema() AND a.amname = 'btree' ORDER BY c.relname"),
+                                        QStringLiteral("the indexes cannot be listed")))
+        read(QStringLiteral("SELECT bt_index_check(%1, true)").arg(index.value("oid").toLongLong()),
+             QStringLiteral("index %1").arg(index.text("relname")));
     return faults;
 }
 
@@ -479,7 +487,14 @@ int check(const QString &books)
         return 1;
     // Every document from the books' first day: the members opened as the demo stores' seed
     // gave them (a member added since, with nothing).
-    const QList<BooksAudit::Finding> found = BooksAudit::findings(books, QString(), BooksAudit::openingsOfFirstDay());
+    const BooksAudit::Outcome audited = BooksAudit::check(books, QString(), BooksAudit::openingsOfFirstDay());
+    if (!audited.done()) {
+        // Books it could not read are books it did not check: never "clean".
+        std::printf("the books audit: not done: %s\n", qPrintable(audited.notDone));
+        std::fflush(stdout);
+        return 1;
+    }
+    const QList<BooksAudit::Finding> &found = audited.findings;
     for (const BooksAudit::Finding &finding : found)
         std::printf("finding: %s: %s\n", qPrintable(finding.kind), qPrintable(finding.text));
     std::printf("the books audit: %s\n", found.isEmpty() ? "clean" : qPrintable(counted(found.size())));

@@ -3,6 +3,7 @@
 // than was sold, tenders that add up, stock and member following, a repeated key booked once).
 // And what a member's sale may take from the balance the return gives back to: never more
 // stored value than there is, a debt only where the store allows it.
+#include "BooksAudit.h"
 #include "AppProperty.h"
 #include "BoDemoBills.h"
 #include "EmbeddedOffice.h"
@@ -50,6 +51,8 @@ private slots:
     void boxComesBackAsBottles();
     void repeatedKeyIsBookedOnce();
     void memberFollowsTheRefund();
+    void freeReturnTakesNoMorePointsThanSheHolds_data();
+    void freeReturnTakesNoMorePointsThanSheHolds();
     void demoBillsToReturnAgainst();
     void saleTakesNoMoreThanTheBalance_data();
     void saleTakesNoMoreThanTheBalance();
@@ -312,6 +315,56 @@ void TestBackOfficeReturns::memberFollowsTheRefund()
     QVERIFY(bills.size() >= 2);
     QCOMPARE(bills.at(1).toObject().value("SaleId").toString(), sale.first);
     QCOMPARE(bills.at(1).toObject().value("BillState").toString(), QStringLiteral("2"));
+}
+
+// A free return of 8 boxes of milk (576.00) for 孙悦, who holds 50 points: the return window
+// counts 57 (576.00 at a rule of 10). The office takes back what she holds, no more, writes and
+// answers what it took; the books audit clean, her points at zero. The counter's own cap (the
+// points it read, "PointsHeld") is read the same.
+void TestBackOfficeReturns::freeReturnTakesNoMorePointsThanSheHolds_data()
+{
+    QTest::addColumn<int>("counted");
+    QTest::addColumn<int>("heldAtCounter");   // -1: the counter did not read her points
+    QTest::addColumn<int>("taken");
+    QTest::newRow("the window's count, beyond her points") << 57 << -1 << 50;
+    QTest::newRow("capped at the counter") << 50 << 50 << 50;
+    QTest::newRow("within her points") << 7 << -1 << 7;
+}
+
+void TestBackOfficeReturns::freeReturnTakesNoMorePointsThanSheHolds()
+{
+    QFETCH(int, counted);
+    QFETCH(int, heldAtCounter);
+    QFETCH(int, taken);
+    const QString sunYue = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d05");
+    const QString books = m_office->office().databasePath();
+    const BooksAudit::Openings openings = BooksAudit::openingsNow(books);
+    FilePeek db(books);
+    QCOMPARE(db.value("SELECT total_points FROM client WHERE client_id = ?", {sunYue}).toInt(), 50);
+    const QJsonObject box = product(QStringLiteral("6911000000027"));
+    // 8 boxes at 72.00, or the few of them that count 7 points.
+    const double count = counted == 7 ? 1 : 8;
+    const double amount = 72.0 * count;
+    QJsonObject bill{{"ContactId", m_user.value("ContactId")}, {"SOBId", m_user.value("SOBId")},
+                     {"UserId", m_user.value("UserId")}, {"DeviceId", m_user.value("DeviceId")},
+                     {"ClientId", sunYue}, {"SaleId", ""}, {"payType", "1"}, {"CashAmt", amount},
+                     {"BankAmt", 0}, {"PreAmt", 0}, {"ReceAmt", amount}, {"FAReceAmt", amount}, {"ReturnAmt", amount},
+                     {"TotalPoints", counted},
+                     {"ProductList", QJsonArray{QJsonObject{{"ProductId", box.value("ProductId")},
+                                                            {"UnitId", box.value("UnitId")},
+                                                            {"ReturnCount", count},
+                                                            {"ReturnPrice", 72.0},
+                                                            {"DiscountPrice", 72.0},
+                                                            {"ReturnAmt", amount},
+                                                            {"PointRule", 10}}}}};
+    if (heldAtCounter >= 0)
+        bill.insert(QStringLiteral("PointsHeld"), heldAtCounter);
+    const QJsonObject reply = ask(QStringLiteral("addSaleReturn"), bill, QStringLiteral("SaleReturn/AddSaleReturn"));
+    QVERIFY2(ok(reply), qPrintable(StringUtil::QJsonToQString(reply)));
+    QCOMPARE(reply.value("Data").toObject().value("PointsTakenBack").toInt(), taken);
+    QCOMPARE(db.value("SELECT total_points FROM client WHERE client_id = ?", {sunYue}).toInt(), 50 - taken);
+    QVERIFY(db.value("SELECT total_points FROM client WHERE client_id = ?", {sunYue}).toInt() >= 0);
+    QCOMPARE(BooksAudit::audit(books, QString(), openings), QStringList());
 }
 
 void TestBackOfficeReturns::demoBillsToReturnAgainst()

@@ -555,7 +555,7 @@ void TestBackOfficeScope::aRetiredTillsLoginDeliversAndAsksNothingElse()
         db.release();
     }
     const auto deliveryLogin = [&] {
-        return logIn("store001", "1001", Store, key, QStringLiteral("583027"), {{"ClientKeptCount", 1}});
+        return logIn("store001", "1001", Store, key, QStringLiteral("583027"), {{"ClientKeptCount", 1}, {"ClientKeptKeys", QJsonArray{"kept-1"}}});
     };
     const QMap<QString, QStringList> store = booksOf(Store), branch = branchBooks();
     QStringList faults;

@@ -5,6 +5,7 @@
 // tills and retires one. Keys are kept as digests and the books are their owner's alone.
 // Wrong passwords slow the address that sends them, an unknown account answers as a wrong
 // password does, and a flood of logins leaves the other tills' saves their time.
+#include "BoBooking.h"
 #include "BoSessions.h"
 #include "BooksAudit.h"
 #include "EmbeddedBackOffice.h"
@@ -284,6 +285,7 @@ private slots:
     void halfWrittenLedgerBooksWhatWasWritten();
     void refusedKeptDocumentsListed_data();
     void refusedKeptDocumentsListed();
+    void refusalsKeptBoundedInSizeAndNumber();
     void tillsCountWhatWasRefused();
 
     void wrongPasswordsSlowTheSender_data();
@@ -590,24 +592,34 @@ void TestBackOfficeTillKeys::retiredTillDeliversWhatItKeptAndNothingElse()
     QJsonObject kept = b.sale(till);
     kept.insert(PendingBills::settleTimeName(), PendingBills::timeText(QDateTime::currentDateTime().addSecs(-60)));
     kept.insert(PendingBills::keptName(), 1);
+    // It used one of the store's coupons; another stays the store's.
+    const QString coupon = b.value("SELECT coupon_id FROM coupon WHERE contact_id = ? AND coupon_state = 0"
+                                   " ORDER BY coupon_id LIMIT 1", {Store});
+    const QString another = b.value("SELECT coupon_id FROM coupon WHERE contact_id = ? AND coupon_state = 0"
+                                    " AND coupon_id <> ? ORDER BY coupon_id LIMIT 1", {Store, coupon});
+    QVERIFY(!coupon.isEmpty() && !another.isEmpty());
+    kept.insert("CouponIdList", QJsonArray{QJsonObject{{"CouponId", coupon}}});
     QString out;
     QCOMPARE(b.command({"--retire", till.deviceId}, &out), 0);
     const QDateTime retiredAt =
         QDateTime::fromString(b.value("SELECT retired_at FROM device WHERE device_id = ?", {till.deviceId}), "yyyy-MM-dd HH:mm:ss");
     QVERIFY(retiredAt.isValid());
 
-    const auto logIn = [&](const QJsonValue &keptCount) {
+    // It declares what it keeps: the kept bill, by its key.
+    const QJsonArray declared{kept.value("ClientBillKey")};
+    const auto logIn = [&](const QJsonValue &keptCount, const QJsonArray &keys) {
         QJsonObject params = loginParams("store001:1001", "583027", key);
         if (!keptCount.isUndefined())
             params.insert("ClientKeptCount", keptCount);
+        params.insert("ClientKeptKeys", keys);
         return b.logInReply(params);
     };
     for (const QJsonValue &nothingKept : {QJsonValue(QJsonValue::Undefined), QJsonValue(0), QJsonValue("x")}) {
-        const QJsonObject refused = logIn(nothingKept);
+        const QJsonObject refused = logIn(nothingKept, declared);
         QVERIFY(!ok(refused));
         QCOMPARE(refused.value("Message").toString(), Retired);
     }
-    const QJsonObject in = logIn(1);
+    const QJsonObject in = logIn(1, declared);
     QVERIFY2(ok(in), compact(in).constData());
     QCOMPARE(in.value("Message").toString(), Retired);
     const QJsonObject data = in.value("Data").toObject();
@@ -627,7 +639,7 @@ void TestBackOfficeTillKeys::retiredTillDeliversWhatItKeptAndNothingElse()
     // Sent again (its answer lost, or the till started once more): the same bill, once.
     const QJsonObject again = b.sell(delivering, kept);
     QCOMPARE(again.value("Data").toObject().value("SaleNo").toString(), number);
-    const QJsonObject secondStart = logIn(1);
+    const QJsonObject secondStart = logIn(1, declared);
     const Till restarted{secondStart.value("Data").toObject().value("Token").toString(), delivering.userId,
                          till.deviceId, till.sobId};
     QCOMPARE(b.sell(restarted, kept).value("Data").toObject().value("SaleNo").toString(), number);
@@ -649,14 +661,42 @@ void TestBackOfficeTillKeys::retiredTillDeliversWhatItKeptAndNothingElse()
     QVERIFY(!ok(nowReply));
     QVERIFY2(nowReply.value("Message").toString().contains("只能上传停用前保存的单据"), compact(nowReply).constData());
     QCOMPARE(b.value(bills, {till.deviceId, period}), "2");
+    // A kept bill it did not declare at this login: refused with why, whatever it kept.
+    QJsonObject undeclared = b.sale(till);
+    undeclared.insert(PendingBills::settleTimeName(), PendingBills::timeText(retiredAt.addSecs(-30)));
+    undeclared.insert(PendingBills::keptName(), 1);
+    const QJsonObject undeclaredReply = b.sell(delivering, undeclared);
+    QVERIFY(!ok(undeclaredReply));
+    QVERIFY2(undeclaredReply.value("Message").toString().contains("未在本次登录时申报"), compact(undeclaredReply).constData());
+    QCOMPARE(b.value(bills, {till.deviceId, period}), "2");
+    // Nor a kept cash top-up it did not declare: the member's account does not move.
+    const QString member = b.value("SELECT client_id FROM client WHERE client_code = '8800004'");
+    const QString held = b.value("SELECT pre_amt FROM client WHERE client_id = ?", {member});
+    QJsonObject topUp = till.counter();
+    topUp.remove("UserId");
+    for (const auto &[k, v] : std::initializer_list<std::pair<const char *, QJsonValue>>{
+             {"CreateUserId", till.userId}, {"ClientId", member}, {"AmtCurReceive", 5000.0}, {"FavAmt", 0.0},
+             {"TopUpType", 1}, {"ClientReceiveKey", newKey()},
+             {"ClientSettleTime", PendingBills::timeText(retiredAt.addSecs(-30))}, {"ClientKept", 1}})
+        topUp.insert(QLatin1String(k), v);
+    const QJsonObject topUpReply =
+        b.served("WSClient", "addClientReceive", "Client/addClientReceive", topUp, delivering.token);
+    QVERIFY2(!ok(topUpReply) && topUpReply.value("Message").toString().contains("未在本次登录时申报"),
+             compact(topUpReply).constData());
+    QCOMPARE(b.value("SELECT pre_amt FROM client WHERE client_id = ?", {member}), held);
+    // A declaration whose count names more documents than its keys, or a key twice: no login.
+    QVERIFY(!ok(logIn(2, declared)));
+    QVERIFY(!ok(logIn(2, QJsonArray{kept.value("ClientBillKey"), kept.value("ClientBillKey")})));
 
-    // Coupons: only those of a bill it delivered, named by its key.
-    const QString coupon = b.value("SELECT coupon_id FROM coupon WHERE contact_id = ? ORDER BY coupon_id LIMIT 1", {Store});
-    const QJsonArray coupons{QJsonObject{{"CouponId", coupon}}};
+    // Coupons: only those of a bill it delivered, named by its key, and of those only the ones
+    // the bill carries.
+    const QJsonArray coupons{QJsonObject{{"CouponId", coupon}}, QJsonObject{{"CouponId", another}}};
     QVERIFY(!ok(b.served("WSModule", "ticketUsed", "Coupon/TicketUsed",
                          {{"CouponIdList", coupons}, {"ClientBillKey", late.value("ClientBillKey")}}, delivering.token)));
     QVERIFY(ok(b.served("WSModule", "ticketUsed", "Coupon/TicketUsed",
                         {{"CouponIdList", coupons}, {"ClientBillKey", kept.value("ClientBillKey")}}, delivering.token)));
+    QCOMPARE(b.value("SELECT coupon_state FROM coupon WHERE coupon_id = ?", {coupon}), "3");
+    QCOMPARE(b.value("SELECT coupon_state FROM coupon WHERE coupon_id = ?", {another}), "0");
 
     // Anything else: refused, nothing of the store in the answer.
     const QList<QStringList> others{
@@ -984,6 +1024,36 @@ void TestBackOfficeTillKeys::refusedKeptDocumentsListed()
 
 // Each till's refused kept documents beside its figures: how many and their money, and those
 // settled in an open period under that period's figures, which do not hold them.
+// A till's kept bills refused by the hundred, each with a field of hundreds of kilobytes: each
+// refusal kept with what shows it, its document cut to its figures; past the day's bound only
+// counted.
+void TestBackOfficeTillKeys::refusalsKeptBoundedInSizeAndNumber()
+{
+    Books b;
+    const Till till = b.atWork(newKey());
+    b.openPeriod(till);
+    const QString pad(300 * 1024, QLatin1Char('x'));
+    const int posted = int(bo::RefusalsKeptPerTillDay) + 10;
+    for (int i = 0; i < posted; ++i) {
+        QJsonObject bill = b.sale(till);
+        bill.insert(PendingBills::settleTimeName(), QStringLiteral("2099-01-01 10:00:00"));
+        bill.insert(PendingBills::keptName(), 1);
+        if (i < 20)
+            bill.insert(QStringLiteral("SaleRemark"), pad);
+        const QJsonObject reply = b.sell(till, bill);
+        QVERIFY2(!ok(reply) && reply.value("Message").toString().contains("晚于后台时间"), compact(reply).constData());
+    }
+    QCOMPARE(b.value("SELECT count(*) FROM refused_document WHERE device_id = ?", {till.deviceId}).toInt(),
+             int(bo::RefusalsKeptPerTillDay));
+    QVERIFY(b.value("SELECT max(length(document_json)) FROM refused_document").toInt() < bo::RefusedDocumentChars);
+    const QJsonObject cut = QJsonDocument::fromJson(
+        b.value("SELECT document_json FROM refused_document ORDER BY book_seq LIMIT 1").toUtf8()).object();
+    QVERIFY(cut.value("ClientDocumentChars").toInt() > pad.size());
+    QCOMPARE(cut.value("ProductListCount").toInt(), 1);
+    QVERIFY(cut.contains("FAReceAmt") && cut.contains("ClientBillKey"));
+    QCOMPARE(b.value("SELECT refused FROM refused_count WHERE device_id = ?", {till.deviceId}).toInt(), 10);
+}
+
 void TestBackOfficeTillKeys::tillsCountWhatWasRefused()
 {
     RefusedDay &day = refusedDay();

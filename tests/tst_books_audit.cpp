@@ -425,6 +425,8 @@ public:
              books.value(QStringLiteral("SELECT device_id FROM device WHERE contact_id = ? LIMIT 1"), {Branch}).toString()}};
         open();
         sell("B", {}, {{"6902345678903", 4}}, 8);
+        names.insert(QStringLiteral("branch till"), m_counter.value("DeviceId").toString());
+        names.insert(QStringLiteral("today"), QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
     }
 
     // What the audit is expected to say, the names replaced by the numbers.
@@ -432,6 +434,8 @@ public:
     {
         for (auto it = names.begin(); it != names.end(); ++it)
             lines.replaceInStrings(QLatin1Char('{') + it.key() + QLatin1Char('}'), it.value());
+        for (auto it = ids.begin(); it != ids.end(); ++it)
+            lines.replaceInStrings(QStringLiteral("{id ") + it.key() + QLatin1Char('}'), it.value());
         return lines;
     }
     QString id(const char *name) const { return ids.value(QLatin1String(name)); }
@@ -576,6 +580,7 @@ public:
         const QJsonObject booked =
             m_books.ask("addClientReceive", "Client/addClientReceive", receipt, "WSClient").toObject();
         names.insert(QLatin1String(name), booked.value(QStringLiteral("ReceiveNo")).toString());
+        ids.insert(QLatin1String(name), booked.value(QStringLiteral("ReceiveId")).toString());
     }
     // The period handed over as the counter hands it over: the cash of the summary and of the
     // top-ups, and the top-ups.
@@ -596,7 +601,9 @@ public:
                 .toString()
                 .replace(QLatin1Char('T'), QLatin1Char(' '));
         };
-        names.insert(QLatin1String(name), date("h.handed_at"));
+        // A handover is named with its till and store.
+        names.insert(QLatin1String(name), QStringLiteral("%1 of till %2 in store %3")
+                                              .arg(date("h.handed_at"), date("s.device_id"), date("s.contact_id")));
         names.insert(QLatin1String(period), date("s.start_date"));
         ids.insert(QLatin1String(period), m_books.shift);
     }
@@ -647,6 +654,7 @@ private slots:
     void keptRefusedAsTheyLanded_data();
     void keptRefusedAsTheyLanded();
     void demoDataOnTheFirstStart();
+    void closingAuditThatCannotReadFails();
 };
 
 // A day that adds up: cash with its change already off, a split of cash and card, a member
@@ -829,7 +837,8 @@ void TestBooksAudit::eachRuleBrokenOnce_data()
         const QString id = b.sale("XS1", Member, {10, 0, 0, 0, 10, -1, 1});
         b.refund("TH1", id, Member, {10, 0, 0, 0, 10, -1, 1}, false);
     }) << QStringList{zhang + "1281 points, but opening 1280 + 1 given by bills - 1 taken back by returns = 1280"};
-    const QString handover = QStringLiteral("handover at 2026-01-05 12:00:00 (period from 2026-01-05 08:00:00, ");
+    const QString handover = QStringLiteral("handover at 2026-01-05 12:00:00 of till till in store %1 (period from"
+                                            " 2026-01-05 08:00:00, ").arg(Store);
     QTest::newRow("a handover without the refund onto the account") << Booking([](Books &b) {
         b.openPeriod(QStringLiteral("2026-01-05 08:00:00"));
         b.date = QStringLiteral("2026-01-05 09:00:00");
@@ -957,7 +966,9 @@ void TestBooksAudit::eachRuleBrokenOnce_data()
         b.date = QStringLiteral("2026-01-05 09:00:00");
         b.booking = QStringLiteral("2026-01-05 07:59:59.000");
         b.sale("XS1", "", {3, 0, 0, 0, 3});
-    }) << QStringList{"sale XS1 at 2026-01-05 09:00:00 was booked at 2026-01-05 07:59:59.000, before its login period"
+    }) << QStringList{QStringLiteral("sale XS1 (store %1, till till): settled at 2026-01-05 09:00:00, after it was booked at"
+                                     " 2026-01-05 07:59:59").arg(Store),
+                      "sale XS1 at 2026-01-05 09:00:00 was booked at 2026-01-05 07:59:59.000, before its login period"
                       " began (2026-01-05 08:00:00)"};
     QTest::newRow("a sale of another till in this till's period") << Booking([](Books &b) {
         b.user = QStringLiteral("cashier 2");
@@ -1091,8 +1102,29 @@ void TestBooksAudit::plantedIntoADay_data()
                       // The top-up booked after it says what her account held then, by the office's books.
                       topUp2 + "610.00 when it was booked, 660.00 after it): RemainPreAmt 664.00, but what her account"
                                " held after it was 660.00"};
+    // What the office could not have written: a key it both booked and refused, a document of a
+    // till settled after its retirement, a document settled long after it was booked, a number
+    // past its store's own running numbers.
+    const QString s1 = QStringLiteral("sale {S1} (store %1, till %2): ").arg(Store, ShiftOffice::Device);
+    QTest::newRow("a bill booked and refused under one key") << Plant([](Books &b, const Day &day) {
+        b.run(QStringLiteral("INSERT INTO refused_document(contact_id, kind, client_key, cause, content_digest, client_id,"
+                             " document_json, booked_at) SELECT contact_id, 'sale', client_key, '本店不允许会员欠款', '', '',"
+                             " '{}', '2026-01-01 00:00:00' FROM sale_client_key WHERE sale_id = ?"),
+              {day.id("S1")});
+    }) << QStringList{s1 + "booked under key *, under which the office also refused a document (本店不允许会员欠款)"};
+    QTest::newRow("a bill of a till settled after its retirement") << Plant([](Books &b, const Day &) {
+        b.run(QStringLiteral("UPDATE device SET retired_at = '2000-01-01 00:00:00' WHERE device_id ="
+                             " (SELECT device_id FROM sale_bill WHERE contact_id = ?)"),
+              {Branch});
+    }) << QStringList{QStringLiteral("sale {B} (store %1, till {branch till}): settled after its till was retired at"
+                                     " 2000-01-01 00:00:00").arg(Branch)};
+    QTest::newRow("a bill numbered past its store's running numbers") << Plant([](Books &b, const Day &) {
+        b.run(QStringLiteral("UPDATE bill_counter SET last_no = last_no - 1 WHERE contact_id = ? AND kind = 'sale'"),
+              {Store});
+    }) << QStringList{QStringLiteral("sale {S6} (store %1, till %2): number 7 of day {today} is past its store's own"
+                                     " running numbers (at 6 that day)").arg(Store, ShiftOffice::Device)};
     QTest::newRow("a top-up doubled, the account credited twice") << Plant([](Books &b, const Day &day) {
-        const QString copy = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString copy = QStringLiteral("copy-of-T2");
         b.run(QStringLiteral("INSERT INTO client_receive(receive_id, receive_no, contact_id, sob_id, client_id,"
                              " amt_cur_receive, fav_amt, top_up_type, device_id, create_user_id, shift_id, create_date,"
                              " receive_json, arrears, remain_pre_amt, arrears_remain_pre_amt)"
@@ -1104,7 +1136,7 @@ void TestBooksAudit::plantedIntoADay_data()
         b.setJson("client_receive", "receive_id", "receive_json", {copy}, {{"ReceiveId", copy}});
         b.moveMember(Member, 50, 0);
         // The copy never had a place in the booking order: read as booked before every other.
-    }) << QStringList{"top-up {T2} is booked 2 times",
+    }) << QStringList{"top-up {T2} is booked 2 times (id {id T2}; id copy-of-T2)",
                       "top-up {T1} (member 8800001, her account 550.00 when it was booked, 670.00 after it): RemainPreAmt"
                       " 620.00, but what her account held after it was 670.00",
                       topUp2 + "664.00 when it was booked, 714.00 after it): RemainPreAmt 664.00, but what her account"
@@ -1218,17 +1250,18 @@ void TestBooksAudit::plantedIntoADay_data()
     }) << QStringList{"bill {S6} line 1: no line row holds it"};
     // Points.
     QTest::newRow("a return taking back a point more than its lines") << Plant([](Books &b, const Day &day) {
-        b.setJson("sale_return", "return_id", "return_json", {day.id("R2")}, {{"TotalPoints", 2}});
+        b.setJson("sale_return", "return_id", "return_json", {day.id("R2")}, {{"TotalPoints", 2}, {"PointsTakenBack", 2}});
         b.movePoints(Member, -1);
     }) << QStringList{"return {R2}: took back 2 points, but its part of bill {S2} takes back 1"};
     QTest::newRow("a return taking back a point less than its lines") << Plant([](Books &b, const Day &day) {
-        b.setJson("sale_return", "return_id", "return_json", {day.id("R2")}, {{"TotalPoints", 0}});
+        b.setJson("sale_return", "return_id", "return_json", {day.id("R2")}, {{"TotalPoints", 0}, {"PointsTakenBack", 0}});
         b.movePoints(Member, 1);
     }) << QStringList{"return {R2}: took back 0 points, but its part of bill {S2} takes back 1"};
     QTest::newRow("a return giving points (-10)") << Plant([](Books &b, const Day &day) {
-        b.setJson("sale_return", "return_id", "return_json", {day.id("R2")}, {{"TotalPoints", -10}});
+        b.setJson("sale_return", "return_id", "return_json", {day.id("R2")}, {{"TotalPoints", -10}, {"PointsTakenBack", -10}});
         b.movePoints(Member, 11);
-    }) << QStringList{"return {R2}: took back -10 points, but its part of bill {S2} takes back 1"};
+    }) << QStringList{"return {R2}: took back -10 points, but its part of bill {S2} takes back 1",
+                      "return {R2}: took back -10 points of member 8800001, who held 1283, where its lines take back -10: 0"};
     QTest::newRow("a member's free return taking back 100 points for 84.80") << Plant([](Books &b, const Day &day) {
         b.run(QStringLiteral("UPDATE sale_return SET client_id = ? WHERE return_id = ?"), {Member, day.id("R5")});
         b.setJson("sale_return", "return_id", "return_json", {day.id("R5")}, {{"ClientId", Member}, {"TotalPoints", 100}});
@@ -1850,6 +1883,33 @@ void TestBooksAudit::demoDataOnTheFirstStart()
                  .toInt(),
              0);
     QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM sale_return")).toInt(), 4);
+}
+
+// A test's closing audit on books it cannot read (a column gone from under it, openings it could
+// not take): one line, "not done", which no test expecting none lets pass; nothing else.
+void TestBooksAudit::closingAuditThatCannotReadFails()
+{
+    Books books;
+    books.sale("XS1", "", {7.5, 0, 0, 0, 7.5});
+    QCOMPARE(books.faults(), QStringList());
+    {
+        bo::Connection schema(QStringLiteral("books-spoil-") + QUuid::createUuid().toString(), books.db);
+        try {
+            schema.run(QStringLiteral("ALTER TABLE sale_line RENAME COLUMN line_json TO line_text"));
+        } catch (const bo::DbFault &fault) {
+            QFAIL(qPrintable(fault.what));
+        }
+    }
+    QStringList said = books.faults();
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().startsWith(QLatin1String("the books audit: not done: sale_line do not read")), qPrintable(said.first()));
+    QCOMPARE(BooksAudit::findings(books.db, books.ledger, books.openings).value(0).kind, QString::fromLatin1(BooksAudit::NotDone));
+    // Openings taken from books that did not read: whatever the books hold now, not done.
+    BooksAudit::Openings unread = BooksAudit::openingsNow(books.db);
+    QVERIFY(!unread.unread.isEmpty());
+    BooksAudit::Openings missing = BooksAudit::openingsOfSeed(QStringLiteral("/no/such/seed.json"));
+    QVERIFY(!missing.unread.isEmpty());
+    QVERIFY(BooksAudit::audit(books.db, books.ledger, missing).value(0).startsWith(QLatin1String("the books audit: not done: the openings")));
 }
 
 QTEST_MAIN(TestBooksAudit)

@@ -94,6 +94,7 @@ class TestE2eReturn : public QObject
 private slots:
     void returnAgainstABillInParts();
     void memberBillWholeAndFreeReturnForAMember();
+    void freeReturnTakesNoMorePointsThanSheHolds();
     void returnCommandNeedsThePermission();
     void wholeCashBillRefundedInCash_data();
     void wholeCashBillRefundedInCash();
@@ -333,6 +334,47 @@ void TestE2eReturn::memberBillWholeAndFreeReturnForAMember()
              balance + 8 + due);
     QCOMPARE(db.value("SELECT count(*) FROM return_line WHERE return_id NOT IN"
                       " (SELECT return_id FROM sale_return WHERE return_no LIKE 'THDEMO%')").toInt(), 2 + 3);
+}
+
+// 孙悦 holds 50 points; eight boxes of milk come back free, which the return window counts at
+// more than that: it shows and takes back her 50, the office books 50, she keeps none below
+// zero, and the books audit (the fixture's end) is clean.
+void TestE2eReturn::freeReturnTakesNoMorePointsThanSheHolds()
+{
+    CounterFixture till;
+    m_spooler = PrintFixture::installReceiptSpooler();
+    Sale *sale = till.logIn("store001");
+    QVERIFY(sale);
+    FilePeek db(till.officeDb());
+    const QString sunYue = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d05");
+    QCOMPARE(db.value("SELECT total_points FROM client WHERE client_id = ?", {sunYue}).toInt(), 50);
+    QPointer<AddSaleReturnBySale> window = openReturn(sale);
+    QVERIFY(window);
+    auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
+    QTest::keyClick(scan, Qt::Key_F1);
+    auto *memberBox = WidgetDriver::findIn<QLineEdit>(window, "scanClient");
+    QTest::keyClicks(memberBox, "8800005");
+    QTest::keyClick(memberBox, Qt::Key_Return);
+    QCOMPARE(WidgetDriver::findIn<QPushButton>(window, "clientName")->text(), QStringLiteral("孙悦"));
+    for (int box = 0; box < 8; ++box) {
+        scan->clear();   // the box keeps a code half a second
+        QTest::keyClicks(scan, "6911000000027");
+        QTest::keyClick(scan, Qt::Key_Return);
+    }
+    QVERIFY2(WidgetDriver::findIn<QLabel>(window, "totalAmt")->text().toDouble() >= 510,
+             qPrintable(WidgetDriver::findIn<QLabel>(window, "totalAmt")->text()));
+    QCOMPARE(WidgetDriver::findIn<QLabel>(window, "integral")->text(), QStringLiteral("50"));
+    QTest::keyClick(scan, Qt::Key_Space);
+    auto *dialog = window->findChild<SaleReturnCheckOut *>();
+    QVERIFY(dialog);
+    QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
+    QTRY_VERIFY(!window);
+    const QJsonObject booked = StringUtil::QStringToQJson(
+        db.value("SELECT return_json FROM sale_return WHERE client_id = ? ORDER BY create_date DESC", {sunYue}).toString());
+    QCOMPARE(booked.value("TotalPoints").toDouble(), 50.0);
+    QCOMPARE(booked.value("PointsHeld").toDouble(), 50.0);
+    QCOMPARE(booked.value("PointsTakenBack").toDouble(), 50.0);
+    QCOMPARE(db.value("SELECT total_points FROM client WHERE client_id = ?", {sunYue}).toInt(), 0);
 }
 
 void TestE2eReturn::returnCommandNeedsThePermission()

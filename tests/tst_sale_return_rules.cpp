@@ -202,12 +202,19 @@ void TestSaleReturnRules::points_data()
     QTest::addColumn<QString>("boxText");
     QTest::addColumn<double>("total");
     QTest::addColumn<int>("points");
-    QTest::newRow("full reduction taken off before") << 90.0 << 10.0 << 0 << "" << 100.0 << 9;
-    QTest::newRow("rate 50") << 100.0 << 10.0 << 0 << "50" << 100.0 << 5;
-    QTest::newRow("amount share") << 100.0 << 10.0 << 1 << "20" << 100.0 << 8;
-    QTest::newRow("amount entry, total 0") << 0.0 << 10.0 << 1 << "5" << 0.0 << 0;
-    QTest::newRow("no rule") << 100.0 << 0.0 << 0 << "" << 100.0 << 0;
-    QTest::newRow("nothing qualifies") << 0.0 << 10.0 << 0 << "" << 100.0 << 0;
+    QTest::addColumn<double>("held");   // her points as the counter read them; -1 not read
+    QTest::addColumn<int>("taken");
+    QTest::newRow("full reduction taken off before") << 90.0 << 10.0 << 0 << "" << 100.0 << 9 << -1.0 << 9;
+    QTest::newRow("rate 50") << 100.0 << 10.0 << 0 << "50" << 100.0 << 5 << 5.0 << 5;
+    QTest::newRow("amount share") << 100.0 << 10.0 << 1 << "20" << 100.0 << 8 << 100.0 << 8;
+    QTest::newRow("amount entry, total 0") << 0.0 << 10.0 << 1 << "5" << 0.0 << 0 << 0.0 << 0;
+    QTest::newRow("no rule") << 100.0 << 0.0 << 0 << "" << 100.0 << 0 << -1.0 << 0;
+    QTest::newRow("nothing qualifies") << 0.0 << 10.0 << 0 << "" << 100.0 << 0 << -1.0 << 0;
+    // A free return of 576.00 at a rule of 10 for a member holding 50: 57 counted, 50 taken;
+    // her points below zero already (books of an earlier release): none taken.
+    QTest::newRow("beyond her points") << 576.0 << 10.0 << 0 << "" << 576.0 << 57 << 50.0 << 50;
+    QTest::newRow("she holds none") << 576.0 << 10.0 << 0 << "" << 576.0 << 57 << 0.0 << 0;
+    QTest::newRow("her points not read") << 576.0 << 10.0 << 0 << "" << 576.0 << 57 << -1.0 << 57;
 }
 
 void TestSaleReturnRules::points()
@@ -219,7 +226,10 @@ void TestSaleReturnRules::points()
     const DiscountBox box = typedBox(type, boxText);
     QFETCH(double, total);
     QFETCH(int, points);
+    QFETCH(double, held);
+    QFETCH(int, taken);
     QCOMPARE(returnPoints(qualifying, rule, billDiscount(type, box, total), total), points);
+    QCOMPARE(pointsTakenBack(points, held), taken);
 }
 
 void TestSaleReturnRules::presetTenders_data()

@@ -444,13 +444,21 @@ void TestSaleSaving::lastSaleNeedsASaleInTheOpenPeriod()
 void TestSaleSaving::couponsUsedAndEarned()
 {
     FilePeek peek(dbPath());
+    // Marked with the bill that carries it, named by its key; another coupon listed beside it,
+    // which the bill does not carry, is not; nor is a coupon without a bill.
+    const QJsonObject firstCoupon{{"CouponId", "f0c3a8e1-4b2d-4c7a-9e5f-2d1b8a6c0e01"}};
+    const QJsonObject secondCoupon{{"CouponId", "f0c3a8e1-4b2d-4c7a-9e5f-2d1b8a6c0e02"}};
+    QVERIFY(!textSuccess(ask("WSModule", "ticketUsed", {{"CouponIdList", QJsonArray{firstCoupon}}}, "Coupon/TicketUsed")));
+    QVERIFY(startPeriod());
+    QJsonObject carrying = bill(QString(), QStringLiteral("coupon-bill"));
+    carrying.insert("CouponIdList", QJsonArray{firstCoupon});
+    QVERIFY(textSuccess(addSale(carrying)));
     const QJsonObject used = ask("WSModule", "ticketUsed",
-                                 {{"CouponIdList", QJsonArray{QJsonObject{{"CouponId", "f0c3a8e1-4b2d-4c7a-9e5f-2d1b8a6c0e01"}}}}},
+                                 {{"CouponIdList", QJsonArray{firstCoupon, secondCoupon}}, {"ClientBillKey", "coupon-bill"}},
                                  "Coupon/TicketUsed");
     QVERIFY(textSuccess(used));
     QCOMPARE(peek.value("SELECT coupon_state FROM coupon WHERE coupon_id = 'f0c3a8e1-4b2d-4c7a-9e5f-2d1b8a6c0e01'").toInt(), 3);
     QCOMPARE(peek.value("SELECT coupon_state FROM coupon WHERE coupon_id = 'f0c3a8e1-4b2d-4c7a-9e5f-2d1b8a6c0e02'").toInt(), 0);
-    QVERIFY(textSuccess(ask("WSModule", "ticketUsed", {{"CouponIdList", QJsonArray()}}, "Coupon/TicketUsed")));
 
     QJsonObject print = identity();
     print["ClientId"] = MemberRich;
@@ -489,8 +497,10 @@ void TestSaleSaving::couponsUsedAndEarned()
     QCOMPARE(repeat.value("Data"), first.value("Data"));
     QCOMPARE(first.value("Data").toObject().value("cpCouponRecords").toArray().size(), 1);
     QCOMPARE(peek.value("SELECT COUNT(*) FROM coupon").toInt(), coupons);
-    const QJsonObject usedOnce{{"CouponIdList", QJsonArray{QJsonObject{{"CouponId", "f0c3a8e1-4b2d-4c7a-9e5f-2d1b8a6c0e02"}}}},
-                               {"ClientBillKey", "bill-K"}};
+    QJsonObject keyed = bill(QString(), QStringLiteral("bill-K"));
+    keyed.insert("CouponIdList", QJsonArray{secondCoupon});
+    QVERIFY(textSuccess(addSale(keyed)));
+    const QJsonObject usedOnce{{"CouponIdList", QJsonArray{secondCoupon}}, {"ClientBillKey", "bill-K"}};
     QVERIFY(textSuccess(ask("WSModule", "ticketUsed", usedOnce, "Coupon/TicketUsed")));
     QVERIFY(peek.exec("UPDATE coupon SET coupon_state = 0 WHERE coupon_id = 'f0c3a8e1-4b2d-4c7a-9e5f-2d1b8a6c0e02'"));
     QVERIFY(textSuccess(ask("WSModule", "ticketUsed", usedOnce, "Coupon/TicketUsed")));

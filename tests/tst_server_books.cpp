@@ -27,6 +27,7 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest>
 
 #include <unistd.h>
@@ -66,6 +67,29 @@ QStringList findingsIn(const QString &said)
 
 constexpr int Hang = 600000;
 
+// The demo books stocked for a day of many tills, on the engine of the run.
+QString stockedDayBooks(const QTemporaryDir &dir, QString *why)
+{
+    const QString stocked = dir.filePath(QStringLiteral("day.db"));
+    if (!LoadTills::prepareBooks(seedFile(), stocked)) {
+        *why = QStringLiteral("the day's books were not stocked");
+        return QString();
+    }
+    return TestBooks::onPostgres() ? ServerProcess::importedBooks(stocked, why) : stocked;
+}
+
+// Tills posting to one server: as many, each up to that many documents, from that seed.
+LoadTills::Plan tillsOn(const QString &url, int tills, int documentsPerTill, quint32 seed)
+{
+    LoadTills::Plan plan;
+    plan.urls = QStringList{url};
+    plan.tills = tills;
+    plan.msecs = Hang;
+    plan.documentsPerTill = documentsPerTill;
+    plan.seed = seed;
+    return plan;
+}
+
 } // namespace
 
 class TestServerBooks : public QObject
@@ -82,6 +106,11 @@ private slots:
     void postgresBooksOpenedByOneServerAtATime();
     void checkOfTheDemoBooksAndAfterADay();
     void checkSaysWhenTheRoleCannotWrite();
+    void checkThatCannotReadSaysSo_data();
+    void checkThatCannotReadSaysSo();
+    void checkOfSpoiltFiles_data();
+    void checkOfSpoiltFiles();
+    void checkBesideATillSelling();
 };
 
 void TestServerBooks::initTestCase()
@@ -331,20 +360,12 @@ void TestServerBooks::checkOfTheDemoBooksAndAfterADay()
     QCOMPARE(findingsIn(said), QStringList());
 
     // A day of four tills on a server, on the demo books stocked for it.
-    const QString stocked = dir.filePath(QStringLiteral("day.db"));
-    QVERIFY(LoadTills::prepareBooks(seedFile(), stocked));
-    const QString day = TestBooks::onPostgres() ? ServerProcess::importedBooks(stocked, &why) : stocked;
+    const QString day = stockedDayBooks(dir, &why);
     QVERIFY2(!day.isEmpty(), qPrintable(why));
     {
         ServerProcess server(onBooks(day, dir) << "--listen" << "127.0.0.1:0", dir.filePath(QStringLiteral("server.log")));
         QVERIFY2(server.waitListening(Hang), qPrintable(server.log()));
-        LoadTills::Plan plan;
-        plan.urls = QStringList{server.url()};
-        plan.tills = 4;
-        plan.msecs = Hang;
-        plan.documentsPerTill = 40;
-        plan.seed = 88;
-        LoadTills::Run run(plan);
+        LoadTills::Run run(tillsOn(server.url(), 4, 40, 88));
         QVERIFY2(run.start(), qPrintable(run.figures().faults.join('\n')));
         QVERIFY(run.finish(Hang));
         const LoadTills::Figures figures = run.figures();
@@ -405,6 +426,167 @@ void TestServerBooks::checkSaysWhenTheRoleCannotWrite()
     } catch (const bo::DbFault &fault) {
         QFAIL(qPrintable(fault.what));
     }
+}
+
+namespace {
+
+// What a check that could not read said: non-zero, "not done" naming what did not read, and
+// nothing of the audit's own beside it (no "clean", no finding against the documents).
+QString notDoneFault(int code, const QString &said, const QString &named)
+{
+    if (code == 0)
+        return QStringLiteral("exit 0");
+    if (!said.contains(QLatin1String("the books audit: not done: ")))
+        return QStringLiteral("no \"not done\"");
+    if (said.contains(QLatin1String("the books audit: clean")))
+        return QStringLiteral("\"clean\" beside it");
+    for (const QString &line : findingsIn(said))
+        if (!line.startsWith(QLatin1String("finding: the engine: ")))
+            return QStringLiteral("an audit finding beside it: ") + line;
+    const QString notDone = said.mid(said.indexOf(QLatin1String("the books audit: not done: ")));
+    if (!notDone.contains(named))
+        return QStringLiteral("\"not done\" does not name ") + named;
+    return QString();
+}
+
+// The demo books, made once for every row that spoils them for a moment and mends them after.
+QString sharedDemoBooks(QString *why)
+{
+    static QTemporaryDir dir;
+    static QString books;
+    if (books.isEmpty())
+        books = demoBooks(dir, why);
+    return books;
+}
+
+} // namespace
+
+// Every table the audit reads, with a column it reads renamed, and gone: the check says it
+// could not check, naming the table or the column, and exits non-zero; renamed back, clean.
+void TestServerBooks::checkThatCannotReadSaysSo_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    const char *const read[][2] = {
+        {"sale_bill", "bill_json"},       {"sale_bill", "book_seq"},       {"sale_bill_cents", "cash"},
+        {"sale_line", "line_json"},       {"sale_return", "return_json"},  {"return_line", "return_count"},
+        {"client_receive", "amt_cur_receive"}, {"client", "total_points"}, {"shift_handover", "figures_json"},
+        {"user_shift", "start_date"},     {"store", "is_many_stores"},     {"sys_config", "value"},
+        {"sale_client_key", "client_key"}, {"account_set", "sob_id"},      {"device", "contact_id"},
+        {"app_user", "user_id"},          {"refused_document", "cause"}};
+    for (const auto &pair : read) {
+        QTest::addRow("%s.%s renamed", pair[0], pair[1]) << QString::fromLatin1(pair[0]) << QString::fromLatin1(pair[1]);
+        if (qstrcmp(pair[1], "book_seq") != 0)
+            QTest::addRow("%s gone", pair[0]) << QString::fromLatin1(pair[0]) << QString();
+    }
+}
+
+void TestServerBooks::checkThatCannotReadSaysSo()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QString why;
+    const QString books = sharedDemoBooks(&why);
+    QVERIFY2(!books.isEmpty(), qPrintable(why));
+    QTemporaryDir dir;
+    // Schema through a connection of the office's kind: a statement without values.
+    bo::Connection db(QStringLiteral("spoiler-") + QUuid::createUuid().toString(), books);
+    const auto run = [&db](const QString &sql) {
+        try {
+            db.run(sql);
+            return true;
+        } catch (const bo::DbFault &fault) {
+            qWarning() << fault.what;
+            return false;
+        }
+    };
+    const QString spoil = column.isEmpty() ? QStringLiteral("ALTER TABLE %1 RENAME TO %1_gone").arg(table)
+                                           : QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %2_gone").arg(table, column);
+    const QString mend = column.isEmpty() ? QStringLiteral("ALTER TABLE %1_gone RENAME TO %1").arg(table)
+                                          : QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2_gone TO %2").arg(table, column);
+    QVERIFY(run(spoil));
+    QString said;
+    const int code = ServerProcess::command(onBooks(books, dir) << "--check", &said);
+    QVERIFY(run(mend));
+    const QString fault = notDoneFault(code, said, table);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault + QLatin1Char('\n') + said));
+    QCOMPARE(ServerProcess::command(onBooks(books, dir) << "--check", &said), 0);
+    QVERIFY2(said.contains(QLatin1String("the books audit: clean")), qPrintable(said));
+}
+
+// A file that is no database, and books whose table's first page the disk spoilt: the engine's
+// finding, then "not done", never a cascade of findings against the documents it did not read.
+void TestServerBooks::checkOfSpoiltFiles_data()
+{
+    QTest::addColumn<QString>("spoilt");
+    QTest::newRow("a page of junk") << QString();
+    for (const char *table : {"sale_bill", "sale_line", "client", "shift_handover"})
+        QTest::newRow(table) << QString::fromLatin1(table);
+}
+
+void TestServerBooks::checkOfSpoiltFiles()
+{
+    if (TestBooks::onPostgres())
+        QSKIP("a SQLite file's pages");
+    QFETCH(QString, spoilt);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("books.db"));
+    if (spoilt.isEmpty()) {
+        QFile junk(file);
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(8192, 'x'));
+    } else {
+        QVERIFY(QFile::copy(seedFile(), file));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        qint64 page = 0;
+        qint64 size = 0;
+        {
+            FilePeek db(file);
+            page = db.value(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = ?"), {spoilt})
+                       .toLongLong();
+            size = db.value(QStringLiteral("PRAGMA page_size")).toLongLong();
+        }
+        QVERIFY(page > 1 && size > 0);
+        QFile books(file);
+        QVERIFY(books.open(QIODevice::ReadWrite));
+        QVERIFY(books.seek((page - 1) * size));
+        books.write(QByteArray(int(size), char(0x5a)));
+    }
+    QString said;
+    const int code = ServerProcess::command(onBooks(file, dir) << "--check", &said);
+    const QString fault = notDoneFault(code, said, spoilt);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault + QLatin1Char('\n') + said));
+    QVERIFY2(said.contains(QLatin1String("finding: the engine: ")), qPrintable(said));
+}
+
+// The check beside a server that books, a till selling in a loop: each reads the books at one
+// moment of them, so each is clean (a document half read would name a member's account).
+void TestServerBooks::checkBesideATillSelling()
+{
+    QTemporaryDir dir;
+    QString why;
+    const QString day = stockedDayBooks(dir, &why);
+    QVERIFY2(!day.isEmpty(), qPrintable(why));
+    ServerProcess server(onBooks(day, dir) << "--listen" << "127.0.0.1:0", dir.filePath(QStringLiteral("server.log")));
+    QVERIFY2(server.waitListening(Hang), qPrintable(server.log()));
+    LoadTills::Run run(tillsOn(server.url(), 1, 1000000, 96));
+    QVERIFY2(run.start(), qPrintable(run.figures().faults.join('\n')));
+    qint64 before = 0;
+    for (int check = 0; check < 6; ++check) {
+        // Each check while documents are being booked: some booked since the last one.
+        QTRY_VERIFY_WITH_TIMEOUT(run.settled() > before + 3, Hang);
+        before = run.settled();
+        QString said;
+        const int code = ServerProcess::command(onBooks(day, dir) << "--check", &said);
+        QVERIFY2(code == 0 && said.contains(QLatin1String("the books audit: clean")),
+                 qPrintable(QStringLiteral("check %1 after %2 documents:\n%3").arg(check).arg(before).arg(said)));
+    }
+    run.stopPosting();
+    QVERIFY(run.finish(Hang));
+    const LoadTills::Figures figures = run.figures();
+    QVERIFY2(figures.faults.isEmpty(), qPrintable(figures.faults.join('\n')));
+    int code = 0;
+    QVERIFY(server.terminate(&code));
 }
 
 QTEST_MAIN(TestServerBooks)

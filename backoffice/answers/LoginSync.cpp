@@ -250,13 +250,17 @@ Answer checkLogin(Context &c)
 // The answer to a retired till's login that delivers what it kept: who it is and the token to
 // deliver with, nothing of the store's data.
 QJsonObject deliveryLogin(Context &c, const Row &store, const Row &sob, const Row &user, const QString &deviceId,
-                          const QString &retiredAt)
+                          const QString &retiredAt, const QStringList &declared)
 {
     const QString contactId = t(store, "contact_id");
     const bool employee = user.value(QStringLiteral("kind")).toInt() == 2;
     const QString userName = c.text("UserName");
     qWarning() << "the retired till" << deviceId << "of store" << contactId << "logged in to deliver"
-               << c.text(KeptCountKey) << "kept documents";
+               << declared.size() << "kept documents";
+    const QString token = openSession(c.db, contactId, deviceId, t(user, "user_id"), retiredAt);
+    // What it declared is all it may deliver with this token.
+    for (const QString &key : declared)
+        c.db.exec(QStringLiteral("INSERT INTO delivery_key(token_hash, client_key) VALUES (?, ?)"), {tokenDigest(token), key});
     return QJsonObject{{QStringLiteral("ContactId"), contactId},
                        {QStringLiteral("ContactName"), t(store, "contact_name")},
                        {QStringLiteral("SOBId"), t(sob, "sob_id")},
@@ -265,7 +269,7 @@ QJsonObject deliveryLogin(Context &c, const Row &store, const Row &sob, const Ro
                        {QStringLiteral("UserName"), t(user, "user_name")},
                        {QStringLiteral("UserLoginName"),
                         employee ? t(store, "merchant_login") + QLatin1Char(':') + userName : userName},
-                       {QStringLiteral("Token"), openSession(c.db, contactId, deviceId, t(user, "user_id"), retiredAt)},
+                       {QStringLiteral("Token"), token},
                        {QStringLiteral("TokenHeader"), QLatin1String(TokenHeader)},
                        {QLatin1String(DeviceRetiredKey), true}};
 }
@@ -309,10 +313,14 @@ Answer userLogin(Context &c)
         // A retired till that still holds documents it settled while it worked may deliver
         // them, and nothing else: its token says so (only a token can; the program the office
         // runs in asks with none).
-        qint64 kept = 0;
-        if (!c.overNetwork || !wholeNumber(c.params.value(QLatin1String(KeptCountKey)), &kept) || kept <= 0)
+        if (!c.overNetwork)
             return Answer::fail(QString::fromUtf8(RetiredMessage));
-        return Answer::ok(deliveryLogin(c, store, sob, user, deviceId, retiredAt), QString::fromUtf8(RetiredMessage));
+        QStringList declared;
+        const QString undeclared = declaredKeys(c.params, &declared);
+        if (!undeclared.isEmpty())
+            return Answer::fail(undeclared);
+        return Answer::ok(deliveryLogin(c, store, sob, user, deviceId, retiredAt, declared),
+                          QString::fromUtf8(RetiredMessage));
     }
     const QString restoreId = latestRestoreId(c.db);
     const bool restoreSeen = restoreId.isEmpty() || c.text(RestoreSeenKey) == restoreId;

@@ -1,6 +1,7 @@
 // Sale returns: the bills a counter may take goods back against, one bill's returnable
 // lines, and the return itself (stock, member and the bill's return state follow).
 #include "BoBooking.h"
+#include "DocumentRules.h"
 #include "BoRoutes.h"
 
 #include <QDateTime>
@@ -437,9 +438,17 @@ Answer addSaleReturn(Context &c)
     // earlier return may have paid the debt already).
     const qint64 onAccount = putOnAccount(clientId, c.params);
     const qint64 cleared = onAccount > 0 ? debtCleared(onAccount, -doc.balance()) : 0;
+    // The points it takes back: the window's count, never more than she holds now (what she
+    // spent of them is not taken twice, and her points never go below zero). Written as the
+    // office decided them, and said in the answer.
+    const qint64 pointsBack = clientId.isEmpty() ? 0
+                                                 : DocumentRules::pointsTakenBack(qRound64(jsonNumber(c.params, "TotalPoints")),
+                                                                                  qRound64(doc.points()));
 
     QJsonObject stored = c.params;
     stored.insert(QLatin1String(OwedClearedKey), double(cleared) / 100.0);
+    if (!clientId.isEmpty())
+        stored.insert(QLatin1String(DocumentRules::PointsTakenBackKey), double(pointsBack));
     // Every tender the return used is booked to an account: the one the counter names, else
     // the store's own for that tender (as for a sale); a tender it did not use names none.
     const struct { QChar digit; const char *key; const char *suffix; } accounts[] = {
@@ -499,11 +508,13 @@ Answer addSaleReturn(Context &c)
     // All that went onto the account moves the balance: what cleared the debt lessens it, the
     // rest is stored value. The points the return takes back come off.
     if (!clientId.isEmpty())
-        doc.moveAccount(onAccount, -jsonNumber(c.params, "TotalPoints"));
-    const QJsonObject data{{QStringLiteral("ReturnNo"), returnNo},
-                           {QStringLiteral("CreateDate"), createDate},
-                           {QStringLiteral("ReturnId"), returnId},
-                           {QStringLiteral("ReturnDate"), returnDate}};
+        doc.moveAccount(onAccount, -double(pointsBack));
+    QJsonObject data{{QStringLiteral("ReturnNo"), returnNo},
+                     {QStringLiteral("CreateDate"), createDate},
+                     {QStringLiteral("ReturnId"), returnId},
+                     {QStringLiteral("ReturnDate"), returnDate}};
+    if (!clientId.isEmpty())
+        data.insert(QLatin1String(DocumentRules::PointsTakenBackKey), double(pointsBack));
     if (!clientKey.isEmpty())
         doc.writes.add(QStringLiteral("INSERT INTO return_client_key(contact_id, client_key, return_id, answer_json)"
                                       " VALUES (?, ?, ?, ?)"),

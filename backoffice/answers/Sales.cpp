@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QUuid>
 
 namespace bo {
@@ -341,25 +342,40 @@ Answer rememberFollowUp(Context &c, const char *method, const Answer &answer)
     return answer;
 }
 
-// Marks the coupons a settled bill used.
+// Marks the coupons a settled bill used: the bill is named by its key, booked in the token's
+// store, and only the coupons it carries ("CouponIdList" of its document) are marked, whatever
+// the request lists besides. A retired till's login names only a bill it delivered.
 Answer ticketUsed(Context &c)
 {
     const QJsonValue repeated = followUpAnswer(c, "ticketUsed");
     if (!repeated.isUndefined())
         return Answer::ok(repeated);
-    // A retired till's login marks the coupons of a sale it delivered, named by that sale's key,
-    // and none besides.
-    if (c.caller && c.caller->deliveryOnly()
-        && !c.db.scalar(QStringLiteral("SELECT 1 FROM sale_client_key k JOIN sale_bill b ON b.sale_id = k.sale_id"
-                                       " WHERE k.contact_id = ? AND k.client_key = ? AND b.device_id = ?"),
-                        {c.store(), c.text("ClientBillKey").trimmed(), c.caller->deviceId})
-                 .isValid())
-        return Answer::fail(QStringLiteral("本机已停用，只能标记已上传销售单所用的优惠券"));
-    const QJsonArray list = c.params.value(QStringLiteral("CouponIdList")).toArray();
-    for (const QJsonValue &entry : list)
+    const bool delivery = c.caller && c.caller->deliveryOnly();
+    const QString key = c.text("ClientBillKey").trimmed();
+    // The till the office runs in names no store: its books are all its stores'.
+    const QString named = QStringLiteral("SELECT b.bill_json, b.device_id FROM sale_client_key k JOIN sale_bill b"
+                                         " ON b.sale_id = k.sale_id WHERE k.client_key = ? AND ")
+                          + ofStore("k.contact_id");
+    const Row found = key.isEmpty() ? Row() : c.db.selectOne(named, {key, c.store(), c.store()});
+    const QVariant bill = found.isEmpty() || (delivery && found.value(QStringLiteral("device_id")).toString() != c.caller->deviceId)
+                              ? QVariant()
+                              : found.value(QStringLiteral("bill_json"));
+    if (!bill.isValid())
+        return Answer::fail(delivery ? QStringLiteral("本机已停用，只能标记已上传销售单所用的优惠券")
+                                     : QStringLiteral("优惠券只能随已保存的销售单标记"));
+    QSet<QString> carried;
+    for (const QJsonValue &entry : parsedJson(bill.toString()).value(QStringLiteral("CouponIdList")).toArray())
+        carried.insert(jsonText(entry.toObject().value(QStringLiteral("CouponId"))).trimmed());
+    int marked = 0;
+    for (const QJsonValue &entry : c.params.value(QStringLiteral("CouponIdList")).toArray()) {
+        const QString coupon = jsonText(entry.toObject().value(QStringLiteral("CouponId"))).trimmed();
+        if (coupon.isEmpty() || !carried.contains(coupon))
+            continue;
         c.db.exec(QStringLiteral("UPDATE coupon SET coupon_state = 3 WHERE coupon_id = ? AND ") + ofStore("contact_id"),
-                  {jsonText(entry.toObject().value(QStringLiteral("CouponId"))), c.store(), c.store()});
-    return rememberFollowUp(c, "ticketUsed", Answer::ok(QJsonValue(list.size())));
+                  {coupon, c.store(), c.store()});
+        ++marked;
+    }
+    return rememberFollowUp(c, "ticketUsed", Answer::ok(QJsonValue(marked)));
 }
 
 qint64 epochMs(const QString &dateText)

@@ -319,6 +319,14 @@ int PendingBills::count() const
     return select(QStringLiteral("state IN ('open', 'waiting')"), {}).size();
 }
 
+QStringList PendingBills::keptKeys() const
+{
+    QStringList keys;
+    for (const Entry &entry : select(QStringLiteral("state IN ('open', 'waiting')"), {}))
+        keys << entry.key;
+    return keys;
+}
+
 int PendingBills::releaseOpen()
 {
     if (!m_open)

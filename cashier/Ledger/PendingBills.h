@@ -103,6 +103,9 @@ public:
     // The documents still to be booked (Open and Waiting), oldest first.
     QList<QJsonObject> pending() const;
     int count() const;
+    // The keys of those documents: what a retired till declares at the login it delivers them
+    // with, the office taking those and no others.
+    QStringList keptKeys() const;
     // Open documents of a run that ended without the cashier's decision become Waiting.
     int releaseOpen();
 

@@ -296,6 +296,12 @@ QJsonObject withPayment(const QJsonObject &bill, const QJsonObject &payment, con
     posted.insert(QStringLiteral("ProductCount"), productCountText.toDouble());
     posted.insert(QStringLiteral("FullReduAmt"), fullReduceTotal);
     posted.insert(QStringLiteral("ClientBillKey"), clientKey);
+    // The coupons it used go with it: the office marks those, and only those, once it is booked.
+    QJsonArray coupons;
+    for (const QJsonValue &coupon : payment.value(QStringLiteral("CouponIdList")).toArray())
+        coupons.append(QJsonObject{{QStringLiteral("CouponId"), coupon.toObject().value(QStringLiteral("CouponId"))}});
+    if (!coupons.isEmpty())
+        posted.insert(QStringLiteral("CouponIdList"), coupons);
     return posted;
 }
 

@@ -169,6 +169,7 @@ private:
     // (handed on by the refund dialog's chooser), not the back office's figure.
     void fillMember(const QJsonObject *member, bool counted);
     void showMemberHeader(const QJsonObject &member);
+    void showMemberPoints(const QJsonObject &member);
     void chooseAmongAllMembers();
     // The member picker over the matches; a chosen member fills the return (a return against a
     // sale looks up that member's bills instead).
@@ -224,6 +225,8 @@ private:
     double clientDiscountRate = 100;
     int billDiscountType = 0;
     int isOpenMicro = 0;
+    // The member's points as the counter read them with her record; -1 where it did not.
+    double memberPoints = -1;
     double fractionAmt = 0;
     bool isShowAllBillDiscountTip = true;
     bool isShowFullReduTip = true;

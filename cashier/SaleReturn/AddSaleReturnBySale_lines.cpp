@@ -210,7 +210,8 @@ void AddSaleReturnBySale::calReturnPoints()
         for (int r = 0; r < lineCount; ++r)
             counts[cell(r, SaleDetailId)] += cellNumber(r, Count);
         ui->integral->setText(Common::formatNumberByDigit(
-            SaleReturnRules::partPoints(billLines, loadedBill.points, counts), 0));
+            SaleReturnRules::pointsTakenBack(SaleReturnRules::partPoints(billLines, loadedBill.points, counts), memberPoints),
+            0));
         return;
     }
     if (isRelate) {
@@ -231,7 +232,7 @@ void AddSaleReturnBySale::calReturnPoints()
     const double total = readNumber(ui->totalAmt->text());
     const int points = SaleReturnRules::returnPoints(
         s, rule, SaleReturnRules::billDiscount(billDiscountType, discountBox, total), total);
-    ui->integral->setText(Common::formatNumberByDigit(points, 0));
+    ui->integral->setText(Common::formatNumberByDigit(SaleReturnRules::pointsTakenBack(points, memberPoints), 0));
 }
 
 void AddSaleReturnBySale::renumberRows()

@@ -84,12 +84,19 @@ void AddSaleReturnBySale::showBalance(double preAmt)
     ui->lblBalanceType->setText(owes ? QStringLiteral("2") : QStringLiteral("1"));
 }
 
+void AddSaleReturnBySale::showMemberPoints(const QJsonObject &member)
+{
+    ui->allIntegral->setText(Common::formatNumberByDigit(member.value(QStringLiteral("TotalPoints")).toDouble(), 0));
+    // What she holds caps what the return takes back, where the counter read it.
+    memberPoints = member.contains(QStringLiteral("TotalPoints")) ? member.value(QStringLiteral("TotalPoints")).toDouble() : -1;
+}
+
 void AddSaleReturnBySale::showMemberHeader(const QJsonObject &given)
 {
     const QJsonObject member = completed(given);
     ui->clientName->setText(QString());
     ui->clientName->setText(member.value(QStringLiteral("ClientName")).toString());
-    ui->allIntegral->setText(Common::formatNumberByDigit(member.value(QStringLiteral("TotalPoints")).toDouble(), 0));
+    showMemberPoints(member);
     ui->scanClient->setText(member.value(QStringLiteral("ClientCode")).toString());
     refreshMemberLayout();
     showBalance(accountOf(member.value(QStringLiteral("PreAmt")).toDouble(),
@@ -214,7 +221,7 @@ void AddSaleReturnBySale::fillMember(const QJsonObject *given, bool counted)
         == todayAsBirthday(member.value(QStringLiteral("BirthType")).toInt(), this))
         ui->clientWarn->show();
     ui->clientName->setText(member.value(QStringLiteral("ClientName")).toString());
-    ui->allIntegral->setText(Common::formatNumberByDigit(member.value(QStringLiteral("TotalPoints")).toDouble(), 0));
+    showMemberPoints(member);
     ui->scanClient->setText(member.value(QStringLiteral("ClientCode")).toString());
     clientId = member.value(QStringLiteral("ClientId")).toVariant().toString();
     isOpenMicro = member.value(QStringLiteral("IsOpenMicro")).toInt();
@@ -265,7 +272,7 @@ void AddSaleReturnBySale::queryClientInfo()
     }
     const QJsonObject member = reply.value(QStringLiteral("Data")).toArray().first().toObject();
     ui->clientName->setText(member.value(QStringLiteral("ClientName")).toString());
-    ui->allIntegral->setText(Common::formatNumberByDigit(member.value(QStringLiteral("TotalPoints")).toDouble(), 0));
+    showMemberPoints(member);
     ui->scanClient->setText(member.value(QStringLiteral("ClientCode")).toString());
     isOpenMicro = member.value(QStringLiteral("IsOpenMicro")).toInt();
     refreshMemberLayout();
@@ -291,6 +298,7 @@ void AddSaleReturnBySale::on_scanClient_textEdited(QString text)
     ui->clientName->setText(QStringLiteral("来宾"));
     ui->integral->clear();
     ui->allIntegral->clear();
+    memberPoints = -1;
     ui->clientWarn->hide();
     ui->lbl_balance->clear();
     ui->lbl_balance_title->setText(QStringLiteral("余额"));
@@ -315,6 +323,7 @@ void AddSaleReturnBySale::resetClientInfo()
     clientDiscountRate = 100;
     ui->integral->clear();
     ui->allIntegral->clear();
+    memberPoints = -1;
     clientId.clear();
     isOpenMicro = 0;
     ui->scanClient->clear();

@@ -3,6 +3,7 @@
 // ledger, and what follows a booked return (the opener told, the member notified, the
 // receipt or the cash drawer).
 #include "SaleReturn/AddSaleReturnBySale.h"
+#include "DocumentRules.h"
 #include "ui_AddSaleReturnBySale.h"
 
 #include "APPConstants.h"
@@ -164,6 +165,9 @@ QJsonObject AddSaleReturnBySale::getNeedSaveData()
     bill.insert(QStringLiteral("RavAmt"), SaleReturnRules::boxValue(billDiscountType, discountBox));
     bill.insert(QStringLiteral("ReturnAmt"), total);
     bill.insert(QStringLiteral("TotalPoints"), readNumber(ui->integral->text()));
+    // The points she held as the counter read them, which capped what it takes back.
+    if (!clientId.isEmpty() && memberPoints >= 0)
+        bill.insert(QLatin1String(DocumentRules::PointsHeldKey), memberPoints);
     bill.insert(QStringLiteral("DeviceId"), user->DeviceId);
     bill.insert(QStringLiteral("UserId"), user->getUserId());
     pointRule = Common::getSysConfigValueByCode(QStringLiteral("PointRule")).toDouble();

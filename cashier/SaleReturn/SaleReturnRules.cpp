@@ -1,4 +1,5 @@
 #include "SaleReturn/SaleReturnRules.h"
+#include "DocumentRules.h"
 
 #include "AppProperty.h"
 #include "Common.h"
@@ -511,6 +512,11 @@ int returnPoints(double qualifying, double rule, const BillDiscount &d, double t
     if (!(s > 0) || !(rule > 0))
         return 0;
     return int(qFloor(s / rule + 1e-9));
+}
+
+int pointsTakenBack(int counted, double held)
+{
+    return held < 0 ? counted : int(DocumentRules::pointsTakenBack(counted, qRound64(held)));
 }
 
 int refundFraction(bool againstBill, int storeFraction)

@@ -228,6 +228,9 @@ int partPoints(const QHash<QString, SoldLine> &lines, double billPoints, const Q
 // Points the return takes back: floor(S / rule) where S is the qualifying amount after the
 // bill discount; 0 when S or the rule is not above 0 (and in amount entry with a total of 0).
 int returnPoints(double qualifying, double rule, const BillDiscount &discount, double total);
+// What the return takes back of those: no more than she holds, as the office books it
+// (DocumentRules::pointsTakenBack); held below 0: her points were not read, the count stands.
+int pointsTakenBack(int counted, double held);
 
 // What the cashier is told when a settled return could not be kept for sending (the local
 // storage cannot be written): it stays on the screen.
