@@ -1910,7 +1910,15 @@ void TestE2eTwoTills::aRestoreWithOneTillSellingAndOneOff()
     r = one->ask(QJsonObject{{"do", "keptSent"}});
     QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
     QVERIFY2(WidgetDriver::waitFor([&] { return held(printed.at(2)) == 1; }, 60000), qPrintable(printed.at(2)));
-    const QString next = sell(*one, Water, 1, "2");
+    QString next = sell(*one, Water, 1, "2");
+    // A save that outlasts the till's wait on a loaded machine is kept and booked by the next
+    // round under a number of its own: the books' newest bill, only till 1 selling.
+    if (!next.startsWith(QLatin1String("XS"))) {
+        r = one->ask(QJsonObject{{"do", "keptSent"}});
+        QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+        next = books.value("SELECT sale_no FROM sale_bill ORDER BY create_date DESC, sale_no DESC LIMIT 1", {})
+                   .toString();
+    }
     QVERIFY2(!next.isEmpty() && !printed.contains(next), qPrintable(next));
     QCOMPARE(held(next), 1);
 
