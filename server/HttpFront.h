@@ -43,8 +43,18 @@ struct Settings
 // What the server holds at most, whatever arrives.
 inline constexpr int HeaderLimit = 16 * 1024;
 inline constexpr int BodyLimit = 1024 * 1024;
-inline constexpr int StrangersBodyBytes = 64 * 1024 * 1024;
+// A stranger's body (no token: a login, a version check, a few hundred bytes) is at most
+// this; one that names a token the server does not know yet (a till after the server's
+// restart) up to BodyLimit. Strangers' bodies are counted as they arrive, and held until
+// answered, against what one address and all strangers may hold.
+inline constexpr int StrangerBodyLimit = 8 * 1024;
+inline constexpr int StrangersBytesPerAddress = 4 * 1024 * 1024;
+inline constexpr int StrangersBodyBytes = 32 * 1024 * 1024;
 inline constexpr int RequestDeadlineMs = 10000;
+// An answer whose reader takes nothing of it for this long is cut.
+inline constexpr int WriteStallMs = 2000;
+// The connections one token keeps (its oldest idle one cut when it opens more).
+inline constexpr int ConnectionsPerToken = 8;
 inline constexpr int KeepAliveMs = 3000;
 inline constexpr int RequestsPerConnection = 100;
 inline constexpr int HealthWaitMs = 2000;
