@@ -27,6 +27,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <sys/resource.h>
@@ -407,6 +408,11 @@ public:
     FairLane loginLane;
     HealthCheck health;
     std::atomic<bool> stopping{false};
+    // Connections accepted and not yet taken up, or cut and not yet closed.
+    std::atomic<int> unsettled{0};
+    static constexpr int MostUnsettled = 256;
+    // Connections ended since the memory they held was last given back to the system.
+    std::atomic<int> ended{0};
 
     void add(ConnectionGate::Id id, const std::shared_ptr<Session> &session);
     void remove(ConnectionGate::Id id);
@@ -417,7 +423,9 @@ public:
 
 private:
     void accept();
-    void take(tcp::socket socket);
+    // onItsThread: on the thread of the socket's context (else its start goes there).
+    void take(tcp::socket socket, bool onItsThread);
+    void trimNowAndThen();
     void stop();
 
     std::mutex m_sessionsMutex;
@@ -426,6 +434,7 @@ private:
     // (under m_sessionsMutex).
     std::vector<net::executor_work_guard<net::io_context::executor_type>> m_working;
     net::steady_timer m_acceptPause{io};
+    net::steady_timer m_trim{io};
     size_t m_nextContext = 0;
 };
 
@@ -512,6 +521,7 @@ public:
     }
     ~Session()
     {
+        ++m_front.ended;
         m_charge.release();
         m_front.gate.leave(m_id);
         m_front.remove(m_id);
@@ -539,7 +549,10 @@ public:
     // From any thread: the connection is closed (its pending reads end).
     void cut()
     {
-        net::post(m_executor, [self = shared_from_this()] { self->close(); });
+        net::post(m_executor, [self = shared_from_this()] {
+            self->close();
+            --self->m_front.unsettled;
+        });
     }
     // From any thread: the server stops; a connection waiting for its next request ends now.
     void stopIfWaiting()
@@ -1069,19 +1082,22 @@ void Front::cut(ConnectionGate::Id id)
         if (it != m_sessions.end())
             session = it->second.lock();
     }
-    if (session)
+    if (session) {
+        ++unsettled;
         session->cut();
+    }
 }
 
 // Never a body, a header's value or a token: what was asked, by whom, and how it went. A
-// stranger's refusals buy one line an address a minute, which says how many came since.
+// stranger's refusal, or a request turned away busy, buys a line once a minute for its fault
+// and address (a few faults an address a minute), which says how many came alike since.
 void Front::say(const Answer &answer, const std::string &method, const std::string &path, const std::string &peer,
                 bool stranger)
 {
     const QString what =
         answer.handled ? answer.what : QString::fromStdString(method + ' ' + path).left(MostQuoted);
     int since = 0;
-    if (stranger && answer.status >= 400
+    if ((stranger || answer.status >= 500) && answer.status >= 400
         && !gate.sayRefusal(peer, std::to_string(answer.status) + ' ' + what.left(64).toStdString(), &since))
         return;
     const QString till = !answer.till.isEmpty() ? answer.till : QString::fromStdString(peer);
@@ -1188,13 +1204,24 @@ void Front::accept()
         // The connection is taken up on its own thread (the contexts in turn): a TLS
         // session costs some of a core to set up, and a burst of them (a thousand half
         // handshakes) must not keep the next connection waiting to be accepted.
-        auto executor = socket.get_executor();
-        net::post(executor, [this, socket = std::move(socket)]() mutable { take(std::move(socket)); });
+        // Connections accepted and not yet taken up, or cut and not yet closed, hold
+        // descriptors the gate does not count: beyond a few hundred, a new one is taken up
+        // here, so that no more are accepted than the threads settle, whatever their rate.
+        if (unsettled.load() > MostUnsettled) {
+            take(std::move(socket), false);
+        } else {
+            auto executor = socket.get_executor();
+            ++unsettled;
+            net::post(executor, [this, socket = std::move(socket)]() mutable {
+                take(std::move(socket), true);
+                --unsettled;
+            });
+        }
         accept();
     });
 }
 
-void Front::take(tcp::socket socket)
+void Front::take(tcp::socket socket, bool onItsThread)
 {
     boost::system::error_code ignored;
     const tcp::endpoint remote = socket.remote_endpoint(ignored);
@@ -1212,9 +1239,13 @@ void Front::take(tcp::socket socket)
         socket.close(ignored);
         return;
     }
+    auto executor = socket.get_executor();
     auto session = std::make_shared<Session>(*this, std::move(socket), id, peer);
     add(id, session);
-    session->start();
+    if (onItsThread)
+        session->start();
+    else
+        net::post(executor, [session] { session->start(); });
 }
 
 void Front::stop()
@@ -1223,6 +1254,7 @@ void Front::stop()
     boost::system::error_code ignored;
     acceptor.close(ignored);
     m_acceptPause.cancel();
+    m_trim.cancel();
     std::vector<std::shared_ptr<Session>> open;
     {
         std::lock_guard<std::mutex> lock(m_sessionsMutex);
@@ -1236,6 +1268,20 @@ void Front::stop()
         session->stopIfWaiting();
 }
 
+// What the connections that ended held goes back to the system (the allocator keeps freed
+// memory for the process otherwise, per thread): after a flood of connections the server's
+// size is back near its idle size within seconds.
+void Front::trimNowAndThen()
+{
+    if (ended.exchange(0) > 256)
+        malloc_trim(0);
+    m_trim.expires_after(5s);
+    m_trim.async_wait([this](beast::error_code ec) {
+        if (!ec && !stopping)
+            trimNowAndThen();
+    });
+}
+
 void Front::run(const sigset_t &stopSignals, int *stopSignal)
 {
     {
@@ -1244,6 +1290,7 @@ void Front::run(const sigset_t &stopSignals, int *stopSignal)
             m_working.push_back(net::make_work_guard(*context));
     }
     accept();
+    trimNowAndThen();
     std::vector<std::thread> serving;
     for (const auto &context : contexts)
         serving.emplace_back([&context] { context->run(); });

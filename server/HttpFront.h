@@ -48,8 +48,8 @@ inline constexpr int BodyLimit = 1024 * 1024;
 // restart) up to BodyLimit. Strangers' bodies are counted as they arrive, and held until
 // answered, against what one address and all strangers may hold.
 inline constexpr int StrangerBodyLimit = 8 * 1024;
-inline constexpr int StrangersBytesPerAddress = 4 * 1024 * 1024;
-inline constexpr int StrangersBodyBytes = 32 * 1024 * 1024;
+inline constexpr int StrangersBytesPerAddress = 2 * 1024 * 1024;
+inline constexpr int StrangersBodyBytes = 16 * 1024 * 1024;
 inline constexpr int RequestDeadlineMs = 10000;
 // An answer whose reader takes nothing of it for this long is cut.
 inline constexpr int WriteStallMs = 2000;

@@ -17,6 +17,7 @@
 // that logged in before) wait in a part of their own that the others never fill.
 #include "BooksWorkers.h"
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -44,7 +45,9 @@ public:
         int waitingFirst = 64;
         // The lane's own workers run the jobs submitted as idle on what the cores have left
         // (SCHED_IDLE): work that may wait, such as a password hash of an address whose logins
-        // keep being refused, yields a core at once to a till's request that wakes up.
+        // keep being refused, yields a core at once to a till's request that wakes up. Such
+        // jobs hold one place fewer than the others may (at least one): on a loaded machine
+        // they may not run for seconds, and a job that is not idle never waits for them.
         bool idleWhenAsked = false;
     };
     struct Job
@@ -71,8 +74,9 @@ public:
             Tier &tier = first ? m_first : m_others;
             const int canRun = m_limits.running + (first ? m_limits.keptForFirst : 0);
             const auto runningOf = m_runningOf.find(key);
-            const bool keyMayRun = m_limits.runningPerKey <= 0 || runningOf == m_runningOf.end()
-                || runningOf->second < m_limits.runningPerKey;
+            const bool keyMayRun = (m_limits.runningPerKey <= 0 || runningOf == m_runningOf.end()
+                                    || runningOf->second < m_limits.runningPerKey)
+                && (!job.idle || m_runningIdle < idlePlaces());
             if (m_running < canRun && keyMayRun && tier.waiting.find(key) == tier.waiting.end()) {
                 startLocked(key, std::move(job));
                 return true;
@@ -130,12 +134,14 @@ private:
     {
         ++m_running;
         ++m_runningOf[key];
+        if (job.idle)
+            ++m_runningIdle;
         m_lastStarted[key] = ++m_clock;
         m_workers.post([this, key, job = std::move(job)] {
             if (m_limits.idleWhenAsked)
                 runIdle(job.idle);
             job.run();
-            finished(key);
+            finished(key, job.idle);
         });
     }
 
@@ -170,6 +176,8 @@ private:
             const auto running = m_runningOf.find(it->first);
             if (m_limits.runningPerKey > 0 && running != m_runningOf.end() && running->second >= m_limits.runningPerKey)
                 continue;
+            if (it->second.front().idle && m_runningIdle >= idlePlaces())
+                continue;
             const auto started = m_lastStarted.find(it->first);
             const std::uint64_t at = started == m_lastStarted.end() ? 0 : started->second;
             if (chosen == tier.waiting.end() || at < chosenAt) {
@@ -180,10 +188,14 @@ private:
         return chosen;
     }
 
-    void finished(const std::string &key)
+    int idlePlaces() const { return std::max(1, m_limits.running - 1); }
+
+    void finished(const std::string &key, bool idle)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         --m_running;
+        if (idle)
+            --m_runningIdle;
         if (--m_runningOf[key] <= 0)
             m_runningOf.erase(key);
         // Kept small: a key neither running nor waiting is forgotten once there are many.
@@ -219,6 +231,7 @@ private:
     const Limits m_limits;
     mutable std::mutex m_mutex;
     int m_running = 0;
+    int m_runningIdle = 0;
     Tier m_first;
     Tier m_others;
     std::map<std::string, int> m_runningOf;

@@ -50,6 +50,12 @@ QJsonArray permsOf(const Row &user)
     return QJsonDocument::fromJson(t(user, "perms").toUtf8()).array();
 }
 
+// The key a known account's wrong passwords are counted under, however it was reached.
+QString triesKey(const Row &user)
+{
+    return QStringLiteral("user|") + t(user, "user_id");
+}
+
 // The store and account a login names, as the office finds them: a merchant's login by its
 // account alone (the "ContactId" and "BossLoginName" it also sends mean nothing to it), an
 // employee's by the work number inside the store it names.
@@ -84,7 +90,7 @@ LoginAccount findAccount(Context &c)
     }
     // A known account is counted as itself however it was reached.
     if (!userName.isEmpty() && !found.user.isEmpty())
-        found.key = QStringLiteral("user|") + t(found.user, "user_id");
+        found.key = triesKey(found.user);
     return found;
 }
 
@@ -365,13 +371,21 @@ Answer checkPasswordChange(Context &c)
         return found;
     const QString newPassword = c.text("NewUserPassword");
     const QString stored = t(change.user, "pwd_hash");
+    // A wrong old password is a wrong login's guess (a stolen token guessing its cashier's
+    // password, which outlives the token): counted and held back with them, as the account.
+    const QString account = triesKey(change.user);
+    if (const int wait = loginTries::heldBackFor(account, c.peer))
+        return Answer::fail(QStringLiteral("密码错误次数过多，请%1秒后再试").arg(wait));
     bool right = false;
     {
         HashTurn turn(c.peer);
         right = password::matches(c.text("UserPassword"), stored);
     }
-    if (!right)
+    if (!right) {
+        loginTries::failed(account, c.peer);
         return Answer::fail(QStringLiteral("原密码错误"));
+    }
+    loginTries::succeeded(account, c.peer);
     if (newPassword.size() < 6 || newPassword.size() > 20 || newPassword.contains(QLatin1Char(' ')))
         return Answer::fail(QStringLiteral("新密码长度必须为6~20个字符，且不含空格"));
     if (isGuessablePassword(newPassword))
