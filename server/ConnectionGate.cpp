@@ -270,7 +270,7 @@ bool ConnectionGate::sayHandshakeFailed(const std::string &peer)
     return sayOnceAMinute(m_handshakesSaid, peer, std::chrono::steady_clock::now(), nullptr);
 }
 
-bool ConnectionGate::sayRefusal(const std::string &peer, const std::string &fault, int *since)
+bool ConnectionGate::sayRepeated(const std::string &peer, const std::string &fault, int *since)
 {
     const auto now = std::chrono::steady_clock::now();
     std::lock_guard<std::mutex> lock(m_mutex);

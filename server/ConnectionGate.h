@@ -74,10 +74,10 @@ public:
     bool handshakeAllowed(const std::string &peer);
     // A failed TLS handshake of peer is worth a line of the log (at most one a minute a peer).
     bool sayHandshakeFailed(const std::string &peer);
-    // A stranger's refusal from peer is worth a line of the log: each fault (its status and
-    // what was asked) once a minute, and a few faults a minute an address. In *since, how many
-    // of that fault were not said since it last was.
-    bool sayRefusal(const std::string &peer, const std::string &fault, int *since);
+    // A stranger's refusal (or a check) from peer is worth a line of the log: each fault (its
+    // status and what was asked) once a minute, and a few faults a minute an address. In
+    // *since, how many of that fault were not said since it last was.
+    bool sayRepeated(const std::string &peer, const std::string &fault, int *since);
 
     // Connections held now: strangers' and every one.
     int strangers() const;

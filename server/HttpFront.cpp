@@ -1089,16 +1089,19 @@ void Front::cut(ConnectionGate::Id id)
 }
 
 // Never a body, a header's value or a token: what was asked, by whom, and how it went. A
-// stranger's refusal, or a request turned away busy, buys a line once a minute for its fault
-// and address (a few faults an address a minute), which says how many came alike since.
+// stranger's refusal, a request turned away busy, or a monitor's health check, buys a line
+// once a minute for its kind and address (a few kinds an address a minute), which says how
+// many came alike since.
 void Front::say(const Answer &answer, const std::string &method, const std::string &path, const std::string &peer,
                 bool stranger)
 {
     const QString what =
         answer.handled ? answer.what : QString::fromStdString(method + ' ' + path).left(MostQuoted);
     int since = 0;
-    if ((stranger || answer.status >= 500) && answer.status >= 400
-        && !gate.sayRefusal(peer, std::to_string(answer.status) + ' ' + what.left(64).toStdString(), &since))
+    const bool health = !answer.handled && what == QLatin1String("GET /health");
+    const bool repeated = ((stranger || answer.status >= 500) && answer.status >= 400) || (stranger && health);
+    if (repeated
+        && !gate.sayRepeated(peer, std::to_string(answer.status) + ' ' + what.left(64).toStdString(), &since))
         return;
     const QString till = !answer.till.isEmpty() ? answer.till : QString::fromStdString(peer);
     QString line = QStringLiteral("till=%1 %2 %3 %4 %5")

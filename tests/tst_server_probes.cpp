@@ -582,7 +582,8 @@ void TestServerProbes::probe()
         const rlimit lowered{1024, serverFiles.rlim_max};
         QCOMPARE(prlimit(pid_t(pid), RLIMIT_NOFILE, &lowered, nullptr), 0);
     }
-    const qint64 logBefore = QFileInfo(m_dir.filePath(QStringLiteral("plain.log"))).size();
+    const QString logFile = m_dir.filePath(plain ? QStringLiteral("plain.log") : QStringLiteral("secure.log"));
+    const qint64 logBefore = QFileInfo(logFile).size();
     QElapsedTimer probeTime;
     probeTime.start();
     std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> tlsClient(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
@@ -991,7 +992,7 @@ void TestServerProbes::probe()
     stopSenders();
     if (probe == Probe::TokenConnections)
         QCOMPARE(prlimit(pid_t(pid), RLIMIT_NOFILE, &serverFiles, nullptr), 0);
-    const qint64 logGrew = QFileInfo(m_dir.filePath(QStringLiteral("plain.log"))).size() - logBefore;
+    const qint64 logGrew = QFileInfo(logFile).size() - logBefore;
     QVERIFY2(beside.fault.isEmpty(), qPrintable(beside.fault));
     if (probe == Probe::LoginFlood) {
         // Before and after the flood: a shared machine's load that changes meanwhile is in both.
@@ -1017,6 +1018,9 @@ void TestServerProbes::probe()
                               : "");
     if (answerBytes > 0)
         qInfo("the large answer: %lld bytes", answerBytes);
+    // Whatever the probe sends, the log under a megabyte a minute.
+    QVERIFY2(logGrew < qint64(1000000 * std::max(1.0, double(probeMs) / 60000)),
+             qPrintable(QStringLiteral("the log grew %1 bytes in %2 ms").arg(logGrew).arg(probeMs)));
     // A new till (an address never answered, no device the server knows) finds room for its
     // login whatever the probe sends.
     if (plain) {
@@ -1141,8 +1145,6 @@ void TestServerProbes::probe()
         // Refused as a route no till sends, each fault said once a minute an address: the log
         // under a megabyte a minute.
         QVERIFY2(seen.count(400) > 0 && seen.count(200) == 0, qPrintable(seen.text()));
-        QVERIFY2(logGrew < qint64(1000000 * std::max(1.0, double(probeMs) / 60000)),
-                 qPrintable(QStringLiteral("the log grew %1 bytes in %2 ms").arg(logGrew).arg(probeMs)));
         break;
     case Probe::HandshakeFlood:
         break;
@@ -1188,6 +1190,16 @@ void TestServerProbes::probe()
             60000);
         qInfo("the largest upload within the bounds (200 rows of 3.9 KB) took %s ms in the server",
               qPrintable(took.captured(1)));
+        // The same again that day: beyond what a till keeps in the books a day, refused with why.
+        const int again = connectFrom("127.0.0.1", port);
+        QVERIFY(again >= 0);
+        QVERIFY(sendAll(again, post("/WSModule/uploadDataStatisLog", "Log/UploadDataStatisLog", body,
+                                    "X-Auth-Token: " + token + "\r\n")));
+        const QJsonObject refused = QJsonDocument::fromJson(QByteArray::fromStdString(readReply(again).body)).object();
+        ::close(again);
+        QCOMPARE(refused.value("IsSuccess"), QJsonValue("false"));
+        QVERIFY2(refused.value("Message").toString().contains(QStringLiteral("每台收银机每天")),
+                 qPrintable(refused.value("Message").toString()));
         break;
     }
     }
