@@ -319,6 +319,41 @@ struct ArrivingBody
 
 using Request = http::request<ArrivingBody>;
 
+// The bytes of answers being written now, per asker (a till's token, a stranger's address)
+// and in all: an asker beyond its part is answered busy until its readers took what it holds.
+class AnswerBytes
+{
+public:
+    void hold(const std::string &key, qint64 bytes)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_of[key] += bytes;
+        m_all += bytes;
+    }
+    void giveBack(const std::string &key, qint64 bytes)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_of.find(key);
+        if (it == m_of.end())
+            return;
+        it->second -= bytes;
+        m_all -= bytes;
+        if (it->second <= 0)
+            m_of.erase(it);
+    }
+    bool full(const std::string &key)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_of.find(key);
+        return m_all >= AnswerBytesInAll || (it != m_of.end() && it->second >= AnswerBytesPerAsker);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<std::string, qint64> m_of;
+    qint64 m_all = 0;
+};
+
 // Devices a login was answered for: a till that logged in here before finds room for its
 // login whatever strangers send. Only their digests, and a bounded number.
 class KnownDevices
@@ -400,6 +435,7 @@ public:
     ConnectionGate gate;
     LiveTokens tokens;
     StrangersBytes strangersBytes;
+    AnswerBytes answerBytes;
     KnownDevices devices;
     BooksWorkers books;
     BooksWorkers logins;
@@ -459,11 +495,12 @@ ConnectionGate::Limits gateLimits()
 
 FairLane::Limits tillLimits(int booksConnections)
 {
-    // Every worker, but half of them at most for one token: one till's requests (a program
-    // that lies, a stolen token) never keep the others' waiting behind them.
+    // Every worker, but a quarter of them at most for one token (a till asks one or two things
+    // at a time): one till's requests (a program that lies, a stolen token) never keep the
+    // others' waiting behind them.
     FairLane::Limits limits;
     limits.running = booksConnections;
-    limits.runningPerKey = std::max(1, booksConnections / 2);
+    limits.runningPerKey = std::max(2, booksConnections / 4);
     limits.waiting = 1024;
     limits.waitingPerKey = 16;
     return limits;
@@ -522,6 +559,7 @@ public:
     ~Session()
     {
         ++m_front.ended;
+        releaseAnswer();
         m_charge.release();
         m_front.gate.leave(m_id);
         m_front.remove(m_id);
@@ -902,6 +940,9 @@ private:
                 self->m_front.tokens.refused(self->m_token);
             self->answerFromWorker(std::move(answer));
         };
+        // An asker whose readers have not taken what it was answered waits for them.
+        if (m_front.answerBytes.full(askerKey()))
+            return busy(what);
         FairLane::Job lane;
         lane.run = std::move(job);
         lane.refused = [self = shared_from_this(), what] {
@@ -992,9 +1033,21 @@ private:
         return keep;
     }
 
+    std::string askerKey() const { return m_tokenLive ? "token|" + m_token : m_peer; }
+
+    void releaseAnswer()
+    {
+        if (m_answerHeld > 0)
+            m_front.answerBytes.giveBack(m_answerKey, m_answerHeld);
+        m_answerHeld = 0;
+    }
+
     void send(Answer answer)
     {
         const bool keep = prepare(std::move(answer));
+        m_answerKey = askerKey();
+        m_answerHeld = qint64(m_response.body().size());
+        m_front.answerBytes.hold(m_answerKey, m_answerHeld);
         m_serializer.emplace(m_response);
         writeSome(keep);
     }
@@ -1017,6 +1070,7 @@ private:
     void written(const beast::error_code &ec, bool keep)
     {
         m_serializer.reset();
+        releaseAnswer();
         m_front.say(m_answer, m_method, m_path, m_peer, !m_tokenLive);
         const bool tills = tillsAnswer(m_answer);
         m_front.gate.answered(m_id, tills, !tills && (m_answer.status == 401 || m_answer.status == 400));
@@ -1044,6 +1098,8 @@ private:
     std::optional<http::serializer<false, http::string_body>> m_serializer;
     Answer m_answer;
     Charge m_charge;
+    std::string m_answerKey;
+    qint64 m_answerHeld = 0;
     qint64 m_bodyLimit = BodyLimit;
     std::string m_token;
     std::string m_route;

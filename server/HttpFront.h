@@ -53,6 +53,10 @@ inline constexpr int StrangersBodyBytes = 16 * 1024 * 1024;
 inline constexpr int RequestDeadlineMs = 10000;
 // An answer whose reader takes nothing of it for this long is cut.
 inline constexpr int WriteStallMs = 2000;
+// The bytes of answers being written to one asker (a till's token, a stranger's address), and
+// to all: beyond, the asker's next requests are answered busy until its readers caught up.
+inline constexpr qint64 AnswerBytesPerAsker = 8 * 1024 * 1024;
+inline constexpr qint64 AnswerBytesInAll = 256 * 1024 * 1024;
 // The connections one token keeps (its oldest idle one cut when it opens more).
 inline constexpr int ConnectionsPerToken = 8;
 inline constexpr int KeepAliveMs = 3000;

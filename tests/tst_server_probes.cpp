@@ -63,13 +63,21 @@ QString seedFile()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("backoffice_seed.db"));
 }
 
-// The demo books, stocked for tills' bills, on the engine the tests run on.
+// The demo books, stocked for tills' bills, on the engine the tests run on; store001 has a
+// product of a 900 KB name (no unit, so no till sells it): its page of the catalogue is the
+// large answer a till may ask.
 QString loadBooks(const QString &dir, const QString &name, QString *why)
 {
     const QString file = QDir(dir).filePath(name + QStringLiteral(".db"));
     if (!LoadTills::prepareBooks(seedFile(), file)) {
         *why = QStringLiteral("the demo books could not be made");
         return QString();
+    }
+    {
+        bo::Connection db(QStringLiteral("large-product"), file);
+        db.exec(QStringLiteral("INSERT INTO product(contact_id, product_id, product_name)"
+                               " SELECT contact_id, 'probe-large', ? FROM store WHERE merchant_login = 'store001'"),
+                {QString(900 * 1000, QLatin1Char('n'))});
     }
     return TestBooks::onPostgres() ? ServerProcess::importedBooks(file, why) : file;
 }
