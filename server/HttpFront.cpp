@@ -66,9 +66,10 @@ namespace {
 constexpr const char *JsonType = "application/json; charset=utf-8";
 // The most of a stranger's text (a path, a route, a name) a log line or a refusal quotes.
 constexpr int MostQuoted = 200;
-// Connections waiting to be taken up: a chain's tills coming back at once after an outage
-// are not turned away by the kernel.
-constexpr int ListenBacklog = 1024;
+// Connections waiting to be taken up: a chain's tills coming back at once after an outage,
+// or a till connecting while strangers churn connections, are not turned away by the kernel
+// (whose bound, somaxconn, caps it).
+constexpr int ListenBacklog = 4096;
 // A token the office took is a till's for this long after its last answer (a server
 // restarted, or a token ended elsewhere, is simply asked again: the office decides).
 constexpr auto TokenKept = 15min;
@@ -191,28 +192,29 @@ private:
     std::unordered_map<std::string, std::chrono::steady_clock::time_point> m_tokens;
 };
 
-// The bytes of strangers' bodies held now (being read, or waiting to be answered), per
-// address and in all.
-class StrangersBytes
+// Bytes held per key (an address, a till's token) and in all, against a bound of each.
+class HeldBytes
 {
 public:
-    bool take(const std::string &peer, qint64 bytes)
+    HeldBytes(qint64 perKey, qint64 all) : m_perKey(perKey), m_most(all) {}
+    // Counts bytes for key: false, counting nothing, when bounded and beyond either bound.
+    bool take(const std::string &key, qint64 bytes, bool bounded = true)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        qint64 &of = m_of[peer];
-        if (of + bytes > StrangersBytesPerAddress || m_all + bytes > StrangersBodyBytes) {
+        qint64 &of = m_of[key];
+        if (bounded && (of + bytes > m_perKey || m_all + bytes > m_most)) {
             if (of == 0)
-                m_of.erase(peer);
+                m_of.erase(key);
             return false;
         }
         of += bytes;
         m_all += bytes;
         return true;
     }
-    void giveBack(const std::string &peer, qint64 bytes)
+    void giveBack(const std::string &key, qint64 bytes)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        const auto it = m_of.find(peer);
+        const auto it = m_of.find(key);
         if (it == m_of.end())
             return;
         it->second -= bytes;
@@ -220,14 +222,23 @@ public:
         if (it->second <= 0)
             m_of.erase(it);
     }
+    // Whether key, or all, hold their bound already.
+    bool full(const std::string &key)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_of.find(key);
+        return m_all >= m_most || (it != m_of.end() && it->second >= m_perKey);
+    }
 
 private:
+    const qint64 m_perKey;
+    const qint64 m_most;
     std::mutex m_mutex;
     std::map<std::string, qint64> m_of;
     qint64 m_all = 0;
 };
 
-// What one stranger's request holds of StrangersBytes, and the most its body may be.
+// What one stranger's request holds of the strangers' bodies, and the most its body may be.
 class Charge
 {
 public:
@@ -236,7 +247,7 @@ public:
     Charge &operator=(const Charge &) = delete;
     ~Charge() { release(); }
 
-    void arm(StrangersBytes *bytes, const std::string *peer, qint64 limit)
+    void arm(HeldBytes *bytes, const std::string *peer, qint64 limit)
     {
         release();
         m_bytes = bytes;
@@ -265,7 +276,7 @@ public:
     bool refused = false;   // the body was cut for want of room, not for its size
 
 private:
-    StrangersBytes *m_bytes = nullptr;
+    HeldBytes *m_bytes = nullptr;
     const std::string *m_peer = nullptr;
     qint64 m_limit = 0;
     qint64 m_taken = 0;
@@ -318,41 +329,6 @@ struct ArrivingBody
 };
 
 using Request = http::request<ArrivingBody>;
-
-// The bytes of answers being written now, per asker (a till's token, a stranger's address)
-// and in all: an asker beyond its part is answered busy until its readers took what it holds.
-class AnswerBytes
-{
-public:
-    void hold(const std::string &key, qint64 bytes)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_of[key] += bytes;
-        m_all += bytes;
-    }
-    void giveBack(const std::string &key, qint64 bytes)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const auto it = m_of.find(key);
-        if (it == m_of.end())
-            return;
-        it->second -= bytes;
-        m_all -= bytes;
-        if (it->second <= 0)
-            m_of.erase(it);
-    }
-    bool full(const std::string &key)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const auto it = m_of.find(key);
-        return m_all >= AnswerBytesInAll || (it != m_of.end() && it->second >= AnswerBytesPerAsker);
-    }
-
-private:
-    std::mutex m_mutex;
-    std::map<std::string, qint64> m_of;
-    qint64 m_all = 0;
-};
 
 // Devices a login was answered for: a till that logged in here before finds room for its
 // login whatever strangers send. Only their digests, and a bounded number.
@@ -434,8 +410,11 @@ public:
     int port = 0;
     ConnectionGate gate;
     LiveTokens tokens;
-    StrangersBytes strangersBytes;
-    AnswerBytes answerBytes;
+    // The strangers' bodies held (being read, or waiting to be answered).
+    HeldBytes strangersBytes{StrangersBytesPerAddress, StrangersBodyBytes};
+    // The answers being written, per asker (a till's token, a stranger's address): an asker
+    // beyond its part is answered busy until its readers took what it holds.
+    HeldBytes answerBytes{AnswerBytesPerAsker, AnswerBytesInAll};
     KnownDevices devices;
     BooksWorkers books;
     BooksWorkers logins;
@@ -495,12 +474,12 @@ ConnectionGate::Limits gateLimits()
 
 FairLane::Limits tillLimits(int booksConnections)
 {
-    // Every worker, but a quarter of them at most for one token (a till asks one or two things
-    // at a time): one till's requests (a program that lies, a stolen token) never keep the
-    // others' waiting behind them.
+    // Every worker, but half of them at most for one token (a till sends its bill, its polls
+    // and its look-ups side by side): one till's requests (a program that lies, a stolen
+    // token) never keep the others' waiting behind them.
     FairLane::Limits limits;
     limits.running = booksConnections;
-    limits.runningPerKey = std::max(2, booksConnections / 4);
+    limits.runningPerKey = std::max(2, booksConnections / 2);
     limits.waiting = 1024;
     limits.waitingPerKey = 16;
     return limits;
@@ -622,8 +601,10 @@ private:
     }
 
     // After a refusal sent before the request was read whole: the rest of what the client
-    // sends is read and dropped for a while (up to DrainBytes, twice the body bound), so that
-    // the refusal reaches it rather than a reset while it is still sending.
+    // sends is read and dropped for a while (up to DrainBytes, twice the body bound; a
+    // stranger's, a few of its bodies: reading a stranger's megabytes to drop them would be
+    // its flood's cost paid by the server), so that the refusal reaches it rather than a reset
+    // while it is still sending.
     void closeAfterDraining()
     {
         beast::error_code ignored;
@@ -635,7 +616,7 @@ private:
 
     void drain(std::size_t drained)
     {
-        constexpr std::size_t DrainBytes = 2 * 1024 * 1024;
+        const std::size_t DrainBytes = m_tokenLive ? 2 * BodyLimit : 4 * StrangerBodyLimit;
         if (drained >= DrainBytes)
             return close();
         lowest().async_read_some(m_buffer.prepare(16384),
@@ -648,7 +629,9 @@ private:
 
     void firstBytes(const beast::error_code &ec)
     {
-        if (ec || !lowest().socket().is_open())
+        // Readable with nothing to read: the client went away before it began.
+        beast::error_code none;
+        if (ec || !lowest().socket().is_open() || lowest().socket().available(none) == 0)
             return close();
         // An address that opens handshakes faster than a store's tills do is closed here,
         // before the handshake costs a core anything.
@@ -698,6 +681,7 @@ private:
     void readHeader()
     {
         m_waiting = true;
+        m_tokenLive = false;
         m_charge.release();
         m_parser.emplace();
         m_parser->header_limit(HeaderLimit);
@@ -1047,7 +1031,7 @@ private:
         const bool keep = prepare(std::move(answer));
         m_answerKey = askerKey();
         m_answerHeld = qint64(m_response.body().size());
-        m_front.answerBytes.hold(m_answerKey, m_answerHeld);
+        m_front.answerBytes.take(m_answerKey, m_answerHeld, false);
         m_serializer.emplace(m_response);
         writeSome(keep);
     }

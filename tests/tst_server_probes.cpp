@@ -354,6 +354,22 @@ TillRun tillOnce(const QString &url, const QString &pin, quint32 seed)
     return till;
 }
 
+// Whether a login took at most a second more than alone (in *why, what it took). A login
+// hashes its password at the program's rounds, some ten times slower under the sanitizer
+// (seconds of a core): its time is the plain build's to judge.
+bool withinASecond(const char *login, qint64 ms, qint64 aloneMs, QString *why)
+{
+    *why = QStringLiteral("%1 took %2 ms, %3 ms alone").arg(QLatin1String(login)).arg(ms).arg(aloneMs);
+    if (ms < aloneMs + 1000)
+        return true;
+#ifdef __SANITIZE_ADDRESS__
+    qInfo("sanitized: %s", qPrintable(*why));
+    return true;
+#else
+    return false;
+#endif
+}
+
 // What a probe saw: the statuses of the replies its senders read (-1: the connection ended
 // without one), and how many requests it sent.
 class Seen
@@ -1031,16 +1047,11 @@ void TestServerProbes::probe()
              qPrintable(QStringLiteral("the log grew %1 bytes in %2 ms").arg(logGrew).arg(probeMs)));
     // A new till (an address never answered, no device the server knows) finds room for its
     // login whatever the probe sends.
+    QString why;
     if (plain) {
         QVERIFY2(!newBeside.token.empty(),
                  qPrintable(QStringLiteral("a new till's login: status %1, %2").arg(newBeside.status).arg(newBeside.message)));
-#ifdef __SANITIZE_ADDRESS__
-        if (newBeside.ms >= newAlone.ms + 1000)
-            qInfo("sanitized: a new till's login took %lld ms, %lld ms alone", newBeside.ms, newAlone.ms);
-#else
-        QVERIFY2(newBeside.ms < newAlone.ms + 1000,
-                 qPrintable(QStringLiteral("a new till's login took %1 ms, %2 ms alone").arg(newBeside.ms).arg(newAlone.ms)));
-#endif
+        QVERIFY2(withinASecond("a new till's login", newBeside.ms, newAlone.ms, &why), qPrintable(why));
     }
 
     // Every probe: the tills' share kept (a till answered within a second of its time alone),
@@ -1077,16 +1088,7 @@ void TestServerProbes::probe()
         QVERIFY2(besideMax < aloneMax + slack,
                  qPrintable(QStringLiteral("a bill's save took %1 ms, %2 ms alone").arg(besideMax).arg(aloneMax)));
     }
-#ifdef __SANITIZE_ADDRESS__
-    // A login hashes its password at the program's rounds, some ten times slower under the
-    // sanitizer (seconds of a core): its time is the plain build's to judge; its saves are
-    // judged here as well.
-    if (beside.loginMs >= alone.loginMs + 1000)
-        qInfo("sanitized: the login took %lld ms, %lld ms alone", beside.loginMs, alone.loginMs);
-#else
-    QVERIFY2(beside.loginMs < alone.loginMs + 1000,
-             qPrintable(QStringLiteral("the login took %1 ms, %2 ms alone").arg(beside.loginMs).arg(alone.loginMs)));
-#endif
+    QVERIFY2(withinASecond("the till's login", beside.loginMs, alone.loginMs, &why), qPrintable(why));
 #ifdef __SANITIZE_ADDRESS__
     // AddressSanitizer keeps what the server frees in quarantine (256 MB): the memory is the
     // plain build's to judge.
