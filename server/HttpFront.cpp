@@ -94,6 +94,18 @@ const QString &busyText()
 // health check, a request refused before the office saw it) went as its status says.
 QString outcomeOf(const QString &what, const std::string &body)
 {
+    // A large answer is a till's data (a page of the catalogue, a bill): its flag is read where
+    // the office writes it, after "Data" at the top level (its keys in order), rather than the
+    // whole answer parsed again on the connection's thread. A text inside the answer cannot
+    // hold that key unescaped.
+    if (body.size() > 64 * 1024) {
+        const size_t at = body.rfind("\"IsSuccess\":");
+        if (at != std::string::npos && at > 0 && (body[at - 1] == ',' || body[at - 1] == '{')) {
+            const std::string flag = body.substr(at + 12, 6);
+            return flag.compare(0, 4, "true") == 0 || flag.compare(0, 6, "\"true\"") == 0 ? QStringLiteral("ok")
+                                                                                           : QStringLiteral("failed");
+        }
+    }
     const QJsonObject reply = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
     const QJsonValue flag = reply.value(QStringLiteral("IsSuccess"));
     if ((flag.isString() && flag.toString() == QLatin1String("true")) || (flag.isBool() && flag.toBool())) {
@@ -474,12 +486,12 @@ ConnectionGate::Limits gateLimits()
 
 FairLane::Limits tillLimits(int booksConnections)
 {
-    // Every worker, but half of them at most for one token (a till sends its bill, its polls
-    // and its look-ups side by side): one till's requests (a program that lies, a stolen
-    // token) never keep the others' waiting behind them.
+    // Every worker, but a quarter of them (two at least) for one token: a till asks one or two
+    // things at a time, and one till's requests (a program that lies, a stolen token) never
+    // keep the others waiting behind them nor take more than that of the cores.
     FairLane::Limits limits;
     limits.running = booksConnections;
-    limits.runningPerKey = std::max(2, booksConnections / 2);
+    limits.runningPerKey = std::max(2, booksConnections / 4);
     limits.waiting = 1024;
     limits.waitingPerKey = 16;
     return limits;
