@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -61,6 +62,12 @@ public:
     };
 
     FairLane(BooksWorkers &workers, const Limits &limits) : m_workers(workers), m_limits(limits) {}
+    // Waits for the lane's jobs on the workers to be done with it (the workers outlive it).
+    ~FairLane()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [this] { return m_running == 0; });
+    }
     FairLane(const FairLane &) = delete;
     FairLane &operator=(const FairLane &) = delete;
 
@@ -196,6 +203,8 @@ private:
         --m_running;
         if (idle)
             --m_runningIdle;
+        if (m_running == 0)
+            m_done.notify_all();
         if (--m_runningOf[key] <= 0)
             m_runningOf.erase(key);
         // Kept small: a key neither running nor waiting is forgotten once there are many.
@@ -230,6 +239,7 @@ private:
     BooksWorkers &m_workers;
     const Limits m_limits;
     mutable std::mutex m_mutex;
+    std::condition_variable m_done;
     int m_running = 0;
     int m_runningIdle = 0;
     Tier m_first;
