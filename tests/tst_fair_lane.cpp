@@ -36,12 +36,6 @@ public:
         m_changed.notify_all();
     }
 
-    // Opens the gate when the test ends, however it ends, before its workers are joined.
-    struct OpenAtEnd
-    {
-        Gate &gate;
-        ~OpenAtEnd() { gate.open(); }
-    };
 
 private:
     std::mutex m_mutex;
@@ -73,13 +67,13 @@ private:
     std::vector<std::string> m_seen;
 };
 
-FairLane::Job job(Record &record, const std::string &name, const std::string &who = std::string())
+FairLane::Limits limitsOf(int running, int waiting, int waitingPerKey)
 {
-    FairLane::Job made;
-    made.run = [&record, name] { record.add(name); };
-    made.refused = [&record, name] { record.add("refused " + name); };
-    made.who = who;
-    return made;
+    FairLane::Limits limits;
+    limits.running = running;
+    limits.waiting = waiting;
+    limits.waitingPerKey = waitingPerKey;
+    return limits;
 }
 
 FairLane::Job holding(Gate &gate, bool idle = false)
@@ -87,6 +81,37 @@ FairLane::Job holding(Gate &gate, bool idle = false)
     FairLane::Job made;
     made.run = [&gate] { gate.wait(); };
     made.idle = idle;
+    return made;
+}
+
+// A lane on workers of its own, and the gate its first job waits on (opened when the test ends,
+// however it ends, before the lane and its workers go).
+struct Lane
+{
+    Lane(int threads, const FairLane::Limits &limits) : workers(threads), lane(workers, limits) {}
+    ~Lane() { gate.open(); }
+
+    // A job of key that holds its worker until the gate opens, once it does.
+    bool holdAWorker(const std::string &key, bool idle = false)
+    {
+        if (!lane.submit(key, holding(gate, idle)))
+            return false;
+        gate.waitForWaiting(1);
+        return true;
+    }
+
+    Gate gate;
+    Record record;
+    BooksWorkers workers;
+    FairLane lane;
+};
+
+FairLane::Job job(Record &record, const std::string &name, const std::string &who = std::string())
+{
+    FairLane::Job made;
+    made.run = [&record, name] { record.add(name); };
+    made.refused = [&record, name] { record.add("refused " + name); };
+    made.who = who;
     return made;
 }
 
@@ -103,17 +128,11 @@ private slots:
 
 void TestFairLane::aNewcomerTakesTheNextWorkerAndAFloodsPlace()
 {
-    Gate gate;
-    Record record;
-    BooksWorkers workers(1);
-    Gate::OpenAtEnd opened{gate};
-    FairLane::Limits limits;
-    limits.running = 1;
-    limits.waiting = 4;
-    limits.waitingPerKey = 4;
-    FairLane lane(workers, limits);
-    QVERIFY(lane.submit("flood", holding(gate)));
-    gate.waitForWaiting(1);
+    Lane fixture(1, limitsOf(1, 4, 4));
+    Gate &gate = fixture.gate;
+    Record &record = fixture.record;
+    FairLane &lane = fixture.lane;
+    QVERIFY(fixture.holdAWorker("flood"));
     // The flood's address fills every place; a newcomer takes the newest of them.
     for (int i = 0; i < 4; ++i)
         QVERIFY(lane.submit("flood", job(record, "flood " + std::to_string(i))));
@@ -136,17 +155,11 @@ void TestFairLane::aNewcomerTakesTheNextWorkerAndAFloodsPlace()
 
 void TestFairLane::oneAccountHoldsNoMorePlacesThanOneAddress()
 {
-    Gate gate;
-    Record record;
-    BooksWorkers workers(1);
-    Gate::OpenAtEnd opened{gate};
-    FairLane::Limits limits;
-    limits.running = 1;
-    limits.waiting = 64;
-    limits.waitingPerKey = 2;
-    FairLane lane(workers, limits);
-    QVERIFY(lane.submit("busy", holding(gate)));
-    gate.waitForWaiting(1);
+    Lane fixture(1, limitsOf(1, 64, 2));
+    Gate &gate = fixture.gate;
+    Record &record = fixture.record;
+    FairLane &lane = fixture.lane;
+    QVERIFY(fixture.holdAWorker("busy"));
     QVERIFY(lane.submit("address 1", job(record, "a", "account")));
     QVERIFY(lane.submit("address 2", job(record, "b", "account")));
     QVERIFY(!lane.submit("address 3", job(record, "c", "account")));
@@ -160,17 +173,13 @@ void TestFairLane::oneAccountHoldsNoMorePlacesThanOneAddress()
 
 void TestFairLane::workThatMayWaitNeverHoldsEveryPlace()
 {
-    Gate gate;
-    Record record;
-    BooksWorkers workers(2);
-    Gate::OpenAtEnd opened{gate};
-    FairLane::Limits limits;
-    limits.running = 2;
-    limits.waiting = 8;
+    FairLane::Limits limits = limitsOf(2, 8, 8);
     limits.idleWhenAsked = true;
-    FairLane lane(workers, limits);
-    QVERIFY(lane.submit("guesses", holding(gate, true)));
-    gate.waitForWaiting(1);
+    Lane fixture(2, limits);
+    Gate &gate = fixture.gate;
+    Record &record = fixture.record;
+    FairLane &lane = fixture.lane;
+    QVERIFY(fixture.holdAWorker("guesses", true));
     // Another idle job waits though a worker is free; one that is not idle takes it.
     FairLane::Job idle = job(record, "idle");
     idle.idle = true;
