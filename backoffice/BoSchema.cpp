@@ -268,6 +268,8 @@ const char *const Statements[] = {
     "CREATE TABLE IF NOT EXISTS usage_log ("
     " log_id TEXT PRIMARY KEY, row_id TEXT, contact_id TEXT, row_json TEXT NOT NULL,"
     " received_at TEXT NOT NULL)",
+    // A till's usage rows of a day are counted among its store's of that day.
+    "CREATE INDEX IF NOT EXISTS idx_usage_log_day ON usage_log(contact_id, received_at)",
 };
 
 std::function<void(const QString &)> &progressReport()

@@ -8,10 +8,13 @@
 // strangers in all; a new connection beyond either takes the place of the stranger
 // connection that has waited longest for its request (of the same address first), so a till
 // that connects now is read whatever strangers hold open. A connection that is being answered
-// is never cut for another. Tills' connections count only towards the server's whole bound.
+// is never cut for another. Tills' connections count towards the server's whole bound, and
+// one token (a till) keeps at most perToken of them: a connection beyond is closed once
+// answered (a till's connection is never cut under a request it is sending).
 //
 // An address whose requests keep being refused for want of a live token waits before each
-// further one is looked at (refusedBeforeWaiting in a minute, then tokenWait each).
+// further one is looked at (refusedBeforeWaiting in a minute, then tokenWait each); a request
+// refused as malformed counts as one refused for want of a token.
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -28,6 +31,11 @@ public:
         int perAddress = 128;     // strangers' connections of one address
         int strangers = 1024;     // strangers' connections of every address
         int connections = 4096;   // every connection, the tills' too
+        int perToken = 8;         // one till's (one token's)
+        // TLS handshakes an address begins: a burst, then so many a second (an address the
+        // store's tills are known at is not held to it).
+        double handshakesBurst = 32;
+        double handshakesPerSecond = 16;
         int refusedBeforeWaiting = 30;
         std::chrono::milliseconds tokenWait{500};
     };
@@ -45,11 +53,14 @@ public:
     void leave(Id id);
     // Its request came whole and is being answered (never cut meanwhile)...
     void answering(Id id);
+    // Whether the connection, answered for token (a live one), is kept for the till's next
+    // request: false once that till holds perToken others.
+    bool keepForToken(Id id, const std::string &token);
     // ...and was answered: for a live token (the connection is a till's from now), or refused
-    // one (the address is counted towards waiting).
-    void answered(Id id, bool liveToken, bool refusedToken);
-    // Whether a till was answered for a live token from peer lately: its logins go before
-    // strangers'.
+    // (the address is counted towards waiting).
+    void answered(Id id, bool liveToken, bool refused);
+    // Whether a till was answered for a live token from peer in the last day: its logins go
+    // before strangers'.
     bool tillsAddress(const std::string &peer);
     // A login from peer was answered: refused (a wrong password, an unknown account) or not.
     void loginAnswered(const std::string &peer, bool refused);
@@ -59,8 +70,14 @@ public:
     // How long a request from peer waits before it is looked at (zero unless the address keeps
     // sending requests without a live token).
     std::chrono::milliseconds waitFor(const std::string &peer);
-    // A failed TLS handshake of peer is worth a line of the log (at most one a second a peer).
+    // Whether peer may begin a TLS handshake now (and it is counted).
+    bool handshakeAllowed(const std::string &peer);
+    // A failed TLS handshake of peer is worth a line of the log (at most one a minute a peer).
     bool sayHandshakeFailed(const std::string &peer);
+    // A stranger's refusal (or a check) from peer is worth a line of the log: each fault (its
+    // status and what was asked) once a minute, and a few faults a minute an address. In
+    // *since, how many of that fault were not said since it last was.
+    bool sayRepeated(const std::string &peer, const std::string &fault, int *since);
 
     // Connections held now: strangers' and every one.
     int strangers() const;
@@ -73,6 +90,7 @@ private:
         std::chrono::steady_clock::time_point waitingSince;
         bool till = false;
         bool busy = false;
+        std::string token;   // a till's
     };
     struct Refusals
     {
@@ -83,6 +101,8 @@ private:
     // when there is none.
     Id longestWaiting(const std::string &peer) const;
     void makeStranger(Id id, bool stranger);
+    // entry no longer counts as its token's connection.
+    void forgetTill(Id id);
 
     const Limits m_limits;
     mutable std::mutex m_mutex;
@@ -95,6 +115,21 @@ private:
     std::map<std::string, std::chrono::steady_clock::time_point> m_tillsAddresses;
     std::map<std::string, std::chrono::steady_clock::time_point> m_loginsRefused;
     std::chrono::steady_clock::time_point m_loginsRefusedPruned;
-    std::map<std::string, std::chrono::steady_clock::time_point> m_lastHandshakeReport;
+    struct Said
+    {
+        std::chrono::steady_clock::time_point at;
+        int since = 0;
+    };
+    std::map<std::string, Said> m_handshakesSaid;
+    std::map<std::string, Said> m_refusalsSaid;
+    static constexpr int RefusalLinesAMinute = 10;
+    std::map<std::string, Said> m_refusalLines;   // since: the lines said this minute
+    struct Bucket
+    {
+        double tokens = 0;
+        std::chrono::steady_clock::time_point at;
+    };
+    std::map<std::string, Bucket> m_handshakes;
+    std::map<std::string, std::set<Id>> m_tillsOf;
     Id m_next = 0;
 };

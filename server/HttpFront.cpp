@@ -1,5 +1,6 @@
 #include "HttpFront.h"
 
+#include "BoCatalogue.h"
 #include "BoRoutes.h"
 #include "BoSchema.h"
 #include "BooksWorkers.h"
@@ -10,6 +11,7 @@
 #include "RequestLog.h"
 #include "TlsChecks.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,6 +27,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <sys/resource.h>
@@ -35,6 +38,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -60,9 +64,12 @@ int loginThreads()
 namespace {
 
 constexpr const char *JsonType = "application/json; charset=utf-8";
-// Connections waiting to be taken up: a chain's tills coming back at once after an outage
-// are not turned away by the kernel.
-constexpr int ListenBacklog = 1024;
+// The most of a stranger's text (a path, a route, a name) a log line or a refusal quotes.
+constexpr int MostQuoted = 200;
+// Connections waiting to be taken up: a chain's tills coming back at once after an outage,
+// or a till connecting while strangers churn connections, are not turned away by the kernel
+// (whose bound, somaxconn, caps it).
+constexpr int ListenBacklog = 4096;
 // A token the office took is a till's for this long after its last answer (a server
 // restarted, or a token ended elsewhere, is simply asked again: the office decides).
 constexpr auto TokenKept = 15min;
@@ -87,6 +94,18 @@ const QString &busyText()
 // health check, a request refused before the office saw it) went as its status says.
 QString outcomeOf(const QString &what, const std::string &body)
 {
+    // A large answer is a till's data (a page of the catalogue, a bill): its flag is read where
+    // the office writes it, after "Data" at the top level (its keys in order), rather than the
+    // whole answer parsed again on the connection's thread. A text inside the answer cannot
+    // hold that key unescaped.
+    if (body.size() > 64 * 1024) {
+        const size_t at = body.rfind("\"IsSuccess\":");
+        if (at != std::string::npos && at > 0 && (body[at - 1] == ',' || body[at - 1] == '{')) {
+            const std::string flag = body.substr(at + 12, 6);
+            return flag.compare(0, 4, "true") == 0 || flag.compare(0, 6, "\"true\"") == 0 ? QStringLiteral("ok")
+                                                                                           : QStringLiteral("failed");
+        }
+    }
     const QJsonObject reply = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
     const QJsonValue flag = reply.value(QStringLiteral("IsSuccess"));
     if ((flag.isString() && flag.toString() == QLatin1String("true")) || (flag.isBool() && flag.toBool())) {
@@ -185,28 +204,183 @@ private:
     std::unordered_map<std::string, std::chrono::steady_clock::time_point> m_tokens;
 };
 
-// The bytes of strangers' bodies being read at once.
-class BodyBudget
+// Bytes held per key (an address, a till's token) and in all, against a bound of each.
+class HeldBytes
 {
 public:
-    explicit BodyBudget(qint64 bytes) : m_left(bytes) {}
-    bool take(qint64 bytes)
+    HeldBytes(qint64 perKey, qint64 all) : m_perKey(perKey), m_most(all) {}
+    // Counts bytes for key: false, counting nothing, when bounded and beyond either bound.
+    bool take(const std::string &key, qint64 bytes, bool bounded = true)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (bytes > m_left)
+        qint64 &of = m_of[key];
+        if (bounded && (of + bytes > m_perKey || m_all + bytes > m_most)) {
+            if (of == 0)
+                m_of.erase(key);
             return false;
-        m_left -= bytes;
+        }
+        of += bytes;
+        m_all += bytes;
         return true;
     }
-    void giveBack(qint64 bytes)
+    void giveBack(const std::string &key, qint64 bytes)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_left += bytes;
+        const auto it = m_of.find(key);
+        if (it == m_of.end())
+            return;
+        it->second -= bytes;
+        m_all -= bytes;
+        if (it->second <= 0)
+            m_of.erase(it);
+    }
+    // Whether key, or all, hold their bound already.
+    bool full(const std::string &key)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_of.find(key);
+        return m_all >= m_most || (it != m_of.end() && it->second >= m_perKey);
     }
 
 private:
+    const qint64 m_perKey;
+    const qint64 m_most;
     std::mutex m_mutex;
-    qint64 m_left;
+    std::map<std::string, qint64> m_of;
+    qint64 m_all = 0;
+};
+
+// What one stranger's request holds of the strangers' bodies, and the most its body may be.
+class Charge
+{
+public:
+    Charge() = default;
+    Charge(const Charge &) = delete;
+    Charge &operator=(const Charge &) = delete;
+    ~Charge() { release(); }
+
+    void arm(HeldBytes *bytes, const std::string *peer, qint64 limit)
+    {
+        release();
+        m_bytes = bytes;
+        m_peer = peer;
+        m_limit = limit;
+    }
+    // More of the body arrived: false when it is beyond the body's bound...
+    bool bound(qint64 size) const { return !m_bytes || size <= m_limit; }
+    // ...or beyond what the address and the strangers may hold.
+    bool take(qint64 bytes)
+    {
+        if (!m_bytes)
+            return true;
+        if (!m_bytes->take(*m_peer, bytes))
+            return false;
+        m_taken += bytes;
+        return true;
+    }
+    void release()
+    {
+        if (m_bytes && m_taken > 0)
+            m_bytes->giveBack(*m_peer, m_taken);
+        m_bytes = nullptr;
+        m_taken = 0;
+    }
+    bool refused = false;   // the body was cut for want of room, not for its size
+
+private:
+    HeldBytes *m_bytes = nullptr;
+    const std::string *m_peer = nullptr;
+    qint64 m_limit = 0;
+    qint64 m_taken = 0;
+};
+
+// A request's body as it arrives: nothing kept for what the header announces, each piece
+// counted (a stranger's) before it is kept.
+struct ArrivingBody
+{
+    struct value_type
+    {
+        std::string text;
+        Charge *charge = nullptr;
+    };
+
+    class reader
+    {
+    public:
+        template <bool isRequest, class Fields>
+        explicit reader(http::header<isRequest, Fields> &, value_type &body) : m_body(body)
+        {
+        }
+        void init(const boost::optional<std::uint64_t> &, beast::error_code &ec) { ec = {}; }
+        template <class ConstBufferSequence>
+        std::size_t put(const ConstBufferSequence &buffers, beast::error_code &ec)
+        {
+            const std::size_t extra = net::buffer_size(buffers);
+            if (Charge *charge = m_body.charge) {
+                if (!charge->bound(qint64(m_body.text.size() + extra))) {
+                    ec = http::error::body_limit;
+                    return 0;
+                }
+                if (!charge->take(qint64(extra))) {
+                    charge->refused = true;
+                    ec = http::error::body_limit;
+                    return 0;
+                }
+            }
+            const std::size_t size = m_body.text.size();
+            m_body.text.resize(size + extra);
+            net::buffer_copy(net::buffer(&m_body.text[size], extra), buffers);
+            ec = {};
+            return extra;
+        }
+        void finish(beast::error_code &ec) { ec = {}; }
+
+    private:
+        value_type &m_body;
+    };
+};
+
+using Request = http::request<ArrivingBody>;
+
+// Devices a login was answered for: a till that logged in here before finds room for its
+// login whatever strangers send. Only their digests, and a bounded number.
+class KnownDevices
+{
+public:
+    static std::string digest(const QString &deviceKey)
+    {
+        return QCryptographicHash::hash(deviceKey.toUtf8(), QCryptographicHash::Sha256).toStdString();
+    }
+    bool has(const QString &deviceKey)
+    {
+        if (deviceKey.isEmpty())
+            return false;
+        const std::string key = digest(deviceKey);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_devices.find(key);
+        return it != m_devices.end() && std::chrono::steady_clock::now() - it->second < DeviceKept;
+    }
+    void answered(const QString &deviceKey)
+    {
+        if (deviceKey.isEmpty())
+            return;
+        const std::string key = digest(deviceKey);
+        const auto now = std::chrono::steady_clock::now();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_devices.size() >= DevicesKept && !m_devices.count(key)) {
+            for (auto it = m_devices.begin(); it != m_devices.end();)
+                it = now - it->second > DeviceKept ? m_devices.erase(it) : std::next(it);
+            if (m_devices.size() >= DevicesKept)
+                return;
+        }
+        m_devices[key] = now;
+    }
+
+private:
+    static constexpr auto DeviceKept = std::chrono::hours(24 * 30);
+    static constexpr size_t DevicesKept = 20000;
+    std::mutex m_mutex;
+    std::unordered_map<std::string, std::chrono::steady_clock::time_point> m_devices;
 };
 
 // A reply, and what the log line says of it.
@@ -220,6 +394,8 @@ struct Answer
     qint64 msecs = -1;
     bool close = false;
     bool noStore = false;
+    QString outcome;        // the log's word for how it went (once the reply is made)
+    QString why;            // the server's own refusal: why, as the log says it (cut short)
 };
 
 class Session;
@@ -246,23 +422,37 @@ public:
     int port = 0;
     ConnectionGate gate;
     LiveTokens tokens;
-    BodyBudget strangersBodies{StrangersBodyBytes};
+    // The strangers' bodies held (being read, or waiting to be answered).
+    HeldBytes strangersBytes{StrangersBytesPerAddress, StrangersBodyBytes};
+    // The answers being written, per asker (a till's token, a stranger's address): an asker
+    // beyond its part is answered busy until its readers took what it holds.
+    HeldBytes answerBytes{AnswerBytesPerAsker, AnswerBytesInAll};
+    KnownDevices devices;
     BooksWorkers books;
     BooksWorkers logins;
+    FairLane tillLane;
     FairLane strangerLane;
     FairLane loginLane;
     HealthCheck health;
     std::atomic<bool> stopping{false};
+    // Connections accepted and not yet taken up, or cut and not yet closed.
+    std::atomic<int> unsettled{0};
+    static constexpr int MostUnsettled = 256;
+    // Connections ended since the memory they held was last given back to the system.
+    std::atomic<int> ended{0};
 
     void add(ConnectionGate::Id id, const std::shared_ptr<Session> &session);
     void remove(ConnectionGate::Id id);
     void cut(ConnectionGate::Id id);
-    void say(const Answer &answer, const std::string &method, const std::string &path, const std::string &peer);
+    void say(const Answer &answer, const std::string &method, const std::string &path, const std::string &peer,
+             bool stranger);
     void handshakeFailed(const std::string &peer, const beast::error_code &ec);
 
 private:
     void accept();
-    void take(tcp::socket socket);
+    // onItsThread: on the thread of the socket's context (else its start goes there).
+    void take(tcp::socket socket, bool onItsThread);
+    void trimNowAndThen();
     void stop();
 
     std::mutex m_sessionsMutex;
@@ -271,6 +461,7 @@ private:
     // (under m_sessionsMutex).
     std::vector<net::executor_work_guard<net::io_context::executor_type>> m_working;
     net::steady_timer m_acceptPause{io};
+    net::steady_timer m_trim{io};
     size_t m_nextContext = 0;
 };
 
@@ -293,23 +484,39 @@ ConnectionGate::Limits gateLimits()
     return limits;
 }
 
+FairLane::Limits tillLimits(int booksConnections)
+{
+    // Every worker, but a quarter of them (two at least) for one token: a till asks one or two
+    // things at a time, and one till's requests (a program that lies, a stolen token) never
+    // keep the others waiting behind them nor take more than that of the cores.
+    FairLane::Limits limits;
+    limits.running = booksConnections;
+    limits.runningPerKey = std::max(2, booksConnections / 4);
+    limits.waiting = 1024;
+    limits.waitingPerKey = 16;
+    return limits;
+}
+
 FairLane::Limits strangerLimits(int booksConnections)
 {
     // A quarter of the books' workers at most: the rest are the tills' whatever strangers send.
     FairLane::Limits limits;
     limits.running = std::max(1, booksConnections / 4);
     limits.waiting = 256;
-    limits.waitingPerAddress = 8;
+    limits.waitingPerKey = 8;
     return limits;
 }
 
 FairLane::Limits loginLimits()
 {
+    // One hash at a time for an address (or a device), as the office hashes them.
     FairLane::Limits limits;
     limits.running = loginThreads();
+    limits.runningPerKey = 1;
     limits.keptForFirst = 1;
     limits.waiting = 256;
-    limits.waitingPerAddress = 4;
+    limits.waitingFirst = 64;
+    limits.waitingPerKey = 4;
     limits.idleWhenAsked = true;
     return limits;
 }
@@ -325,7 +532,8 @@ std::vector<std::unique_ptr<net::io_context>> serving()
 Front::Front(const Settings &settings, EmbeddedBackOffice &office, RequestLog &log)
     : settings(settings), office(office), log(log), contexts(serving()), io(*contexts.front()), gate(gateLimits()),
       books(settings.booksConnections),
-      logins(loginThreads() + loginLimits().keptForFirst), strangerLane(books, strangerLimits(settings.booksConnections)),
+      logins(loginThreads() + loginLimits().keptForFirst), tillLane(books, tillLimits(settings.booksConnections)),
+      strangerLane(books, strangerLimits(settings.booksConnections)),
       loginLane(logins, loginLimits()), health(office, 1s)
 {
 }
@@ -334,40 +542,51 @@ class Session : public std::enable_shared_from_this<Session>
 {
 public:
     Session(Front &front, tcp::socket socket, ConnectionGate::Id id, std::string peer)
-        : m_front(front), m_id(id), m_peer(std::move(peer)), m_timer(socket.get_executor())
+        : m_front(front), m_id(id), m_peer(std::move(peer)), m_executor(socket.get_executor()),
+          m_timer(socket.get_executor()), m_connected(std::chrono::steady_clock::now())
     {
-        if (front.tls)
-            m_secure.emplace(std::move(socket), *front.tls);
-        else
-            m_plain.emplace(std::move(socket));
+        m_plain.emplace(std::move(socket));
     }
     ~Session()
     {
-        releaseBody();
+        ++m_front.ended;
+        releaseAnswer();
+        m_charge.release();
         m_front.gate.leave(m_id);
         m_front.remove(m_id);
     }
 
     void start()
     {
-        lowest().expires_after(std::chrono::milliseconds(RequestDeadlineMs));
-        if (m_secure) {
-            m_secure->async_handshake(net::ssl::stream_base::server,
-                                      [self = shared_from_this()](beast::error_code ec) { self->handshaken(ec); });
+        if (m_front.tls) {
+            // The TLS session is set up once the client sends its first byte: a connection that
+            // never begins its handshake holds a socket, not a session's memory.
+            m_timer.expires_at(m_connected + std::chrono::milliseconds(RequestDeadlineMs));
+            m_timer.async_wait([self = shared_from_this()](beast::error_code ec) {
+                if (!ec)
+                    self->close();
+            });
+            m_plain->socket().async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
+                self->firstBytes(ec);
+            });
             return;
         }
+        lowest().expires_after(std::chrono::milliseconds(RequestDeadlineMs));
         readHeader();
     }
 
     // From any thread: the connection is closed (its pending reads end).
     void cut()
     {
-        net::post(lowest().get_executor(), [self = shared_from_this()] { self->close(); });
+        net::post(m_executor, [self = shared_from_this()] {
+            self->close();
+            --self->m_front.unsettled;
+        });
     }
     // From any thread: the server stops; a connection waiting for its next request ends now.
     void stopIfWaiting()
     {
-        net::post(lowest().get_executor(), [self = shared_from_this()] {
+        net::post(m_executor, [self = shared_from_this()] {
             if (self->m_waiting)
                 self->close();
         });
@@ -394,8 +613,10 @@ private:
     }
 
     // After a refusal sent before the request was read whole: the rest of what the client
-    // sends is read and dropped for a while (up to DrainBytes, twice the body bound), so that
-    // the refusal reaches it rather than a reset while it is still sending.
+    // sends is read and dropped for a while (up to DrainBytes, twice the body bound; a
+    // stranger's, a few of its bodies: reading a stranger's megabytes to drop them would be
+    // its flood's cost paid by the server), so that the refusal reaches it rather than a reset
+    // while it is still sending.
     void closeAfterDraining()
     {
         beast::error_code ignored;
@@ -407,7 +628,7 @@ private:
 
     void drain(std::size_t drained)
     {
-        constexpr std::size_t DrainBytes = 2 * 1024 * 1024;
+        const std::size_t DrainBytes = m_tokenLive ? 2 * BodyLimit : 4 * StrangerBodyLimit;
         if (drained >= DrainBytes)
             return close();
         lowest().async_read_some(m_buffer.prepare(16384),
@@ -416,6 +637,24 @@ private:
                                          return self->close();
                                      self->drain(drained + n);
                                  });
+    }
+
+    void firstBytes(const beast::error_code &ec)
+    {
+        // Readable with nothing to read: the client went away before it began.
+        beast::error_code none;
+        if (ec || !lowest().socket().is_open() || lowest().socket().available(none) == 0)
+            return close();
+        // An address that opens handshakes faster than a store's tills do is closed here,
+        // before the handshake costs a core anything.
+        if (!m_front.gate.handshakeAllowed(m_peer))
+            return close();
+        m_timer.cancel();
+        m_secure.emplace(std::move(*m_plain), *m_front.tls);
+        m_plain.reset();
+        lowest().expires_at(m_connected + std::chrono::milliseconds(RequestDeadlineMs));
+        m_secure->async_handshake(net::ssl::stream_base::server,
+                                  [self = shared_from_this()](beast::error_code ec) { self->handshaken(ec); });
     }
 
     void handshaken(const beast::error_code &ec)
@@ -454,6 +693,8 @@ private:
     void readHeader()
     {
         m_waiting = true;
+        m_tokenLive = false;
+        m_charge.release();
         m_parser.emplace();
         m_parser->header_limit(HeaderLimit);
         m_parser->body_limit(BodyLimit);
@@ -465,13 +706,22 @@ private:
         });
     }
 
+    static QString tooLarge(qint64 limit)
+    {
+        return limit >= 1024 * 1024 ? QStringLiteral("请求内容过大（上限 %1 MiB）").arg(limit / (1024 * 1024))
+                                    : QStringLiteral("请求内容过大（上限 %1 KiB）").arg(limit / 1024);
+    }
+
     // What cannot be read as a request is answered once, and the connection closed.
-    bool refusedFor(const beast::error_code &ec)
+    void refusedFor(const beast::error_code &ec)
     {
         if (ec == http::error::header_limit) {
             refuse(431, QStringLiteral("请求头过大（上限 %1 KiB）").arg(HeaderLimit / 1024));
         } else if (ec == http::error::body_limit) {
-            refuse(413, QStringLiteral("请求内容过大（上限 1 MiB）"));
+            if (m_charge.refused)
+                refuse(503, busyText());
+            else
+                refuse(413, tooLarge(m_bodyLimit));
         } else if (ec.category() == http::make_error_code(http::error::end_of_stream).category()) {
             // Nothing came yet: the client went away, which is no request.
             if (ec == http::error::end_of_stream || ec == http::error::partial_message)
@@ -481,28 +731,33 @@ private:
         } else {
             close();
         }
-        return true;
     }
+
+    static int fieldCount(const Request &request) { return int(std::distance(request.begin(), request.end())); }
 
     void headerRead(const beast::error_code &ec)
     {
-        if (ec) {
-            refusedFor(ec);
-            return;
-        }
-        const auto &request = m_parser->get();
+        m_bodyLimit = BodyLimit;
+        if (ec)
+            return refusedFor(ec);
+        Request &request = m_parser->get();
         const auto encoding = request[http::field::content_encoding];
         if (!encoding.empty() && !beast::iequals(encoding, "identity"))
             return refuse(415, QStringLiteral("不接受压缩的请求内容"));
-        m_tokenLive = m_front.tokens.has(std::string(request[EmbeddedBackOffice::TokenHeaderName]));
-        // A stranger's body takes its part of what strangers may hold, before it is read.
+        // What the request is decided on is read from its header alone, and kept: a field a
+        // chunked body's trailer would add is refused, never taken.
+        m_token = std::string(request[EmbeddedBackOffice::TokenHeaderName]);
+        m_route = std::string(request["X-Route"]);
+        m_fields = fieldCount(request);
+        m_tokenLive = m_front.tokens.has(m_token);
+        // A stranger's body is counted as it arrives, never for what the header announces.
         if (!m_tokenLive && !m_parser->is_done()) {
+            m_bodyLimit = m_token.empty() ? StrangerBodyLimit : BodyLimit;
             const auto length = m_parser->content_length();
-            const qint64 bytes = length ? qint64(*length) : qint64(BodyLimit);
-            if (!m_front.strangersBodies.take(bytes))
-                return refuse(503, busyText());
-            m_bodyTaken = bytes;
-            m_parser->body_limit(std::uint64_t(bytes));
+            if (length && *length > std::uint64_t(m_bodyLimit))
+                return refuse(413, tooLarge(m_bodyLimit));
+            m_charge.arm(&m_front.strangersBytes, &m_peer, m_bodyLimit);
+            request.body().charge = &m_charge;
         }
         // A client that waits to be told to send its body is told so.
         if (!m_parser->is_done() && beast::iequals(request[http::field::expect], "100-continue")) {
@@ -530,20 +785,12 @@ private:
         });
     }
 
-    void releaseBody()
-    {
-        if (m_bodyTaken > 0)
-            m_front.strangersBodies.giveBack(m_bodyTaken);
-        m_bodyTaken = 0;
-    }
-
     void bodyRead(const beast::error_code &ec)
     {
-        releaseBody();
-        if (ec) {
-            refusedFor(ec);
-            return;
-        }
+        if (ec)
+            return refusedFor(ec);
+        if (fieldCount(m_parser->get()) != m_fields)
+            return refuse(400, QStringLiteral("不接受分块请求尾部的字段"));
         m_waiting = false;
         ++m_requests;
         // The answer takes what it takes; the write has a deadline of its own.
@@ -564,7 +811,8 @@ private:
         Answer answer;
         answer.status = 400;
         answer.body = failureEnvelope(QStringLiteral("未知请求：%1 %2")
-                                          .arg(QString::fromStdString(m_method), QString::fromStdString(m_path)))
+                                          .arg(QString::fromStdString(m_method), QString::fromStdString(m_path))
+                                          .left(MostQuoted))
                           .toStdString();
         send(std::move(answer));
     }
@@ -582,7 +830,7 @@ private:
         });
         m_front.health.ask([weak, asked](const QString &fault) {
             if (const auto self = weak.lock())
-                net::post(self->lowest().get_executor(), [self, asked, fault] { self->healthSaid(asked, fault); });
+                net::post(self->m_executor, [self, asked, fault] { self->healthSaid(asked, fault); });
         });
     }
 
@@ -609,6 +857,17 @@ private:
 
     void askOffice(const std::string &service, const std::string &method)
     {
+        // A request no till sends is refused here, with what was wrong (cut short), before it
+        // costs the office a thread or the log a line of its own.
+        const QString wrong = bo::checkRequest(QString::fromStdString(service), QString::fromStdString(method),
+                                               QString::fromStdString(m_route));
+        if (!wrong.isEmpty()) {
+            Answer answer;
+            answer.status = 400;
+            answer.why = wrong.left(MostQuoted);
+            answer.body = failureEnvelope(answer.why).toStdString();
+            return send(std::move(answer));
+        }
         const bool login = service == bo::StandInService && method == "userLogin";
         // An address that keeps sending requests no login stands behind waits before each,
         // holding no thread and no connection to the books while it does.
@@ -626,62 +885,93 @@ private:
         submit(service, method, login);
     }
 
+    void busy(const QString &what)
+    {
+        Answer answer;
+        answer.status = 503;
+        answer.body = failureEnvelope(busyText()).toStdString();
+        answer.handled = true;
+        answer.what = what;
+        send(std::move(answer));
+    }
+
     void submit(const std::string &service, const std::string &method, bool login)
     {
         const QString what = QString::fromStdString(service + '/' + method);
-        auto job = [self = shared_from_this(), service, method, what] {
-            const http::request<http::string_body> &request = self->m_request;
-            const std::string token(request[EmbeddedBackOffice::TokenHeaderName]);
+        // A login's device: a till that logged in here before finds room whatever strangers send.
+        QString deviceKey;
+        QString account;
+        if (login) {
+            const QJsonObject params =
+                QJsonDocument::fromJson(QByteArray::fromStdString(m_request.body().text)).object();
+            deviceKey = params.value(QStringLiteral("DeviceKey")).toString();
+            account = params.value(QStringLiteral("LoginType")).toVariant().toString() + QLatin1Char('|')
+                + params.value(QStringLiteral("UserName")).toString().left(MostQuoted);
+        }
+        auto job = [self = shared_from_this(), service, method, what, login, deviceKey] {
             const EmbeddedBackOffice::Served served = self->m_front.office.serve(
                 QString::fromStdString(service), QString::fromStdString(method),
-                QByteArray::fromStdString(request.body()), QString::fromStdString(std::string(request["X-Route"])),
-                QString::fromStdString(token), QString::fromStdString(self->m_peer));
+                QByteArray::fromStdString(self->m_request.body().text), QString::fromStdString(self->m_route),
+                QString::fromStdString(self->m_token), QString::fromStdString(self->m_peer));
             Answer answer;
             answer.status = served.status;
             answer.body = served.body.toStdString();
             answer.handled = true;
             answer.what = what;
             answer.till = served.till;
-            if (service == bo::StandInService && method == "userLogin") {
+            if (login) {
                 const bool refused = outcomeOf(what, answer.body) != QLatin1String("ok");
                 self->m_front.gate.loginAnswered(self->m_peer, refused);
                 // The token a login hands out is a till's from its first request: a store's
                 // tills that start together behind one address would otherwise queue their
                 // first polls in the strangers' small share and be turned away busy.
-                if (!refused && served.status == 200)
+                if (!refused && served.status == 200) {
                     self->m_front.tokens.took(tokenHandedOut(served.body));
+                    self->m_front.devices.answered(deviceKey);
+                }
             }
             if (served.status == 200 && !served.till.isEmpty())
-                self->m_front.tokens.took(token);
+                self->m_front.tokens.took(self->m_token);
             else if (served.status == 401)
-                self->m_front.tokens.refused(token);
+                self->m_front.tokens.refused(self->m_token);
             self->answerFromWorker(std::move(answer));
         };
+        // An asker whose readers have not taken what it was answered waits for them.
+        if (m_front.answerBytes.full(askerKey()))
+            return busy(what);
+        FairLane::Job lane;
+        lane.run = std::move(job);
+        lane.refused = [self = shared_from_this(), what] {
+            net::post(self->m_executor, [self, what] { self->busy(what); });
+        };
         bool taken = true;
-        if (m_tokenLive)
-            m_front.books.post(std::move(job));
-        else if (login) {
-            // The store's own tills first; an address whose logins keep being refused (a
-            // flood of guesses) checks its passwords on what the cores leave.
-            const bool first = m_front.gate.tillsAddress(m_peer);
-            taken = m_front.loginLane.submit(m_peer, std::move(job), first,
-                                             !first && m_front.gate.loginsRefusedLately(m_peer));
+        if (service == bo::StandInService && method == "editPassword") {
+            // The old password's check is a hash: it waits its turn with the logins' (the
+            // token's till first), never holding a books' worker meanwhile.
+            taken = m_front.loginLane.submit(m_tokenLive ? "token|" + m_token : m_peer, std::move(lane), m_tokenLive);
+        } else if (m_tokenLive) {
+            taken = m_front.tillLane.submit("token|" + m_token, std::move(lane));
+        } else if (login) {
+            // The store's own first (a device that logged in here before, an address its
+            // tills were answered at lately); an address whose logins keep being refused (a
+            // flood of guesses) checks its passwords on what the cores leave. Logins wait
+            // shared out by address, and no account holds more places than an address.
+            const bool knownDevice = m_front.devices.has(deviceKey);
+            const bool first = knownDevice || m_front.gate.tillsAddress(m_peer);
+            lane.idle = !first && m_front.gate.loginsRefusedLately(m_peer);
+            lane.who = account.toStdString();
+            taken = m_front.loginLane.submit(knownDevice ? "device|" + KnownDevices::digest(deviceKey) : m_peer,
+                                             std::move(lane), first);
+        } else {
+            taken = m_front.strangerLane.submit(m_peer, std::move(lane));
         }
-        else
-            taken = m_front.strangerLane.submit(m_peer, std::move(job));
-        if (taken)
-            return;
-        Answer busy;
-        busy.status = 503;
-        busy.body = failureEnvelope(busyText()).toStdString();
-        busy.handled = true;
-        busy.what = what;
-        send(std::move(busy));
+        if (!taken)
+            busy(what);
     }
 
     void refuse(int status, const QString &message)
     {
-        releaseBody();
+        m_charge.release();
         m_waiting = false;
         m_front.gate.answering(m_id);
         if (m_parser) {
@@ -695,47 +985,33 @@ private:
         send(std::move(answer));
     }
 
-    // On the books' worker that answered, while the connection waits for it (nothing else
-    // touches it meanwhile): a plain connection's reply goes out from here as far as the socket
-    // takes it at once, so that a till's answer waits for no other thread to wake; the rest,
-    // and what follows, on the connection's own thread.
+    // On the books' worker that answered: the reply is written on the connection's own
+    // thread, as every operation on its socket is (a connection cut meanwhile is closed
+    // there, and its descriptor's number never reaches another peer's connection).
     void answerFromWorker(Answer answer)
     {
-        if (m_secure) {
-            net::post(lowest().get_executor(), [self = shared_from_this(), answer = std::move(answer)]() mutable {
-                self->send(std::move(answer));
-            });
-            return;
-        }
-        const bool keep = prepare(std::move(answer));
-        auto wire = std::make_shared<std::string>();
-        {
-            std::ostringstream out;
-            out << m_response;
-            *wire = out.str();
-        }
-        const ssize_t sent =
-            ::send(lowest().socket().native_handle(), wire->data(), wire->size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-        const size_t done = sent > 0 ? size_t(sent) : 0;
-        const bool failed = sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
-        net::post(lowest().get_executor(), [self = shared_from_this(), wire, done, failed, keep] {
-            if (failed || done == wire->size())
-                return self->written(failed ? beast::error_code(net::error::broken_pipe) : beast::error_code(), keep);
-            self->lowest().expires_after(std::chrono::milliseconds(RequestDeadlineMs));
-            net::async_write(self->lowest(), net::buffer(wire->data() + done, wire->size() - done),
-                             [self, wire, keep](beast::error_code ec, std::size_t) { self->written(ec, keep); });
+        net::post(m_executor, [self = shared_from_this(), answer = std::move(answer)]() mutable {
+            self->send(std::move(answer));
         });
+    }
+
+    static bool tillsAnswer(const Answer &answer)
+    {
+        return answer.handled && !answer.till.isEmpty() && answer.status == 200;
     }
 
     // The reply to the request in m_response: whether the connection is kept for another.
     bool prepare(Answer answer)
     {
+        // Answered: what the request's body held of the strangers' part is theirs again.
+        m_charge.release();
         if (answer.handled)
             answer.msecs =
                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_started)
                     .count();
         const bool keep = !answer.close && !m_front.stopping && m_requests < RequestsPerConnection
-            && m_request.keep_alive() && m_request.version() >= 10;
+            && m_request.keep_alive() && m_request.version() >= 10
+            && (!tillsAnswer(answer) || m_front.gate.keepForToken(m_id, m_token));
         m_response = {};
         m_response.version(m_request.version() == 10 ? 10 : 11);
         m_response.result(unsigned(answer.status));
@@ -743,28 +1019,58 @@ private:
         if (answer.noStore)
             m_response.set(http::field::cache_control, "no-store");
         m_response.keep_alive(keep);
-        m_response.body() = answer.body;
+        answer.outcome = answer.handled ? outcomeOf(answer.what, answer.body)
+            : answer.status == 200     ? QStringLiteral("ok")
+                                       : QStringLiteral("failed");
+        m_response.body() = std::move(answer.body);
         m_response.prepare_payload();
+        answer.body.clear();
         m_answer = std::move(answer);
         return keep;
+    }
+
+    std::string askerKey() const { return m_tokenLive ? "token|" + m_token : m_peer; }
+
+    void releaseAnswer()
+    {
+        if (m_answerHeld > 0)
+            m_front.answerBytes.giveBack(m_answerKey, m_answerHeld);
+        m_answerHeld = 0;
     }
 
     void send(Answer answer)
     {
         const bool keep = prepare(std::move(answer));
-        lowest().expires_after(std::chrono::milliseconds(RequestDeadlineMs));
+        m_answerKey = askerKey();
+        m_answerHeld = qint64(m_response.body().size());
+        m_front.answerBytes.take(m_answerKey, m_answerHeld, false);
+        m_serializer.emplace(m_response);
+        writeSome(keep);
+    }
+
+    // The reply goes out as fast as its reader takes it: one that takes nothing of it for
+    // WriteStallMs is cut, whatever the reply's size.
+    void writeSome(bool keep)
+    {
+        lowest().expires_after(std::chrono::milliseconds(WriteStallMs));
         withStream([this, keep](auto &stream) {
-            http::async_write(stream, m_response, [self = shared_from_this(), keep](beast::error_code ec, std::size_t) {
-                self->written(ec, keep);
-            });
+            http::async_write_some(stream, *m_serializer,
+                                   [self = shared_from_this(), keep](beast::error_code ec, std::size_t) {
+                                       if (ec || self->m_serializer->is_done())
+                                           return self->written(ec, keep);
+                                       self->writeSome(keep);
+                                   });
         });
     }
 
     void written(const beast::error_code &ec, bool keep)
     {
-        m_front.say(m_answer, m_method, m_path, m_peer);
-        m_front.gate.answered(m_id, m_answer.handled && !m_answer.till.isEmpty() && m_answer.status == 200,
-                              m_answer.status == 401);
+        m_serializer.reset();
+        releaseAnswer();
+        m_front.say(m_answer, m_method, m_path, m_peer, !m_tokenLive);
+        const bool tills = tillsAnswer(m_answer);
+        m_front.gate.answered(m_id, tills, !tills && (m_answer.status == 401 || m_answer.status == 400));
+        m_response = {};
         if (!ec && m_answer.close && m_answer.status != 200)
             return closeAfterDraining();
         if (ec || !keep)
@@ -776,20 +1082,29 @@ private:
     Front &m_front;
     const ConnectionGate::Id m_id;
     const std::string m_peer;
+    const net::any_io_executor m_executor;
     std::optional<beast::ssl_stream<beast::tcp_stream>> m_secure;
     std::optional<beast::tcp_stream> m_plain;
     net::steady_timer m_timer;
+    const std::chrono::steady_clock::time_point m_connected;
     beast::flat_buffer m_buffer{HeaderLimit + 4096};
-    std::optional<http::request_parser<http::string_body>> m_parser;
-    http::request<http::string_body> m_request;
+    std::optional<http::request_parser<ArrivingBody>> m_parser;
+    Request m_request;
     http::response<http::string_body> m_response;
+    std::optional<http::serializer<false, http::string_body>> m_serializer;
     Answer m_answer;
+    Charge m_charge;
+    std::string m_answerKey;
+    qint64 m_answerHeld = 0;
+    qint64 m_bodyLimit = BodyLimit;
+    std::string m_token;
+    std::string m_route;
+    int m_fields = 0;
     std::string m_method;
     std::string m_path;
     std::chrono::steady_clock::time_point m_started;
     bool m_waiting = true;
     bool m_tokenLive = false;
-    qint64 m_bodyTaken = 0;
     int m_requests = 0;
     std::uint64_t m_asked = 0;
     std::uint64_t m_answered = 0;
@@ -819,22 +1134,40 @@ void Front::cut(ConnectionGate::Id id)
         if (it != m_sessions.end())
             session = it->second.lock();
     }
-    if (session)
+    if (session) {
+        ++unsettled;
         session->cut();
+    }
 }
 
-// Never a body, a header's value or a token: what was asked, by whom, and how it went.
-void Front::say(const Answer &answer, const std::string &method, const std::string &path, const std::string &peer)
+// Never a body, a header's value or a token: what was asked, by whom, and how it went. A
+// stranger's refusal, a request turned away busy, or a monitor's health check, buys a line
+// once a minute for its kind and address (a few kinds an address a minute), which says how
+// many came alike since.
+void Front::say(const Answer &answer, const std::string &method, const std::string &path, const std::string &peer,
+                bool stranger)
 {
     const QString what =
-        answer.handled ? answer.what : QString::fromStdString(method + ' ' + path).left(200);
+        answer.handled ? answer.what : QString::fromStdString(method + ' ' + path).left(MostQuoted);
+    int since = 0;
+    const bool health = !answer.handled && what == QLatin1String("GET /health");
+    const bool repeated = ((stranger || answer.status >= 500) && answer.status >= 400) || (stranger && health);
+    if (repeated
+        && !gate.sayRepeated(peer, std::to_string(answer.status) + ' ' + what.left(64).toStdString(), &since))
+        return;
     const QString till = !answer.till.isEmpty() ? answer.till : QString::fromStdString(peer);
-    log.line(QStringLiteral("till=%1 %2 %3 %4 %5")
-                 .arg(till, what)
-                 .arg(answer.status)
-                 .arg(answer.handled ? outcomeOf(what, answer.body)
-                                     : answer.status == 200 ? QStringLiteral("ok") : QStringLiteral("failed"))
-                 .arg(answer.msecs >= 0 ? QStringLiteral("%1ms").arg(answer.msecs) : QStringLiteral("-")));
+    QString line = QStringLiteral("till=%1 %2 %3 %4 %5")
+                       .arg(till, what)
+                       .arg(answer.status)
+                       .arg(answer.outcome)
+                       .arg(answer.msecs >= 0 ? QStringLiteral("%1ms").arg(answer.msecs) : QStringLiteral("-"));
+    if (!answer.why.isEmpty())
+        line += QStringLiteral(" (%1)").arg(answer.why);
+    if (since > 0)
+        line += QStringLiteral(" (and %1 more alike from %2 since the last said, not logged)")
+                    .arg(since)
+                    .arg(QString::fromStdString(peer));
+    log.line(line);
 }
 
 void Front::handshakeFailed(const std::string &peer, const beast::error_code &ec)
@@ -926,13 +1259,24 @@ void Front::accept()
         // The connection is taken up on its own thread (the contexts in turn): a TLS
         // session costs some of a core to set up, and a burst of them (a thousand half
         // handshakes) must not keep the next connection waiting to be accepted.
-        auto executor = socket.get_executor();
-        net::post(executor, [this, socket = std::move(socket)]() mutable { take(std::move(socket)); });
+        // Connections accepted and not yet taken up, or cut and not yet closed, hold
+        // descriptors the gate does not count: beyond a few hundred, a new one is taken up
+        // here, so that no more are accepted than the threads settle, whatever their rate.
+        if (unsettled.load() > MostUnsettled) {
+            take(std::move(socket), false);
+        } else {
+            auto executor = socket.get_executor();
+            ++unsettled;
+            net::post(executor, [this, socket = std::move(socket)]() mutable {
+                take(std::move(socket), true);
+                --unsettled;
+            });
+        }
         accept();
     });
 }
 
-void Front::take(tcp::socket socket)
+void Front::take(tcp::socket socket, bool onItsThread)
 {
     boost::system::error_code ignored;
     const tcp::endpoint remote = socket.remote_endpoint(ignored);
@@ -950,9 +1294,13 @@ void Front::take(tcp::socket socket)
         socket.close(ignored);
         return;
     }
+    auto executor = socket.get_executor();
     auto session = std::make_shared<Session>(*this, std::move(socket), id, peer);
     add(id, session);
-    session->start();
+    if (onItsThread)
+        session->start();
+    else
+        net::post(executor, [session] { session->start(); });
 }
 
 void Front::stop()
@@ -961,6 +1309,7 @@ void Front::stop()
     boost::system::error_code ignored;
     acceptor.close(ignored);
     m_acceptPause.cancel();
+    m_trim.cancel();
     std::vector<std::shared_ptr<Session>> open;
     {
         std::lock_guard<std::mutex> lock(m_sessionsMutex);
@@ -974,6 +1323,20 @@ void Front::stop()
         session->stopIfWaiting();
 }
 
+// What the connections that ended held goes back to the system (the allocator keeps freed
+// memory for the process otherwise, per thread): after a flood of connections the server's
+// size is back near its idle size within seconds.
+void Front::trimNowAndThen()
+{
+    if (ended.exchange(0) > 256)
+        malloc_trim(0);
+    m_trim.expires_after(5s);
+    m_trim.async_wait([this](beast::error_code ec) {
+        if (!ec && !stopping)
+            trimNowAndThen();
+    });
+}
+
 void Front::run(const sigset_t &stopSignals, int *stopSignal)
 {
     {
@@ -982,6 +1345,7 @@ void Front::run(const sigset_t &stopSignals, int *stopSignal)
             m_working.push_back(net::make_work_guard(*context));
     }
     accept();
+    trimNowAndThen();
     std::vector<std::thread> serving;
     for (const auto &context : contexts)
         serving.emplace_back([&context] { context->run(); });

@@ -43,8 +43,22 @@ struct Settings
 // What the server holds at most, whatever arrives.
 inline constexpr int HeaderLimit = 16 * 1024;
 inline constexpr int BodyLimit = 1024 * 1024;
-inline constexpr int StrangersBodyBytes = 64 * 1024 * 1024;
+// A stranger's body (no token: a login, a version check, a few hundred bytes) is at most
+// this; one that names a token the server does not know yet (a till after the server's
+// restart) up to BodyLimit. Strangers' bodies are counted as they arrive, and held until
+// answered, against what one address and all strangers may hold.
+inline constexpr int StrangerBodyLimit = 8 * 1024;
+inline constexpr int StrangersBytesPerAddress = 2 * 1024 * 1024;
+inline constexpr int StrangersBodyBytes = 16 * 1024 * 1024;
 inline constexpr int RequestDeadlineMs = 10000;
+// An answer whose reader takes nothing of it for this long is cut.
+inline constexpr int WriteStallMs = 2000;
+// The bytes of answers being written to one asker (a till's token, a stranger's address), and
+// to all: beyond, the asker's next requests are answered busy until its readers caught up.
+inline constexpr qint64 AnswerBytesPerAsker = 8 * 1024 * 1024;
+inline constexpr qint64 AnswerBytesInAll = 256 * 1024 * 1024;
+// The connections one token keeps (its oldest idle one cut when it opens more).
+inline constexpr int ConnectionsPerToken = 8;
 inline constexpr int KeepAliveMs = 3000;
 inline constexpr int RequestsPerConnection = 100;
 inline constexpr int HealthWaitMs = 2000;

@@ -1,10 +1,16 @@
 // The server under what a stranger on the store's network, or a till of the store, can send:
 // bodies beyond the bound however framed or compressed, endless headers, many addresses
 // holding half requests or half TLS handshakes, health checks by the hundred, a flood of
-// logins, a till's upload of 300,000 usage rows. Each probe runs against a real server (the
-// engine the tests run on) while a till of another address logs in and saves bills: each has
-// its own bound, and the till's save is measured beside it, against the same till alone just
-// before.
+// logins, a till's upload of 300,000 usage rows; bodies announced and never sent, strangers'
+// megabyte bodies, unknown accounts' logins from many addresses, one till's token asking
+// large answers on many connections (read or not) or opening thousands of them, a stolen
+// token guessing its cashier's old password, routes long enough to fill the log, TLS
+// handshakes by the hundred, connections churned at the TLS port that never begin one, a
+// token sent as a chunked body's trailer. Each probe runs against a real server (the engine
+// the tests run on) while a till of another address logs in and saves bills: each has its
+// own bound, and the till's save is measured beside it, against the same till alone just
+// before; on the plain server a new till's login from an address the server never saw is
+// timed beside it too.
 #include "BoDatabase.h"
 #include "LoadTills.h"
 #include "ServerProcess.h"
@@ -14,12 +20,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <openssl/ssl.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -34,6 +43,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -53,13 +63,21 @@ QString seedFile()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("backoffice_seed.db"));
 }
 
-// The demo books, stocked for tills' bills, on the engine the tests run on.
+// The demo books, stocked for tills' bills, on the engine the tests run on; store001 has a
+// product of a 900 KB name (no unit, so no till sells it): its page of the catalogue is the
+// large answer a till may ask.
 QString loadBooks(const QString &dir, const QString &name, QString *why)
 {
     const QString file = QDir(dir).filePath(name + QStringLiteral(".db"));
     if (!LoadTills::prepareBooks(seedFile(), file)) {
         *why = QStringLiteral("the demo books could not be made");
         return QString();
+    }
+    {
+        bo::Connection db(QStringLiteral("large-product"), file);
+        db.exec(QStringLiteral("INSERT INTO product(contact_id, product_id, product_name)"
+                               " SELECT contact_id, 'probe-large', ? FROM store WHERE merchant_login = 'store001'"),
+                {QString(900 * 1000, QLatin1Char('n'))});
     }
     return TestBooks::onPostgres() ? ServerProcess::importedBooks(file, why) : file;
 }
@@ -68,6 +86,14 @@ QString loadBooks(const QString &dir, const QString &name, QString *why)
 std::string strangerAddress(int n)
 {
     return "127.1." + std::to_string(n / 250) + '.' + std::to_string(n % 250 + 1);
+}
+
+// An address the server has never seen, for a new till: each call another.
+std::string newTillAddress()
+{
+    static std::atomic<int> next{0};
+    const int n = next++;
+    return "127.2." + std::to_string(n / 250) + '.' + std::to_string(n % 250 + 1);
 }
 
 // A blocking connection to 127.0.0.1:port from the address from: its descriptor, or -1.
@@ -171,6 +197,75 @@ std::string post(const std::string &path, const std::string &route, const std::s
         + "\r\n\r\n" + body;
 }
 
+std::string text(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+// The merchant of store001 logging in from an address over a plain connection: how long the
+// answer took, and what it said.
+struct Login
+{
+    qint64 ms = -1;
+    int status = -1;
+    std::string token;
+    QString userId;
+    QString contactId;
+    QString message;
+};
+
+Login logInFrom(const std::string &from, int port)
+{
+    Login login;
+    QElapsedTimer timer;
+    timer.start();
+    const int fd = connectFrom(from, port);
+    if (fd < 0)
+        return login;
+    sendAll(fd, post("/WSModule/userLogin", "Login/UserLogin",
+                     text(QJsonObject{{"UserName", "store001"},
+                                      {"Password", "888888"},
+                                      {"LoginType", 1},
+                                      {"ContactId", ""},
+                                      {"BossLoginName", ""}})));
+    const Reply reply = readReply(fd);
+    ::close(fd);
+    login.ms = timer.elapsed();
+    login.status = reply.status;
+    const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(reply.body)).object();
+    const QJsonObject data = body.value("Data").toObject();
+    login.token = data.value("Token").toString().toStdString();
+    login.userId = data.value("UserId").toString();
+    login.contactId = data.value("ContactId").toString();
+    login.message = body.value("Message").toString();
+    return login;
+}
+
+// The descriptors a process holds now.
+int descriptors(qint64 pid)
+{
+    return int(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::System).size());
+}
+
+// A whole TLS handshake with the server at port from the address from, then the
+// connection's end: whether the handshake went through.
+bool handshakeOnce(SSL_CTX *context, const std::string &from, int port)
+{
+    const int fd = connectFrom(from, port);
+    if (fd < 0)
+        return false;
+    timeval limit{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    SSL *ssl = SSL_new(context);
+    SSL_set_fd(ssl, fd);
+    const bool done = SSL_connect(ssl) == 1;
+    if (done)
+        SSL_shutdown(ssl);
+    SSL_free(ssl);
+    ::close(fd);
+    return done;
+}
+
 // 256 MiB of zeros, gzip-compressed (some 260 KB).
 std::string gzipBomb()
 {
@@ -259,6 +354,22 @@ TillRun tillOnce(const QString &url, const QString &pin, quint32 seed)
     return till;
 }
 
+// Whether a login took at most a second more than alone (in *why, what it took). A login
+// hashes its password at the program's rounds, some ten times slower under the sanitizer
+// (seconds of a core): its time is the plain build's to judge.
+bool withinASecond(const char *login, qint64 ms, qint64 aloneMs, QString *why)
+{
+    *why = QStringLiteral("%1 took %2 ms, %3 ms alone").arg(QLatin1String(login)).arg(ms).arg(aloneMs);
+    if (ms < aloneMs + 1000)
+        return true;
+#ifdef __SANITIZE_ADDRESS__
+    qInfo("sanitized: %s", qPrintable(*why));
+    return true;
+#else
+    return false;
+#endif
+}
+
 // What a probe saw: the statuses of the replies its senders read (-1: the connection ended
 // without one), and how many requests it sent.
 class Seen
@@ -309,8 +420,36 @@ enum class Probe {
     HalfHandshakes,
     HealthChecks,
     LoginFlood,
-    UsageRows
+    UsageRows,
+    AnnouncedBodies,
+    UnknownLogins,
+    StrangersBodies,
+    TokenLargeAnswers,
+    TokenWrongOldPasswords,
+    TokenConnections,
+    UnreadAnswers,
+    LongRoutes,
+    HandshakeFlood,
+    ChurnedConnections,
+    TokenInTrailer
 };
+
+// The probes that run against the TLS server.
+bool overTls(Probe probe)
+{
+    return probe == Probe::HalfHandshakes || probe == Probe::HandshakeFlood || probe == Probe::ChurnedConnections;
+}
+
+// The probes that ask as a till of the store (its token).
+bool withToken(Probe probe)
+{
+    return probe == Probe::UsageRows || probe == Probe::TokenLargeAnswers || probe == Probe::TokenWrongOldPasswords
+        || probe == Probe::TokenConnections || probe == Probe::UnreadAnswers || probe == Probe::TokenInTrailer;
+}
+
+// Replies of the old-password probe, by what they said.
+constexpr int WrongOldPassword = 1401;
+constexpr int HeldBack = 1429;
 
 struct Server
 {
@@ -334,9 +473,6 @@ private slots:
     void probe();
 
 private:
-    // A till's token at server (its login as the merchant of store001).
-    std::string tokenAt(const Server &server);
-
     QTemporaryDir m_dir;
     Server m_plain;
     Server m_secure;
@@ -346,6 +482,8 @@ private:
 void TestServerProbes::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    // A TLS client's write to a connection the server closed is no reason to end the test.
+    signal(SIGPIPE, SIG_IGN);
     // A thousand connections of the probes' and the tills' own.
     rlimit files{};
     QCOMPARE(getrlimit(RLIMIT_NOFILE, &files), 0);
@@ -384,30 +522,6 @@ void TestServerProbes::cleanupTestCase()
     }
 }
 
-std::string TestServerProbes::tokenAt(const Server &server)
-{
-    const int fd = connectFrom("127.0.0.1", server.process->port());
-    if (fd < 0)
-        return std::string();
-    const std::string login = QJsonDocument(QJsonObject{{"UserName", "store001"},
-                                                        {"Password", "888888"},
-                                                        {"LoginType", 1},
-                                                        {"ContactId", ""},
-                                                        {"BossLoginName", ""}})
-                                  .toJson(QJsonDocument::Compact)
-                                  .toStdString();
-    sendAll(fd, post("/WSModule/userLogin", "Login/UserLogin", login));
-    const Reply reply = readReply(fd);
-    ::close(fd);
-    return QJsonDocument::fromJson(QByteArray::fromStdString(reply.body))
-        .object()
-        .value("Data")
-        .toObject()
-        .value("Token")
-        .toString()
-        .toStdString();
-}
-
 void TestServerProbes::probe_data()
 {
     QTest::addColumn<Probe>("probe");
@@ -426,6 +540,19 @@ void TestServerProbes::probe_data()
     QTest::newRow("240 health checks at once") << Probe::HealthChecks << 8 << 30;
     QTest::newRow("a login flood from 48 addresses") << Probe::LoginFlood << 48 << 1;
     QTest::newRow("a till's upload of 300,000 usage rows") << Probe::UsageRows << 2 << 1;
+    QTest::newRow("64 connections of one address announcing 1 MiB") << Probe::AnnouncedBodies << 1 << 64;
+    QTest::newRow("80 addresses x 4 logins of unknown accounts") << Probe::UnknownLogins << 80 << 4;
+    QTest::newRow("40 addresses x 8 strangers' 1 MiB bodies") << Probe::StrangersBodies << 40 << 8;
+    QTest::newRow("one token's 64 connections asking a large answer") << Probe::TokenLargeAnswers << 1 << 64;
+    QTest::newRow("one token's 16 connections guessing the old password") << Probe::TokenWrongOldPasswords << 1 << 16;
+    QTest::newRow("one token opening 2 x 1,000 connections, descriptors lowered")
+        << Probe::TokenConnections << 2 << 1000;
+    QTest::newRow("1,600 large answers never read") << Probe::UnreadAnswers << 8 << 200;
+    QTest::newRow("routes of 15,000 characters from 8 addresses") << Probe::LongRoutes << 8 << 4;
+    QTest::newRow("24 clients' TLS handshakes from 8 addresses") << Probe::HandshakeFlood << 24 << 1;
+    QTest::newRow("connections churned at the TLS port from 1 address") << Probe::ChurnedConnections << 1 << 300;
+    QTest::newRow("connections churned at the TLS port from 800 addresses") << Probe::ChurnedConnections << 800 << 2;
+    QTest::newRow("a token sent as a chunked body's trailer") << Probe::TokenInTrailer << 1 << 1;
 }
 
 void TestServerProbes::probe()
@@ -433,7 +560,8 @@ void TestServerProbes::probe()
     QFETCH(Probe, probe);
     QFETCH(int, addresses);
     QFETCH(int, perAddress);
-    const Server &server = probe == Probe::HalfHandshakes ? m_secure : m_plain;
+    const Server &server = overTls(probe) ? m_secure : m_plain;
+    const bool plain = !overTls(probe);
     const int port = server.process->port();
     const qint64 pid = server.process->processId();
     static quint32 seed = 100;
@@ -441,11 +569,49 @@ void TestServerProbes::probe()
     TillRun alone = tillOnce(server.url, server.pin, ++seed);
     QVERIFY2(alone.fault.isEmpty(), qPrintable(alone.fault));
 
+    // A new till's login alone, from an address never seen (over the plain server).
+    const Login newAlone = plain ? logInFrom(newTillAddress(), port) : Login();
+    QVERIFY2(!plain || !newAlone.token.empty(), qPrintable(newAlone.message));
+
     std::string token;
     std::string rows;
-    if (probe == Probe::UsageRows) {
-        token = tokenAt(server);
+    Login till;
+    if (withToken(probe)) {
+        till = logInFrom("127.0.0.1", port);
+        token = till.token;
         QVERIFY(!token.empty());
+    }
+    // The largest answer a till asks: a whole page of the store's products.
+    const std::string catalogue = post("/WSModule/downloadCatalogue", "Sync/DownloadCatalogue",
+                                       text(QJsonObject{{"ContactId", till.contactId},
+                                                        {"Since", 0},
+                                                        {"Table", "product"},
+                                                        {"Upto", 1e15},
+                                                        {"Limit", 1000000}}),
+                                       "X-Auth-Token: " + token + "\r\n");
+    qint64 answerBytes = 0;
+    if (probe == Probe::TokenLargeAnswers || probe == Probe::UnreadAnswers) {
+        const int fd = connectFrom("127.0.0.1", port);
+        QVERIFY(fd >= 0);
+        sendAll(fd, catalogue);
+        const Reply reply = readReply(fd);
+        ::close(fd);
+        QCOMPARE(reply.status, 200);
+        answerBytes = qint64(reply.body.size());
+    }
+    // The server's descriptors lowered as an operator's limit would (prlimit), for the probe.
+    rlimit serverFiles{};
+    if (probe == Probe::TokenConnections) {
+        QCOMPARE(prlimit(pid_t(pid), RLIMIT_NOFILE, nullptr, &serverFiles), 0);
+        const rlimit lowered{1024, serverFiles.rlim_max};
+        QCOMPARE(prlimit(pid_t(pid), RLIMIT_NOFILE, &lowered, nullptr), 0);
+    }
+    const QString logFile = m_dir.filePath(plain ? QStringLiteral("plain.log") : QStringLiteral("secure.log"));
+    const qint64 logBefore = QFileInfo(logFile).size();
+    QElapsedTimer probeTime;
+    probeTime.start();
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> tlsClient(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+    if (probe == Probe::UsageRows) {
         rows.reserve(3 * 300000 + 16);
         rows = "{\"Rows\":[{}";
         for (int i = 1; i < 300000; ++i)
@@ -458,13 +624,15 @@ void TestServerProbes::probe()
     std::atomic<bool> stop{false};
     std::atomic<int> ready{0};
     std::vector<std::thread> senders;
-    for (int a = 0; a < addresses; ++a) {
+    // Churned connections come from few threads, each taking its addresses in turn.
+    const int threads = probe == Probe::ChurnedConnections ? std::min(addresses, 8) : addresses;
+    for (int a = 0; a < threads; ++a) {
         senders.emplace_back([&, a] {
             // The stranger's own work is its machine's, not the server's: on the cores the
             // test shares with the server it runs only on what the server and the till leave.
             sched_param none{};
             pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
-            const std::string from = strangerAddress(a);
+            const std::string from = strangerAddress(probe == Probe::HandshakeFlood ? a % 8 : a);
             switch (probe) {
             case Probe::Chunked48MiB: {
                 const std::string chunk = "10000\r\n" + std::string(65536, 'x') + "\r\n";
@@ -631,6 +799,186 @@ void TestServerProbes::probe()
                     ::close(fd);
                 break;
             }
+            case Probe::AnnouncedBodies:
+            case Probe::UnreadAnswers:
+            case Probe::ChurnedConnections: {
+                // Connections held open: a header announcing a megabyte and nothing after it
+                // (without a token, with a forged one, chunked), or a large answer asked and
+                // never read, or nothing at all at the TLS port.
+                const auto request = [&](int i) {
+                    if (probe == Probe::UnreadAnswers)
+                        return catalogue;
+                    if (probe == Probe::ChurnedConnections)
+                        return std::string();
+                    const std::string head = "POST /WSModule/getVersion HTTP/1.1\r\nHost: office\r\nX-Route: Version/GetVersion\r\n";
+                    switch (i % 3) {
+                    case 0:
+                        return head + "Content-Length: 1048576\r\n\r\n";
+                    case 1:
+                        return head + "X-Auth-Token: forged-" + std::to_string(i) + "\r\nContent-Length: 1048576\r\n\r\n";
+                    default:
+                        return head + "X-Auth-Token: forged\r\nTransfer-Encoding: chunked\r\n\r\n";
+                    }
+                };
+                // Churned: as fast as connections open, each address keeping its last few.
+                std::vector<std::string> from;
+                for (int n = a; n < addresses; n += threads)
+                    from.push_back(strangerAddress(n));
+                std::vector<int> held(size_t(perAddress) * from.size(), -1);
+                size_t next = 0;
+                const auto open = [&](size_t i) {
+                    if (held[i] >= 0) {
+                        ::close(held[i]);
+                        seen.add(-1);
+                    }
+                    held[i] = connectFrom(from[i / size_t(perAddress)], port);
+                    if (held[i] >= 0 && probe != Probe::ChurnedConnections)
+                        sendAll(held[i], request(int(i)));
+                };
+                for (size_t i = 0; i < held.size(); ++i)
+                    open(i);
+                ++ready;
+                for (int round = 0; !stop && round < 1000000; ++round) {
+                    if (probe == Probe::ChurnedConnections) {
+                        open(next);
+                        next = (next + 1) % held.size();
+                        continue;
+                    }
+                    // Whatever the server closes is opened again at once.
+                    std::vector<pollfd> polls;
+                    for (const int fd : held)
+                        polls.push_back(pollfd{fd, probe == Probe::UnreadAnswers ? short(POLLRDHUP) : short(POLLIN), 0});
+                    if (::poll(polls.data(), polls.size(), 100) <= 0)
+                        continue;
+                    for (size_t i = 0; i < held.size() && !stop; ++i)
+                        if (polls[i].revents & (POLLIN | POLLHUP | POLLERR | POLLRDHUP))
+                            open(i);
+                }
+                for (const int fd : held)
+                    if (fd >= 0)
+                        ::close(fd);
+                break;
+            }
+            case Probe::UnknownLogins:
+            case Probe::StrangersBodies:
+            case Probe::TokenLargeAnswers:
+            case Probe::TokenWrongOldPasswords:
+            case Probe::LongRoutes:
+            case Probe::TokenInTrailer: {
+                // perAddress connections of the address each send a request, then each reads
+                // its reply, over and over.
+                std::string request;
+                if (probe == Probe::UnknownLogins)
+                    request = post("/WSModule/userLogin", "Login/UserLogin",
+                                   text(QJsonObject{{"UserName", QStringLiteral("nosuchshop%1").arg(a)},
+                                                    {"Password", "guess-123"},
+                                                    {"LoginType", 1},
+                                                    {"ContactId", ""},
+                                                    {"BossLoginName", ""}}));
+                else if (probe == Probe::StrangersBodies)
+                    request = post("/WSSale/addSale", "Sale/AddSale",
+                                   "{\"Note\":\"" + std::string(1024 * 1024 - 16, 'n') + "\"}",
+                                   "X-Auth-Token: forged-" + std::to_string(a) + "\r\n");
+                else if (probe == Probe::TokenLargeAnswers)
+                    request = catalogue;
+                else if (probe == Probe::TokenWrongOldPasswords)
+                    request = post("/WSModule/editPassword", "User/EditPassword",
+                                   text(QJsonObject{{"UserId", till.userId},
+                                                    {"UserPassword", "guess-123"},
+                                                    {"NewUserPassword", "abcdef12"},
+                                                    {"Headers", QJsonObject{{"X-Auth-Token", QString::fromStdString(token)}}}}),
+                                   "X-Auth-Token: " + token + "\r\n");
+                else if (probe == Probe::LongRoutes)
+                    request = post("/WSModule/getVersion", std::string(15000, 'r'), "{}");
+                else
+                    request = "POST /WSModule/getScaleConfig HTTP/1.1\r\nHost: office\r\nX-Route: Config/GetScaleConfig\r\n"
+                              "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\nX-Auth-Token: "
+                        + token + "\r\n\r\n";
+                std::vector<int> held(size_t(perAddress), -1);
+                bool first = true;
+                for (int round = 0; !stop && round < 100000; ++round) {
+                    for (int &fd : held) {
+                        if (fd < 0)
+                            fd = connectFrom(from, port);
+                        if (fd >= 0)
+                            sendAll(fd, request);
+                    }
+                    // Under way once its first requests are sent.
+                    if (first)
+                        ++ready;
+                    first = false;
+                    for (int &fd : held) {
+                        if (fd < 0)
+                            continue;
+                        const Reply reply = readReply(fd, 30000);
+                        const QString message = QJsonDocument::fromJson(QByteArray::fromStdString(reply.body))
+                                                    .object()
+                                                    .value("Message")
+                                                    .toString();
+                        if (probe == Probe::TokenWrongOldPasswords && message == QStringLiteral("原密码错误"))
+                            seen.add(WrongOldPassword);
+                        else if (probe == Probe::TokenWrongOldPasswords && message.contains(QStringLiteral("错误次数过多")))
+                            seen.add(HeldBack);
+                        else
+                            seen.add(reply.status);
+                        if (reply.status < 0 || reply.closes) {
+                            ::close(fd);
+                            fd = -1;
+                        }
+                    }
+                }
+                for (const int fd : held)
+                    if (fd >= 0)
+                        ::close(fd);
+                break;
+            }
+            case Probe::TokenConnections: {
+                // Each connection asks once as the till and is kept open for as long as the
+                // server keeps it: thousands of them.
+                const std::string request = post("/WSModule/getVersion", "Version/GetVersion", "{}",
+                                                 "X-Auth-Token: " + token + "\r\n");
+                std::vector<int> held;
+                for (int i = 0; i < perAddress && !stop; ++i) {
+                    const int fd = connectFrom(from, port);
+                    if (fd < 0)
+                        break;
+                    sendAll(fd, request);
+                    const Reply reply = readReply(fd, 2000);
+                    seen.add(reply.status);
+                    if (reply.status < 0 || reply.closes)
+                        ::close(fd);
+                    else
+                        held.push_back(fd);
+                }
+                ++ready;
+                // What the server closes is let go.
+                for (int round = 0; !stop && round < 100000; ++round) {
+                    std::vector<pollfd> polls;
+                    for (const int fd : held)
+                        polls.push_back(pollfd{fd, POLLIN, 0});
+                    if (::poll(polls.data(), polls.size(), 100) <= 0)
+                        continue;
+                    for (size_t i = 0; i < held.size(); ++i)
+                        if (held[i] >= 0 && (polls[i].revents & (POLLIN | POLLHUP | POLLERR))) {
+                            ::close(held[i]);
+                            held[i] = -1;
+                        }
+                }
+                for (const int fd : held)
+                    if (fd >= 0)
+                        ::close(fd);
+                break;
+            }
+            case Probe::HandshakeFlood: {
+                bool first = true;
+                for (int round = 0; !stop && round < 1000000; ++round) {
+                    seen.add(handshakeOnce(tlsClient.get(), from, port) ? 200 : -1);
+                    if (first)
+                        ++ready;
+                    first = false;
+                }
+                break;
+            }
             }
         });
     }
@@ -642,25 +990,33 @@ void TestServerProbes::probe()
     // The probe under way before the till starts.
     QElapsedTimer waiting;
     waiting.start();
-    while (ready.load() < addresses && waiting.elapsed() < Hang)
+    while (ready.load() < threads && waiting.elapsed() < Hang)
         QTest::qWait(10);
 
     const qint64 rssBefore = residentKiB(pid);
     std::atomic<qint64> rssPeak{rssBefore};
     std::atomic<qint64> connectionsPeak{0};
+    const int descriptorsBefore = descriptors(pid);
+    std::atomic<int> descriptorsPeak{descriptorsBefore};
     std::atomic<bool> sampling{true};
     std::thread sampler([&] {
         while (sampling) {
             rssPeak = std::max(rssPeak.load(), residentKiB(pid));
+            descriptorsPeak = std::max(descriptorsPeak.load(), descriptors(pid));
             if (probe == Probe::HealthChecks && TestBooks::onPostgres())
                 connectionsPeak = std::max(connectionsPeak.load(), booksConnections(server.books));
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
     const TillRun beside = tillOnce(server.url, server.pin, ++seed);
+    const Login newBeside = plain ? logInFrom(newTillAddress(), port) : Login();
     sampling = false;
     sampler.join();
+    const qint64 probeMs = probeTime.elapsed();
     stopSenders();
+    if (probe == Probe::TokenConnections)
+        QCOMPARE(prlimit(pid_t(pid), RLIMIT_NOFILE, &serverFiles, nullptr), 0);
+    const qint64 logGrew = QFileInfo(logFile).size() - logBefore;
     QVERIFY2(beside.fault.isEmpty(), qPrintable(beside.fault));
     if (probe == Probe::LoginFlood) {
         // Before and after the flood: a shared machine's load that changes meanwhile is in both.
@@ -672,11 +1028,31 @@ void TestServerProbes::probe()
     const double besideMax = *std::max_element(beside.savesMs.begin(), beside.savesMs.end());
     const qint64 grewMiB = (rssPeak - rssBefore) / 1024;
     qInfo("%s: the till's login %lld ms (alone %lld ms), its saves median %.1f ms, most %.1f ms (alone %.1f, %.1f);"
-          " the server grew %lld MiB; the probe saw %s%s",
+          " %s the server grew %lld MiB, held %d descriptors at most (%d before); the log grew %lld bytes in %lld ms;"
+          " the probe saw %s%s",
           QTest::currentDataTag(), beside.loginMs, alone.loginMs, median(beside.savesMs), besideMax,
-          median(alone.savesMs), aloneMax, grewMiB, qPrintable(seen.text()),
+          median(alone.savesMs), aloneMax,
+          plain ? qPrintable(QStringLiteral("a new till's login %1 ms, status %2 (alone %3 ms);")
+                                 .arg(newBeside.ms)
+                                 .arg(newBeside.status)
+                                 .arg(newAlone.ms))
+                : "",
+          grewMiB, descriptorsPeak.load(), descriptorsBefore, logGrew, probeMs, qPrintable(seen.text()),
           connectionsPeak > 0 ? qPrintable(QStringLiteral("; books connections at most %1").arg(connectionsPeak.load()))
                               : "");
+    if (answerBytes > 0)
+        qInfo("the large answer: %lld bytes", answerBytes);
+    // Whatever the probe sends, the log under a megabyte a minute.
+    QVERIFY2(logGrew < qint64(1000000 * std::max(1.0, double(probeMs) / 60000)),
+             qPrintable(QStringLiteral("the log grew %1 bytes in %2 ms").arg(logGrew).arg(probeMs)));
+    // A new till (an address never answered, no device the server knows) finds room for its
+    // login whatever the probe sends.
+    QString why;
+    if (plain) {
+        QVERIFY2(!newBeside.token.empty(),
+                 qPrintable(QStringLiteral("a new till's login: status %1, %2").arg(newBeside.status).arg(newBeside.message)));
+        QVERIFY2(withinASecond("a new till's login", newBeside.ms, newAlone.ms, &why), qPrintable(why));
+    }
 
     // Every probe: the tills' share kept (a till answered within a second of its time alone),
     // and the server's memory bounded (what one request may hold, a few times over).
@@ -712,16 +1088,7 @@ void TestServerProbes::probe()
         QVERIFY2(besideMax < aloneMax + slack,
                  qPrintable(QStringLiteral("a bill's save took %1 ms, %2 ms alone").arg(besideMax).arg(aloneMax)));
     }
-#ifdef __SANITIZE_ADDRESS__
-    // A login hashes its password at the program's rounds, some ten times slower under the
-    // sanitizer (seconds of a core): its time is the plain build's to judge; its saves are
-    // judged here as well.
-    if (beside.loginMs >= alone.loginMs + 1000)
-        qInfo("sanitized: the login took %lld ms, %lld ms alone", beside.loginMs, alone.loginMs);
-#else
-    QVERIFY2(beside.loginMs < alone.loginMs + 1000,
-             qPrintable(QStringLiteral("the login took %1 ms, %2 ms alone").arg(beside.loginMs).arg(alone.loginMs)));
-#endif
+    QVERIFY2(withinASecond("the till's login", beside.loginMs, alone.loginMs, &why), qPrintable(why));
 #ifdef __SANITIZE_ADDRESS__
     // AddressSanitizer keeps what the server frees in quarantine (256 MB): the memory is the
     // plain build's to judge.
@@ -762,6 +1129,51 @@ void TestServerProbes::probe()
         break;
     case Probe::LoginFlood:
         break;
+    case Probe::AnnouncedBodies:
+    case Probe::UnreadAnswers:
+        QVERIFY2(seen.count(200) == 0, qPrintable(seen.text()));
+        break;
+    case Probe::UnknownLogins:
+    case Probe::TokenLargeAnswers:
+        QVERIFY2(seen.count(200) > 0, qPrintable(seen.text()));
+        break;
+    case Probe::StrangersBodies:
+        // A forged token is refused by the office, or the body by the front for want of room.
+        QVERIFY2(seen.count(200) == 0 && seen.count(401) + seen.count(503) > 0, qPrintable(seen.text()));
+        break;
+    case Probe::TokenWrongOldPasswords:
+        // Five wrong old passwords, then held back as wrong logins are (a try more as each
+        // wait ends).
+        QVERIFY2(seen.count(WrongOldPassword) <= 8 && seen.count(HeldBack) > 0, qPrintable(seen.text()));
+        break;
+    case Probe::TokenConnections:
+        // The till's own connections beside the probe's share of them: the server holds no more
+        // descriptors than its limit however many connections the token opens.
+        QVERIFY2(seen.count(200) > 0 && descriptorsPeak < 1024, qPrintable(seen.text()));
+        break;
+    case Probe::LongRoutes:
+        // Refused as a route no till sends, each fault said once a minute an address: the log
+        // under a megabyte a minute.
+        QVERIFY2(seen.count(400) > 0 && seen.count(200) == 0, qPrintable(seen.text()));
+        break;
+    case Probe::HandshakeFlood:
+        break;
+    case Probe::ChurnedConnections: {
+        // The strangers' connections, and those accepted or cut but not yet settled, whatever
+        // the rate of new ones; their memory given back once they are gone.
+        QVERIFY2(descriptorsPeak <= descriptorsBefore + 1024 + 256 + 128,
+                 qPrintable(QStringLiteral("%1 descriptors held, %2 before").arg(descriptorsPeak.load()).arg(descriptorsBefore)));
+#ifndef __SANITIZE_ADDRESS__
+        QTRY_VERIFY2_WITH_TIMEOUT(residentKiB(pid) < rssBefore + 64 * 1024,
+                                  qPrintable(QStringLiteral("%1 KiB resident, %2 KiB before").arg(residentKiB(pid)).arg(rssBefore)),
+                                  30000);
+#endif
+        break;
+    }
+    case Probe::TokenInTrailer:
+        // Decided on the header alone: no token there, and the trailer refused.
+        QVERIFY2(seen.count(200) == 0 && seen.count(400) > 0, qPrintable(seen.text()));
+        break;
     case Probe::UsageRows: {
         // Refused whole, by the office, with why; a batch within the bound is booked.
         QVERIFY2(seen.count(1200) == 0 && seen.count(200) > 0, qPrintable(seen.text()));
@@ -788,6 +1200,16 @@ void TestServerProbes::probe()
             60000);
         qInfo("the largest upload within the bounds (200 rows of 3.9 KB) took %s ms in the server",
               qPrintable(took.captured(1)));
+        // The same again that day: beyond what a till keeps in the books a day, refused with why.
+        const int again = connectFrom("127.0.0.1", port);
+        QVERIFY(again >= 0);
+        QVERIFY(sendAll(again, post("/WSModule/uploadDataStatisLog", "Log/UploadDataStatisLog", body,
+                                    "X-Auth-Token: " + token + "\r\n")));
+        const QJsonObject refused = QJsonDocument::fromJson(QByteArray::fromStdString(readReply(again).body)).object();
+        ::close(again);
+        QCOMPARE(refused.value("IsSuccess"), QJsonValue("false"));
+        QVERIFY2(refused.value("Message").toString().contains(QStringLiteral("每台收银机每天")),
+                 qPrintable(refused.value("Message").toString()));
         break;
     }
     }

@@ -52,6 +52,12 @@ QJsonArray permsOf(const Row &user)
     return QJsonDocument::fromJson(t(user, "perms").toUtf8()).array();
 }
 
+// The key a known account's wrong passwords are counted under, however it was reached.
+QString triesKey(const Row &user)
+{
+    return QStringLiteral("user|") + t(user, "user_id");
+}
+
 // The store and account a login names, as the office finds them: a merchant's login by its
 // account alone (the "ContactId" and "BossLoginName" it also sends mean nothing to it), an
 // employee's by the work number inside the store it names.
@@ -86,7 +92,7 @@ LoginAccount findAccount(Context &c)
     }
     // A known account is counted as itself however it was reached.
     if (!userName.isEmpty() && !found.user.isEmpty())
-        found.key = QStringLiteral("user|") + t(found.user, "user_id");
+        found.key = triesKey(found.user);
     return found;
 }
 
@@ -433,13 +439,21 @@ Answer checkPasswordChange(Context &c)
         return found;
     const QString newPassword = c.text("NewUserPassword");
     const QString stored = t(change.user, "pwd_hash");
+    // A wrong old password is a wrong login's guess (a stolen token guessing its cashier's
+    // password, which outlives the token): counted and held back with them, as the account.
+    const QString account = triesKey(change.user);
+    if (const int wait = loginTries::heldBackFor(account, c.peer))
+        return Answer::fail(QStringLiteral("密码错误次数过多，请%1秒后再试").arg(wait));
     bool right = false;
     {
         HashTurn turn(c.peer);
         right = password::matches(c.text("UserPassword"), stored);
     }
-    if (!right)
+    if (!right) {
+        loginTries::failed(account, c.peer);
         return Answer::fail(QStringLiteral("原密码错误"));
+    }
+    loginTries::succeeded(account, c.peer);
     if (newPassword.size() < 6 || newPassword.size() > 20 || newPassword.contains(QLatin1Char(' ')))
         return Answer::fail(QStringLiteral("新密码长度必须为6~20个字符，且不含空格"));
     if (isGuessablePassword(newPassword))
@@ -529,9 +543,12 @@ Answer syncData(Context &c)
 }
 
 // A till's usage rows: a few a day, sent in batches. Bounded so that one request books
-// little under the writers' lock whatever a till sends (a row is a handful of fields).
+// little under the writers' lock whatever a till sends (a row is a handful of fields), and
+// so that a till's rows of a day keep little in the books for good.
 constexpr int UsageRowsPerRequest = 200;
 constexpr int UsageRowBytes = 4096;
+constexpr int UsageRowsPerTillADay = 1000;
+constexpr qint64 UsageBytesPerTillADay = 1024 * 1024;
 
 // Before the transaction: the rows read and checked, each as the text it is kept as.
 Answer checkUsageRows(Context &c)
@@ -547,9 +564,11 @@ Answer checkUsageRows(Context &c)
         QJsonObject row = v.toObject();
         if (QJsonDocument(row).toJson(QJsonDocument::Compact).size() > UsageRowBytes)
             return Answer::fail(QStringLiteral("记录过大（每条上限%1字节）").arg(UsageRowBytes));
-        // A till's rows are its own store's, whatever store a row names.
-        if (c.caller)
+        // A till's rows are its own store's and its own, whatever store or till a row names.
+        if (c.caller) {
             row.insert(QStringLiteral("ContactId"), c.caller->contactId);
+            row.insert(QStringLiteral("DeviceId"), c.caller->deviceId);
+        }
         kept.append(row);
     }
     c.vouched = QString::fromUtf8(QJsonDocument(kept).toJson(QJsonDocument::Compact));
@@ -559,7 +578,26 @@ Answer checkUsageRows(Context &c)
 Answer uploadDataStatisLog(Context &c)
 {
     const QString received = nowText();
-    for (const QJsonValue &v : QJsonDocument::fromJson(c.vouched.toUtf8()).array()) {
+    const QJsonArray rows = QJsonDocument::fromJson(c.vouched.toUtf8()).array();
+    if (c.caller) {
+        // What the till uploaded today, found among its store's rows of the day by the
+        // device each row was kept with.
+        QString device = c.caller->deviceId;
+        device.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+            .replace(QLatin1Char('%'), QLatin1String("\\%"))
+            .replace(QLatin1Char('_'), QLatin1String("\\_"));
+        const Row today = c.db.selectOne(
+            QStringLiteral("SELECT count(*) AS n, COALESCE(sum(length(row_json)), 0) AS bytes FROM usage_log"
+                           " WHERE contact_id = ? AND received_at >= ? AND row_json LIKE ? ESCAPE '\\'"),
+            {c.caller->contactId, received.left(10) + QStringLiteral(" 00:00:00"),
+             QStringLiteral("%\"DeviceId\":\"") + device + QStringLiteral("\"%")});
+        if (today.value(QStringLiteral("n")).toLongLong() + rows.size() > UsageRowsPerTillADay
+            || today.value(QStringLiteral("bytes")).toLongLong() + c.vouched.toUtf8().size() > UsageBytesPerTillADay)
+            return Answer::fail(QStringLiteral("今天上传的使用记录已达上限（每台收银机每天%1条、%2 KiB）")
+                                    .arg(UsageRowsPerTillADay)
+                                    .arg(UsageBytesPerTillADay / 1024));
+    }
+    for (const QJsonValue &v : rows) {
         const QJsonObject row = v.toObject();
         c.db.exec(QStringLiteral("INSERT INTO usage_log(log_id, row_id, contact_id, row_json, received_at)"
                                  " VALUES (?, ?, ?, ?, ?)"),
