@@ -4,6 +4,8 @@
 // the largest mark a reader sees is a safe place to resume from.
 #include "BoChangeMarks.h"
 
+#include "BoChangeNotices.h"
+
 namespace bo {
 
 const std::vector<CopiedTable> &copiedTables()
@@ -186,6 +188,55 @@ void addChangeMarks(Connection &db)
     // Rows of books made before the marks get their first one (the trigger gives it).
     for (const CopiedTable &copied : copiedTables())
         db.run(QStringLiteral("UPDATE %1 SET change_seq = change_seq WHERE change_seq IS NULL").arg(QLatin1String(copied.name)));
+    if (pg)
+        addChangeNotices(db);
+}
+
+void addChangeNotices(Connection &db)
+{
+    // Functions and triggers of their own names, apart from the marks': a server of an
+    // earlier release that starts over the same books replaces the marks' functions with its
+    // own and leaves these be.
+    db.run(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION store_changed_notice() RETURNS trigger LANGUAGE plpgsql AS $$"
+        " BEGIN"
+        " IF TG_OP = 'DELETE' THEN PERFORM pg_notify('%1', COALESCE(OLD.contact_id, ''));"
+        " ELSIF TG_OP = 'INSERT' OR TG_NARGS = 0 THEN PERFORM pg_notify('%1', COALESCE(NEW.contact_id, ''));"
+        // A marked row tells only a change of its mark: a member's stored value moves with
+        // every bill she pays from it, and no till keeps it.
+        " ELSIF NEW.change_seq IS DISTINCT FROM OLD.change_seq THEN PERFORM pg_notify('%1', COALESCE(NEW.contact_id, ''));"
+        " END IF;"
+        " IF TG_OP = 'UPDATE' THEN IF OLD.contact_id IS DISTINCT FROM NEW.contact_id THEN"
+        " PERFORM pg_notify('%1', COALESCE(OLD.contact_id, '')); END IF; END IF;"
+        " RETURN NULL; END $$")
+               .arg(QLatin1String(ChangeNotices::StoreChannel)));
+    for (const CopiedTable &copied : copiedTables())
+        pgTrigger(db, QStringLiteral("cn_%1_notice").arg(QLatin1String(copied.name)),
+                  QStringLiteral("CREATE TRIGGER cn_%1_notice AFTER INSERT OR UPDATE OR DELETE ON %1"
+                                 " FOR EACH ROW EXECUTE FUNCTION store_changed_notice('marked')")
+                      .arg(QLatin1String(copied.name)));
+    // What a till's polls read besides: its account sets' marks of a change, a reset and the
+    // last download, and the receipt templates its copy holds.
+    for (const char *table : {"account_set", "print_template"})
+        pgTrigger(db, QStringLiteral("cn_%1_notice").arg(QLatin1String(table)),
+                  QStringLiteral("CREATE TRIGGER cn_%1_notice AFTER INSERT OR UPDATE OR DELETE ON %1"
+                                 " FOR EACH ROW EXECUTE FUNCTION store_changed_notice()")
+                      .arg(QLatin1String(table)));
+    // A login ended, however it was (its till's logout, the till retired or given away, the
+    // user's password changed or reset): every server stops taking its token at once.
+    db.run(QStringLiteral("CREATE OR REPLACE FUNCTION login_ended_notice() RETURNS trigger LANGUAGE plpgsql AS $$"
+                          " BEGIN"
+                          " IF TG_OP = 'DELETE' THEN PERFORM pg_notify('%1', OLD.token_hash);"
+                          " ELSE PERFORM pg_notify('%1', NEW.token_hash); END IF;"
+                          " RETURN NULL; END $$")
+               .arg(QLatin1String(ChangeNotices::LoginChannel)));
+    pgTrigger(db, QStringLiteral("cn_till_session_ended"),
+              QStringLiteral("CREATE TRIGGER cn_till_session_ended AFTER UPDATE ON till_session FOR EACH ROW"
+                             " WHEN (OLD.ended_at IS NULL AND NEW.ended_at IS NOT NULL)"
+                             " EXECUTE FUNCTION login_ended_notice()"));
+    pgTrigger(db, QStringLiteral("cn_till_session_gone"),
+              QStringLiteral("CREATE TRIGGER cn_till_session_gone AFTER DELETE ON till_session FOR EACH ROW"
+                             " EXECUTE FUNCTION login_ended_notice()"));
 }
 
 } // namespace bo

@@ -189,7 +189,8 @@ QString named(const QJsonObject &params, const char *key)
 }
 } // namespace
 
-QString notCallersOwn(Connection &db, const Caller &caller, const QJsonObject &params)
+QString notCallersOwn(Connection &db, const Caller &caller, const QJsonObject &params,
+                      const std::function<bool(const QString &sobId)> &isStoresAccountSet)
 {
     const QString contactId = named(params, "ContactId");
     if (!contactId.isEmpty() && contactId != caller.contactId)
@@ -199,9 +200,10 @@ QString notCallersOwn(Connection &db, const Caller &caller, const QJsonObject &p
         return QStringLiteral("device %1").arg(deviceId);
     const QString sobId = named(params, "SOBId");
     if (!sobId.isEmpty()
-        && !db.scalar(QStringLiteral("SELECT 1 FROM account_set WHERE sob_id = ? AND contact_id = ?"),
-                      {sobId, caller.contactId})
-                .isValid())
+        && !(isStoresAccountSet ? isStoresAccountSet(sobId)
+                                : db.scalar(QStringLiteral("SELECT 1 FROM account_set WHERE sob_id = ? AND contact_id = ?"),
+                                            {sobId, caller.contactId})
+                                      .isValid()))
         return QStringLiteral("account set %1").arg(sobId);
     for (const char *key : {"UserId", "CreateUserId"}) {
         const QString userId = named(params, key);

@@ -97,20 +97,30 @@ QString itemsOfChanged()
 Answer downloadCatalogue(Context &c)
 {
     const QString contactId = c.text("ContactId");
-    if (storeRow(c.db, contactId).isEmpty())
-        return Answer::fail(QStringLiteral("门店不存在"));
     const qint64 since = wholeOr(c, "Since", 0);
     const QString table = c.text("Table");
 
     if (table.isEmpty()) {
-        qint64 mark = c.db.scalar(QStringLiteral("SELECT COALESCE(MAX(change_seq), 0) FROM catalogue_gone WHERE contact_id = ?"),
-                                  {contactId})
-                          .toLongLong();
-        for (const CopiedTable &t : copiedTables())
-            mark = qMax(mark, c.db.scalar(QStringLiteral("SELECT COALESCE(MAX(change_seq), 0) FROM %1 WHERE contact_id = ?")
-                                              .arg(QLatin1String(t.name)),
-                                          {contactId})
-                                  .toLongLong());
+        // The store's mark and its templates' digest: what a till's copy asks every few
+        // seconds, kept by the office until the store's rows change.
+        const Rows head = c.storeRows(QStringLiteral("catalogue head"), [&c, &contactId] {
+            if (storeRow(c.db, contactId).isEmpty())
+                return Rows();
+            qint64 mark =
+                c.db.scalar(QStringLiteral("SELECT COALESCE(MAX(change_seq), 0) FROM catalogue_gone WHERE contact_id = ?"),
+                            {contactId})
+                    .toLongLong();
+            for (const CopiedTable &t : copiedTables())
+                mark = qMax(mark, c.db.scalar(QStringLiteral("SELECT COALESCE(MAX(change_seq), 0) FROM %1 WHERE contact_id = ?")
+                                                  .arg(QLatin1String(t.name)),
+                                              {contactId})
+                                      .toLongLong());
+            return Rows{Row{{QStringLiteral("mark"), mark},
+                            {QStringLiteral("templates"), templatesDigest(templatesOf(c.db, contactId))}}};
+        });
+        if (head.isEmpty())
+            return Answer::fail(QStringLiteral("门店不存在"));
+        const qint64 mark = head.first().value(QStringLiteral("mark")).toLongLong();
         QJsonObject counts;
         if (mark > since) {
             for (const CopiedTable &t : copiedTables())
@@ -132,8 +142,10 @@ Answer downloadCatalogue(Context &c)
         }
         return Answer::ok(QJsonObject{{QStringLiteral("Mark"), double(mark)},
                                       {QStringLiteral("Counts"), counts},
-                                      {QStringLiteral("Templates"), templatesDigest(templatesOf(c.db, contactId))}});
+                                      {QStringLiteral("Templates"), head.first().value(QStringLiteral("templates")).toString()}});
     }
+    if (storeRow(c.db, contactId).isEmpty())
+        return Answer::fail(QStringLiteral("门店不存在"));
     if (table == QLatin1String(TemplateTable)) {
         // All of them, at once, with the digest they make.
         const Rows rows = templatesOf(c.db, contactId);
