@@ -16,8 +16,10 @@ const char *const ChangeNotices::LoginChannel = "bo_login_ended";
 
 namespace {
 
-// A kept login is read again after this long: its last use and its idle end are the books'.
-constexpr qint64 LoginKeptMs = 5000;
+// A kept login is read again after this long, as often as a server marks it used: what could
+// change in it but its end (which the books tell at once) is its last use, a working day's
+// idle end away.
+constexpr qint64 LoginKeptMs = 60 * 1000;
 // A listening connection that went away is opened again this often.
 constexpr int ListenAgainMs = 1000;
 // A listening connection silent this long is asked whether it is still there (a database

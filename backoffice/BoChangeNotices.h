@@ -41,7 +41,7 @@ public:
     // read() runs when nothing is kept (and is kept only when no notice came meanwhile).
     Rows storeRows(const QString &contactId, const QString &what, const std::function<Rows()> &read);
 
-    // A till's login as the books had it when read last; kept a few seconds at most (its last
+    // A till's login as the books had it when read last; kept a minute at most (its last
     // use is the books' too) and forgotten at once when it ends.
     struct Login
     {

@@ -724,7 +724,7 @@ int EmbeddedBackOffice::Impl::admit(const QString &token, const QString &peer, c
         qint64 lastUsed = 0;
         QString lastAddress;
         // A login read lately is taken as this server keeps it: the books tell every server
-        // at once when one ends, and it is read again after a few seconds all the same.
+        // at once when one ends, and it is read again every minute all the same.
         const QString hash = token.trimmed().isEmpty() ? QString() : bo::tokenDigest(token.trimmed());
         bo::ChangeNotices::Login kept;
         bo::SessionState state = bo::SessionState::Unknown;
