@@ -13,6 +13,8 @@ namespace bo {
 
 const char *const ChangeNotices::StoreChannel = "bo_store_changed";
 const char *const ChangeNotices::LoginChannel = "bo_login_ended";
+const char *const ChangeNotices::AccountSets = "account_set";
+const char *const ChangeNotices::Catalogue = "catalogue";
 
 namespace {
 
@@ -130,7 +132,12 @@ void ChangeNotices::listen()
                     m_logins.remove(payload);
                     ++m_loginsEnded;
                 } else {
-                    storeChanged(payload);
+                    // "<what> <store>": what of the store changed (StoreKept).
+                    const int space = payload.indexOf(QLatin1Char(' '));
+                    if (space < 0)
+                        storeChanged(payload);
+                    else
+                        storeChanged(payload.mid(space + 1), payload.left(space));
                 }
                 PQfreemem(notice);
             }
@@ -171,7 +178,7 @@ Rows ChangeNotices::storeRows(const QString &contactId, const QString &what, con
     return rows;
 }
 
-void ChangeNotices::storeChanged(const QString &contactId)
+void ChangeNotices::storeChanged(const QString &contactId, const QString &what)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (contactId.isEmpty()) {
@@ -183,8 +190,12 @@ void ChangeNotices::storeChanged(const QString &contactId)
     const auto store = m_stores.find(contactId);
     if (store == m_stores.end())
         return;
+    // Any notice of the store holds back what is being read of it meanwhile, whatever it is.
     ++store->changes;
-    store->kept.clear();
+    if (what.isEmpty())
+        store->kept.clear();
+    else
+        store->kept.remove(what);
 }
 
 bool ChangeNotices::login(const QString &tokenHash, Login *login)

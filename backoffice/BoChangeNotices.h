@@ -37,8 +37,14 @@ public:
     // Listening now: what is kept is as the books have it, within a notice's way.
     bool listening() const { return m_listening.load(std::memory_order_acquire); }
 
-    // What `what` reads of a store, kept from the last read until the store's next notice:
-    // read() runs when nothing is kept (and is kept only when no notice came meanwhile).
+    // What a store's rows are kept as, each dropped at its own notice (the books' triggers name
+    // it): its account sets, and its catalogue copy's head (every row a till's copy keeps, a
+    // product's stock with every sale, and the receipt templates).
+    static const char *const AccountSets;
+    static const char *const Catalogue;
+    // What `what` (one of the above) reads of a store, kept from the last read until the
+    // store's next notice of it: read() runs when nothing is kept (and is kept only when no
+    // notice of the store came meanwhile).
     Rows storeRows(const QString &contactId, const QString &what, const std::function<Rows()> &read);
 
     // A till's login as the books had it when read last; kept a minute at most (its last
@@ -58,8 +64,9 @@ public:
     void loginUsed(const QString &tokenHash, qint64 atMs, const QString &address);
 
     // What this office wrote itself, known at its commit rather than by the notice that
-    // follows: a store's rows (an empty store: every store's), and logins ended.
-    void storeChanged(const QString &contactId);
+    // follows: a store's rows (an empty store: every store's; no what: all it keeps of the
+    // store), and logins ended.
+    void storeChanged(const QString &contactId, const QString &what = QString());
     void loginsEnded();
 
     // The channels the books' triggers notify on (payload: the store, the token's digest).

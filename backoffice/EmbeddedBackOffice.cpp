@@ -1124,7 +1124,7 @@ Rows accountSetsOf(Connection &db, ChangeNotices *notices, const QString &contac
     const auto read = [&] {
         return db.select(QStringLiteral("SELECT * FROM account_set WHERE contact_id = ? ORDER BY sob_id"), {contactId});
     };
-    return notices ? notices->storeRows(contactId, QStringLiteral("account_set"), read) : read();
+    return notices ? notices->storeRows(contactId, QLatin1String(ChangeNotices::AccountSets), read) : read();
 }
 
 void markDataChanged(Connection &db, const QString &contactId)

@@ -9,6 +9,7 @@
 // download. The store's receipt templates come whole ("Table": "print_template"), when the
 // digest the head names ("Templates") is not the one the till holds.
 #include "BoChangeMarks.h"
+#include "BoChangeNotices.h"
 #include "BoRoutes.h"
 
 #include <QCryptographicHash>
@@ -103,7 +104,7 @@ Answer downloadCatalogue(Context &c)
     if (table.isEmpty()) {
         // The store's mark and its templates' digest: what a till's copy asks every few
         // seconds, kept by the office until the store's rows change.
-        const Rows head = c.storeRows(QStringLiteral("catalogue head"), [&c, &contactId] {
+        const Rows head = c.storeRows(QLatin1String(ChangeNotices::Catalogue), [&c, &contactId] {
             if (storeRow(c.db, contactId).isEmpty())
                 return Rows();
             qint64 mark =
