@@ -316,7 +316,7 @@ Outcome runOnce(const Options &o, bool postgres, int stores, int serverCount, in
         std::printf("  cores busy over %.1f s: the machine %.1f of %u, the database %s, the server%s %.1f, the tills"
                     " %.1f; load average %.1f\n",
                     cores.seconds(), outcome.machine, std::thread::hardware_concurrency(),
-                    outcome.database < 0 ? "-" : qPrintable(QString::number(outcome.database, 'f', 1)),
+                    outcome.database < 0 ? "-" : qPrintable(QString::number(outcome.database, 'f', 2)),
                     servers.size() > 1 ? "s" : "", outcome.serving, outcome.tilling, outcome.load);
     }
     if (!started)
@@ -364,15 +364,24 @@ int main(int argc, char *argv[])
                     outcomes << runOnce(options, options.postgres, stores, servers, tills);
             }
     bool clean = true;
+    // The database's and the servers' processor time a bill (with what a counter asks around
+    // it): what more servers should not change.
     std::printf("\n| books | stores | servers | tills | bills a second | save p50 | save p90 | save p99 |"
-                " cores busy: machine | database | servers | tills | load | clean |\n");
+                " cores busy: machine | database | servers | tills | load | a bill: database | servers | clean |\n");
     for (const Outcome &r : qAsConst(outcomes)) {
         clean = clean && r.clean;
-        const auto figure = [](double v) { return v < 0 ? QStringLiteral("-") : QString::number(v, 'f', 1); };
-        std::printf("| %s | %d | %d | %d | %.1f | %.1f ms | %.1f ms | %.1f ms | %s | %s | %s | %s | %s | %s |\n",
+        const auto figure = [](double v, int decimals = 1) {
+            return v < 0 ? QStringLiteral("-") : QString::number(v, 'f', decimals);
+        };
+        const auto aBill = [&r](double cores) {
+            return cores < 0 || r.billsPerSecond <= 0 ? QStringLiteral("-")
+                                                      : QStringLiteral("%1 ms").arg(1000.0 * cores / r.billsPerSecond, 0, 'f', 2);
+        };
+        std::printf("| %s | %d | %d | %d | %.1f | %.1f ms | %.1f ms | %.1f ms | %s | %s | %s | %s | %s | %s | %s | %s |\n",
                     r.postgres ? "PostgreSQL" : "SQLite", r.stores, r.servers, r.tills, r.billsPerSecond, r.p50, r.p90,
-                    r.p99, qPrintable(figure(r.machine)), qPrintable(figure(r.database)), qPrintable(figure(r.serving)),
-                    qPrintable(figure(r.tilling)), qPrintable(figure(r.load)), r.clean ? "yes" : "NO");
+                    r.p99, qPrintable(figure(r.machine)), qPrintable(figure(r.database, 2)), qPrintable(figure(r.serving, 2)),
+                    qPrintable(figure(r.tilling)), qPrintable(figure(r.load)), qPrintable(aBill(r.database)),
+                    qPrintable(aBill(r.serving)), r.clean ? "yes" : "NO");
     }
     std::printf("%s\n", clean ? "clean" : "NOT CLEAN");
     return clean ? 0 : 1;
