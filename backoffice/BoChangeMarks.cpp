@@ -6,7 +6,6 @@
 
 #include "BoChangeNotices.h"
 
-#include <utility>
 
 namespace bo {
 
@@ -203,32 +202,19 @@ void addChangeNotices(Connection &db)
     db.run(QStringLiteral(
         "CREATE OR REPLACE FUNCTION store_changed_notice() RETURNS trigger LANGUAGE plpgsql AS $$"
         " BEGIN"
-        " IF TG_OP = 'DELETE' THEN PERFORM pg_notify('%1', TG_ARGV[0] || ' ' || COALESCE(OLD.contact_id, ''));"
-        " ELSIF TG_OP = 'INSERT' OR TG_NARGS < 2 THEN PERFORM pg_notify('%1', TG_ARGV[0] || ' ' || COALESCE(NEW.contact_id, ''));"
-        // A marked row tells only a change of its mark: a member's stored value moves with
-        // every bill she pays from it, and no till keeps it.
-        " ELSIF NEW.change_seq IS DISTINCT FROM OLD.change_seq THEN"
-        " PERFORM pg_notify('%1', TG_ARGV[0] || ' ' || COALESCE(NEW.contact_id, ''));"
-        " END IF;"
-        " IF TG_OP = 'UPDATE' THEN IF OLD.contact_id IS DISTINCT FROM NEW.contact_id THEN"
-        " PERFORM pg_notify('%1', TG_ARGV[0] || ' ' || COALESCE(OLD.contact_id, '')); END IF; END IF;"
+        " IF TG_OP <> 'INSERT' THEN PERFORM pg_notify('%1', TG_ARGV[0] || ' ' || COALESCE(OLD.contact_id, '')); END IF;"
+        " IF TG_OP <> 'DELETE' THEN PERFORM pg_notify('%1', TG_ARGV[0] || ' ' || COALESCE(NEW.contact_id, '')); END IF;"
         " RETURN NULL; END $$")
                .arg(QLatin1String(ChangeNotices::StoreChannel)));
-    const QString catalogue = QLatin1String(ChangeNotices::Catalogue);
-    for (const CopiedTable &copied : copiedTables())
-        pgTrigger(db, QStringLiteral("cn_%1_notice").arg(QLatin1String(copied.name)),
-                  QStringLiteral("CREATE TRIGGER cn_%1_notice AFTER INSERT OR UPDATE OR DELETE ON %1"
-                                 " FOR EACH ROW EXECUTE FUNCTION store_changed_notice('%2', 'marked')")
-                      .arg(QLatin1String(copied.name), catalogue));
-    // What a till's polls read besides: its account sets' marks of a change, a reset and the
-    // last download, and the receipt templates its copy holds.
-    const std::pair<const char *, QString> kept[] = {{"account_set", QLatin1String(ChangeNotices::AccountSets)},
-                                                     {"print_template", catalogue}};
-    for (const auto &[table, what] : kept)
-        pgTrigger(db, QStringLiteral("cn_%1_notice").arg(QLatin1String(table)),
-                  QStringLiteral("CREATE TRIGGER cn_%1_notice AFTER INSERT OR UPDATE OR DELETE ON %1"
-                                 " FOR EACH ROW EXECUTE FUNCTION store_changed_notice('%2')")
-                      .arg(QLatin1String(table), what));
+    // What a till's polls read: its account sets' marks of a change, a reset and the last
+    // download. Not the rows its catalogue copy keeps: a product's stock moves with every sale,
+    // and PostgreSQL commits the transactions that notify one at a time, each with its flush
+    // to the disk (their notices in the order committed): every store's bills would wait for
+    // each other. The copy's poll reads the books.
+    pgTrigger(db, QStringLiteral("cn_account_set_notice"),
+              QStringLiteral("CREATE TRIGGER cn_account_set_notice AFTER INSERT OR UPDATE OR DELETE ON account_set"
+                             " FOR EACH ROW EXECUTE FUNCTION store_changed_notice('%1')")
+                  .arg(QLatin1String(ChangeNotices::AccountSets)));
     // A login ended, however it was (its till's logout, the till retired or given away, the
     // user's password changed or reset): every server stops taking its token at once.
     db.run(QStringLiteral("CREATE OR REPLACE FUNCTION login_ended_notice() RETURNS trigger LANGUAGE plpgsql AS $$"

@@ -16,7 +16,7 @@ namespace bo {
 // gives rows of earlier books their first mark. Both engines.
 void addChangeMarks(Connection &db);
 // PostgreSQL: the triggers that tell every server (bo::ChangeNotices) of a change of a store's
-// rows a till's polls read, and of a login ended. Called by addChangeMarks.
+// account sets, which a till's polls read, and of a login ended. Called by addChangeMarks.
 void addChangeNotices(Connection &db);
 
 // The tables a till's copy keeps, in the order it applies them (an activity before its

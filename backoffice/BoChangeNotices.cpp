@@ -14,7 +14,6 @@ namespace bo {
 const char *const ChangeNotices::StoreChannel = "bo_store_changed";
 const char *const ChangeNotices::LoginChannel = "bo_login_ended";
 const char *const ChangeNotices::AccountSets = "account_set";
-const char *const ChangeNotices::Catalogue = "catalogue";
 
 namespace {
 
@@ -75,11 +74,15 @@ void ChangeNotices::listen()
 {
     bool saidDown = false;
     while (!m_stopping.load()) {
-        PGconn *connection = PQconnectdb(m_conninfo.toUtf8().constData());
+        // The books' own connection text last, so that what it says wins; a database that does
+        // not answer keeps the office waiting here (and at its end) for seconds, not for ever.
+        const QByteArray conninfo = m_conninfo.toUtf8();
+        const char *const keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
+        const char *const values[] = {"5", "backoffice notices", conninfo.constData(), nullptr};
+        PGconn *connection = PQconnectdbParams(keys, values, 1);
         bool listening = PQstatus(connection) == CONNECTION_OK;
         if (listening) {
-            PGresult *result = PQexec(connection, QStringLiteral("SET application_name = 'backoffice notices';"
-                                                                 " LISTEN %1; LISTEN %2")
+            PGresult *result = PQexec(connection, QStringLiteral("LISTEN %1; LISTEN %2")
                                                       .arg(QLatin1String(StoreChannel), QLatin1String(LoginChannel))
                                                       .toUtf8()
                                                       .constData());

@@ -17,8 +17,8 @@ namespace bo {
 // What an office (a server) keeps in memory of the books so that a till's polls and a token's
 // check cost the database nothing, and what tells it that something it keeps changed.
 //
-// On PostgreSQL the books tell every server themselves: a store's rows a till's poll reads (its
-// account sets, the rows its catalogue copy keeps, its receipt templates) and a login ended
+// On PostgreSQL the books tell every server themselves: a store's rows a till's polls read (its
+// account sets: whether its data changed, was reset, when it last downloaded) and a login ended
 // (a logout, a retirement, a password changed or reset, a till given another's device) each
 // raise a notice, sent with the transaction's commit (triggers: addChangeNotices), which every
 // server's own connection listens for on a thread of its own. A server keeps nothing while that
@@ -38,10 +38,8 @@ public:
     bool listening() const { return m_listening.load(std::memory_order_acquire); }
 
     // What a store's rows are kept as, each dropped at its own notice (the books' triggers name
-    // it): its account sets, and its catalogue copy's head (every row a till's copy keeps, a
-    // product's stock with every sale, and the receipt templates).
+    // it): its account sets.
     static const char *const AccountSets;
-    static const char *const Catalogue;
     // What `what` (one of the above) reads of a store, kept from the last read until the
     // store's next notice of it: read() runs when nothing is kept (and is kept only when no
     // notice of the store came meanwhile).

@@ -7,7 +7,6 @@
 #include <QJsonValue>
 #include <QString>
 #include <cmath>
-#include <functional>
 #include <vector>
 
 namespace bo {
@@ -64,16 +63,13 @@ struct Context
     // login's account whose password was right, and the hash it was right against).
     QString vouched;
     // What the office keeps in memory of a store's rows a till's polls read (none: every read
-    // goes to the books).
+    // goes to the books; see accountSetsOf).
     ChangeNotices *notices = nullptr;
     // Set by an answer that ended logins (a logout, a password changed): the office forgets
     // the tokens it kept as soon as it commits.
     bool endedLogins = false;
 
     QString text(const char *key) const;        // a text or a number given as text
-    // What `what` reads of the caller's store, as the office keeps it until the store's data
-    // changes (read() when it keeps none, or for the program the office runs in).
-    Rows storeRows(const QString &what, const std::function<Rows()> &read) const;
     // The store every statement of the answer is kept to: the token's over the network, never
     // as the request names it; the store the request names when the program the office runs in
     // asks (empty where it names none: see ofStore).

@@ -1112,13 +1112,6 @@ QString unknownCounter(Connection &db, const QString &contactId, const QString &
     return counterRefusal(reads.read(db), true);
 }
 
-Rows Context::storeRows(const QString &what, const std::function<Rows()> &read) const
-{
-    if (!caller || !notices)
-        return read();
-    return notices->storeRows(caller->contactId, what, read);
-}
-
 Rows accountSetsOf(Connection &db, ChangeNotices *notices, const QString &contactId)
 {
     const auto read = [&] {

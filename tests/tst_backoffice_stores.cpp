@@ -34,6 +34,14 @@ using ShiftOffice::Store;
 // A reply that says the document was booked.
 const auto booked = ShiftOffice::ok;
 
+// The connections that wait for a lock of the books' own (a store's, the whole chain's).
+int advisoryWaiters(bo::Connection &watch)
+{
+    return watch.scalar("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted"
+                        " AND database = (SELECT oid FROM pg_database WHERE datname = current_database())")
+        .toInt();
+}
+
 QString newKey()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -128,6 +136,7 @@ private slots:
     void aChangeReachesTheOtherOffice();
     void anEndedLoginIsRefusedAtEveryOffice_data();
     void anEndedLoginIsRefusedAtEveryOffice();
+    void aChangeWhileTheNoticesAreCutIsNotMissed();
 
 private:
     Till logIn(EmbeddedBackOffice &office, const QString &boss, const QString &store, const QString &memberCode);
@@ -225,11 +234,7 @@ void TestBackOfficeStores::aStoresWriterWaitsOnlyForItsOwn()
 
     bo::Connection held(QStringLiteral("stores-holder"), m_books);
     bo::Connection watch(QStringLiteral("stores-watch"), m_books);
-    const auto waiting = [&watch] {
-        return watch.scalar("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted"
-                            " AND database = (SELECT oid FROM pg_database WHERE datname = current_database())")
-            .toInt();
-    };
+    const auto waiting = [&watch] { return advisoryWaiters(watch); };
     QCOMPARE(waiting(), 0);
     if (holder == "store")
         held.beginStore(Store);
@@ -402,11 +407,7 @@ void TestBackOfficeStores::aStoresWritersQueueInTheirOfficeFirst()
     QVERIFY(!first.token.isEmpty() && !second.token.isEmpty());
     bo::Connection held(QStringLiteral("stores-queue-holder"), m_books);
     bo::Connection watch(QStringLiteral("stores-queue-watch"), m_books);
-    const auto waiting = [&watch] {
-        return watch.scalar("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted"
-                            " AND database = (SELECT oid FROM pg_database WHERE datname = current_database())")
-            .toInt();
-    };
+    const auto waiting = [&watch] { return advisoryWaiters(watch); };
     held.beginStore(Store);
     QCOMPARE(held.select("SELECT 1 AS one").value(0).value("one").toInt(), 1);
 
@@ -537,6 +538,42 @@ void TestBackOfficeStores::anEndedLoginIsRefusedAtEveryOffice()
     QTRY_COMPARE_WITH_TIMEOUT(there.status("WSCommon", "getLastDownloadTime", "Sale/getLastDownloadTime"), 401, 1000);
     QCOMPARE(till.status("WSCommon", "getLastDownloadTime", "Sale/getLastDownloadTime"), 401);
     QVERIFY2(waited.elapsed() < 1000, qPrintable(QString::number(waited.elapsed())));
+}
+
+// The connection an office listens for the books' notices on is cut (the database restarted,
+// the network gone): a change meanwhile still reaches the till's poll within a second, and so
+// does one after the office listens again.
+void TestBackOfficeStores::aChangeWhileTheNoticesAreCutIsNotMissed()
+{
+    if (!TestBooks::onPostgres())
+        QSKIP("the books tell nothing on SQLite: the one server reads them");
+    const Till polling = logIn(*m_second, "store001", Store, "8800001");
+    QVERIFY(!polling.token.isEmpty());
+    bo::Connection db(QStringLiteral("stores-cut-") + newKey(), m_books);
+    const auto listeners = [&db] {
+        return db.scalar("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'backoffice notices'"
+                         " AND datname = current_database()")
+            .toInt();
+    };
+    const auto changeAndSee = [&] {
+        const QString since = db.scalar("SELECT data_changed_at FROM account_set WHERE sob_id = ?", {polling.sobId}).toString();
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(polling.changedSince(since), QStringLiteral("0"));
+        db.exec("UPDATE account_set SET data_changed_at = ? WHERE contact_id = ?", {bo::nowStampText(), Store});
+        QElapsedTimer waited;
+        waited.start();
+        QTRY_COMPARE_WITH_TIMEOUT(polling.changedSince(since), QStringLiteral("1"), 1000);
+        QVERIFY2(waited.elapsed() < 1000, qPrintable(QString::number(waited.elapsed())));
+    };
+    QTRY_COMPARE(listeners(), 2);
+    QCOMPARE(db.scalar("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity"
+                       " WHERE application_name = 'backoffice notices' AND datname = current_database()")
+                 .toInt(),
+             2);
+    changeAndSee();
+    // Listening again, the office keeps what it reads and is told of its change as before.
+    QTRY_COMPARE(listeners(), 2);
+    changeAndSee();
 }
 
 QTEST_MAIN(TestBackOfficeStores)

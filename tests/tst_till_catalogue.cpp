@@ -252,14 +252,6 @@ class TillCatalogueTest : public QObject
     {
         return parsed(m_office->serve(service, method, text(params).toUtf8(), route, m_token).body);
     }
-    // The office's head of the store's catalogue (its mark, its templates' digest). What another
-    // program changes in the books reaches the office's answers with the books' notice (on
-    // PostgreSQL the office keeps the head until told): a test that changed the books waits for
-    // the head to move before the till's copy asks.
-    QJsonObject head()
-    {
-        return serve("WSModule", "downloadCatalogue", "Sync/DownloadCatalogue", {{"Since", 0}}).value("Data").toObject();
-    }
 
 private slots:
     void init()
@@ -398,11 +390,9 @@ private slots:
         QVERIFY(first > 0);
 
         const QString water = QStringLiteral("6902345678903");
-        QJsonObject before = head();
         m_books->begin();
         m_books->exec("UPDATE product_unit SET sale_price = 2.75 WHERE contact_id = ? AND bar_code = ?", {Store, water});
         m_books->commit();
-        QTRY_VERIFY(head() != before);
         TillCatalogue::Outcome outcome = copy.download(post(), Store);
         QVERIFY(outcome.done && outcome.changed);
         QCOMPARE(outcome.rows, qint64(1));
@@ -415,7 +405,6 @@ private slots:
         const bo::Row activity = m_books->selectOne("SELECT activity_id FROM activity WHERE contact_id = ? LIMIT 1", {Store});
         QVERIFY(!unit.isEmpty());
         QVERIFY(!activity.isEmpty());
-        before = head();
         m_books->begin();
         m_books->exec("DELETE FROM product_unit WHERE contact_id = ? AND unit_id = ?", {Store, unit.value("unit_id")});
         m_books->exec("INSERT INTO activity_item(activity_id, contact_id, product_id, unit_id, group_id, sale_count,"
@@ -423,17 +412,14 @@ private slots:
                       " FROM product_unit WHERE contact_id = ? AND bar_code = ?",
                       {activity.value("activity_id"), Store, water});
         m_books->commit();
-        QTRY_VERIFY(head() != before);
         outcome = copy.download(post(), Store);
         QVERIFY(outcome.done && outcome.changed);
         QCOMPARE(differences(copy, 1), 0);
 
         // Cut short: nothing of it is kept, and the next download brings it.
-        before = head();
         m_books->begin();
         m_books->exec("UPDATE product_unit SET sale_price = 3.25 WHERE contact_id = ? AND bar_code = ?", {Store, water});
         m_books->commit();
-        QTRY_VERIFY(head() != before);
         outcome = copy.download(post(), Store, {}, [] { return true; });
         QVERIFY(!outcome.done);
         QCOMPARE(price(copy, water), QStringLiteral("2.75"));
@@ -472,14 +458,12 @@ private slots:
             for (int width : {1, 2})
                 QVERIFY(same(copy, templateOf(busi, width)));
 
-        const QJsonObject before = head();
         m_books->begin();
         m_books->exec("INSERT INTO print_template(contact_id, busi_type, width_type, temp_content, top_title, bottom_title)"
                       " VALUES (?, 1, 2, ?, ?, ?) ON CONFLICT(contact_id, busi_type, width_type) DO UPDATE SET"
                       " temp_content = excluded.temp_content",
                       {Store, QStringLiteral("<C>本店小票</C>\n#{单号}"), QStringLiteral("顶"), QStringLiteral("底")});
         m_books->commit();
-        QTRY_VERIFY(head() != before);
         TillCatalogue::Outcome outcome = copy.download(post(), Store);
         QVERIFY(outcome.done && outcome.changed);
         QVERIFY(same(copy, templateOf(1, 2)));
@@ -611,14 +595,12 @@ private slots:
 
         // A new name, a member disabled, one deleted: each with the next download, and only they.
         const QString gone = m_books->scalar("SELECT client_id FROM client WHERE client_code = '8800005'").toString();
-        const QJsonObject before = head();
         m_books->begin();
         m_books->exec("UPDATE client SET client_name = '张敏敏' WHERE client_id = ?", {member});
         m_books->exec("UPDATE client SET client_state = 0 WHERE contact_id = ? AND client_code = '8800004'", {Store});
         m_books->exec("DELETE FROM client WHERE client_id = ?", {gone});
         m_books->commit();
         QVERIFY(memberMark("8800001") > mark);
-        QTRY_VERIFY(head() != before);
         outcome = copy.download(post(), Store);
         QVERIFY(outcome.done && outcome.changed);
         QCOMPARE(outcome.rows, qint64(3));

@@ -9,7 +9,6 @@
 // download. The store's receipt templates come whole ("Table": "print_template"), when the
 // digest the head names ("Templates") is not the one the till holds.
 #include "BoChangeMarks.h"
-#include "BoChangeNotices.h"
 #include "BoRoutes.h"
 
 #include <QCryptographicHash>
@@ -98,30 +97,20 @@ QString itemsOfChanged()
 Answer downloadCatalogue(Context &c)
 {
     const QString contactId = c.text("ContactId");
+    if (storeRow(c.db, contactId).isEmpty())
+        return Answer::fail(QStringLiteral("门店不存在"));
     const qint64 since = wholeOr(c, "Since", 0);
     const QString table = c.text("Table");
 
     if (table.isEmpty()) {
-        // The store's mark and its templates' digest: what a till's copy asks every few
-        // seconds, kept by the office until the store's rows change.
-        const Rows head = c.storeRows(QLatin1String(ChangeNotices::Catalogue), [&c, &contactId] {
-            if (storeRow(c.db, contactId).isEmpty())
-                return Rows();
-            qint64 mark =
-                c.db.scalar(QStringLiteral("SELECT COALESCE(MAX(change_seq), 0) FROM catalogue_gone WHERE contact_id = ?"),
-                            {contactId})
-                    .toLongLong();
-            for (const CopiedTable &t : copiedTables())
-                mark = qMax(mark, c.db.scalar(QStringLiteral("SELECT COALESCE(MAX(change_seq), 0) FROM %1 WHERE contact_id = ?")
-                                                  .arg(QLatin1String(t.name)),
-                                              {contactId})
-                                      .toLongLong());
-            return Rows{Row{{QStringLiteral("mark"), mark},
-                            {QStringLiteral("templates"), templatesDigest(templatesOf(c.db, contactId))}}};
-        });
-        if (head.isEmpty())
-            return Answer::fail(QStringLiteral("门店不存在"));
-        const qint64 mark = head.first().value(QStringLiteral("mark")).toLongLong();
+        qint64 mark = c.db.scalar(QStringLiteral("SELECT COALESCE(MAX(change_seq), 0) FROM catalogue_gone WHERE contact_id = ?"),
+                                  {contactId})
+                          .toLongLong();
+        for (const CopiedTable &t : copiedTables())
+            mark = qMax(mark, c.db.scalar(QStringLiteral("SELECT COALESCE(MAX(change_seq), 0) FROM %1 WHERE contact_id = ?")
+                                              .arg(QLatin1String(t.name)),
+                                          {contactId})
+                                  .toLongLong());
         QJsonObject counts;
         if (mark > since) {
             for (const CopiedTable &t : copiedTables())
@@ -143,10 +132,8 @@ Answer downloadCatalogue(Context &c)
         }
         return Answer::ok(QJsonObject{{QStringLiteral("Mark"), double(mark)},
                                       {QStringLiteral("Counts"), counts},
-                                      {QStringLiteral("Templates"), head.first().value(QStringLiteral("templates")).toString()}});
+                                      {QStringLiteral("Templates"), templatesDigest(templatesOf(c.db, contactId))}});
     }
-    if (storeRow(c.db, contactId).isEmpty())
-        return Answer::fail(QStringLiteral("门店不存在"));
     if (table == QLatin1String(TemplateTable)) {
         // All of them, at once, with the digest they make.
         const Rows rows = templatesOf(c.db, contactId);
