@@ -135,7 +135,7 @@ void ChangeNotices::listen()
                     m_logins.remove(payload);
                     ++m_loginsEnded;
                 } else {
-                    // "<what> <store>": what of the store changed (StoreKept).
+                    // "<what> <store>": what of the store changed (AccountSets).
                     const int space = payload.indexOf(QLatin1Char(' '));
                     if (space < 0)
                         storeChanged(payload);
