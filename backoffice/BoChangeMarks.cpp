@@ -4,6 +4,9 @@
 // the largest mark a reader sees is a safe place to resume from.
 #include "BoChangeMarks.h"
 
+#include "BoChangeNotices.h"
+
+
 namespace bo {
 
 const std::vector<CopiedTable> &copiedTables()
@@ -186,6 +189,47 @@ void addChangeMarks(Connection &db)
     // Rows of books made before the marks get their first one (the trigger gives it).
     for (const CopiedTable &copied : copiedTables())
         db.run(QStringLiteral("UPDATE %1 SET change_seq = change_seq WHERE change_seq IS NULL").arg(QLatin1String(copied.name)));
+    if (pg)
+        addChangeNotices(db);
+}
+
+void addChangeNotices(Connection &db)
+{
+    // Functions and triggers of their own names, apart from the marks': a server of an
+    // earlier release that starts over the same books replaces the marks' functions with its
+    // own and leaves these be.
+    // The payload: what of the store changed, as a server keeps it (TG_ARGV[0]), and the store.
+    db.run(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION store_changed_notice() RETURNS trigger LANGUAGE plpgsql AS $$"
+        " BEGIN"
+        " IF TG_OP <> 'INSERT' THEN PERFORM pg_notify('%1', TG_ARGV[0] || ' ' || COALESCE(OLD.contact_id, '')); END IF;"
+        " IF TG_OP <> 'DELETE' THEN PERFORM pg_notify('%1', TG_ARGV[0] || ' ' || COALESCE(NEW.contact_id, '')); END IF;"
+        " RETURN NULL; END $$")
+               .arg(QLatin1String(ChangeNotices::StoreChannel)));
+    // What a till's polls read: its account sets' marks of a change, a reset and the last
+    // download. Not the rows its catalogue copy keeps: a product's stock moves with every sale,
+    // and PostgreSQL commits the transactions that notify one at a time, each with its flush
+    // to the disk (their notices in the order committed): every store's bills would wait for
+    // each other. The copy's poll reads the books.
+    pgTrigger(db, QStringLiteral("cn_account_set_notice"),
+              QStringLiteral("CREATE TRIGGER cn_account_set_notice AFTER INSERT OR UPDATE OR DELETE ON account_set"
+                             " FOR EACH ROW EXECUTE FUNCTION store_changed_notice('%1')")
+                  .arg(QLatin1String(ChangeNotices::AccountSets)));
+    // A login ended, however it was (its till's logout, the till retired or given away, the
+    // user's password changed or reset): every server stops taking its token at once.
+    db.run(QStringLiteral("CREATE OR REPLACE FUNCTION login_ended_notice() RETURNS trigger LANGUAGE plpgsql AS $$"
+                          " BEGIN"
+                          " IF TG_OP = 'DELETE' THEN PERFORM pg_notify('%1', OLD.token_hash);"
+                          " ELSE PERFORM pg_notify('%1', NEW.token_hash); END IF;"
+                          " RETURN NULL; END $$")
+               .arg(QLatin1String(ChangeNotices::LoginChannel)));
+    pgTrigger(db, QStringLiteral("cn_till_session_ended"),
+              QStringLiteral("CREATE TRIGGER cn_till_session_ended AFTER UPDATE ON till_session FOR EACH ROW"
+                             " WHEN (OLD.ended_at IS NULL AND NEW.ended_at IS NOT NULL)"
+                             " EXECUTE FUNCTION login_ended_notice()"));
+    pgTrigger(db, QStringLiteral("cn_till_session_gone"),
+              QStringLiteral("CREATE TRIGGER cn_till_session_gone AFTER DELETE ON till_session FOR EACH ROW"
+                             " EXECUTE FUNCTION login_ended_notice()"));
 }
 
 } // namespace bo

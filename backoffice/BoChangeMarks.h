@@ -15,6 +15,9 @@ namespace bo {
 // Creates what is missing (columns, indexes, triggers) inside the caller's transaction and
 // gives rows of earlier books their first mark. Both engines.
 void addChangeMarks(Connection &db);
+// PostgreSQL: the triggers that tell every server (bo::ChangeNotices) of a change of a store's
+// account sets, which a till's polls read, and of a login ended. Called by addChangeMarks.
+void addChangeNotices(Connection &db);
 
 // The tables a till's copy keeps, in the order it applies them (an activity before its
 // items). "activity_item" has no key of its own: its rows travel with their activity.

@@ -256,6 +256,12 @@ void Connection::beginStore(const QString &contactId)
     QString locks = QStringLiteral("SELECT pg_advisory_xact_lock_shared(%1)").arg(ChainLockKey);
     if (!contactId.isEmpty())
         locks += QStringLiteral(", pg_advisory_xact_lock(%1)").arg(storeLockKey(contactId));
+    // A document's statements are look-ups and writes by key, whose plan does not depend on the
+    // values: planned once a connection, not again at each of the first executions and after
+    // each new figure of a table (the database's choice between a plan for the values and one
+    // for any would otherwise cost each connection's first documents, and every server's
+    // connections are as many again).
+    locks += QStringLiteral(", set_config('plan_cache_mode', 'force_generic_plan', true)");
     beginWith(locks);
 }
 

@@ -11,6 +11,8 @@
 
 namespace bo {
 
+class ChangeNotices;
+
 // What a handler answers; the dispatcher wraps it in the reply envelope in the form the
 // request's reader expects.
 struct Answer
@@ -60,6 +62,12 @@ struct Context
     // What a route's check before its transaction found, for the answer inside it (the
     // login's account whose password was right, and the hash it was right against).
     QString vouched;
+    // What the office keeps in memory of a store's rows a till's polls read (none: every read
+    // goes to the books; see accountSetsOf).
+    ChangeNotices *notices = nullptr;
+    // Set by an answer that ended logins (a logout, a password changed): the office forgets
+    // the tokens it kept as soon as it commits.
+    bool endedLogins = false;
 
     QString text(const char *key) const;        // a text or a number given as text
     // The store every statement of the answer is kept to: the token's over the network, never
@@ -132,6 +140,9 @@ QString unknownUserOrDevice(Connection &db, const QString &contactId, const QStr
 QString unknownCounter(Connection &db, const QString &contactId, const QString &userId,
                        const QString &deviceId);
 void markDataChanged(Connection &db, const QString &contactId);
+// A store's account sets, every column, as the office keeps them for the tills' polls (read
+// from the books without notices, or while it keeps none).
+Rows accountSetsOf(Connection &db, ChangeNotices *notices, const QString &contactId);
 // The login period open now of a cashier on a device (empty: none); openPeriodOf opens one
 // where none is.
 QString periodOf(Connection &db, const QString &userId, const QString &deviceId);

@@ -217,7 +217,8 @@ QString deliveryRefusal(const Context &c, const QDateTime &settled, bool settleG
     return QString();
 }
 
-QString notCallersOwn(Connection &db, const Caller &caller, const QJsonObject &params)
+QString notCallersOwn(Connection &db, const Caller &caller, const QJsonObject &params,
+                      const std::function<bool(const QString &sobId)> &isStoresAccountSet)
 {
     const QString contactId = named(params, "ContactId");
     if (!contactId.isEmpty() && contactId != caller.contactId)
@@ -227,9 +228,10 @@ QString notCallersOwn(Connection &db, const Caller &caller, const QJsonObject &p
         return QStringLiteral("device %1").arg(deviceId);
     const QString sobId = named(params, "SOBId");
     if (!sobId.isEmpty()
-        && !db.scalar(QStringLiteral("SELECT 1 FROM account_set WHERE sob_id = ? AND contact_id = ?"),
-                      {sobId, caller.contactId})
-                .isValid())
+        && !(isStoresAccountSet ? isStoresAccountSet(sobId)
+                                : db.scalar(QStringLiteral("SELECT 1 FROM account_set WHERE sob_id = ? AND contact_id = ?"),
+                                            {sobId, caller.contactId})
+                                      .isValid()))
         return QStringLiteral("account set %1").arg(sobId);
     for (const char *key : {"UserId", "CreateUserId"}) {
         const QString userId = named(params, key);

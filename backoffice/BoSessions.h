@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
+
 // Tills' logins at the office: the device each till is, the token each login hands out (kept
 // only as a digest), and the checks that a request from a till is of its login's store.
 namespace bo {
@@ -55,7 +57,10 @@ void endUsersSessions(Connection &db, const QString &userId);
 // Empty when every store, account set, device and user the request names is the caller's
 // (a token is one user on one till: no request names another user, of its store or not);
 // otherwise what is not.
-QString notCallersOwn(Connection &db, const Caller &caller, const QJsonObject &params);
+// isStoresAccountSet, when given, says whether an account set is the caller's store's in its
+// stead of the books.
+QString notCallersOwn(Connection &db, const Caller &caller, const QJsonObject &params,
+                      const std::function<bool(const QString &sobId)> &isStoresAccountSet = {});
 
 // Wrong passwords slow the one who sends them: counted per account (as the office found it)
 // from one address, and per address over every account, so that guesses from elsewhere

@@ -14,11 +14,13 @@
 #include "BoBooksLock.h"
 #include "BoServedMark.h"
 #include "BoCatalogue.h"
+#include "BoChangeNotices.h"
 #include "BoDatabase.h"
 #include "BoQrPicture.h"
 #include "BoRoutes.h"
 #include "BoSchema.h"
 #include "BoSessions.h"
+#include "BoStoreTurns.h"
 
 #include <QAtomicInteger>
 #include <QCoreApplication>
@@ -98,6 +100,11 @@ struct EmbeddedBackOffice::Impl
 
     // SQLite's one writer (PostgreSQL's writers take the books' own locks instead).
     std::mutex writeMutex;
+    // PostgreSQL: a store's writers of this office, one at a time at the books' lock.
+    bo::StoreTurns storeTurns;
+    // What the office keeps of the books for the tills' polls and tokens (PostgreSQL's books
+    // tell it what changed; on SQLite it keeps nothing). Made once the books are open.
+    std::unique_ptr<bo::ChangeNotices> notices;
     bool onPostgres() const { return path.startsWith(QLatin1String(bo::PostgresPrefix)); }
     QHash<QString, bo::Route> routes;
 
@@ -124,7 +131,9 @@ struct EmbeddedBackOffice::Impl
     static bool parse(const QByteArray &text, QJsonObject *params);
     QString respond(const bo::Route &entry, const QJsonObject &params, const QString &route,
                    const bo::Caller *caller, const QString &peer, bool overNetwork);
-    static void beginWriting(bo::Connection &db, const bo::Context &context);
+    bo::StoreTurns::Turn beginWriting(bo::Connection &db, const bo::Context &context);
+    // What the office wrote, known to what it keeps at once (the books' notice follows).
+    void wrote(const bo::Route &entry, const bo::Context &context);
     // The login a token names, checked against what the request names; 200 when it may be
     // answered, else 401 with the message for the cashier.
     int admit(const QString &token, const QString &peer, const QJsonObject &params, bo::Caller *caller,
@@ -339,7 +348,7 @@ QString storageFaultText(const QString &fault, const QString &books)
 
 } // namespace
 
-void EmbeddedBackOffice::Impl::beginWriting(bo::Connection &db, const bo::Context &context)
+bo::StoreTurns::Turn EmbeddedBackOffice::Impl::beginWriting(bo::Connection &db, const bo::Context &context)
 {
     // Whom a writing request waits for follows the rows it may touch. A till's request: its
     // token's store's, every statement of its answer kept to that store by construction. A
@@ -347,12 +356,33 @@ void EmbeddedBackOffice::Impl::beginWriting(bo::Connection &db, const bo::Contex
     // their keys keep; it waits only for the whole chain's writer (an operator retiring the
     // till). The program the office runs in (one till of one store, on its own books): the
     // whole books, as it names what it likes.
-    if (context.caller)
+    // On PostgreSQL a store's writers of this office queue here first, each to its commit:
+    // the books' lock of a store sees one connection a server at most.
+    bo::StoreTurns::Turn turn;
+    if (context.caller) {
+        if (onPostgres())
+            turn = storeTurns.take(context.caller->contactId);
         db.beginStore(context.caller->contactId);
-    else if (context.overNetwork)
+    } else if (context.overNetwork) {
         db.beginStore(QString());
-    else
+    } else {
         db.begin();
+    }
+    return turn;
+}
+
+void EmbeddedBackOffice::Impl::wrote(const bo::Route &entry, const bo::Context &context)
+{
+    if (!notices)
+        return;
+    if (context.endedLogins || !context.caller)
+        notices->loginsEnded();
+    // A counter's document moves no row a till's polls read (a member's stored value is not
+    // kept by the tills); anything else of the store may have.
+    if (!context.caller)
+        notices->storeChanged(QString());
+    else if (!bo::deliveryRoute(QLatin1String(entry.service), QLatin1String(entry.method)))
+        notices->storeChanged(context.caller->contactId);
 }
 
 QString EmbeddedBackOffice::Impl::respond(const bo::Route &entry, const QJsonObject &params, const QString &route,
@@ -365,10 +395,13 @@ QString EmbeddedBackOffice::Impl::respond(const bo::Route &entry, const QJsonObj
         delayAnswer();
         bo::Connection &db = connection();
         bo::Context context{db, params, dataDir, caller, peer, overNetwork, QString()};
+        context.notices = notices.get();
         // Held for SQLite's one writer; on PostgreSQL a mutex no one else takes (the books' own
         // locks order the writers), so that "owns the lock" still says "in a transaction".
         std::mutex unshared;
         std::unique_lock<std::mutex> writing(onPostgres() ? unshared : writeMutex, std::defer_lock);
+        // Let go of after the rollback, whichever way the transaction ends.
+        bo::StoreTurns::Turn turn;
         try {
             // Nothing slow runs inside the writers' lock, which every server over the same
             // PostgreSQL books shares: the route's slow check comes first, outside it.
@@ -377,12 +410,14 @@ QString EmbeddedBackOffice::Impl::respond(const bo::Route &entry, const QJsonObj
             const bool checked = !entry.before || answer.success;
             if (checked && entry.writes) {
                 writing.lock();
-                beginWriting(db, context);
+                turn = beginWriting(db, context);
                 answer = entry.handler(context);
-                if (answer.success)
+                if (answer.success) {
                     db.commit();
-                else
+                    wrote(entry, context);
+                } else {
                     db.rollback();
+                }
             } else if (checked) {
                 answer = entry.handler(context);
             }
@@ -598,6 +633,8 @@ EmbeddedBackOffice::EmbeddedBackOffice(const Postgres &books, const std::functio
         QDir().mkpath(d->dataDir);
     d->instance = ++instanceCounter;
     open(upgrading);
+    if (d->booksFault.isEmpty())
+        d->notices = std::make_unique<bo::ChangeNotices>(d->path);
 }
 
 void EmbeddedBackOffice::open(const std::function<void()> &upgrading)
@@ -747,7 +784,24 @@ int EmbeddedBackOffice::Impl::admit(const QString &token, const QString &peer, c
     try {
         qint64 lastUsed = 0;
         QString lastAddress;
-        switch (bo::findSession(db, token, caller, &lastUsed, &lastAddress)) {
+        // A login read lately is taken as this server keeps it: the books tell every server
+        // at once when one ends, and it is read again every minute all the same.
+        const QString hash = token.trimmed().isEmpty() ? QString() : bo::tokenDigest(token.trimmed());
+        bo::ChangeNotices::Login kept;
+        bo::SessionState state = bo::SessionState::Unknown;
+        if (!hash.isEmpty() && notices && notices->login(hash, &kept)) {
+            state = QDateTime::currentMSecsSinceEpoch() - kept.lastUsedMs > bo::SessionIdleMs ? bo::SessionState::Idle
+                                                                                              : bo::SessionState::Live;
+            *caller = kept.caller;
+            lastUsed = kept.lastUsedMs;
+            lastAddress = kept.lastAddress;
+        } else {
+            const quint64 ticket = notices ? notices->loginTicket() : 0;
+            state = bo::findSession(db, token, caller, &lastUsed, &lastAddress);
+            if (state == bo::SessionState::Live && notices)
+                notices->keepLogin(hash, bo::ChangeNotices::Login{*caller, lastUsed, lastAddress}, ticket);
+        }
+        switch (state) {
         case bo::SessionState::Live:
             break;
         case bo::SessionState::Ended:
@@ -760,7 +814,12 @@ int EmbeddedBackOffice::Impl::admit(const QString &token, const QString &peer, c
             *message = QStringLiteral("登录已失效，请重新登录");
             return 401;
         }
-        const QString foreign = bo::notCallersOwn(db, *caller, params);
+        const QString foreign = bo::notCallersOwn(db, *caller, params, [&](const QString &sobId) {
+            for (const bo::Row &set : bo::accountSetsOf(db, notices.get(), caller->contactId))
+                if (set.value(QStringLiteral("sob_id")).toString() == sobId)
+                    return true;
+            return false;
+        });
         if (!foreign.isEmpty()) {
             qWarning() << "a till of store" << caller->contactId << "on device" << caller->deviceId
                        << "named what is not its own:" << foreign;
@@ -769,7 +828,8 @@ int EmbeddedBackOffice::Impl::admit(const QString &token, const QString &peer, c
         }
         // With where it was used from (what the operator's list of tills shows): at once at the
         // login's first request, then with the minute's mark.
-        if (QDateTime::currentMSecsSinceEpoch() - lastUsed > TouchEveryMs || (lastAddress.isEmpty() && !peer.isEmpty())) {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (now - lastUsed > TouchEveryMs || (lastAddress.isEmpty() && !peer.isEmpty())) {
             // One row of its own, one statement: on PostgreSQL it needs no lock but the row's
             // (and must not wait for the whole chain's writer); SQLite has its one writer.
             if (onPostgres()) {
@@ -780,6 +840,8 @@ int EmbeddedBackOffice::Impl::admit(const QString &token, const QString &peer, c
                 bo::touchSession(db, caller->tokenHash, peer);
                 db.commit();
             }
+            if (notices)
+                notices->loginUsed(caller->tokenHash, now, peer);
         }
     } catch (const bo::DbFault &fault) {
         db.rollback();
@@ -1111,6 +1173,14 @@ QString unknownCounter(Connection &db, const QString &contactId, const QString &
     Reads reads;
     readCounter(reads, contactId, userId, deviceId);
     return counterRefusal(reads.read(db), true);
+}
+
+Rows accountSetsOf(Connection &db, ChangeNotices *notices, const QString &contactId)
+{
+    const auto read = [&] {
+        return db.select(QStringLiteral("SELECT * FROM account_set WHERE contact_id = ? ORDER BY sob_id"), {contactId});
+    };
+    return notices ? notices->storeRows(contactId, QLatin1String(ChangeNotices::AccountSets), read) : read();
 }
 
 void markDataChanged(Connection &db, const QString &contactId)

@@ -4,6 +4,7 @@
 // once, in their own store, numbered without a gap, a store's numbers in its booking order, the
 // books' audit clean.
 #include "BoDatabase.h"
+#include "BoSessions.h"
 #include "BoRoutes.h"
 #include "BooksAudit.h"
 #include "EmbeddedBackOffice.h"
@@ -12,6 +13,7 @@
 #include "TestBooks.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,6 +34,14 @@ using ShiftOffice::Store;
 // A reply that says the document was booked.
 const auto booked = ShiftOffice::ok;
 
+// The connections that wait for a lock of the books' own (a store's, the whole chain's).
+int advisoryWaiters(bo::Connection &watch)
+{
+    return watch.scalar("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted"
+                        " AND database = (SELECT oid FROM pg_database WHERE datname = current_database())")
+        .toInt();
+}
+
 QString newKey()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -42,6 +52,37 @@ struct Till
 {
     EmbeddedBackOffice *office = nullptr;
     QString store, token, sobId, userId, deviceId, member;
+
+    // The same login, asking at another office over the same books.
+    Till at(EmbeddedBackOffice *other) const
+    {
+        Till moved = *this;
+        moved.office = other;
+        return moved;
+    }
+    int status(const char *service, const char *method, const char *route, const QJsonObject &params = {}) const
+    {
+        return office->serve(QLatin1String(service), QLatin1String(method),
+                             QJsonDocument(params).toJson(QJsonDocument::Compact), QLatin1String(route), token)
+            .status;
+    }
+    // What the till's selling window polls: whether the store's data changed since a time.
+    QString changedSince(const QString &since) const
+    {
+        return ask("WSModule", "checkUpdateData", "Sync/CheckUpdateData",
+                   {{"SOBId", sobId}, {"LastDownloadTime", since}, {"UserId", userId}})
+            .value("Message")
+            .toString();
+    }
+    // What its catalogue copy polls: the store's change mark now.
+    qint64 catalogueMark() const
+    {
+        return qint64(ask("WSModule", "downloadCatalogue", "Sync/DownloadCatalogue", {{"Since", 0}})
+                          .value("Data")
+                          .toObject()
+                          .value("Mark")
+                          .toDouble(-1));
+    }
 
     QJsonObject ask(const char *service, const char *method, const char *route, const QJsonObject &params) const
     {
@@ -90,6 +131,12 @@ private slots:
     void aStoresWriterWaitsOnlyForItsOwn();
     void twoStoresInterleaveAtTwoOffices();
     void textsAreBookedAsTheyCame();
+    void aStoresWritersQueueInTheirOfficeFirst();
+    void aChangeReachesTheOtherOffice_data();
+    void aChangeReachesTheOtherOffice();
+    void anEndedLoginIsRefusedAtEveryOffice_data();
+    void anEndedLoginIsRefusedAtEveryOffice();
+    void aChangeWhileTheNoticesAreCutIsNotMissed();
 
 private:
     Till logIn(EmbeddedBackOffice &office, const QString &boss, const QString &store, const QString &memberCode);
@@ -187,11 +234,7 @@ void TestBackOfficeStores::aStoresWriterWaitsOnlyForItsOwn()
 
     bo::Connection held(QStringLiteral("stores-holder"), m_books);
     bo::Connection watch(QStringLiteral("stores-watch"), m_books);
-    const auto waiting = [&watch] {
-        return watch.scalar("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted"
-                            " AND database = (SELECT oid FROM pg_database WHERE datname = current_database())")
-            .toInt();
-    };
+    const auto waiting = [&watch] { return advisoryWaiters(watch); };
     QCOMPARE(waiting(), 0);
     if (holder == "store")
         held.beginStore(Store);
@@ -351,6 +394,186 @@ void TestBackOfficeStores::textsAreBookedAsTheyCame()
     QCOMPARE(stored.value("ProductName").toString(), odd);
     QCOMPARE(stored.value("ProductRemark").toString(), odd);
     QVERIFY(db.tableExists("sale_bill"));
+}
+
+// A store's writers at one office wait for its turn there before they wait at the books' lock
+// of the store: however many of them an office holds, the books see one an office.
+void TestBackOfficeStores::aStoresWritersQueueInTheirOfficeFirst()
+{
+    if (!TestBooks::onPostgres())
+        QSKIP("SQLite has one writer, in the process");
+    const Till first = logIn(*m_first, "store001", Store, "8800001");
+    const Till second = logIn(*m_second, "store001", Store, "8800001");
+    QVERIFY(!first.token.isEmpty() && !second.token.isEmpty());
+    bo::Connection held(QStringLiteral("stores-queue-holder"), m_books);
+    bo::Connection watch(QStringLiteral("stores-queue-watch"), m_books);
+    const auto waiting = [&watch] { return advisoryWaiters(watch); };
+    held.beginStore(Store);
+    QCOMPARE(held.select("SELECT 1 AS one").value(0).value("one").toInt(), 1);
+
+    std::atomic<int> booked{0};
+    std::vector<std::thread> posting;
+    struct Ending
+    {
+        bo::Connection &held;
+        std::vector<std::thread> &posting;
+        ~Ending()
+        {
+            held.rollback();
+            for (std::thread &t : posting)
+                t.join();
+        }
+    } ending{held, posting};
+    const auto post = [&](const Till &till) {
+        posting.emplace_back([&booked, till] {
+            if (ShiftOffice::ok(till.topUp(10)))
+                ++booked;
+        });
+    };
+    for (int i = 0; i < 3; ++i)
+        post(first);
+    QTRY_COMPARE(waiting(), 1);
+    // The other office's one comes to the books' lock beside the first office's one; the first
+    // office's others, asked before it, still wait in their office.
+    post(second);
+    QTRY_COMPARE(waiting(), 2);
+    QCOMPARE(waiting(), 2);
+    held.rollback();
+    QTRY_COMPARE(booked.load(), 4);
+    QCOMPARE(waiting(), 0);
+}
+
+void TestBackOfficeStores::aChangeReachesTheOtherOffice_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a setting saved by a till at the other office") << "setting";
+    QTest::newRow("the store's data changed by another program") << "data";
+    QTest::newRow("a price changed by another program") << "price";
+}
+
+// A till polls one office while the store's data changes through the other, or in the books
+// themselves: within a second the poll says so, as it would at the office that changed it.
+void TestBackOfficeStores::aChangeReachesTheOtherOffice()
+{
+    QFETCH(QString, change);
+    const Till changing = logIn(*m_first, "store001", Store, "8800001");
+    const Till polling = logIn(*m_second, "store001", Store, "8800001");
+    QVERIFY(!changing.token.isEmpty() && !polling.token.isEmpty());
+    // Asked twice before the change: the second answer may be the office's kept one. Since the
+    // store's last change (or reset): nothing newer yet.
+    bo::Connection db(QStringLiteral("stores-change-") + newKey(), m_books);
+    const bo::Row marks = db.selectOne("SELECT data_changed_at, reset_at FROM account_set WHERE sob_id = ?", {polling.sobId});
+    const QString since = qMax(marks.value("data_changed_at").toString(), marks.value("reset_at").toString());
+    const qint64 mark = polling.catalogueMark();
+    QVERIFY(mark > 0);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(polling.changedSince(since), QStringLiteral("0"));
+        QCOMPARE(polling.catalogueMark(), mark);
+    }
+    if (change == "setting") {
+        const bo::Row setting = db.selectOne("SELECT id, value FROM sys_config WHERE contact_id = ? AND code = 'OpenKeyboard'",
+                                             {Store});
+        QVERIFY(!setting.isEmpty());
+        const QJsonObject saved = changing.ask("WSCommon", "saveSysConfig", "Config/SaveSysConfig",
+                                               {{"Id", setting.value("id").toString()}, {"ConfigCode", "OpenKeyboard"},
+                                                {"ConfigValue", setting.value("value").toString() == "1" ? "0" : "1"}});
+        QVERIFY2(booked(saved), qPrintable(saved.value("Message").toString()));
+    } else if (change == "data") {
+        db.exec("UPDATE account_set SET data_changed_at = ? WHERE contact_id = ?", {bo::nowStampText(), Store});
+    } else {
+        db.exec("UPDATE product_unit SET sale_price = sale_price + 1 WHERE contact_id = ? AND bar_code = '6902345678903'",
+                {Store});
+    }
+    QElapsedTimer waited;
+    waited.start();
+    if (change != "price")
+        QTRY_COMPARE_WITH_TIMEOUT(polling.changedSince(since), QStringLiteral("1"), 1000);
+    if (change != "data")
+        QTRY_VERIFY_WITH_TIMEOUT(polling.catalogueMark() > mark, 1000);
+    QVERIFY2(waited.elapsed() < 1000, qPrintable(QString::number(waited.elapsed())));
+}
+
+void TestBackOfficeStores::anEndedLoginIsRefusedAtEveryOffice_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("its till's logout at the other office") << "logout";
+    QTest::newRow("its password changed at the other office") << "password";
+    QTest::newRow("ended by the operator's program") << "operator";
+}
+
+// A login used at both offices ends through one of them, or in the books: within a second
+// neither office takes its token any more.
+void TestBackOfficeStores::anEndedLoginIsRefusedAtEveryOffice()
+{
+    QFETCH(QString, end);
+    const Till till = logIn(*m_first, "store001", Store, "8800001");
+    QVERIFY(!till.token.isEmpty());
+    const Till there = till.at(m_second.get());
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(till.status("WSCommon", "getLastDownloadTime", "Sale/getLastDownloadTime"), 200);
+        QCOMPARE(there.status("WSCommon", "getLastDownloadTime", "Sale/getLastDownloadTime"), 200);
+    }
+    if (end == "logout") {
+        QCOMPARE(till.status("WSModule", "userLogout", "Login/UserLogout"), 200);
+    } else if (end == "password") {
+        // Another login of the same user changes the password: every other login of the user
+        // ends. (The demo's password is put back in the books for the next case.)
+        const Till other = logIn(*m_first, "store001", Store, "8800001");
+        bo::Connection db(QStringLiteral("stores-password-") + newKey(), m_books);
+        const QVariant demo = db.scalar("SELECT pwd_hash FROM app_user WHERE user_id = ?", {other.userId});
+        const QJsonObject changed = other.ask("WSModule", "editPassword", "User/EditPassword",
+                                              {{"UserId", other.userId}, {"UserPassword", "583027"},
+                                               {"NewUserPassword", "Kq7wr93z"},
+                                               {"Headers", QJsonObject{{bo::TokenHeader, other.token}}}});
+        QCOMPARE(db.exec("UPDATE app_user SET pwd_hash = ? WHERE user_id = ?", {demo, other.userId}), 1);
+        QVERIFY2(changed.value("IsSuccess").toBool(), qPrintable(changed.value("Message").toString()));
+    } else {
+        bo::Connection db(QStringLiteral("stores-end-") + newKey(), m_books);
+        QCOMPARE(db.exec("UPDATE till_session SET ended_at = ? WHERE token_hash = ?",
+                         {bo::nowText(), bo::tokenDigest(till.token)}),
+                 1);
+    }
+    QElapsedTimer waited;
+    waited.start();
+    QTRY_COMPARE_WITH_TIMEOUT(there.status("WSCommon", "getLastDownloadTime", "Sale/getLastDownloadTime"), 401, 1000);
+    QCOMPARE(till.status("WSCommon", "getLastDownloadTime", "Sale/getLastDownloadTime"), 401);
+    QVERIFY2(waited.elapsed() < 1000, qPrintable(QString::number(waited.elapsed())));
+}
+
+// The connection an office listens for the books' notices on is cut (the database restarted,
+// the network gone): a change meanwhile still reaches the till's poll within a second, and so
+// does one after the office listens again.
+void TestBackOfficeStores::aChangeWhileTheNoticesAreCutIsNotMissed()
+{
+    if (!TestBooks::onPostgres())
+        QSKIP("the books tell nothing on SQLite: the one server reads them");
+    const Till polling = logIn(*m_second, "store001", Store, "8800001");
+    QVERIFY(!polling.token.isEmpty());
+    bo::Connection db(QStringLiteral("stores-cut-") + newKey(), m_books);
+    const auto listeners = [&db] {
+        return db.scalar("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'backoffice notices'"
+                         " AND datname = current_database()")
+            .toInt();
+    };
+    const auto changeAndSee = [&] {
+        const QString since = db.scalar("SELECT data_changed_at FROM account_set WHERE sob_id = ?", {polling.sobId}).toString();
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(polling.changedSince(since), QStringLiteral("0"));
+        db.exec("UPDATE account_set SET data_changed_at = ? WHERE contact_id = ?", {bo::nowStampText(), Store});
+        QElapsedTimer waited;
+        waited.start();
+        QTRY_COMPARE_WITH_TIMEOUT(polling.changedSince(since), QStringLiteral("1"), 1000);
+        QVERIFY2(waited.elapsed() < 1000, qPrintable(QString::number(waited.elapsed())));
+    };
+    QTRY_COMPARE(listeners(), 2);
+    QCOMPARE(db.scalar("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity"
+                       " WHERE application_name = 'backoffice notices' AND datname = current_database()")
+                 .toInt(),
+             2);
+    changeAndSee();
+    // Listening again, the office keeps what it reads and is told of its change as before.
+    QTRY_COMPARE(listeners(), 2);
+    changeAndSee();
 }
 
 QTEST_MAIN(TestBackOfficeStores)

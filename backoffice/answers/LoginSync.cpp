@@ -482,7 +482,21 @@ Answer editPassword(Context &c)
     // Whoever logged in with the old password is out: every other login of the user ends; the
     // one that made the change goes on.
     endUsersOtherSessions(c.db, t(change.user, "user_id"), change.session.tokenHash);
+    c.endedLogins = true;
     return Answer::ok(QJsonValue(QJsonValue::Undefined), QStringLiteral("密码修改成功"));
+}
+
+// The account set a request names, of its store: a till's from what the office keeps of its
+// store's account sets (its polls ask every few seconds, and it changes seldom).
+Row accountSetNamed(const Context &c, const QString &sobId)
+{
+    if (!c.caller)
+        return c.db.selectOne(QStringLiteral("SELECT * FROM account_set WHERE sob_id = ? AND ") + ofStore("contact_id"),
+                              {sobId, c.store(), c.store()});
+    for (const Row &set : accountSetsOf(c.db, c.notices, c.caller->contactId))
+        if (t(set, "sob_id") == sobId)
+            return set;
+    return Row();
 }
 
 // Download times travel as "yyyy-MM-dd HH:mm:ss" or, before the first download, as a bare
@@ -490,8 +504,7 @@ Answer editPassword(Context &c)
 // counts as newer (one synchronisation too many rather than one missed).
 Answer checkUpdateData(Context &c)
 {
-    const Row sob = c.db.selectOne(QStringLiteral("SELECT * FROM account_set WHERE sob_id = ? AND ") + ofStore("contact_id"),
-                                   {c.text("SOBId"), c.store(), c.store()});
+    const Row sob = accountSetNamed(c, c.text("SOBId"));
     if (sob.isEmpty())
         return Answer::fail(QStringLiteral("账套不存在"));
     QString since = c.text("LastDownloadTime").trimmed();
@@ -621,19 +634,21 @@ Answer insertLogo(Context &c)
 // download of any account set is this counter's.
 Answer getLastDownloadTime(Context &c)
 {
-    const QVariant last = c.caller
-        ? c.db.scalar(QStringLiteral("SELECT max(last_download_time) FROM account_set WHERE contact_id = ?"),
-                      {c.caller->contactId})
-        : c.db.scalar(QStringLiteral("SELECT max(last_download_time) FROM account_set"));
-    if (last.isNull() || last.toString().isEmpty())
+    QString last;
+    if (c.caller) {
+        for (const Row &set : accountSetsOf(c.db, c.notices, c.caller->contactId))
+            last = qMax(last, t(set, "last_download_time"));
+    } else {
+        last = c.db.scalar(QStringLiteral("SELECT max(last_download_time) FROM account_set")).toString();
+    }
+    if (last.isEmpty())
         return Answer::fail(QStringLiteral("尚未同步数据"));
-    return Answer::ok(last.toString());
+    return Answer::ok(last);
 }
 
 Answer getSobStateAndVersion(Context &c)
 {
-    const Row sob = c.db.selectOne(QStringLiteral("SELECT * FROM account_set WHERE sob_id = ? AND ") + ofStore("contact_id"),
-                                   {c.text("SOBId"), c.store(), c.store()});
+    const Row sob = accountSetNamed(c, c.text("SOBId"));
     if (sob.isEmpty())
         return Answer::fail(QStringLiteral("账套不存在"));
     QJsonObject state{{QStringLiteral("SOBState"), sob.value(QStringLiteral("sob_state")).toInt()},
@@ -673,6 +688,7 @@ Answer userLogout(Context &c)
 {
     if (c.caller)
         endTillSessions(c.db, *c.caller);
+    c.endedLogins = true;
     return Answer::ok();
 }
 

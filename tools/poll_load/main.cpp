@@ -1,13 +1,16 @@
 // Idle tills on one back-office server, on loopback: each logged in as its own device and
 // sending what an idle selling window sends, "getLastDownloadTime" and "checkUpdateData"
 // every 5 s, spread over the interval. Prints each poll's time at the till (p50/p90/p99/max),
-// polls answered per second, and the server's CPU over the polling (from /proc), so that the
-// cost of many idle tills can be read off.
+// polls answered per second, and what the polling cost each server and the database (their
+// processor time over it, from /proc), so that the cost of many idle tills can be read off.
 //
 //   poll_load [--tills 200] [--seconds 30] [--every 5000]
-//   poll_load --postgres CONNINFO ...     the demo books moved into a new database there
+//   poll_load --postgres CONNINFO [--servers 1] ...   the demo books moved into a new database
+//                                                     there, served by that many servers, the
+//                                                     tills dealt out among them
 //
 // Exits 0 when every poll was answered, 1 when one was not, 2 on a wrong command line.
+#include "Cores.h"
 #include "LoadTills.h"
 #include "OfficeLink.h"
 #include "ServerProcess.h"
@@ -51,19 +54,6 @@ QJsonObject post(Till &t, const char *service, const char *method, const char *r
     return QJsonDocument::fromJson(text.toUtf8()).object();
 }
 
-// The process's CPU time (user + system) in seconds, from /proc/PID/stat.
-double cpuSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -72,6 +62,7 @@ int main(int argc, char *argv[])
     int tills = 200;
     int seconds = 30;
     int everyMs = 5000;
+    int servers = 1;
     QString postgres;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -84,13 +75,17 @@ int main(int argc, char *argv[])
             everyMs = args.at(i + 1).toInt();
         else if (a == QLatin1String("--postgres"))
             postgres = args.at(i + 1);
+        else if (a == QLatin1String("--servers"))
+            servers = args.at(i + 1).toInt();
         else {
-            std::fprintf(stderr, "usage: poll_load [--tills N] [--seconds S] [--every MS] [--postgres CONNINFO]\n");
+            std::fprintf(stderr, "usage: poll_load [--tills N] [--seconds S] [--every MS] [--postgres CONNINFO [--servers N]]\n");
             return 2;
         }
     }
-    if (tills < 1 || tills > 1000 || seconds < 1 || seconds > 600 || everyMs < 100) {
-        std::fprintf(stderr, "poll_load: 1 to 1000 tills, 1 to 600 seconds, polls at least 100 ms apart\n");
+    if (tills < 1 || tills > 1000 || seconds < 1 || seconds > 600 || everyMs < 100 || servers < 1 || servers > 8
+        || (servers > 1 && postgres.isEmpty())) {
+        std::fprintf(stderr, "poll_load: 1 to 1000 tills, 1 to 600 seconds, polls at least 100 ms apart, 1 to 8 servers"
+                             " (more than one on PostgreSQL books)\n");
         return 2;
     }
 
@@ -111,11 +106,15 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
-    ServerProcess server(QStringList{"--listen", "127.0.0.1:0"} + ServerProcess::servingArguments(books, dir.filePath("data")),
-                         dir.filePath(QStringLiteral("server.log")));
-    if (!server.waitListening()) {
-        std::fprintf(stderr, "poll_load: the server did not start:\n%s\n", qPrintable(server.log()));
-        return 1;
+    std::vector<std::unique_ptr<ServerProcess>> started;
+    for (int s = 0; s < servers; ++s) {
+        started.push_back(std::make_unique<ServerProcess>(
+            QStringList{"--listen", "127.0.0.1:0"} + ServerProcess::servingArguments(books, dir.filePath(QStringLiteral("data-%1").arg(s))),
+            dir.filePath(QStringLiteral("server-%1.log").arg(s))));
+        if (!started.back()->waitListening()) {
+            std::fprintf(stderr, "poll_load: server %d did not start:\n%s\n", s + 1, qPrintable(started.back()->log()));
+            return 1;
+        }
     }
 
     // Each till its own device: the merchant's login names it, the cashier's gives the token.
@@ -123,7 +122,7 @@ int main(int argc, char *argv[])
     for (int i = 0; i < tills; ++i) {
         Till &t = all[size_t(i)];
         OfficeLink::Settings settings;
-        settings.url = server.url();
+        settings.url = started[size_t(i % servers)]->url();
         t.link = std::make_unique<OfficeLink>(settings);
         const QString key = QStringLiteral("poll-till-%1").arg(i);
         int status = 0;
@@ -152,7 +151,7 @@ int main(int argc, char *argv[])
     const int workers = std::min(tills, 16);
     const auto start = Clock::now();
     const auto end = start + std::chrono::seconds(seconds);
-    const double cpuBefore = cpuSeconds(server.processId());
+
     std::vector<std::thread> threads;
     for (int w = 0; w < workers; ++w) {
         threads.emplace_back([&, w] {
@@ -185,13 +184,26 @@ int main(int argc, char *argv[])
             checkUpdate.insert(checkUpdate.end(), mine[1].begin(), mine[1].end());
         });
     }
+    // The cores are watched from the second round on: the first is each login's first use,
+    // which the office marks at once (a write a till), once a login.
+    QList<qint64> serverPids;
+    for (const auto &server : started)
+        serverPids << server->processId();
+    const qint64 postmaster = LoadTills::postmasterOf(books);
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(qMin<qint64>(everyMs, seconds * 1000 / 2)));
+    std::vector<std::unique_ptr<LoadTills::CoresWatch>> each;
+    for (const qint64 pid : serverPids)
+        each.push_back(std::make_unique<LoadTills::CoresWatch>(0, QList<qint64>{pid}));
+    LoadTills::CoresWatch cores(postmaster, serverPids);
     for (std::thread &t : threads)
         t.join();
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    const double cpu = cpuSeconds(server.processId()) - cpuBefore;
+    cores.stop();
+    for (const auto &watch : each)
+        watch->stop();
 
-    std::printf("%d tills polling every %d ms for %.1f s on %s books\n", tills, everyMs, elapsed,
-                postgres.isEmpty() ? "SQLite" : "PostgreSQL");
+    std::printf("%d tills polling every %d ms for %.1f s on %s books, %d server%s\n", tills, everyMs, elapsed,
+                postgres.isEmpty() ? "SQLite" : "PostgreSQL", servers, servers > 1 ? "s" : "");
     const auto show = [](const char *name, const std::vector<double> &ms) {
         std::printf("  %-20s %6zu polls  p50 %.2f  p90 %.2f  p99 %.2f  max %.2f ms\n", name, ms.size(),
                     LoadTills::percentile(ms, 50), LoadTills::percentile(ms, 90), LoadTills::percentile(ms, 99),
@@ -199,8 +211,12 @@ int main(int argc, char *argv[])
     };
     show("getLastDownloadTime", lastDownload);
     show("checkUpdateData", checkUpdate);
-    std::printf("  %.1f requests/s; the server's CPU %.2f s over %.1f s: %.1f%% of one core\n",
-                double(lastDownload.size() + checkUpdate.size()) / elapsed, cpu, elapsed, 100.0 * cpu / elapsed);
+    std::printf("  %.1f requests/s; over the last %.1f s, cores busy: the machine %.2f, the database %s, each server",
+                double(lastDownload.size() + checkUpdate.size()) / elapsed, cores.seconds(), cores.machine(),
+                cores.database() < 0 ? "-" : qPrintable(QString::number(cores.database(), 'f', 4)));
+    for (const auto &watch : each)
+        std::printf(" %.1f%%", 100.0 * watch->serving());
+    std::printf(" of a core; load %.1f\n", LoadTills::loadAverage());
     if (unanswered > 0)
         std::printf("  %d polls not answered with HTTP 200\n", unanswered.load());
     return unanswered > 0 ? 1 : 0;

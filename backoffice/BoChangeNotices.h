@@ -1,0 +1,102 @@
+#pragma once
+
+#include "BoDatabase.h"
+#include "BoRoutes.h"
+
+#include <QHash>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace bo {
+
+// What an office (a server) keeps in memory of the books so that a till's polls and a token's
+// check cost the database nothing, and what tells it that something it keeps changed.
+//
+// On PostgreSQL the books tell every server themselves: a store's rows a till's polls read (its
+// account sets: whether its data changed, was reset, when it last downloaded) and a login ended
+// (a logout, a retirement, a password changed or reset, a till given another's device) each
+// raise a notice, sent with the transaction's commit (triggers: addChangeNotices), which every
+// server's own connection listens for on a thread of its own. A server keeps nothing while that
+// connection is down (every request reads the books, as without it), and forgets everything
+// it kept each time it listens again: a notice missed meanwhile leaves nothing stale. On SQLite
+// the one server is the one writer, and reads its books within the process: it keeps nothing.
+class ChangeNotices
+{
+public:
+    // books: as bo::Connection takes them. Listens only on PostgreSQL books.
+    explicit ChangeNotices(const QString &books);
+    ~ChangeNotices();
+    ChangeNotices(const ChangeNotices &) = delete;
+    ChangeNotices &operator=(const ChangeNotices &) = delete;
+
+    // Listening now: what is kept is as the books have it, within a notice's way.
+    bool listening() const { return m_listening.load(std::memory_order_acquire); }
+
+    // What a store's rows are kept as, each dropped at its own notice (the books' triggers name
+    // it): its account sets.
+    static const char *const AccountSets;
+    // What `what` (one of the above) reads of a store, kept from the last read until the
+    // store's next notice of it: read() runs when nothing is kept (and is kept only when no
+    // notice of the store came meanwhile).
+    Rows storeRows(const QString &contactId, const QString &what, const std::function<Rows()> &read);
+
+    // A till's login as the books had it when read last; kept a minute at most (its last
+    // use is the books' too) and forgotten at once when it ends.
+    struct Login
+    {
+        Caller caller;
+        qint64 lastUsedMs = 0;
+        QString lastAddress;
+    };
+    // True with *login when one live login of that token digest is kept.
+    bool login(const QString &tokenHash, Login *login);
+    // Before the login is read from the books: a ticket that keepLogin takes.
+    quint64 loginTicket();
+    void keepLogin(const QString &tokenHash, const Login &login, quint64 ticket);
+    // The login marked used now by this server.
+    void loginUsed(const QString &tokenHash, qint64 atMs, const QString &address);
+
+    // What this office wrote itself, known at its commit rather than by the notice that
+    // follows: a store's rows (an empty store: every store's; no what: all it keeps of the
+    // store), and logins ended.
+    void storeChanged(const QString &contactId, const QString &what = QString());
+    void loginsEnded();
+
+    // The channels the books' triggers notify on (payload: the store, the token's digest).
+    static const char *const StoreChannel;
+    static const char *const LoginChannel;
+
+private:
+    void listen();
+    void forgetAll();
+    void wait(int ms);
+
+    QString m_conninfo;
+    std::atomic<bool> m_listening{false};
+    std::atomic<bool> m_stopping{false};
+    int m_wake[2] = {-1, -1};
+    std::thread m_thread;
+
+    std::mutex m_mutex;
+    quint64 m_epoch = 0;   // raised at each forgetting of everything
+    struct Store
+    {
+        quint64 changes = 0;
+        QHash<QString, Rows> kept;
+    };
+    QHash<QString, Store> m_stores;
+    struct KeptLogin
+    {
+        Login login;
+        qint64 readAtMs = 0;
+    };
+    QHash<QString, KeptLogin> m_logins;
+    quint64 m_loginsEnded = 0;
+};
+
+} // namespace bo
