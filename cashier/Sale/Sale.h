@@ -433,6 +433,9 @@ private:
     // (single-store edition, online), then the receipts.
     void printSavedBill(const QJsonObject &savedBill, const QJsonObject &payment);
     void couponReceiptsArrived(const QJsonObject &reply);
+    // A sale booked or kept whose receipt never went (the till ended between its save and its
+    // print): offered for printing once, at the window's start, with its number.
+    void offerUnprintedReceipts();
 
     // Promotions: the gift record, re-pricing, the gift pass and the full reduction
     // (Sale_promotion.cpp). Each runs the plain functions of Promotion.h on a copy of the
@@ -598,6 +601,10 @@ private:
     CouponOnline *couponUseRequest = nullptr;
     CouponOnline *couponPrintRequest = nullptr;
     QList<QPair<QJsonObject, QJsonObject>> receiptsAwaitingCoupons;
+    // The receipt of this login's last bill as it was printed: a reprint of a bill the office
+    // does not hold yet (kept, still in the ledger) prints it again from here.
+    QJsonObject lastReceipt;
+    QJsonObject lastReceiptPayment;
 
     template <typename>
     friend struct TestSeam;
