@@ -17,6 +17,9 @@
 #include "SaleReturn/AddSaleReturnBySale.h"
 #include "SaleReturn/SaleReturnCheckOut.h"
 #include "Client/ClientPayForm.h"
+#include "Ledger/PendingBills.h"
+#include "Report/SaleReportForm.h"
+#include "Shift/UserShift.h"
 #include "ReturnWindow.h"
 #include "ScriptedDialogs.h"
 #include "SellingCounter.h"
@@ -61,6 +64,8 @@ private slots:
     void cleanupTestCase();
     void saidWhileAway_data();
     void saidWhileAway();
+    void saidAtTheCounterWhileAway_data();
+    void saidAtTheCounterWhileAway();
     void aKeptMembersSlipAndTheWaitingNotice();
 
 private:
@@ -137,7 +142,8 @@ void TestE2eOfficeWords::cleanup()
 {
     // Whatever is still open over the selling window goes, and the cart is empty.
     for (QWidget *w : m_sale->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (qobject_cast<Checkout *>(w) || qobject_cast<AddSaleReturnBySale *>(w) || qobject_cast<ClientPayForm *>(w))
+        if (qobject_cast<Checkout *>(w) || qobject_cast<AddSaleReturnBySale *>(w) || qobject_cast<ClientPayForm *>(w)
+            || qobject_cast<SaleReportForm *>(w) || qobject_cast<UserShift *>(w))
             w->deleteLater();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -310,6 +316,73 @@ void TestE2eOfficeWords::saidWhileAway()
                     || (m_dialogs->banners.at(i).first == kind.toInt() && m_dialogs->banners.at(i).second.startsWith(begins));
         QVERIFY2(found, qPrintable(said));
     }
+}
+
+// What the counter's own screens say while the office is away: the reprint of a bill the till
+// keeps prints the till's copy (its number still to come), a reprint the office must answer
+// says it is away and why (never that nothing was sold), and the sales query and the handover
+// show a figure they do not know as "--", never as zero, with the link's cause.
+void TestE2eOfficeWords::saidAtTheCounterWhileAway_data()
+{
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("how");
+    for (const char *how : {"refused", "hung"})
+        for (const char *asked : {"the reprint of a booked bill", "the reprint of a kept bill", "the sales query",
+                                  "the handover"})
+            QTest::addRow("%s, %s", asked, how) << QString::fromLatin1(asked) << QString::fromLatin1(how);
+}
+
+void TestE2eOfficeWords::saidAtTheCounterWhileAway()
+{
+    QFETCH(QString, asked);
+    QFETCH(QString, how);
+    // What an earlier case kept is booked first: the office holds the last bill.
+    QTRY_COMPARE_WITH_TIMEOUT(PendingBills().count(), 0, 30000);
+    if (asked == QLatin1String("the reprint of a booked bill"))
+        QVERIFY(sellAWater());
+    QVERIFY(takeAway(how));
+    const QString cause = causeOf(how);
+    const int bannersBefore = m_dialogs->banners.size();
+    const auto banner = [&](int kind, const QString &begins) {
+        for (int i = bannersBefore; i < m_dialogs->banners.size(); ++i)
+            if (m_dialogs->banners.at(i).first == kind && m_dialogs->banners.at(i).second.startsWith(begins))
+                return true;
+        return false;
+    };
+
+    if (asked.startsWith(QLatin1String("the reprint"))) {
+        const bool kept = asked == QLatin1String("the reprint of a kept bill");
+        if (kept)
+            QVERIFY(sellAWater());
+        const int printedBefore = m_spooler->printed().size();
+        QVERIFY(WidgetDriver::click(m_sale, "printLast"));
+        if (kept) {
+            QTRY_VERIFY(QTextCodec::codecForName("GBK")
+                            ->toUnicode(m_spooler->printed().mid(printedBefore))
+                            .contains(QStringLiteral("待上传，上传后生成")));
+            QVERIFY2(banner(1, QStringLiteral("已提交打印")), qPrintable(words(bannersBefore)));
+        } else {
+            QVERIFY2(banner(2, QStringLiteral("无法连接后台，重打上一单需要联网：") + cause), qPrintable(words(bannersBefore)));
+            QCOMPARE(m_spooler->printed().size(), printedBefore);
+        }
+        QVERIFY2(!words(bannersBefore).contains(QStringLiteral("登录后您还没有销售")), qPrintable(words(bannersBefore)));
+        return;
+    }
+    if (asked == QLatin1String("the sales query")) {
+        QVERIFY(WidgetDriver::click(m_sale, "querySale"));
+        auto *query = m_sale->findChild<SaleReportForm *>();
+        QVERIFY(query);
+        QCOMPARE(WidgetDriver::textOf(query, "lblsaleamount"), QStringLiteral("--"));
+        QCOMPARE(WidgetDriver::textOf(query, "lblSaleCount"), QStringLiteral("--"));
+        QVERIFY2(banner(3, QStringLiteral("查询失败：") + cause), qPrintable(words(bannersBefore)));
+        return;
+    }
+    QVERIFY(WidgetDriver::click(m_sale, "userShift"));
+    auto *shift = m_sale->findChild<UserShift *>();
+    QVERIFY(shift);
+    for (const char *figure : {"cashAmt", "lbl_saleamt", "totalCount", "lbl_totalamt"})
+        QCOMPARE(WidgetDriver::textOf(shift, figure), QStringLiteral("--"));
+    QVERIFY2(banner(3, QStringLiteral("交班数据加载失败：") + cause), qPrintable(words(bannersBefore)));
 }
 
 // A member's bill settled in cash while the office is away is kept and printed at once: its
