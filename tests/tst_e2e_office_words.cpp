@@ -34,6 +34,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTextCodec>
 #include <QtTest>
@@ -67,6 +69,7 @@ private slots:
     void saidAtTheCounterWhileAway_data();
     void saidAtTheCounterWhileAway();
     void aKeptMembersSlipAndTheWaitingNotice();
+    void aReceiptNeverPrintedIsOfferedOnce();
 
 private:
     bool takeAway(const QString &how);
@@ -337,11 +340,14 @@ void TestE2eOfficeWords::saidAtTheCounterWhileAway()
     QFETCH(QString, asked);
     QFETCH(QString, how);
     // What an earlier case kept is booked first: the office holds the last bill.
-    QTRY_COMPARE_WITH_TIMEOUT(PendingBills().count(), 0, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(PendingBills().entries(PendingBills::State::Waiting).isEmpty(), 30000);
     if (asked == QLatin1String("the reprint of a booked bill"))
         QVERIFY(sellAWater());
     QVERIFY(takeAway(how));
-    const QString cause = causeOf(how);
+    // The link's own words for it (a connection it kept may break off rather than be refused).
+    const QString cause = MainControl::unreachableMessage(QString());
+    QVERIFY2(cause.startsWith(causeOf(how)) || (how == QLatin1String("refused") && cause.startsWith(QStringLiteral("后台连接中断"))),
+             qPrintable(cause));
     const int bannersBefore = m_dialogs->banners.size();
     const auto banner = [&](int kind, const QString &begins) {
         for (int i = bannersBefore; i < m_dialogs->banners.size(); ++i)
@@ -420,6 +426,45 @@ void TestE2eOfficeWords::aKeptMembersSlipAndTheWaitingNotice()
             QCOMPARE(banner.first, 2);
         }
     }
+}
+
+// A bill the office booked whose receipt never went (the till ended between the booking and the
+// print): the next start offers it, with the office's number, once.
+void TestE2eOfficeWords::aReceiptNeverPrintedIsOfferedOnce()
+{
+    QVERIFY(sellAWater());
+    QTRY_VERIFY(PendingBills().entries(PendingBills::State::Waiting).isEmpty());
+    const QList<PendingBills::Acknowledged> booked = PendingBills().acknowledged(AppProperty::userLoginInfo->ContactId);
+    QVERIFY(!booked.isEmpty());
+    const QString number = booked.last().number;
+    {
+        // As the ledger stands when the till ended before the print.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("unprint"));
+        db.setDatabaseName(PendingBills::defaultPath());
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("UPDATE acknowledged SET printed = 0 WHERE client_key = '%1'").arg(booked.last().key)));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("unprint"));
+    m_counter.logOut();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_dialogs->clear();
+    m_dialogs->queueConfirmAnswer(1);
+    const int printedBefore = m_spooler->printed().size();
+    m_sale = m_counter.logIn(*m_home, QStringLiteral("store001"));
+    QVERIFY(m_sale);
+    QTRY_VERIFY(!m_dialogs->confirms.isEmpty());
+    QVERIFY2(m_dialogs->confirms.first().contains(number) && m_dialogs->confirms.first().contains(QStringLiteral("小票未打印")),
+             qPrintable(m_dialogs->confirms.first()));
+    QTRY_VERIFY(QTextCodec::codecForName("GBK")->toUnicode(m_spooler->printed().mid(printedBefore)).contains(number));
+    // Once: the next start asks nothing.
+    m_counter.logOut();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_dialogs->clear();
+    m_sale = m_counter.logIn(*m_home, QStringLiteral("store001"));
+    QVERIFY(m_sale);
+    QTRY_VERIFY(PendingBills().unprintedSales(AppProperty::userLoginInfo->ContactId).isEmpty());
+    QVERIFY2(m_dialogs->confirms.isEmpty(), qPrintable(m_dialogs->confirms.join(QLatin1Char('|'))));
 }
 
 QTEST_MAIN(TestE2eOfficeWords)

@@ -223,7 +223,7 @@ bool PendingBills::open(const Kind &kind, const QJsonObject &document, const QJs
     query.addBindValue(document.value(settleTimeName()).toString());
     query.addBindValue(compact(followUp));
     // A sale's receipt is printed by the window once it is saved or kept: until then it is not.
-    query.addBindValue(&kind == &saleKind() ? 0 : 1);
+    query.addBindValue(QLatin1String(kind.name) == QLatin1String(saleKind().name) ? 0 : 1);
     return execOrLog(query);
 }
 

@@ -183,13 +183,22 @@ bool PendingBills::markPrinted(const QString &clientKey)
 {
     if (!m_open)
         return false;
-    QSqlQuery query(QSqlDatabase::database(m_connection));
-    query.prepare(QStringLiteral("UPDATE pending_bill SET printed = 1 WHERE client_key = ?"));
+    QSqlDatabase db = QSqlDatabase::database(m_connection);
+    QSqlQuery query(db);
+    // Written without waiting for the disk (on the counter's thread, after every receipt): a
+    // mark lost with the power only has the receipt offered once more at the next start.
+    query.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    const bool inOne = db.transaction();
+    query.prepare(QStringLiteral("UPDATE pending_bill SET printed = 1 WHERE client_key = ? AND printed <> 1"));
     query.addBindValue(clientKey.trimmed());
     bool done = run(query);
-    query.prepare(QStringLiteral("UPDATE acknowledged SET printed = 1 WHERE client_key = ?"));
+    query.prepare(QStringLiteral("UPDATE acknowledged SET printed = 1 WHERE client_key = ? AND printed <> 1"));
     query.addBindValue(clientKey.trimmed());
-    return run(query) && done;
+    done = run(query) && done;
+    if (inOne && !db.commit())
+        db.rollback();
+    query.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    return done;
 }
 
 bool PendingBills::markOffered(const QString &clientKey)

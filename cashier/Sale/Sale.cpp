@@ -133,8 +133,6 @@ Sale::Sale(QWidget *parent)
     keptSender = new KeptBillsSender(this);
     if (const int released = pendingBills().releaseOpen())
         qDebug() << "unsaved bills of an earlier run kept for sending:" << released;
-    // Asked before the first round moves a kept bill on: it finds each where it is.
-    QTimer::singleShot(0, this, &Sale::offerUnprintedReceipts);
     QTimer::singleShot(0, this, &Sale::sendKeptBills);
 
     // The office out of reach is said on the window for as long as it lasts.

@@ -434,7 +434,7 @@ private:
     void printSavedBill(const QJsonObject &savedBill, const QJsonObject &payment);
     void couponReceiptsArrived(const QJsonObject &reply);
     // A sale booked or kept whose receipt never went (the till ended between its save and its
-    // print): offered for printing once, at the window's start, with its number.
+    // print): offered for printing once, after the window's first sending round, with its number.
     void offerUnprintedReceipts();
 
     // Promotions: the gift record, re-pricing, the gift pass and the full reduction
@@ -605,6 +605,8 @@ private:
     // does not hold yet (kept, still in the ledger) prints it again from here.
     QJsonObject lastReceipt;
     QJsonObject lastReceiptPayment;
+    // The receipts never printed were offered (once a window, after its first sending round).
+    bool unprintedOffered = false;
 
     template <typename>
     friend struct TestSeam;

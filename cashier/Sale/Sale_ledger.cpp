@@ -175,6 +175,11 @@ void Sale::sendKeptBills()
     keptSending = true;
     keptSender->send(PendingBills::defaultPath(), [this](const PendingBills::Outcome &outcome) {
         keptSending = false;
+        // After the start's first round: a bill it booked is offered with the office's number.
+        if (!unprintedOffered) {
+            unprintedOffered = true;
+            offerUnprintedReceipts();
+        }
         for (const PendingBills::Entry &refused : outcome.refused)
             Common::banner(3, PendingBills::refusedText(refused), this);
         // What got through is good news; what still waits is said once, and again only when
@@ -265,7 +270,9 @@ void Sale::offerUnprintedReceipts()
         printSavedBill(receipt, payment);
         qDebug() << "a receipt never printed, printed at the next start:" << number << bill.key;
     }
-    ui->scanBarcode->setFocus(Qt::OtherFocusReason);
+    // The keys back to the scan field only after a question: a window opened meanwhile keeps them.
+    if (!unprinted.isEmpty())
+        ui->scanBarcode->setFocus(Qt::OtherFocusReason);
 }
 
 void Sale::couponReceiptsArrived(const QJsonObject &reply)
