@@ -179,40 +179,42 @@ QJsonObject PendingBills::lastKeyReport(const QString &contactId) const
                                     {QStringLiteral("Key"), query.value(1).toString()}}}};
 }
 
-bool PendingBills::markPrinted(const QString &clientKey)
+namespace {
+
+// The receipt's mark of a document wherever it is (kept or acknowledged), from `from` (a
+// condition on the mark) to `mark`. Written without waiting for the disk (on the counter's
+// thread, after every receipt): a mark lost with the power only has the receipt offered once
+// more at the next start.
+bool markReceipt(QSqlDatabase db, const QString &clientKey, int mark, const char *from)
 {
-    if (!m_open)
-        return false;
-    QSqlDatabase db = QSqlDatabase::database(m_connection);
     QSqlQuery query(db);
-    // Written without waiting for the disk (on the counter's thread, after every receipt): a
-    // mark lost with the power only has the receipt offered once more at the next start.
     query.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
     const bool inOne = db.transaction();
-    query.prepare(QStringLiteral("UPDATE pending_bill SET printed = 1 WHERE client_key = ? AND printed <> 1"));
-    query.addBindValue(clientKey.trimmed());
-    bool done = run(query);
-    query.prepare(QStringLiteral("UPDATE acknowledged SET printed = 1 WHERE client_key = ? AND printed <> 1"));
-    query.addBindValue(clientKey.trimmed());
-    done = run(query) && done;
+    bool done = true;
+    for (const char *table : {"pending_bill", "acknowledged"}) {
+        query.prepare(QStringLiteral("UPDATE %1 SET printed = ? WHERE client_key = ? AND printed %2")
+                          .arg(QLatin1String(table), QLatin1String(from)));
+        query.addBindValue(mark);
+        query.addBindValue(clientKey.trimmed());
+        done = run(query) && done;
+    }
     if (inOne && !db.commit())
         db.rollback();
     query.exec(QStringLiteral("PRAGMA synchronous = FULL"));
     return done;
 }
 
+} // namespace
+
+bool PendingBills::markPrinted(const QString &clientKey)
+{
+    return m_open && markReceipt(QSqlDatabase::database(m_connection), clientKey, 1, "<> 1");
+}
+
 bool PendingBills::markOffered(const QString &clientKey)
 {
-    if (!m_open)
-        return false;
     // Offered once: printed then or not, it is not offered again.
-    QSqlQuery query(QSqlDatabase::database(m_connection));
-    query.prepare(QStringLiteral("UPDATE pending_bill SET printed = 2 WHERE client_key = ? AND printed = 0"));
-    query.addBindValue(clientKey.trimmed());
-    bool done = run(query);
-    query.prepare(QStringLiteral("UPDATE acknowledged SET printed = 2 WHERE client_key = ? AND printed = 0"));
-    query.addBindValue(clientKey.trimmed());
-    return run(query) && done;
+    return m_open && markReceipt(QSqlDatabase::database(m_connection), clientKey, 2, "= 0");
 }
 
 QList<PendingBills::Unprinted> PendingBills::unprintedSales(const QString &contactId) const
