@@ -203,9 +203,9 @@ void SaleReportForm::getSaleList(int page)
 
 void SaleReportForm::showListUnknown()
 {
-    // A count that did not come is not known: never shown as no bill.
-    ui->lblSaleCount->setText(ReportRules::unknownFigure());
-    ui->lblpagenum->setText(ReportRules::unknownFigure());
+    // A count that did not come is not known: never shown as no bill; nor a bill's figures.
+    for (QLabel *label : {ui->lblSaleCount, ui->lblpagenum, ui->lblAmount, ui->lblSaleAmt})
+        label->setText(ReportRules::unknownFigure());
     Popup::setPageButtons(ui->btnprevpage, ui->btnnextpage, false, false);
     totalCount = 0;
     pageCount = 0;
