@@ -105,8 +105,12 @@ SessionState findSession(Connection &db, const QString &token, Caller *caller, q
     const Row row = db.selectOne(QStringLiteral("SELECT * FROM till_session WHERE token_hash = ?"), {hash});
     if (row.isEmpty())
         return SessionState::Unknown;
-    if (!row.value(QStringLiteral("ended_at")).toString().isEmpty())
+    if (!row.value(QStringLiteral("ended_at")).toString().isEmpty()) {
+        // Whose login it was: an ended login of a till retired since says so.
+        caller->contactId = row.value(QStringLiteral("contact_id")).toString();
+        caller->deviceId = row.value(QStringLiteral("device_id")).toString();
         return SessionState::Ended;
+    }
     const qint64 lastUsed = row.value(QStringLiteral("last_used_ms")).toLongLong();
     if (QDateTime::currentMSecsSinceEpoch() - lastUsed > SessionIdleMs)
         return SessionState::Idle;

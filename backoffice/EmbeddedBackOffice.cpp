@@ -805,7 +805,14 @@ int EmbeddedBackOffice::Impl::admit(const QString &token, const QString &peer, c
         case bo::SessionState::Live:
             break;
         case bo::SessionState::Ended:
-            *message = QStringLiteral("账户已注销，请重新登录");
+            // A till retired while it ran is told so at once, not only at its next login.
+            *message = !db.scalar(QStringLiteral("SELECT retired_at FROM device WHERE device_id = ? AND contact_id = ?"
+                                                 " AND retired_at IS NOT NULL AND retired_at <> ''"),
+                                  {caller->deviceId, caller->contactId})
+                            .toString()
+                            .isEmpty()
+                ? QString::fromUtf8(bo::RetiredMessage)
+                : QStringLiteral("账户已注销，请重新登录");
             return 401;
         case bo::SessionState::Idle:
             *message = QStringLiteral("登录已超时，请重新登录");

@@ -167,15 +167,16 @@ void LoginForm::deliverKeptAndStop(const QString &message)
                 return;
             form->loginBusy = false;
             form->restoreLoginButton();
-            Common::alert(message.trimmed().isEmpty() ? QStringLiteral("本机已停用，请联系管理员") : message);
+            // What was delivered and what the office refused (a bill sold after the till was
+            // retired) stay on screen with the retirement until the cashier has read them: the
+            // drawer holds their money.
+            QStringList told{message.trimmed().isEmpty() ? QStringLiteral("本机已停用，请联系管理员") : message};
             const QString sent = PendingBills::outcomeText(outcome);
-            QStringList told;
             if (!sent.isEmpty())
                 told << sent;
             for (const PendingBills::Entry &refused : outcome.refused)
                 told << PendingBills::refusedText(refused);
-            if (!told.isEmpty())
-                Common::banner(2, told.join(QLatin1Char('\n')), form);
+            Common::alert(told.join(QLatin1Char('\n')));
         },
         true);
 }

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -59,6 +60,8 @@ private slots:
     void forgottenAfterItsDays();
     void keptAcrossARestartInAnOldLedgerFile();
     void sentBackInOrderUnderItsNumber();
+    void aReceiptNeverPrintedIsOfferedOnce();
+    void theLastKeyIsOneRowOnTheReadersOwnConnection();
 
 private:
     QString path() const { return m_home->filePath(QStringLiteral("assets/pending_bills.db")); }
@@ -242,6 +245,96 @@ void TestAcknowledgedDocuments::sentBackInOrderUnderItsNumber()
     QVERIFY(!report.contains("ClientLastKey"));
     QCOMPARE(ledger.acknowledged(Other).size(), 1);
     QCOMPARE(ledger.count(), 4);
+}
+
+// A sale enters the ledger unprinted and is marked once its receipt went: one booked (or kept)
+// whose receipt never went, its till ended between the save and the print, is offered at the
+// next start with its number, once; a return's or a top-up's is its own window's.
+void TestAcknowledgedDocuments::aReceiptNeverPrintedIsOfferedOnce()
+{
+    PendingBills ledger(path());
+    for (const char *key : {"printed", "lost", "kept"})
+        QVERIFY(ledger.open(PendingBills::saleKind(), entryOf("sale", QLatin1String(key)).document));
+    QVERIFY(ledger.open(PendingBills::returnKind(), entryOf("salereturn", QStringLiteral("return")).document));
+    ledger.settle(entryOf("sale", "printed"), replyOf("SaleNo", "XS202612160001"));
+    QVERIFY(ledger.markPrinted(QStringLiteral("printed")));
+    // Booked before its receipt went, then the till ended: the mark goes with it.
+    ledger.settle(entryOf("sale", "lost"), replyOf("SaleNo", "XS202612160002", "s2"));
+    QVERIFY(ledger.setState(QStringLiteral("kept"), PendingBills::State::Waiting));
+    ledger.settle(entryOf("salereturn", "return"), replyOf("ReturnNo", "TH202612160001"));
+
+    QList<PendingBills::Unprinted> offered = PendingBills(path()).unprintedSales(Store);
+    QCOMPARE(offered.size(), 2);
+    QCOMPARE(offered.at(0).key, QStringLiteral("lost"));
+    QCOMPARE(offered.at(0).number, QStringLiteral("XS202612160002"));
+    QCOMPARE(offered.at(0).reply.value("SaleId").toString(), QStringLiteral("s2"));
+    QCOMPARE(offered.at(1).key, QStringLiteral("kept"));
+    QVERIFY(offered.at(1).number.isEmpty());
+    QVERIFY(PendingBills(path()).unprintedSales(Other).isEmpty());
+    // Offered once, printed or not; the kept one booked later is not offered again either.
+    for (const PendingBills::Unprinted &bill : offered)
+        QVERIFY(ledger.markOffered(bill.key));
+    ledger.settle(ledger.entry(QStringLiteral("kept")), replyOf("SaleNo", "XS202612160003"));
+    QVERIFY(PendingBills(path()).unprintedSales(Store).isEmpty());
+}
+
+// The account-set check asks every few seconds for the last document acknowledged: one row by
+// the store's index, on a ledger object the reading thread keeps (opened again only when the
+// file was made anew), whatever the days kept hold.
+void TestAcknowledgedDocuments::theLastKeyIsOneRowOnTheReadersOwnConnection()
+{
+    {
+        PendingBills ledger(path());
+        for (int i = 1; i <= 50; ++i)
+            QVERIFY(ledger.acknowledge(entryOf(i % 2 ? "sale" : "salereturn", QStringLiteral("k%1").arg(i)),
+                                       replyOf(i % 2 ? "SaleNo" : "ReturnNo", QStringLiteral("XS2026121600%1").arg(i))));
+        QVERIFY(ledger.acknowledge(entryOf("sale", "other", Other), replyOf("SaleNo", "XS202612169999")));
+    }
+    QJsonObject first, again, anew;
+    const PendingBills *kept = nullptr;
+    bool same = false, reopened = false;
+    const QString file = path();
+    std::thread reader([&] {
+        PendingBills &ledger = PendingBills::keptForThread(file);
+        kept = &ledger;
+        first = ledger.lastKeyReport(Store);
+        again = PendingBills::keptForThread(file).lastKeyReport(Store);
+        same = &PendingBills::keptForThread(file) == kept;
+        // The home made anew: the file read is the new one.
+        QFile::remove(file);
+        QFile::remove(file + QStringLiteral("-wal"));
+        QFile::remove(file + QStringLiteral("-shm"));
+        {
+            PendingBills fresh(file);
+            fresh.acknowledge(entryOf("topup", "fresh"), replyOf("ReceiveNo", "CZ202612160001"));
+        }
+        anew = PendingBills::keptForThread(file).lastKeyReport(Store);
+        reopened = true;
+    });
+    reader.join();
+    QVERIFY(reopened);
+    QCOMPARE(first, (QJsonObject{{"ClientLastKey", QJsonObject{{"Kind", "salereturn"}, {"Key", "k50"}}}}));
+    QCOMPARE(again, first);
+    QVERIFY(same);
+    QCOMPARE(anew, (QJsonObject{{"ClientLastKey", QJsonObject{{"Kind", "topup"}, {"Key", "fresh"}}}}));
+    // By the index: SQLite neither scans the table nor sorts it.
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plan"));
+    db.setDatabaseName(file);
+    QVERIFY(db.open());
+    {
+        QSqlQuery plan(db);
+        QVERIFY(plan.exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT kind, client_key FROM acknowledged WHERE contact_id = 'x'"
+                                         " ORDER BY seq DESC LIMIT 1")));
+        QStringList steps;
+        while (plan.next())
+            steps << plan.value(3).toString();
+        QVERIFY2(steps.join(QLatin1Char(' ')).contains(QStringLiteral("acknowledged_by_store"))
+                     && !steps.join(QLatin1Char(' ')).contains(QStringLiteral("TEMP B-TREE")),
+                 qPrintable(steps.join(QStringLiteral(" | "))));
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("plan"));
 }
 
 QTEST_MAIN(TestAcknowledgedDocuments)

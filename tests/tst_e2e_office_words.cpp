@@ -17,6 +17,9 @@
 #include "SaleReturn/AddSaleReturnBySale.h"
 #include "SaleReturn/SaleReturnCheckOut.h"
 #include "Client/ClientPayForm.h"
+#include "Ledger/PendingBills.h"
+#include "Report/SaleReportForm.h"
+#include "Shift/UserShift.h"
 #include "ReturnWindow.h"
 #include "ScriptedDialogs.h"
 #include "SellingCounter.h"
@@ -31,6 +34,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTextCodec>
 #include <QtTest>
@@ -61,7 +66,10 @@ private slots:
     void cleanupTestCase();
     void saidWhileAway_data();
     void saidWhileAway();
+    void saidAtTheCounterWhileAway_data();
+    void saidAtTheCounterWhileAway();
     void aKeptMembersSlipAndTheWaitingNotice();
+    void aReceiptNeverPrintedIsOfferedOnce();
 
 private:
     bool takeAway(const QString &how);
@@ -137,7 +145,8 @@ void TestE2eOfficeWords::cleanup()
 {
     // Whatever is still open over the selling window goes, and the cart is empty.
     for (QWidget *w : m_sale->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (qobject_cast<Checkout *>(w) || qobject_cast<AddSaleReturnBySale *>(w) || qobject_cast<ClientPayForm *>(w))
+        if (qobject_cast<Checkout *>(w) || qobject_cast<AddSaleReturnBySale *>(w) || qobject_cast<ClientPayForm *>(w)
+            || qobject_cast<SaleReportForm *>(w) || qobject_cast<UserShift *>(w))
             w->deleteLater();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -312,6 +321,76 @@ void TestE2eOfficeWords::saidWhileAway()
     }
 }
 
+// What the counter's own screens say while the office is away: the reprint of a bill the till
+// keeps prints the till's copy (its number still to come), a reprint the office must answer
+// says it is away and why (never that nothing was sold), and the sales query and the handover
+// show a figure they do not know as "--", never as zero, with the link's cause.
+void TestE2eOfficeWords::saidAtTheCounterWhileAway_data()
+{
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("how");
+    for (const char *how : {"refused", "hung"})
+        for (const char *asked : {"the reprint of a booked bill", "the reprint of a kept bill", "the sales query",
+                                  "the handover"})
+            QTest::addRow("%s, %s", asked, how) << QString::fromLatin1(asked) << QString::fromLatin1(how);
+}
+
+void TestE2eOfficeWords::saidAtTheCounterWhileAway()
+{
+    QFETCH(QString, asked);
+    QFETCH(QString, how);
+    // What an earlier case kept is booked first: the office holds the last bill.
+    QTRY_VERIFY_WITH_TIMEOUT(PendingBills().entries(PendingBills::State::Waiting).isEmpty(), 30000);
+    if (asked == QLatin1String("the reprint of a booked bill"))
+        QVERIFY(sellAWater());
+    QVERIFY(takeAway(how));
+    // The link's own words for it (a connection it kept may break off rather than be refused).
+    const QString cause = MainControl::unreachableMessage(QString());
+    QVERIFY2(cause.startsWith(causeOf(how)) || (how == QLatin1String("refused") && cause.startsWith(QStringLiteral("后台连接中断"))),
+             qPrintable(cause));
+    const int bannersBefore = m_dialogs->banners.size();
+    const auto banner = [&](int kind, const QString &begins) {
+        for (int i = bannersBefore; i < m_dialogs->banners.size(); ++i)
+            if (m_dialogs->banners.at(i).first == kind && m_dialogs->banners.at(i).second.startsWith(begins))
+                return true;
+        return false;
+    };
+
+    if (asked.startsWith(QLatin1String("the reprint"))) {
+        const bool kept = asked == QLatin1String("the reprint of a kept bill");
+        if (kept)
+            QVERIFY(sellAWater());
+        const int printedBefore = m_spooler->printed().size();
+        QVERIFY(WidgetDriver::click(m_sale, "printLast"));
+        if (kept) {
+            QTRY_VERIFY(QTextCodec::codecForName("GBK")
+                            ->toUnicode(m_spooler->printed().mid(printedBefore))
+                            .contains(QStringLiteral("待上传，上传后生成")));
+            QVERIFY2(banner(1, QStringLiteral("已提交打印")), qPrintable(words(bannersBefore)));
+        } else {
+            QVERIFY2(banner(2, QStringLiteral("无法连接后台，重打上一单需要联网：") + cause), qPrintable(words(bannersBefore)));
+            QCOMPARE(m_spooler->printed().size(), printedBefore);
+        }
+        QVERIFY2(!words(bannersBefore).contains(QStringLiteral("登录后您还没有销售")), qPrintable(words(bannersBefore)));
+        return;
+    }
+    if (asked == QLatin1String("the sales query")) {
+        QVERIFY(WidgetDriver::click(m_sale, "querySale"));
+        auto *query = m_sale->findChild<SaleReportForm *>();
+        QVERIFY(query);
+        QCOMPARE(WidgetDriver::textOf(query, "lblsaleamount"), QStringLiteral("--"));
+        QCOMPARE(WidgetDriver::textOf(query, "lblSaleCount"), QStringLiteral("--"));
+        QVERIFY2(banner(3, QStringLiteral("查询失败：") + cause), qPrintable(words(bannersBefore)));
+        return;
+    }
+    QVERIFY(WidgetDriver::click(m_sale, "userShift"));
+    auto *shift = m_sale->findChild<UserShift *>();
+    QVERIFY(shift);
+    for (const char *figure : {"cashAmt", "lbl_saleamt", "totalCount", "lbl_totalamt"})
+        QCOMPARE(WidgetDriver::textOf(shift, figure), QStringLiteral("--"));
+    QVERIFY2(banner(3, QStringLiteral("交班数据加载失败：") + cause), qPrintable(words(bannersBefore)));
+}
+
 // A member's bill settled in cash while the office is away is kept and printed at once: its
 // slip says her balance and points follow once it is booked, never a figure the till does not
 // know. The cashier is told once that bills wait, and again only when their count changes.
@@ -347,6 +426,45 @@ void TestE2eOfficeWords::aKeptMembersSlipAndTheWaitingNotice()
             QCOMPARE(banner.first, 2);
         }
     }
+}
+
+// A bill the office booked whose receipt never went (the till ended between the booking and the
+// print): the next start offers it, with the office's number, once.
+void TestE2eOfficeWords::aReceiptNeverPrintedIsOfferedOnce()
+{
+    QVERIFY(sellAWater());
+    QTRY_VERIFY(PendingBills().entries(PendingBills::State::Waiting).isEmpty());
+    const QList<PendingBills::Acknowledged> booked = PendingBills().acknowledged(AppProperty::userLoginInfo->ContactId);
+    QVERIFY(!booked.isEmpty());
+    const QString number = booked.last().number;
+    {
+        // As the ledger stands when the till ended before the print.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("unprint"));
+        db.setDatabaseName(PendingBills::defaultPath());
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("UPDATE acknowledged SET printed = 0 WHERE client_key = '%1'").arg(booked.last().key)));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("unprint"));
+    m_counter.logOut();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_dialogs->clear();
+    m_dialogs->queueConfirmAnswer(1);
+    const int printedBefore = m_spooler->printed().size();
+    m_sale = m_counter.logIn(*m_home, QStringLiteral("store001"));
+    QVERIFY(m_sale);
+    QTRY_VERIFY(!m_dialogs->confirms.isEmpty());
+    QVERIFY2(m_dialogs->confirms.first().contains(number) && m_dialogs->confirms.first().contains(QStringLiteral("小票未打印")),
+             qPrintable(m_dialogs->confirms.first()));
+    QTRY_VERIFY(QTextCodec::codecForName("GBK")->toUnicode(m_spooler->printed().mid(printedBefore)).contains(number));
+    // Once: the next start asks nothing.
+    m_counter.logOut();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_dialogs->clear();
+    m_sale = m_counter.logIn(*m_home, QStringLiteral("store001"));
+    QVERIFY(m_sale);
+    QTRY_VERIFY(PendingBills().unprintedSales(AppProperty::userLoginInfo->ContactId).isEmpty());
+    QVERIFY2(m_dialogs->confirms.isEmpty(), qPrintable(m_dialogs->confirms.join(QLatin1Char('|'))));
 }
 
 QTEST_MAIN(TestE2eOfficeWords)

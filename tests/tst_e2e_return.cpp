@@ -654,7 +654,7 @@ void TestE2eReturn::escapeNeverVoidsAFailedReturn()
     questions.queueKey(Qt::Key_Return);   // keeps
     QTest::keyClick(scan, Qt::Key_Escape);
     QTRY_VERIFY(!window);
-    QVERIFY(questions.hasBanner(1, QStringLiteral("本次退货已保留，将自动上传")));
+    QVERIFY(questions.hasBanner(2, QStringLiteral("本次退货已保留，将自动上传")));
     QCOMPARE(PendingBills().entries(PendingBills::State::Waiting).size(), 1);
     QCOMPARE(db.value("SELECT count(*) FROM sale_return WHERE return_no NOT LIKE 'THDEMO%'").toInt(), 0);
 

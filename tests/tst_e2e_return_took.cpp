@@ -506,7 +506,7 @@ void TestE2eReturnTook::returnNotKeptStaysOnTheScreen()
     questions.queueKey(Qt::Key_Return);   // 保留待传
     QTest::keyClick(scan, Qt::Key_Escape);
     QVERIFY(questions.alerts.contains(SaleReturnRules::notKeptText()));
-    QVERIFY(!questions.hasBanner(1, QStringLiteral("本次退货已保留，将自动上传")));
+    QVERIFY(!questions.hasBanner(2, QStringLiteral("本次退货已保留，将自动上传")));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(window);
     QVERIFY(window->isVisible());
@@ -520,7 +520,7 @@ void TestE2eReturnTook::returnNotKeptStaysOnTheScreen()
     questions.queueKey(Qt::Key_Return);
     QTest::keyClick(scan, Qt::Key_Escape);
     QTRY_VERIFY(!window);
-    QVERIFY(questions.hasBanner(1, QStringLiteral("本次退货已保留，将自动上传")));
+    QVERIFY(questions.hasBanner(2, QStringLiteral("本次退货已保留，将自动上传")));
     QCOMPARE(PendingBills().entries(PendingBills::State::Waiting).size(), 1);
 
     till.backOffice().setReachable(true);

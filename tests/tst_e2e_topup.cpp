@@ -309,7 +309,7 @@ void TestE2eTopUp::lostCashReplyKeptOrVoided()
     QTRY_VERIFY(!f);
     QCOMPARE(m_till->dialogs.confirms,
              QStringList{"本次充值保存未成功。保留待传：稍后自动上传一次；作废：不上传。"});
-    QVERIFY(keep ? m_till->dialogs.hasBanner(1, "本次充值已保留，将自动上传")
+    QVERIFY(keep ? m_till->dialogs.hasBanner(2, "本次充值已保留，将自动上传")
                  : m_till->dialogs.hasBanner(2, "本次充值已作废，不会上传；如后台已收到此充值，请在后台冲回"));
     QCOMPARE(over.last().first().value<QJsonObject>().value("ps").toString(), QStringLiteral("close"));
     PendingBills ledger;

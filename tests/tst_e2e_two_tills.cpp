@@ -1665,6 +1665,18 @@ void TestE2eTwoTills::aTillRetiredWhileAwayIsStopped()
     QCOMPARE(r.value("ledger").toInt(), 1);
     FilePeek books(m_books);
     QCOMPARE(books.value("SELECT count(*) FROM sale_bill WHERE device_id = ?", {device}).toInt(), 1);
+
+    // Its next login delivers what it kept (sold before the retirement: booked), named with the
+    // retirement in the one box the cashier must close (a refusal would be named there too).
+    till->killNow();
+    till = std::make_unique<TillProcess>(QStringLiteral("retired-till-delivers"), QStringLiteral("http://127.0.0.1:%1").arg(port),
+                                         m_dir.path(), again);
+    QCOMPARE(till->ready().value("event").toString(), QStringLiteral("ready"));
+    r = till->ask(QJsonObject{{"do", "logIn"}, {"account", "store001"}});
+    QVERIFY2(!ok(r).isEmpty(), "a retired till opened its selling window");
+    const QString told = r.value("alerts").toArray().first().toString();
+    QCOMPARE(told, QStringLiteral("本机已停用，请联系管理员\n已补传1张销售单"));
+    QCOMPARE(books.value("SELECT count(*) FROM sale_bill WHERE device_id = ?", {device}).toInt(), 2);
 }
 
 // A till settles a bill while its office is away (kept), and its machine is taken away; the
@@ -1708,8 +1720,11 @@ void TestE2eTwoTills::aRetiredTillDeliversWhatItKeptOnce()
         QCOMPARE(till->ready().value("event").toString(), QStringLiteral("ready"));
         r = till->ask(QJsonObject{{"do", "logIn"}, {"account", "store001"}});
         QVERIFY2(!ok(r).isEmpty(), "a retired till opened its selling window");
-        // Told once it delivered; then refused at the login as any retired till.
-        QVERIFY2(r.value(start == 1 ? "alerts" : "banners").toArray().contains(QStringLiteral("本机已停用，请联系管理员")),
+        // Told once it delivered, with what it delivered, in one box that stays until read; then
+        // refused at the login as any retired till.
+        const QJsonArray told = r.value(start == 1 ? "alerts" : "banners").toArray();
+        QVERIFY2(start == 1 ? told.contains(QStringLiteral("本机已停用，请联系管理员\n已补传1张销售单"))
+                            : told.contains(QStringLiteral("本机已停用，请联系管理员")),
                  compact(r).constData());
         QCOMPARE(r.value("ledger").toInt(), 0);
         QCOMPARE(books.value("SELECT count(*) FROM sale_bill WHERE device_id = ? AND shift_id = ?", {device, period}).toInt(), 2);

@@ -85,6 +85,8 @@ private slots:
     void aHungOfficeIsDecidedOnceForEveryCaller();
     void aRefusedConnectionIsDecidedAtOnce();
     void aHungOfficeOverHttpsIsATimeOut();
+    void aStoppedOfficeBehindARelayDoesNotAnswer();
+    void aTillRetiredWhileItRunsIsToldSo();
     void aSlowOfficeThatAnswersIsWaitedFor();
     void anOwedLoginGoesFirstWhenTheOfficeIsBack();
     void anOwedLoginTheOfficeRefusesStopsTheTill_data();
@@ -93,6 +95,9 @@ private slots:
 
 private:
     std::unique_ptr<ServerProcess> startServer(const QString &listen = QStringLiteral("127.0.0.1:0"));
+    // A certificate for 127.0.0.1 (cert.pem, key.pem in the test's folder) and its pin; empty
+    // when openssl cannot make one.
+    QString makeCertificate();
     QTemporaryDir m_dir;
     QString m_books;
 };
@@ -215,21 +220,28 @@ void TestOfficeLink::aRefusedConnectionIsDecidedAtOnce()
 
 // Over HTTPS an office that hangs leaves the handshake of a new connection unanswered: that is
 // a time-out too, never a fault of the encryption or the certificate.
-void TestOfficeLink::aHungOfficeOverHttpsIsATimeOut()
+QString TestOfficeLink::makeCertificate()
 {
     const QString cert = m_dir.filePath(QStringLiteral("cert.pem")), key = m_dir.filePath(QStringLiteral("key.pem"));
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"), {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
                                               "/CN=127.0.0.1", "-keyout", key, "-out", cert});
-    if (!openssl.waitForStarted(30000))
-        QSKIP("openssl is not installed");
-    QVERIFY(openssl.waitForFinished(120000));
-    QCOMPARE(openssl.exitCode(), 0);
-    QVERIFY(QFile::setPermissions(key, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    if (!openssl.waitForStarted(30000) || !openssl.waitForFinished(120000) || openssl.exitCode() != 0)
+        return QString();
+    QFile::setPermissions(key, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QProcess der;
     der.start(QStringLiteral("openssl"), {"x509", "-in", cert, "-outform", "der"});
-    QVERIFY(der.waitForFinished(60000));
-    const QString pin = QString::fromLatin1(QCryptographicHash::hash(der.readAllStandardOutput(), QCryptographicHash::Sha256).toHex());
+    if (!der.waitForFinished(60000))
+        return QString();
+    return QString::fromLatin1(QCryptographicHash::hash(der.readAllStandardOutput(), QCryptographicHash::Sha256).toHex());
+}
+
+void TestOfficeLink::aHungOfficeOverHttpsIsATimeOut()
+{
+    const QString cert = m_dir.filePath(QStringLiteral("cert.pem")), key = m_dir.filePath(QStringLiteral("key.pem"));
+    const QString pin = makeCertificate();
+    if (pin.isEmpty())
+        QSKIP("openssl could not make a certificate");
     ServerProcess server(ServerProcess::servingArguments(m_books, m_dir.filePath(QStringLiteral("data")))
                              << QStringLiteral("--listen") << QStringLiteral("127.0.0.1:0") << QStringLiteral("--cert") << cert
                              << QStringLiteral("--key") << key,
@@ -251,6 +263,71 @@ void TestOfficeLink::aHungOfficeOverHttpsIsATimeOut()
     QVERIFY2(!link.whyUnreachable().contains(QStringLiteral("加密")), qPrintable(link.whyUnreachable()));
     QCOMPARE(::kill(pid_t(server.processId()), SIGCONT), 0);
     QTRY_VERIFY_WITH_TIMEOUT(link.reachable(), 20000);
+}
+
+// A server stopped behind a relay (a port forward, a VPN gateway, a TCP balancer): the relay
+// takes the connection and closes it before a byte of the handshake comes back. Nobody
+// answers there: never a fault of the encryption, which would send whoever looks after the
+// till to the certificate.
+void TestOfficeLink::aStoppedOfficeBehindARelayDoesNotAnswer()
+{
+    const QString cert = m_dir.filePath(QStringLiteral("cert.pem")), key = m_dir.filePath(QStringLiteral("key.pem"));
+    const QString pin = makeCertificate();
+    if (pin.isEmpty())
+        QSKIP("openssl could not make a certificate");
+    std::unique_ptr<ServerProcess> server(new ServerProcess(
+        ServerProcess::servingArguments(m_books, m_dir.filePath(QStringLiteral("data")))
+            << QStringLiteral("--listen") << QStringLiteral("127.0.0.1:0") << QStringLiteral("--cert") << cert
+            << QStringLiteral("--key") << key,
+        m_dir.filePath(QStringLiteral("relay-server.log"))));
+    QVERIFY2(server->waitListening(), qPrintable(server->log()));
+    RelayOnThread relay(server->port(), 0);
+    QVERIFY(relay.port());
+    OfficeLink::Settings settings = settingsFor(QStringLiteral("https://127.0.0.1:%1").arg(relay.port()));
+    settings.certSha256 = pin;
+    OfficeLink link(settings);
+    QVERIFY(answered(link.post("WSModule", "userLogin", loginParams(QStringLiteral("link-relay")), "Login/UserLogin")));
+    QVERIFY(server->kill());
+    server.reset();
+    // A new connection (a till started now), and the one the link kept.
+    OfficeLink fresh(settings);
+    for (OfficeLink *asked : {&fresh, &link}) {
+        QCOMPARE(timedPost(*asked).text, QString());
+        QVERIFY(!asked->reachable());
+        const QString why = asked->whyUnreachable();
+        QVERIFY2(why.startsWith(QStringLiteral("无法连接后台服务")) || why.startsWith(QStringLiteral("后台连接中断")),
+                 qPrintable(why));
+        QVERIFY2(!why.contains(QStringLiteral("加密")) && !why.contains(QStringLiteral("证书")), qPrintable(why));
+    }
+    QVERIFY2(fresh.whyUnreachable().startsWith(QStringLiteral("无法连接后台服务")), qPrintable(fresh.whyUnreachable()));
+}
+
+// The store retires a till while it runs (the server stopped for it, then started): the till's
+// next request is told that the till is retired, not that its user logged out.
+void TestOfficeLink::aTillRetiredWhileItRunsIsToldSo()
+{
+    std::unique_ptr<ServerProcess> server = startServer();
+    QVERIFY(server);
+    const int port = server->port();
+    OfficeLink link(settingsFor(server->url()));
+    QString ended;
+    link.setSessionEnded([&ended](const QString &message) { ended = message; });
+    const QJsonObject login = StringUtil::QStringToQJson(
+        link.post("WSModule", "userLogin", loginParams(QStringLiteral("link-retired")), "Login/UserLogin"));
+    const QString device = login.value(QStringLiteral("Data")).toObject().value(QStringLiteral("DeviceId")).toString();
+    QVERIFY2(!device.isEmpty(), qPrintable(StringUtil::QJsonToQString(login)));
+    QVERIFY(server->kill());
+    server.reset();
+    QString said;
+    QCOMPARE(ServerProcess::command(ServerProcess::servingArguments(m_books, m_dir.filePath(QStringLiteral("data")))
+                                        << QStringLiteral("--retire") << device,
+                                    &said),
+             0);
+    server = startServer(QStringLiteral("127.0.0.1:%1").arg(port));
+    QVERIFY(server);
+    QTRY_VERIFY_WITH_TIMEOUT(link.reachable(), 20000);
+    timedPost(link);
+    QCOMPARE(ended, QStringLiteral("本机已停用，请联系管理员"));
 }
 
 void TestOfficeLink::aSlowOfficeThatAnswersIsWaitedFor()

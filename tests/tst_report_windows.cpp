@@ -224,14 +224,24 @@ void TestReportWindows::keptBillsAreNamedAndAsked()
     m_office->onSuccess("userShift", QJsonValue());
     auto *shift = new UserShift("0", m_window.get());
     QCOMPARE(m_office->count("addSale"), 1);
+    // Refused: it will never be sent, so it is named as refused, never promised to a handover.
     QVERIFY(!WidgetDriver::findIn<QWidget>(shift, "keptBills")->isHidden());
-    QCOMPARE(text(shift, "keptBills"), QStringLiteral("还有1张单据未上传，上传后计入下次交班"));
+    QCOMPARE(text(shift, "keptBills"), QStringLiteral("1张单据被后台拒收，不会上传，不计入交班"));
     m_dialogs->queueConfirmAnswer(2);
     shift->setFocus();
     QTest::keyClick(shift, Qt::Key_Return);
-    QCOMPARE(m_dialogs->confirms,
-             QStringList{"还有1张单据未上传到后台，不在本次交班统计内，上传后计入下次交班。确定继续交班吗？"});
+    QCOMPARE(m_dialogs->confirms.size(), 1);
+    QVERIFY2(m_dialogs->confirms.first().contains(QStringLiteral("待传销售单（5.00元）被后台拒收：商品已停售，不会上传，不计入交班。"))
+                 && !m_dialogs->confirms.first().contains(QStringLiteral("上传后计入下次交班")),
+             qPrintable(m_dialogs->confirms.first()));
     QCOMPARE(m_office->count("userShift"), 0);
+    // Handed over, it was named once: the next handover neither names nor counts it.
+    m_dialogs->queueConfirmAnswer(1);
+    QTest::keyClick(shift, Qt::Key_Return);
+    QCOMPARE(m_office->count("userShift"), 1);
+    auto *next = new UserShift("0", m_window.get());
+    QVERIFY(WidgetDriver::findIn<QWidget>(next, "keptBills")->isHidden());
+    delete next;
 }
 
 void TestReportWindows::billBookedAtTheHandoverIsInItsFigures_data()

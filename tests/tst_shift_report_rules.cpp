@@ -135,6 +135,9 @@ void TestShiftReportRules::unreadableSummaries()
     // A failed reply says why: its message, or that the back office was not reached.
     QCOMPARE(summaryFailure(QJsonObject{{"IsSuccess", "false"}, {"Message", "账套已关闭"}}, s), QStringLiteral("账套已关闭"));
     QCOMPARE(summaryFailure(QJsonObject{}, s), QStringLiteral("交班数据加载失败，请检查网络后重试"));
+    // No answer with the link's cause: the cause, never a bare "check the network".
+    QCOMPARE(summaryFailure(QJsonObject{}, s, QStringLiteral("连接后台超时（x）")),
+             QStringLiteral("交班数据加载失败：连接后台超时（x）"));
 }
 
 void TestShiftReportRules::shares_data()

@@ -385,7 +385,8 @@ void ClientPayForm::on_pb_close_clicked()
         if (Common::confirm(QStringLiteral("本次充值保存未成功。保留待传：稍后自动上传一次；作废：不上传。"),
                             QStringLiteral("保留待传"), QStringLiteral("作废"))
             == 1) {
-            Common::banner(1, QStringLiteral("本次充值已保留，将自动上传"), noticeOn);
+            // Kept after its save failed: a warning, as for a sale in that case.
+            Common::banner(2, QStringLiteral("本次充值已保留，将自动上传"), noticeOn);
         } else {
             if (!ledger().setState(receiveKey, PendingBills::State::Void, QStringLiteral("收银员作废")))
                 qCritical() << "voided top-up not written:" << receiveKey;

@@ -8,6 +8,7 @@
 
 #include <QAtomicInteger>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,8 +16,13 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThreadStorage>
 #include <QUuid>
 #include <QtDebug>
+
+#include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -114,6 +120,7 @@ PendingBills::PendingBills() : PendingBills(defaultPath()) {}
 PendingBills::PendingBills(const QString &path)
 {
     m_connection = QStringLiteral("pending-bills-%1").arg(++connectionCounter);
+    m_path = path;
     QDir().mkpath(QFileInfo(path).absolutePath());
     // What was settled and by whom is the till user's alone, from the file's first byte (SQLite
     // gives the files it keeps beside it the file's mode).
@@ -159,6 +166,9 @@ bool PendingBills::migrate()
         {"message", "message TEXT NOT NULL DEFAULT ''"},
         {"follow_up", "follow_up TEXT NOT NULL DEFAULT '{}'"},
         {"sent_back", "sent_back INTEGER NOT NULL DEFAULT 0"},
+        // Entered before the receipt's mark: printed as they were kept.
+        {"printed", "printed INTEGER NOT NULL DEFAULT 1"},
+        {"told", "told INTEGER NOT NULL DEFAULT 0"},
     };
     for (const auto &column : added) {
         if (columns.contains(QLatin1String(column.name)))
@@ -206,7 +216,7 @@ bool PendingBills::open(const Kind &kind, const QJsonObject &document, const QJs
     // A second attempt of the same document finds it entered already, unchanged.
     query.prepare(QStringLiteral(
         "INSERT OR IGNORE INTO pending_bill(client_key, contact_id, bill_json, kept_at, kind, state, settled_at,"
-        " follow_up) VALUES (?, ?, ?, ?, ?, 'open', ?, ?)"));
+        " follow_up, printed) VALUES (?, ?, ?, ?, ?, 'open', ?, ?, ?)"));
     query.addBindValue(key);
     query.addBindValue(document.value(QStringLiteral("ContactId")).toString());
     query.addBindValue(compact(document));
@@ -214,6 +224,8 @@ bool PendingBills::open(const Kind &kind, const QJsonObject &document, const QJs
     query.addBindValue(QLatin1String(kind.name));
     query.addBindValue(document.value(settleTimeName()).toString());
     query.addBindValue(compact(followUp));
+    // A sale's receipt is printed by the window once it is saved or kept: until then it is not.
+    query.addBindValue(QLatin1String(kind.name) == QLatin1String(saleKind().name) ? 0 : 1);
     return execOrLog(query);
 }
 
@@ -234,7 +246,7 @@ bool PendingBills::keep(const QJsonObject &bill)
     if (query.numRowsAffected() > 0)
         return true;
     query.prepare(QStringLiteral("INSERT INTO pending_bill(client_key, contact_id, bill_json, kept_at, kind, state,"
-                                 " settled_at) VALUES (?, ?, ?, ?, 'sale', 'waiting', ?)"));
+                                 " settled_at, printed) VALUES (?, ?, ?, ?, 'sale', 'waiting', ?, 0)"));
     query.addBindValue(key);
     query.addBindValue(bill.value(QStringLiteral("ContactId")).toString());
     query.addBindValue(compact(bill));
@@ -272,7 +284,7 @@ QList<PendingBills::Entry> PendingBills::select(const QString &where, const QVar
         return found;
     QSqlQuery query(QSqlDatabase::database(m_connection));
     query.prepare(QStringLiteral("SELECT seq, client_key, kind, state, settled_at, kept_at, message, bill_json,"
-                                 " follow_up FROM pending_bill WHERE ")
+                                 " follow_up, printed FROM pending_bill WHERE ")
                   + where + QStringLiteral(" ORDER BY sent_back DESC, seq"));
     for (const QVariant &value : values)
         query.addBindValue(value);
@@ -290,6 +302,7 @@ QList<PendingBills::Entry> PendingBills::select(const QString &where, const QVar
         e.message = query.value(6).toString();
         e.document = parsed(query.value(7));
         e.followUp = parsed(query.value(8));
+        e.printed = query.value(9).toInt() != 0;
         found.append(e);
     }
     return found;
@@ -524,6 +537,49 @@ PendingBills::Outcome PendingBills::outcomeFromJson(const QJsonObject &object)
         outcome.refused.append(e);
     }
     return outcome;
+}
+
+PendingBills &PendingBills::keptForThread(const QString &path)
+{
+    struct Kept {
+        std::unique_ptr<PendingBills> ledger;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    static QThreadStorage<Kept *> kept;
+    if (!kept.hasLocalData())
+        kept.setLocalData(new Kept);
+    Kept &mine = *kept.localData();
+    // A file put in its place (a home folder made anew) is opened anew: the connection would
+    // read the one it replaced.
+    struct stat file {};
+    const bool there = ::stat(QFile::encodeName(path).constData(), &file) == 0;
+    if (!mine.ledger || !mine.ledger->isOpen() || mine.ledger->m_path != path || !there
+        || file.st_dev != mine.device || file.st_ino != mine.inode) {
+        mine.ledger.reset();
+        mine.ledger.reset(new PendingBills(path));
+        struct stat made {};
+        if (::stat(QFile::encodeName(path).constData(), &made) == 0) {
+            mine.device = made.st_dev;
+            mine.inode = made.st_ino;
+        }
+    }
+    return *mine.ledger;
+}
+
+bool PendingBills::markTold(const QString &clientKey)
+{
+    if (!m_open)
+        return false;
+    QSqlQuery query(QSqlDatabase::database(m_connection));
+    query.prepare(QStringLiteral("UPDATE pending_bill SET told = 1 WHERE client_key = ? AND state = 'refused'"));
+    query.addBindValue(clientKey.trimmed());
+    return execOrLog(query) && query.numRowsAffected() > 0;
+}
+
+QList<PendingBills::Entry> PendingBills::untoldRefusals() const
+{
+    return select(QStringLiteral("state = 'refused' AND told = 0"), {});
 }
 
 KeptBillsSender::KeptBillsSender(QObject *parent) : BaseLogic(parent) {}

@@ -70,6 +70,7 @@ public:
         QString message;        // the back office's reason for a refusal
         QJsonObject document;   // exactly what is posted
         QJsonObject followUp;   // what goes once it is booked (the coupons a sale used)
+        bool printed = true;    // its receipt went to the printer (a sale's is marked so)
         bool isValid() const { return !key.isEmpty(); }
     };
 
@@ -179,6 +180,29 @@ public:
     static QJsonObject outcomeToJson(const Outcome &outcome);
     static Outcome outcomeFromJson(const QJsonObject &object);
 
+    // A ledger object kept for the calling thread (the file at path), for the periodic looks a
+    // thread takes at the ledger: its connection and its table checks are made once, not at
+    // every look. Never on the window's thread: a thread's object goes when the thread ends.
+    static PendingBills &keptForThread(const QString &path);
+
+    // The receipt of a sale: entered unprinted, marked once it went to the printer. A sale
+    // booked or kept whose receipt never went (the till ended between its save and its print)
+    // is offered for printing once, at the next start (unprintedSales, then markOffered).
+    bool markPrinted(const QString &clientKey);
+    struct Unprinted {
+        QString key;
+        QString number;         // the office's; empty while it is still to be booked
+        QJsonObject document;   // as posted
+        QJsonObject reply;      // the office's answer ("Data"), when booked
+    };
+    QList<Unprinted> unprintedSales(const QString &contactId) const;
+    bool markOffered(const QString &clientKey);
+
+    // Refused documents the handover has not named yet, oldest first; named once, they are
+    // marked told and never named (nor counted as to be sent) again.
+    QList<Entry> untoldRefusals() const;
+    bool markTold(const QString &clientKey);
+
 private:
     bool migrate();
     // See restoreSeen(): what the office named, kept for the sendBack() after booksLackLast().
@@ -193,7 +217,11 @@ private:
     QList<Entry> select(const QString &where, const QVariantList &values) const;
 
     QString m_connection;
+    QString m_path;
     bool m_open = false;
+    // When this object last forgot what is older than keepDays(): the setting is read and the
+    // old ones forgotten once an hour, not with every bill.
+    QDateTime m_lastPruned;
 };
 
 // The sending rounds off the window's thread: one round at a time, in the order asked, each

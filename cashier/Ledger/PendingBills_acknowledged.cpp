@@ -13,6 +13,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtDebug>
 
 namespace {
@@ -71,16 +72,26 @@ QString stamp(const QDateTime &time)
 
 bool PendingBills::createAcknowledged()
 {
-    QSqlQuery query(QSqlDatabase::database(m_connection));
+    QSqlDatabase db = QSqlDatabase::database(m_connection);
+    QSqlQuery query(db);
     // The restore of the office's books each store's office last named, whose documents went back.
     if (!query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS restore_seen (contact_id TEXT PRIMARY KEY,"
                                    " restore_id TEXT NOT NULL)")))
         return false;
-    return query.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS acknowledged ("
-        " seq INTEGER PRIMARY KEY AUTOINCREMENT, client_key TEXT NOT NULL UNIQUE, kind TEXT NOT NULL,"
-        " number TEXT NOT NULL, document TEXT NOT NULL, follow_up TEXT NOT NULL DEFAULT '{}',"
-        " reply TEXT NOT NULL DEFAULT '{}', acknowledged_at TEXT NOT NULL, contact_id TEXT NOT NULL DEFAULT '')"));
+    if (!query.exec(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS acknowledged ("
+            " seq INTEGER PRIMARY KEY AUTOINCREMENT, client_key TEXT NOT NULL UNIQUE, kind TEXT NOT NULL,"
+            " number TEXT NOT NULL, document TEXT NOT NULL, follow_up TEXT NOT NULL DEFAULT '{}',"
+            " reply TEXT NOT NULL DEFAULT '{}', acknowledged_at TEXT NOT NULL, contact_id TEXT NOT NULL DEFAULT '')")))
+        return false;
+    // Acknowledged before the receipt's mark: printed as they were booked.
+    if (!db.record(QStringLiteral("acknowledged")).contains(QStringLiteral("printed"))
+        && !query.exec(QStringLiteral("ALTER TABLE acknowledged ADD COLUMN printed INTEGER NOT NULL DEFAULT 1")))
+        return false;
+    // What the periodic looks read (a store's last document) and what the pruning forgets are
+    // found by an index: neither grows with the days kept.
+    return query.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS acknowledged_by_store ON acknowledged(contact_id, seq)"))
+        && query.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS acknowledged_by_time ON acknowledged(acknowledged_at)"));
 }
 
 int PendingBills::keepDays()
@@ -106,8 +117,10 @@ bool PendingBills::acknowledge(const Entry &entry, const QJsonObject &reply)
     document.remove(QStringLiteral("ClientPrintedId"));
     QSqlQuery query(QSqlDatabase::database(m_connection));
     // Sent back and booked again: the same document, acknowledged anew.
+    // Its receipt's mark goes with it: a sale booked before its receipt went is marked so.
     query.prepare(QStringLiteral("INSERT OR REPLACE INTO acknowledged(client_key, kind, number, document, follow_up,"
-                                 " reply, acknowledged_at, contact_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+                                 " reply, acknowledged_at, contact_id, printed) VALUES (?, ?, ?, ?, ?, ?, ?, ?,"
+                                 " COALESCE((SELECT printed FROM pending_bill WHERE client_key = ?), 1))"));
     query.addBindValue(entry.key);
     query.addBindValue(entry.kind);
     query.addBindValue(number);
@@ -116,12 +129,12 @@ bool PendingBills::acknowledge(const Entry &entry, const QJsonObject &reply)
     query.addBindValue(compact(reply.value(QStringLiteral("Data")).toObject()));
     query.addBindValue(stamp(now));
     query.addBindValue(document.value(QStringLiteral("ContactId")).toString());
+    query.addBindValue(entry.key);
     const bool kept = run(query);
-    // The setting read and the old ones forgotten once an hour, not with every bill: each write
-    // of the ledger waits for the disk on the counter's thread.
-    static QDateTime lastPruned;
-    if (!lastPruned.isValid() || now < lastPruned || lastPruned.secsTo(now) >= 3600) {
-        lastPruned = now;
+    // The setting read and the old ones forgotten once an hour by this object, not with every
+    // bill: each write of the ledger waits for the disk on the counter's thread.
+    if (!m_lastPruned.isValid() || now < m_lastPruned || m_lastPruned.secsTo(now) >= 3600) {
+        m_lastPruned = now;
         pruneAcknowledged(now);
     }
     return kept;
@@ -157,13 +170,79 @@ QList<PendingBills::Acknowledged> PendingBills::acknowledged(const QString &cont
 
 QJsonObject PendingBills::lastKeyReport(const QString &contactId) const
 {
-    const QList<Acknowledged> all = acknowledged(contactId);
-    if (all.isEmpty())
+    if (!m_open)
+        return QJsonObject();
+    // One row by the store's index, however many days are kept.
+    QSqlQuery query(QSqlDatabase::database(m_connection));
+    query.prepare(QStringLiteral("SELECT kind, client_key FROM acknowledged WHERE contact_id = ? ORDER BY seq DESC LIMIT 1"));
+    query.addBindValue(contactId);
+    if (!run(query) || !query.next())
         return QJsonObject();
     QJsonObject report{{QStringLiteral("ClientLastKey"),
-                        QJsonObject{{QStringLiteral("Kind"), all.last().kind}, {QStringLiteral("Key"), all.last().key}}}};
+                        QJsonObject{{QStringLiteral("Kind"), query.value(0).toString()},
+                                    {QStringLiteral("Key"), query.value(1).toString()}}}};
     addRestoreSeen(contactId, &report);
     return report;
+}
+
+namespace {
+
+// The receipt's mark of a document wherever it is (kept or acknowledged), from `from` (a
+// condition on the mark) to `mark`. Written without waiting for the disk (on the counter's
+// thread, after every receipt): a mark lost with the power only has the receipt offered once
+// more at the next start.
+bool markReceipt(QSqlDatabase db, const QString &clientKey, int mark, const char *from)
+{
+    QSqlQuery query(db);
+    query.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    const bool inOne = db.transaction();
+    bool done = true;
+    for (const char *table : {"pending_bill", "acknowledged"}) {
+        query.prepare(QStringLiteral("UPDATE %1 SET printed = ? WHERE client_key = ? AND printed %2")
+                          .arg(QLatin1String(table), QLatin1String(from)));
+        query.addBindValue(mark);
+        query.addBindValue(clientKey.trimmed());
+        done = run(query) && done;
+    }
+    if (inOne && !db.commit())
+        db.rollback();
+    query.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    return done;
+}
+
+} // namespace
+
+bool PendingBills::markPrinted(const QString &clientKey)
+{
+    return m_open && markReceipt(QSqlDatabase::database(m_connection), clientKey, 1, "<> 1");
+}
+
+bool PendingBills::markOffered(const QString &clientKey)
+{
+    // Offered once: printed then or not, it is not offered again.
+    return m_open && markReceipt(QSqlDatabase::database(m_connection), clientKey, 2, "= 0");
+}
+
+QList<PendingBills::Unprinted> PendingBills::unprintedSales(const QString &contactId) const
+{
+    QList<Unprinted> found;
+    if (!m_open)
+        return found;
+    QSqlQuery query(QSqlDatabase::database(m_connection));
+    // Booked, or kept for sending (a bill of a till that ended during its save is kept at the
+    // next start); never the open cart's, whose receipt its window prints.
+    query.prepare(QStringLiteral(
+        "SELECT client_key, number, document, reply FROM acknowledged WHERE contact_id = ? AND kind = 'sale'"
+        " AND printed = 0 ORDER BY seq"));
+    query.addBindValue(contactId);
+    if (run(query))
+        while (query.next())
+            found.append(Unprinted{query.value(0).toString(), query.value(1).toString(), parsed(query.value(2)),
+                                   parsed(query.value(3))});
+    for (const Entry &e : select(QStringLiteral("state = 'waiting' AND kind = 'sale' AND printed = 0 AND contact_id = ?"),
+                                 {contactId}))
+        found.append(Unprinted{e.key, QString(), e.document, QJsonObject()});
+    return found;
 }
 
 QJsonObject PendingBills::restoreReport(const QString &contactId) const

@@ -155,10 +155,17 @@ QString unreadableNotice()
     return QStringLiteral("数据异常，请稍后重试");
 }
 
-QString failureNotice(const QJsonObject &reply)
+QString failureNotice(const QJsonObject &reply, const QString &cause)
 {
     const QString message = reply.value(QStringLiteral("Message")).toString().trimmed();
-    return message.isEmpty() ? QStringLiteral("查询失败，请检查网络后重试") : message;
+    if (!message.isEmpty())
+        return message;
+    return cause.trimmed().isEmpty() ? QStringLiteral("查询失败，请检查网络后重试") : QStringLiteral("查询失败：") + cause;
+}
+
+QString unknownFigure()
+{
+    return QStringLiteral("--");
 }
 
 QStringList billRowTexts(const QJsonObject &bill)

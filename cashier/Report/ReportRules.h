@@ -43,8 +43,11 @@ QString readBillDetail(const QJsonValue &data, bool returnBill, QJsonObject *det
 // The cashier's notice for a list or a detail that does not read.
 QString unreadableNotice();   // "数据异常，请稍后重试"
 // The cashier's notice for a failed request: the back office's "Message", or, when it
-// gave none (no answer, an answer that is no reply), "查询失败，请检查网络后重试".
-QString failureNotice(const QJsonObject &reply);
+// gave none (no answer, an answer that is no reply), "查询失败：" and the link's cause when it
+// names one, else "查询失败，请检查网络后重试".
+QString failureNotice(const QJsonObject &reply, const QString &cause = QString());
+// What a figure the till does not know shows: never a zero.
+QString unknownFigure();
 
 // One bill of the list ("SaleListBillRecord") as the row and the item keep it.
 QStringList billRowTexts(const QJsonObject &bill);    // the eight texts of the row widget

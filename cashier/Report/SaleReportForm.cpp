@@ -143,17 +143,17 @@ void SaleReportForm::getTotalSaleAmt()
 {
     const QJsonObject reply = ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("getTotalSaleAmt"),
                                                 periodParams(saleType), QStringLiteral("Sale/GetTotalSaleAmt"));
-    if (!ServerReply::isSuccess(reply)) {
-        Common::banner(3, ReportRules::failureNotice(reply), this);
-        return;
-    }
-    const std::optional<double> amount = ReplyNumber::read(reply.value(QStringLiteral("Data")), ReplyNumber::NotNegative);
-    if (!amount) {
+    const std::optional<double> amount = ServerReply::isSuccess(reply)
+        ? ReplyNumber::read(reply.value(QStringLiteral("Data")), ReplyNumber::NotNegative)
+        : std::nullopt;
+    if (!ServerReply::isSuccess(reply))
+        Common::banner(3, ReportRules::failureNotice(reply, MainControl::unreachableMessage(QString())), this);
+    else if (!amount) {
         qWarning() << Q_FUNC_INFO << "unreadable sales amount" << reply.value(QStringLiteral("Data"));
         Common::banner(3, ReportRules::unreadableNotice(), this);
-        return;
     }
-    const QString text = QStringLiteral("￥") + Common::formatNumber(*amount);
+    // An amount that did not come is not known: never shown as nothing sold.
+    const QString text = amount ? QStringLiteral("￥") + Common::formatNumber(*amount) : ReportRules::unknownFigure();
     ui->lblsaleamount->setText(text);
     const ReportRules::AmountPlace place = ReportRules::amountButtonPlace(text);
     ui->lblsaleamount->setGeometry(place.x, place.y, place.width, place.height);
@@ -170,7 +170,8 @@ void SaleReportForm::getSaleList(int page)
     const QJsonObject reply = ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("queryBillList"), params,
                                                 QStringLiteral("Sale/QuerySaleList"));
     if (!ServerReply::isSuccess(reply)) {
-        Common::banner(3, ReportRules::failureNotice(reply), this);
+        Common::banner(3, ReportRules::failureNotice(reply, MainControl::unreachableMessage(QString())), this);
+        showListUnknown();
         return;
     }
     const ReportRules::Page bills =
@@ -179,6 +180,7 @@ void SaleReportForm::getSaleList(int page)
         // Nothing of the page is shown: no row, no count, no pager from it.
         qWarning() << Q_FUNC_INFO << "sales list page" << page << "does not read:" << bills.bad;
         Common::banner(3, ReportRules::unreadableNotice(), this);
+        showListUnknown();
         return;
     }
     if (bills.rows.isEmpty()) {
@@ -197,6 +199,17 @@ void SaleReportForm::getSaleList(int page)
     loadSaleList(bills.rows, bills.total, page);
     connectDetail(true);
     ui->listwidSaleList->setCurrentRow(0);
+}
+
+void SaleReportForm::showListUnknown()
+{
+    // A count that did not come is not known: never shown as no bill; nor a bill's figures.
+    for (QLabel *label : {ui->lblSaleCount, ui->lblpagenum, ui->lblAmount, ui->lblSaleAmt})
+        label->setText(ReportRules::unknownFigure());
+    Popup::setPageButtons(ui->btnprevpage, ui->btnnextpage, false, false);
+    totalCount = 0;
+    pageCount = 0;
+    currentPage = 0;
 }
 
 void SaleReportForm::loadSaleList(const QJsonArray &bills, int total, int page)

@@ -30,6 +30,8 @@ public:
     void getTotalSaleAmt();
     void getSaleList(int page);
     void loadSaleList(const QJsonArray &bills, int total, int page);
+    // The count and the pages of a list that did not come or does not read: unknown.
+    void showListUnknown();
     void loadSaleDetailRows(const QJsonArray &lines, const QString &billType);
 
 protected:

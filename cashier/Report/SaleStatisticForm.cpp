@@ -5,6 +5,7 @@
 #include "Common.h"
 #include "MainControl.h"
 #include "ProportionRing.h"
+#include "Report/ReportRules.h"
 #include "Shift/ShiftFigures.h"
 #include "ServerRequest.h"
 #include "StringUtil.h"
@@ -53,13 +54,13 @@ void SaleStatisticForm::loadData(int type)
     const QJsonObject reply = ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("queryTotalSaleDetail"), params,
                                                 QStringLiteral("Sale/QueryTotalSaleDetail"));
     qDebug() << "销售统计界面数据加载" << reply;
-    if (!ServerReply::isSuccess(reply)) {
-        qDebug() << reply.value(QStringLiteral("Message")).toString();
-        return;
-    }
-    const Summary s = readSummary(reply.value(QStringLiteral("Data")));
+    const Summary s = ServerReply::isSuccess(reply) ? readSummary(reply.value(QStringLiteral("Data"))) : Summary();
     if (!s.loaded) {
-        qDebug() << "销售统计数据异常:" << s.unreadable;
+        qDebug() << "销售统计数据未加载:" << reply.value(QStringLiteral("Message")).toString() << s.unreadable;
+        // Figures that did not come are not known: never shown as nothing sold.
+        for (QLabel *label : {ui->lblsaleamt, ui->lblsalecount, ui->lblcaseamt, ui->lblcardamt, ui->lblvalueamt,
+                              ui->lblalipayamt, ui->lblwechatamt, ui->lbltotalamt})
+            label->setText(ReportRules::unknownFigure());
         return;
     }
     const auto money = [](qint64 cents) { return QStringLiteral("￥") + moneyText(cents); };

@@ -433,6 +433,9 @@ private:
     // (single-store edition, online), then the receipts.
     void printSavedBill(const QJsonObject &savedBill, const QJsonObject &payment);
     void couponReceiptsArrived(const QJsonObject &reply);
+    // A sale booked or kept whose receipt never went (the till ended between its save and its
+    // print): offered for printing once, after the window's first sending round, with its number.
+    void offerUnprintedReceipts();
 
     // Promotions: the gift record, re-pricing, the gift pass and the full reduction
     // (Sale_promotion.cpp). Each runs the plain functions of Promotion.h on a copy of the
@@ -598,6 +601,12 @@ private:
     CouponOnline *couponUseRequest = nullptr;
     CouponOnline *couponPrintRequest = nullptr;
     QList<QPair<QJsonObject, QJsonObject>> receiptsAwaitingCoupons;
+    // The receipt of this login's last bill as it was printed: a reprint of a bill the office
+    // does not hold yet (kept, still in the ledger) prints it again from here.
+    QJsonObject lastReceipt;
+    QJsonObject lastReceiptPayment;
+    // The receipts never printed were offered (once a window, after its first sending round).
+    bool unprintedOffered = false;
 
     template <typename>
     friend struct TestSeam;

@@ -94,6 +94,17 @@ QString keptOfflineText(const QString &cause)
     return QStringLiteral("保存销售单失败：%1。本单已保留，将在恢复连接后自动上传").arg(cause);
 }
 
+QString reprintAwayText(const QString &cause)
+{
+    return QStringLiteral("无法连接后台，重打上一单需要联网：") + cause;
+}
+
+QString unprintedReceiptText(const QString &number, double amount, const QString &settledAt)
+{
+    return QStringLiteral("销售单%1（%2元，%3结算）的小票未打印，是否现在打印？")
+        .arg(number, QString::number(amount, 'f', 2), settledAt);
+}
+
 QString notKeptText(const QString &checkoutKeyName)
 {
     const QString sendAgain = checkoutKeyName.trimmed().isEmpty() || checkoutKeyName == ShortCutKeyTable::unassignedName()

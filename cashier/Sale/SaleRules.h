@@ -59,6 +59,12 @@ QString offlineBannerText(const QString &cause);
 // The notice of a bill kept because the office is away: settled while it was known to be
 // away (no cause), or whose save did not reach it (the cause).
 QString keptOfflineText(const QString &cause);
+// The reprint of the last bill asked while the office is away (and the bill is not one the
+// till keeps): it needs the office, and why it cannot be reached.
+QString reprintAwayText(const QString &cause);
+// The question at a start for a sale whose receipt never went: its number (or that it is
+// still to be booked), its amount and when it was settled.
+QString unprintedReceiptText(const QString &number, double amount, const QString &settledAt);
 
 // What the cashier is told when such a bill could not be kept for sending (the counter's
 // ledger cannot be written: local storage full or read-only): it stays on the screen, to be

@@ -305,9 +305,36 @@ PendingBills &Sale::pendingBills()
 
 void Sale::on_printLast_clicked()
 {
+    // This login's last bill is kept and not booked yet: the office does not hold it. It prints
+    // again from the till's own copy, as it first printed (its number still to be given).
+    const QString lastKey = lastReceipt.value(PendingBills::keyName()).toString();
+    if (!lastKey.isEmpty() && lastReceipt.value(QStringLiteral("AccountPending")).toBool()) {
+        const PendingBills::Entry kept = pendingBills().entry(lastKey);
+        if (kept.isValid() && kept.state == PendingBills::State::Waiting) {
+            // The reprint always prints, whatever the checkout chose.
+            QJsonObject payment = lastReceiptPayment;
+            if (payment.value(QStringLiteral("PrintSet")).toObject().isEmpty())
+                payment.insert(QStringLiteral("PrintSet"), Common::getPrintSet());
+            print->setPrintType(1);
+            print->setPrintData(QJsonArray{SaleReceipt::saleReceipt(lastReceipt, payment, SaleReceipt::memberStoreFlag())});
+            print->start();
+            Common::banner(1, QStringLiteral("已提交打印"), this);
+            ui->scanBarcode->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
     QJsonObject receipt;
     QString notice;
-    if (!SaleReceipt::reprintReceipt(SaleRequests::lastSale(), SaleReceipt::reprintContext(), &receipt, &notice)) {
+    const QJsonObject reply = SaleRequests::lastSale();
+    // A reply that did not come says nothing of this login's sales: the office is away.
+    if (!ServerReply::isSuccess(reply)
+        && (!MainControl::channelReachable() || reply.value(QStringLiteral("Message")).toString().trimmed().isEmpty())) {
+        Common::banner(2, SaleRules::reprintAwayText(MainControl::unreachableMessage(QStringLiteral("网络连接失败"))),
+                       this);
+        ui->scanBarcode->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (!SaleReceipt::reprintReceipt(reply, SaleReceipt::reprintContext(), &receipt, &notice)) {
         // No bill, a refusal, or a bill with a figure that cannot go on paper: nothing prints.
         Common::banner(2, notice.isEmpty() ? SaleReceipt::noSaleNotice() : notice, this);
         ui->scanBarcode->setFocus(Qt::OtherFocusReason);

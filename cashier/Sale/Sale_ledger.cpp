@@ -175,6 +175,11 @@ void Sale::sendKeptBills()
     keptSending = true;
     keptSender->send(PendingBills::defaultPath(), [this](const PendingBills::Outcome &outcome) {
         keptSending = false;
+        // After the start's first round: a bill it booked is offered with the office's number.
+        if (!unprintedOffered) {
+            unprintedOffered = true;
+            offerUnprintedReceipts();
+        }
         for (const PendingBills::Entry &refused : outcome.refused)
             Common::banner(3, PendingBills::refusedText(refused), this);
         // What got through is good news; what still waits is said once, and again only when
@@ -232,6 +237,42 @@ void Sale::printSavedBill(const QJsonObject &savedBill, const QJsonObject &payme
     print->setPrintType(job.type);
     print->setPrintData(job.bills);
     print->start();
+    // The receipt went as the checkout asked: a till that ends from here on has nothing of
+    // this bill to offer again at its next start.
+    pendingBills().markPrinted(savedBill.value(PendingBills::keyName()).toString());
+    lastReceipt = savedBill;
+    lastReceiptPayment = printed;
+}
+
+void Sale::offerUnprintedReceipts()
+{
+    const QList<PendingBills::Unprinted> unprinted =
+        pendingBills().unprintedSales(AppProperty::userLoginInfo->ContactId);
+    for (const PendingBills::Unprinted &bill : unprinted) {
+        const QString number = bill.number.isEmpty() ? SaleReceipt::notBookedNumber() : bill.number;
+        const QJsonValue due = bill.document.value(QStringLiteral("FAReceAmt"));
+        const QString question = SaleRules::unprintedReceiptText(
+            number, due.isString() ? due.toString().toDouble() : due.toDouble(),
+            bill.document.value(PendingBills::settleTimeName()).toString());
+        // Once: whatever the answer, it is not asked again.
+        pendingBills().markOffered(bill.key);
+        if (Common::confirm(question, QStringLiteral("打印"), QStringLiteral("不打印")) != 1)
+            continue;
+        const QJsonObject payment{{QStringLiteral("PrintSet"), Common::getPrintSet()},
+                                  {QStringLiteral("IsPrint"), true}};
+        QJsonObject receipt;
+        if (bill.number.isEmpty()) {
+            receipt = billForReceipt(bill.document, SaleReceipt::keptBillReply(bill.document), payment);
+            receipt.insert(QStringLiteral("AccountPending"), true);
+        } else {
+            receipt = billForReceipt(bill.document, QJsonObject{{QStringLiteral("Data"), bill.reply}}, payment);
+        }
+        printSavedBill(receipt, payment);
+        qDebug() << "a receipt never printed, printed at the next start:" << number << bill.key;
+    }
+    // The keys back to the scan field only after a question: a window opened meanwhile keeps them.
+    if (!unprinted.isEmpty())
+        ui->scanBarcode->setFocus(Qt::OtherFocusReason);
 }
 
 void Sale::couponReceiptsArrived(const QJsonObject &reply)

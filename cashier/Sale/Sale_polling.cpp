@@ -12,6 +12,7 @@
 #include "GoodsNotice/GoodsNoticeTip.h"
 #include "LogicDataDBHelper.h"
 #include "LoginMark.h"
+#include "MainControl.h"
 #include "ProcessControl.h"
 #include "Report/ReportRules.h"
 #include "Sale/SaleRules.h"
@@ -236,12 +237,20 @@ void Sale::slot_checkSobState()
     if (sobVersionAlertOpen)
         return;
     // With the last document the office acknowledged: books put back from a copy say they lack
-    // it, and what the till printed since goes back to them.
-    QJsonObject params = PendingBills().lastKeyReport(AppProperty::userLoginInfo->ContactId);
-    params.insert(QStringLiteral("SOBId"), AppProperty::userLoginInfo->SOBId);
+    // it, and what the till printed since goes back to them. One row of the ledger by its
+    // index, read by the thread that asks: off the window's thread, on a connection that
+    // thread keeps, when the office is far; with the office inside the till (which answers on
+    // the window's thread) on the window's own ledger.
+    const QString path = PendingBills::defaultPath();
+    const QString store = AppProperty::userLoginInfo->ContactId;
+    const QString sob = AppProperty::userLoginInfo->SOBId;
+    const bool far = MainControl::channelIsFar();
+    const QJsonObject near = far ? QJsonObject() : pendingBills().lastKeyReport(store);
     windowChecks->ask(
         QStringLiteral("account-set state"),
-        [params] {
+        [path, store, sob, far, near] {
+            QJsonObject params = far ? PendingBills::keptForThread(path).lastKeyReport(store) : near;
+            params.insert(QStringLiteral("SOBId"), sob);
             return ServerReply::post(QStringLiteral("WSCommon"), QStringLiteral("getSobStateAndVersion"), params,
                                      QStringLiteral("Sale/getSobStateAndVersion"));
         },
@@ -254,7 +263,7 @@ void Sale::takeSobState(const QJsonObject &reply)
         return;
     UserLoginInfo *user = AppProperty::userLoginInfo;
     const QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
-    if (PendingBills::booksLackLast(data) && PendingBills().sendBack(user->ContactId) > 0)
+    if (PendingBills::booksLackLast(data) && pendingBills().sendBack(user->ContactId) > 0)
         sendKeptBills();
     const int version = data.value(QStringLiteral("Ext1")).toInt(0);
     if (version > AppProperty::sobVersion) {

@@ -431,7 +431,8 @@ bool AddSaleReturnBySale::letGoOfFixedReturn()
                     fixedRefund);
         fixedBill = QJsonObject();
         fixedRefund = QJsonObject();
-        Common::banner(1, QStringLiteral("本次退货已保留，将自动上传"), parentWidget() ? parentWidget() : this);
+        // Kept after its save failed: a warning, as for a sale in that case.
+        Common::banner(2, QStringLiteral("本次退货已保留，将自动上传"), parentWidget() ? parentWidget() : this);
         if (refundDialog)
             refundDialog->deleteLater();
         emit addSaleReturnOver();

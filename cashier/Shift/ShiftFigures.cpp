@@ -109,11 +109,14 @@ Summary readSummary(const QJsonValue &record)
     return s;
 }
 
-QString summaryFailure(const QJsonObject &reply, const Summary &s)
+QString summaryFailure(const QJsonObject &reply, const Summary &s, const QString &cause)
 {
     if (!ServerReply::isSuccess(reply)) {
         const QString message = reply.value(QStringLiteral("Message")).toString().trimmed();
-        return message.isEmpty() ? QStringLiteral("交班数据加载失败，请检查网络后重试") : message;
+        if (!message.isEmpty())
+            return message;
+        return cause.trimmed().isEmpty() ? QStringLiteral("交班数据加载失败，请检查网络后重试")
+                                         : QStringLiteral("交班数据加载失败：") + cause;
     }
     if (!s.loaded)
         return QStringLiteral("交班数据异常，请稍后重试");

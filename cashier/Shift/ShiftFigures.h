@@ -53,8 +53,9 @@ struct Summary
 };
 Summary readSummary(const QJsonValue &data);
 // Why a summary did not load, for the cashier: the back office's message of a failed
-// reply, else that its figures do not read.
-QString summaryFailure(const QJsonObject &reply, const Summary &s);
+// reply, the link's cause of one that did not come (when it names one), else that its
+// figures do not read.
+QString summaryFailure(const QJsonObject &reply, const Summary &s, const QString &cause = QString());
 // What the cashier is told of the documents the figures leave out; empty when none.
 QString unreadNote(const Summary &s);
 

@@ -3,6 +3,7 @@
 
 #include "AppProperty.h"
 #include "Common.h"
+#include "MainControl.h"
 #include "Shift/ShiftFigures.h"
 #include "ServerRequest.h"
 #include "StringUtil.h"
@@ -109,7 +110,12 @@ TodaySale::TodaySale(QWidget *parent) : QWidget(parent), ui(new Ui::TodaySale)
     } else {
         if (!s.unreadable.isEmpty())
             qWarning() << Q_FUNC_INFO << "today's summary: unreadable" << s.unreadable;
-        Common::banner(3, summaryFailure(reply, s), this);
+        // Figures that did not come are not known: never shown as nothing sold.
+        for (QLabel *label : {ui->alltotalamt, ui->totalCount, ui->totalSaleAmt, ui->cashAmt, ui->bankAmt,
+                              ui->valuecardamt, ui->alipayAmt, ui->wechatAmt, ui->totalAmt, ui->membertopupamt,
+                              ui->membergivingamt})
+            label->setText(QStringLiteral("--"));
+        Common::banner(3, summaryFailure(reply, s, MainControl::unreachableMessage(QString())), this);
     }
     setFocus();
     installEventFilter(this);

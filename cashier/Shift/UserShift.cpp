@@ -3,6 +3,7 @@
 
 #include "AppProperty.h"
 #include "Common.h"
+#include "MainControl.h"
 #include "Print/Print.h"
 #include "ProcessControl.h"
 #include "ProportionRing.h"
@@ -96,16 +97,32 @@ int UserShift::sendKeptBills()
         return 0;
     if (ledger.count() > 0)
         ledger.postPending();
-    return ledger.count() + ledger.entries(PendingBills::State::Refused).size();
+    refusedUntold = ledger.untoldRefusals();
+    return ledger.count();
+}
+
+QString UserShift::keptText(int notBooked) const
+{
+    QStringList said;
+    if (notBooked > 0)
+        said << QStringLiteral("还有%1张单据未上传，上传后计入下次交班").arg(notBooked);
+    // Refused by the office: never sent, never in a handover's figures (each is named in the
+    // handover's question and in the line's tip).
+    if (!refusedUntold.isEmpty())
+        said << QStringLiteral("%1张单据被后台拒收，不会上传，不计入交班").arg(refusedUntold.size());
+    return said.join(QStringLiteral("；"));
 }
 
 void UserShift::showKeptBills(int notBooked)
 {
     keptNotBooked = notBooked;
-    ui->keptBills->setVisible(notBooked > 0);
-    ui->keptBills->setText(notBooked > 0
-                               ? QStringLiteral("还有%1张单据未上传，上传后计入下次交班").arg(notBooked)
-                               : QString());
+    const QString text = keptText(notBooked);
+    ui->keptBills->setVisible(!text.isEmpty());
+    ui->keptBills->setText(text);
+    QStringList named;
+    for (const PendingBills::Entry &refused : qAsConst(refusedUntold))
+        named << PendingBills::refusedText(refused);
+    ui->keptBills->setToolTip(named.join(QLatin1Char('\n')));
 }
 
 bool UserShift::loadShiftData()
@@ -119,7 +136,7 @@ bool UserShift::loadShiftData()
     // handover books the cash in the drawer from them.
     const Summary read = ServerReply::isSuccess(reply) ? readSummary(reply.value(QStringLiteral("Data"))) : Summary();
     if (!read.loaded) {
-        const QString why = summaryFailure(reply, read);
+        const QString why = summaryFailure(reply, read, MainControl::unreachableMessage(QString()));
         qWarning() << Q_FUNC_INFO << "shift summary not loaded:" << why << read.unreadable;
         showUnloaded(why);
         Common::banner(3, why, this);
@@ -361,9 +378,11 @@ void UserShift::on_shift_btn_clicked()
         return;
     // The cashier pressed for other figures than these: they are on the screen now, and the
     // handover goes out only once they are confirmed.
-    const QString notBookedText =
+    QString notBookedText =
         notBooked > 0 ? QStringLiteral("还有%1张单据未上传到后台，不在本次交班统计内，上传后计入下次交班。").arg(notBooked)
                       : QString();
+    for (const PendingBills::Entry &refused : qAsConst(refusedUntold))
+        notBookedText += PendingBills::refusedText(refused) + QStringLiteral("，不会上传，不计入交班。");
     // Documents the back office could not count are not handed over without a word.
     const QString unreadText = figures.unreadBills.isEmpty() ? QString() : unreadNote(figures) + QStringLiteral("。");
     if (readAgain) {
@@ -371,7 +390,7 @@ void UserShift::on_shift_btn_clicked()
                             + QStringLiteral("确定继续交班吗？"))
             != 1)
             return;
-    } else if ((notBooked > 0 || !unreadText.isEmpty())
+    } else if ((!notBookedText.isEmpty() || !unreadText.isEmpty())
                && Common::confirm(notBookedText + unreadText + QStringLiteral("确定继续交班吗？")) != 1) {
         return;
     }
@@ -393,6 +412,12 @@ void UserShift::on_shift_btn_clicked()
     // returned under it, so the screen stays over its parent whatever is pressed, and the
     // program restarts however the message is closed (acknowledged or not).
     handedOver = true;
+    // Named at this handover: never named again, nor promised to the next.
+    {
+        PendingBills ledger;
+        for (const PendingBills::Entry &refused : qAsConst(refusedUntold))
+            ledger.markTold(refused.key);
+    }
     Common::insertLogo(QStringLiteral("1"), QStringLiteral("交班"), AppProperty::userLoginInfo->ContactId,
                        AppProperty::userLoginInfo->ContactName, QString());
     const QString message = reply.value(QStringLiteral("Message")).toString().trimmed();

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "Ledger/PendingBills.h"
+
 namespace Ui {
 class UserShift;
 }
@@ -67,10 +69,12 @@ private:
     void shiftPrint();
     // The receipt of the loaded figures, as the screen shows them.
     QJsonObject shiftReceiptRecord() const;
-    // Sends what the kept-bills ledger holds; the number still not booked (waiting or
-    // refused), shown on the screen.
+    // Sends what the kept-bills ledger holds; the number still to be sent (waiting), shown on
+    // the screen with the documents the office refused that no handover has named yet
+    // (refusedUntold): those will never be sent, and are named, not promised.
     int sendKeptBills();
     void showKeptBills(int notBooked);
+    QString keptText(int notBooked) const;
     // The period line and the note of documents left out take the lines their texts need,
     // and the bands around them make room.
     void fitNotes(const QString &unread);
@@ -90,6 +94,7 @@ private:
     QString startDate;
     QString endDate;
     int keptNotBooked = 0;
+    QList<PendingBills::Entry> refusedUntold;
     // The box the bands stand in for a store without members (none otherwise).
     QPointer<QWidget> noMemberBox;
     // The back office took the handover: the counter's session is over.

@@ -80,6 +80,17 @@ bool textOrBoolTrue(const QJsonValue &value)
 // (the handshake then fails as any other would).
 thread_local bool pinRefused = false;
 
+// Set on the posting thread when the peer sent any byte of a handshake: a peer that closes a
+// new connection before that (a relay, a port forward or a balancer whose server is stopped)
+// is an office that does not answer, not a fault of the encryption.
+thread_local bool peerSpoke = false;
+
+void heardFrom(int writing, int, int, const void *, size_t, SSL *, void *)
+{
+    if (!writing)
+        peerSpoke = true;
+}
+
 // With a pin, the certificate the server shows is the one named, whoever signed it (a
 // store's own server has no authority behind it): its SHA-256 decides, and its dates, as
 // for any certificate: an expired one is refused even when pinned.
@@ -285,6 +296,8 @@ std::unique_ptr<httplib::Client> OfficeLink::Impl::makeClient(qint64 timeoutMs)
     } else if (secure && !settings.caFile.isEmpty()) {
         client->set_ca_cert_path(QFile::encodeName(settings.caFile).toStdString());
     }
+    if (secure)
+        SSL_CTX_set_msg_callback(client->ssl_context(), heardFrom);
     return client;
 }
 
@@ -329,6 +342,10 @@ QString OfficeLink::Impl::causeOf(httplib::Error error, httplib::Client &client,
         }
         if (timedOut)
             return hung;
+        // Closed before a byte of the office came back: nobody answers behind whatever
+        // took the connection.
+        if (!peerSpoke)
+            return QStringLiteral("无法连接后台服务（%1 无应答），请检查网络和后台服务").arg(at);
         return QStringLiteral("无法与后台建立加密连接（%1）").arg(at);
     case httplib::Error::ConnectionTimeout:
         return hung;
@@ -433,6 +450,7 @@ OfficeLink::Impl::Outcome OfficeLink::Impl::send(const std::string &path, httpli
         headers.emplace("Connection", "close");
     outcome.client = take();
     pinRefused = false;
+    peerSpoke = false;
     const auto started = Clock::now();
     const httplib::Result result = outcome.client->Post(path, headers, body, "application/json; charset=utf-8");
     const qint64 elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
@@ -538,6 +556,7 @@ OfficeLink::Impl::Health OfficeLink::Impl::askHealth(qint64 timeoutMs)
     std::unique_ptr<httplib::Client> client = makeClient(timeoutMs);
     client->set_keep_alive(false);
     pinRefused = false;
+    peerSpoke = false;
     const auto started = Clock::now();
     const httplib::Result result = client->Get(prefix + "/health", httplib::Headers{{"Connection", "close"}});
     const qint64 elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
