@@ -535,8 +535,9 @@ void TestBackOfficeStores::anEndedLoginIsRefusedAtEveryOffice()
     }
     QElapsedTimer waited;
     waited.start();
+    // Each office hears the notice on its own listening thread: neither waits for the other.
     QTRY_COMPARE_WITH_TIMEOUT(there.status("WSCommon", "getLastDownloadTime", "Sale/getLastDownloadTime"), 401, 1000);
-    QCOMPARE(till.status("WSCommon", "getLastDownloadTime", "Sale/getLastDownloadTime"), 401);
+    QTRY_COMPARE_WITH_TIMEOUT(till.status("WSCommon", "getLastDownloadTime", "Sale/getLastDownloadTime"), 401, 1000);
     QVERIFY2(waited.elapsed() < 1000, qPrintable(QString::number(waited.elapsed())));
 }
 
