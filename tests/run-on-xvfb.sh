@@ -17,4 +17,6 @@ if ! read -r -t 20 number <"$dir/display" || [ -z "$number" ]; then
   echo "SKIP: Xvfb did not start:"; cat "$dir/xvfb.log"
   exit 77
 fi
-DISPLAY=":$number" QT_QPA_PLATFORM=xcb "$@"
+# No test draws with OpenGL: without the xcb plugin's GLX integration no GL driver is loaded,
+# whose one-time set-up the leak check reports once the driver is unloaded at exit.
+DISPLAY=":$number" QT_QPA_PLATFORM=xcb QT_XCB_GL_INTEGRATION=none "$@"
