@@ -24,6 +24,13 @@
 #include <QtTest>
 
 #include <csignal>
+#include <atomic>
+#include <thread>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <future>
 #include <memory>
 #include <vector>
@@ -86,6 +93,7 @@ private slots:
     void aRefusedConnectionIsDecidedAtOnce();
     void aHungOfficeOverHttpsIsATimeOut();
     void aStoppedOfficeBehindARelayDoesNotAnswer();
+    void aPeerResettingTheHandshakeEndsNoTill();
     void aTillRetiredWhileItRunsIsToldSo();
     void aSlowOfficeThatAnswersIsWaitedFor();
     void anOwedLoginGoesFirstWhenTheOfficeIsBack();
@@ -300,6 +308,55 @@ void TestOfficeLink::aStoppedOfficeBehindARelayDoesNotAnswer()
         QVERIFY2(!why.contains(QStringLiteral("加密")) && !why.contains(QStringLiteral("证书")), qPrintable(why));
     }
     QVERIFY2(fresh.whyUnreachable().startsWith(QStringLiteral("无法连接后台服务")), qPrintable(fresh.whyUnreachable()));
+}
+
+// A relay whose office has stopped takes the till's connection, then drops it with the
+// hello unread, so the kernel resets it; the TLS library writes its alert to the dead socket.
+// The till must live through it (the broken pipe is the link's to decide, not a signal's) and
+// say the office does not answer.
+void TestOfficeLink::aPeerResettingTheHandshakeEndsNoTill()
+{
+    const QString pin = makeCertificate();
+    if (pin.isEmpty())
+        QSKIP("openssl could not make a certificate");
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(listener >= 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+    QVERIFY(::listen(listener, 16) == 0);
+    QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) == 0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> reset{0};
+    std::thread peer([&] {
+        while (!stop) {
+            pollfd waiting{listener, POLLIN, 0};
+            if (::poll(&waiting, 1, 50) <= 0)
+                continue;
+            const int connection = ::accept(listener, nullptr, nullptr);
+            if (connection < 0)
+                continue;
+            // Closed at once, as a relay does whose office refused it: the hello reaches a
+            // closed socket and is answered with a reset.
+            ::close(connection);
+            ++reset;
+        }
+    });
+    OfficeLink::Settings settings =
+        settingsFor(QStringLiteral("https://127.0.0.1:%1").arg(ntohs(address.sin_port)), 3000);
+    settings.certSha256 = pin;
+    for (int round = 0; round < 10; ++round) {
+        OfficeLink link(settings);
+        QCOMPARE(timedPost(link).text, QString());
+        QVERIFY(!link.reachable());
+        QVERIFY2(link.whyUnreachable().startsWith(QStringLiteral("无法连接后台服务")), qPrintable(link.whyUnreachable()));
+    }
+    stop = true;
+    peer.join();
+    ::close(listener);
+    QVERIFY(reset > 0);
 }
 
 // The store retires a till while it runs (the server stopped for it, then started): the till's

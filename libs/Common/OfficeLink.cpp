@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <iterator>
 #include <chrono>
 #include <condition_variable>
@@ -703,6 +704,12 @@ OfficeLink::Settings OfficeLink::readSettings(const QString &iniPath)
 
 OfficeLink::OfficeLink(const Settings &settings) : d(std::make_shared<Impl>())
 {
+    // A peer that hangs up during a TLS handshake (a relay or a port forward whose office has
+    // stopped resets the connection with the hello unread) has the TLS library write its alert
+    // to a dead socket: the write fails with EPIPE, and the signal that comes with it would end
+    // the till on the spot. The failure is the link's to decide, so the signal is ignored.
+    static std::once_flag brokenPipes;
+    std::call_once(brokenPipes, [] { std::signal(SIGPIPE, SIG_IGN); });
     d->settings = settings;
     d->settings.probeEveryMs = qMax(50, settings.probeEveryMs);
     d->parse();
