@@ -940,7 +940,8 @@ void TestE2eLedger::lockedOfficeKeepsTheDocument()
         QVERIFY(holder.exec("BEGIN IMMEDIATE"));
         QTest::keyClick(amount, Qt::Key_Return);
         QVERIFY(form);
-        QVERIFY(m_till->dialogs.hasBanner(3, QStringLiteral("充值暂未保存成功，请勿重复收款；可再次确认上传，或关闭后保留待传")));
+        // The cause is said, as a sale's failed save says it.
+        QVERIFY(m_till->dialogs.hasBannerStarting(3, QStringLiteral("充值暂未保存成功：")));
         QCOMPARE(PendingBills().count(), 1);
         QVERIFY(holder.exec("ROLLBACK"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

@@ -259,9 +259,10 @@ void TestE2eTopUp::failedSaves()
         payAlipayByCode(f, "289000000000000001");
     QVERIFY(WidgetDriver::waitFor([&] { return !m_till->dialogs.banners.isEmpty(); }, 10000));
     QVERIFY(f);
-    QVERIFY(m_till->dialogs.hasBanner(3, mobile ? "已收款，充值暂未保存成功，系统将自动补传，请勿重复收款"
-                                           : locked ? "充值暂未保存成功，请勿重复收款；可再次确认上传，或关闭后保留待传"
-                                                    : "充值失败，请重试"));
+    // A save that may have arrived (its cause said when the link gave one).
+    QVERIFY(mobile   ? m_till->dialogs.hasBannerStarting(3, "已收款，充值暂未保存成功")
+            : locked ? m_till->dialogs.hasBannerStarting(3, "充值暂未保存成功")
+                     : m_till->dialogs.hasBanner(3, "充值失败，请重试"));
     QCOMPARE(PendingBills().count(), locked ? 1 : 0);
     QCOMPARE(f->findChild<QLineEdit *>("tx_balance")->isReadOnly(), locked);
 

@@ -3,6 +3,7 @@
 // store's WeChat membership flag, the permission of the new-member command, and the top-up
 // button over a maximise.
 #include "Client/ClientPayForm.h"
+#include "Client/MemberRules.h"
 #include "AppProperty.h"
 #include "Client/AddClient.h"
 #include "Client/ChooseClientRank.h"
@@ -56,6 +57,7 @@ private slots:
     void newMemberNeedsThePermission();
     void maximiseKeepsTheMembersTopUp();
     void memberFromTheTillsCopy();
+    void herAccountAnsweredByTheTillsCopy();
 
 private:
     void open();
@@ -102,6 +104,24 @@ void TestSaleMembers::cleanup()
     AppProperty::IsAdmin = false;
     AppProperty::UserPerm = QJsonArray();
     AppProperty::isOpenMicro = false;
+}
+
+// Named while the office was there, her account asked again once it has gone: the till's copy
+// answers with her name and zeros, which are not her account. The area says it is not known,
+// never 0.00, and the checkout is handed no balance of hers.
+void TestSaleMembers::herAccountAnsweredByTheTillsCopy()
+{
+    m_counter->office.on("getClientInfoByPhoneOrCode", lookUpReply({member("m-1", "8001")}));
+    const QJsonObject info{{"ClientId", "m-1"}, {"preamt", 0}, {"receamt", 0}, {"Integral", 0}, {"FromTillCopy", true}};
+    m_counter->office.on("getClientInfo",
+                         QJsonObject{{"IsSuccess", true}, {"FromTillCopy", true}, {"Data", QJsonObject{{"ClientInfo", info}}}});
+    open();
+    lookUp("8001");
+    QTRY_COMPARE(m_counter->office.count("getClientInfo"), 1);
+    QTRY_COMPARE(text("lbl_balance"), QStringLiteral("离线"));
+    QCOMPARE(text("allIntegral"), QStringLiteral("离线"));
+    QVERIFY(!MemberRules::isPointsAnswerFor(
+        QJsonObject{{"IsSuccess", true}, {"Data", QJsonObject{{"ClientInfo", info}}}}, QStringLiteral("m-1")));
 }
 
 // Named from the till's catalogue copy while the office is away: her stored value and points

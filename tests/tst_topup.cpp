@@ -495,7 +495,8 @@ void TestTopUp::failedCashSaveKeepsItsKey()
     QPointer<ClientPayForm> f = open("40");
     QSignalSpy over(f.data(), &ClientPayForm::SaveOver);
     confirm(f);
-    QVERIFY(m_dialogs->hasBanner(3, "充值暂未保存成功，请勿重复收款；可再次确认上传，或关闭后保留待传"));
+    // A failed save that may have arrived locks the amounts (its cause said when the link gave one).
+    QVERIFY(m_dialogs->hasBannerStarting(3, "充值暂未保存成功"));
     QCOMPARE(over.size(), 1);
     QCOMPARE(over.first().first().value<QJsonObject>(), (QJsonObject{{"state", false}, {"Balance", 40}}));
     QVERIFY(f);
@@ -627,7 +628,7 @@ void TestTopUp::paidThenSaveFails()
     QMetaObject::invokeMethod(code, "returnPressed");
     m_pay->answer("wxpayBarcode", true, true, QJsonObject{{"orderid", "PC1"}, {"paystatus", "1"}, {"is_refund", "0"}});
     QCOMPARE(m_office->count("addClientReceive"), 1);
-    QVERIFY(m_dialogs->hasBanner(3, "已收款，充值暂未保存成功，系统将自动补传，请勿重复收款"));
+    QVERIFY(m_dialogs->hasBannerStarting(3, "已收款，充值暂未保存成功"));
     QCOMPARE(over.last().first().value<QJsonObject>(), (QJsonObject{{"state", false}, {"Balance", 40}}));
     QVERIFY(f);
     QVERIFY(TopUpSeam::paidUnsaved(*f));

@@ -9,6 +9,7 @@
 #include "Client/MemberRules.h"
 #include "Ledger/MemberAccount.h"
 #include "HttpClient.h"
+#include "MainControl.h"
 #include "KeyBoard/KeyInjector.h"
 #include "OnlinePay/ChoosePayTypeForm.h"
 #include "OnlinePay/NoBindScanCodePayForm.h"
@@ -130,6 +131,8 @@ bool ClientPayForm::readAccount()
     const QJsonObject reply = GetClientPointAndPreAmtLogic::readNow(clientId);
     if (!MemberRules::isPointsAnswerFor(reply, clientId)) {
         qWarning() << "top-up: the member's account was not read:" << reply.value(QStringLiteral("Message")).toString();
+        // Not known, never 0 (the till's copy answers with zeros while the office is away).
+        ui->lbl_balance->setText(QStringLiteral("--"));
         return false;
     }
     balance = MemberRules::counterAccountOf(reply, MemberAccount::held(ledger(), clientId));
@@ -253,7 +256,9 @@ void ClientPayForm::on_Number_confirm_clicked()
         return;
     }
     if (!HttpClient::getNetIsConnection()) {
-        Common::banner(2, QStringLiteral("为保证储值卡内余额的准确性，使用储值卡结算必须在联网环境下操作。"), this);
+        Common::banner(2, QStringLiteral("无法连接后台，会员充值需要联网：")
+                              + MainControl::unreachableMessage(QStringLiteral("网络连接失败，请检查网络")),
+                       this);
         return;
     }
     if (!checkInput())

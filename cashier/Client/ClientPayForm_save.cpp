@@ -73,9 +73,11 @@ void ClientPayForm::SaveData()
             // (confirming again, or kept for the ledger's rounds when the dialog closes).
             const bool byPhone = way == TopUpRules::Alipay || way == TopUpRules::WeChatPay;
             lockPaid();
+            // The cause first, as a sale's and a return's failed save say it.
+            const QString cause = posted.message.isEmpty() ? QString() : QStringLiteral("：") + posted.message;
             Common::banner(3,
-                           byPhone ? QStringLiteral("已收款，充值暂未保存成功，系统将自动补传，请勿重复收款")
-                                   : QStringLiteral("充值暂未保存成功，请勿重复收款；可再次确认上传，或关闭后保留待传"),
+                           byPhone ? QStringLiteral("已收款，充值暂未保存成功%1，系统将自动补传，请勿重复收款").arg(cause)
+                                   : QStringLiteral("充值暂未保存成功%1，请勿重复收款；可再次确认上传，或关闭后保留待传").arg(cause),
                            parentWidget());
         }
         emit SaveOver(TopUpRules::failedResult(balance));

@@ -233,7 +233,10 @@ QJsonObject memberEditRecord(const MemberEdit &in)
                        {QStringLiteral("InitPoints"), in.points.toDouble()}};
 }
 
-bool isPointsAnswerFor(const QJsonObject &reply, const QString &clientId)
+namespace {
+
+// The answer names this member (whoever wrote her figures).
+bool namesMember(const QJsonObject &reply, const QString &clientId)
 {
     const QJsonValue success = reply.value(QStringLiteral("IsSuccess"));
     if (!success.isBool() || !success.toBool() || clientId.isEmpty())
@@ -242,6 +245,28 @@ bool isPointsAnswerFor(const QJsonObject &reply, const QString &clientId)
                                  .value(QStringLiteral("ClientInfo")).toObject()
                                  .value(QStringLiteral("ClientId"));
     return asked.isString() && asked.toString() == clientId;
+}
+
+bool fromTillCopy(const QJsonObject &reply)
+{
+    const QLatin1String flag("FromTillCopy");
+    return reply.value(flag).toBool()
+           || reply.value(QStringLiteral("Data")).toObject().value(QStringLiteral("ClientInfo")).toObject()
+                  .value(flag).toBool();
+}
+
+} // namespace
+
+bool isPointsAnswerFor(const QJsonObject &reply, const QString &clientId)
+{
+    // The till's copy answers while the office is away with her name and zeros: zeros it does
+    // not know, never her account.
+    return namesMember(reply, clientId) && !fromTillCopy(reply);
+}
+
+bool isTillCopyAnswerFor(const QJsonObject &reply, const QString &clientId)
+{
+    return namesMember(reply, clientId) && fromTillCopy(reply);
 }
 
 namespace {

@@ -111,6 +111,9 @@ struct PointsAndBalance
 // "Data"."ClientInfo"."ClientId" the member's id. An answer for a member who has left or
 // been replaced, and an answer that names no member, are not.
 bool isPointsAnswerFor(const QJsonObject &reply, const QString &clientId);
+// The till's catalogue copy answered for her while the office was away: her points and stored
+// value are not known (shown as such, never as 0).
+bool isTillCopyAnswerFor(const QJsonObject &reply, const QString &clientId);
 // heldByLedger: what this counter's ledger still holds for the member (MemberAccount::held);
 // the balance shown is the member's account less it (MemberAccount::counterAccount).
 PointsAndBalance pointsAndBalance(const QJsonObject &reply, double heldByLedger = 0.0);

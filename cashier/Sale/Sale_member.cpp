@@ -267,6 +267,15 @@ QJsonObject Sale::readMemberAccountNow()
 
 void Sale::showMemberAccount(QJsonObject reply)
 {
+    if (MemberRules::isTillCopyAnswerFor(reply, clientId)) {
+        // The office went away since she was named: what she holds is not known here now.
+        staleMemberAnswers = memberReadsUnanswered;
+        memberPointsText.clear();
+        memberBalanceShown.clear();
+        ui->allIntegral->setText(QString::fromUtf8(OfflineFigure));
+        ui->lbl_balance->setText(QString::fromUtf8(OfflineFigure));
+        return;
+    }
     if (!MemberRules::isPointsAnswerFor(reply, clientId))
         return;
     staleMemberAnswers = memberReadsUnanswered;
@@ -294,7 +303,7 @@ void Sale::slot_ClientInfoResult(QJsonObject reply)
     if (memberReadsUnanswered > 0)
         return;
     // An answer for a member who has left or been replaced meanwhile is not this bill's.
-    if (!MemberRules::isPointsAnswerFor(reply, clientId))
+    if (!MemberRules::isPointsAnswerFor(reply, clientId) && !MemberRules::isTillCopyAnswerFor(reply, clientId))
         return;
     // Stored value and arrears of bills this counter settled and still holds are taken from
     // the account already, whatever the back office says until it books them.
