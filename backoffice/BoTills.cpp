@@ -256,6 +256,17 @@ QList<Till> ofStore(Connection &db, const QString &contactId)
             till.state = QStringLiteral("no key sent");
         till.firstLogin = t(device, "first_login_at");
         till.lastLogin = t(device, "last_login_at");
+        // A retired till's login that delivers what it kept writes nothing of the store's (its
+        // device row stays as it was): its session, the office's own record, says when it came.
+        const Row sessions = db.selectOne(QStringLiteral("SELECT MIN(issued_at) AS first_at, MAX(issued_at) AS last_at"
+                                                         " FROM till_session WHERE device_id = ? AND contact_id = ?"
+                                                         " AND COALESCE(last_address, '') <> ?"),
+                                          {till.deviceId, contactId, OperatorAddress});
+        const QString firstSession = t(sessions, "first_at"), lastSession = t(sessions, "last_at");
+        if (!firstSession.isEmpty() && (till.firstLogin.isEmpty() || firstSession < till.firstLogin))
+            till.firstLogin = firstSession;
+        if (lastSession > till.lastLogin)
+            till.lastLogin = lastSession;
         // Marked at a login's first request and then once a minute: as near as the office keeps it.
         const Row used = db.selectOne(QStringLiteral("SELECT last_used_ms, last_address FROM till_session"
                                                      " WHERE device_id = ? AND contact_id = ? AND COALESCE(last_address, '') <> ?"

@@ -622,8 +622,19 @@ void TestBackOfficeTillKeys::retiredTillDeliversWhatItKeptAndNothingElse()
         QVERIFY(!ok(refused));
         QCOMPARE(refused.value("Message").toString(), Retired);
     }
+    // Its logins as the books kept them before: the delivery's is the office's own record of it.
+    QVERIFY(FilePeek(b.path()).exec("UPDATE device SET first_login_at = '2026-01-02 08:00:00',"
+                                    " last_login_at = '2026-01-02 09:00:00' WHERE device_id = ?",
+                                    {till.deviceId}));
     const QJsonObject in = logIn(1, declared);
     QVERIFY2(ok(in), compact(in).constData());
+    QCOMPARE(b.value("SELECT last_login_at FROM device WHERE device_id = ?", {till.deviceId}),
+             QStringLiteral("2026-01-02 09:00:00"));
+    QCOMPARE(b.command({"--tills", "store001"}, &out), 0);
+    const QRegularExpression logins(QRegularExpression::escape(till.deviceId)
+                                    + "\\tretired [^\\t]+\\tfirst login 2026-01-02 08:00:00\\tlast login (\\S+ \\S+)\\t");
+    const QRegularExpressionMatch listed = logins.match(out);
+    QVERIFY2(listed.hasMatch() && listed.captured(1) >= retiredAt.toString("yyyy-MM-dd HH:mm:ss"), qPrintable(out));
     QCOMPARE(in.value("Message").toString(), Retired);
     const QJsonObject data = in.value("Data").toObject();
     QCOMPARE(data.value("DeviceRetired").toBool(), true);
