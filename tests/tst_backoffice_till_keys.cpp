@@ -250,6 +250,16 @@ public:
         if (state != PendingBills::State::Open)
             QVERIFY(ledger.setState(document.value(QLatin1String(kind.keyName)).toString(), state, message));
     }
+    // A sale the office acknowledged with that reply, as the till keeps it after printing.
+    void acknowledged(const QJsonObject &bill, const QJsonObject &reply) const
+    {
+        PendingBills ledger(this->ledger());
+        PendingBills::Entry e;
+        e.key = bill.value("ClientBillKey").toString();
+        e.kind = QStringLiteral("sale");
+        e.document = bill;
+        QVERIFY(ledger.acknowledge(e, reply));
+    }
 
 private:
     QString m_path;
@@ -1107,12 +1117,7 @@ void TestBackOfficeTillKeys::deadTillsAcknowledgedDocumentsBackAfterARestore()
     const Till till = b.atWork(key);
     TillFolder folder(b.dir.filePath("dead till"), key);
     const auto acknowledged = [&folder](const QJsonObject &bill, const QJsonObject &reply) {
-        PendingBills ledger(folder.ledger());
-        PendingBills::Entry e;
-        e.key = bill.value("ClientBillKey").toString();
-        e.kind = QStringLiteral("sale");
-        e.document = bill;
-        QVERIFY(ledger.acknowledge(e, reply));
+        folder.acknowledged(bill, reply);
     };
     // Held by the books still.
     QJsonObject held = b.sale(till);
@@ -1182,12 +1187,7 @@ void TestBackOfficeTillKeys::tillSetUpAfterTheCopyGivesItsBillsBackThroughItsFol
         const QJsonObject reply = b.sell(till, bill);
         QVERIFY2(ok(reply), compact(reply).constData());
         printed << reply.value("Data").toObject().value("SaleNo").toString();
-        PendingBills ledger(folder.ledger());
-        PendingBills::Entry e;
-        e.key = bill.value("ClientBillKey").toString();
-        e.kind = QStringLiteral("sale");
-        e.document = bill;
-        QVERIFY(ledger.acknowledge(e, reply));
+        folder.acknowledged(bill, reply);
     }
     QVERIFY(b.office->keepServedMark(mark).isEmpty());
 
