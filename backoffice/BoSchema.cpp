@@ -524,6 +524,19 @@ void writeOwedCleared(Connection &db)
 
 } // namespace
 
+// How far in the booking order the releases before this one booked, recorded once, the first
+// time this release opens the books (whatever their version says, so a copy of older books
+// put back later is marked as it opens). What those releases booked outside any login period
+// (their demo's days were booked so, and their returns to no tender account) is read by the
+// books audit as the books' opening, an older program's doing; whatever this office books
+// after the mark stands in a login period of its till, and the audit holds it to that.
+void markEarlierReleases(Connection &db)
+{
+    db.exec(QStringLiteral("INSERT INTO meta(key, value) VALUES ('earlier_releases_booked_through', ?)"
+                           " ON CONFLICT(key) DO NOTHING"),
+            {QString::number(db.lastBookingPlace())});
+}
+
 void setUpgradeProgress(const std::function<void(const QString &)> &report)
 {
     progressReport() = report;
@@ -669,6 +682,7 @@ void createSchema(Connection &db, const std::function<void()> &beforeUpgrade)
                 keys);
     step(5, "what returns cleared of members' debts");
     writeOwedCleared(db);
+    markEarlierReleases(db);
     if (version > 0 && version < SchemaVersion)
         progress(QStringLiteral("done"));
     if (version < SchemaVersion)

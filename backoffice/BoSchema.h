@@ -44,6 +44,11 @@ void setUpgradeProgress(const std::function<void(const QString &)> &report);
 // that have one (see BoSchema.cpp for the order it guesses).
 void placeUnbookedDocuments(Connection &db);
 
+// Records, once, how far in the booking order the releases before this one booked (see
+// BoSchema.cpp): the books audit reads what they booked outside any login period as the
+// books' opening.
+void markEarlierReleases(Connection &db);
+
 // Fills a fresh database with the demo stores of the compiled-in seed, once: the meta row
 // "seeded_at" marks it done. Returns false when the seed could not be read.
 bool seedDemoStores(Connection &db);

@@ -10,6 +10,7 @@
 
 #include <QSet>
 #include <QThread>
+#include <QtDebug>
 
 #include <algorithm>
 #include <condition_variable>
@@ -80,6 +81,25 @@ QString tillDevice(Connection &db, const QString &contactId, const QString &devi
                            " VALUES (?, ?, ?, ?, ?)"),
             {deviceId, contactId, key.isEmpty() ? QStringLiteral("unnamed:") + deviceId : keyDigest(key), now, now});
     return deviceId;
+}
+
+QString reclaimDevice(Connection &db, const QString &contactId, const QString &deviceId, const QString &wanted,
+                      const QString &restoredAt)
+{
+    if (wanted.isEmpty() || wanted == deviceId
+        || db.scalar(QStringLiteral("SELECT 1 FROM device WHERE device_id = ?"), {wanted}).isValid())
+        return deviceId;
+    const Row made = db.selectOne(QStringLiteral("SELECT first_login_at FROM device WHERE device_id = ? AND contact_id = ?"
+                                                 " AND NOT EXISTS (SELECT 1 FROM sale_bill WHERE device_id = ?)"
+                                                 " AND NOT EXISTS (SELECT 1 FROM sale_return WHERE device_id = ?)"),
+                                  {deviceId, contactId, deviceId, deviceId});
+    if (made.isEmpty() || made.value(QStringLiteral("first_login_at")).toString().left(19) < restoredAt.left(19))
+        return deviceId;
+    for (const char *table : {"device", "till_session", "user_shift"})
+        db.exec(QStringLiteral("UPDATE %1 SET device_id = ? WHERE device_id = ?").arg(QLatin1String(table)),
+                {wanted, deviceId});
+    qWarning() << "a till of store" << contactId << "the books came back without took its device" << wanted << "back";
+    return wanted;
 }
 
 QString openSession(Connection &db, const QString &contactId, const QString &deviceId, const QString &userId,

@@ -31,6 +31,14 @@ enum class TillOrigin { OwnTill, Network };
 QString tillDevice(Connection &db, const QString &contactId, const QString &deviceKey, TillOrigin origin,
                    bool *retired, bool *knownBefore = nullptr, QString *retiredAt = nullptr);
 
+// A till the books came back without (set up after the copy they were put back from) names the
+// device its documents were booked at (`wanted`): the device the books gave its key since they
+// came back at restoredAt (nothing booked at it yet) takes that id, where no till of any store
+// holds it, so that what the till gives back is booked at its own device, as printed. Answers
+// the device the till is at now (deviceId where nothing was taken back).
+QString reclaimDevice(Connection &db, const QString &contactId, const QString &deviceId, const QString &wanted,
+                      const QString &restoredAt);
+
 // A new login of that user at that till: the token to hand out. deliversUntil, for a retired
 // till's login, makes it a login that delivers the documents the till kept up to then and
 // asks nothing else (Caller::deliversUntil).

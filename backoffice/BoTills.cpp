@@ -2,6 +2,7 @@
 
 #include "BoReader.h"
 #include "BoRoutes.h"
+#include "BoServedMark.h"
 #include "BoSessions.h"
 #include "EmbeddedBackOffice.h"
 
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -254,6 +256,17 @@ QList<Till> ofStore(Connection &db, const QString &contactId)
             till.state = QStringLiteral("no key sent");
         till.firstLogin = t(device, "first_login_at");
         till.lastLogin = t(device, "last_login_at");
+        // A retired till's login that delivers what it kept writes nothing of the store's (its
+        // device row stays as it was): its session, the office's own record, says when it came.
+        const Row sessions = db.selectOne(QStringLiteral("SELECT MIN(issued_at) AS first_at, MAX(issued_at) AS last_at"
+                                                         " FROM till_session WHERE device_id = ? AND contact_id = ?"
+                                                         " AND COALESCE(last_address, '') <> ?"),
+                                          {till.deviceId, contactId, OperatorAddress});
+        const QString firstSession = t(sessions, "first_at"), lastSession = t(sessions, "last_at");
+        if (!firstSession.isEmpty() && (till.firstLogin.isEmpty() || firstSession < till.firstLogin))
+            till.firstLogin = firstSession;
+        if (lastSession > till.lastLogin)
+            till.lastLogin = lastSession;
         // Marked at a login's first request and then once a minute: as near as the office keeps it.
         const Row used = db.selectOne(QStringLiteral("SELECT last_used_ms, last_address FROM till_session"
                                                      " WHERE device_id = ? AND contact_id = ? AND COALESCE(last_address, '') <> ?"
@@ -616,7 +629,11 @@ Outcome collect(EmbeddedBackOffice &office, Connection &db, const QString &tillF
 
     // Before anything is booked: every store the documents name knows this till, and the till
     // works no more (a working till still sends them itself, and may yet void its open bill).
+    // Books put back from a copy may not know a till set up after it: as its login would, the
+    // office gives its key a device, at the id its documents name (bo::reclaimDevice).
+    const BooksRestore restore = lastRestore(db);
     QHash<QString, QString> tillOfStore;   // the key's device in each store
+    QHash<QString, QString> namedInStore;  // the device its documents name there, which the books lack
     QStringList devices;
     for (const Kept &k : kept) {
         if (!k.reads
@@ -629,14 +646,20 @@ Outcome collect(EmbeddedBackOffice &office, Connection &db, const QString &tillF
                                                             " AND device_key = ?"),
                                              {contactId, keyDigest(key)})
                                        .toString();
-            if (device.isEmpty()) {
+            const QString named = jsonText(k.document.value(QStringLiteral("DeviceId")));
+            const bool namedKnown =
+                named.isEmpty() || db.scalar(QStringLiteral("SELECT 1 FROM device WHERE device_id = ?"), {named}).isValid();
+            if (device.isEmpty() && (restore.id.isEmpty() || namedKnown)) {
                 outcome.refusal = QStringLiteral("the till of %1 (its till.key) is none of the tills of store %2:"
                                                  " nothing booked")
                                       .arg(folder.absoluteFilePath(), contactId);
                 return outcome;
             }
+            if (!restore.id.isEmpty() && !namedKnown)
+                namedInStore.insert(contactId, named);
             tillOfStore.insert(contactId, device);
-            devices << device;
+            if (!device.isEmpty())
+                devices << device;
         }
         // Without a key (a till of an earlier release) the devices its documents name stand for it.
         const QString named = jsonText(k.document.value(QStringLiteral("DeviceId")));
@@ -651,6 +674,39 @@ Outcome collect(EmbeddedBackOffice &office, Connection &db, const QString &tillF
                                              " --keyed, to the machine that replaced it) first; nothing booked")
                                   .arg(device, folder.absoluteFilePath(), live);
             return outcome;
+        }
+    }
+
+    QSet<QString> takenBack;   // "store/device": a period to open there, as the till's login would
+    for (auto named = namedInStore.cbegin(); named != namedInStore.cend(); ++named) {
+        db.begin();
+        try {
+            QString device = tillOfStore.value(named.key());
+            if (device.isEmpty()) {
+                // Made as a login makes a till's device, then no login of it: the till never
+                // logged in to these books.
+                bool retired = false;
+                device = tillDevice(db, named.key(), key, TillOrigin::Network, &retired);
+                device = reclaimDevice(db, named.key(), device, named.value(), restore.restoredAt);
+                db.exec(QStringLiteral("UPDATE device SET first_login_at = NULL, last_login_at = NULL WHERE device_id = ?"),
+                        {device});
+                outcome.lines << QStringLiteral("the till of %1, which the books came back without, is device %2 of"
+                                                " store %3 again")
+                                     .arg(folder.absoluteFilePath(), device, named.key());
+            } else {
+                const QString was = device;
+                device = reclaimDevice(db, named.key(), device, named.value(), restore.restoredAt);
+                if (device != was)
+                    outcome.lines << QStringLiteral("the till of %1 (device %2 since the books came back) is device %3"
+                                                    " of store %4 again")
+                                         .arg(folder.absoluteFilePath(), was, device, named.key());
+            }
+            db.commit();
+            if (device == named.value())
+                takenBack.insert(named.key() + QLatin1Char('/') + device);
+        } catch (...) {
+            db.rollback();
+            throw;
         }
     }
 
@@ -703,6 +759,16 @@ Outcome collect(EmbeddedBackOffice &office, Connection &db, const QString &tillF
         // and its answer did not, or a command before this one booked it).
         const Row before = kind->booked ? db.selectOne(QLatin1String(kind->booked), {contactId, k.key}) : Row();
         TillLogin &login = loginAs(contactId, deviceId, userId);
+        // The periods its documents were in came back with the books no more: one is opened
+        // at its device, as the till opens one at its login, for what it gives back.
+        if (takenBack.remove(contactId + QLatin1Char('/') + deviceId)) {
+            const EmbeddedBackOffice::Served opened = login.ask(
+                "WSSale", "startUserShiftInfo", "Sale/AddUserShiftInfo",
+                {{QStringLiteral("ContactId"), contactId}, {QStringLiteral("DeviceId"), deviceId},
+                 {QStringLiteral("UserId"), userId}, {QStringLiteral("SOBId"), k.document.value(QStringLiteral("SOBId"))}});
+            if (!succeeded(replyOf(opened)))
+                outcome.lines << QStringLiteral("no period opened at device %1: %2").arg(deviceId, whyNot(opened));
+        }
         if (!before.isEmpty()) {
             outcome.lines << head + QStringLiteral(": booked already as %1 (in period %2); not booked again")
                                         .arg(t(before, "number"), t(before, "period"));

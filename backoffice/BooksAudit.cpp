@@ -375,6 +375,9 @@ struct Books
     QHash<QString, QPair<int, int>> lineAt;   // a sold line's row id: its bill and line
     // The books keep the office's booking order: each member's documents are read in it.
     bool ordered = false;
+    // The place in it up to which releases before this one booked, as the office recorded it
+    // the first time it opened the books ("earlier_releases_booked_through"); -1 where none is.
+    qint64 earlierReleasesThrough = -1;
     // The kept documents the office refused as they landed, with their cause and place in
     // the booking order; and the keys it refused ("key/cause") the counter's ledger may name.
     struct Refused { QString kind, contactId, key, cause, clientId; qint64 seq = -1; qint64 stored = 0, arrears = 0; };
@@ -603,9 +606,13 @@ Books::Books(const QString &officeDb)
     // Books of this release's form (the office brings every table to it as it opens them) keep
     // the booking order and the refusals: without them the audit would read older books' rules.
     int version = 0;
-    if (!db.columnsOf(QStringLiteral("meta")).isEmpty())
+    if (!db.columnsOf(QStringLiteral("meta")).isEmpty()) {
         for (const bo::Record &row : readOf(db, "meta", QStringLiteral("SELECT value FROM meta WHERE key = 'schema_version'")))
             version = row.value("value").toInt();
+        for (const bo::Record &row :
+             readOf(db, "meta", QStringLiteral("SELECT value FROM meta WHERE key = 'earlier_releases_booked_through'")))
+            earlierReleasesThrough = row.value("value").toLongLong();
+    }
     if (version >= bo::SchemaVersion) {
         if (keeping == 0)
             throw bo::DbFault{QStringLiteral("the tables of documents keep no booking order (book_seq, booked_at)")};
@@ -2261,17 +2268,39 @@ QStringList keptBills(const Books &books, const QString &ledgerDb)
     return faults;
 }
 
+// What releases before this one booked outside any login period (their demo's days, booked
+// so, their returns to no tender account) is the books' opening, an older program's doing, as
+// a document booked before the books opened is. The office never books outside a period, so
+// a document after the mark the office recorded is held to it whatever its number or date.
+Openings withEarlierReleases(const Books &books, Openings openings)
+{
+    const auto earlier = [&books](qint64 seq, const QString &shiftId) {
+        return books.earlierReleasesThrough >= 0 && seq <= books.earlierReleasesThrough && shiftId.isEmpty();
+    };
+    for (const Bill &b : books.bills)
+        if (earlier(b.seq, b.shiftId))
+            openings.bills.insert(b.saleId);
+    for (const Return &r : books.returns)
+        if (earlier(r.seq, r.shiftId))
+            openings.others.insert(r.returnId);
+    for (const TopUp &t : books.topUps)
+        if (earlier(t.seq, t.shiftId))
+            openings.others.insert(t.receiveId);
+    return openings;
+}
+
 } // namespace
 
-Outcome check(const QString &officeDb, const QString &ledgerDb, const Openings &openings)
+Outcome check(const QString &officeDb, const QString &ledgerDb, const Openings &given)
 {
     Outcome outcome;
-    if (!openings.unread.isEmpty()) {
-        outcome.notDone = QStringLiteral("the openings: %1").arg(openings.unread);
+    if (!given.unread.isEmpty()) {
+        outcome.notDone = QStringLiteral("the openings: %1").arg(given.unread);
         return outcome;
     }
     try {
         Books books(officeDb);
+        const Openings openings = withEarlierReleases(books, given);
         settleClearing(books, openings);
         QList<Finding> &found = outcome.findings;
         const auto add = [&found](const char *kind, const QStringList &lines) {

@@ -6,6 +6,7 @@
 // Wrong passwords slow the address that sends them, an unknown account answers as a wrong
 // password does, and a flood of logins leaves the other tills' saves their time.
 #include "BoBooking.h"
+#include "BoServedMark.h"
 #include "BoSessions.h"
 #include "BooksAudit.h"
 #include "EmbeddedBackOffice.h"
@@ -249,6 +250,16 @@ public:
         if (state != PendingBills::State::Open)
             QVERIFY(ledger.setState(document.value(QLatin1String(kind.keyName)).toString(), state, message));
     }
+    // A sale the office acknowledged with that reply, as the till keeps it after printing.
+    void acknowledged(const QJsonObject &bill, const QJsonObject &reply) const
+    {
+        PendingBills ledger(this->ledger());
+        PendingBills::Entry e;
+        e.key = bill.value("ClientBillKey").toString();
+        e.kind = QStringLiteral("sale");
+        e.document = bill;
+        QVERIFY(ledger.acknowledge(e, reply));
+    }
 
 private:
     QString m_path;
@@ -282,6 +293,8 @@ private slots:
     void deadTillsKeptDocumentsBookedOnce();
     void collectRefusedWhileTheTillsProgramRuns();
     void deadTillsAcknowledgedDocumentsBackAfterARestore();
+    void tillSetUpAfterTheCopyGivesItsBillsBackThroughItsFolder_data();
+    void tillSetUpAfterTheCopyGivesItsBillsBackThroughItsFolder();
     void halfWrittenLedgerBooksWhatWasWritten();
     void refusedKeptDocumentsListed_data();
     void refusedKeptDocumentsListed();
@@ -619,8 +632,19 @@ void TestBackOfficeTillKeys::retiredTillDeliversWhatItKeptAndNothingElse()
         QVERIFY(!ok(refused));
         QCOMPARE(refused.value("Message").toString(), Retired);
     }
+    // Its logins as the books kept them before: the delivery's is the office's own record of it.
+    QVERIFY(FilePeek(b.path()).exec("UPDATE device SET first_login_at = '2026-01-02 08:00:00',"
+                                    " last_login_at = '2026-01-02 09:00:00' WHERE device_id = ?",
+                                    {till.deviceId}));
     const QJsonObject in = logIn(1, declared);
     QVERIFY2(ok(in), compact(in).constData());
+    QCOMPARE(b.value("SELECT last_login_at FROM device WHERE device_id = ?", {till.deviceId}),
+             QStringLiteral("2026-01-02 09:00:00"));
+    QCOMPARE(b.command({"--tills", "store001"}, &out), 0);
+    const QRegularExpression logins(QRegularExpression::escape(till.deviceId)
+                                    + "\\tretired [^\\t]+\\tfirst login 2026-01-02 08:00:00\\tlast login (\\S+ \\S+)\\t");
+    const QRegularExpressionMatch listed = logins.match(out);
+    QVERIFY2(listed.hasMatch() && listed.captured(1) >= retiredAt.toString("yyyy-MM-dd HH:mm:ss"), qPrintable(out));
     QCOMPARE(in.value("Message").toString(), Retired);
     const QJsonObject data = in.value("Data").toObject();
     QCOMPARE(data.value("DeviceRetired").toBool(), true);
@@ -1093,12 +1117,7 @@ void TestBackOfficeTillKeys::deadTillsAcknowledgedDocumentsBackAfterARestore()
     const Till till = b.atWork(key);
     TillFolder folder(b.dir.filePath("dead till"), key);
     const auto acknowledged = [&folder](const QJsonObject &bill, const QJsonObject &reply) {
-        PendingBills ledger(folder.ledger());
-        PendingBills::Entry e;
-        e.key = bill.value("ClientBillKey").toString();
-        e.kind = QStringLiteral("sale");
-        e.document = bill;
-        QVERIFY(ledger.acknowledge(e, reply));
+        folder.acknowledged(bill, reply);
     };
     // Held by the books still.
     QJsonObject held = b.sale(till);
@@ -1131,6 +1150,74 @@ void TestBackOfficeTillKeys::deadTillsAcknowledgedDocumentsBackAfterARestore()
     const QJsonObject after = b.sell(next, b.sale(next));
     QVERIFY(ok(after));
     QVERIFY(after.value("Data").toObject().value("SaleNo").toString() > printed);
+}
+
+void TestBackOfficeTillKeys::tillSetUpAfterTheCopyGivesItsBillsBackThroughItsFolder_data()
+{
+    QTest::addColumn<bool>("loggedInSince");
+    QTest::newRow("never logged in to the books put back") << false;
+    QTest::newRow("logged in since, then retired") << true;
+}
+
+// A till set up after the copy the books were put back from, then dead: its folder read by the
+// operator gives back what it printed under the numbers printed, at the device they were booked
+// at, once, as its own login would; then its period is handed over and the books check clean.
+void TestBackOfficeTillKeys::tillSetUpAfterTheCopyGivesItsBillsBackThroughItsFolder()
+{
+    QFETCH(bool, loggedInSince);
+    if (TestBooks::onPostgres())
+        QSKIP("the books put back here are a SQLite file");
+    Books b;
+    const QString books = b.path();
+    const QString mark = bo::servedMarkOf(books);
+    QVERIFY(b.office->keepServedMark(mark).isEmpty());
+    const QString copy = b.dir.filePath(QStringLiteral("copy.db"));
+    b.office.reset();
+    QVERIFY(QFile::copy(books, copy));
+    b.reopen();
+    QVERIFY(b.office->keepServedMark(mark).isEmpty());
+
+    const QString key = newKey();
+    const Till till = b.atWork(key);
+    TillFolder folder(b.dir.filePath("new till"), key);
+    QStringList printed;
+    for (int i = 0; i < 2; ++i) {
+        QJsonObject bill = b.sale(till);
+        bill.insert(PendingBills::settleTimeName(), PendingBills::timeText(QDateTime::currentDateTime().addSecs(i - 60)));
+        const QJsonObject reply = b.sell(till, bill);
+        QVERIFY2(ok(reply), compact(reply).constData());
+        printed << reply.value("Data").toObject().value("SaleNo").toString();
+        folder.acknowledged(bill, reply);
+    }
+    QVERIFY(b.office->keepServedMark(mark).isEmpty());
+
+    b.office.reset();
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(books + QLatin1String(suffix));
+    QVERIFY(QFile::copy(copy, books));
+    b.reopen();
+    const QString said = b.office->keepServedMark(mark);
+    QVERIFY2(said.contains(QLatin1String("the books came back older than this office served them")), qPrintable(said));
+    QString out;
+    if (loggedInSince) {
+        const Till since = b.logIn("store001:1001", key);
+        QVERIFY(!since.deviceId.isEmpty() && since.deviceId != till.deviceId);
+        QCOMPARE(b.command({"--retire", since.deviceId}, &out), 0);
+    }
+    for (int round = 1; round <= 2; ++round) {
+        QVERIFY2(b.command({"--collect", folder.path()}, &out) == 0, qPrintable(out));
+        for (const QString &number : qAsConst(printed)) {
+            QVERIFY2(out.contains(round == 1 ? QStringLiteral("booked as %1").arg(number)
+                                             : QStringLiteral("booked already as %1").arg(number)),
+                     qPrintable(out));
+            QCOMPARE(b.value("SELECT count(*) FROM sale_bill WHERE sale_no = ?", {number}), QStringLiteral("1"));
+            QCOMPARE(b.value("SELECT device_id FROM sale_bill WHERE sale_no = ?", {number}), till.deviceId);
+        }
+    }
+    if (!loggedInSince)
+        QCOMPARE(b.command({"--retire", till.deviceId}, &out), 0);
+    QVERIFY2(b.command({"--hand-over", till.deviceId}, &out) == 0, qPrintable(out));
+    QVERIFY2(b.command({"--check"}, &out) == 0, qPrintable(out));
 }
 
 // A program runs from the till's folder: that till works, and its folder is not read.

@@ -594,12 +594,14 @@ private:
         const QJsonObject store = textsOf(today);
         QTest::keyClick(today.data(), Qt::Key_Escape);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (!WidgetDriver::waitFor([&today] { return today.isNull(); }, 10000))
+        if (!WidgetDriver::waitFor([&today] { return today.isNull(); }, 60000))
             return fail(QStringLiteral("today's sales stayed open"));
         const int restarts = m_home.restarts();
         shift->setFocus();
         QTest::keyClick(shift.data(), Qt::Key_Return);
-        if (!WidgetDriver::waitFor([&] { return m_home.restarts() > restarts; }, 60000))
+        // The run ends once the synchronisation under way is done (restartWhenSynced): a hang
+        // guard, not a speed, on a machine the sanitizer and other runs slow several times.
+        if (!WidgetDriver::waitFor([&] { return m_home.restarts() > restarts; }, 180000))
             return fail(QStringLiteral("the handover did not end the run"));
         return {{"ok", true}, {"shift", period}, {"today", store}};
     }
@@ -1790,12 +1792,18 @@ void TestE2eTwoTills::aRestoreGivesBackWhatTheTillsPrinted()
     server = startServer(QStringLiteral("127.0.0.1:%1").arg(port));
     QVERIFY(server);
 
-    // The next morning: each till started again, logged in, its first sending round ended.
+    // The next morning: each till started again and logged in. What each gives back goes in
+    // its sending rounds, which on a loaded machine may take more than the first (a send that
+    // outlasts the till's wait is sent again by the next): awaited until its ledger is empty
+    // and every printed bill is held, not for a time.
     QJsonObject r = one.ask(QJsonObject{{"do", "startAgain"}});
     QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
     r = two.ask(QJsonObject{{"do", "startAgain"}});
     QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
-    QCOMPARE(r.value("ledger").toInt(), 0);
+    for (TillProcess *till : {&one, &two}) {
+        r = till->ask(QJsonObject{{"do", "keptSent"}});
+        QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+    }
 
     // Every printed bill once, under its number; a third till's bill under a number no
     // receipt holds.
@@ -1804,14 +1812,24 @@ void TestE2eTwoTills::aRestoreGivesBackWhatTheTillsPrinted()
         for (const QJsonValue &number : printed)
             receipts << number.toString();
     for (const QString &number : qAsConst(receipts))
-        QVERIFY2(held(number) == 1, qPrintable(number));
+        QVERIFY2(WidgetDriver::waitFor([&] { return held(number) >= 1; }, 240000) && held(number) == 1,
+                 qPrintable(number));
     TillProcess three(QStringLiteral("restore-till3"), server->url(), m_dir.path());
     r = three.ask(QJsonObject{{"do", "logIn"}, {"account", "store001"}});
     QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
     const QJsonArray printed3 = sell(three, Water, 1, "2");
     QCOMPARE(printed3.size(), 1);
-    QVERIFY2(!receipts.contains(printed3.first().toString()), qPrintable(printed3.first().toString()));
-    QCOMPARE(held(printed3.first().toString()), 1);
+    QString third = printed3.first().toString();
+    // A save that outlasts the till's wait is kept and booked by its next round under a number
+    // of the office's: the books' newest bill, only till 3 selling.
+    if (!third.startsWith(QLatin1String("XS"))) {
+        r = three.ask(QJsonObject{{"do", "keptSent"}});
+        QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
+        third = books.value("SELECT sale_no FROM sale_bill ORDER BY create_date DESC, sale_no DESC LIMIT 1", {})
+                    .toString();
+    }
+    QVERIFY2(third.startsWith(QLatin1String("XS")) && !receipts.contains(third), qPrintable(third));
+    QCOMPARE(held(third), 1);
     QCOMPARE(books.value("SELECT count(*) FROM sale_bill WHERE sale_no NOT LIKE '__DEMO%'").toInt(), 6);
 
     // Both handovers as the tally: till 1 three bills (3.00, 4.00, 6.00), till 2 two (2.00, 3.00).

@@ -11,6 +11,7 @@
 // Runs on SQLite books and, as tst_server_books_pg, on PostgreSQL books; what only one engine
 // has skips on the other.
 #include "BoDatabase.h"
+#include "BoSchema.h"
 #include "EmbeddedBackOffice.h"
 #include "FilePeek.h"
 #include "FolderFiles.h"
@@ -105,6 +106,7 @@ private slots:
     void tillsBooksReadWithoutAByteWrittenBesideThem();
     void postgresBooksOpenedByOneServerAtATime();
     void checkOfTheDemoBooksAndAfterADay();
+    void checkOfBooksOfTheReleaseBeforeUpgraded();
     void checkSaysWhenTheRoleCannotWrite();
     void checkThatCannotReadSaysSo_data();
     void checkThatCannotReadSaysSo();
@@ -390,6 +392,62 @@ void TestServerBooks::checkOfTheDemoBooksAndAfterADay()
     QVERIFY2(found.size() == 1 && found.first().startsWith(QStringLiteral("finding: documents: sale %1: CashAmt").arg(number)),
              qPrintable(said));
     QVERIFY2(said.contains(QLatin1String("the books audit: 1 finding")), qPrintable(said));
+}
+
+// The release before booked its demo's days in no login period, and their returns to no
+// tender account. Such books brought up to date by a server's start check clean: what an
+// earlier release booked so is the books' opening. A document booked after the upgrade is
+// held to the rule, whatever its number.
+void TestServerBooks::checkOfBooksOfTheReleaseBeforeUpgraded()
+{
+    QTemporaryDir dir;
+    QString why;
+    const QString books = demoBooks(dir, &why);
+    QVERIFY2(!books.isEmpty(), qPrintable(why));
+    {
+        FilePeek db(books);
+        for (const char *table : {"sale_bill", "sale_return", "client_receive"})
+            QVERIFY(db.exec(QStringLiteral("UPDATE %1 SET shift_id = ''").arg(QLatin1String(table))));
+        QVERIFY(db.exec(QStringLiteral("DELETE FROM shift_handover")));
+        QVERIFY(db.exec(QStringLiteral("DELETE FROM user_shift")));
+        for (const char *key : {"CashAccountId", "BankAccountId", "PreAccountId", "AlipayAccountId", "WeChatAccountId"})
+            db.dropJsonKey(QStringLiteral("sale_return"), QStringLiteral("return_id"), QStringLiteral("return_json"), key);
+        QVERIFY(db.exec(QStringLiteral("DELETE FROM meta WHERE key = 'earlier_releases_booked_through'")));
+        QVERIFY(db.exec(QStringLiteral("UPDATE meta SET value = ? WHERE key = 'schema_version'"),
+                        {QString::number(bo::SchemaVersion - 1)}));
+    }
+    QString said;
+    QCOMPARE(ServerProcess::command(onBooks(books, dir) << "--check", &said), 1);
+    const QStringList before = findingsIn(said);
+    QCOMPARE(before.filter(QStringLiteral(" is in no login period")).size(), 26);
+    QCOMPARE(before.filter(QStringLiteral("booked to no CashAccountId")).size(), 4);
+
+    {
+        ServerProcess server(onBooks(books, dir) << "--listen" << "127.0.0.1:0", dir.filePath(QStringLiteral("server.log")));
+        QVERIFY2(server.waitListening(Hang), qPrintable(server.log()));
+        int code = 0;
+        QVERIFY(server.terminate(&code));
+    }
+    QCOMPARE(ServerProcess::command(onBooks(books, dir) << "--check", &said), 0);
+    QCOMPARE(findingsIn(said), QStringList());
+
+    // A second start marks nothing further: a bill booked after the mark in no period is named.
+    {
+        ServerProcess server(onBooks(books, dir) << "--listen" << "127.0.0.1:0", dir.filePath(QStringLiteral("server.log")));
+        QVERIFY2(server.waitListening(Hang), qPrintable(server.log()));
+        int code = 0;
+        QVERIFY(server.terminate(&code));
+    }
+    FilePeek db(books);
+    const QVariantList last = db.rows(QStringLiteral("SELECT sale_id, sale_no FROM sale_bill ORDER BY book_seq DESC LIMIT 1")).value(0);
+    QCOMPARE(last.size(), 2);
+    const QString number = last.at(1).toString();
+    QVERIFY(db.exec(QStringLiteral("UPDATE sale_bill SET book_seq = (SELECT MAX(book_seq) FROM sale_bill) + 1000"
+                                   " WHERE sale_id = ?"),
+                    {last.at(0)}));
+    QCOMPARE(ServerProcess::command(onBooks(books, dir) << "--check", &said), 1);
+    const QStringList after = findingsIn(said).filter(QStringLiteral(" is in no login period"));
+    QVERIFY2(after.size() == 1 && after.first().contains(QStringLiteral("sale %1 at ").arg(number)), qPrintable(said));
 }
 
 // Books restored by another role than the server's (pg_restore as the administrator) are read

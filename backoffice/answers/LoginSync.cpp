@@ -198,29 +198,14 @@ QString latestRestoreId(Connection &db)
         .toString();
 }
 
-// A till the books came back without (set up after the copy) names the device its documents
-// were booked at: the device the books gave it since they came back (nothing booked at it yet)
-// takes that id, where no till of any store holds it, so that what it sends back is booked at
-// its own device as printed.
+// The device a till the books came back without reports its documents were booked at, taken
+// back where it may be (bo::reclaimDevice).
 QString reclaimedDevice(Context &c, const QString &contactId, const QString &deviceId, const QString &restoredAt)
 {
     const QUuid named(c.text(ReportedDeviceKey).trimmed());
     if (named.isNull())
         return deviceId;
-    const QString wanted = named.toString(QUuid::WithoutBraces);
-    if (wanted == deviceId || c.db.scalar(QStringLiteral("SELECT 1 FROM device WHERE device_id = ?"), {wanted}).isValid())
-        return deviceId;
-    const Row made = c.db.selectOne(QStringLiteral("SELECT first_login_at FROM device WHERE device_id = ? AND contact_id = ?"
-                                                   " AND NOT EXISTS (SELECT 1 FROM sale_bill WHERE device_id = ?)"
-                                                   " AND NOT EXISTS (SELECT 1 FROM sale_return WHERE device_id = ?)"),
-                                    {deviceId, contactId, deviceId, deviceId});
-    if (made.isEmpty() || t(made, "first_login_at").left(19) < restoredAt.left(19))
-        return deviceId;
-    for (const char *table : {"device", "till_session", "user_shift"})
-        c.db.exec(QStringLiteral("UPDATE %1 SET device_id = ? WHERE device_id = ?").arg(QLatin1String(table)),
-                  {wanted, deviceId});
-    qWarning() << "a till of store" << contactId << "the books came back without took its device" << wanted << "back";
-    return wanted;
+    return reclaimDevice(c.db, contactId, deviceId, named.toString(QUuid::WithoutBraces), restoredAt);
 }
 
 // Before the login's transaction, outside the writers' lock: the password's hash is the
