@@ -851,23 +851,26 @@ void Books::readStock(bo::Reader &db)
             s.moves << Stock::Move{dateOf(row.value("at")), row.value("book_seq").isNull() ? -1 : row.value("book_seq").toLongLong(),
                                    document, signedPieces};
     };
+    // A bill's lines go out, a return's come back: each line with its document's number and
+    // place in the booking order.
+    struct Lines { const char *tables, *lines, *documents, *count, *number, *id, *order, *kind; double Stock::*part; };
+    static const Lines Documents[] = {
+        {"sale_line, sale_bill, product_unit", "sale_line", "sale_bill", "sale_count", "sale_no", "sale_id", "l.line_no",
+         "sale ", &Stock::sold},
+        {"return_line, sale_return, product_unit", "return_line", "sale_return", "return_count", "return_no", "return_id",
+         "l.line_id", "return ", &Stock::returned}};
     bool ordered = false;
-    for (const bo::Record &row : readOf(db, "sale_line, sale_bill, product_unit", QStringLiteral(
-             "SELECT b.contact_id, l.product_id, l.sale_count * %1 AS pieces, b.sale_no AS no, %2"
-             " FROM sale_line l JOIN sale_bill b ON b.sale_id = l.sale_id"
-             " LEFT JOIN product_unit u ON u.contact_id = b.contact_id AND u.unit_id = l.unit_id"
-             " WHERE l.product_id IS NOT NULL ORDER BY b.sale_id, l.line_no")
-                                               .arg(perPiece, bookingColumns(db, "sale_bill", "b", &ordered)
-                                                                  .replace(QStringLiteral("booked_at"), QStringLiteral("booked_at AS at")))))
-        moved(row, &Stock::sold, row.value("pieces").toDouble(), QStringLiteral("sale ") + row.text("no"));
-    for (const bo::Record &row : readOf(db, "return_line, sale_return, product_unit", QStringLiteral(
-             "SELECT r.contact_id, l.product_id, l.return_count * %1 AS pieces, r.return_no AS no, %2"
-             " FROM return_line l JOIN sale_return r ON r.return_id = l.return_id"
-             " LEFT JOIN product_unit u ON u.contact_id = r.contact_id AND u.unit_id = l.unit_id"
-             " WHERE l.product_id IS NOT NULL ORDER BY r.return_id, l.line_id")
-                                               .arg(perPiece, bookingColumns(db, "sale_return", "r", &ordered)
-                                                                  .replace(QStringLiteral("booked_at"), QStringLiteral("booked_at AS at")))))
-        moved(row, &Stock::returned, row.value("pieces").toDouble(), QStringLiteral("return ") + row.text("no"));
+    for (const Lines &k : Documents)
+        for (const bo::Record &row : readOf(db, k.tables, QStringLiteral(
+                 "SELECT d.contact_id, l.product_id, l.%1 * %2 AS pieces, d.%3 AS no, %4 FROM %5 l JOIN %6 d ON d.%7 = l.%7"
+                 " LEFT JOIN product_unit u ON u.contact_id = d.contact_id AND u.unit_id = l.unit_id"
+                 " WHERE l.product_id IS NOT NULL ORDER BY d.%7, %8")
+                                                   .arg(QLatin1String(k.count), perPiece, QLatin1String(k.number),
+                                                        bookingColumns(db, k.documents, "d", &ordered)
+                                                            .replace(QStringLiteral("booked_at"), QStringLiteral("booked_at AS at")),
+                                                        QLatin1String(k.lines), QLatin1String(k.documents), QLatin1String(k.id),
+                                                        QLatin1String(k.order))))
+            moved(row, k.part, row.value("pieces").toDouble(), QLatin1String(k.kind) + row.text("no"));
     for (const bo::Record &row : readOf(db, "goods_notice_line, goods_notice", QStringLiteral(
              "SELECT n.contact_id, l.product_id, n.busi_type, l.busi_count, n.busi_no AS no, n.confirmed_at AS at,"
              " NULL AS book_seq FROM goods_notice_line l JOIN goods_notice n ON n.busi_id = l.busi_id"
