@@ -1,5 +1,6 @@
 #include "BoBooking.h"
 #include "BoServedMark.h"
+#include "DocumentRules.h"
 
 #include <QDate>
 #include <QJsonArray>
@@ -119,12 +120,12 @@ void moveStock(Writes &writes, const QString &contactId, const QList<StockLine> 
         rows.append({contactId, line.productId, line.unitId, move == StockMove::Out ? -line.pieces : line.pieces});
     // One row a product (PostgreSQL updates each row once a statement): a product on two lines
     // moves by both.
+    const QString perPiece = QString::fromLatin1(DocumentRules::StockPerPieceSql).arg(QLatin1Char('u'));
     writes.over(rows, QStringLiteral("UPDATE product SET cur_store_count = cur_store_count + s.moved"
-                                     " FROM (SELECT r.contact_id, r.product_id, SUM(r.pieces * CASE WHEN"
-                                     " u.is_main = 0 AND u.unit_ratio > 0 THEN u.unit_ratio ELSE 1 END) AS moved"
-                                     " FROM %1 LEFT JOIN product_unit u ON u.contact_id = r.contact_id"
-                                     " AND u.unit_id = r.unit_id GROUP BY r.contact_id, r.product_id) AS s"
-                                     " WHERE product.contact_id = s.contact_id AND product.product_id = s.product_id"));
+                                     " FROM (SELECT r.contact_id, r.product_id, SUM(r.pieces * ") + perPiece
+                          + QStringLiteral(") AS moved FROM %1 LEFT JOIN product_unit u ON u.contact_id = r.contact_id"
+                                           " AND u.unit_id = r.unit_id GROUP BY r.contact_id, r.product_id) AS s"
+                                           " WHERE product.contact_id = s.contact_id AND product.product_id = s.product_id"));
 }
 
 CounterDocument::CounterDocument(Context &c, const QString &userId, const QString &deviceId, const char *kind)

@@ -2,6 +2,7 @@
 
 #include "BoDatabase.h"
 #include "BoRoutes.h"
+#include "BoBooking.h"
 #include "BoSchema.h"
 
 #include <QDate>
@@ -164,14 +165,20 @@ void addDemoReturn(Connection &db, const QJsonObject &bill, const QList<Returned
              bill.value(QStringLiteral("SaleId")).toString(), userId, deviceId,
              bill.value(QStringLiteral("ClientId")).toString(), shiftId, created, amount,
              QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact))});
+    QList<StockLine> back;
     for (const QJsonValue &product : products) {
         const QJsonObject line = product.toObject();
+        back << StockLine{line.value("ProductId").toString(), line.value("UnitId").toString(),
+                          line.value("ReturnCount").toDouble()};
         db.exec(QStringLiteral("INSERT INTO return_line(line_id, return_id, sale_line_id, product_id, unit_id,"
                                " return_count, line_json) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                 {newId(), returnId, line.value("Id").toString(), line.value("ProductId").toString(),
                  line.value("UnitId").toString(), line.value("ReturnCount").toDouble(),
                  QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact))});
     }
+    Writes stock(db);
+    moveStock(stock, bill.value(QStringLiteral("ContactId")).toString(), back, StockMove::Back);
+    stock.send();
 }
 
 // The demo's days at the store's till: each in a login period of its own, opened in the morning
@@ -342,6 +349,14 @@ void addStoreBills(Connection &db, const QString &contactId)
             if (stored.at(i).second < line.value("SaleCount").toDouble())
                 returnedLines.append({lineId, line, countOf(line.value("SaleCount").toDouble() - stored.at(i).second)});
         }
+        // Its goods left the stock with it, as every bill's do.
+        QList<StockLine> sold;
+        for (const auto &line : qAsConst(stored))
+            sold << StockLine{line.first.value("ProductId").toString(), line.first.value("UnitId").toString(),
+                              line.first.value("SaleCount").toDouble()};
+        Writes stock(db);
+        moveStock(stock, contactId, sold, StockMove::Out);
+        stock.send();
         if (!clientId.isEmpty())
             spentByMember[clientId] += bill.value(QStringLiteral("PreAmt")).toDouble();
         if (!returnedLines.isEmpty())

@@ -52,6 +52,10 @@ void markEarlierReleases(Connection &db);
 // Fills a fresh database with the demo stores of the compiled-in seed, once: the meta row
 // "seeded_at" marks it done. Returns false when the seed could not be read.
 bool seedDemoStores(Connection &db);
+// The id a seeded store gives the seed's product of that key (its "Key"), and its no-code
+// product's: the same whenever the seed is read, so that the seed's stock can be named.
+QString seededProductId(const QString &contactId, const QString &key);
+QString noCodeProductId();
 
 // Demo members whose birthday is today whenever the back office starts (the meta rows
 // "birthday_today/<client id>"; editing such a member ends it): their birthday becomes

@@ -100,7 +100,7 @@ struct StoreSeed
         for (const QJsonValue &v : seed.value(QLatin1String("Products")).toArray()) {
             const QJsonObject p = v.toObject();
             const QString key = str(p, "Key");
-            const QString productId = derivedId(contactId, QStringLiteral("product/") + key);
+            const QString productId = seededProductId(contactId, key);
             const QString classId = derivedId(contactId, QStringLiteral("class/") + str(p, "Class"));
             db.exec(QStringLiteral("INSERT INTO product(contact_id, product_id, class_id, product_name,"
                                    " product_state, is_allow_discount, can_point, is_weighed, is_no_code,"
@@ -351,6 +351,16 @@ struct StoreSeed
 };
 
 } // namespace
+
+QString seededProductId(const QString &contactId, const QString &key)
+{
+    return derivedId(contactId, QStringLiteral("product/") + key);
+}
+
+QString noCodeProductId()
+{
+    return QString::fromLatin1(ZeroId);
+}
 
 bool seedDemoStores(Connection &db)
 {

@@ -385,8 +385,24 @@ struct Books
     QSet<QString> refusedKeys;
     // A refusal for her account that her account as it then stood did not call for.
     QStringList refusalFaults;
+    // Each product's stock as the books hold it, and what the documents moved of it (in its
+    // main unit): by "store/product", in the order of the catalogue.
+    struct Stock
+    {
+        QString contactId, productId, name;
+        double stands = 0;
+        double sold = 0, returned = 0, flowed = 0;   // out on bills, back on returns, in (or out) on goods-flow documents
+        // Each document that moved it and by how much (a document of several lines of it once),
+        // in the order the office booked or confirmed them.
+        struct Move { QString at; qint64 seq = -1; QString document; double pieces = 0; };
+        QList<Move> moves;
+        double moved() const { return flowed + returned - sold; }
+    };
+    QList<Stock> stock;
+    QHash<QString, int> stockAt;
 
     explicit Books(const QString &officeDb);
+    void readStock(bo::Reader &db);
     const Bill *billOf(const Return &r) const
     {
         const auto at = billAt.constFind(r.saleId);
@@ -812,6 +828,66 @@ Books::Books(const QString &officeDb)
             refused << r;
             refusedKeys.insert(r.key + QLatin1Char('/') + r.cause);
         }
+    readStock(db);
+}
+
+void Books::readStock(bo::Reader &db)
+{
+    for (const bo::Record &row : readOf(db, "product", QStringLiteral("SELECT contact_id, product_id, product_name, cur_store_count"
+                                                                      " FROM product ORDER BY contact_id, product_id"))) {
+        Stock s;
+        s.contactId = row.text("contact_id");
+        s.productId = row.text("product_id");
+        s.name = row.text("product_name");
+        s.stands = row.value("cur_store_count").toDouble();
+        stockAt.insert(s.contactId + QLatin1Char('/') + s.productId, stock.size());
+        stock << s;
+    }
+    // Each line's pieces in the main unit, by the one statement of it the office moves stock by.
+    const QString perPiece = QString::fromLatin1(DocumentRules::StockPerPieceSql).arg(QLatin1Char('u'));
+    const auto moved = [this](const bo::Record &row, double Stock::*part, double pieces, const QString &document) {
+        const auto at = stockAt.constFind(row.text("contact_id") + QLatin1Char('/') + row.text("product_id"));
+        if (at == stockAt.constEnd())
+            return;   // goods the store does not hold move nothing
+        Stock &s = stock[*at];
+        s.*part += pieces;
+        const double signedPieces = part == &Stock::sold ? -pieces : pieces;
+        if (!s.moves.isEmpty() && s.moves.last().document == document)
+            s.moves.last().pieces += signedPieces;
+        else
+            s.moves << Stock::Move{dateOf(row.value("at")), row.value("book_seq").isNull() ? -1 : row.value("book_seq").toLongLong(),
+                                   document, signedPieces};
+    };
+    // A bill's lines go out, a return's come back: each line with its document's number and
+    // place in the booking order.
+    struct Lines { const char *tables, *lines, *documents, *count, *number, *id, *order, *kind; double Stock::*part; };
+    static const Lines Documents[] = {
+        {"sale_line, sale_bill, product_unit", "sale_line", "sale_bill", "sale_count", "sale_no", "sale_id", "l.line_no",
+         "sale ", &Stock::sold},
+        {"return_line, sale_return, product_unit", "return_line", "sale_return", "return_count", "return_no", "return_id",
+         "l.line_id", "return ", &Stock::returned}};
+    bool ordered = false;
+    for (const Lines &k : Documents)
+        for (const bo::Record &row : readOf(db, k.tables, QStringLiteral(
+                 "SELECT d.contact_id, l.product_id, l.%1 * %2 AS pieces, d.%3 AS no, %4 FROM %5 l JOIN %6 d ON d.%7 = l.%7"
+                 " LEFT JOIN product_unit u ON u.contact_id = d.contact_id AND u.unit_id = l.unit_id"
+                 " WHERE l.product_id IS NOT NULL ORDER BY d.%7, %8")
+                                                   .arg(QLatin1String(k.count), perPiece, QLatin1String(k.number),
+                                                        bookingColumns(db, k.documents, "d", &ordered)
+                                                            .replace(QStringLiteral("booked_at"), QStringLiteral("booked_at AS at")),
+                                                        QLatin1String(k.lines), QLatin1String(k.documents), QLatin1String(k.id),
+                                                        QLatin1String(k.order))))
+            moved(row, k.part, row.value("pieces").toDouble(), QLatin1String(k.kind) + row.text("no"));
+    for (const bo::Record &row : readOf(db, "goods_notice_line, goods_notice", QStringLiteral(
+             "SELECT n.contact_id, l.product_id, n.busi_type, l.busi_count, n.busi_no AS no, n.confirmed_at AS at,"
+             " NULL AS book_seq FROM goods_notice_line l JOIN goods_notice n ON n.busi_id = l.busi_id"
+             " WHERE n.state = 1 AND l.product_id IS NOT NULL ORDER BY n.busi_id, l.line_no")))
+        moved(row, &Stock::flowed, DocumentRules::goodsFlowSign(row.value("busi_type").toInt()) * row.value("busi_count").toDouble(),
+              QStringLiteral("goods-flow document ") + row.text("no"));
+    for (Stock &s : stock)
+        std::stable_sort(s.moves.begin(), s.moves.end(), [](const Stock::Move &a, const Stock::Move &b) {
+            return a.at != b.at ? a.at < b.at : a.seq < b.seq;
+        });
 }
 
 QString memberCode(const Books &books, const QString &clientId);
@@ -1367,8 +1443,8 @@ QStringList documents(const Books &books)
         }
         for (const QString &number : numbers)
             if (byNumber.value(number).size() > 1)
-                faults << QStringLiteral("%1 %2 is booked %3 times (%4)")
-                              .arg(kind, byNumber.value(number).first())
+                faults << QStringLiteral("%1 %2 of store %3 is booked %4 times (%5)")
+                              .arg(kind, byNumber.value(number).first(), number.section(QLatin1Char('/'), 0, 0))
                               .arg(byNumber.value(number).size())
                               .arg(entries.value(number).join(QStringLiteral("; ")));
         for (const QString &key : keys) {
@@ -1380,13 +1456,17 @@ QStringList documents(const Books &books)
         }
     };
     QList<QStringList> sales, refunds, receipts;
-    // Each entry by its id.
+    // Each entry by its id, the till and cashier that posted it and when the office booked it.
+    const auto entry = [](const QString &id, const QString &deviceId, const QString &userId, const QString &bookedAt) {
+        return QStringLiteral("id %1, till %2, cashier %3%4")
+            .arg(id, deviceId, userId, bookedAt.isEmpty() ? QString() : QStringLiteral(", booked at ") + bookedAt.left(19));
+    };
     for (const Bill &b : books.bills)
-        sales << QStringList{b.contactId, b.saleNo, b.key, QStringLiteral("id ") + b.saleId};
+        sales << QStringList{b.contactId, b.saleNo, b.key, entry(b.saleId, b.deviceId, b.userId, b.bookedAt)};
     for (const Return &r : books.returns)
-        refunds << QStringList{r.contactId, r.returnNo, r.key, QStringLiteral("id ") + r.returnId};
+        refunds << QStringList{r.contactId, r.returnNo, r.key, entry(r.returnId, r.deviceId, r.userId, r.bookedAt)};
     for (const TopUp &t : books.topUps)
-        receipts << QStringList{t.contactId, t.receiveNo, t.key, QStringLiteral("id ") + t.receiveId};
+        receipts << QStringList{t.contactId, t.receiveNo, t.key, entry(t.receiveId, t.deviceId, t.userId, t.bookedAt)};
     once(QStringLiteral("sale"), sales);
     once(QStringLiteral("return"), refunds);
     once(QStringLiteral("top-up"), receipts);
@@ -2019,7 +2099,14 @@ struct Period
     qint64 topUps[4] = {};   // by how they were paid: cash, card, Alipay, WeChat Pay
     qint64 gifts = 0;
     QStringList late;      // documents booked in it after its handover
+    // Each document of it, named, with what it adds to the figures a handover reads (see
+    // Shares): the one a handover is short of, or over by, is named.
+    QList<QPair<QString, QVector<qint64>>> documents;
 };
+
+// The figures of a handover a single document moves: its counts, amounts and tenders.
+enum Share { SaleCountShare, DueShare, TenderShare, ReturnCountShare = TenderShare + TenderCount, ReturnedShare,
+             TopUpShare, GiftShare = TopUpShare + 4, ShareCount };
 
 QStringList handovers(const Books &books)
 {
@@ -2053,6 +2140,13 @@ QStringList handovers(const Books &books)
         p.sales[WeChat] += b.weChat;
         p.due += b.paidAndOwed();
         ++p.saleCount;
+        QVector<qint64> share(ShareCount, 0);
+        share[SaleCountShare] = 1;
+        share[DueShare] = b.paidAndOwed();
+        const qint64 tenders[TenderCount] = {b.cash, b.bank, b.stored, b.alipay, b.weChat};
+        for (int t = 0; t < TenderCount; ++t)
+            share[TenderShare + t] = tenders[t];
+        p.documents << qMakePair(QStringLiteral("sale %1 (till %2, cashier %3)").arg(b.saleNo, b.deviceId, b.userId), share);
         if (after(b.shiftId, b.seq, b.createDate))
             p.late << QStringLiteral("sale %1%2").arg(b.saleNo, when(b.seq, b.bookedAt, b.createDate));
     }
@@ -2066,6 +2160,14 @@ QStringList handovers(const Books &books)
         p.refunds[Alipay] += r.phone;   // a return has no phone tender; should one come, it counts here
         p.returned += r.due;
         ++p.returnCount;
+        QVector<qint64> share(ShareCount, 0);
+        share[ReturnCountShare] = 1;
+        share[ReturnedShare] = r.due;
+        share[TenderShare + Cash] = -r.cash;
+        share[TenderShare + Bank] = -r.bank;
+        share[TenderShare + Pre] = -r.storedBack();
+        share[TenderShare + Alipay] = -r.phone;
+        p.documents << qMakePair(QStringLiteral("return %1 (till %2, cashier %3)").arg(r.returnNo, r.deviceId, r.userId), share);
         if (after(r.shiftId, r.seq, r.createDate))
             p.late << QStringLiteral("return %1%2").arg(r.returnNo, when(r.seq, r.bookedAt, r.createDate));
     }
@@ -2075,6 +2177,10 @@ QStringList handovers(const Books &books)
         Period &p = periods[t.shiftId];
         p.topUps[(t.type >= 1 && t.type <= 4) ? t.type - 1 : 0] += t.amount;
         p.gifts += t.gift;
+        QVector<qint64> share(ShareCount, 0);
+        share[TopUpShare + ((t.type >= 1 && t.type <= 4) ? t.type - 1 : 0)] = t.amount;
+        share[GiftShare] = t.gift;
+        p.documents << qMakePair(QStringLiteral("top-up %1 (till %2, cashier %3)").arg(t.receiveNo, t.deviceId, t.userId), share);
         if (after(t.shiftId, t.seq, t.createDate))
             p.late << QStringLiteral("top-up %1%2").arg(t.receiveNo, when(t.seq, t.bookedAt, t.createDate));
     }
@@ -2085,10 +2191,36 @@ QStringList handovers(const Books &books)
     for (const Handover &h : books.handed) {
         const Period &p = periods.value(h.shiftId);
         const QJsonObject &shown = h.figures;
-        const QString head = QStringLiteral("handover at %1 (period from %2, %3 sales, %4 returns)")
+        // What its figures fall short of its documents by, or go over: where that is one
+        // document's whole share, the handover names it.
+        QVector<qint64> off(ShareCount, 0);
+        off[SaleCountShare] = p.saleCount - qRound64(numberOf(shown, "SaleCount"));
+        off[DueShare] = p.due - centsOf(shown, "FAReceAmt");
+        for (int t = 0; t < TenderCount; ++t)
+            off[TenderShare + t] = p.sales[t] - p.refunds[t] - centsOf(shown, TenderKeys[t]);
+        off[ReturnCountShare] = p.returnCount - qRound64(numberOf(shown, "ReturnCount"));
+        off[ReturnedShare] = p.returned - centsOf(shown, "ReturnTotalAmt");
+        for (int t = 0; t < 4; ++t)
+            off[TopUpShare + t] = p.topUps[t] - centsOf(shown, TopUpKeys[t]);
+        off[GiftShare] = p.gifts - centsOf(shown, "ClientGivingAmt");
+        QString missing;
+        if (off != QVector<qint64>(ShareCount, 0)) {
+            QVector<qint64> over(off);
+            for (qint64 &v : over)
+                v = -v;
+            // Of documents alike, the latest: the one its handover was counted before.
+            for (const auto &document : p.documents) {
+                if (document.second == off)
+                    missing = QStringLiteral(", short by %1").arg(document.first);
+                else if (document.second == over)
+                    missing = QStringLiteral(", over by %1 again").arg(document.first);
+            }
+        }
+        const QString head = QStringLiteral("handover at %1 (period from %2, %3 sales, %4 returns%5)")
                                  .arg(handoverNamed(books, h), h.startDate)
                                  .arg(p.saleCount)
-                                 .arg(p.returnCount);
+                                 .arg(p.returnCount)
+                                 .arg(missing);
         const auto check = [&](const QString &figure, qint64 booked, qint64 documents, const QString &how) {
             if (booked != documents)
                 faults << QStringLiteral("%1: %2 %3, but its documents give %4%5")
@@ -2242,6 +2374,48 @@ QStringList documentPeriods(const Books &books, const Openings &openings)
     return faults;
 }
 
+// A count of pieces as the findings show it: to a thousandth, without trailing zeros.
+QString piecesShown(double pieces)
+{
+    return QString::number(std::round(pieces * 1000) / 1000, 'g', 15);
+}
+
+// A product's stock is its opening plus what its documents moved, nothing else (see
+// DocumentRules): a product the openings do not name came into the catalogue since, with the
+// stock it came with, and is not held to it.
+QStringList stockMoves(const Books &books, const Openings &openings)
+{
+    QStringList faults;
+    for (const Books::Stock &s : books.stock) {
+        const auto opening = openings.stock.constFind(s.contactId + QLatin1Char('/') + s.productId);
+        if (opening == openings.stock.constEnd())
+            continue;
+        const double expected = *opening + s.moved();
+        if (std::fabs(s.stands - expected) < DocumentRules::StockEpsilon)
+            continue;
+        // The document that accounts for it, where one does: its move lost, or made twice.
+        const double off = s.stands - expected;
+        QString which;
+        for (const Books::Stock::Move &m : s.moves) {
+            if (std::fabs(off + m.pieces) < DocumentRules::StockEpsilon)
+                which = QStringLiteral("as though %1 had not moved it").arg(m.document);
+            else if (std::fabs(off - m.pieces) < DocumentRules::StockEpsilon)
+                which = QStringLiteral("as though %1 had moved it twice").arg(m.document);
+            if (!which.isEmpty())
+                break;
+        }
+        if (which.isEmpty())
+            which = s.moves.isEmpty() ? QStringLiteral("no document moved it")
+                                      : QStringLiteral("%1 documents moved it, the last %2").arg(s.moves.size()).arg(s.moves.last().document);
+        faults << QStringLiteral("store %1: product %2 (%3) stands at %4, but its opening %5 - %6 sold + %7 returned"
+                                 " + %8 by goods-flow documents = %9: %10 %11, moved without a document (%12)")
+                      .arg(s.contactId, s.name, s.productId, piecesShown(s.stands), piecesShown(*opening), piecesShown(s.sold),
+                           piecesShown(s.returned), piecesShown(s.flowed), piecesShown(expected))
+                      .arg(piecesShown(std::fabs(off)), off > 0 ? QStringLiteral("more") : QStringLiteral("fewer"), which);
+    }
+    return faults;
+}
+
 QStringList keptBills(const Books &books, const QString &ledgerDb)
 {
     if (!QFile::exists(ledgerDb))
@@ -2316,6 +2490,7 @@ Outcome check(const QString &officeDb, const QString &ledgerDb, const Openings &
         add("accounts", memberAccounts(books, openings) + books.topUpFaults);
         add("points", memberPoints(books, openings) + books.pointFaults);
         add("handovers", handovers(books));
+        add("stock", stockMoves(books, openings));
         add("kept", keptBills(books, ledgerDb) + books.refusalFaults);
         add(KeptBeyondAccount, keptBeyond(books));
     } catch (const bo::DbFault &fault) {
@@ -2366,6 +2541,8 @@ Openings openingsNow(const QString &officeDb)
         openings.others.insert(r.returnId);
     for (const TopUp &t : books.topUps)
         openings.others.insert(t.receiveId);
+    for (const Books::Stock &s : books.stock)
+        openings.stock.insert(s.contactId + QLatin1Char('/') + s.productId, s.stands - s.moved());
     return openings;
 }
 
@@ -2386,6 +2563,16 @@ Openings openingsOfSeed(const QString &seedJson)
     const QJsonObject seed = QJsonDocument::fromJson(numbersKept(file.readAll()), &error).object();
     if (error.error != QJsonParseError::NoError)
         openings.unread = QStringLiteral("the seed %1 does not read: %2").arg(seedJson, error.errorString());
+    // Every store of the seed opens with the seed's catalogue and its stock.
+    for (const QJsonValue &merchant : seed.value(QStringLiteral("Merchants")).toArray()) {
+        const QString store = merchant.toObject().value(QStringLiteral("Store")).toObject().value(QStringLiteral("ContactId")).toString();
+        openings.stock.insert(store + QLatin1Char('/') + bo::noCodeProductId(), 0);
+        for (const QJsonValue &product : seed.value(QStringLiteral("Products")).toArray()) {
+            const QJsonObject p = product.toObject();
+            openings.stock.insert(store + QLatin1Char('/') + bo::seededProductId(store, p.value(QStringLiteral("Key")).toString()),
+                                  numberOf(p, "Stock"));
+        }
+    }
     for (const QJsonValue &merchant : seed.value(QStringLiteral("Merchants")).toArray())
         for (const QJsonValue &member : merchant.toObject().value(QStringLiteral("Members")).toArray()) {
             const QJsonObject m = member.toObject();

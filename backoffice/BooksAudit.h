@@ -31,6 +31,9 @@ struct Openings
     // The members whose account stood split when the books opened, holding stored value and
     // owing at once: what each part of it should be is not the day's to say.
     QSet<QString> split;
+    // Each product's stock, by "store/product id": one it does not name is not held to its
+    // documents (it came into the catalogue since, with its own stock).
+    QHash<QString, double> stock;
     // Why they could not be read (the books or the seed they are taken from): an audit from
     // them is not done.
     QString unread;
@@ -160,6 +163,11 @@ struct Openings
 // debt while she held some, or one where the store lets no member owe. A counter's kept
 // document refused for a balance is no counter's fault where the office recorded that refusal
 // under its key: it was decided against the books as they stood when it landed.
+//
+// A product's stock is its opening plus what its documents moved (DocumentRules): its bills'
+// lines out, its returns' lines back, the goods-flow documents confirmed at its store in or
+// out; stock moved without a document is named with its product, its store and the last
+// document that moved it.
 //
 // findings() checks them all, each finding with its kind; audit() gives the text of every
 // finding the books must never hold. ledgerDb may name a file that does not exist, or none

@@ -7,6 +7,7 @@
 // planted through engine-neutral statements and documents rewritten whole (FilePeek).
 #include "BoDemoBills.h"
 #include "BooksAudit.h"
+#include "BoSchema.h"
 #include "EmbeddedBackOffice.h"
 #include "FilePeek.h"
 #include "MoneyRules/CheckoutMath.h"
@@ -655,6 +656,7 @@ private slots:
     void keptRefusedAsTheyLanded();
     void demoDataOnTheFirstStart();
     void closingAuditThatCannotReadFails();
+    void stockMovesOnlyWithItsDocuments();
 };
 
 // A day that adds up: cash with its change already off, a split of cash and card, a member
@@ -859,13 +861,13 @@ void TestBooksAudit::eachRuleBrokenOnce_data()
                    {{"SaleCount", 1}, {"FAReceAmt", 3}, {"CashAmt", 3}, {"TotalAmt", 3}}, 3, 0);
         b.date = QStringLiteral("2026-01-05 12:01:00");
         b.sale("XS2", "", {3, 0, 0, 0, 3});
-    }) << QStringList{handover + "2 sales, 0 returns): SaleCount 1, but its documents give 2",
-                      handover + "2 sales, 0 returns): FAReceAmt 3.00, but its documents give 6.00",
-                      handover + "2 sales, 0 returns): CashAmt 3.00, but its documents give 6.00 (sales 6.00 less returns 0.00)",
-                      handover + "2 sales, 0 returns): TotalAmt 3.00, but its documents give 6.00",
-                      handover + "2 sales, 0 returns): posted TotalCashAmt 3.00, but its documents give 6.00"
+    }) << QStringList{handover + "2 sales, 0 returns, short by sale XS2 (till till, cashier cashier)): SaleCount 1, but its documents give 2",
+                      handover + "2 sales, 0 returns, short by sale XS2 (till till, cashier cashier)): FAReceAmt 3.00, but its documents give 6.00",
+                      handover + "2 sales, 0 returns, short by sale XS2 (till till, cashier cashier)): CashAmt 3.00, but its documents give 6.00 (sales 6.00 less returns 0.00)",
+                      handover + "2 sales, 0 returns, short by sale XS2 (till till, cashier cashier)): TotalAmt 3.00, but its documents give 6.00",
+                      handover + "2 sales, 0 returns, short by sale XS2 (till till, cashier cashier)): posted TotalCashAmt 3.00, but its documents give 6.00"
                                  " (cash 6.00 and top-ups in cash 0.00)",
-                      handover + "2 sales, 0 returns): sale XS2, settled at 2026-01-05 12:01:00 and booked at"
+                      handover + "2 sales, 0 returns, short by sale XS2 (till till, cashier cashier)): sale XS2, settled at 2026-01-05 12:01:00 and booked at"
                                  " 2026-01-05 12:01:00.000, is booked in the period after its handover"};
     QTest::newRow("an account moved by no document") << Booking([](Books &b) {
         b.moveMember(Member, 5, 0);
@@ -946,13 +948,13 @@ void TestBooksAudit::eachRuleBrokenOnce_data()
         b.booking = QStringLiteral("2026-01-05 12:01:00.000");
         b.kept = true;
         b.sale("XS2", "", {3, 0, 0, 0, 3});
-    }) << QStringList{handover + "2 sales, 0 returns): SaleCount 1, but its documents give 2",
-                      handover + "2 sales, 0 returns): FAReceAmt 3.00, but its documents give 6.00",
-                      handover + "2 sales, 0 returns): CashAmt 3.00, but its documents give 6.00 (sales 6.00 less returns 0.00)",
-                      handover + "2 sales, 0 returns): TotalAmt 3.00, but its documents give 6.00",
-                      handover + "2 sales, 0 returns): posted TotalCashAmt 3.00, but its documents give 6.00"
+    }) << QStringList{handover + "2 sales, 0 returns, short by sale XS2 (till till, cashier cashier)): SaleCount 1, but its documents give 2",
+                      handover + "2 sales, 0 returns, short by sale XS2 (till till, cashier cashier)): FAReceAmt 3.00, but its documents give 6.00",
+                      handover + "2 sales, 0 returns, short by sale XS2 (till till, cashier cashier)): CashAmt 3.00, but its documents give 6.00 (sales 6.00 less returns 0.00)",
+                      handover + "2 sales, 0 returns, short by sale XS2 (till till, cashier cashier)): TotalAmt 3.00, but its documents give 6.00",
+                      handover + "2 sales, 0 returns, short by sale XS2 (till till, cashier cashier)): posted TotalCashAmt 3.00, but its documents give 6.00"
                                  " (cash 6.00 and top-ups in cash 0.00)",
-                      handover + "2 sales, 0 returns): sale XS2, settled at 2026-01-05 11:00:00 and booked at"
+                      handover + "2 sales, 0 returns, short by sale XS2 (till till, cashier cashier)): sale XS2, settled at 2026-01-05 11:00:00 and booked at"
                                  " 2026-01-05 12:01:00.000, is booked in the period after its handover"};
     QTest::newRow("a return booked before its bill") << Booking([](Books &b) {
         b.keepBookingOrder();
@@ -1074,10 +1076,16 @@ void TestBooksAudit::plantedIntoADay_data()
     QTest::addColumn<Plant>("plant");
     QTest::addColumn<QStringList>("faults");
     const QString zhang = QStringLiteral("member 8800001 张敏: ");
-    const QString handover = QStringLiteral("handover at {H1} (period from {P1}, 1 sales, 1 returns): ");
+    // Its figures short by one document's whole share: the handover names it.
+    const QString shortByR0 = QStringLiteral("handover at {H1} (period from {P1}, 1 sales, 1 returns, short by return {R0}"
+                                             " (till %1, cashier %2)): ").arg(ShiftOffice::Device, ShiftOffice::Cashier);
     // What 张敏's top-up T2 says of her account: as the office booked it, read against it as the
     // documents before it in the booking order leave it.
     const QString topUp2 = QStringLiteral("top-up {T2} (member 8800001, her account ");
+    // What the audit says of the store's water where its stock and its documents part: 441
+    // stand after the day.
+    const QString water = QStringLiteral("store %1: product 矿泉水 550ml (%2) stands at 441, but its opening 480 - ")
+                              .arg(Store, bo::seededProductId(Store, QStringLiteral("water")));
 
     QTest::newRow("a line's take moved a cent to another line") << Plant([](Books &b, const Day &day) {
         b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S4")},
@@ -1123,8 +1131,13 @@ void TestBooksAudit::plantedIntoADay_data()
               {Store});
     }) << QStringList{QStringLiteral("sale {S6} (store %1, till %2): number 7 of day {today} is past its store's own"
                                      " running numbers (at 6 that day)").arg(Store, ShiftOffice::Device)};
-    QTest::newRow("a top-up doubled, the account credited twice") << Plant([](Books &b, const Day &day) {
+    QTest::newRow("a top-up doubled, the account credited twice") << Plant([](Books &b, Day &day) {
         const QString copy = QStringLiteral("copy-of-T2");
+        day.names.insert(QStringLiteral("booked T2"),
+                         b.value(QStringLiteral("SELECT booked_at FROM client_receive WHERE receive_id = ?"), {day.id("T2")})
+                             .toString()
+                             .replace(QLatin1Char('T'), QLatin1Char(' '))
+                             .left(19));
         b.run(QStringLiteral("INSERT INTO client_receive(receive_id, receive_no, contact_id, sob_id, client_id,"
                              " amt_cur_receive, fav_amt, top_up_type, device_id, create_user_id, shift_id, create_date,"
                              " receive_json, arrears, remain_pre_amt, arrears_remain_pre_amt)"
@@ -1136,7 +1149,9 @@ void TestBooksAudit::plantedIntoADay_data()
         b.setJson("client_receive", "receive_id", "receive_json", {copy}, {{"ReceiveId", copy}});
         b.moveMember(Member, 50, 0);
         // The copy never had a place in the booking order: read as booked before every other.
-    }) << QStringList{"top-up {T2} is booked 2 times (id {id T2}; id copy-of-T2)",
+    }) << QStringList{QStringLiteral("top-up {T2} of store %1 is booked 2 times (id {id T2}, till %2, cashier %3, booked at"
+                                     " {booked T2}; id copy-of-T2, till %2, cashier %3)")
+                          .arg(Store, ShiftOffice::Device, ShiftOffice::Cashier),
                       "top-up {T1} (member 8800001, her account 550.00 when it was booked, 670.00 after it): RemainPreAmt"
                       " 620.00, but what her account held after it was 670.00",
                       topUp2 + "664.00 when it was booked, 714.00 after it): RemainPreAmt 664.00, but what her account"
@@ -1182,13 +1197,13 @@ void TestBooksAudit::plantedIntoADay_data()
         day.names.insert(QStringLiteral("booked"),
                          b.value(QStringLiteral("SELECT booked_at FROM sale_return WHERE return_id = ?"), {day.id("R0")})
                              .toString());
-    }) << QStringList{handover + "CashAmt 7.50, but its documents give 6.00 (sales 7.50 less returns 1.50)",
-                      handover + "TotalAmt 7.50, but its documents give 6.00",
-                      handover + "ReturnCount 0, but its documents give 1",
-                      handover + "ReturnTotalAmt 0.00, but its documents give 1.50",
-                      handover + "posted TotalCashAmt 107.50, but its documents give 106.00 (cash 6.00 and top-ups in"
+    }) << QStringList{shortByR0 + "CashAmt 7.50, but its documents give 6.00 (sales 7.50 less returns 1.50)",
+                      shortByR0 + "TotalAmt 7.50, but its documents give 6.00",
+                      shortByR0 + "ReturnCount 0, but its documents give 1",
+                      shortByR0 + "ReturnTotalAmt 0.00, but its documents give 1.50",
+                      shortByR0 + "posted TotalCashAmt 107.50, but its documents give 106.00 (cash 6.00 and top-ups in"
                                  " cash 100.00)",
-                      handover + "return {R0}, settled at {H1} and booked at {booked}, is booked in the period after its"
+                      shortByR0 + "return {R0}, settled at {H1} and booked at {booked}, is booked in the period after its"
                                  " handover"};
 
     // A bill back whole (S4: 3 waters at 3.00 and 2 gums at 1.50, R4): two cents short with
@@ -1214,7 +1229,9 @@ void TestBooksAudit::plantedIntoADay_data()
         b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S6")}, {{"ProductList[0].SaleCount", 4}});
         b.run(QStringLiteral("UPDATE sale_line SET sale_count = 4, no_return_count = 4 WHERE sale_id = ?"), {day.id("S6")});
         b.setJson("sale_line", "sale_id", "line_json", {day.id("S6")}, {{"SaleCount", 4}});
-    }) << QStringList{"bill {S6} line 1: asks 10.00 (SaleAmt) for 4 at 2.00"};
+    }) << QStringList{"bill {S6} line 1: asks 10.00 (SaleAmt) for 4 at 2.00",
+                      water + "56 sold + 18 returned + 0 by goods-flow documents = 442: 1 fewer, moved without a document"
+                              " (7 documents moved it, the last sale {S6})"};
     QTest::newRow("a sale line's count raised, its amounts kept (12 waters for 22.00)") << Plant([](Books &b, const Day &day) {
         b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S1")}, {{"ProductList[0].SaleCount", 12}});
         b.run(QStringLiteral("UPDATE sale_line SET sale_count = 12, no_return_count = 2 WHERE sale_id = ? AND line_no = 1"),
@@ -1223,11 +1240,16 @@ void TestBooksAudit::plantedIntoADay_data()
                   b.column(QStringLiteral("SELECT line_id FROM sale_line WHERE sale_id = ? AND line_no = 1"), {day.id("S1")}),
                   {{"SaleCount", 12}});
     }) << QStringList{"bill {S1} line 1: asks 22.00 (SaleAmt) for 12 at 2.00",
-                      "bill {S1} line 1: its returns gave back 20.00 for 10 of the 12 sold, which took 18.33 of its 22.00"};
+                      "bill {S1} line 1: its returns gave back 20.00 for 10 of the 12 sold, which took 18.33 of its 22.00",
+                      water + "58 sold + 18 returned + 0 by goods-flow documents = 440: 1 more, moved without a document"
+                              " (7 documents moved it, the last sale {S6})"};
     QTest::newRow("a return line back 12 of 11 sold") << Plant([](Books &b, const Day &day) {
         b.run(QStringLiteral("UPDATE return_line SET return_count = 12 WHERE return_id = ?"), {day.id("R1")});
         b.setJson("return_line", "return_id", "line_json", {day.id("R1")}, {{"ReturnCount", 12}});
-    }) << QStringList{"bill {S1} line 1: its returns took back 12 of the 11 sold"};
+    }) << QStringList{"bill {S1} line 1: its returns took back 12 of the 11 sold",
+                      // Two waters, as many as S3 sold: the audit names the document as much moved.
+                      water + "57 sold + 20 returned + 0 by goods-flow documents = 443: 2 fewer, moved without a document"
+                              " (as though sale {S3} had moved it twice)"};
     QTest::newRow("a part return booked twice under two numbers") << Plant([](Books &b, const Day &day) {
         const QString copy = QUuid::createUuid().toString(QUuid::WithoutBraces);
         b.run(QStringLiteral("INSERT INTO sale_return(return_id, contact_id, sob_id, return_no, sale_id, user_id, device_id,"
@@ -1241,13 +1263,17 @@ void TestBooksAudit::plantedIntoADay_data()
                              " line_json) SELECT line_id || '-copy', ?, sale_line_id, product_id, unit_id, return_count,"
                              " line_json FROM return_line WHERE return_id = ?"),
               {copy, day.id("R1")});
-    }) << QStringList{"bill {S1} line 1: its returns took back 20 of the 11 sold", "bill {S1} line 1: its returns gave back 40.00 of the 22.00 it took"};
+    }) << QStringList{"bill {S1} line 1: its returns took back 20 of the 11 sold", "bill {S1} line 1: its returns gave back 40.00 of the 22.00 it took",
+                      water + "57 sold + 28 returned + 0 by goods-flow documents = 451: 10 fewer, moved without a document"
+                              " (as though return TH-COPY had not moved it)"};
     QTest::newRow("a bill's lines deleted from its document") << Plant([](Books &b, const Day &day) {
         b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S6")}, {{"ProductList", QJsonArray()}});
     }) << QStringList{"bill {S6}: takes 10.00, but its document carries no lines"};
     QTest::newRow("a bill's line rows deleted") << Plant([](Books &b, const Day &day) {
         b.run(QStringLiteral("DELETE FROM sale_line WHERE sale_id = ?"), {day.id("S6")});
-    }) << QStringList{"bill {S6} line 1: no line row holds it"};
+    }) << QStringList{"bill {S6} line 1: no line row holds it",
+                      water + "52 sold + 18 returned + 0 by goods-flow documents = 446: 5 fewer, moved without a document"
+                              " (6 documents moved it, the last return {R3})"};
     // Points.
     QTest::newRow("a return taking back a point more than its lines") << Plant([](Books &b, const Day &day) {
         b.setJson("sale_return", "return_id", "return_json", {day.id("R2")}, {{"TotalPoints", 2}, {"PointsTakenBack", 2}});
@@ -1331,7 +1357,9 @@ void TestBooksAudit::plantedIntoADay_data()
                              " no_return_count, line_json) SELECT line_id || '-copy', ?, line_no, product_id, unit_id,"
                              " bar_code, sale_count, no_return_count, line_json FROM sale_line WHERE sale_id = ?"),
               {copy, day.id("S6")});
-    }) << QStringList{"sale XS-COPY: the office keeps no bill under its key another key"};
+    }) << QStringList{"sale XS-COPY: the office keeps no bill under its key another key",
+                      water + "62 sold + 18 returned + 0 by goods-flow documents = 436: 5 more, moved without a document"
+                              " (as though sale XS-COPY had not moved it)"};
     QTest::newRow("a member added during the day with points of no document") << Plant([](Books &b, const Day &) {
         b.run(QStringLiteral("INSERT INTO client(client_id, contact_id, client_code, client_name, total_points, pre_amt,"
                              " rece_amt, create_date) VALUES ('added', ?, '8800099', '新会员', 30, 0, 0, ?)"),
@@ -1394,7 +1422,9 @@ void TestBooksAudit::plantedIntoADay_data()
         b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S6")}, {{"ProductList[0].SaleCount", -1}});
         b.run(QStringLiteral("UPDATE sale_line SET sale_count = -1, no_return_count = -1 WHERE sale_id = ?"), {day.id("S6")});
         b.setJson("sale_line", "sale_id", "line_json", {day.id("S6")}, {{"SaleCount", -1}});
-    }) << QStringList{"bill {S6} line 1: sells -1 pieces (SaleCount), counts are above 0"};
+    }) << QStringList{"bill {S6} line 1: sells -1 pieces (SaleCount), counts are above 0",
+                      water + "51 sold + 18 returned + 0 by goods-flow documents = 447: 6 fewer, moved without a document"
+                              " (as though return {R2} had not moved it)"};
     QTest::newRow("a bill giving 0 points where its lines earn 4, nothing taken off") << Plant([](Books &b, const Day &day) {
         b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S5")}, {{"TotalPoints", 0}});
         b.movePoints(Member, -4);
@@ -1403,7 +1433,9 @@ void TestBooksAudit::plantedIntoADay_data()
         b.run(QStringLiteral("UPDATE return_line SET return_count = 5 WHERE return_id = ?"), {day.id("R1")});
         b.setJson("return_line", "return_id", "line_json", {day.id("R1")}, {{"ReturnCount", 5}});
         b.run(QStringLiteral("UPDATE sale_line SET no_return_count = 6 WHERE sale_id = ? AND line_no = 1"), {day.id("S1")});
-    }) << QStringList{"bill {S1} line 1: its returns gave back 20.00 for 5 of the 11 sold, which took 10.00 of its 22.00"};
+    }) << QStringList{"bill {S1} line 1: its returns gave back 20.00 for 5 of the 11 sold, which took 10.00 of its 22.00",
+                      water + "57 sold + 13 returned + 0 by goods-flow documents = 436: 5 more, moved without a document"
+                              " (as though return {R1} had moved it twice)"};
     // The till's own period, its pay type and tender accounts, the goods a return takes back,
     // and every figure kept twice.
     QTest::newRow("a bill booked into another till's period of the same store") << Plant([](Books &b, Day &day) {
@@ -1914,3 +1946,50 @@ void TestBooksAudit::closingAuditThatCannotReadFails()
 
 QTEST_MAIN(TestBooksAudit)
 #include "tst_books_audit.moc"
+
+// A product's stock moves with its documents and nothing else: a goods-flow document confirmed
+// through the office moves its goods and the books add up; the same goods moved again by hand,
+// or a product's stock set by hand, are named with the product, the store and the document
+// that moved as much.
+void TestBooksAudit::stockMovesOnlyWithItsDocuments()
+{
+    Books books;
+    Day day(books);   // a day of bills and returns of the goods
+    QCOMPARE(books.found("stock"), QStringList());
+    const QString notice = books.value(QStringLiteral("SELECT busi_id FROM goods_notice WHERE contact_id = ? AND state = 0"
+                                                      " AND busi_type = 1 ORDER BY busi_no LIMIT 1"),
+                                       {Store})
+                               .toString();
+    QVERIFY(!notice.isEmpty());
+    books.ask("confirmGoods", "Sale/ConfirmGoods", {{"ContactId", Store}, {"BusiId", notice}, {"BusiType", "1"}});
+    QCOMPARE(books.faults(), QStringList());
+
+    // Its first line's goods brought in once more, without a document.
+    const QString number = books.value(QStringLiteral("SELECT busi_no FROM goods_notice WHERE busi_id = ?"), {notice}).toString();
+    const QString product = books.value(QStringLiteral("SELECT product_id FROM goods_notice_line WHERE busi_id = ? AND line_no = 1"),
+                                        {notice})
+                                .toString();
+    books.run(QStringLiteral("UPDATE product SET cur_store_count = cur_store_count + (SELECT busi_count FROM goods_notice_line"
+                             " WHERE busi_id = ? AND line_no = 1) WHERE contact_id = ? AND product_id = ?"),
+              {notice, Store, product});
+    // And tissues (no document moves them) two more by hand.
+    const QString tissue = bo::seededProductId(Store, QStringLiteral("tissue"));
+    books.run(QStringLiteral("UPDATE product SET cur_store_count = cur_store_count + 2 WHERE contact_id = ? AND product_id = ?"),
+              {Store, tissue});
+    const QStringList found = books.found("stock");
+    QCOMPARE(found.size(), 2);
+    const QString named = QStringLiteral("store %1: product %2 (%3) stands at ")
+                              .arg(Store, books.value(QStringLiteral("SELECT product_name FROM product WHERE contact_id = ?"
+                                                                     " AND product_id = ?"),
+                                                      {Store, product})
+                                              .toString(),
+                                   product);
+    const QString twice = QStringLiteral(", moved without a document (as though goods-flow document %1 had moved it twice)").arg(number);
+    const QString byHand = QStringLiteral("store %1: product 抽纸 3包装 (%2) stands at 42, but its opening 40 - 0 sold + 0 returned"
+                                          " + 0 by goods-flow documents = 40: 2 more, moved without a document (no document"
+                                          " moved it)")
+                               .arg(Store, tissue);
+    QVERIFY2(found.contains(byHand), qPrintable(found.join(QLatin1Char('\n'))));
+    const QString other = found.at(found.indexOf(byHand) == 0 ? 1 : 0);
+    QVERIFY2(other.startsWith(named) && other.endsWith(twice), qPrintable(other));
+}

@@ -482,8 +482,13 @@ void TestE2eShift::goodsNoticesAndTheTip()
     QCOMPARE(list->count(), 8);
     QCOMPARE(handled.count(), 0);
 
-    // Nothing left: the empty panel, and the selling window is told.
-    db.exec("UPDATE goods_notice SET state = 1 WHERE contact_id = ?", {current.store});
+    // Nothing left (the rest confirmed elsewhere, each moving its goods): the empty panel, and
+    // the selling window is told.
+    for (const QVariantList &rest : db.rows("SELECT busi_id, busi_type FROM goods_notice WHERE contact_id = ? AND state = 0",
+                                            {current.store}))
+        QVERIFY(ok(ask("confirmGoods", {{"ContactId", current.store}, {"BusiId", rest.value(0).toString()},
+                                        {"BusiType", QString::number(rest.value(1).toInt())}},
+                       "Sale/ConfirmGoods")));
     notices->updataNoticeList();
     QCOMPARE(handled.count(), 1);
     QVERIFY(WidgetDriver::findIn<QWidget>(notices, "NoNoticeDataForm")->isVisible());

@@ -531,7 +531,8 @@ void TestServerBooks::checkThatCannotReadSaysSo_data()
         {"client_receive", "amt_cur_receive"}, {"client", "total_points"}, {"shift_handover", "figures_json"},
         {"user_shift", "start_date"},     {"store", "is_many_stores"},     {"sys_config", "value"},
         {"sale_client_key", "client_key"}, {"account_set", "sob_id"},      {"device", "contact_id"},
-        {"app_user", "user_id"},          {"refused_document", "cause"}};
+        {"app_user", "user_id"},          {"refused_document", "cause"},   {"product", "cur_store_count"},
+        {"product_unit", "unit_ratio"},   {"goods_notice", "state"},       {"goods_notice_line", "busi_count"}};
     for (const auto &pair : read) {
         QTest::addRow("%s.%s renamed", pair[0], pair[1]) << QString::fromLatin1(pair[0]) << QString::fromLatin1(pair[1]);
         if (qstrcmp(pair[1], "book_seq") != 0)

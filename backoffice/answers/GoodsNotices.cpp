@@ -2,6 +2,7 @@
 // out): the counter's reminder, the list, a document's lines and its confirmation, which
 // moves the store's stock once.
 #include "BoRoutes.h"
+#include "DocumentRules.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -100,7 +101,8 @@ Answer confirmGoods(Context &c)
     const QString busiId = c.text("BusiId");
     bool typeOk = false;
     const int type = c.text("BusiType").trimmed().toInt(&typeOk);
-    if (!typeOk || (type != 1 && type != 2 && type != 71 && type != 72))
+    const int sign = typeOk ? DocumentRules::goodsFlowSign(type) : 0;
+    if (sign == 0)
         return Answer::fail(QStringLiteral("货流单据类型无效"));
     const int changed = c.db.exec(
         QStringLiteral("UPDATE goods_notice SET state = 1, confirmed_at = ? WHERE busi_id = ? AND contact_id = ?"
@@ -108,7 +110,6 @@ Answer confirmGoods(Context &c)
         {nowText(), busiId, contactId, type});
     if (changed != 1)
         return Answer::fail(QStringLiteral("货流单据不存在或已确认"));
-    const double sign = (type == 1 || type == 71) ? 1.0 : -1.0;
     for (const Row &line : c.db.select(QStringLiteral("SELECT product_id, busi_count FROM goods_notice_line"
                                                       " WHERE busi_id = ?"),
                                        {busiId}))

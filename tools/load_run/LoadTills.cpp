@@ -913,8 +913,21 @@ bool prepareBooks(const QString &seedFile, const QString &booksPath, int stores)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(booksPath);
         if (db.open()) {
-            QSqlQuery q(db);
-            stocked = q.exec(QStringLiteral("UPDATE product SET cur_store_count = 1000000"));
+            // Stocked as a store is, by a delivery confirmed: stock moves only with a document,
+            // and the books audit holds it to them.
+            stocked = db.transaction();
+            for (const char *step :
+                 {"INSERT INTO goods_notice(busi_id, contact_id, busi_type, busi_no, cs_name, audit_date, busi_count, state,"
+                  " pending_ms, confirmed_at) SELECT 'load-stock-' || contact_id, contact_id, 1, 'JHLOADSTOCK', 'load run',"
+                  " datetime('now', 'localtime'), 0, 1, 0, datetime('now', 'localtime') FROM store",
+                  "INSERT INTO goods_notice_line(busi_id, line_no, product_id, bar_code, product_name, unit_name, busi_count)"
+                  " SELECT 'load-stock-' || contact_id, rowid, product_id, '', product_name, '', 1000000 - cur_store_count"
+                  " FROM product",
+                  "UPDATE product SET cur_store_count = 1000000"}) {
+                QSqlQuery q(db);
+                stocked = stocked && q.exec(QLatin1String(step));
+            }
+            stocked = stocked && db.commit();
             QSqlQuery demo(db);
             demo.prepare(QStringLiteral("SELECT contact_id FROM store WHERE merchant_login = ?"));
             demo.addBindValue(QLatin1String(DemoMerchant));
