@@ -132,6 +132,8 @@ private slots:
     void twoStoresInterleaveAtTwoOffices();
     void textsAreBookedAsTheyCame();
     void aStoresWritersQueueInTheirOfficeFirst();
+    void aStoresLockWaitsForTheFirstWrite_data();
+    void aStoresLockWaitsForTheFirstWrite();
     void aChangeReachesTheOtherOffice_data();
     void aChangeReachesTheOtherOffice();
     void anEndedLoginIsRefusedAtEveryOffice_data();
@@ -441,6 +443,68 @@ void TestBackOfficeStores::aStoresWritersQueueInTheirOfficeFirst()
     held.rollback();
     QTRY_COMPARE(booked.load(), 4);
     QCOMPARE(waiting(), 0);
+}
+
+void TestBackOfficeStores::aStoresLockWaitsForTheFirstWrite_data()
+{
+    QTest::addColumn<QString>("meanwhile");   // what another writer commits between the read and the write
+    QTest::addColumn<bool>("stale");
+    QTest::newRow("nothing") << "" << false;
+    QTest::newRow("the row read") << "UPDATE client SET total_points = total_points + 1 WHERE client_id = ?" << true;
+    QTest::newRow("another member's row") << "UPDATE client SET total_points = total_points + 1"
+                                             " WHERE contact_id = (SELECT contact_id FROM client WHERE client_id = ?)"
+                                             " AND client_id <> ?" << false;
+    QTest::newRow("a row the read found none of") << "INSERT INTO refused_count(contact_id, device_id, day, refused)"
+                                                     " SELECT contact_id, 'stores-stale-till', '2026-01-01', 1 FROM client"
+                                                     " WHERE client_id = ?" << true;
+}
+
+// A store's writer that takes the store's lock with its first write holds no lock while it
+// reads and decides: another writer of the store books meanwhile. Its write finds whether
+// what it read is still so, and writes nothing where it is not.
+void TestBackOfficeStores::aStoresLockWaitsForTheFirstWrite()
+{
+    if (!TestBooks::onPostgres())
+        QSKIP("SQLite's writer holds the file's lock from its start");
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, stale);
+    bo::Connection deciding(QStringLiteral("stores-deciding"), m_books);
+    bo::Connection other(QStringLiteral("stores-other"), m_books);
+    bo::Connection watch(QStringLiteral("stores-stale-watch"), m_books);
+    const QString member = watch.scalar("SELECT client_id FROM client WHERE contact_id = ? AND client_code = '8800001'", {Store})
+                               .toString();
+    QVERIFY(!member.isEmpty());
+    watch.exec("DELETE FROM refused_count WHERE device_id = 'stores-stale-till'");
+    const double before = watch.scalar("SELECT total_points FROM client WHERE client_id = ?", {member}).toDouble();
+
+    deciding.beginStore(Store, bo::StoreLock::WithFirstWrite);
+    bo::Reads reads;
+    reads.add("points", "SELECT total_points FROM client WHERE client_id = ? AND contact_id = ?", {member, Store});
+    reads.add("counted", "SELECT refused FROM refused_count WHERE contact_id = ? AND device_id = 'stores-stale-till'",
+              {Store});
+    const bo::Row read = reads.read(deciding);
+    QCOMPARE(read.value("points").toDouble(), before);
+    // Its store's lock is not held yet: the other writer of the store is not kept waiting.
+    other.beginStore(Store);
+    if (!meanwhile.isEmpty())
+        other.exec(meanwhile, meanwhile.count('?') == 2 ? QVariantList{member, member} : QVariantList{member});
+    other.commit();
+    QCOMPARE(advisoryWaiters(watch), 0);
+
+    bo::Writes writes(deciding);
+    writes.add("UPDATE client SET total_points = ? WHERE client_id = ? AND contact_id = ?",
+               {read.value("points").toDouble() + 10, member, Store});
+    bool found = false;
+    try {
+        writes.commit();
+    } catch (const bo::StaleRead &) {
+        found = true;
+        deciding.rollback();
+    }
+    QCOMPARE(found, stale);
+    const double after = watch.scalar("SELECT total_points FROM client WHERE client_id = ?", {member}).toDouble();
+    QCOMPARE(after, stale ? before + (meanwhile.startsWith("UPDATE") ? 1 : 0) : before + 10);
+    watch.exec("DELETE FROM refused_count WHERE device_id = 'stores-stale-till'");
 }
 
 void TestBackOfficeStores::aChangeReachesTheOtherOffice_data()
