@@ -134,6 +134,7 @@ private slots:
     void aStoresWritersQueueInTheirOfficeFirst();
     void aStoresLockWaitsForTheFirstWrite_data();
     void aStoresLockWaitsForTheFirstWrite();
+    void aDocumentWhoseReadsChangedIsDecidedAgain();
     void aChangeReachesTheOtherOffice_data();
     void aChangeReachesTheOtherOffice();
     void anEndedLoginIsRefusedAtEveryOffice_data();
@@ -505,6 +506,49 @@ void TestBackOfficeStores::aStoresLockWaitsForTheFirstWrite()
     const double after = watch.scalar("SELECT total_points FROM client WHERE client_id = ?", {member}).toDouble();
     QCOMPARE(after, stale ? before + (meanwhile.startsWith("UPDATE") ? 1 : 0) : before + 10);
     watch.exec("DELETE FROM refused_count WHERE device_id = 'stores-stale-till'");
+}
+
+// A top-up read the member's balance while another writer of the store, holding its lock, was
+// moving it: at its write the top-up finds the balance changed, and is decided again on the
+// balance as it now is. Both moves are kept; neither is lost to the other.
+void TestBackOfficeStores::aDocumentWhoseReadsChangedIsDecidedAgain()
+{
+    if (!TestBooks::onPostgres())
+        QSKIP("SQLite's writer holds the file's lock from its start");
+    const Till till = logIn(*m_first, "store001", Store, "8800001");
+    QVERIFY(!till.token.isEmpty());
+    bo::Connection held(QStringLiteral("stores-again-holder"), m_books);
+    bo::Connection watch(QStringLiteral("stores-again-watch"), m_books);
+    const auto balance = [&] {
+        return watch.scalar("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {till.member}).toDouble();
+    };
+    const double before = balance();
+    held.beginStore(Store);
+    held.exec("UPDATE client SET pre_amt = pre_amt + 5 WHERE client_id = ?", {till.member});
+
+    std::atomic<bool> done{false};
+    QJsonObject reply;
+    std::thread posting([&] {
+        reply = till.topUp(10);
+        done = true;
+    });
+    struct Ending
+    {
+        bo::Connection &held;
+        std::thread &posting;
+        ~Ending()
+        {
+            held.rollback();
+            posting.join();
+        }
+    } ending{held, posting};
+    // The top-up has read and decided, and waits at its write for the store's lock.
+    QTRY_COMPARE(advisoryWaiters(watch), 1);
+    QVERIFY(!done);
+    held.commit();
+    QTRY_VERIFY(done);
+    QVERIFY2(booked(reply), qPrintable(reply.value("Message").toString()));
+    QCOMPARE(balance(), before + 5 + 10);
 }
 
 void TestBackOfficeStores::aChangeReachesTheOtherOffice_data()
