@@ -119,6 +119,38 @@ struct Till
     }
 };
 
+// A till's top-up posted on a thread of its own while a transaction of the test holds a lock of
+// the books: however the checks end, the holder lets go and the post ends with it.
+struct TopUpBeside
+{
+    bo::Connection &held;
+    std::atomic<bool> done{false};
+    QJsonObject reply;
+    bool holding = true;
+    std::thread posting;   // last: it starts once the rest is there
+
+    TopUpBeside(bo::Connection &holder, const Till &till)
+        : held(holder), posting([this, till] {
+              reply = till.topUp(10);
+              done = true;
+          })
+    {
+    }
+    void letGo(bool commit)
+    {
+        if (holding && commit)
+            held.commit();
+        else if (holding)
+            held.rollback();
+        holding = false;
+    }
+    ~TopUpBeside()
+    {
+        letGo(false);
+        posting.join();
+    }
+};
+
 } // namespace
 
 class TestBackOfficeStores : public QObject
@@ -250,37 +282,14 @@ void TestBackOfficeStores::aStoresWriterWaitsOnlyForItsOwn()
     // A store's writer takes its locks with its first statement.
     QCOMPARE(held.select("SELECT 1 AS one").value(0).value("one").toInt(), 1);
 
-    std::atomic<bool> done{false};
-    QJsonObject reply;
-    std::thread posting([&] {
-        reply = till.topUp(10);
-        done = true;
-    });
-    // However the checks end, the holder lets go and the till's post ends with it.
-    struct Ending
-    {
-        bo::Connection &held;
-        std::thread &posting;
-        bool holding = true;
-        void letGo()
-        {
-            if (holding)
-                held.rollback();
-            holding = false;
-        }
-        ~Ending()
-        {
-            letGo();
-            posting.join();
-        }
-    } ending{held, posting};
+    TopUpBeside post(held, till);
     if (waits) {
         QTRY_COMPARE(waiting(), 1);
-        QVERIFY(!done);
-        ending.letGo();
+        QVERIFY(!post.done);
+        post.letGo(false);
     }
-    QTRY_VERIFY(done);
-    QVERIFY2(booked(reply), qPrintable(reply.value("Message").toString()));
+    QTRY_VERIFY(post.done);
+    QVERIFY2(booked(post.reply), qPrintable(post.reply.value("Message").toString()));
     QCOMPARE(waiting(), 0);
 }
 
@@ -526,28 +535,13 @@ void TestBackOfficeStores::aDocumentWhoseReadsChangedIsDecidedAgain()
     held.beginStore(Store);
     held.exec("UPDATE client SET pre_amt = pre_amt + 5 WHERE client_id = ?", {till.member});
 
-    std::atomic<bool> done{false};
-    QJsonObject reply;
-    std::thread posting([&] {
-        reply = till.topUp(10);
-        done = true;
-    });
-    struct Ending
-    {
-        bo::Connection &held;
-        std::thread &posting;
-        ~Ending()
-        {
-            held.rollback();
-            posting.join();
-        }
-    } ending{held, posting};
+    TopUpBeside post(held, till);
     // The top-up has read and decided, and waits at its write for the store's lock.
     QTRY_COMPARE(advisoryWaiters(watch), 1);
-    QVERIFY(!done);
-    held.commit();
-    QTRY_VERIFY(done);
-    QVERIFY2(booked(reply), qPrintable(reply.value("Message").toString()));
+    QVERIFY(!post.done);
+    post.letGo(true);
+    QTRY_VERIFY(post.done);
+    QVERIFY2(booked(post.reply), qPrintable(post.reply.value("Message").toString()));
     QCOMPARE(balance(), before + 5 + 10);
 }
 
