@@ -116,7 +116,10 @@ public:
     // transaction's first statement on PostgreSQL: a look-up (select) goes with them in one
     // round trip, and one that writes and commits at once (execAndCommit) too; a transaction
     // that sent nothing has taken no lock, and its commit() or rollback() sends nothing. After
-    // execAndCommit they have nothing to do.
+    // execAndCommit they have nothing to do. Under StoreLock::WithFirstWrite the store's lock
+    // travels with the first statement that writes (exec, Writes, a booking place, run()),
+    // after it the check of each look-up made before; a transaction that only read ends
+    // without it.
     void begin();
     void beginStore(const QString &contactId, StoreLock when = StoreLock::AtOnce);
     // Inside a transaction begun with beginStore(QString()) (a login): takes one store's lock
