@@ -152,7 +152,7 @@ Rows Connection::select(const QString &sql, const QVariantList &values)
     if (m_engine == Engine::PostgreSQL) {
         // A transaction's first look-up goes with its BEGIN and locks, and reads the books as
         // the locks leave them (each statement sees what was committed before it began).
-        const Answer answer = send(sql, values, false);
+        const Answer answer = send(sql, values, false, Sending::Read);
         Rows rows;
         for (const QVariantList &cells : answer.rows) {
             Row row;
@@ -191,7 +191,7 @@ Row Connection::selectOne(const QString &sql, std::initializer_list<QVariant> va
 QVariant Connection::scalar(const QString &sql, std::initializer_list<QVariant> values)
 {
     if (m_engine == Engine::PostgreSQL) {
-        const Answer answer = send(sql, QVariantList(values), false);
+        const Answer answer = send(sql, QVariantList(values), false, Sending::Read);
         return answer.rows.isEmpty() || answer.columns.isEmpty() ? QVariant() : answer.rows.first().first();
     }
     QSqlQuery &query = execute(sql, QVariantList(values));
@@ -205,7 +205,7 @@ QVariant Connection::scalar(const QString &sql, std::initializer_list<QVariant> 
 int Connection::exec(const QString &sql, const QVariantList &values)
 {
     if (m_engine == Engine::PostgreSQL)
-        return send(sql, values, false).affected;
+        return send(sql, values, false, Sending::Write).affected;
     QSqlQuery &query = execute(sql, values);
     const int affected = query.numRowsAffected();
     query.finish();
@@ -221,6 +221,10 @@ void Connection::run(const QString &sql)
 {
     if (!m_db.isOpen())
         throw DbFault{QStringLiteral("database not open: ") + m_openError};
+    // What runs through Qt's driver inside a transaction may write: the store's lock and the
+    // check of what was read go first.
+    if (!m_deferredLock.isEmpty())
+        send(QString(), {}, false, Sending::Write);
     sendPendingBegin();
     QSqlQuery query(m_db);
     if (!query.exec(sql))
@@ -244,7 +248,7 @@ void Connection::begin()
     m_transaction = Transaction::Open;
 }
 
-void Connection::beginStore(const QString &contactId)
+void Connection::beginStore(const QString &contactId, StoreLock when)
 {
     if (m_engine != Engine::PostgreSQL) {
         run(QStringLiteral("BEGIN IMMEDIATE"));
@@ -254,7 +258,7 @@ void Connection::beginStore(const QString &contactId)
     // The chain's lock first, then the store's: nobody waits for the chain's lock while holding
     // a store's, so the two never wait for each other in a circle.
     QString locks = QStringLiteral("SELECT pg_advisory_xact_lock_shared(%1)").arg(ChainLockKey);
-    if (!contactId.isEmpty())
+    if (!contactId.isEmpty() && when == StoreLock::AtOnce)
         locks += QStringLiteral(", pg_advisory_xact_lock(%1)").arg(storeLockKey(contactId));
     // A document's statements are look-ups and writes by key, whose plan does not depend on the
     // values: planned once a connection, not again at each of the first executions and after
@@ -263,6 +267,8 @@ void Connection::beginStore(const QString &contactId)
     // connections are as many again).
     locks += QStringLiteral(", set_config('plan_cache_mode', 'force_generic_plan', true)");
     beginWith(locks);
+    if (!contactId.isEmpty() && when == StoreLock::WithFirstWrite)
+        m_deferredLock = QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(storeLockKey(contactId));
 }
 
 void Connection::lockStore(const QString &contactId)
@@ -285,7 +291,7 @@ void Connection::sendPendingBegin()
 {
     if (m_transaction != Transaction::Pending)
         return;
-    send(QString(), {}, false);
+    send(QString(), {}, false, Sending::Read);
 }
 
 namespace {
@@ -440,63 +446,119 @@ QVariant columnValue(const PGresult *result, int row, int column)
 
 } // namespace
 
-Connection::Answer Connection::send(const QString &sql, const QVariantList &values, bool andCommit)
+namespace {
+
+// A look-up's rows read with the digest of each (its last column), and the check that finds
+// them as they were: the same look-up's digests, joined in the order the rows come.
+QString digestedRead(const QString &sql)
+{
+    return QStringLiteral("SELECT q.*, md5(CAST(q AS TEXT)) AS bo_row_digest FROM (%1) AS q").arg(sql);
+}
+
+QString readCheck(const QString &sql)
+{
+    return QStringLiteral("SELECT bo_read_changed() FROM (SELECT COALESCE(string_agg(md5(CAST(q AS TEXT)), ','), '')"
+                          " AS d FROM (%1) AS q) AS c WHERE c.d <> ?")
+        .arg(sql);
+}
+
+} // namespace
+
+Connection::Answer Connection::send(const QString &sql, const QVariantList &values, bool andCommit, Sending sending)
 {
     PGconn *connection = m_db.isOpen() ? libpqOf(m_db) : nullptr;
     if (!connection)
         throw DbFault{QStringLiteral("database not open: ") + m_openError};
-    // The values first: one the books cannot keep is refused before anything is sent.
-    QVector<QByteArray> texts(values.size());
-    QVector<const char *> parameters(values.size(), nullptr);
-    for (int i = 0; i < values.size(); ++i)
-        if (parameterText(values.at(i), texts[i]))
-            parameters[i] = texts.at(i).constData();
 
-    // What goes in the one round trip, in order: the pending BEGIN and locks (statements of
-    // the office's own, with no value in them), the statement's preparation the first time
-    // this connection runs it (a prepared statement outlives a transaction rolled back), the
-    // statement itself, and the COMMIT.
-    enum Step { Plain, Prepare, Statement };
-    QVector<Step> steps;
-    QList<QByteArray> plain;
+    // What goes in the one round trip, in order: the pending BEGIN and its locks (statements
+    // of the office's own, with no value in them); before a transaction's first write, when
+    // its store's lock waited for it, the lock and a check of each look-up made before it;
+    // the statement; the COMMIT. Each statement with values is prepared the first time this
+    // connection runs it (a prepared statement outlives a transaction rolled back).
+    struct Call
+    {
+        QByteArray plain;    // a statement of the office's own, or empty
+        QString sql;         // a prepared statement's text
+        QVariantList values;
+        bool main = false;
+        bool check = false;
+    };
+    QList<Call> calls;
+    if (m_transaction == Transaction::Pending) {
+        for (const QString &part : m_pendingBegin.split(QStringLiteral("; "), Qt::SkipEmptyParts))
+            calls.append(Call{part.toUtf8(), QString(), {}, false, false});
+    }
+    const bool locking = sending == Sending::Write && !m_deferredLock.isEmpty();
+    if (locking) {
+        calls.append(Call{m_deferredLock.toUtf8(), QString(), {}, false, false});
+        for (const CheckedRead &read : qAsConst(m_checkedReads))
+            calls.append(Call{QByteArray(), readCheck(read.sql), read.values + QVariantList{read.digest}, false, true});
+    }
+    // A look-up made before the store's lock is read with its rows' digests, for the check.
+    const bool checked = sending == Sending::Read && !m_deferredLock.isEmpty() && !sql.isEmpty()
+        && m_transaction != Transaction::None;
+    if (!sql.isEmpty())
+        calls.append(Call{QByteArray(), checked ? digestedRead(sql) : sql, values, true, false});
+    if (andCommit)
+        calls.append(Call{QByteArrayLiteral("COMMIT"), QString(), {}, false, false});
+
+    // The values first: one the books cannot keep is refused before anything is sent.
+    QList<QVector<QByteArray>> texts;
+    QList<QVector<const char *>> parameters;
+    for (const Call &call : qAsConst(calls)) {
+        QVector<QByteArray> callTexts(call.values.size());
+        QVector<const char *> callParameters(call.values.size(), nullptr);
+        for (int i = 0; i < call.values.size(); ++i)
+            if (parameterText(call.values.at(i), callTexts[i]))
+                callParameters[i] = callTexts.at(i).constData();
+        texts << callTexts;
+        parameters << callParameters;
+    }
+    // Pointers into the texts: taken once the list holds them all.
+    for (int c = 0; c < calls.size(); ++c)
+        for (int i = 0; i < calls.at(c).values.size(); ++i)
+            if (parameters[c][i])
+                parameters[c][i] = texts.at(c).at(i).constData();
+
     if (!PQenterPipelineMode(connection))
         throw DbFault{QStringLiteral("exec failed: ") + QString::fromUtf8(PQerrorMessage(connection)).trimmed()
                       + QStringLiteral(" in: ") + sql};
     if (m_transaction == Transaction::Pending) {
-        for (const QString &part : m_pendingBegin.split(QStringLiteral("; "), Qt::SkipEmptyParts))
-            plain << part.toUtf8();
         m_pendingBegin.clear();
         m_transaction = Transaction::Open;   // whatever the answer, a ROLLBACK ends it
     }
-    QByteArray name;
-    bool preparing = false;
-    if (!sql.isEmpty()) {
-        name = m_named.value(sql);
-        preparing = name.isEmpty();
-        if (preparing)
-            name = "bo_" + QByteArray::number(m_named.size() + 1);
-    }
+
+    enum Kind { Plain, Prepare, Statement };
+    struct Step
+    {
+        Kind kind;
+        int call;
+        QByteArray name;
+    };
+    QVector<Step> steps;
     bool queued = true;
-    for (const QByteArray &text : qAsConst(plain)) {
-        queued = queued
-            && PQsendQueryParams(connection, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-        steps << Plain;
-    }
-    if (!sql.isEmpty()) {
-        if (preparing) {
+    QHash<QString, QByteArray> preparing;
+    for (int c = 0; c < calls.size(); ++c) {
+        const Call &call = calls.at(c);
+        if (call.sql.isEmpty()) {
             queued = queued
-                && PQsendPrepare(connection, name.constData(), numberedParameters(sql).toUtf8().constData(), 0,
-                             nullptr);
-            steps << Prepare;
+                && PQsendQueryParams(connection, call.plain.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+            steps << Step{Plain, c, QByteArray()};
+            continue;
+        }
+        QByteArray name = m_named.value(call.sql, preparing.value(call.sql));
+        if (name.isEmpty()) {
+            name = "bo_" + QByteArray::number(m_named.size() + preparing.size() + 1);
+            preparing.insert(call.sql, name);
+            queued = queued
+                && PQsendPrepare(connection, name.constData(), numberedParameters(call.sql).toUtf8().constData(), 0,
+                                 nullptr);
+            steps << Step{Prepare, c, name};
         }
         queued = queued
-            && PQsendQueryPrepared(connection, name.constData(), int(parameters.size()), parameters.constData(), nullptr,
-                                   nullptr, 0);
-        steps << Statement;
-    }
-    if (andCommit) {
-        queued = queued && PQsendQueryParams(connection, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0);
-        steps << Plain;
+            && PQsendQueryPrepared(connection, name.constData(), int(parameters.at(c).size()),
+                                   parameters.at(c).constData(), nullptr, nullptr, 0);
+        steps << Step{Statement, c, name};
     }
     queued = queued && PQpipelineSync(connection);
 
@@ -504,8 +566,9 @@ Connection::Answer Connection::send(const QString &sql, const QVariantList &valu
     // ready for the next statement. After the first failure the server skips the rest.
     Answer answer;
     QString error = queued ? QString() : QString::fromUtf8(PQerrorMessage(connection)).trimmed();
+    bool stale = false;
     bool ended = !queued;
-    for (const Step step : qAsConst(steps)) {
+    for (const Step &step : qAsConst(steps)) {
         if (ended)
             break;
         PGresult *result = PQgetResult(connection);
@@ -513,25 +576,33 @@ Connection::Answer Connection::send(const QString &sql, const QVariantList &valu
             ended = true;
             break;
         }
+        const Call &call = calls.at(step.call);
         const ExecStatusType status = PQresultStatus(result);
         if (status == PGRES_FATAL_ERROR || status == PGRES_NONFATAL_ERROR || status == PGRES_BAD_RESPONSE) {
-            if (error.isEmpty())
+            if (error.isEmpty()) {
                 error = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+                stale = call.check && qstrcmp(PQresultErrorField(result, PG_DIAG_SQLSTATE), "40001") == 0;
+            }
         } else if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
-            if (step == Prepare)
-                m_named.insert(sql, name);
-            if (step == Statement) {
-                const int columns = PQnfields(result);
+            if (step.kind == Prepare)
+                m_named.insert(call.sql, step.name);
+            if (step.kind == Statement && call.main) {
+                const int columns = PQnfields(result) - (checked ? 1 : 0);
                 for (int c = 0; c < columns; ++c)
                     answer.columns << QString::fromUtf8(PQfname(result, c));
+                QStringList digests;
                 for (int r = 0; r < PQntuples(result); ++r) {
                     QVariantList row;
                     row.reserve(columns);
                     for (int c = 0; c < columns; ++c)
                         row << columnValue(result, r, c);
                     answer.rows << row;
+                    if (checked)
+                        digests << QString::fromLatin1(PQgetvalue(result, r, columns));
                 }
                 answer.affected = QByteArray(PQcmdTuples(result)).toInt();
+                if (checked)
+                    m_checkedReads.append(CheckedRead{sql, values, digests.join(QLatin1Char(','))});
             }
         }
         PQclear(result);
@@ -551,10 +622,16 @@ Connection::Answer Connection::send(const QString &sql, const QVariantList &valu
         error = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
     if (error.isEmpty() && ended)
         error = QStringLiteral("the connection ended: ") + QString::fromUtf8(PQerrorMessage(connection)).trimmed();
+    if (stale)
+        throw StaleRead{};
     // The fault names the statement, never the values it was sent with.
     if (!error.isEmpty())
         throw DbFault{QStringLiteral("exec failed: ") + error + QStringLiteral(" in: ")
                       + (sql.isEmpty() ? QStringLiteral("BEGIN") : sql)};
+    if (locking) {
+        m_deferredLock.clear();
+        m_checkedReads.clear();
+    }
     return answer;
 }
 
@@ -565,14 +642,18 @@ void Connection::execAndCommit(const QString &sql, const QVariantList &values)
         commit();
         return;
     }
-    send(sql, values, true);
+    send(sql, values, true, Sending::Write);
     m_transaction = Transaction::None;
 }
 
 qint64 Connection::nextBookingPlace()
 {
     if (m_engine == Engine::PostgreSQL)
-        return scalar(QStringLiteral("SELECT nextval('booking_order')")).toLongLong();
+    {
+        // A place is taken, not read: under the store's lock, never looked at again.
+        const Answer answer = send(QStringLiteral("SELECT nextval('booking_order')"), {}, false, Sending::Write);
+        return answer.rows.isEmpty() ? 0 : answer.rows.first().first().toLongLong();
+    }
     // The row is the lock: the one writer moves it inside the transaction that books.
     exec(QStringLiteral("UPDATE booking_counter SET last_seq = last_seq + 1 WHERE id = 1"));
     return scalar(QStringLiteral("SELECT last_seq FROM booking_counter WHERE id = 1")).toLongLong();
@@ -609,8 +690,21 @@ void Connection::keepBookingOrder()
         scalar(QStringLiteral("SELECT setval('booking_order', CAST(? AS BIGINT))"), {counted});
 }
 
+void Connection::keepReadChecks()
+{
+    if (m_engine != Engine::PostgreSQL)
+        return;
+    // A serialization failure's code: the transaction is to be decided again, nothing of it kept.
+    run(QStringLiteral("CREATE OR REPLACE FUNCTION bo_read_changed() RETURNS INTEGER LANGUAGE plpgsql AS $$"
+                       " BEGIN RAISE EXCEPTION USING ERRCODE = '40001',"
+                       " MESSAGE = 'what the transaction read changed before its store''s lock'; END $$"));
+}
+
 void Connection::commit()
 {
+    // A transaction that wrote nothing needs no store's lock to end.
+    m_deferredLock.clear();
+    m_checkedReads.clear();
     if (m_transaction == Transaction::Open)
         run(QStringLiteral("COMMIT"));
     m_pendingBegin.clear();
@@ -620,6 +714,8 @@ void Connection::commit()
 void Connection::rollback()
 {
     const bool open = m_transaction == Transaction::Open;
+    m_deferredLock.clear();
+    m_checkedReads.clear();
     m_pendingBegin.clear();
     m_transaction = Transaction::None;
     if (!open || !m_db.isOpen())

@@ -24,6 +24,24 @@ struct DbFault
     QString what;
 };
 
+// A transaction whose store's lock waited for its first write (StoreLock::WithFirstWrite)
+// found, once it held the lock, that what it had read before had changed meanwhile: it is
+// rolled back and decided again with the lock held from its start.
+struct StaleRead
+{
+};
+
+// When a store's writing transaction takes its store's lock (PostgreSQL).
+enum class StoreLock
+{
+    // With its BEGIN: held from its first look-up to its COMMIT.
+    AtOnce,
+    // With its first write, which carries a check of everything it read before: the lock is
+    // held for the database's own time, never across a round trip to the office. A read that
+    // changed meanwhile fails the check (StaleRead) before anything is written.
+    WithFirstWrite
+};
+
 using Row = QVariantMap;
 using Rows = QList<Row>;
 
@@ -98,9 +116,12 @@ public:
     // transaction's first statement on PostgreSQL: a look-up (select) goes with them in one
     // round trip, and one that writes and commits at once (execAndCommit) too; a transaction
     // that sent nothing has taken no lock, and its commit() or rollback() sends nothing. After
-    // execAndCommit they have nothing to do.
+    // execAndCommit they have nothing to do. Under StoreLock::WithFirstWrite the store's lock
+    // travels with the first statement that writes (exec, Writes, a booking place, run()),
+    // after it the check of each look-up made before; a transaction that only read ends
+    // without it.
     void begin();
-    void beginStore(const QString &contactId);
+    void beginStore(const QString &contactId, StoreLock when = StoreLock::AtOnce);
     // Inside a transaction begun with beginStore(QString()) (a login): takes one store's lock
     // too, for a write that store's writers decide on (its running numbers). On SQLite the
     // transaction is the one writer already.
@@ -126,6 +147,9 @@ public:
     // books' counter says was given (books moved in, an upgrade): called by the schema inside
     // the whole chain's transaction, when no document is being booked.
     void keepBookingOrder();
+    // The check a write under StoreLock::WithFirstWrite sends with it (PostgreSQL): created by
+    // the schema at every start.
+    void keepReadChecks();
 
     // The schema's texts are written in SQLite's words; on PostgreSQL a table's types are
     // the ones that keep the same values (REAL is a double, never a four-byte float: money is
@@ -161,10 +185,21 @@ private:
         int affected = 0;
     };
     void sendPendingBegin();
-    Answer send(const QString &sql, const QVariantList &values, bool andCommit);
+    enum class Sending { Read, Write };
+    Answer send(const QString &sql, const QVariantList &values, bool andCommit, Sending sending);
 
     Transaction m_transaction = Transaction::None;
     QString m_pendingBegin;
+    // StoreLock::WithFirstWrite: the store's lock not yet taken, and what the transaction read
+    // before it (each look-up with the digest of its rows as it read them).
+    struct CheckedRead
+    {
+        QString sql;
+        QVariantList values;
+        QString digest;
+    };
+    QString m_deferredLock;
+    QList<CheckedRead> m_checkedReads;
     QHash<QString, QByteArray> m_named;
     QSqlQuery &execute(const QString &sql, const QVariantList &values);
 

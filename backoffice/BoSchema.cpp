@@ -651,6 +651,7 @@ void createSchema(Connection &db, const std::function<void()> &beforeUpgrade)
     addChangeMarks(db);
     step(2, "the booking order");
     db.keepBookingOrder();
+    db.keepReadChecks();
     placeUnbookedDocuments(db);
     step(3, "members' accounts");
     // A member's account is one balance: books of earlier releases could hold stored value

@@ -131,7 +131,7 @@ struct EmbeddedBackOffice::Impl
     static bool parse(const QByteArray &text, QJsonObject *params);
     QString respond(const bo::Route &entry, const QJsonObject &params, const QString &route,
                    const bo::Caller *caller, const QString &peer, bool overNetwork);
-    bo::StoreTurns::Turn beginWriting(bo::Connection &db, const bo::Context &context);
+    bo::StoreTurns::Turn beginWriting(bo::Connection &db, const bo::Context &context, bo::StoreLock when);
     // What the office wrote, known to what it keeps at once (the books' notice follows).
     void wrote(const bo::Route &entry, const bo::Context &context);
     // The login a token names, checked against what the request names; 200 when it may be
@@ -348,7 +348,8 @@ QString storageFaultText(const QString &fault, const QString &books)
 
 } // namespace
 
-bo::StoreTurns::Turn EmbeddedBackOffice::Impl::beginWriting(bo::Connection &db, const bo::Context &context)
+bo::StoreTurns::Turn EmbeddedBackOffice::Impl::beginWriting(bo::Connection &db, const bo::Context &context,
+                                                             bo::StoreLock when)
 {
     // Whom a writing request waits for follows the rows it may touch. A till's request: its
     // token's store's, every statement of its answer kept to that store by construction. A
@@ -357,12 +358,13 @@ bo::StoreTurns::Turn EmbeddedBackOffice::Impl::beginWriting(bo::Connection &db, 
     // till). The program the office runs in (one till of one store, on its own books): the
     // whole books, as it names what it likes.
     // On PostgreSQL a store's writers of this office queue here first, each to its commit:
-    // the books' lock of a store sees one connection a server at most.
+    // the books' lock of a store sees one connection a server at most, and what one of them
+    // read is changed meanwhile only by another server's writer.
     bo::StoreTurns::Turn turn;
     if (context.caller) {
         if (onPostgres())
             turn = storeTurns.take(context.caller->contactId);
-        db.beginStore(context.caller->contactId);
+        db.beginStore(context.caller->contactId, when);
     } else if (context.overNetwork) {
         db.beginStore(QString());
     } else {
@@ -410,13 +412,28 @@ QString EmbeddedBackOffice::Impl::respond(const bo::Route &entry, const QJsonObj
             const bool checked = !entry.before || answer.success;
             if (checked && entry.writes) {
                 writing.lock();
-                turn = beginWriting(db, context);
-                answer = entry.handler(context);
-                if (answer.success) {
-                    db.commit();
-                    wrote(entry, context);
-                } else {
-                    db.rollback();
+                // The store's lock is taken with the first write, so that it is held for the
+                // database's time alone; a document whose reads another server's writer
+                // changed before then is decided again, the lock held from its start.
+                bool decided = false;
+                for (bo::StoreLock when : {bo::StoreLock::WithFirstWrite, bo::StoreLock::AtOnce}) {
+                    if (decided)
+                        break;
+                    bo::Context attempt = context;
+                    try {
+                        turn = beginWriting(db, attempt, when);
+                        answer = entry.handler(attempt);
+                        if (answer.success) {
+                            db.commit();
+                            wrote(entry, attempt);
+                        } else {
+                            db.rollback();
+                        }
+                        decided = true;
+                    } catch (const bo::StaleRead &) {
+                        db.rollback();
+                        turn = bo::StoreTurns::Turn();
+                    }
                 }
             } else if (checked) {
                 answer = entry.handler(context);

@@ -119,6 +119,38 @@ struct Till
     }
 };
 
+// A till's top-up posted on a thread of its own while a transaction of the test holds a lock of
+// the books: however the checks end, the holder lets go and the post ends with it.
+struct TopUpBeside
+{
+    bo::Connection &held;
+    std::atomic<bool> done{false};
+    QJsonObject reply;
+    bool holding = true;
+    std::thread posting;   // last: it starts once the rest is there
+
+    TopUpBeside(bo::Connection &holder, const Till &till)
+        : held(holder), posting([this, till] {
+              reply = till.topUp(10);
+              done = true;
+          })
+    {
+    }
+    void letGo(bool commit)
+    {
+        if (holding && commit)
+            held.commit();
+        else if (holding)
+            held.rollback();
+        holding = false;
+    }
+    ~TopUpBeside()
+    {
+        letGo(false);
+        posting.join();
+    }
+};
+
 } // namespace
 
 class TestBackOfficeStores : public QObject
@@ -132,6 +164,9 @@ private slots:
     void twoStoresInterleaveAtTwoOffices();
     void textsAreBookedAsTheyCame();
     void aStoresWritersQueueInTheirOfficeFirst();
+    void aStoresLockWaitsForTheFirstWrite_data();
+    void aStoresLockWaitsForTheFirstWrite();
+    void aDocumentWhoseReadsChangedIsDecidedAgain();
     void aChangeReachesTheOtherOffice_data();
     void aChangeReachesTheOtherOffice();
     void anEndedLoginIsRefusedAtEveryOffice_data();
@@ -247,37 +282,14 @@ void TestBackOfficeStores::aStoresWriterWaitsOnlyForItsOwn()
     // A store's writer takes its locks with its first statement.
     QCOMPARE(held.select("SELECT 1 AS one").value(0).value("one").toInt(), 1);
 
-    std::atomic<bool> done{false};
-    QJsonObject reply;
-    std::thread posting([&] {
-        reply = till.topUp(10);
-        done = true;
-    });
-    // However the checks end, the holder lets go and the till's post ends with it.
-    struct Ending
-    {
-        bo::Connection &held;
-        std::thread &posting;
-        bool holding = true;
-        void letGo()
-        {
-            if (holding)
-                held.rollback();
-            holding = false;
-        }
-        ~Ending()
-        {
-            letGo();
-            posting.join();
-        }
-    } ending{held, posting};
+    TopUpBeside post(held, till);
     if (waits) {
         QTRY_COMPARE(waiting(), 1);
-        QVERIFY(!done);
-        ending.letGo();
+        QVERIFY(!post.done);
+        post.letGo(false);
     }
-    QTRY_VERIFY(done);
-    QVERIFY2(booked(reply), qPrintable(reply.value("Message").toString()));
+    QTRY_VERIFY(post.done);
+    QVERIFY2(booked(post.reply), qPrintable(post.reply.value("Message").toString()));
     QCOMPARE(waiting(), 0);
 }
 
@@ -441,6 +453,96 @@ void TestBackOfficeStores::aStoresWritersQueueInTheirOfficeFirst()
     held.rollback();
     QTRY_COMPARE(booked.load(), 4);
     QCOMPARE(waiting(), 0);
+}
+
+void TestBackOfficeStores::aStoresLockWaitsForTheFirstWrite_data()
+{
+    QTest::addColumn<QString>("meanwhile");   // what another writer commits between the read and the write
+    QTest::addColumn<bool>("stale");
+    QTest::newRow("nothing") << "" << false;
+    QTest::newRow("the row read") << "UPDATE client SET total_points = total_points + 1 WHERE client_id = ?" << true;
+    QTest::newRow("another member's row") << "UPDATE client SET total_points = total_points + 1"
+                                             " WHERE contact_id = (SELECT contact_id FROM client WHERE client_id = ?)"
+                                             " AND client_id <> ?" << false;
+    QTest::newRow("a row the read found none of") << "INSERT INTO refused_count(contact_id, device_id, day, refused)"
+                                                     " SELECT contact_id, 'stores-stale-till', '2026-01-01', 1 FROM client"
+                                                     " WHERE client_id = ?" << true;
+}
+
+// A store's writer that takes the store's lock with its first write holds no lock while it
+// reads and decides: another writer of the store books meanwhile. Its write finds whether
+// what it read is still so, and writes nothing where it is not.
+void TestBackOfficeStores::aStoresLockWaitsForTheFirstWrite()
+{
+    if (!TestBooks::onPostgres())
+        QSKIP("SQLite's writer holds the file's lock from its start");
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, stale);
+    bo::Connection deciding(QStringLiteral("stores-deciding"), m_books);
+    bo::Connection other(QStringLiteral("stores-other"), m_books);
+    bo::Connection watch(QStringLiteral("stores-stale-watch"), m_books);
+    const QString member = watch.scalar("SELECT client_id FROM client WHERE contact_id = ? AND client_code = '8800001'", {Store})
+                               .toString();
+    QVERIFY(!member.isEmpty());
+    watch.exec("DELETE FROM refused_count WHERE device_id = 'stores-stale-till'");
+    const double before = watch.scalar("SELECT total_points FROM client WHERE client_id = ?", {member}).toDouble();
+
+    deciding.beginStore(Store, bo::StoreLock::WithFirstWrite);
+    bo::Reads reads;
+    reads.add("points", "SELECT total_points FROM client WHERE client_id = ? AND contact_id = ?", {member, Store});
+    reads.add("counted", "SELECT refused FROM refused_count WHERE contact_id = ? AND device_id = 'stores-stale-till'",
+              {Store});
+    const bo::Row read = reads.read(deciding);
+    QCOMPARE(read.value("points").toDouble(), before);
+    // Its store's lock is not held yet: the other writer of the store is not kept waiting.
+    other.beginStore(Store);
+    if (!meanwhile.isEmpty())
+        other.exec(meanwhile, meanwhile.count('?') == 2 ? QVariantList{member, member} : QVariantList{member});
+    other.commit();
+    QCOMPARE(advisoryWaiters(watch), 0);
+
+    bo::Writes writes(deciding);
+    writes.add("UPDATE client SET total_points = ? WHERE client_id = ? AND contact_id = ?",
+               {read.value("points").toDouble() + 10, member, Store});
+    bool found = false;
+    try {
+        writes.commit();
+    } catch (const bo::StaleRead &) {
+        found = true;
+        deciding.rollback();
+    }
+    QCOMPARE(found, stale);
+    const double after = watch.scalar("SELECT total_points FROM client WHERE client_id = ?", {member}).toDouble();
+    QCOMPARE(after, stale ? before + (meanwhile.startsWith("UPDATE") ? 1 : 0) : before + 10);
+    watch.exec("DELETE FROM refused_count WHERE device_id = 'stores-stale-till'");
+}
+
+// A top-up read the member's balance while another writer of the store, holding its lock, was
+// moving it: at its write the top-up finds the balance changed, and is decided again on the
+// balance as it now is. Both moves are kept; neither is lost to the other.
+void TestBackOfficeStores::aDocumentWhoseReadsChangedIsDecidedAgain()
+{
+    if (!TestBooks::onPostgres())
+        QSKIP("SQLite's writer holds the file's lock from its start");
+    const Till till = logIn(*m_first, "store001", Store, "8800001");
+    QVERIFY(!till.token.isEmpty());
+    bo::Connection held(QStringLiteral("stores-again-holder"), m_books);
+    bo::Connection watch(QStringLiteral("stores-again-watch"), m_books);
+    const auto balance = [&] {
+        return watch.scalar("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {till.member}).toDouble();
+    };
+    const double before = balance();
+    held.beginStore(Store);
+    held.exec("UPDATE client SET pre_amt = pre_amt + 5 WHERE client_id = ?", {till.member});
+
+    TopUpBeside post(held, till);
+    // The top-up has read and decided, and waits at its write for the store's lock.
+    QTRY_COMPARE(advisoryWaiters(watch), 1);
+    QVERIFY(!post.done);
+    post.letGo(true);
+    QTRY_VERIFY(post.done);
+    QVERIFY2(booked(post.reply), qPrintable(post.reply.value("Message").toString()));
+    QCOMPARE(balance(), before + 5 + 10);
 }
 
 void TestBackOfficeStores::aChangeReachesTheOtherOffice_data()
