@@ -6,6 +6,7 @@
 #include "BooksWorkers.h"
 #include "ConnectionGate.h"
 #include "EmbeddedBackOffice.h"
+#include "ExpiringMap.h"
 #include "HealthCheck.h"
 #include "RequestLanes.h"
 #include "RequestLog.h"
@@ -174,24 +175,14 @@ public:
         if (token.empty())
             return false;
         std::lock_guard<std::mutex> lock(m_mutex);
-        const auto it = m_tokens.find(token);
-        return it != m_tokens.end() && std::chrono::steady_clock::now() - it->second < TokenKept;
+        return m_tokens.fresh(token, std::chrono::steady_clock::now());
     }
     void took(const std::string &token)
     {
         if (token.empty())
             return;
-        const auto now = std::chrono::steady_clock::now();
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_tokens.size() >= TokensKept && !m_tokens.count(token)) {
-            for (auto it = m_tokens.begin(); it != m_tokens.end();)
-                it = now - it->second > TokenKept ? m_tokens.erase(it) : std::next(it);
-            if (m_tokens.size() >= TokensKept)
-                m_tokens.erase(std::min_element(m_tokens.begin(), m_tokens.end(), [](const auto &a, const auto &b) {
-                    return a.second < b.second;
-                }));
-        }
-        m_tokens[token] = now;
+        m_tokens.mark(token, std::chrono::steady_clock::now());
     }
     void refused(const std::string &token)
     {
@@ -201,7 +192,8 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::unordered_map<std::string, std::chrono::steady_clock::time_point> m_tokens;
+    // A till that logs in now goes before one whose token was last answered longest ago.
+    ExpiringMap<bool> m_tokens{TokenKept, TokensKept, ExpiringMap<bool>::WhenFull::DropOldest};
 };
 
 // Bytes held per key (an address, a till's token) and in all, against a bound of each.
@@ -357,30 +349,20 @@ public:
             return false;
         const std::string key = digest(deviceKey);
         std::lock_guard<std::mutex> lock(m_mutex);
-        const auto it = m_devices.find(key);
-        return it != m_devices.end() && std::chrono::steady_clock::now() - it->second < DeviceKept;
+        return m_devices.fresh(key, std::chrono::steady_clock::now());
     }
     void answered(const QString &deviceKey)
     {
         if (deviceKey.isEmpty())
             return;
         const std::string key = digest(deviceKey);
-        const auto now = std::chrono::steady_clock::now();
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_devices.size() >= DevicesKept && !m_devices.count(key)) {
-            for (auto it = m_devices.begin(); it != m_devices.end();)
-                it = now - it->second > DeviceKept ? m_devices.erase(it) : std::next(it);
-            if (m_devices.size() >= DevicesKept)
-                return;
-        }
-        m_devices[key] = now;
+        m_devices.mark(key, std::chrono::steady_clock::now());
     }
 
 private:
-    static constexpr auto DeviceKept = std::chrono::hours(24 * 30);
-    static constexpr size_t DevicesKept = 20000;
     std::mutex m_mutex;
-    std::unordered_map<std::string, std::chrono::steady_clock::time_point> m_devices;
+    ExpiringMap<bool> m_devices{std::chrono::hours(24 * 30), 20000};
 };
 
 // A reply, and what the log line says of it.
@@ -1019,9 +1001,11 @@ private:
         if (answer.noStore)
             m_response.set(http::field::cache_control, "no-store");
         m_response.keep_alive(keep);
-        answer.outcome = answer.handled ? outcomeOf(answer.what, answer.body)
-            : answer.status == 200     ? QStringLiteral("ok")
-                                       : QStringLiteral("failed");
+        // The office's refusals (a stranger's forged token) say so in their status: only an
+        // answer 200 is read for its outcome.
+        answer.outcome = answer.handled && answer.status == 200 ? outcomeOf(answer.what, answer.body)
+            : answer.status == 200                               ? QStringLiteral("ok")
+                                                                 : QStringLiteral("failed");
         m_response.body() = std::move(answer.body);
         m_response.prepare_payload();
         answer.body.clear();
