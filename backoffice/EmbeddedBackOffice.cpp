@@ -134,10 +134,12 @@ struct EmbeddedBackOffice::Impl
     bo::StoreTurns::Turn beginWriting(bo::Connection &db, const bo::Context &context);
     // What the office wrote, known to what it keeps at once (the books' notice follows).
     void wrote(const bo::Route &entry, const bo::Context &context);
-    // The login a token names, checked against what the request names; 200 when it may be
-    // answered, else 401 with the message for the cashier.
-    int admit(const QString &token, const QString &peer, const QJsonObject &params, bo::Caller *caller,
-              QString *message);
+    // The login a token names, then the request's body read into *params and checked against
+    // it: 200 when it may be answered, else 401 with the message for the cashier (400 when the
+    // body cannot be read). A body is read only for a live login: a request with no token, or
+    // an unknown one, costs the office a look-up, never a parse of what it sent.
+    int admit(const QString &token, const QString &peer, const QByteArray &body, QJsonObject *params,
+              bo::Caller *caller, QString *message);
 };
 
 namespace {
@@ -776,8 +778,8 @@ constexpr qint64 TouchEveryMs = 60 * 1000;
 
 } // namespace
 
-int EmbeddedBackOffice::Impl::admit(const QString &token, const QString &peer, const QJsonObject &params,
-                                    bo::Caller *caller, QString *message)
+int EmbeddedBackOffice::Impl::admit(const QString &token, const QString &peer, const QByteArray &body,
+                                    QJsonObject *params, bo::Caller *caller, QString *message)
 {
     std::shared_lock<std::shared_mutex> life(lifeLock);
     bo::Connection &db = connection();
@@ -821,7 +823,11 @@ int EmbeddedBackOffice::Impl::admit(const QString &token, const QString &peer, c
             *message = QStringLiteral("登录已失效，请重新登录");
             return 401;
         }
-        const QString foreign = bo::notCallersOwn(db, *caller, params, [&](const QString &sobId) {
+        if (!parse(body, params)) {
+            *message = QStringLiteral("参数格式错误");
+            return 400;
+        }
+        const QString foreign = bo::notCallersOwn(db, *caller, *params, [&](const QString &sobId) {
             for (const bo::Row &set : bo::accountSetsOf(db, notices.get(), caller->contactId))
                 if (set.value(QStringLiteral("sob_id")).toString() == sobId)
                     return true;
@@ -884,21 +890,21 @@ EmbeddedBackOffice::Served EmbeddedBackOffice::serve(const QString &service, con
         return served;
     }
     QJsonObject params;
-    if (!Impl::parse(body, &params)) {
+    bo::Caller caller;
+    const bool open = openRequest(service, method);
+    if (open && !Impl::parse(body, &params)) {
         served.status = 400;
         served.body = failureText(QStringLiteral("参数格式错误"));
         return served;
     }
-    bo::Caller caller;
-    const bool open = openRequest(service, method);
     if (!open) {
         QString message;
-        served.status = d->admit(token, peer, params, &caller, &message);
+        served.status = d->admit(token, peer, body, &params, &caller, &message);
         // A connection that broke under the thread (the database restarted) fails once and
         // is opened again: the request goes on the new one rather than failing with it.
         if (served.status == 503 && d->renewIfBroken()) {
             message.clear();
-            served.status = d->admit(token, peer, params, &caller, &message);
+            served.status = d->admit(token, peer, body, &params, &caller, &message);
         }
         if (served.status != 200) {
             served.body = failureText(message);
