@@ -938,6 +938,19 @@ EmbeddedBackOffice::Served EmbeddedBackOffice::serve(const QString &service, con
     return served;
 }
 
+int EmbeddedBackOffice::admits(const QString &token, const QString &peer)
+{
+    if (!d->booksFault.isEmpty())
+        return 503;
+    QJsonObject params;
+    bo::Caller caller;
+    QString message;
+    int status = d->admit(token, peer, QByteArray(), &params, &caller, &message);
+    if (status == 503 && d->renewIfBroken())
+        status = d->admit(token, peer, QByteArray(), &params, &caller, &message);
+    return status;
+}
+
 void EmbeddedBackOffice::setReachable(bool reachable)
 {
     d->reachable.storeRelease(reachable ? 1 : 0);

@@ -732,6 +732,59 @@ private:
         m_route = std::string(request["X-Route"]);
         m_fields = fieldCount(request);
         m_tokenLive = m_front.tokens.has(m_token);
+        // A body that comes with a token the server did not take lately waits until the
+        // office says whose the token is: one it refuses (forged, ended) is refused unread.
+        if (!m_tokenLive && !m_token.empty() && !m_parser->is_done())
+            return lookAtToken();
+        bodyFollows();
+    }
+
+    void lookAtToken()
+    {
+        // As any request without a live token: an address that keeps sending them waits
+        // before each is looked at.
+        const std::chrono::milliseconds wait = m_front.gate.waitFor(m_peer);
+        if (wait.count() > 0) {
+            m_timer.expires_after(wait);
+            m_timer.async_wait([self = shared_from_this()](beast::error_code ec) {
+                if (ec)
+                    return self->close();
+                self->askWhoseToken();
+            });
+            return;
+        }
+        askWhoseToken();
+    }
+
+    void askWhoseToken()
+    {
+        FairLane::Job look;
+        look.run = [self = shared_from_this(), token = QString::fromStdString(m_token),
+                    peer = QString::fromStdString(m_peer)] {
+            const int status = self->m_front.office.admits(token, peer);
+            net::post(self->m_executor, [self, status] { self->tokenLooked(status); });
+        };
+        look.refused = [self = shared_from_this()] {
+            net::post(self->m_executor, [self] { self->refuse(503, busyText()); });
+        };
+        if (!m_front.strangerLane.submit(m_peer, std::move(look)))
+            refuse(503, busyText());
+    }
+
+    void tokenLooked(int status)
+    {
+        if (status == 401)
+            return refuse(401, QStringLiteral("登录已失效，请重新登录"));
+        if (status == 200) {
+            m_front.tokens.took(m_token);
+            m_tokenLive = true;
+        }
+        bodyFollows();
+    }
+
+    void bodyFollows()
+    {
+        Request &request = m_parser->get();
         // A stranger's body is counted as it arrives, never for what the header announces.
         if (!m_tokenLive && !m_parser->is_done()) {
             m_bodyLimit = m_token.empty() ? StrangerBodyLimit : BodyLimit;
@@ -901,8 +954,10 @@ private:
             answer.handled = true;
             answer.what = what;
             answer.till = served.till;
+            // Read here, so that the connection's thread only sends the reply once woken.
+            answer.outcome = served.status == 200 ? outcomeOf(what, answer.body) : QStringLiteral("failed");
             if (login) {
-                const bool refused = outcomeOf(what, answer.body) != QLatin1String("ok");
+                const bool refused = answer.outcome != QLatin1String("ok");
                 self->m_front.gate.loginAnswered(self->m_peer, refused);
                 // The token a login hands out is a till's from its first request: a store's
                 // tills that start together behind one address would otherwise queue their
@@ -1001,11 +1056,10 @@ private:
         if (answer.noStore)
             m_response.set(http::field::cache_control, "no-store");
         m_response.keep_alive(keep);
-        // The office's refusals (a stranger's forged token) say so in their status: only an
-        // answer 200 is read for its outcome.
-        answer.outcome = answer.handled && answer.status == 200 ? outcomeOf(answer.what, answer.body)
-            : answer.status == 200                               ? QStringLiteral("ok")
-                                                                 : QStringLiteral("failed");
+        // The office's answers were read on the worker that made them; the server's own say
+        // how they went in their status.
+        if (answer.outcome.isEmpty())
+            answer.outcome = answer.status == 200 ? QStringLiteral("ok") : QStringLiteral("failed");
         m_response.body() = std::move(answer.body);
         m_response.prepare_payload();
         answer.body.clear();

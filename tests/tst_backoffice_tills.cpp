@@ -663,6 +663,8 @@ void TestBackOfficeTills::badInput()
     const Till till = o.logIn("store001:1001", newKey());
     const QString service = method == "getVersion" ? "WSModule" : "WSSale";
     for (const QString &token : {till.token, QString(), QStringLiteral("forged")}) {
+        // Whose the token is, asked before any body: a server refuses a stranger's unread.
+        QCOMPARE(o.office->admits(token, QString()), token == till.token ? 200 : 401);
         const EmbeddedBackOffice::Served served = o.office->serve(service, method, body, route, token);
         QCOMPARE(served.status, token == till.token ? 400 : strangers);
         const QJsonObject reply = parsed(served.body);
