@@ -739,21 +739,26 @@ private:
         bodyFollows();
     }
 
+    // An address that keeps sending requests no login stands behind waits before each is
+    // looked at (then runs once it did), holding no thread and no connection to the books
+    // while it does.
+    template <class Then>
+    void afterTheAddressWaits(Then then)
+    {
+        const std::chrono::milliseconds wait = m_front.gate.waitFor(m_peer);
+        if (wait.count() <= 0)
+            return then();
+        m_timer.expires_after(wait);
+        m_timer.async_wait([self = shared_from_this(), then](beast::error_code ec) {
+            if (ec)
+                return self->close();
+            then();
+        });
+    }
+
     void lookAtToken()
     {
-        // As any request without a live token: an address that keeps sending them waits
-        // before each is looked at.
-        const std::chrono::milliseconds wait = m_front.gate.waitFor(m_peer);
-        if (wait.count() > 0) {
-            m_timer.expires_after(wait);
-            m_timer.async_wait([self = shared_from_this()](beast::error_code ec) {
-                if (ec)
-                    return self->close();
-                self->askWhoseToken();
-            });
-            return;
-        }
-        askWhoseToken();
+        afterTheAddressWaits([this] { askWhoseToken(); });
     }
 
     void askWhoseToken()
@@ -904,20 +909,9 @@ private:
             return send(std::move(answer));
         }
         const bool login = service == bo::StandInService && method == "userLogin";
-        // An address that keeps sending requests no login stands behind waits before each,
-        // holding no thread and no connection to the books while it does.
-        const std::chrono::milliseconds wait =
-            m_tokenLive || login ? std::chrono::milliseconds(0) : m_front.gate.waitFor(m_peer);
-        if (wait.count() > 0) {
-            m_timer.expires_after(wait);
-            m_timer.async_wait([self = shared_from_this(), service, method](beast::error_code ec) {
-                if (ec)
-                    return self->close();
-                self->submit(service, method, false);
-            });
-            return;
-        }
-        submit(service, method, login);
+        if (m_tokenLive || login)
+            return submit(service, method, login);
+        afterTheAddressWaits([this, service, method] { submit(service, method, false); });
     }
 
     void busy(const QString &what)

@@ -12,7 +12,9 @@
 # PostgreSQL when BO_TEST_POSTGRES names a cluster (scripts/pg.sh), else SQLite alone. Prints,
 # for each probe and engine, the medians over the rounds of: the till's save median alone and
 # beside the probe, their ratio (the goal: within 2 x), the till's own login, and a new till's
-# login from an address never seen (the goal: within 1 s), with the load average of the runs.
+# login from an address never seen (the goal: within 1 s), with the load average of the runs;
+# on standard error, each run's figures as they come (probe|engine|save alone|beside|login
+# alone|beside|new till's alone|beside|load).
 set -u
 build=${1:-build}
 rounds=${2:-3}
@@ -33,7 +35,7 @@ for round in $(seq "$rounds"); do
     # One line a probe: what the test said of it (a bound missed is said too, not fatal here).
     QT_QPA_PLATFORM=offscreen BO_TEST_ENGINE=$engine "$program" "${functions[@]}" 2>&1 \
       | sed -n "s/^QINFO  : TestServerProbes::probe(\([^)]*\)) .*the till's login \([0-9]*\) ms (alone \([0-9]*\) ms), its saves median \([0-9.]*\) ms, most [0-9.]* ms (alone \([0-9.]*\), [0-9.]*);\( a new till's login \([0-9]*\) ms, status [0-9-]* (alone \([0-9]*\) ms);\)\{0,1\}.*/\1|$engine|\5|\4|\3|\2|\8|\7|$load/p" \
-      >> "$figures"
+      | tee -a "$figures" >&2
   done
 done
 # The median of each column over the rounds, probe by probe.
@@ -41,7 +43,8 @@ awk -F'|' '
   function median(list,    n, a, i, j, t) {
     n = split(list, a, " ")
     for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
-    return n == 0 ? "-" : a[int((n + 1) / 2)]
+    if (n == 0) return "-"
+    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
   }
   {
     key = $1 "|" $2
