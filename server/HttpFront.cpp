@@ -39,6 +39,8 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -522,6 +524,58 @@ Front::Front(const Settings &settings, EmbeddedBackOffice &office, RequestLog &l
 
 class Session : public std::enable_shared_from_this<Session>
 {
+    // The connection's one order: whatever touches its socket runs in it, one at a time, on
+    // the thread that comes to it while no other holds it (its own thread for what its socket
+    // and timers wake, the books' worker for the reply that worker made); what comes
+    // meanwhile runs after, on the thread that holds it.
+    class Serial
+    {
+    public:
+        void run(std::function<void()> work)
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_running) {
+                    m_queued.push_back(std::move(work));
+                    return;
+                }
+                m_running = true;
+            }
+            for (;;) {
+                work();
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_queued.empty()) {
+                    m_running = false;
+                    return;
+                }
+                work = std::move(m_queued.front());
+                m_queued.pop_front();
+            }
+        }
+
+    private:
+        std::mutex m_mutex;
+        bool m_running = false;
+        std::deque<std::function<void()>> m_queued;
+    };
+
+    // A completion handler run in the connection's order.
+    template <class Handler>
+    auto serially(Handler handler)
+    {
+        return [self = shared_from_this(), handler = std::move(handler)](auto... args) mutable {
+            self->m_serial.run([handler, args...]() mutable { handler(args...); });
+        };
+    }
+    // From any thread: work run on the connection's thread, in its order.
+    template <class Work>
+    void later(Work work)
+    {
+        net::post(m_executor, [self = shared_from_this(), work = std::move(work)]() mutable {
+            self->m_serial.run(std::move(work));
+        });
+    }
+
 public:
     Session(Front &front, tcp::socket socket, ConnectionGate::Id id, std::string peer)
         : m_front(front), m_id(id), m_peer(std::move(peer)), m_executor(socket.get_executor()),
@@ -544,13 +598,13 @@ public:
             // The TLS session is set up once the client sends its first byte: a connection that
             // never begins its handshake holds a socket, not a session's memory.
             m_timer.expires_at(m_connected + std::chrono::milliseconds(RequestDeadlineMs));
-            m_timer.async_wait([self = shared_from_this()](beast::error_code ec) {
+            m_timer.async_wait(serially([self = shared_from_this()](beast::error_code ec) {
                 if (!ec)
                     self->close();
-            });
-            m_plain->socket().async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
+            }));
+            m_plain->socket().async_wait(tcp::socket::wait_read, serially([self = shared_from_this()](beast::error_code ec) {
                 self->firstBytes(ec);
-            });
+            }));
             return;
         }
         lowest().expires_after(std::chrono::milliseconds(RequestDeadlineMs));
@@ -560,7 +614,7 @@ public:
     // From any thread: the connection is closed (its pending reads end).
     void cut()
     {
-        net::post(m_executor, [self = shared_from_this()] {
+        later([self = shared_from_this()] {
             self->close();
             --self->m_front.unsettled;
         });
@@ -568,7 +622,7 @@ public:
     // From any thread: the server stops; a connection waiting for its next request ends now.
     void stopIfWaiting()
     {
-        net::post(m_executor, [self = shared_from_this()] {
+        later([self = shared_from_this()] {
             if (self->m_waiting)
                 self->close();
         });
@@ -614,11 +668,11 @@ private:
         if (drained >= DrainBytes)
             return close();
         lowest().async_read_some(m_buffer.prepare(16384),
-                                 [self = shared_from_this(), drained](beast::error_code ec, std::size_t n) {
+                                 serially([self = shared_from_this(), drained](beast::error_code ec, std::size_t n) {
                                      if (ec)
                                          return self->close();
                                      self->drain(drained + n);
-                                 });
+                                 }));
     }
 
     void firstBytes(const beast::error_code &ec)
@@ -636,7 +690,7 @@ private:
         m_plain.reset();
         lowest().expires_at(m_connected + std::chrono::milliseconds(RequestDeadlineMs));
         m_secure->async_handshake(net::ssl::stream_base::server,
-                                  [self = shared_from_this()](beast::error_code ec) { self->handshaken(ec); });
+                                  serially([self = shared_from_this()](beast::error_code ec) { self->handshaken(ec); }));
     }
 
     void handshaken(const beast::error_code &ec)
@@ -662,13 +716,13 @@ private:
         lowest().expires_after(std::chrono::milliseconds(KeepAliveMs));
         withStream([this](auto &stream) {
             stream.async_read_some(m_buffer.prepare(4096),
-                                   [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                   serially([self = shared_from_this()](beast::error_code ec, std::size_t n) {
                                        if (ec)
                                            return self->close();
                                        self->m_buffer.commit(n);
                                        self->lowest().expires_after(std::chrono::milliseconds(RequestDeadlineMs));
                                        self->readHeader();
-                                   });
+                                   }));
         });
     }
 
@@ -682,9 +736,9 @@ private:
         m_parser->body_limit(BodyLimit);
         withStream([this](auto &stream) {
             http::async_read_header(stream, m_buffer, *m_parser,
-                                    [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                    serially([self = shared_from_this()](beast::error_code ec, std::size_t) {
                                         self->headerRead(ec);
-                                    });
+                                    }));
         });
     }
 
@@ -749,11 +803,11 @@ private:
         if (wait.count() <= 0)
             return then();
         m_timer.expires_after(wait);
-        m_timer.async_wait([self = shared_from_this(), then](beast::error_code ec) {
+        m_timer.async_wait(serially([self = shared_from_this(), then](beast::error_code ec) {
             if (ec)
                 return self->close();
             then();
-        });
+        }));
     }
 
     void lookAtToken()
@@ -767,10 +821,10 @@ private:
         look.run = [self = shared_from_this(), token = QString::fromStdString(m_token),
                     peer = QString::fromStdString(m_peer)] {
             const int status = self->m_front.office.admits(token, peer);
-            net::post(self->m_executor, [self, status] { self->tokenLooked(status); });
+            self->later([self, status] { self->tokenLooked(status); });
         };
         look.refused = [self = shared_from_this()] {
-            net::post(self->m_executor, [self] { self->refuse(503, busyText()); });
+            self->later([self] { self->refuse(503, busyText()); });
         };
         if (!m_front.strangerLane.submit(m_peer, std::move(look)))
             refuse(503, busyText());
@@ -803,11 +857,11 @@ private:
         if (!m_parser->is_done() && beast::iequals(request[http::field::expect], "100-continue")) {
             static const std::string goOn = "HTTP/1.1 100 Continue\r\n\r\n";
             withStream([this](auto &stream) {
-                net::async_write(stream, net::buffer(goOn), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                net::async_write(stream, net::buffer(goOn), serially([self = shared_from_this()](beast::error_code ec, std::size_t) {
                     if (ec)
                         return self->close();
                     self->readBody();
-                });
+                }));
             });
             return;
         }
@@ -819,9 +873,9 @@ private:
         if (m_parser->is_done())
             return bodyRead(beast::error_code());
         withStream([this](auto &stream) {
-            http::async_read(stream, m_buffer, *m_parser, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            http::async_read(stream, m_buffer, *m_parser, serially([self = shared_from_this()](beast::error_code ec, std::size_t) {
                 self->bodyRead(ec);
-            });
+            }));
         });
     }
 
@@ -864,13 +918,13 @@ private:
         // The wait holds the connection until the look's answer or the time-out; the look itself
         // holds nothing of it (it may outlast the connection).
         m_timer.expires_after(std::chrono::milliseconds(HealthWaitMs));
-        m_timer.async_wait([self = shared_from_this(), asked](beast::error_code ec) {
+        m_timer.async_wait(serially([self = shared_from_this(), asked](beast::error_code ec) {
             if (!ec)
                 self->healthSaid(asked, QStringLiteral("the books did not answer within %1 ms").arg(HealthWaitMs));
-        });
+        }));
         m_front.health.ask([weak, asked](const QString &fault) {
             if (const auto self = weak.lock())
-                net::post(self->m_executor, [self, asked, fault] { self->healthSaid(asked, fault); });
+                self->later([self, asked, fault] { self->healthSaid(asked, fault); });
         });
     }
 
@@ -973,7 +1027,7 @@ private:
         FairLane::Job lane;
         lane.run = std::move(job);
         lane.refused = [self = shared_from_this(), what] {
-            net::post(self->m_executor, [self, what] { self->busy(what); });
+            self->later([self, what] { self->busy(what); });
         };
         bool taken = true;
         if (service == bo::StandInService && method == "editPassword") {
@@ -1016,12 +1070,13 @@ private:
         send(std::move(answer));
     }
 
-    // On the books' worker that answered: the reply is written on the connection's own
-    // thread, as every operation on its socket is (a connection cut meanwhile is closed
-    // there, and its descriptor's number never reaches another peer's connection).
+    // On the books' worker that answered: the reply is written in the connection's order,
+    // as every operation on its socket is (a connection cut meanwhile is closed in it, and
+    // its descriptor's number never reaches another peer's connection), by this worker when
+    // the connection holds none (no thread to wake on a till's path).
     void answerFromWorker(Answer answer)
     {
-        net::post(m_executor, [self = shared_from_this(), answer = std::move(answer)]() mutable {
+        m_serial.run([self = shared_from_this(), answer = std::move(answer)]() mutable {
             self->send(std::move(answer));
         });
     }
@@ -1087,11 +1142,11 @@ private:
         lowest().expires_after(std::chrono::milliseconds(WriteStallMs));
         withStream([this, keep](auto &stream) {
             http::async_write_some(stream, *m_serializer,
-                                   [self = shared_from_this(), keep](beast::error_code ec, std::size_t) {
+                                   serially([self = shared_from_this(), keep](beast::error_code ec, std::size_t) {
                                        if (ec || self->m_serializer->is_done())
                                            return self->written(ec, keep);
                                        self->writeSome(keep);
-                                   });
+                                   }));
         });
     }
 
@@ -1111,6 +1166,7 @@ private:
         nextRequest();
     }
 
+    Serial m_serial;
     Front &m_front;
     const ConnectionGate::Id m_id;
     const std::string m_peer;
