@@ -61,7 +61,10 @@ using namespace std::chrono_literals;
 
 int loginThreads()
 {
-    return std::clamp(QThread::idealThreadCount() / 2, 1, 4);
+    // With the kept thread, no more than the office hashes at once (half the cores): a login
+    // given a thread is never kept waiting for a hash's turn by others' hashes, those of an
+    // address held back on what the cores leave among them.
+    return std::max(1, std::min(QThread::idealThreadCount() / 2, 4) - 1);
 }
 
 namespace {
@@ -396,9 +399,9 @@ public:
     EmbeddedBackOffice &office;
     RequestLog &log;
     // One context a thread, each connection on one of them for its life: what wakes for a
-    // connection's bytes runs its handlers, and a reply from the books wakes that one thread
-    // (a context shared by many threads hands events from thread to thread, a wake-up each,
-    // which a loaded machine makes slow).
+    // connection's bytes runs its handlers there (a context shared by many threads hands
+    // events from thread to thread, a wake-up each, which a loaded machine makes slow); a
+    // reply from the books is written by the worker that made it, in the connection's order.
     std::vector<std::unique_ptr<net::io_context>> contexts;
     net::io_context &io;
     std::optional<net::ssl::context> tls;

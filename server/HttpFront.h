@@ -64,9 +64,10 @@ inline constexpr int ConnectionsPerToken = 8;
 inline constexpr int KeepAliveMs = 3000;
 inline constexpr int RequestsPerConnection = 100;
 inline constexpr int HealthWaitMs = 2000;
-// The logins' password checks at once (half the cores, at most 4); the login pool has one
-// thread more, kept for the logins of addresses the store's tills are known at. Each holds a
-// connection to the books beside --books-connections, as does the health's look.
+// The logins' password checks at once, and one thread more kept for the logins of addresses
+// the store's tills are known at: together as many as the office hashes passwords at once
+// (half the cores, at most 4). Each holds a connection to the books beside
+// --books-connections, as does the health's look.
 int loginThreads();
 
 // Listens (saying on stderr why it cannot, with the system's cause), prints "listening on
