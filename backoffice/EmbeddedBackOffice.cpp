@@ -134,10 +134,12 @@ struct EmbeddedBackOffice::Impl
     bo::StoreTurns::Turn beginWriting(bo::Connection &db, const bo::Context &context, bo::StoreLock when);
     // What the office wrote, known to what it keeps at once (the books' notice follows).
     void wrote(const bo::Route &entry, const bo::Context &context);
-    // The login a token names, checked against what the request names; 200 when it may be
-    // answered, else 401 with the message for the cashier.
-    int admit(const QString &token, const QString &peer, const QJsonObject &params, bo::Caller *caller,
-              QString *message);
+    // The login a token names, then the request's body read into *params and checked against
+    // it: 200 when it may be answered, else 401 with the message for the cashier (400 when the
+    // body cannot be read). A body is read only for a live login: a request with no token, or
+    // an unknown one, costs the office a look-up, never a parse of what it sent.
+    int admit(const QString &token, const QString &peer, const QByteArray &body, QJsonObject *params,
+              bo::Caller *caller, QString *message);
 };
 
 namespace {
@@ -793,8 +795,8 @@ constexpr qint64 TouchEveryMs = 60 * 1000;
 
 } // namespace
 
-int EmbeddedBackOffice::Impl::admit(const QString &token, const QString &peer, const QJsonObject &params,
-                                    bo::Caller *caller, QString *message)
+int EmbeddedBackOffice::Impl::admit(const QString &token, const QString &peer, const QByteArray &body,
+                                    QJsonObject *params, bo::Caller *caller, QString *message)
 {
     std::shared_lock<std::shared_mutex> life(lifeLock);
     bo::Connection &db = connection();
@@ -838,7 +840,11 @@ int EmbeddedBackOffice::Impl::admit(const QString &token, const QString &peer, c
             *message = QStringLiteral("登录已失效，请重新登录");
             return 401;
         }
-        const QString foreign = bo::notCallersOwn(db, *caller, params, [&](const QString &sobId) {
+        if (!parse(body, params)) {
+            *message = QStringLiteral("参数格式错误");
+            return 400;
+        }
+        const QString foreign = bo::notCallersOwn(db, *caller, *params, [&](const QString &sobId) {
             for (const bo::Row &set : bo::accountSetsOf(db, notices.get(), caller->contactId))
                 if (set.value(QStringLiteral("sob_id")).toString() == sobId)
                     return true;
@@ -901,21 +907,21 @@ EmbeddedBackOffice::Served EmbeddedBackOffice::serve(const QString &service, con
         return served;
     }
     QJsonObject params;
-    if (!Impl::parse(body, &params)) {
+    bo::Caller caller;
+    const bool open = openRequest(service, method);
+    if (open && !Impl::parse(body, &params)) {
         served.status = 400;
         served.body = failureText(QStringLiteral("参数格式错误"));
         return served;
     }
-    bo::Caller caller;
-    const bool open = openRequest(service, method);
     if (!open) {
         QString message;
-        served.status = d->admit(token, peer, params, &caller, &message);
+        served.status = d->admit(token, peer, body, &params, &caller, &message);
         // A connection that broke under the thread (the database restarted) fails once and
         // is opened again: the request goes on the new one rather than failing with it.
         if (served.status == 503 && d->renewIfBroken()) {
             message.clear();
-            served.status = d->admit(token, peer, params, &caller, &message);
+            served.status = d->admit(token, peer, body, &params, &caller, &message);
         }
         if (served.status != 200) {
             served.body = failureText(message);
@@ -947,6 +953,19 @@ EmbeddedBackOffice::Served EmbeddedBackOffice::serve(const QString &service, con
         served.body = failureText(QStringLiteral("后台暂时无法处理，请稍后再试"));
     }
     return served;
+}
+
+int EmbeddedBackOffice::admits(const QString &token, const QString &peer)
+{
+    if (!d->booksFault.isEmpty())
+        return 503;
+    QJsonObject params;
+    bo::Caller caller;
+    QString message;
+    int status = d->admit(token, peer, QByteArray(), &params, &caller, &message);
+    if (status == 503 && d->renewIfBroken())
+        status = d->admit(token, peer, QByteArray(), &params, &caller, &message);
+    return status;
 }
 
 void EmbeddedBackOffice::setReachable(bool reachable)

@@ -77,6 +77,12 @@ public:
     Served serve(const QString &service, const QString &method, const QByteArray &body, const QString &route,
                  const QString &token, const QString &peer);
 
+    // Whether token names a login this office answers, before the request's body is read: 200
+    // a live one, 401 none (its request would be refused for it whatever it sends), 503 the
+    // books cannot tell now. A server's front asks it for a stranger's token before it reads
+    // a body the office would refuse unread.
+    int admits(const QString &token, const QString &peer);
+
     QString post(const QString &service, const QString &method, const QString &jsonParams,
                  const QString &route);
 

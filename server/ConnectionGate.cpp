@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
-ConnectionGate::ConnectionGate(const Limits &limits) : m_limits(limits)
+ConnectionGate::ConnectionGate(const Limits &limits)
+    : m_limits(limits),
+      m_handshakes(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                       std::chrono::duration<double>(limits.handshakesBurst / limits.handshakesPerSecond)),
+                   MostAddresses)
 {
 }
 
@@ -137,26 +141,14 @@ void ConnectionGate::answered(Id id, bool liveToken, bool refused)
         makeStranger(id, false);
         it->second.till = true;
     }
-    if (liveToken) {
-        // Kept small: an address no till was answered at for a day is a stranger's again.
-        if (m_tillsAddresses.size() >= 4096 && !m_tillsAddresses.count(it->second.peer))
-            for (auto old = m_tillsAddresses.begin(); old != m_tillsAddresses.end();)
-                old = now - old->second > std::chrono::hours(24) ? m_tillsAddresses.erase(old) : std::next(old);
-        if (m_tillsAddresses.size() < 4096 || m_tillsAddresses.count(it->second.peer))
-            m_tillsAddresses[it->second.peer] = now;
-    }
+    if (liveToken)
+        m_tillsAddresses.mark(it->second.peer, now);
     if (!refused)
         return;
-    // Addresses not refused for two minutes are forgotten, looked for now and then; beyond
-    // the bound a new address is not counted (every address it would displace is counting).
-    if (now - m_refusalsPruned > std::chrono::seconds(10)) {
-        m_refusalsPruned = now;
-        for (auto old = m_refusals.begin(); old != m_refusals.end();)
-            old = now - old->second.since > std::chrono::minutes(2) ? m_refusals.erase(old) : std::next(old);
-    }
-    if (m_refusals.size() >= MostRefusedAddresses && !m_refusals.count(it->second.peer))
+    ExpiringMap<Refusals>::Entry *entry = m_refusals.mark(it->second.peer, now);
+    if (!entry)
         return;
-    Refusals &refusals = m_refusals[it->second.peer];
+    Refusals &refusals = entry->value;
     if (now - refusals.since > std::chrono::minutes(1)) {
         refusals.since = now;
         refusals.count = 0;
@@ -167,43 +159,32 @@ void ConnectionGate::answered(Id id, bool liveToken, bool refused)
 bool ConnectionGate::tillsAddress(const std::string &peer)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const auto it = m_tillsAddresses.find(peer);
-    return it != m_tillsAddresses.end() && std::chrono::steady_clock::now() - it->second < std::chrono::hours(24);
+    return m_tillsAddresses.fresh(peer, std::chrono::steady_clock::now());
 }
 
 void ConnectionGate::loginAnswered(const std::string &peer, bool refused)
 {
-    const auto now = std::chrono::steady_clock::now();
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!refused) {
+    if (refused)
+        m_loginsRefused.mark(peer, std::chrono::steady_clock::now());
+    else
         m_loginsRefused.erase(peer);
-        return;
-    }
-    if (now - m_loginsRefusedPruned > std::chrono::seconds(10)) {
-        m_loginsRefusedPruned = now;
-        for (auto old = m_loginsRefused.begin(); old != m_loginsRefused.end();)
-            old = now - old->second > std::chrono::minutes(5) ? m_loginsRefused.erase(old) : std::next(old);
-    }
-    if (m_loginsRefused.size() < MostRefusedAddresses || m_loginsRefused.count(peer))
-        m_loginsRefused[peer] = now;
 }
 
 bool ConnectionGate::loginsRefusedLately(const std::string &peer)
 {
+    const auto now = std::chrono::steady_clock::now();
     std::lock_guard<std::mutex> lock(m_mutex);
-    const auto it = m_loginsRefused.find(peer);
     // Beyond the bound every address is taken to have been refused.
-    if (it == m_loginsRefused.end())
-        return m_loginsRefused.size() >= MostRefusedAddresses;
-    return std::chrono::steady_clock::now() - it->second < std::chrono::minutes(5);
+    return m_loginsRefused.fresh(peer, now) || m_loginsRefused.full(now);
 }
 
 std::chrono::milliseconds ConnectionGate::waitFor(const std::string &peer)
 {
+    const auto now = std::chrono::steady_clock::now();
     std::lock_guard<std::mutex> lock(m_mutex);
-    const auto it = m_refusals.find(peer);
-    if (it == m_refusals.end() || it->second.count < m_limits.refusedBeforeWaiting
-        || std::chrono::steady_clock::now() - it->second.since > std::chrono::minutes(1))
+    const Refusals *refusals = m_refusals.fresh(peer, now);
+    if (!refusals || refusals->count < m_limits.refusedBeforeWaiting || now - refusals->since > std::chrono::minutes(1))
         return std::chrono::milliseconds(0);
     return m_limits.tokenWait;
 }
@@ -212,57 +193,43 @@ bool ConnectionGate::handshakeAllowed(const std::string &peer)
 {
     const auto now = std::chrono::steady_clock::now();
     std::lock_guard<std::mutex> lock(m_mutex);
-    const auto till = m_tillsAddresses.find(peer);
-    if (till != m_tillsAddresses.end() && now - till->second < std::chrono::hours(24))
+    if (m_tillsAddresses.fresh(peer, now))
         return true;
-    const double refill = m_limits.handshakesBurst / m_limits.handshakesPerSecond;
-    if (m_handshakes.size() >= MostRefusedAddresses && !m_handshakes.count(peer)) {
-        // A full bucket is no different from none: those go first.
-        for (auto it = m_handshakes.begin(); it != m_handshakes.end();)
-            it = std::chrono::duration<double>(now - it->second.at).count() > refill ? m_handshakes.erase(it)
-                                                                                     : std::next(it);
-        if (m_handshakes.size() >= MostRefusedAddresses)
-            return false;
-    }
-    auto found = m_handshakes.find(peer);
-    if (found == m_handshakes.end())
-        found = m_handshakes.emplace(peer, Bucket{m_limits.handshakesBurst, now}).first;
-    Bucket &bucket = found->second;
-    bucket.tokens = std::min(m_limits.handshakesBurst,
-                             bucket.tokens
-                                 + std::chrono::duration<double>(now - bucket.at).count() * m_limits.handshakesPerSecond);
-    bucket.at = now;
+    // A bucket gone is a full one.
+    const ExpiringMap<Bucket>::Entry *before = m_handshakes.entry(peer);
+    const bool refilled = !before || now - before->at >= m_handshakes.keep();
+    const auto last = before ? before->at : now;
+    ExpiringMap<Bucket>::Entry *entry = m_handshakes.mark(peer, now);
+    if (!entry)
+        return false;
+    Bucket &bucket = entry->value;
+    bucket.tokens = refilled ? m_limits.handshakesBurst
+                             : std::min(m_limits.handshakesBurst,
+                                        bucket.tokens
+                                            + std::chrono::duration<double>(now - last).count() * m_limits.handshakesPerSecond);
     if (bucket.tokens < 1)
         return false;
     bucket.tokens -= 1;
     return true;
 }
 
-namespace {
-// Whether what happened at peer now is said (at most once a minute a peer); in *since (when
-// given) how many were not since the last said. The map is kept to the peers of the last minute.
-template <class Map>
-bool sayOnceAMinute(Map &said, const std::string &peer, std::chrono::steady_clock::time_point now, int *since)
+bool ConnectionGate::sayOnceAMinute(ExpiringMap<Said> &said, const std::string &key,
+                                    std::chrono::steady_clock::time_point now, int *since)
 {
-    const auto it = said.find(peer);
-    if (it != said.end() && now - it->second.at < std::chrono::minutes(1)) {
-        ++it->second.since;
+    if (Said *kept = said.fresh(key, now)) {
+        ++kept->since;
         return false;
     }
+    const ExpiringMap<Said>::Entry *before = said.entry(key);
+    const int notSaid = before ? before->value.since : 0;
+    ExpiringMap<Said>::Entry *entry = said.mark(key, now);
+    if (!entry)
+        return false;
     if (since)
-        *since = it == said.end() ? 0 : it->second.since;
-    if (it == said.end() && said.size() >= 65536) {
-        for (auto old = said.begin(); old != said.end();)
-            old = now - old->second.at >= std::chrono::minutes(1) ? said.erase(old) : std::next(old);
-        if (said.size() >= 65536)
-            return false;
-    }
-    auto &entry = said[peer];
-    entry.at = now;
-    entry.since = 0;
+        *since = notSaid;
+    entry->value.since = 0;
     return true;
 }
-} // namespace
 
 bool ConnectionGate::sayHandshakeFailed(const std::string &peer)
 {
@@ -275,26 +242,20 @@ bool ConnectionGate::sayRepeated(const std::string &peer, const std::string &fau
     const auto now = std::chrono::steady_clock::now();
     std::lock_guard<std::mutex> lock(m_mutex);
     // A few different faults an address a minute, each once.
-    auto lines = m_refusalLines.find(peer);
-    if (lines != m_refusalLines.end() && now - lines->second.at >= std::chrono::minutes(1)) {
-        m_refusalLines.erase(lines);
-        lines = m_refusalLines.end();
-    }
-    if (lines != m_refusalLines.end() && lines->second.since >= RefusalLinesAMinute) {
+    Said *lines = m_refusalLines.fresh(peer, now);
+    if (lines && lines->since >= RefusalLinesAMinute) {
         sayOnceAMinute(m_refusalsSaid, peer + '|' + fault, now, nullptr);
         return false;
     }
     if (!sayOnceAMinute(m_refusalsSaid, peer + '|' + fault, now, since))
         return false;
-    if (lines == m_refusalLines.end()) {
-        if (m_refusalLines.size() >= 65536)
-            for (auto old = m_refusalLines.begin(); old != m_refusalLines.end();)
-                old = now - old->second.at >= std::chrono::minutes(1) ? m_refusalLines.erase(old) : std::next(old);
-        if (m_refusalLines.size() >= 65536)
+    if (!lines) {
+        ExpiringMap<Said>::Entry *entry = m_refusalLines.mark(peer, now);
+        if (!entry)
             return false;
-        lines = m_refusalLines.emplace(peer, Said{now, 0}).first;
+        lines = &entry->value;
     }
-    ++lines->second.since;
+    ++lines->since;
     return true;
 }
 

@@ -15,6 +15,8 @@
 // An address whose requests keep being refused for want of a live token waits before each
 // further one is looked at (refusedBeforeWaiting in a minute, then tokenWait each); a request
 // refused as malformed counts as one refused for want of a token.
+#include "ExpiringMap.h"
+
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -97,6 +99,14 @@ private:
         std::chrono::steady_clock::time_point since;
         int count = 0;
     };
+    // Whether what happened at key now is said (at most once a minute a key); in *since (when
+    // given) how many were not since the last said.
+    struct Said
+    {
+        int since = 0;
+    };
+    static bool sayOnceAMinute(ExpiringMap<Said> &said, const std::string &key,
+                               std::chrono::steady_clock::time_point now, int *since);
     // The stranger connection of peer (any peer when empty) that waited longest, not busy: 0
     // when there is none.
     Id longestWaiting(const std::string &peer) const;
@@ -109,27 +119,26 @@ private:
     std::map<Id, Entry> m_entries;
     std::map<std::string, std::set<Id>> m_strangersOf;
     int m_strangers = 0;
-    static constexpr size_t MostRefusedAddresses = 65536;
-    std::map<std::string, Refusals> m_refusals;
-    std::chrono::steady_clock::time_point m_refusalsPruned;
-    std::map<std::string, std::chrono::steady_clock::time_point> m_tillsAddresses;
-    std::map<std::string, std::chrono::steady_clock::time_point> m_loginsRefused;
-    std::chrono::steady_clock::time_point m_loginsRefusedPruned;
-    struct Said
-    {
-        std::chrono::steady_clock::time_point at;
-        int since = 0;
-    };
-    std::map<std::string, Said> m_handshakesSaid;
-    std::map<std::string, Said> m_refusalsSaid;
+    // What is remembered of addresses, each for a while and of a bounded number of them; a
+    // new address beyond the bound is not counted (every address it would displace counts).
+    static constexpr size_t MostAddresses = 65536;
+    // The refusals of the minute (forgotten two minutes after the last).
+    ExpiringMap<Refusals> m_refusals{std::chrono::minutes(2), MostAddresses};
+    // Addresses a till was answered at.
+    ExpiringMap<bool> m_tillsAddresses{std::chrono::hours(24), 4096};
+    // Addresses a login was refused at.
+    ExpiringMap<bool> m_loginsRefused{std::chrono::minutes(5), MostAddresses};
+    ExpiringMap<Said> m_handshakesSaid{std::chrono::minutes(1), MostAddresses};
+    ExpiringMap<Said> m_refusalsSaid{std::chrono::minutes(1), MostAddresses};
     static constexpr int RefusalLinesAMinute = 10;
-    std::map<std::string, Said> m_refusalLines;   // since: the lines said this minute
+    ExpiringMap<Said> m_refusalLines{std::chrono::minutes(1), MostAddresses};   // since: the lines said this minute
+    // Handshakes an address may begin now: gone (full again) once it began none for the time a
+    // bucket takes to fill.
     struct Bucket
     {
         double tokens = 0;
-        std::chrono::steady_clock::time_point at;
     };
-    std::map<std::string, Bucket> m_handshakes;
+    ExpiringMap<Bucket> m_handshakes;
     std::map<std::string, std::set<Id>> m_tillsOf;
     Id m_next = 0;
 };

@@ -6,6 +6,7 @@
 #include "BooksWorkers.h"
 #include "ConnectionGate.h"
 #include "EmbeddedBackOffice.h"
+#include "ExpiringMap.h"
 #include "HealthCheck.h"
 #include "RequestLanes.h"
 #include "RequestLog.h"
@@ -38,6 +39,8 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -58,7 +61,10 @@ using namespace std::chrono_literals;
 
 int loginThreads()
 {
-    return std::clamp(QThread::idealThreadCount() / 2, 1, 4);
+    // With the kept thread, no more than the office hashes at once (half the cores): a login
+    // given a thread is never kept waiting for a hash's turn by others' hashes, those of an
+    // address held back on what the cores leave among them.
+    return std::max(1, std::min(QThread::idealThreadCount() / 2, 4) - 1);
 }
 
 namespace {
@@ -174,24 +180,14 @@ public:
         if (token.empty())
             return false;
         std::lock_guard<std::mutex> lock(m_mutex);
-        const auto it = m_tokens.find(token);
-        return it != m_tokens.end() && std::chrono::steady_clock::now() - it->second < TokenKept;
+        return m_tokens.fresh(token, std::chrono::steady_clock::now());
     }
     void took(const std::string &token)
     {
         if (token.empty())
             return;
-        const auto now = std::chrono::steady_clock::now();
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_tokens.size() >= TokensKept && !m_tokens.count(token)) {
-            for (auto it = m_tokens.begin(); it != m_tokens.end();)
-                it = now - it->second > TokenKept ? m_tokens.erase(it) : std::next(it);
-            if (m_tokens.size() >= TokensKept)
-                m_tokens.erase(std::min_element(m_tokens.begin(), m_tokens.end(), [](const auto &a, const auto &b) {
-                    return a.second < b.second;
-                }));
-        }
-        m_tokens[token] = now;
+        m_tokens.mark(token, std::chrono::steady_clock::now());
     }
     void refused(const std::string &token)
     {
@@ -201,7 +197,8 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::unordered_map<std::string, std::chrono::steady_clock::time_point> m_tokens;
+    // A till that logs in now goes before one whose token was last answered longest ago.
+    ExpiringMap<bool> m_tokens{TokenKept, TokensKept, ExpiringMap<bool>::WhenFull::DropOldest};
 };
 
 // Bytes held per key (an address, a till's token) and in all, against a bound of each.
@@ -357,30 +354,20 @@ public:
             return false;
         const std::string key = digest(deviceKey);
         std::lock_guard<std::mutex> lock(m_mutex);
-        const auto it = m_devices.find(key);
-        return it != m_devices.end() && std::chrono::steady_clock::now() - it->second < DeviceKept;
+        return m_devices.fresh(key, std::chrono::steady_clock::now());
     }
     void answered(const QString &deviceKey)
     {
         if (deviceKey.isEmpty())
             return;
         const std::string key = digest(deviceKey);
-        const auto now = std::chrono::steady_clock::now();
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_devices.size() >= DevicesKept && !m_devices.count(key)) {
-            for (auto it = m_devices.begin(); it != m_devices.end();)
-                it = now - it->second > DeviceKept ? m_devices.erase(it) : std::next(it);
-            if (m_devices.size() >= DevicesKept)
-                return;
-        }
-        m_devices[key] = now;
+        m_devices.mark(key, std::chrono::steady_clock::now());
     }
 
 private:
-    static constexpr auto DeviceKept = std::chrono::hours(24 * 30);
-    static constexpr size_t DevicesKept = 20000;
     std::mutex m_mutex;
-    std::unordered_map<std::string, std::chrono::steady_clock::time_point> m_devices;
+    ExpiringMap<bool> m_devices{std::chrono::hours(24 * 30), 20000};
 };
 
 // A reply, and what the log line says of it.
@@ -412,9 +399,9 @@ public:
     EmbeddedBackOffice &office;
     RequestLog &log;
     // One context a thread, each connection on one of them for its life: what wakes for a
-    // connection's bytes runs its handlers, and a reply from the books wakes that one thread
-    // (a context shared by many threads hands events from thread to thread, a wake-up each,
-    // which a loaded machine makes slow).
+    // connection's bytes runs its handlers there (a context shared by many threads hands
+    // events from thread to thread, a wake-up each, which a loaded machine makes slow); a
+    // reply from the books is written by the worker that made it, in the connection's order.
     std::vector<std::unique_ptr<net::io_context>> contexts;
     net::io_context &io;
     std::optional<net::ssl::context> tls;
@@ -540,6 +527,58 @@ Front::Front(const Settings &settings, EmbeddedBackOffice &office, RequestLog &l
 
 class Session : public std::enable_shared_from_this<Session>
 {
+    // The connection's one order: whatever touches its socket runs in it, one at a time, on
+    // the thread that comes to it while no other holds it (its own thread for what its socket
+    // and timers wake, the books' worker for the reply that worker made); what comes
+    // meanwhile runs after, on the thread that holds it.
+    class Serial
+    {
+    public:
+        void run(std::function<void()> work)
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_running) {
+                    m_queued.push_back(std::move(work));
+                    return;
+                }
+                m_running = true;
+            }
+            for (;;) {
+                work();
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_queued.empty()) {
+                    m_running = false;
+                    return;
+                }
+                work = std::move(m_queued.front());
+                m_queued.pop_front();
+            }
+        }
+
+    private:
+        std::mutex m_mutex;
+        bool m_running = false;
+        std::deque<std::function<void()>> m_queued;
+    };
+
+    // A completion handler run in the connection's order.
+    template <class Handler>
+    auto serially(Handler handler)
+    {
+        return [self = shared_from_this(), handler = std::move(handler)](auto... args) mutable {
+            self->m_serial.run([handler, args...]() mutable { handler(args...); });
+        };
+    }
+    // From any thread: work run on the connection's thread, in its order.
+    template <class Work>
+    void later(Work work)
+    {
+        net::post(m_executor, [self = shared_from_this(), work = std::move(work)]() mutable {
+            self->m_serial.run(std::move(work));
+        });
+    }
+
 public:
     Session(Front &front, tcp::socket socket, ConnectionGate::Id id, std::string peer)
         : m_front(front), m_id(id), m_peer(std::move(peer)), m_executor(socket.get_executor()),
@@ -562,13 +601,13 @@ public:
             // The TLS session is set up once the client sends its first byte: a connection that
             // never begins its handshake holds a socket, not a session's memory.
             m_timer.expires_at(m_connected + std::chrono::milliseconds(RequestDeadlineMs));
-            m_timer.async_wait([self = shared_from_this()](beast::error_code ec) {
+            m_timer.async_wait(serially([self = shared_from_this()](beast::error_code ec) {
                 if (!ec)
                     self->close();
-            });
-            m_plain->socket().async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
+            }));
+            m_plain->socket().async_wait(tcp::socket::wait_read, serially([self = shared_from_this()](beast::error_code ec) {
                 self->firstBytes(ec);
-            });
+            }));
             return;
         }
         lowest().expires_after(std::chrono::milliseconds(RequestDeadlineMs));
@@ -578,7 +617,7 @@ public:
     // From any thread: the connection is closed (its pending reads end).
     void cut()
     {
-        net::post(m_executor, [self = shared_from_this()] {
+        later([self = shared_from_this()] {
             self->close();
             --self->m_front.unsettled;
         });
@@ -586,7 +625,7 @@ public:
     // From any thread: the server stops; a connection waiting for its next request ends now.
     void stopIfWaiting()
     {
-        net::post(m_executor, [self = shared_from_this()] {
+        later([self = shared_from_this()] {
             if (self->m_waiting)
                 self->close();
         });
@@ -632,11 +671,11 @@ private:
         if (drained >= DrainBytes)
             return close();
         lowest().async_read_some(m_buffer.prepare(16384),
-                                 [self = shared_from_this(), drained](beast::error_code ec, std::size_t n) {
+                                 serially([self = shared_from_this(), drained](beast::error_code ec, std::size_t n) {
                                      if (ec)
                                          return self->close();
                                      self->drain(drained + n);
-                                 });
+                                 }));
     }
 
     void firstBytes(const beast::error_code &ec)
@@ -654,7 +693,7 @@ private:
         m_plain.reset();
         lowest().expires_at(m_connected + std::chrono::milliseconds(RequestDeadlineMs));
         m_secure->async_handshake(net::ssl::stream_base::server,
-                                  [self = shared_from_this()](beast::error_code ec) { self->handshaken(ec); });
+                                  serially([self = shared_from_this()](beast::error_code ec) { self->handshaken(ec); }));
     }
 
     void handshaken(const beast::error_code &ec)
@@ -680,13 +719,13 @@ private:
         lowest().expires_after(std::chrono::milliseconds(KeepAliveMs));
         withStream([this](auto &stream) {
             stream.async_read_some(m_buffer.prepare(4096),
-                                   [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                   serially([self = shared_from_this()](beast::error_code ec, std::size_t n) {
                                        if (ec)
                                            return self->close();
                                        self->m_buffer.commit(n);
                                        self->lowest().expires_after(std::chrono::milliseconds(RequestDeadlineMs));
                                        self->readHeader();
-                                   });
+                                   }));
         });
     }
 
@@ -700,9 +739,9 @@ private:
         m_parser->body_limit(BodyLimit);
         withStream([this](auto &stream) {
             http::async_read_header(stream, m_buffer, *m_parser,
-                                    [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                    serially([self = shared_from_this()](beast::error_code ec, std::size_t) {
                                         self->headerRead(ec);
-                                    });
+                                    }));
         });
     }
 
@@ -750,6 +789,64 @@ private:
         m_route = std::string(request["X-Route"]);
         m_fields = fieldCount(request);
         m_tokenLive = m_front.tokens.has(m_token);
+        // A body that comes with a token the server did not take lately waits until the
+        // office says whose the token is: one it refuses (forged, ended) is refused unread.
+        if (!m_tokenLive && !m_token.empty() && !m_parser->is_done())
+            return lookAtToken();
+        bodyFollows();
+    }
+
+    // An address that keeps sending requests no login stands behind waits before each is
+    // looked at (then runs once it did), holding no thread and no connection to the books
+    // while it does.
+    template <class Then>
+    void afterTheAddressWaits(Then then)
+    {
+        const std::chrono::milliseconds wait = m_front.gate.waitFor(m_peer);
+        if (wait.count() <= 0)
+            return then();
+        m_timer.expires_after(wait);
+        m_timer.async_wait(serially([self = shared_from_this(), then](beast::error_code ec) {
+            if (ec)
+                return self->close();
+            then();
+        }));
+    }
+
+    void lookAtToken()
+    {
+        afterTheAddressWaits([this] { askWhoseToken(); });
+    }
+
+    void askWhoseToken()
+    {
+        FairLane::Job look;
+        look.run = [self = shared_from_this(), token = QString::fromStdString(m_token),
+                    peer = QString::fromStdString(m_peer)] {
+            const int status = self->m_front.office.admits(token, peer);
+            self->later([self, status] { self->tokenLooked(status); });
+        };
+        look.refused = [self = shared_from_this()] {
+            self->later([self] { self->refuse(503, busyText()); });
+        };
+        if (!m_front.strangerLane.submit(m_peer, std::move(look)))
+            refuse(503, busyText());
+    }
+
+    void tokenLooked(int status)
+    {
+        if (status == 401)
+            return refuse(401, QStringLiteral("登录已失效，请重新登录"));
+        if (status == 200) {
+            m_front.tokens.took(m_token);
+            m_tokenLive = true;
+        }
+        bodyFollows();
+    }
+
+    void bodyFollows()
+    {
+        Request &request = m_parser->get();
         // A stranger's body is counted as it arrives, never for what the header announces.
         if (!m_tokenLive && !m_parser->is_done()) {
             m_bodyLimit = m_token.empty() ? StrangerBodyLimit : BodyLimit;
@@ -763,11 +860,11 @@ private:
         if (!m_parser->is_done() && beast::iequals(request[http::field::expect], "100-continue")) {
             static const std::string goOn = "HTTP/1.1 100 Continue\r\n\r\n";
             withStream([this](auto &stream) {
-                net::async_write(stream, net::buffer(goOn), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                net::async_write(stream, net::buffer(goOn), serially([self = shared_from_this()](beast::error_code ec, std::size_t) {
                     if (ec)
                         return self->close();
                     self->readBody();
-                });
+                }));
             });
             return;
         }
@@ -779,9 +876,9 @@ private:
         if (m_parser->is_done())
             return bodyRead(beast::error_code());
         withStream([this](auto &stream) {
-            http::async_read(stream, m_buffer, *m_parser, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            http::async_read(stream, m_buffer, *m_parser, serially([self = shared_from_this()](beast::error_code ec, std::size_t) {
                 self->bodyRead(ec);
-            });
+            }));
         });
     }
 
@@ -824,13 +921,13 @@ private:
         // The wait holds the connection until the look's answer or the time-out; the look itself
         // holds nothing of it (it may outlast the connection).
         m_timer.expires_after(std::chrono::milliseconds(HealthWaitMs));
-        m_timer.async_wait([self = shared_from_this(), asked](beast::error_code ec) {
+        m_timer.async_wait(serially([self = shared_from_this(), asked](beast::error_code ec) {
             if (!ec)
                 self->healthSaid(asked, QStringLiteral("the books did not answer within %1 ms").arg(HealthWaitMs));
-        });
+        }));
         m_front.health.ask([weak, asked](const QString &fault) {
             if (const auto self = weak.lock())
-                net::post(self->m_executor, [self, asked, fault] { self->healthSaid(asked, fault); });
+                self->later([self, asked, fault] { self->healthSaid(asked, fault); });
         });
     }
 
@@ -869,20 +966,9 @@ private:
             return send(std::move(answer));
         }
         const bool login = service == bo::StandInService && method == "userLogin";
-        // An address that keeps sending requests no login stands behind waits before each,
-        // holding no thread and no connection to the books while it does.
-        const std::chrono::milliseconds wait =
-            m_tokenLive || login ? std::chrono::milliseconds(0) : m_front.gate.waitFor(m_peer);
-        if (wait.count() > 0) {
-            m_timer.expires_after(wait);
-            m_timer.async_wait([self = shared_from_this(), service, method](beast::error_code ec) {
-                if (ec)
-                    return self->close();
-                self->submit(service, method, false);
-            });
-            return;
-        }
-        submit(service, method, login);
+        if (m_tokenLive || login)
+            return submit(service, method, login);
+        afterTheAddressWaits([this, service, method] { submit(service, method, false); });
     }
 
     void busy(const QString &what)
@@ -919,8 +1005,10 @@ private:
             answer.handled = true;
             answer.what = what;
             answer.till = served.till;
+            // Read here, so that the connection's thread only sends the reply once woken.
+            answer.outcome = served.status == 200 ? outcomeOf(what, answer.body) : QStringLiteral("failed");
             if (login) {
-                const bool refused = outcomeOf(what, answer.body) != QLatin1String("ok");
+                const bool refused = answer.outcome != QLatin1String("ok");
                 self->m_front.gate.loginAnswered(self->m_peer, refused);
                 // The token a login hands out is a till's from its first request: a store's
                 // tills that start together behind one address would otherwise queue their
@@ -942,7 +1030,7 @@ private:
         FairLane::Job lane;
         lane.run = std::move(job);
         lane.refused = [self = shared_from_this(), what] {
-            net::post(self->m_executor, [self, what] { self->busy(what); });
+            self->later([self, what] { self->busy(what); });
         };
         bool taken = true;
         if (service == bo::StandInService && method == "editPassword") {
@@ -985,12 +1073,13 @@ private:
         send(std::move(answer));
     }
 
-    // On the books' worker that answered: the reply is written on the connection's own
-    // thread, as every operation on its socket is (a connection cut meanwhile is closed
-    // there, and its descriptor's number never reaches another peer's connection).
+    // On the books' worker that answered: the reply is written in the connection's order,
+    // as every operation on its socket is (a connection cut meanwhile is closed in it, and
+    // its descriptor's number never reaches another peer's connection), by this worker when
+    // the connection holds none (no thread to wake on a till's path).
     void answerFromWorker(Answer answer)
     {
-        net::post(m_executor, [self = shared_from_this(), answer = std::move(answer)]() mutable {
+        m_serial.run([self = shared_from_this(), answer = std::move(answer)]() mutable {
             self->send(std::move(answer));
         });
     }
@@ -1019,9 +1108,10 @@ private:
         if (answer.noStore)
             m_response.set(http::field::cache_control, "no-store");
         m_response.keep_alive(keep);
-        answer.outcome = answer.handled ? outcomeOf(answer.what, answer.body)
-            : answer.status == 200     ? QStringLiteral("ok")
-                                       : QStringLiteral("failed");
+        // The office's answers were read on the worker that made them; the server's own say
+        // how they went in their status.
+        if (answer.outcome.isEmpty())
+            answer.outcome = answer.status == 200 ? QStringLiteral("ok") : QStringLiteral("failed");
         m_response.body() = std::move(answer.body);
         m_response.prepare_payload();
         answer.body.clear();
@@ -1055,11 +1145,11 @@ private:
         lowest().expires_after(std::chrono::milliseconds(WriteStallMs));
         withStream([this, keep](auto &stream) {
             http::async_write_some(stream, *m_serializer,
-                                   [self = shared_from_this(), keep](beast::error_code ec, std::size_t) {
+                                   serially([self = shared_from_this(), keep](beast::error_code ec, std::size_t) {
                                        if (ec || self->m_serializer->is_done())
                                            return self->written(ec, keep);
                                        self->writeSome(keep);
-                                   });
+                                   }));
         });
     }
 
@@ -1079,6 +1169,7 @@ private:
         nextRequest();
     }
 
+    Serial m_serial;
     Front &m_front;
     const ConnectionGate::Id m_id;
     const std::string m_peer;

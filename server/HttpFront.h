@@ -44,9 +44,11 @@ struct Settings
 inline constexpr int HeaderLimit = 16 * 1024;
 inline constexpr int BodyLimit = 1024 * 1024;
 // A stranger's body (no token: a login, a version check, a few hundred bytes) is at most
-// this; one that names a token the server does not know yet (a till after the server's
-// restart) up to BodyLimit. Strangers' bodies are counted as they arrive, and held until
-// answered, against what one address and all strangers may hold.
+// this. A body that names a token the server did not take lately is read only once the
+// office said whose the token is: a forged or ended one is refused unread, a live one's (a
+// till after the server's restart) is read as its till's; one the books could not tell is
+// read as a stranger's, up to BodyLimit. Strangers' bodies are counted as they arrive, and
+// held until answered, against what one address and all strangers may hold.
 inline constexpr int StrangerBodyLimit = 8 * 1024;
 inline constexpr int StrangersBytesPerAddress = 2 * 1024 * 1024;
 inline constexpr int StrangersBodyBytes = 16 * 1024 * 1024;
@@ -62,9 +64,10 @@ inline constexpr int ConnectionsPerToken = 8;
 inline constexpr int KeepAliveMs = 3000;
 inline constexpr int RequestsPerConnection = 100;
 inline constexpr int HealthWaitMs = 2000;
-// The logins' password checks at once (half the cores, at most 4); the login pool has one
-// thread more, kept for the logins of addresses the store's tills are known at. Each holds a
-// connection to the books beside --books-connections, as does the health's look.
+// The logins' password checks at once, and one thread more kept for the logins of addresses
+// the store's tills are known at: together as many as the office hashes passwords at once
+// (half the cores, at most 4). Each holds a connection to the books beside
+// --books-connections, as does the health's look.
 int loginThreads();
 
 // Listens (saying on stderr why it cannot, with the system's cause), prints "listening on

@@ -638,29 +638,41 @@ void TestBackOfficeTills::badInput_data()
     QTest::addColumn<QString>("route");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("message");   // what the reply's message holds
-    QTest::newRow("not JSON") << "addSale" << "Sale/AddSale" << QByteArray("{\"ContactId\": ") << "参数格式错误";
-    QTest::newRow("a JSON array") << "addSale" << "Sale/AddSale" << QByteArray("[1, 2]") << "参数格式错误";
-    QTest::newRow("unknown method") << "addSales" << "Sale/AddSale" << QByteArray("{}") << "addSales";
+    QTest::addColumn<int>("strangers");       // the status without a live token
+    QTest::newRow("not JSON") << "addSale" << "Sale/AddSale" << QByteArray("{\"ContactId\": ") << "参数格式错误" << 401;
+    QTest::newRow("a JSON array") << "addSale" << "Sale/AddSale" << QByteArray("[1, 2]") << "参数格式错误" << 401;
+    QTest::newRow("unknown method") << "addSales" << "Sale/AddSale" << QByteArray("{}") << "addSales" << 400;
     QTest::newRow("route of another request") << "addSale" << "Sale/AddSaleReturn" << QByteArray("{}")
-                                               << "Sale/AddSaleReturn";
+                                               << "Sale/AddSaleReturn" << 400;
+    QTest::newRow("a version check not JSON") << "getVersion" << "Version/GetVersion" << QByteArray("{") << "参数格式错误"
+                                              << 400;
 }
 
-// Malformed JSON and requests the office does not know are 400 with a reply that says what,
-// with a token or without; the office goes on serving.
+// Malformed JSON and requests the office does not know are 400 with a reply that says what;
+// a request the office does not know is refused so with a token or without, while a body is
+// read only once its token is known live (a stranger's is refused for its token, unread); a
+// login and a version check are read without one. The office goes on serving.
 void TestBackOfficeTills::badInput()
 {
     QFETCH(QString, method);
     QFETCH(QString, route);
     QFETCH(QByteArray, body);
     QFETCH(QString, message);
+    QFETCH(int, strangers);
     Office &o = *m_books;
     const Till till = o.logIn("store001:1001", newKey());
-    for (const QString &token : {till.token, QString()}) {
-        const EmbeddedBackOffice::Served served = o.office->serve("WSSale", method, body, route, token);
-        QCOMPARE(served.status, 400);
+    const QString service = method == "getVersion" ? "WSModule" : "WSSale";
+    for (const QString &token : {till.token, QString(), QStringLiteral("forged")}) {
+        // Whose the token is, asked before any body: a server refuses a stranger's unread.
+        QCOMPARE(o.office->admits(token, QString()), token == till.token ? 200 : 401);
+        const EmbeddedBackOffice::Served served = o.office->serve(service, method, body, route, token);
+        QCOMPARE(served.status, token == till.token ? 400 : strangers);
         const QJsonObject reply = parsed(served.body);
         QCOMPARE(reply.value("IsSuccess").toString(), QStringLiteral("false"));
-        QVERIFY2(reply.value("Message").toString().contains(message), qPrintable(served.body));
+        if (served.status == 400)
+            QVERIFY2(reply.value("Message").toString().contains(message), qPrintable(served.body));
+        else
+            QCOMPARE(reply.value("Message").toString(), QStringLiteral("登录已失效，请重新登录"));
     }
     QVERIFY(!o.openPeriod(till).isEmpty());
 }

@@ -1012,6 +1012,14 @@ void TestServerProbes::probe()
     const Login newBeside = plain ? logInFrom(newTillAddress(), port) : Login();
     sampling = false;
     sampler.join();
+    // The old-password guesses go on until they are held back (a round of them, all refused
+    // or busy, may take as long as the till's saves on a fast machine).
+    if (probe == Probe::TokenWrongOldPasswords) {
+        QElapsedTimer guessing;
+        guessing.start();
+        while (seen.count(HeldBack) == 0 && guessing.elapsed() < Hang)
+            QTest::qWait(10);
+    }
     const qint64 probeMs = probeTime.elapsed();
     stopSenders();
     if (probe == Probe::TokenConnections)
