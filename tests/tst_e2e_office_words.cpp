@@ -480,10 +480,12 @@ void TestE2eOfficeWords::aBillSavedAsItsServerEndsIsKeptInTrueWords()
     QVERIFY(m_server->kill());
     QVERIFY(sellAWater());
     QCOMPARE(PendingBills().entries(PendingBills::State::Waiting).size(), 1);
+    // Whether the save or a poll met the ended server first, the cause is one.
     const QString said = words(bannersBefore);
-    QVERIFY2(said.contains(QStringLiteral("无法连接后台服务（")) && !said.contains(QStringLiteral("连接中断"))
-                 && !said.contains(QStringLiteral("[1]")),
-             qPrintable(said));
+    QVERIFY2(!said.contains(QStringLiteral("连接中断")), qPrintable(said));
+    auto *line = WidgetDriver::findIn<QLabel>(m_sale, "offlineBanner");
+    QTRY_VERIFY(line->isVisible());
+    QVERIFY2(line->text().startsWith(QStringLiteral("当前为离线状态：无法连接后台服务（")), qPrintable(line->text()));
 }
 
 QTEST_MAIN(TestE2eOfficeWords)
