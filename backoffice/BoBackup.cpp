@@ -45,20 +45,6 @@ QString checkCopy(sqlite3 *db)
 
 } // namespace
 
-QString readOnlyUri(const QString &file)
-{
-    const QString path = QFileInfo(file).absoluteFilePath();
-    // Bytes 18 and 19 of the file's header: 2 where it is kept in write-ahead mode.
-    QFile header(path);
-    const QByteArray head = header.open(QIODevice::ReadOnly) ? header.read(20) : QByteArray();
-    const bool writeAhead = head.size() == 20 && head.at(18) == 2 && head.at(19) == 2;
-    // A program that has the file open keeps a "-wal" beside it (empty as it may be), and the
-    // last one to close it takes it away: without one, nobody writes it while it is read.
-    const bool untouched = writeAhead && !QFileInfo::exists(path + QStringLiteral("-wal"));
-    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)
-           + (untouched ? QStringLiteral("?mode=ro&immutable=1") : QStringLiteral("?mode=ro"));
-}
-
 CopyOutcome copySqliteBooks(const QString &source, const QString &target)
 {
     CopyOutcome outcome;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WireLedger.h"
+
 #include <QString>
 
 namespace bo {
@@ -13,12 +15,8 @@ struct CopyOutcome
 };
 
 // How to open a SQLite file (books, a till's ledger) to read it without writing anything beside
-// it, for sqlite3_open_v2 with SQLITE_OPEN_URI | SQLITE_OPEN_READONLY (or Qt's driver with
-// QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY): a file in write-ahead mode that no program has open
-// (no "-wal" beside it) is read as it lies, so no "-wal" or "-shm" is made beside it,
-// and a folder one may only read will do; one a program has open (or ended without closing)
-// is read with what its "-wal" holds.
-QString readOnlyUri(const QString &file);
+// it: the wire's (WireLedger.h), which reads a till's ledger the same way.
+using wire::readOnlyUri;
 
 // A consistent copy of SQLite books into a new file, as they stand at one moment: what an
 // office that is running (or was ended without closing its books) still keeps beside the file

@@ -30,19 +30,18 @@ QString counterRefusal(const Row &read, bool storeToo)
 
 namespace {
 
-// Each numbered kind, the prefix of its numbers and where its numbers are kept.
+// Where each numbered kind's numbers are kept (its name and prefix: wire::Documents).
 struct NumberedKind
 {
     const char *kind;
-    const char *prefix;
     const char *table;
     const char *column;
     const char *idColumn;
 };
 const NumberedKind NumberedKinds[] = {
-    {"sale", "XS", "sale_bill", "sale_no", "sale_id"},
-    {"return", "TH", "sale_return", "return_no", "return_id"},
-    {"receive", "CZ", "client_receive", "receive_no", "receive_id"},
+    {wire::SaleDocument.counter, "sale_bill", "sale_no", "sale_id"},
+    {wire::ReturnDocument.counter, "sale_return", "return_no", "return_id"},
+    {wire::TopUpDocument.counter, "client_receive", "receive_no", "receive_id"},
 };
 
 const NumberedKind *numberedKind(const QString &kind)
@@ -60,29 +59,6 @@ const char CounterUpsert[] = "INSERT INTO bill_counter(contact_id, kind, day, la
                              " ELSE bill_counter.last_no END";
 
 } // namespace
-
-bool parsePrintedNumber(const QString &text, PrintedNumber *printed)
-{
-    // Two letters, the day, four to six digits: the office's own form, nothing longer.
-    const QString t = text.trimmed();
-    if (t.size() < 14 || t.size() > 16)
-        return false;
-    for (const NumberedKind &k : NumberedKinds) {
-        if (!t.startsWith(QLatin1String(k.prefix)))
-            continue;
-        const QString day = t.mid(2, 8);
-        const QString digits = t.mid(10);
-        bool ok = QDate::fromString(day, QStringLiteral("yyyyMMdd")).isValid();
-        for (const QChar ch : day + digits)
-            ok = ok && ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
-        const int number = ok ? digits.toInt(&ok) : 0;
-        if (!ok || number <= 0)
-            return false;
-        *printed = PrintedNumber{QLatin1String(k.kind), day, number};
-        return true;
-    }
-    return false;
-}
 
 QString printedBeyondReach(const PrintedNumber &p, int counter, bool lastHeld, const BooksRestore &restore)
 {

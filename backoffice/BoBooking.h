@@ -148,13 +148,8 @@ void moveStock(Writes &writes, const QString &contactId, const QList<StockLine> 
 
 // The number a counter printed, read: its kind ("sale", "return", "receive") and day
 // ("yyyyMMdd") and its running number; false for anything else.
-struct PrintedNumber
-{
-    QString kind;
-    QString day;
-    int number = 0;
-};
-bool parsePrintedNumber(const QString &text, PrintedNumber *printed);
+using wire::PrintedNumber;
+using wire::parsePrintedNumber;
 // A document line's id, the same each time the document is booked under the same id: a
 // document sent back after a restore keeps the line ids a return names.
 QString lineIdOf(const QString &documentId, int lineNo);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BoDatabase.h"
+#include "WireDocuments.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -209,31 +210,19 @@ qint64 owedOnBill(const QJsonObject &saleBill);
 // What a keyed document was posted with: the same document posted again has the same digest,
 // whether posted at once or kept.
 QString contentDigest(const QJsonObject &params);
-// Set by the counter on a document it kept (settled while the office was out of reach) and
-// posts from its ledger. It is decided as any other, against the books as they stand when it
-// lands; the office records a refusal of it under its key (CounterDocument::refuse), as the
-// counter never sends it again.
-inline constexpr char KeptKey[] = "ClientKept";
-// The number a counter printed on a document the office acknowledged, sent with the document
-// again when the books no longer hold it (put back from a copy): how it travels, not what it is.
-inline constexpr char PrintedNumberKey[] = "ClientPrintedNo";
-// And the id the office gave it then.
-inline constexpr char PrintedIdKey[] = "ClientPrintedId";
-// What a till tells at its login and asks at its update check, so that books put back from a
-// copy give back what the tills printed: the highest number of each kind and day it printed
-// (a list of numbers), and the kind and key of the document it last saw acknowledged
-// ({"Kind", "Key"}), answered by whether the books hold it (a bool in the reply's data).
-inline constexpr char PrintedReportKey[] = "ClientPrintedNos";
-inline constexpr char LastAcknowledgedKey[] = "ClientLastKey";
-inline constexpr char LastAcknowledgedHeldKey[] = "ClientLastKeyHeld";
-// Books that came back from a copy (bo::ServedMark) tell each till the id of that restore; a
-// till that has not given back what it printed since names another or none ("ClientRestoreSeen")
-// and is told its books lack what it saw acknowledged: it sends back all it keeps so, whatever
-// its last document. A till the restored books never knew (set up after the copy) names the
-// device its documents were booked at ("ClientDeviceId"), which the books take back for it.
-inline constexpr char BooksRestoreKey[] = "BooksRestoreId";
-inline constexpr char RestoreSeenKey[] = "ClientRestoreSeen";
-inline constexpr char ReportedDeviceKey[] = "ClientDeviceId";
+// The keys a counter's documents and logins carry (WireDocuments.h says what each means). A
+// document kept by the counter ("ClientKept") is decided as any other, against the books as
+// they stand when it lands; the office records a refusal of it under its key
+// (CounterDocument::refuse), as the counter never sends it again.
+using wire::KeptKey;
+using wire::PrintedNumberKey;
+using wire::PrintedIdKey;
+using wire::PrintedReportKey;
+using wire::LastAcknowledgedKey;
+using wire::LastAcknowledgedHeldKey;
+using wire::BooksRestoreKey;
+using wire::RestoreSeenKey;
+using wire::ReportedDeviceKey;
 bool postedKept(const QJsonObject &params);
 // A retired till's login names how many documents it still keeps (sent by a till that can
 // deliver them): with some, the office lets it in to deliver those alone, its answer marked

@@ -5,6 +5,9 @@
 #include "BoServedMark.h"
 #include "BoSessions.h"
 #include "EmbeddedBackOffice.h"
+#include "WireDocuments.h"
+#include "WireEnvelope.h"
+#include "WireLedger.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -114,8 +117,7 @@ QJsonObject replyOf(const EmbeddedBackOffice::Served &served)
 
 bool succeeded(const QJsonObject &reply)
 {
-    const QJsonValue flag = reply.value(QStringLiteral("IsSuccess"));
-    return flag.isBool() ? flag.toBool() : flag.toString() == QLatin1String("true");
+    return ServerReply::isTextOrBoolSuccess(reply);
 }
 
 QString whyNot(const EmbeddedBackOffice::Served &served)
@@ -428,41 +430,25 @@ Outcome handOver(EmbeddedBackOffice &office, Connection &db, const QString &devi
 
 namespace {
 
-// The kinds of a till's ledger ("pending_bill"), each with where the till posts it, the key it
-// is booked once under, and where the office keeps that key and the number it gave.
-struct LedgerKind
+// The kinds of a till's ledger ("pending_bill"): where the till posts each, its keys and the
+// number it is given (the wire's table), and where the office keeps the key it is booked once
+// under and the number it gave.
+struct LedgerKind : wire::DocumentKind
 {
-    const char *name;
-    const char *service;
-    const char *method;
-    const char *route;
-    const char *noun;
-    const char *keyName;
-    const char *amountKey;
-    const char *userKey;
     const char *booked;   // the office's look-up of the key: the number it booked it under
-    const char *numberKey;
 };
 
 const LedgerKind LedgerKinds[] = {
-    {"sale", "WSSale", "addSale", "Sale/AddSale", "sale", "ClientBillKey", "FAReceAmt", "UserId",
+    {wire::SaleDocument,
      "SELECT b.sale_no AS number, b.shift_id AS period FROM sale_client_key k JOIN sale_bill b ON b.sale_id = k.sale_id"
-     " WHERE k.contact_id = ? AND k.client_key = ?",
-     "SaleNo"},
-    {"salereturn", "WSSale", "addSaleReturn", "SaleReturn/AddSaleReturn", "return", "ClientBillKey", "FAReceAmt",
-     "UserId",
+     " WHERE k.contact_id = ? AND k.client_key = ?"},
+    {wire::ReturnDocument,
      "SELECT r.return_no AS number, r.shift_id AS period FROM return_client_key k JOIN sale_return r ON r.return_id = k.return_id"
-     " WHERE k.contact_id = ? AND k.client_key = ?",
-     "ReturnNo"},
-    {"topup", "WSClient", "addClientReceive", "Client/addClientReceive", "top-up", "ClientReceiveKey", "AmtCurReceive",
-     "CreateUserId",
+     " WHERE k.contact_id = ? AND k.client_key = ?"},
+    {wire::TopUpDocument,
      "SELECT r.receive_no AS number, r.shift_id AS period FROM receive_client_key k JOIN client_receive r ON r.receive_id = k.receive_id"
-     " WHERE k.contact_id = ? AND k.client_key = ?",
-     "ReceiveNo"},
-    // The cancel of a mobile payment order the till never learnt the end of: done once the
-    // gateway says the order is closed or its money given back.
-    {"payorder", "WSModule", "onlinePay", "Pay/OnlinePay", "payment cancel", "ClientBillKey", "money", "UserId", nullptr,
-     nullptr},
+     " WHERE k.contact_id = ? AND k.client_key = ?"},
+    {wire::PayOrderDocument, nullptr},
 };
 
 const LedgerKind *ledgerKind(const QString &name)
@@ -486,70 +472,49 @@ struct Kept
 QList<Kept> readLedger(const QString &path, QString *fault)
 {
     QList<Kept> kept;
-    bo::Reader ledger(path);
-    if (!ledger.isOpen()) {
-        *fault = ledger.openError();
-        return kept;
-    }
     // A ledger of an earlier release lacks the columns added since: its entries are sales
-    // waiting to be sent.
-    const QStringList columns = ledger.columnsOf(QStringLiteral("pending_bill"));
-    if (columns.isEmpty()) {
-        *fault = QStringLiteral("it holds no kept documents");
+    // waiting to be sent (the wire's reader fills them in).
+    wire::ledger::Reader ledger(path);
+    QList<wire::ledger::Acknowledged> acknowledged;
+    QList<wire::ledger::Pending> rows;
+    if (!ledger.acknowledged(&acknowledged) || !ledger.pending(&rows)) {
+        *fault = ledger.fault();
         return kept;
     }
-    const auto column = [&columns](const char *name, const char *otherwise) {
-        return columns.contains(QLatin1String(name))
-                   ? QString::fromLatin1(name)
-                   : QStringLiteral("%1 AS %2").arg(QLatin1String(otherwise), QLatin1String(name));
-    };
-    try {
-        const QList<bo::Record> rows = ledger.rows(
-            QStringLiteral("SELECT seq, client_key, %1, %2, %3, %4, %5, bill_json FROM pending_bill ORDER BY seq")
-                .arg(column("kind", "'sale'"), column("state", "'waiting'"), column("message", "''"),
-                     column("settled_at", "kept_at"), column("follow_up", "'{}'")));
-        // What the office acknowledged, which books put back from a copy may lack: first, as it was
-        // booked before what still waits. Each goes again under the number and id it was given.
-        if (!ledger.columnsOf(QStringLiteral("acknowledged")).isEmpty()) {
-            const QList<bo::Record> acknowledged = ledger.rows(
-                QStringLiteral("SELECT seq, client_key, kind, number, document, reply, follow_up FROM acknowledged ORDER BY seq"));
-            for (const bo::Record &row : acknowledged) {
-                Kept k;
-                k.number = row.value("seq").toInt();
-                k.key = row.value("client_key").toString();
-                k.kind = row.value("kind").toString();
-                k.state = QStringLiteral("acknowledged");
-                k.printed = row.value("number").toString();
-                const QJsonDocument document = QJsonDocument::fromJson(row.value("document").toString().toUtf8());
-                k.reads = document.isObject();
-                k.document = document.object();
-                k.document.insert(QLatin1String(PrintedNumberKey), k.printed);
-                const QJsonObject reply = QJsonDocument::fromJson(row.value("reply").toString().toUtf8()).object();
-                for (const char *id : {"SaleId", "ReturnId", "ReceiveId"})
-                    if (reply.contains(QLatin1String(id)))
-                        k.document.insert(QLatin1String(PrintedIdKey), reply.value(QLatin1String(id)));
-                k.followUp = QJsonDocument::fromJson(row.value("follow_up").toString().toUtf8()).object();
-                k.settled = jsonText(k.document.value(QStringLiteral("ClientSettleTime")));
-                kept.append(k);
-            }
-        }
-        for (const bo::Record &row : rows) {
-            Kept k;
-            k.number = row.value("seq").toInt();
-            k.key = row.value("client_key").toString();
-            k.kind = row.value("kind").toString();
-            k.state = row.value("state").toString();
-            k.message = row.value("message").toString();
-            k.settled = row.value("settled_at").toString();
-            k.followUp = QJsonDocument::fromJson(row.value("follow_up").toString().toUtf8()).object();
-            const QJsonDocument document = QJsonDocument::fromJson(row.value("bill_json").toString().toUtf8());
-            k.reads = document.isObject();
-            k.document = document.object();
-            kept.append(k);
-        }
-    } catch (const bo::DbFault &unread) {
-        *fault = unread.what;
-        return {};
+    // What the office acknowledged, which books put back from a copy may lack: first, as it was
+    // booked before what still waits. Each goes again under the number and id it was given.
+    for (const wire::ledger::Acknowledged &row : acknowledged) {
+        Kept k;
+        k.number = row.seq;
+        k.key = row.key;
+        k.kind = row.kind;
+        k.state = QStringLiteral("acknowledged");
+        k.printed = row.number;
+        const QJsonDocument document = QJsonDocument::fromJson(row.document.toUtf8());
+        k.reads = document.isObject();
+        k.document = document.object();
+        k.document.insert(QLatin1String(PrintedNumberKey), k.printed);
+        const QJsonObject reply = QJsonDocument::fromJson(row.reply.toUtf8()).object();
+        for (const char *id : {"SaleId", "ReturnId", "ReceiveId"})
+            if (reply.contains(QLatin1String(id)))
+                k.document.insert(QLatin1String(PrintedIdKey), reply.value(QLatin1String(id)));
+        k.followUp = QJsonDocument::fromJson(row.followUp.toUtf8()).object();
+        k.settled = jsonText(k.document.value(QStringLiteral("ClientSettleTime")));
+        kept.append(k);
+    }
+    for (const wire::ledger::Pending &row : rows) {
+        Kept k;
+        k.number = row.seq;
+        k.key = row.key;
+        k.kind = row.kind;
+        k.state = row.state;
+        k.message = row.message;
+        k.settled = row.settled;
+        k.followUp = QJsonDocument::fromJson(row.followUp.toUtf8()).object();
+        const QJsonDocument document = QJsonDocument::fromJson(row.document.toUtf8());
+        k.reads = document.isObject();
+        k.document = document.object();
+        kept.append(k);
     }
     return kept;
 }
@@ -589,10 +554,10 @@ QString described(const Kept &k, const LedgerKind *kind)
     const double amount = kind ? jsonNumber(k.document, kind->amountKey) : 0;
     if (!k.printed.isEmpty())
         return QStringLiteral("acknowledged %1 %2 (key %3, %4, settled %5)")
-            .arg(kind ? QLatin1String(kind->noun) : k.kind, k.printed, k.key, QString::number(amount, 'f', 2),
+            .arg(kind ? QLatin1String(kind->operatorNoun) : k.kind, k.printed, k.key, QString::number(amount, 'f', 2),
                  k.settled.isEmpty() ? QStringLiteral("-") : k.settled);
     return QStringLiteral("kept %1 no. %2 (key %3, %4, settled %5)")
-        .arg(kind ? QLatin1String(kind->noun) : k.kind)
+        .arg(kind ? QLatin1String(kind->operatorNoun) : k.kind)
         .arg(k.number)
         .arg(k.key, QString::number(amount, 'f', 2), k.settled.isEmpty() ? QStringLiteral("-") : k.settled);
 }

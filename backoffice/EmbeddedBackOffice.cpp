@@ -21,6 +21,8 @@
 #include "BoSchema.h"
 #include "BoSessions.h"
 #include "BoStoreTurns.h"
+#include "WireEnvelope.h"
+#include "WireRequests.h"
 
 #include <QAtomicInteger>
 #include <QCoreApplication>
@@ -58,11 +60,7 @@ QString replyText(const QJsonObject &reply)
 
 constexpr char LoopbackPeer[] = "127.0.0.1";
 
-QString failureText(const QString &message)
-{
-    return replyText(QJsonObject{{QStringLiteral("IsSuccess"), QStringLiteral("false")},
-                                 {QStringLiteral("Message"), message}});
-}
+using wire::failureText;
 
 } // namespace
 
@@ -129,8 +127,9 @@ struct EmbeddedBackOffice::Impl
     const bo::Route *find(const QString &service, const QString &method, const QString &route,
                           QString *wrong) const;
     static bool parse(const QByteArray &text, QJsonObject *params);
+    // The reply text (empty where the books gave no answer); what it came to into served.
     QString respond(const bo::Route &entry, const QJsonObject &params, const QString &route,
-                   const bo::Caller *caller, const QString &peer, bool overNetwork);
+                   const bo::Caller *caller, const QString &peer, bool overNetwork, Served *served = nullptr);
     bo::StoreTurns::Turn beginWriting(bo::Connection &db, const bo::Context &context, bo::StoreLock when);
     // What the office wrote, known to what it keeps at once (the books' notice follows).
     void wrote(const bo::Route &entry, const bo::Context &context);
@@ -390,7 +389,8 @@ void EmbeddedBackOffice::Impl::wrote(const bo::Route &entry, const bo::Context &
 }
 
 QString EmbeddedBackOffice::Impl::respond(const bo::Route &entry, const QJsonObject &params, const QString &route,
-                                         const bo::Caller *caller, const QString &peer, bool overNetwork)
+                                         const bo::Caller *caller, const QString &peer, bool overNetwork,
+                                         Served *served)
 {
     bo::Answer answer;
     bool faulted = false;
@@ -465,11 +465,17 @@ QString EmbeddedBackOffice::Impl::respond(const bo::Route &entry, const QJsonObj
     if (faulted)
         return QString();
 
+    if (served) {
+        served->outcome = wire::outcomeOf(QLatin1String(entry.method), answer.success, answer.data, answer.message);
+        if (answer.success && QLatin1String(entry.service) == QLatin1String(StandIn::Service)
+            && QLatin1String(entry.method) == QLatin1String(StandIn::Login.method))
+            served->token = answer.data.toObject().value(QStringLiteral("Token")).toString();
+    }
     QJsonObject reply;
     if (entry.form == bo::SuccessForm::Boolean)
-        reply.insert(QStringLiteral("IsSuccess"), answer.success);
+        reply.insert(QLatin1String(wire::SuccessKey), answer.success);
     else
-        reply.insert(QStringLiteral("IsSuccess"),
+        reply.insert(QLatin1String(wire::SuccessKey),
                      answer.success ? QStringLiteral("true") : QStringLiteral("false"));
     if (!answer.data.isUndefined())
         reply.insert(QStringLiteral("Data"), answer.data);
@@ -896,6 +902,7 @@ EmbeddedBackOffice::Served EmbeddedBackOffice::serve(const QString &service, con
     Served served;
     if (!d->booksFault.isEmpty()) {
         served.status = 503;
+        served.outcome = wire::Outcome::NotReached;
         served.body = failureText(d->booksFault);
         return served;
     }
@@ -938,11 +945,11 @@ EmbeddedBackOffice::Served EmbeddedBackOffice::serve(const QString &service, con
         // (a bill, a log row) names the token's store in the token's own words.
         params.insert(QStringLiteral("ContactId"), caller.contactId);
     }
-    served.body = d->respond(*entry, params, route, open ? nullptr : &caller, peer, true);
+    served.body = d->respond(*entry, params, route, open ? nullptr : &caller, peer, true, &served);
     // Nothing was booked on a connection that broke (its transaction went with it; a document
     // whose commit did land is known by its key when it comes again).
     if (served.body.isEmpty() && d->renewIfBroken())
-        served.body = d->respond(*entry, params, route, open ? nullptr : &caller, peer, true);
+        served.body = d->respond(*entry, params, route, open ? nullptr : &caller, peer, true, &served);
     // A till on another machine cannot open the office's files: its QR pictures go inside
     // the reply.
     served.body = bo::picturesForTheWire(served.body, d->dataDir);
@@ -950,6 +957,7 @@ EmbeddedBackOffice::Served EmbeddedBackOffice::serve(const QString &service, con
         d->servedMark->note(d->connection());
     if (served.body.isEmpty()) {
         served.status = 503;
+        served.outcome = wire::Outcome::NotReached;
         served.body = failureText(QStringLiteral("后台暂时无法处理，请稍后再试"));
     }
     return served;

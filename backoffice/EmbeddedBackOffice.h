@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WireEnvelope.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -69,6 +71,10 @@ public:
                             // open or their storage failed (nothing was booked)
         QString body;       // the reply text post() would give, or a failure envelope saying why
         QString till;       // the device the token names, for the server's log; empty before a login
+        // What the answer came to, for the server's log and its gate, so that no door reads
+        // the body again: NotReached where the books gave no answer (status 503).
+        wire::Outcome outcome = wire::Outcome::Refused;
+        QString token;      // the token a login that was let in hands out
     };
     Served serve(const QString &service, const QString &method, const QByteArray &body, const QString &route,
                  const QString &token);

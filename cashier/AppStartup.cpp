@@ -171,6 +171,36 @@ std::unique_ptr<EmbeddedBackOffice> installEmbeddedBackOffice(const QString &dat
     return office;
 }
 
+namespace {
+// The broker's channel to a server: the link, and the till's copy of its store's catalogue that
+// answers the catalogue's requests.
+class LinkChannel : public BrokerChannel
+{
+public:
+    LinkChannel(OfficeLink *link, std::shared_ptr<TillCatalogue> copy, MainControl::Channel post)
+        : m_link(link), m_copy(std::move(copy)), m_post(std::move(post))
+    {
+    }
+    QString post(const QString &service, const QString &method, const QString &params, const QString &route) override
+    {
+        return m_post(service, method, params, route);
+    }
+    bool reachable() override { return m_link->reachable(); }
+    QString why() override { return m_link->whyUnreachable(); }
+    QString fault() override { return m_link->settingsFault(); }
+    void oweLogin(const QString &params) override { m_link->oweLogin(params); }
+    bool far() const override { return true; }
+    // The local data let go (a logout, the clearing of local data): the copy too, until the
+    // next login's synchronisation opens it again.
+    void close() override { m_copy->setFile(QString()); }
+
+private:
+    OfficeLink *m_link;
+    std::shared_ptr<TillCatalogue> m_copy;
+    MainControl::Channel m_post;
+};
+} // namespace
+
 std::unique_ptr<OfficeLink> installOfficeLink(const QString &dataDir)
 {
     const OfficeLink::Settings settings =
@@ -186,16 +216,12 @@ std::unique_ptr<OfficeLink> installOfficeLink(const QString &dataDir)
     std::shared_ptr<TillCatalogue> copy = std::make_shared<TillCatalogue>();
     // What goes to the office is waited for without the window's thread sleeping on it.
     WindowWait::install();
-    MainControl::setChannel(
-        catalogueChannel(copy,
-                         [channel](const QString &service, const QString &method, const QString &params,
-                                   const QString &route) {
-                             return WindowWait::run([&] { return channel->post(service, method, params, route); });
-                         }),
-        [channel] { return channel->reachable(); }, [channel] { return channel->whyUnreachable(); },
-        [channel] { return channel->settingsFault(); });
-    MainControl::setChannelFar(true);
-    MainControl::setLoginOwed([channel](const QString &params) { channel->oweLogin(params); });
+    MainControl::install(std::make_shared<LinkChannel>(
+        channel, copy,
+        catalogueChannel(copy, [channel](const QString &service, const QString &method, const QString &params,
+                                         const QString &route) {
+            return WindowWait::run([&] { return channel->post(service, method, params, route); });
+        })));
     // Downloads go through the broker, as every request: gone with its channel at the end.
     const TillCatalogue::Post broker = [](const QString &service, const QString &method, const QString &params,
                                           const QString &route) {
@@ -212,9 +238,6 @@ std::unique_ptr<OfficeLink> installOfficeLink(const QString &dataDir)
                 return QString();
             return outcome.why.isEmpty() ? MainControl::unreachableMessage(QStringLiteral("网络连接失败")) : outcome.why;
         });
-    // The local data let go (a logout, the clearing of local data): the copy too, until the
-    // next login's synchronisation opens it again.
-    MainControl::setCloseHook([copy] { copy->setFile(QString()); });
     static QPointer<CatalogueKeeper> keeper;
     delete keeper.data();
     if (qApp)

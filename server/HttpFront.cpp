@@ -81,49 +81,12 @@ constexpr int ListenBacklog = 4096;
 constexpr auto TokenKept = 15min;
 constexpr size_t TokensKept = 20000;
 
-QString failureEnvelope(const QString &message)
-{
-    return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("IsSuccess"), QStringLiteral("false")},
-                                                       {QStringLiteral("Message"), message}})
-                                 .toJson(QJsonDocument::Compact));
-}
+using wire::failureText;
 
 const QString &busyText()
 {
     static const QString text = QStringLiteral("后台暂时无法应答，请稍后再试");
     return text;
-}
-
-// How an office answer went, in the log's one word: "ok", "failed", or, for the tills' checks
-// every few seconds that find nothing new, "unchanged": the update check that answers "0", the
-// catalogue check whose counts of changed rows are empty. What the server answers itself (the
-// health check, a request refused before the office saw it) went as its status says.
-QString outcomeOf(const QString &what, const std::string &body)
-{
-    // A large answer is a till's data (a page of the catalogue, a bill): its flag is read where
-    // the office writes it, after "Data" at the top level (its keys in order), rather than the
-    // whole answer parsed again on the connection's thread. A text inside the answer cannot
-    // hold that key unescaped.
-    if (body.size() > 64 * 1024) {
-        const size_t at = body.rfind("\"IsSuccess\":");
-        if (at != std::string::npos && at > 0 && (body[at - 1] == ',' || body[at - 1] == '{')) {
-            const std::string flag = body.substr(at + 12, 6);
-            return flag.compare(0, 4, "true") == 0 || flag.compare(0, 6, "\"true\"") == 0 ? QStringLiteral("ok")
-                                                                                           : QStringLiteral("failed");
-        }
-    }
-    const QJsonObject reply = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
-    const QJsonValue flag = reply.value(QStringLiteral("IsSuccess"));
-    if ((flag.isString() && flag.toString() == QLatin1String("true")) || (flag.isBool() && flag.toBool())) {
-        const QJsonValue counts = reply.value(QStringLiteral("Data")).toObject().value(QStringLiteral("Counts"));
-        if (what.endsWith(QLatin1String("/downloadCatalogue")) && counts.isObject() && counts.toObject().isEmpty())
-            return QStringLiteral("unchanged");
-        return QStringLiteral("ok");
-    }
-    if (what.endsWith(QLatin1String("/checkUpdateData"))
-        && reply.value(QStringLiteral("Message")).toString() == QLatin1String("0"))
-        return QStringLiteral("unchanged");
-    return QStringLiteral("failed");
 }
 
 // The path as the tills' library sends it: %XX decoded, the query left off.
@@ -152,13 +115,6 @@ std::string pathOf(beast::string_view target)
         }
     }
     return path;
-}
-
-// The token a successful login's reply hands out (empty if it names none).
-std::string tokenHandedOut(const QString &body)
-{
-    const QJsonObject data = QJsonDocument::fromJson(body.toUtf8()).object().value(QStringLiteral("Data")).toObject();
-    return data.value(QStringLiteral("Token")).toString().toStdString();
 }
 
 std::string peerOf(const tcp::endpoint &endpoint)
@@ -381,7 +337,7 @@ struct Answer
     qint64 msecs = -1;
     bool close = false;
     bool noStore = false;
-    QString outcome;        // the log's word for how it went (once the reply is made)
+    QString outcome;        // the log's word for how it went (the office's: as it answered)
     QString why;            // the server's own refusal: why, as the log says it (cut short)
 };
 
@@ -907,7 +863,7 @@ private:
             return askOffice(match[1].str(), match[2].str());
         Answer answer;
         answer.status = 400;
-        answer.body = failureEnvelope(QStringLiteral("未知请求：%1 %2")
+        answer.body = failureText(QStringLiteral("未知请求：%1 %2")
                                           .arg(QString::fromStdString(m_method), QString::fromStdString(m_path))
                                           .left(MostQuoted))
                           .toStdString();
@@ -962,7 +918,7 @@ private:
             Answer answer;
             answer.status = 400;
             answer.why = wrong.left(MostQuoted);
-            answer.body = failureEnvelope(answer.why).toStdString();
+            answer.body = failureText(answer.why).toStdString();
             return send(std::move(answer));
         }
         const bool login = service == bo::StandInService && method == "userLogin";
@@ -975,8 +931,9 @@ private:
     {
         Answer answer;
         answer.status = 503;
-        answer.body = failureEnvelope(busyText()).toStdString();
+        answer.body = failureText(busyText()).toStdString();
         answer.handled = true;
+        answer.outcome = QLatin1String(wire::outcomeWord(wire::Outcome::NotReached));
         answer.what = what;
         send(std::move(answer));
     }
@@ -1005,16 +962,15 @@ private:
             answer.handled = true;
             answer.what = what;
             answer.till = served.till;
-            // Read here, so that the connection's thread only sends the reply once woken.
-            answer.outcome = served.status == 200 ? outcomeOf(what, answer.body) : QStringLiteral("failed");
+            answer.outcome = QLatin1String(wire::outcomeWord(served.outcome));
             if (login) {
-                const bool refused = answer.outcome != QLatin1String("ok");
+                const bool refused = served.outcome != wire::Outcome::Ok;
                 self->m_front.gate.loginAnswered(self->m_peer, refused);
                 // The token a login hands out is a till's from its first request: a store's
                 // tills that start together behind one address would otherwise queue their
                 // first polls in the strangers' small share and be turned away busy.
                 if (!refused && served.status == 200) {
-                    self->m_front.tokens.took(tokenHandedOut(served.body));
+                    self->m_front.tokens.took(served.token.toStdString());
                     self->m_front.devices.answered(deviceKey);
                 }
             }
@@ -1068,7 +1024,7 @@ private:
         }
         Answer answer;
         answer.status = status;
-        answer.body = failureEnvelope(message).toStdString();
+        answer.body = failureText(message).toStdString();
         answer.close = true;
         send(std::move(answer));
     }
@@ -1108,10 +1064,10 @@ private:
         if (answer.noStore)
             m_response.set(http::field::cache_control, "no-store");
         m_response.keep_alive(keep);
-        // The office's answers were read on the worker that made them; the server's own say
-        // how they went in their status.
-        if (answer.outcome.isEmpty())
-            answer.outcome = answer.status == 200 ? QStringLiteral("ok") : QStringLiteral("failed");
+        // The office's answers say how they went themselves (EmbeddedBackOffice::Served).
+        answer.outcome = answer.handled ? answer.outcome
+            : answer.status == 200     ? QStringLiteral("ok")
+                                       : QStringLiteral("failed");
         m_response.body() = std::move(answer.body);
         m_response.prepare_payload();
         answer.body.clear();

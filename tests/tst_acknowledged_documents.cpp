@@ -60,6 +60,7 @@ private slots:
     void forgottenAfterItsDays();
     void keptAcrossARestartInAnOldLedgerFile();
     void sentBackInOrderUnderItsNumber();
+    void sentBackByTheSendingRound();
     void aReceiptNeverPrintedIsOfferedOnce();
     void theLastKeyIsOneRowOnTheReadersOwnConnection();
 
@@ -204,6 +205,30 @@ void TestAcknowledgedDocuments::keptAcrossARestartInAnOldLedgerFile()
     struct stat st;
     QCOMPARE(::stat(QFile::encodeName(path()).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, 0600u);
+}
+
+// The selling window learns from its account-set check that the books lack what it printed;
+// the documents go back to the ledger on the sending round's thread, with the restore the
+// office named there (the window's thread only passes it on).
+void TestAcknowledgedDocuments::sentBackByTheSendingRound()
+{
+    {
+        PendingBills ledger(path());
+        QVERIFY(ledger.acknowledge(entryOf("sale", "a"), replyOf("SaleNo", "XS202612160004")));
+        QVERIFY(ledger.acknowledge(entryOf("sale", "b"), replyOf("SaleNo", "XS202612160005")));
+    }
+    KeptBillsSender sender;
+    bool done = false;
+    sender.send(
+        path(), [&done](const PendingBills::Outcome &) { done = true; }, false, Store, QStringLiteral("restore-7"));
+    QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+    PendingBills ledger(path());
+    QVERIFY(ledger.acknowledged(Store).isEmpty());
+    QStringList keys;
+    for (const PendingBills::Entry &e : ledger.entries(PendingBills::State::Waiting))
+        keys << e.key + QLatin1Char('=') + e.document.value("ClientPrintedNo").toString();
+    QCOMPARE(keys, (QStringList{"a=XS202612160004", "b=XS202612160005"}));
+    QCOMPARE(ledger.restoreSeen(Store), QStringLiteral("restore-7"));
 }
 
 void TestAcknowledgedDocuments::sentBackInOrderUnderItsNumber()

@@ -70,6 +70,7 @@ private slots:
     void saidAtTheCounterWhileAway();
     void aKeptMembersSlipAndTheWaitingNotice();
     void aReceiptNeverPrintedIsOfferedOnce();
+    void aBillSavedAsItsServerEndsIsKeptInTrueWords();
 
 private:
     bool takeAway(const QString &how);
@@ -246,7 +247,8 @@ void TestE2eOfficeWords::saidWhileAway()
         auto *line = WidgetDriver::findIn<QLabel>(m_sale, "offlineBanner");
         QTRY_VERIFY(line->isVisible());
         QVERIFY2(line->text().startsWith(begins), qPrintable(line->text()));
-        QVERIFY2(!line->text().contains(QStringLiteral("加密连接")), qPrintable(line->text()));
+        QVERIFY2(!line->text().contains(QStringLiteral("加密连接")) && !line->text().contains(QStringLiteral("连接中断")),
+                 qPrintable(line->text()));
         return;
     }
     if (asked == QLatin1String("a bill to return")) {
@@ -465,6 +467,25 @@ void TestE2eOfficeWords::aReceiptNeverPrintedIsOfferedOnce()
     QVERIFY(m_sale);
     QTRY_VERIFY(PendingBills().unprintedSales(AppProperty::userLoginInfo->ContactId).isEmpty());
     QVERIFY2(m_dialogs->confirms.isEmpty(), qPrintable(m_dialogs->confirms.join(QLatin1Char('|'))));
+}
+
+// The server ends under the connection the till kept to it (plain http), the cashier saving a
+// bill: the bill is kept, and the words say the office does not answer, never that a
+// connection broke off in the middle of an answer that never began.
+void TestE2eOfficeWords::aBillSavedAsItsServerEndsIsKeptInTrueWords()
+{
+    QVERIFY(sellAWater());
+    QTRY_VERIFY(PendingBills().entries(PendingBills::State::Waiting).isEmpty());
+    const int bannersBefore = m_dialogs->banners.size();
+    QVERIFY(m_server->kill());
+    QVERIFY(sellAWater());
+    QCOMPARE(PendingBills().entries(PendingBills::State::Waiting).size(), 1);
+    // Whether the save or a poll met the ended server first, the cause is one.
+    const QString said = words(bannersBefore);
+    QVERIFY2(!said.contains(QStringLiteral("连接中断")), qPrintable(said));
+    auto *line = WidgetDriver::findIn<QLabel>(m_sale, "offlineBanner");
+    QTRY_VERIFY(line->isVisible());
+    QVERIFY2(line->text().startsWith(QStringLiteral("当前为离线状态：无法连接后台服务（")), qPrintable(line->text()));
 }
 
 QTEST_MAIN(TestE2eOfficeWords)

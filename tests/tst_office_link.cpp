@@ -92,6 +92,7 @@ private slots:
     void aHungOfficeIsDecidedOnceForEveryCaller();
     void aRefusedConnectionIsDecidedAtOnce();
     void aHungOfficeOverHttpsIsATimeOut();
+    void aStoppedOfficeBehindARelayDoesNotAnswer_data();
     void aStoppedOfficeBehindARelayDoesNotAnswer();
     void aPeerResettingTheHandshakeEndsNoTill();
     void aTillRetiredWhileItRunsIsToldSo();
@@ -277,24 +278,45 @@ void TestOfficeLink::aHungOfficeOverHttpsIsATimeOut()
 // takes the connection and closes it before a byte of the handshake comes back. Nobody
 // answers there: never a fault of the encryption, which would send whoever looks after the
 // till to the certificate.
+void TestOfficeLink::aStoppedOfficeBehindARelayDoesNotAnswer_data()
+{
+    QTest::addColumn<bool>("secure");
+    QTest::addColumn<bool>("relayed");
+    QTest::newRow("https, a relay") << true << true;
+    QTest::newRow("http, a relay") << false << true;
+    // Nothing between: the server ends under the connection the link kept.
+    QTest::newRow("http, the server itself") << false << false;
+}
+
 void TestOfficeLink::aStoppedOfficeBehindARelayDoesNotAnswer()
 {
-    const QString cert = m_dir.filePath(QStringLiteral("cert.pem")), key = m_dir.filePath(QStringLiteral("key.pem"));
-    const QString pin = makeCertificate();
-    if (pin.isEmpty())
-        QSKIP("openssl could not make a certificate");
-    std::unique_ptr<ServerProcess> server(new ServerProcess(
-        ServerProcess::servingArguments(m_books, m_dir.filePath(QStringLiteral("data")))
-            << QStringLiteral("--listen") << QStringLiteral("127.0.0.1:0") << QStringLiteral("--cert") << cert
-            << QStringLiteral("--key") << key,
-        m_dir.filePath(QStringLiteral("relay-server.log"))));
+    QFETCH(bool, secure);
+    QFETCH(bool, relayed);
+    QStringList arguments = ServerProcess::servingArguments(m_books, m_dir.filePath(QStringLiteral("data")))
+        << QStringLiteral("--listen") << QStringLiteral("127.0.0.1:0");
+    QString pin;
+    if (secure) {
+        pin = makeCertificate();
+        if (pin.isEmpty())
+            QSKIP("openssl could not make a certificate");
+        arguments << QStringLiteral("--cert") << m_dir.filePath(QStringLiteral("cert.pem")) << QStringLiteral("--key")
+                  << m_dir.filePath(QStringLiteral("key.pem"));
+    }
+    std::unique_ptr<ServerProcess> server(new ServerProcess(arguments, m_dir.filePath(QStringLiteral("relay-server.log"))));
     QVERIFY2(server->waitListening(), qPrintable(server->log()));
-    RelayOnThread relay(server->port(), 0);
-    QVERIFY(relay.port());
-    OfficeLink::Settings settings = settingsFor(QStringLiteral("https://127.0.0.1:%1").arg(relay.port()));
+    std::unique_ptr<RelayOnThread> relay;
+    int port = server->port();
+    if (relayed) {
+        relay.reset(new RelayOnThread(server->port(), 0));
+        QVERIFY(relay->port());
+        port = relay->port();
+    }
+    OfficeLink::Settings settings =
+        settingsFor(QStringLiteral("%1://127.0.0.1:%2").arg(secure ? QStringLiteral("https") : QStringLiteral("http")).arg(port));
     settings.certSha256 = pin;
     OfficeLink link(settings);
     QVERIFY(answered(link.post("WSModule", "userLogin", loginParams(QStringLiteral("link-relay")), "Login/UserLogin")));
+    QVERIFY(answered(timedPost(link).text));
     QVERIFY(server->kill());
     server.reset();
     // A new connection (a till started now), and the one the link kept.
@@ -303,11 +325,9 @@ void TestOfficeLink::aStoppedOfficeBehindARelayDoesNotAnswer()
         QCOMPARE(timedPost(*asked).text, QString());
         QVERIFY(!asked->reachable());
         const QString why = asked->whyUnreachable();
-        QVERIFY2(why.startsWith(QStringLiteral("无法连接后台服务")) || why.startsWith(QStringLiteral("后台连接中断")),
-                 qPrintable(why));
+        QVERIFY2(why.startsWith(QStringLiteral("无法连接后台服务")) && why.contains(QStringLiteral("无应答")), qPrintable(why));
         QVERIFY2(!why.contains(QStringLiteral("加密")) && !why.contains(QStringLiteral("证书")), qPrintable(why));
     }
-    QVERIFY2(fresh.whyUnreachable().startsWith(QStringLiteral("无法连接后台服务")), qPrintable(fresh.whyUnreachable()));
 }
 
 // A relay whose office has stopped takes the till's connection, then drops it with the

@@ -416,7 +416,7 @@ Answer addClientReceive(Context &c)
     QJsonObject stored = c.params;
     const QString receiveId = doc.documentId();
     stored.insert(QStringLiteral("ReceiveId"), receiveId);
-    stored.insert(QStringLiteral("ReceiveNo"), QStringLiteral("CZ%1%2").arg(day).arg(receiveNumber, 4, 10, QLatin1Char('0')));
+    stored.insert(QStringLiteral("ReceiveNo"), wire::printedNumber(wire::TopUpDocument, day, receiveNumber));
     stored.insert(QStringLiteral("CreateDate"), doc.settled().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
     const double arrears = double(booked.arrears) / 100.0;
     const double remain = double(booked.remain) / 100.0;

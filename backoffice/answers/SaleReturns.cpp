@@ -426,7 +426,7 @@ Answer addSaleReturn(Context &c)
     const QString day = doc.day();
     const int number = doc.nextNumber();
     const QString returnId = doc.documentId();
-    const QString returnNo = QStringLiteral("TH%1%2").arg(day).arg(number, 4, 10, QLatin1Char('0'));
+    const QString returnNo = wire::printedNumber(wire::ReturnDocument, day, number);
     const QString createDate = doc.settled().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const QString returnDate = doc.settled().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 

@@ -200,7 +200,7 @@ Answer addSale(Context &c)
 
     QJsonObject bill = c.params;
     const QString saleId = doc.documentId();
-    const QString saleNo = QStringLiteral("XS%1%2").arg(day).arg(saleNumber, 4, 10, QLatin1Char('0'));
+    const QString saleNo = wire::printedNumber(wire::SaleDocument, day, saleNumber);
     const QString createDate = doc.settled().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     bill.insert(QStringLiteral("SaleId"), saleId);
     bill.insert(QStringLiteral("SaleNo"), saleNo);

@@ -5,6 +5,7 @@
 #include "StandInRoutes.h"
 #include "TestSeam.h"
 #include "TillKey.h"
+#include "WireLedger.h"
 
 #include <QAtomicInteger>
 #include <QDir>
@@ -36,10 +37,10 @@ bool orderCancelled(const QJsonObject &reply)
 }
 
 const PendingBills::Kind Kinds[] = {
-    {"sale", "WSSale", "addSale", "Sale/AddSale", "销售单"},
-    {"topup", "WSClient", "addClientReceive", "Client/addClientReceive", "充值单", "ClientReceiveKey", "AmtCurReceive"},
-    {"salereturn", "WSSale", "addSaleReturn", "SaleReturn/AddSaleReturn", "退货单"},
-    {"payorder", "WSModule", "onlinePay", "Pay/OnlinePay", "支付撤销单", "ClientBillKey", "money", orderCancelled},
+    {wire::SaleDocument},
+    {wire::TopUpDocument},
+    {wire::ReturnDocument},
+    {wire::PayOrderDocument, orderCancelled},
 };
 
 QString compact(const QJsonObject &object)
@@ -52,7 +53,7 @@ QJsonObject parsed(const QVariant &text)
     return QJsonDocument::fromJson(text.toString().toUtf8()).object();
 }
 
-QString keyOf(const QJsonObject &document, const char *keyName = "ClientBillKey")
+QString keyOf(const QJsonObject &document, const char *keyName = wire::BillKey)
 {
     return document.value(QLatin1String(keyName)).toString().trimmed();
 }
@@ -60,12 +61,12 @@ QString keyOf(const QJsonObject &document, const char *keyName = "ClientBillKey"
 const char *stateName(PendingBills::State state)
 {
     switch (state) {
-    case PendingBills::State::Open: return "open";
-    case PendingBills::State::Waiting: return "waiting";
-    case PendingBills::State::Refused: return "refused";
-    case PendingBills::State::Void: return "void";
+    case PendingBills::State::Open: return wire::ledger::OpenState;
+    case PendingBills::State::Waiting: return wire::ledger::WaitingState;
+    case PendingBills::State::Refused: return wire::ledger::RefusedState;
+    case PendingBills::State::Void: return wire::ledger::VoidState;
     }
-    return "waiting";
+    return wire::ledger::WaitingState;
 }
 
 PendingBills::State stateNamed(const QString &name)
@@ -142,14 +143,7 @@ PendingBills::PendingBills(const QString &path)
     // round on the pool) no longer hold up the window's writes either.
     query.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     query.exec(QStringLiteral("PRAGMA synchronous = FULL"));
-    m_open = query.exec(QStringLiteral(
-                 "CREATE TABLE IF NOT EXISTS pending_bill ("
-                 " seq INTEGER PRIMARY KEY AUTOINCREMENT, client_key TEXT NOT NULL UNIQUE,"
-                 " contact_id TEXT, bill_json TEXT NOT NULL, kept_at TEXT NOT NULL,"
-                 " kind TEXT NOT NULL DEFAULT 'sale', state TEXT NOT NULL DEFAULT 'waiting',"
-                 " settled_at TEXT, message TEXT NOT NULL DEFAULT '', follow_up TEXT NOT NULL DEFAULT '{}',"
-                 " sent_back INTEGER NOT NULL DEFAULT 0)"))
-        && migrate() && createAcknowledged();
+    m_open = query.exec(QLatin1String(wire::ledger::CreatePending)) && migrate() && createAcknowledged();
     if (!m_open)
         qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "pending bills table" << query.lastError().text();
 }
@@ -158,19 +152,8 @@ PendingBills::PendingBills(const QString &path)
 bool PendingBills::migrate()
 {
     QSqlDatabase db = QSqlDatabase::database(m_connection);
-    const QSqlRecord columns = db.record(QStringLiteral("pending_bill"));
-    const struct { const char *name; const char *definition; } added[] = {
-        {"kind", "kind TEXT NOT NULL DEFAULT 'sale'"},
-        {"state", "state TEXT NOT NULL DEFAULT 'waiting'"},
-        {"settled_at", "settled_at TEXT"},
-        {"message", "message TEXT NOT NULL DEFAULT ''"},
-        {"follow_up", "follow_up TEXT NOT NULL DEFAULT '{}'"},
-        {"sent_back", "sent_back INTEGER NOT NULL DEFAULT 0"},
-        // Entered before the receipt's mark: printed as they were kept.
-        {"printed", "printed INTEGER NOT NULL DEFAULT 1"},
-        {"told", "told INTEGER NOT NULL DEFAULT 0"},
-    };
-    for (const auto &column : added) {
+    const QSqlRecord columns = db.record(QLatin1String(wire::ledger::PendingTable));
+    for (const wire::ledger::AddedColumn &column : wire::ledger::AddedColumns) {
         if (columns.contains(QLatin1String(column.name)))
             continue;
         QSqlQuery query(db);
@@ -189,7 +172,7 @@ PendingBills::~PendingBills()
 
 QString PendingBills::defaultPath()
 {
-    return QDir(AppProperty::HomeDir).filePath(QStringLiteral("assets/pending_bills.db"));
+    return QDir(AppProperty::HomeDir).filePath(QLatin1String(wire::ledger::FilePath));
 }
 
 QString PendingBills::timeText(const QDateTime &time)
@@ -584,11 +567,14 @@ QList<PendingBills::Entry> PendingBills::untoldRefusals() const
 
 KeptBillsSender::KeptBillsSender(QObject *parent) : BaseLogic(parent) {}
 
-void KeptBillsSender::send(const QString &path, std::function<void(const PendingBills::Outcome &)> done, bool deliveryOnly)
+void KeptBillsSender::send(const QString &path, std::function<void(const PendingBills::Outcome &)> done, bool deliveryOnly,
+                           const QString &sendBackStore, const QString &restoreId)
 {
     later(
-        [path, deliveryOnly] {
+        [path, deliveryOnly, sendBackStore, restoreId] {
             PendingBills ledger(path);
+            if (!sendBackStore.isEmpty())
+                ledger.sendBack(sendBackStore, restoreId);
             // A retired till's run opens no selling window to release what a crash left open.
             if (deliveryOnly)
                 ledger.releaseOpen();

@@ -2,7 +2,7 @@
 
 #include "BaseLogic.h"
 #include "ServerRequest.h"
-#include "ServerRequest.h"
+#include "WireDocuments.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -12,8 +12,9 @@
 #include <QSqlDatabase>
 #include <functional>
 
-// The counter's ledger of settled documents the back office has not booked yet: sales now;
-// returns, top-ups and paid mobile bills join as kinds of their own, each with its route.
+// The counter's ledger of settled documents the back office has not booked yet: sales,
+// returns, top-ups and the cancels of mobile payment orders, each a kind of its own with its
+// route and keys (the wire's table, WireDocuments.h).
 //
 // A document enters the ledger before its first post, under its counter key
 // "ClientBillKey" and with the time it was settled ("ClientSettleTime"); both stay the same
@@ -40,15 +41,9 @@ class PendingBills
 public:
     enum class State { Open, Waiting, Refused, Void };
 
-    // A kind of document and where it is booked.
-    struct Kind {
-        const char *name;
-        const char *service;
-        const char *method;
-        const char *route;
-        const char *noun;   // what the cashier calls it
-        const char *keyName = "ClientBillKey";   // the document's counter key
-        const char *amountKey = "FAReceAmt";     // the money it books, named on a refusal
+    // A kind of document, where it is booked and its keys (the wire's table), and what says
+    // it was booked.
+    struct Kind : wire::DocumentKind {
         bool (*booked)(const QJsonObject &reply) = nullptr;   // else "IsSuccess" "true"
     };
     static const Kind &saleKind();
@@ -171,6 +166,8 @@ public:
     // ("ClientPrintedId": a return sent back after it names its bill by it). The store's alone. How many; -1 when not
     // written.
     int sendBack(const QString &contactId);
+    // The same on another thread than the one that read the office's answer: the restore it named.
+    int sendBack(const QString &contactId, const QString &restoreId);
     // Books that came back from a copy name that restore ("BooksRestoreId"); a till that gave
     // back what it printed since keeps its id per store (sendBack keeps the one the office named
     // in the answer booksLackLast() last read on this thread), and names it in its reports
@@ -231,5 +228,9 @@ class KeptBillsSender : public BaseLogic
     Q_OBJECT
 public:
     explicit KeptBillsSender(QObject *parent = nullptr);
-    void send(const QString &path, std::function<void(const PendingBills::Outcome &)> done, bool deliveryOnly = false);
+    // A round of sending on the request pool. With sendBackStore, what that store's office
+    // acknowledged goes back to the ledger first (PendingBills::sendBack): its books, put back
+    // from a copy (the restore restoreId), lack it.
+    void send(const QString &path, std::function<void(const PendingBills::Outcome &)> done, bool deliveryOnly = false,
+              const QString &sendBackStore = QString(), const QString &restoreId = QString());
 };

@@ -4,6 +4,7 @@
 
 #include "AppProperty.h"
 #include "TestSeam.h"
+#include "WireLedger.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -20,30 +21,20 @@ namespace {
 
 constexpr int DefaultKeepDays = 14;
 
-// The reply's number of each kind the office numbers; a kind it does not (a payment order's
-// cancel) is not kept.
-struct NumberedKind { const char *kind; const char *numberKey; const char *idKey; };
-const NumberedKind Numbered[] = {
-    {"sale", "SaleNo", "SaleId"},
-    {"salereturn", "ReturnNo", "ReturnId"},
-    {"topup", "ReceiveNo", "ReceiveId"},
-};
-
-const NumberedKind *numberedKind(const QString &kind)
+// The kind the office numbers (a payment order's cancel it does not: not kept).
+const wire::DocumentKind *numberedKind(const QString &kind)
 {
-    for (const auto &n : Numbered)
-        if (kind == QLatin1String(n.kind))
-            return &n;
-    return nullptr;
+    const wire::DocumentKind *document = wire::documentNamed(kind);
+    return document && document->numberKey ? document : nullptr;
 }
 
 const char *numberKeyOf(const QString &kind)
 {
-    const NumberedKind *n = numberedKind(kind);
+    const wire::DocumentKind *n = numberedKind(kind);
     return n ? n->numberKey : nullptr;
 }
 
-const QString PrintedNumberKey = QStringLiteral("ClientPrintedNo");
+const QString PrintedNumberKey = QLatin1String(wire::PrintedNumberKey);
 
 QString compact(const QJsonObject &object)
 {
@@ -75,18 +66,12 @@ bool PendingBills::createAcknowledged()
     QSqlDatabase db = QSqlDatabase::database(m_connection);
     QSqlQuery query(db);
     // The restore of the office's books each store's office last named, whose documents went back.
-    if (!query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS restore_seen (contact_id TEXT PRIMARY KEY,"
-                                   " restore_id TEXT NOT NULL)")))
+    if (!query.exec(QLatin1String(wire::ledger::CreateRestoreSeen)))
         return false;
-    if (!query.exec(QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS acknowledged ("
-            " seq INTEGER PRIMARY KEY AUTOINCREMENT, client_key TEXT NOT NULL UNIQUE, kind TEXT NOT NULL,"
-            " number TEXT NOT NULL, document TEXT NOT NULL, follow_up TEXT NOT NULL DEFAULT '{}',"
-            " reply TEXT NOT NULL DEFAULT '{}', acknowledged_at TEXT NOT NULL, contact_id TEXT NOT NULL DEFAULT '')")))
+    if (!query.exec(QLatin1String(wire::ledger::CreateAcknowledged)))
         return false;
-    // Acknowledged before the receipt's mark: printed as they were booked.
-    if (!db.record(QStringLiteral("acknowledged")).contains(QStringLiteral("printed"))
-        && !query.exec(QStringLiteral("ALTER TABLE acknowledged ADD COLUMN printed INTEGER NOT NULL DEFAULT 1")))
+    if (!db.record(QLatin1String(wire::ledger::AcknowledgedTable)).contains(QStringLiteral("printed"))
+        && !query.exec(QLatin1String(wire::ledger::AddAcknowledgedPrinted)))
         return false;
     // What the periodic looks read (a store's last document) and what the pruning forgets are
     // found by an index: neither grows with the days kept.
@@ -114,7 +99,7 @@ bool PendingBills::acknowledge(const Entry &entry, const QJsonObject &reply)
     QJsonObject document = entry.document;
     document.remove(keptName());
     document.remove(PrintedNumberKey);
-    document.remove(QStringLiteral("ClientPrintedId"));
+    document.remove(QLatin1String(wire::PrintedIdKey));
     QSqlQuery query(QSqlDatabase::database(m_connection));
     // Sent back and booked again: the same document, acknowledged anew.
     // Its receipt's mark goes with it: a sale booked before its receipt went is marked so.
@@ -178,7 +163,7 @@ QJsonObject PendingBills::lastKeyReport(const QString &contactId) const
     query.addBindValue(contactId);
     if (!run(query) || !query.next())
         return QJsonObject();
-    QJsonObject report{{QStringLiteral("ClientLastKey"),
+    QJsonObject report{{QLatin1String(wire::LastAcknowledgedKey),
                         QJsonObject{{QStringLiteral("Kind"), query.value(0).toString()},
                                     {QStringLiteral("Key"), query.value(1).toString()}}}};
     addRestoreSeen(contactId, &report);
@@ -256,20 +241,21 @@ QJsonObject PendingBills::restoreReport(const QString &contactId) const
     for (const Entry &e : entries(State::Waiting))
         if (e.document.value(QStringLiteral("ContactId")).toString() == contactId)
             printed << e.document.value(PrintedNumberKey).toString();
-    QMap<QString, QString> highest;
+    // A number not in the office's own form is one the office would not read either.
+    QMap<QString, std::pair<int, QString>> highest;
     for (const QString &number : qAsConst(printed)) {
-        if (number.isEmpty())
+        wire::PrintedNumber read;
+        if (!wire::parsePrintedNumber(number, &read))
             continue;
-        const QString series = number.left(10);
-        const QString &known = highest[series];
-        if (known.isEmpty() || number.mid(10).toLongLong() > known.mid(10).toLongLong())
-            highest[series] = number;
+        auto &known = highest[read.series()];
+        if (known.second.isEmpty() || read.number > known.first)
+            known = {read.number, number.trimmed()};
     }
     QJsonArray numbers;
-    for (const QString &number : qAsConst(highest))
-        numbers.append(number);
+    for (const auto &number : qAsConst(highest))
+        numbers.append(number.second);
     if (!numbers.isEmpty())
-        report.insert(QStringLiteral("ClientPrintedNos"), numbers);
+        report.insert(QLatin1String(wire::PrintedReportKey), numbers);
     addRestoreSeen(contactId, &report);
     addBookedDevice(contactId, &report);
     return report;
@@ -277,14 +263,19 @@ QJsonObject PendingBills::restoreReport(const QString &contactId) const
 
 bool PendingBills::booksLackLast(const QJsonObject &data)
 {
-    const QJsonValue held = data.value(QStringLiteral("ClientLastKeyHeld"));
+    const QJsonValue held = data.value(QLatin1String(wire::LastAcknowledgedHeldKey));
     const bool lack = held.isBool() && !held.toBool();
     if (lack)
-        namedRestore() = data.value(QStringLiteral("BooksRestoreId")).toString();
+        namedRestore() = data.value(QLatin1String(wire::BooksRestoreKey)).toString();
     return lack;
 }
 
 int PendingBills::sendBack(const QString &contactId)
+{
+    return sendBack(contactId, namedRestore());
+}
+
+int PendingBills::sendBack(const QString &contactId, const QString &restoreId)
 {
     if (!m_open)
         return -1;
@@ -297,10 +288,10 @@ int PendingBills::sendBack(const QString &contactId)
     for (const Acknowledged &a : all) {
         QJsonObject document = a.document;
         document.insert(PrintedNumberKey, a.number);
-        if (const NumberedKind *n = numberedKind(a.kind)) {
+        if (const wire::DocumentKind *n = numberedKind(a.kind)) {
             const QString id = a.reply.value(QLatin1String(n->idKey)).toString();
             if (!id.isEmpty())
-                document.insert(QStringLiteral("ClientPrintedId"), id);
+                document.insert(QLatin1String(wire::PrintedIdKey), id);
         }
         QSqlQuery query(db);
         // Sent before every document kept meanwhile: a kept one never takes the number a
@@ -322,7 +313,7 @@ int PendingBills::sendBack(const QString &contactId)
     QSqlQuery clear(db);
     clear.prepare(QStringLiteral("DELETE FROM acknowledged WHERE contact_id = ?"));
     clear.addBindValue(contactId);
-    if (!clear.exec() || !keepRestoreSeen(db, contactId, namedRestore()) || !db.commit()) {
+    if (!clear.exec() || !keepRestoreSeen(db, contactId, restoreId) || !db.commit()) {
         qCritical() << Q_FUNC_INFO << clear.lastError().text() << db.lastError().text();
         db.rollback();
         return -1;

@@ -31,7 +31,7 @@ void PendingBills::addRestoreSeen(const QString &contactId, QJsonObject *report)
 {
     const QString seen = restoreSeen(contactId);
     if (!seen.isEmpty())
-        report->insert(QStringLiteral("ClientRestoreSeen"), seen);
+        report->insert(QLatin1String(wire::RestoreSeenKey), seen);
 }
 
 void PendingBills::addBookedDevice(const QString &contactId, QJsonObject *report) const
@@ -48,7 +48,7 @@ void PendingBills::addBookedDevice(const QString &contactId, QJsonObject *report
                                .value(QStringLiteral("DeviceId"))
                                .toString();
     if (!device.isEmpty())
-        report->insert(QStringLiteral("ClientDeviceId"), device);
+        report->insert(QLatin1String(wire::ReportedDeviceKey), device);
 }
 
 bool PendingBills::keepRestoreSeen(QSqlDatabase &db, const QString &contactId, const QString &restoreId)

@@ -581,6 +581,11 @@ private:
     KeptBillsSender *keptSender = nullptr;
     bool keptSending = false;
     bool keptAgain = false;
+    // The store whose acknowledged documents go back to the ledger (books put back from a copy
+    // lack them) at the next sending round, on its thread: some hundred milliseconds for a
+    // fortnight of a busy till.
+    QString keptSendBack;
+    QString keptSendBackRestore;
     // The member on the bill was named from the till's catalogue copy while the office was
     // away: her stored value, points and debt are not known here, and none is offered.
     bool memberFromCopy = false;

@@ -173,6 +173,9 @@ void Sale::sendKeptBills()
         return;
     }
     keptSending = true;
+    const QString sendBack = keptSendBack;
+    const QString restore = keptSendBackRestore;
+    keptSendBack.clear();
     keptSender->send(PendingBills::defaultPath(), [this](const PendingBills::Outcome &outcome) {
         keptSending = false;
         // After the start's first round: a bill it booked is offered with the office's number.
@@ -206,7 +209,7 @@ void Sale::sendKeptBills()
             officeBackRound = false;
             watchOffice();
         }
-    });
+    }, false, sendBack, restore);
 }
 
 void Sale::printSavedBill(const QJsonObject &savedBill, const QJsonObject &payment)

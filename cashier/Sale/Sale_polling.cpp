@@ -263,8 +263,11 @@ void Sale::takeSobState(const QJsonObject &reply)
         return;
     UserLoginInfo *user = AppProperty::userLoginInfo;
     const QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
-    if (PendingBills::booksLackLast(data) && pendingBills().sendBack(user->ContactId) > 0)
+    if (PendingBills::booksLackLast(data)) {
+        keptSendBack = user->ContactId;
+        keptSendBackRestore = data.value(QLatin1String(wire::BooksRestoreKey)).toString();
         sendKeptBills();
+    }
     const int version = data.value(QStringLiteral("Ext1")).toInt(0);
     if (version > AppProperty::sobVersion) {
         sobVersionAlertOpen = true;

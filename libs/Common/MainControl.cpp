@@ -32,21 +32,34 @@ public:
     ChannelReader(const ChannelReader &) = delete;
     ChannelReader &operator=(const ChannelReader &) = delete;
 };
-MainControl::Channel channel;
-std::function<bool()> reachable;
-std::function<QString()> unreachableWhy;
-std::function<QString()> channelFault;
-std::function<void()> closeHook;
+std::shared_ptr<BrokerChannel> channel;
+// The channel's farness, read without the lock by every window's check.
 std::atomic<bool> far{false};
-std::function<void(const QString &)> loginOwed;
 
-QString failure(const QString &message)
+class FunctionChannel : public BrokerChannel
 {
-    QJsonObject reply;
-    reply.insert(QStringLiteral("IsSuccess"), QStringLiteral("false"));
-    reply.insert(QStringLiteral("Message"), message);
-    return StringUtil::QJsonToQString(reply);
-}
+public:
+    FunctionChannel(MainControl::Channel post, std::function<bool()> reachable, std::function<QString()> why,
+                    std::function<QString()> fault)
+        : m_post(std::move(post)), m_reachable(std::move(reachable)), m_why(std::move(why)), m_fault(std::move(fault))
+    {
+    }
+    QString post(const QString &service, const QString &method, const QString &params, const QString &route) override
+    {
+        return m_post(service, method, params, route);
+    }
+    bool reachable() override { return m_reachable ? m_reachable() : true; }
+    QString why() override { return m_why ? m_why() : QString(); }
+    QString fault() override { return m_fault ? m_fault() : QString(); }
+
+private:
+    MainControl::Channel m_post;
+    std::function<bool()> m_reachable;
+    std::function<QString()> m_why;
+    std::function<QString()> m_fault;
+};
+
+using wire::failureText;
 } // namespace
 
 MainControl::MainControl(QObject *parent) : QObject(parent) {}
@@ -57,9 +70,9 @@ QString MainControl::Post(const QString &service, const QString &method, const Q
     ChannelReader lock;
     if (!channel) {
         qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "no back-office channel for" << route;
-        return failure(QStringLiteral("未连接后台服务"));
+        return failureText(QStringLiteral("未连接后台服务"));
     }
-    return channel(service, method, jsonParams, route);
+    return channel->post(service, method, jsonParams, route);
 }
 
 void MainControl::initTask()
@@ -69,57 +82,47 @@ void MainControl::initTask()
 
 void MainControl::CloseLua()
 {
-    std::function<void()> hook;
+    std::shared_ptr<BrokerChannel> current;
     {
         ChannelReader lock;
-        hook = closeHook;
+        current = channel;
     }
-    if (hook)
-        hook();
+    if (current)
+        current->close();
+}
+
+void MainControl::install(std::shared_ptr<BrokerChannel> newChannel)
+{
+    std::unique_lock<std::shared_mutex> lock(channelLock);
+    channel = std::move(newChannel);
+    far = channel && channel->far();
 }
 
 void MainControl::setChannel(Channel newChannel, std::function<bool()> isReachable,
                              std::function<QString()> whyUnreachable, std::function<QString()> settingsFault)
 {
-    std::unique_lock<std::shared_mutex> lock(channelLock);
-    channel = std::move(newChannel);
-    far = false;
-    loginOwed = nullptr;
-    reachable = std::move(isReachable);
-    unreachableWhy = std::move(whyUnreachable);
-    channelFault = std::move(settingsFault);
+    install(newChannel ? std::make_shared<FunctionChannel>(std::move(newChannel), std::move(isReachable),
+                                                           std::move(whyUnreachable), std::move(settingsFault))
+                       : nullptr);
 }
 
 QString MainControl::channelSettingsFault()
 {
     ChannelReader lock;
-    return channel && channelFault ? channelFault() : QString();
+    return channel ? channel->fault() : QString();
 }
 
 QString MainControl::unreachableMessage(const QString &otherwise)
 {
     ChannelReader lock;
-    const QString why = channel && unreachableWhy ? unreachableWhy() : QString();
+    const QString why = channel ? channel->why() : QString();
     return why.isEmpty() ? otherwise : why;
 }
 
 bool MainControl::channelReachable()
 {
     ChannelReader lock;
-    if (!channel)
-        return false;
-    return reachable ? reachable() : true;
-}
-
-void MainControl::setCloseHook(std::function<void()> hook)
-{
-    std::unique_lock<std::shared_mutex> lock(channelLock);
-    closeHook = std::move(hook);
-}
-
-void MainControl::setChannelFar(bool isFar)
-{
-    far = isFar;
+    return channel && channel->reachable();
 }
 
 bool MainControl::channelIsFar()
@@ -127,15 +130,9 @@ bool MainControl::channelIsFar()
     return far;
 }
 
-void MainControl::setLoginOwed(std::function<void(const QString &params)> owe)
-{
-    std::unique_lock<std::shared_mutex> lock(channelLock);
-    loginOwed = std::move(owe);
-}
-
 void MainControl::oweLogin(const QString &params)
 {
     ChannelReader lock;
-    if (channel && loginOwed)
-        loginOwed(params);
+    if (channel)
+        channel->oweLogin(params);
 }

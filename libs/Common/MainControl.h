@@ -3,6 +3,33 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
+
+// Where the broker's requests go, and what it knows of the office behind: the office inside
+// the till, the link to a server (with the till's catalogue copy), or a test's office.
+class BrokerChannel
+{
+public:
+    virtual ~BrokerChannel() = default;
+    // The reply text of one request; called from any thread, at the same time.
+    virtual QString post(const QString &service, const QString &method, const QString &jsonParams,
+                         const QString &route) = 0;
+    // Whether the office is reachable now.
+    virtual bool reachable() { return true; }
+    // What keeps the office out of reach beyond a network that is down; empty when nothing does.
+    virtual QString why() { return QString(); }
+    // What is wrong with the channel's own settings (an address that is no address): no
+    // network mends that. Empty when nothing is.
+    virtual QString fault() { return QString(); }
+    // A login the till let in by itself while the office was away, owed to the office (a far
+    // office's link sends it once the office answers; the office inside the till needs none).
+    virtual void oweLogin(const QString &jsonParams) { Q_UNUSED(jsonParams) }
+    // A server over the network, not the office inside the till.
+    virtual bool far() const { return false; }
+    // The account set's data let go (a logout, the clearing of local data): what the channel
+    // holds of it too.
+    virtual void close() {}
+};
 
 // The request broker. Every business request is one synchronous call
 // Post(service, method, jsonParams, route) answered with the reply text.
@@ -25,35 +52,30 @@ public:
     void initTask();
     void CloseLua();
 
-    // Chooses where requests go. Set before the first request; a broker without a channel
-    // answers every request with a failure envelope. Returns only once no request is
-    // inside the channel it replaces, so the old channel's back office may go right after.
-    // whyUnreachable, when given, names what keeps a channel out of reach beyond a network
-    // that is down (its books could not be opened): empty text when nothing does.
-    // settingsFault, when given, names what is wrong with the installation's own settings of
-    // the channel (an address in cashier.ini that is no address): no network mends that.
+    // Chooses where requests go, in one call: the channel says all the broker needs of its
+    // office. Set before the first request; a broker without a channel answers every request
+    // with a failure envelope. Returns only once no request is inside the channel it
+    // replaces, so the old channel's back office may go right after.
+    static void install(std::shared_ptr<BrokerChannel> channel);
+    // The same for a channel of functions (the office inside the till, the tests' offices): a
+    // near office that owes no logins and holds nothing to let go of. whyUnreachable, when
+    // given, names what keeps it out of reach beyond a network that is down (its books could
+    // not be opened); settingsFault what is wrong with the installation's own settings of it.
     static void setChannel(Channel channel, std::function<bool()> reachable = {},
                            std::function<QString()> whyUnreachable = {},
                            std::function<QString()> settingsFault = {});
     static bool channelReachable();
     // Whether the channel's office is far (a server over the network, not the office inside
-    // the till): what need not hold up a window is then asked off the window's thread. Set
-    // after setChannel, which makes every new channel near.
-    static void setChannelFar(bool far);
+    // the till): what need not hold up a window is then asked off the window's thread.
     static bool channelIsFar();
     // A login the till let in by itself while its office could not be reached (its offline
-    // login): the channel is handed its request's parameters, to send once the office answers
-    // (a far office's link does; the office inside the till needs none). Set after
-    // setChannel, which clears it.
-    static void setLoginOwed(std::function<void(const QString &params)> owe);
+    // login): handed to the channel, to send once the office answers.
     static void oweLogin(const QString &params);
     // What is wrong with the channel's settings; empty when nothing is.
     static QString channelSettingsFault();
     // What the counter says where the back office cannot be reached: the channel's own
     // reason when it has one, else `otherwise` (the network's message of that place).
     static QString unreachableMessage(const QString &otherwise);
-    // Called by CloseLua so the channel can let go of the account-set data it holds.
-    static void setCloseHook(std::function<void()> hook);
 
     int initTaskCount() const { return m_initTaskCount; }
 

@@ -1,5 +1,8 @@
 #include "OfficeLink.h"
 
+#include "PeerBytes.h"
+#include "WireEnvelope.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +19,7 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <unistd.h>
 #include <atomic>
 #include <csignal>
 #include <iterator>
@@ -65,31 +69,46 @@ bool isLoopbackHost(const QString &host)
     return !address.isNull() && address.isLoopback();
 }
 
-QString failureText(const QString &message)
-{
-    return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("IsSuccess"), QStringLiteral("false")},
-                                                       {QStringLiteral("Message"), message}})
-                                 .toJson(QJsonDocument::Compact));
-}
-
-bool textOrBoolTrue(const QJsonValue &value)
-{
-    return (value.isString() && value.toString() == QLatin1String("true")) || (value.isBool() && value.toBool());
-}
+using wire::failureText;
 
 // Set on the posting thread when the server showed a certificate other than the pinned one
 // (the handshake then fails as any other would).
 thread_local bool pinRefused = false;
 
-// Set on the posting thread when the peer sent any byte of a handshake: a peer that closes a
-// new connection before that (a relay, a port forward or a balancer whose server is stopped)
-// is an office that does not answer, not a fault of the encryption.
+// Set on the posting thread when the peer sent any byte (of a handshake, of an answer): a peer
+// that closes a connection before that (a relay, a port forward or a balancer whose server is
+// stopped; a server ended under a kept connection) is an office that does not answer, not a
+// fault of the encryption nor a connection broken off.
 thread_local bool peerSpoke = false;
 
 void heardFrom(int writing, int, int, const void *, size_t, SSL *, void *)
 {
     if (!writing)
         peerSpoke = true;
+}
+
+// Over plain http the connection a request goes out on, watched (a duplicate of its socket,
+// which outlives the client's closing it) for whether the peer sent a byte meanwhile, and what
+// it had received before.
+thread_local int watchedSocket = -1;
+thread_local qint64 watchedBefore = 0;
+
+void watchConnection(int socket, qint64 before)
+{
+    if (watchedSocket >= 0)
+        ::close(watchedSocket);
+    watchedSocket = socket >= 0 ? ::dup(socket) : -1;
+    watchedBefore = before;
+}
+
+// Whether the watched connection heard from its peer since it was watched; it is watched no more.
+bool watchedHeard()
+{
+    const qint64 now = watchedSocket >= 0 ? receivedBytes(watchedSocket) : -1;
+    watchConnection(-1, 0);
+    // Where the kernel does not say, as before: a break of the connection, not silence. The
+    // kernel counts a peer's closing as a byte of its sequence: one is no answer.
+    return now < 0 || now > watchedBefore + 1;
 }
 
 // With a pin, the certificate the server shows is the one named, whoever signed it (a
@@ -299,6 +318,8 @@ std::unique_ptr<httplib::Client> OfficeLink::Impl::makeClient(qint64 timeoutMs)
     }
     if (secure)
         SSL_CTX_set_msg_callback(client->ssl_context(), heardFrom);
+    else
+        client->set_socket_options([](socket_t socket) { watchConnection(socket, 0); });
     return client;
 }
 
@@ -354,6 +375,10 @@ QString OfficeLink::Impl::causeOf(httplib::Error error, httplib::Client &client,
     case httplib::Error::Write:
         if (timedOut)
             return hung;
+        // Closed before a byte of the answer came back (a server ended under a kept
+        // connection, a relay whose server is stopped): an office that does not answer.
+        if (!peerSpoke)
+            return QStringLiteral("无法连接后台服务（%1 无应答），请检查网络和后台服务").arg(at);
         return QStringLiteral("后台连接中断（%1）").arg(at);
     case httplib::Error::Connection:
         if (timedOut)
@@ -375,17 +400,14 @@ void OfficeLink::Impl::giveBack(std::unique_ptr<httplib::Client> client)
 
 void OfficeLink::Impl::captureLogin(const std::string &body)
 {
-    const QJsonObject reply = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
-    if (!textOrBoolTrue(reply.value(QStringLiteral("IsSuccess"))))
-        return;
-    const QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
-    const QString given = data.value(QStringLiteral("Token")).toString();
+    const QJsonObject reply = wire::objectOf(QByteArray::fromStdString(body));
+    const QString given = wire::tokenOf(reply);
     if (given.isEmpty())
         return;
     {
         std::lock_guard<std::mutex> lock(sessionMutex);
         token = given.toStdString();
-        tokenHeader = data.value(QStringLiteral("TokenHeader")).toString().toStdString();
+        tokenHeader = reply.value(QLatin1String(wire::DataKey)).toObject().value(QStringLiteral("TokenHeader")).toString().toStdString();
         sessionEndSaid = false;
     }
     // A login that got through is the session: one owed from an offline login is not sent.
@@ -452,9 +474,13 @@ OfficeLink::Impl::Outcome OfficeLink::Impl::send(const std::string &path, httpli
     outcome.client = take();
     pinRefused = false;
     peerSpoke = false;
+    if (!secure && outcome.client->is_socket_open())
+        watchConnection(outcome.client->socket(), receivedBytes(outcome.client->socket()));
     const auto started = Clock::now();
     const httplib::Result result = outcome.client->Post(path, headers, body, "application/json; charset=utf-8");
     const qint64 elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+    if (!secure)
+        peerSpoke = watchedHeard();
     if (!result) {
         outcome.cause = causeOf(result.error(), *outcome.client, elapsed, settings.timeoutMs);
         qWarning() << "back office not reached:" << QString::fromStdString(httplib::to_string(result.error())) << "-"
@@ -561,6 +587,8 @@ OfficeLink::Impl::Health OfficeLink::Impl::askHealth(qint64 timeoutMs)
     const auto started = Clock::now();
     const httplib::Result result = client->Get(prefix + "/health", httplib::Headers{{"Connection", "close"}});
     const qint64 elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+    if (!secure)
+        peerSpoke = watchedHeard();
     if (!result) {
         health.cause = causeOf(result.error(), *client, elapsed, timeoutMs);
         return health;
@@ -597,7 +625,7 @@ bool OfficeLink::Impl::sendOwedLogin(const QString &params, QString *why)
     // A till retired while it was away may still deliver what it kept, from its login window
     // (which the refusal takes it back to), never from the selling window it is in.
     const bool retired = reply.value(QStringLiteral("Data")).toObject().value(QStringLiteral("DeviceRetired")).toBool();
-    if (outcome.status == 200 && textOrBoolTrue(reply.value(QStringLiteral("IsSuccess"))) && !retired) {
+    if (outcome.status == 200 && ServerReply::isTextOrBoolSuccess(reply) && !retired) {
         captureLogin(outcome.body);
         qDebug() << "the login let in while the back office was away is the office's now";
         return true;

@@ -3,21 +3,15 @@
 #include "CachedDropShadow.h"
 
 #include <QColor>
-#include <QJsonDocument>
-#include <QJsonParseError>
 
 QString StringUtil::QJsonToQString(const QJsonObject &obj)
 {
-    return QString::fromUtf8(QJsonDocument(obj).toJson(QJsonDocument::Compact));
+    return wire::textOf(obj);
 }
 
 QJsonObject StringUtil::QStringToQJson(const QString &text)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return QJsonObject();
-    return doc.object();
+    return wire::objectOf(text.toUtf8());
 }
 
 QGraphicsDropShadowEffect *StringUtil::createQGDSE(int blur, const QString &colour, int offset)
@@ -50,50 +44,3 @@ QDateTime StringUtil::str2DateTime(const QString &text)
     }
     return QDateTime();
 }
-
-namespace ServerReply {
-
-bool isSuccess(const QJsonObject &reply)
-{
-    const QJsonValue v = reply.value(QStringLiteral("IsSuccess"));
-    return v.isString() && v.toString() == QLatin1String("true");
-}
-
-bool isBoolSuccess(const QJsonObject &reply)
-{
-    const QJsonValue v = reply.value(QStringLiteral("IsSuccess"));
-    return v.isBool() && v.toBool();
-}
-
-bool isTextOrBoolSuccess(const QJsonObject &reply)
-{
-    return isSuccess(reply) || isBoolSuccess(reply);
-}
-
-bool isNotFalse(const QJsonObject &reply)
-{
-    const QJsonValue v = reply.value(QStringLiteral("IsSuccess"));
-    return !(v.isString() && v.toString() == QLatin1String("false"));
-}
-
-Reach reachOf(const QString &replyText, bool reachable, bool (*success)(const QJsonObject &))
-{
-    if (!reachable)
-        return Reach::NotReached;
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(replyText.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return Reach::NotReached;
-    const QJsonObject reply = doc.object();
-    if (success(reply))
-        return Reach::Reached;
-    const QJsonValue flag = reply.value(QStringLiteral("IsSuccess"));
-    const bool saysFalse = (flag.isString() && flag.toString() == QLatin1String("false"))
-        || (flag.isBool() && !flag.toBool());
-    const QJsonValue message = reply.value(QStringLiteral("Message"));
-    if (saysFalse && message.isString() && !message.toString().trimmed().isEmpty())
-        return Reach::Refused;
-    return Reach::NotReached;
-}
-
-} // namespace ServerReply

@@ -1,8 +1,11 @@
-#include "BoCatalogue.h"
+#include "WireCatalogue.h"
+
+#include "WireDocuments.h"
+#include "WireRequests.h"
 
 #include <QStringList>
 
-namespace bo {
+namespace wire {
 
 const std::vector<KnownRequest> &catalogue()
 {
@@ -18,7 +21,7 @@ const std::vector<KnownRequest> &catalogue()
         {"WSSale", "judgeProductIsGiving", "Product/QueryProductDiscount"},
         {"WSProduct", "queryProductDiscount", "Product/QueryProductDiscount"},
         {"WSProduct", "queryProductCanPointMain", "Product/QueryProduct"},
-        {"WSSale", "addSale", "Sale/AddSale"},
+        {SaleDocument.service, SaleDocument.method, SaleDocument.route},
         {"WSSale", "addSaleHangUp", "Sale/AddSaleHangUp"},
         {"WSSale", "querySaleHangUpDetail", "Sale/QuerySaleHangUpDetail"},
         {"WSSale", "getLastSaleDetail", "Sale/GetLastSaleDetail"},
@@ -37,13 +40,13 @@ const std::vector<KnownRequest> &catalogue()
         {"WSClient", "getDefaultRank", "Client/GetDefaultRank"},
         {"WSClient", "addClientInfo", "Client/AddClientInfo"},
         {"WSClient", "getRankList", "Client/GetRankList"},
-        {"WSClient", "addClientReceive", "Client/addClientReceive"},
+        {TopUpDocument.service, TopUpDocument.method, TopUpDocument.route},
         {"WSClient", "isUseOfClientId", "Client/isUseOfClientId"},
         {"WSClient", "editInfo", "Client/editInfo"},
         {"WSSale", "querySaleListForReturn", "Sale/QuerySaleDetail"},
         {"WSSale", "querySaleListByClientForReturn", "Sale/QuerySaleDetail"},
         {"WSSale", "querySaleDetail", "Sale/QuerySaleDetail"},
-        {"WSSale", "addSaleReturn", "SaleReturn/AddSaleReturn"},
+        {ReturnDocument.service, ReturnDocument.method, ReturnDocument.route},
         {"WSSale", "queryTotalSaleDetail", "Sale/QueryTotalSaleDetail"},
         {"WSSale", "userShift", "Sale/UserShift"},
         {"WSSale", "getTotalSaleAmt", "Sale/GetTotalSaleAmt"},
@@ -54,26 +57,26 @@ const std::vector<KnownRequest> &catalogue()
         {"WSSale", "confirmGoods", "Sale/ConfirmGoods"},
         {"WSSale", "editNoticeState", "Sale/EditNoticeState"},
         {"WSCommon", "saveSysConfig", "Config/SaveSysConfig"},
-        // The companion libraries' own requests (StandInRoutes.h in the common library).
-        {"WSModule", "userLogin", "Login/UserLogin"},
-        {"WSModule", "getVersion", "Version/GetVersion"},
-        {"WSModule", "checkUpdateData", "Sync/CheckUpdateData"},
-        {"WSModule", "syncData", "Sync/SyncData"},
+        // The companion libraries' own requests (WireRequests.h).
+        {StandIn::Service, StandIn::Login.method, StandIn::Login.route},
+        {StandIn::Service, StandIn::GetVersion.method, StandIn::GetVersion.route},
+        {StandIn::Service, StandIn::CheckUpdate.method, StandIn::CheckUpdate.route},
+        {StandIn::Service, StandIn::SyncData.method, StandIn::SyncData.route},
         {"WSModule", "downloadCatalogue", "Sync/DownloadCatalogue"},
-        {"WSModule", "uploadDataStatisLog", "Log/UploadDataStatisLog"},
-        {"WSModule", "getClientInfo", "Client/GetClientPointAndPreAmt"},
-        {"WSModule", "onlinePay", "Pay/OnlinePay"},
-        {"WSModule", "ticketQuery", "Coupon/TicketQuery"},
-        {"WSModule", "ticketMate", "Coupon/TicketMate"},
-        {"WSModule", "ticketUsed", "Coupon/TicketUsed"},
-        {"WSModule", "ticketPrint", "Coupon/TicketPrint"},
-        {"WSModule", "sendMsg", "Msg/SendMsg"},
-        {"WSModule", "getSysConfig", "Config/GetSysConfig"},
-        {"WSModule", "queryNoCodeProduct", "Product/QueryNoCodeProduct"},
-        {"WSModule", "getScaleConfig", "Config/GetScaleConfig"},
-        {"WSModule", "insertLogo", "Log/InsertOperationLog"},
-        {"WSModule", "editPassword", "User/EditPassword"},
-        {"WSModule", "userLogout", "Login/UserLogout"},
+        {StandIn::Service, StandIn::UploadLog.method, StandIn::UploadLog.route},
+        {StandIn::Service, StandIn::ClientPoint.method, StandIn::ClientPoint.route},
+        {StandIn::Service, StandIn::OnlinePay.method, StandIn::OnlinePay.route},
+        {StandIn::Service, StandIn::TicketQuery.method, StandIn::TicketQuery.route},
+        {StandIn::Service, StandIn::TicketMate.method, StandIn::TicketMate.route},
+        {StandIn::Service, StandIn::TicketUsed.method, StandIn::TicketUsed.route},
+        {StandIn::Service, StandIn::TicketPrint.method, StandIn::TicketPrint.route},
+        {StandIn::Service, StandIn::SendMsg.method, StandIn::SendMsg.route},
+        {StandIn::Service, StandIn::SysConfig.method, StandIn::SysConfig.route},
+        {StandIn::Service, StandIn::NoCodeProduct.method, StandIn::NoCodeProduct.route},
+        {StandIn::Service, StandIn::ScaleConfig.method, StandIn::ScaleConfig.route},
+        {StandIn::Service, StandIn::InsertLogo.method, StandIn::InsertLogo.route},
+        {StandIn::Service, StandIn::EditPassword.method, StandIn::EditPassword.route},
+        {StandIn::Service, StandIn::Logout.method, StandIn::Logout.route},
     };
     return known;
 }
@@ -101,4 +104,4 @@ QString checkRequest(const QString &service, const QString &method, const QStrin
         .arg(route, service, method, routes.join(QStringLiteral(" or ")));
 }
 
-} // namespace bo
+} // namespace wire
