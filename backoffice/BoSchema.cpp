@@ -638,6 +638,25 @@ void moneyInCents(Connection &db)
         keptCents ? QStringLiteral("SELECT sale_id, sale_no, bill_json FROM sale_bill b WHERE NOT EXISTS"
                                    " (SELECT 1 FROM sale_bill_cents c WHERE c.sale_id = b.sale_id)")
                   : QStringLiteral("SELECT sale_id, sale_no, bill_json FROM sale_bill"));
+    // Written a few hundred bills at a time, each by its key: a chain's books of that age hold
+    // a million bills, which one statement each would take as many round trips.
+    static constexpr int Chunk = 200;
+    QStringList set, picked, rows;
+    for (const auto &t : Tenders) {
+        set << QStringLiteral("%1 = v.%1").arg(QLatin1String(t.column));
+        picked << QStringLiteral("CAST(? AS BIGINT) AS %1").arg(QLatin1String(t.column));
+    }
+    const QString row = QStringLiteral("SELECT CAST(? AS TEXT) AS sale_id, ") + picked.join(QStringLiteral(", "));
+    QVariantList values;
+    auto write = [&]() {
+        if (rows.isEmpty())
+            return;
+        db.exec(QStringLiteral("UPDATE sale_bill SET %1 FROM (%2) AS v WHERE sale_bill.sale_id = v.sale_id")
+                    .arg(set.join(QStringLiteral(", ")), rows.join(QStringLiteral(" UNION ALL "))),
+                values);
+        rows.clear();
+        values.clear();
+    };
     for (const Row &r : lacking) {
         QJsonObject bill;
         if (!readDocument(r.value(QStringLiteral("bill_json")), &bill)) {
@@ -645,15 +664,14 @@ void moneyInCents(Connection &db)
                         << "does not read; its tenders are left at nothing";
             continue;
         }
-        QStringList set;
-        QVariantList values;
-        for (const auto &t : Tenders) {
-            set << QStringLiteral("%1 = ?").arg(QLatin1String(t.column));
-            values << cents(jsonNumber(bill, t.key));
-        }
+        rows << row;
         values << r.value(QStringLiteral("sale_id"));
-        db.exec(QStringLiteral("UPDATE sale_bill SET %1 WHERE sale_id = ?").arg(set.join(QStringLiteral(", "))), values);
+        for (const auto &t : Tenders)
+            values << cents(jsonNumber(bill, t.key));
+        if (rows.size() == Chunk)
+            write();
     }
+    write();
     if (keptCents)
         db.run(QStringLiteral("DROP TABLE sale_bill_cents"));
 }

@@ -152,8 +152,9 @@ int versionOf(FilePeek &db)
 }
 
 // The books as the previous release left them: no return knows what it cleared, and the
-// version says `version`. Below 5 money is yuan in floating-point columns; below 3 the documents
-// keep no booking order either: the releases that wrote such books had none.
+// version says `version`. Below 5 money is yuan in floating-point columns, and the first
+// release kept a sale's tenders in its document alone; below 3 the documents keep no booking
+// order either: the releases that wrote such books had none.
 void asPreviousRelease(const QString &books, int version)
 {
     FilePeek db(books);
@@ -161,6 +162,8 @@ void asPreviousRelease(const QString &books, int version)
     QVERIFY(db.exec("UPDATE meta SET value = ? WHERE key = 'schema_version'", {QString::number(version)}));
     if (version < 5)
         runOn(books, yuanBooks(TestBooks::onPostgres()));
+    if (version < 2)
+        runOn(books, {QStringLiteral("DROP TABLE sale_bill_cents")});
     if (version >= 3)
         return;
     QStringList statements;
