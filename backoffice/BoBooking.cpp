@@ -154,7 +154,7 @@ CounterDocument::CounterDocument(Context &c, const QString &userId, const QStrin
 void CounterDocument::readAccount(const QString &clientId)
 {
     m_clientId = clientId;
-    for (const char *column : {"pre_amt", "rece_amt", "total_points"})
+    for (const char *column : {"pre_amt_cents", "rece_amt_cents", "total_points"})
         reads.add(column, QStringLiteral("SELECT %1 FROM client WHERE client_id = ? AND contact_id = ?").arg(QLatin1String(column)),
                   {clientId, m_c.store()});
 }
@@ -269,10 +269,10 @@ Answer CounterDocument::refuse(const QString &cause, const QString &digest)
 void CounterDocument::read()
 {
     m_read = reads.read(m_c.db);
-    const QVariant paidIn = m_read.value(QStringLiteral("pre_amt"));
+    const QVariant paidIn = m_read.value(QStringLiteral("pre_amt_cents"));
     m_memberFound = !m_clientId.isNull() && !paidIn.isNull();
     if (m_memberFound) {
-        m_balance = cents(number(paidIn)) - cents(number(m_read.value(QStringLiteral("rece_amt"))));
+        m_balance = centsIn(paidIn) - centsIn(m_read.value(QStringLiteral("rece_amt_cents")));
         m_points = number(m_read.value(QStringLiteral("total_points")));
     }
 }
@@ -356,9 +356,9 @@ void CounterDocument::moveAccount(qint64 by, double points)
     m_moved = true;
     m_balance += by;
     m_points += points;
-    writes.add(QStringLiteral("UPDATE client SET pre_amt = ?, rece_amt = ?, total_points = total_points + ?"
+    writes.add(QStringLiteral("UPDATE client SET pre_amt_cents = ?, rece_amt_cents = ?, total_points = total_points + ?"
                               " WHERE client_id = ? AND contact_id = ?"),
-               {double(qMax<qint64>(m_balance, 0)) / 100.0, double(qMax<qint64>(-m_balance, 0)) / 100.0, points,
+               {qMax<qint64>(m_balance, 0), qMax<qint64>(-m_balance, 0), points,
                 m_clientId, m_c.store()});
 }
 

@@ -801,18 +801,6 @@ bool Connection::isAlive()
     return probe.exec(QStringLiteral("SELECT 1")) && probe.next();
 }
 
-QString centsSql(Engine engine, const QString &amount)
-{
-    // Half a cent away from zero of the amount times 100 as a double, as bo::cents does in
-    // C++: SQLite's round() does just that; PostgreSQL's round() of a double rounds half to
-    // even, and of a NUMERIC rounds the 15 digits the cast keeps, so it is spelt out there.
-    if (engine == Engine::PostgreSQL)
-        return QStringLiteral("(SELECT CAST(sign(v) * floor(abs(v) + 0.5) AS BIGINT)"
-                              " FROM (SELECT CAST(%1 AS DOUBLE PRECISION) * 100 AS v) AS amount)")
-            .arg(amount);
-    return QStringLiteral("CAST(round((%1) * 100) AS INTEGER)").arg(amount);
-}
-
 QString Connection::like() const
 {
     return m_engine == Engine::PostgreSQL ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");

@@ -62,9 +62,6 @@ Engine engineOf(const QString &books);
 // The expression holds one placeholder, bound to jsonKeyValue(engine, key).
 QString jsonNumberSql(Engine engine, const QString &column);
 QVariant jsonKeyValue(Engine engine, const QString &key);
-// The amount (an SQL expression, written once) in whole cents, half a cent away from zero as
-// bo::cents rounds in C++: the same books give the same money on either engine.
-QString centsSql(Engine engine, const QString &amount);
 
 // One thread's connection to the back office's books, with its prepared statements kept
 // for reuse (the barcode look-up runs the same statement thousands of times a day).
@@ -152,14 +149,13 @@ public:
     void keepReadChecks();
 
     // The schema's texts are written in SQLite's words; on PostgreSQL a table's types are
-    // the ones that keep the same values (REAL is a double, never a four-byte float: money is
-    // kept in it; INTEGER a 64-bit whole number), and each table keeps the order its rows
+    // the ones that keep the same values (REAL is a double, never a four-byte float; INTEGER a
+    // 64-bit whole number, as money's cents are kept), and each table keeps the order its rows
     // were written in as a column "rowid", which SQLite keeps under that name by itself.
     void runSchema(const QString &sqliteText);
     bool tableExists(const QString &table);
     QStringList columnsOf(const QString &table);
     QString jsonNumber(const QString &column) const { return jsonNumberSql(m_engine, column); }
-    QString cents(const QString &amount) const { return centsSql(m_engine, amount); }
     QVariant jsonKey(const QString &key) const { return jsonKeyValue(m_engine, key); }
     // The pattern match that ignores the case of Latin letters, as SQLite's LIKE does.
     QString like() const;

@@ -159,11 +159,11 @@ void addDemoReturn(Connection &db, const QJsonObject &bill, const QList<Returned
                         tenderAccountId(bill.value(QStringLiteral("ContactId")).toString(), QLatin1String(suffix)));
     }
     db.exec(QStringLiteral("INSERT INTO sale_return(return_id, contact_id, sob_id, return_no, sale_id, user_id,"
-                           " device_id, client_id, shift_id, create_date, return_amt, return_json)"
+                           " device_id, client_id, shift_id, create_date, return_amt_cents, return_json)"
                            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {returnId, bill.value(QStringLiteral("ContactId")).toString(), sobId, returnNo,
              bill.value(QStringLiteral("SaleId")).toString(), userId, deviceId,
-             bill.value(QStringLiteral("ClientId")).toString(), shiftId, created, amount,
+             bill.value(QStringLiteral("ClientId")).toString(), shiftId, created, cents(amount),
              QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact))});
     QList<StockLine> back;
     for (const QJsonValue &product : products) {
@@ -226,11 +226,12 @@ public:
             // What the cashier posts: the drawer's cash (the sales' and the top-ups') and the top-ups.
             const double cash = money(figures.value("CashAmt").toDouble() + figures.value("PreCashAmt").toDouble());
             const double recharge = figures.value("ClientTopUpAmt").toDouble();
-            m_db.exec(QStringLiteral("UPDATE user_shift SET end_date = ?, total_cash_amt = ?, recharge_amt = ? WHERE shift_id = ?"),
-                      {handedAt, cash, recharge, m_periods.value(day)});
-            m_db.exec(QStringLiteral("INSERT INTO shift_handover(shift_id, handed_at, total_cash_amt, recharge_amt, figures_json)"
-                                     " VALUES (?, ?, ?, ?, ?)"),
-                      {m_periods.value(day), handedAt, cash, recharge,
+            m_db.exec(QStringLiteral("UPDATE user_shift SET end_date = ?, total_cash_amt_cents = ?, recharge_amt_cents = ?"
+                                     " WHERE shift_id = ?"),
+                      {handedAt, cents(cash), cents(recharge), m_periods.value(day)});
+            m_db.exec(QStringLiteral("INSERT INTO shift_handover(shift_id, handed_at, total_cash_amt_cents, recharge_amt_cents,"
+                                     " figures_json) VALUES (?, ?, ?, ?, ?)"),
+                      {m_periods.value(day), handedAt, cents(cash), cents(recharge),
                        QString::fromUtf8(QJsonDocument(figures).toJson(QJsonDocument::Compact))});
         }
     }
@@ -323,20 +324,17 @@ void addStoreBills(Connection &db, const QString &contactId)
             state = QStringLiteral("2");
         else if (demo.returned > 0)
             state = QStringLiteral("1");
-        db.exec(QStringLiteral("INSERT INTO sale_bill(sale_id, contact_id, sob_id, sale_no, user_id, device_id, client_id,"
-                               " shift_id, create_date, bill_state, sale_amt, fa_rece_amt, bill_json)"
-                               " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {saleId, contactId, sobId, QString::fromLatin1(demo.number), userId, deviceId, clientId,
-                 days.periodOf(when.date()), createDate,
-                 state, saleAmt, due,
-                 QString::fromUtf8(QJsonDocument(bill).toJson(QJsonDocument::Compact))});
-        // A bill's shares in cents are written with the bill, as the counter's bills are: the
-        // reports read them, and books moved elsewhere carry them as they stand.
+        // A bill's shares are written with the bill, as the counter's bills are: the reports
+        // read them, and books moved elsewhere carry them as they stand.
         const auto share = [&bill](const char *key) { return cents(bill.value(QLatin1String(key)).toDouble()); };
-        db.exec(QStringLiteral("INSERT INTO sale_bill_cents(sale_id, cash, bank, pre, alipay, wechat, fa_rece)"
-                               " VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                {saleId, share("CashAmt"), share("BankAmt"), share("PreAmt"), share("AlipayAmt"), share("WeChatAmt"),
-                 share("FAReceAmt")});
+        db.exec(QStringLiteral("INSERT INTO sale_bill(sale_id, contact_id, sob_id, sale_no, user_id, device_id, client_id,"
+                               " shift_id, create_date, bill_state, sale_amt_cents, fa_rece_amt_cents, cash_cents,"
+                               " bank_cents, pre_cents, alipay_cents, wechat_cents, bill_json)"
+                               " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {saleId, contactId, sobId, QString::fromLatin1(demo.number), userId, deviceId, clientId,
+                 days.periodOf(when.date()), createDate, state, cents(saleAmt), cents(due), share("CashAmt"),
+                 share("BankAmt"), share("PreAmt"), share("AlipayAmt"), share("WeChatAmt"),
+                 QString::fromUtf8(QJsonDocument(bill).toJson(QJsonDocument::Compact))});
         QList<ReturnedLine> returnedLines;
         for (int i = 0; i < stored.size(); ++i) {
             const QJsonObject &line = stored.at(i).first;
@@ -372,10 +370,10 @@ void addStoreBills(Connection &db, const QString &contactId)
         const double amount = money(it.value());
         if (amount < 0.005)
             continue;
-        const Row member = db.selectOne(QStringLiteral("SELECT pre_amt, rece_amt FROM client WHERE client_id = ?"),
+        const Row member = db.selectOne(QStringLiteral("SELECT pre_amt_cents, rece_amt_cents FROM client WHERE client_id = ?"),
                                         {it.key()});
-        const double after = money(number(member.value(QStringLiteral("pre_amt")))
-                                   - number(member.value(QStringLiteral("rece_amt"))) + amount);
+        const double after = yuan(centsIn(member.value(QStringLiteral("pre_amt_cents")))
+                                  - centsIn(member.value(QStringLiteral("rece_amt_cents"))) + cents(amount));
         const QString receiveId = newId();
         const QString no = QStringLiteral("CZDEMO%1").arg(++receiveNo, 2, 10, QLatin1Char('0'));
         const QString created = QDateTime(firstDay, QTime(9, 0)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -385,11 +383,12 @@ void addStoreBills(Connection &db, const QString &contactId)
                                   {"Arrears", 0}, {"RemainPreAmt", after}, {"arrearsRemainPreAmt", 0},
                                   {"CreateDate", created}};
         db.exec(QStringLiteral("INSERT INTO client_receive(receive_id, receive_no, contact_id, sob_id, client_id,"
-                               " amt_cur_receive, fav_amt, top_up_type, device_id, create_user_id, shift_id, create_date,"
-                               " receive_json, arrears, remain_pre_amt, arrears_remain_pre_amt)"
+                               " amt_cur_receive_cents, fav_amt_cents, top_up_type, device_id, create_user_id, shift_id,"
+                               " create_date, receive_json, arrears_cents, remain_pre_amt_cents,"
+                               " arrears_remain_pre_amt_cents)"
                                " VALUES (?, ?, ?, ?, ?, ?, 0, 1, ?, ?, ?, ?, ?, 0, ?, 0)"),
-                {receiveId, no, contactId, sobId, it.key(), amount, deviceId, userId, days.periodOf(firstDay), created,
-                 QString::fromUtf8(QJsonDocument(receive).toJson(QJsonDocument::Compact)), after});
+                {receiveId, no, contactId, sobId, it.key(), cents(amount), deviceId, userId, days.periodOf(firstDay), created,
+                 QString::fromUtf8(QJsonDocument(receive).toJson(QJsonDocument::Compact)), cents(after)});
     }
     days.handOver();
 }

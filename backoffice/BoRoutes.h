@@ -2,6 +2,7 @@
 
 #include "BoDatabase.h"
 #include "WireDocuments.h"
+#include "BoMoney.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -150,11 +151,6 @@ QString periodOf(Connection &db, const QString &userId, const QString &deviceId)
 QString openPeriodOf(Connection &db, const QString &contactId, const QString &sobId, const QString &userId,
                      const QString &deviceId);
 double number(const QVariant &value);
-// An amount in whole cents (half a cent away from zero), as every report adds money.
-inline qint64 cents(double amount)
-{
-    return std::llround(amount * 100.0);
-}
 // The pattern for LIKE ... ESCAPE '\\' that finds the text inside a name: % and _ and the
 // escape character itself stand for themselves.
 QString likeContaining(const QString &text);

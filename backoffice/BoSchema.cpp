@@ -74,15 +74,15 @@ const char *const Statements[] = {
     "CREATE TABLE IF NOT EXISTS member_rank ("
     " rank_id TEXT PRIMARY KEY, contact_id TEXT NOT NULL, rank_name TEXT NOT NULL,"
     " discount_rate REAL NOT NULL DEFAULT 100, is_default INTEGER NOT NULL DEFAULT 0)",
-    // The stored-value balance is pre_amt - rece_amt (negative: the member owes).
+    // The stored-value balance is pre_amt_cents - rece_amt_cents (negative: the member owes).
     "CREATE TABLE IF NOT EXISTS client ("
     " client_id TEXT PRIMARY KEY, contact_id TEXT NOT NULL, client_code TEXT NOT NULL,"
     " client_name TEXT NOT NULL, client_tel TEXT DEFAULT '', rank_id TEXT,"
     " discount_rate REAL NOT NULL DEFAULT 100, client_remark TEXT DEFAULT '',"
     " client_birth TEXT DEFAULT '', birth_type INTEGER NOT NULL DEFAULT 0,"
     " is_open_micro INTEGER NOT NULL DEFAULT 0, client_state INTEGER NOT NULL DEFAULT 1,"
-    " total_points REAL NOT NULL DEFAULT 0, pre_amt REAL NOT NULL DEFAULT 0,"
-    " rece_amt REAL NOT NULL DEFAULT 0, create_date TEXT, create_user_id TEXT)",
+    " total_points REAL NOT NULL DEFAULT 0, pre_amt_cents INTEGER NOT NULL DEFAULT 0,"
+    " rece_amt_cents INTEGER NOT NULL DEFAULT 0, create_date TEXT, create_user_id TEXT)",
     "CREATE INDEX IF NOT EXISTS idx_client_code ON client(contact_id, client_code)",
     "CREATE INDEX IF NOT EXISTS idx_client_tel ON client(contact_id, client_tel)",
 
@@ -122,13 +122,17 @@ const char *const Statements[] = {
     "CREATE TABLE IF NOT EXISTS user_shift ("
     " shift_id TEXT PRIMARY KEY, contact_id TEXT NOT NULL, sob_id TEXT, user_id TEXT NOT NULL,"
     " device_id TEXT NOT NULL, start_date TEXT NOT NULL, end_date TEXT,"
-    " total_cash_amt REAL, recharge_amt REAL)",
+    " total_cash_amt_cents INTEGER, recharge_amt_cents INTEGER)",
     "CREATE INDEX IF NOT EXISTS idx_shift_user ON user_shift(user_id, device_id, end_date)",
     "CREATE TABLE IF NOT EXISTS sale_bill ("
     " sale_id TEXT PRIMARY KEY, contact_id TEXT NOT NULL, sob_id TEXT, sale_no TEXT NOT NULL,"
     " user_id TEXT, device_id TEXT, client_id TEXT DEFAULT '', shift_id TEXT,"
     " create_date TEXT NOT NULL, bill_state TEXT DEFAULT '', write_back INTEGER NOT NULL DEFAULT 0,"
-    " sale_amt REAL DEFAULT 0, fa_rece_amt REAL DEFAULT 0, bill_json TEXT NOT NULL)",
+    " sale_amt_cents INTEGER DEFAULT 0, fa_rece_amt_cents INTEGER DEFAULT 0, bill_json TEXT NOT NULL,"
+    // Its tenders, as the till sent them in its document (a report adds these).
+    " cash_cents INTEGER NOT NULL DEFAULT 0, bank_cents INTEGER NOT NULL DEFAULT 0,"
+    " pre_cents INTEGER NOT NULL DEFAULT 0, alipay_cents INTEGER NOT NULL DEFAULT 0,"
+    " wechat_cents INTEGER NOT NULL DEFAULT 0)",
     "CREATE INDEX IF NOT EXISTS idx_sale_user ON sale_bill(user_id, device_id, create_date)",
     "CREATE INDEX IF NOT EXISTS idx_sale_no ON sale_bill(contact_id, sale_no)",
     "CREATE TABLE IF NOT EXISTS sale_line ("
@@ -156,7 +160,7 @@ const char *const Statements[] = {
     "CREATE TABLE IF NOT EXISTS sale_return ("
     " return_id TEXT PRIMARY KEY, contact_id TEXT NOT NULL, sob_id TEXT, return_no TEXT NOT NULL,"
     " sale_id TEXT DEFAULT '', user_id TEXT, device_id TEXT, client_id TEXT DEFAULT '',"
-    " shift_id TEXT, create_date TEXT NOT NULL, return_amt REAL DEFAULT 0, return_json TEXT NOT NULL)",
+    " shift_id TEXT, create_date TEXT NOT NULL, return_amt_cents INTEGER DEFAULT 0, return_json TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS return_line ("
     " line_id TEXT PRIMARY KEY, return_id TEXT NOT NULL REFERENCES sale_return(return_id),"
     " sale_line_id TEXT DEFAULT '', product_id TEXT, unit_id TEXT, return_count REAL DEFAULT 0,"
@@ -167,11 +171,11 @@ const char *const Statements[] = {
     " answer_json TEXT NOT NULL, PRIMARY KEY(contact_id, client_key))",
     "CREATE TABLE IF NOT EXISTS client_receive ("
     " receive_id TEXT PRIMARY KEY, receive_no TEXT NOT NULL, contact_id TEXT NOT NULL,"
-    " sob_id TEXT, client_id TEXT NOT NULL, amt_cur_receive REAL NOT NULL DEFAULT 0,"
-    " fav_amt REAL NOT NULL DEFAULT 0, top_up_type INTEGER NOT NULL DEFAULT 1, device_id TEXT,"
+    " sob_id TEXT, client_id TEXT NOT NULL, amt_cur_receive_cents INTEGER NOT NULL DEFAULT 0,"
+    " fav_amt_cents INTEGER NOT NULL DEFAULT 0, top_up_type INTEGER NOT NULL DEFAULT 1, device_id TEXT,"
     " create_user_id TEXT, shift_id TEXT, create_date TEXT NOT NULL, receive_json TEXT NOT NULL,"
-    " arrears REAL NOT NULL DEFAULT 0, remain_pre_amt REAL NOT NULL DEFAULT 0,"
-    " arrears_remain_pre_amt REAL NOT NULL DEFAULT 0)",
+    " arrears_cents INTEGER NOT NULL DEFAULT 0, remain_pre_amt_cents INTEGER NOT NULL DEFAULT 0,"
+    " arrears_remain_pre_amt_cents INTEGER NOT NULL DEFAULT 0)",
     // The counter's key of each top-up ("ClientReceiveKey"): one top-up per store and key.
     "CREATE TABLE IF NOT EXISTS receive_client_key ("
     " contact_id TEXT NOT NULL, client_key TEXT NOT NULL, receive_id TEXT NOT NULL,"
@@ -195,22 +199,14 @@ const char *const Statements[] = {
     " contact_id TEXT NOT NULL, kind TEXT NOT NULL, day TEXT NOT NULL, last_no INTEGER NOT NULL,"
     " PRIMARY KEY(contact_id, kind, day))",
 
-    // Each sale's tenders in whole cents, written when the sale is stored: the reports add
-    // cents per bill and never sum the REAL amounts.
-    "CREATE TABLE IF NOT EXISTS sale_bill_cents ("
-    " sale_id TEXT PRIMARY KEY REFERENCES sale_bill(sale_id), cash INTEGER NOT NULL DEFAULT 0,"
-    " bank INTEGER NOT NULL DEFAULT 0, pre INTEGER NOT NULL DEFAULT 0, alipay INTEGER NOT NULL DEFAULT 0,"
-    " wechat INTEGER NOT NULL DEFAULT 0, fa_rece INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID",
     "CREATE INDEX IF NOT EXISTS idx_sale_shift ON sale_bill(shift_id, create_date, sale_id)",
-    "CREATE INDEX IF NOT EXISTS idx_sale_shift_void ON sale_bill(shift_id, write_back, sale_id)",
-    "CREATE INDEX IF NOT EXISTS idx_sale_user_void ON sale_bill(user_id, device_id, create_date, write_back, sale_id)",
     "CREATE INDEX IF NOT EXISTS idx_return_shift ON sale_return(shift_id, create_date, return_id)",
     "CREATE INDEX IF NOT EXISTS idx_return_user ON sale_return(user_id, device_id, create_date)",
     "CREATE INDEX IF NOT EXISTS idx_sale_line_sale ON sale_line(sale_id, sale_count, no_return_count)",
     // What a handover posted and the figures the office closed the period with.
     "CREATE TABLE IF NOT EXISTS shift_handover ("
     " shift_id TEXT PRIMARY KEY REFERENCES user_shift(shift_id), handed_at TEXT NOT NULL,"
-    " total_cash_amt REAL, recharge_amt REAL, figures_json TEXT NOT NULL)",
+    " total_cash_amt_cents INTEGER, recharge_amt_cents INTEGER, figures_json TEXT NOT NULL)",
     // Goods-flow documents waiting for the store: 1 purchase, 2 purchase return, 71 transfer
     // in, 72 transfer out. pending_ms is when the document became pending (milliseconds),
     // which the counter's reminder counts from.
@@ -463,13 +459,13 @@ void writeOwedCleared(Connection &db)
                 move.unread = QStringLiteral("bill ") + r.value(QStringLiteral("sale_no")).toString();
             booked.append(move);
         }
-        for (const Row &r : db.select(QStringLiteral("SELECT book_seq, amt_cur_receive, fav_amt FROM client_receive"
+        for (const Row &r : db.select(QStringLiteral("SELECT book_seq, amt_cur_receive_cents, fav_amt_cents FROM client_receive"
                                                      " WHERE client_id = ?"),
                                       {clientId})) {
             AccountMove move;
             move.seq = r.value(QStringLiteral("book_seq")).toLongLong();
-            move.moved = cents(number(r.value(QStringLiteral("amt_cur_receive"))))
-                + cents(number(r.value(QStringLiteral("fav_amt"))));
+            move.moved = centsIn(r.value(QStringLiteral("amt_cur_receive_cents")))
+                + centsIn(r.value(QStringLiteral("fav_amt_cents")));
             booked.append(move);
         }
         for (const Row &r : db.select(QStringLiteral("SELECT book_seq, return_id, return_no, return_json FROM sale_return"
@@ -494,10 +490,10 @@ void writeOwedCleared(Connection &db)
             return a.seq < b.seq;
         });
 
-        const Row member = db.selectOne(QStringLiteral("SELECT pre_amt, rece_amt FROM client WHERE client_id = ?"),
+        const Row member = db.selectOne(QStringLiteral("SELECT pre_amt_cents, rece_amt_cents FROM client WHERE client_id = ?"),
                                         {clientId});
-        qint64 balance = cents(number(member.value(QStringLiteral("pre_amt"))))
-            - cents(number(member.value(QStringLiteral("rece_amt"))));
+        qint64 balance = centsIn(member.value(QStringLiteral("pre_amt_cents")))
+            - centsIn(member.value(QStringLiteral("rece_amt_cents")));
         QString unknownPast;
         for (int i = booked.size() - 1; i >= 0; --i) {
             const AccountMove &move = booked.at(i);
@@ -515,13 +511,170 @@ void writeOwedCleared(Connection &db)
             const qint64 cleared = debtCleared(move.onAccount, -balance);
             // Written as the booking writes it (2 for 2.00, 0.5 for 0.50).
             QJsonObject document = move.document;
-            document.insert(QLatin1String(OwedClearedKey), double(cleared) / 100.0);
+            document.insert(QLatin1String(OwedClearedKey), yuan(cleared));
             db.exec(QStringLiteral("UPDATE sale_return SET return_json = ? WHERE return_id = ?"),
                     {compactJson(document), move.returnId});
         }
     }
 }
 
+
+// Books before 5 kept money as yuan in floating-point columns (REAL, DOUBLE PRECISION), and
+// a sale's tenders a second time in whole cents (sale_bill_cents). From 5 every amount is whole
+// cents in a column of its own name: a figure read under the old name by mistake fails loudly
+// rather than reading a hundred times too much.
+struct MoneyColumn
+{
+    const char *table;
+    const char *key;     // what a refusal names the row by
+    const char *yuan;    // the column before 5
+    const char *type;    // of the column from 5, in SQLite's words
+};
+const MoneyColumn MoneyColumns[] = {
+    {"client", "client_code", "pre_amt", "INTEGER NOT NULL DEFAULT 0"},
+    {"client", "client_code", "rece_amt", "INTEGER NOT NULL DEFAULT 0"},
+    {"user_shift", "shift_id", "total_cash_amt", "INTEGER"},
+    {"user_shift", "shift_id", "recharge_amt", "INTEGER"},
+    {"sale_bill", "sale_no", "sale_amt", "INTEGER DEFAULT 0"},
+    {"sale_bill", "sale_no", "fa_rece_amt", "INTEGER DEFAULT 0"},
+    {"sale_return", "return_no", "return_amt", "INTEGER DEFAULT 0"},
+    {"client_receive", "receive_no", "amt_cur_receive", "INTEGER NOT NULL DEFAULT 0"},
+    {"client_receive", "receive_no", "fav_amt", "INTEGER NOT NULL DEFAULT 0"},
+    {"client_receive", "receive_no", "arrears", "INTEGER NOT NULL DEFAULT 0"},
+    {"client_receive", "receive_no", "remain_pre_amt", "INTEGER NOT NULL DEFAULT 0"},
+    {"client_receive", "receive_no", "arrears_remain_pre_amt", "INTEGER NOT NULL DEFAULT 0"},
+    {"shift_handover", "shift_id", "total_cash_amt", "INTEGER"},
+    {"shift_handover", "shift_id", "recharge_amt", "INTEGER"},
+};
+
+// How far from a whole cent a stored figure may be and still be that cent (in cents): the
+// releases that wrote them rounded every amount to the cent, so what is left is the double's
+// own error (a billion yuan is still a millionth of a cent off at most).
+constexpr double CentSlack = 1e-3;
+
+// A sale's tenders, in whole cents, from the document the till sent.
+const struct
+{
+    const char *column;
+    const char *key;
+} Tenders[] = {{"cash_cents", "CashAmt"}, {"bank_cents", "BankAmt"}, {"pre_cents", "PreAmt"},
+               {"alipay_cents", "AlipayAmt"}, {"wechat_cents", "WeChatAmt"}};
+
+// Brings every money figure of books before 5 to whole cents. Each stored figure becomes the
+// cent it stands for; one that stands for none (a fraction of a cent, or not a number at all)
+// is not guessed at: the upgrade stops there, naming it, before it has changed anything (the
+// caller's transaction rolls back what the steps before wrote).
+void moneyInCents(Connection &db)
+{
+    QHash<QString, QStringList> columnsOf;
+    auto columns = [&](const QString &table) -> const QStringList & {
+        auto found = columnsOf.find(table);
+        if (found == columnsOf.end())
+            found = columnsOf.insert(table, db.columnsOf(table));
+        return *found;
+    };
+    QList<const MoneyColumn *> pending;
+    for (const MoneyColumn &m : MoneyColumns)
+        if (columns(QLatin1String(m.table)).contains(QLatin1String(m.yuan)))
+            pending << &m;
+    // Every figure is looked at before any is written.
+    for (const MoneyColumn *m : qAsConst(pending)) {
+        const QString column = QLatin1String(m->yuan);
+        QString notACent = QStringLiteral("abs(%1 * 100 - round(%1 * 100)) > %2").arg(column).arg(CentSlack);
+        if (!db.onPostgres())
+            notACent += QStringLiteral(" OR typeof(%1) NOT IN ('real', 'integer', 'null')").arg(column);
+        const Row odd = db.selectOne(QStringLiteral("SELECT %1 AS doc_key, CAST(%2 AS TEXT) AS figure FROM %3 WHERE %4 LIMIT 1")
+                                         .arg(QLatin1String(m->key), column, QLatin1String(m->table), notACent));
+        if (!odd.isEmpty())
+            throw DbFault{QStringLiteral("%1.%2 of %3 %4 holds %5, which is no whole cent: the books are left as they"
+                                         " are, for whoever kept them to say what it should be")
+                              .arg(QLatin1String(m->table), column, QLatin1String(m->key),
+                                   odd.value(QStringLiteral("doc_key")).toString(),
+                                   odd.value(QStringLiteral("figure")).toString())};
+    }
+
+    // A sale's tenders: the bill's own columns from 5, from its row of cents where it has one
+    // (books of 2 to 4 kept one for every bill they stored), else from its document.
+    const bool tendersAdded = !columns(QStringLiteral("sale_bill")).contains(QLatin1String(Tenders[0].column));
+    if (tendersAdded)
+        for (const auto &t : Tenders)
+            db.runSchema(QStringLiteral("ALTER TABLE sale_bill ADD COLUMN %1 INTEGER NOT NULL DEFAULT 0")
+                             .arg(QLatin1String(t.column)));
+
+    QString table;
+    QStringList sets, drops;
+    auto convert = [&]() {
+        if (sets.isEmpty())
+            return;
+        db.run(QStringLiteral("UPDATE %1 SET %2").arg(table, sets.join(QStringLiteral(", "))));
+        for (const QString &drop : qAsConst(drops))
+            db.run(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table, drop));
+        sets.clear();
+        drops.clear();
+    };
+    for (const MoneyColumn *m : qAsConst(pending)) {
+        if (table != QLatin1String(m->table)) {
+            convert();
+            table = QLatin1String(m->table);
+        }
+        const QString yuan = QLatin1String(m->yuan);
+        const QString cents = yuan + QStringLiteral("_cents");
+        if (!columns(table).contains(cents))
+            db.runSchema(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, cents, QLatin1String(m->type)));
+        sets << QStringLiteral("%1 = CAST(round(%2 * 100) AS BIGINT)").arg(cents, yuan);
+        drops << yuan;
+    }
+    convert();
+
+    if (!tendersAdded)
+        return;
+    const bool keptCents = db.tableExists(QStringLiteral("sale_bill_cents"));
+    if (keptCents)
+        db.run(QStringLiteral("UPDATE sale_bill SET cash_cents = c.cash, bank_cents = c.bank, pre_cents = c.pre,"
+                              " alipay_cents = c.alipay, wechat_cents = c.wechat"
+                              " FROM sale_bill_cents c WHERE c.sale_id = sale_bill.sale_id"));
+    // Bills of books before 2 kept their tenders in their document alone.
+    const Rows lacking = db.select(
+        keptCents ? QStringLiteral("SELECT sale_id, sale_no, bill_json FROM sale_bill b WHERE NOT EXISTS"
+                                   " (SELECT 1 FROM sale_bill_cents c WHERE c.sale_id = b.sale_id)")
+                  : QStringLiteral("SELECT sale_id, sale_no, bill_json FROM sale_bill"));
+    // Written a few hundred bills at a time, each by its key: a chain's books of that age hold
+    // a million bills, which one statement each would take as many round trips.
+    static constexpr int Chunk = 200;
+    QStringList set, picked, rows;
+    for (const auto &t : Tenders) {
+        set << QStringLiteral("%1 = v.%1").arg(QLatin1String(t.column));
+        picked << QStringLiteral("CAST(? AS BIGINT) AS %1").arg(QLatin1String(t.column));
+    }
+    const QString row = QStringLiteral("SELECT CAST(? AS TEXT) AS sale_id, ") + picked.join(QStringLiteral(", "));
+    QVariantList values;
+    auto write = [&]() {
+        if (rows.isEmpty())
+            return;
+        db.exec(QStringLiteral("UPDATE sale_bill SET %1 FROM (%2) AS v WHERE sale_bill.sale_id = v.sale_id")
+                    .arg(set.join(QStringLiteral(", ")), rows.join(QStringLiteral(" UNION ALL "))),
+                values);
+        rows.clear();
+        values.clear();
+    };
+    for (const Row &r : lacking) {
+        QJsonObject bill;
+        if (!readDocument(r.value(QStringLiteral("bill_json")), &bill)) {
+            qCritical() << "bill" << r.value(QStringLiteral("sale_no")).toString()
+                        << "does not read; its tenders are left at nothing";
+            continue;
+        }
+        rows << row;
+        values << r.value(QStringLiteral("sale_id"));
+        for (const auto &t : Tenders)
+            values << cents(jsonNumber(bill, t.key));
+        if (rows.size() == Chunk)
+            write();
+    }
+    write();
+    if (keptCents)
+        db.run(QStringLiteral("DROP TABLE sale_bill_cents"));
+}
 } // namespace
 
 // How far in the booking order the releases before this one booked, recorded once, the first
@@ -592,8 +745,9 @@ void createSchema(Connection &db, const std::function<void()> &beforeUpgrade)
     // Top-ups of an earlier version were stored without the debt figures the counter sent.
     const QStringList receiveColumns = db.columnsOf(QStringLiteral("client_receive"));
     for (const char *column : {"arrears", "remain_pre_amt", "arrears_remain_pre_amt"})
-        if (!receiveColumns.contains(QLatin1String(column)))
-            db.runSchema(QStringLiteral("ALTER TABLE client_receive ADD COLUMN %1 REAL NOT NULL DEFAULT 0")
+        if (!receiveColumns.contains(QLatin1String(column))
+            && !receiveColumns.contains(QLatin1String(column) + QStringLiteral("_cents")))
+            db.runSchema(QStringLiteral("ALTER TABLE client_receive ADD COLUMN %1_cents INTEGER NOT NULL DEFAULT 0")
                        .arg(QLatin1String(column)));
     // Each till names itself with a key of its own at its login; a store's devices of an
     // earlier release have none until a till claims one (see userLogin).
@@ -649,38 +803,31 @@ void createSchema(Connection &db, const std::function<void()> &beforeUpgrade)
         db.run(QString::fromLatin1(statement));
     // The marks a till's catalogue copy follows.
     addChangeMarks(db);
-    step(2, "the booking order");
+    step(2, "money in whole cents");
+    moneyInCents(db);
+    // A period's takings are added from these alone, never from the bills' rows with their
+    // documents (the indexes of books before 5 named the bills only).
+    db.run(QStringLiteral("DROP INDEX IF EXISTS idx_sale_shift_void"));
+    db.run(QStringLiteral("DROP INDEX IF EXISTS idx_sale_user_void"));
+    db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sale_shift_tenders ON sale_bill(shift_id, write_back, sale_id,"
+                          " cash_cents, bank_cents, pre_cents, alipay_cents, wechat_cents, fa_rece_amt_cents)"));
+    db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sale_user_tenders ON sale_bill(user_id, device_id, create_date,"
+                          " write_back, sale_id, cash_cents, bank_cents, pre_cents, alipay_cents, wechat_cents,"
+                          " fa_rece_amt_cents)"));
+    step(3, "the booking order");
     db.keepBookingOrder();
     db.keepReadChecks();
     placeUnbookedDocuments(db);
-    step(3, "members' accounts");
+    step(4, "members' accounts");
     // A member's account is one balance: books of earlier releases could hold stored value
     // and a debt at once; what she holds pays what she owes, the balance unchanged.
     if (version < 3)
-        db.run(QStringLiteral("UPDATE client SET pre_amt = %1 / 100.0, rece_amt = %2 / 100.0"
-                              " WHERE pre_amt > 0.005 AND rece_amt > 0.005")
-                   .arg(db.cents(QStringLiteral("CASE WHEN pre_amt > rece_amt THEN pre_amt - rece_amt ELSE 0 END")),
-                        db.cents(QStringLiteral("CASE WHEN rece_amt > pre_amt THEN rece_amt - pre_amt ELSE 0 END"))));
-    // Sales stored before their cents were kept get them, each bill rounded on its own.
-    step(4, "sales' cents");
-    QStringList cents;
-    QVariantList keys;
-    for (const char *key : {"CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt", "FAReceAmt"}) {
-        cents << db.cents(QStringLiteral("COALESCE(%1, 0)").arg(db.jsonNumber(QStringLiteral("bill_json"))));
-        keys << db.jsonKey(QLatin1String(key));
-    }
-    // Every row of cents is a bill's, once (its key is the bill's): as many as there are bills
-    // means none lacks them, which counting tells without matching a chain's million bills
-    // against each other at every start.
-    const Row kept = db.selectOne(QStringLiteral("SELECT (SELECT COUNT(*) FROM sale_bill) AS bills,"
-                                                 " (SELECT COUNT(*) FROM sale_bill_cents) AS cents"));
-    if (kept.value(QStringLiteral("bills")).toLongLong() != kept.value(QStringLiteral("cents")).toLongLong())
-        db.exec(QStringLiteral("INSERT INTO sale_bill_cents(sale_id, cash, bank, pre, alipay, wechat, fa_rece)"
-                               " SELECT sale_id, %1 FROM sale_bill b WHERE NOT EXISTS"
-                               " (SELECT 1 FROM sale_bill_cents c WHERE c.sale_id = b.sale_id)"
-                               " ON CONFLICT(sale_id) DO NOTHING")
-                    .arg(cents.join(QStringLiteral(", "))),
-                keys);
+        db.run(QStringLiteral("UPDATE client SET"
+                              " pre_amt_cents = CASE WHEN pre_amt_cents > rece_amt_cents"
+                              " THEN pre_amt_cents - rece_amt_cents ELSE 0 END,"
+                              " rece_amt_cents = CASE WHEN rece_amt_cents > pre_amt_cents"
+                              " THEN rece_amt_cents - pre_amt_cents ELSE 0 END"
+                              " WHERE pre_amt_cents > 0 AND rece_amt_cents > 0"));
     step(5, "what returns cleared of members' debts");
     writeOwedCleared(db);
     markEarlierReleases(db);

@@ -12,8 +12,10 @@ namespace bo {
 // the booking order's places come from a sequence of the books' own: a true order of each
 // store's documents. A release before it would take places from the old counter and book
 // under the one lock of the whole chain, beside this one's writers: it must not serve them.
+// 5: every amount is whole cents in an integer column named for it ("…_cents"), a sale's
+// tenders among its own columns; a release before it would read them as yuan.
 // Raised whenever what a stored figure means, or how books are written, changes.
-inline constexpr int SchemaVersion = 4;
+inline constexpr int SchemaVersion = 5;
 
 // Books written by a release newer than this one: they are not opened.
 struct NewerBooks

@@ -2,6 +2,7 @@
 // seed file; ids of catalogue entries are derived from the store id and the entry's key,
 // so both demo stores share one catalogue description and still get ids of their own.
 #include "BoPassword.h"
+#include "BoMoney.h"
 #include "BoSchema.h"
 
 #include <QDate>
@@ -195,15 +196,15 @@ struct StoreSeed
                 {rankByName.value(rankName)});
             db.exec(QStringLiteral("INSERT INTO client(client_id, contact_id, client_code, client_name,"
                                    " client_tel, rank_id, discount_rate, client_remark, client_birth,"
-                                   " birth_type, is_open_micro, client_state, total_points, pre_amt,"
-                                   " rece_amt, create_date, create_user_id)"
+                                   " birth_type, is_open_micro, client_state, total_points, pre_amt_cents,"
+                                   " rece_amt_cents, create_date, create_user_id)"
                                    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                     {str(m, "ClientId"), contactId, str(m, "ClientCode"), str(m, "ClientName"),
                      str(m, "ClientTel"), rank.value(QStringLiteral("rank_id")),
                      rank.value(QStringLiteral("discount_rate"), 100),
                      str(m, "ClientRemark"), str(m, "ClientBirth"), int(num(m, "BirthType")),
                      int(num(m, "IsOpenMicro")), int(num(m, "ClientState", 1)),
-                     num(m, "TotalPoints"), num(m, "PreAmt"), num(m, "ReceAmt"),
+                     num(m, "TotalPoints"), cents(num(m, "PreAmt")), cents(num(m, "ReceAmt")),
                      QString::fromLatin1(FarPast), createUserId});
             if (m.value(QLatin1String("BirthdayToday")).toBool())
                 db.exec(QStringLiteral("INSERT INTO meta(key, value) VALUES (?, ?)"),

@@ -1,6 +1,7 @@
 #include "BooksAudit.h"
 
 #include "BoBooking.h"
+#include "BoMoney.h"
 #include "BoReader.h"
 #include "BoSchema.h"
 #include "DocumentRules.h"
@@ -125,14 +126,18 @@ double numberOf(const QJsonObject &document, const char *key)
     return numberText(document.value(QLatin1String(key))).toDouble();
 }
 
-// A money column of the office's tables as the text SQLite gives back; -1 where it is empty.
+// A money column of the office's tables (whole cents, named "…_cents"); -1 where it is empty.
 qint64 centsOfColumn(const QVariant &column)
 {
-    return centsOfText(column.toString().trimmed());
+    return bo::centsIn(column);
 }
 qint64 centsOrNone(const QVariant &column)
 {
     return column.isNull() ? -1 : centsOfColumn(column);
+}
+bool isMoneyColumn(const char *name)
+{
+    return QByteArray(name).endsWith("_cents");
 }
 
 QString money(qint64 amount)
@@ -214,13 +219,13 @@ struct Bill
     qint64 points = 0;      // what it gave its member
     bool pointsKept = false;   // it says what it gave (older bills do not)
     bool voided = false;
-    qint64 rowDue = -1;     // "fa_rece_amt" of its row
+    qint64 rowDue = -1;     // "fa_rece_amt_cents" of its row
     qint64 fraction = 0;    // "FractionAmt": what the store's rounding did, either way
     qint64 listed = 0;      // "SaleAmt": its lines' counts at their prices
     bool amountOff = false; // its whole-bill discount is an amount ("FavAmt"), not a rate
     int docLines = 0;       // the lines its document carries
     qint64 rowNo = 0;       // the order it was booked in
-    QList<qint64> rowTenders;   // its cents row (cash, card, stored value, Alipay, WeChat Pay, due), where written
+    QList<qint64> rowTenders;   // its row's tenders (cash, card, stored value, Alipay, WeChat Pay)
     QString userId, deviceId;   // the counter that posted it, as its row keeps it
     qint64 seq = -1;            // the office's booking order ("book_seq"), -1 where the books keep none
     QString bookedAt;           // the office's time of booking ("booked_at")
@@ -277,7 +282,7 @@ struct Return
     qint64 lineAmounts = 0;    // what its lines give back, after the window's discount
     int lineCount = 0;
     QStringList lineBills;     // the bills its lines' goods were sold on, where another than its own
-    qint64 rowAmount = -1;  // "return_amt" of its row
+    qint64 rowAmount = -1;  // "return_amt_cents" of its row
     bool voided = false;
     bool pricedDown = false;   // a line of it priced below what its goods took (the window's price edit)
     qint64 owedWritten = -1;   // "OwedClearedAmt" as the office wrote it, -1 where it did not
@@ -493,11 +498,10 @@ Bill soldBill(const bo::Record &row)
     b.createDate = dateOf(row.value("create_date"));
     b.voided = row.value("write_back").toInt() == 1;
     b.key = bill.value(QLatin1String("ClientBillKey")).toString();
-    b.rowDue = centsOrNone(row.value("fa_rece_amt"));
+    b.rowDue = centsOrNone(row.value("fa_rece_amt_cents"));
     b.rowNo = row.value("row_no").toLongLong();
-    if (!row.value("cash").isNull())
-        for (const char *column : {"cash", "bank", "pre", "alipay", "wechat", "fa_rece"})
-            b.rowTenders << row.value(column).toLongLong();
+    for (const char *column : {"cash_cents", "bank_cents", "pre_cents", "alipay_cents", "wechat_cents"})
+        b.rowTenders << centsOfColumn(row.value(column));
     b.userId = row.value("user_id").toString();
     b.deviceId = row.value("device_id").toString();
     b.seq = row.value("book_seq").isNull() ? -1 : row.value("book_seq").toLongLong();
@@ -521,7 +525,7 @@ Return returnOf(const bo::Record &row)
     r.shiftId = row.value("shift_id").toString();
     r.createDate = dateOf(row.value("create_date"));
     r.contactId = row.value("contact_id").toString();
-    r.rowAmount = centsOrNone(row.value("return_amt"));
+    r.rowAmount = centsOrNone(row.value("return_amt_cents"));
     r.cash = centsOf(document, "CashAmt");
     r.bank = centsOf(document, "BankAmt");
     r.stored = centsOf(document, "PreAmt");
@@ -630,17 +634,23 @@ Books::Books(const QString &officeDb)
              readOf(db, "meta", QStringLiteral("SELECT value FROM meta WHERE key = 'earlier_releases_booked_through'")))
             earlierReleasesThrough = row.value("value").toLongLong();
     }
+    // Money kept as yuan (books before 5) is not read as if it were cents: the office brings
+    // such books up to date as it opens them.
+    const QStringList billColumns = db.columnsOf(QStringLiteral("sale_bill"));
+    if (!billColumns.isEmpty() && !billColumns.contains(QStringLiteral("fa_rece_amt_cents")))
+        throw bo::DbFault{QStringLiteral("the books keep money as yuan, as books before version 5 did: let the office"
+                                         " open them once to bring them up to date, then check them")};
     if (version >= bo::SchemaVersion) {
         if (keeping == 0)
             throw bo::DbFault{QStringLiteral("the tables of documents keep no booking order (book_seq, booked_at)")};
         if (db.columnsOf(QStringLiteral("refused_document")).isEmpty())
             throw bo::DbFault{QStringLiteral("table refused_document is not in the books")};
     }
-    for (const bo::Record &row : readOf(db, "sale_bill, sale_bill_cents", QStringLiteral(
+    for (const bo::Record &row : readOf(db, "sale_bill", QStringLiteral(
              "SELECT b.sale_id, b.sale_no, b.client_id, b.bill_json, b.contact_id, b.shift_id, b.create_date,"
-             " b.write_back, b.fa_rece_amt, c.cash, c.bank, c.pre, c.alipay, c.wechat, c.fa_rece, b.rowid AS row_no,"
-             " b.user_id, b.device_id, %1, b.sale_amt, b.sob_id"
-             " FROM sale_bill b LEFT JOIN sale_bill_cents c ON c.sale_id = b.sale_id ORDER BY b.create_date, b.rowid")
+             " b.write_back, b.fa_rece_amt_cents, b.cash_cents, b.bank_cents, b.pre_cents, b.alipay_cents,"
+             " b.wechat_cents, b.rowid AS row_no, b.user_id, b.device_id, %1, b.sale_amt_cents, b.sob_id"
+             " FROM sale_bill b ORDER BY b.create_date, b.rowid")
                                                .arg(bookingColumns(db, "sale_bill", "b", &ordered)))) {
         billAt.insert(row.value("sale_id").toString(), bills.size());
         bills << soldBill(row);
@@ -679,7 +689,7 @@ Books::Books(const QString &officeDb)
     const QString returnOrder = returnBooking.startsWith(QLatin1String("NULL")) ? QStringLiteral("rowid")
                                                                                 : QStringLiteral("book_seq IS NOT NULL, book_seq, rowid");
     const QString returnQuery = QStringLiteral("SELECT return_id, return_no, sale_id, client_id, return_json, shift_id,"
-                                               " create_date, contact_id, return_amt, rowid AS row_no, user_id, device_id, %1, sob_id"
+                                               " create_date, contact_id, return_amt_cents, rowid AS row_no, user_id, device_id, %1, sob_id"
                                                " FROM sale_return ORDER BY %2")
                                     .arg(returnBooking, returnOrder);
     for (const bo::Record &row : readOf(db, "sale_return", returnQuery))
@@ -722,9 +732,9 @@ Books::Books(const QString &officeDb)
         }
     }
     for (const bo::Record &row : readOf(db, "client_receive", QStringLiteral("SELECT receive_no, client_id, contact_id, shift_id, create_date,"
-                                                          " amt_cur_receive, fav_amt, top_up_type, receive_json, rowid AS row_no, receive_id,"
-                                                          " create_user_id, device_id, %1, arrears, remain_pre_amt,"
-                                                          " arrears_remain_pre_amt, sob_id"
+                                                          " amt_cur_receive_cents, fav_amt_cents, top_up_type, receive_json, rowid AS row_no,"
+                                                          " receive_id, create_user_id, device_id, %1, arrears_cents,"
+                                                          " remain_pre_amt_cents, arrears_remain_pre_amt_cents, sob_id"
                                                           " FROM client_receive ORDER BY create_date, rowid")
                                                .arg(bookingColumns(db, "client_receive", nullptr, &ordered)))) {
         TopUp t;
@@ -733,8 +743,8 @@ Books::Books(const QString &officeDb)
         t.contactId = row.value("contact_id").toString();
         t.shiftId = row.value("shift_id").toString();
         t.createDate = dateOf(row.value("create_date"));
-        t.amount = centsOfColumn(row.value("amt_cur_receive"));
-        t.gift = centsOfColumn(row.value("fav_amt"));
+        t.amount = centsOfColumn(row.value("amt_cur_receive_cents"));
+        t.gift = centsOfColumn(row.value("fav_amt_cents"));
         t.type = row.value("top_up_type").toInt();
         t.document = parsed(row.value("receive_json"));
         t.key = t.document.value(QLatin1String("ClientReceiveKey")).toString();
@@ -747,14 +757,14 @@ Books::Books(const QString &officeDb)
         t.row = row;
         topUps << t;
     }
-    for (const bo::Record &row : readOf(db, "client", QStringLiteral("SELECT client_id, client_code, client_name, pre_amt, rece_amt,"
+    for (const bo::Record &row : readOf(db, "client", QStringLiteral("SELECT client_id, client_code, client_name, pre_amt_cents, rece_amt_cents,"
                                                           " total_points, create_date, contact_id FROM client ORDER BY client_code"))) {
         Member m;
         m.id = row.value("client_id").toString();
         m.code = row.value("client_code").toString();
         m.name = row.value("client_name").toString();
-        m.held = centsOfColumn(row.value("pre_amt"));
-        m.owed = centsOfColumn(row.value("rece_amt"));
+        m.held = centsOfColumn(row.value("pre_amt_cents"));
+        m.owed = centsOfColumn(row.value("rece_amt_cents"));
         m.account = m.held - m.owed;
         m.contactId = row.value("contact_id").toString();
         m.points = qRound64(row.value("total_points").toDouble());
@@ -762,15 +772,15 @@ Books::Books(const QString &officeDb)
         members << m;
     }
     for (const bo::Record &row : readOf(db, "shift_handover, user_shift", QStringLiteral(
-             "SELECT h.shift_id, h.handed_at, h.total_cash_amt, h.recharge_amt, h.figures_json, s.start_date, %1,"
-             " s.end_date AS period_end, s.total_cash_amt AS period_cash, s.recharge_amt AS period_recharge"
+             "SELECT h.shift_id, h.handed_at, h.total_cash_amt_cents, h.recharge_amt_cents, h.figures_json, s.start_date, %1,"
+             " s.end_date AS period_end, s.total_cash_amt_cents AS period_cash, s.recharge_amt_cents AS period_recharge"
              " FROM shift_handover h LEFT JOIN user_shift s ON s.shift_id = h.shift_id ORDER BY h.handed_at, h.rowid")
                                                .arg(bookingColumns(db, "shift_handover", "h", &ordered)))) {
         Handover h;
         h.shiftId = row.value("shift_id").toString();
         h.handedAt = dateOf(row.value("handed_at"));
-        h.postedCash = centsOfColumn(row.value("total_cash_amt"));
-        h.postedRecharge = centsOfColumn(row.value("recharge_amt"));
+        h.postedCash = centsOfColumn(row.value("total_cash_amt_cents"));
+        h.postedRecharge = centsOfColumn(row.value("recharge_amt_cents"));
         h.figures = parsed(row.value("figures_json"));
         h.startDate = dateOf(row.value("start_date"));
         h.seq = row.value("book_seq").isNull() ? -1 : row.value("book_seq").toLongLong();
@@ -778,8 +788,8 @@ Books::Books(const QString &officeDb)
         h.periodEnd = dateOf(row.value("period_end"));
         h.periodCash = centsOrNone(row.value("period_cash"));
         h.periodRecharge = centsOrNone(row.value("period_recharge"));
-        h.handedCash = centsOrNone(row.value("total_cash_amt"));
-        h.handedRecharge = centsOrNone(row.value("recharge_amt"));
+        h.handedCash = centsOrNone(row.value("total_cash_amt_cents"));
+        h.handedRecharge = centsOrNone(row.value("recharge_amt_cents"));
         handed << h;
     }
     // A till keeps stored value apart when it refunds only in a single store that keeps
@@ -1111,13 +1121,13 @@ void settleByBooking(Books &books, const Openings &openings)
                     books.topUpFaults << QStringLiteral("%1: %2 %3, but %4 was %5")
                                              .arg(head, QLatin1String(figure), money(written), meaning, money(due));
             };
-            says("Arrears", "arrears", owed, QStringLiteral("what she owed"));
+            says("Arrears", "arrears_cents", owed, QStringLiteral("what she owed"));
             if (owed == 0) {
-                says("RemainPreAmt", "remain_pre_amt", after, QStringLiteral("what her account held after it"));
-                says("arrearsRemainPreAmt", "arrears_remain_pre_amt", 0, QStringLiteral("what stayed once a debt was paid (she owed none)"));
+                says("RemainPreAmt", "remain_pre_amt_cents", after, QStringLiteral("what her account held after it"));
+                says("arrearsRemainPreAmt", "arrears_remain_pre_amt_cents", 0, QStringLiteral("what stayed once a debt was paid (she owed none)"));
             } else {
-                says("RemainPreAmt", "remain_pre_amt", t.amount + t.gift, QStringLiteral("what it put onto her account"));
-                says("arrearsRemainPreAmt", "arrears_remain_pre_amt", qMax<qint64>(0, after), QStringLiteral("what stayed once her debt was paid"));
+                says("RemainPreAmt", "remain_pre_amt_cents", t.amount + t.gift, QStringLiteral("what it put onto her account"));
+                says("arrearsRemainPreAmt", "arrears_remain_pre_amt_cents", qMax<qint64>(0, after), QStringLiteral("what stayed once her debt was paid"));
             }
         } else {
             Return &r = books.returns[m.at];
@@ -1248,15 +1258,20 @@ QStringList keptTwice(const Books &books)
             return;
         QString inDocument = numberText(document.value(QLatin1String(key))).left(length);
         QString inRow = column.toString().trimmed().left(length);
-        if (column.type() == QVariant::Double || column.type() == QVariant::Int || column.type() == QVariant::LongLong) {
+        if (isMoneyColumn(columnName)) {
+            // The document's yuan as the till wrote them, to the cent, against the cents booked.
             if (centsOfText(inDocument) == centsOfColumn(column))
+                return;
+            inRow = money(centsOfColumn(column));
+        } else if (column.type() == QVariant::Double || column.type() == QVariant::Int || column.type() == QVariant::LongLong) {
+            if (centsOfText(inDocument) == centsOfText(inRow))
                 return;
         } else if (inDocument.replace(QLatin1Char('T'), QLatin1Char(' ')) == inRow.replace(QLatin1Char('T'), QLatin1Char(' '))) {
             return;
         }
         faults << QStringLiteral("%1: %2 \"%3\" in its document, \"%4\" in its row (%5)")
-                      .arg(head, QLatin1String(key), numberText(document.value(QLatin1String(key))), column.toString(),
-                           QLatin1String(columnName));
+                      .arg(head, QLatin1String(key), numberText(document.value(QLatin1String(key))),
+                           isMoneyColumn(columnName) ? inRow : column.toString(), QLatin1String(columnName));
     };
     // A document's columns, each named beside the key its document keeps it under (a date to
     // its day).
@@ -1271,7 +1286,7 @@ QStringList keptTwice(const Books &books)
         sameColumns(head, b.document, b.row,
                     {{"SaleId", "sale_id"}, {"SaleNo", "sale_no"}, {"ContactId", "contact_id"},
                      {"CreateDate", "create_date"}, {"UserId", "user_id"}, {"DeviceId", "device_id"},
-                     {"SaleAmt", "sale_amt"}, {"SOBId", "sob_id"}});
+                     {"SaleAmt", "sale_amt_cents"}, {"SOBId", "sob_id"}});
         for (const Line &l : b.lines) {
             if (!l.inDocument || l.lineId.isEmpty())
                 continue;
@@ -1337,8 +1352,8 @@ QStringList keptTwice(const Books &books)
         sameColumns(head, t.document, t.row,
                     {{"ReceiveNo", "receive_no"}, {"ContactId", "contact_id"}, {"CreateDate", "create_date"},
                      {"TopUpType", "top_up_type"}, {"ReceiveId", "receive_id"}, {"CreateUserId", "create_user_id"},
-                     {"DeviceId", "device_id"}, {"Arrears", "arrears"}, {"RemainPreAmt", "remain_pre_amt"},
-                     {"arrearsRemainPreAmt", "arrears_remain_pre_amt"}, {"SOBId", "sob_id"}});
+                     {"DeviceId", "device_id"}, {"Arrears", "arrears_cents"}, {"RemainPreAmt", "remain_pre_amt_cents"},
+                     {"arrearsRemainPreAmt", "arrears_remain_pre_amt_cents"}, {"SOBId", "sob_id"}});
     }
     // A handover is kept in its own row and in its period's: when it ended, what the counter
     // posted; its figures say the period's start and end, and the top-ups by how they were
@@ -1481,12 +1496,12 @@ QStringList documents(const Books &books)
     };
     for (const Bill &b : books.bills) {
         const QString head = QStringLiteral("sale ") + b.saleNo;
-        agree(head, QStringLiteral("FAReceAmt"), b.due, b.rowDue, QStringLiteral("row (fa_rece_amt)"));
-        if (b.rowTenders.size() == 6) {
-            const qint64 inDocument[6] = {b.cash, b.bank, b.stored, b.alipay, b.weChat, b.due};
-            static const char *const Keys[6] = {"CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt", "FAReceAmt"};
-            for (int t = 0; t < 6; ++t)
-                agree(head, QLatin1String(Keys[t]), inDocument[t], b.rowTenders.at(t), QStringLiteral("cents row"));
+        agree(head, QStringLiteral("FAReceAmt"), b.due, b.rowDue, QStringLiteral("row (fa_rece_amt_cents)"));
+        if (b.rowTenders.size() == 5) {
+            const qint64 inDocument[5] = {b.cash, b.bank, b.stored, b.alipay, b.weChat};
+            static const char *const Keys[5] = {"CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt"};
+            for (int t = 0; t < 5; ++t)
+                agree(head, QLatin1String(Keys[t]), inDocument[t], b.rowTenders.at(t), QStringLiteral("row's tenders"));
         }
         for (const Line &l : b.lines)
             if (l.took)
@@ -1495,14 +1510,14 @@ QStringList documents(const Books &books)
     }
     for (const Return &r : books.returns)
         agree(QStringLiteral("return ") + r.returnNo, QStringLiteral("FAReceAmt"), r.due, r.rowAmount,
-              QStringLiteral("row (return_amt)"));
+              QStringLiteral("row (return_amt_cents)"));
     for (const TopUp &t : books.topUps) {
         const QString head = QStringLiteral("top-up ") + t.receiveNo;
         if (t.document.contains(QLatin1String("AmtCurReceive")))
             agree(head, QStringLiteral("AmtCurReceive"), centsOf(t.document, "AmtCurReceive"), t.amount,
-                  QStringLiteral("row (amt_cur_receive)"));
+                  QStringLiteral("row (amt_cur_receive_cents)"));
         if (t.document.contains(QLatin1String("FavAmt")))
-            agree(head, QStringLiteral("FavAmt"), centsOf(t.document, "FavAmt"), t.gift, QStringLiteral("row (fav_amt)"));
+            agree(head, QStringLiteral("FavAmt"), centsOf(t.document, "FavAmt"), t.gift, QStringLiteral("row (fav_amt_cents)"));
     }
     return faults + keptTwice(books);
 }

@@ -48,7 +48,7 @@ struct Openings
 //
 // Every document is booked once (its number, and the counter's key it was posted under,
 // once in its store), and every figure booked twice agrees: a document's row and its document
-// (number, id, store, cashier, device, date, amounts), a bill's cents row and its document,
+// (number, id, store, cashier, device, date, amounts), a bill's tenders in its row and its document,
 // each line's row and the document's line (goods, unit, bar code, count, what it took), a
 // return line's row and its line, a top-up's columns and its document, a handover's row and
 // its period's (when it ended, what the counter posted), and its figures' start, end and

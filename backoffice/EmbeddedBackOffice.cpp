@@ -1148,12 +1148,12 @@ QString bookingTime()
 
 qint64 accountBalance(Connection &db, const QString &clientId, const QString &contactId, bool *found)
 {
-    const Row member = db.selectOne(QStringLiteral("SELECT pre_amt, rece_amt FROM client"
+    const Row member = db.selectOne(QStringLiteral("SELECT pre_amt_cents, rece_amt_cents FROM client"
                                                    " WHERE client_id = ? AND contact_id = ?"),
                                     {clientId, contactId});
     if (found)
         *found = !member.isEmpty();
-    return cents(number(member.value(QStringLiteral("pre_amt")))) - cents(number(member.value(QStringLiteral("rece_amt"))));
+    return centsIn(member.value(QStringLiteral("pre_amt_cents"))) - centsIn(member.value(QStringLiteral("rece_amt_cents")));
 }
 
 bool wholeNumber(const QJsonValue &v, qint64 *out)

@@ -82,19 +82,19 @@ QJsonObject returnOf(FilePeek &db, const QString &saleId, const QString &clientI
 
 qint64 balanceOf(FilePeek &db, const QString &clientId)
 {
-    return cents(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {clientId}).toDouble());
+    return cents(db.value("SELECT (pre_amt_cents - rece_amt_cents) / 100.0 FROM client WHERE client_id = ?", {clientId}).toDouble());
 }
 
 // Her account as one balance: never holding and owing at once.
 bool oneBalance(FilePeek &db, const QString &clientId)
 {
-    return db.value("SELECT pre_amt > 0.005 AND rece_amt > 0.005 FROM client WHERE client_id = ?", {clientId}).toInt()
+    return db.value("SELECT (pre_amt_cents / 100.0) > 0.005 AND (rece_amt_cents / 100.0) > 0.005 FROM client WHERE client_id = ?", {clientId}).toInt()
         == 0;
 }
 
 void setBalance(FilePeek &db, const QString &clientId, double balance)
 {
-    QVERIFY(db.exec("UPDATE client SET pre_amt = ?, rece_amt = ? WHERE client_id = ?",
+    QVERIFY(db.exec("UPDATE client SET pre_amt_cents = CAST(round(CAST(? AS DOUBLE PRECISION) * 100) AS BIGINT), rece_amt_cents = CAST(round(CAST(? AS DOUBLE PRECISION) * 100) AS BIGINT) WHERE client_id = ?",
                     {qMax(balance, 0.0), qMax(-balance, 0.0), clientId}));
 }
 

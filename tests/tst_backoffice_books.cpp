@@ -22,6 +22,7 @@
 #include "Shift/UserShift.h"
 #include "TestBooks.h"
 #include "TestHome.h"
+#include "YuanBooks.h"
 #include "WidgetDriver.h"
 
 #include <QDir>
@@ -151,13 +152,18 @@ int versionOf(FilePeek &db)
 }
 
 // The books as the previous release left them: no return knows what it cleared, and the
-// version says `version`. Below 3 the documents keep no booking order either: the releases
-// that wrote such books had none.
+// version says `version`. Below 5 money is yuan in floating-point columns, and the first
+// release kept a sale's tenders in its document alone; below 3 the documents keep no booking
+// order either: the releases that wrote such books had none.
 void asPreviousRelease(const QString &books, int version)
 {
     FilePeek db(books);
     db.dropJsonKey("sale_return", "return_id", "return_json", "OwedClearedAmt");
     QVERIFY(db.exec("UPDATE meta SET value = ? WHERE key = 'schema_version'", {QString::number(version)}));
+    if (version < 5)
+        runOn(books, yuanBooks(TestBooks::onPostgres()));
+    if (version < 2)
+        runOn(books, {QStringLiteral("DROP TABLE sale_bill_cents")});
     if (version >= 3)
         return;
     QStringList statements;
@@ -196,8 +202,8 @@ private slots:
     void failedOpenAnswersNothing_data();
     void failedOpenAnswersNothing();
     void counterSaysWhyAndShowsNoFigure();
-    void moneyRoundsOneWayOnEitherEngine_data();
-    void moneyRoundsOneWayOnEitherEngine();
+    void upgradeKeepsEveryCent_data();
+    void upgradeKeepsEveryCent();
     void acknowledgedIsOnTheDisk();
 
 private:
@@ -243,7 +249,7 @@ void TestBackOfficeBooks::bookSteps(const QString &steps, double owedBefore)
     const QDateTime start = QDateTime::currentDateTime();
     db.exec("UPDATE user_shift SET start_date = ? WHERE shift_id = ?",
             {start.addSecs(-600).toString("yyyy-MM-dd HH:mm:ss"), first});
-    db.exec("UPDATE client SET pre_amt = 0, rece_amt = ? WHERE client_id = ?", {owedBefore, SunYue});
+    db.exec("UPDATE client SET pre_amt_cents = 0, rece_amt_cents = ? WHERE client_id = ?", {bo::cents(owedBefore), SunYue});
     m_firstReturn = db.value("SELECT COALESCE(MAX(rowid), 0) + 1 FROM sale_return").toLongLong();
     int second = -300;
     const auto settledNow = [&]() { return start.addSecs(second += 10).toString("yyyy-MM-dd HH:mm:ss"); };
@@ -348,8 +354,8 @@ void TestBackOfficeBooks::everyReturnLackingTheFigureGetsIt()
     QCOMPARE(versionOf(db), Current);
     // Only the figure was added: every other value of the documents is as it was.
     QCOMPARE(otherThanTheFigure(db), otherColumns);
-    QCOMPARE(moneyOf(cents(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {SunYue})
-                               .toDouble())),
+    QCOMPARE(moneyOf(db.value("SELECT pre_amt_cents - rece_amt_cents FROM client WHERE client_id = ?", {SunYue})
+                         .toLongLong()),
              balance);
     // The period's stored value and total as the handover reads them (the guest's bill and
     // its return cancel).
@@ -495,16 +501,16 @@ void TestBackOfficeBooks::upgradeGivesABookingOrderAndOneBalance()
     QCOMPARE(versionOf(db), Current);
     {
         std::lock_guard<std::mutex> lock(saying);
-        QCOMPARE(said, (QStringList{"tables, columns and indexes, 1 of 5", "the booking order, 2 of 5",
-                                    "members' accounts, 3 of 5", "sales' cents, 4 of 5",
+        QCOMPARE(said, (QStringList{"tables, columns and indexes, 1 of 5", "money in whole cents, 2 of 5",
+                                    "the booking order, 3 of 5", "members' accounts, 4 of 5",
                                     "what returns cleared of members' debts, 5 of 5", "done"}));
         said.clear();
     }
     startAgain();
     bo::setUpgradeProgress({});
     QCOMPARE(said, QStringList());
-    const QVariantList account = db.rows("SELECT pre_amt, rece_amt FROM client WHERE client_id = ?", {liQiang}).value(0);
-    QCOMPARE(moneyOf(cents(account.value(0).toDouble())) + "|" + moneyOf(cents(account.value(1).toDouble())),
+    const QVariantList account = db.rows("SELECT pre_amt_cents, rece_amt_cents FROM client WHERE client_id = ?", {liQiang}).value(0);
+    QCOMPARE(moneyOf(account.value(0).toLongLong()) + "|" + moneyOf(account.value(1).toLongLong()),
              QStringLiteral("0.00|30.00"));
     QStringList kinds;
     for (const QVariantList &row : db.rows("SELECT 'bill' AS kind, book_seq FROM sale_bill WHERE client_id = ?"
@@ -524,35 +530,79 @@ void TestBackOfficeBooks::upgradeGivesABookingOrderAndOneBalance()
     QCOMPARE(db.value("SELECT book_seq FROM sale_bill WHERE sale_id = ?", {saleId}).toLongLong(), last + 1);
 }
 
-void TestBackOfficeBooks::moneyRoundsOneWayOnEitherEngine_data()
+void TestBackOfficeBooks::upgradeKeepsEveryCent_data()
 {
-    QTest::addColumn<double>("amount");
-    QTest::addColumn<qint64>("cents");
-    // Halves of a cent go away from zero; an amount whose hundredfold a double holds a hair
-    // below the half (1.005) goes down, as the reports' bo::cents reads it.
-    QTest::newRow("0.125") << 0.125 << qint64(13);
-    QTest::newRow("10.375") << 10.375 << qint64(1038);
-    QTest::newRow("0.625") << 0.625 << qint64(63);
-    QTest::newRow("-0.125") << -0.125 << qint64(-13);
-    QTest::newRow("-10.375") << -10.375 << qint64(-1038);
-    QTest::newRow("2.675") << 2.675 << qint64(268);
-    QTest::newRow("1.005") << 1.005 << qint64(100);
-    QTest::newRow("13.01") << 13.01 << qint64(1301);
-    QTest::newRow("0") << 0.0 << qint64(0);
-    QTest::newRow("a large sum") << 1234567.895 << qint64(123456790);
+    QTest::addColumn<double>("stored");   // a member's paid-in figure as books before 5 kept it
+    QTest::addColumn<bool>("refused");    // the figure stands for no cent
+    QTest::addColumn<qint64>("cents");    // else what it becomes
+    QTest::newRow("whole cents") << 12.34 << false << qint64(1234);
+    QTest::newRow("a sum's own error") << (0.1 + 0.2) << false << qint64(30);
+    QTest::newRow("below zero") << -30.5 << false << qint64(-3050);
+    QTest::newRow("a large sum") << 12345678.91 << false << qint64(1234567891);
+    QTest::newRow("nothing") << 0.0 << false << qint64(0);
+    QTest::newRow("half a cent") << 0.125 << true << qint64(0);
+    QTest::newRow("a hair below half a cent") << 1.005 << true << qint64(0);
+    QTest::newRow("a tenth of a cent") << 2.001 << true << qint64(0);
 }
 
-// What an upgrade writes in cents from the books' amounts is what the office's C++ reads of
-// them, on SQLite as on PostgreSQL (whose own round() goes half to even).
-void TestBackOfficeBooks::moneyRoundsOneWayOnEitherEngine()
+// Books before 5 kept money as yuan in floating-point columns: each figure becomes the cent it
+// stands for, on SQLite as on PostgreSQL, and every column's sum stays what it was. A figure
+// that stands for no cent is not guessed at: the books are left as they were, and the office
+// says it could not bring them up to date.
+void TestBackOfficeBooks::upgradeKeepsEveryCent()
 {
-    QFETCH(double, amount);
+    QFETCH(double, stored);
+    QFETCH(bool, refused);
     QFETCH(qint64, cents);
-    QCOMPARE(bo::cents(amount), cents);
+    bookSteps("sell:2:1:0:3 top:1 back:1:2:4:1:0", 0);
+    const QJsonObject before = summary("2").value("Data").toObject();
+    m_office.reset();
     FilePeek db(dbPath());
-    const QString sql =
-        QStringLiteral("SELECT %1").arg(bo::centsSql(bo::engineOf(dbPath()), QStringLiteral("CAST(? AS DOUBLE PRECISION)")));
-    QCOMPARE(db.value(sql, {amount}).toLongLong(), cents);
+    asPreviousRelease(dbPath(), 4);
+    // A member of no document: her figure is what the books say of her.
+    const QString liQiang = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d02");
+    QVERIFY(db.exec("UPDATE client SET pre_amt = ?, rece_amt = 0 WHERE client_id = ?", {stored, liQiang}));
+    const char *const money[][2] = {{"sale_bill", "sale_amt"},       {"sale_bill", "fa_rece_amt"},
+                                    {"sale_return", "return_amt"},   {"client_receive", "amt_cur_receive"},
+                                    {"client_receive", "fav_amt"},   {"client_receive", "remain_pre_amt"},
+                                    {"client", "pre_amt"},           {"client", "rece_amt"}};
+    QStringList yuan;
+    for (const auto &column : money)
+        yuan << db.value(QStringLiteral("SELECT SUM(round(%2 * 100)) FROM %1").arg(QLatin1String(column[0]), QLatin1String(column[1])))
+                    .toString();
+    const QString tenders = db.value("SELECT SUM(cash) || '|' || SUM(bank) || '|' || SUM(pre) FROM sale_bill_cents").toString();
+    {
+        LogCapture log;
+        m_office.reset(new EmbeddedOffice(m_home->path()));
+        QCOMPARE(log.contains("which is no whole cent"), refused);
+    }
+    if (refused) {
+        QVERIFY(!m_office->office().isReachable());
+        QCOMPARE(m_office->office().unreachableReason(), NotOpened + QStringLiteral("数据升级失败"));
+        QCOMPARE(versionOf(db), 4);
+        QCOMPARE(db.value("SELECT pre_amt FROM client WHERE client_id = ?", {liQiang}).toDouble(), stored);
+        QCOMPARE(db.value("SELECT SUM(cash) || '|' || SUM(bank) || '|' || SUM(pre) FROM sale_bill_cents").toString(), tenders);
+        return;
+    }
+    QVERIFY(m_office->office().isReachable());
+    QCOMPARE(versionOf(db), Current);
+    QCOMPARE(db.value("SELECT pre_amt_cents FROM client WHERE client_id = ?", {liQiang}).toLongLong(), cents);
+    QStringList kept;
+    for (const auto &column : money)
+        kept << db.value(QStringLiteral("SELECT CAST(SUM(%2_cents) AS DOUBLE PRECISION) FROM %1")
+                             .arg(QLatin1String(column[0]), QLatin1String(column[1])))
+                    .toString();
+    QCOMPARE(kept, yuan);
+    QCOMPARE(db.value("SELECT SUM(cash_cents) || '|' || SUM(bank_cents) || '|' || SUM(pre_cents) FROM sale_bill").toString(),
+             tenders);
+    {
+        bo::Connection books(QStringLiteral("books-after"), dbPath());
+        QVERIFY(!books.tableExists(QStringLiteral("sale_bill_cents")));
+    }
+    // The period's takings as before (but for when they were asked).
+    QJsonObject after = summary("2").value("Data").toObject();
+    after.insert(QStringLiteral("EndDate"), before.value(QStringLiteral("EndDate")));
+    QCOMPARE(QJsonDocument(after).toJson(QJsonDocument::Compact), QJsonDocument(before).toJson(QJsonDocument::Compact));
 }
 
 // A document the office acknowledged survives a power cut: SQLite books are written through

@@ -150,7 +150,7 @@ void TestBackOfficeReports::handoverClosesThePeriodOnce()
     QVERIFY(!ok(ask("userShift", params, "Sale/UserShift")));
     FilePeek db(dbPath());
     QCOMPARE(db.value("SELECT COUNT(*) FROM shift_handover WHERE shift_id = ?", {first}).toInt(), 1);
-    QCOMPARE(db.value("SELECT total_cash_amt FROM user_shift WHERE shift_id = ?", {first}).toDouble(), 10.0);
+    QCOMPARE(db.value("SELECT total_cash_amt_cents / 100.0 FROM user_shift WHERE shift_id = ?", {first}).toDouble(), 10.0);
     QVERIFY(db.value("SELECT end_date FROM user_shift WHERE shift_id = ?", {first}).isValid());
     // Today still holds the bill; the next period starts empty.
     QCOMPARE(cents(summary("1").value("Data").toObject().value("CashAmt").toDouble()), qint64(1000));
@@ -223,7 +223,7 @@ QJsonObject giveBackShort(FilePeek &db, const QString &saleId, int pieces, doubl
 
 qint64 balanceCents(FilePeek &db)
 {
-    return cents(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {SunYue}).toDouble());
+    return cents(db.value("SELECT (pre_amt_cents - rece_amt_cents) / 100.0 FROM client WHERE client_id = ?", {SunYue}).toDouble());
 }
 
 QString moneyOf(qint64 c)
@@ -343,7 +343,7 @@ void TestBackOfficeReports::returnsOntoTheAccountCountOnce()
     const QDateTime start = QDateTime::currentDateTime();
     db.exec("UPDATE user_shift SET start_date = ? WHERE shift_id = ?",
             {start.addSecs(-600).toString("yyyy-MM-dd HH:mm:ss"), first});
-    db.exec("UPDATE client SET pre_amt = 0, rece_amt = 0 WHERE client_id = ?", {SunYue});
+    db.exec("UPDATE client SET pre_amt_cents = 0, rece_amt_cents = 0 WHERE client_id = ?", {SunYue});
     const QJsonObject before[2] = {summary("2").value("Data").toObject(), summary("1").value("Data").toObject()};
     // The documents in the order the steps give, each settled a little later than the one
     // before: a kept return is settled before the return booked ahead of it.
@@ -400,7 +400,7 @@ void TestBackOfficeReports::returnsOntoTheAccountCountOnce()
                      {"TopUpType", f.size() > 2 ? f[2].toInt() : 1}, {"ClientSettleTime", settledNow()}},
                     "Client/addClientReceive", "WSClient");
             QVERIFY2(ok(reply), qPrintable(reply.value("Message").toString()));
-            const qint64 brought = cents(db.value("SELECT amt_cur_receive + fav_amt FROM client_receive"
+            const qint64 brought = cents(db.value("SELECT (amt_cur_receive_cents / 100.0) + (fav_amt_cents / 100.0) FROM client_receive"
                                                   " ORDER BY rowid DESC LIMIT 1").toDouble());
             const qint64 clears = qBound<qint64>(0, owesByDocuments(), brought);
             topUpsCleared += clears;
@@ -447,8 +447,8 @@ void TestBackOfficeReports::returnsOntoTheAccountCountOnce()
     QVERIFY2(owes >= 0 && holds >= 0 && (owes == 0 || holds == 0),
              qPrintable(QStringLiteral("owes %1, holds %2").arg(moneyOf(owes), moneyOf(holds))));
     QCOMPARE(moneyOf(holds - owes), balance);
-    QCOMPARE(moneyOf(owes), moneyOf(cents(db.value("SELECT rece_amt FROM client WHERE client_id = ?", {SunYue}).toDouble())));
-    QCOMPARE(moneyOf(holds), moneyOf(cents(db.value("SELECT pre_amt FROM client WHERE client_id = ?", {SunYue}).toDouble())));
+    QCOMPARE(moneyOf(owes), moneyOf(cents(db.value("SELECT rece_amt_cents / 100.0 FROM client WHERE client_id = ?", {SunYue}).toDouble())));
+    QCOMPARE(moneyOf(holds), moneyOf(cents(db.value("SELECT pre_amt_cents / 100.0 FROM client WHERE client_id = ?", {SunYue}).toDouble())));
     // Each bill tells the refund dialog what its returns cleared of her debt, as they wrote it.
     QStringList clearedPerBill, writtenPerBill;
     for (const QString &saleId : saleIds) {
@@ -475,7 +475,7 @@ void TestBackOfficeReports::earlierReturnsGetWhatTheyClearedOnce()
     const QDateTime now = QDateTime::currentDateTime();
     db.exec("UPDATE user_shift SET start_date = ? WHERE shift_id = ?",
             {now.addSecs(-600).toString("yyyy-MM-dd HH:mm:ss"), first});
-    db.exec("UPDATE client SET pre_amt = 0, rece_amt = 0 WHERE client_id = ?", {SunYue});
+    db.exec("UPDATE client SET pre_amt_cents = 0, rece_amt_cents = 0 WHERE client_id = ?", {SunYue});
     const QString saleId = sellOwing(2, 1, 0, 3, now.addSecs(-300).toString("yyyy-MM-dd HH:mm:ss"));
     // Booked first, settled last; then one kept by the counter, settled earlier.
     QVERIFY(ok(giveBackShort(db, saleId, 1, 2, 0, 0, now.addSecs(-60).toString("yyyy-MM-dd HH:mm:ss"))));

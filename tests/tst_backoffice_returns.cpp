@@ -287,7 +287,7 @@ void TestBackOfficeReturns::repeatedKeyIsBookedOnce()
 void TestBackOfficeReturns::memberFollowsTheRefund()
 {
     FilePeek db(m_office->office().databasePath());
-    const double before = db.value("SELECT pre_amt FROM client WHERE client_id = ?", {Member}).toDouble();
+    const double before = db.value("SELECT pre_amt_cents / 100.0 FROM client WHERE client_id = ?", {Member}).toDouble();
     const double points = db.value("SELECT total_points FROM client WHERE client_id = ?", {Member}).toDouble();
     const auto sale = sell(Cola, 2, Member);
     const QJsonObject line = detail(sale.first).value("Data").toObject().value("ProductList").toArray().first().toObject();
@@ -295,7 +295,7 @@ void TestBackOfficeReturns::memberFollowsTheRefund()
     QVERIFY(ok(returnOf(sale.first, line, 2,
                         {{"ClientId", Member}, {"payType", "31"}, {"PreAmt", 4.0}, {"CashAmt", 1.0}, {"ReceAmt", 5.0},
                          {"FAReceAmt", 6.0}, {"TotalPoints", 3}})));
-    QCOMPARE(db.value("SELECT pre_amt FROM client WHERE client_id = ?", {Member}).toDouble(), before + 5.0);
+    QCOMPARE(db.value("SELECT pre_amt_cents / 100.0 FROM client WHERE client_id = ?", {Member}).toDouble(), before + 5.0);
     QCOMPARE(db.value("SELECT total_points FROM client WHERE client_id = ?", {Member}).toDouble(), points - 3);
     // The bill's detail counts all that went onto the balance, short or through stored value,
     // as stored value refunded.
@@ -439,7 +439,7 @@ void TestBackOfficeReturns::saleTakesNoMoreThanTheBalance()
     QFETCH(double, after);
     {
         FilePeek db(m_office->office().databasePath());
-        QVERIFY(db.exec("UPDATE client SET pre_amt = ?, rece_amt = ? WHERE client_id = ?",
+        QVERIFY(db.exec("UPDATE client SET pre_amt_cents = CAST(round(CAST(? AS DOUBLE PRECISION) * 100) AS BIGINT), rece_amt_cents = CAST(round(CAST(? AS DOUBLE PRECISION) * 100) AS BIGINT) WHERE client_id = ?",
                         {qMax(balance, 0.0), qMax(-balance, 0.0), Member}));
         QVERIFY(db.exec("UPDATE sys_config SET value = ? WHERE code = 'IsAllowMemberOW' AND contact_id = ?",
                         {allowDebt, m_user.value("ContactId").toString()}));
@@ -459,7 +459,7 @@ void TestBackOfficeReturns::saleTakesNoMoreThanTheBalance()
     QCOMPARE(ok(reply), refusal.isEmpty());
     QCOMPARE(reply.value("Message").toString(), refusal);
     FilePeek db(m_office->office().databasePath());
-    QCOMPARE(db.value("SELECT round(CAST(pre_amt - rece_amt AS NUMERIC), 2) FROM client WHERE client_id = ?", {Member}).toDouble(), after);
+    QCOMPARE(db.value("SELECT round(CAST((pre_amt_cents - rece_amt_cents) / 100.0 AS NUMERIC), 2) FROM client WHERE client_id = ?", {Member}).toDouble(), after);
     QCOMPARE(db.value("SELECT count(*) FROM sale_bill").toInt(), refusal.isEmpty() ? 1 : 0);
 }
 

@@ -316,8 +316,8 @@ void TestBackOfficeStores::twoStoresInterleaveAtTwoOffices()
     const QList<int> documentsBefore[] = {documentsOf(Store), documentsOf(Branch)};
     const auto balanceOf = [this](const QString &member) {
         bo::Connection db(QStringLiteral("stores-balance-") + newKey(), m_books);
-        const bo::Row row = db.selectOne("SELECT pre_amt, rece_amt FROM client WHERE client_id = ?", {member});
-        return bo::cents(row.value("pre_amt").toDouble()) - bo::cents(row.value("rece_amt").toDouble());
+        const bo::Row row = db.selectOne("SELECT pre_amt_cents, rece_amt_cents FROM client WHERE client_id = ?", {member});
+        return bo::centsIn(row.value("pre_amt_cents")) - bo::centsIn(row.value("rece_amt_cents"));
     };
     const qint64 before[] = {balanceOf(tills.at(0).member), balanceOf(tills.at(2).member)};
 

@@ -330,7 +330,7 @@ struct RefusedDay
         const QString now = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
         const QString tomorrow = QDateTime::currentDateTime().addDays(1).toString("yyyy-MM-dd 09:00:00");
         const QString member = b.value("SELECT client_id FROM client WHERE client_code = '8800001' AND contact_id = ?", {Store});
-        FilePeek(b.path()).exec("UPDATE client SET pre_amt = 0, rece_amt = 0 WHERE client_id = ?", {member});
+        FilePeek(b.path()).exec("UPDATE client SET pre_amt_cents = 0, rece_amt_cents = 0 WHERE client_id = ?", {member});
 
         // Paid from stored value she no longer holds.
         QJsonObject stored = b.sale(first);
@@ -695,7 +695,7 @@ void TestBackOfficeTillKeys::retiredTillDeliversWhatItKeptAndNothingElse()
     QCOMPARE(b.value(bills, {till.deviceId, period}), "2");
     // Nor a kept cash top-up it did not declare: the member's account does not move.
     const QString member = b.value("SELECT client_id FROM client WHERE client_code = '8800004'");
-    const QString held = b.value("SELECT pre_amt FROM client WHERE client_id = ?", {member});
+    const QString held = b.value("SELECT pre_amt_cents / 100.0 FROM client WHERE client_id = ?", {member});
     QJsonObject topUp = till.counter();
     topUp.remove("UserId");
     for (const auto &[k, v] : std::initializer_list<std::pair<const char *, QJsonValue>>{
@@ -707,7 +707,7 @@ void TestBackOfficeTillKeys::retiredTillDeliversWhatItKeptAndNothingElse()
         b.served("WSClient", "addClientReceive", "Client/addClientReceive", topUp, delivering.token);
     QVERIFY2(!ok(topUpReply) && topUpReply.value("Message").toString().contains("未在本次登录时申报"),
              compact(topUpReply).constData());
-    QCOMPARE(b.value("SELECT pre_amt FROM client WHERE client_id = ?", {member}), held);
+    QCOMPARE(b.value("SELECT pre_amt_cents / 100.0 FROM client WHERE client_id = ?", {member}), held);
     // A declaration whose count names more documents than its keys, or a key twice: no login.
     QVERIFY(!ok(logIn(2, declared)));
     QVERIFY(!ok(logIn(2, QJsonArray{kept.value("ClientBillKey"), kept.value("ClientBillKey")})));

@@ -218,7 +218,7 @@ public:
     {
         FilePeek db(path());
         return CheckoutMath::moneyCents(
-            db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {member}).toDouble());
+            db.value("SELECT (pre_amt_cents - rece_amt_cents) / 100.0 FROM client WHERE client_id = ?", {member}).toDouble());
     }
     QStringList audit(const BooksAudit::Openings &openings)
     {
@@ -945,7 +945,7 @@ void TestBackOfficeTills::lastTenSpentOnceAtTwoTills()
     }
     FilePeek db(o.path());
     QCOMPARE(db.value("SELECT count(*) FROM sale_bill WHERE client_id = ? AND book_seq IS NOT NULL", {Sun}).toInt(), 5);
-    QCOMPARE(db.value("SELECT printf('%.2f|%.2f', pre_amt, rece_amt) FROM client WHERE client_id = ?", {Sun}).toString(),
+    QCOMPARE(db.value("SELECT printf('%.2f|%.2f', (pre_amt_cents / 100.0), (rece_amt_cents / 100.0)) FROM client WHERE client_id = ?", {Sun}).toString(),
              QStringLiteral("0.00|0.00"));
     const QStringList faults = o.audit(openings);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));

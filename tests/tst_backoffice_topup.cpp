@@ -122,7 +122,7 @@ void TestBackOfficeTopUp::setBalance(const QString &code, double balance)
 {
     m_office->office().close();
     FilePeek db(m_office->office().databasePath());
-    QVERIFY(db.exec("UPDATE client SET pre_amt = ?, rece_amt = ? WHERE client_id = ?",
+    QVERIFY(db.exec("UPDATE client SET pre_amt_cents = CAST(round(CAST(? AS DOUBLE PRECISION) * 100) AS BIGINT), rece_amt_cents = CAST(round(CAST(? AS DOUBLE PRECISION) * 100) AS BIGINT) WHERE client_id = ?",
                     {balance > 0 ? balance : 0.0, balance < 0 ? -balance : 0.0, memberId(code)}));
 }
 
@@ -187,8 +187,8 @@ void TestBackOfficeTopUp::balances()
 
     m_office->office().close();
     FilePeek db(m_office->office().databasePath());
-    const QList<QVariantList> rows = db.rows("SELECT top_up_type, amt_cur_receive, fav_amt, arrears, remain_pre_amt,"
-                                             " arrears_remain_pre_amt, create_user_id, device_id, shift_id, receive_json"
+    const QList<QVariantList> rows = db.rows("SELECT top_up_type, (amt_cur_receive_cents / 100.0), (fav_amt_cents / 100.0), (arrears_cents / 100.0), (remain_pre_amt_cents / 100.0),"
+                                             " (arrears_remain_pre_amt_cents / 100.0), create_user_id, device_id, shift_id, receive_json"
                                              " FROM client_receive");
     QCOMPARE(rows.size(), 1);
     const QVariantList &row = rows.first();

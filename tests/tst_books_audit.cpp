@@ -6,6 +6,7 @@
 // Runs on SQLite books and, as tst_books_audit_pg, on PostgreSQL books: the faults are
 // planted through engine-neutral statements and documents rewritten whole (FilePeek).
 #include "BoDemoBills.h"
+#include "BoMoney.h"
 #include "BooksAudit.h"
 #include "BoSchema.h"
 #include "EmbeddedBackOffice.h"
@@ -104,9 +105,11 @@ public:
             bill.insert(QStringLiteral("ClientKept"), 1);
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         run(QStringLiteral("INSERT INTO sale_bill(sale_id, contact_id, sale_no, client_id, shift_id,"
-                                                  " create_date, fa_rece_amt, bill_json, user_id, device_id)"
-                                                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                                   {id, store, no, clientId, period(), when(), t.due, json(bill), user, device});
+                                                  " create_date, fa_rece_amt_cents, cash_cents, bank_cents, pre_cents,"
+                                                  " wechat_cents, bill_json, user_id, device_id)"
+                                                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                   {id, store, no, clientId, period(), when(), bo::cents(t.due), bo::cents(t.cash),
+                                    bo::cents(t.bank), bo::cents(t.pre), bo::cents(t.phone), json(bill), user, device});
         booked("sale_bill", "sale_id", id);
         for (int i = 0; i < lines.size(); ++i) {
             const QString lineId = QUuid::createUuid().toString();
@@ -135,9 +138,10 @@ public:
         put(document, more);
         const QString returnId = QUuid::createUuid().toString();
         run(QStringLiteral("INSERT INTO sale_return(return_id, contact_id, return_no, sale_id,"
-                                                  " client_id, shift_id, create_date, return_amt, return_json, user_id, device_id)"
+                                                  " client_id, shift_id, create_date, return_amt_cents, return_json, user_id, device_id)"
                                                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                                   {returnId, store, no, saleId, clientId, period(), when(), t.due, json(document), user, device});
+                                   {returnId, store, no, saleId, clientId, period(), when(), bo::cents(t.due), json(document),
+                                    user, device});
         booked("sale_return", "return_id", returnId);
         for (auto it = t.back.begin(); it != t.back.end(); ++it) {
             const QString lineId = m_lines.value(saleId).value(it.key() - 1);
@@ -158,24 +162,26 @@ public:
     {
         const QString id = QUuid::createUuid().toString();
         run(QStringLiteral("INSERT INTO client_receive(receive_id, receive_no, contact_id, client_id,"
-                                                  " amt_cur_receive, fav_amt, top_up_type, shift_id, create_date,"
+                                                  " amt_cur_receive_cents, fav_amt_cents, top_up_type, shift_id, create_date,"
                                                   " receive_json, create_user_id, device_id)"
                                                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '{}', ?, ?)"),
                                    {id, QStringLiteral("CZ%1").arg(++m_topUps), Store, clientId,
-                                    amount, gift, type, period(), when(), user, device});
+                                    bo::cents(amount), bo::cents(gift), type, period(), when(), user, device});
         booked("client_receive", "receive_id", id);
         if (moveAccount)
             moveMember(clientId, amount + gift, 0);
     }
-    // Paid in (pre_amt) and owed (rece_amt) moved by hand, then kept as one balance: what she
-    // holds and what she owes follow from its sign.
+    // Paid in (pre_amt_cents) and owed (rece_amt_cents) moved by hand, then kept as one balance:
+    // what she holds and what she owes follow from its sign.
     void moveMember(const QString &clientId, double paidIn, double owed)
     {
-        run(QStringLiteral("UPDATE client SET pre_amt = pre_amt + ?, rece_amt = rece_amt + ?"
+        run(QStringLiteral("UPDATE client SET pre_amt_cents = pre_amt_cents + ?, rece_amt_cents = rece_amt_cents + ?"
                                                   " WHERE client_id = ?"),
-                                   {paidIn, owed, clientId});
-        run(QStringLiteral("UPDATE client SET pre_amt = CASE WHEN pre_amt > rece_amt THEN pre_amt - rece_amt ELSE 0 END,"
-                           " rece_amt = CASE WHEN rece_amt > pre_amt THEN rece_amt - pre_amt ELSE 0 END WHERE client_id = ?"),
+                                   {bo::cents(paidIn), bo::cents(owed), clientId});
+        run(QStringLiteral("UPDATE client SET pre_amt_cents = CASE WHEN pre_amt_cents > rece_amt_cents"
+                           " THEN pre_amt_cents - rece_amt_cents ELSE 0 END,"
+                           " rece_amt_cents = CASE WHEN rece_amt_cents > pre_amt_cents"
+                           " THEN rece_amt_cents - pre_amt_cents ELSE 0 END WHERE client_id = ?"),
             {clientId});
     }
     void movePoints(const QString &clientId, int points)
@@ -209,11 +215,12 @@ public:
     // the counter posted.
     void handOver(const QString &at, const QJsonObject &figures, double totalCash, double recharge)
     {
-        run(QStringLiteral("UPDATE user_shift SET end_date = ?, total_cash_amt = ?, recharge_amt = ? WHERE shift_id = ?"),
-            {at, totalCash, recharge, shift});
-        run(QStringLiteral("INSERT INTO shift_handover(shift_id, handed_at, total_cash_amt, recharge_amt, figures_json)"
-                           " VALUES (?, ?, ?, ?, ?)"),
-            {shift, at, totalCash, recharge, json(figures)});
+        run(QStringLiteral("UPDATE user_shift SET end_date = ?, total_cash_amt_cents = ?, recharge_amt_cents = ?"
+                           " WHERE shift_id = ?"),
+            {at, bo::cents(totalCash), bo::cents(recharge), shift});
+        run(QStringLiteral("INSERT INTO shift_handover(shift_id, handed_at, total_cash_amt_cents, recharge_amt_cents,"
+                           " figures_json) VALUES (?, ?, ?, ?, ?)"),
+            {shift, at, bo::cents(totalCash), bo::cents(recharge), json(figures)});
         booked("shift_handover", "shift_id", shift, at);
     }
     // The books keep the office's booking order: the columns are added where the office's
@@ -1139,11 +1146,11 @@ void TestBooksAudit::plantedIntoADay_data()
                              .replace(QLatin1Char('T'), QLatin1Char(' '))
                              .left(19));
         b.run(QStringLiteral("INSERT INTO client_receive(receive_id, receive_no, contact_id, sob_id, client_id,"
-                             " amt_cur_receive, fav_amt, top_up_type, device_id, create_user_id, shift_id, create_date,"
-                             " receive_json, arrears, remain_pre_amt, arrears_remain_pre_amt)"
-                             " SELECT ?, receive_no, contact_id, sob_id, client_id, amt_cur_receive, fav_amt,"
+                             " amt_cur_receive_cents, fav_amt_cents, top_up_type, device_id, create_user_id, shift_id,"
+                             " create_date, receive_json, arrears_cents, remain_pre_amt_cents, arrears_remain_pre_amt_cents)"
+                             " SELECT ?, receive_no, contact_id, sob_id, client_id, amt_cur_receive_cents, fav_amt_cents,"
                              " top_up_type, device_id, create_user_id, shift_id, create_date, receive_json,"
-                             " arrears, remain_pre_amt, arrears_remain_pre_amt"
+                             " arrears_cents, remain_pre_amt_cents, arrears_remain_pre_amt_cents"
                              " FROM client_receive WHERE receive_no = ?"),
               {copy, day.said({"{T2}"}).first()});
         b.setJson("client_receive", "receive_id", "receive_json", {copy}, {{"ReceiveId", copy}});
@@ -1157,9 +1164,9 @@ void TestBooksAudit::plantedIntoADay_data()
                       topUp2 + "664.00 when it was booked, 714.00 after it): RemainPreAmt 664.00, but what her account"
                                " held after it was 714.00"};
     QTest::newRow("a top-up's amount doubled") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE client_receive SET amt_cur_receive = 100 WHERE receive_no = ?"),
+        b.run(QStringLiteral("UPDATE client_receive SET amt_cur_receive_cents = 10000 WHERE receive_no = ?"),
               {day.said({"{T2}"}).first()});
-    }) << QStringList{"top-up {T2}: AmtCurReceive 50.00 in its document, 100.00 in its row (amt_cur_receive)",
+    }) << QStringList{"top-up {T2}: AmtCurReceive 50.00 in its document, 100.00 in its row (amt_cur_receive_cents)",
                       zhang + "account 664.00, but opening 500.00 + top-ups 220.00 - stored value 10.00 - arrears 0.00"
                               " on bills + 4.00 given back by returns = 714.00",
                       topUp2 + "614.00 when it was booked, 714.00 after it): RemainPreAmt 664.00, but what her account"
@@ -1174,10 +1181,10 @@ void TestBooksAudit::plantedIntoADay_data()
                       "bill {B} (returns {R1}): gave back 20.00 of the 8.00 it was due",
                       "bill {B} (returns {R1}): gave back 20.00 in cash of the 8.00 it took in cash"};
     QTest::newRow("a bill overcharged 1.00 everywhere its money is booked") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_bill SET fa_rece_amt = 11 WHERE sale_id = ?"), {day.id("S6")});
+        b.run(QStringLiteral("UPDATE sale_bill SET fa_rece_amt_cents = 1100 WHERE sale_id = ?"), {day.id("S6")});
         b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S6")},
                   {{"FAReceAmt", 11}, {"ReceAmt", 11}, {"CashAmt", 11}, {"DisAmt", -1}, {"ProductList[0].AfterAmt", 11}});
-        b.run(QStringLiteral("UPDATE sale_bill_cents SET cash = 1100, fa_rece = 1100 WHERE sale_id = ?"), {day.id("S6")});
+        b.run(QStringLiteral("UPDATE sale_bill SET cash_cents = 1100 WHERE sale_id = ?"), {day.id("S6")});
         b.setJson("sale_line", "sale_id", "line_json", {day.id("S6")}, {{"AfterAmt", 11}});
     }) << QStringList{"bill {S6} line 1: takes 11.00, more than its count and price ask (10.00)"};
     QTest::newRow("40 points given for 4") << Plant([](Books &b, const Day &day) {
@@ -1185,7 +1192,7 @@ void TestBooksAudit::plantedIntoADay_data()
         b.movePoints(Member, 36);
     }) << QStringList{"bill {S5}: gave 40 points, but its lines earn 4"};
     QTest::newRow("a free return paying 848.00 for 84.80") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_return SET return_amt = 848 WHERE return_id = ?"), {day.id("R5")});
+        b.run(QStringLiteral("UPDATE sale_return SET return_amt_cents = 84800 WHERE return_id = ?"), {day.id("R5")});
         b.setJson("sale_return", "return_id", "return_json", {day.id("R5")},
                   {{"FAReceAmt", 848}, {"ReceAmt", 848}, {"CashAmt", 848}, {"ReturnAmt", 848}});
     }) << QStringList{"return {R5}: its 2 lines give back 84.80, but it was due 848.00"};
@@ -1210,7 +1217,7 @@ void TestBooksAudit::plantedIntoADay_data()
     // the return lines at the prices sold is named; with a line priced a cent lower in the
     // return window (its own price says so) it is the cashier's edit.
     QTest::newRow("a bill back whole two cents short, prices as sold") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_return SET return_amt = 11.98 WHERE return_id = ?"), {day.id("R4")});
+        b.run(QStringLiteral("UPDATE sale_return SET return_amt_cents = 1198 WHERE return_id = ?"), {day.id("R4")});
         b.setJson("sale_return", "return_id", "return_json", {day.id("R4")},
                   {{"FAReceAmt", 11.98}, {"ReceAmt", 11.98}, {"CashAmt", 11.98}});
         b.setJson("return_line", "line_id", "line_json", b.returnLines(day.id("R4"), 2),
@@ -1218,7 +1225,7 @@ void TestBooksAudit::plantedIntoADay_data()
     }) << QStringList{"bill {S4} (returns {R4}): came back whole but gave back 11.98 of the 12.00 it was due",
                       "bill {S4} line 2: came back whole but its returns gave back 2.98 of the 3.00 it took"};
     QTest::newRow("a bill back whole, a line priced a cent lower in the return window") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_return SET return_amt = 11.98 WHERE return_id = ?"), {day.id("R4")});
+        b.run(QStringLiteral("UPDATE sale_return SET return_amt_cents = 1198 WHERE return_id = ?"), {day.id("R4")});
         b.setJson("sale_return", "return_id", "return_json", {day.id("R4")},
                   {{"FAReceAmt", 11.98}, {"ReceAmt", 11.98}, {"CashAmt", 11.98}});
         b.setJson("return_line", "line_id", "line_json", b.returnLines(day.id("R4"), 2),
@@ -1253,8 +1260,8 @@ void TestBooksAudit::plantedIntoADay_data()
     QTest::newRow("a part return booked twice under two numbers") << Plant([](Books &b, const Day &day) {
         const QString copy = QUuid::createUuid().toString(QUuid::WithoutBraces);
         b.run(QStringLiteral("INSERT INTO sale_return(return_id, contact_id, sob_id, return_no, sale_id, user_id, device_id,"
-                             " client_id, shift_id, create_date, return_amt, return_json) SELECT ?, contact_id, sob_id,"
-                             " 'TH-COPY', sale_id, user_id, device_id, client_id, shift_id, create_date, return_amt,"
+                             " client_id, shift_id, create_date, return_amt_cents, return_json) SELECT ?, contact_id, sob_id,"
+                             " 'TH-COPY', sale_id, user_id, device_id, client_id, shift_id, create_date, return_amt_cents,"
                              " return_json FROM sale_return WHERE return_id = ?"),
               {copy, day.id("R1")});
         b.setJson("sale_return", "return_id", "return_json", {copy},
@@ -1305,7 +1312,7 @@ void TestBooksAudit::plantedIntoADay_data()
     QTest::newRow("a bill's cash -5 and card 15") << Plant([](Books &b, const Day &day) {
         b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S6")},
                   {{"CashAmt", -5}, {"BankAmt", 15}, {"payType", "12"}, {"BankAccountId", "card"}});
-        b.run(QStringLiteral("UPDATE sale_bill_cents SET cash = -500, bank = 1500 WHERE sale_id = ?"), {day.id("S6")});
+        b.run(QStringLiteral("UPDATE sale_bill SET cash_cents = -500, bank_cents = 1500 WHERE sale_id = ?"), {day.id("S6")});
     }) << QStringList{"bill {S6}: CashAmt -5.00, below zero"};
     QTest::newRow("a return's card -5") << Plant([](Books &b, const Day &day) {
         b.setJson("sale_return", "return_id", "return_json", {day.id("R1")},
@@ -1325,14 +1332,14 @@ void TestBooksAudit::plantedIntoADay_data()
                       topUp2 + "610.00 when it was booked, 660.00 after it): RemainPreAmt 664.00, but what her account"
                                " held after it was 660.00"};
     QTest::newRow("a bill rounded up 1.00 (11.00 for 10.00)") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_bill SET fa_rece_amt = 11 WHERE sale_id = ?"), {day.id("S6")});
+        b.run(QStringLiteral("UPDATE sale_bill SET fa_rece_amt_cents = 1100 WHERE sale_id = ?"), {day.id("S6")});
         b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S6")},
                   {{"FAReceAmt", 11}, {"ReceAmt", 11}, {"CashAmt", 11}, {"FractionAmt", 1}, {"ProductList[0].AfterAmt", 11}});
-        b.run(QStringLiteral("UPDATE sale_bill_cents SET cash = 1100, fa_rece = 1100 WHERE sale_id = ?"), {day.id("S6")});
+        b.run(QStringLiteral("UPDATE sale_bill SET cash_cents = 1100 WHERE sale_id = ?"), {day.id("S6")});
         b.setJson("sale_line", "sale_id", "line_json", {day.id("S6")}, {{"AfterAmt", 11}});
     }) << QStringList{"bill {S6}: the rounding (FractionAmt) moved it by 1.00"};
     QTest::newRow("a free return rounded to 848.00 for 84.80") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_return SET return_amt = 848 WHERE return_id = ?"), {day.id("R5")});
+        b.run(QStringLiteral("UPDATE sale_return SET return_amt_cents = 84800 WHERE return_id = ?"), {day.id("R5")});
         b.setJson("sale_return", "return_id", "return_json", {day.id("R5")},
                   {{"FAReceAmt", 848}, {"ReceAmt", 848}, {"CashAmt", 848}, {"FractionAmt", 763.2}});
     }) << QStringList{"return {R5}: the rounding (FractionAmt) moved it by 763.20"};
@@ -1347,9 +1354,11 @@ void TestBooksAudit::plantedIntoADay_data()
     QTest::newRow("a bill booked twice under two numbers") << Plant([](Books &b, const Day &day) {
         const QString copy = QUuid::createUuid().toString(QUuid::WithoutBraces);
         b.run(QStringLiteral("INSERT INTO sale_bill(sale_id, contact_id, sob_id, sale_no, user_id, device_id, client_id,"
-                             " shift_id, create_date, bill_state, write_back, sale_amt, fa_rece_amt, bill_json) SELECT ?,"
+                             " shift_id, create_date, bill_state, write_back, sale_amt_cents, fa_rece_amt_cents, cash_cents,"
+                             " bank_cents, pre_cents, alipay_cents, wechat_cents, bill_json) SELECT ?,"
                              " contact_id, sob_id, 'XS-COPY', user_id, device_id, client_id, shift_id, create_date,"
-                             " bill_state, write_back, sale_amt, fa_rece_amt, bill_json FROM sale_bill WHERE sale_id = ?"),
+                             " bill_state, write_back, sale_amt_cents, fa_rece_amt_cents, cash_cents, bank_cents, pre_cents,"
+                             " alipay_cents, wechat_cents, bill_json FROM sale_bill WHERE sale_id = ?"),
               {copy, day.id("S6")});
         b.setJson("sale_bill", "sale_id", "bill_json", {copy},
                   {{"ClientBillKey", "another key"}, {"SaleId", copy}, {"SaleNo", "XS-COPY"}});
@@ -1361,8 +1370,8 @@ void TestBooksAudit::plantedIntoADay_data()
                       water + "62 sold + 18 returned + 0 by goods-flow documents = 436: 5 more, moved without a document"
                               " (as though sale XS-COPY had not moved it)"};
     QTest::newRow("a member added during the day with points of no document") << Plant([](Books &b, const Day &) {
-        b.run(QStringLiteral("INSERT INTO client(client_id, contact_id, client_code, client_name, total_points, pre_amt,"
-                             " rece_amt, create_date) VALUES ('added', ?, '8800099', '新会员', 30, 0, 0, ?)"),
+        b.run(QStringLiteral("INSERT INTO client(client_id, contact_id, client_code, client_name, total_points, pre_amt_cents,"
+                             " rece_amt_cents, create_date) VALUES ('added', ?, '8800099', '新会员', 30, 0, 0, ?)"),
               {Store, QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
     }) << QStringList{"member 8800099 新会员: 30 points, but opening 0 + 0 given by bills - 0 taken back by returns = 0"};
     // Who a document is for.
@@ -1378,10 +1387,10 @@ void TestBooksAudit::plantedIntoADay_data()
     QTest::newRow("a guest's bill paid from stored value") << Plant([](Books &b, const Day &day) {
         b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S6")},
                   {{"CashAmt", 0}, {"PreAmt", 10}, {"payType", "3"}, {"CashAccountId", ""}, {"PreAccountId", "stored value"}});
-        b.run(QStringLiteral("UPDATE sale_bill_cents SET cash = 0, pre = 1000 WHERE sale_id = ?"), {day.id("S6")});
+        b.run(QStringLiteral("UPDATE sale_bill SET cash_cents = 0, pre_cents = 1000 WHERE sale_id = ?"), {day.id("S6")});
     }) << QStringList{"bill {S6}: a guest's, yet paid 10.00 from stored value"};
     QTest::newRow("a top-up of -50") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE client_receive SET amt_cur_receive = -50 WHERE receive_no = ?"), {day.said({"{T2}"}).first()});
+        b.run(QStringLiteral("UPDATE client_receive SET amt_cur_receive_cents = -5000 WHERE receive_no = ?"), {day.said({"{T2}"}).first()});
         b.setJson("client_receive", "receive_no", "receive_json", {day.said({"{T2}"}).first()}, {{"AmtCurReceive", -50}});
         b.moveMember(Member, -100, 0);
     }) << QStringList{"top-up {T2}: stores -50.00; a top-up is above 0 and below 1000000",
@@ -1395,7 +1404,7 @@ void TestBooksAudit::plantedIntoADay_data()
     }) << QStringList{"return {R2}: its row names member 8800001, its document 8800003"};
     // Her balance holds, yet she holds 5.00 more and owes 5.00: one balance has one sign.
     QTest::newRow("a member's stored value and debt each off, their difference kept") << Plant([](Books &b, const Day &) {
-        b.run(QStringLiteral("UPDATE client SET pre_amt = pre_amt + 5, rece_amt = rece_amt + 5 WHERE client_id = ?"), {Member});
+        b.run(QStringLiteral("UPDATE client SET pre_amt_cents = pre_amt_cents + 500, rece_amt_cents = rece_amt_cents + 500 WHERE client_id = ?"), {Member});
     }) << QStringList{zhang + "holds 669.00 and owes 5.00, but her balance 664.00 says she holds 664.00 and owes 0.00"};
     // 孙悦 owes 3.00 on each of two bills of two waters (1.00 paid of 4.00); both come back
     // whole, all onto her account: the first clears 4.00 of her 6.00, the second clears 2.00
@@ -1413,7 +1422,7 @@ void TestBooksAudit::plantedIntoADay_data()
                for (const auto &cleared : {QPair<const char *, int>("RA", 4), QPair<const char *, int>("RB", 0)})
                    b.setJson("sale_return", "return_id", "return_json", {day.id(cleared.first)},
                              {{"OwedClearedAmt", cleared.second}});
-               b.run(QStringLiteral("UPDATE client SET pre_amt = 4, rece_amt = 2 WHERE client_id = ?"), {Sun});
+               b.run(QStringLiteral("UPDATE client SET pre_amt_cents = 400, rece_amt_cents = 200 WHERE client_id = ?"), {Sun});
            })
         << QStringList{"return {RB}: OwedClearedAmt 0.00, but its documents give 2.00",
                        "member 8800005 孙悦: holds 4.00 and owes 2.00, but her balance 2.00 says she holds 2.00 and owes 0.00"};
@@ -1486,8 +1495,8 @@ void TestBooksAudit::plantedIntoADay_data()
         b.setJson("sale_line", "sale_id", "line_json", {day.id("S6")}, {{"DiscountPrice", 1.9}});
     }) << QStringList{"sale {S6} line 1: DiscountPrice 2 in its document, 1.9 in its row (line_json)"};
     QTest::newRow("a bill's amount in its row apart from its document's") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE sale_bill SET sale_amt = 11 WHERE sale_id = ?"), {day.id("S6")});
-    }) << QStringList{"sale {S6}: SaleAmt \"10\" in its document, \"11\" in its row (sale_amt)"};
+        b.run(QStringLiteral("UPDATE sale_bill SET sale_amt_cents = 1100 WHERE sale_id = ?"), {day.id("S6")});
+    }) << QStringList{"sale {S6}: SaleAmt \"10\" in its document, \"11.00\" in its row (sale_amt_cents)"};
     QTest::newRow("a return's number in its document apart from its row's") << Plant([](Books &b, const Day &day) {
         b.setJson("sale_return", "return_id", "return_json", {day.id("R1")}, {{"ReturnNo", "TH-OTHER"}});
     }) << QStringList{"return {R1}: ReturnNo \"TH-OTHER\" in its document, \"{R1}\" in its row (return_no)"};
@@ -1498,7 +1507,7 @@ void TestBooksAudit::plantedIntoADay_data()
         b.run(QStringLiteral("UPDATE client_receive SET top_up_type = 2 WHERE receive_no = ?"), {day.said({"{T2}"}).first()});
     }) << QStringList{"top-up {T2}: TopUpType \"1\" in its document, \"2\" in its row (top_up_type)"};
     QTest::newRow("a handover's posted cash apart from its period's row") << Plant([](Books &b, const Day &day) {
-        b.run(QStringLiteral("UPDATE user_shift SET total_cash_amt = 0 WHERE shift_id = ?"), {day.id("P1")});
+        b.run(QStringLiteral("UPDATE user_shift SET total_cash_amt_cents = 0 WHERE shift_id = ?"), {day.id("P1")});
     }) << QStringList{"handover at {H1}: posted TotalCashAmt 107.50, its period's row keeps 0.00"};
     QTest::newRow("a bill numbered on another day than it was settled") << Plant([](Books &b, Day &day) {
         b.run(QStringLiteral("UPDATE sale_bill SET create_date = '2026-01-05T10:00:00' WHERE sale_id = ?"), {day.id("S6")});
@@ -1509,12 +1518,12 @@ void TestBooksAudit::plantedIntoADay_data()
     // its place in the booking order.
     QTest::newRow("a top-up naming a debt she did not owe") << Plant([](Books &b, const Day &day) {
         const QString number = day.said({"{T2}"}).first();
-        b.run(QStringLiteral("UPDATE client_receive SET arrears = 5 WHERE receive_no = ?"), {number});
+        b.run(QStringLiteral("UPDATE client_receive SET arrears_cents = 500 WHERE receive_no = ?"), {number});
         b.setJson("client_receive", "receive_no", "receive_json", {number}, {{"Arrears", 5}});
     }) << QStringList{topUp2 + "614.00 when it was booked, 664.00 after it): Arrears 5.00, but what she owed was 0.00"};
     QTest::newRow("a top-up saying less remained than her account held") << Plant([](Books &b, const Day &day) {
         const QString number = day.said({"{T2}"}).first();
-        b.run(QStringLiteral("UPDATE client_receive SET remain_pre_amt = 50 WHERE receive_no = ?"), {number});
+        b.run(QStringLiteral("UPDATE client_receive SET remain_pre_amt_cents = 5000 WHERE receive_no = ?"), {number});
         b.setJson("client_receive", "receive_no", "receive_json", {number}, {{"RemainPreAmt", 50}});
     }) << QStringList{topUp2 + "614.00 when it was booked, 664.00 after it): RemainPreAmt 50.00, but what her account held"
                                " after it was 664.00"};
@@ -1862,7 +1871,7 @@ void TestBooksAudit::keptRefusedAsTheyLanded()
     QFETCH(Booking, book);
     QFETCH(QStringList, faults);
     Books books;
-    books.run(QStringLiteral("UPDATE client SET pre_amt = 0, rece_amt = 0 WHERE client_id = ?"), {Sun});
+    books.run(QStringLiteral("UPDATE client SET pre_amt_cents = 0, rece_amt_cents = 0 WHERE client_id = ?"), {Sun});
     books.openings = BooksAudit::openingsNow(books.db);
     book(books);
     const QString key = books.value(QStringLiteral("SELECT client_key FROM refused_document")).toString();
@@ -1903,7 +1912,7 @@ void TestBooksAudit::demoDataOnTheFirstStart()
     QVERIFY(db.value(QStringLiteral("SELECT count(*) FROM shift_handover")).toInt() > 0);
     // The balances a cashier finds on the first start are the ones the description gives.
     for (const char *code : {"8800001", "9900001"})
-        QCOMPARE(db.value(QStringLiteral("SELECT pre_amt - rece_amt FROM client WHERE client_code = ?"), {code}).toDouble(),
+        QCOMPARE(db.value(QStringLiteral("SELECT (pre_amt_cents - rece_amt_cents) / 100.0 FROM client WHERE client_code = ?"), {code}).toDouble(),
                  openings.balances.value(db.value(QStringLiteral("SELECT client_id FROM client WHERE client_code = ?"),
                                                   {code})
                                              .toString()) / 100.0);

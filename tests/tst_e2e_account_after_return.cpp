@@ -63,7 +63,7 @@ qint64 cents(double value)
 
 double account(CounterFixture &till, const QString &code)
 {
-    return FilePeek(till.officeDb()).value("SELECT pre_amt - rece_amt FROM client WHERE client_code = ?", {code}).toDouble();
+    return FilePeek(till.officeDb()).value("SELECT (pre_amt_cents - rece_amt_cents) / 100.0 FROM client WHERE client_code = ?", {code}).toDouble();
 }
 
 int bills(CounterFixture &till)
@@ -117,7 +117,7 @@ void TestE2eAccountAfterReturn::singleStoreRefusesArrearsOnTheReturnedMoney()
 {
     CounterFixture till;
     // 李强 owes 30.00 and holds nothing.
-    QVERIFY(FilePeek(till.officeDb()).exec("UPDATE client SET pre_amt = 0, rece_amt = 30 WHERE client_code = '8800002'"));
+    QVERIFY(FilePeek(till.officeDb()).exec("UPDATE client SET pre_amt_cents = 0, rece_amt_cents = 3000 WHERE client_code = '8800002'"));
     auto spooler = PrintFixture::installReceiptSpooler();
     QPointer<Sale> sale = till.logIn(QStringLiteral("store001"));
     QVERIFY(sale);
@@ -189,7 +189,7 @@ void TestE2eAccountAfterReturn::chainTillOwesOnlyTheNewShortfall()
 {
     CounterFixture till;
     // 陈静 holds nothing and owes nothing.
-    QVERIFY(FilePeek(till.officeDb()).exec("UPDATE client SET pre_amt = 0, rece_amt = 0 WHERE client_code = '9900001'"));
+    QVERIFY(FilePeek(till.officeDb()).exec("UPDATE client SET pre_amt_cents = 0, rece_amt_cents = 0 WHERE client_code = '9900001'"));
     auto spooler = PrintFixture::installReceiptSpooler();
     QPointer<Sale> sale = till.logIn(QStringLiteral("branch001"));
     QVERIFY(sale);
@@ -248,12 +248,12 @@ void TestE2eAccountAfterReturn::chainTillOwesOnlyTheNewShortfall()
 void TestE2eAccountAfterReturn::slipTellsTheDebtAsBooked()
 {
     CounterFixture till;
-    QVERIFY(FilePeek(till.officeDb()).exec("UPDATE client SET pre_amt = 0, rece_amt = 30 WHERE client_code = '8800002'"));
+    QVERIFY(FilePeek(till.officeDb()).exec("UPDATE client SET pre_amt_cents = 0, rece_amt_cents = 3000 WHERE client_code = '8800002'"));
     auto spooler = PrintFixture::installReceiptSpooler();
     QPointer<Sale> sale = till.logIn(QStringLiteral("store001"));
     QVERIFY(sale);
     QVERIFY2(putMember(sale, "8800002", "李强", "欠款 30.00"), qPrintable(area(sale)));
-    QVERIFY(FilePeek(till.officeDb()).exec("UPDATE client SET rece_amt = 10 WHERE client_code = '8800002'"));
+    QVERIFY(FilePeek(till.officeDb()).exec("UPDATE client SET rece_amt_cents = 1000 WHERE client_code = '8800002'"));
     till.openBooks();
     till.scan(Crackers);
     till.dialogs.queueConfirmAnswer(0);   // "当前会员没有余额": 取消

@@ -402,8 +402,8 @@ void TestE2eBadRepliesPeriphery::shiftSummary()
     QTest::keyClick(shift.data(), Qt::Key_Return);
     QCOMPARE(m_till->home.restarts(), restarts + 1);
     QCOMPARE(rows("SELECT COUNT(*) FROM shift_handover"), handovers + 1);
-    QCOMPARE(db.value("SELECT total_cash_amt FROM user_shift WHERE shift_id = ?", {period}).toDouble(), 2.0);
-    const QVariant recharge = db.value("SELECT recharge_amt FROM user_shift WHERE shift_id = ?", {period});
+    QCOMPARE(db.value("SELECT total_cash_amt_cents / 100.0 FROM user_shift WHERE shift_id = ?", {period}).toDouble(), 2.0);
+    const QVariant recharge = db.value("SELECT recharge_amt_cents / 100.0 FROM user_shift WHERE shift_id = ?", {period});
     QVERIFY(!recharge.isNull());
     QCOMPARE(recharge.toDouble(), 0.0);
     delete shift;

@@ -89,7 +89,7 @@ void TestE2eBillDiscountRight::cleanup()
 double TestE2eBillDiscountRight::booked() const
 {
     const QVariant amount =
-        FilePeek(m_till->officeDb()).value("SELECT fa_rece_amt FROM sale_bill ORDER BY rowid DESC LIMIT 1");
+        FilePeek(m_till->officeDb()).value("SELECT fa_rece_amt_cents / 100.0 FROM sale_bill ORDER BY rowid DESC LIMIT 1");
     return amount.isValid() ? amount.toDouble() : -1.0;
 }
 

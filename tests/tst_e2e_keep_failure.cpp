@@ -156,7 +156,7 @@ QList<double> TestE2eKeepFailure::booked() const
     FilePeek db(m_till->officeDb());
     QList<double> amounts;
     for (int i = 0;; ++i) {
-        const QVariant v = db.value("SELECT fa_rece_amt FROM sale_bill ORDER BY fa_rece_amt LIMIT 1 OFFSET ?", {i});
+        const QVariant v = db.value("SELECT fa_rece_amt_cents / 100.0 FROM sale_bill ORDER BY (fa_rece_amt_cents / 100.0) LIMIT 1 OFFSET ?", {i});
         if (!v.isValid())
             return amounts;
         amounts << v.toDouble();

@@ -315,7 +315,7 @@ QList<double> TestE2eLedger::booked()
     FilePeek db(m_till->officeDb());
     QList<double> amounts;
     for (int i = 0;; ++i) {
-        const QVariant v = db.value("SELECT fa_rece_amt FROM sale_bill ORDER BY fa_rece_amt LIMIT 1 OFFSET ?", {i});
+        const QVariant v = db.value("SELECT fa_rece_amt_cents / 100.0 FROM sale_bill ORDER BY (fa_rece_amt_cents / 100.0) LIMIT 1 OFFSET ?", {i});
         if (!v.isValid())
             return amounts;
         amounts << v.toDouble();
@@ -585,7 +585,7 @@ void TestE2eLedger::keptBillLeavesWithItsReceipt()
         // Booked after the next bill, the kept bill is the cashier's last: its reprint carries
         // the number the back office gave it.
         const QString saleNo = FilePeek(m_till->officeDb())
-                                   .value("SELECT sale_no FROM sale_bill WHERE fa_rece_amt = 30").toString();
+                                   .value("SELECT sale_no FROM sale_bill WHERE (fa_rece_amt_cents / 100.0) = 30").toString();
         QVERIFY(!saleNo.isEmpty());
         QCOMPARE(printed().count(saleNo.toLatin1()), 0);
         QVERIFY(WidgetDriver::click(m_sale, "printLast"));
@@ -700,7 +700,7 @@ void TestE2eLedger::keptBillRefusedAsItLands()
             bill.insert("CashAmt", 0);
             bill.insert("ReceAmt", 9.0);
             bill.insert("GivechangeAmt", 0);
-            QVERIFY(db.exec("UPDATE client SET pre_amt = 5, rece_amt = 0 WHERE client_id = ?", {sunYue}));
+            QVERIFY(db.exec("UPDATE client SET pre_amt_cents = 500, rece_amt_cents = 0 WHERE client_id = ?", {sunYue}));
             m_till->openBooks();
         } else {
             bill.insert(PendingBills::settleTimeName(),
@@ -720,7 +720,7 @@ void TestE2eLedger::keptBillRefusedAsItLands()
     QVERIFY(m_till->dialogs.hasBanner(3, PendingBills::refusedText(refused.at(0))));
     QCOMPARE(db.value("SELECT cause FROM refused_document WHERE client_key = ?", {key}).toString(), refused.at(0).message);
     if (fromStoredValue)
-        QCOMPARE(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {sunYue}).toDouble(), 5.0);
+        QCOMPARE(db.value("SELECT (pre_amt_cents - rece_amt_cents) / 100.0 FROM client WHERE client_id = ?", {sunYue}).toDouble(), 5.0);
 
     // Nothing sends it again: the next bill goes alone.
     m_till->dialogs.clear();
@@ -868,7 +868,7 @@ void TestE2eLedger::keptReturnLeavesWithItsSlip()
     FilePeek db(m_till->officeDb());
     QVERIFY(WidgetDriver::waitFor(
         [&] { return db.value("SELECT count(*) FROM sale_return").toInt() == 1 && PendingBills().count() == 0; }, 10000));
-    QCOMPARE(db.value("SELECT return_amt FROM sale_return").toDouble(), 4.0);
+    QCOMPARE(db.value("SELECT return_amt_cents / 100.0 FROM sale_return").toDouble(), 4.0);
     QVERIFY(WidgetDriver::waitFor([this] { return !TestSeam<Sale>::sendingKeptBills(*m_sale); }, 10000));
     QVERIFY(WidgetDriver::waitFor([&] { return kicks() == 3; }, 10000));
     QCoreApplication::processEvents();
@@ -950,7 +950,7 @@ void TestE2eLedger::lockedOfficeKeepsTheDocument()
         // end (and the application go) under it. The drawer kick ends the job.
         QVERIFY(WidgetDriver::waitFor([&] { return printed().endsWith(EscPos::drawerKick()); }, 10000));
         QCOMPARE(db.value("SELECT count(*) FROM client_receive").toInt(), 1);
-        QCOMPARE(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {zhao}).toDouble(), 100.0);
+        QCOMPARE(db.value("SELECT (pre_amt_cents - rece_amt_cents) / 100.0 FROM client WHERE client_id = ?", {zhao}).toDouble(), 100.0);
     }
     QCOMPARE(PendingBills().count(), 0);
 }

@@ -199,7 +199,7 @@ QPointer<Checkout> TestE2eMemberAccount::openCheckout()
 double TestE2eMemberAccount::account(const QString &code) const
 {
     FilePeek db(m_till->officeDb());
-    return db.value("SELECT pre_amt - rece_amt FROM client WHERE client_code = ?", {code}).toDouble();
+    return db.value("SELECT (pre_amt_cents - rece_amt_cents) / 100.0 FROM client WHERE client_code = ?", {code}).toDouble();
 }
 
 int TestE2eMemberAccount::bills() const
@@ -337,7 +337,7 @@ void TestE2eMemberAccount::accountMovesOnlyAsShown()
     if (member) {
         const double b = before.toDouble();
         QVERIFY(FilePeek(m_till->officeDb())
-                    .exec("UPDATE client SET pre_amt = ?, rece_amt = ? WHERE client_code = ?",
+                    .exec("UPDATE client SET pre_amt_cents = CAST(round(CAST(? AS DOUBLE PRECISION) * 100) AS BIGINT), rece_amt_cents = CAST(round(CAST(? AS DOUBLE PRECISION) * 100) AS BIGINT) WHERE client_code = ?",
                           {qMax(b, 0.0), qMax(-b, 0.0), code}));
         m_till->openBooks();   // the member's account as the test set it is the opening
         QVERIFY(putMember(code));
@@ -523,8 +523,8 @@ void TestE2eMemberAccount::topUpFromNoBalanceTakesTheKeys()
     QVERIFY2(boxes->confirms.at(1).startsWith(QStringLiteral("会员 李强")), qPrintable(boxes->confirms.at(1)));
     FilePeek db(m_till->officeDb());
     QCOMPARE(db.value("SELECT count(*) FROM client_receive").toInt(), 1);
-    QCOMPARE(db.value("SELECT amt_cur_receive FROM client_receive").toDouble(), 20.0);
-    QCOMPARE(db.value("SELECT fav_amt FROM client_receive").toDouble(), 5.0);
+    QCOMPARE(db.value("SELECT amt_cur_receive_cents / 100.0 FROM client_receive").toDouble(), 20.0);
+    QCOMPARE(db.value("SELECT fav_amt_cents / 100.0 FROM client_receive").toDouble(), 5.0);
     QCOMPARE(account("8800002"), -5.0);
 
     // The settlement: its cash untouched, no question of its own; the member still owes, so

@@ -127,7 +127,7 @@ void TestE2eOwedBooks::owedBillReturnedWholeMovesNoFigure()
     QFETCH(QString, cash);
     CounterFixture till;
     // A member whose account holds money runs no arrears: this one's holds nothing.
-    QVERIFY(FilePeek(till.officeDb()).exec("UPDATE client SET pre_amt = 0, rece_amt = 0 WHERE client_code = ?", {code}));
+    QVERIFY(FilePeek(till.officeDb()).exec("UPDATE client SET pre_amt_cents = 0, rece_amt_cents = 0 WHERE client_code = ?", {code}));
     auto spooler = PrintFixture::installReceiptSpooler();
     Sale *sale = logIn(till, "store001");
     QVERIFY(sale);
@@ -162,7 +162,7 @@ void TestE2eOwedBooks::owedBillReturnedWholeMovesNoFigure()
     const qint64 owed = due - paid;
     QVERIFY(owed > 0);
     QCOMPARE(cents(sold.value("CashAmt").toDouble()), paid);
-    QCOMPARE(cents(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_code = ?", {code}).toDouble()), -owed);
+    QCOMPARE(cents(db.value("SELECT (pre_amt_cents - rece_amt_cents) / 100.0 FROM client WHERE client_code = ?", {code}).toDouble()), -owed);
 
     // The return, whole.
     QPointer<AddSaleReturnBySale> window = ReturnWindow::open(sale);
@@ -216,7 +216,7 @@ void TestE2eOwedBooks::owedBillReturnedWholeMovesNoFigure()
     QCOMPARE(cents(booked.value("CashAmt").toDouble()), paid);
     QCOMPARE(cents(booked.value("PreAmt").toDouble()), qint64(0));
     QCOMPARE(cents(booked.value("BankAmt").toDouble()), qint64(0));
-    QCOMPARE(cents(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_code = ?", {code}).toDouble()),
+    QCOMPARE(cents(db.value("SELECT (pre_amt_cents - rece_amt_cents) / 100.0 FROM client WHERE client_code = ?", {code}).toDouble()),
              qint64(0));
 
     // The office's figures: every tender and the total where they were, the period and today.
@@ -303,7 +303,7 @@ void TestE2eOwedBooks::olderBillTakesItsPointsBackByItsLines()
 void TestE2eOwedBooks::twoOwedBillsBackOntoTheAccount()
 {
     CounterFixture till;
-    QVERIFY(FilePeek(till.officeDb()).exec("UPDATE client SET pre_amt = 0, rece_amt = 0 WHERE client_code = ?",
+    QVERIFY(FilePeek(till.officeDb()).exec("UPDATE client SET pre_amt_cents = 0, rece_amt_cents = 0 WHERE client_code = ?",
                                            {"8800005"}));
     auto spooler = PrintFixture::installReceiptSpooler();
     Sale *sale = logIn(till, "store001");
@@ -336,7 +336,7 @@ void TestE2eOwedBooks::twoOwedBillsBackOntoTheAccount()
         bills << sell("1");
         QVERIFY(!bills.last().isEmpty());
     }
-    QCOMPARE(cents(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_code = ?", {"8800005"}).toDouble()),
+    QCOMPARE(cents(db.value("SELECT (pre_amt_cents - rece_amt_cents) / 100.0 FROM client WHERE client_code = ?", {"8800005"}).toDouble()),
              qint64(-600));
 
     for (const QString &bill : bills) {
@@ -358,7 +358,7 @@ void TestE2eOwedBooks::twoOwedBillsBackOntoTheAccount()
     QCOMPARE(db.value("SELECT group_concat(json_extract(return_json, '$.OwedClearedAmt'), '|')"
                       " FROM (SELECT return_json FROM sale_return ORDER BY rowid)").toString(),
              QStringLiteral("4|2"));
-    QCOMPARE(cents(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_code = ?", {"8800005"}).toDouble()),
+    QCOMPARE(cents(db.value("SELECT (pre_amt_cents - rece_amt_cents) / 100.0 FROM client WHERE client_code = ?", {"8800005"}).toDouble()),
              qint64(200));
 
     const QJsonObject after[2] = {summary("2").value("Data").toObject(), summary("1").value("Data").toObject()};

@@ -332,7 +332,7 @@ void TestE2eRefundParts::shortRefundToAMemberIsAsked()
     FilePeek db(till.officeDb());
     const QString member = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d01");
     const auto balance = [&] {
-        return db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {member}).toDouble();
+        return db.value("SELECT (pre_amt_cents - rece_amt_cents) / 100.0 FROM client WHERE client_id = ?", {member}).toDouble();
     };
     const double before = balance();
 
@@ -390,7 +390,7 @@ void TestE2eRefundParts::shortRefundRefusedByTheChainTill()
     QVERIFY(sale);
     FilePeek db(till.officeDb());
     const QString member = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d11");
-    const double before = db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {member}).toDouble();
+    const double before = db.value("SELECT (pre_amt_cents - rece_amt_cents) / 100.0 FROM client WHERE client_id = ?", {member}).toDouble();
 
     QPointer<AddSaleReturnBySale> window = openBill(sale, "XSDEMO10");
     QVERIFY(window);
@@ -407,7 +407,7 @@ void TestE2eRefundParts::shortRefundRefusedByTheChainTill()
     grabShot(window, "chain_short_refund_refused.png");
     QVERIFY(window);
     QCOMPARE(db.value("SELECT count(*) FROM sale_return WHERE return_no NOT LIKE 'THDEMO%'").toInt(), 0);
-    QCOMPARE(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {member}).toDouble(), before);
+    QCOMPARE(db.value("SELECT (pre_amt_cents - rece_amt_cents) / 100.0 FROM client WHERE client_id = ?", {member}).toDouble(), before);
     // Escape leaves the dialog; the return stays on the window, unbooked.
     QTest::keyClick(cash, Qt::Key_Escape);
     QTRY_VERIFY(!window->findChild<SaleReturnCheckOut *>());

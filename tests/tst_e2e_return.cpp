@@ -267,7 +267,7 @@ void TestE2eReturn::memberBillWholeAndFreeReturnForAMember()
     QVERIFY(sale);
     FilePeek db(till.officeDb());
     const QString member = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d01");
-    const double balance = db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {member}).toDouble();
+    const double balance = db.value("SELECT (pre_amt_cents - rece_amt_cents) / 100.0 FROM client WHERE client_id = ?", {member}).toDouble();
 
     // The demo member bill, paid 12.00 in cash and 8.00 by WeChat Pay after 5.00 off the bill,
     // comes back whole: the WeChat part goes to the member's stored value.
@@ -297,7 +297,7 @@ void TestE2eReturn::memberBillWholeAndFreeReturnForAMember()
     for (const QJsonValue &line : booked.value("ProductList").toArray())
         spread += line.toObject().value("AfterAmt").toDouble();
     QCOMPARE(QString::number(spread, 'f', 2), QStringLiteral("20.00"));
-    QCOMPARE(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {member}).toDouble(), balance + 8);
+    QCOMPARE(db.value("SELECT (pre_amt_cents - rece_amt_cents) / 100.0 FROM client WHERE client_id = ?", {member}).toDouble(), balance + 8);
 
     // A free return for the member: a barcode, a scale label and a typed price, refunded to
     // stored value.
@@ -330,7 +330,7 @@ void TestE2eReturn::memberBillWholeAndFreeReturnForAMember()
     QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
     QTRY_VERIFY(!window);
     QCOMPARE(db.value("SELECT count(*) FROM sale_return WHERE sale_id = ''").toInt(), 1);
-    QCOMPARE(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {member}).toDouble(),
+    QCOMPARE(db.value("SELECT (pre_amt_cents - rece_amt_cents) / 100.0 FROM client WHERE client_id = ?", {member}).toDouble(),
              balance + 8 + due);
     QCOMPARE(db.value("SELECT count(*) FROM return_line WHERE return_id NOT IN"
                       " (SELECT return_id FROM sale_return WHERE return_no LIKE 'THDEMO%')").toInt(), 2 + 3);
@@ -442,7 +442,7 @@ void TestE2eReturn::wholeCashBillRefundedInCash()
     QCOMPARE(sold.value("CashAccountId").toString().size(), 36);
     if (olderBill)
         QVERIFY(db.exec("UPDATE sale_bill SET bill_json = json_set(bill_json, '$.CashAccountId', contact_id || '-cash')"));
-    const double balance = db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {zhao}).toDouble();
+    const double balance = db.value("SELECT (pre_amt_cents - rece_amt_cents) / 100.0 FROM client WHERE client_id = ?", {zhao}).toDouble();
 
     QPointer<AddSaleReturnBySale> window = openReturn(sale);
     QVERIFY(window);
@@ -466,7 +466,7 @@ void TestE2eReturn::wholeCashBillRefundedInCash()
     QCOMPARE(booked.value("CashAmt").toDouble(), 1.5);
     QCOMPARE(booked.value("PreAmt").toDouble(), 0.0);
     QCOMPARE(booked.value("GivechangeAmt").toDouble(), 0.0);
-    QCOMPARE(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {zhao}).toDouble(), balance);
+    QCOMPARE(db.value("SELECT (pre_amt_cents - rece_amt_cents) / 100.0 FROM client WHERE client_id = ?", {zhao}).toDouble(), balance);
 }
 
 // Ten colas at 3.00 with 10.00 off the whole bill took 20.00. The return window proposes
@@ -511,7 +511,7 @@ void TestE2eReturn::refundCappedAtWhatTheLineTook()
     QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
     QTRY_VERIFY(!window);
     QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 1);
-    QCOMPARE(db.value("SELECT sum(return_amt) FROM sale_return").toDouble(), 20.0);
+    QCOMPARE(db.value("SELECT sum(return_amt_cents) / 100.0 FROM sale_return").toDouble(), 20.0);
     QCOMPARE(db.value("SELECT bill_state FROM sale_bill").toString(), QStringLiteral("2"));
 }
 
@@ -545,7 +545,7 @@ void TestE2eReturn::partialReturnOfADiscountedBillByACashier()
     AppProperty::IsAdmin = false;   // the cashier returns
     FilePeek db(till.officeDb());
     const QString saleNo = db.value("SELECT sale_no FROM sale_bill").toString();
-    QCOMPARE(db.value("SELECT fa_rece_amt FROM sale_bill").toDouble(), 45.0);
+    QCOMPARE(db.value("SELECT fa_rece_amt_cents / 100.0 FROM sale_bill").toDouble(), 45.0);
     const QJsonObject water = StringUtil::QStringToQJson(
         db.value("SELECT line_json FROM sale_line WHERE bar_code = '6902345678910'").toString());
     QCOMPARE(water.value("AfterAmt").toDouble(), 39.29);
@@ -581,7 +581,7 @@ void TestE2eReturn::partialReturnOfADiscountedBillByACashier()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_VERIFY(!window);
     QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 1);
-    QCOMPARE(db.value("SELECT return_amt FROM sale_return").toDouble(), 39.29);
+    QCOMPARE(db.value("SELECT return_amt_cents / 100.0 FROM sale_return").toDouble(), 39.29);
     const QJsonObject booked = StringUtil::QStringToQJson(db.value("SELECT return_json FROM sale_return").toString());
     QCOMPARE(booked.value("CashAmt").toDouble(), 39.29);
     QCOMPARE(booked.value("ProductList").toArray().first().toObject().value("AfterAmt").toDouble(), 39.29);
@@ -607,7 +607,7 @@ void TestE2eReturn::partialReturnOfADiscountedBillByACashier()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_VERIFY(!window);
     QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 2);
-    QCOMPARE(db.value("SELECT sum(return_amt) FROM sale_return").toDouble(), 45.0);
+    QCOMPARE(db.value("SELECT sum(return_amt_cents) / 100.0 FROM sale_return").toDouble(), 45.0);
     QCOMPARE(db.value("SELECT bill_state FROM sale_bill").toString(), QStringLiteral("2"));
 }
 
@@ -667,7 +667,7 @@ void TestE2eReturn::escapeNeverVoidsAFailedReturn()
     QVERIFY(WidgetDriver::waitFor([&] { return !checkout; }, 10000));
     QVERIFY(WidgetDriver::waitFor([&] { return PendingBills().count() == 0; }, 10000));
     QCOMPARE(db.value("SELECT count(*) FROM sale_return WHERE return_no NOT LIKE 'THDEMO%'").toInt(), 1);
-    QCOMPARE(db.value("SELECT return_amt FROM sale_return WHERE return_no NOT LIKE 'THDEMO%'").toDouble(), 8.0);
+    QCOMPARE(db.value("SELECT return_amt_cents / 100.0 FROM sale_return WHERE return_no NOT LIKE 'THDEMO%'").toDouble(), 8.0);
     QCOMPARE(db.value("SELECT bill_state FROM sale_bill WHERE sale_id = (SELECT sale_id FROM sale_return WHERE return_no NOT LIKE 'THDEMO%')").toString(),
              QStringLiteral("2"));
 }

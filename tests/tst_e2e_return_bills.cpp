@@ -135,7 +135,7 @@ bool settleAsProposed(CounterFixture &till, QPointer<AddSaleReturnBySale> window
 // the member owes.
 double officeAccount(const QString &officeDb, const QString &code)
 {
-    return money(FilePeek(officeDb).value("SELECT pre_amt - rece_amt FROM client WHERE client_code = ?", {code}).toDouble());
+    return money(FilePeek(officeDb).value("SELECT (pre_amt_cents - rece_amt_cents) / 100.0 FROM client WHERE client_code = ?", {code}).toDouble());
 }
 
 // The member's balance on the receipt of that return number ("实时余额：…"), once it has
@@ -240,7 +240,7 @@ void TestE2eReturnBills::lastPartOfABillFits()
         refunded = money(refunded + due);
         QCOMPARE(db.value("SELECT count(*) FROM sale_return WHERE sale_id = ?", {saleId}).toInt(), part + 1);
     }
-    QCOMPARE(money(db.value("SELECT sum(return_amt) FROM sale_return WHERE sale_id = ?", {saleId}).toDouble()),
+    QCOMPARE(money(db.value("SELECT sum(return_amt_cents) / 100.0 FROM sale_return WHERE sale_id = ?", {saleId}).toDouble()),
              sold.booked);
     QCOMPARE(db.value("SELECT bill_state FROM sale_bill WHERE sale_id = ?", {saleId}).toString(), QStringLiteral("2"));
 }
@@ -437,7 +437,7 @@ void TestE2eReturnBills::memberAccountAsTheCounterHoldsIt()
                                     " (SELECT contact_id FROM store WHERE merchant_login = 'store001')")
                                .toString();
     QVERIFY(!member.isEmpty());
-    const double office = money(db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {member}).toDouble());
+    const double office = money(db.value("SELECT (pre_amt_cents - rece_amt_cents) / 100.0 FROM client WHERE client_id = ?", {member}).toDouble());
     const QString key = PendingBills::newClientKey();
     if (held > 0) {
         // A sale of hers settled on this counter, not yet booked: open in the ledger.
@@ -545,7 +545,7 @@ void TestE2eReturnBills::billSoldOnTheAccountGivesBackToIt()
     const QString name = chain ? QStringLiteral("陈静") : QStringLiteral("孙悦");
     CounterFixture till;
     // A member whose account holds money runs no arrears: hers holds nothing.
-    QVERIFY(FilePeek(till.officeDb()).exec("UPDATE client SET pre_amt = 0, rece_amt = 0 WHERE client_code = ?", {code}));
+    QVERIFY(FilePeek(till.officeDb()).exec("UPDATE client SET pre_amt_cents = 0, rece_amt_cents = 0 WHERE client_code = ?", {code}));
     auto spooler = PrintFixture::installReceiptSpooler();
     Sale *sale = till.logIn(account);
     QVERIFY(sale);
@@ -728,7 +728,7 @@ void TestE2eReturnBills::owedBillBackWhereArrearsAreNoLongerAllowed()
     CounterFixture till;
     {
         FilePeek db(till.officeDb());
-        QVERIFY(db.exec("UPDATE client SET pre_amt = 0, rece_amt = 0 WHERE client_code = ?", {code}));
+        QVERIFY(db.exec("UPDATE client SET pre_amt_cents = 0, rece_amt_cents = 0 WHERE client_code = ?", {code}));
         QVERIFY(db.exec("UPDATE sys_config SET value = ? WHERE code = 'IsAllowMemberOW'", {allowArrears}));
     }
     QVERIFY(bo::seedDemoSaleBills(till.officeDb()));

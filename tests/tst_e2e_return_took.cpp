@@ -282,7 +282,7 @@ void TestE2eReturnTook::partsAddUpToWhatTheBillTook()
         QCOMPARE(db.value("SELECT count(*) FROM sale_return WHERE sale_id = ?", {saleId}).toInt(), booked);
     }
     // Exactly what the bill took, and every line exactly what it took.
-    QCOMPARE(money(db.value("SELECT sum(return_amt) FROM sale_return WHERE sale_id = ?", {saleId}).toDouble()),
+    QCOMPARE(money(db.value("SELECT sum(return_amt_cents) / 100.0 FROM sale_return WHERE sale_id = ?", {saleId}).toDouble()),
              sold.took());
     QCOMPARE(db.value("SELECT bill_state FROM sale_bill WHERE sale_id = ?", {saleId}).toString(), QStringLiteral("2"));
     for (int i = 0; i < sold.lines.size(); ++i) {
@@ -398,7 +398,7 @@ void TestE2eReturnTook::billDiscountFieldRefusesEveryWayIn()
     QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
     QVERIFY(WidgetDriver::waitFor([&] { return !window; }, 10000));
     FilePeek db(till.officeDb());
-    QCOMPARE(db.value("SELECT return_amt FROM sale_return WHERE return_no NOT LIKE 'THDEMO%'").toDouble(), 27.0);
+    QCOMPARE(db.value("SELECT return_amt_cents / 100.0 FROM sale_return WHERE return_no NOT LIKE 'THDEMO%'").toDouble(), 27.0);
 }
 
 // A free return and a bill return: the code typed once, Return pressed five times 150 ms
@@ -532,7 +532,7 @@ void TestE2eReturnTook::returnNotKeptStaysOnTheScreen()
     QVERIFY(WidgetDriver::waitFor([&] { return !checkout; }, 10000));
     QVERIFY(WidgetDriver::waitFor([&] { return PendingBills().count() == 0; }, 10000));
     QCOMPARE(db.value("SELECT count(*) FROM sale_return WHERE return_no NOT LIKE 'THDEMO%'").toInt(), 1);
-    QCOMPARE(db.value("SELECT return_amt FROM sale_return WHERE return_no NOT LIKE 'THDEMO%'").toDouble(), 8.0);
+    QCOMPARE(db.value("SELECT return_amt_cents / 100.0 FROM sale_return WHERE return_no NOT LIKE 'THDEMO%'").toDouble(), 8.0);
 }
 
 // Numbers right, texts left; the row mark of a bill's line is its tick box with its number,

@@ -92,7 +92,7 @@ Sums sumsOf(const QString &dbPath)
         ++s.returns;
     }
     for (const QVariantList &r :
-         rows("SELECT amt_cur_receive, fav_amt, top_up_type FROM client_receive WHERE shift_id = ?", shift)) {
+         rows("SELECT (amt_cur_receive_cents / 100.0), (fav_amt_cents / 100.0), top_up_type FROM client_receive WHERE shift_id = ?", shift)) {
         s.topUp[r.at(2).toInt()] += cents(r.at(0).toDouble());
         s.gift += cents(r.at(1).toDouble());
     }
@@ -176,7 +176,7 @@ void TestE2eShift::handoverFromTheSellingWindow()
     const QString dbPath = till.home.filePath("office/backoffice.db");
     FilePeek db(dbPath);
     // A member whose balance pays the stored-value bill: the back office takes no more than that.
-    const QString member = db.value("SELECT client_id FROM client WHERE contact_id = ? ORDER BY pre_amt - rece_amt DESC",
+    const QString member = db.value("SELECT client_id FROM client WHERE contact_id = ? ORDER BY (pre_amt_cents - rece_amt_cents) / 100.0 DESC",
                                     {current.store})
                                .toString();
 
@@ -272,9 +272,9 @@ void TestE2eShift::handoverFromTheSellingWindow()
     QCOMPARE(till.dialogs.alerts.size(), 1);
     QVERIFY(db.value("SELECT end_date FROM user_shift WHERE shift_id = ?", {period}).isValid());
     QCOMPARE(db.value("SELECT COUNT(*) FROM shift_handover WHERE shift_id = ?", {period}).toInt(), 1);
-    QCOMPARE(cents(db.value("SELECT total_cash_amt FROM user_shift WHERE shift_id = ?", {period}).toDouble()),
+    QCOMPARE(cents(db.value("SELECT total_cash_amt_cents / 100.0 FROM user_shift WHERE shift_id = ?", {period}).toDouble()),
              sums.net(0) + sums.topUp[1]);
-    QCOMPARE(cents(db.value("SELECT recharge_amt FROM user_shift WHERE shift_id = ?", {period}).toDouble()), sums.topUps());
+    QCOMPARE(cents(db.value("SELECT recharge_amt_cents / 100.0 FROM user_shift WHERE shift_id = ?", {period}).toDouble()), sums.topUps());
     QCOMPARE(db.value("SELECT COUNT(*) FROM operation_log WHERE action = '交班' AND user_id = ?", {current.user}).toInt(), 1);
     QTRY_VERIFY(!spooler->jobs().isEmpty());
     QTextCodec *gbk = QTextCodec::codecForName("GBK");

@@ -126,7 +126,7 @@ QString TestE2eStoredValue::row(Checkout *c, int n) const
 double TestE2eStoredValue::balanceOf(const QString &clientId) const
 {
     FilePeek db(m_till->officeDb());
-    return db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {clientId}).toDouble();
+    return db.value("SELECT (pre_amt_cents - rece_amt_cents) / 100.0 FROM client WHERE client_id = ?", {clientId}).toDouble();
 }
 
 QJsonObject TestE2eStoredValue::lastBill() const
@@ -384,7 +384,7 @@ void TestE2eStoredValue::balanceSpentElsewhereNotOffered()
     QCOMPARE(saleText("lbl_balance"), QStringLiteral("80.00"));
     {
         FilePeek db(m_till->officeDb());
-        QVERIFY(db.exec("UPDATE client SET pre_amt = pre_amt - 80 WHERE client_id = ?", {Zhao}));
+        QVERIFY(db.exec("UPDATE client SET pre_amt_cents = pre_amt_cents - 8000 WHERE client_id = ?", {Zhao}));
     }
     m_till->openBooks();   // the other counter's bill is not in this office's books
     QPointer<Checkout> c = openCheckout("80");

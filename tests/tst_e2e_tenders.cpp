@@ -91,7 +91,7 @@ QPointer<Checkout> TestE2eTenders::openCheckout(Sale *sale)
 
 double TestE2eTenders::balance(FilePeek &db, const QString &code)
 {
-    return db.value("SELECT pre_amt - rece_amt FROM client WHERE client_code = ?", {code}).toDouble();
+    return db.value("SELECT (pre_amt_cents - rece_amt_cents) / 100.0 FROM client WHERE client_code = ?", {code}).toDouble();
 }
 
 // The two chain bills of the member 陈静 (100.00 stored): a cola, split pay ticked, Space in
@@ -105,7 +105,7 @@ void TestE2eTenders::chainBillsBookWhatWasShown()
     Sale *sale = till.logIn("branch001");
     QVERIFY(sale);
     FilePeek db(till.officeDb());
-    QVERIFY(db.exec("UPDATE client SET pre_amt = 100, rece_amt = 0 WHERE client_code = '9900001'"));
+    QVERIFY(db.exec("UPDATE client SET pre_amt_cents = 10000, rece_amt_cents = 0 WHERE client_code = '9900001'"));
     const struct {
         QString code;
         int count;
@@ -194,7 +194,7 @@ void TestE2eTenders::saleBooksTheRows()
     FilePeek db(till.officeDb());
     const QString code = memberOf(account);
     if (account == "branch001")
-        QVERIFY(db.exec("UPDATE client SET pre_amt = 100, rece_amt = 0 WHERE client_code = '9900001'"));
+        QVERIFY(db.exec("UPDATE client SET pre_amt_cents = 10000, rece_amt_cents = 0 WHERE client_code = '9900001'"));
     if (member)
         QVERIFY(putMember(sale, code));
     const double before = balance(db, code);
@@ -273,7 +273,7 @@ void TestE2eTenders::refundBooksTheRows()
     FilePeek db(till.officeDb());
     const QString code = memberOf(account);
     if (account == "branch001")
-        QVERIFY(db.exec("UPDATE client SET pre_amt = 100, rece_amt = 0 WHERE client_code = '9900001'"));
+        QVERIFY(db.exec("UPDATE client SET pre_amt_cents = 10000, rece_amt_cents = 0 WHERE client_code = '9900001'"));
     QVERIFY(putMember(sale, code));
     till.scan(Cola, 2);
     till.scan(Water);

@@ -183,7 +183,7 @@ void TestE2eTopUp::spoilFirstSave(const QString &reply, bool forwarded)
 double TestE2eTopUp::balanceOf(const QString &clientId)
 {
     FilePeek db(m_till->officeDb());
-    return db.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {clientId}).toDouble();
+    return db.value("SELECT (pre_amt_cents - rece_amt_cents) / 100.0 FROM client WHERE client_id = ?", {clientId}).toDouble();
 }
 
 void TestE2eTopUp::cashTopUpPrintsAndBooks()
@@ -485,7 +485,7 @@ void TestE2eTopUp::fromTheSellingWindow()
     settleOnTheTwelfth();
     if (code == "owes 80") {
         FilePeek db(m_till->officeDb());
-        QVERIFY(db.exec("UPDATE client SET pre_amt = 0, rece_amt = 80 WHERE client_id = ?", {id}));
+        QVERIFY(db.exec("UPDATE client SET pre_amt_cents = 0, rece_amt_cents = 8000 WHERE client_id = ?", {id}));
         m_till->openBooks();
         code = "8800004";
     }

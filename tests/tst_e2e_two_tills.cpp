@@ -963,7 +963,7 @@ void TestE2eTwoTills::aDayOnTwoTills()
     FilePeek books(m_books);
     const auto balanceOf = [&books](const char *code) {
         return QString::number(
-            books.value("SELECT pre_amt - rece_amt FROM client WHERE client_code = ?", {QLatin1String(code)}).toDouble(),
+            books.value("SELECT (pre_amt_cents - rece_amt_cents) / 100.0 FROM client WHERE client_code = ?", {QLatin1String(code)}).toDouble(),
             'f', 2);
     };
 
@@ -1125,15 +1125,15 @@ void TestE2eTwoTills::aDayOnTwoTills()
     const char *bills = "SELECT bill_json FROM sale_bill WHERE contact_id = ? AND shift_id IN (SELECT shift_id FROM user_shift) AND sale_no NOT LIKE '__DEMO%'";
     const char *returns = "SELECT return_json FROM sale_return WHERE contact_id = ? AND shift_id IN (SELECT shift_id FROM user_shift) AND return_no NOT LIKE '__DEMO%'";
     QCOMPARE(books.value("SELECT count(*) FROM sale_bill WHERE shift_id IN (SELECT shift_id FROM user_shift) AND sale_no NOT LIKE '__DEMO%'").toInt(), 6);
-    QCOMPARE(sumOf("SELECT fa_rece_amt FROM sale_bill WHERE contact_id = ? AND shift_id IN (SELECT shift_id FROM user_shift) AND sale_no NOT LIKE '__DEMO%'", nullptr), qint64(4320));
+    QCOMPARE(sumOf("SELECT fa_rece_amt_cents / 100.0 FROM sale_bill WHERE contact_id = ? AND shift_id IN (SELECT shift_id FROM user_shift) AND sale_no NOT LIKE '__DEMO%'", nullptr), qint64(4320));
     QCOMPARE(sumOf(bills, "CashAmt"), qint64(1600));
     QCOMPARE(sumOf(bills, "PreAmt"), qint64(2720));
     QCOMPARE(books.value("SELECT count(*) FROM sale_return WHERE shift_id IN (SELECT shift_id FROM user_shift) AND return_no NOT LIKE '__DEMO%'").toInt(), 2);
-    QCOMPARE(sumOf("SELECT return_amt FROM sale_return WHERE contact_id = ? AND shift_id IN (SELECT shift_id FROM user_shift) AND return_no NOT LIKE '__DEMO%'", nullptr), qint64(1320));
+    QCOMPARE(sumOf("SELECT return_amt_cents / 100.0 FROM sale_return WHERE contact_id = ? AND shift_id IN (SELECT shift_id FROM user_shift) AND return_no NOT LIKE '__DEMO%'", nullptr), qint64(1320));
     QCOMPARE(sumOf(returns, "PreAmt"), qint64(1320));
     QCOMPARE(sumOf(returns, "CashAmt"), qint64(0));
-    QCOMPARE(sumOf("SELECT amt_cur_receive FROM client_receive WHERE contact_id = ? AND shift_id IN (SELECT shift_id FROM user_shift) AND receive_no NOT LIKE '__DEMO%'", nullptr), qint64(10000));
-    QCOMPARE(sumOf("SELECT fav_amt FROM client_receive WHERE contact_id = ? AND shift_id IN (SELECT shift_id FROM user_shift) AND receive_no NOT LIKE '__DEMO%'", nullptr), qint64(1000));
+    QCOMPARE(sumOf("SELECT amt_cur_receive_cents / 100.0 FROM client_receive WHERE contact_id = ? AND shift_id IN (SELECT shift_id FROM user_shift) AND receive_no NOT LIKE '__DEMO%'", nullptr), qint64(10000));
+    QCOMPARE(sumOf("SELECT fav_amt_cents / 100.0 FROM client_receive WHERE contact_id = ? AND shift_id IN (SELECT shift_id FROM user_shift) AND receive_no NOT LIKE '__DEMO%'", nullptr), qint64(1000));
     QCOMPARE(balanceOf("8800005"), QStringLiteral("96.00"));
 
     // The books audit over the server's books, with each till's ledger.
@@ -1163,7 +1163,7 @@ void TestE2eTwoTills::aMemberAsTheOfficeHoldsHer()
     FilePeek books(m_books);
     const auto balanceOf = [&books](const char *code) {
         return QString::number(
-            books.value("SELECT pre_amt - rece_amt FROM client WHERE client_code = ?", {QLatin1String(code)}).toDouble(),
+            books.value("SELECT (pre_amt_cents - rece_amt_cents) / 100.0 FROM client WHERE client_code = ?", {QLatin1String(code)}).toDouble(),
             'f', 2);
     };
     const auto money = [](double v) { return QString::number(v, 'f', 2); };
@@ -1194,7 +1194,7 @@ void TestE2eTwoTills::aMemberAsTheOfficeHoldsHer()
     QCOMPARE(r.value("panel").toString(), QStringLiteral("余额 10.00"));
     QCOMPARE(balanceOf("8800002"), QStringLiteral("10.00"));
     const QList<QVariantList> topUps = books.rows(
-        "SELECT arrears, remain_pre_amt, arrears_remain_pre_amt, receive_json FROM client_receive r"
+        "SELECT (arrears_cents / 100.0), (remain_pre_amt_cents / 100.0), (arrears_remain_pre_amt_cents / 100.0), receive_json FROM client_receive r"
         " JOIN client c ON c.client_id = r.client_id WHERE c.client_code = ?", {LiQiang});
     QCOMPARE(topUps.size(), 1);
     const QJsonObject document = parse(topUps.first().value(3).toString().toUtf8());
@@ -2095,7 +2095,7 @@ void TestE2eTwoTills::loginNoLongerTaken()
     r = till.ask(QJsonObject{{"do", "look"}});
     QCOMPARE(r.value("ledger").toInt(), 0);
     QCOMPARE(books.value("SELECT count(*) FROM sale_bill WHERE shift_id IN (SELECT shift_id FROM user_shift) AND sale_no NOT LIKE '__DEMO%'").toInt(), 1);
-    QCOMPARE(books.value("SELECT fa_rece_amt FROM sale_bill WHERE shift_id IN (SELECT shift_id FROM user_shift) AND sale_no NOT LIKE '__DEMO%'").toDouble(), 4.0);
+    QCOMPARE(books.value("SELECT fa_rece_amt_cents / 100.0 FROM sale_bill WHERE shift_id IN (SELECT shift_id FROM user_shift) AND sale_no NOT LIKE '__DEMO%'").toDouble(), 4.0);
 
     // That run began at the employee login, with no synchronisation: with the server gone the
     // goods still scan from the copy an earlier run downloaded, and the bill is kept.

@@ -485,7 +485,7 @@ private:
     {
         QList<Member> out;
         FilePeek db(m_till.officeDb());
-        for (const QVariantList &row : db.rows(QStringLiteral("SELECT client_id, client_code, client_name, pre_amt - rece_amt"
+        for (const QVariantList &row : db.rows(QStringLiteral("SELECT client_id, client_code, client_name, (pre_amt_cents - rece_amt_cents) / 100.0"
                                                               " FROM client WHERE contact_id = ? AND client_state = 1"
                                                               " ORDER BY client_code"),
                                                {m_store}))
@@ -1020,7 +1020,7 @@ private:
         if (count(QStringLiteral("SELECT count(*) FROM client_receive")) != receivesBefore + 1)
             return QStringLiteral("the top-up was not booked (%1)").arg(shown());
         const QVariantList booked = FilePeek(m_till.officeDb()).rows(
-            QStringLiteral("SELECT amt_cur_receive, fav_amt, top_up_type FROM client_receive ORDER BY rowid DESC LIMIT 1")).value(0);
+            QStringLiteral("SELECT (amt_cur_receive_cents / 100.0), (fav_amt_cents / 100.0), top_up_type FROM client_receive ORDER BY rowid DESC LIMIT 1")).value(0);
         double after = 0;
         for (const Member &m : members())
             if (m.id == member.id)
@@ -1598,11 +1598,11 @@ private:
         FilePeek peek(m_till.officeDb());
         const QList<QVariantList> bills = peek.rows(
             QStringLiteral("SELECT b.sale_no, c.client_code FROM sale_bill b JOIN client c ON c.client_id = b.client_id"
-                           " AND c.contact_id = b.contact_id WHERE b.contact_id = ? AND c.pre_amt - c.rece_amt < -0.005"
+                           " AND c.contact_id = b.contact_id WHERE b.contact_id = ? AND (c.pre_amt_cents - c.rece_amt_cents) / 100.0 < -0.005"
                            " AND (SELECT sum(no_return_count) FROM sale_line l WHERE l.sale_id = b.sale_id) > 0.0005"
                            " AND EXISTS (SELECT 1 FROM sale_bill o WHERE o.contact_id = b.contact_id"
                            " AND o.client_id = b.client_id AND o.sale_id <> b.sale_id"
-                           " AND o.fa_rece_amt - %1 > 0.005)"
+                           " AND (o.fa_rece_amt_cents / 100.0) - %1 > 0.005)"
                            " ORDER BY b.rowid")
                 .arg(peek.json(QStringLiteral("o.bill_json"))),
             {m_store, peek.jsonKey("ReceAmt")});

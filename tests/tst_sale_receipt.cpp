@@ -558,7 +558,7 @@ void TestSaleReceipt::firstReceiptAndReprintAgree()
         clientName = peek.value("SELECT client_name FROM client WHERE client_id = ?", {clientId}).toString();
         clientCode = peek.value("SELECT client_code FROM client WHERE client_id = ?", {clientId}).toString();
         pointsBefore = peek.value("SELECT total_points FROM client WHERE client_id = ?", {clientId}).toDouble();
-        memberBalance = peek.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {clientId}).toDouble();
+        memberBalance = peek.value("SELECT (pre_amt_cents - rece_amt_cents) / 100.0 FROM client WHERE client_id = ?", {clientId}).toDouble();
     }
 
     SaleBill::Inputs in = SaleBill::inputsFromLogin();

@@ -237,7 +237,7 @@ void TestSaleSaving::memberPointsBalanceAndShortfall()
     b["PreAmt"] = preAmt;
     b["ReceAmt"] = receAmt;
     QVERIFY(textSuccess(addSale(b)));
-    QCOMPARE(peek.value("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {clientId}).toDouble(),
+    QCOMPARE(peek.value("SELECT (pre_amt_cents - rece_amt_cents) / 100.0 FROM client WHERE client_id = ?", {clientId}).toDouble(),
              balanceAfter);
     QCOMPARE(peek.value("SELECT total_points FROM client WHERE client_id = ?", {clientId}).toDouble(),
              points + pointsAdded);

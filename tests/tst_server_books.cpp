@@ -384,9 +384,7 @@ void TestServerBooks::checkOfTheDemoBooksAndAfterADay()
     const QString number = db.value(QStringLiteral("SELECT sale_no FROM sale_bill WHERE sale_no NOT LIKE 'XSDEMO%'"
                                                    " ORDER BY book_seq LIMIT 1"))
                                .toString();
-    QVERIFY(db.exec(QStringLiteral("UPDATE sale_bill_cents SET cash = cash + 100 WHERE sale_id ="
-                                   " (SELECT sale_id FROM sale_bill WHERE sale_no = ?)"),
-                    {number}));
+    QVERIFY(db.exec(QStringLiteral("UPDATE sale_bill SET cash_cents = cash_cents + 100 WHERE sale_no = ?"), {number}));
     QCOMPARE(ServerProcess::command(onBooks(day, dir) << "--check", &said), 1);
     const QStringList found = findingsIn(said);
     QVERIFY2(found.size() == 1 && found.first().startsWith(QStringLiteral("finding: documents: sale %1: CashAmt").arg(number)),
@@ -526,16 +524,16 @@ void TestServerBooks::checkThatCannotReadSaysSo_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("column");
     const char *const read[][2] = {
-        {"sale_bill", "bill_json"},       {"sale_bill", "book_seq"},       {"sale_bill_cents", "cash"},
+        {"sale_bill", "bill_json"},       {"sale_bill", "book_seq"},       {"sale_bill", "cash_cents"},
         {"sale_line", "line_json"},       {"sale_return", "return_json"},  {"return_line", "return_count"},
-        {"client_receive", "amt_cur_receive"}, {"client", "total_points"}, {"shift_handover", "figures_json"},
+        {"client_receive", "amt_cur_receive_cents"}, {"client", "total_points"}, {"shift_handover", "figures_json"},
         {"user_shift", "start_date"},     {"store", "is_many_stores"},     {"sys_config", "value"},
         {"sale_client_key", "client_key"}, {"account_set", "sob_id"},      {"device", "contact_id"},
         {"app_user", "user_id"},          {"refused_document", "cause"},   {"product", "cur_store_count"},
         {"product_unit", "unit_ratio"},   {"goods_notice", "state"},       {"goods_notice_line", "busi_count"}};
     for (const auto &pair : read) {
         QTest::addRow("%s.%s renamed", pair[0], pair[1]) << QString::fromLatin1(pair[0]) << QString::fromLatin1(pair[1]);
-        if (qstrcmp(pair[1], "book_seq") != 0)
+        if (qstrcmp(pair[1], "book_seq") != 0 && qstrcmp(pair[1], "cash_cents") != 0)
             QTest::addRow("%s gone", pair[0]) << QString::fromLatin1(pair[0]) << QString();
     }
 }

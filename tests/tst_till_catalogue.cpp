@@ -509,7 +509,7 @@ private slots:
         bo::Connection peek(QStringLiteral("member-copy-peek"), file);
         QCOMPARE(peek.scalar("SELECT count(*) FROM client").toInt(),
                  m_books->scalar("SELECT count(*) FROM client WHERE contact_id = ?", {Store}).toInt());
-        QCOMPARE(peek.scalar("SELECT count(*) FROM client WHERE total_points <> 0 OR pre_amt <> 0 OR rece_amt <> 0").toInt(), 0);
+        QCOMPARE(peek.scalar("SELECT count(*) FROM client WHERE total_points <> 0 OR pre_amt_cents <> 0 OR rece_amt_cents <> 0").toInt(), 0);
         QCOMPARE(QFileInfo(file).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
                                                   | QFileDevice::WriteOther),
                  QFileDevice::Permissions());
@@ -554,7 +554,7 @@ private slots:
 
         const QString member = m_books->scalar("SELECT client_id FROM client WHERE client_code = '8800001'").toString();
         const qint64 mark = memberMark("8800001");
-        const double balanceBefore = m_books->scalar("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {member}).toDouble();
+        const double balanceBefore = m_books->scalar("SELECT (pre_amt_cents - rece_amt_cents) / 100.0 FROM client WHERE client_id = ?", {member}).toDouble();
         QJsonObject topUp = counter;
         topUp.remove("UserId");
         for (auto [k, v] : std::initializer_list<std::pair<const char *, QJsonValue>>{
@@ -583,7 +583,7 @@ private slots:
             bill.insert(QLatin1String(k), v);
         const QJsonObject sold = serve("WSSale", "addSale", "Sale/AddSale", bill);
         QVERIFY2(sold.value("IsSuccess") == QJsonValue("true"), qPrintable(text(sold)));
-        QCOMPARE(m_books->scalar("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {member}).toDouble(),
+        QCOMPARE(m_books->scalar("SELECT (pre_amt_cents - rece_amt_cents) / 100.0 FROM client WHERE client_id = ?", {member}).toDouble(),
                  balanceBefore + 50 - due);
         QCOMPARE(memberMark("8800001"), mark);
         // (The sale moves the water's stock, which the copy keeps: that row comes, no member.)

@@ -15,13 +15,12 @@ namespace bo {
 namespace {
 
 // A member as the look-ups hand it out. The stored value is kept as what was paid in
-// (pre_amt) and what is owed (rece_amt); "PreAmt" is the balance, negative when the member
-// owes.
+// (pre_amt_cents) and what is owed (rece_amt_cents); "PreAmt" is the balance, negative when the
+// member owes.
 QJsonObject memberRecord(const Row &row)
 {
-    const double paidIn = number(row.value(QStringLiteral("pre_amt")));
-    const double owed = number(row.value(QStringLiteral("rece_amt")));
-    const double balance = paidIn - owed;
+    const double balance = yuan(centsIn(row.value(QStringLiteral("pre_amt_cents")))
+                                - centsIn(row.value(QStringLiteral("rece_amt_cents"))));
     QJsonObject record;
     record.insert(QStringLiteral("ClientId"), row.value(QStringLiteral("client_id")).toString());
     record.insert(QStringLiteral("ClientCode"), row.value(QStringLiteral("client_code")).toString());
@@ -48,7 +47,7 @@ const QString MemberSelect = QStringLiteral(
 Answer getClientInfo(Context &c)
 {
     const Row member = c.db.selectOne(
-        QStringLiteral("SELECT total_points, pre_amt, rece_amt FROM client WHERE client_id = ? AND ")
+        QStringLiteral("SELECT total_points, pre_amt_cents, rece_amt_cents FROM client WHERE client_id = ? AND ")
             + ofStore("contact_id"),
         {c.text("ClientId"), c.store(), c.store()});
     if (member.isEmpty())
@@ -57,8 +56,8 @@ Answer getClientInfo(Context &c)
     // the member still on the bill.
     const QJsonObject info{{QStringLiteral("ClientId"), c.text("ClientId")},
                            {QStringLiteral("totalpoints"), number(member.value(QStringLiteral("total_points")))},
-                           {QStringLiteral("preamt"), number(member.value(QStringLiteral("pre_amt")))},
-                           {QStringLiteral("receamt"), number(member.value(QStringLiteral("rece_amt")))}};
+                           {QStringLiteral("preamt"), yuanIn(member.value(QStringLiteral("pre_amt_cents")))},
+                           {QStringLiteral("receamt"), yuanIn(member.value(QStringLiteral("rece_amt_cents")))}};
     return Answer::ok(QJsonObject{{QStringLiteral("ClientInfo"), info}});
 }
 
@@ -226,7 +225,7 @@ Answer addClientInfo(Context &c)
     const QDateTime now = QDateTime::currentDateTime();
     c.db.exec(QStringLiteral("INSERT INTO client(client_id, contact_id, client_code, client_name, client_tel, rank_id,"
                              " discount_rate, client_remark, client_birth, birth_type, is_open_micro, client_state,"
-                             " total_points, pre_amt, rece_amt, create_date, create_user_id)"
+                             " total_points, pre_amt_cents, rece_amt_cents, create_date, create_user_id)"
                              " VALUES (?, ?, ?, ?, ?, ?, ?, '', ?, ?, 0, 1, ?, 0, 0, ?, ?)"),
               {id, contactId, code, name, tel, rank.value(QStringLiteral("rank_id")), rate, birth, birthType, points,
                now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), c.text("CreateUserId")});
@@ -418,22 +417,20 @@ Answer addClientReceive(Context &c)
     stored.insert(QStringLiteral("ReceiveId"), receiveId);
     stored.insert(QStringLiteral("ReceiveNo"), wire::printedNumber(wire::TopUpDocument, day, receiveNumber));
     stored.insert(QStringLiteral("CreateDate"), doc.settled().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
-    const double arrears = double(booked.arrears) / 100.0;
-    const double remain = double(booked.remain) / 100.0;
-    const double arrearsRemain = double(booked.arrearsRemain) / 100.0;
-    stored.insert(QStringLiteral("Arrears"), arrears);
-    stored.insert(QStringLiteral("RemainPreAmt"), remain);
-    stored.insert(QStringLiteral("arrearsRemainPreAmt"), arrearsRemain);
-    stored.insert(QStringLiteral("Balance"), double(booked.after) / 100.0);
+    stored.insert(QStringLiteral("Arrears"), yuan(booked.arrears));
+    stored.insert(QStringLiteral("RemainPreAmt"), yuan(booked.remain));
+    stored.insert(QStringLiteral("arrearsRemainPreAmt"), yuan(booked.arrearsRemain));
+    stored.insert(QStringLiteral("Balance"), yuan(booked.after));
     doc.writes.add(QStringLiteral("INSERT INTO client_receive(receive_id, receive_no, contact_id, sob_id, client_id,"
-                                  " amt_cur_receive, fav_amt, top_up_type, device_id, create_user_id, shift_id, create_date,"
-                                  " receive_json, arrears, remain_pre_amt, arrears_remain_pre_amt, book_seq, booked_at)"
+                                  " amt_cur_receive_cents, fav_amt_cents, top_up_type, device_id, create_user_id, shift_id,"
+                                  " create_date, receive_json, arrears_cents, remain_pre_amt_cents,"
+                                  " arrears_remain_pre_amt_cents, book_seq, booked_at)"
                                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1, ?)")
                        .arg(doc.bookingPlace()),
                    {receiveId, stored.value(QStringLiteral("ReceiveNo")).toString(), contactId, c.text("SOBId"), clientId,
-                    amount, gift, payWay, deviceId, userId, shiftId,
-                    doc.settled().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), compactJson(stored), arrears, remain,
-                    arrearsRemain, doc.bookedAt()});
+                    cents(amount), cents(gift), payWay, deviceId, userId, shiftId,
+                    doc.settled().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), compactJson(stored), booked.arrears,
+                    booked.remain, booked.arrearsRemain, doc.bookedAt()});
     if (!clientKey.isEmpty())
         doc.writes.add(QStringLiteral("INSERT INTO receive_client_key(contact_id, client_key, receive_id, content_digest)"
                                       " VALUES (?, ?, ?, ?)"),

@@ -4,7 +4,7 @@
 // A period is "Type" 1 (this cashier on this device, today) or 2 (the login period opened
 // for this cashier and device, found by its id, never by time). One computation serves the
 // shift screen, today's sales, the statistics and the sales amount. Money is added in whole
-// cents per bill: REAL columns are never summed.
+// cents, as the books keep it.
 //
 // A return whose figures cannot be known (its stored text does not read, or a member's
 // return does not say what it cleared of her debt) is counted in none of the figures: a
@@ -26,11 +26,6 @@
 namespace bo {
 
 namespace {
-
-double money(qint64 cents)
-{
-    return double(cents) / 100.0;
-}
 
 // Where the rows of a period lie in one table.
 struct Period
@@ -122,15 +117,15 @@ Figures figuresOf(Connection &db, const Period &p)
     Figures f;
     const QString saleWhere = QStringLiteral("b.") + p.where("user_id").replace(QStringLiteral(" AND "),
                                                                                   QStringLiteral(" AND b."));
-    // Sales whose cents were written when they were stored: what a bill took is known from
-    // them whatever became of its document, and the covering index keeps a long period quick.
+    // Sales by the tenders booked in their own columns: what a bill took is known from them
+    // whatever became of its document.
     const QVariantList values = p.values();
     const Rows counted = db.select(
-        QStringLiteral("SELECT COUNT(*) AS n, COALESCE(SUM(c.cash), 0) AS cash, COALESCE(SUM(c.bank), 0) AS bank,"
-                       " COALESCE(SUM(c.pre), 0) AS pre, COALESCE(SUM(c.alipay), 0) AS alipay,"
-                       " COALESCE(SUM(c.wechat), 0) AS wechat, COALESCE(SUM(c.fa_rece), 0) AS fa"
-                       " FROM sale_bill b JOIN sale_bill_cents c ON c.sale_id = b.sale_id"
-                       " WHERE %1 AND b.write_back = 0").arg(saleWhere),
+        QStringLiteral("SELECT COUNT(*) AS n, COALESCE(SUM(b.cash_cents), 0) AS cash,"
+                       " COALESCE(SUM(b.bank_cents), 0) AS bank, COALESCE(SUM(b.pre_cents), 0) AS pre,"
+                       " COALESCE(SUM(b.alipay_cents), 0) AS alipay, COALESCE(SUM(b.wechat_cents), 0) AS wechat,"
+                       " COALESCE(SUM(b.fa_rece_amt_cents), 0) AS fa"
+                       " FROM sale_bill b WHERE %1 AND b.write_back = 0").arg(saleWhere),
         values);
     if (!counted.isEmpty()) {
         const Row &r = counted.first();
@@ -178,13 +173,13 @@ Figures figuresOf(Connection &db, const Period &p)
     }
     // Member top-ups by how they were paid, as booked in their columns.
     const Rows topUps = db.select(
-        QStringLiteral("SELECT amt_cur_receive, fav_amt, top_up_type FROM client_receive WHERE %1")
+        QStringLiteral("SELECT amt_cur_receive_cents, fav_amt_cents, top_up_type FROM client_receive WHERE %1")
             .arg(p.where("create_user_id")),
         values);
     for (const Row &r : topUps) {
         const int type = r.value(QStringLiteral("top_up_type")).toInt();
-        f.topUps[(type >= 1 && type <= 4) ? type - 1 : 0] += cents(number(r.value(QStringLiteral("amt_cur_receive"))));
-        f.gifts += cents(number(r.value(QStringLiteral("fav_amt"))));
+        f.topUps[(type >= 1 && type <= 4) ? type - 1 : 0] += centsIn(r.value(QStringLiteral("amt_cur_receive_cents")));
+        f.gifts += centsIn(r.value(QStringLiteral("fav_amt_cents")));
     }
     return f;
 }
@@ -195,27 +190,27 @@ QJsonObject summaryRecord(const Figures &f, const Period &p)
     d.insert(QStringLiteral("StartDate"), p.startDate);
     d.insert(QStringLiteral("EndDate"), p.endDate);
     d.insert(QStringLiteral("SaleCount"), double(f.saleCount));
-    d.insert(QStringLiteral("FAReceAmt"), money(f.saleAmount));
+    d.insert(QStringLiteral("FAReceAmt"), yuan(f.saleAmount));
     qint64 total = 0;
     for (int t = 0; t < TenderCount; ++t) {
         const qint64 net = f.sales[t] - f.refunds[t];
-        d.insert(QLatin1String(TenderKeys[t]), money(net));
+        d.insert(QLatin1String(TenderKeys[t]), yuan(net));
         total += net;
     }
-    d.insert(QStringLiteral("TotalAmt"), money(total));
+    d.insert(QStringLiteral("TotalAmt"), yuan(total));
     d.insert(QStringLiteral("ReturnCount"), double(f.returnCount));
     // What the returns came to, as the sales' amount is what the bills came to.
-    d.insert(QStringLiteral("ReturnTotalAmt"), money(f.returnAmount));
-    d.insert(QStringLiteral("ClientTopUpAmt"), money(f.topUps[0] + f.topUps[1] + f.topUps[2] + f.topUps[3]));
-    d.insert(QStringLiteral("ClientGivingAmt"), money(f.gifts));
-    d.insert(QStringLiteral("PreCashAmt"), money(f.topUps[0]));
-    d.insert(QStringLiteral("PreBankAmt"), money(f.topUps[1]));
-    d.insert(QStringLiteral("PreAlipayAmt"), money(f.topUps[2]));
-    d.insert(QStringLiteral("PreWeChatAmt"), money(f.topUps[3]));
+    d.insert(QStringLiteral("ReturnTotalAmt"), yuan(f.returnAmount));
+    d.insert(QStringLiteral("ClientTopUpAmt"), yuan(f.topUps[0] + f.topUps[1] + f.topUps[2] + f.topUps[3]));
+    d.insert(QStringLiteral("ClientGivingAmt"), yuan(f.gifts));
+    d.insert(QStringLiteral("PreCashAmt"), yuan(f.topUps[0]));
+    d.insert(QStringLiteral("PreBankAmt"), yuan(f.topUps[1]));
+    d.insert(QStringLiteral("PreAlipayAmt"), yuan(f.topUps[2]));
+    d.insert(QStringLiteral("PreWeChatAmt"), yuan(f.topUps[3]));
     QJsonArray detail;
     for (int type = 1; type <= 4; ++type)
         detail.append(QJsonObject{{QStringLiteral("AccountType"), type},
-                                  {QStringLiteral("AmtCurReceive"), money(f.topUps[type - 1])}});
+                                  {QStringLiteral("AmtCurReceive"), yuan(f.topUps[type - 1])}});
     d.insert(QStringLiteral("PreDetail"), detail);
     d.insert(QStringLiteral("UnreadBills"), QJsonArray::fromStringList(f.unread));
     return d;
@@ -234,7 +229,7 @@ Answer getTotalSaleAmt(Context &c)
     const Period p = periodFor(c);
     if (!p.refusal.isEmpty())
         return Answer::fail(p.refusal);
-    return Answer::ok(money(figuresOf(c.db, p).saleAmount));
+    return Answer::ok(yuan(figuresOf(c.db, p).saleAmount));
 }
 
 // Closes the open login period once, with the figures the office counts for it and what
@@ -250,17 +245,17 @@ Answer userShift(Context &c)
     const QJsonObject figures = summaryRecord(counted, p);
     const QJsonValue recharge = c.params.value(QStringLiteral("RechargeAmt"));
     const int closed = c.db.exec(
-        QStringLiteral("UPDATE user_shift SET end_date = ?, total_cash_amt = ?, recharge_amt = ?"
+        QStringLiteral("UPDATE user_shift SET end_date = ?, total_cash_amt_cents = ?, recharge_amt_cents = ?"
                        " WHERE shift_id = ? AND end_date IS NULL"),
-        {p.endDate, jsonNumber(c.params, "TotalCashAmt"),
-         recharge.isDouble() ? QVariant(recharge.toDouble()) : QVariant(), p.shiftId});
+        {p.endDate, cents(jsonNumber(c.params, "TotalCashAmt")),
+         recharge.isDouble() ? QVariant(cents(recharge.toDouble())) : QVariant(), p.shiftId});
     if (closed != 1)
         return Answer::fail(QStringLiteral("没有未交班的登录时段"));
     const Booking booking = nextBooking(c.db);
-    c.db.exec(QStringLiteral("INSERT INTO shift_handover(shift_id, handed_at, total_cash_amt, recharge_amt,"
+    c.db.exec(QStringLiteral("INSERT INTO shift_handover(shift_id, handed_at, total_cash_amt_cents, recharge_amt_cents,"
                              " figures_json, book_seq, booked_at) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-              {p.shiftId, p.endDate, jsonNumber(c.params, "TotalCashAmt"),
-               recharge.isDouble() ? QVariant(recharge.toDouble()) : QVariant(), compactJson(figures), booking.seq,
+              {p.shiftId, p.endDate, cents(jsonNumber(c.params, "TotalCashAmt")),
+               recharge.isDouble() ? QVariant(cents(recharge.toDouble())) : QVariant(), compactJson(figures), booking.seq,
                booking.at});
     if (!counted.unread.isEmpty())
         qCritical() << "period" << p.shiftId << "handed over without" << counted.unread;
@@ -354,7 +349,7 @@ Answer queryBillList(Context &c)
             {QStringLiteral("ClientName"), clientNameOf(c.db, clientId, doc)},
             {QStringLiteral("FAReceAmt"), jsonNumber(doc, "FAReceAmt")},
             {QStringLiteral("ReceAmt"), e.type == 1 ? jsonNumber(doc, "ReceAmt")
-                                                    : money([&doc] {
+                                                    : yuan([&doc] {
                                                           qint64 s = 0;
                                                           for (const char *k : TenderKeys)
                                                               s += cents(jsonNumber(doc, k));
@@ -398,7 +393,7 @@ Answer querySaleReturnDetail(Context &c)
         data.insert(QLatin1String(key), jsonNumber(data, key));
     if (!data.contains(QStringLiteral("DiscountRate")))
         data.insert(QStringLiteral("DiscountRate"), 100.0);
-    data.insert(QStringLiteral("TotalAmt"), money(takingsOf(data)));
+    data.insert(QStringLiteral("TotalAmt"), yuan(takingsOf(data)));
     const QString saleId = row.value(QStringLiteral("sale_id")).toString();
     data.insert(QStringLiteral("RelateBillNo"),
                 saleId.isEmpty() ? QString()
@@ -414,15 +409,15 @@ Answer querySaleReturnDetail(Context &c)
 void addBillMember(Connection &db, const QString &clientId, QJsonObject &data)
 {
     const Row member = clientId.isEmpty() ? Row()
-        : db.selectOne(QStringLiteral("SELECT client_code, client_name, total_points, pre_amt, rece_amt FROM client"
+        : db.selectOne(QStringLiteral("SELECT client_code, client_name, total_points, pre_amt_cents, rece_amt_cents FROM client"
                                       " WHERE client_id = ?"),
                        {clientId});
     data.insert(QStringLiteral("ClientCode"), member.value(QStringLiteral("client_code")).toString());
     if (!member.isEmpty())
         data.insert(QStringLiteral("ClientName"), member.value(QStringLiteral("client_name")).toString());
     data.insert(QStringLiteral("AllIntegral"), number(member.value(QStringLiteral("total_points"))));
-    data.insert(QStringLiteral("Balance"), money(cents(number(member.value(QStringLiteral("pre_amt"))))
-                                                 - cents(number(member.value(QStringLiteral("rece_amt"))))));
+    data.insert(QStringLiteral("Balance"), yuan(centsIn(member.value(QStringLiteral("pre_amt_cents")))
+                                                - centsIn(member.value(QStringLiteral("rece_amt_cents")))));
 }
 
 void addReportRoutes(std::vector<Route> &table)

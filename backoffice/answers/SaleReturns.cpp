@@ -49,7 +49,7 @@ QJsonArray returnableList(Connection &db, const Rows &bills)
             {QStringLiteral("SaleNo"), row.value(QStringLiteral("sale_no")).toString()},
             {QStringLiteral("SaleDate"), row.value(QStringLiteral("create_date")).toString().left(10)},
             {QStringLiteral("StrProductName"), names.join(QStringLiteral("、"))},
-            {QStringLiteral("FAReceAmt"), number(row.value(QStringLiteral("fa_rece_amt")))},
+            {QStringLiteral("FAReceAmt"), yuanIn(row.value(QStringLiteral("fa_rece_amt_cents")))},
             {QStringLiteral("BillState"), billState(db, saleId)}});
     }
     return list;
@@ -63,7 +63,7 @@ Answer querySaleListForReturn(Context &c)
     const QString refused = unknownCounter(c.db, contactId, c.text("UserId"), c.text("DeviceId"));
     if (!refused.isEmpty())
         return Answer::fail(refused);
-    const Rows bills = c.db.select(QStringLiteral("SELECT sale_id, sale_no, create_date, fa_rece_amt, bill_json"
+    const Rows bills = c.db.select(QStringLiteral("SELECT sale_id, sale_no, create_date, fa_rece_amt_cents, bill_json"
                                                   " FROM sale_bill WHERE contact_id = ? AND sale_no = ?"
                                                   " ORDER BY create_date DESC"),
                                    {contactId, c.text("SearchKey").trimmed()});
@@ -81,7 +81,7 @@ Answer querySaleListByClientForReturn(Context &c)
     const QString clientId = c.text("SearchKey").trimmed();
     if (clientId.isEmpty())
         return Answer::ok(QJsonArray());
-    const Rows bills = c.db.select(QStringLiteral("SELECT sale_id, sale_no, create_date, fa_rece_amt, bill_json"
+    const Rows bills = c.db.select(QStringLiteral("SELECT sale_id, sale_no, create_date, fa_rece_amt_cents, bill_json"
                                                   " FROM sale_bill WHERE contact_id = ? AND client_id = ?"
                                                   " ORDER BY COALESCE(book_seq, 0) DESC, create_date DESC, rowid DESC"),
                                    {contactId, clientId});
@@ -466,11 +466,11 @@ Answer addSaleReturn(Context &c)
     stored.insert(QStringLiteral("ReturnNo"), returnNo);
     stored.insert(QStringLiteral("CreateDate"), createDate);
     doc.writes.add(QStringLiteral("INSERT INTO sale_return(return_id, contact_id, sob_id, return_no, sale_id, user_id,"
-                                  " device_id, client_id, shift_id, create_date, return_amt, return_json, book_seq,"
+                                  " device_id, client_id, shift_id, create_date, return_amt_cents, return_json, book_seq,"
                                   " booked_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1, ?)")
                        .arg(doc.bookingPlace()),
                    {returnId, contactId, c.text("SOBId"), returnNo, saleId, userId, deviceId, clientId, shiftId,
-                    createDate, due, compactJson(stored), doc.bookedAt()});
+                    createDate, cents(due), compactJson(stored), doc.bookedAt()});
     RowSet returnLines("r", {{"line_id", "TEXT"}, {"return_id", "TEXT"}, {"sale_line_id", "TEXT"}, {"product_id", "TEXT"},
                              {"unit_id", "TEXT"}, {"return_count", "REAL"}, {"line_json", "TEXT"}});
     QList<StockLine> stock;

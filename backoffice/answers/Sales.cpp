@@ -225,16 +225,15 @@ Answer addSale(Context &c)
         doc.moveAccount(-(cents(jsonNumber(bill, "PreAmt")) + owedOnBill(bill)), jsonNumber(bill, "TotalPoints"));
 
     doc.writes.add(QStringLiteral("INSERT INTO sale_bill(sale_id, contact_id, sob_id, sale_no, user_id, device_id,"
-                                  " client_id, shift_id, create_date, sale_amt, fa_rece_amt, bill_json, book_seq, booked_at)"
-                                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1, ?)")
+                                  " client_id, shift_id, create_date, sale_amt_cents, fa_rece_amt_cents, cash_cents, bank_cents,"
+                                  " pre_cents, alipay_cents, wechat_cents, bill_json, book_seq, booked_at)"
+                                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1, ?)")
                        .arg(doc.bookingPlace()),
                    {saleId, contactId, c.text("SOBId"), saleNo, userId, deviceId, clientId, shiftId, createDate,
-                    jsonNumber(bill, "SaleAmt"), jsonNumber(bill, "FAReceAmt"), compactJson(bill), doc.bookedAt()});
-    doc.writes.add(QStringLiteral("INSERT INTO sale_bill_cents(sale_id, cash, bank, pre, alipay, wechat, fa_rece)"
-                                  " VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                   {saleId, cents(jsonNumber(bill, "CashAmt")), cents(jsonNumber(bill, "BankAmt")),
+                    cents(jsonNumber(bill, "SaleAmt")), cents(jsonNumber(bill, "FAReceAmt")),
+                    cents(jsonNumber(bill, "CashAmt")), cents(jsonNumber(bill, "BankAmt")),
                     cents(jsonNumber(bill, "PreAmt")), cents(jsonNumber(bill, "AlipayAmt")),
-                    cents(jsonNumber(bill, "WeChatAmt")), cents(jsonNumber(bill, "FAReceAmt"))});
+                    cents(jsonNumber(bill, "WeChatAmt")), compactJson(bill), doc.bookedAt()});
     // The lines, and the stock they take, each sent as one set of rows.
     RowSet lineRows("r", {{"line_id", "TEXT"}, {"sale_id", "TEXT"}, {"line_no", "INTEGER"}, {"product_id", "TEXT"},
                           {"unit_id", "TEXT"}, {"bar_code", "TEXT"}, {"sale_count", "REAL"}, {"line_json", "TEXT"}});
@@ -299,13 +298,13 @@ Answer getLastSaleDetail(Context &c)
     // The member as now: code, points and balance (negative: owed).
     const QString clientId = jsonText(bill.value(QStringLiteral("ClientId")));
     const Row member = clientId.isEmpty() ? Row()
-        : c.db.selectOne(QStringLiteral("SELECT client_code, total_points, pre_amt, rece_amt FROM client"
+        : c.db.selectOne(QStringLiteral("SELECT client_code, total_points, pre_amt_cents, rece_amt_cents FROM client"
                                         " WHERE client_id = ? AND ") + ofStore("contact_id"),
                          {clientId, contactId, contactId});
     data.insert(QStringLiteral("ClientCode"), member.value(QStringLiteral("client_code")).toString());
     data.insert(QStringLiteral("TotalPoints"), number(member.value(QStringLiteral("total_points"))));
-    data.insert(QStringLiteral("Balance"), number(member.value(QStringLiteral("pre_amt")))
-                                               - number(member.value(QStringLiteral("rece_amt"))));
+    data.insert(QStringLiteral("Balance"), yuan(centsIn(member.value(QStringLiteral("pre_amt_cents")))
+                                                - centsIn(member.value(QStringLiteral("rece_amt_cents")))));
     return Answer::ok(data);
 }
 

@@ -133,11 +133,13 @@ inline QString addBill(const QString &dbPath, const QString &account, const QStr
             header.insert("DiscountRate", bill.rate);
         QSqlQuery insert(db);
         insert.prepare("INSERT INTO sale_bill(sale_id, contact_id, sob_id, sale_no, user_id, device_id, client_id,"
-                       " shift_id, create_date, bill_state, sale_amt, fa_rece_amt, bill_json)"
-                       " VALUES (?, ?, ?, ?, ?, ?, ?, '', ?, '', ?, ?, ?)");
+                       " shift_id, create_date, bill_state, sale_amt_cents, fa_rece_amt_cents, cash_cents, bank_cents,"
+                       " bill_json) VALUES (?, ?, ?, ?, ?, ?, ?, '', ?, '', ?, ?, ?, ?, ?)");
         for (const QVariant &v : QVariantList{saleId, contactId, sobId, number, userId, deviceId, clientId,
-                                              QDateTime::currentDateTime().addDays(-1).toString(Qt::ISODate), saleAmt,
-                                              took, QString::fromUtf8(QJsonDocument(header).toJson(QJsonDocument::Compact))})
+                                              QDateTime::currentDateTime().addDays(-1).toString(Qt::ISODate),
+                                              CheckoutMath::moneyCents(saleAmt), CheckoutMath::moneyCents(took),
+                                              CheckoutMath::moneyCents(cash), CheckoutMath::moneyCents(bill.bank),
+                                              QString::fromUtf8(QJsonDocument(header).toJson(QJsonDocument::Compact))})
             insert.addBindValue(v);
         if (!insert.exec())
             return QString();
@@ -159,9 +161,10 @@ inline QString addBill(const QString &dbPath, const QString &account, const QStr
             // The member's account as the back office leaves it after such a bill: the points
             // it gave, and what the member was let owe on it.
             QSqlQuery member(db);
-            member.prepare("UPDATE client SET total_points = total_points + ?, rece_amt = rece_amt + ?"
+            member.prepare("UPDATE client SET total_points = total_points + ?, rece_amt_cents = rece_amt_cents + ?"
                            " WHERE client_id = ? AND contact_id = ?");
-            for (const QVariant &v : QVariantList{bill.points, bill.owed > 0 ? bill.owed : 0.0, clientId, contactId})
+            for (const QVariant &v : QVariantList{bill.points, CheckoutMath::moneyCents(bill.owed > 0 ? bill.owed : 0.0),
+                                                  clientId, contactId})
                 member.addBindValue(v);
             if (!member.exec() || member.numRowsAffected() != 1)
                 return QString();

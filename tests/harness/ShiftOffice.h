@@ -124,10 +124,10 @@ inline QString giveBack(FilePeek &db, const QString &saleId, double returned, co
                                                                  {"ReturnAmt", t.total()}, {"DiscountRate", 100},
                                                                  {"DiscountPrice", t.total() / returned}}}}};
     db.exec(QStringLiteral("INSERT INTO sale_return(return_id, contact_id, return_no, sale_id, user_id, device_id,"
-                           " client_id, shift_id, create_date, return_amt, return_json)"
+                           " client_id, shift_id, create_date, return_amt_cents, return_json)"
                            " VALUES (?, ?, ?, ?, ?, ?, '', ?, ?, ?, ?)"),
             {id, Store, QStringLiteral("XSTH%1").arg(++number, 4, 10, QLatin1Char('0')), saleId, user, Device, shift,
-             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), t.total(),
+             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), CheckoutMath::moneyCents(t.total()),
              QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Compact))});
     db.exec(QStringLiteral("INSERT INTO return_line(line_id, return_id, sale_line_id, return_count, line_json)"
                            " SELECT ?, ?, line_id, ?, ? FROM sale_line WHERE sale_id = ? ORDER BY line_no LIMIT 1"),
@@ -156,14 +156,15 @@ inline void topUp(FilePeek &db, double amount, double gift, int type)
                                .toString();
     // Each its own number, as the office numbers its top-ups.
     static int number = 0;
-    db.exec(QStringLiteral("INSERT INTO client_receive(receive_id, receive_no, contact_id, client_id, amt_cur_receive,"
-                           " fav_amt, top_up_type, device_id, create_user_id, shift_id, create_date, receive_json)"
+    db.exec(QStringLiteral("INSERT INTO client_receive(receive_id, receive_no, contact_id, client_id, amt_cur_receive_cents,"
+                           " fav_amt_cents, top_up_type, device_id, create_user_id, shift_id, create_date, receive_json)"
                            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '{}')"),
             {QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("CZ%1").arg(++number, 4, 10, QLatin1Char('0')),
-             Store, member, amount, gift, type,
+             Store, member, CheckoutMath::moneyCents(amount), CheckoutMath::moneyCents(gift), type,
              Device, user, shift, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))});
     // The member's account takes it, as the back office books a top-up.
-    db.exec(QStringLiteral("UPDATE client SET pre_amt = pre_amt + ? WHERE client_id = ?"), {amount + gift, member});
+    db.exec(QStringLiteral("UPDATE client SET pre_amt_cents = pre_amt_cents + ? WHERE client_id = ?"),
+            {CheckoutMath::moneyCents(amount) + CheckoutMath::moneyCents(gift), member});
 }
 
 inline QJsonObject summary(const QJsonValue &type)

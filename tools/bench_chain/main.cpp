@@ -26,6 +26,7 @@
 #include "BoSchema.h"
 #include "EmbeddedBackOffice.h"
 #include "LoadTills.h"
+#include "YuanBooks.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -575,8 +576,6 @@ struct Maker
         const QString from = QStringLiteral(" FROM bench_n n JOIN bench_slot s ON s.slot = %1").arg(slotOf());
         run(copyInto(QStringLiteral("sale_bill"), bill) + from + QStringLiteral(" JOIN sale_bill t ON t.sale_id = s.sale_id")
             + joins() + within());
-        run(copyInto(QStringLiteral("sale_bill_cents"), {{"sale_id", id}}, QStringLiteral("c.")) + from
-            + QStringLiteral(" JOIN sale_bill_cents c ON c.sale_id = s.sale_id") + within());
         const QString atBranch = QStringLiteral(" JOIN bench_branch br ON br.b = ") + branchOf();
         run(copyInto(QStringLiteral("sale_client_key"),
                      {{"contact_id", "br.contact_id"}, {"client_key", "'gk' || CAST(n.i AS TEXT)"}, {"sale_id", id}},
@@ -671,10 +670,10 @@ struct Maker
         // What each document moved, in cents: a bill all it did not take in money (stored value
         // and what was left owed), a return what it put onto the account, a top-up itself.
         run(QStringLiteral("CREATE TEMP TABLE bench_move (client_id TEXT, cents BIGINT)"));
-        run(QStringLiteral("INSERT INTO bench_move SELECT b.client_id, -(c.fa_rece - c.cash - c.bank - c.alipay - c.wechat)"
-                           " FROM sale_bill b JOIN sale_bill_cents c ON c.sale_id = b.sale_id"
-                           " WHERE substr(b.sale_id, 1, 2) = 'gs' AND b.client_id <> ''"));
-        run(QStringLiteral("INSERT INTO bench_move SELECT client_id, CAST(round((amt_cur_receive + fav_amt) * 100) AS BIGINT)"
+        run(QStringLiteral("INSERT INTO bench_move SELECT b.client_id,"
+                           " -(b.fa_rece_amt_cents - b.cash_cents - b.bank_cents - b.alipay_cents - b.wechat_cents)"
+                           " FROM sale_bill b WHERE substr(b.sale_id, 1, 2) = 'gs' AND b.client_id <> ''"));
+        run(QStringLiteral("INSERT INTO bench_move SELECT client_id, amt_cur_receive_cents + fav_amt_cents"
                            " FROM client_receive WHERE substr(receive_id, 1, 2) = 'gu'"));
         QVariantList keys{db.jsonKey(QStringLiteral("PreAmt")), db.jsonKey(QStringLiteral("FAReceAmt")),
                           db.jsonKey(QStringLiteral("ReceAmt"))};
@@ -685,9 +684,9 @@ struct Maker
             keys);
         run(QStringLiteral("CREATE TEMP TABLE bench_account (client_id TEXT PRIMARY KEY, cents BIGINT)"));
         run(QStringLiteral("INSERT INTO bench_account SELECT client_id, SUM(cents) FROM bench_move GROUP BY client_id"));
-        run(QStringLiteral("UPDATE client SET pre_amt = COALESCE((SELECT CASE WHEN a.cents > 0 THEN a.cents / 100.0 ELSE 0 END"
+        run(QStringLiteral("UPDATE client SET pre_amt_cents = COALESCE((SELECT CASE WHEN a.cents > 0 THEN a.cents ELSE 0 END"
                            " FROM bench_account a WHERE a.client_id = client.client_id), 0),"
-                           " rece_amt = COALESCE((SELECT CASE WHEN a.cents < 0 THEN -a.cents / 100.0 ELSE 0 END"
+                           " rece_amt_cents = COALESCE((SELECT CASE WHEN a.cents < 0 THEN -a.cents ELSE 0 END"
                            " FROM bench_account a WHERE a.client_id = client.client_id), 0)"
                            " WHERE substr(client_id, 1, 1) = 'm'"));
     }
@@ -1163,6 +1162,8 @@ bool timeUpgrade(const Books &books, const Options &o)
                     db.run(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(QLatin1String(table), QLatin1String(column)));
             }
             db.run(QStringLiteral("DROP TABLE booking_counter"));
+            for (const QString &statement : yuanBooks(db.onPostgres()))
+                db.run(statement);
             db.run(QStringLiteral("UPDATE meta SET value = '2' WHERE key = 'schema_version'"));
             db.commit();
             if (db.onPostgres())

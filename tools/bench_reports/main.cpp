@@ -37,7 +37,7 @@ QString compact(const QJsonObject &o)
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
-// Fills the period the way the counter's documents land: each sale with its cents, a
+// Fills the period the way the counter's documents land: each sale with its tenders, a
 // line each, some returns and top-ups, then pending notices.
 void fill(const QString &dbPath, const QString &shiftId)
 {
@@ -45,11 +45,10 @@ void fill(const QString &dbPath, const QString &shiftId)
     db.setDatabaseName(dbPath);
     db.open();
     db.transaction();
-    QSqlQuery bill(db), cents(db), line(db), ret(db), notice(db);
+    QSqlQuery bill(db), line(db), ret(db), notice(db);
     bill.prepare(QStringLiteral("INSERT INTO sale_bill(sale_id, contact_id, sale_no, user_id, device_id, client_id,"
-                                " shift_id, create_date, sale_amt, fa_rece_amt, bill_json) VALUES (?, ?, ?, ?, ?, '', ?, ?, ?, ?, ?)"));
-    cents.prepare(QStringLiteral("INSERT INTO sale_bill_cents(sale_id, cash, bank, pre, alipay, wechat, fa_rece)"
-                                 " VALUES (?, ?, ?, 0, 0, 0, ?)"));
+                                " shift_id, create_date, sale_amt_cents, fa_rece_amt_cents, cash_cents, bank_cents, bill_json)"
+                                " VALUES (?, ?, ?, ?, ?, '', ?, ?, ?, ?, ?, ?, ?)"));
     line.prepare(QStringLiteral("INSERT INTO sale_line(line_id, sale_id, line_no, product_id, unit_id, bar_code,"
                                 " sale_count, no_return_count, line_json) VALUES (?, ?, 1, 'p', 'u', '690', 2, 2, '{}')"));
     const QDateTime start = QDateTime::currentDateTime().addSecs(-Bills);
@@ -59,22 +58,20 @@ void fill(const QString &dbPath, const QString &shiftId)
         const bool cash = i % 3 != 0;
         const QJsonObject doc{{"FAReceAmt", amount}, {"ReceAmt", amount}, {"CashAmt", cash ? amount : 0.0},
                               {"BankAmt", cash ? 0.0 : amount}, {"ClientName", ""}};
+        const qint64 c = qRound64(amount * 100);
         for (const QVariant &v : {QVariant(id), QVariant(Store), QVariant(QStringLiteral("XS%1").arg(i)), QVariant(Cashier),
                                   QVariant(Device), QVariant(shiftId),
                                   QVariant(start.addSecs(i).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))),
-                                  QVariant(amount), QVariant(amount), QVariant(compact(doc))})
+                                  QVariant(c), QVariant(c), QVariant(cash ? c : 0), QVariant(cash ? 0 : c),
+                                  QVariant(compact(doc))})
             bill.addBindValue(v);
         bill.exec();
-        const qint64 c = qRound64(amount * 100);
-        for (const QVariant &v : {QVariant(id), QVariant(cash ? c : 0), QVariant(cash ? 0 : c), QVariant(c)})
-            cents.addBindValue(v);
-        cents.exec();
         line.addBindValue(QUuid::createUuid().toString(QUuid::WithoutBraces));
         line.addBindValue(id);
         line.exec();
     }
     ret.prepare(QStringLiteral("INSERT INTO sale_return(return_id, contact_id, return_no, user_id, device_id, shift_id,"
-                               " create_date, return_amt, return_json) VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?)"));
+                               " create_date, return_amt_cents, return_json) VALUES (?, ?, ?, ?, ?, ?, ?, 100, ?)"));
     for (int i = 0; i < Returns; ++i) {
         for (const QVariant &v : {QVariant(QUuid::createUuid().toString(QUuid::WithoutBraces)), QVariant(Store),
                                   QVariant(QStringLiteral("XSTH%1").arg(i)), QVariant(Cashier), QVariant(Device),

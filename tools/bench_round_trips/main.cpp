@@ -190,7 +190,7 @@ int main(int argc, char *argv[])
                                            {store})
                                    .toString();
         peek.begin();
-        peek.exec(QStringLiteral("UPDATE client SET pre_amt = 100000, rece_amt = 0 WHERE client_id = ?"), {member});
+        peek.exec(QStringLiteral("UPDATE client SET pre_amt_cents = 10000000, rece_amt_cents = 0 WHERE client_id = ?"), {member});
         peek.exec(QStringLiteral("UPDATE product SET cur_store_count = 1000000 WHERE contact_id = ?"), {store});
         peek.commit();
         const auto bill = [&](const QString &clientId, const QJsonArray &lines) {

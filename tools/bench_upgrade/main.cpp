@@ -1,13 +1,17 @@
 // The start of the embedded back office on books of the first release (no booking order,
-// no return knowing what it cleared of a member's debt): M members of the demo store, each
+// no return knowing what it cleared of a member's debt, money as yuan in floating-point
+// columns): M members of the demo store, each
 // with N returns of her own bills (two bills a return, a top-up every fifth), laid down with
 // plain SQL, then the books turned into what that release left. Times the open, which brings
 // them up to date, and checks that every return got its figure and every document a place in
-// the booking order. Prints one line per size; fails (exit 1) when a check fails.
+// the booking order, and that every amount came through to the cent. Prints one line per size;
+// fails (exit 1) when a check fails.
 //
 //   bench_upgrade [members returns]...     default: 5000 10 and 1000 50
 #include "BoDatabase.h"
+#include "BoSchema.h"
 #include "EmbeddedBackOffice.h"
+#include "YuanBooks.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -63,6 +67,8 @@ bool fill(const QString &path, int members, int returnsEach)
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-upgrade"));
     db.setDatabaseName(path);
     bool ok = db.open() && db.transaction();
+    for (const QString &statement : yuanBooks(false))
+        ok = ok && exec(db, statement);
     {
         QSqlQuery member(db), bill(db), line(db), ret(db), receive(db);
         member.prepare(QStringLiteral("INSERT INTO client(client_id, contact_id, client_code, client_name, pre_amt,"
@@ -147,6 +153,17 @@ int main(int argc, char *argv[])
             out << "could not lay down the books\n";
             return 1;
         }
+        // What the yuan add up to, each to its cent: the cents must add up to the same.
+        const QString sums = QStringLiteral("SELECT (SELECT SUM(%1) FROM sale_bill) + (SELECT SUM(%2) FROM sale_return)"
+                                            " + (SELECT COALESCE(SUM(%3), 0) FROM client_receive)"
+                                            " + (SELECT SUM(%4) - SUM(%5) FROM client)");
+        const auto cents = [](const char *column) { return QStringLiteral("round(%1 * 100)").arg(QLatin1String(column)); };
+        qint64 before = 0;
+        {
+            bo::Connection yuan(QStringLiteral("bench-before"), path);
+            before = yuan.scalar(sums.arg(cents("fa_rece_amt"), cents("return_amt"), cents("amt_cur_receive"),
+                                          cents("pre_amt"), cents("rece_amt"))).toLongLong();
+        }
         QElapsedTimer timer;
         timer.start();
         bool opened = false;
@@ -162,16 +179,22 @@ int main(int argc, char *argv[])
             "SELECT (SELECT COUNT(*) FROM sale_bill WHERE book_seq IS NULL) + (SELECT COUNT(*) FROM sale_return"
             " WHERE book_seq IS NULL) + (SELECT COUNT(*) FROM client_receive WHERE book_seq IS NULL)")).toLongLong();
         const int version = db.scalar(QStringLiteral("SELECT value FROM meta WHERE key = 'schema_version'")).toInt();
+        const bool money = opened && before != 0
+            && db.scalar(sums.arg(QStringLiteral("fa_rece_amt_cents"), QStringLiteral("return_amt_cents"),
+                                  QStringLiteral("amt_cur_receive_cents"), QStringLiteral("pre_amt_cents"),
+                                  QStringLiteral("rece_amt_cents")))
+                    .toLongLong() == before;
         db.release();
-        const bool good = opened && lacking == 0 && unplaced == 0 && version >= 3;
+        const bool good = opened && lacking == 0 && unplaced == 0 && version == bo::SchemaVersion && money;
         allGood = allGood && good;
         out << QStringLiteral("%1 members x %2 returns (%3 returns, %4 bills): opened and brought up to date in"
                               " %5 s%6\n")
                    .arg(size.first).arg(size.second).arg(qint64(size.first) * size.second)
                    .arg(qint64(size.first) * size.second * 2).arg(seconds, 0, 'f', 2)
                    .arg(good ? QString() : QStringLiteral("  FAILED: %1 returns without a figure, %2 documents"
-                                                          " without a place, version %3")
-                                               .arg(lacking).arg(unplaced).arg(version));
+                                                          " without a place, version %3, money %4")
+                                               .arg(lacking).arg(unplaced).arg(version)
+                                               .arg(money ? QStringLiteral("to the cent") : QStringLiteral("astray")));
         out.flush();
     }
     return allGood ? 0 : 1;
