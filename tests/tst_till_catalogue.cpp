@@ -1,7 +1,7 @@
 // A till's copy of its store's catalogue against the office it was downloaded from: every
 // catalogue request the copy answers is answered with the reply the office gives a till of
 // that store over the network (EmbeddedBackOffice::serve with the till's token), for every
-// product of the demo books and of a random catalogue of 10,000 products; then only what
+// product of the demo books and of a random catalogue of 3,000 products; then only what
 // changed comes down (a price, a deleted unit, a promotion's items), the copy outlives the
 // program, and a download cut short leaves the copy as it was. The store's members come too,
 // without their money, and are answered as the office answers while it is away.
@@ -314,12 +314,14 @@ private slots:
         QCOMPARE(m_posts, 1);
     }
 
-    // A random catalogue of 10,000 products (several units, member prices, weighed goods with
-    // their label codes, classes, promotions of every kind) downloaded whole in pages.
+    // A random catalogue of 3,000 products (several units, member prices, weighed goods with
+    // their label codes, classes, promotions of every kind) downloaded whole in pages. Its units
+    // (about 6,000) are more than one page of the office's download (5,000 rows), so the copy
+    // still pages; a larger catalogue only makes every product's comparison below take longer.
     void randomCatalogueAnsweredAsTheOfficeDoes()
     {
         QRandomGenerator random(81);
-        const int products = 10000;
+        const int products = 3000;
         m_books->begin();
         QStringList classes;
         for (int i = 0; i < 40; ++i) {
@@ -367,6 +369,7 @@ private slots:
             }
         }
         m_books->commit();
+        QVERIFY(m_books->scalar("SELECT count(*) FROM product_unit WHERE contact_id = ?", {Store}).toInt() > 5000);
 
         TillCatalogue copy;
         copy.setFile(QDir(m_dir.path()).filePath("random-copy.db"));
