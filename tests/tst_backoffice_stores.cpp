@@ -529,11 +529,11 @@ void TestBackOfficeStores::aDocumentWhoseReadsChangedIsDecidedAgain()
     bo::Connection held(QStringLiteral("stores-again-holder"), m_books);
     bo::Connection watch(QStringLiteral("stores-again-watch"), m_books);
     const auto balance = [&] {
-        return watch.scalar("SELECT pre_amt - rece_amt FROM client WHERE client_id = ?", {till.member}).toDouble();
+        return bo::centsIn(watch.scalar("SELECT pre_amt_cents - rece_amt_cents FROM client WHERE client_id = ?", {till.member}));
     };
-    const double before = balance();
+    const qint64 before = balance();
     held.beginStore(Store);
-    held.exec("UPDATE client SET pre_amt = pre_amt + 5 WHERE client_id = ?", {till.member});
+    held.exec("UPDATE client SET pre_amt_cents = pre_amt_cents + 500 WHERE client_id = ?", {till.member});
 
     TopUpBeside post(held, till);
     // The top-up has read and decided, and waits at its write for the store's lock.
@@ -542,7 +542,7 @@ void TestBackOfficeStores::aDocumentWhoseReadsChangedIsDecidedAgain()
     post.letGo(true);
     QTRY_VERIFY(post.done);
     QVERIFY2(booked(post.reply), qPrintable(post.reply.value("Message").toString()));
-    QCOMPARE(balance(), before + 5 + 10);
+    QCOMPARE(balance(), before + 500 + 1000);
 }
 
 void TestBackOfficeStores::aChangeReachesTheOtherOffice_data()

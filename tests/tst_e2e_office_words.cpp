@@ -245,8 +245,9 @@ void TestE2eOfficeWords::saidWhileAway()
 
     if (asked == QLatin1String("the line")) {
         auto *line = WidgetDriver::findIn<QLabel>(m_sale, "offlineBanner");
-        QTRY_VERIFY(line->isVisible());
-        QVERIFY2(line->text().startsWith(begins), qPrintable(line->text()));
+        // The line may still stand from the office's last absence (it goes once the office's
+        // return is settled): it says this absence's cause at the window's next look.
+        QTRY_VERIFY2(line->isVisible() && line->text().startsWith(begins), qPrintable(line->text()));
         QVERIFY2(!line->text().contains(QStringLiteral("加密连接")) && !line->text().contains(QStringLiteral("连接中断")),
                  qPrintable(line->text()));
         return;

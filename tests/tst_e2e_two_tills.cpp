@@ -1888,10 +1888,17 @@ void TestE2eTwoTills::aRestoreWithOneTillSellingAndOneOff()
     QVERIFY2(ok(in1).isEmpty(), qPrintable(ok(in1)));
     const QJsonObject in2 = two->ask(QJsonObject{{"do", "logIn"}, {"account", "store001"}});
     QVERIFY2(ok(in2).isEmpty(), qPrintable(ok(in2)));
-    // A guest's bill in cash: the number on its receipt (empty where it was not saved).
-    const auto sell = [](TillProcess &till, const QString &goods, int count, const char *cash) {
+    // A guest's bill in cash: the number on its receipt (empty where it was not saved). A save
+    // that outlasts the till's wait on a loaded machine is kept, printed "待上传": the till's
+    // next round books it under a number of the office's, the books' newest (one till sells at
+    // a time here), which is then the number this bill holds.
+    const auto sell = [this](TillProcess &till, const QString &goods, int count, const char *cash) {
         const QJsonArray receipts = cashSale(till, goods, count, cash).value("receipts").toArray();
-        return receipts.isEmpty() ? QString() : receipts.last().toString();
+        QString number = receipts.isEmpty() ? QString() : receipts.last().toString();
+        if (!number.isEmpty() && !number.startsWith(QLatin1String("XS"))
+            && ok(till.ask(QJsonObject{{"do", "keptSent"}})).isEmpty())
+            number = FilePeek(m_books).value("SELECT sale_no FROM sale_bill ORDER BY book_seq DESC LIMIT 1", {}).toString();
+        return number;
     };
     QStringList printed;
     printed << sell(*one, Cola, 1, "3") << sell(*two, Water, 1, "2");
@@ -1943,6 +1950,10 @@ void TestE2eTwoTills::aRestoreWithOneTillSellingAndOneOff()
     r = one->ask(QJsonObject{{"do", "keptSent"}});
     QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
     QVERIFY2(WidgetDriver::waitFor([&] { return held(printed.at(2)) == 1; }, 60000), qPrintable(printed.at(2)));
+    // What it printed went back before what it kept took a number: the kept bill is the
+    // books' newest, not the printed one (the till asked the office's check first).
+    const QString keptNo = books.value("SELECT sale_no FROM sale_bill ORDER BY book_seq DESC LIMIT 1", {}).toString();
+    QVERIFY2(keptNo.startsWith(QLatin1String("XS")) && !printed.contains(keptNo), qPrintable(keptNo));
     QString next = sell(*one, Water, 1, "2");
     // A save that outlasts the till's wait on a loaded machine is kept and booked by the next
     // round under a number of its own: the books' newest bill, only till 1 selling.

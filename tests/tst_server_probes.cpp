@@ -26,6 +26,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <openssl/ssl.h>
@@ -354,13 +355,25 @@ TillRun tillOnce(const QString &url, const QString &pin, quint32 seed)
     return till;
 }
 
+// The probe's senders run in this process, on the cores the server runs on: with fewer than
+// four cores to share, what the senders take of them is not the server's delay, and the bounds
+// below widen in proportion (a second is the bound on four cores or more; the goals on a
+// machine with cores to spare are the benchmark's, tools/bench_probes.sh).
+double sharedCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : QThread::idealThreadCount();
+    return std::max(1.0, 4.0 / std::max(1, cores));
+}
+
 // Whether a login took at most a second more than alone (in *why, what it took). A login
 // hashes its password at the program's rounds, some ten times slower under the sanitizer
 // (seconds of a core): its time is the plain build's to judge.
 bool withinASecond(const char *login, qint64 ms, qint64 aloneMs, QString *why)
 {
     *why = QStringLiteral("%1 took %2 ms, %3 ms alone").arg(QLatin1String(login)).arg(ms).arg(aloneMs);
-    if (ms < aloneMs + 1000)
+    if (ms < aloneMs + 1000 * sharedCores())
         return true;
 #ifdef __SANITIZE_ADDRESS__
     qInfo("sanitized: %s", qPrintable(*why));
@@ -1091,7 +1104,7 @@ void TestServerProbes::probe()
         // till kept waiting 12 s) is still caught; a second is the plain build's bound.
         const double slack = 3000;
 #else
-        const double slack = 1000;
+        const double slack = 1000 * sharedCores();
 #endif
         QVERIFY2(besideMax < aloneMax + slack,
                  qPrintable(QStringLiteral("a bill's save took %1 ms, %2 ms alone").arg(besideMax).arg(aloneMax)));

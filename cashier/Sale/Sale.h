@@ -594,6 +594,10 @@ private:
     bool officeAway = false;
     // The office came back and the round that follows has not finished yet.
     bool officeBackRound = false;
+    // The office came back and its account-set check has not answered yet: books put back
+    // from a copy while it was away take what the till printed before anything it kept
+    // meanwhile, so the kept round waits for that answer (a while at most, see watchOffice).
+    QElapsedTimer keptAwaitsCheck;
     // What the last round left waiting (it did not reach the office) and when it ended: tried
     // again a while later, though the broker never saw the office away (a save that did not
     // get through while the books were held by another program).

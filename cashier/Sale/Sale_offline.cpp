@@ -24,7 +24,24 @@ void Sale::watchOffice()
     if (officeAway) {
         officeAway = false;
         officeBackRound = true;
-        qDebug() << "the back office answers again: kept bills go";
+        // Asked first whether its books lack what this till saw acknowledged (a restore while
+        // it was away): those go back under their printed numbers before any kept bill takes
+        // a number. The kept round follows the answer (takeSobState).
+        qDebug() << "the back office answers again: its account-set check first, then the kept bills";
+        keptAwaitsCheck.start();
+        slot_checkSobState();
+        return;
+    }
+    if (keptAwaitsCheck.isValid()) {
+        // No answer to the check within the retry's while (an office that answers its health
+        // but not the check): the kept bills go as before the check was asked.
+        if (keptAwaitsCheck.elapsed() < SaleTimers::interval(SaleTimers::KeptRetry)) {
+            // Asked again at each look: a check asked before the office came back is still
+            // out, and answers as not reached (one of a kind is out at a time).
+            slot_checkSobState();
+            return;
+        }
+        keptAwaitsCheck.invalidate();
         sendKeptBills();
         return;
     }

@@ -263,9 +263,13 @@ void Sale::takeSobState(const QJsonObject &reply)
         return;
     UserLoginInfo *user = AppProperty::userLoginInfo;
     const QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
+    const bool keptWaited = keptAwaitsCheck.isValid();
+    keptAwaitsCheck.invalidate();
     if (PendingBills::booksLackLast(data)) {
         keptSendBack = user->ContactId;
         keptSendBackRestore = data.value(QLatin1String(wire::BooksRestoreKey)).toString();
+        sendKeptBills();
+    } else if (keptWaited) {
         sendKeptBills();
     }
     const int version = data.value(QStringLiteral("Ext1")).toInt(0);
