@@ -2406,7 +2406,11 @@ QStringList stockMoves(const Books &books, const Openings &openings)
         const auto opening = openings.stock.constFind(s.contactId + QLatin1Char('/') + s.productId);
         if (opening == openings.stock.constEnd())
             continue;
-        const double expected = *opening + s.moved();
+        double unmoved = 0;
+        for (const Books::Stock::Move &m : s.moves)
+            if (openings.stockUnmoved.contains(m.document))
+                unmoved += m.pieces;
+        const double expected = *opening + s.moved() - unmoved;
         if (std::fabs(s.stands - expected) < DocumentRules::StockEpsilon)
             continue;
         // The document that accounts for it, where one does: its move lost, or made twice.
@@ -2472,12 +2476,17 @@ Openings withEarlierReleases(const Books &books, Openings openings)
     const auto earlier = [&books](qint64 seq, const QString &shiftId) {
         return books.earlierReleasesThrough >= 0 && seq <= books.earlierReleasesThrough && shiftId.isEmpty();
     };
+    // Those releases booked their demo's documents without moving stock either.
     for (const Bill &b : books.bills)
-        if (earlier(b.seq, b.shiftId))
+        if (earlier(b.seq, b.shiftId)) {
             openings.bills.insert(b.saleId);
+            openings.stockUnmoved.insert(QStringLiteral("sale ") + b.saleNo);
+        }
     for (const Return &r : books.returns)
-        if (earlier(r.seq, r.shiftId))
+        if (earlier(r.seq, r.shiftId)) {
             openings.others.insert(r.returnId);
+            openings.stockUnmoved.insert(QStringLiteral("return ") + r.returnNo);
+        }
     for (const TopUp &t : books.topUps)
         if (earlier(t.seq, t.shiftId))
             openings.others.insert(t.receiveId);

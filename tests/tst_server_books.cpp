@@ -13,6 +13,7 @@
 #include "BoDatabase.h"
 #include "BoSchema.h"
 #include "EmbeddedBackOffice.h"
+#include "DocumentRules.h"
 #include "FilePeek.h"
 #include "FolderFiles.h"
 #include "LoadTills.h"
@@ -410,6 +411,16 @@ void TestServerBooks::checkOfBooksOfTheReleaseBeforeUpgraded()
         QVERIFY(db.exec(QStringLiteral("DELETE FROM user_shift")));
         for (const char *key : {"CashAccountId", "BankAccountId", "PreAccountId", "AlipayAccountId", "WeChatAccountId"})
             db.dropJsonKey(QStringLiteral("sale_return"), QStringLiteral("return_id"), QStringLiteral("return_json"), key);
+        // It booked them without moving stock: the stock as it left it.
+        const QString perPiece = QString::fromLatin1(DocumentRules::StockPerPieceSql).arg(QLatin1Char('u'));
+        QVERIFY(db.exec(QStringLiteral(
+            "UPDATE product SET cur_store_count = cur_store_count"
+            " + COALESCE((SELECT SUM(l.sale_count * %1) FROM sale_line l JOIN sale_bill d ON d.sale_id = l.sale_id"
+            " LEFT JOIN product_unit u ON u.contact_id = d.contact_id AND u.unit_id = l.unit_id"
+            " WHERE d.contact_id = product.contact_id AND l.product_id = product.product_id), 0)"
+            " - COALESCE((SELECT SUM(l.return_count * %1) FROM return_line l JOIN sale_return d ON d.return_id = l.return_id"
+            " LEFT JOIN product_unit u ON u.contact_id = d.contact_id AND u.unit_id = l.unit_id"
+            " WHERE d.contact_id = product.contact_id AND l.product_id = product.product_id), 0)").arg(perPiece)));
         QVERIFY(db.exec(QStringLiteral("DELETE FROM meta WHERE key = 'earlier_releases_booked_through'")));
         QVERIFY(db.exec(QStringLiteral("UPDATE meta SET value = ? WHERE key = 'schema_version'"),
                         {QString::number(bo::SchemaVersion - 1)}));
@@ -419,6 +430,7 @@ void TestServerBooks::checkOfBooksOfTheReleaseBeforeUpgraded()
     const QStringList before = findingsIn(said);
     QCOMPARE(before.filter(QStringLiteral(" is in no login period")).size(), 26);
     QCOMPARE(before.filter(QStringLiteral("booked to no CashAccountId")).size(), 4);
+    QVERIFY2(!before.filter(QStringLiteral("moved without a document")).isEmpty(), qPrintable(before.join(QLatin1Char('\n'))));
 
     {
         ServerProcess server(onBooks(books, dir) << "--listen" << "127.0.0.1:0", dir.filePath(QStringLiteral("server.log")));
