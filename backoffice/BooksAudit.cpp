@@ -2396,6 +2396,17 @@ QString piecesShown(double pieces)
     return QString::number(std::round(pieces * 1000) / 1000, 'g', 15);
 }
 
+// What the documents an earlier release booked without moving stock (Openings::stockUnmoved)
+// would have moved of it: not held to its stock.
+double unmovedOf(const Books::Stock &s, const Openings &openings)
+{
+    double unmoved = 0;
+    for (const Books::Stock::Move &m : s.moves)
+        if (openings.stockUnmoved.contains(s.contactId + QLatin1Char('/') + m.document))
+            unmoved += m.pieces;
+    return unmoved;
+}
+
 // A product's stock is its opening plus what its documents moved, nothing else (see
 // DocumentRules): a product the openings do not name came into the catalogue since, with the
 // stock it came with, and is not held to it.
@@ -2406,11 +2417,7 @@ QStringList stockMoves(const Books &books, const Openings &openings)
         const auto opening = openings.stock.constFind(s.contactId + QLatin1Char('/') + s.productId);
         if (opening == openings.stock.constEnd())
             continue;
-        double unmoved = 0;
-        for (const Books::Stock::Move &m : s.moves)
-            if (openings.stockUnmoved.contains(m.document))
-                unmoved += m.pieces;
-        const double expected = *opening + s.moved() - unmoved;
+        const double expected = *opening + s.moved() - unmovedOf(s, openings);
         if (std::fabs(s.stands - expected) < DocumentRules::StockEpsilon)
             continue;
         // The document that accounts for it, where one does: its move lost, or made twice.
@@ -2480,12 +2487,12 @@ Openings withEarlierReleases(const Books &books, Openings openings)
     for (const Bill &b : books.bills)
         if (earlier(b.seq, b.shiftId)) {
             openings.bills.insert(b.saleId);
-            openings.stockUnmoved.insert(QStringLiteral("sale ") + b.saleNo);
+            openings.stockUnmoved.insert(b.contactId + QStringLiteral("/sale ") + b.saleNo);
         }
     for (const Return &r : books.returns)
         if (earlier(r.seq, r.shiftId)) {
             openings.others.insert(r.returnId);
-            openings.stockUnmoved.insert(QStringLiteral("return ") + r.returnNo);
+            openings.stockUnmoved.insert(r.contactId + QStringLiteral("/return ") + r.returnNo);
         }
     for (const TopUp &t : books.topUps)
         if (earlier(t.seq, t.shiftId))
@@ -2571,8 +2578,12 @@ Openings openingsNow(const QString &officeDb)
         openings.others.insert(r.returnId);
     for (const TopUp &t : books.topUps)
         openings.others.insert(t.receiveId);
+    // The stock as it stands is the opening, less what the documents since moved: an earlier
+    // release's documents that moved none (see withEarlierReleases) are not taken off it.
+    const Openings earlier = withEarlierReleases(books, Openings());
     for (const Books::Stock &s : books.stock)
-        openings.stock.insert(s.contactId + QLatin1Char('/') + s.productId, s.stands - s.moved());
+        openings.stock.insert(s.contactId + QLatin1Char('/') + s.productId,
+                              s.stands - s.moved() + unmovedOf(s, earlier));
     return openings;
 }
 

@@ -34,8 +34,8 @@ struct Openings
     // Each product's stock, by "store/product id": one it does not name is not held to its
     // documents (it came into the catalogue since, with its own stock).
     QHash<QString, double> stock;
-    // Documents (as a stock finding names them: "sale XS…", "return TH…") an earlier release
-    // booked without moving stock (its demo's days): their lines are not held to the stock.
+    // Documents an earlier release booked without moving stock (its demo's days), as
+    // "store/sale XS…" or "store/return TH…": their lines are not held to the stock.
     QSet<QString> stockUnmoved;
     // Why they could not be read (the books or the seed they are taken from): an audit from
     // them is not done.
