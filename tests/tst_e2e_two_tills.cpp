@@ -1950,10 +1950,24 @@ void TestE2eTwoTills::aRestoreWithOneTillSellingAndOneOff()
     r = one->ask(QJsonObject{{"do", "keptSent"}});
     QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
     QVERIFY2(WidgetDriver::waitFor([&] { return held(printed.at(2)) == 1; }, 60000), qPrintable(printed.at(2)));
-    // What it printed went back before what it kept took a number: the kept bill is the
-    // books' newest, not the printed one (the till asked the office's check first).
-    const QString keptNo = books.value("SELECT sale_no FROM sale_bill ORDER BY book_seq DESC LIMIT 1", {}).toString();
-    QVERIFY2(keptNo.startsWith(QLatin1String("XS")) && !printed.contains(keptNo), qPrintable(keptNo));
+    // What it printed went back before what it kept took a number (the till asked the office's
+    // check first): the kept bill holds a number no receipt holds and was booked after it. Tills
+    // 2 and 3 are idle, not gone: a check of theirs on a loaded machine may give theirs back
+    // meanwhile, so the kept bill is found as the one no receipt names, not as the newest.
+    const auto keptBill = [&books, &printed]() -> QVariantList {
+        for (const QVariantList &row : books.rows("SELECT sale_no, book_seq FROM sale_bill"
+                                                  " WHERE sale_no NOT LIKE '__DEMO%' ORDER BY book_seq"))
+            if (!printed.contains(row.value(0).toString()))
+                return row;
+        return {};
+    };
+    QVERIFY(WidgetDriver::waitFor([&] { return !keptBill().isEmpty(); }, 60000));
+    const QVariantList kept = keptBill();
+    const QString keptNo = kept.value(0).toString();
+    QVERIFY2(keptNo.startsWith(QLatin1String("XS")), qPrintable(keptNo));
+    QVERIFY2(kept.value(1).toLongLong()
+                 > books.value("SELECT book_seq FROM sale_bill WHERE sale_no = ?", {printed.at(2)}).toLongLong(),
+             qPrintable(keptNo + QLatin1Char(' ') + printed.join(QLatin1Char(' '))));
     QString next = sell(*one, Water, 1, "2");
     // A save that outlasts the till's wait on a loaded machine is kept and booked by the next
     // round under a number of its own: the books' newest bill, only till 1 selling.
