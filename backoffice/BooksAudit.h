@@ -8,7 +8,8 @@
 
 // The books' rules, read over the back office's tables and the counter's ledger of kept
 // documents as an accountant reads them after a day. Each check returns one line per
-// fault, naming the document and its figures; an empty list is books that add up.
+// fault, naming the document, where it is (its store, and its till and cashier) and its
+// figures; an empty list is books that add up.
 // Money is compared in whole cents. The books are only read (a server may serve them
 // meanwhile): the tests audit what they booked, and the operator's "backoffice-server --check"
 // audits a store's books from their first day.

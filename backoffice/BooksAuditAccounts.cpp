@@ -58,15 +58,15 @@ void settleByDates(Books &books, const Openings &openings)
                 // is then no more than it was.
                 const qint64 rest = balance.value(b.clientId) - b.stored;
                 if (b.arrears > 0 && rest > 0 && !openings.bills.contains(b.saleId))
-                    books.cardFaultsDated[b.saleId] << QStringLiteral("bill %1: let member %2 owe %3 while her card still held %4")
-                                               .arg(b.saleNo, memberCode(books, b.clientId), money(b.arrears), money(rest));
+                    books.cardFaultsDated[b.saleId] << QStringLiteral("%1: let member %2 owe %3 while her card still held %4")
+                                               .arg(named(QStringLiteral("bill ") + b.saleNo, b.where()), memberCode(books, b.clientId), money(b.arrears), money(rest));
                 // Stored value pays no more than her card holds: at most what it held, with all
                 // that top-ups and returns of the bill's second put onto it.
                 const qint64 held = qMax<qint64>(
                     0, balance.value(b.clientId) + creditsOfSecond.value(b.clientId + QLatin1Char('|') + b.createDate));
                 if (b.stored > held && !openings.bills.contains(b.saleId))
-                    books.cardFaultsDated[b.saleId] << QStringLiteral("bill %1: paid %2 from stored value where member %3's card held %4")
-                                               .arg(b.saleNo, money(b.stored), memberCode(books, b.clientId), money(held));
+                    books.cardFaultsDated[b.saleId] << QStringLiteral("%1: paid %2 from stored value where member %3's card held %4")
+                                               .arg(named(QStringLiteral("bill ") + b.saleNo, b.where()), money(b.stored), memberCode(books, b.clientId), money(held));
                 balance[b.clientId] -= b.stored + b.arrears;
                 billsOfTheSecond[b.clientId] << qMakePair(b.rowNo, -(b.stored + b.arrears));
             }
@@ -177,9 +177,9 @@ void settleByBooking(Books &books, const Openings &openings)
             else if (r.cause.startsWith(QStringLiteral("本店不允许会员欠款")))
                 called = r.arrears > 0;
             if (!called)
-                books.refusalFaults << QStringLiteral("kept bill under key %1 refused \"%2\" where member %3's account held %4"
+                books.refusalFaults << QStringLiteral("%1 refused \"%2\" where member %3's account held %4"
                                                       " (stored value %5, owed %6 on it)")
-                                           .arg(r.key, r.cause, memberCode(books, r.clientId), money(before),
+                                           .arg(named(QStringLiteral("kept bill under key ") + r.key, r.where()), r.cause, memberCode(books, r.clientId), money(before),
                                                 money(r.stored), money(r.arrears));
             continue;
         }
@@ -187,16 +187,16 @@ void settleByBooking(Books &books, const Openings &openings)
             const Bill &b = books.bills.at(m.at);
             if (b.clientId.isEmpty())
                 continue;
-            movePoints(b.clientId, b.points, QStringLiteral("bill ") + b.saleNo, openings.bills.contains(b.saleId));
+            movePoints(b.clientId, b.points, named(QStringLiteral("bill ") + b.saleNo, b.where()), openings.bills.contains(b.saleId));
             const qint64 before = balance.value(b.clientId);
             if (b.seq >= 0 && !openings.bills.contains(b.saleId)) {
                 const qint64 rest = before - b.stored;
                 if (b.arrears > 0 && rest > 0)
-                    books.cardFaultsBooked[b.saleId] << QStringLiteral("bill %1: let member %2 owe %3 while her card still held %4")
-                                                             .arg(b.saleNo, memberCode(books, b.clientId), money(b.arrears), money(rest));
+                    books.cardFaultsBooked[b.saleId] << QStringLiteral("%1: let member %2 owe %3 while her card still held %4")
+                                                             .arg(named(QStringLiteral("bill ") + b.saleNo, b.where()), memberCode(books, b.clientId), money(b.arrears), money(rest));
                 if (b.stored > qMax<qint64>(0, before))
-                    books.cardFaultsBooked[b.saleId] << QStringLiteral("bill %1: paid %2 from stored value where member %3's card held %4")
-                                                             .arg(b.saleNo, money(b.stored), memberCode(books, b.clientId),
+                    books.cardFaultsBooked[b.saleId] << QStringLiteral("%1: paid %2 from stored value where member %3's card held %4")
+                                                             .arg(named(QStringLiteral("bill ") + b.saleNo, b.where()), money(b.stored), memberCode(books, b.clientId),
                                                                   money(qMax<qint64>(0, before)));
             }
             balance[b.clientId] = before - b.stored - b.arrears;
@@ -209,8 +209,9 @@ void settleByBooking(Books &books, const Openings &openings)
                 continue;
             const qint64 after = balance.value(t.clientId);
             const qint64 owed = qMax<qint64>(0, -before);
-            const QString head = QStringLiteral("top-up %1 (member %2, her account %3 when it was booked, %4 after it)")
-                                     .arg(t.receiveNo, memberCode(books, t.clientId), money(before), money(after));
+            const QString head = named(QStringLiteral("top-up ") + t.receiveNo, t.where(),
+                                       QStringLiteral("member %1, her account %2 when it was booked, %3 after it")
+                                           .arg(memberCode(books, t.clientId), money(before), money(after)));
             const auto says = [&](const char *figure, const char *column, qint64 due, const QString &meaning) {
                 const qint64 written = centsOrNone(t.row.value(column));
                 if (written >= 0 && written != due)
@@ -235,15 +236,15 @@ void settleByBooking(Books &books, const Openings &openings)
             const qint64 held = points.value(r.clientId);
             if (r.pointsWritten && r.seq >= 0 && !opening
                 && r.points != DocumentRules::pointsTakenBack(r.counted, held))
-                books.pointFaults << QStringLiteral("return %1: took back %2 points of member %3, who held %4, where its lines"
+                books.pointFaults << QStringLiteral("%1: took back %2 points of member %3, who held %4, where its lines"
                                                     " take back %5: %6")
-                                         .arg(r.returnNo)
+                                         .arg(named(QStringLiteral("return ") + r.returnNo, r.where()))
                                          .arg(r.points)
                                          .arg(memberCode(books, r.clientId))
                                          .arg(held)
                                          .arg(r.counted)
                                          .arg(DocumentRules::pointsTakenBack(r.counted, held));
-            movePoints(r.clientId, -r.points, QStringLiteral("return ") + r.returnNo, opening);
+            movePoints(r.clientId, -r.points, named(QStringLiteral("return ") + r.returnNo, r.where()), opening);
             const qint64 onAccount = r.voided ? 0 : r.stored + r.credited;
             if (r.seq >= 0)
                 r.cleared = qMax<qint64>(0, qMin(onAccount, -balance.value(r.clientId)));
@@ -324,7 +325,7 @@ QStringList memberDocuments(const Books &books, const Openings &openings)
     for (const Member &m : books.members)
         byId.insert(m.id, &m);
     QStringList faults;
-    const auto named = [&](const QString &head, const QString &rowClient, bool docNames, const QString &docClient,
+    const auto forMember = [&](const QString &head, const QString &rowClient, bool docNames, const QString &docClient,
                            const QString &contactId) {
         if (docNames && docClient != rowClient)
             faults << QStringLiteral("%1: its row names member %2, its document %3")
@@ -342,24 +343,24 @@ QStringList memberDocuments(const Books &books, const Openings &openings)
     for (const Bill &b : books.bills) {
         if (openings.bills.contains(b.saleId))
             continue;
-        const QString head = QStringLiteral("bill ") + b.saleNo;
-        named(head, b.clientId, b.docNamesClient, b.docClientId, b.contactId);
+        const QString head = named(QStringLiteral("bill ") + b.saleNo, b.where());
+        forMember(head, b.clientId, b.docNamesClient, b.docClientId, b.contactId);
         if (b.clientId.isEmpty() && b.stored > 0)
             faults << QStringLiteral("%1: a guest's, yet paid %2 from stored value").arg(head, money(b.stored));
     }
     for (const Return &r : books.returns) {
         if (openings.others.contains(r.returnId))
             continue;
-        const QString head = QStringLiteral("return ") + r.returnNo;
-        named(head, r.clientId, r.docNamesClient, r.docClientId, r.contactId);
+        const QString head = named(QStringLiteral("return ") + r.returnNo, r.where());
+        forMember(head, r.clientId, r.docNamesClient, r.docClientId, r.contactId);
         if (r.clientId.isEmpty() && r.stored > 0)
             faults << QStringLiteral("%1: a guest's, yet gave back %2 to stored value").arg(head, money(r.stored));
     }
     for (const TopUp &t : books.topUps) {
         if (openings.others.contains(t.receiveId))
             continue;
-        const QString head = QStringLiteral("top-up ") + t.receiveNo;
-        named(head, t.clientId, t.document.contains(QLatin1String("ClientId")),
+        const QString head = named(QStringLiteral("top-up ") + t.receiveNo, t.where());
+        forMember(head, t.clientId, t.document.contains(QLatin1String("ClientId")),
               t.document.value(QLatin1String("ClientId")).toString().trimmed(), t.contactId);
         if (t.amount <= 0 || t.amount >= 100000000)
             faults << QStringLiteral("%1: stores %2; a top-up is above 0 and below 1000000").arg(head, money(t.amount));
@@ -383,14 +384,14 @@ QStringList memberAccounts(const Books &books, const Openings &openings)
             // One balance: she holds what it is above 0, or owes what it is below, never both.
             if (!openings.split.contains(member.id)
                 && (member.held != qMax<qint64>(0, expected) || member.owed != qMax<qint64>(0, -expected)))
-                faults << QStringLiteral("member %1 %2: holds %3 and owes %4, but her balance %5 says she holds %6 and owes %7")
-                              .arg(member.code, member.name, money(member.held), money(member.owed), money(expected),
+                faults << QStringLiteral("%1: holds %2 and owes %3, but her balance %4 says she holds %5 and owes %6")
+                              .arg(named(QStringLiteral("member %1 %2").arg(member.code, member.name), member.where()), money(member.held), money(member.owed), money(expected),
                                    money(qMax<qint64>(0, expected)), money(qMax<qint64>(0, -expected)));
             continue;
         }
-        faults << QStringLiteral("member %1 %2: account %3, but opening %4 + top-ups %5 - stored value %6"
-                                 " - arrears %7 on bills + %8 given back by returns = %9")
-                      .arg(member.code, member.name, money(member.account), money(opening), money(m.topUps),
+        faults << QStringLiteral("%1: account %2, but opening %3 + top-ups %4 - stored value %5"
+                                 " - arrears %6 on bills + %7 given back by returns = %8")
+                      .arg(named(QStringLiteral("member %1 %2").arg(member.code, member.name), member.where()), money(member.account), money(opening), money(m.topUps),
                            money(m.stored), money(m.arrears), money(m.returned), money(expected));
     }
     return faults;
@@ -406,9 +407,9 @@ QStringList memberPoints(const Books &books, const Openings &openings)
         const Moves m = moved.value(member.id);
         if (member.points == opening + m.pointsNet())
             continue;
-        faults << QStringLiteral("member %1 %2: %3 points, but opening %4 + %5 given by bills - %6 taken back by"
-                                 " returns = %7")
-                      .arg(member.code, member.name)
+        faults << QStringLiteral("%1: %2 points, but opening %3 + %4 given by bills - %5 taken back by"
+                                 " returns = %6")
+                      .arg(named(QStringLiteral("member %1 %2").arg(member.code, member.name), member.where()))
                       .arg(member.points)
                       .arg(opening)
                       .arg(m.pointsGiven)

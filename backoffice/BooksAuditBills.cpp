@@ -8,18 +8,19 @@ QStringList billTenders(const Books &books)
 {
     QStringList faults;
     for (const Bill &b : books.bills) {
+        const QString bill = named(QStringLiteral("bill ") + b.saleNo, b.where());
         const qint64 tenders[5] = {b.cash, b.bank, b.stored, b.alipay, b.weChat};
         static const char *const Keys[5] = {"CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt"};
         for (int t = 0; t < 5; ++t)
             if (tenders[t] < 0)
-                faults << QStringLiteral("bill %1: %2 %3, below zero").arg(b.saleNo, QLatin1String(Keys[t]), money(tenders[t]));
+                faults << QStringLiteral("%1: %2 %3, below zero").arg(bill, QLatin1String(Keys[t]), money(tenders[t]));
         if (std::llabs(b.fraction) >= RoundingBound)
-            faults << QStringLiteral("bill %1: the rounding (FractionAmt) moved it by %2").arg(b.saleNo, money(b.fraction));
+            faults << QStringLiteral("%1: the rounding (FractionAmt) moved it by %2").arg(bill, money(b.fraction));
         if (b.tenders() == b.took())
             continue;
-        faults << QStringLiteral("bill %1: tenders %2 (cash %3, card %4, stored value %5, phone %6)"
+        faults << QStringLiteral("%1: tenders %2 (cash %3, card %4, stored value %5, phone %6)"
                                  " but it took %7 (due %8, arrears %9)")
-                      .arg(b.saleNo, money(b.tenders()), money(b.cash), money(b.bank), money(b.stored),
+                      .arg(bill, money(b.tenders()), money(b.cash), money(b.bank), money(b.stored),
                            money(b.phone()), money(b.took()), money(b.due), money(b.arrears));
     }
     return faults;
@@ -31,12 +32,13 @@ QStringList billLines(const Books &books, const Openings &openings)
     for (const Bill &b : books.bills) {
         if (openings.bills.contains(b.saleId))
             continue;
+        const QString bill = named(QStringLiteral("bill ") + b.saleNo, b.where());
         if (b.docLines == 0 && (b.due != 0 || b.tenders() != 0)) {
-            faults << QStringLiteral("bill %1: takes %2, but its document carries no lines").arg(b.saleNo, money(b.due));
+            faults << QStringLiteral("%1: takes %2, but its document carries no lines").arg(bill, money(b.due));
             continue;
         }
         for (const Line &l : b.lines) {
-            const QString head = QStringLiteral("bill %1 line %2").arg(b.saleNo).arg(l.no);
+            const QString head = named(QStringLiteral("bill %1 line %2").arg(b.saleNo).arg(l.no), b.where());
             if (l.inDocument && l.lineId.isEmpty())
                 faults << head + QStringLiteral(": no line row holds it");
             else if (!l.inDocument)
@@ -58,8 +60,8 @@ QStringList billLines(const Books &books, const Openings &openings)
             continue;
         const qint64 lines = b.lineTakes();
         if (lines != b.paidAndOwed())
-            faults << QStringLiteral("bill %1: its %2 lines (AfterAmt) add up to %3, but the customer paid %4 and owed %5")
-                          .arg(b.saleNo)
+            faults << QStringLiteral("%1: its %2 lines (AfterAmt) add up to %3, but the customer paid %4 and owed %5")
+                          .arg(bill)
                           .arg(b.lines.size())
                           .arg(money(lines), money(b.tenders()), money(b.arrears));
         // What the lines' own counts and prices ask bounds what they take: discounts only
@@ -71,16 +73,14 @@ QStringList billLines(const Books &books, const Openings &openings)
             if (l.take <= l.asked + b.roundedUp)
                 continue;
             lineOver = true;
-            faults << QStringLiteral("bill %1 line %2: takes %3, more than its count and price ask (%4)%5")
-                          .arg(b.saleNo)
-                          .arg(l.no)
-                          .arg(money(l.take), money(l.asked),
+            faults << QStringLiteral("%1: takes %2, more than its count and price ask (%3)%4")
+                          .arg(named(QStringLiteral("bill %1 line %2").arg(b.saleNo).arg(l.no), b.where()), money(l.take), money(l.asked),
                                b.roundedUp > 0 ? QStringLiteral(" and the %1 the rounding added").arg(money(b.roundedUp))
                                                : QString());
         }
         if (!lineOver && lines > asked + b.roundedUp)
-            faults << QStringLiteral("bill %1: its lines take %2, more than their counts and prices ask (%3)%4")
-                          .arg(b.saleNo, money(lines), money(asked),
+            faults << QStringLiteral("%1: its lines take %2, more than their counts and prices ask (%3)%4")
+                          .arg(bill, money(lines), money(asked),
                                b.roundedUp > 0 ? QStringLiteral(" and the %1 the rounding added").arg(money(b.roundedUp))
                                                : QString());
     }
@@ -110,9 +110,8 @@ QStringList billPoints(const Books &books, const Openings &openings)
             whole = whole && l.took && l.take == l.asked;
             pointable += l.asked / 100.0;
             if (std::fabs(l.rule - storeRule) > 1e-9)
-                faults << QStringLiteral("bill %1 line %2: earns points at a rule of %3, the store's is %4")
-                              .arg(b.saleNo)
-                              .arg(l.no)
+                faults << QStringLiteral("%1: earns points at a rule of %2, the store's is %3")
+                              .arg(named(QStringLiteral("bill %1 line %2").arg(b.saleNo).arg(l.no), b.where()))
                               .arg(l.rule)
                               .arg(storeRule);
         }
@@ -130,8 +129,8 @@ QStringList billPoints(const Books &books, const Openings &openings)
         // exactly; with one, the count bounds them.
         const bool exact = whole && b.rate > 100 - 1e-9 && b.favAmt == 0;
         if (exact ? b.points != most : (b.points > most || b.points < 0))
-            faults << QStringLiteral("bill %1: gave %2 points, but its lines earn %3%4")
-                          .arg(b.saleNo)
+            faults << QStringLiteral("%1: gave %2 points, but its lines earn %3%4")
+                          .arg(named(QStringLiteral("bill ") + b.saleNo, b.where()))
                           .arg(b.points)
                           .arg(exact ? QString() : QStringLiteral("at most "))
                           .arg(most);

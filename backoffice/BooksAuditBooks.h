@@ -38,6 +38,15 @@ QString money(qint64 amount);
 qint64 pointsOf(const QJsonObject &document);
 QString dateOf(const QVariant &stored);
 
+// Where a finding is: the store, and the till and cashier of the document where it has them.
+struct Where
+{
+    QString store, till, cashier;
+};
+// What a finding is of, as every finding names it: "bill XS1 (store S, till T, cashier U)", with
+// more about it after the place ("…, cashier U; returns TH1, TH2)"); a part not known is left out.
+QString named(const QString &what, const Where &where, const QString &more = QString());
+
 // One line of a sold bill: as the bill's document carries it, and as the office's line row
 // keeps it (what of it is left to return).
 struct Line
@@ -111,6 +120,7 @@ struct Bill
     bo::Record row;             // the columns that keep its document's figures again
     bool kept = false;          // the counter kept it while the office was away ("ClientKept")
 
+    Where where() const { return {contactId, deviceId, userId}; }
     qint64 phone() const { return alipay + weChat; }
     qint64 tenders() const { return cash + bank + stored + phone(); }
     // What its tenders should add up to: what was due, less what the member was let owe.
@@ -178,6 +188,7 @@ struct Return
     QJsonObject document;
     bo::Record row;
 
+    Where where() const { return {contactId, deviceId, userId}; }
     qint64 tenders() const { return cash + bank + stored + phone; }
     // Its whole amount: what went back through the tenders and onto the account.
     qint64 given() const { return tenders() + credited; }
@@ -197,6 +208,8 @@ struct TopUp
     qint64 seq = -1;
     QString bookedAt;
     bo::Record row;
+
+    Where where() const { return {contactId, deviceId, userId}; }
 };
 
 struct Member
@@ -205,6 +218,8 @@ struct Member
     qint64 account = 0;   // stored value less what is owed
     qint64 held = 0, owed = 0;   // its stored value and its debt, as the two columns keep them
     qint64 points = 0;
+
+    Where where() const { return {contactId}; }
 };
 
 struct Handover
@@ -264,7 +279,14 @@ struct Books
     qint64 earlierReleasesThrough = -1;
     // The kept documents the office refused as they landed, with their cause and place in
     // the booking order; and the keys it refused ("key/cause") the counter's ledger may name.
-    struct Refused { QString kind, contactId, key, cause, clientId; qint64 seq = -1; qint64 stored = 0, arrears = 0; };
+    struct Refused
+    {
+        QString kind, contactId, key, cause, clientId;
+        qint64 seq = -1;
+        qint64 stored = 0, arrears = 0;
+        QString userId, deviceId;
+        Where where() const { return {contactId, deviceId, userId}; }
+    };
     QList<Refused> refused;
     QSet<QString> refusedKeys;
     // A refusal for her account that her account as it then stood did not call for.
@@ -326,8 +348,8 @@ QString bookingColumns(bo::Reader &db, const char *table, const char *alias, boo
 QList<bo::Record> readOf(bo::Reader &db, const char *tables, const QString &sql);
 
 QString memberCode(const Books &books, const QString &clientId);
-// A handover as its findings name it: when, and the till and store of its period.
-QString handoverNamed(const Books &books, const Handover &h);
+// A handover as its findings name it: when, and the store, till and cashier of its period.
+QString handoverNamed(const Books &books, const Handover &h, const QString &more = QString());
 
 // What the documents did to each member's account and points, by client id.
 struct Moves

@@ -71,7 +71,7 @@ QStringList keptTwice(const Books &books)
                  qstrcmp(pair.second, "create_date") == 0 ? 10 : -1);
     };
     for (const Bill &b : books.bills) {
-        const QString head = QStringLiteral("sale ") + b.saleNo;
+        const QString head = named(QStringLiteral("sale ") + b.saleNo, b.where());
         sameColumns(head, b.document, b.row,
                     {{"SaleId", "sale_id"}, {"SaleNo", "sale_no"}, {"ContactId", "contact_id"},
                      {"CreateDate", "create_date"}, {"UserId", "user_id"}, {"DeviceId", "device_id"},
@@ -79,7 +79,7 @@ QStringList keptTwice(const Books &books)
         for (const Line &l : b.lines) {
             if (!l.inDocument || l.lineId.isEmpty())
                 continue;
-            const QString line = QStringLiteral("%1 line %2").arg(head).arg(l.no);
+            const QString line = named(QStringLiteral("sale %1 line %2").arg(b.saleNo).arg(l.no), b.where());
             if (l.rowProduct) {
                 same(line, l.docLine, "ProductId", l.productId, "product_id");
                 same(line, l.docLine, "UnitId", l.unitId, "unit_id");
@@ -99,7 +99,7 @@ QStringList keptTwice(const Books &books)
         }
     }
     for (const Return &r : books.returns) {
-        const QString head = QStringLiteral("return ") + r.returnNo;
+        const QString head = named(QStringLiteral("return ") + r.returnNo, r.where());
         sameColumns(head, r.document, r.row,
                     {{"ReturnId", "return_id"}, {"ReturnNo", "return_no"}, {"SaleId", "sale_id"},
                      {"CreateDate", "create_date"}, {"ContactId", "contact_id"}, {"UserId", "user_id"},
@@ -108,7 +108,7 @@ QStringList keptTwice(const Books &books)
     QHash<int, int> linesOf;   // each return's lines so far
     for (const ReturnLine &rl : books.returnLines) {
         const Return &r = books.returns.at(rl.at);
-        const QString head = QStringLiteral("return %1 line %2").arg(r.returnNo).arg(++linesOf[rl.at]);
+        const QString head = named(QStringLiteral("return %1 line %2").arg(r.returnNo).arg(++linesOf[rl.at]), r.where());
         if (rl.line.contains(QLatin1String("ReturnCount")) && std::fabs(numberOf(rl.line, "ReturnCount") - rl.count) > CountEpsilon)
             faults << QStringLiteral("%1: ReturnCount %2 in its line, %3 in its row (return_count)")
                           .arg(head)
@@ -137,7 +137,7 @@ QStringList keptTwice(const Books &books)
                           .arg(l.productId, l.unitId);
     }
     for (const TopUp &t : books.topUps) {
-        const QString head = QStringLiteral("top-up ") + t.receiveNo;
+        const QString head = named(QStringLiteral("top-up ") + t.receiveNo, t.where());
         sameColumns(head, t.document, t.row,
                     {{"ReceiveNo", "receive_no"}, {"ContactId", "contact_id"}, {"CreateDate", "create_date"},
                      {"TopUpType", "top_up_type"}, {"ReceiveId", "receive_id"}, {"CreateUserId", "create_user_id"},
@@ -149,7 +149,7 @@ QStringList keptTwice(const Books &books)
     // paid twice.
     static const char *const TopUpKeys[4] = {"PreCashAmt", "PreBankAmt", "PreAlipayAmt", "PreWeChatAmt"};
     for (const Handover &h : books.handed) {
-        const QString head = QStringLiteral("handover at ") + handoverNamed(books, h);
+        const QString head = handoverNamed(books, h);
         if (!h.periodEnd.isEmpty() && h.periodEnd != h.handedAt)
             faults << QStringLiteral("%1: its period ended at %2").arg(head, h.periodEnd);
         if (h.handedCash >= 0 && h.periodCash >= 0 && h.handedCash != h.periodCash)
@@ -219,10 +219,10 @@ QStringList tenderAccounts(const Books &books, const Openings &openings)
     };
     for (const Bill &b : books.bills)
         if (!openings.bills.contains(b.saleId) && !openings.others.contains(b.saleId))
-            check(QStringLiteral("sale ") + b.saleNo, b.document, 5);
+            check(named(QStringLiteral("sale ") + b.saleNo, b.where()), b.document, 5);
     for (const Return &r : books.returns)
         if (!openings.others.contains(r.returnId))
-            check(QStringLiteral("return ") + r.returnNo, r.document, 3);
+            check(named(QStringLiteral("return ") + r.returnNo, r.where()), r.document, 3);
     return faults;
 }
 
@@ -248,16 +248,19 @@ QStringList documents(const Books &books)
         }
         for (const QString &number : numbers)
             if (byNumber.value(number).size() > 1)
-                faults << QStringLiteral("%1 %2 of store %3 is booked %4 times (%5)")
-                              .arg(kind, byNumber.value(number).first(), number.section(QLatin1Char('/'), 0, 0))
+                faults << QStringLiteral("%1 is booked %2 times (%3)")
+                              .arg(named(kind + QLatin1Char(' ') + byNumber.value(number).first(),
+                                         Where{number.section(QLatin1Char('/'), 0, 0)}))
                               .arg(byNumber.value(number).size())
                               .arg(entries.value(number).join(QStringLiteral("; ")));
         for (const QString &key : keys) {
-            QStringList named = byKey.value(key);
-            named.removeDuplicates();
-            if (named.size() > 1)
-                faults << QStringLiteral("%1s %2 are booked from one counter document (key %3)")
-                              .arg(kind, named.join(QStringLiteral(", ")), key.section(QLatin1Char('/'), 1));
+            QStringList numbered = byKey.value(key);
+            numbered.removeDuplicates();
+            if (numbered.size() > 1)
+                faults << QStringLiteral("%1 are booked from one counter document (key %2)")
+                              .arg(named(kind + QStringLiteral("s ") + numbered.join(QStringLiteral(", ")),
+                                         Where{key.section(QLatin1Char('/'), 0, 0)}),
+                                   key.section(QLatin1Char('/'), 1));
         }
     };
     QList<QStringList> sales, refunds, receipts;
@@ -284,7 +287,7 @@ QStringList documents(const Books &books)
                           .arg(document, figure, money(inDocument), money(inRow), row);
     };
     for (const Bill &b : books.bills) {
-        const QString head = QStringLiteral("sale ") + b.saleNo;
+        const QString head = named(QStringLiteral("sale ") + b.saleNo, b.where());
         agree(head, QStringLiteral("FAReceAmt"), b.due, b.rowDue, QStringLiteral("row (fa_rece_amt_cents)"));
         if (b.rowTenders.size() == 5) {
             const qint64 inDocument[5] = {b.cash, b.bank, b.stored, b.alipay, b.weChat};
@@ -294,14 +297,14 @@ QStringList documents(const Books &books)
         }
         for (const Line &l : b.lines)
             if (l.took)
-                agree(QStringLiteral("%1 line %2").arg(head).arg(l.no), QStringLiteral("AfterAmt"), l.take, l.rowTake,
+                agree(named(QStringLiteral("sale %1 line %2").arg(b.saleNo).arg(l.no), b.where()), QStringLiteral("AfterAmt"), l.take, l.rowTake,
                       QStringLiteral("line row"));
     }
     for (const Return &r : books.returns)
-        agree(QStringLiteral("return ") + r.returnNo, QStringLiteral("FAReceAmt"), r.due, r.rowAmount,
+        agree(named(QStringLiteral("return ") + r.returnNo, r.where()), QStringLiteral("FAReceAmt"), r.due, r.rowAmount,
               QStringLiteral("row (return_amt_cents)"));
     for (const TopUp &t : books.topUps) {
-        const QString head = QStringLiteral("top-up ") + t.receiveNo;
+        const QString head = named(QStringLiteral("top-up ") + t.receiveNo, t.where());
         if (t.document.contains(QLatin1String("AmtCurReceive")))
             agree(head, QStringLiteral("AmtCurReceive"), centsOf(t.document, "AmtCurReceive"), t.amount,
                   QStringLiteral("row (amt_cur_receive_cents)"));
@@ -318,27 +321,27 @@ QStringList documents(const Books &books)
 QStringList couldHaveWritten(const Books &books)
 {
     QStringList faults;
-    struct Doc { QString kind, no, contactId, key, createDate, bookedAt, deviceId; };
+    struct Doc { QString kind, no, key, createDate, bookedAt; Where where; };
     QList<Doc> docs;
     for (const Bill &b : books.bills)
-        docs << Doc{QStringLiteral("sale"), b.saleNo, b.contactId, b.key, b.createDate, b.bookedAt, b.deviceId};
+        docs << Doc{QStringLiteral("sale"), b.saleNo, b.key, b.createDate, b.bookedAt, b.where()};
     for (const Return &r : books.returns)
-        docs << Doc{QStringLiteral("return"), r.returnNo, r.contactId, r.key, r.createDate, r.bookedAt, r.deviceId};
+        docs << Doc{QStringLiteral("return"), r.returnNo, r.key, r.createDate, r.bookedAt, r.where()};
     for (const TopUp &t : books.topUps)
-        docs << Doc{QStringLiteral("receive"), t.receiveNo, t.contactId, t.key, t.createDate, t.bookedAt, t.deviceId};
+        docs << Doc{QStringLiteral("receive"), t.receiveNo, t.key, t.createDate, t.bookedAt, t.where()};
     const auto shown = [](const QString &kind) { return kind == QLatin1String("receive") ? QStringLiteral("top-up") : kind; };
     QHash<QString, QString> refusedUnder;   // store/kind/key: the cause
     for (const Books::Refused &r : books.refused)
         refusedUnder.insert(r.contactId + QLatin1Char('/') + r.kind + QLatin1Char('/') + r.key, r.cause);
     for (const Doc &d : docs) {
-        const QString head = QStringLiteral("%1 %2 (store %3, till %4)").arg(shown(d.kind), d.no, d.contactId, d.deviceId);
+        const QString head = named(shown(d.kind) + QLatin1Char(' ') + d.no, d.where);
         if (!d.key.isEmpty()) {
-            const auto refused = refusedUnder.constFind(d.contactId + QLatin1Char('/') + d.kind + QLatin1Char('/') + d.key);
+            const auto refused = refusedUnder.constFind(d.where.store + QLatin1Char('/') + d.kind + QLatin1Char('/') + d.key);
             if (refused != refusedUnder.constEnd())
                 faults << QStringLiteral("%1: booked under key %2, under which the office also refused a document (%3)")
                               .arg(head, d.key, *refused);
         }
-        const QString retired = books.retiredAt.value(d.deviceId);
+        const QString retired = books.retiredAt.value(d.where.till);
         if (!retired.isEmpty() && d.createDate > retired.left(19))
             faults << QStringLiteral("%1: settled after its till was retired at %2").arg(head, retired.left(19));
         const QDateTime settled = QDateTime::fromString(d.createDate.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -352,7 +355,7 @@ QStringList couldHaveWritten(const Books &books)
             faults << QStringLiteral("%1: its number is of another kind of document").arg(head);
             continue;
         }
-        const auto counter = books.lastNumbers.constFind(d.contactId + QLatin1Char('/') + d.kind + QLatin1Char('/') + number.day);
+        const auto counter = books.lastNumbers.constFind(d.where.store + QLatin1Char('/') + d.kind + QLatin1Char('/') + number.day);
         if (books.countersKept && (counter == books.lastNumbers.constEnd() || number.number > *counter))
             faults << QStringLiteral("%1: number %2 of day %3 is past its store's own running numbers (at %4 that day)")
                           .arg(head)
@@ -376,7 +379,9 @@ QStringList documentPeriods(const Books &books, const Openings &openings)
     struct Posted { QString what, shiftId, contactId, date, userId, deviceId, bookedAt, number, sobId; };
     static const QRegularExpression numbered(QStringLiteral("^[A-Z]+(\\d{8})\\d+$"));
     const auto within = [&](const Posted &d) {
-        const QString head = QStringLiteral("%1 at %2").arg(d.what, d.date);
+        const Where where{d.contactId, d.deviceId, d.userId};
+        const QString what = named(d.what, where);
+        const QString head = named(QStringLiteral("%1 at %2").arg(d.what, d.date), where);
         const auto p = books.periods.constFind(d.shiftId);
         if (d.shiftId.isEmpty() || p == books.periods.constEnd()) {
             faults << head + QStringLiteral(" is in no login period");
@@ -384,8 +389,7 @@ QStringList documentPeriods(const Books &books, const Openings &openings)
             faults << head + QStringLiteral(" is in a login period of another store");
         } else {
             if (p->userId != d.userId || p->deviceId != d.deviceId)
-                faults << QStringLiteral("%1 (cashier %2, device %3) is in the login period of cashier %4, device %5")
-                              .arg(d.what, d.userId, d.deviceId, p->userId, p->deviceId);
+                faults << QStringLiteral("%1 is in the login period of cashier %2, till %3").arg(what, p->userId, p->deviceId);
             if (!d.bookedAt.isEmpty() && d.bookedAt < p->start)
                 faults << head + QStringLiteral(" was booked at %1, before its login period began (%2)").arg(d.bookedAt, p->start);
         }
@@ -396,15 +400,15 @@ QStringList documentPeriods(const Books &books, const Openings &openings)
         // the cashier that posted it (and whose period it is).
         const auto set = books.accountSets.constFind(d.sobId);
         if (!d.sobId.isEmpty() && set != books.accountSets.constEnd() && *set != d.contactId)
-            faults << QStringLiteral("%1: booked to account set %2 of another store").arg(d.what, d.sobId);
+            faults << QStringLiteral("%1: booked to account set %2 of another store").arg(what, d.sobId);
         else if (!d.sobId.isEmpty() && set == books.accountSets.constEnd())
-            faults << QStringLiteral("%1: booked to account set %2, none of the books'").arg(d.what, d.sobId);
+            faults << QStringLiteral("%1: booked to account set %2, none of the books'").arg(what, d.sobId);
         const auto till = books.deviceStores.constFind(d.deviceId);
         if (till != books.deviceStores.constEnd() && *till != d.contactId)
-            faults << QStringLiteral("%1: posted at till %2 of another store").arg(d.what, d.deviceId);
+            faults << QStringLiteral("%1: posted at till %2 of another store").arg(what, d.deviceId);
         const auto cashier = books.userStores.constFind(d.userId);
         if (cashier != books.userStores.constEnd() && *cashier != d.contactId)
-            faults << QStringLiteral("%1: posted by cashier %2 of another store").arg(d.what, d.userId);
+            faults << QStringLiteral("%1: posted by cashier %2 of another store").arg(what, d.userId);
     };
     for (const Bill &b : books.bills) {
         if (openings.bills.contains(b.saleId) || openings.others.contains(b.saleId))
@@ -416,9 +420,9 @@ QStringList documentPeriods(const Books &books, const Openings &openings)
             const QString stored = books.keyedSale.value(b.contactId + QLatin1Char('/') + b.key);
             if (stored != b.saleId)
                 faults << (stored.isEmpty()
-                               ? QStringLiteral("%1: the office keeps no bill under its key %2").arg(what, b.key)
+                               ? QStringLiteral("%1: the office keeps no bill under its key %2").arg(named(what, b.where()), b.key)
                                : QStringLiteral("%1: the office keeps sale %2 under its key %3")
-                                     .arg(what,
+                                     .arg(named(what, b.where()),
                                           books.billAt.contains(stored) ? books.bills.at(books.billAt.value(stored)).saleNo
                                                                         : stored,
                                           b.key));

@@ -28,13 +28,12 @@ enum Share { SaleCountShare, DueShare, TenderShare, ReturnCountShare = TenderSha
 
 } // namespace
 
-// A handover as its findings name it: when, and the till and store of its period.
-QString handoverNamed(const Books &books, const Handover &h)
+QString handoverNamed(const Books &books, const Handover &h, const QString &more)
 {
     const auto period = books.periods.constFind(h.shiftId);
-    if (period == books.periods.constEnd())
-        return h.handedAt;
-    return QStringLiteral("%1 of till %2 in store %3").arg(h.handedAt, period->deviceId, period->contactId);
+    const Where where = period == books.periods.constEnd() ? Where()
+                                                           : Where{period->contactId, period->deviceId, period->userId};
+    return named(QStringLiteral("handover at ") + h.handedAt, where, more);
 }
 
 QStringList handovers(const Books &books)
@@ -75,7 +74,7 @@ QStringList handovers(const Books &books)
         const qint64 tenders[TenderCount] = {b.cash, b.bank, b.stored, b.alipay, b.weChat};
         for (int t = 0; t < TenderCount; ++t)
             share[TenderShare + t] = tenders[t];
-        p.documents << qMakePair(QStringLiteral("sale %1 (till %2, cashier %3)").arg(b.saleNo, b.deviceId, b.userId), share);
+        p.documents << qMakePair(named(QStringLiteral("sale ") + b.saleNo, b.where()), share);
         if (after(b.shiftId, b.seq, b.createDate))
             p.late << QStringLiteral("sale %1%2").arg(b.saleNo, when(b.seq, b.bookedAt, b.createDate));
     }
@@ -96,7 +95,7 @@ QStringList handovers(const Books &books)
         share[TenderShare + Bank] = -r.bank;
         share[TenderShare + Pre] = -r.storedBack();
         share[TenderShare + Alipay] = -r.phone;
-        p.documents << qMakePair(QStringLiteral("return %1 (till %2, cashier %3)").arg(r.returnNo, r.deviceId, r.userId), share);
+        p.documents << qMakePair(named(QStringLiteral("return ") + r.returnNo, r.where()), share);
         if (after(r.shiftId, r.seq, r.createDate))
             p.late << QStringLiteral("return %1%2").arg(r.returnNo, when(r.seq, r.bookedAt, r.createDate));
     }
@@ -109,7 +108,7 @@ QStringList handovers(const Books &books)
         QVector<qint64> share(ShareCount, 0);
         share[TopUpShare + ((t.type >= 1 && t.type <= 4) ? t.type - 1 : 0)] = t.amount;
         share[GiftShare] = t.gift;
-        p.documents << qMakePair(QStringLiteral("top-up %1 (till %2, cashier %3)").arg(t.receiveNo, t.deviceId, t.userId), share);
+        p.documents << qMakePair(named(QStringLiteral("top-up ") + t.receiveNo, t.where()), share);
         if (after(t.shiftId, t.seq, t.createDate))
             p.late << QStringLiteral("top-up %1%2").arg(t.receiveNo, when(t.seq, t.bookedAt, t.createDate));
     }
@@ -145,11 +144,12 @@ QStringList handovers(const Books &books)
                     missing = QStringLiteral(", over by %1 again").arg(document.first);
             }
         }
-        const QString head = QStringLiteral("handover at %1 (period from %2, %3 sales, %4 returns%5)")
-                                 .arg(handoverNamed(books, h), h.startDate)
-                                 .arg(p.saleCount)
-                                 .arg(p.returnCount)
-                                 .arg(missing);
+        const QString head = handoverNamed(books, h,
+                                           QStringLiteral("period from %1, %2 sales, %3 returns%4")
+                                               .arg(h.startDate)
+                                               .arg(p.saleCount)
+                                               .arg(p.returnCount)
+                                               .arg(missing));
         const auto check = [&](const QString &figure, qint64 booked, qint64 documents, const QString &how) {
             if (booked != documents)
                 faults << QStringLiteral("%1: %2 %3, but its documents give %4%5")

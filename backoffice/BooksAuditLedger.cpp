@@ -31,9 +31,15 @@ QStringList keptBills(const Books &books, const QString &ledgerDb)
         if (!message.contains(knowable) || books.refusedKeys.contains(row.key + QLatin1Char('/') + message))
             continue;
         const QJsonObject document = parsed(QVariant(row.document));
-        faults << QStringLiteral("kept %1 no. %2 (key %3, due %4, stored value %5) refused: %6")
-                      .arg(row.kind, QString::number(row.seq), row.key, money(centsOf(document, "FAReceAmt")),
-                           money(centsOf(document, "PreAmt")), message);
+        // Where the till kept it: its store, and the till and cashier its document names.
+        const Where where{row.contactId.isEmpty() ? numberText(document.value(QLatin1String("ContactId"))) : row.contactId,
+                          numberText(document.value(QLatin1String("DeviceId"))),
+                          numberText(document.value(QLatin1String("UserId")))};
+        faults << QStringLiteral("%1 refused: %2")
+                      .arg(named(QStringLiteral("kept %1 no. %2").arg(row.kind).arg(row.seq), where,
+                                 QStringLiteral("key %1, due %2, stored value %3")
+                                     .arg(row.key, money(centsOf(document, "FAReceAmt")), money(centsOf(document, "PreAmt")))),
+                           message);
     }
     return faults;
 }

@@ -533,17 +533,34 @@ Books::Books(const QString &officeDb)
                               row.value("device_id").toString()});
     if (!db.columnsOf(QStringLiteral("refused_document")).isEmpty())
         for (const bo::Record &row : readOf(db, "refused_document", QStringLiteral("SELECT kind, contact_id, client_key, cause, client_id,"
-                                                              " book_seq, document_json FROM refused_document"))) {
+                                                              " book_seq, document_json, user_id, device_id FROM refused_document"))) {
             const QJsonObject document = parsed(row.value("document_json"));
             Refused r{row.value("kind").toString(), row.value("contact_id").toString(), row.value("client_key").toString(), row.value("cause").toString(),
                       row.value("client_id").toString().trimmed()};
             r.seq = row.value("book_seq").isNull() ? -1 : row.value("book_seq").toLongLong();
+            r.userId = row.text("user_id");
+            r.deviceId = row.text("device_id");
             r.stored = centsOf(document, "PreAmt");
             r.arrears = centsOf(document, "FAReceAmt") - centsOf(document, "ReceAmt");
             refused << r;
             refusedKeys.insert(r.key + QLatin1Char('/') + r.cause);
         }
     readStock(db);
+}
+
+QString named(const QString &what, const Where &where, const QString &more)
+{
+    QStringList parts;
+    if (!where.store.isEmpty())
+        parts << QStringLiteral("store ") + where.store;
+    if (!where.till.isEmpty())
+        parts << QStringLiteral("till ") + where.till;
+    if (!where.cashier.isEmpty())
+        parts << QStringLiteral("cashier ") + where.cashier;
+    QString place = parts.join(QStringLiteral(", "));
+    if (!more.isEmpty())
+        place += (place.isEmpty() ? QString() : QStringLiteral("; ")) + more;
+    return place.isEmpty() ? what : QStringLiteral("%1 (%2)").arg(what, place);
 }
 
 QString memberCode(const Books &books, const QString &clientId)

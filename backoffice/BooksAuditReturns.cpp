@@ -78,7 +78,7 @@ QStringList returnAmounts(const Books &books)
     const QHash<QString, qint64> partPoints = pointsOfParts(books);
     QStringList faults;
     for (const Return &r : books.returns) {
-        const QString head = QStringLiteral("return ") + r.returnNo;
+        const QString head = named(QStringLiteral("return ") + r.returnNo, r.where());
         const qint64 tenders[3] = {r.cash, r.bank, r.stored};
         static const char *const Keys[3] = {"CashAmt", "BankAmt", "PreAmt"};
         for (int t = 0; t < 3; ++t)
@@ -95,7 +95,7 @@ QStringList returnAmounts(const Books &books)
                 if (r.seq < b->seq)
                     faults << QStringLiteral("%1: booked before bill %2, which it returns").arg(head, b->saleNo);
             } else if (r.createDate < b->createDate) {
-                faults << QStringLiteral("%1 at %2: dated before bill %3 (%4), which it returns")
+                faults << QStringLiteral("%1: dated %2, before bill %3 (%4), which it returns")
                               .arg(head, r.createDate, b->saleNo, b->createDate);
             }
             if (!b->clientId.isEmpty() && !r.clientId.isEmpty() && r.clientId != b->clientId)
@@ -207,7 +207,7 @@ QStringList billReturns(const Books &books)
             pointsTaken += r->points;
             pointsCounted += r->counted;
         }
-        const QString head = QStringLiteral("bill %1 (returns %2)").arg(b.saleNo, numbers.join(QStringLiteral(", ")));
+        const QString head = named(QStringLiteral("bill ") + b.saleNo, b.where(), QStringLiteral("returns ") + numbers.join(QStringLiteral(", ")));
         // The whole is bounded by what was due: the part a member was let owe comes back
         // onto the account (clearing what is owed), never paid out, so the money paid out
         // is bounded by what the bill took.
@@ -269,10 +269,9 @@ QStringList billReturns(const Books &books)
             for (const Line &l : b.lines)
                 if (l.took && !l.lineId.isEmpty() && l.count > 0 && l.left < CountEpsilon
                     && std::llabs(l.refunded - l.take) > l.roundedBack + std::llabs(b.fraction))
-                    faults << QStringLiteral("bill %1 line %2: came back whole but its returns gave back %3 of the %4 it took")
-                                  .arg(b.saleNo)
-                                  .arg(l.no)
-                                  .arg(money(l.refunded), money(l.take));
+                    faults << QStringLiteral("%1: came back whole but its returns gave back %2 of the %3 it took")
+                                  .arg(named(QStringLiteral("bill %1 line %2").arg(b.saleNo).arg(l.no), b.where()),
+                                       money(l.refunded), money(l.take));
         // Points: never more back than the bill gave; all of them once the bill came back
         // whole, goods and money, from its member.
         if (!b.pointsKept)
@@ -299,7 +298,7 @@ QStringList lineReturns(const Books &books)
         for (const Line &l : b.lines) {
             if (l.lineId.isEmpty() || (l.inDocument && l.docCount < CountEpsilon))
                 continue;
-            const QString head = QStringLiteral("bill %1 line %2").arg(b.saleNo).arg(l.no);
+            const QString head = named(QStringLiteral("bill %1 line %2").arg(b.saleNo).arg(l.no), b.where());
             if (l.returned > l.count + CountEpsilon)
                 faults << head + QStringLiteral(": its returns took back %1 of the %2 sold").arg(l.returned).arg(l.count);
             else if (std::fabs(l.left - (l.count - l.returned)) > CountEpsilon)

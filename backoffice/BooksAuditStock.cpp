@@ -114,10 +114,11 @@ QStringList stockMoves(const Books &books, const Openings &openings)
         if (which.isEmpty())
             which = s.moves.isEmpty() ? QStringLiteral("no document moved it")
                                       : QStringLiteral("%1 documents moved it, the last %2").arg(s.moves.size()).arg(s.moves.last().document);
-        faults << QStringLiteral("store %1: product %2 (%3) stands at %4, but its opening %5 - %6 sold + %7 returned"
-                                 " + %8 by goods-flow documents = %9: %10 %11, moved without a document (%12)")
-                      .arg(s.contactId, s.name, s.productId, piecesShown(s.stands), piecesShown(*opening), piecesShown(s.sold),
-                           piecesShown(s.returned), piecesShown(s.flowed), piecesShown(expected))
+        faults << QStringLiteral("%1 stands at %2, but its opening %3 - %4 sold + %5 returned"
+                                 " + %6 by goods-flow documents = %7: %8 %9, moved without a document (%10)")
+                      .arg(named(QStringLiteral("product ") + s.name, Where{s.contactId}, QStringLiteral("id ") + s.productId),
+                           piecesShown(s.stands), piecesShown(*opening), piecesShown(s.sold), piecesShown(s.returned),
+                           piecesShown(s.flowed), piecesShown(expected))
                       .arg(piecesShown(std::fabs(off)), off > 0 ? QStringLiteral("more") : QStringLiteral("fewer"), which);
     }
     return faults;

@@ -68,6 +68,26 @@ EmbeddedBackOffice *officeOn(const QString &dir, Seeding seeding = Seeding::Copi
     return new EmbeddedBackOffice(dir, copied ? TestBooks::demoSeedFile() : QString());
 }
 
+// Every finding names where it is: its store, and the till and cashier of its document where
+// it has them. A finding that names no store is marked so that no expected text matches it; the
+// place of the tests' own counters (a booked document's, "till" and "cashier", and the day's) is
+// then left out, so that the expected texts say what matters, and a finding of another store,
+// till or cashier keeps its place.
+QStringList placed(QStringList found)
+{
+    const QString store = QStringLiteral("store ") + Store;
+    const QString places[] = {QStringLiteral("%1, till till, cashier cashier").arg(store),
+                              QStringLiteral("%1, till %2, cashier %3").arg(store, ShiftOffice::Device, ShiftOffice::Cashier),
+                              store};
+    for (QString &line : found) {
+        if (!line.contains(QLatin1String("(store ")) && !line.startsWith(QLatin1String("the books audit: not done")))
+            line.prepend(QStringLiteral("[no store] "));
+        for (const QString &place : places)
+            line.replace(QStringLiteral(" (%1)").arg(place), QString()).replace(QStringLiteral("(%1; ").arg(place), QStringLiteral("("));
+    }
+    return found;
+}
+
 // A back office with the demo stores, written to as the back office books, or not.
 class Books
 {
@@ -79,7 +99,8 @@ public:
         openings = BooksAudit::openingsNow(db);
     }
 
-    QStringList faults() { return BooksAudit::audit(db, ledger, openings); }
+    // What the audit finds (see placed()).
+    QStringList faults() { return placed(BooksAudit::audit(db, ledger, openings)); }
     // What the audit finds of one kind alone.
     QStringList found(const char *kind)
     {
@@ -87,7 +108,7 @@ public:
         for (const BooksAudit::Finding &finding : BooksAudit::findings(db, ledger, openings))
             if (finding.kind == QLatin1String(kind))
                 lines << finding.text;
-        return lines;
+        return placed(lines);
     }
 
     // A bill; with moveAccount, the member's account moves as the back office moves it.
@@ -268,7 +289,8 @@ public:
     {
         PendingBills kept(ledger);
         const QString key = PendingBills::newClientKey();
-        QVERIFY(kept.keep(QJsonObject{{"ClientBillKey", key}, {"ClientId", Member}, {"PreAmt", 12.5},
+        QVERIFY(kept.keep(QJsonObject{{"ClientBillKey", key}, {"ContactId", store}, {"DeviceId", device}, {"UserId", user},
+                                      {"ClientId", Member}, {"PreAmt", 12.5},
                                       {"FAReceAmt", 12.5}, {"ProductList", QJsonArray{QJsonObject{}}}}));
         QVERIFY(kept.setState(key, PendingBills::State::Refused, message));
     }
@@ -296,7 +318,8 @@ public:
     void ledgerRefused(const QString &key, const QString &message)
     {
         PendingBills kept(ledger);
-        QVERIFY(kept.keep(QJsonObject{{"ClientBillKey", key}, {"ClientId", Member}, {"PreAmt", 8},
+        QVERIFY(kept.keep(QJsonObject{{"ClientBillKey", key}, {"ContactId", store}, {"DeviceId", device}, {"UserId", user},
+                                      {"ClientId", Member}, {"PreAmt", 8},
                                       {"FAReceAmt", 8}, {"ProductList", QJsonArray{QJsonObject{}}}}));
         QVERIFY(kept.setState(key, PendingBills::State::Refused, message));
     }
@@ -434,6 +457,10 @@ public:
         open();
         sell("B", {}, {{"6902345678903", 4}}, 8);
         names.insert(QStringLiteral("branch till"), m_counter.value("DeviceId").toString());
+        // Where the chain store's counter posts, as the findings name it.
+        names.insert(QStringLiteral("branch"), QStringLiteral("store %1, till %2, cashier %3")
+                                                   .arg(Branch, m_counter.value("DeviceId").toString(),
+                                                        m_counter.value("UserId").toString()));
         names.insert(QStringLiteral("today"), QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
     }
 
@@ -609,9 +636,7 @@ public:
                 .toString()
                 .replace(QLatin1Char('T'), QLatin1Char(' '));
         };
-        // A handover is named with its till and store.
-        names.insert(QLatin1String(name), QStringLiteral("%1 of till %2 in store %3")
-                                              .arg(date("h.handed_at"), date("s.device_id"), date("s.contact_id")));
+        names.insert(QLatin1String(name), date("h.handed_at"));
         names.insert(QLatin1String(period), date("s.start_date"));
         ids.insert(QLatin1String(period), m_books.shift);
     }
@@ -805,7 +830,8 @@ void TestBooksAudit::eachRuleBrokenOnce_data()
         b.store = Branch;
         const QString id = b.sale("XS1", BranchMember, {5, 7, 10, 0, 22});
         b.refund("TH1", id, BranchMember, {17, 5, 0, 0, 22});
-    }) << QStringList{"bill XS1 (returns TH1): gave back 17.00 in cash of the 15.00 it took in cash and stored value"};
+    }) << QStringList{QStringLiteral("bill XS1 (store %1, till till, cashier cashier; returns TH1): gave back 17.00 in cash of"
+                                     " the 15.00 it took in cash and stored value").arg(Branch)};
     QTest::newRow("without the member: cash and stored value over their part") << Booking([](Books &b) {
         const QString id = b.sale("XS1", Member, {5, 7, 5, 0, 17});
         b.refund("TH1", id, "", {7, 0, 0, 0, 7});
@@ -846,8 +872,7 @@ void TestBooksAudit::eachRuleBrokenOnce_data()
         const QString id = b.sale("XS1", Member, {10, 0, 0, 0, 10, -1, 1});
         b.refund("TH1", id, Member, {10, 0, 0, 0, 10, -1, 1}, false);
     }) << QStringList{zhang + "1281 points, but opening 1280 + 1 given by bills - 1 taken back by returns = 1280"};
-    const QString handover = QStringLiteral("handover at 2026-01-05 12:00:00 of till till in store %1 (period from"
-                                            " 2026-01-05 08:00:00, ").arg(Store);
+    const QString handover = QStringLiteral("handover at 2026-01-05 12:00:00 (period from 2026-01-05 08:00:00, ");
     QTest::newRow("a handover without the refund onto the account") << Booking([](Books &b) {
         b.openPeriod(QStringLiteral("2026-01-05 08:00:00"));
         b.date = QStringLiteral("2026-01-05 09:00:00");
@@ -868,13 +893,13 @@ void TestBooksAudit::eachRuleBrokenOnce_data()
                    {{"SaleCount", 1}, {"FAReceAmt", 3}, {"CashAmt", 3}, {"TotalAmt", 3}}, 3, 0);
         b.date = QStringLiteral("2026-01-05 12:01:00");
         b.sale("XS2", "", {3, 0, 0, 0, 3});
-    }) << QStringList{handover + "2 sales, 0 returns, short by sale XS2 (till till, cashier cashier)): SaleCount 1, but its documents give 2",
-                      handover + "2 sales, 0 returns, short by sale XS2 (till till, cashier cashier)): FAReceAmt 3.00, but its documents give 6.00",
-                      handover + "2 sales, 0 returns, short by sale XS2 (till till, cashier cashier)): CashAmt 3.00, but its documents give 6.00 (sales 6.00 less returns 0.00)",
-                      handover + "2 sales, 0 returns, short by sale XS2 (till till, cashier cashier)): TotalAmt 3.00, but its documents give 6.00",
-                      handover + "2 sales, 0 returns, short by sale XS2 (till till, cashier cashier)): posted TotalCashAmt 3.00, but its documents give 6.00"
+    }) << QStringList{handover + "2 sales, 0 returns, short by sale XS2): SaleCount 1, but its documents give 2",
+                      handover + "2 sales, 0 returns, short by sale XS2): FAReceAmt 3.00, but its documents give 6.00",
+                      handover + "2 sales, 0 returns, short by sale XS2): CashAmt 3.00, but its documents give 6.00 (sales 6.00 less returns 0.00)",
+                      handover + "2 sales, 0 returns, short by sale XS2): TotalAmt 3.00, but its documents give 6.00",
+                      handover + "2 sales, 0 returns, short by sale XS2): posted TotalCashAmt 3.00, but its documents give 6.00"
                                  " (cash 6.00 and top-ups in cash 0.00)",
-                      handover + "2 sales, 0 returns, short by sale XS2 (till till, cashier cashier)): sale XS2, settled at 2026-01-05 12:01:00 and booked at"
+                      handover + "2 sales, 0 returns, short by sale XS2): sale XS2, settled at 2026-01-05 12:01:00 and booked at"
                                  " 2026-01-05 12:01:00.000, is booked in the period after its handover"};
     QTest::newRow("an account moved by no document") << Booking([](Books &b) {
         b.moveMember(Member, 5, 0);
@@ -955,13 +980,13 @@ void TestBooksAudit::eachRuleBrokenOnce_data()
         b.booking = QStringLiteral("2026-01-05 12:01:00.000");
         b.kept = true;
         b.sale("XS2", "", {3, 0, 0, 0, 3});
-    }) << QStringList{handover + "2 sales, 0 returns, short by sale XS2 (till till, cashier cashier)): SaleCount 1, but its documents give 2",
-                      handover + "2 sales, 0 returns, short by sale XS2 (till till, cashier cashier)): FAReceAmt 3.00, but its documents give 6.00",
-                      handover + "2 sales, 0 returns, short by sale XS2 (till till, cashier cashier)): CashAmt 3.00, but its documents give 6.00 (sales 6.00 less returns 0.00)",
-                      handover + "2 sales, 0 returns, short by sale XS2 (till till, cashier cashier)): TotalAmt 3.00, but its documents give 6.00",
-                      handover + "2 sales, 0 returns, short by sale XS2 (till till, cashier cashier)): posted TotalCashAmt 3.00, but its documents give 6.00"
+    }) << QStringList{handover + "2 sales, 0 returns, short by sale XS2): SaleCount 1, but its documents give 2",
+                      handover + "2 sales, 0 returns, short by sale XS2): FAReceAmt 3.00, but its documents give 6.00",
+                      handover + "2 sales, 0 returns, short by sale XS2): CashAmt 3.00, but its documents give 6.00 (sales 6.00 less returns 0.00)",
+                      handover + "2 sales, 0 returns, short by sale XS2): TotalAmt 3.00, but its documents give 6.00",
+                      handover + "2 sales, 0 returns, short by sale XS2): posted TotalCashAmt 3.00, but its documents give 6.00"
                                  " (cash 6.00 and top-ups in cash 0.00)",
-                      handover + "2 sales, 0 returns, short by sale XS2 (till till, cashier cashier)): sale XS2, settled at 2026-01-05 11:00:00 and booked at"
+                      handover + "2 sales, 0 returns, short by sale XS2): sale XS2, settled at 2026-01-05 11:00:00 and booked at"
                                  " 2026-01-05 12:01:00.000, is booked in the period after its handover"};
     QTest::newRow("a return booked before its bill") << Booking([](Books &b) {
         b.keepBookingOrder();
@@ -975,14 +1000,14 @@ void TestBooksAudit::eachRuleBrokenOnce_data()
         b.date = QStringLiteral("2026-01-05 09:00:00");
         b.booking = QStringLiteral("2026-01-05 07:59:59.000");
         b.sale("XS1", "", {3, 0, 0, 0, 3});
-    }) << QStringList{QStringLiteral("sale XS1 (store %1, till till): settled at 2026-01-05 09:00:00, after it was booked at"
-                                     " 2026-01-05 07:59:59").arg(Store),
+    }) << QStringList{"sale XS1: settled at 2026-01-05 09:00:00, after it was booked at 2026-01-05 07:59:59",
                       "sale XS1 at 2026-01-05 09:00:00 was booked at 2026-01-05 07:59:59.000, before its login period"
                       " began (2026-01-05 08:00:00)"};
     QTest::newRow("a sale of another till in this till's period") << Booking([](Books &b) {
         b.user = QStringLiteral("cashier 2");
         b.sale("XS1", "", {3, 0, 0, 0, 3});
-    }) << QStringList{"sale XS1 (cashier cashier 2, device till) is in the login period of cashier cashier, device till"};
+    }) << QStringList{QStringLiteral("sale XS1 (store %1, till till, cashier cashier 2) is in the login period of cashier cashier,"
+                                     " till till").arg(Store)};
     // 孙悦 owes 3.00 on a bill; a top-up of 3.00 pays it, booked before the bill came back
     // (the return was settled first, kept, and landed after it): the 3.00 the return put onto
     // her account cleared nothing. Booked as clearing 3.00, it is named.
@@ -1084,15 +1109,14 @@ void TestBooksAudit::plantedIntoADay_data()
     QTest::addColumn<QStringList>("faults");
     const QString zhang = QStringLiteral("member 8800001 张敏: ");
     // Its figures short by one document's whole share: the handover names it.
-    const QString shortByR0 = QStringLiteral("handover at {H1} (period from {P1}, 1 sales, 1 returns, short by return {R0}"
-                                             " (till %1, cashier %2)): ").arg(ShiftOffice::Device, ShiftOffice::Cashier);
+    const QString shortByR0 = QStringLiteral("handover at {H1} (period from {P1}, 1 sales, 1 returns, short by return {R0}): ");
     // What 张敏's top-up T2 says of her account: as the office booked it, read against it as the
     // documents before it in the booking order leave it.
     const QString topUp2 = QStringLiteral("top-up {T2} (member 8800001, her account ");
     // What the audit says of the store's water where its stock and its documents part: 441
     // stand after the day.
-    const QString water = QStringLiteral("store %1: product 矿泉水 550ml (%2) stands at 441, but its opening 480 - ")
-                              .arg(Store, bo::seededProductId(Store, QStringLiteral("water")));
+    const QString water = QStringLiteral("product 矿泉水 550ml (id %1) stands at 441, but its opening 480 - ")
+                              .arg(bo::seededProductId(Store, QStringLiteral("water")));
 
     QTest::newRow("a line's take moved a cent to another line") << Plant([](Books &b, const Day &day) {
         b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S4")},
@@ -1120,7 +1144,7 @@ void TestBooksAudit::plantedIntoADay_data()
     // What the office could not have written: a key it both booked and refused, a document of a
     // till settled after its retirement, a document settled long after it was booked, a number
     // past its store's own running numbers.
-    const QString s1 = QStringLiteral("sale {S1} (store %1, till %2): ").arg(Store, ShiftOffice::Device);
+    const QString s1 = QStringLiteral("sale {S1}: ");
     QTest::newRow("a bill booked and refused under one key") << Plant([](Books &b, const Day &day) {
         b.run(QStringLiteral("INSERT INTO refused_document(contact_id, kind, client_key, cause, content_digest, client_id,"
                              " document_json, booked_at) SELECT contact_id, 'sale', client_key, '本店不允许会员欠款', '', '',"
@@ -1131,13 +1155,11 @@ void TestBooksAudit::plantedIntoADay_data()
         b.run(QStringLiteral("UPDATE device SET retired_at = '2000-01-01 00:00:00' WHERE device_id ="
                              " (SELECT device_id FROM sale_bill WHERE contact_id = ?)"),
               {Branch});
-    }) << QStringList{QStringLiteral("sale {B} (store %1, till {branch till}): settled after its till was retired at"
-                                     " 2000-01-01 00:00:00").arg(Branch)};
+    }) << QStringList{"sale {B} ({branch}): settled after its till was retired at 2000-01-01 00:00:00"};
     QTest::newRow("a bill numbered past its store's running numbers") << Plant([](Books &b, const Day &) {
         b.run(QStringLiteral("UPDATE bill_counter SET last_no = last_no - 1 WHERE contact_id = ? AND kind = 'sale'"),
               {Store});
-    }) << QStringList{QStringLiteral("sale {S6} (store %1, till %2): number 7 of day {today} is past its store's own"
-                                     " running numbers (at 6 that day)").arg(Store, ShiftOffice::Device)};
+    }) << QStringList{"sale {S6}: number 7 of day {today} is past its store's own running numbers (at 6 that day)"};
     QTest::newRow("a top-up doubled, the account credited twice") << Plant([](Books &b, Day &day) {
         const QString copy = QStringLiteral("copy-of-T2");
         day.names.insert(QStringLiteral("booked T2"),
@@ -1156,9 +1178,9 @@ void TestBooksAudit::plantedIntoADay_data()
         b.setJson("client_receive", "receive_id", "receive_json", {copy}, {{"ReceiveId", copy}});
         b.moveMember(Member, 50, 0);
         // The copy never had a place in the booking order: read as booked before every other.
-    }) << QStringList{QStringLiteral("top-up {T2} of store %1 is booked 2 times (id {id T2}, till %2, cashier %3, booked at"
-                                     " {booked T2}; id copy-of-T2, till %2, cashier %3)")
-                          .arg(Store, ShiftOffice::Device, ShiftOffice::Cashier),
+    }) << QStringList{QStringLiteral("top-up {T2} is booked 2 times (id {id T2}, till %1, cashier %2, booked at"
+                                     " {booked T2}; id copy-of-T2, till %1, cashier %2)")
+                          .arg(ShiftOffice::Device, ShiftOffice::Cashier),
                       "top-up {T1} (member 8800001, her account 550.00 when it was booked, 670.00 after it): RemainPreAmt"
                       " 620.00, but what her account held after it was 670.00",
                       topUp2 + "664.00 when it was booked, 714.00 after it): RemainPreAmt 664.00, but what her account"
@@ -1178,8 +1200,8 @@ void TestBooksAudit::plantedIntoADay_data()
     }) << QStringList{"return {R1}: booked before bill {B}, which it returns",
                       "return {R1}: against bill {B} of another store",
                       "return {R1}: takes back goods of bill {S1}, against bill {B}",
-                      "bill {B} (returns {R1}): gave back 20.00 of the 8.00 it was due",
-                      "bill {B} (returns {R1}): gave back 20.00 in cash of the 8.00 it took in cash"};
+                      "bill {B} ({branch}; returns {R1}): gave back 20.00 of the 8.00 it was due",
+                      "bill {B} ({branch}; returns {R1}): gave back 20.00 in cash of the 8.00 it took in cash"};
     QTest::newRow("a bill overcharged 1.00 everywhere its money is booked") << Plant([](Books &b, const Day &day) {
         b.run(QStringLiteral("UPDATE sale_bill SET fa_rece_amt_cents = 1100 WHERE sale_id = ?"), {day.id("S6")});
         b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S6")},
@@ -1457,8 +1479,7 @@ void TestBooksAudit::plantedIntoADay_data()
                              " ON s.shift_id = p.shift_id WHERE s.sale_id = ?) WHERE shift_id = ?"),
               {day.id("S6"), b.shift});
         b.run(QStringLiteral("UPDATE sale_bill SET shift_id = ? WHERE sale_id = ?"), {b.shift, day.id("S6")});
-    }) << QStringList{"sale {S6} (cashier " + ShiftOffice::Cashier + ", device " + ShiftOffice::Device
-                      + ") is in the login period of cashier " + ShiftOffice::Cashier + ", device till 2"};
+    }) << QStringList{"sale {S6} is in the login period of cashier " + ShiftOffice::Cashier + ", till till 2"};
     QTest::newRow("a bill's pay type without its stored value") << Plant([](Books &b, Day &day) {
         b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S2")}, {{"payType", "1"}});
         day.names.insert(QStringLiteral("account"),
@@ -1559,7 +1580,8 @@ void TestBooksAudit::plantedIntoADay_data()
         b.run(QStringLiteral("UPDATE sale_bill SET shift_id = ?, device_id = ? WHERE sale_id = ?"), {period, till, day.id("S6")});
         b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S6")}, {{"DeviceId", till}});
         day.names.insert(QStringLiteral("till"), till);
-    }) << QStringList{"sale {S6}: posted at till {till} of another store"};
+    }) << QStringList{QStringLiteral("sale {S6} (store %1, till {till}, cashier %2): posted at till {till} of another store")
+                          .arg(Store, ShiftOffice::Cashier)};
     // Kept documents refused for what the counter knew.
     for (const char *reason : {"退货数量大于未退货数量", "退款金额与退款方式不符", "销售单没有商品"})
         QTest::newRow(qPrintable(QStringLiteral("a kept bill refused: %1").arg(QString::fromUtf8(reason))))
@@ -1987,17 +2009,17 @@ void TestBooksAudit::stockMovesOnlyWithItsDocuments()
               {Store, tissue});
     const QStringList found = books.found("stock");
     QCOMPARE(found.size(), 2);
-    const QString named = QStringLiteral("store %1: product %2 (%3) stands at ")
-                              .arg(Store, books.value(QStringLiteral("SELECT product_name FROM product WHERE contact_id = ?"
+    const QString named = QStringLiteral("product %1 (id %2) stands at ")
+                              .arg(books.value(QStringLiteral("SELECT product_name FROM product WHERE contact_id = ?"
                                                                      " AND product_id = ?"),
                                                       {Store, product})
                                               .toString(),
                                    product);
     const QString twice = QStringLiteral(", moved without a document (as though goods-flow document %1 had moved it twice)").arg(number);
-    const QString byHand = QStringLiteral("store %1: product 抽纸 3包装 (%2) stands at 42, but its opening 40 - 0 sold + 0 returned"
+    const QString byHand = QStringLiteral("product 抽纸 3包装 (id %1) stands at 42, but its opening 40 - 0 sold + 0 returned"
                                           " + 0 by goods-flow documents = 40: 2 more, moved without a document (no document"
                                           " moved it)")
-                               .arg(Store, tissue);
+                               .arg(tissue);
     QVERIFY2(found.contains(byHand), qPrintable(found.join(QLatin1Char('\n'))));
     const QString other = found.at(found.indexOf(byHand) == 0 ? 1 : 0);
     QVERIFY2(other.startsWith(named) && other.endsWith(twice), qPrintable(other));

@@ -388,8 +388,10 @@ void TestServerBooks::checkOfTheDemoBooksAndAfterADay()
     QVERIFY(db.exec(QStringLiteral("UPDATE sale_bill SET cash_cents = cash_cents + 100 WHERE sale_no = ?"), {number}));
     QCOMPARE(ServerProcess::command(onBooks(day, dir) << "--check", &said), 1);
     const QStringList found = findingsIn(said);
-    QVERIFY2(found.size() == 1 && found.first().startsWith(QStringLiteral("finding: documents: sale %1: CashAmt").arg(number)),
-             qPrintable(said));
+    // Named with its store, till and cashier.
+    const QRegularExpression cash(QStringLiteral("^finding: documents: sale %1 \\(store [^,]+, till [^,]+, cashier [^)]+\\): CashAmt")
+                                      .arg(number));
+    QVERIFY2(found.size() == 1 && found.first().contains(cash), qPrintable(said));
     QVERIFY2(said.contains(QLatin1String("the books audit: 1 finding")), qPrintable(said));
 }
 
