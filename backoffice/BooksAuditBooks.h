@@ -41,6 +41,11 @@ QString dateOf(const QVariant &stored);
 // Where a finding is: the store, and the till and cashier of the document where it has them.
 struct Where
 {
+    Where() = default;
+    Where(QString store, QString till = QString(), QString cashier = QString())
+        : store(std::move(store)), till(std::move(till)), cashier(std::move(cashier))
+    {
+    }
     QString store, till, cashier;
 };
 // What a finding is of, as every finding names it: "bill XS1 (store S, till T, cashier U)", with
@@ -308,6 +313,13 @@ struct Books
     QHash<QString, int> stockAt;
 
     explicit Books(const QString &officeDb);
+    void readBills(bo::Reader &db);
+    void readReturns(bo::Reader &db);
+    void readTopUps(bo::Reader &db);
+    void readMembers(bo::Reader &db);
+    void readHandovers(bo::Reader &db);
+    void readStores(bo::Reader &db);
+    void readRefused(bo::Reader &db);
     void readStock(bo::Reader &db);
     const Bill *billOf(const Return &r) const
     {

@@ -26,20 +26,9 @@ struct Period
 enum Share { SaleCountShare, DueShare, TenderShare, ReturnCountShare = TenderShare + TenderCount, ReturnedShare,
              TopUpShare, GiftShare = TopUpShare + 4, ShareCount };
 
-} // namespace
-
-QString handoverNamed(const Books &books, const Handover &h, const QString &more)
+// The handed-over periods' figures as their documents give them, by shift id.
+QHash<QString, Period> periodsOf(const Books &books)
 {
-    const auto period = books.periods.constFind(h.shiftId);
-    const Where where = period == books.periods.constEnd() ? Where()
-                                                           : Where{period->contactId, period->deviceId, period->userId};
-    return named(QStringLiteral("handover at ") + h.handedAt, where, more);
-}
-
-QStringList handovers(const Books &books)
-{
-    if (books.handed.isEmpty())
-        return {};
     QHash<QString, Period> periods;
     QHash<QString, const Handover *> handoverOf;
     for (const Handover &h : books.handed) {
@@ -112,7 +101,24 @@ QStringList handovers(const Books &books)
         if (after(t.shiftId, t.seq, t.createDate))
             p.late << QStringLiteral("top-up %1%2").arg(t.receiveNo, when(t.seq, t.bookedAt, t.createDate));
     }
+    return periods;
+}
 
+} // namespace
+
+QString handoverNamed(const Books &books, const Handover &h, const QString &more)
+{
+    const auto period = books.periods.constFind(h.shiftId);
+    const Where where = period == books.periods.constEnd() ? Where()
+                                                           : Where{period->contactId, period->deviceId, period->userId};
+    return named(QStringLiteral("handover at ") + h.handedAt, where, more);
+}
+
+QStringList handovers(const Books &books)
+{
+    if (books.handed.isEmpty())
+        return {};
+    const QHash<QString, Period> periods = periodsOf(books);
     static const char *const TenderKeys[TenderCount] = {"CashAmt", "BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt"};
     static const char *const TopUpKeys[4] = {"PreCashAmt", "PreBankAmt", "PreAlipayAmt", "PreWeChatAmt"};
     QStringList faults;

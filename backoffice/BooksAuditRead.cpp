@@ -350,6 +350,19 @@ Books::Books(const QString &officeDb)
         if (db.columnsOf(QStringLiteral("refused_document")).isEmpty())
             throw bo::DbFault{QStringLiteral("table refused_document is not in the books")};
     }
+    readBills(db);
+    readReturns(db);
+    readTopUps(db);
+    readMembers(db);
+    readHandovers(db);
+    readStores(db);
+    readRefused(db);
+    readStock(db);
+}
+
+// The bills and their lines.
+void Books::readBills(bo::Reader &db)
+{
     for (const bo::Record &row : readOf(db, "sale_bill", QStringLiteral(
              "SELECT b.sale_id, b.sale_no, b.client_id, b.bill_json, b.contact_id, b.shift_id, b.create_date,"
              " b.write_back, b.fa_rece_amt_cents, b.cash_cents, b.bank_cents, b.pre_cents, b.alipay_cents,"
@@ -387,6 +400,10 @@ Books::Books(const QString &officeDb)
         l.barCode = row.value("bar_code").toString();
         lineAt.insert(l.lineId, qMakePair(*bill, no - 1));
     }
+}
+
+void Books::readReturns(bo::Reader &db)
+{
     // The returns in the order the office booked them: by its booking order where the books
     // keep one (those booked before they did come first), else as their rows were written.
     const QString returnBooking = bookingColumns(db, "sale_return", nullptr, &ordered);
@@ -435,6 +452,10 @@ Books::Books(const QString &officeDb)
             ++l.returnLines;
         }
     }
+}
+
+void Books::readTopUps(bo::Reader &db)
+{
     for (const bo::Record &row : readOf(db, "client_receive", QStringLiteral("SELECT receive_no, client_id, contact_id, shift_id, create_date,"
                                                           " amt_cur_receive_cents, fav_amt_cents, top_up_type, receive_json, rowid AS row_no,"
                                                           " receive_id, create_user_id, device_id, %1, arrears_cents,"
@@ -461,6 +482,10 @@ Books::Books(const QString &officeDb)
         t.row = row;
         topUps << t;
     }
+}
+
+void Books::readMembers(bo::Reader &db)
+{
     for (const bo::Record &row : readOf(db, "client", QStringLiteral("SELECT client_id, client_code, client_name, pre_amt_cents, rece_amt_cents,"
                                                           " total_points, create_date, contact_id FROM client ORDER BY client_code"))) {
         Member m;
@@ -475,6 +500,11 @@ Books::Books(const QString &officeDb)
         m.createDate = dateOf(row.value("create_date"));
         members << m;
     }
+}
+
+// Each handover with its period's row.
+void Books::readHandovers(bo::Reader &db)
+{
     for (const bo::Record &row : readOf(db, "shift_handover, user_shift", QStringLiteral(
              "SELECT h.shift_id, h.handed_at, h.total_cash_amt_cents, h.recharge_amt_cents, h.figures_json, s.start_date, %1,"
              " s.end_date AS period_end, s.total_cash_amt_cents AS period_cash, s.recharge_amt_cents AS period_recharge"
@@ -496,6 +526,12 @@ Books::Books(const QString &officeDb)
         h.handedRecharge = centsOrNone(row.value("recharge_amt_cents"));
         handed << h;
     }
+}
+
+// What each store holds its documents to: its rules, keys, account sets, tills, running numbers,
+// cashiers and login periods.
+void Books::readStores(bo::Reader &db)
+{
     // A till keeps stored value apart when it refunds only in a single store that keeps
     // members' stored value ("IsMemberStore"), not in the chain edition.
     for (const bo::Record &row : readOf(db, "store, sys_config", QStringLiteral(
@@ -531,12 +567,21 @@ Books::Books(const QString &officeDb)
         periods.insert(row.value("shift_id").toString(),
                        Period{row.value("contact_id").toString(), dateOf(row.value("start_date")), dateOf(row.value("end_date")), row.value("user_id").toString(),
                               row.value("device_id").toString()});
+}
+
+// The kept documents the office refused as they landed.
+void Books::readRefused(bo::Reader &db)
+{
     if (!db.columnsOf(QStringLiteral("refused_document")).isEmpty())
         for (const bo::Record &row : readOf(db, "refused_document", QStringLiteral("SELECT kind, contact_id, client_key, cause, client_id,"
                                                               " book_seq, document_json, user_id, device_id FROM refused_document"))) {
             const QJsonObject document = parsed(row.value("document_json"));
-            Refused r{row.value("kind").toString(), row.value("contact_id").toString(), row.value("client_key").toString(), row.value("cause").toString(),
-                      row.value("client_id").toString().trimmed()};
+            Refused r;
+            r.kind = row.text("kind");
+            r.contactId = row.text("contact_id");
+            r.key = row.text("client_key");
+            r.cause = row.text("cause");
+            r.clientId = row.text("client_id").trimmed();
             r.seq = row.value("book_seq").isNull() ? -1 : row.value("book_seq").toLongLong();
             r.userId = row.text("user_id");
             r.deviceId = row.text("device_id");
@@ -545,7 +590,6 @@ Books::Books(const QString &officeDb)
             refused << r;
             refusedKeys.insert(r.key + QLatin1Char('/') + r.cause);
         }
-    readStock(db);
 }
 
 QString named(const QString &what, const Where &where, const QString &more)
