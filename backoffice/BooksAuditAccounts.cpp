@@ -116,21 +116,15 @@ void settleByDates(Books &books, const Openings &openings)
         apply(others.at(next++));
 }
 
-// The same, in the office's booking order where the books keep it: each member's documents,
-// of every kind and till, as the office booked them one after the other. What a return put
-// onto her account cleared exactly what she owed then; a bill spent no more stored value than
-// she held then and let her owe only once it was spent. Documents booked before the books
-// kept an order come first, as they stand (their clearing stays the one their dates give).
-//
-// A bill the counter kept while the office was away ("ClientKept") lands in the books later
-// than it was settled, after whatever the office booked meanwhile, and is booked as it
-// stands: the counter could only go by the account as it then knew it. So a kept bill is
-// held to the card only where it breaks the rule both in the booking order and in the order
-// of the counter's dates.
-void settleByBooking(Books &books, const Openings &openings)
+// A document's place in the office's booking order.
+enum Kind { Sale, TopUpKind, ReturnKind, RefusedKind };
+struct Move { Kind kind; int at; qint64 seq; QString date; qint64 rowNo; };
+
+// Every document that moves a member's account or points, and every kept bill refused for her
+// account, in the order the office booked them (those booked before the books kept an order
+// first, by their dates).
+QList<Move> bookingOrder(const Books &books)
 {
-    enum Kind { Sale, TopUpKind, ReturnKind, RefusedKind };
-    struct Move { Kind kind; int at; qint64 seq; QString date; qint64 rowNo; };
     QList<Move> order;
     for (int i = 0; i < books.refused.size(); ++i)
         if (books.refused.at(i).seq >= 0 && books.refused.at(i).kind == QLatin1String("sale")
@@ -149,12 +143,27 @@ void settleByBooking(Books &books, const Openings &openings)
             return a.seq < b.seq;
         return a.date != b.date ? a.date < b.date : a.kind != b.kind ? a.kind < b.kind : a.rowNo < b.rowNo;
     });
-    QHash<QString, qint64> balance = openings.balances;
-    QHash<QString, qint64> points = openings.points;
+    return order;
+}
+
+// Each member's account and points as the documents before it in the booking order leave them,
+// and what is found on the way.
+struct InBookingOrder
+{
+    InBookingOrder(Books &books, const Openings &openings)
+        : books(books), openings(openings), balance(openings.balances), points(openings.points)
+    {
+    }
+    Books &books;
+    const Openings &openings;
+    QHash<QString, qint64> balance;
+    QHash<QString, qint64> points;
     QHash<QString, qint64> owedNotBack;
+
     // Her points never go below zero: a document that takes them there is named (those booked
     // before the books opened are not the day's).
-    const auto movePoints = [&](const QString &clientId, qint64 by, const QString &what, bool opening) {
+    void movePoints(const QString &clientId, qint64 by, const QString &what, bool opening)
+    {
         const qint64 had = points.value(clientId);
         points[clientId] = had + by;
         if (by < 0 && had + by < 0 && !opening)
@@ -162,100 +171,127 @@ void settleByBooking(Books &books, const Openings &openings)
                                      .arg(what, memberCode(books, clientId))
                                      .arg(had)
                                      .arg(had + by);
-    };
-    for (const Move &m : order) {
-        if (m.kind == RefusedKind) {
-            // A kept bill refused for her account: at its place, her account could not take it
-            // as a bill settled at once could not (it moves nothing).
-            const Books::Refused &r = books.refused.at(m.at);
-            const qint64 before = balance.value(r.clientId);
-            bool called = true;
-            if (r.cause.startsWith(QStringLiteral("会员储值卡余额不足")))
-                called = r.stored > qMax<qint64>(0, before);
-            else if (r.cause.startsWith(QStringLiteral("储值卡有余额")))
-                called = r.arrears > 0 && before - r.stored > 0;
-            else if (r.cause.startsWith(QStringLiteral("本店不允许会员欠款")))
-                called = r.arrears > 0;
-            if (!called)
-                books.refusalFaults << QStringLiteral("%1 refused \"%2\" where member %3's account held %4"
-                                                      " (stored value %5, owed %6 on it)")
-                                           .arg(named(QStringLiteral("kept bill under key ") + r.key, r.where()), r.cause, memberCode(books, r.clientId), money(before),
-                                                money(r.stored), money(r.arrears));
-            continue;
+    }
+
+    // A kept bill refused for her account: at its place, her account could not take it as a
+    // bill settled at once could not (it moves nothing).
+    void refusedKept(const Books::Refused &r)
+    {
+        const qint64 before = balance.value(r.clientId);
+        bool called = true;
+        if (r.cause.startsWith(QStringLiteral("会员储值卡余额不足")))
+            called = r.stored > qMax<qint64>(0, before);
+        else if (r.cause.startsWith(QStringLiteral("储值卡有余额")))
+            called = r.arrears > 0 && before - r.stored > 0;
+        else if (r.cause.startsWith(QStringLiteral("本店不允许会员欠款")))
+            called = r.arrears > 0;
+        if (!called)
+            books.refusalFaults << QStringLiteral("%1 refused \"%2\" where member %3's account held %4"
+                                                  " (stored value %5, owed %6 on it)")
+                                       .arg(named(QStringLiteral("kept bill under key ") + r.key, r.where()), r.cause, memberCode(books, r.clientId), money(before),
+                                            money(r.stored), money(r.arrears));
+    }
+
+    void sale(const Bill &b)
+    {
+        if (b.clientId.isEmpty())
+            return;
+        movePoints(b.clientId, b.points, named(QStringLiteral("bill ") + b.saleNo, b.where()), openings.bills.contains(b.saleId));
+        const qint64 before = balance.value(b.clientId);
+        if (b.seq >= 0 && !openings.bills.contains(b.saleId)) {
+            const qint64 rest = before - b.stored;
+            if (b.arrears > 0 && rest > 0)
+                books.cardFaultsBooked[b.saleId] << QStringLiteral("%1: let member %2 owe %3 while her card still held %4")
+                                                         .arg(named(QStringLiteral("bill ") + b.saleNo, b.where()), memberCode(books, b.clientId), money(b.arrears), money(rest));
+            if (b.stored > qMax<qint64>(0, before))
+                books.cardFaultsBooked[b.saleId] << QStringLiteral("%1: paid %2 from stored value where member %3's card held %4")
+                                                         .arg(named(QStringLiteral("bill ") + b.saleNo, b.where()), money(b.stored), memberCode(books, b.clientId),
+                                                              money(qMax<qint64>(0, before)));
         }
-        if (m.kind == Sale) {
-            const Bill &b = books.bills.at(m.at);
-            if (b.clientId.isEmpty())
-                continue;
-            movePoints(b.clientId, b.points, named(QStringLiteral("bill ") + b.saleNo, b.where()), openings.bills.contains(b.saleId));
-            const qint64 before = balance.value(b.clientId);
-            if (b.seq >= 0 && !openings.bills.contains(b.saleId)) {
-                const qint64 rest = before - b.stored;
-                if (b.arrears > 0 && rest > 0)
-                    books.cardFaultsBooked[b.saleId] << QStringLiteral("%1: let member %2 owe %3 while her card still held %4")
-                                                             .arg(named(QStringLiteral("bill ") + b.saleNo, b.where()), memberCode(books, b.clientId), money(b.arrears), money(rest));
-                if (b.stored > qMax<qint64>(0, before))
-                    books.cardFaultsBooked[b.saleId] << QStringLiteral("%1: paid %2 from stored value where member %3's card held %4")
-                                                             .arg(named(QStringLiteral("bill ") + b.saleNo, b.where()), money(b.stored), memberCode(books, b.clientId),
-                                                                  money(qMax<qint64>(0, before)));
-            }
-            balance[b.clientId] = before - b.stored - b.arrears;
-        } else if (m.kind == TopUpKind) {
-            const TopUp &t = books.topUps.at(m.at);
-            const qint64 before = balance.value(t.clientId);
-            balance[t.clientId] += t.amount + t.gift;
-            // What it says of her account, where it says it (a top-up of an earlier release does not).
-            if (t.seq < 0 || openings.others.contains(t.receiveId) || !t.document.contains(QLatin1String("Arrears")))
-                continue;
-            const qint64 after = balance.value(t.clientId);
-            const qint64 owed = qMax<qint64>(0, -before);
-            const QString head = named(QStringLiteral("top-up ") + t.receiveNo, t.where(),
-                                       QStringLiteral("member %1, her account %2 when it was booked, %3 after it")
-                                           .arg(memberCode(books, t.clientId), money(before), money(after)));
-            const auto says = [&](const char *figure, const char *column, qint64 due, const QString &meaning) {
-                const qint64 written = centsOrNone(t.row.value(column));
-                if (written >= 0 && written != due)
-                    books.topUpFaults << QStringLiteral("%1: %2 %3, but %4 was %5")
-                                             .arg(head, QLatin1String(figure), money(written), meaning, money(due));
-            };
-            says("Arrears", "arrears_cents", owed, QStringLiteral("what she owed"));
-            if (owed == 0) {
-                says("RemainPreAmt", "remain_pre_amt_cents", after, QStringLiteral("what her account held after it"));
-                says("arrearsRemainPreAmt", "arrears_remain_pre_amt_cents", 0, QStringLiteral("what stayed once a debt was paid (she owed none)"));
-            } else {
-                says("RemainPreAmt", "remain_pre_amt_cents", t.amount + t.gift, QStringLiteral("what it put onto her account"));
-                says("arrearsRemainPreAmt", "arrears_remain_pre_amt_cents", qMax<qint64>(0, after), QStringLiteral("what stayed once her debt was paid"));
-            }
+        balance[b.clientId] = before - b.stored - b.arrears;
+    }
+
+    void topUp(const TopUp &t)
+    {
+        const qint64 before = balance.value(t.clientId);
+        balance[t.clientId] += t.amount + t.gift;
+        // What it says of her account, where it says it (a top-up of an earlier release does not).
+        if (t.seq < 0 || openings.others.contains(t.receiveId) || !t.document.contains(QLatin1String("Arrears")))
+            return;
+        const qint64 after = balance.value(t.clientId);
+        const qint64 owed = qMax<qint64>(0, -before);
+        const QString head = named(QStringLiteral("top-up ") + t.receiveNo, t.where(),
+                                   QStringLiteral("member %1, her account %2 when it was booked, %3 after it")
+                                       .arg(memberCode(books, t.clientId), money(before), money(after)));
+        const auto says = [&](const char *figure, const char *column, qint64 due, const QString &meaning) {
+            const qint64 written = centsOrNone(t.row.value(column));
+            if (written >= 0 && written != due)
+                books.topUpFaults << QStringLiteral("%1: %2 %3, but %4 was %5")
+                                         .arg(head, QLatin1String(figure), money(written), meaning, money(due));
+        };
+        says("Arrears", "arrears_cents", owed, QStringLiteral("what she owed"));
+        if (owed == 0) {
+            says("RemainPreAmt", "remain_pre_amt_cents", after, QStringLiteral("what her account held after it"));
+            says("arrearsRemainPreAmt", "arrears_remain_pre_amt_cents", 0, QStringLiteral("what stayed once a debt was paid (she owed none)"));
         } else {
-            Return &r = books.returns[m.at];
-            if (r.clientId.isEmpty())
-                continue;
-            const bool opening = openings.others.contains(r.returnId);
-            // What it took back, where the office wrote it: the window's count, no more than she
-            // held as her points stood when it was booked.
-            const qint64 held = points.value(r.clientId);
-            if (r.pointsWritten && r.seq >= 0 && !opening
-                && r.points != DocumentRules::pointsTakenBack(r.counted, held))
-                books.pointFaults << QStringLiteral("%1: took back %2 points of member %3, who held %4, where its lines"
-                                                    " take back %5: %6")
-                                         .arg(named(QStringLiteral("return ") + r.returnNo, r.where()))
-                                         .arg(r.points)
-                                         .arg(memberCode(books, r.clientId))
-                                         .arg(held)
-                                         .arg(r.counted)
-                                         .arg(DocumentRules::pointsTakenBack(r.counted, held));
-            movePoints(r.clientId, -r.points, named(QStringLiteral("return ") + r.returnNo, r.where()), opening);
-            const qint64 onAccount = r.voided ? 0 : r.stored + r.credited;
-            if (r.seq >= 0)
-                r.cleared = qMax<qint64>(0, qMin(onAccount, -balance.value(r.clientId)));
-            const Bill *b = books.billOf(r);
-            r.owedBack = 0;
-            if (b && onAccount > 0 && r.clientId == b->clientId) {
-                const qint64 notBack = owedNotBack.contains(b->saleId) ? owedNotBack.value(b->saleId) : b->arrears;
-                r.owedBack = qMin(onAccount, notBack);
-                owedNotBack.insert(b->saleId, notBack - r.owedBack);
-            }
-            balance[r.clientId] += r.stored + r.credited;
+            says("RemainPreAmt", "remain_pre_amt_cents", t.amount + t.gift, QStringLiteral("what it put onto her account"));
+            says("arrearsRemainPreAmt", "arrears_remain_pre_amt_cents", qMax<qint64>(0, after), QStringLiteral("what stayed once her debt was paid"));
+        }
+    }
+
+    void giveBack(Return &r)
+    {
+        if (r.clientId.isEmpty())
+            return;
+        const bool opening = openings.others.contains(r.returnId);
+        // What it took back, where the office wrote it: the window's count, no more than she
+        // held as her points stood when it was booked.
+        const qint64 held = points.value(r.clientId);
+        if (r.pointsWritten && r.seq >= 0 && !opening
+            && r.points != DocumentRules::pointsTakenBack(r.counted, held))
+            books.pointFaults << QStringLiteral("%1: took back %2 points of member %3, who held %4, where its lines"
+                                                " take back %5: %6")
+                                     .arg(named(QStringLiteral("return ") + r.returnNo, r.where()))
+                                     .arg(r.points)
+                                     .arg(memberCode(books, r.clientId))
+                                     .arg(held)
+                                     .arg(r.counted)
+                                     .arg(DocumentRules::pointsTakenBack(r.counted, held));
+        movePoints(r.clientId, -r.points, named(QStringLiteral("return ") + r.returnNo, r.where()), opening);
+        const qint64 onAccount = r.voided ? 0 : r.stored + r.credited;
+        if (r.seq >= 0)
+            r.cleared = qMax<qint64>(0, qMin(onAccount, -balance.value(r.clientId)));
+        const Bill *b = books.billOf(r);
+        r.owedBack = 0;
+        if (b && onAccount > 0 && r.clientId == b->clientId) {
+            const qint64 notBack = owedNotBack.contains(b->saleId) ? owedNotBack.value(b->saleId) : b->arrears;
+            r.owedBack = qMin(onAccount, notBack);
+            owedNotBack.insert(b->saleId, notBack - r.owedBack);
+        }
+        balance[r.clientId] += r.stored + r.credited;
+    }
+};
+
+// The same, in the office's booking order where the books keep it: each member's documents,
+// of every kind and till, as the office booked them one after the other. What a return put
+// onto her account cleared exactly what she owed then; a bill spent no more stored value than
+// she held then and let her owe only once it was spent. Documents booked before the books
+// kept an order come first, as they stand (their clearing stays the one their dates give).
+//
+// A bill the counter kept while the office was away ("ClientKept") lands in the books later
+// than it was settled, after whatever the office booked meanwhile, and is booked as it
+// stands: the counter could only go by the account as it then knew it. So a kept bill is
+// held to the card only where it breaks the rule both in the booking order and in the order
+// of the counter's dates.
+void settleByBooking(Books &books, const Openings &openings)
+{
+    InBookingOrder state(books, openings);
+    for (const Move &m : bookingOrder(books)) {
+        switch (m.kind) {
+        case RefusedKind: state.refusedKept(books.refused.at(m.at)); break;
+        case Sale: state.sale(books.bills.at(m.at)); break;
+        case TopUpKind: state.topUp(books.topUps.at(m.at)); break;
+        case ReturnKind: state.giveBack(books.returns[m.at]); break;
         }
     }
 }
