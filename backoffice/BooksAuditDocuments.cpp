@@ -30,49 +30,49 @@ bool sameValue(const QJsonValue &a, const QJsonValue &b)
     return a == b;
 }
 
-} // namespace
+// The same text (a date with a blank or a "T"), or the same number, where the document carries
+// it and the row holds it; of a date, the day, which is what says where a document belongs (the
+// reports' day, its number).
+void same(QStringList &faults, const QString &head, const QJsonObject &document, const char *key, const QVariant &column,
+          const char *columnName, int length = -1)
+{
+    if (!document.contains(QLatin1String(key)) || column.isNull())
+        return;
+    QString inDocument = numberText(document.value(QLatin1String(key))).left(length);
+    QString inRow = column.toString().trimmed().left(length);
+    if (isMoneyColumn(columnName)) {
+        // The document's yuan as the till wrote them, to the cent, against the cents booked.
+        if (centsOfText(inDocument) == centsOfColumn(column))
+            return;
+        inRow = money(centsOfColumn(column));
+    } else if (column.type() == QVariant::Double || column.type() == QVariant::Int || column.type() == QVariant::LongLong) {
+        if (centsOfText(inDocument) == centsOfText(inRow))
+            return;
+    } else if (inDocument.replace(QLatin1Char('T'), QLatin1Char(' ')) == inRow.replace(QLatin1Char('T'), QLatin1Char(' '))) {
+        return;
+    }
+    faults << QStringLiteral("%1: %2 \"%3\" in its document, \"%4\" in its row (%5)")
+                  .arg(head, QLatin1String(key), numberText(document.value(QLatin1String(key))),
+                       isMoneyColumn(columnName) ? inRow : column.toString(), QLatin1String(columnName));
+}
 
-// Every other figure the books keep twice: a document's row and its document, a bill's line
-// rows and its document's lines, a return line's row and its line, a handover and its period's
-// row. A return line takes back the goods, in the unit, its bill's line sold.
-QStringList keptTwice(const Books &books)
+// A document's columns, each named beside the key its document keeps it under (a date to its
+// day).
+void sameColumns(QStringList &faults, const QString &head, const QJsonObject &document, const bo::Record &row,
+                 std::initializer_list<std::pair<const char *, const char *>> pairs)
+{
+    for (const auto &pair : pairs)
+        same(faults, head, document, pair.first, row.value(pair.second), pair.second,
+             qstrcmp(pair.second, "create_date") == 0 ? 10 : -1);
+}
+
+// A bill's row and its document, its line rows and its document's lines.
+QStringList billsKeptTwice(const Books &books)
 {
     QStringList faults;
-    // The same text (a date with a blank or a "T"), or the same number, where the document
-    // carries it and the row holds it; of a date, the day, which is what says where a document
-    // belongs (the reports' day, its number).
-    const auto same = [&faults](const QString &head, const QJsonObject &document, const char *key, const QVariant &column,
-                                const char *columnName, int length = -1) {
-        if (!document.contains(QLatin1String(key)) || column.isNull())
-            return;
-        QString inDocument = numberText(document.value(QLatin1String(key))).left(length);
-        QString inRow = column.toString().trimmed().left(length);
-        if (isMoneyColumn(columnName)) {
-            // The document's yuan as the till wrote them, to the cent, against the cents booked.
-            if (centsOfText(inDocument) == centsOfColumn(column))
-                return;
-            inRow = money(centsOfColumn(column));
-        } else if (column.type() == QVariant::Double || column.type() == QVariant::Int || column.type() == QVariant::LongLong) {
-            if (centsOfText(inDocument) == centsOfText(inRow))
-                return;
-        } else if (inDocument.replace(QLatin1Char('T'), QLatin1Char(' ')) == inRow.replace(QLatin1Char('T'), QLatin1Char(' '))) {
-            return;
-        }
-        faults << QStringLiteral("%1: %2 \"%3\" in its document, \"%4\" in its row (%5)")
-                      .arg(head, QLatin1String(key), numberText(document.value(QLatin1String(key))),
-                           isMoneyColumn(columnName) ? inRow : column.toString(), QLatin1String(columnName));
-    };
-    // A document's columns, each named beside the key its document keeps it under (a date to
-    // its day).
-    const auto sameColumns = [&same](const QString &head, const QJsonObject &document, const bo::Record &row,
-                                     std::initializer_list<std::pair<const char *, const char *>> pairs) {
-        for (const auto &pair : pairs)
-            same(head, document, pair.first, row.value(pair.second), pair.second,
-                 qstrcmp(pair.second, "create_date") == 0 ? 10 : -1);
-    };
     for (const Bill &b : books.bills) {
         const QString head = named(QStringLiteral("sale ") + b.saleNo, b.where());
-        sameColumns(head, b.document, b.row,
+        sameColumns(faults, head, b.document, b.row,
                     {{"SaleId", "sale_id"}, {"SaleNo", "sale_no"}, {"ContactId", "contact_id"},
                      {"CreateDate", "create_date"}, {"UserId", "user_id"}, {"DeviceId", "device_id"},
                      {"SaleAmt", "sale_amt_cents"}, {"SOBId", "sob_id"}});
@@ -81,9 +81,9 @@ QStringList keptTwice(const Books &books)
                 continue;
             const QString line = named(QStringLiteral("sale %1 line %2").arg(b.saleNo).arg(l.no), b.where());
             if (l.rowProduct) {
-                same(line, l.docLine, "ProductId", l.productId, "product_id");
-                same(line, l.docLine, "UnitId", l.unitId, "unit_id");
-                same(line, l.docLine, "BarCode", l.barCode, "bar_code");
+                same(faults, line, l.docLine, "ProductId", l.productId, "product_id");
+                same(faults, line, l.docLine, "UnitId", l.unitId, "unit_id");
+                same(faults, line, l.docLine, "BarCode", l.barCode, "bar_code");
             }
             // Its row keeps the line whole again; what is left to return is kept in the row's
             // count alone, and what it took is read above.
@@ -98,9 +98,17 @@ QStringList keptTwice(const Books &books)
             }
         }
     }
+    return faults;
+}
+
+// A return's row and its document, its line rows and its lines, and the goods its bill's
+// lines sold.
+QStringList returnsKeptTwice(const Books &books)
+{
+    QStringList faults;
     for (const Return &r : books.returns) {
         const QString head = named(QStringLiteral("return ") + r.returnNo, r.where());
-        sameColumns(head, r.document, r.row,
+        sameColumns(faults, head, r.document, r.row,
                     {{"ReturnId", "return_id"}, {"ReturnNo", "return_no"}, {"SaleId", "sale_id"},
                      {"CreateDate", "create_date"}, {"ContactId", "contact_id"}, {"UserId", "user_id"},
                      {"DeviceId", "device_id"}, {"SOBId", "sob_id"}});
@@ -117,8 +125,8 @@ QStringList keptTwice(const Books &books)
         // Its goods as its row says them, else as its line does.
         QString productId = rl.productId, unitId = rl.unitId;
         if (rl.rowProduct) {
-            same(head, rl.line, "ProductId", rl.productId, "product_id");
-            same(head, rl.line, "UnitId", rl.unitId, "unit_id");
+            same(faults, head, rl.line, "ProductId", rl.productId, "product_id");
+            same(faults, head, rl.line, "UnitId", rl.unitId, "unit_id");
         } else if (rl.line.contains(QLatin1String("ProductId"))) {
             productId = numberText(rl.line.value(QLatin1String("ProductId")));
             unitId = numberText(rl.line.value(QLatin1String("UnitId")));
@@ -136,14 +144,26 @@ QStringList keptTwice(const Books &books)
                           .arg(l.no)
                           .arg(l.productId, l.unitId);
     }
+    return faults;
+}
+
+QStringList topUpsKeptTwice(const Books &books)
+{
+    QStringList faults;
     for (const TopUp &t : books.topUps) {
         const QString head = named(QStringLiteral("top-up ") + t.receiveNo, t.where());
-        sameColumns(head, t.document, t.row,
+        sameColumns(faults, head, t.document, t.row,
                     {{"ReceiveNo", "receive_no"}, {"ContactId", "contact_id"}, {"CreateDate", "create_date"},
                      {"TopUpType", "top_up_type"}, {"ReceiveId", "receive_id"}, {"CreateUserId", "create_user_id"},
                      {"DeviceId", "device_id"}, {"Arrears", "arrears_cents"}, {"RemainPreAmt", "remain_pre_amt_cents"},
                      {"arrearsRemainPreAmt", "arrears_remain_pre_amt_cents"}, {"SOBId", "sob_id"}});
     }
+    return faults;
+}
+
+QStringList handoversKeptTwice(const Books &books)
+{
+    QStringList faults;
     // A handover is kept in its own row and in its period's: when it ended, what the counter
     // posted; its figures say the period's start and end, and the top-ups by how they were
     // paid twice.
@@ -158,8 +178,8 @@ QStringList keptTwice(const Books &books)
         if (h.handedRecharge >= 0 && h.periodRecharge >= 0 && h.handedRecharge != h.periodRecharge)
             faults << QStringLiteral("%1: posted RechargeAmt %2, its period's row keeps %3")
                           .arg(head, money(h.handedRecharge), money(h.periodRecharge));
-        same(head, h.figures, "StartDate", h.startDate, "start_date of its period");
-        same(head, h.figures, "EndDate", h.handedAt, "handed_at");
+        same(faults, head, h.figures, "StartDate", h.startDate, "start_date of its period");
+        same(faults, head, h.figures, "EndDate", h.handedAt, "handed_at");
         for (const QJsonValue &value : h.figures.value(QLatin1String("PreDetail")).toArray()) {
             const QJsonObject detail = value.toObject();
             const int type = qRound(numberOf(detail, "AccountType"));
@@ -174,6 +194,16 @@ QStringList keptTwice(const Books &books)
         }
     }
     return faults;
+}
+
+} // namespace
+
+// Every other figure the books keep twice: a document's row and its document, a bill's line
+// rows and its document's lines, a return line's row and its line, a handover and its period's
+// row. A return line takes back the goods, in the unit, its bill's line sold.
+QStringList keptTwice(const Books &books)
+{
+    return billsKeptTwice(books) + returnsKeptTwice(books) + topUpsKeptTwice(books) + handoversKeptTwice(books);
 }
 
 // A document's pay type ("payType": 1 cash, 2 card, 3 stored value, 4 Alipay, 5 WeChat Pay; a
