@@ -8,6 +8,7 @@
 #include "BoChangeMarks.h"
 #include "BoDatabase.h"
 #include "BoMoney.h"
+#include "YuanBooks.h"
 #include "EmbeddedBackOffice.h"
 #include "TestBooks.h"
 #include "TillCatalogue.h"
@@ -641,6 +642,67 @@ private slots:
         QVERIFY(outcome.done && outcome.changed);
         QCOMPARE(memberField(copy, "8800001", "ClientCode"), QStringLiteral("8800001"));
         QCOMPARE(copy.download(post(), Store).rows, qint64(0));
+    }
+
+    // Prices travel in yuan under their old names, as tills of earlier releases read them, while
+    // the books and the copy keep cents; a copy that kept yuan is made again at its next download.
+    void pricesTravelInYuanAndAnOlderCopyIsMadeAgain()
+    {
+        const QString water = QStringLiteral("6902345678903");
+        m_books->begin();
+        m_books->exec("UPDATE product_unit SET sale_price_cents = 1999, client_price_cents = 1805 WHERE contact_id = ?"
+                      " AND bar_code = ?", {Store, water});
+        m_books->commit();
+        const QJsonObject head = parsed(post()("WSModule", "downloadCatalogue", text({{"ContactId", Store}, {"Since", 0}}),
+                                               "Sync/DownloadCatalogue"))
+                                     .value("Data").toObject();
+        const QJsonObject page = parsed(post()("WSModule", "downloadCatalogue",
+                                               text({{"ContactId", Store}, {"Since", 0}, {"Upto", head.value("Mark")},
+                                                     {"Table", "product_unit"}, {"After", 0}}),
+                                               "Sync/DownloadCatalogue"))
+                                     .value("Data").toObject();
+        QStringList columns;
+        for (const QJsonValue &c : page.value("Columns").toArray())
+            columns << c.toString();
+        QVERIFY2(columns.contains("sale_price") && columns.contains("client_price"), qPrintable(columns.join(' ')));
+        QVERIFY2(!columns.join(' ').contains("_cents"), qPrintable(columns.join(' ')));
+        bool found = false;
+        for (const QJsonValue &row : page.value("Rows").toArray()) {
+            const QJsonArray values = row.toArray();
+            if (values.at(columns.indexOf("bar_code")).toString() != water)
+                continue;
+            found = true;
+            QCOMPARE(values.at(columns.indexOf("sale_price")).toDouble(), 19.99);
+            QCOMPARE(values.at(columns.indexOf("client_price")).toDouble(), 18.05);
+        }
+        QVERIFY(found);
+
+        const QString file = QDir(m_dir.path()).filePath("yuan-copy.db");
+        {
+            TillCatalogue copy;
+            copy.setFile(file);
+            QVERIFY(copy.download(post(), Store).done);
+            QCOMPARE(price(copy, water), QStringLiteral("19.99"));
+        }
+        {
+            bo::Connection older(QStringLiteral("yuan-copy"), file);
+            for (const QString &statement : yuanCatalogue(false))
+                older.run(statement);
+            older.run("UPDATE catalogue_copy SET layout = 2");
+        }
+        TillCatalogue copy;
+        copy.setFile(file);
+        const TillCatalogue::Outcome outcome = copy.download(post(), Store);
+        QVERIFY2(outcome.done && outcome.changed, qPrintable(outcome.why));
+        QCOMPARE(price(copy, water), QStringLiteral("19.99"));
+        {
+            bo::Connection held(QStringLiteral("yuan-copy-after"), file);
+            QVERIFY(held.columnsOf("product_unit").contains("sale_price_cents"));
+            QVERIFY(!held.columnsOf("activity").contains("full_amt"));
+            QCOMPARE(held.scalar("SELECT client_price_cents FROM product_unit WHERE bar_code = ?", {water}).toLongLong(),
+                     qint64(1805));
+        }
+        QCOMPARE(differences(copy, 50), 0);
     }
 };
 
