@@ -614,12 +614,13 @@ void toCentsOnPostgres(Connection &db, const QString &table, const MoneyOf &mone
         db.run(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %2_cents").arg(table, QLatin1String(m->yuan)));
 }
 
-// SQLite changes no column's type and rewrites a whole table for each column it drops: the
+// SQLite changes no column's type and rewrites a whole table for each column it drops: a
 // table is written once instead, into a new one of the same definition with the columns in
-// cents (rows keep their rowid, which the booking order of older books follows), and its
-// indexes and triggers made again. A table other tables refer to is made again under its own
-// name and filled a second time: dropping it leaves their references owed until it is back
-// (checked at the commit), and renaming one into its place would not settle them.
+// cents (rows keep their rowid, which the booking order of older books follows), which takes
+// its name, and its indexes and triggers made again. A table other tables refer to cannot be
+// dropped so (its rows would be deleted one by one, each reference looked up, and the new
+// table filled a second time to settle them: twice the time, measured): its cents columns
+// are added, written in one pass, and the yuan ones dropped.
 void toCentsOnSqlite(Connection &db, const QString &table, const MoneyOf &money)
 {
     QString definition = db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"),
@@ -629,44 +630,45 @@ void toCentsOnSqlite(Connection &db, const QString &table, const MoneyOf &money)
                                   QRegularExpression::CaseInsensitiveOption);
     if (!definition.contains(head))
         throw DbFault{QStringLiteral("the table %1 is not of a form this release knows: %2").arg(table, definition)};
-    QStringList columns = db.columnsOf(table), selected = columns;
-    for (const MoneyColumn *m : money) {
-        const QString yuan = QLatin1String(m->yuan);
-        const QRegularExpression declared(QStringLiteral("([(,]\\s*)\"?%1\"?\\s+REAL\\b").arg(yuan),
-                                          QRegularExpression::CaseInsensitiveOption);
-        if (!definition.contains(declared))
-            throw DbFault{QStringLiteral("%1.%2 is not of a form this release knows: %3").arg(table, yuan, definition)};
-        definition.replace(declared, QStringLiteral("\\1%1_cents INTEGER").arg(yuan));
-        const int at = columns.indexOf(yuan);
-        columns[at] = yuan + QStringLiteral("_cents");
-        selected[at] = centsOf(yuan, "INTEGER");
-    }
-    const Rows kept = db.select(QStringLiteral("SELECT sql FROM sqlite_master WHERE tbl_name = ?"
-                                               " AND type IN ('index', 'trigger') AND sql IS NOT NULL"),
-                                {table});
     const bool referred = db.scalar(QStringLiteral("SELECT 1 FROM sqlite_master m, pragma_foreign_key_list(m.name) f"
                                                    " WHERE m.type = 'table' AND f.\"table\" = ? LIMIT 1"),
                                     {table})
                               .isValid();
-    const QString named = QStringLiteral("CREATE TABLE %1 (");
-    const QString rebuilt = table + QStringLiteral("_in_cents");
-    const QString into = columns.join(QStringLiteral(", "));
-    db.run(QString(definition).replace(head, named.arg(rebuilt)));
-    db.run(QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT rowid, %3 FROM %4")
-               .arg(rebuilt, into, selected.join(QStringLiteral(", ")), table));
-    if (referred)
-        db.run(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
-    db.run(QStringLiteral("DROP TABLE %1").arg(table));
-    if (referred) {
-        db.run(QString(definition).replace(head, named.arg(table)));
-        db.run(QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT rowid, %2 FROM %3").arg(table, into, rebuilt));
-        db.run(QStringLiteral("DROP TABLE %1").arg(rebuilt));
-    } else {
-        // The triggers of other tables that name this one would not parse while it is gone.
-        db.run(QStringLiteral("PRAGMA legacy_alter_table = ON"));
-        db.run(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(rebuilt, table));
-        db.run(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
+    QStringList columns = db.columnsOf(table), selected = columns, sets;
+    for (const MoneyColumn *m : money) {
+        const QString yuan = QLatin1String(m->yuan);
+        // The column's declaration: its rules (NOT NULL, DEFAULT) go with it.
+        const QRegularExpression declared(QStringLiteral("([(,]\\s*)\"?%1\"?\\s+REAL\\b([^,)]*)").arg(yuan),
+                                          QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch found = declared.match(definition);
+        if (!found.hasMatch())
+            throw DbFault{QStringLiteral("%1.%2 is not of a form this release knows: %3").arg(table, yuan, definition)};
+        if (referred)
+            db.runSchema(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2_cents INTEGER%3").arg(table, yuan, found.captured(2)));
+        definition.replace(declared, QStringLiteral("\\1%1_cents INTEGER\\2").arg(yuan));
+        const int at = columns.indexOf(yuan);
+        columns[at] = yuan + QStringLiteral("_cents");
+        selected[at] = centsOf(yuan, "INTEGER");
+        sets << QStringLiteral("%1 = %2").arg(columns.at(at), selected.at(at));
     }
+    if (referred) {
+        db.run(QStringLiteral("UPDATE %1 SET %2").arg(table, sets.join(QStringLiteral(", "))));
+        for (const MoneyColumn *m : money)
+            db.run(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table, QLatin1String(m->yuan)));
+        return;
+    }
+    const Rows kept = db.select(QStringLiteral("SELECT sql FROM sqlite_master WHERE tbl_name = ?"
+                                               " AND type IN ('index', 'trigger') AND sql IS NOT NULL"),
+                                {table});
+    const QString rebuilt = table + QStringLiteral("_in_cents");
+    db.run(QString(definition).replace(head, QStringLiteral("CREATE TABLE %1 (").arg(rebuilt)));
+    db.run(QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT rowid, %3 FROM %4")
+               .arg(rebuilt, columns.join(QStringLiteral(", ")), selected.join(QStringLiteral(", ")), table));
+    db.run(QStringLiteral("DROP TABLE %1").arg(table));
+    // The triggers of other tables that name this one would not parse while it is gone.
+    db.run(QStringLiteral("PRAGMA legacy_alter_table = ON"));
+    db.run(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(rebuilt, table));
+    db.run(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
     for (const Row &statement : kept)
         db.run(statement.value(QStringLiteral("sql")).toString());
 }

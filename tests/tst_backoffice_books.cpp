@@ -180,6 +180,21 @@ void asPreviousRelease(const QString &books, int version)
     runOn(books, statements);
 }
 
+// Each money column's ("table.column") sum in whole cents: of its yuan before an upgrade, of
+// its cents column after, the same text on both engines.
+QStringList centSums(FilePeek &db, const QStringList &columns, bool inCents)
+{
+    QStringList sums;
+    for (const QString &column : columns) {
+        const QString table = column.section(QLatin1Char('.'), 0, 0), name = column.section(QLatin1Char('.'), 1);
+        sums << db.value((inCents ? QStringLiteral("SELECT CAST(SUM(%2_cents) AS DOUBLE PRECISION) FROM %1")
+                                  : QStringLiteral("SELECT SUM(round(%2 * 100)) FROM %1"))
+                             .arg(table, name))
+                    .toString();
+    }
+    return sums;
+}
+
 // The books' version now, and one its next release might write.
 const int Current = bo::SchemaVersion;
 const QString NewerCause = QStringLiteral("数据版本%1高于本程序（%2），请使用新版本程序").arg(Current + 1).arg(Current);
@@ -566,14 +581,10 @@ void TestBackOfficeBooks::upgradeKeepsEveryCent()
     // A member of no document: her figure is what the books say of her.
     const QString liQiang = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d02");
     QVERIFY(db.exec("UPDATE client SET pre_amt = ?, rece_amt = 0 WHERE client_id = ?", {stored, liQiang}));
-    const char *const money[][2] = {{"sale_bill", "sale_amt"},       {"sale_bill", "fa_rece_amt"},
-                                    {"sale_return", "return_amt"},   {"client_receive", "amt_cur_receive"},
-                                    {"client_receive", "fav_amt"},   {"client_receive", "remain_pre_amt"},
-                                    {"client", "pre_amt"},           {"client", "rece_amt"}};
-    QStringList yuan;
-    for (const auto &column : money)
-        yuan << db.value(QStringLiteral("SELECT SUM(round(%2 * 100)) FROM %1").arg(QLatin1String(column[0]), QLatin1String(column[1])))
-                    .toString();
+    const QStringList money{"sale_bill.sale_amt",     "sale_bill.fa_rece_amt",          "sale_return.return_amt",
+                            "client_receive.amt_cur_receive", "client_receive.fav_amt", "client_receive.remain_pre_amt",
+                            "client.pre_amt",          "client.rece_amt"};
+    const QStringList yuan = centSums(db, money, false);
     const QString tenders = db.value("SELECT SUM(cash) || '|' || SUM(bank) || '|' || SUM(pre) FROM sale_bill_cents").toString();
     {
         LogCapture log;
@@ -591,12 +602,7 @@ void TestBackOfficeBooks::upgradeKeepsEveryCent()
     QVERIFY(m_office->office().isReachable());
     QCOMPARE(versionOf(db), Current);
     QCOMPARE(db.value("SELECT pre_amt_cents FROM client WHERE client_id = ?", {liQiang}).toLongLong(), cents);
-    QStringList kept;
-    for (const auto &column : money)
-        kept << db.value(QStringLiteral("SELECT CAST(SUM(%2_cents) AS DOUBLE PRECISION) FROM %1")
-                             .arg(QLatin1String(column[0]), QLatin1String(column[1])))
-                    .toString();
-    QCOMPARE(kept, yuan);
+    QCOMPARE(centSums(db, money, true), yuan);
     QCOMPARE(db.value("SELECT SUM(cash_cents) || '|' || SUM(bank_cents) || '|' || SUM(pre_cents) FROM sale_bill").toString(),
              tenders);
     {
@@ -632,13 +638,9 @@ void TestBackOfficeBooks::catalogueUpgradeKeepsEveryCent()
     FilePeek db(dbPath());
     asPreviousRelease(dbPath(), 5);
     QVERIFY(db.exec("UPDATE product_unit SET sale_price = ? WHERE bar_code = ?", {stored, water}));
-    const char *const prices[][2] = {{"product_unit", "sale_price"}, {"product_unit", "client_price"},
-                                     {"activity", "full_amt"},       {"activity", "dis_amt"},
-                                     {"activity_item", "special_price"}};
-    QStringList yuan;
-    for (const auto &column : prices)
-        yuan << db.value(QStringLiteral("SELECT SUM(round(%2 * 100)) FROM %1").arg(QLatin1String(column[0]), QLatin1String(column[1])))
-                    .toString();
+    const QStringList prices{"product_unit.sale_price", "product_unit.client_price", "activity.full_amt",
+                             "activity.dis_amt", "activity_item.special_price"};
+    const QStringList yuan = centSums(db, prices, false);
     const QString schemaOf = TestBooks::onPostgres()
         ? QStringLiteral("SELECT (SELECT count(*) FROM pg_indexes WHERE tablename IN ('product_unit', 'activity', 'activity_item'))"
                          " + (SELECT count(*) FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid"
@@ -660,12 +662,7 @@ void TestBackOfficeBooks::catalogueUpgradeKeepsEveryCent()
     QVERIFY(m_office->office().isReachable());
     QCOMPARE(versionOf(db), Current);
     QCOMPARE(db.value("SELECT sale_price_cents FROM product_unit WHERE bar_code = ?", {water}).toLongLong(), cents);
-    QStringList kept;
-    for (const auto &column : prices)
-        kept << db.value(QStringLiteral("SELECT CAST(SUM(%2_cents) AS DOUBLE PRECISION) FROM %1")
-                             .arg(QLatin1String(column[0]), QLatin1String(column[1])))
-                    .toString();
-    QCOMPARE(kept, yuan);
+    QCOMPARE(centSums(db, prices, true), yuan);
     QCOMPARE(db.value(schemaOf).toLongLong(), schema);
     const qint64 mark = db.value("SELECT change_seq FROM product_unit WHERE bar_code = ?", {water}).toLongLong();
     QVERIFY(db.exec("UPDATE product_unit SET sale_price_cents = sale_price_cents + 1 WHERE bar_code = ?", {water}));
