@@ -621,7 +621,7 @@ void toCentsOnPostgres(Connection &db, const QString &table, const MoneyOf &mone
 // dropped so (its rows would be deleted one by one, each reference looked up, and the new
 // table filled a second time to settle them: twice the time, measured): its cents columns
 // are added, written in one pass, and the yuan ones dropped.
-void toCentsOnSqlite(Connection &db, const QString &table, const MoneyOf &money)
+void toCentsOnSqlite(Connection &db, const QString &table, const MoneyOf &money, const QHash<QString, QString> &filled)
 {
     QString definition = db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"),
                                    {table})
@@ -651,6 +651,11 @@ void toCentsOnSqlite(Connection &db, const QString &table, const MoneyOf &money)
         selected[at] = centsOf(yuan, "INTEGER");
         sets << QStringLiteral("%1 = %2").arg(columns.at(at), selected.at(at));
     }
+    // Columns written in the same pass from elsewhere (a sale's tenders).
+    for (auto it = filled.begin(); it != filled.end(); ++it) {
+        selected[columns.indexOf(it.key())] = it.value();
+        sets << QStringLiteral("%1 = %2").arg(it.key(), it.value());
+    }
     if (referred) {
         db.run(QStringLiteral("UPDATE %1 SET %2").arg(table, sets.join(QStringLiteral(", "))));
         for (const MoneyColumn *m : money)
@@ -671,6 +676,61 @@ void toCentsOnSqlite(Connection &db, const QString &table, const MoneyOf &money)
     db.run(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
     for (const Row &statement : kept)
         db.run(statement.value(QStringLiteral("sql")).toString());
+}
+
+// Every bill's tenders in whole cents, in a table of the upgrade's own ("upgrade_tenders"):
+// from the bills' row of cents where the books kept one, else from the bill's document (the
+// first release kept them nowhere else). A document that does not read gets none: its tenders
+// are left at nothing, and said so.
+void gatherTenders(Connection &db)
+{
+    QStringList columns;
+    for (const auto &t : Tenders)
+        columns << QLatin1String(t.column);
+    db.run(QStringLiteral("CREATE TEMP TABLE upgrade_tenders (sale_id TEXT PRIMARY KEY, %1 BIGINT)")
+               .arg(columns.join(QStringLiteral(" BIGINT, "))));
+    const bool keptCents = db.tableExists(QStringLiteral("sale_bill_cents"));
+    if (keptCents)
+        db.run(QStringLiteral("INSERT INTO upgrade_tenders (sale_id, %1) SELECT sale_id, cash, bank, pre, alipay, wechat"
+                              " FROM sale_bill_cents")
+                   .arg(columns.join(QStringLiteral(", "))));
+    const Rows lacking = db.select(
+        keptCents ? QStringLiteral("SELECT sale_id, sale_no, bill_json FROM sale_bill b WHERE NOT EXISTS"
+                                   " (SELECT 1 FROM sale_bill_cents c WHERE c.sale_id = b.sale_id)")
+                  : QStringLiteral("SELECT sale_id, sale_no, bill_json FROM sale_bill"));
+    // Written a few hundred bills a statement: a chain's books of that age hold a million
+    // bills, which one statement each would take as many round trips.
+    static constexpr int Chunk = 200;
+    QStringList marks{QStringLiteral("CAST(? AS TEXT)")};
+    for (int i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("CAST(? AS BIGINT)");
+    const QString row = QStringLiteral("(%1)").arg(marks.join(QStringLiteral(", ")));
+    QStringList rows;
+    QVariantList values;
+    auto write = [&]() {
+        if (rows.isEmpty())
+            return;
+        db.exec(QStringLiteral("INSERT INTO upgrade_tenders (sale_id, %1) VALUES %2")
+                    .arg(columns.join(QStringLiteral(", ")), rows.join(QStringLiteral(", "))),
+                values);
+        rows.clear();
+        values.clear();
+    };
+    for (const Row &r : lacking) {
+        QJsonObject bill;
+        if (!readDocument(r.value(QStringLiteral("bill_json")), &bill)) {
+            qCritical() << "bill" << r.value(QStringLiteral("sale_no")).toString()
+                        << "does not read; its tenders are left at nothing";
+            continue;
+        }
+        rows << row;
+        values << r.value(QStringLiteral("sale_id"));
+        for (const auto &t : Tenders)
+            values << cents(jsonNumber(bill, t.key));
+        if (rows.size() == Chunk)
+            write();
+    }
+    write();
 }
 
 // Brings every money figure of earlier books to whole cents. Each stored figure becomes the
@@ -701,67 +761,41 @@ void moneyInCents(Connection &db)
         checkCents(db, table, pending.value(table));
 
     // A sale's tenders: the bill's own columns from 5, from its row of cents where it has one
-    // (books of 2 to 4 kept one for every bill they stored), else from its document.
+    // (books of 2 to 4 kept one for every bill they stored), else from its document; gathered
+    // first, and written in the pass that writes the bill's cents.
     const bool tendersAdded = !columns(QStringLiteral("sale_bill")).contains(QLatin1String(Tenders[0].column));
-    if (tendersAdded)
+    QHash<QString, QString> tenders;
+    if (tendersAdded) {
         for (const auto &t : Tenders)
             db.runSchema(QStringLiteral("ALTER TABLE sale_bill ADD COLUMN %1 INTEGER NOT NULL DEFAULT 0")
                              .arg(QLatin1String(t.column)));
-
-    for (const QString &table : qAsConst(tables)) {
-        if (db.onPostgres())
-            toCentsOnPostgres(db, table, pending.value(table));
-        else
-            toCentsOnSqlite(db, table, pending.value(table));
+        gatherTenders(db);
+        for (const auto &t : Tenders)
+            tenders.insert(QLatin1String(t.column),
+                           QStringLiteral("COALESCE((SELECT v.%1 FROM upgrade_tenders v WHERE v.sale_id = sale_bill.sale_id), 0)")
+                               .arg(QLatin1String(t.column)));
     }
-
+    bool tendersWritten = false;
+    for (const QString &table : qAsConst(tables)) {
+        if (db.onPostgres()) {
+            toCentsOnPostgres(db, table, pending.value(table));
+        } else {
+            const bool bills = table == QLatin1String("sale_bill");
+            toCentsOnSqlite(db, table, pending.value(table), bills ? tenders : QHash<QString, QString>());
+            tendersWritten = tendersWritten || bills;
+        }
+    }
     if (!tendersAdded)
         return;
-    const bool keptCents = db.tableExists(QStringLiteral("sale_bill_cents"));
-    if (keptCents)
-        db.run(QStringLiteral("UPDATE sale_bill SET cash_cents = c.cash, bank_cents = c.bank, pre_cents = c.pre,"
-                              " alipay_cents = c.alipay, wechat_cents = c.wechat"
-                              " FROM sale_bill_cents c WHERE c.sale_id = sale_bill.sale_id"));
-    // Bills of books before 2 kept their tenders in their document alone.
-    const Rows lacking = db.select(
-        keptCents ? QStringLiteral("SELECT sale_id, sale_no, bill_json FROM sale_bill b WHERE NOT EXISTS"
-                                   " (SELECT 1 FROM sale_bill_cents c WHERE c.sale_id = b.sale_id)")
-                  : QStringLiteral("SELECT sale_id, sale_no, bill_json FROM sale_bill"));
-    // Written a few hundred bills at a time, each by its key: a chain's books of that age hold
-    // a million bills, which one statement each would take as many round trips.
-    static constexpr int Chunk = 200;
-    QStringList set, picked, rows;
-    for (const auto &t : Tenders) {
-        set << QStringLiteral("%1 = v.%1").arg(QLatin1String(t.column));
-        picked << QStringLiteral("CAST(? AS BIGINT) AS %1").arg(QLatin1String(t.column));
-    }
-    const QString row = QStringLiteral("SELECT CAST(? AS TEXT) AS sale_id, ") + picked.join(QStringLiteral(", "));
-    QVariantList values;
-    auto write = [&]() {
-        if (rows.isEmpty())
-            return;
-        db.exec(QStringLiteral("UPDATE sale_bill SET %1 FROM (%2) AS v WHERE sale_bill.sale_id = v.sale_id")
-                    .arg(set.join(QStringLiteral(", ")), rows.join(QStringLiteral(" UNION ALL "))),
-                values);
-        rows.clear();
-        values.clear();
-    };
-    for (const Row &r : lacking) {
-        QJsonObject bill;
-        if (!readDocument(r.value(QStringLiteral("bill_json")), &bill)) {
-            qCritical() << "bill" << r.value(QStringLiteral("sale_no")).toString()
-                        << "does not read; its tenders are left at nothing";
-            continue;
-        }
-        rows << row;
-        values << r.value(QStringLiteral("sale_id"));
+    if (!tendersWritten) {
+        QStringList set;
         for (const auto &t : Tenders)
-            values << cents(jsonNumber(bill, t.key));
-        if (rows.size() == Chunk)
-            write();
+            set << QStringLiteral("%1 = v.%1").arg(QLatin1String(t.column));
+        db.run(QStringLiteral("UPDATE sale_bill SET %1 FROM upgrade_tenders v WHERE v.sale_id = sale_bill.sale_id")
+                   .arg(set.join(QStringLiteral(", "))));
     }
-    write();
-    if (keptCents)
+    db.run(QStringLiteral("DROP TABLE upgrade_tenders"));
+    if (db.tableExists(QStringLiteral("sale_bill_cents")))
         db.run(QStringLiteral("DROP TABLE sale_bill_cents"));
 }
 } // namespace
