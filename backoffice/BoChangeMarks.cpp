@@ -25,6 +25,41 @@ const std::vector<CopiedTable> &copiedTables()
 
 namespace {
 
+const char *const PricesInYuan[][2] = {
+    {"product_unit", "sale_price"}, {"product_unit", "client_price"},
+    {"activity", "full_amt"},       {"activity", "dis_amt"},
+    {"activity_item", "special_price"},
+};
+
+bool pricedOnWire(const QString &table, const QString &wireColumn)
+{
+    for (const auto &price : PricesInYuan)
+        if (table == QLatin1String(price[0]) && wireColumn == QLatin1String(price[1]))
+            return true;
+    return false;
+}
+
+const QString Cents = QStringLiteral("_cents");
+
+} // namespace
+
+bool travelsAsYuan(const QString &table, const QString &column)
+{
+    return column.endsWith(Cents) && pricedOnWire(table, column.chopped(Cents.size()));
+}
+
+QString wireColumn(const QString &table, const QString &column)
+{
+    return travelsAsYuan(table, column) ? column.chopped(Cents.size()) : column;
+}
+
+QString booksColumn(const QString &table, const QString &wireColumn)
+{
+    return pricedOnWire(table, wireColumn) ? wireColumn + Cents : wireColumn;
+}
+
+namespace {
+
 const CopiedTable *copiedTable(const QString &table)
 {
     for (const CopiedTable &t : copiedTables())

@@ -37,4 +37,13 @@ QStringList copiedColumns(Connection &db, const QString &table);
 inline constexpr char GoneTable[] = "catalogue_gone";
 inline constexpr char ItemTable[] = "activity_item";
 
+// The prices of the copied tables travel as tills of every release read them: yuan, under the
+// column's name without "_cents" ("sale_price": 2.5), while the books and the till's copy keep
+// whole cents ("sale_price_cents": 250). The download turns one into the other on each side.
+// The wire's name of a column of the books, and the books' name of a column of the wire.
+QString wireColumn(const QString &table, const QString &column);
+QString booksColumn(const QString &table, const QString &wireColumn);
+// Whether a column of the books (by its books' name) is one of those prices.
+bool travelsAsYuan(const QString &table, const QString &column);
+
 } // namespace bo

@@ -267,14 +267,14 @@ void addStoreBills(Connection &db, const QString &contactId)
         double saleAmt = 0;
         double count = 0;
         for (const DemoLine &l : demo.lines) {
-            const Row unit = db.selectOne(QStringLiteral("SELECT u.unit_id, u.product_id, u.sale_price, p.product_name"
+            const Row unit = db.selectOne(QStringLiteral("SELECT u.unit_id, u.product_id, u.sale_price_cents, p.product_name"
                                                          " FROM product_unit u JOIN product p ON p.contact_id = u.contact_id"
                                                          " AND p.product_id = u.product_id"
                                                          " WHERE u.contact_id = ? AND u.bar_code = ? LIMIT 1"),
                                           {contactId, QString::fromLatin1(l.barCode)});
             if (unit.isEmpty())
                 continue;
-            const double price = number(unit.value(QStringLiteral("sale_price")));
+            const double price = yuanIn(unit.value(QStringLiteral("sale_price_cents")));
             const double discountPrice = money(price * l.discountRate / 100);
             const double amount = money(discountPrice * l.count);
             QJsonObject line{{"ProductId", unit.value(QStringLiteral("product_id")).toString()},

@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <algorithm>
 #include <QStringList>
 
@@ -60,11 +61,11 @@ const char *const Statements[] = {
     " is_allow_discount INTEGER NOT NULL DEFAULT 1, can_point INTEGER NOT NULL DEFAULT 1,"
     " is_weighed INTEGER NOT NULL DEFAULT 0, is_no_code INTEGER NOT NULL DEFAULT 0,"
     " cur_store_count REAL NOT NULL DEFAULT 0, PRIMARY KEY(contact_id, product_id))",
-    // client_price: the member price of the unit, NULL when it has none.
+    // client_price_cents: the member price of the unit, NULL when it has none.
     "CREATE TABLE IF NOT EXISTS product_unit ("
     " contact_id TEXT NOT NULL, unit_id TEXT NOT NULL, product_id TEXT NOT NULL,"
-    " unit_name TEXT NOT NULL, bar_code TEXT NOT NULL DEFAULT '', sale_price REAL NOT NULL,"
-    " client_price REAL, unit_ratio REAL NOT NULL DEFAULT 0, is_main INTEGER NOT NULL,"
+    " unit_name TEXT NOT NULL, bar_code TEXT NOT NULL DEFAULT '', sale_price_cents INTEGER NOT NULL,"
+    " client_price_cents INTEGER, unit_ratio REAL NOT NULL DEFAULT 0, is_main INTEGER NOT NULL,"
     " sort_no INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(contact_id, unit_id),"
     " FOREIGN KEY(contact_id, product_id) REFERENCES product(contact_id, product_id))",
     "CREATE INDEX IF NOT EXISTS idx_unit_barcode ON product_unit(contact_id, bar_code)",
@@ -90,7 +91,7 @@ const char *const Statements[] = {
     "CREATE TABLE IF NOT EXISTS activity ("
     " activity_id TEXT PRIMARY KEY, contact_id TEXT NOT NULL, activity_name TEXT NOT NULL,"
     " activity_type INTEGER NOT NULL, discount_rate REAL NOT NULL DEFAULT 100,"
-    " full_amt REAL NOT NULL DEFAULT 0, dis_amt REAL NOT NULL DEFAULT 0,"
+    " full_amt_cents INTEGER NOT NULL DEFAULT 0, dis_amt_cents INTEGER NOT NULL DEFAULT 0,"
     " is_double INTEGER NOT NULL DEFAULT 0, dis_type INTEGER NOT NULL DEFAULT 0,"
     " is_bind_coupon INTEGER NOT NULL DEFAULT 0, coupon_desc TEXT DEFAULT '',"
     " start_date TEXT NOT NULL, end_date TEXT NOT NULL, sort_no INTEGER NOT NULL DEFAULT 0)",
@@ -99,7 +100,7 @@ const char *const Statements[] = {
     " activity_id TEXT NOT NULL REFERENCES activity(activity_id), contact_id TEXT NOT NULL,"
     " product_id TEXT NOT NULL, unit_id TEXT, group_id TEXT DEFAULT '',"
     " sale_count REAL NOT NULL DEFAULT 0, product_type INTEGER NOT NULL DEFAULT 0,"
-    " special_price REAL)",
+    " special_price_cents INTEGER)",
     "CREATE INDEX IF NOT EXISTS idx_activity_item ON activity_item(contact_id, product_id)",
     "CREATE TABLE IF NOT EXISTS coupon ("
     " coupon_id TEXT PRIMARY KEY, contact_id TEXT NOT NULL, coupon_code TEXT NOT NULL UNIQUE,"
@@ -520,31 +521,36 @@ void writeOwedCleared(Connection &db)
 
 
 // Books before 5 kept money as yuan in floating-point columns (REAL, DOUBLE PRECISION), and
-// a sale's tenders a second time in whole cents (sale_bill_cents). From 5 every amount is whole
-// cents in a column of its own name: a figure read under the old name by mistake fails loudly
-// rather than reading a hundred times too much.
+// a sale's tenders a second time in whole cents (sale_bill_cents); books of 5 still kept the
+// catalogue's prices so. From 6 every amount is whole cents in a column of its own name: a
+// figure read under the old name by mistake fails loudly rather than reading a hundred times
+// too much.
 struct MoneyColumn
 {
     const char *table;
-    const char *key;     // what a refusal names the row by
-    const char *yuan;    // the column before 5
-    const char *type;    // of the column from 5, in SQLite's words
+    const char *key;     // what a refusal names the row by (an expression of its columns)
+    const char *yuan;    // the column before
 };
 const MoneyColumn MoneyColumns[] = {
-    {"client", "client_code", "pre_amt", "INTEGER NOT NULL DEFAULT 0"},
-    {"client", "client_code", "rece_amt", "INTEGER NOT NULL DEFAULT 0"},
-    {"user_shift", "shift_id", "total_cash_amt", "INTEGER"},
-    {"user_shift", "shift_id", "recharge_amt", "INTEGER"},
-    {"sale_bill", "sale_no", "sale_amt", "INTEGER DEFAULT 0"},
-    {"sale_bill", "sale_no", "fa_rece_amt", "INTEGER DEFAULT 0"},
-    {"sale_return", "return_no", "return_amt", "INTEGER DEFAULT 0"},
-    {"client_receive", "receive_no", "amt_cur_receive", "INTEGER NOT NULL DEFAULT 0"},
-    {"client_receive", "receive_no", "fav_amt", "INTEGER NOT NULL DEFAULT 0"},
-    {"client_receive", "receive_no", "arrears", "INTEGER NOT NULL DEFAULT 0"},
-    {"client_receive", "receive_no", "remain_pre_amt", "INTEGER NOT NULL DEFAULT 0"},
-    {"client_receive", "receive_no", "arrears_remain_pre_amt", "INTEGER NOT NULL DEFAULT 0"},
-    {"shift_handover", "shift_id", "total_cash_amt", "INTEGER"},
-    {"shift_handover", "shift_id", "recharge_amt", "INTEGER"},
+    {"client", "client_code", "pre_amt"},
+    {"client", "client_code", "rece_amt"},
+    {"user_shift", "shift_id", "total_cash_amt"},
+    {"user_shift", "shift_id", "recharge_amt"},
+    {"sale_bill", "sale_no", "sale_amt"},
+    {"sale_bill", "sale_no", "fa_rece_amt"},
+    {"sale_return", "return_no", "return_amt"},
+    {"client_receive", "receive_no", "amt_cur_receive"},
+    {"client_receive", "receive_no", "fav_amt"},
+    {"client_receive", "receive_no", "arrears"},
+    {"client_receive", "receive_no", "remain_pre_amt"},
+    {"client_receive", "receive_no", "arrears_remain_pre_amt"},
+    {"shift_handover", "shift_id", "total_cash_amt"},
+    {"shift_handover", "shift_id", "recharge_amt"},
+    {"product_unit", "bar_code", "sale_price"},
+    {"product_unit", "bar_code", "client_price"},
+    {"activity", "activity_name", "full_amt"},
+    {"activity", "activity_name", "dis_amt"},
+    {"activity_item", "activity_id || ' ' || product_id", "special_price"},
 };
 
 // How far from a whole cent a stored figure may be and still be that cent (in cents): the
@@ -560,99 +566,152 @@ const struct
 } Tenders[] = {{"cash_cents", "CashAmt"}, {"bank_cents", "BankAmt"}, {"pre_cents", "PreAmt"},
                {"alipay_cents", "AlipayAmt"}, {"wechat_cents", "WeChatAmt"}};
 
-// Brings every money figure of books before 5 to whole cents. Each stored figure becomes the
-// cent it stands for; one that stands for none (a fraction of a cent, or not a number at all)
-// is not guessed at: the upgrade stops there, naming it, before it has changed anything (the
-// caller's transaction rolls back what the steps before wrote).
-void moneyInCents(Connection &db)
+using MoneyOf = QList<const MoneyColumn *>;
+
+QString centsOf(const QString &yuan, const char *integer)
 {
-    QHash<QString, QStringList> columnsOf;
-    auto columns = [&](const QString &table) -> const QStringList & {
-        auto found = columnsOf.find(table);
-        if (found == columnsOf.end())
-            found = columnsOf.insert(table, db.columnsOf(table));
-        return *found;
-    };
-    QList<const MoneyColumn *> pending;
-    for (const MoneyColumn &m : MoneyColumns)
-        if (columns(QLatin1String(m.table)).contains(QLatin1String(m.yuan)))
-            pending << &m;
-    // Every figure is looked at before any is written.
-    for (const MoneyColumn *m : qAsConst(pending)) {
-        const QString column = QLatin1String(m->yuan);
-        QString notACent = QStringLiteral("abs(%1 * 100 - round(%1 * 100)) > %2").arg(column).arg(CentSlack);
-        if (!db.onPostgres())
-            notACent += QStringLiteral(" OR typeof(%1) NOT IN ('real', 'integer', 'null')").arg(column);
-        const Row odd = db.selectOne(QStringLiteral("SELECT %1 AS doc_key, CAST(%2 AS TEXT) AS figure FROM %3 WHERE %4 LIMIT 1")
-                                         .arg(QLatin1String(m->key), column, QLatin1String(m->table), notACent));
-        if (!odd.isEmpty())
-            throw DbFault{QStringLiteral("%1.%2 of %3 %4 holds %5, which is no whole cent: the books are left as they"
-                                         " are, for whoever kept them to say what it should be")
-                              .arg(QLatin1String(m->table), column, QLatin1String(m->key),
-                                   odd.value(QStringLiteral("doc_key")).toString(),
-                                   odd.value(QStringLiteral("figure")).toString())};
-    }
+    return QStringLiteral("CAST(round(%1 * 100) AS %2)").arg(yuan, QLatin1String(integer));
+}
 
-    // A sale's tenders: the bill's own columns from 5, from its row of cents where it has one
-    // (books of 2 to 4 kept one for every bill they stored), else from its document.
-    const bool tendersAdded = !columns(QStringLiteral("sale_bill")).contains(QLatin1String(Tenders[0].column));
-    if (tendersAdded)
-        for (const auto &t : Tenders)
-            db.runSchema(QStringLiteral("ALTER TABLE sale_bill ADD COLUMN %1 INTEGER NOT NULL DEFAULT 0")
-                             .arg(QLatin1String(t.column)));
-
-    QString table;
-    QStringList sets, drops;
-    auto convert = [&]() {
-        if (sets.isEmpty())
-            return;
-        db.run(QStringLiteral("UPDATE %1 SET %2").arg(table, sets.join(QStringLiteral(", "))));
-        for (const QString &drop : qAsConst(drops))
-            db.run(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table, drop));
-        sets.clear();
-        drops.clear();
-    };
-    for (const MoneyColumn *m : qAsConst(pending)) {
-        if (table != QLatin1String(m->table)) {
-            convert();
-            table = QLatin1String(m->table);
-        }
+// Every figure of a table's yuan columns, read once: the first that stands for no cent (a
+// fraction of a cent, or not a number at all) stops the upgrade, named, before anything of
+// the table is written.
+void checkCents(Connection &db, const QString &table, const MoneyOf &money)
+{
+    QStringList odd, column, figure;
+    for (const MoneyColumn *m : money) {
         const QString yuan = QLatin1String(m->yuan);
-        const QString cents = yuan + QStringLiteral("_cents");
-        if (!columns(table).contains(cents))
-            db.runSchema(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, cents, QLatin1String(m->type)));
-        sets << QStringLiteral("%1 = CAST(round(%2 * 100) AS BIGINT)").arg(cents, yuan);
-        drops << yuan;
+        QString notACent = QStringLiteral("abs(%1 * 100 - round(%1 * 100)) > %2").arg(yuan).arg(CentSlack);
+        if (!db.onPostgres())
+            notACent += QStringLiteral(" OR typeof(%1) NOT IN ('real', 'integer', 'null')").arg(yuan);
+        odd << QStringLiteral("(%1)").arg(notACent);
+        column << QStringLiteral(" WHEN %1 THEN '%2'").arg(odd.last(), yuan);
+        figure << QStringLiteral(" WHEN %1 THEN CAST(%2 AS TEXT)").arg(odd.last(), yuan);
     }
-    convert();
-
-    if (!tendersAdded)
+    const Row found = db.selectOne(QStringLiteral("SELECT %1 AS doc_key, CASE%2 END AS yuan, CASE%3 END AS figure"
+                                                  " FROM %4 WHERE %5 LIMIT 1")
+                                       .arg(QLatin1String(money.first()->key), column.join(QString()),
+                                            figure.join(QString()), table, odd.join(QStringLiteral(" OR "))));
+    if (found.isEmpty())
         return;
+    throw DbFault{QStringLiteral("%1.%2 of %3 %4 holds %5, which is no whole cent: the books are left as they"
+                                 " are, for whoever kept them to say what it should be")
+                      .arg(table, found.value(QStringLiteral("yuan")).toString(), QLatin1String(money.first()->key),
+                           found.value(QStringLiteral("doc_key")).toString(),
+                           found.value(QStringLiteral("figure")).toString())};
+}
+
+// PostgreSQL: the columns change type in one statement, one rewrite of the table, and are
+// named again (a change of the catalogue alone).
+void toCentsOnPostgres(Connection &db, const QString &table, const MoneyOf &money)
+{
+    QStringList retyped;
+    for (const MoneyColumn *m : money)
+        retyped << QStringLiteral("ALTER COLUMN %1 TYPE BIGINT USING %2")
+                       .arg(QLatin1String(m->yuan), centsOf(QLatin1String(m->yuan), "BIGINT"));
+    db.run(QStringLiteral("ALTER TABLE %1 %2").arg(table, retyped.join(QStringLiteral(", "))));
+    for (const MoneyColumn *m : money)
+        db.run(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %2_cents").arg(table, QLatin1String(m->yuan)));
+}
+
+// SQLite changes no column's type and rewrites a whole table for each column it drops: a
+// table is written once instead, into a new one of the same definition with the columns in
+// cents (rows keep their rowid, which the booking order of older books follows), which takes
+// its name, and its indexes and triggers made again. A table other tables refer to cannot be
+// dropped so (its rows would be deleted one by one, each reference looked up, and the new
+// table filled a second time to settle them: twice the time, measured): its cents columns
+// are added, written in one pass, and the yuan ones dropped.
+void toCentsOnSqlite(Connection &db, const QString &table, const MoneyOf &money, const QHash<QString, QString> &filled)
+{
+    QString definition = db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                                   {table})
+                             .toString();
+    const QRegularExpression head(QStringLiteral("^CREATE TABLE\\s+(IF NOT EXISTS\\s+)?\"?%1\"?\\s*\\(").arg(table),
+                                  QRegularExpression::CaseInsensitiveOption);
+    if (!definition.contains(head))
+        throw DbFault{QStringLiteral("the table %1 is not of a form this release knows: %2").arg(table, definition)};
+    const bool referred = db.scalar(QStringLiteral("SELECT 1 FROM sqlite_master m, pragma_foreign_key_list(m.name) f"
+                                                   " WHERE m.type = 'table' AND f.\"table\" = ? LIMIT 1"),
+                                    {table})
+                              .isValid();
+    QStringList columns = db.columnsOf(table), selected = columns, sets;
+    for (const MoneyColumn *m : money) {
+        const QString yuan = QLatin1String(m->yuan);
+        // The column's declaration: its rules (NOT NULL, DEFAULT) go with it.
+        const QRegularExpression declared(QStringLiteral("([(,]\\s*)\"?%1\"?\\s+REAL\\b([^,)]*)").arg(yuan),
+                                          QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch found = declared.match(definition);
+        if (!found.hasMatch())
+            throw DbFault{QStringLiteral("%1.%2 is not of a form this release knows: %3").arg(table, yuan, definition)};
+        if (referred)
+            db.runSchema(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2_cents INTEGER%3").arg(table, yuan, found.captured(2)));
+        definition.replace(declared, QStringLiteral("\\1%1_cents INTEGER\\2").arg(yuan));
+        const int at = columns.indexOf(yuan);
+        columns[at] = yuan + QStringLiteral("_cents");
+        selected[at] = centsOf(yuan, "INTEGER");
+        sets << QStringLiteral("%1 = %2").arg(columns.at(at), selected.at(at));
+    }
+    // Columns written in the same pass from elsewhere (a sale's tenders).
+    for (auto it = filled.begin(); it != filled.end(); ++it) {
+        selected[columns.indexOf(it.key())] = it.value();
+        sets << QStringLiteral("%1 = %2").arg(it.key(), it.value());
+    }
+    if (referred) {
+        db.run(QStringLiteral("UPDATE %1 SET %2").arg(table, sets.join(QStringLiteral(", "))));
+        for (const MoneyColumn *m : money)
+            db.run(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table, QLatin1String(m->yuan)));
+        return;
+    }
+    const Rows kept = db.select(QStringLiteral("SELECT sql FROM sqlite_master WHERE tbl_name = ?"
+                                               " AND type IN ('index', 'trigger') AND sql IS NOT NULL"),
+                                {table});
+    const QString rebuilt = table + QStringLiteral("_in_cents");
+    db.run(QString(definition).replace(head, QStringLiteral("CREATE TABLE %1 (").arg(rebuilt)));
+    db.run(QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT rowid, %3 FROM %4")
+               .arg(rebuilt, columns.join(QStringLiteral(", ")), selected.join(QStringLiteral(", ")), table));
+    db.run(QStringLiteral("DROP TABLE %1").arg(table));
+    // The triggers of other tables that name this one would not parse while it is gone.
+    db.run(QStringLiteral("PRAGMA legacy_alter_table = ON"));
+    db.run(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(rebuilt, table));
+    db.run(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
+    for (const Row &statement : kept)
+        db.run(statement.value(QStringLiteral("sql")).toString());
+}
+
+// Every bill's tenders in whole cents, in a table of the upgrade's own ("upgrade_tenders"):
+// from the bills' row of cents where the books kept one, else from the bill's document (the
+// first release kept them nowhere else). A document that does not read gets none: its tenders
+// are left at nothing, and said so.
+void gatherTenders(Connection &db)
+{
+    QStringList columns;
+    for (const auto &t : Tenders)
+        columns << QLatin1String(t.column);
+    db.run(QStringLiteral("CREATE TEMP TABLE upgrade_tenders (sale_id TEXT PRIMARY KEY, %1 BIGINT)")
+               .arg(columns.join(QStringLiteral(" BIGINT, "))));
     const bool keptCents = db.tableExists(QStringLiteral("sale_bill_cents"));
     if (keptCents)
-        db.run(QStringLiteral("UPDATE sale_bill SET cash_cents = c.cash, bank_cents = c.bank, pre_cents = c.pre,"
-                              " alipay_cents = c.alipay, wechat_cents = c.wechat"
-                              " FROM sale_bill_cents c WHERE c.sale_id = sale_bill.sale_id"));
-    // Bills of books before 2 kept their tenders in their document alone.
+        db.run(QStringLiteral("INSERT INTO upgrade_tenders (sale_id, %1) SELECT sale_id, cash, bank, pre, alipay, wechat"
+                              " FROM sale_bill_cents")
+                   .arg(columns.join(QStringLiteral(", "))));
     const Rows lacking = db.select(
         keptCents ? QStringLiteral("SELECT sale_id, sale_no, bill_json FROM sale_bill b WHERE NOT EXISTS"
                                    " (SELECT 1 FROM sale_bill_cents c WHERE c.sale_id = b.sale_id)")
                   : QStringLiteral("SELECT sale_id, sale_no, bill_json FROM sale_bill"));
-    // Written a few hundred bills at a time, each by its key: a chain's books of that age hold
-    // a million bills, which one statement each would take as many round trips.
+    // Written a few hundred bills a statement: a chain's books of that age hold a million
+    // bills, which one statement each would take as many round trips.
     static constexpr int Chunk = 200;
-    QStringList set, picked, rows;
-    for (const auto &t : Tenders) {
-        set << QStringLiteral("%1 = v.%1").arg(QLatin1String(t.column));
-        picked << QStringLiteral("CAST(? AS BIGINT) AS %1").arg(QLatin1String(t.column));
-    }
-    const QString row = QStringLiteral("SELECT CAST(? AS TEXT) AS sale_id, ") + picked.join(QStringLiteral(", "));
+    QStringList marks{QStringLiteral("CAST(? AS TEXT)")};
+    for (int i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("CAST(? AS BIGINT)");
+    const QString row = QStringLiteral("(%1)").arg(marks.join(QStringLiteral(", ")));
+    QStringList rows;
     QVariantList values;
     auto write = [&]() {
         if (rows.isEmpty())
             return;
-        db.exec(QStringLiteral("UPDATE sale_bill SET %1 FROM (%2) AS v WHERE sale_bill.sale_id = v.sale_id")
-                    .arg(set.join(QStringLiteral(", ")), rows.join(QStringLiteral(" UNION ALL "))),
+        db.exec(QStringLiteral("INSERT INTO upgrade_tenders (sale_id, %1) VALUES %2")
+                    .arg(columns.join(QStringLiteral(", ")), rows.join(QStringLiteral(", "))),
                 values);
         rows.clear();
         values.clear();
@@ -672,7 +731,71 @@ void moneyInCents(Connection &db)
             write();
     }
     write();
-    if (keptCents)
+}
+
+// Brings every money figure of earlier books to whole cents. Each stored figure becomes the
+// cent it stands for; one that stands for none is not guessed at: the upgrade stops there,
+// naming it, before it has changed anything (the caller's transaction rolls back what the
+// steps before wrote).
+void moneyInCents(Connection &db)
+{
+    QHash<QString, QStringList> columnsOf;
+    auto columns = [&](const QString &table) -> const QStringList & {
+        auto found = columnsOf.find(table);
+        if (found == columnsOf.end())
+            found = columnsOf.insert(table, db.columnsOf(table));
+        return *found;
+    };
+    QStringList tables;
+    QHash<QString, MoneyOf> pending;
+    for (const MoneyColumn &m : MoneyColumns) {
+        const QString table = QLatin1String(m.table);
+        if (!columns(table).contains(QLatin1String(m.yuan)))
+            continue;
+        if (!pending.contains(table))
+            tables << table;
+        pending[table] << &m;
+    }
+    // Every figure is looked at before any is written.
+    for (const QString &table : qAsConst(tables))
+        checkCents(db, table, pending.value(table));
+
+    // A sale's tenders: the bill's own columns from 5, from its row of cents where it has one
+    // (books of 2 to 4 kept one for every bill they stored), else from its document; gathered
+    // first, and written in the pass that writes the bill's cents.
+    const bool tendersAdded = !columns(QStringLiteral("sale_bill")).contains(QLatin1String(Tenders[0].column));
+    QHash<QString, QString> tenders;
+    if (tendersAdded) {
+        for (const auto &t : Tenders)
+            db.runSchema(QStringLiteral("ALTER TABLE sale_bill ADD COLUMN %1 INTEGER NOT NULL DEFAULT 0")
+                             .arg(QLatin1String(t.column)));
+        gatherTenders(db);
+        for (const auto &t : Tenders)
+            tenders.insert(QLatin1String(t.column),
+                           QStringLiteral("COALESCE((SELECT v.%1 FROM upgrade_tenders v WHERE v.sale_id = sale_bill.sale_id), 0)")
+                               .arg(QLatin1String(t.column)));
+    }
+    bool tendersWritten = false;
+    for (const QString &table : qAsConst(tables)) {
+        if (db.onPostgres()) {
+            toCentsOnPostgres(db, table, pending.value(table));
+        } else {
+            const bool bills = table == QLatin1String("sale_bill");
+            toCentsOnSqlite(db, table, pending.value(table), bills ? tenders : QHash<QString, QString>());
+            tendersWritten = tendersWritten || bills;
+        }
+    }
+    if (!tendersAdded)
+        return;
+    if (!tendersWritten) {
+        QStringList set;
+        for (const auto &t : Tenders)
+            set << QStringLiteral("%1 = v.%1").arg(QLatin1String(t.column));
+        db.run(QStringLiteral("UPDATE sale_bill SET %1 FROM upgrade_tenders v WHERE v.sale_id = sale_bill.sale_id")
+                   .arg(set.join(QStringLiteral(", "))));
+    }
+    db.run(QStringLiteral("DROP TABLE upgrade_tenders"));
+    if (db.tableExists(QStringLiteral("sale_bill_cents")))
         db.run(QStringLiteral("DROP TABLE sale_bill_cents"));
 }
 } // namespace

@@ -14,8 +14,10 @@ namespace bo {
 // under the one lock of the whole chain, beside this one's writers: it must not serve them.
 // 5: every amount is whole cents in an integer column named for it ("…_cents"), a sale's
 // tenders among its own columns; a release before it would read them as yuan.
+// 6: the catalogue's prices too ("sale_price_cents", "client_price_cents", "full_amt_cents",
+// "dis_amt_cents", "special_price_cents"); the tills download them in yuan as before.
 // Raised whenever what a stored figure means, or how books are written, changes.
-inline constexpr int SchemaVersion = 5;
+inline constexpr int SchemaVersion = 6;
 
 // Books written by a release newer than this one: they are not opened.
 struct NewerBooks

@@ -93,7 +93,7 @@ struct StoreSeed
                                " cur_store_count) VALUES (?, ?, NULL, ?, 1, 1, 1, 0, 1, 0)"),
                 {contactId, QString::fromLatin1(ZeroId), str(noCode, "ProductName")});
         db.exec(QStringLiteral("INSERT INTO product_unit(contact_id, unit_id, product_id, unit_name,"
-                               " bar_code, sale_price, client_price, unit_ratio, is_main, sort_no)"
+                               " bar_code, sale_price_cents, client_price_cents, unit_ratio, is_main, sort_no)"
                                " VALUES (?, ?, ?, ?, '', 0, NULL, 0, 1, 0)"),
                 {contactId, QString::fromLatin1(ZeroId), QString::fromLatin1(ZeroId),
                  str(noCode, "UnitName")});
@@ -119,11 +119,11 @@ struct StoreSeed
                 const double ratio = i == 0 ? (units.size() > 1 ? 1.0 : 0.0) : num(u, "Ratio", 1);
                 const QJsonValue memberPrice = u.value(QLatin1String("MemberPrice"));
                 db.exec(QStringLiteral("INSERT INTO product_unit(contact_id, unit_id, product_id,"
-                                       " unit_name, bar_code, sale_price, client_price, unit_ratio,"
+                                       " unit_name, bar_code, sale_price_cents, client_price_cents, unit_ratio,"
                                        " is_main, sort_no) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                         {contactId, unitId, productId, str(u, "UnitName"), str(u, "BarCode"),
-                         num(u, "Price"),
-                         memberPrice.isDouble() ? QVariant(memberPrice.toDouble()) : QVariant(),
+                         cents(num(u, "Price")),
+                         memberPrice.isDouble() ? QVariant(cents(memberPrice.toDouble())) : QVariant(),
                          ratio, i == 0 ? 1 : 0, i});
                 unitByBarCode.insert(str(u, "BarCode"), unitId);
                 productByBarCode.insert(str(u, "BarCode"), productId);
@@ -140,11 +140,11 @@ struct StoreSeed
         }
         const QJsonValue price = item.value(QLatin1String("Price"));
         db.exec(QStringLiteral("INSERT INTO activity_item(activity_id, contact_id, product_id, unit_id,"
-                               " group_id, sale_count, product_type, special_price)"
+                               " group_id, sale_count, product_type, special_price_cents)"
                                " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                 {activityId, contactId, productByBarCode.value(barCode), unitByBarCode.value(barCode),
                  group, num(item, "SaleCount"), int(num(item, "ProductType")),
-                 price.isDouble() ? QVariant(price.toDouble()) : QVariant()});
+                 price.isDouble() ? QVariant(cents(price.toDouble())) : QVariant()});
     }
 
     void activities()
@@ -155,11 +155,11 @@ struct StoreSeed
             const QString id = derivedId(contactId, QStringLiteral("activity/") + str(a, "Key"));
             activityByKey.insert(str(a, "Key"), id);
             db.exec(QStringLiteral("INSERT INTO activity(activity_id, contact_id, activity_name,"
-                                   " activity_type, discount_rate, full_amt, dis_amt, is_double, dis_type,"
+                                   " activity_type, discount_rate, full_amt_cents, dis_amt_cents, is_double, dis_type,"
                                    " is_bind_coupon, coupon_desc, start_date, end_date, sort_no)"
                                    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                     {id, contactId, str(a, "ActivityName"), int(num(a, "Type")),
-                     num(a, "DiscountRate", 100), num(a, "FullAmt"), num(a, "DisAmt"),
+                     num(a, "DiscountRate", 100), cents(num(a, "FullAmt")), cents(num(a, "DisAmt")),
                      int(num(a, "IsDouble")), int(num(a, "DisType")), flag(a, "IsBindCoupon"),
                      str(a, "CouponDesc"), textOr(a, "StartDate", FarPast),
                      textOr(a, "EndDate", FarFuture), ++sort});

@@ -44,9 +44,10 @@ const char *const AnsweredOffline[][2] = {
     {"WSModule", "getClientInfo"},
 };
 
-// What rows the copy holds: 2 since it keeps the store's members. A copy of an earlier kind is
-// downloaded whole once, or it would never get the members changed before it.
-constexpr int CopyLayout = 2;
+// What rows the copy holds: 2 since it keeps the store's members, 3 since it keeps prices in
+// whole cents. A copy of an earlier kind is downloaded whole once, its tables made again: it
+// would never get the members changed before it, nor the prices' new columns.
+constexpr int CopyLayout = 3;
 
 // The copy holds the store's members (names, phone numbers): the owner's alone, as the
 // office's own books.
@@ -183,6 +184,7 @@ struct TillCatalogue::Impl
     void dropAll();
     void prepareSchema(bo::Connection &db);
     void loadState();
+    void startWhole(bo::Connection &db);
 };
 
 bo::Connection *TillCatalogue::Impl::connection()
@@ -434,23 +436,17 @@ QString TillCatalogue::answer(const QString &service, const QString &method, con
     return replyText(reply);
 }
 
-TillCatalogue::Outcome TillCatalogue::download(const Post &post, const QString &contactId,
-                                               const std::function<void(int)> &progress,
-                                               const std::function<bool()> &stop)
-{
-    Outcome outcome;
-    std::lock_guard<std::mutex> writing(d->writeMutex);
-    bool sameStore = false;
-    qint64 since = 0;
-    QString heldTemplates;
-    {
-        std::lock_guard<std::mutex> lock(d->stateMutex);
-        sameStore = d->store == contactId && d->layout >= CopyLayout;
-        since = sameStore ? d->mark : 0;
-        heldTemplates = sameStore ? d->templates : QString();
-    }
+namespace {
 
-    auto ask = [&](const QJsonObject &params, QJsonObject *data) {
+// The office's download request, page by page, counting what it brought.
+struct CatalogueAsk
+{
+    const TillCatalogue::Post &post;
+    TillCatalogue::Outcome &outcome;
+
+    // The reply's data; false when the office was not reached (why left empty) or refused.
+    bool operator()(const QJsonObject &params, QJsonObject *data) const
+    {
         const QString text = post(QStringLiteral("WSModule"), QStringLiteral("downloadCatalogue"),
                                   replyText(params), QStringLiteral("Sync/DownloadCatalogue"));
         outcome.bytes += text.toUtf8().size();
@@ -467,34 +463,237 @@ TillCatalogue::Outcome TillCatalogue::download(const Post &post, const QString &
         }
         *data = reply.value(QStringLiteral("Data")).toObject();
         return true;
-    };
+    }
+};
 
+// What the copy holds and what the office's head says there is to fetch.
+struct DownloadPlan
+{
+    bool sameStore = false;
+    qint64 since = 0;        // 0: a whole download
+    qint64 upto = 0;         // the office's mark now
+    QJsonObject counts;      // rows to fetch, by table
+    QString heldTemplates;
+    QString officeTemplates;
+    bool templatesChanged = false;
+
+    bool nothingToDo() const { return sameStore && since > 0 && upto <= since && !templatesChanged; }
+    qint64 total() const
+    {
+        qint64 all = 0;
+        for (auto it = counts.begin(); it != counts.end(); ++it)
+            all += qint64(it.value().toDouble());
+        return all;
+    }
+};
+
+// Asks the office's head for the plan; false when it did not answer.
+bool askHead(const CatalogueAsk &ask, const QString &contactId, DownloadPlan *plan)
+{
     QJsonObject head;
-    if (!ask(QJsonObject{{QStringLiteral("ContactId"), contactId}, {QStringLiteral("Since"), double(since)}}, &head))
-        return outcome;
+    if (!ask(QJsonObject{{QStringLiteral("ContactId"), contactId}, {QStringLiteral("Since"), double(plan->since)}}, &head))
+        return false;
     // Marks behind the copy's: books that are not the ones it was downloaded from (moved to
     // another engine, restored from a backup). Only a whole download can be trusted then.
-    if (qint64(head.value(QStringLiteral("Mark")).toDouble()) < since) {
+    if (qint64(head.value(QStringLiteral("Mark")).toDouble()) < plan->since) {
         qWarning() << "the office's catalogue mark is behind the till's copy: downloading it whole";
-        since = 0;
+        plan->since = 0;
         if (!ask(QJsonObject{{QStringLiteral("ContactId"), contactId}, {QStringLiteral("Since"), 0}}, &head))
-            return outcome;
+            return false;
     }
-    const qint64 upto = qint64(head.value(QStringLiteral("Mark")).toDouble());
-    const QJsonObject counts = head.value(QStringLiteral("Counts")).toObject();
+    plan->upto = qint64(head.value(QStringLiteral("Mark")).toDouble());
+    plan->counts = head.value(QStringLiteral("Counts")).toObject();
     // The receipt templates, when the office names a digest other than the one held (a whole
     // download takes them again: what it held goes).
-    const QString officeTemplates = head.value(QStringLiteral("Templates")).toString();
-    const bool templatesChanged = head.contains(QStringLiteral("Templates")) && (since == 0 || officeTemplates != heldTemplates);
-    if (sameStore && since > 0 && upto <= since && !templatesChanged) {
+    plan->officeTemplates = head.value(QStringLiteral("Templates")).toString();
+    plan->templatesChanged = head.contains(QStringLiteral("Templates"))
+        && (plan->since == 0 || plan->officeTemplates != plan->heldTemplates);
+    return true;
+}
+
+// A page's columns under the copy's names (a price the wire carries in yuan is kept in
+// cents, see BoChangeMarks.h), with which of them are such prices.
+QStringList copyColumns(const QString &table, const QStringList &wire, QList<bool> *inCents)
+{
+    QStringList columns;
+    for (const QString &column : wire) {
+        columns << bo::booksColumn(table, column);
+        inCents->append(columns.last() != column);
+    }
+    return columns;
+}
+
+// A row of a page as the copy's statement binds it.
+QVariantList copyRow(const QJsonValue &row, const QList<bool> &inCents)
+{
+    const QJsonArray values = row.toArray();
+    QVariantList out;
+    for (int i = 0; i < inCents.size(); ++i) {
+        const QJsonValue value = values.at(i);
+        out << (inCents.at(i) && value.isDouble() ? QVariant(bo::cents(value.toDouble())) : valueOf(value));
+    }
+    return out;
+}
+
+// The rows the office deleted, gone from the copy too (an activity's items with it).
+void applyGone(bo::Connection &db, const QString &contactId, const QJsonArray &rows, const QHash<QString, QString> &keys)
+{
+    for (const QJsonValue &row : rows) {
+        const QJsonArray values = row.toArray();
+        const QString gone = values.at(0).toString();
+        const QString rowKey = values.at(1).toString();
+        if (!keys.contains(gone))
+            continue;
+        db.exec(QStringLiteral("DELETE FROM %1 WHERE contact_id = ? AND %2 = ?").arg(gone, keys.value(gone)),
+                {contactId, rowKey});
+        if (gone == QLatin1String("activity"))
+            db.exec(QStringLiteral("DELETE FROM activity_item WHERE activity_id = ?"), {rowKey});
+    }
+}
+
+// A page of changed rows of a table, written over what the copy held.
+void applyRows(bo::Connection &db, const QString &table, const QJsonObject &page, QStringList *known)
+{
+    QList<bool> inCents;
+    const QStringList columns = copyColumns(table, columnsOf(page), &inCents);
+    // A column the office added since this program was made is kept as it comes.
+    for (const QString &column : columns) {
+        if (!known->contains(column)) {
+            db.run(QStringLiteral("ALTER TABLE %1 ADD COLUMN \"%2\"").arg(table, QString(column).remove(QLatin1Char('"'))));
+            *known << column;
+        }
+    }
+    const int activityColumn = table == QLatin1String("activity") ? columns.indexOf(QStringLiteral("activity_id")) : -1;
+    const QString insert = insertInto(table, columns);
+    for (const QJsonValue &row : page.value(QStringLiteral("Rows")).toArray()) {
+        const QVariantList values = copyRow(row, inCents);
+        // An activity's items come again whole, after it.
+        if (activityColumn >= 0)
+            db.exec(QStringLiteral("DELETE FROM activity_item WHERE activity_id = ?"), {values.at(activityColumn)});
+        db.exec(insert, values);
+    }
+}
+
+// The store's receipt templates, whole, in place of those held; the digest they came with.
+bool takeTemplates(bo::Connection &db, const CatalogueAsk &ask, const QString &contactId, QString *digest, qint64 *rows)
+{
+    QJsonObject page;
+    if (!ask(QJsonObject{{QStringLiteral("ContactId"), contactId}, {QStringLiteral("Table"), QLatin1String(TemplateTable)}},
+             &page))
+        return false;
+    const QStringList columns = columnsOf(page);
+    const QStringList known = db.columnsOf(QLatin1String(TemplateTable));
+    for (const QString &column : columns)
+        if (!known.contains(column))
+            throw bo::DbFault{QStringLiteral("unknown template column ") + column};
+    db.exec(QStringLiteral("DELETE FROM %1 WHERE contact_id = ?").arg(QLatin1String(TemplateTable)), {contactId});
+    const QString insert = insertInto(QLatin1String(TemplateTable), columns);
+    for (const QJsonValue &row : page.value(QStringLiteral("Rows")).toArray()) {
+        const QVariantList values = bound(row, columns.size());
+        // Only the store's own: the office answers no other, and the copy takes none.
+        if (values.value(columns.indexOf(QStringLiteral("contact_id"))).toString() == contactId)
+            db.exec(insert, values);
+    }
+    *digest = page.value(QStringLiteral("Templates")).toString();
+    *rows += page.value(QStringLiteral("Rows")).toArray().size();
+    return true;
+}
+
+// The tables a download fills, in the order it applies them (deletions first).
+QStringList downloadOrder(bool whole)
+{
+    QStringList order;
+    if (!whole)
+        order << QLatin1String(bo::GoneTable);
+    for (const bo::CopiedTable &t : bo::copiedTables())
+        order << QLatin1String(t.name);
+    order << QLatin1String(bo::ItemTable);
+    return order;
+}
+
+// What a download's pages need, handed down to each table's.
+struct Take
+{
+    const CatalogueAsk &ask;
+    TillCatalogue::Outcome &outcome;
+    const QString &contactId;
+    qint64 since;
+    qint64 upto;
+    qint64 total;
+    const std::function<void(int)> &progress;
+    const std::function<bool()> &stop;
+};
+
+// One table's changed rows, page by page. False when the office did not answer or the till
+// stopped the download (outcome.why says which).
+bool takeTable(bo::Connection &db, const Take &take, const QString &table, qint64 *done)
+{
+    QStringList known = table == QLatin1String(bo::GoneTable) ? QStringList() : db.columnsOf(table);
+    QHash<QString, QString> keys;
+    for (const bo::CopiedTable &t : bo::copiedTables())
+        keys.insert(QLatin1String(t.name), QLatin1String(t.key));
+    qint64 after = take.since;
+    for (;;) {
+        if (take.stop && take.stop()) {
+            take.outcome.why = QStringLiteral("下载已中止");
+            return false;
+        }
+        QJsonObject page;
+        if (!take.ask(QJsonObject{{QStringLiteral("ContactId"), take.contactId}, {QStringLiteral("Since"), double(take.since)},
+                                  {QStringLiteral("Upto"), double(take.upto)}, {QStringLiteral("Table"), table},
+                                  {QStringLiteral("After"), double(after)}},
+                      &page))
+            return false;
+        const QJsonArray rows = page.value(QStringLiteral("Rows")).toArray();
+        if (table == QLatin1String(bo::GoneTable))
+            applyGone(db, take.contactId, rows, keys);
+        else
+            applyRows(db, table, page, &known);
+        *done += rows.size();
+        take.outcome.rows += rows.size();
+        if (take.progress && take.total > 0)
+            take.progress(int(qMin<qint64>(99, *done * 100 / take.total)));
+        after = qint64(page.value(QStringLiteral("Last")).toDouble());
+        if (!page.value(QStringLiteral("More")).toBool())
+            return true;
+    }
+}
+
+} // namespace
+
+// The copy's tables, emptied for a whole download: dropped and made again in the form this
+// program's books have, so a copy kept by an earlier release (prices in yuan) takes the new one.
+void TillCatalogue::Impl::startWhole(bo::Connection &db)
+{
+    for (const bo::CopiedTable &t : bo::copiedTables())
+        db.run(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(t.name)));
+    db.run(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(bo::ItemTable)));
+    db.run(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(TemplateTable)));
+    prepareSchema(db);
+}
+
+TillCatalogue::Outcome TillCatalogue::download(const Post &post, const QString &contactId,
+                                               const std::function<void(int)> &progress,
+                                               const std::function<bool()> &stop)
+{
+    Outcome outcome;
+    std::lock_guard<std::mutex> writing(d->writeMutex);
+    DownloadPlan plan;
+    {
+        std::lock_guard<std::mutex> lock(d->stateMutex);
+        plan.sameStore = d->store == contactId && d->layout >= CopyLayout;
+        plan.since = plan.sameStore ? d->mark : 0;
+        plan.heldTemplates = plan.sameStore ? d->templates : QString();
+    }
+    const CatalogueAsk ask{post, outcome};
+    if (!askHead(ask, contactId, &plan))
+        return outcome;
+    if (plan.nothingToDo()) {
         outcome.done = true;
         if (progress)
             progress(100);
         return outcome;
     }
-    qint64 total = 0;
-    for (auto it = counts.begin(); it != counts.end(); ++it)
-        total += qint64(it.value().toDouble());
 
     std::shared_lock<std::shared_mutex> life(d->lifeLock);
     bo::Connection *db = d->connection();
@@ -502,117 +701,32 @@ TillCatalogue::Outcome TillCatalogue::download(const Post &post, const QString &
         outcome.why = QStringLiteral("本地数据库无法打开");
         return outcome;
     }
-    QHash<QString, QString> keys;
-    for (const bo::CopiedTable &t : bo::copiedTables())
-        keys.insert(QLatin1String(t.name), QLatin1String(t.key));
-
     ownerOnly(d->path);
+    const qint64 reached = qMax(plan.upto, plan.since);
     QString keptTemplates;
     try {
         db->begin();
-        d->prepareSchema(*db);
-        if (since == 0) {
-            // A whole download: what the copy held (of any store) goes.
-            for (const bo::CopiedTable &t : bo::copiedTables())
-                db->run(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t.name)));
-            db->run(QStringLiteral("DELETE FROM activity_item"));
-            db->run(QStringLiteral("DELETE FROM %1").arg(QLatin1String(TemplateTable)));
+        // A whole download: what the copy held (of any store) goes.
+        if (plan.since == 0)
+            d->startWhole(*db);
+        else
+            d->prepareSchema(*db);
+        keptTemplates = plan.since == 0 ? QString() : plan.heldTemplates;
+        if (plan.templatesChanged && !takeTemplates(*db, ask, contactId, &keptTemplates, &outcome.rows)) {
+            db->rollback();
+            return outcome;
         }
-        keptTemplates = since == 0 ? QString() : heldTemplates;
-        if (templatesChanged) {
-            QJsonObject page;
-            if (!ask(QJsonObject{{QStringLiteral("ContactId"), contactId}, {QStringLiteral("Table"), QLatin1String(TemplateTable)}},
-                     &page)) {
+        const Take take{ask, outcome, contactId, plan.since, plan.upto, plan.total(), progress, stop};
+        qint64 done = 0;
+        for (const QString &table : downloadOrder(plan.since == 0)) {
+            if (qint64(plan.counts.value(table).toDouble()) > 0 && !takeTable(*db, take, table, &done)) {
                 db->rollback();
                 return outcome;
-            }
-            const QStringList columns = columnsOf(page);
-            const QStringList known = db->columnsOf(QLatin1String(TemplateTable));
-            for (const QString &column : columns)
-                if (!known.contains(column))
-                    throw bo::DbFault{QStringLiteral("unknown template column ") + column};
-            db->exec(QStringLiteral("DELETE FROM %1 WHERE contact_id = ?").arg(QLatin1String(TemplateTable)), {contactId});
-            const QString insert = insertInto(QLatin1String(TemplateTable), columns);
-            for (const QJsonValue &row : page.value(QStringLiteral("Rows")).toArray()) {
-                const QVariantList values = bound(row, columns.size());
-                // Only the store's own: the office answers no other, and the copy takes none.
-                if (values.value(columns.indexOf(QStringLiteral("contact_id"))).toString() == contactId)
-                    db->exec(insert, values);
-            }
-            keptTemplates = page.value(QStringLiteral("Templates")).toString();
-            outcome.rows += page.value(QStringLiteral("Rows")).toArray().size();
-        }
-        QStringList order;
-        if (since > 0)
-            order << QLatin1String(bo::GoneTable);
-        for (const bo::CopiedTable &t : bo::copiedTables())
-            order << QLatin1String(t.name);
-        order << QLatin1String(bo::ItemTable);
-
-        qint64 done = 0;
-        for (const QString &table : qAsConst(order)) {
-            if (qint64(counts.value(table).toDouble()) <= 0)
-                continue;
-            QStringList known = table == QLatin1String(bo::GoneTable) ? QStringList() : db->columnsOf(table);
-            qint64 after = since;
-            for (;;) {
-                if (stop && stop()) {
-                    db->rollback();
-                    outcome.why = QStringLiteral("下载已中止");
-                    return outcome;
-                }
-                QJsonObject page;
-                if (!ask(QJsonObject{{QStringLiteral("ContactId"), contactId}, {QStringLiteral("Since"), double(since)},
-                                     {QStringLiteral("Upto"), double(upto)}, {QStringLiteral("Table"), table},
-                                     {QStringLiteral("After"), double(after)}},
-                         &page)) {
-                    db->rollback();
-                    return outcome;
-                }
-                const QStringList columns = columnsOf(page);
-                const QJsonArray rows = page.value(QStringLiteral("Rows")).toArray();
-                if (table == QLatin1String(bo::GoneTable)) {
-                    for (const QJsonValue &row : rows) {
-                        const QJsonArray values = row.toArray();
-                        const QString gone = values.at(0).toString();
-                        const QString rowKey = values.at(1).toString();
-                        if (!keys.contains(gone))
-                            continue;
-                        db->exec(QStringLiteral("DELETE FROM %1 WHERE contact_id = ? AND %2 = ?").arg(gone, keys.value(gone)),
-                                 {contactId, rowKey});
-                        if (gone == QLatin1String("activity"))
-                            db->exec(QStringLiteral("DELETE FROM activity_item WHERE activity_id = ?"), {rowKey});
-                    }
-                } else {
-                    // A column the office added since this program was made is kept as it comes.
-                    for (const QString &column : qAsConst(columns)) {
-                        if (!known.contains(column)) {
-                            db->run(QStringLiteral("ALTER TABLE %1 ADD COLUMN \"%2\"").arg(table, QString(column).remove(QLatin1Char('"'))));
-                            known << column;
-                        }
-                    }
-                    const int activityColumn = table == QLatin1String("activity") ? columns.indexOf(QStringLiteral("activity_id")) : -1;
-                    const QString insert = insertInto(table, columns);
-                    for (const QJsonValue &row : rows) {
-                        const QVariantList values = bound(row, columns.size());
-                        // An activity's items come again whole, after it.
-                        if (activityColumn >= 0)
-                            db->exec(QStringLiteral("DELETE FROM activity_item WHERE activity_id = ?"), {values.at(activityColumn)});
-                        db->exec(insert, values);
-                    }
-                }
-                done += rows.size();
-                outcome.rows += rows.size();
-                if (progress && total > 0)
-                    progress(int(qMin<qint64>(99, done * 100 / total)));
-                after = qint64(page.value(QStringLiteral("Last")).toDouble());
-                if (!page.value(QStringLiteral("More")).toBool())
-                    break;
             }
         }
         db->exec(QStringLiteral("INSERT OR REPLACE INTO catalogue_copy(id, contact_id, mark, layout, templates)"
                                 " VALUES (1, ?, ?, ?, ?)"),
-                 {contactId, qMax(upto, since), CopyLayout, keptTemplates});
+                 {contactId, reached, CopyLayout, keptTemplates});
         db->commit();
         ownerOnly(d->path);
     } catch (const bo::DbFault &fault) {
@@ -624,7 +738,7 @@ TillCatalogue::Outcome TillCatalogue::download(const Post &post, const QString &
     {
         std::lock_guard<std::mutex> lock(d->stateMutex);
         d->store = contactId;
-        d->mark = qMax(upto, since);
+        d->mark = reached;
         d->layout = CopyLayout;
         d->templates = keptTemplates;
     }

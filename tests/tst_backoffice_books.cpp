@@ -162,6 +162,8 @@ void asPreviousRelease(const QString &books, int version)
     QVERIFY(db.exec("UPDATE meta SET value = ? WHERE key = 'schema_version'", {QString::number(version)}));
     if (version < 5)
         runOn(books, yuanBooks(TestBooks::onPostgres()));
+    else if (version < 6)
+        runOn(books, yuanCatalogue(TestBooks::onPostgres()));
     if (version < 2)
         runOn(books, {QStringLiteral("DROP TABLE sale_bill_cents")});
     if (version >= 3)
@@ -176,6 +178,21 @@ void asPreviousRelease(const QString &books, int version)
     }
     statements << QStringLiteral("DROP TABLE booking_counter");
     runOn(books, statements);
+}
+
+// Each money column's ("table.column") sum in whole cents: of its yuan before an upgrade, of
+// its cents column after, the same text on both engines.
+QStringList centSums(FilePeek &db, const QStringList &columns, bool inCents)
+{
+    QStringList sums;
+    for (const QString &column : columns) {
+        const QString table = column.section(QLatin1Char('.'), 0, 0), name = column.section(QLatin1Char('.'), 1);
+        sums << db.value((inCents ? QStringLiteral("SELECT CAST(SUM(%2_cents) AS DOUBLE PRECISION) FROM %1")
+                                  : QStringLiteral("SELECT SUM(round(%2 * 100)) FROM %1"))
+                             .arg(table, name))
+                    .toString();
+    }
+    return sums;
 }
 
 // The books' version now, and one its next release might write.
@@ -204,6 +221,8 @@ private slots:
     void counterSaysWhyAndShowsNoFigure();
     void upgradeKeepsEveryCent_data();
     void upgradeKeepsEveryCent();
+    void catalogueUpgradeKeepsEveryCent_data();
+    void catalogueUpgradeKeepsEveryCent();
     void acknowledgedIsOnTheDisk();
 
 private:
@@ -562,14 +581,10 @@ void TestBackOfficeBooks::upgradeKeepsEveryCent()
     // A member of no document: her figure is what the books say of her.
     const QString liQiang = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d02");
     QVERIFY(db.exec("UPDATE client SET pre_amt = ?, rece_amt = 0 WHERE client_id = ?", {stored, liQiang}));
-    const char *const money[][2] = {{"sale_bill", "sale_amt"},       {"sale_bill", "fa_rece_amt"},
-                                    {"sale_return", "return_amt"},   {"client_receive", "amt_cur_receive"},
-                                    {"client_receive", "fav_amt"},   {"client_receive", "remain_pre_amt"},
-                                    {"client", "pre_amt"},           {"client", "rece_amt"}};
-    QStringList yuan;
-    for (const auto &column : money)
-        yuan << db.value(QStringLiteral("SELECT SUM(round(%2 * 100)) FROM %1").arg(QLatin1String(column[0]), QLatin1String(column[1])))
-                    .toString();
+    const QStringList money{"sale_bill.sale_amt",     "sale_bill.fa_rece_amt",          "sale_return.return_amt",
+                            "client_receive.amt_cur_receive", "client_receive.fav_amt", "client_receive.remain_pre_amt",
+                            "client.pre_amt",          "client.rece_amt"};
+    const QStringList yuan = centSums(db, money, false);
     const QString tenders = db.value("SELECT SUM(cash) || '|' || SUM(bank) || '|' || SUM(pre) FROM sale_bill_cents").toString();
     {
         LogCapture log;
@@ -587,12 +602,7 @@ void TestBackOfficeBooks::upgradeKeepsEveryCent()
     QVERIFY(m_office->office().isReachable());
     QCOMPARE(versionOf(db), Current);
     QCOMPARE(db.value("SELECT pre_amt_cents FROM client WHERE client_id = ?", {liQiang}).toLongLong(), cents);
-    QStringList kept;
-    for (const auto &column : money)
-        kept << db.value(QStringLiteral("SELECT CAST(SUM(%2_cents) AS DOUBLE PRECISION) FROM %1")
-                             .arg(QLatin1String(column[0]), QLatin1String(column[1])))
-                    .toString();
-    QCOMPARE(kept, yuan);
+    QCOMPARE(centSums(db, money, true), yuan);
     QCOMPARE(db.value("SELECT SUM(cash_cents) || '|' || SUM(bank_cents) || '|' || SUM(pre_cents) FROM sale_bill").toString(),
              tenders);
     {
@@ -603,6 +613,60 @@ void TestBackOfficeBooks::upgradeKeepsEveryCent()
     QJsonObject after = summary("2").value("Data").toObject();
     after.insert(QStringLiteral("EndDate"), before.value(QStringLiteral("EndDate")));
     QCOMPARE(QJsonDocument(after).toJson(QJsonDocument::Compact), QJsonDocument(before).toJson(QJsonDocument::Compact));
+}
+
+void TestBackOfficeBooks::catalogueUpgradeKeepsEveryCent_data()
+{
+    QTest::addColumn<double>("stored");   // a unit's price as books of 5 kept it
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<qint64>("cents");
+    QTest::newRow("whole cents") << 12.34 << false << qint64(1234);
+    QTest::newRow("a sum's own error") << (0.1 + 0.2) << false << qint64(30);
+    QTest::newRow("half a cent") << 0.125 << true << qint64(0);
+}
+
+// Books of 5 kept the catalogue's prices in yuan: each becomes its cent, every column's sum
+// stays what it was, and the tables keep their indexes and the triggers that mark a change for
+// the tills' copies. A price that stands for no cent leaves the books as they were, named.
+void TestBackOfficeBooks::catalogueUpgradeKeepsEveryCent()
+{
+    QFETCH(double, stored);
+    QFETCH(bool, refused);
+    QFETCH(qint64, cents);
+    const QString water = QStringLiteral("6902345678903");
+    m_office.reset();
+    FilePeek db(dbPath());
+    asPreviousRelease(dbPath(), 5);
+    QVERIFY(db.exec("UPDATE product_unit SET sale_price = ? WHERE bar_code = ?", {stored, water}));
+    const QStringList prices{"product_unit.sale_price", "product_unit.client_price", "activity.full_amt",
+                             "activity.dis_amt", "activity_item.special_price"};
+    const QStringList yuan = centSums(db, prices, false);
+    const QString schemaOf = TestBooks::onPostgres()
+        ? QStringLiteral("SELECT (SELECT count(*) FROM pg_indexes WHERE tablename IN ('product_unit', 'activity', 'activity_item'))"
+                         " + (SELECT count(*) FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid"
+                         " WHERE c.relname IN ('product_unit', 'activity', 'activity_item') AND NOT t.tgisinternal)")
+        : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('index', 'trigger')"
+                         " AND tbl_name IN ('product_unit', 'activity', 'activity_item')");
+    const qint64 schema = db.value(schemaOf).toLongLong();
+    {
+        LogCapture log;
+        m_office.reset(new EmbeddedOffice(m_home->path()));
+        QCOMPARE(log.contains(QStringLiteral("product_unit.sale_price of bar_code %1 holds").arg(water)), refused);
+    }
+    if (refused) {
+        QVERIFY(!m_office->office().isReachable());
+        QCOMPARE(versionOf(db), 5);
+        QCOMPARE(db.value("SELECT sale_price FROM product_unit WHERE bar_code = ?", {water}).toDouble(), stored);
+        return;
+    }
+    QVERIFY(m_office->office().isReachable());
+    QCOMPARE(versionOf(db), Current);
+    QCOMPARE(db.value("SELECT sale_price_cents FROM product_unit WHERE bar_code = ?", {water}).toLongLong(), cents);
+    QCOMPARE(centSums(db, prices, true), yuan);
+    QCOMPARE(db.value(schemaOf).toLongLong(), schema);
+    const qint64 mark = db.value("SELECT change_seq FROM product_unit WHERE bar_code = ?", {water}).toLongLong();
+    QVERIFY(db.exec("UPDATE product_unit SET sale_price_cents = sale_price_cents + 1 WHERE bar_code = ?", {water}));
+    QVERIFY(db.value("SELECT change_seq FROM product_unit WHERE bar_code = ?", {water}).toLongLong() > mark);
 }
 
 // A document the office acknowledged survives a power cut: SQLite books are written through

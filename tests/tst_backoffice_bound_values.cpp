@@ -319,7 +319,7 @@ void TestBackOfficeBoundValues::documentsKeepWhatTheTillSent()
 
     // A sale of one water, its remark, its line's name and its key the text.
     FilePeek peek(office->databasePath());
-    const QVariantList unit = peek.rows("SELECT u.product_id, u.unit_id, u.sale_price FROM product_unit u"
+    const QVariantList unit = peek.rows("SELECT u.product_id, u.unit_id, u.sale_price_cents / 100.0 AS sale_price FROM product_unit u"
                                         " WHERE u.contact_id = ? AND u.bar_code = ?",
                                         {Store, QStringLiteral("6902345678903")})
                                   .value(0);

@@ -100,7 +100,7 @@ void TestBackOfficeRestore::initTestCase()
     m_books = QDir(m_dir.path()).filePath(QStringLiteral("books.db"));
     open();
     bo::Connection db(QStringLiteral("restore-setup"), m_office->databasePath());
-    const bo::Row unit = db.selectOne("SELECT u.product_id, u.unit_id, u.sale_price, p.product_name FROM product_unit u"
+    const bo::Row unit = db.selectOne("SELECT u.product_id, u.unit_id, u.sale_price_cents / 100.0 AS sale_price, p.product_name FROM product_unit u"
                                       " JOIN product p ON p.contact_id = u.contact_id AND p.product_id = u.product_id"
                                       " WHERE u.contact_id = ? AND u.bar_code = '6902345678903'",
                                       {Store});

@@ -147,7 +147,7 @@ void TestBackOfficeScope::initTestCase()
     // A member's bill of two waters in cash, one of them given back, at the branch's till.
     const QString member =
         db.scalar("SELECT client_id FROM client WHERE contact_id = ? ORDER BY client_id LIMIT 1", {Branch}).toString();
-    const bo::Row unit = db.selectOne("SELECT u.product_id, u.unit_id, u.sale_price, p.product_name FROM product_unit u"
+    const bo::Row unit = db.selectOne("SELECT u.product_id, u.unit_id, u.sale_price_cents / 100.0 AS sale_price, p.product_name FROM product_unit u"
                                       " JOIN product p ON p.contact_id = u.contact_id AND p.product_id = u.product_id"
                                       " WHERE u.contact_id = ? AND u.bar_code = '6902345678903'",
                                       {Branch});

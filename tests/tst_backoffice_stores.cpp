@@ -235,7 +235,7 @@ Till TestBackOfficeStores::logIn(EmbeddedBackOffice &office, const QString &boss
 QJsonObject TestBackOfficeStores::water(const QString &store)
 {
     bo::Connection db(QStringLiteral("stores-water-") + newKey(), m_first->databasePath());
-    const bo::Row unit = db.selectOne("SELECT u.product_id, u.unit_id, u.sale_price, p.product_name FROM product_unit u"
+    const bo::Row unit = db.selectOne("SELECT u.product_id, u.unit_id, u.sale_price_cents / 100.0 AS sale_price, p.product_name FROM product_unit u"
                                       " JOIN product p ON p.contact_id = u.contact_id AND p.product_id = u.product_id"
                                       " WHERE u.contact_id = ? AND u.bar_code = '6902345678903'",
                                       {store});
@@ -583,7 +583,7 @@ void TestBackOfficeStores::aChangeReachesTheOtherOffice()
     } else if (change == "data") {
         db.exec("UPDATE account_set SET data_changed_at = ? WHERE contact_id = ?", {bo::nowStampText(), Store});
     } else {
-        db.exec("UPDATE product_unit SET sale_price = sale_price + 1 WHERE contact_id = ? AND bar_code = '6902345678903'",
+        db.exec("UPDATE product_unit SET sale_price_cents = sale_price_cents + 100 WHERE contact_id = ? AND bar_code = '6902345678903'",
                 {Store});
     }
     QElapsedTimer waited;

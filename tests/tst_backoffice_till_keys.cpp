@@ -164,7 +164,7 @@ public:
     QJsonObject sale(const Till &till)
     {
         FilePeek db(path());
-        const QVariantList unit = db.rows("SELECT u.product_id, u.unit_id, u.sale_price, p.product_name FROM product_unit u"
+        const QVariantList unit = db.rows("SELECT u.product_id, u.unit_id, u.sale_price_cents / 100.0 AS sale_price, p.product_name FROM product_unit u"
                                           " JOIN product p ON p.contact_id = u.contact_id AND p.product_id = u.product_id"
                                           " WHERE u.contact_id = ? AND u.bar_code = ?",
                                           {Store, QStringLiteral("6902345678903")})

@@ -144,7 +144,7 @@ public:
                                 .arg(QLatin1String(column)),
                             {till.contactId, Water});
         };
-        const double price = unit("u.sale_price").toDouble();
+        const double price = unit("u.sale_price_cents / 100.0").toDouble();
         const double due = CheckoutMath::money(price * pieces);
         const QJsonObject line{{"ProductId", unit("u.product_id").toString()}, {"UnitId", unit("u.unit_id").toString()},
                                {"ProductName", unit("p.product_name").toString()}, {"BarCode", Water},

@@ -500,7 +500,7 @@ public:
         };
         return QJsonObject{{"ProductId", field("u.product_id").toString()}, {"UnitId", field("u.unit_id").toString()},
                            {"ProductName", field("p.product_name").toString()}, {"BarCode", code},
-                           {"price", field("u.sale_price").toDouble()}};
+                           {"price", field("u.sale_price_cents / 100.0").toDouble()}};
     }
     void open()
     {

@@ -4,6 +4,7 @@
 // the goods still scan and a member is named from the copy while what needs the office says
 // it was not reached.
 #include "BoDatabase.h"
+#include "BoMoney.h"
 #include "CatalogueChannel.h"
 #include "OfficeLink.h"
 #include "ServerProcess.h"
@@ -115,7 +116,8 @@ private slots:
         {
             bo::Connection office(QStringLiteral("fresh-office"), books);
             office.begin();
-            office.exec("UPDATE product_unit SET sale_price = ? WHERE contact_id = ? AND bar_code = ?", {after, Store, Water});
+            office.exec("UPDATE product_unit SET sale_price_cents = ? WHERE contact_id = ? AND bar_code = ?",
+                        {bo::cents(after), Store, Water});
             office.commit();
         }
         QElapsedTimer clock;

@@ -72,8 +72,8 @@ void TestE2eCartKeepsPrices::aPriceChangedWhileTheBillIsOnTheCart()
     {
         bo::Connection books(QStringLiteral("cart-keeps-prices"), till.officeDb());
         books.begin();
-        books.exec("UPDATE product_unit SET sale_price = ? WHERE contact_id = ? AND bar_code = ?", {2.40, Store, Water});
-        books.exec("UPDATE product_unit SET sale_price = ? WHERE contact_id = ? AND bar_code = ?", {3.50, Store, Cola});
+        books.exec("UPDATE product_unit SET sale_price_cents = ? WHERE contact_id = ? AND bar_code = ?", {240, Store, Water});
+        books.exec("UPDATE product_unit SET sale_price_cents = ? WHERE contact_id = ? AND bar_code = ?", {350, Store, Cola});
         books.commit();
     }
     keeper.checkNow();

@@ -599,7 +599,7 @@ void TestE2eLedger::keptBillLeavesWithItsReceipt()
 void TestE2eLedger::couponsGoOnceAfterTheBill()
 {
     FilePeek db(m_till->officeDb());
-    QVERIFY(db.exec("UPDATE activity SET full_amt = 20, start_date = '2020-01-01 00:00:00',"
+    QVERIFY(db.exec("UPDATE activity SET full_amt_cents = 2000, start_date = '2020-01-01 00:00:00',"
                     " end_date = '2099-12-31 23:59:59' WHERE activity_name = '饼干凭券八折'"));
     const QString coupon = QStringLiteral("f0c3a8e1-4b2d-4c7a-9e5f-2d1b8a6c0e02");
     const int couponsBefore = db.value("SELECT COUNT(*) FROM coupon").toInt();

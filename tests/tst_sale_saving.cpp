@@ -471,7 +471,7 @@ void TestSaleSaving::couponsUsedAndEarned()
 
     print["SaleAmt"] = 120.0;
     // With a threshold of 100 the sale of 120 earns one coupon, the sale of 99.99 none.
-    QVERIFY(peek.exec("UPDATE activity SET full_amt = 100, start_date = '2020-01-01 00:00:00',"
+    QVERIFY(peek.exec("UPDATE activity SET full_amt_cents = 10000, start_date = '2020-01-01 00:00:00',"
                       " end_date = '2099-12-31 23:59:59' WHERE is_bind_coupon = 1"
                       " AND activity_name = '饼干凭券八折'"));
     const QJsonObject earned = ask("WSModule", "ticketPrint", print, "Coupon/TicketPrint");

@@ -7,6 +7,8 @@
 // without their money, and are answered as the office answers while it is away.
 #include "BoChangeMarks.h"
 #include "BoDatabase.h"
+#include "BoMoney.h"
+#include "YuanBooks.h"
 #include "EmbeddedBackOffice.h"
 #include "TestBooks.h"
 #include "TillCatalogue.h"
@@ -335,8 +337,8 @@ private slots:
         for (int type : {1, 3, 4, 5, 1, 3}) {
             const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
             m_books->exec("INSERT INTO activity(activity_id, contact_id, activity_name, activity_type, discount_rate,"
-                          " full_amt, dis_amt, is_double, dis_type, start_date, end_date, sort_no)"
-                          " VALUES (?, ?, ?, ?, 85, 100, 10, 1, 1, '2000-01-01 00:00:00', '2999-12-31 23:59:59', ?)",
+                          " full_amt_cents, dis_amt_cents, is_double, dis_type, start_date, end_date, sort_no)"
+                          " VALUES (?, ?, ?, ?, 85, 10000, 1000, 1, 1, '2000-01-01 00:00:00', '2999-12-31 23:59:59', ?)",
                           {id, Store, QStringLiteral("活动%1").arg(type), type, activities.size()});
             activities << id;
         }
@@ -355,17 +357,17 @@ private slots:
                                              : QStringLiteral("77%1%2").arg(i, 8, 10, QLatin1Char('0')).arg(u);
                 const double sale = double(100 + random.bounded(99900)) / 100;
                 const QString unitId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-                m_books->exec("INSERT INTO product_unit(contact_id, unit_id, product_id, unit_name, bar_code, sale_price,"
-                              " client_price, unit_ratio, is_main, sort_no) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                              {Store, unitId, productId, u == 0 ? QStringLiteral("个") : QStringLiteral("箱"), code, sale,
-                               random.bounded(5) == 0 ? QVariant(sale * 0.9) : QVariant(), u == 0 ? 1 : 6 * u,
+                m_books->exec("INSERT INTO product_unit(contact_id, unit_id, product_id, unit_name, bar_code, sale_price_cents,"
+                              " client_price_cents, unit_ratio, is_main, sort_no) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                              {Store, unitId, productId, u == 0 ? QStringLiteral("个") : QStringLiteral("箱"), code, bo::cents(sale),
+                               random.bounded(5) == 0 ? QVariant(bo::cents(sale * 0.9)) : QVariant(), u == 0 ? 1 : 6 * u,
                                u == 0 ? 1 : 0, u});
                 if (i % 31 == 0)
                     m_books->exec("INSERT INTO activity_item(activity_id, contact_id, product_id, unit_id, group_id,"
-                                  " sale_count, product_type, special_price) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                                  " sale_count, product_type, special_price_cents) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
                                   {activities.at(random.bounded(activities.size())), Store, productId,
                                    random.bounded(2) ? QVariant(unitId) : QVariant(), QStringLiteral("g%1").arg(i % 3),
-                                   1 + random.bounded(3), random.bounded(3), sale * 0.8});
+                                   1 + random.bounded(3), random.bounded(3), bo::cents(sale * 0.8)});
             }
         }
         m_books->commit();
@@ -394,7 +396,7 @@ private slots:
 
         const QString water = QStringLiteral("6902345678903");
         m_books->begin();
-        m_books->exec("UPDATE product_unit SET sale_price = 2.75 WHERE contact_id = ? AND bar_code = ?", {Store, water});
+        m_books->exec("UPDATE product_unit SET sale_price_cents = 275 WHERE contact_id = ? AND bar_code = ?", {Store, water});
         m_books->commit();
         TillCatalogue::Outcome outcome = copy.download(post(), Store);
         QVERIFY(outcome.done && outcome.changed);
@@ -411,7 +413,7 @@ private slots:
         m_books->begin();
         m_books->exec("DELETE FROM product_unit WHERE contact_id = ? AND unit_id = ?", {Store, unit.value("unit_id")});
         m_books->exec("INSERT INTO activity_item(activity_id, contact_id, product_id, unit_id, group_id, sale_count,"
-                      " product_type, special_price) SELECT ?, contact_id, product_id, unit_id, '', 1, 0, 1.5"
+                      " product_type, special_price_cents) SELECT ?, contact_id, product_id, unit_id, '', 1, 0, 150"
                       " FROM product_unit WHERE contact_id = ? AND bar_code = ?",
                       {activity.value("activity_id"), Store, water});
         m_books->commit();
@@ -421,7 +423,7 @@ private slots:
 
         // Cut short: nothing of it is kept, and the next download brings it.
         m_books->begin();
-        m_books->exec("UPDATE product_unit SET sale_price = 3.25 WHERE contact_id = ? AND bar_code = ?", {Store, water});
+        m_books->exec("UPDATE product_unit SET sale_price_cents = 325 WHERE contact_id = ? AND bar_code = ?", {Store, water});
         m_books->commit();
         outcome = copy.download(post(), Store, {}, [] { return true; });
         QVERIFY(!outcome.done);
@@ -567,7 +569,8 @@ private slots:
         QVERIFY2(serve("WSClient", "addClientReceive", "Client/addClientReceive", topUp).value("IsSuccess") == QJsonValue("true"),
                  "the top-up is booked");
         const bo::Row water = m_books->selectOne(
-            "SELECT u.product_id, u.unit_id, u.sale_price, p.product_name FROM product_unit u JOIN product p"
+            "SELECT u.product_id, u.unit_id, u.sale_price_cents / 100.0 AS sale_price, p.product_name FROM product_unit u"
+            " JOIN product p"
             " ON p.contact_id = u.contact_id AND p.product_id = u.product_id WHERE u.contact_id = ? AND u.bar_code = ?",
             {Store, "6902345678903"});
         const double price = water.value("sale_price").toDouble();
@@ -639,6 +642,67 @@ private slots:
         QVERIFY(outcome.done && outcome.changed);
         QCOMPARE(memberField(copy, "8800001", "ClientCode"), QStringLiteral("8800001"));
         QCOMPARE(copy.download(post(), Store).rows, qint64(0));
+    }
+
+    // Prices travel in yuan under their old names, as tills of earlier releases read them, while
+    // the books and the copy keep cents; a copy that kept yuan is made again at its next download.
+    void pricesTravelInYuanAndAnOlderCopyIsMadeAgain()
+    {
+        const QString water = QStringLiteral("6902345678903");
+        m_books->begin();
+        m_books->exec("UPDATE product_unit SET sale_price_cents = 1999, client_price_cents = 1805 WHERE contact_id = ?"
+                      " AND bar_code = ?", {Store, water});
+        m_books->commit();
+        const QJsonObject head = parsed(post()("WSModule", "downloadCatalogue", text({{"ContactId", Store}, {"Since", 0}}),
+                                               "Sync/DownloadCatalogue"))
+                                     .value("Data").toObject();
+        const QJsonObject page = parsed(post()("WSModule", "downloadCatalogue",
+                                               text({{"ContactId", Store}, {"Since", 0}, {"Upto", head.value("Mark")},
+                                                     {"Table", "product_unit"}, {"After", 0}}),
+                                               "Sync/DownloadCatalogue"))
+                                     .value("Data").toObject();
+        QStringList columns;
+        for (const QJsonValue &c : page.value("Columns").toArray())
+            columns << c.toString();
+        QVERIFY2(columns.contains("sale_price") && columns.contains("client_price"), qPrintable(columns.join(' ')));
+        QVERIFY2(!columns.join(' ').contains("_cents"), qPrintable(columns.join(' ')));
+        bool found = false;
+        for (const QJsonValue &row : page.value("Rows").toArray()) {
+            const QJsonArray values = row.toArray();
+            if (values.at(columns.indexOf("bar_code")).toString() != water)
+                continue;
+            found = true;
+            QCOMPARE(values.at(columns.indexOf("sale_price")).toDouble(), 19.99);
+            QCOMPARE(values.at(columns.indexOf("client_price")).toDouble(), 18.05);
+        }
+        QVERIFY(found);
+
+        const QString file = QDir(m_dir.path()).filePath("yuan-copy.db");
+        {
+            TillCatalogue copy;
+            copy.setFile(file);
+            QVERIFY(copy.download(post(), Store).done);
+            QCOMPARE(price(copy, water), QStringLiteral("19.99"));
+        }
+        {
+            bo::Connection older(QStringLiteral("yuan-copy"), file);
+            for (const QString &statement : yuanCatalogue(false))
+                older.run(statement);
+            older.run("UPDATE catalogue_copy SET layout = 2");
+        }
+        TillCatalogue copy;
+        copy.setFile(file);
+        const TillCatalogue::Outcome outcome = copy.download(post(), Store);
+        QVERIFY2(outcome.done && outcome.changed, qPrintable(outcome.why));
+        QCOMPARE(price(copy, water), QStringLiteral("19.99"));
+        {
+            bo::Connection held(QStringLiteral("yuan-copy-after"), file);
+            QVERIFY(held.columnsOf("product_unit").contains("sale_price_cents"));
+            QVERIFY(!held.columnsOf("activity").contains("full_amt"));
+            QCOMPARE(held.scalar("SELECT client_price_cents FROM product_unit WHERE bar_code = ?", {water}).toLongLong(),
+                     qint64(1805));
+        }
+        QCOMPARE(differences(copy, 50), 0);
     }
 };
 

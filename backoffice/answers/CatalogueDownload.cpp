@@ -44,13 +44,19 @@ QJsonValue jsonOf(const QVariant &value)
     }
 }
 
-QJsonArray rowsOf(const Rows &rows, const QStringList &columns)
+// The rows as they travel: a price in yuan (see BoChangeMarks.h), NULL kept.
+QJsonArray rowsOf(const Rows &rows, const QStringList &columns, const QString &table = QString())
 {
+    QList<bool> inYuan;
+    for (const QString &column : columns)
+        inYuan << travelsAsYuan(table, column);
     QJsonArray out;
     for (const Row &row : rows) {
         QJsonArray values;
-        for (const QString &column : columns)
-            values.append(jsonOf(row.value(column)));
+        for (int i = 0; i < columns.size(); ++i) {
+            const QVariant value = row.value(columns.at(i));
+            values.append(inYuan.at(i) && !value.isNull() ? QJsonValue(yuanIn(value)) : jsonOf(value));
+        }
         out.append(values);
     }
     return out;
@@ -184,9 +190,9 @@ Answer downloadCatalogue(Context &c)
     }
     QJsonArray names;
     for (const QString &column : columns)
-        names.append(column);
+        names.append(wireColumn(table, column));
     return Answer::ok(QJsonObject{{QStringLiteral("Columns"), names},
-                                  {QStringLiteral("Rows"), rowsOf(rows, columns)},
+                                  {QStringLiteral("Rows"), rowsOf(rows, columns, table)},
                                   {QStringLiteral("Last"), double(last)},
                                   {QStringLiteral("More"), more}});
 }

@@ -122,7 +122,7 @@ Answer queryProductList(Context &c)
     const Rows rows = c.db.select(
         QStringLiteral("SELECT p.product_id, p.product_name, p.product_state, p.cur_store_count,"
                        " p.is_allow_discount, p.can_point,"
-                       " m.unit_id, m.unit_name, m.bar_code, m.sale_price,"
+                       " m.unit_id, m.unit_name, m.bar_code, m.sale_price_cents,"
                        " s.unit_id AS unit_id1, s.unit_name AS unit_name1, s.unit_ratio AS unit_ratio1"
                        " FROM product p"
                        " JOIN product_unit m ON m.contact_id = p.contact_id AND m.product_id = p.product_id"
@@ -146,7 +146,7 @@ Answer queryProductList(Context &c)
         product.insert(QStringLiteral("UnitName1"), twoUnits ? t(row, "unit_name1") : QString());
         product.insert(QStringLiteral("UnitRatio"), twoUnits ? number(row.value(QStringLiteral("unit_ratio1"))) : 0.0);
         product.insert(QStringLiteral("CurStoreCount"), number(row.value(QStringLiteral("cur_store_count"))));
-        product.insert(QStringLiteral("ProductSalePrice"), amountText(number(row.value(QStringLiteral("sale_price")))));
+        product.insert(QStringLiteral("ProductSalePrice"), amountText(yuanIn(row.value(QStringLiteral("sale_price_cents")))));
         product.insert(QStringLiteral("IsAllowDiscount"),
                        row.value(QStringLiteral("is_allow_discount")).toInt() == 1 ? QStringLiteral("√") : QString());
         product.insert(QStringLiteral("IsAllowPoints"),
@@ -164,7 +164,7 @@ Answer queryProductList(Context &c)
 Answer queryProductCanPointAndDiscount(Context &c)
 {
     const Row row = c.db.selectOne(
-        QStringLiteral("SELECT p.product_state, p.is_allow_discount, p.can_point, u.bar_code, u.sale_price"
+        QStringLiteral("SELECT p.product_state, p.is_allow_discount, p.can_point, u.bar_code, u.sale_price_cents"
                        " FROM product_unit u JOIN product p ON p.contact_id = u.contact_id"
                        " AND p.product_id = u.product_id"
                        " WHERE u.contact_id = ? AND u.product_id = ? AND u.unit_id = ?"),
@@ -174,7 +174,7 @@ Answer queryProductCanPointAndDiscount(Context &c)
     QJsonObject flags;
     flags.insert(QStringLiteral("BarCode"), t(row, "bar_code"));
     flags.insert(QStringLiteral("ProductState"), row.value(QStringLiteral("product_state")).toInt() == 1 ? 1 : 0);
-    flags.insert(QStringLiteral("ProductSalePrice"), number(row.value(QStringLiteral("sale_price"))));
+    flags.insert(QStringLiteral("ProductSalePrice"), yuanIn(row.value(QStringLiteral("sale_price_cents"))));
     flags.insert(QStringLiteral("IsAllowDiscount"), row.value(QStringLiteral("is_allow_discount")).toInt() == 1);
     flags.insert(QStringLiteral("IsAllowPoint"), row.value(QStringLiteral("can_point")).toInt() == 1);
     return Answer::ok(flags);

@@ -12,8 +12,8 @@ constexpr char ZeroId[] = "00000000-0000-0000-0000-000000000000";
 // One product unit with its product and its main unit, as every product answer reads it.
 const QString UnitSelect = QStringLiteral(
     "SELECT p.contact_id, p.product_id, p.product_name, p.cur_store_count, p.can_point,"
-    " p.is_allow_discount, p.product_state, u.unit_id, u.unit_name, u.bar_code, u.sale_price,"
-    " u.client_price, u.unit_ratio, u.is_main, m.unit_id AS main_unit_id, m.unit_name AS main_unit_name"
+    " p.is_allow_discount, p.product_state, u.unit_id, u.unit_name, u.bar_code, u.sale_price_cents,"
+    " u.client_price_cents, u.unit_ratio, u.is_main, m.unit_id AS main_unit_id, m.unit_name AS main_unit_name"
     " FROM product_unit u"
     " JOIN product p ON p.contact_id = u.contact_id AND p.product_id = u.product_id"
     " JOIN product_unit m ON m.contact_id = u.contact_id AND m.product_id = u.product_id AND m.is_main = 1");
@@ -33,7 +33,7 @@ QJsonObject productRecord(const Row &row)
     record.insert(QStringLiteral("UnitMainName"), mainName);
     record.insert(QStringLiteral("MainUnitId"), row.value(QStringLiteral("main_unit_id")).toString());
     record.insert(QStringLiteral("UnitRatio"), number(row.value(QStringLiteral("unit_ratio"))));
-    record.insert(QStringLiteral("ProductSalePrice"), number(row.value(QStringLiteral("sale_price"))));
+    record.insert(QStringLiteral("ProductSalePrice"), yuanIn(row.value(QStringLiteral("sale_price_cents"))));
     record.insert(QStringLiteral("CurStoreCount"), number(row.value(QStringLiteral("cur_store_count"))));
     record.insert(QStringLiteral("CanPoint"), row.value(QStringLiteral("can_point")).toInt() == 1);
     record.insert(QStringLiteral("IsAllowDiscount"), row.value(QStringLiteral("is_allow_discount")).toInt() == 1);
@@ -134,7 +134,7 @@ QJsonObject productUnitRecord(Connection &db, const QString &contactId, const QS
 QJsonObject priceRule(Connection &db, const Row &unit, const QString &clientId)
 {
     const QString contactId = unit.value(QStringLiteral("contact_id")).toString();
-    const QVariant clientPrice = unit.value(QStringLiteral("client_price"));
+    const QVariant clientPrice = unit.value(QStringLiteral("client_price_cents"));
     const bool hasClientPrice = !clientPrice.isNull();
 
     const bool allowsDiscount = unit.value(QStringLiteral("is_allow_discount")).toInt() == 1;
@@ -148,7 +148,7 @@ QJsonObject priceRule(Connection &db, const Row &unit, const QString &clientId)
     rule.insert(QStringLiteral("ActivityId"), QString());
     rule.insert(QStringLiteral("isBindCoupon"), false);
     rule.insert(QStringLiteral("isHaveClientPrice"), hasClientPrice ? 1 : 0);
-    rule.insert(QStringLiteral("ClientPrice"), hasClientPrice ? clientPrice.toDouble() : 0.0);
+    rule.insert(QStringLiteral("ClientPrice"), hasClientPrice ? yuanIn(clientPrice) : 0.0);
     rule.insert(QStringLiteral("ActivityIsEffect"), 0);
     rule.insert(QStringLiteral("ProductType"), 0);
     rule.insert(QStringLiteral("DisType"), 0);
@@ -160,7 +160,7 @@ QJsonObject priceRule(Connection &db, const Row &unit, const QString &clientId)
 
     const QString now = nowText();
     const Row activity = db.selectOne(
-        QStringLiteral("SELECT a.*, i.special_price, i.product_type FROM activity_item i"
+        QStringLiteral("SELECT a.*, i.special_price_cents, i.product_type FROM activity_item i"
                        " JOIN activity a ON a.activity_id = i.activity_id"
                        " WHERE i.contact_id = ? AND i.product_id = ? AND (i.unit_id IS NULL OR i.unit_id = ?)"
                        " AND a.start_date <= ? AND a.end_date >= ? ORDER BY a.sort_no LIMIT 1"),
@@ -175,7 +175,7 @@ QJsonObject priceRule(Connection &db, const Row &unit, const QString &clientId)
                     activity.value(QStringLiteral("is_bind_coupon")).toInt() == 1 ? 0 : 1);
         switch (type) {
         case 1:
-            rule.insert(QStringLiteral("ProductPrice"), number(activity.value(QStringLiteral("special_price"))));
+            rule.insert(QStringLiteral("ProductPrice"), yuanIn(activity.value(QStringLiteral("special_price_cents"))));
             break;
         case 3:
             rule.insert(QStringLiteral("DiscountRate"), number(activity.value(QStringLiteral("discount_rate"))));
@@ -193,8 +193,8 @@ QJsonObject priceRule(Connection &db, const Row &unit, const QString &clientId)
         }
         case 5:
             rule.insert(QStringLiteral("DisType"), activity.value(QStringLiteral("dis_type")).toInt());
-            rule.insert(QStringLiteral("FullAmt"), number(activity.value(QStringLiteral("full_amt"))));
-            rule.insert(QStringLiteral("DisAmt"), number(activity.value(QStringLiteral("dis_amt"))));
+            rule.insert(QStringLiteral("FullAmt"), yuanIn(activity.value(QStringLiteral("full_amt_cents"))));
+            rule.insert(QStringLiteral("DisAmt"), yuanIn(activity.value(QStringLiteral("dis_amt_cents"))));
             rule.insert(QStringLiteral("IsDouble"), activity.value(QStringLiteral("is_double")).toInt());
             break;
         default:
@@ -205,7 +205,7 @@ QJsonObject priceRule(Connection &db, const Row &unit, const QString &clientId)
     // A member price is announced to guests too; the counter applies it only with a member.
     if (hasClientPrice) {
         rule.insert(QStringLiteral("Type"), 6);
-        rule.insert(QStringLiteral("ProductPrice"), clientPrice.toDouble());
+        rule.insert(QStringLiteral("ProductPrice"), yuanIn(clientPrice));
         return rule;
     }
     if (!clientId.isEmpty()) {

@@ -403,10 +403,10 @@ Answer ticketPrint(Context &c)
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     const Rows activities = c.db.select(
         QStringLiteral("SELECT activity_id, activity_name, coupon_desc, start_date, end_date FROM activity"
-                       " WHERE contact_id = ? AND is_bind_coupon = 1 AND full_amt > 0 AND full_amt <= ?"
+                       " WHERE contact_id = ? AND is_bind_coupon = 1 AND full_amt_cents > 0 AND full_amt_cents <= ?"
                        " AND substr(start_date, 1, 10) <= ? AND substr(end_date, 1, 10) >= ?"
                        " ORDER BY sort_no, activity_id"),
-        {contactId, saleAmt, today, today});
+        {contactId, cents(saleAmt), today, today});
     QJsonArray records;
     for (const Row &activity : activities) {
         // Eleven digits, as the coupon dialog takes them.

@@ -91,7 +91,7 @@ inline QString addBill(const QString &dbPath, const QString &account, const QStr
         QList<QJsonObject> stored;
         for (const SoldLine &l : bill.lines) {
             QSqlQuery q(db);
-            q.prepare("SELECT u.unit_id, u.product_id, u.sale_price, p.product_name FROM product_unit u JOIN product p"
+            q.prepare("SELECT u.unit_id, u.product_id, u.sale_price_cents / 100.0 AS sale_price, p.product_name FROM product_unit u JOIN product p"
                       " ON p.contact_id = u.contact_id AND p.product_id = u.product_id"
                       " WHERE u.contact_id = ? AND u.bar_code = ? LIMIT 1");
             q.addBindValue(contactId);

@@ -42,7 +42,7 @@ QStringList addProducts(const QString &dbPath)
                                        " cur_store_count) VALUES (?, ?, NULL, ?, 1, 1, 1, 0, 0, 100)"));
         QSqlQuery unit(db);
         unit.prepare(QStringLiteral("INSERT INTO product_unit(contact_id, unit_id, product_id, unit_name,"
-                                    " bar_code, sale_price, client_price, unit_ratio, is_main, sort_no)"
+                                    " bar_code, sale_price_cents, client_price_cents, unit_ratio, is_main, sort_no)"
                                     " VALUES (?, ?, ?, ?, ?, ?, NULL, 0, 1, 0)"));
         for (int i = 0; i < ExtraProducts; ++i) {
             const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -56,7 +56,7 @@ QStringList addProducts(const QString &dbPath)
             unit.addBindValue(id);
             unit.addBindValue(QStringLiteral("件"));
             unit.addBindValue(code);
-            unit.addBindValue(1.0 + i % 100);
+            unit.addBindValue(100 + i % 100 * 100);
             unit.exec();
             codes << code;
         }

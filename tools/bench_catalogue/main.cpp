@@ -55,13 +55,13 @@ bool addProducts(const QString &books, int products)
             const int units = 1 + random.bounded(3);
             for (int u = 0; u < units; ++u)
                 db.exec(QStringLiteral("INSERT INTO product_unit(contact_id, unit_id, product_id, unit_name, bar_code,"
-                                       " sale_price, client_price, unit_ratio, is_main, sort_no)"
+                                       " sale_price_cents, client_price_cents, unit_ratio, is_main, sort_no)"
                                        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                         {Store, QUuid::createUuid().toString(QUuid::WithoutBraces), productId,
                          u == 0 ? QStringLiteral("个") : QStringLiteral("箱"),
                          QStringLiteral("88%1%2").arg(i, 8, 10, QLatin1Char('0')).arg(u),
-                         double(100 + random.bounded(9900)) / 100,
-                         random.bounded(5) == 0 ? QVariant(9.9) : QVariant(), u == 0 ? 1 : 6 * u, u == 0 ? 1 : 0, u});
+                         100 + random.bounded(9900),
+                         random.bounded(5) == 0 ? QVariant(990) : QVariant(), u == 0 ? 1 : 6 * u, u == 0 ? 1 : 0, u});
         }
         db.commit();
     } catch (const bo::DbFault &fault) {
@@ -125,7 +125,7 @@ int main(int argc, char *argv[])
             {
                 bo::Connection office(QStringLiteral("bench-office"), books);
                 office.begin();
-                office.exec(QStringLiteral("UPDATE product_unit SET sale_price = sale_price + 1 WHERE contact_id = ?"
+                office.exec(QStringLiteral("UPDATE product_unit SET sale_price_cents = sale_price_cents + 100 WHERE contact_id = ?"
                                            " AND bar_code = '88000000420'"),
                             {Store});
                 office.commit();

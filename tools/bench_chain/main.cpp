@@ -450,10 +450,10 @@ struct Maker
                            " w.word || CAST(n.i AS TEXT), 1000000"
                            " FROM bench_n n JOIN bench_branch br ON 1 = 1 JOIN bench_word w ON w.w = n.i % %1"
                            " WHERE n.i < %2 ORDER BY br.b, n.i").arg(WordCount).arg(ShelfSize));
-        run(QStringLiteral("INSERT INTO product_unit(contact_id, unit_id, product_id, unit_name, bar_code, sale_price,"
+        run(QStringLiteral("INSERT INTO product_unit(contact_id, unit_id, product_id, unit_name, bar_code, sale_price_cents,"
                            " unit_ratio, is_main) SELECT br.contact_id, 'bench-u' || CAST(n.i AS TEXT),"
                            " 'bench-p' || CAST(n.i AS TEXT), '个', CAST(6950000000000 + n.i AS TEXT),"
-                           " 1 + n.i % 97, 1, 1 FROM bench_n n JOIN bench_branch br ON 1 = 1 WHERE n.i < %1"
+                           " 100 * (1 + n.i % 97), 1, 1 FROM bench_n n JOIN bench_branch br ON 1 = 1 WHERE n.i < %1"
                            " ORDER BY br.b, n.i")
                 .arg(ShelfSize));
     }

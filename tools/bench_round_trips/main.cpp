@@ -173,7 +173,7 @@ int main(int argc, char *argv[])
         const QString store = counter.value("ContactId").toString();
         const auto line = [&](const char *code, int count) {
             const bo::Row unit = peek.selectOne(
-                QStringLiteral("SELECT u.product_id, u.unit_id, u.sale_price, p.product_name FROM product_unit u"
+                QStringLiteral("SELECT u.product_id, u.unit_id, u.sale_price_cents / 100.0 AS sale_price, p.product_name FROM product_unit u"
                                " JOIN product p ON p.contact_id = u.contact_id AND p.product_id = u.product_id"
                                " WHERE u.contact_id = ? AND u.bar_code = ?"),
                 {store, QLatin1String(code)});

@@ -98,7 +98,7 @@ void addProducts(const QString &dbPath)
                                        " cur_store_count) VALUES (?, ?, NULL, ?, 1, 1, 1, 0, 0, 100000)"));
         QSqlQuery unit(db);
         unit.prepare(QStringLiteral("INSERT INTO product_unit(contact_id, unit_id, product_id, unit_name,"
-                                    " bar_code, sale_price, client_price, unit_ratio, is_main, sort_no)"
+                                    " bar_code, sale_price_cents, client_price_cents, unit_ratio, is_main, sort_no)"
                                     " VALUES (?, ?, ?, ?, ?, ?, NULL, 0, 1, 0)"));
         for (int i = 0; i < ExtraProducts; ++i) {
             const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -113,7 +113,7 @@ void addProducts(const QString &dbPath)
             unit.addBindValue(id);
             unit.addBindValue(QStringLiteral("件"));
             unit.addBindValue(codeOf(i));
-            unit.addBindValue(1.0 + i % 100);
+            unit.addBindValue(100 + i % 100 * 100);
             unit.exec();
         }
         db.commit();
@@ -131,7 +131,7 @@ void addActivities(const QString &dbPath)
         db.transaction();
         QSqlQuery activity(db);
         activity.prepare(QStringLiteral("INSERT INTO activity(activity_id, contact_id, activity_name, activity_type,"
-                                        " full_amt, dis_amt, is_double, dis_type, start_date, end_date, sort_no)"
+                                        " full_amt_cents, dis_amt_cents, is_double, dis_type, start_date, end_date, sort_no)"
                                         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, '2000-01-01 00:00:00',"
                                         " '2099-12-31 23:59:59', ?)"));
         QSqlQuery item(db);
@@ -151,8 +151,8 @@ void addActivities(const QString &dbPath)
             activity.addBindValue(QString::fromLatin1(StoreId));
             activity.addBindValue(QStringLiteral("测试活动 %1").arg(sort));
             activity.addBindValue(type);
-            activity.addBindValue(type == 5 ? 50 : 0);
-            activity.addBindValue(type == 5 ? 5 : 0);
+            activity.addBindValue(type == 5 ? 5000 : 0);
+            activity.addBindValue(type == 5 ? 500 : 0);
             activity.addBindValue(type == 5 ? 1 : 0);
             activity.addBindValue(type == 5 ? 1 : 0);
             activity.addBindValue(100 + sort);
