@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 // One till for the rows of a table that sell and return on the same account as the same
@@ -23,9 +24,11 @@
 class SharedTill
 {
 public:
-    // The selling window, or nullptr where the login failed.
+    // The selling window, or nullptr where the login or setUp failed. setUp prepares a fresh
+    // till before its login (the office's demo bills, say); a till that comes back has it.
     Sale *logIn(const QString &account = QStringLiteral("store001"),
-                const QString &employee = QStringLiteral("1001"))
+                const QString &employee = QStringLiteral("1001"),
+                const std::function<bool(CounterFixture &)> &setUp = nullptr)
     {
         if (m_till && m_sale && account == m_account && employee == m_employee) {
             m_till->dialogs.clear();
@@ -36,6 +39,8 @@ public:
         m_spooler = PrintFixture::installReceiptSpooler();
         m_account = account;
         m_employee = employee;
+        if (setUp && !setUp(*m_till))
+            return nullptr;
         m_sale = m_till->logIn(account, true, employee);
         return m_sale;
     }
