@@ -46,6 +46,8 @@ public:
     }
 
     CounterFixture &till() { return *m_till; }
+    // The selling window of the till the last row used, or nullptr.
+    Sale *sale() const { return m_till ? m_sale.data() : nullptr; }
     const std::shared_ptr<PrintFixture::FakeSpooler> &spooler() const { return m_spooler; }
 
     // At every row's end (the test's cleanup()).
