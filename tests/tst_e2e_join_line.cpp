@@ -47,6 +47,7 @@ class TestE2eJoinLine : public QObject
 {
     Q_OBJECT
 private slots:
+    void init() { m_till.rowStarts(); }
     void cleanup();
     void cleanupTestCase() { m_till.reset(); }
     void parkedMilkAndAFourthBox_data();

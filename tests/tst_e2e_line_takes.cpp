@@ -47,6 +47,7 @@ class TestE2eLineTakes : public QObject
 {
     Q_OBJECT
 private slots:
+    void init() { m_till.rowStarts(); }
     void cleanup() { m_till.rowEnded(); }
     void cleanupTestCase() { m_till.reset(); }
     void linesAreBookedAsShown_data();

@@ -91,6 +91,7 @@ class TestE2eReturnRounded : public QObject
 {
     Q_OBJECT
 private slots:
+    void init() { m_till.rowStarts(); }
     void cleanup() { m_till.rowEnded(); }
     void cleanupTestCase() { m_till.reset(); }
     void soldAndReturnedInParts_data();

@@ -111,6 +111,7 @@ class TestE2eReturnTook : public QObject
 {
     Q_OBJECT
 private slots:
+    void init() { m_till.rowStarts(); }
     void cleanup() { m_till.rowEnded(); }
     void cleanupTestCase() { m_till.reset(); }
     void partsAddUpToWhatTheBillTook_data();

@@ -13,12 +13,14 @@
 // One till for the rows of a table that sell and return on the same account as the same
 // cashier: a fresh till and a login cost more than most rows, and a till lives through many
 // bills of a day. A row asks for its till at its start and ends with rowEnded():
-//     Sale *sale = m_till.logIn("store001", "1000");
-//     ...
+//     void init() { m_till.rowStarts(); }
 //     void cleanup() { m_till.rowEnded(); }
-// The till the last row used comes back when it is logged in the same way (its dialogs'
-// record and queued answers cleared), else the old one ends (logged out, its books audited)
-// and a fresh one is logged into. Each row's end audits the books as they stand, so a row
+//     void cleanupTestCase() { m_till.reset(); }
+//     ... Sale *sale = m_till.logIn("store001", "1000");
+// The till the last row of the same test function used comes back when it is logged in the
+// same way (its dialogs' record and queued answers cleared), else the old one ends (logged
+// out, its books audited) and a fresh one is logged into. A till is program-wide (its home,
+// its login): the one shared ends before another function's rows, which may build their own. Each row's end audits the books as they stand, so a row
 // whose bill does not add up fails itself; a row that failed lets its till go, so what it
 // left open cannot fail the next.
 class SharedTill
@@ -30,7 +32,8 @@ public:
                 const QString &employee = QStringLiteral("1001"),
                 const std::function<bool(CounterFixture &)> &setUp = nullptr)
     {
-        if (m_till && m_sale && account == m_account && employee == m_employee) {
+        if (m_till && m_sale && account == m_account && employee == m_employee
+            && m_function == QTest::currentTestFunction()) {
             m_till->dialogs.clear();
             return m_sale;
         }
@@ -39,6 +42,7 @@ public:
         m_spooler = PrintFixture::installReceiptSpooler();
         m_account = account;
         m_employee = employee;
+        m_function = QTest::currentTestFunction();
         if (setUp && !setUp(*m_till))
             return nullptr;
         m_sale = m_till->logIn(account, true, employee);
@@ -49,6 +53,13 @@ public:
     // The selling window of the till the last row used, or nullptr.
     Sale *sale() const { return m_till ? m_sale.data() : nullptr; }
     const std::shared_ptr<PrintFixture::FakeSpooler> &spooler() const { return m_spooler; }
+
+    // At every row's start (the test's init()): the till of another function ends.
+    void rowStarts()
+    {
+        if (m_till && m_function != QTest::currentTestFunction())
+            reset();
+    }
 
     // At every row's end (the test's cleanup()).
     void rowEnded()
@@ -81,4 +92,5 @@ private:
     QPointer<Sale> m_sale;
     QString m_account;
     QString m_employee;
+    QByteArray m_function;
 };
