@@ -7,7 +7,7 @@ set(TEST_COSTS
   tst_e2e_tenders=172
   # The other long ones (tests/CMakeLists.txt, LONG_TESTS), and the longest of the office's.
   tst_random_day=160 tst_random_day_pg=160 tst_e2e_member_account=150 tst_e2e_topup=150 tst_e2e_mobile_pay=51
-  tst_e2e_ledger=150 tst_e2e_bill_discount_right=150 tst_e2e_refund_parts=150 tst_checkout=42
+  tst_e2e_ledger=102 tst_e2e_bill_discount_right=150 tst_e2e_refund_parts=150 tst_checkout=42
   tst_backoffice_tills=140 tst_backoffice_books_pg=120 tst_backoffice_returns_pg=110 tst_e2e_two_tills=165
   tst_e2e_two_tills_pg=120 tst_e2e_two_tills_two_servers_pg=100 tst_backoffice_topup_pg=90
   tst_backoffice_members_pg=90 tst_books_audit=80 tst_server_wire=80 tst_server_faults=80

@@ -166,13 +166,14 @@ void TestE2eReturnRounded::soldAndReturnedInParts_data()
         *row("Fraction 2, three tissue packs a pack at a time, then the cola")
             << account << 2 << 2 << "1001" << QStringList{Tissue, Tissue, Tissue, Cola} << "" << "50.00"
             << "0:1;0:1;0:1;1:1" << "15.68;15.68;15.68;2.96";
+        // The cashier's rows, then the administrator's: the rows of one login share a till.
+        // A store showing whole yuan: the gum comes back for its 1.50.
+        *row("price digits 0, the gum first") << account << 1 << 0 << "1001" << QStringList{Tissue, Gum} << ""
+                                              << "17.40" << "1:1;0:1" << "1.50;15.90";
         // 6.20 at 98 %: 6.08, rounded to the jiao 6.10; the cola took 2.95, the milk 3.15.
         *row("Fraction 5, cola and milk at 98 %, line by line") << account << 5 << 2 << "1000"
                                                                << QStringList{Cola, Milk} << "98" << "6.10"
                                                                << "1:1;0:1" << "3.15;2.95";
-        // A store showing whole yuan: the gum comes back for its 1.50.
-        *row("price digits 0, the gum first") << account << 1 << 0 << "1001" << QStringList{Tissue, Gum} << ""
-                                              << "17.40" << "1:1;0:1" << "1.50;15.90";
         // 111.30 less 10.00 at 90 %: 91.17, not 111.30 at 90 % less 10.00.
         *row("a rate over a full reduction, in two parts")
             << account << 1 << 2 << "1000" << QStringList{Tissue, Tissue, Tissue, Tissue, Tissue, Tissue, Tissue}
