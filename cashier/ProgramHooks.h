@@ -9,6 +9,7 @@ class EmbeddedBackOffice;
 // The program itself never sets them; an unset hook does nothing.
 struct ProgramHooks
 {
+    std::function<void()> guarded;          // this copy holds the single-instance name
     std::function<void(EmbeddedBackOffice &)> backOfficeReady;   // the back office is the channel
     std::function<void()> started;          // the login window is up
     std::function<void()> reporterStarts;   // the crash reporter is about to show its box

@@ -31,6 +31,8 @@ int runProgram(QApplication &app)
     SingleInstanceGuard guard(AppProperty::SharedMemoryKey);
     if (!guard.acquire())
         return 0;
+    if (ProgramHooks::instance().guarded)
+        ProgramHooks::instance().guarded();
     ProcessControl::setBeforeRestart([&guard] { guard.release(); });
 
     qInstallMessageHandler(Logger::outputMessage);

@@ -8,6 +8,7 @@
 // line editor as the cashier types into it, beside member prices and promotions.
 #include "AppProperty.h"
 #include "CounterFixture.h"
+#include "SharedTill.h"
 #include "FilePeek.h"
 #include "Sale/Checkout.h"
 #include "Sale/Sale.h"
@@ -46,6 +47,9 @@ class TestE2eJoinLine : public QObject
 {
     Q_OBJECT
 private slots:
+    void init() { m_till.rowStarts(); }
+    void cleanup();
+    void cleanupTestCase() { m_till.reset(); }
     void parkedMilkAndAFourthBox_data();
     void parkedMilkAndAFourthBox();
     void waysIntoALine_data();
@@ -59,7 +63,24 @@ private:
     static QString text(Sale *sale, const char *name);
     static void key(Sale *sale, Qt::Key k);
     static QJsonObject lastBill(const QString &officeDb);
+
+    SharedTill m_till;
 };
+
+// Every row starts on an empty cart with no member: the cashier's Ctrl+Delete, and "退出会员"
+// when one is on the bill.
+void TestE2eJoinLine::cleanup()
+{
+    if (Sale *sale = m_till.sale(); sale && !QTest::currentTestFailed()) {
+        m_till.till().dialogs.queueConfirmAnswer(1);
+        auto *field = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Delete, Qt::ControlModifier);
+        QVERIFY(lines(sale).isEmpty());
+        QVERIFY(WidgetDriver::textOf(sale, "lbl_balance").isEmpty());
+    }
+    m_till.rowEnded();
+}
 
 QStringList TestE2eJoinLine::lines(Sale *sale)
 {
@@ -106,9 +127,9 @@ void TestE2eJoinLine::parkedMilkAndAFourthBox_data()
 void TestE2eJoinLine::parkedMilkAndAFourthBox()
 {
     QFETCH(QString, account);
-    CounterFixture till;
-    QPointer<Sale> sale = till.logIn(account);
+    QPointer<Sale> sale = m_till.logIn(account);
     QVERIFY(sale);
+    CounterFixture &till = m_till.till();
 
     till.scan(Milk, 3);
     const QStringList three{Milk + "|2.000|3.20|6.40|", Milk + "|1.000|0.00|0.00|" + GiftMark};
@@ -227,10 +248,11 @@ void TestE2eJoinLine::waysIntoALine()
     QFETCH(QStringList, steps);
     QFETCH(QStringList, expected);
     QFETCH(QString, due);
-    CounterFixture till;
     // The administrator may set a line's price.
-    QPointer<Sale> sale = till.logIn(account, true, "1000");
+    QPointer<Sale> sale = m_till.logIn(account, "1000");
     QVERIFY(sale);
+    CounterFixture &till = m_till.till();
+    QVERIFY(lines(sale).isEmpty());
     for (const QString &step : steps) {
         const QStringList parts = step.split(':');
         if (parts.at(0) == "S") {
@@ -316,10 +338,11 @@ void TestE2eJoinLine::linesEditedInTheEditor()
     QFETCH(QString, typed);
     QFETCH(QStringList, expected);
     QFETCH(QString, due);
-    CounterFixture till;
     // The administrator may set a line's price.
-    QPointer<Sale> sale = till.logIn(account, true, "1000");
+    QPointer<Sale> sale = m_till.logIn(account, "1000");
     QVERIFY(sale);
+    CounterFixture &till = m_till.till();
+    QVERIFY(lines(sale).isEmpty());
     if (!member.isEmpty()) {
         auto *client = WidgetDriver::findIn<QLineEdit>(sale, "scanClient");
         client->setFocus();

@@ -9,7 +9,9 @@
 #include "Common.h"
 #include "CounterFixture.h"
 #include "FilePeek.h"
+#include "OpenQuestion.h"
 #include "PayDialogDriver.h"
+#include "SharedTill.h"
 #include "Sale/CartTakeDelegate.h"
 #include "Sale/Checkout.h"
 #include "Sale/Sale.h"
@@ -45,11 +47,16 @@ class TestE2eLineTakes : public QObject
 {
     Q_OBJECT
 private slots:
+    void init() { m_till.rowStarts(); }
+    void cleanup() { m_till.rowEnded(); }
+    void cleanupTestCase() { m_till.reset(); }
     void linesAreBookedAsShown_data();
     void linesAreBookedAsShown();
 
 private:
     static QJsonObject lastBill(const QString &officeDb);
+
+    SharedTill m_till;
 };
 
 QJsonObject TestE2eLineTakes::lastBill(const QString &officeDb)
@@ -72,57 +79,76 @@ void TestE2eLineTakes::linesAreBookedAsShown_data()
     QTest::addColumn<bool>("shownIsSubtotal"); // nothing is taken off the bill as a whole
 
     const QStringList sevenTissues{Tissue, Tissue, Tissue, Tissue, Tissue, Tissue, Tissue};
-    // Both editions sell the same goods under the same rules.
+    // Both editions sell the same goods under the same rules; a cashier's rows before the
+    // administrator's, so that the rows of one login share a till.
     for (const QString &account : {QStringLiteral("store001"), QStringLiteral("branch001")}) {
-        const bool store = account == QLatin1String("store001");
-        const auto row = [&](const char *name) {
-            return &QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(account, QLatin1String(name))));
-        };
-        const QString silver = store ? QStringLiteral("8800004") : QStringLiteral("9900001");   // 95 %
-        *row("a cent between lines: member rate, gift line, a case")
-            << account << 2 << false << "1001" << (store ? "8800001" : "") << QStringList{Milk, Milk, Milk, Cola, MilkCase}
-            << 0 << "" << (store ? "71.80" : "81.40") << true;
-        // The chain folds no member rate onto an activity's: the chips stay at 90 %.
-        *row("member rate 95 %") << account << 2 << false << "1001" << silver << QStringList{Milk, Milk, Chips, Cola}
-                                 << 0 << "" << (store ? "14.44" : "14.73") << true;
-        // 18.25 at 90 %: 1.825 taken off is 1.83.
-        *row("whole-bill rate 90 %") << account << 2 << false << "1000" << "" << QStringList{Milk, Milk, Chips, Cola, Cola}
-                                     << 0 << "90" << "16.42" << false;
-        *row("whole-bill amount 1.00 off three colas")
-            << account << 2 << false << "1000" << "" << QStringList{Cola, Cola, Cola} << 1 << "1" << "8.00" << false;
-        *row("whole-bill amount 0.10 off three lines")
-            << account << 2 << false << "1000" << "" << QStringList{Cola, Chips, Milk} << 1 << "0.1" << "11.95" << false;
-        *row("whole-bill full reduction") << account << 2 << false << "1001" << "" << sevenTissues << 0 << "" << "101.30"
-                                          << false;
-        *row("full reduction of an activity beside a line without")
-            << account << 2 << false << "1001" << "" << QStringList{MilkCase, Cola, MilkCase} << 0 << "" << "139.00"
-            << false;
-        *row("full reduction and a whole-bill rate")
-            << account << 2 << false << "1000" << "" << QStringList{MilkCase, Cola, MilkCase, Chips} << 0 << "97"
-            << "140.50" << false;
-        // 18.90 at 95 %: 0.945 taken off is 0.95, asked and booked 17.95, the lines 2.85 and 15.10.
-        *row("a half cent: cola and tissue at 95 %")
-            << account << 2 << false << "1000" << "" << QStringList{Cola, Tissue} << 0 << "95" << "17.95" << false;
-        *row("a half cent at 85 %: 12.50 less 1.875")
-            << account << 2 << false << "1000" << "" << QStringList{IceTea, Cola, Cola, Water, Water} << 0 << "85"
-            << "10.62" << false;
-        // The same line at the same price whichever came first: 15.11 × 7 = 105.77, less 10.00
-        // (the chain folds no member rate onto a reduction the bill has met: 111.30 less 10.00).
-        *row("member first, then seven tissues")
-            << account << 2 << false << "1001" << silver << sevenTissues << 0 << "" << (store ? "95.77" : "101.30")
-            << false;
-        *row("seven tissues, then the member")
-            << account << 2 << true << "1001" << silver << sevenTissues << 0 << "" << (store ? "95.77" : "101.30")
-            << false;
-        *row("three tissues, then the member") << account << 2 << true << "1001" << silver
-                                               << QStringList{Tissue, Tissue, Tissue} << 0 << ""
-                                               << "45.33" << true;
-        // Money is whole cents whatever the price digits: three show a 0 more, one cuts nothing.
-        *row("price digits 3: cola and tissue at 95 %")
-            << account << 3 << false << "1000" << "" << QStringList{Cola, Tissue} << 0 << "95" << "17.950" << false;
-        *row("price digits 1: a half cent at 85 %")
-            << account << 1 << false << "1000" << "" << QStringList{IceTea, Cola, Cola, Water, Water} << 0 << "85"
-            << "10.62" << false;
+        for (const QString &employee : {QStringLiteral("1001"), QStringLiteral("1000")}) {
+            const bool store = account == QLatin1String("store001");
+            const auto row = [&](const char *name) {
+                return &QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(account, QLatin1String(name))));
+            };
+            const QString silver = store ? QStringLiteral("8800004") : QStringLiteral("9900001");   // 95 %
+            const auto by = [&](const char *who) { return employee == QLatin1String(who); };
+            if (by("1001"))
+                *row("a cent between lines: member rate, gift line, a case")
+                    << account << 2 << false << "1001" << (store ? "8800001" : "") << QStringList{Milk, Milk, Milk, Cola, MilkCase}
+                    << 0 << "" << (store ? "71.80" : "81.40") << true;
+            // The chain folds no member rate onto an activity's: the chips stay at 90 %.
+            if (by("1001"))
+                *row("member rate 95 %") << account << 2 << false << "1001" << silver << QStringList{Milk, Milk, Chips, Cola}
+                                     << 0 << "" << (store ? "14.44" : "14.73") << true;
+            // 18.25 at 90 %: 1.825 taken off is 1.83.
+            if (by("1000"))
+                *row("whole-bill rate 90 %") << account << 2 << false << "1000" << "" << QStringList{Milk, Milk, Chips, Cola, Cola}
+                                         << 0 << "90" << "16.42" << false;
+            if (by("1000"))
+                *row("whole-bill amount 1.00 off three colas")
+                    << account << 2 << false << "1000" << "" << QStringList{Cola, Cola, Cola} << 1 << "1" << "8.00" << false;
+            if (by("1000"))
+                *row("whole-bill amount 0.10 off three lines")
+                    << account << 2 << false << "1000" << "" << QStringList{Cola, Chips, Milk} << 1 << "0.1" << "11.95" << false;
+            if (by("1001"))
+                *row("whole-bill full reduction") << account << 2 << false << "1001" << "" << sevenTissues << 0 << "" << "101.30"
+                                              << false;
+            if (by("1001"))
+                *row("full reduction of an activity beside a line without")
+                    << account << 2 << false << "1001" << "" << QStringList{MilkCase, Cola, MilkCase} << 0 << "" << "139.00"
+                    << false;
+            if (by("1000"))
+                *row("full reduction and a whole-bill rate")
+                    << account << 2 << false << "1000" << "" << QStringList{MilkCase, Cola, MilkCase, Chips} << 0 << "97"
+                    << "140.50" << false;
+            // 18.90 at 95 %: 0.945 taken off is 0.95, asked and booked 17.95, the lines 2.85 and 15.10.
+            if (by("1000"))
+                *row("a half cent: cola and tissue at 95 %")
+                    << account << 2 << false << "1000" << "" << QStringList{Cola, Tissue} << 0 << "95" << "17.95" << false;
+            if (by("1000"))
+                *row("a half cent at 85 %: 12.50 less 1.875")
+                    << account << 2 << false << "1000" << "" << QStringList{IceTea, Cola, Cola, Water, Water} << 0 << "85"
+                    << "10.62" << false;
+            // The same line at the same price whichever came first: 15.11 × 7 = 105.77, less 10.00
+            // (the chain folds no member rate onto a reduction the bill has met: 111.30 less 10.00).
+            if (by("1001"))
+                *row("member first, then seven tissues")
+                    << account << 2 << false << "1001" << silver << sevenTissues << 0 << "" << (store ? "95.77" : "101.30")
+                    << false;
+            if (by("1001"))
+                *row("seven tissues, then the member")
+                    << account << 2 << true << "1001" << silver << sevenTissues << 0 << "" << (store ? "95.77" : "101.30")
+                    << false;
+            if (by("1001"))
+                *row("three tissues, then the member") << account << 2 << true << "1001" << silver
+                                                   << QStringList{Tissue, Tissue, Tissue} << 0 << ""
+                                                   << "45.33" << true;
+            // Money is whole cents whatever the price digits: three show a 0 more, one cuts nothing.
+            if (by("1000"))
+                *row("price digits 3: cola and tissue at 95 %")
+                    << account << 3 << false << "1000" << "" << QStringList{Cola, Tissue} << 0 << "95" << "17.950" << false;
+            if (by("1000"))
+                *row("price digits 1: a half cent at 85 %")
+                    << account << 1 << false << "1000" << "" << QStringList{IceTea, Cola, Cola, Water, Water} << 0 << "85"
+                    << "10.62" << false;
+        }
     }
 }
 
@@ -138,11 +164,14 @@ void TestE2eLineTakes::linesAreBookedAsShown()
     QFETCH(QString, discount);
     QFETCH(QString, due);
     QFETCH(bool, shownIsSubtotal);
-    CounterFixture till;
-    QPointer<Sale> sale = till.logIn(account, true, employee);
+    QPointer<Sale> sale = m_till.logIn(account, employee);
     QVERIFY(sale);
-    if (priceDigits != 2) {
-        // As the settings poll brings a change of the back office's setting in.
+    CounterFixture &till = m_till.till();
+    QVERIFY(WidgetDriver::findIn<QTableView>(sale, "selectedProduct")->model()->index(0, CartModelColumns::ProductId)
+                .data().toString().isEmpty());
+    {
+        // As the settings poll brings a change of the back office's setting in (the last
+        // row's digits are put back too).
         QJsonObject settings;
         for (const char *code : {"IsMemberStore", "PointRule", "Fraction", "IsAllowNegativeInventory",
                                  "IsAllowMemberFold", "IsAllowPointNoCode", "IsAllowMemberOW", "OpenKeyboard",
@@ -176,7 +205,10 @@ void TestE2eLineTakes::linesAreBookedAsShown()
                                       * cell(CartModelColumns::Count).toDouble()));
     }
     if (!discount.isEmpty()) {
-        if (discountMode == 1)
+        // The window keeps the mode of the last bill (a till sells many): switched only to
+        // the one wanted.
+        const bool inAmount = WidgetDriver::textOf(sale, "discountChar") == QStringLiteral("元");
+        if ((discountMode == 1) != inAmount)
             QVERIFY(WidgetDriver::click(sale, "billDiscount"));
         auto *field = WidgetDriver::findIn<QLineEdit>(sale, "discountRateOrAmt");
         field->setFocus();
@@ -216,8 +248,17 @@ void TestE2eLineTakes::linesAreBookedAsShown()
     if (dialog->findChild<QWidget *>("pb_ValueCard") && !member.isEmpty()) {
         const PayScreen proposed = readScreen(dialog);
         if (proposed.rows.contains('|')) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+            // A balance the till knows to be short is asked about first; closed unanswered,
+            // it leaves cash alone.
+            if (KolvarineConfirm *shortBalance = question()) {
+                QVERIFY(QTest::qWaitFor([shortBalance] { return shortBalance->isActiveWindow(); }));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                QVERIFY(WidgetDriver::waitFor([] { return question() == nullptr && QApplication::activeWindow(); }));
+            } else {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+            }
+            QVERIFY2(!readScreen(dialog).rows.contains('|'), qPrintable(readScreen(dialog).rows));
         }
     }
     if (!qEnvironmentVariableIsEmpty("CASHIER_SHOTS_DIR"))

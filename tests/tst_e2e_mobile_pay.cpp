@@ -47,6 +47,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QtTest>
@@ -129,6 +130,9 @@ class TestE2eMobilePay : public QObject
 private slots:
     void cleanupTestCase();
 
+    void pollInterval_data();
+    void pollInterval();
+
     void outcomes_data();
     void outcomes();
     void cashWithAlipayCollectsRowTwo();
@@ -180,6 +184,13 @@ bool TestE2eMobilePay::start(const QString &alipayType)
         return true;
     m_c.reset(new Counter);
     m_c->spooler = PrintFixture::installReceiptSpooler();
+    {
+        // The windows poll as often as the product allows: the table's many waits on a
+        // customer who pays at the third query, or a gateway silent until asked again, pass
+        // in a fraction of a second.
+        QSettings ini(m_c->till.home.filePath(QStringLiteral("cashier.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("OnlinePay/PollMs"), ScanCodePayForm::MinPollMs);
+    }
     if (alipayType != QLatin1String("1")) {
         FilePeek db(m_c->till.officeDb());
         if (!db.exec("UPDATE sys_config SET value = ? WHERE code = 'AlipayType' AND contact_id ="
@@ -255,6 +266,32 @@ void TestE2eMobilePay::payCash(QPointer<Checkout> &dialog)
     QTest::keyClick(dialog, Qt::Key_Return);
     QVERIFY(WidgetDriver::waitFor([&] { return dialog.isNull(); }, 10000));
     QCOMPARE(lastBill().value("payType").toString(), QStringLiteral("1"));
+}
+
+// ---- how often the gateway is asked ----
+
+void TestE2eMobilePay::pollInterval_data()
+{
+    QTest::addColumn<QVariant>("set");   // [OnlinePay] PollMs; invalid: not there
+    QTest::addColumn<int>("ms");
+    QTest::newRow("not set") << QVariant() << 2000;
+    QTest::newRow("set") << QVariant(500) << 500;
+    QTest::newRow("not a number") << QVariant(QStringLiteral("fast")) << 2000;
+    // A gateway asked in a busy loop would be hammered.
+    QTest::newRow("zero") << QVariant(0) << 100;
+    QTest::newRow("below the least") << QVariant(-5) << 100;
+}
+
+void TestE2eMobilePay::pollInterval()
+{
+    QFETCH(QVariant, set);
+    QFETCH(int, ms);
+    TestHome home;
+    if (set.isValid()) {
+        QSettings ini(home.filePath(QStringLiteral("cashier.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("OnlinePay/PollMs"), set);
+    }
+    QCOMPARE(ScanCodePayForm::pollMs(), ms);
 }
 
 // ---- every outcome, pay type and pay way ----

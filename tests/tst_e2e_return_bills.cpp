@@ -31,6 +31,7 @@
 #include "OneReplyReplaced.h"
 #include "PayDialogDriver.h"
 #include "PrintFixture.h"
+#include "SharedTill.h"
 #include "ReturnWindow.h"
 #include "Sale/Checkout.h"
 #include "Sale/Sale.h"
@@ -162,6 +163,9 @@ class TestE2eReturnBills : public QObject
 {
     Q_OBJECT
 private slots:
+    void init() { m_till.rowStarts(); }
+    void cleanup() { m_till.rowEnded(); }
+    void cleanupTestCase() { m_till.reset(); }
     void lastPartOfABillFits_data();
     void lastPartOfABillFits();
     void pointsOfPartsAddUpToWhatTheBillGave_data();
@@ -180,7 +184,32 @@ private slots:
     void receiptTellsTheAccountAfterTheReturn();
     void owedBillBackWhereArrearsAreNoLongerAllowed_data();
     void owedBillBackWhereArrearsAreNoLongerAllowed();
+
+private:
+    // The rows' till on the account, the office's demo bills in its books, and the bill
+    // sold at another till of the store added to the office's books under a number of its
+    // own (prefix and a count); nullptr where a step failed.
+    Sale *logInWithBill(const QString &account, const QString &prefix, const SoldBill &sold, QString *number,
+                        QString *saleId);
+
+    SharedTill m_till;
+    int m_bills = 0;
 };
+
+Sale *TestE2eReturnBills::logInWithBill(const QString &account, const QString &prefix, const SoldBill &sold,
+                                        QString *number, QString *saleId)
+{
+    Sale *sale = m_till.logIn(account, QStringLiteral("1001"),
+                              [](CounterFixture &till) { return bo::seedDemoSaleBills(till.officeDb()); });
+    if (!sale)
+        return nullptr;
+    *number = prefix + QStringLiteral("%1").arg(++m_bills, 2, 10, QLatin1Char('0'));
+    *saleId = addBill(m_till.till().officeDb(), account, *number, sold);
+    if (saleId->isEmpty())
+        return nullptr;
+    m_till.till().openBooks();
+    return sale;
+}
 
 void TestE2eReturnBills::lastPartOfABillFits_data()
 {
@@ -210,13 +239,10 @@ void TestE2eReturnBills::lastPartOfABillFits()
         sold.lines = {{Cola, 1, 3, 2.7, 0}, {Chips, 1, 6.5, 5.86, 0}};
         sold.booked = 8.55;
     }
-    CounterFixture till;
-    QVERIFY(bo::seedDemoSaleBills(till.officeDb()));
-    const QString saleId = addBill(till.officeDb(), account, "XSCENT01", sold);
-    QVERIFY(!saleId.isEmpty());
-    auto spooler = PrintFixture::installReceiptSpooler();
-    Sale *sale = till.logIn(account);
+    QString number, saleId;
+    Sale *sale = logInWithBill(account, QStringLiteral("XSCENT"), sold, &number, &saleId);
     QVERIFY(sale);
+    CounterFixture &till = m_till.till();
     FilePeek db(till.officeDb());
 
     const QString largest = QString::fromLatin1(sold.lines.at(1).barCode);
@@ -226,7 +252,7 @@ void TestE2eReturnBills::lastPartOfABillFits()
     for (int part = 0; part < order.size(); ++part) {
         QPointer<AddSaleReturnBySale> window = openReturn(sale);
         QVERIFY(window);
-        QVERIFY(loadBill(window, "XSCENT01"));
+        QVERIFY(loadBill(window, number));
         keepOnly(window, {{order.at(part), 1}});
         const double due = WidgetDriver::findIn<QLabel>(window, "fareceAmt")->text().toDouble();
         const QJsonObject keys = TestSeam<AddSaleReturnBySale>::billKeys(*window);
@@ -276,13 +302,10 @@ void TestE2eReturnBills::pointsOfPartsAddUpToWhatTheBillGave()
         sold.lines = {{WaterBox, 4, 5, 20, 0}};
         sold.points = 2;
     }
-    CounterFixture till;
-    QVERIFY(bo::seedDemoSaleBills(till.officeDb()));
-    const QString saleId = addBill(till.officeDb(), "store001", "XSPNT01", sold);
-    QVERIFY(!saleId.isEmpty());
-    auto spooler = PrintFixture::installReceiptSpooler();
-    Sale *sale = till.logIn("store001");
+    QString number, saleId;
+    Sale *sale = logInWithBill(QStringLiteral("store001"), QStringLiteral("XSPNT"), sold, &number, &saleId);
     QVERIFY(sale);
+    CounterFixture &till = m_till.till();
     FilePeek db(till.officeDb());
     const double pointsBefore =
         db.value("SELECT total_points FROM client WHERE client_code = ?", {member}).toDouble();
@@ -291,7 +314,7 @@ void TestE2eReturnBills::pointsOfPartsAddUpToWhatTheBillGave()
     for (const QString &count : parts) {
         QPointer<AddSaleReturnBySale> window = openReturn(sale);
         QVERIFY(window);
-        QVERIFY(loadBill(window, "XSPNT01"));
+        QVERIFY(loadBill(window, number));
         keepOnly(window, {{QString::fromLatin1(sold.lines.at(0).barCode), count.toDouble()}});
         got << WidgetDriver::findIn<QLabel>(window, "integral")->text().toInt();
         QVERIFY(settleAsProposed(till, window));

@@ -10,6 +10,7 @@
 #include "FilePeek.h"
 #include "KolvarineAlert.h"
 #include "PrintFixture.h"
+#include "SharedTill.h"
 #include "Sale/Checkout.h"
 #include "Sale/Sale.h"
 #include "Sale/SaleEditProduct.h"
@@ -90,6 +91,9 @@ class TestE2eReturnRounded : public QObject
 {
     Q_OBJECT
 private slots:
+    void init() { m_till.rowStarts(); }
+    void cleanup() { m_till.rowEnded(); }
+    void cleanupTestCase() { m_till.reset(); }
     void soldAndReturnedInParts_data();
     void soldAndReturnedInParts();
     void ownDiscountAsTyped_data();
@@ -102,15 +106,21 @@ private:
     // whole-bill discount typed is a rate, or an amount after the mode button.
     QJsonObject sell(CounterFixture &till, Sale *sale, const QStringList &scans, const QString &rate,
                      bool amount = false);
-    std::shared_ptr<PrintFixture::FakeSpooler> m_spooler;
+    SharedTill m_till;
 };
 
 QJsonObject TestE2eReturnRounded::sell(CounterFixture &till, Sale *sale, const QStringList &scans, const QString &rate,
                                        bool amount)
 {
+    // Back at the selling window, as the cashier is after the last return.
+    closeTips();
+    QApplication::setActiveWindow(sale);
     for (const QString &code : scans)
         till.scan(code);
-    if (amount && !WidgetDriver::click(sale, "billDiscount"))
+    // The window keeps the mode of the last bill (a till sells many): switched only to the
+    // one wanted.
+    const bool inAmount = WidgetDriver::findIn<QLabel>(sale, "discountChar")->text() == QStringLiteral("元");
+    if (amount != inAmount && !WidgetDriver::click(sale, "billDiscount"))
         return QJsonObject();
     if (!rate.isEmpty()) {
         auto *field = WidgetDriver::findIn<QLineEdit>(sale, "discountRateOrAmt");
@@ -122,6 +132,8 @@ QJsonObject TestE2eReturnRounded::sell(CounterFixture &till, Sale *sale, const Q
         return QJsonObject();
     QPointer<Checkout> dialog = sale->findChild<Checkout *>();
     if (!dialog)
+        return QJsonObject();
+    if (!QApplication::focusWidget())
         return QJsonObject();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     if (!WidgetDriver::waitFor([&] { return dialog.isNull(); }, 10000))
@@ -154,13 +166,14 @@ void TestE2eReturnRounded::soldAndReturnedInParts_data()
         *row("Fraction 2, three tissue packs a pack at a time, then the cola")
             << account << 2 << 2 << "1001" << QStringList{Tissue, Tissue, Tissue, Cola} << "" << "50.00"
             << "0:1;0:1;0:1;1:1" << "15.68;15.68;15.68;2.96";
+        // The cashier's rows, then the administrator's: the rows of one login share a till.
+        // A store showing whole yuan: the gum comes back for its 1.50.
+        *row("price digits 0, the gum first") << account << 1 << 0 << "1001" << QStringList{Tissue, Gum} << ""
+                                              << "17.40" << "1:1;0:1" << "1.50;15.90";
         // 6.20 at 98 %: 6.08, rounded to the jiao 6.10; the cola took 2.95, the milk 3.15.
         *row("Fraction 5, cola and milk at 98 %, line by line") << account << 5 << 2 << "1000"
                                                                << QStringList{Cola, Milk} << "98" << "6.10"
                                                                << "1:1;0:1" << "3.15;2.95";
-        // A store showing whole yuan: the gum comes back for its 1.50.
-        *row("price digits 0, the gum first") << account << 1 << 0 << "1001" << QStringList{Tissue, Gum} << ""
-                                              << "17.40" << "1:1;0:1" << "1.50;15.90";
         // 111.30 less 10.00 at 90 %: 91.17, not 111.30 at 90 % less 10.00.
         *row("a rate over a full reduction, in two parts")
             << account << 1 << 2 << "1000" << QStringList{Tissue, Tissue, Tissue, Tissue, Tissue, Tissue, Tissue}
@@ -179,10 +192,9 @@ void TestE2eReturnRounded::soldAndReturnedInParts()
     QFETCH(QString, took);
     QFETCH(QString, parts);
     QFETCH(QString, proposed);
-    CounterFixture till;
-    m_spooler = PrintFixture::installReceiptSpooler();
-    QPointer<Sale> sale = till.logIn(account, true, employee);
+    QPointer<Sale> sale = m_till.logIn(account, employee);
     QVERIFY(sale);
+    CounterFixture &till = m_till.till();
     setStoreRounding(till, fraction, priceDigits);
     const QJsonObject bill = sell(till, sale, scans, rate);
     QVERIFY(!bill.isEmpty());
@@ -378,10 +390,9 @@ void TestE2eReturnRounded::ownDiscountAsTyped()
     QFETCH(double, rate);
     QFETCH(QString, favAmt);
     QFETCH(double, fullRedu);
-    CounterFixture till;
-    m_spooler = PrintFixture::installReceiptSpooler();
-    QPointer<Sale> sale = till.logIn(account, true, "1000");
+    QPointer<Sale> sale = m_till.logIn(account, "1000");
     QVERIFY(sale);
+    CounterFixture &till = m_till.till();
     setStoreRounding(till, fraction, priceDigits);
     const QJsonObject bill = sell(till, sale, scans, sold.mid(1), sold.startsWith('a'));
     QVERIFY(!bill.isEmpty());
@@ -469,10 +480,9 @@ void TestE2eReturnRounded::ownDiscountAsTyped()
 // cents.
 void TestE2eReturnRounded::memberFromTheRefundDialog()
 {
-    CounterFixture till;
-    m_spooler = PrintFixture::installReceiptSpooler();
-    QPointer<Sale> sale = till.logIn(QStringLiteral("store001"));
+    QPointer<Sale> sale = m_till.logIn(QStringLiteral("store001"));
     QVERIFY(sale);
+    CounterFixture &till = m_till.till();
     setStoreRounding(till, 5, 2);
     QPointer<AddSaleReturnBySale> window = openReturn(sale);
     QVERIFY(window);
@@ -513,7 +523,7 @@ void TestE2eReturnRounded::memberFromTheRefundDialog()
     QVERIFY2(WidgetDriver::waitFor([&] { return !window; }, 10000),
              qPrintable(till.dialogs.banners.isEmpty() ? QString() : till.dialogs.banners.last().second));
     FilePeek db(till.officeDb());
-    const QString booked = db.value("SELECT return_json FROM sale_return").toString();
+    const QString booked = db.value("SELECT return_json FROM sale_return ORDER BY rowid DESC LIMIT 1").toString();
     // As posted, to the cent: the number's text, not a comparison that forgives a float's tail.
     const QRegularExpressionMatch fraction =
         QRegularExpression(QStringLiteral("\"FractionAmt\":(-?[0-9.eE+-]+)")).match(booked);
@@ -526,10 +536,9 @@ void TestE2eReturnRounded::memberFromTheRefundDialog()
 // rate with two decimals.
 void TestE2eReturnRounded::linesShowWhole()
 {
-    CounterFixture till;
-    m_spooler = PrintFixture::installReceiptSpooler();
-    QPointer<Sale> sale = till.logIn(QStringLiteral("branch001"));
+    QPointer<Sale> sale = m_till.logIn(QStringLiteral("branch001"));
     QVERIFY(sale);
+    CounterFixture &till = m_till.till();
     const QString chips = QStringLiteral("200032100500004904");
     const QJsonObject bill = sell(till, sale, {chips, chips, chips, chips, Cola}, QString());
     QVERIFY(!bill.isEmpty());

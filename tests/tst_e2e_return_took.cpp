@@ -23,6 +23,7 @@
 #include "MainControl.h"
 #include "OfficeBills.h"
 #include "PrintFixture.h"
+#include "SharedTill.h"
 #include "Print/Print.h"
 #include "Sale/Checkout.h"
 #include "Sale/Sale.h"
@@ -110,6 +111,9 @@ class TestE2eReturnTook : public QObject
 {
     Q_OBJECT
 private slots:
+    void init() { m_till.rowStarts(); }
+    void cleanup() { m_till.rowEnded(); }
+    void cleanupTestCase() { m_till.reset(); }
     void partsAddUpToWhatTheBillTook_data();
     void partsAddUpToWhatTheBillTook();
     void billDiscountFieldRefusesEveryWayIn_data();
@@ -124,7 +128,19 @@ private slots:
 private:
     AddSaleReturnBySale *openReturn(Sale *sale);
     bool loadBill(AddSaleReturnBySale *window, const QString &number);
+    // The till of a table's rows on the account as the employee, the office's demo bills
+    // in its books.
+    Sale *logInWithDemoBills(const QString &account, const QString &employee = QStringLiteral("1001"));
+
+    SharedTill m_till;
+    int m_bills = 0;   // the bills this run added, each under a number of its own
 };
+
+Sale *TestE2eReturnTook::logInWithDemoBills(const QString &account, const QString &employee)
+{
+    return m_till.logIn(account, employee,
+                        [](CounterFixture &till) { return bo::seedDemoSaleBills(till.officeDb()); });
+}
 
 AddSaleReturnBySale *TestE2eReturnTook::openReturn(Sale *sale)
 {
@@ -196,13 +212,14 @@ void TestE2eReturnTook::partsAddUpToWhatTheBillTook()
                       {WaterBox, 1, 63.36, 63.36, 0}};
         break;
     }
-    CounterFixture till;
-    QVERIFY(bo::seedDemoSaleBills(till.officeDb()));
-    const QString saleId = addBill(till.officeDb(), account, "XSTOOK01", sold);
-    QVERIFY(!saleId.isEmpty());
-    auto spooler = PrintFixture::installReceiptSpooler();
-    Sale *sale = till.logIn(account);
+    Sale *sale = logInWithDemoBills(account);
     QVERIFY(sale);
+    CounterFixture &till = m_till.till();
+    // Sold at another till of the store: in the office's books, not this till's.
+    const QString number = QStringLiteral("XSTOOK%1").arg(++m_bills, 2, 10, QLatin1Char('0'));
+    const QString saleId = addBill(till.officeDb(), account, number, sold);
+    QVERIFY(!saleId.isEmpty());
+    till.openBooks();
     QVERIFY(!AppProperty::UserPerm.contains(QStringLiteral("BillDiscount")));
     FilePeek db(till.officeDb());
 
@@ -219,7 +236,7 @@ void TestE2eReturnTook::partsAddUpToWhatTheBillTook()
             continue;
         QPointer<AddSaleReturnBySale> window = openReturn(sale);
         QVERIFY(window);
-        QVERIFY(loadBill(window, "XSTOOK01"));
+        QVERIFY(loadBill(window, number));
         auto *table = WidgetDriver::findIn<QTableView>(window, "selectedProduct");
         auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
         // The window's rows are the lines with something left, in the bill's order.
@@ -317,11 +334,9 @@ void TestE2eReturnTook::ownRateTakesItsPartOfWhatTheGoodsTook()
     QFETCH(QString, bill);
     QFETCH(QString, rate);
     QFETCH(QString, refund);
-    CounterFixture till;
-    QVERIFY(bo::seedDemoSaleBills(till.officeDb()));
-    auto spooler = PrintFixture::installReceiptSpooler();
-    Sale *sale = till.logIn("store001", true, "1000");
+    Sale *sale = logInWithDemoBills("store001", "1000");
     QVERIFY(sale);
+    CounterFixture &till = m_till.till();
     QPointer<AddSaleReturnBySale> window = openReturn(sale);
     QVERIFY(window);
     QVERIFY(loadBill(window, bill));
@@ -331,6 +346,10 @@ void TestE2eReturnTook::ownRateTakesItsPartOfWhatTheGoodsTook()
     QTest::keyClicks(box, rate);
     QTRY_COMPARE(WidgetDriver::findIn<QLabel>(window, "fareceAmt")->text(), refund);
     QVERIFY2(till.dialogs.alerts.isEmpty(), qPrintable(till.dialogs.alerts.join('|')));
+    // Left unsettled, for the next row's bill.
+    till.dialogs.queueConfirmAnswer(1);
+    QTest::keyClick(WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo"), Qt::Key_Escape);
+    QTRY_VERIFY(!window);
 }
 
 void TestE2eReturnTook::billDiscountFieldRefusesEveryWayIn_data()

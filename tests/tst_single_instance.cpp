@@ -242,6 +242,8 @@ void TestSingleInstance::copyRestartedDuringASlowEndingRestartsAgain()
     QCOMPARE(first->exitStatus(), QProcess::NormalExit);
     QCOMPARE(first->exitCode(), 0);
     QVERIFY(home.pids(QStringLiteral("ended")).contains(firstPid));
+    // The copy its restart started held the name before it ended, and comes up after.
+    QVERIFY(home.waitForMarks(QStringLiteral("started"), 2));
     QCOMPARE(home.pids(QStringLiteral("started")).size(), 2);
 
     QVERIFY(touch(restartFile));

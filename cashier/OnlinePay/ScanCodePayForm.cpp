@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QMovie>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
@@ -140,6 +141,15 @@ struct ScanCodePayForm::FollowUps
     }
 };
 
+int ScanCodePayForm::pollMs()
+{
+    QSettings settings(QDir(AppProperty::HomeDir).filePath(QStringLiteral("cashier.ini")), QSettings::IniFormat);
+    bool ok = false;
+    const int ms = settings.value(QStringLiteral("OnlinePay/PollMs")).toInt(&ok);
+    // Never faster than the gateway can be asked without being hammered.
+    return ok ? qMax(MinPollMs, ms) : DefaultPollMs;
+}
+
 std::function<OnlinePayLogic *()> &ScanCodePayForm::logicMaker()
 {
     static std::function<OnlinePayLogic *()> maker;
@@ -158,11 +168,12 @@ ScanCodePayForm::ScanCodePayForm(int payType, double amount, int payWay, QWidget
     ui->lbl_paytype->setText(payType == 1 ? QStringLiteral("支付宝支付") : QStringLiteral("微信支付"));
     this->amount = amount;
     this->payType = payType;
+    const int every = pollMs();
     payResultTimer = new QTimer(this);
-    payResultTimer->setInterval(2000);
+    payResultTimer->setInterval(every);
     connect(payResultTimer, &QTimer::timeout, this, &ScanCodePayForm::slot_PayResultTimer);
     askAgainTimer = new QTimer(this);
-    askAgainTimer->setInterval(2000);
+    askAgainTimer->setInterval(every);
     connect(askAgainTimer, &QTimer::timeout, this, &ScanCodePayForm::slot_askAgain);
     this->payWay = 2;
     if (payWay == 1) {
@@ -333,7 +344,7 @@ void ScanCodePayForm::follow(const QString &order)
 void ScanCodePayForm::startPolling()
 {
     requestStep = 3;
-    payResultTimer->start(2000);
+    payResultTimer->start();
     slot_PayResultTimer();
 }
 
@@ -618,7 +629,7 @@ void ScanCodePayForm::lostCodeReply(bool success, bool reached, const QJsonObjec
             qWarning() << "ScanCodePayForm: the question about the code was refused; still unknown";
             ui->lbltips->setText(NotConfirmedYet);
         }
-        return;   // asked again in 2 s
+        return;   // asked again at the next tick
     }
     askAgainTimer->stop();
     lostCode.clear();
@@ -633,7 +644,7 @@ void ScanCodePayForm::lostCodeReply(bool success, bool reached, const QJsonObjec
         endPaid(false);
     } else if (status == QLatin1String("0") && !cancelTookEffect(data)) {
         requestStep = 3;
-        payResultTimer->start(2000);
+        payResultTimer->start();
     } else {
         // Found, and failed or closed: this code took nothing.
         showStatusRow(false);
@@ -696,7 +707,7 @@ void ScanCodePayForm::confirmReply(bool success, bool reached, const QJsonObject
         return;
     }
     if (!success && !reached)
-        return;   // still no answer: asked again in 2 s
+        return;   // still no answer: asked again at the next tick
     confirmingPaid = false;
     askAgainTimer->stop();
     if (cancelBox) {

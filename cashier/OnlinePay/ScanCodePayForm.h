@@ -28,7 +28,7 @@ class QTimer;
 // paid (or the cashier said so and the service then confirmed it). Every reply is matched to
 // the order or the code it answers (the transaction it echoes), never by its name alone.
 //
-// A payment code whose answer was lost is asked about by its code, again every 2 s, before
+// A payment code whose answer was lost is asked about by its code, again every poll, before
 // anything else is offered. Asking by the code is this house's own question: a gateway may
 // refuse it, and a code still on its way is not there yet. So only a positive answer about
 // the code ends the doubt: its order found (paid, waiting, failed or closed), or, when the
@@ -49,6 +49,12 @@ class ScanCodePayForm : public QWidget
 public:
     ScanCodePayForm(int payType, double amount, int payWay, QWidget *parent);
     ~ScanCodePayForm() override;
+
+    // How often an order's status is polled, and an unknown outcome asked about again:
+    // `[OnlinePay] PollMs` of cashier.ini, 2000 without it, never below 100.
+    static int pollMs();
+    static constexpr int DefaultPollMs = 2000;
+    static constexpr int MinPollMs = 100;
 
 signals:
     void payOver(QJsonObject result);
@@ -135,7 +141,7 @@ private:
     bool confirmingPaid = false;       // the cashier said paid after a lost answer
     bool ended = false;                // payOver was emitted
     int outstanding = 0;               // requests not answered yet
-    QTimer *askAgainTimer = nullptr;   // 2 s while the window waits on an unknown outcome
+    QTimer *askAgainTimer = nullptr;   // every poll while the window waits on an unknown outcome
     QString sentCode;                  // the payment code last submitted
     QString lostCode;                  // a submitted code whose answer was lost: asked about
     bool askingCode = false;           // a question about lostCode is on its way

@@ -25,9 +25,11 @@
 //   CASHIER_TEST_RESTART_FILE=<path> restarts the program once that file exists (looked at
 //                                    every 100 ms); the copy it starts does not inherit it
 //   CASHIER_TEST_END_AFTER_NEXT_START=1  this copy's ending (after its event loop, before
-//                                    main's objects go) waits until another copy has written
-//                                    its started mark: an old copy that ends slowly while the
-//                                    one its restart started comes up; not inherited
+//                                    main's objects go) waits until another copy holds the
+//                                    single-instance name (its guarded mark): an old copy that
+//                                    ends slowly while the one its restart started comes up,
+//                                    still holding what it lets go of last (its books among
+//                                    them, which the new copy waits for); not inherited
 //   CASHIER_TEST_CRASH=segv|abort|overflow-worker  crashes after CASHIER_TEST_CRASH_AFTER_MS
 //                                    (300 ms); overflow-worker: a stack overflow in a thread
 //   CASHIER_TEST_CRASH_ANSWER=ok|cancel  answers the crash reporter's box
@@ -191,11 +193,11 @@ bool restartDuringSyncArmed()
 // starts end as usual.
 bool endAfterNextStart = false;
 
-bool anotherCopyStarted()
+bool anotherCopyGuarded()
 {
     const QDir marks(qEnvironmentVariable("CASHIER_TEST_MARK"));
-    const QString mine = QString::number(getpid()) + QStringLiteral(".started");
-    for (const QString &name : marks.entryList({QStringLiteral("*.started")}, QDir::Files))
+    const QString mine = QString::number(getpid()) + QStringLiteral(".guarded");
+    for (const QString &name : marks.entryList({QStringLiteral("*.guarded")}, QDir::Files))
         if (name != mine)
             return true;
     return false;
@@ -209,7 +211,7 @@ void holdEndingForNextStart()
         qInfo() << "test build: the ending waits for the next copy to come up";
         // Bounded only so that a copy whose successor never comes still ends.
         const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (!anotherCopyStarted() && std::chrono::steady_clock::now() < until)
+        while (!anotherCopyGuarded() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     });
 }
@@ -363,6 +365,7 @@ const bool attached = [] {
         logInOnceUp();
     };
     hooks.reporterStarts = answerCrashBox;
+    hooks.guarded = [] { mark("guarded"); };
     hooks.reported = [] { mark("reported"); };
     hooks.ended = [] { mark("ended"); };
     return true;

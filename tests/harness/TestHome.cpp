@@ -13,10 +13,35 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <QThreadPool>
 #include <QUuid>
 
-TestHome::TestHome() : m_dir(new QTemporaryDir), m_path(m_dir->path())
+namespace {
+
+// A test's home lies in memory where the machine has room for it. What the program writes
+// there is flushed to the disk at every commit (SQLite's full sync): a cost no test can see
+// (its process never loses power) and, on a slow disk, most of many a test's time. Where
+// /dev/shm is missing, unwritable or short of room, the system's temporary folder.
+std::unique_ptr<QTemporaryDir> makeHomeDir()
+{
+    static const bool inMemory = [] {
+        const QString shm = QStringLiteral("/dev/shm");
+        const QFileInfo dir(shm);
+        const QStorageInfo room(shm);
+        return dir.isDir() && dir.isWritable() && room.isValid() && room.bytesAvailable() > (qint64(1) << 30);
+    }();
+    if (inMemory) {
+        auto dir = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/cashier-test-XXXXXX"));
+        if (dir->isValid())
+            return dir;
+    }
+    return std::make_unique<QTemporaryDir>();
+}
+
+} // namespace
+
+TestHome::TestHome() : m_dir(makeHomeDir()), m_path(m_dir->path())
 {
     begin();
 }
