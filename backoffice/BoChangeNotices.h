@@ -40,10 +40,11 @@ public:
     // What a store's rows are kept as, each dropped at its own notice (the books' triggers name
     // it): its account sets.
     static const char *const AccountSets;
-    // The head of a store's catalogue copy (its mark, its templates' digest). No notice keeps
-    // it: its mark moves with every sale's stock, and a notice at every sale would have every
-    // store's commits wait for each other's. It is kept at most CatalogueHeadKeptMs, and
-    // dropped at once by what this server writes for the store.
+    // The head of a store's catalogue copy (its mark, its templates' digest), dropped at the
+    // notice of any change the copies keep but a product's stock: that moves with every sale,
+    // and a notice at every sale would have every store's commits wait for each other's. So it
+    // is kept CatalogueHeadKeptMs at most, and dropped at once by what this server books for
+    // the store.
     static const char *const CatalogueHead;
     static constexpr qint64 CatalogueHeadKeptMs = 800;
     // What `what` (one of the above) reads of a store, kept from the last read until the

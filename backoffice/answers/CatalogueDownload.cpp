@@ -139,7 +139,7 @@ Answer downloadCatalogue(Context &c)
 
     if (table.isEmpty()) {
         // Every till asks this every few seconds: a server keeps it a moment (ChangeNotices),
-        // so that a store's tills cost the books one read of it a second a server.
+        // so that a store's tills cost the books a read of it every CatalogueHeadKeptMs at most.
         const Rows head = keptHead(c, contactId, since);
         if (head.isEmpty())
             return Answer::fail(QStringLiteral("门店不存在"));
