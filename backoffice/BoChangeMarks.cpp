@@ -250,6 +250,32 @@ void addChangeNotices(Connection &db)
               QStringLiteral("CREATE TRIGGER cn_account_set_notice AFTER INSERT OR UPDATE OR DELETE ON account_set"
                              " FOR EACH ROW EXECUTE FUNCTION store_changed_notice('%1')")
                   .arg(QLatin1String(ChangeNotices::AccountSets)));
+    // What a till's catalogue copy keeps changed, but for the stock a counter's document moves
+    // (a sale's stock would have every store's commits wait for each other's; a server keeps
+    // the copy's head a moment at most for that). An update that changed nothing the copy
+    // keeps leaves the row's mark as it was (the stamp before it), and notifies nothing; the
+    // arguments name the columns whose change alone notifies nothing either.
+    db.run(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION catalogue_changed_notice() RETURNS trigger LANGUAGE plpgsql AS $$"
+        " BEGIN"
+        " IF TG_OP = 'UPDATE' AND (NEW.change_seq IS NOT DISTINCT FROM OLD.change_seq"
+        " OR (TG_NARGS > 0 AND to_jsonb(NEW) - 'change_seq' - TG_ARGV = to_jsonb(OLD) - 'change_seq' - TG_ARGV))"
+        " THEN RETURN NULL; END IF;"
+        " IF TG_OP <> 'INSERT' THEN PERFORM pg_notify('%1', '%2 ' || COALESCE(OLD.contact_id, '')); END IF;"
+        " IF TG_OP <> 'DELETE' THEN PERFORM pg_notify('%1', '%2 ' || COALESCE(NEW.contact_id, '')); END IF;"
+        " RETURN NULL; END $$")
+               .arg(QLatin1String(ChangeNotices::StoreChannel), QLatin1String(ChangeNotices::CatalogueHead)));
+    for (const CopiedTable &copied : copiedTables())
+        pgTrigger(db, QStringLiteral("cn_%1_catalogue").arg(QLatin1String(copied.name)),
+                  QStringLiteral("CREATE TRIGGER cn_%1_catalogue AFTER INSERT OR UPDATE OR DELETE ON %1"
+                                 " FOR EACH ROW EXECUTE FUNCTION catalogue_changed_notice(%2)")
+                      .arg(QLatin1String(copied.name),
+                           copied.name == std::string("product") ? QStringLiteral("'cur_store_count'") : QString()));
+    // The receipt templates have no mark: any change of them.
+    pgTrigger(db, QStringLiteral("cn_print_template_catalogue"),
+              QStringLiteral("CREATE TRIGGER cn_print_template_catalogue AFTER INSERT OR UPDATE OR DELETE ON print_template"
+                             " FOR EACH ROW EXECUTE FUNCTION store_changed_notice('%1')")
+                  .arg(QLatin1String(ChangeNotices::CatalogueHead)));
     // A login ended, however it was (its till's logout, the till retired or given away, the
     // user's password changed or reset): every server stops taking its token at once.
     db.run(QStringLiteral("CREATE OR REPLACE FUNCTION login_ended_notice() RETURNS trigger LANGUAGE plpgsql AS $$"

@@ -14,6 +14,7 @@ namespace bo {
 const char *const ChangeNotices::StoreChannel = "bo_store_changed";
 const char *const ChangeNotices::LoginChannel = "bo_login_ended";
 const char *const ChangeNotices::AccountSets = "account_set";
+const char *const ChangeNotices::CatalogueHead = "catalogue_head";
 
 namespace {
 
@@ -158,17 +159,20 @@ void ChangeNotices::listen()
     }
 }
 
-Rows ChangeNotices::storeRows(const QString &contactId, const QString &what, const std::function<Rows()> &read)
+Rows ChangeNotices::storeRows(const QString &contactId, const QString &what, const std::function<Rows()> &read,
+                              qint64 keptMs)
 {
     if (!listening() || contactId.isEmpty())
         return read();
     quint64 epoch = 0, changes = 0;
+    // Taken before the read: what is kept is never younger than what the books showed it.
+    const qint64 asked = QDateTime::currentMSecsSinceEpoch();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         Store &store = m_stores[contactId];
         const auto kept = store.kept.constFind(what);
-        if (kept != store.kept.constEnd())
-            return *kept;
+        if (kept != store.kept.constEnd() && (keptMs <= 0 || asked - kept->readAtMs < keptMs))
+            return kept->rows;
         epoch = m_epoch;
         changes = store.changes;
     }
@@ -177,7 +181,7 @@ Rows ChangeNotices::storeRows(const QString &contactId, const QString &what, con
     // A notice between the ticket and here may be of a change the read did not see yet.
     Store &store = m_stores[contactId];
     if (listening() && epoch == m_epoch && changes == store.changes)
-        store.kept.insert(what, rows);
+        store.kept.insert(what, KeptRows{rows, asked});
     return rows;
 }
 

@@ -40,10 +40,18 @@ public:
     // What a store's rows are kept as, each dropped at its own notice (the books' triggers name
     // it): its account sets.
     static const char *const AccountSets;
+    // The head of a store's catalogue copy (its mark, its templates' digest), dropped at the
+    // notice of any change the copies keep but a product's stock: that moves with every sale,
+    // and a notice at every sale would have every store's commits wait for each other's. So it
+    // is kept CatalogueHeadKeptMs at most, and dropped at once by what this server books for
+    // the store.
+    static const char *const CatalogueHead;
+    static constexpr qint64 CatalogueHeadKeptMs = 800;
     // What `what` (one of the above) reads of a store, kept from the last read until the
-    // store's next notice of it: read() runs when nothing is kept (and is kept only when no
-    // notice of the store came meanwhile).
-    Rows storeRows(const QString &contactId, const QString &what, const std::function<Rows()> &read);
+    // store's next notice of it, and no longer than keptMs where that is above 0: read() runs
+    // when nothing is kept (and is kept only when no notice of the store came meanwhile).
+    Rows storeRows(const QString &contactId, const QString &what, const std::function<Rows()> &read,
+                   qint64 keptMs = 0);
 
     // A till's login as the books had it when read last; kept a minute at most (its last
     // use is the books' too) and forgotten at once when it ends.
@@ -84,10 +92,15 @@ private:
 
     std::mutex m_mutex;
     quint64 m_epoch = 0;   // raised at each forgetting of everything
+    struct KeptRows
+    {
+        Rows rows;
+        qint64 readAtMs = 0;
+    };
     struct Store
     {
         quint64 changes = 0;
-        QHash<QString, Rows> kept;
+        QHash<QString, KeptRows> kept;
     };
     QHash<QString, Store> m_stores;
     struct KeptLogin

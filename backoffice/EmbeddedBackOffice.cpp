@@ -380,12 +380,15 @@ void EmbeddedBackOffice::Impl::wrote(const bo::Route &entry, const bo::Context &
         return;
     if (context.endedLogins || !context.caller)
         notices->loginsEnded();
-    // A counter's document moves no row a till's polls read (a member's stored value is not
-    // kept by the tills); anything else of the store may have.
+    // A counter's document moves no row the selling window's polls read (a member's stored
+    // value is not kept by the tills), only the stock in the catalogue copy's; anything else of
+    // the store may have.
     if (!context.caller)
         notices->storeChanged(QString());
     else if (!bo::deliveryRoute(QLatin1String(entry.service), QLatin1String(entry.method)))
         notices->storeChanged(context.caller->contactId);
+    else
+        notices->storeChanged(context.caller->contactId, QLatin1String(bo::ChangeNotices::CatalogueHead));
 }
 
 QString EmbeddedBackOffice::Impl::respond(const bo::Route &entry, const QJsonObject &params, const QString &route,

@@ -1,7 +1,8 @@
 #include "RequestLog.h"
 
-#include <QDateTime>
 #include <QFile>
+
+#include <ctime>
 
 QString oneLine(const QString &text)
 {
@@ -38,10 +39,30 @@ bool RequestLog::open(const QString &path)
     return m_file != nullptr;
 }
 
+// The local time as ISO 8601 to the millisecond. Read with localtime_r, which reads the zone's
+// rules once a process: QDateTime's local time asks the system for the zone again at every
+// call (a look at /etc/localtime), a cost at every line of a server whose idle tills poll.
+namespace {
+
+QByteArray stampNow()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const time_t seconds = now.tv_sec;
+    tm local{};
+    ::localtime_r(&seconds, &local);
+    char text[40];
+    const int length = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d ", local.tm_year + 1900,
+                                     local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                                     int(now.tv_nsec / 1000000));
+    return QByteArray(text, qBound(0, length, int(sizeof text) - 1));
+}
+
+} // namespace
+
 void RequestLog::line(const QString &text)
 {
-    const QByteArray bytes =
-        (QDateTime::currentDateTime().toString(Qt::ISODateWithMs) + QLatin1Char(' ') + oneLine(text)).toUtf8();
+    const QByteArray bytes = stampNow() + oneLine(text).toUtf8();
     std::lock_guard<std::mutex> lock(m_mutex);
     std::FILE *out = m_file ? m_file : stderr;
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out);

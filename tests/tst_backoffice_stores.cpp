@@ -169,6 +169,7 @@ private slots:
     void aDocumentWhoseReadsChangedIsDecidedAgain();
     void aChangeReachesTheOtherOffice_data();
     void aChangeReachesTheOtherOffice();
+    void aCatalogueMarkIsNeverBehindTheCopy();
     void anEndedLoginIsRefusedAtEveryOffice_data();
     void anEndedLoginIsRefusedAtEveryOffice();
     void aChangeWhileTheNoticesAreCutIsNotMissed();
@@ -551,6 +552,7 @@ void TestBackOfficeStores::aChangeReachesTheOtherOffice_data()
     QTest::newRow("a setting saved by a till at the other office") << "setting";
     QTest::newRow("the store's data changed by another program") << "data";
     QTest::newRow("a price changed by another program") << "price";
+    QTest::newRow("stock moved by a sale at the other office") << "sale";
 }
 
 // A till polls one office while the store's data changes through the other, or in the books
@@ -582,17 +584,47 @@ void TestBackOfficeStores::aChangeReachesTheOtherOffice()
         QVERIFY2(booked(saved), qPrintable(saved.value("Message").toString()));
     } else if (change == "data") {
         db.exec("UPDATE account_set SET data_changed_at = ? WHERE contact_id = ?", {bo::nowStampText(), Store});
+    } else if (change == "sale") {
+        const QJsonObject sold = changing.bill(water(Store), false);
+        QVERIFY2(booked(sold), qPrintable(sold.value("Message").toString()));
     } else {
         db.exec("UPDATE product_unit SET sale_price_cents = sale_price_cents + 100 WHERE contact_id = ? AND bar_code = '6902345678903'",
                 {Store});
     }
     QElapsedTimer waited;
     waited.start();
-    if (change != "price")
+    if (change == "sale")
+        QCOMPARE(polling.changedSince(since), QStringLiteral("0"));
+    else if (change != "price")
         QTRY_COMPARE_WITH_TIMEOUT(polling.changedSince(since), QStringLiteral("1"), 1000);
     if (change != "data")
         QTRY_VERIFY_WITH_TIMEOUT(polling.catalogueMark() > mark, 1000);
     QVERIFY2(waited.elapsed() < 1000, qPrintable(QString::number(waited.elapsed())));
+}
+
+// A till's copy came through one office; its next poll reaches the other, which asked the books
+// a moment before the sale that moved the copy's stock: the mark it answers is never behind
+// the copy's (a mark behind it has the till take its whole catalogue again).
+void TestBackOfficeStores::aCatalogueMarkIsNeverBehindTheCopy()
+{
+    const Till selling = logIn(*m_first, "store001", Store, "8800001");
+    const Till polling = logIn(*m_second, "store001", Store, "8800001");
+    QVERIFY(!selling.token.isEmpty() && !polling.token.isEmpty());
+    // Some rounds: the logins' own notices may still reach the office in the first.
+    for (int round = 0; round < 3; ++round) {
+        const qint64 before = polling.catalogueMark();
+        QCOMPARE(polling.catalogueMark(), before);
+        const QJsonObject sold = selling.bill(water(Store), false);
+        QVERIFY2(booked(sold), qPrintable(sold.value("Message").toString()));
+        const qint64 copy = selling.catalogueMark();
+        QVERIFY(copy > before);
+        const QJsonObject head =
+            polling.ask("WSModule", "downloadCatalogue", "Sync/DownloadCatalogue", {{"Since", double(copy)}})
+                .value("Data")
+                .toObject();
+        QCOMPARE(qint64(head.value("Mark").toDouble()), copy);
+        QVERIFY(head.value("Counts").toObject().isEmpty());
+    }
 }
 
 void TestBackOfficeStores::anEndedLoginIsRefusedAtEveryOffice_data()

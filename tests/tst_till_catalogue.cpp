@@ -255,6 +255,14 @@ class TillCatalogueTest : public QObject
         return parsed(m_office->serve(service, method, text(params).toUtf8(), route, m_token).body);
     }
 
+    // What the office answers a copy's poll: its mark, its templates' digest. A server keeps it
+    // until the books' notice of a change written straight into them, a moment after its commit.
+    QJsonValue head()
+    {
+        return serve("WSModule", "downloadCatalogue", "Sync/DownloadCatalogue", {{"ContactId", Store}, {"Since", 0}})
+            .value("Data");
+    }
+
 private slots:
     void init()
     {
@@ -395,9 +403,11 @@ private slots:
         QVERIFY(first > 0);
 
         const QString water = QStringLiteral("6902345678903");
+        const QJsonValue seen = head();
         m_books->begin();
         m_books->exec("UPDATE product_unit SET sale_price_cents = 275 WHERE contact_id = ? AND bar_code = ?", {Store, water});
         m_books->commit();
+        QTRY_VERIFY(head() != seen);
         TillCatalogue::Outcome outcome = copy.download(post(), Store);
         QVERIFY(outcome.done && outcome.changed);
         QCOMPARE(outcome.rows, qint64(1));
@@ -410,6 +420,7 @@ private slots:
         const bo::Row activity = m_books->selectOne("SELECT activity_id FROM activity WHERE contact_id = ? LIMIT 1", {Store});
         QVERIFY(!unit.isEmpty());
         QVERIFY(!activity.isEmpty());
+        const QJsonValue beforeDelete = head();
         m_books->begin();
         m_books->exec("DELETE FROM product_unit WHERE contact_id = ? AND unit_id = ?", {Store, unit.value("unit_id")});
         m_books->exec("INSERT INTO activity_item(activity_id, contact_id, product_id, unit_id, group_id, sale_count,"
@@ -417,14 +428,17 @@ private slots:
                       " FROM product_unit WHERE contact_id = ? AND bar_code = ?",
                       {activity.value("activity_id"), Store, water});
         m_books->commit();
+        QTRY_VERIFY(head() != beforeDelete);
         outcome = copy.download(post(), Store);
         QVERIFY(outcome.done && outcome.changed);
         QCOMPARE(differences(copy, 1), 0);
 
         // Cut short: nothing of it is kept, and the next download brings it.
+        const QJsonValue beforeCut = head();
         m_books->begin();
         m_books->exec("UPDATE product_unit SET sale_price_cents = 325 WHERE contact_id = ? AND bar_code = ?", {Store, water});
         m_books->commit();
+        QTRY_VERIFY(head() != beforeCut);
         outcome = copy.download(post(), Store, {}, [] { return true; });
         QVERIFY(!outcome.done);
         QCOMPARE(price(copy, water), QStringLiteral("2.75"));
@@ -463,12 +477,14 @@ private slots:
             for (int width : {1, 2})
                 QVERIFY(same(copy, templateOf(busi, width)));
 
+        const QJsonValue beforeTemplate = head();
         m_books->begin();
         m_books->exec("INSERT INTO print_template(contact_id, busi_type, width_type, temp_content, top_title, bottom_title)"
                       " VALUES (?, 1, 2, ?, ?, ?) ON CONFLICT(contact_id, busi_type, width_type) DO UPDATE SET"
                       " temp_content = excluded.temp_content",
                       {Store, QStringLiteral("<C>本店小票</C>\n#{单号}"), QStringLiteral("顶"), QStringLiteral("底")});
         m_books->commit();
+        QTRY_VERIFY(head() != beforeTemplate);
         TillCatalogue::Outcome outcome = copy.download(post(), Store);
         QVERIFY(outcome.done && outcome.changed);
         QVERIFY(same(copy, templateOf(1, 2)));
@@ -601,11 +617,13 @@ private slots:
 
         // A new name, a member disabled, one deleted: each with the next download, and only they.
         const QString gone = m_books->scalar("SELECT client_id FROM client WHERE client_code = '8800005'").toString();
+        const QJsonValue beforeMembers = head();
         m_books->begin();
         m_books->exec("UPDATE client SET client_name = '张敏敏' WHERE client_id = ?", {member});
         m_books->exec("UPDATE client SET client_state = 0 WHERE contact_id = ? AND client_code = '8800004'", {Store});
         m_books->exec("DELETE FROM client WHERE client_id = ?", {gone});
         m_books->commit();
+        QTRY_VERIFY(head() != beforeMembers);
         QVERIFY(memberMark("8800001") > mark);
         outcome = copy.download(post(), Store);
         QVERIFY(outcome.done && outcome.changed);

@@ -9,6 +9,7 @@
 // download. The store's receipt templates come whole ("Table": "print_template"), when the
 // digest the head names ("Templates") is not the one the till holds.
 #include "BoChangeMarks.h"
+#include "BoChangeNotices.h"
 #include "BoRoutes.h"
 
 #include <QCryptographicHash>
@@ -100,15 +101,15 @@ QString itemsOfChanged()
                           " WHERE a.contact_id = ? AND a.change_seq > ? AND a.change_seq <= ?");
 }
 
-Answer downloadCatalogue(Context &c)
+// The store's mark now and its templates' digest; none when there is no such store. A mark
+// kept a moment is one the till reaches again a moment later: the rows above it wait for its
+// next download. A kept mark behind the till's own (its copy came through another server
+// meanwhile) is read again: a mark behind the copy's tells the till the books are others.
+Rows keptHead(Context &c, const QString &contactId, qint64 since)
 {
-    const QString contactId = c.text("ContactId");
-    if (storeRow(c.db, contactId).isEmpty())
-        return Answer::fail(QStringLiteral("门店不存在"));
-    const qint64 since = wholeOr(c, "Since", 0);
-    const QString table = c.text("Table");
-
-    if (table.isEmpty()) {
+    const auto read = [&c, &contactId]() -> Rows {
+        if (storeRow(c.db, contactId).isEmpty())
+            return {};
         qint64 mark = c.db.scalar(QStringLiteral("SELECT COALESCE(MAX(change_seq), 0) FROM catalogue_gone WHERE contact_id = ?"),
                                   {contactId})
                           .toLongLong();
@@ -117,6 +118,38 @@ Answer downloadCatalogue(Context &c)
                                               .arg(QLatin1String(t.name)),
                                           {contactId})
                                   .toLongLong());
+        Row head;
+        head.insert(QStringLiteral("mark"), mark);
+        head.insert(QStringLiteral("templates"), templatesDigest(templatesOf(c.db, contactId)));
+        return {head};
+    };
+    if (!c.notices)
+        return read();
+    const Rows kept = c.notices->storeRows(contactId, QLatin1String(ChangeNotices::CatalogueHead), read,
+                                           ChangeNotices::CatalogueHeadKeptMs);
+    if (!kept.isEmpty() && kept.first().value(QStringLiteral("mark")).toLongLong() < since) {
+        c.notices->storeChanged(contactId, QLatin1String(ChangeNotices::CatalogueHead));
+        return c.notices->storeRows(contactId, QLatin1String(ChangeNotices::CatalogueHead), read,
+                                    ChangeNotices::CatalogueHeadKeptMs);
+    }
+    return kept;
+}
+
+Answer downloadCatalogue(Context &c)
+{
+    const QString contactId = c.text("ContactId");
+    const qint64 since = wholeOr(c, "Since", 0);
+    const QString table = c.text("Table");
+    if (!table.isEmpty() && storeRow(c.db, contactId).isEmpty())
+        return Answer::fail(QStringLiteral("门店不存在"));
+
+    if (table.isEmpty()) {
+        // Every till asks this every few seconds: a server keeps it a moment (ChangeNotices),
+        // so that a store's tills cost the books a read of it every CatalogueHeadKeptMs at most.
+        const Rows head = keptHead(c, contactId, since);
+        if (head.isEmpty())
+            return Answer::fail(QStringLiteral("门店不存在"));
+        const qint64 mark = head.first().value(QStringLiteral("mark")).toLongLong();
         QJsonObject counts;
         if (mark > since) {
             for (const CopiedTable &t : copiedTables())
@@ -138,7 +171,7 @@ Answer downloadCatalogue(Context &c)
         }
         return Answer::ok(QJsonObject{{QStringLiteral("Mark"), double(mark)},
                                       {QStringLiteral("Counts"), counts},
-                                      {QStringLiteral("Templates"), templatesDigest(templatesOf(c.db, contactId))}});
+                                      {QStringLiteral("Templates"), head.first().value(QStringLiteral("templates")).toString()}});
     }
     if (table == QLatin1String(TemplateTable)) {
         // All of them, at once, with the digest they make.

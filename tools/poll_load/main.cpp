@@ -1,10 +1,12 @@
 // Idle tills on one back-office server, on loopback: each logged in as its own device and
 // sending what an idle selling window sends, "getLastDownloadTime" and "checkUpdateData"
-// every 5 s, spread over the interval. Prints each poll's time at the till (p50/p90/p99/max),
-// polls answered per second, and what the polling cost each server and the database (their
-// processor time over it, from /proc), so that the cost of many idle tills can be read off.
+// every 5 s, spread over the interval; with --copies, what the till's catalogue copy asks as
+// well, the store's head ("downloadCatalogue" since the mark it holds) every 2 s. Prints each
+// poll's time at the till (p50/p90/p99/max), polls answered per second, and what the polling
+// cost each server and the database (their processor time over it, from /proc), so that the
+// cost of many idle tills can be read off.
 //
-//   poll_load [--tills 200] [--seconds 30] [--every 5000]
+//   poll_load [--tills 200] [--seconds 30] [--every 5000] [--copies]
 //   poll_load --postgres CONNINFO [--servers 1] ...   the demo books moved into a new database
 //                                                     there, served by that many servers, the
 //                                                     tills dealt out among them
@@ -41,7 +43,8 @@ using Clock = std::chrono::steady_clock;
 struct Till
 {
     std::unique_ptr<OfficeLink> link;
-    QString sobId, userId;
+    QString sobId, userId, contactId;
+    qint64 mark = 0;   // its catalogue copy's
 };
 
 QJsonObject post(Till &t, const char *service, const char *method, const char *route, const QJsonObject &params,
@@ -64,7 +67,14 @@ int main(int argc, char *argv[])
     int everyMs = 5000;
     int servers = 1;
     QString postgres;
-    const QStringList args = app.arguments();
+    bool copies = false;
+    QStringList args = app.arguments();
+    if (args.removeAll(QStringLiteral("--copies")) > 0)
+        copies = true;
+    if (args.size() % 2 == 0) {
+        std::fprintf(stderr, "usage: poll_load [--tills N] [--seconds S] [--every MS] [--copies] [--postgres CONNINFO [--servers N]]\n");
+        return 2;
+    }
     for (int i = 1; i + 1 < args.size(); i += 2) {
         const QString &a = args.at(i);
         if (a == QLatin1String("--tills"))
@@ -78,7 +88,7 @@ int main(int argc, char *argv[])
         else if (a == QLatin1String("--servers"))
             servers = args.at(i + 1).toInt();
         else {
-            std::fprintf(stderr, "usage: poll_load [--tills N] [--seconds S] [--every MS] [--postgres CONNINFO [--servers N]]\n");
+            std::fprintf(stderr, "usage: poll_load [--tills N] [--seconds S] [--every MS] [--copies] [--postgres CONNINFO [--servers N]]\n");
             return 2;
         }
     }
@@ -142,17 +152,59 @@ int main(int argc, char *argv[])
         }
         t.sobId = data.value("SOBId").toString();
         t.userId = data.value("UserId").toString();
+        t.contactId = contactId;
     }
 
     // The tills' polls spread evenly over the interval, as tills started at any time would be.
+    // A copy's head since the mark the store has now: what a till whose copy is up to date asks.
+    if (copies) {
+        for (Till &t : all) {
+            int status = 0;
+            const QJsonObject head = post(t, "WSModule", "downloadCatalogue", "Sync/DownloadCatalogue",
+                                          {{"ContactId", t.contactId}, {"Since", 0}}, &status);
+            t.mark = qint64(head.value("Data").toObject().value("Mark").toDouble());
+            if (t.mark <= 0) {
+                std::fprintf(stderr, "poll_load: no catalogue mark for a till (HTTP %d)\n", status);
+                return 1;
+            }
+        }
+    }
+    constexpr int CopyEveryMs = 2000;
+
     std::mutex mutex;
-    std::vector<double> lastDownload, checkUpdate;
+    std::vector<double> lastDownload, checkUpdate, catalogueHead;
     std::atomic<int> unanswered{0};
     const int workers = std::min(tills, 16);
     const auto start = Clock::now();
     const auto end = start + std::chrono::seconds(seconds);
 
     std::vector<std::thread> threads;
+    // The copies' polls on threads of their own, each till's every 2 s, spread as the others.
+    for (int w = 0; copies && w < workers; ++w) {
+        threads.emplace_back([&, w] {
+            std::vector<double> mine;
+            for (int round = 0;; ++round) {
+                for (int i = w; i < tills; i += workers) {
+                    const auto due =
+                        start + std::chrono::milliseconds(qint64(round) * CopyEveryMs + qint64(i) * CopyEveryMs / tills);
+                    if (due >= end)
+                        goto done;
+                    std::this_thread::sleep_until(due);
+                    Till &t = all[size_t(i)];
+                    const auto asked = Clock::now();
+                    int status = 0;
+                    post(t, "WSModule", "downloadCatalogue", "Sync/DownloadCatalogue",
+                         {{"ContactId", t.contactId}, {"Since", double(t.mark)}}, &status);
+                    mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
+                    if (status != 200)
+                        ++unanswered;
+                }
+            }
+        done:
+            std::lock_guard<std::mutex> lock(mutex);
+            catalogueHead.insert(catalogueHead.end(), mine.begin(), mine.end());
+        });
+    }
     for (int w = 0; w < workers; ++w) {
         threads.emplace_back([&, w] {
             std::vector<double> mine[2];
@@ -211,8 +263,10 @@ int main(int argc, char *argv[])
     };
     show("getLastDownloadTime", lastDownload);
     show("checkUpdateData", checkUpdate);
+    if (copies)
+        show("downloadCatalogue", catalogueHead);
     std::printf("  %.1f requests/s; over the last %.1f s, cores busy: the machine %.2f, the database %s, each server",
-                double(lastDownload.size() + checkUpdate.size()) / elapsed, cores.seconds(), cores.machine(),
+                double(lastDownload.size() + checkUpdate.size() + catalogueHead.size()) / elapsed, cores.seconds(), cores.machine(),
                 cores.database() < 0 ? "-" : qPrintable(QString::number(cores.database(), 'f', 4)));
     for (const auto &watch : each)
         std::printf(" %.1f%%", 100.0 * watch->serving());
