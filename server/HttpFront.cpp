@@ -373,6 +373,7 @@ public:
     KnownDevices devices;
     BooksWorkers books;
     BooksWorkers logins;
+    BooksWorkers idleLogins;
     FairLane tillLane;
     FairLane strangerLane;
     FairLane loginLane;
@@ -460,7 +461,6 @@ FairLane::Limits loginLimits()
     limits.waiting = 256;
     limits.waitingFirst = 64;
     limits.waitingPerKey = 4;
-    limits.idleWhenAsked = true;
     return limits;
 }
 
@@ -475,9 +475,11 @@ std::vector<std::unique_ptr<net::io_context>> serving()
 Front::Front(const Settings &settings, EmbeddedBackOffice &office, RequestLog &log)
     : settings(settings), office(office), log(log), contexts(serving()), io(*contexts.front()), gate(gateLimits()),
       books(settings.booksConnections),
-      logins(loginThreads() + loginLimits().keptForFirst), tillLane(books, tillLimits(settings.booksConnections)),
-      strangerLane(books, strangerLimits(settings.booksConnections)),
-      loginLane(logins, loginLimits()), health(office, 1s)
+      logins(loginThreads() + loginLimits().keptForFirst),
+      idleLogins(FairLane::idlePlacesOf(loginLimits()), FairLane::idleThread),
+      tillLane(books, tillLimits(settings.booksConnections)),
+      strangerLane(books, strangerLimits(settings.booksConnections)), loginLane(logins, loginLimits(), &idleLogins),
+      health(office, 1s)
 {
 }
 

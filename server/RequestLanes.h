@@ -44,12 +44,6 @@ public:
         // and the places they wait in beside the others'.
         int keptForFirst = 0;
         int waitingFirst = 64;
-        // The lane's own workers run the jobs submitted as idle on what the cores have left
-        // (SCHED_IDLE): work that may wait, such as a password hash of an address whose logins
-        // keep being refused, yields a core at once to a till's request that wakes up. Such
-        // jobs hold one place fewer than the others may (at least one): on a loaded machine
-        // they may not run for seconds, and a job that is not idle never waits for them.
-        bool idleWhenAsked = false;
     };
     struct Job
     {
@@ -57,11 +51,32 @@ public:
         // Called instead of run when the job gives its place up to another's, on the thread
         // that submitted that other (never under the lane's lock).
         std::function<void()> refused;
+        // Work that may wait, such as a password hash of an address whose logins keep being
+        // refused: it holds one place fewer than the others may (at least one), since on a
+        // loaded machine it may not run for seconds, and a job that is not idle never waits
+        // for it; given idle workers, it runs on them.
         bool idle = false;
         std::string who;   // empty: bounded by its key alone
     };
 
-    FairLane(BooksWorkers &workers, const Limits &limits) : m_workers(workers), m_limits(limits) {}
+    // idleWorkers, if any, run the idle jobs: threads that run on what the cores have left
+    // (idleThread), so that such work yields a core at once to a till's request that wakes up.
+    // Threads of their own, never a worker switched back and forth: a server without the
+    // right to raise a thread's priority (an unprivileged service) could lower it only once.
+    FairLane(BooksWorkers &workers, const Limits &limits, BooksWorkers *idleWorkers = nullptr)
+        : m_workers(workers), m_idleWorkers(idleWorkers), m_limits(limits)
+    {
+    }
+
+    // The idle jobs that run at once: as many idle workers as a lane needs.
+    static int idlePlacesOf(const Limits &limits) { return std::max(1, limits.running - 1); }
+
+    // For the idle workers' start: the calling thread runs only on what the cores have left.
+    static void idleThread()
+    {
+        sched_param none{};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
+    }
     // Waits for the lane's jobs on the workers to be done with it (the workers outlive it).
     ~FairLane()
     {
@@ -144,9 +159,8 @@ private:
         if (job.idle)
             ++m_runningIdle;
         m_lastStarted[key] = ++m_clock;
-        m_workers.post([this, key, job = std::move(job)] {
-            if (m_limits.idleWhenAsked)
-                runIdle(job.idle);
+        BooksWorkers &workers = job.idle && m_idleWorkers ? *m_idleWorkers : m_workers;
+        workers.post([this, key, job = std::move(job)] {
             job.run();
             finished(key, job.idle);
         });
@@ -161,16 +175,6 @@ private:
     {
         if (!who.empty() && --m_whoWaiting[who] <= 0)
             m_whoWaiting.erase(who);
-    }
-
-    static void runIdle(bool idle)
-    {
-        thread_local bool now = false;
-        if (idle == now)
-            return;
-        sched_param none{};
-        pthread_setschedparam(pthread_self(), idle ? SCHED_IDLE : SCHED_OTHER, &none);
-        now = idle;
     }
 
     // The waiting key of tier given a worker longest ago that may run one more now: its
@@ -195,7 +199,7 @@ private:
         return chosen;
     }
 
-    int idlePlaces() const { return std::max(1, m_limits.running - 1); }
+    int idlePlaces() const { return idlePlacesOf(m_limits); }
 
     void finished(const std::string &key, bool idle)
     {
@@ -237,6 +241,7 @@ private:
     }
 
     BooksWorkers &m_workers;
+    BooksWorkers *const m_idleWorkers;
     const Limits m_limits;
     mutable std::mutex m_mutex;
     std::condition_variable m_done;
