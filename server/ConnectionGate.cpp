@@ -28,10 +28,7 @@ ConnectionGate::Id ConnectionGate::longestWaiting(const std::string &peer) const
                 consider(id);
         return found;
     }
-    for (const auto &[id, entry] : m_entries)
-        if (!entry.till)
-            consider(id);
-    return found;
+    return m_waitingStrangers.empty() ? 0 : m_waitingStrangers.begin()->second;
 }
 
 void ConnectionGate::makeStranger(Id id, bool stranger)
@@ -40,11 +37,14 @@ void ConnectionGate::makeStranger(Id id, bool stranger)
     if (stranger) {
         m_strangersOf[entry.peer].insert(id);
         ++m_strangers;
+        if (!entry.busy)
+            m_waitingStrangers.emplace(entry.waitingSince, id);
         return;
     }
     const auto of = m_strangersOf.find(entry.peer);
     if (of != m_strangersOf.end() && of->second.erase(id)) {
         --m_strangers;
+        m_waitingStrangers.erase({entry.waitingSince, id});
         if (of->second.empty())
             m_strangersOf.erase(of);
     }
@@ -105,8 +105,10 @@ void ConnectionGate::answering(Id id)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto it = m_entries.find(id);
-    if (it != m_entries.end())
-        it->second.busy = true;
+    if (it == m_entries.end())
+        return;
+    m_waitingStrangers.erase({it->second.waitingSince, id});
+    it->second.busy = true;
 }
 
 bool ConnectionGate::keepForToken(Id id, const std::string &token)
@@ -135,12 +137,15 @@ void ConnectionGate::answered(Id id, bool liveToken, bool refused)
     const auto it = m_entries.find(id);
     if (it == m_entries.end())
         return;
-    it->second.busy = false;
-    it->second.waitingSince = now;
     if (liveToken && !it->second.till) {
         makeStranger(id, false);
         it->second.till = true;
     }
+    m_waitingStrangers.erase({it->second.waitingSince, id});
+    it->second.busy = false;
+    it->second.waitingSince = now;
+    if (!it->second.till)
+        m_waitingStrangers.emplace(now, id);
     if (liveToken)
         m_tillsAddresses.mark(it->second.peer, now);
     if (!refused)

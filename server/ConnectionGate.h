@@ -23,6 +23,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ConnectionGate
@@ -119,6 +120,10 @@ private:
     std::map<Id, Entry> m_entries;
     std::map<std::string, std::set<Id>> m_strangersOf;
     int m_strangers = 0;
+    // The strangers' connections not being answered, the longest waiting first: a new
+    // connection beyond the bound finds the one whose place it takes without a look at every
+    // connection (under the lock every request's answer takes too).
+    std::set<std::pair<std::chrono::steady_clock::time_point, Id>> m_waitingStrangers;
     // What is remembered of addresses, each for a while and of a bounded number of them; a
     // new address beyond the bound is not counted (every address it would displace counts).
     static constexpr size_t MostAddresses = 65536;
