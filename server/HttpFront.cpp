@@ -30,6 +30,8 @@
 
 #include <malloc.h>
 #include <pthread.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/resource.h>
 
@@ -1111,20 +1113,66 @@ private:
         });
     }
 
+    // What of the answer the system still holds for its reader (sent, not yet acknowledged).
+    int unread()
+    {
+        int unsent = 0;
+        if (!lowest().socket().is_open() || ioctl(lowest().socket().native_handle(), SIOCOUTQ, &unsent) != 0)
+            return 0;
+        return std::max(0, unsent);
+    }
+
+    // An answer handed whole to the system is not yet read: while its reader has not taken
+    // it, what the system holds of it is counted against its asker (readers that never read
+    // are not answered again and again, the system holding each answer meanwhile), and the
+    // connection neither takes its next request nor ends until the reader took it; one that
+    // takes nothing of it for WriteStallMs is cut, the system dropping what it holds.
+    void whenRead(std::function<void()> then, int lastUnread = -1, int stalledMs = 0)
+    {
+        const int left = unread();
+        if (left <= SmallUnread) {
+            releaseAnswer();
+            return then();
+        }
+        if (qint64(left) < m_answerHeld) {
+            m_front.answerBytes.giveBack(m_answerKey, m_answerHeld - left);
+            m_answerHeld = left;
+        }
+        const int stalled = left == lastUnread ? stalledMs + ReadCheckMs : 0;
+        if (stalled >= WriteStallMs) {
+            beast::error_code ignored;
+            lowest().socket().set_option(net::socket_base::linger(true, 0), ignored);
+            return close();
+        }
+        m_timer.expires_after(std::chrono::milliseconds(ReadCheckMs));
+        m_timer.async_wait(serially([self = shared_from_this(), then = std::move(then), left, stalled](beast::error_code ec) mutable {
+            if (ec)
+                return self->close();
+            self->whenRead(std::move(then), left, stalled);
+        }));
+    }
+    static constexpr int SmallUnread = 64 * 1024;
+    static constexpr int ReadCheckMs = 50;
+
     void written(const beast::error_code &ec, bool keep)
     {
         m_serializer.reset();
-        releaseAnswer();
+        if (ec)
+            releaseAnswer();
         m_front.say(m_answer, m_method, m_path, m_peer, !m_tokenLive);
         const bool tills = tillsAnswer(m_answer);
         m_front.gate.answered(m_id, tills, !tills && (m_answer.status == 401 || m_answer.status == 400));
         m_response = {};
         if (!ec && m_answer.close && m_answer.status != 200)
             return closeAfterDraining();
-        if (ec || !keep)
+        if (ec)
             return close();
         m_request = {};
-        nextRequest();
+        whenRead([this, keep] {
+            if (!keep)
+                return close();
+            nextRequest();
+        });
     }
 
     Serial m_serial;
