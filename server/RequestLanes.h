@@ -5,8 +5,9 @@
 // out key by key (an address, a till's token), so that a flood from some keys neither grows
 // without bound nor keeps a key that asks once waiting behind it:
 // - the next job is the one of the waiting key that was given a worker longest ago (a key
-//   never given one first): a newcomer waits for the next free worker, not for a round of
-//   every key that floods;
+//   never given one first, the last of those to come first): a newcomer waits for the next
+//   free worker, not for a round of every key that floods, nor for the many keys a flood
+//   brings at once when it begins (each is a newcomer once);
 // - a key runs at most runningPerKey of its jobs at once, and keeps at most waitingPerKey
 //   waiting; a job may also name who it is for (an account, a device), held to the same
 //   bound whatever keys it comes from;
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -122,13 +124,17 @@ public:
                 }
                 displaced = std::move(most->second.back());
                 most->second.pop_back();
-                if (most->second.empty())
+                if (most->second.empty()) {
+                    m_cameAt.erase(most->first);
                     tier.waiting.erase(most);
+                }
                 --tier.queued;
                 leaveWho(displaced.who);
             }
             if (!job.who.empty())
                 ++m_whoWaiting[job.who];
+            if (!m_lastStarted.count(key))
+                m_cameAt.emplace(key, ++m_clock);
             tier.waiting[key].push_back(std::move(job));
             ++tier.queued;
         }
@@ -159,6 +165,7 @@ private:
         if (job.idle)
             ++m_runningIdle;
         m_lastStarted[key] = ++m_clock;
+        m_cameAt.erase(key);
         BooksWorkers &workers = job.idle && m_idleWorkers ? *m_idleWorkers : m_workers;
         workers.post([this, key, job = std::move(job)] {
             job.run();
@@ -182,15 +189,19 @@ private:
     std::map<std::string, std::deque<Job>>::iterator nextOf(Tier &tier)
     {
         auto chosen = tier.waiting.end();
-        std::uint64_t chosenAt = 0;
+        std::int64_t chosenAt = 0;
         for (auto it = tier.waiting.begin(); it != tier.waiting.end(); ++it) {
             const auto running = m_runningOf.find(it->first);
             if (m_limits.runningPerKey > 0 && running != m_runningOf.end() && running->second >= m_limits.runningPerKey)
                 continue;
             if (it->second.front().idle && m_runningIdle >= idlePlaces())
                 continue;
+            // A key never given a worker before every other, the last to come first.
             const auto started = m_lastStarted.find(it->first);
-            const std::uint64_t at = started == m_lastStarted.end() ? 0 : started->second;
+            const auto came = m_cameAt.find(it->first);
+            const std::int64_t at = started != m_lastStarted.end() ? std::int64_t(started->second)
+                : came != m_cameAt.end()                           ? -std::int64_t(came->second)
+                                                                   : 0;
             if (chosen == tier.waiting.end() || at < chosenAt) {
                 chosen = it;
                 chosenAt = at;
@@ -251,6 +262,7 @@ private:
     Tier m_others;
     std::map<std::string, int> m_runningOf;
     std::map<std::string, std::uint64_t> m_lastStarted;
+    std::map<std::string, std::uint64_t> m_cameAt;   // keys waiting that never had a worker
     std::map<std::string, int> m_whoWaiting;
     std::uint64_t m_clock = 0;
 };

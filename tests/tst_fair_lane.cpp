@@ -14,6 +14,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,7 @@ class TestFairLane : public QObject
 private slots:
     void initTestCase();
     void aNewcomerTakesTheNextWorkerAndAFloodsPlace();
+    void aNewcomerGoesBeforeTheManyAFloodBringsAtOnce();
     void oneAccountHoldsNoMorePlacesThanOneAddress();
     void workThatMayWaitNeverHoldsEveryPlace();
 };
@@ -177,6 +179,25 @@ void TestFairLane::aNewcomerTakesTheNextWorkerAndAFloodsPlace()
     QCOMPARE(QString::fromStdString(seen[3]), QStringLiteral("flood 0"));
     QCOMPARE(QString::fromStdString(seen[4]), QStringLiteral("newcomer again"));
     QCOMPARE(lane.waiting(), 0);
+}
+
+void TestFairLane::aNewcomerGoesBeforeTheManyAFloodBringsAtOnce()
+{
+    Lane fixture(1, limitsOf(1, 256, 4));
+    Record &record = fixture.record;
+    FairLane &lane = fixture.lane;
+    QVERIFY(fixture.holdAWorker("busy"));
+    // A flood's many addresses, each come at once with its first requests, none given a worker
+    // yet; a till comes after them.
+    for (int address = 0; address < 40; ++address)
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(lane.submit("flood " + std::to_string(address), job(record, std::to_string(address))));
+    QVERIFY(lane.submit("till", job(record, "till")));
+    fixture.gate.open();
+    QCOMPARE(record.waitFor(1).front(), std::string("till"));
+    // Then the flood's in turn, never one address twice before each had one.
+    const std::vector<std::string> seen = record.waitFor(81);
+    QCOMPARE(std::set<std::string>(seen.begin() + 1, seen.begin() + 41).size(), size_t(40));
 }
 
 void TestFairLane::oneAccountHoldsNoMorePlacesThanOneAddress()
