@@ -542,7 +542,7 @@ class Session : public std::enable_shared_from_this<Session>
 public:
     Session(Front &front, tcp::socket socket, ConnectionGate::Id id, std::string peer)
         : m_front(front), m_id(id), m_peer(std::move(peer)), m_executor(socket.get_executor()),
-          m_timer(socket.get_executor()), m_connected(std::chrono::steady_clock::now())
+          m_timer(socket.get_executor()), m_unreadTimer(socket.get_executor()), m_connected(std::chrono::steady_clock::now())
     {
         m_plain.emplace(std::move(socket));
     }
@@ -609,6 +609,8 @@ private:
         lowest().socket().shutdown(tcp::socket::shutdown_both, ignored);
         lowest().close();
         m_timer.cancel();
+        ++m_watch;
+        m_unreadTimer.cancel();
     }
 
     // After a refusal sent before the request was read whole: the rest of what the client
@@ -673,6 +675,7 @@ private:
             return close();
         m_waiting = true;
         if (m_buffer.size() > 0) {
+            stopWatchingUnread();
             lowest().expires_after(std::chrono::milliseconds(RequestDeadlineMs));
             return readHeader();
         }
@@ -682,6 +685,7 @@ private:
                                    serially([self = shared_from_this()](beast::error_code ec, std::size_t n) {
                                        if (ec)
                                            return self->close();
+                                       self->stopWatchingUnread();
                                        self->m_buffer.commit(n);
                                        self->lowest().expires_after(std::chrono::milliseconds(RequestDeadlineMs));
                                        self->readHeader();
@@ -1123,16 +1127,18 @@ private:
     }
 
     // An answer handed whole to the system is not yet read: while its reader has not taken
-    // it, what the system holds of it is counted against its asker (readers that never read
-    // are not answered again and again, the system holding each answer meanwhile), and the
-    // connection neither takes its next request nor ends until the reader took it; one that
-    // takes nothing of it for WriteStallMs is cut, the system dropping what it holds.
-    void whenRead(std::function<void()> then, int lastUnread = -1, int stalledMs = 0)
+    // it (nor asked again), what the system holds of it is counted against its asker, so that
+    // readers that never read are not answered again and again, the system holding each
+    // answer meanwhile. A reader that takes nothing of it for WriteStallMs is cut, the system
+    // dropping what it holds; a connection that ends with its answer ends once it was read.
+    void watchUnread(bool thenClose, int lastUnread = -1, int stalledMs = 0)
     {
         const int left = unread();
         if (left <= SmallUnread) {
             releaseAnswer();
-            return then();
+            if (thenClose)
+                close();
+            return;
         }
         if (qint64(left) < m_answerHeld) {
             m_front.answerBytes.giveBack(m_answerKey, m_answerHeld - left);
@@ -1144,12 +1150,19 @@ private:
             lowest().socket().set_option(net::socket_base::linger(true, 0), ignored);
             return close();
         }
-        m_timer.expires_after(std::chrono::milliseconds(ReadCheckMs));
-        m_timer.async_wait(serially([self = shared_from_this(), then = std::move(then), left, stalled](beast::error_code ec) mutable {
-            if (ec)
-                return self->close();
-            self->whenRead(std::move(then), left, stalled);
+        m_unreadTimer.expires_after(std::chrono::milliseconds(ReadCheckMs));
+        m_unreadTimer.async_wait(serially([self = shared_from_this(), thenClose, left, stalled,
+                                           watch = m_watch](beast::error_code ec) {
+            if (!ec && watch == self->m_watch)
+                self->watchUnread(thenClose, left, stalled);
         }));
+    }
+    // The reader asked again (it took its answer), or the connection ends.
+    void stopWatchingUnread()
+    {
+        ++m_watch;
+        m_unreadTimer.cancel();
+        releaseAnswer();
     }
     static constexpr int SmallUnread = 64 * 1024;
     static constexpr int ReadCheckMs = 50;
@@ -1168,11 +1181,10 @@ private:
         if (ec)
             return close();
         m_request = {};
-        whenRead([this, keep] {
-            if (!keep)
-                return close();
-            nextRequest();
-        });
+        if (!keep)
+            return watchUnread(true);
+        watchUnread(false);
+        nextRequest();
     }
 
     Serial m_serial;
@@ -1183,6 +1195,8 @@ private:
     std::optional<beast::ssl_stream<beast::tcp_stream>> m_secure;
     std::optional<beast::tcp_stream> m_plain;
     net::steady_timer m_timer;
+    net::steady_timer m_unreadTimer;
+    std::uint64_t m_watch = 0;   // which watch of an unread answer is current
     const std::chrono::steady_clock::time_point m_connected;
     beast::flat_buffer m_buffer{HeaderLimit + 4096};
     std::optional<http::request_parser<ArrivingBody>> m_parser;
