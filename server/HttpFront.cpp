@@ -1176,8 +1176,10 @@ private:
         const bool tills = tillsAnswer(m_answer);
         m_front.gate.answered(m_id, tills, !tills && (m_answer.status == 401 || m_answer.status == 400));
         m_response = {};
-        if (!ec && m_answer.close && m_answer.status != 200)
+        if (!ec && m_answer.close && m_answer.status != 200) {
+            releaseAnswer();
             return closeAfterDraining();
+        }
         if (ec)
             return close();
         m_request = {};
