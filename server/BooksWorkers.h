@@ -15,10 +15,15 @@
 class BooksWorkers
 {
 public:
-    explicit BooksWorkers(int count)
+    // started runs first on each thread (how it is to be scheduled, say).
+    explicit BooksWorkers(int count, const std::function<void()> &started = {})
     {
         for (int i = 0; i < count; ++i)
-            m_threads.emplace_back([this] { work(); });
+            m_threads.emplace_back([this, started] {
+                if (started)
+                    started();
+                work();
+            });
     }
     ~BooksWorkers()
     {

@@ -12,26 +12,28 @@ ConnectionGate::ConnectionGate(const Limits &limits)
 
 ConnectionGate::Id ConnectionGate::longestWaiting(const std::string &peer) const
 {
-    Id found = 0;
-    std::chrono::steady_clock::time_point since;
-    const auto consider = [&](Id id) {
-        const Entry &entry = m_entries.at(id);
-        if (!entry.busy && (found == 0 || entry.waitingSince < since)) {
-            found = id;
-            since = entry.waitingSince;
-        }
-    };
-    if (!peer.empty()) {
-        const auto of = m_strangersOf.find(peer);
-        if (of != m_strangersOf.end())
-            for (const Id id : of->second)
-                consider(id);
-        return found;
-    }
-    for (const auto &[id, entry] : m_entries)
-        if (!entry.till)
-            consider(id);
-    return found;
+    if (peer.empty())
+        return m_waitingStrangers.empty() ? 0 : m_waitingStrangers.begin()->second;
+    const auto of = m_waitingOf.find(peer);
+    return of == m_waitingOf.end() || of->second.empty() ? 0 : of->second.begin()->second;
+}
+
+void ConnectionGate::waits(Id id, const Entry &entry)
+{
+    m_waitingStrangers.emplace(entry.waitingSince, id);
+    m_waitingOf[entry.peer].emplace(entry.waitingSince, id);
+}
+
+void ConnectionGate::waitsNoMore(Id id, const Entry &entry)
+{
+    if (!m_waitingStrangers.erase({entry.waitingSince, id}))
+        return;
+    const auto of = m_waitingOf.find(entry.peer);
+    if (of == m_waitingOf.end())
+        return;
+    of->second.erase({entry.waitingSince, id});
+    if (of->second.empty())
+        m_waitingOf.erase(of);
 }
 
 void ConnectionGate::makeStranger(Id id, bool stranger)
@@ -40,11 +42,14 @@ void ConnectionGate::makeStranger(Id id, bool stranger)
     if (stranger) {
         m_strangersOf[entry.peer].insert(id);
         ++m_strangers;
+        if (!entry.busy)
+            waits(id, entry);
         return;
     }
     const auto of = m_strangersOf.find(entry.peer);
     if (of != m_strangersOf.end() && of->second.erase(id)) {
         --m_strangers;
+        waitsNoMore(id, entry);
         if (of->second.empty())
             m_strangersOf.erase(of);
     }
@@ -105,8 +110,10 @@ void ConnectionGate::answering(Id id)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto it = m_entries.find(id);
-    if (it != m_entries.end())
-        it->second.busy = true;
+    if (it == m_entries.end())
+        return;
+    waitsNoMore(id, it->second);
+    it->second.busy = true;
 }
 
 bool ConnectionGate::keepForToken(Id id, const std::string &token)
@@ -135,12 +142,15 @@ void ConnectionGate::answered(Id id, bool liveToken, bool refused)
     const auto it = m_entries.find(id);
     if (it == m_entries.end())
         return;
-    it->second.busy = false;
-    it->second.waitingSince = now;
     if (liveToken && !it->second.till) {
         makeStranger(id, false);
         it->second.till = true;
     }
+    waitsNoMore(id, it->second);
+    it->second.busy = false;
+    it->second.waitingSince = now;
+    if (!it->second.till)
+        waits(id, it->second);
     if (liveToken)
         m_tillsAddresses.mark(it->second.peer, now);
     if (!refused)

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ConnectionGate
@@ -108,7 +109,8 @@ private:
     static bool sayOnceAMinute(ExpiringMap<Said> &said, const std::string &key,
                                std::chrono::steady_clock::time_point now, int *since);
     // The stranger connection of peer (any peer when empty) that waited longest, not busy: 0
-    // when there is none.
+    // when there is none (found in an index of those waiting, never by a look at each under
+    // the lock every request's answer takes too).
     Id longestWaiting(const std::string &peer) const;
     void makeStranger(Id id, bool stranger);
     // entry no longer counts as its token's connection.
@@ -119,6 +121,13 @@ private:
     std::map<Id, Entry> m_entries;
     std::map<std::string, std::set<Id>> m_strangersOf;
     int m_strangers = 0;
+    // The strangers' connections not being answered, the longest waiting first.
+    using Waiting = std::set<std::pair<std::chrono::steady_clock::time_point, Id>>;
+    Waiting m_waitingStrangers;
+    std::map<std::string, Waiting> m_waitingOf;   // by address
+    // entry (a stranger's, not being answered) waits, or no longer does.
+    void waits(Id id, const Entry &entry);
+    void waitsNoMore(Id id, const Entry &entry);
     // What is remembered of addresses, each for a while and of a bounded number of them; a
     // new address beyond the bound is not counted (every address it would displace counts).
     static constexpr size_t MostAddresses = 65536;

@@ -30,6 +30,8 @@
 
 #include <malloc.h>
 #include <pthread.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/resource.h>
 
@@ -373,6 +375,7 @@ public:
     KnownDevices devices;
     BooksWorkers books;
     BooksWorkers logins;
+    BooksWorkers idleLogins;
     FairLane tillLane;
     FairLane strangerLane;
     FairLane loginLane;
@@ -460,7 +463,6 @@ FairLane::Limits loginLimits()
     limits.waiting = 256;
     limits.waitingFirst = 64;
     limits.waitingPerKey = 4;
-    limits.idleWhenAsked = true;
     return limits;
 }
 
@@ -475,9 +477,11 @@ std::vector<std::unique_ptr<net::io_context>> serving()
 Front::Front(const Settings &settings, EmbeddedBackOffice &office, RequestLog &log)
     : settings(settings), office(office), log(log), contexts(serving()), io(*contexts.front()), gate(gateLimits()),
       books(settings.booksConnections),
-      logins(loginThreads() + loginLimits().keptForFirst), tillLane(books, tillLimits(settings.booksConnections)),
-      strangerLane(books, strangerLimits(settings.booksConnections)),
-      loginLane(logins, loginLimits()), health(office, 1s)
+      logins(loginThreads() + loginLimits().keptForFirst),
+      idleLogins(FairLane::idlePlacesOf(loginLimits()), FairLane::idleThread),
+      tillLane(books, tillLimits(settings.booksConnections)),
+      strangerLane(books, strangerLimits(settings.booksConnections)), loginLane(logins, loginLimits(), &idleLogins),
+      health(office, 1s)
 {
 }
 
@@ -538,7 +542,7 @@ class Session : public std::enable_shared_from_this<Session>
 public:
     Session(Front &front, tcp::socket socket, ConnectionGate::Id id, std::string peer)
         : m_front(front), m_id(id), m_peer(std::move(peer)), m_executor(socket.get_executor()),
-          m_timer(socket.get_executor()), m_connected(std::chrono::steady_clock::now())
+          m_timer(socket.get_executor()), m_unreadTimer(socket.get_executor()), m_connected(std::chrono::steady_clock::now())
     {
         m_plain.emplace(std::move(socket));
     }
@@ -605,6 +609,8 @@ private:
         lowest().socket().shutdown(tcp::socket::shutdown_both, ignored);
         lowest().close();
         m_timer.cancel();
+        ++m_watch;
+        m_unreadTimer.cancel();
     }
 
     // After a refusal sent before the request was read whole: the rest of what the client
@@ -669,6 +675,7 @@ private:
             return close();
         m_waiting = true;
         if (m_buffer.size() > 0) {
+            stopWatchingUnread();
             lowest().expires_after(std::chrono::milliseconds(RequestDeadlineMs));
             return readHeader();
         }
@@ -678,6 +685,7 @@ private:
                                    serially([self = shared_from_this()](beast::error_code ec, std::size_t n) {
                                        if (ec)
                                            return self->close();
+                                       self->stopWatchingUnread();
                                        self->m_buffer.commit(n);
                                        self->lowest().expires_after(std::chrono::milliseconds(RequestDeadlineMs));
                                        self->readHeader();
@@ -1109,19 +1117,75 @@ private:
         });
     }
 
+    // What of the answer the system still holds for its reader (sent, not yet acknowledged).
+    int unread()
+    {
+        int unsent = 0;
+        if (!lowest().socket().is_open() || ioctl(lowest().socket().native_handle(), SIOCOUTQ, &unsent) != 0)
+            return 0;
+        return std::max(0, unsent);
+    }
+
+    // An answer handed whole to the system is not yet read: while its reader has not taken
+    // it (nor asked again), what the system holds of it is counted against its asker, so that
+    // readers that never read are not answered again and again, the system holding each
+    // answer meanwhile. A reader that takes nothing of it for WriteStallMs is cut, the system
+    // dropping what it holds; a connection that ends with its answer ends once it was read.
+    void watchUnread(bool thenClose, int lastUnread = -1, int stalledMs = 0)
+    {
+        const int left = unread();
+        if (left <= SmallUnread) {
+            releaseAnswer();
+            if (thenClose)
+                close();
+            return;
+        }
+        if (qint64(left) < m_answerHeld) {
+            m_front.answerBytes.giveBack(m_answerKey, m_answerHeld - left);
+            m_answerHeld = left;
+        }
+        const int stalled = left == lastUnread ? stalledMs + ReadCheckMs : 0;
+        if (stalled >= WriteStallMs) {
+            beast::error_code ignored;
+            lowest().socket().set_option(net::socket_base::linger(true, 0), ignored);
+            return close();
+        }
+        m_unreadTimer.expires_after(std::chrono::milliseconds(ReadCheckMs));
+        m_unreadTimer.async_wait(serially([self = shared_from_this(), thenClose, left, stalled,
+                                           watch = m_watch](beast::error_code ec) {
+            if (!ec && watch == self->m_watch)
+                self->watchUnread(thenClose, left, stalled);
+        }));
+    }
+    // The reader asked again (it took its answer), or the connection ends.
+    void stopWatchingUnread()
+    {
+        ++m_watch;
+        m_unreadTimer.cancel();
+        releaseAnswer();
+    }
+    static constexpr int SmallUnread = 64 * 1024;
+    static constexpr int ReadCheckMs = 50;
+
     void written(const beast::error_code &ec, bool keep)
     {
         m_serializer.reset();
-        releaseAnswer();
+        if (ec)
+            releaseAnswer();
         m_front.say(m_answer, m_method, m_path, m_peer, !m_tokenLive);
         const bool tills = tillsAnswer(m_answer);
         m_front.gate.answered(m_id, tills, !tills && (m_answer.status == 401 || m_answer.status == 400));
         m_response = {};
-        if (!ec && m_answer.close && m_answer.status != 200)
+        if (!ec && m_answer.close && m_answer.status != 200) {
+            releaseAnswer();
             return closeAfterDraining();
-        if (ec || !keep)
+        }
+        if (ec)
             return close();
         m_request = {};
+        if (!keep)
+            return watchUnread(true);
+        watchUnread(false);
         nextRequest();
     }
 
@@ -1133,6 +1197,8 @@ private:
     std::optional<beast::ssl_stream<beast::tcp_stream>> m_secure;
     std::optional<beast::tcp_stream> m_plain;
     net::steady_timer m_timer;
+    net::steady_timer m_unreadTimer;
+    std::uint64_t m_watch = 0;   // which watch of an unread answer is current
     const std::chrono::steady_clock::time_point m_connected;
     beast::flat_buffer m_buffer{HeaderLimit + 4096};
     std::optional<http::request_parser<ArrivingBody>> m_parser;

@@ -53,10 +53,12 @@ inline constexpr int StrangerBodyLimit = 8 * 1024;
 inline constexpr int StrangersBytesPerAddress = 2 * 1024 * 1024;
 inline constexpr int StrangersBodyBytes = 16 * 1024 * 1024;
 inline constexpr int RequestDeadlineMs = 10000;
-// An answer whose reader takes nothing of it for this long is cut.
+// An answer whose reader takes nothing of it for this long is cut (what the system holds of
+// it too).
 inline constexpr int WriteStallMs = 2000;
-// The bytes of answers being written to one asker (a till's token, a stranger's address), and
-// to all: beyond, the asker's next requests are answered busy until its readers caught up.
+// The bytes of answers not yet read by one asker (a till's token, a stranger's address: being
+// written, or handed to the system and not yet taken), and by all: beyond, the asker's next
+// requests are answered busy until its readers caught up.
 inline constexpr qint64 AnswerBytesPerAsker = 8 * 1024 * 1024;
 inline constexpr qint64 AnswerBytesInAll = 256 * 1024 * 1024;
 // The connections one token keeps (its oldest idle one cut when it opens more).

@@ -5,8 +5,9 @@
 // out key by key (an address, a till's token), so that a flood from some keys neither grows
 // without bound nor keeps a key that asks once waiting behind it:
 // - the next job is the one of the waiting key that was given a worker longest ago (a key
-//   never given one first): a newcomer waits for the next free worker, not for a round of
-//   every key that floods;
+//   never given one first, the last of those to come first): a newcomer waits for the next
+//   free worker, not for a round of every key that floods, nor for the many keys a flood
+//   brings at once when it begins (each is a newcomer once);
 // - a key runs at most runningPerKey of its jobs at once, and keeps at most waitingPerKey
 //   waiting; a job may also name who it is for (an account, a device), held to the same
 //   bound whatever keys it comes from;
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -44,12 +46,6 @@ public:
         // and the places they wait in beside the others'.
         int keptForFirst = 0;
         int waitingFirst = 64;
-        // The lane's own workers run the jobs submitted as idle on what the cores have left
-        // (SCHED_IDLE): work that may wait, such as a password hash of an address whose logins
-        // keep being refused, yields a core at once to a till's request that wakes up. Such
-        // jobs hold one place fewer than the others may (at least one): on a loaded machine
-        // they may not run for seconds, and a job that is not idle never waits for them.
-        bool idleWhenAsked = false;
     };
     struct Job
     {
@@ -57,11 +53,32 @@ public:
         // Called instead of run when the job gives its place up to another's, on the thread
         // that submitted that other (never under the lane's lock).
         std::function<void()> refused;
+        // Work that may wait, such as a password hash of an address whose logins keep being
+        // refused: it holds one place fewer than the others may (at least one), since on a
+        // loaded machine it may not run for seconds, and a job that is not idle never waits
+        // for it; given idle workers, it runs on them.
         bool idle = false;
         std::string who;   // empty: bounded by its key alone
     };
 
-    FairLane(BooksWorkers &workers, const Limits &limits) : m_workers(workers), m_limits(limits) {}
+    // idleWorkers, if any, run the idle jobs: threads that run on what the cores have left
+    // (idleThread), so that such work yields a core at once to a till's request that wakes up.
+    // Threads of their own, never a worker switched back and forth: a server without the
+    // right to raise a thread's priority (an unprivileged service) could lower it only once.
+    FairLane(BooksWorkers &workers, const Limits &limits, BooksWorkers *idleWorkers = nullptr)
+        : m_workers(workers), m_idleWorkers(idleWorkers), m_limits(limits)
+    {
+    }
+
+    // The idle jobs that run at once: as many idle workers as a lane needs.
+    static int idlePlacesOf(const Limits &limits) { return std::max(1, limits.running - 1); }
+
+    // For the idle workers' start: the calling thread runs only on what the cores have left.
+    static void idleThread()
+    {
+        sched_param none{};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
+    }
     // Waits for the lane's jobs on the workers to be done with it (the workers outlive it).
     ~FairLane()
     {
@@ -107,13 +124,17 @@ public:
                 }
                 displaced = std::move(most->second.back());
                 most->second.pop_back();
-                if (most->second.empty())
+                if (most->second.empty()) {
+                    m_cameAt.erase(most->first);
                     tier.waiting.erase(most);
+                }
                 --tier.queued;
                 leaveWho(displaced.who);
             }
             if (!job.who.empty())
                 ++m_whoWaiting[job.who];
+            if (!m_lastStarted.count(key))
+                m_cameAt.emplace(key, ++m_clock);
             tier.waiting[key].push_back(std::move(job));
             ++tier.queued;
         }
@@ -144,9 +165,9 @@ private:
         if (job.idle)
             ++m_runningIdle;
         m_lastStarted[key] = ++m_clock;
-        m_workers.post([this, key, job = std::move(job)] {
-            if (m_limits.idleWhenAsked)
-                runIdle(job.idle);
+        m_cameAt.erase(key);
+        BooksWorkers &workers = job.idle && m_idleWorkers ? *m_idleWorkers : m_workers;
+        workers.post([this, key, job = std::move(job)] {
             job.run();
             finished(key, job.idle);
         });
@@ -163,30 +184,24 @@ private:
             m_whoWaiting.erase(who);
     }
 
-    static void runIdle(bool idle)
-    {
-        thread_local bool now = false;
-        if (idle == now)
-            return;
-        sched_param none{};
-        pthread_setschedparam(pthread_self(), idle ? SCHED_IDLE : SCHED_OTHER, &none);
-        now = idle;
-    }
-
     // The waiting key of tier given a worker longest ago that may run one more now: its
     // waiting queue, or end().
     std::map<std::string, std::deque<Job>>::iterator nextOf(Tier &tier)
     {
         auto chosen = tier.waiting.end();
-        std::uint64_t chosenAt = 0;
+        std::int64_t chosenAt = 0;
         for (auto it = tier.waiting.begin(); it != tier.waiting.end(); ++it) {
             const auto running = m_runningOf.find(it->first);
             if (m_limits.runningPerKey > 0 && running != m_runningOf.end() && running->second >= m_limits.runningPerKey)
                 continue;
             if (it->second.front().idle && m_runningIdle >= idlePlaces())
                 continue;
+            // A key never given a worker before every other, the last to come first.
             const auto started = m_lastStarted.find(it->first);
-            const std::uint64_t at = started == m_lastStarted.end() ? 0 : started->second;
+            const auto came = m_cameAt.find(it->first);
+            const std::int64_t at = started != m_lastStarted.end() ? std::int64_t(started->second)
+                : came != m_cameAt.end()                           ? -std::int64_t(came->second)
+                                                                   : 0;
             if (chosen == tier.waiting.end() || at < chosenAt) {
                 chosen = it;
                 chosenAt = at;
@@ -195,7 +210,7 @@ private:
         return chosen;
     }
 
-    int idlePlaces() const { return std::max(1, m_limits.running - 1); }
+    int idlePlaces() const { return idlePlacesOf(m_limits); }
 
     void finished(const std::string &key, bool idle)
     {
@@ -237,6 +252,7 @@ private:
     }
 
     BooksWorkers &m_workers;
+    BooksWorkers *const m_idleWorkers;
     const Limits m_limits;
     mutable std::mutex m_mutex;
     std::condition_variable m_done;
@@ -246,6 +262,7 @@ private:
     Tier m_others;
     std::map<std::string, int> m_runningOf;
     std::map<std::string, std::uint64_t> m_lastStarted;
+    std::map<std::string, std::uint64_t> m_cameAt;   // keys waiting that never had a worker
     std::map<std::string, int> m_whoWaiting;
     std::uint64_t m_clock = 0;
 };

@@ -7,7 +7,14 @@
 #include <QtTest>
 
 #include <condition_variable>
+#include <linux/capability.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -88,7 +95,11 @@ FairLane::Job holding(Gate &gate, bool idle = false)
 // however it ends, before the lane and its workers go).
 struct Lane
 {
-    Lane(int threads, const FairLane::Limits &limits) : workers(threads), lane(workers, limits) {}
+    Lane(int threads, const FairLane::Limits &limits, int idleThreads = 0)
+        : workers(threads), idleWorkers(idleThreads, FairLane::idleThread),
+          lane(workers, limits, idleThreads > 0 ? &idleWorkers : nullptr)
+    {
+    }
     ~Lane() { gate.open(); }
 
     // A job of key that holds its worker until the gate opens, once it does.
@@ -103,6 +114,7 @@ struct Lane
     Gate gate;
     Record record;
     BooksWorkers workers;
+    BooksWorkers idleWorkers;
     FairLane lane;
 };
 
@@ -121,10 +133,26 @@ class TestFairLane : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void aNewcomerTakesTheNextWorkerAndAFloodsPlace();
+    void aNewcomerGoesBeforeTheManyAFloodBringsAtOnce();
     void oneAccountHoldsNoMorePlacesThanOneAddress();
     void workThatMayWaitNeverHoldsEveryPlace();
 };
+
+void TestFairLane::initTestCase()
+{
+    // As the server runs as a service: without the right to raise a thread's priority (the
+    // workers made from here on inherit it), and with no room to (RLIMIT_NICE).
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[2]{};
+    QCOMPARE(syscall(SYS_capget, &header, caps), 0L);
+    caps[CAP_TO_INDEX(CAP_SYS_NICE)].effective &= ~CAP_TO_MASK(CAP_SYS_NICE);
+    caps[CAP_TO_INDEX(CAP_SYS_NICE)].permitted &= ~CAP_TO_MASK(CAP_SYS_NICE);
+    QCOMPARE(syscall(SYS_capset, &header, caps), 0L);
+    const rlimit none{0, 0};
+    QCOMPARE(setrlimit(RLIMIT_NICE, &none), 0);
+}
 
 void TestFairLane::aNewcomerTakesTheNextWorkerAndAFloodsPlace()
 {
@@ -153,6 +181,25 @@ void TestFairLane::aNewcomerTakesTheNextWorkerAndAFloodsPlace()
     QCOMPARE(lane.waiting(), 0);
 }
 
+void TestFairLane::aNewcomerGoesBeforeTheManyAFloodBringsAtOnce()
+{
+    Lane fixture(1, limitsOf(1, 256, 4));
+    Record &record = fixture.record;
+    FairLane &lane = fixture.lane;
+    QVERIFY(fixture.holdAWorker("busy"));
+    // A flood's many addresses, each come at once with its first requests, none given a worker
+    // yet; a till comes after them.
+    for (int address = 0; address < 40; ++address)
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(lane.submit("flood " + std::to_string(address), job(record, std::to_string(address))));
+    QVERIFY(lane.submit("till", job(record, "till")));
+    fixture.gate.open();
+    QCOMPARE(record.waitFor(1).front(), std::string("till"));
+    // Then the flood's in turn, never one address twice before each had one.
+    const std::vector<std::string> seen = record.waitFor(81);
+    QCOMPARE(std::set<std::string>(seen.begin() + 1, seen.begin() + 41).size(), size_t(40));
+}
+
 void TestFairLane::oneAccountHoldsNoMorePlacesThanOneAddress()
 {
     Lane fixture(1, limitsOf(1, 64, 2));
@@ -171,24 +218,42 @@ void TestFairLane::oneAccountHoldsNoMorePlacesThanOneAddress()
     QCOMPARE(record.waitFor(4).back(), std::string("e"));
 }
 
+// A job that records its name and how its thread was scheduled as it ran.
+FairLane::Job scheduled(Record &record, const std::string &name, bool idle)
+{
+    FairLane::Job made;
+    made.run = [&record, name] {
+        int policy = -1;
+        sched_param param{};
+        pthread_getschedparam(pthread_self(), &policy, &param);
+        record.add(name + (policy == SCHED_IDLE ? " idle" : " normal"));
+    };
+    made.idle = idle;
+    return made;
+}
+
 void TestFairLane::workThatMayWaitNeverHoldsEveryPlace()
 {
-    FairLane::Limits limits = limitsOf(2, 8, 8);
-    limits.idleWhenAsked = true;
-    Lane fixture(2, limits);
+    Lane fixture(2, limitsOf(2, 8, 8), FairLane::idlePlacesOf(limitsOf(2, 8, 8)));
     Gate &gate = fixture.gate;
     Record &record = fixture.record;
     FairLane &lane = fixture.lane;
     QVERIFY(fixture.holdAWorker("guesses", true));
-    // Another idle job waits though a worker is free; one that is not idle takes it.
-    FairLane::Job idle = job(record, "idle");
-    idle.idle = true;
-    QVERIFY(lane.submit("more guesses", std::move(idle)));
-    QVERIFY(lane.submit("till", job(record, "till")));
-    QCOMPARE(record.waitFor(1).front(), std::string("till"));
+    // Another idle job waits though a worker is free; one that is not idle takes it, and
+    // runs as scheduled normally.
+    QVERIFY(lane.submit("more guesses", scheduled(record, "guess", true)));
+    QVERIFY(lane.submit("till", scheduled(record, "till", false)));
+    QCOMPARE(record.waitFor(1).front(), std::string("till normal"));
     QCOMPARE(lane.waiting(), 1);
     gate.open();
-    QCOMPARE(record.waitFor(2).back(), std::string("idle"));
+    QCOMPARE(record.waitFor(2).back(), std::string("guess idle"));
+    // Once idle work ran, a till's job still runs as scheduled normally (a thread's priority,
+    // once lowered, may not be raised again without the right to).
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(lane.submit("till", scheduled(record, "till", false)));
+    const std::vector<std::string> seen = record.waitFor(6);
+    for (size_t i = 2; i < seen.size(); ++i)
+        QCOMPARE(seen[i], std::string("till normal"));
 }
 
 QTEST_GUILESS_MAIN(TestFairLane)

@@ -1,0 +1,75 @@
+// Who may hold the server's connections: a new connection beyond the strangers' bound takes
+// the place of the stranger that has waited longest for its request, never that of one being
+// answered nor of a till's, and an address beyond its own bound gives up its own oldest.
+#include "ConnectionGate.h"
+
+#include <QtTest>
+
+#include <vector>
+
+class TestConnectionGate : public QObject
+{
+    Q_OBJECT
+private slots:
+    void aNewcomerTakesTheLongestWaitingStrangersPlace();
+};
+
+void TestConnectionGate::aNewcomerTakesTheLongestWaitingStrangersPlace()
+{
+    ConnectionGate::Limits limits;
+    limits.strangers = 4;
+    limits.perAddress = 2;
+    limits.connections = 64;
+    ConnectionGate gate(limits);
+    std::vector<ConnectionGate::Id> cut;
+    const ConnectionGate::Id till = gate.enter("10.0.0.1", &cut);
+    const ConnectionGate::Id answering = gate.enter("10.0.0.2", &cut);
+    const ConnectionGate::Id oldest = gate.enter("10.0.0.3", &cut);
+    const ConnectionGate::Id refused = gate.enter("10.0.0.4", &cut);
+    QVERIFY(cut.empty());
+    // One turns a till's, one is being answered, one is answered (refused) after a newcomer
+    // came and waits again from then.
+    gate.answering(till);
+    QVERIFY(gate.keepForToken(till, "token"));
+    gate.answered(till, true, false);
+    gate.answering(answering);
+    gate.answering(refused);
+    QCOMPARE(gate.strangers(), 3);
+    const ConnectionGate::Id fifth = gate.enter("10.0.0.5", &cut);
+    QVERIFY(cut.empty());
+    gate.answered(refused, false, true);
+    // Full: the newcomer takes the place of the one that waited longest.
+    const ConnectionGate::Id sixth = gate.enter("10.0.0.6", &cut);
+    QCOMPARE(cut, std::vector<ConnectionGate::Id>{oldest});
+    // The refused one waits from its answer on: the fifth goes before it.
+    cut.clear();
+    gate.enter("10.0.0.7", &cut);
+    QCOMPARE(cut, std::vector<ConnectionGate::Id>{fifth});
+    // The one being answered is never cut; once answered, it waits like the others.
+    cut.clear();
+    gate.enter("10.0.0.8", &cut);
+    QCOMPARE(cut, std::vector<ConnectionGate::Id>{refused});
+    gate.answered(answering, false, false);
+    cut.clear();
+    gate.enter("10.0.0.9", &cut);
+    QCOMPARE(cut, std::vector<ConnectionGate::Id>{sixth});
+    // A connection that left is no one's to cut.
+    gate.leave(answering);
+    cut.clear();
+    gate.enter("10.0.0.10", &cut);
+    QVERIFY(cut.empty());
+    QCOMPARE(gate.strangers(), 4);
+    QCOMPARE(gate.connections(), 5);
+
+    // An address beyond its own bound gives up its own oldest, whoever else waited longer.
+    ConnectionGate perAddress(limits);
+    cut.clear();
+    perAddress.enter("10.0.1.1", &cut);
+    const ConnectionGate::Id first = perAddress.enter("10.0.1.2", &cut);
+    perAddress.enter("10.0.1.2", &cut);
+    perAddress.enter("10.0.1.2", &cut);
+    QCOMPARE(cut, std::vector<ConnectionGate::Id>{first});
+}
+
+QTEST_GUILESS_MAIN(TestConnectionGate)
+#include "tst_connection_gate.moc"
