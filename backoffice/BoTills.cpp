@@ -499,7 +499,7 @@ QList<Kept> readLedger(const QString &path, QString *fault)
             if (reply.contains(QLatin1String(id)))
                 k.document.insert(QLatin1String(PrintedIdKey), reply.value(QLatin1String(id)));
         k.followUp = QJsonDocument::fromJson(row.followUp.toUtf8()).object();
-        k.settled = jsonText(k.document.value(QStringLiteral("ClientSettleTime")));
+        k.settled = jsonText(k.document.value(QLatin1String(wire::SettleTimeKey)));
         kept.append(k);
     }
     for (const wire::ledger::Pending &row : rows) {
@@ -773,7 +773,7 @@ Outcome collect(EmbeddedBackOffice &office, Connection &db, const QString &tillF
         if (!coupons.isEmpty()) {
             const EmbeddedBackOffice::Served marked =
                 login.ask("WSModule", "ticketUsed", "Coupon/TicketUsed",
-                          {{QStringLiteral("CouponIdList"), coupons}, {QStringLiteral("ClientBillKey"), k.key}});
+                          {{QStringLiteral("CouponIdList"), coupons}, {QLatin1String(wire::BillKey), k.key}});
             if (!succeeded(replyOf(marked)))
                 outcome.lines << head + QStringLiteral(": its coupons not marked used: %1").arg(whyNot(marked));
         }

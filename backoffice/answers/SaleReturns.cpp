@@ -128,7 +128,7 @@ Answer querySaleDetail(Context &c)
         return Answer::fail(QStringLiteral("销售单不存在"));
     const QJsonObject bill = parsedJson(row.value(QStringLiteral("bill_json")));
     QJsonObject data = bill;
-    data.remove(QStringLiteral("ClientBillKey"));
+    data.remove(QLatin1String(wire::BillKey));
     data.insert(QStringLiteral("BillType"), 1);
     data.insert(QStringLiteral("WriteBack"), row.value(QStringLiteral("write_back")).toInt());
     data.insert(QStringLiteral("SaleId"), row.value(QStringLiteral("sale_id")).toString());
@@ -267,7 +267,7 @@ Answer addSaleReturn(Context &c)
     const QString contactId = c.store();
     const QString userId = c.text("UserId");
     const QString deviceId = c.text("DeviceId");
-    const QString clientKey = c.text("ClientBillKey").trimmed();
+    const QString clientKey = c.text(wire::BillKey).trimmed();
     const QString saleId = c.text("SaleId").trimmed();
     const QString clientId = c.text("ClientId").trimmed();
     const QJsonArray lines = c.params.value(QStringLiteral("ProductList")).toArray();

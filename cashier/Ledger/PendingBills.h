@@ -77,10 +77,10 @@ public:
     PendingBills &operator=(const PendingBills &) = delete;
 
     static QString defaultPath();
-    static QString keyName() { return QStringLiteral("ClientBillKey"); }
-    static QString settleTimeName() { return QStringLiteral("ClientSettleTime"); }
+    static QString keyName() { return QLatin1String(wire::BillKey); }
+    static QString settleTimeName() { return QLatin1String(wire::SettleTimeKey); }
     // Marks a document posted from the ledger, kept since it was settled.
-    static QString keptName() { return QStringLiteral("ClientKept"); }
+    static QString keptName() { return QLatin1String(wire::KeptKey); }
     static QString timeText(const QDateTime &time);
     // A fresh counter key for a document's first save attempt.
     static QString newClientKey();
