@@ -402,22 +402,11 @@ void writeWhatIsLeft(Writes &writes, const QString &saleId, const QHash<QString,
     writes.add(QStringLiteral("UPDATE sale_bill SET bill_state = ? WHERE sale_id = ?"), {billStateOf(soldAll, leftAll), saleId});
 }
 
-// Takes goods back. The whole return is checked before anything changes; any breach refuses
-// it whole (the dispatcher rolls back). A return under a key already booked is answered
-// with what was booked and changes nothing.
-Answer addSaleReturn(Context &c)
+// Everything the return is decided against but the bill's lines, read at once under the
+// store's lock.
+void readForReturn(CounterDocument &doc, const QString &contactId, const QString &clientKey, const QString &saleId,
+                   const QString &clientId, const QJsonArray &lines)
 {
-    const QString contactId = c.store();
-    const QString userId = c.text("UserId");
-    const QString deviceId = c.text("DeviceId");
-    const QString clientKey = c.text(wire::BillKey).trimmed();
-    const QString saleId = c.text("SaleId").trimmed();
-    const QString clientId = c.text("ClientId").trimmed();
-    const QJsonArray lines = c.params.value(QStringLiteral("ProductList")).toArray();
-
-    // Everything the return is decided against but the bill's lines, read at once under the
-    // store's lock.
-    CounterDocument doc(c, userId, deviceId, "return");
     if (!clientKey.isEmpty())
         doc.reads.add(QStringLiteral("kept_answer"), QStringLiteral("SELECT answer_json FROM return_client_key"
                                                                     " WHERE contact_id = ? AND client_key = ?"),
@@ -436,6 +425,64 @@ Answer addSaleReturn(Context &c)
                       QStringLiteral("SELECT 1 FROM product WHERE contact_id = ? AND product_id = ?"),
                       {contactId, jsonText(lines.at(i).toObject().value(QStringLiteral("ProductId")))});
     doc.read();
+}
+
+// Why the return's member is refused (empty: she is not): one the store knows, the one whose
+// stored value it refunds, the bill's own where it comes back from one (saleMember).
+QString memberRefusal(const CounterDocument &doc, const QString &clientId, bool fromBill, const QString &saleMember,
+                      double pre)
+{
+    if (!clientId.isEmpty() && !doc.memberFound())
+        return QStringLiteral("会员不存在");
+    if (pre > MoneyEpsilon) {
+        if (clientId.isEmpty())
+            return QStringLiteral("退款到储值卡须有会员");
+        if (fromBill && saleMember != clientId)
+            return QStringLiteral("只能退款到原单会员的储值卡");
+    }
+    // What comes back of a bill goes onto the account the bill moved, never another member's:
+    // another's account would gain what the bill's member still owes for goods that all came
+    // back. A return may leave the member off (the refund then goes out as money); a free
+    // return names whom it likes.
+    if (fromBill && !clientId.isEmpty() && saleMember != clientId)
+        return QStringLiteral("退货会员须是原销售单的会员");
+    return QString();
+}
+
+// The return's lines, and the goods they bring back into stock.
+void writeReturnLines(Writes &writes, const QString &contactId, const QString &returnId,
+                      const QList<CheckedLine> &checked)
+{
+    RowSet returnLines("r", {{"line_id", "TEXT"}, {"return_id", "TEXT"}, {"sale_line_id", "TEXT"}, {"product_id", "TEXT"},
+                             {"unit_id", "TEXT"}, {"return_count", "REAL"}, {"line_json", "TEXT"}});
+    QList<StockLine> stock;
+    for (const CheckedLine &item : checked) {
+        returnLines.append({newId(), returnId, item.saleLineId, item.productId, item.unitId, item.count,
+                            compactJson(item.line)});
+        stock << StockLine{item.productId, item.unitId, item.count};
+    }
+    writes.over(returnLines, QStringLiteral("INSERT INTO return_line(line_id, return_id, sale_line_id, product_id,"
+                                            " unit_id, return_count, line_json) SELECT r.line_id, r.return_id,"
+                                            " r.sale_line_id, r.product_id, r.unit_id, r.return_count, r.line_json"
+                                            " FROM %1"));
+    moveStock(writes, contactId, stock, StockMove::Back);
+}
+
+// Takes goods back. The whole return is checked before anything changes; any breach refuses
+// it whole (the dispatcher rolls back). A return under a key already booked is answered
+// with what was booked and changes nothing.
+Answer addSaleReturn(Context &c)
+{
+    const QString contactId = c.store();
+    const QString userId = c.text("UserId");
+    const QString deviceId = c.text("DeviceId");
+    const QString clientKey = c.text(wire::BillKey).trimmed();
+    const QString saleId = c.text("SaleId").trimmed();
+    const QString clientId = c.text("ClientId").trimmed();
+    const QJsonArray lines = c.params.value(QStringLiteral("ProductList")).toArray();
+
+    CounterDocument doc(c, userId, deviceId, "return");
+    readForReturn(doc, contactId, clientKey, saleId, clientId, lines);
 
     const QString refused = doc.unknownCounter();
     if (!refused.isEmpty())
@@ -461,20 +508,8 @@ Answer addSaleReturn(Context &c)
         return Answer::fail(wrong);
     const double pre = jsonNumber(c.params, "PreAmt");
     const double due = jsonNumber(c.params, "FAReceAmt");
-    if (!clientId.isEmpty() && !doc.memberFound())
-        return Answer::fail(QStringLiteral("会员不存在"));
-    if (pre > MoneyEpsilon) {
-        if (clientId.isEmpty())
-            return Answer::fail(QStringLiteral("退款到储值卡须有会员"));
-        if (fromBill && saleMember != clientId)
-            return Answer::fail(QStringLiteral("只能退款到原单会员的储值卡"));
-    }
-    // What comes back of a bill goes onto the account the bill moved, never another member's:
-    // another's account would gain what the bill's member still owes for goods that all came
-    // back. A return may leave the member off (the refund then goes out as money); a free
-    // return names whom it likes.
-    if (fromBill && !clientId.isEmpty() && saleMember != clientId)
-        return Answer::fail(QStringLiteral("退货会员须是原销售单的会员"));
+    if (const QString wrong = memberRefusal(doc, clientId, fromBill, saleMember, pre); !wrong.isEmpty())
+        return Answer::fail(wrong);
 
     QList<CheckedLine> checked;
     QHash<QString, double> takenPerLine;
@@ -533,19 +568,7 @@ Answer addSaleReturn(Context &c)
                        .arg(doc.bookingPlace()),
                    {returnId, contactId, c.text("SOBId"), returnNo, saleId, userId, deviceId, clientId, shiftId,
                     createDate, cents(due), compactJson(stored), doc.bookedAt()});
-    RowSet returnLines("r", {{"line_id", "TEXT"}, {"return_id", "TEXT"}, {"sale_line_id", "TEXT"}, {"product_id", "TEXT"},
-                             {"unit_id", "TEXT"}, {"return_count", "REAL"}, {"line_json", "TEXT"}});
-    QList<StockLine> stock;
-    for (const CheckedLine &item : qAsConst(checked)) {
-        returnLines.append({newId(), returnId, item.saleLineId, item.productId, item.unitId, item.count,
-                            compactJson(item.line)});
-        stock << StockLine{item.productId, item.unitId, item.count};
-    }
-    doc.writes.over(returnLines, QStringLiteral("INSERT INTO return_line(line_id, return_id, sale_line_id, product_id,"
-                                                " unit_id, return_count, line_json) SELECT r.line_id, r.return_id,"
-                                                " r.sale_line_id, r.product_id, r.unit_id, r.return_count, r.line_json"
-                                                " FROM %1"));
-    moveStock(doc.writes, contactId, stock, StockMove::Back);
+    writeReturnLines(doc.writes, contactId, returnId, checked);
     if (fromBill)
         writeWhatIsLeft(doc.writes, saleId, sold, billLines, takenPerLine);
     // All that went onto the account moves the balance: what cleared the debt lessens it, the
