@@ -408,6 +408,15 @@ struct Books
     QHash<QString, int> stockAt;
 
     explicit Books(const QString &officeDb);
+    // The books' form, then their tables, read part by part.
+    void readForm(bo::Reader &db);
+    void readBills(bo::Reader &db);
+    void readReturns(bo::Reader &db);
+    void readTopUps(bo::Reader &db);
+    void readMembers(bo::Reader &db);
+    void readHandovers(bo::Reader &db);
+    void readStoreFacts(bo::Reader &db);
+    void readRefusals(bo::Reader &db);
     void readStock(bo::Reader &db);
     const Bill *billOf(const Return &r) const
     {
@@ -610,6 +619,22 @@ Books::Books(const QString &officeDb)
     // moment of them (an office may book meanwhile).
     bo::Reader db(officeDb);
     db.oneMoment();
+    readForm(db);
+    readBills(db);
+    readReturns(db);
+    readTopUps(db);
+    readMembers(db);
+    readHandovers(db);
+    readStoreFacts(db);
+    readRefusals(db);
+    readStock(db);
+}
+
+// Books of a form the audit cannot read as it reads this release's are refused whole: a
+// booking order some tables of documents keep and others do not, money kept as yuan, books of
+// this release without what it keeps.
+void Books::readForm(bo::Reader &db)
+{
     int keeping = 0;
     QStringList without;
     static const char *const Booked[] = {"sale_bill", "sale_return", "client_receive", "shift_handover"};
@@ -646,6 +671,10 @@ Books::Books(const QString &officeDb)
         if (db.columnsOf(QStringLiteral("refused_document")).isEmpty())
             throw bo::DbFault{QStringLiteral("table refused_document is not in the books")};
     }
+}
+
+void Books::readBills(bo::Reader &db)
+{
     for (const bo::Record &row : readOf(db, "sale_bill", QStringLiteral(
              "SELECT b.sale_id, b.sale_no, b.client_id, b.bill_json, b.contact_id, b.shift_id, b.create_date,"
              " b.write_back, b.fa_rece_amt_cents, b.cash_cents, b.bank_cents, b.pre_cents, b.alipay_cents,"
@@ -683,6 +712,10 @@ Books::Books(const QString &officeDb)
         l.barCode = row.value("bar_code").toString();
         lineAt.insert(l.lineId, qMakePair(*bill, no - 1));
     }
+}
+
+void Books::readReturns(bo::Reader &db)
+{
     // The returns in the order the office booked them: by its booking order where the books
     // keep one (those booked before they did come first), else as their rows were written.
     const QString returnBooking = bookingColumns(db, "sale_return", nullptr, &ordered);
@@ -731,6 +764,10 @@ Books::Books(const QString &officeDb)
             ++l.returnLines;
         }
     }
+}
+
+void Books::readTopUps(bo::Reader &db)
+{
     for (const bo::Record &row : readOf(db, "client_receive", QStringLiteral("SELECT receive_no, client_id, contact_id, shift_id, create_date,"
                                                           " amt_cur_receive_cents, fav_amt_cents, top_up_type, receive_json, rowid AS row_no,"
                                                           " receive_id, create_user_id, device_id, %1, arrears_cents,"
@@ -747,7 +784,7 @@ Books::Books(const QString &officeDb)
         t.gift = centsOfColumn(row.value("fav_amt_cents"));
         t.type = row.value("top_up_type").toInt();
         t.document = parsed(row.value("receive_json"));
-        t.key = t.document.value(QLatin1String("ClientReceiveKey")).toString();
+        t.key = t.document.value(QLatin1String(wire::ReceiveKey)).toString();
         t.rowNo = row.value("row_no").toLongLong();
         t.receiveId = row.value("receive_id").toString();
         t.userId = row.value("create_user_id").toString();
@@ -757,6 +794,10 @@ Books::Books(const QString &officeDb)
         t.row = row;
         topUps << t;
     }
+}
+
+void Books::readMembers(bo::Reader &db)
+{
     for (const bo::Record &row : readOf(db, "client", QStringLiteral("SELECT client_id, client_code, client_name, pre_amt_cents, rece_amt_cents,"
                                                           " total_points, create_date, contact_id FROM client ORDER BY client_code"))) {
         Member m;
@@ -771,6 +812,10 @@ Books::Books(const QString &officeDb)
         m.createDate = dateOf(row.value("create_date"));
         members << m;
     }
+}
+
+void Books::readHandovers(bo::Reader &db)
+{
     for (const bo::Record &row : readOf(db, "shift_handover, user_shift", QStringLiteral(
              "SELECT h.shift_id, h.handed_at, h.total_cash_amt_cents, h.recharge_amt_cents, h.figures_json, s.start_date, %1,"
              " s.end_date AS period_end, s.total_cash_amt_cents AS period_cash, s.recharge_amt_cents AS period_recharge"
@@ -792,6 +837,12 @@ Books::Books(const QString &officeDb)
         h.handedRecharge = centsOrNone(row.value("recharge_amt_cents"));
         handed << h;
     }
+}
+
+// What the documents are read against: each store's rules, its tills, cashiers, account sets,
+// running numbers and login periods.
+void Books::readStoreFacts(bo::Reader &db)
+{
     // A till keeps stored value apart when it refunds only in a single store that keeps
     // members' stored value ("IsMemberStore"), not in the chain edition.
     for (const bo::Record &row : readOf(db, "store, sys_config", QStringLiteral(
@@ -827,6 +878,10 @@ Books::Books(const QString &officeDb)
         periods.insert(row.value("shift_id").toString(),
                        Period{row.value("contact_id").toString(), dateOf(row.value("start_date")), dateOf(row.value("end_date")), row.value("user_id").toString(),
                               row.value("device_id").toString()});
+}
+
+void Books::readRefusals(bo::Reader &db)
+{
     if (!db.columnsOf(QStringLiteral("refused_document")).isEmpty())
         for (const bo::Record &row : readOf(db, "refused_document", QStringLiteral("SELECT kind, contact_id, client_key, cause, client_id,"
                                                               " book_seq, document_json FROM refused_document"))) {
@@ -839,7 +894,6 @@ Books::Books(const QString &officeDb)
             refused << r;
             refusedKeys.insert(r.key + QLatin1Char('/') + r.cause);
         }
-    readStock(db);
 }
 
 void Books::readStock(bo::Reader &db)
