@@ -92,8 +92,9 @@ struct Acknowledged
     QString key, contactId, kind, number, document, reply, followUp, acknowledgedAt;
 };
 
-// Which rows a read takes (where: a condition over the table's columns, its values bound to its
-// "?"s; empty: every row), and in what order.
+// Which rows a read takes (where: a condition of the caller's own text over the table's
+// columns, never outside input, its values bound to its "?"s; empty: every row), and in what
+// order.
 struct Rows
 {
     enum class Order
@@ -108,7 +109,7 @@ struct Rows
 };
 
 // A ledger file opened to read, never written (another program may hold it); or the ledger's
-// own connection, read where it writes (ownConnection: the name of an open Qt SQL connection,
+// own connection, read where it writes (OwnConnection: the name of an open Qt SQL connection,
 // left open).
 class Reader
 {
