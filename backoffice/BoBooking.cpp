@@ -107,7 +107,7 @@ void moveStock(Writes &writes, const QString &contactId, const QList<StockLine> 
 CounterDocument::CounterDocument(Context &c, const QString &userId, const QString &deviceId, const char *kind)
     : writes(c.db), m_c(c), m_userId(userId), m_deviceId(deviceId), m_kind(QLatin1String(kind))
 {
-    const QDateTime settled = QDateTime::fromString(c.text("ClientSettleTime").trimmed(),
+    const QDateTime settled = QDateTime::fromString(c.text(wire::SettleTimeKey).trimmed(),
                                                     QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     m_settleGiven = settled.isValid();
     m_settled = settled.isValid() ? settled : QDateTime::currentDateTime();

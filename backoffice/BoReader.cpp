@@ -113,17 +113,4 @@ QStringList Reader::columnsOf(const QString &table) const
     return columns;
 }
 
-QList<QVariantList> rowsOf(QSqlQuery &query)
-{
-    QList<QVariantList> out;
-    const int columns = query.record().count();
-    while (query.next()) {
-        QVariantList row;
-        for (int c = 0; c < columns; ++c)
-            row << query.value(c);
-        out << row;
-    }
-    return out;
-}
-
 } // namespace bo

@@ -70,7 +70,4 @@ private:
     bool m_inMoment = false;
 };
 
-// Every row of a query run already, each as its column values.
-QList<QVariantList> rowsOf(QSqlQuery &query);
-
 } // namespace bo

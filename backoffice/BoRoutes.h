@@ -116,7 +116,7 @@ void addSaleReturnRoutes(std::vector<Route> &table);
 void addCatalogueDownloadRoutes(std::vector<Route> &table);
 
 // The service the companion libraries' own requests travel under.
-inline constexpr char StandInService[] = "WSModule";
+inline constexpr const char *StandInService = StandIn::Service;
 // The header a till sends its login's token in; the login names it as "TokenHeader".
 inline constexpr char TokenHeader[] = "X-Auth-Token";
 
@@ -223,17 +223,17 @@ bool postedKept(const QJsonObject &params);
 // A retired till's login names how many documents it still keeps (sent by a till that can
 // deliver them): with some, the office lets it in to deliver those alone, its answer marked
 // with the retirement; with none it is refused as any retired till.
-inline constexpr char KeptCountKey[] = "ClientKeptCount";
+using wire::KeptCountKey;
 // And which, by the key each is posted under ("ClientBillKey", "ClientReceiveKey"), from its
 // ledger: the office takes those documents and no others at that login. The count names as
 // many keys, each once, at most DeclaredKeysMax, each of at most DeclaredKeyLength characters.
-inline constexpr char KeptKeysKey[] = "ClientKeptKeys";
+using wire::KeptKeysKey;
 inline constexpr int DeclaredKeysMax = 10000;
 inline constexpr int DeclaredKeyLength = 64;
 // Why a retired till's declaration cannot be taken; empty when it can (keys: what it declared).
 QString declaredKeys(const QJsonObject &params, QStringList *keys);
-inline constexpr char DeviceRetiredKey[] = "DeviceRetired";
-inline constexpr char RetiredMessage[] = "本机已停用，请联系管理员";
+using wire::DeviceRetiredKey;
+using wire::RetiredMessage;
 // The requests a retired till's login may send: its kept sales, returns and top-ups, the
 // coupons a delivered sale used, and its logout.
 bool deliveryRoute(const QString &service, const QString &method);

@@ -231,8 +231,7 @@ QString deliveryRefusal(const Context &c, const QDateTime &settled, bool settleG
     if (!first.isValid() || first > retiredAt)
         return QStringLiteral("该收银员在本机停用（%1）前没有登录期间，单据不予入账").arg(until);
     // Only what it declared, by key, at the login it delivers with.
-    const QString key = named(c.params, c.params.contains(QStringLiteral("ClientReceiveKey")) ? "ClientReceiveKey"
-                                                                                              : "ClientBillKey");
+    const QString key = named(c.params, c.params.contains(QLatin1String(wire::ReceiveKey)) ? wire::ReceiveKey : wire::BillKey);
     if (key.isEmpty()
         || !c.db.scalar(QStringLiteral("SELECT 1 FROM delivery_key WHERE token_hash = ? AND client_key = ?"),
                         {c.caller->tokenHash, key})

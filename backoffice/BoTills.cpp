@@ -499,7 +499,7 @@ QList<Kept> readLedger(const QString &path, QString *fault)
             if (reply.contains(QLatin1String(id)))
                 k.document.insert(QLatin1String(PrintedIdKey), reply.value(QLatin1String(id)));
         k.followUp = QJsonDocument::fromJson(row.followUp.toUtf8()).object();
-        k.settled = jsonText(k.document.value(QStringLiteral("ClientSettleTime")));
+        k.settled = jsonText(k.document.value(QLatin1String(wire::SettleTimeKey)));
         kept.append(k);
     }
     for (const wire::ledger::Pending &row : rows) {
@@ -562,6 +562,257 @@ QString described(const Kept &k, const LedgerKind *kind)
         .arg(k.key, QString::number(amount, 'f', 2), k.settled.isEmpty() ? QStringLiteral("-") : k.settled);
 }
 
+// Where a dead till's documents are booked, decided before any is: the device its key is in
+// each store its documents name, and the device they name where books put back from a copy
+// lack it.
+struct TillInStores
+{
+    QHash<QString, QString> tillOfStore;   // the key's device in each store
+    QHash<QString, QString> namedInStore;  // the device its documents name there, which the books lack
+    QStringList devices;                   // the till's devices, none of which may be logged in
+};
+
+// Why the documents may not be booked; empty where every store they name knows this till and
+// the till works no more (a working till still sends them itself, and may yet void its open
+// bill). Books put back from a copy may not know a till set up after it: as its login would,
+// the office gives its key a device, at the id its documents name (bo::reclaimDevice), taken
+// back by takeBackDevices().
+QString tillInStores(Connection &db, const QList<Kept> &kept, const QString &key, const BooksRestore &restore,
+                     const QString &folder, TillInStores *till)
+{
+    for (const Kept &k : kept) {
+        if (!k.reads
+            || (k.state != QLatin1String(wire::ledger::WaitingState) && k.state != QLatin1String(wire::ledger::OpenState)
+                && k.state != QLatin1String("acknowledged")))
+            continue;
+        const QString contactId = k.document.value(QStringLiteral("ContactId")).toString();
+        if (!key.isEmpty() && !till->tillOfStore.contains(contactId)) {
+            const QString device = db.scalar(QStringLiteral("SELECT device_id FROM device WHERE contact_id = ?"
+                                                            " AND device_key = ?"),
+                                             {contactId, keyDigest(key)})
+                                       .toString();
+            const QString named = jsonText(k.document.value(QStringLiteral("DeviceId")));
+            const bool namedKnown =
+                named.isEmpty() || db.scalar(QStringLiteral("SELECT 1 FROM device WHERE device_id = ?"), {named}).isValid();
+            if (device.isEmpty() && (restore.id.isEmpty() || namedKnown))
+                return QStringLiteral("the till of %1 (its till.key) is none of the tills of store %2: nothing booked")
+                    .arg(folder, contactId);
+            if (!restore.id.isEmpty() && !namedKnown)
+                till->namedInStore.insert(contactId, named);
+            till->tillOfStore.insert(contactId, device);
+            if (!device.isEmpty())
+                till->devices << device;
+        }
+        // Without a key (a till of an earlier release) the devices its documents name stand for it.
+        const QString named = jsonText(k.document.value(QStringLiteral("DeviceId")));
+        if (key.isEmpty() && !till->devices.contains(named))
+            till->devices << named;
+    }
+    for (const QString &device : qAsConst(till->devices)) {
+        const QString live = loggedIn(db, device);
+        if (!live.isEmpty())
+            return QStringLiteral("the till %1 of %2 is logged in at the office (%3): it sends what it"
+                                  " kept itself. If it works no more, --retire %1 (or --give it, with"
+                                  " --keyed, to the machine that replaced it) first; nothing booked")
+                .arg(device, folder, live);
+    }
+    return QString();
+}
+
+// The devices books put back from a copy lack, given back to the till at the ids its
+// documents name. What it gives: "store/device" for each where a period is to be opened for
+// what it gives back, as the till's login would.
+QSet<QString> takeBackDevices(Connection &db, const TillInStores &till, const QString &key, const BooksRestore &restore,
+                              const QString &folder, QStringList *lines)
+{
+    QSet<QString> takenBack;
+    for (auto named = till.namedInStore.cbegin(); named != till.namedInStore.cend(); ++named) {
+        db.begin();
+        try {
+            QString device = till.tillOfStore.value(named.key());
+            if (device.isEmpty()) {
+                // Made as a login makes a till's device, then no login of it: the till never
+                // logged in to these books.
+                bool retired = false;
+                device = tillDevice(db, named.key(), key, TillOrigin::Network, &retired);
+                device = reclaimDevice(db, named.key(), device, named.value(), restore.restoredAt);
+                db.exec(QStringLiteral("UPDATE device SET first_login_at = NULL, last_login_at = NULL WHERE device_id = ?"),
+                        {device});
+                *lines << QStringLiteral("the till of %1, which the books came back without, is device %2 of"
+                                         " store %3 again")
+                              .arg(folder, device, named.key());
+            } else {
+                const QString was = device;
+                device = reclaimDevice(db, named.key(), device, named.value(), restore.restoredAt);
+                if (device != was)
+                    *lines << QStringLiteral("the till of %1 (device %2 since the books came back) is device %3"
+                                             " of store %4 again")
+                                  .arg(folder, was, device, named.key());
+            }
+            db.commit();
+            if (device == named.value())
+                takenBack.insert(named.key() + QLatin1Char('/') + device);
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+    }
+    return takenBack;
+}
+
+// Books a dead till's kept documents one by one, each through a login of its own store, device
+// and cashier, as the till would have posted it, and counts what came of them.
+class Delivery
+{
+public:
+    Delivery(EmbeddedBackOffice &office, Connection &db, QSet<QString> takenBack, Outcome &outcome)
+        : m_office(office), m_db(db), m_takenBack(std::move(takenBack)), m_outcome(outcome)
+    {
+    }
+
+    void deliver(const Kept &k);
+    QString summary(int kept) const
+    {
+        return QStringLiteral("%1 kept documents: %2 booked now, %3 booked before, %4 refused, %5 not sent")
+            .arg(kept)
+            .arg(m_bookedNow)
+            .arg(m_bookedBefore)
+            .arg(m_refused)
+            .arg(m_notSent);
+    }
+
+private:
+    // Why it is not sent at all (its line said); false where it goes to the office.
+    bool leftOut(const Kept &k, const LedgerKind *kind, const QString &head);
+    // Posts it; false where the office did not book it (its line said).
+    bool post(const Kept &k, const LedgerKind &kind, const QString &head, TillLogin &login);
+    void notSent(const QString &line, bool whole)
+    {
+        m_outcome.lines << line;
+        m_outcome.whole = m_outcome.whole && whole;
+        ++m_notSent;
+    }
+    TillLogin &loginAs(const QString &contactId, const QString &deviceId, const QString &userId);
+
+    EmbeddedBackOffice &m_office;
+    Connection &m_db;
+    QSet<QString> m_takenBack;
+    Outcome &m_outcome;
+    int m_bookedNow = 0, m_bookedBefore = 0, m_refused = 0, m_notSent = 0;
+    std::vector<std::pair<QString, std::unique_ptr<TillLogin>>> m_logins;
+};
+
+TillLogin &Delivery::loginAs(const QString &contactId, const QString &deviceId, const QString &userId)
+{
+    const QString who = contactId + QLatin1Char('/') + deviceId + QLatin1Char('/') + userId;
+    for (auto &login : m_logins)
+        if (login.first == who)
+            return *login.second;
+    m_logins.emplace_back(who, std::make_unique<TillLogin>(m_office, m_db, contactId, deviceId, userId));
+    return *m_logins.back().second;
+}
+
+bool Delivery::leftOut(const Kept &k, const LedgerKind *kind, const QString &head)
+{
+    if (!k.reads) {
+        notSent(QStringLiteral("kept no. %1 (key %2): its document does not read; not sent").arg(k.number).arg(k.key), false);
+        return true;
+    }
+    if (k.state == QLatin1String(wire::ledger::VoidState)) {
+        notSent(head + QStringLiteral(": voided at the till; not sent"), true);
+        return true;
+    }
+    if (k.state == QLatin1String(wire::ledger::RefusedState)) {
+        notSent(head + QStringLiteral(": refused before (%1); not sent again").arg(k.message), true);
+        return true;
+    }
+    if (!kind) {
+        notSent(head + QStringLiteral(": a kind of document this office does not know; not sent"), false);
+        return true;
+    }
+    const QString contactId = jsonText(k.document.value(QStringLiteral("ContactId")));
+    const QString deviceId = jsonText(k.document.value(QStringLiteral("DeviceId")));
+    if (!m_db.scalar(QStringLiteral("SELECT 1 FROM device WHERE device_id = ? AND contact_id = ?"), {deviceId, contactId})
+             .isValid()) {
+        notSent(head + QStringLiteral(": settled at device %1, none of store %2's; not sent").arg(deviceId, contactId), false);
+        return true;
+    }
+    return false;
+}
+
+bool Delivery::post(const Kept &k, const LedgerKind &kind, const QString &head, TillLogin &login)
+{
+    const QString contactId = jsonText(k.document.value(QStringLiteral("ContactId")));
+    QJsonObject document = k.document;
+    document.insert(QLatin1String(KeptKey), 1);
+    const EmbeddedBackOffice::Served served = login.ask(kind.service, kind.method, kind.route, document);
+    const QJsonObject reply = replyOf(served);
+    const QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
+    if (served.status != 200 || !succeeded(reply)) {
+        m_outcome.lines << head + QStringLiteral(": refused by the office: %1").arg(whyNot(served));
+        m_outcome.whole = false;
+        ++m_refused;
+        return false;
+    }
+    if (!kind.booked) {
+        const QString closed = data.value(QStringLiteral("is_refund")).toString();
+        if (closed != QLatin1String("1") && closed != QLatin1String("2")) {
+            notSent(head + QStringLiteral(": the payment order is not closed yet; collect again later"), false);
+            return false;
+        }
+        m_outcome.lines << head + QStringLiteral(": the payment order is closed");
+        ++m_bookedNow;
+        return false;
+    }
+    const Row booked = m_db.selectOne(QLatin1String(kind.booked), {contactId, k.key});
+    m_outcome.lines << head + QStringLiteral(": booked as %1 (in period %2)")
+                                  .arg(data.value(QLatin1String(kind.numberKey)).toString(),
+                                       booked.isEmpty() ? QStringLiteral("-") : t(booked, "period"));
+    ++m_bookedNow;
+    return true;
+}
+
+void Delivery::deliver(const Kept &k)
+{
+    const LedgerKind *kind = ledgerKind(k.kind);
+    const QString head = described(k, kind);
+    if (leftOut(k, kind, head))
+        return;
+    const QString contactId = jsonText(k.document.value(QStringLiteral("ContactId")));
+    const QString deviceId = jsonText(k.document.value(QStringLiteral("DeviceId")));
+    const QString userId = jsonText(k.document.value(QLatin1String(kind->userKey)));
+    // Booked once by its key: the office holds it already (the till's last post got through
+    // and its answer did not, or a command before this one booked it).
+    const Row before = kind->booked ? m_db.selectOne(QLatin1String(kind->booked), {contactId, k.key}) : Row();
+    TillLogin &login = loginAs(contactId, deviceId, userId);
+    // The periods its documents were in came back with the books no more: one is opened
+    // at its device, as the till opens one at its login, for what it gives back.
+    if (m_takenBack.remove(contactId + QLatin1Char('/') + deviceId)) {
+        const EmbeddedBackOffice::Served opened = login.ask(
+            "WSSale", "startUserShiftInfo", "Sale/AddUserShiftInfo",
+            {{QStringLiteral("ContactId"), contactId}, {QStringLiteral("DeviceId"), deviceId},
+             {QStringLiteral("UserId"), userId}, {QStringLiteral("SOBId"), k.document.value(QStringLiteral("SOBId"))}});
+        if (!succeeded(replyOf(opened)))
+            m_outcome.lines << QStringLiteral("no period opened at device %1: %2").arg(deviceId, whyNot(opened));
+    }
+    if (!before.isEmpty()) {
+        m_outcome.lines << head + QStringLiteral(": booked already as %1 (in period %2); not booked again")
+                                      .arg(t(before, "number"), t(before, "period"));
+        ++m_bookedBefore;
+    } else if (!post(k, *kind, head, login)) {
+        return;
+    }
+    // The coupons a kept sale used are marked used once it is booked, as the till marks them.
+    const QJsonArray coupons = k.followUp.value(QStringLiteral("CouponIdList")).toArray();
+    if (!coupons.isEmpty()) {
+        const EmbeddedBackOffice::Served marked =
+            login.ask(StandIn::Service, StandIn::TicketUsed.method, StandIn::TicketUsed.route,
+                      {{QStringLiteral("CouponIdList"), coupons}, {QLatin1String(wire::BillKey), k.key}});
+        if (!succeeded(replyOf(marked)))
+            m_outcome.lines << head + QStringLiteral(": its coupons not marked used: %1").arg(whyNot(marked));
+    }
+}
+
 } // namespace
 
 Outcome collect(EmbeddedBackOffice &office, Connection &db, const QString &tillFolder)
@@ -572,18 +823,18 @@ Outcome collect(EmbeddedBackOffice &office, Connection &db, const QString &tillF
         outcome.refusal = QStringLiteral("no folder %1").arg(tillFolder);
         return outcome;
     }
-    const QString running = runningFrom(folder.absoluteFilePath());
+    const QString home = folder.absoluteFilePath();
+    const QString running = runningFrom(home);
     if (!running.isEmpty()) {
-        outcome.refusal = QStringLiteral("the till of %1 runs here as %2: it sends what it kept itself")
-                              .arg(folder.absoluteFilePath(), running);
+        outcome.refusal = QStringLiteral("the till of %1 runs here as %2: it sends what it kept itself").arg(home, running);
         return outcome;
     }
-    const QString ledger = QDir(folder.absoluteFilePath()).filePath(QStringLiteral("assets/pending_bills.db"));
+    const QString ledger = QDir(home).filePath(QLatin1String(wire::ledger::FilePath));
     if (!QFileInfo(ledger).isFile()) {
-        outcome.lines << QStringLiteral("%1 keeps no documents (no assets/pending_bills.db)").arg(folder.absoluteFilePath());
+        outcome.lines << QStringLiteral("%1 keeps no documents (no %2)").arg(home, QLatin1String(wire::ledger::FilePath));
         return outcome;
     }
-    QFile keyFile(QDir(folder.absoluteFilePath()).filePath(QStringLiteral("till.key")));
+    QFile keyFile(QDir(home).filePath(QStringLiteral("till.key")));
     const QString key = keyFile.open(QIODevice::ReadOnly) ? QString::fromLatin1(keyFile.readAll()).trimmed() : QString();
     QString fault;
     const QList<Kept> kept = readLedger(ledger, &fault);
@@ -591,199 +842,15 @@ Outcome collect(EmbeddedBackOffice &office, Connection &db, const QString &tillF
         outcome.refusal = QStringLiteral("the ledger %1 does not read (%2): nothing booked").arg(ledger, fault);
         return outcome;
     }
-
-    // Before anything is booked: every store the documents name knows this till, and the till
-    // works no more (a working till still sends them itself, and may yet void its open bill).
-    // Books put back from a copy may not know a till set up after it: as its login would, the
-    // office gives its key a device, at the id its documents name (bo::reclaimDevice).
     const BooksRestore restore = lastRestore(db);
-    QHash<QString, QString> tillOfStore;   // the key's device in each store
-    QHash<QString, QString> namedInStore;  // the device its documents name there, which the books lack
-    QStringList devices;
-    for (const Kept &k : kept) {
-        if (!k.reads
-            || (k.state != QLatin1String("waiting") && k.state != QLatin1String("open")
-                && k.state != QLatin1String("acknowledged")))
-            continue;
-        const QString contactId = k.document.value(QStringLiteral("ContactId")).toString();
-        if (!key.isEmpty() && !tillOfStore.contains(contactId)) {
-            const QString device = db.scalar(QStringLiteral("SELECT device_id FROM device WHERE contact_id = ?"
-                                                            " AND device_key = ?"),
-                                             {contactId, keyDigest(key)})
-                                       .toString();
-            const QString named = jsonText(k.document.value(QStringLiteral("DeviceId")));
-            const bool namedKnown =
-                named.isEmpty() || db.scalar(QStringLiteral("SELECT 1 FROM device WHERE device_id = ?"), {named}).isValid();
-            if (device.isEmpty() && (restore.id.isEmpty() || namedKnown)) {
-                outcome.refusal = QStringLiteral("the till of %1 (its till.key) is none of the tills of store %2:"
-                                                 " nothing booked")
-                                      .arg(folder.absoluteFilePath(), contactId);
-                return outcome;
-            }
-            if (!restore.id.isEmpty() && !namedKnown)
-                namedInStore.insert(contactId, named);
-            tillOfStore.insert(contactId, device);
-            if (!device.isEmpty())
-                devices << device;
-        }
-        // Without a key (a till of an earlier release) the devices its documents name stand for it.
-        const QString named = jsonText(k.document.value(QStringLiteral("DeviceId")));
-        if (key.isEmpty() && !devices.contains(named))
-            devices << named;
-    }
-    for (const QString &device : devices) {
-        const QString live = loggedIn(db, device);
-        if (!live.isEmpty()) {
-            outcome.refusal = QStringLiteral("the till %1 of %2 is logged in at the office (%3): it sends what it"
-                                             " kept itself. If it works no more, --retire %1 (or --give it, with"
-                                             " --keyed, to the machine that replaced it) first; nothing booked")
-                                  .arg(device, folder.absoluteFilePath(), live);
-            return outcome;
-        }
-    }
-
-    QSet<QString> takenBack;   // "store/device": a period to open there, as the till's login would
-    for (auto named = namedInStore.cbegin(); named != namedInStore.cend(); ++named) {
-        db.begin();
-        try {
-            QString device = tillOfStore.value(named.key());
-            if (device.isEmpty()) {
-                // Made as a login makes a till's device, then no login of it: the till never
-                // logged in to these books.
-                bool retired = false;
-                device = tillDevice(db, named.key(), key, TillOrigin::Network, &retired);
-                device = reclaimDevice(db, named.key(), device, named.value(), restore.restoredAt);
-                db.exec(QStringLiteral("UPDATE device SET first_login_at = NULL, last_login_at = NULL WHERE device_id = ?"),
-                        {device});
-                outcome.lines << QStringLiteral("the till of %1, which the books came back without, is device %2 of"
-                                                " store %3 again")
-                                     .arg(folder.absoluteFilePath(), device, named.key());
-            } else {
-                const QString was = device;
-                device = reclaimDevice(db, named.key(), device, named.value(), restore.restoredAt);
-                if (device != was)
-                    outcome.lines << QStringLiteral("the till of %1 (device %2 since the books came back) is device %3"
-                                                    " of store %4 again")
-                                         .arg(folder.absoluteFilePath(), was, device, named.key());
-            }
-            db.commit();
-            if (device == named.value())
-                takenBack.insert(named.key() + QLatin1Char('/') + device);
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-    }
-
-    int bookedNow = 0, bookedBefore = 0, refused = 0, notSent = 0;
-    std::vector<std::pair<QString, std::unique_ptr<TillLogin>>> logins;
-    const auto loginAs = [&](const QString &contactId, const QString &deviceId, const QString &userId) -> TillLogin & {
-        const QString who = contactId + QLatin1Char('/') + deviceId + QLatin1Char('/') + userId;
-        for (auto &login : logins)
-            if (login.first == who)
-                return *login.second;
-        logins.emplace_back(who, std::make_unique<TillLogin>(office, db, contactId, deviceId, userId));
-        return *logins.back().second;
-    };
-    for (const Kept &k : kept) {
-        const LedgerKind *kind = ledgerKind(k.kind);
-        const QString head = described(k, kind);
-        if (!k.reads) {
-            outcome.lines << QStringLiteral("kept no. %1 (key %2): its document does not read; not sent").arg(k.number).arg(k.key);
-            outcome.whole = false;
-            ++notSent;
-            continue;
-        }
-        if (k.state == QLatin1String("void")) {
-            outcome.lines << head + QStringLiteral(": voided at the till; not sent");
-            ++notSent;
-            continue;
-        }
-        if (k.state == QLatin1String("refused")) {
-            outcome.lines << head + QStringLiteral(": refused before (%1); not sent again").arg(k.message);
-            ++notSent;
-            continue;
-        }
-        if (!kind) {
-            outcome.lines << head + QStringLiteral(": a kind of document this office does not know; not sent");
-            outcome.whole = false;
-            ++notSent;
-            continue;
-        }
-        const QString contactId = jsonText(k.document.value(QStringLiteral("ContactId")));
-        const QString deviceId = jsonText(k.document.value(QStringLiteral("DeviceId")));
-        const QString userId = jsonText(k.document.value(QLatin1String(kind->userKey)));
-        if (!db.scalar(QStringLiteral("SELECT 1 FROM device WHERE device_id = ? AND contact_id = ?"), {deviceId, contactId})
-                 .isValid()) {
-            outcome.lines << head + QStringLiteral(": settled at device %1, none of store %2's; not sent").arg(deviceId, contactId);
-            outcome.whole = false;
-            ++notSent;
-            continue;
-        }
-        // Booked once by its key: the office holds it already (the till's last post got through
-        // and its answer did not, or a command before this one booked it).
-        const Row before = kind->booked ? db.selectOne(QLatin1String(kind->booked), {contactId, k.key}) : Row();
-        TillLogin &login = loginAs(contactId, deviceId, userId);
-        // The periods its documents were in came back with the books no more: one is opened
-        // at its device, as the till opens one at its login, for what it gives back.
-        if (takenBack.remove(contactId + QLatin1Char('/') + deviceId)) {
-            const EmbeddedBackOffice::Served opened = login.ask(
-                "WSSale", "startUserShiftInfo", "Sale/AddUserShiftInfo",
-                {{QStringLiteral("ContactId"), contactId}, {QStringLiteral("DeviceId"), deviceId},
-                 {QStringLiteral("UserId"), userId}, {QStringLiteral("SOBId"), k.document.value(QStringLiteral("SOBId"))}});
-            if (!succeeded(replyOf(opened)))
-                outcome.lines << QStringLiteral("no period opened at device %1: %2").arg(deviceId, whyNot(opened));
-        }
-        if (!before.isEmpty()) {
-            outcome.lines << head + QStringLiteral(": booked already as %1 (in period %2); not booked again")
-                                        .arg(t(before, "number"), t(before, "period"));
-            ++bookedBefore;
-        } else {
-            QJsonObject document = k.document;
-            document.insert(QLatin1String(KeptKey), 1);
-            const EmbeddedBackOffice::Served served = login.ask(kind->service, kind->method, kind->route, document);
-            const QJsonObject reply = replyOf(served);
-            const QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
-            if (served.status != 200 || !succeeded(reply)) {
-                outcome.lines << head + QStringLiteral(": refused by the office: %1").arg(whyNot(served));
-                outcome.whole = false;
-                ++refused;
-                continue;
-            }
-            if (!kind->booked) {
-                const QString closed = data.value(QStringLiteral("is_refund")).toString();
-                if (closed != QLatin1String("1") && closed != QLatin1String("2")) {
-                    outcome.lines << head + QStringLiteral(": the payment order is not closed yet; collect again later");
-                    outcome.whole = false;
-                    ++notSent;
-                    continue;
-                }
-                outcome.lines << head + QStringLiteral(": the payment order is closed");
-                ++bookedNow;
-                continue;
-            }
-            const Row booked = db.selectOne(QLatin1String(kind->booked), {contactId, k.key});
-            outcome.lines << head + QStringLiteral(": booked as %1 (in period %2)")
-                                        .arg(data.value(QLatin1String(kind->numberKey)).toString(),
-                                             booked.isEmpty() ? QStringLiteral("-") : t(booked, "period"));
-            ++bookedNow;
-        }
-        // The coupons a kept sale used are marked used once it is booked, as the till marks them.
-        const QJsonArray coupons = k.followUp.value(QStringLiteral("CouponIdList")).toArray();
-        if (!coupons.isEmpty()) {
-            const EmbeddedBackOffice::Served marked =
-                login.ask("WSModule", "ticketUsed", "Coupon/TicketUsed",
-                          {{QStringLiteral("CouponIdList"), coupons}, {QStringLiteral("ClientBillKey"), k.key}});
-            if (!succeeded(replyOf(marked)))
-                outcome.lines << head + QStringLiteral(": its coupons not marked used: %1").arg(whyNot(marked));
-        }
-    }
-    outcome.lines << QStringLiteral("%1 kept documents: %2 booked now, %3 booked before, %4 refused, %5 not sent")
-                         .arg(kept.size())
-                         .arg(bookedNow)
-                         .arg(bookedBefore)
-                         .arg(refused)
-                         .arg(notSent);
+    TillInStores till;
+    outcome.refusal = tillInStores(db, kept, key, restore, home, &till);
+    if (!outcome.refusal.isEmpty())
+        return outcome;
+    Delivery delivery(office, db, takeBackDevices(db, till, key, restore, home, &outcome.lines), outcome);
+    for (const Kept &k : kept)
+        delivery.deliver(k);
+    outcome.lines << delivery.summary(kept.size());
     return outcome;
 }
 

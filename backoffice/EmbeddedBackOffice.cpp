@@ -21,6 +21,7 @@
 #include "BoSchema.h"
 #include "BoSessions.h"
 #include "BoStoreTurns.h"
+#include "BoThreadConnections.h"
 #include "WireEnvelope.h"
 #include "WireRequests.h"
 
@@ -76,7 +77,7 @@ struct EmbeddedBackOffice::Impl
     QString booksFaultInEnglish;   // the same, in the words of the server's command line
     bool made = false;   // this office made the books as it opened them
     // A SQLite file's books taken for this office (null for PostgreSQL books, and between
-    // close() and the next request). Under connectionsMutex once the office is open.
+    // close() and the next request). Under booksLockMutex once the office is open.
     std::shared_ptr<bo::BooksLock> booksLock;
     // A server's mark of how far it served the books (null in a till's own office).
     std::unique_ptr<bo::ServedMark> servedMark;
@@ -84,17 +85,9 @@ struct EmbeddedBackOffice::Impl
     // Requests hold it for reading; close() and the destructor for writing.
     std::shared_mutex lifeLock;
 
-    struct PerThread
-    {
-        std::shared_ptr<bo::Connection> connection;
-        QMetaObject::Connection finishedHook;
-        QMetaObject::Connection destroyedHook;
-    };
-    std::mutex connectionsMutex;
-    QHash<QThread *, PerThread> connections;
-    int generation = 0;
-    quint64 opened = 0;   // every connection's name its own, a reopened one's too
-    QObject threadWatch;   // context of the thread hooks
+    bo::ThreadConnections connections{QStringLiteral("backoffice")};
+    // Taking the books again after close() (booksLock), one thread at a time.
+    std::mutex booksLockMutex;
 
     // SQLite's one writer (PostgreSQL's writers take the books' own locks instead).
     std::mutex writeMutex;
@@ -116,8 +109,6 @@ struct EmbeddedBackOffice::Impl
     void delayAnswer();
 
     bo::Connection &connection();
-    void dropConnection(QThread *thread);
-    void dropAll();
     // After a fault of the books' storage: true when this thread's connection no longer
     // answers (the database restarted under it), which is then let go so that the next use
     // opens a new one; false when the connection is sound and the fault was the request's.
@@ -152,98 +143,42 @@ constexpr int WindowThreadBusyMs = 250;
 
 bo::Connection &EmbeddedBackOffice::Impl::connection()
 {
-    QThread *thread = QThread::currentThread();
-    std::lock_guard<std::mutex> lock(connectionsMutex);
-    auto it = connections.find(thread);
-    if (it != connections.end()) {
-        if (it->connection->isOpen())
-            return *it->connection;
-        // One that failed to open (the database was away) is tried again at each request,
-        // never kept as the thread's for good.
-        QObject::disconnect(it->finishedHook);
-        QObject::disconnect(it->destroyedHook);
-        connections.erase(it);
-    }
-    // Books let go of by close() are taken again with the first connection after it, where no
-    // other program took them meanwhile (this office opened them once: it goes on with them).
-    if (!booksLock && booksFault.isEmpty() && bo::engineOf(path) == bo::Engine::SQLite && !QFileInfo(path).isDir()) {
-        QString held;
-        booksLock = bo::BooksLock::take(path, 0, &held);
-        if (!booksLock)
-            qWarning() << "the books were taken again without their lock:" << held;
-    }
-    const QString name = QStringLiteral("backoffice-%1-%2-%3-%4")
-                             .arg(instance)
-                             .arg(generation)
-                             .arg(quintptr(thread), 0, 16)
-                             .arg(++opened);
-    PerThread entry;
-    entry.connection = std::make_shared<bo::Connection>(name, path);
-    // A thread that ends (a print job's thread, a test's worker) takes its connection
-    // with it, and a thread object run again gets a fresh one. The entry also goes with
-    // its thread object, so no entry ever names a thread object that no longer exists.
-    entry.finishedHook = QObject::connect(thread, &QThread::finished, &threadWatch,
-                                          [this, thread] { dropConnection(thread); }, Qt::DirectConnection);
-    entry.destroyedHook = QObject::connect(thread, &QObject::destroyed, &threadWatch,
-                                           [this, thread] { dropConnection(thread); }, Qt::DirectConnection);
-    bo::Connection &created = *entry.connection;
-    const QCoreApplication *app = QCoreApplication::instance();
-    if (app && thread == app->thread() && created.isOpen() && !path.startsWith(QLatin1String(bo::PostgresPrefix))) {
-        try {
-            created.run(QStringLiteral("PRAGMA busy_timeout = %1").arg(WindowThreadBusyMs));
-        } catch (const bo::DbFault &fault) {
-            qWarning() << "the window's wait for the books not set:" << fault.what;
+    return connections.ofThisThread([this](const QString &name) {
+        // Books let go of by close() are taken again with the first connection after it, where
+        // no other program took them meanwhile (this office opened them once: it goes on with
+        // them).
+        {
+            std::lock_guard<std::mutex> lock(booksLockMutex);
+            if (!booksLock && booksFault.isEmpty() && bo::engineOf(path) == bo::Engine::SQLite
+                && !QFileInfo(path).isDir()) {
+                QString held;
+                booksLock = bo::BooksLock::take(path, 0, &held);
+                if (!booksLock)
+                    qWarning() << "the books were taken again without their lock:" << held;
+            }
         }
-    }
-    connections.insert(thread, entry);
-    return created;
-}
-
-void EmbeddedBackOffice::Impl::dropConnection(QThread *thread)
-{
-    PerThread gone;
-    {
-        std::lock_guard<std::mutex> lock(connectionsMutex);
-        gone = connections.take(thread);
-    }
-    // By handle: the thread object may be half destroyed already.
-    QObject::disconnect(gone.finishedHook);
-    QObject::disconnect(gone.destroyedHook);
-    // The connection is destroyed here, outside the lock (removing a Qt SQL connection
-    // takes Qt's own lock).
+        auto created = std::make_shared<bo::Connection>(name, path);
+        const QCoreApplication *app = QCoreApplication::instance();
+        if (app && QThread::currentThread() == app->thread() && created->isOpen()
+            && !path.startsWith(QLatin1String(bo::PostgresPrefix))) {
+            try {
+                created->run(QStringLiteral("PRAGMA busy_timeout = %1").arg(WindowThreadBusyMs));
+            } catch (const bo::DbFault &fault) {
+                qWarning() << "the window's wait for the books not set:" << fault.what;
+            }
+        }
+        return created;
+    });
 }
 
 bool EmbeddedBackOffice::Impl::renewIfBroken()
 {
-    QThread *thread = QThread::currentThread();
-    std::shared_ptr<bo::Connection> current;
-    {
-        std::lock_guard<std::mutex> lock(connectionsMutex);
-        const auto it = connections.constFind(thread);
-        if (it == connections.constEnd())
-            return false;
-        current = it->connection;
-    }
-    if (current->isAlive())
+    const std::shared_ptr<bo::Connection> current = connections.kept();
+    if (!current || current->isAlive())
         return false;
     qWarning() << "the connection to the books broke; a new one is opened";
-    dropConnection(thread);
+    connections.dropThisThread();
     return true;
-}
-
-void EmbeddedBackOffice::Impl::dropAll()
-{
-    QHash<QThread *, PerThread> gone;
-    {
-        std::lock_guard<std::mutex> lock(connectionsMutex);
-        gone.swap(connections);
-        ++generation;
-    }
-    for (const PerThread &entry : qAsConst(gone)) {
-        QObject::disconnect(entry.finishedHook);
-        QObject::disconnect(entry.destroyedHook);
-    }
-    gone.clear();
 }
 
 void EmbeddedBackOffice::Impl::delayAnswer()
@@ -732,7 +667,7 @@ void EmbeddedBackOffice::open(const std::function<void()> &upgrading)
     qCritical() << "the back office answers no request:" << d->booksFault
                 << (bo::engineOf(d->path) == bo::Engine::PostgreSQL ? QStringLiteral("(a PostgreSQL database)") : d->path);
     turn.reset();
-    d->dropAll();
+    d->connections.dropAll();
 }
 
 EmbeddedBackOffice::~EmbeddedBackOffice()
@@ -795,7 +730,7 @@ namespace {
 bool openRequest(const QString &service, const QString &method)
 {
     return service == QLatin1String(bo::StandInService)
-        && (method == QLatin1String("userLogin") || method == QLatin1String("getVersion"));
+        && (method == QLatin1String(StandIn::Login.method) || method == QLatin1String(StandIn::GetVersion.method));
 }
 
 // A login unused for a minute is marked used again; more often would make every look-up a
@@ -1028,9 +963,9 @@ QString EmbeddedBackOffice::booksAnswer()
 void EmbeddedBackOffice::close()
 {
     std::unique_lock<std::shared_mutex> life(d->lifeLock);
-    d->dropAll();
+    d->connections.dropAll();
     // Let go of, the books are another program's to take (a backup, a till started again).
-    std::lock_guard<std::mutex> lock(d->connectionsMutex);
+    std::lock_guard<std::mutex> lock(d->booksLockMutex);
     d->booksLock.reset();
 }
 

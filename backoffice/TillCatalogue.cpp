@@ -5,8 +5,8 @@
 #include "BoDatabase.h"
 #include "BoRoutes.h"
 #include "BoSchema.h"
+#include "BoThreadConnections.h"
 
-#include <QAtomicInteger>
 #include <QDebug>
 #include <QFile>
 #include <QHash>
@@ -14,13 +14,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
-#include <QThread>
 #include <mutex>
 #include <shared_mutex>
 
 namespace {
-
-QAtomicInteger<quint64> instances;
 
 const char *const Answered[][2] = {
     {"WSProduct", "queryProductByBarCode"},   {"WSProduct", "queryProductDiscountNew"},
@@ -155,20 +152,10 @@ QString insertInto(const QString &table, const QStringList &columns)
 
 struct TillCatalogue::Impl
 {
-    quint64 instance = ++instances;
     mutable std::shared_mutex lifeLock;   // requests: shared; a new file, close: exclusive
     QString path;
-    int generation = 0;
 
-    struct PerThread
-    {
-        std::shared_ptr<bo::Connection> connection;
-        QMetaObject::Connection finished;
-        QMetaObject::Connection destroyed;
-    };
-    std::mutex connectionsMutex;
-    QHash<QThread *, PerThread> connections;
-    QObject threadWatch;
+    bo::ThreadConnections connections{QStringLiteral("tillcopy")};
 
     std::mutex stateMutex;
     QString store;
@@ -180,8 +167,6 @@ struct TillCatalogue::Impl
     QHash<QString, bo::Route> routes;
 
     bo::Connection *connection();
-    void drop(QThread *thread);
-    void dropAll();
     void prepareSchema(bo::Connection &db);
     void loadState();
     void startWhole(bo::Connection &db);
@@ -191,61 +176,24 @@ bo::Connection *TillCatalogue::Impl::connection()
 {
     if (path.isEmpty())
         return nullptr;
-    QThread *thread = QThread::currentThread();
-    std::lock_guard<std::mutex> lock(connectionsMutex);
-    auto found = connections.find(thread);
-    if (found != connections.end())
-        return found->connection.get();
-    const QString name = QStringLiteral("tillcopy-%1-%2-%3").arg(instance).arg(generation).arg(quintptr(thread), 0, 16);
-    PerThread entry;
-    entry.connection = std::make_shared<bo::Connection>(name, path);
-    if (!entry.connection->isOpen())
-        return nullptr;
-    // The copy's rows arrive table by table and a row replaced is deleted first: the office
-    // keeps the rows consistent, the copy takes them as they come.
-    entry.connection->run(QStringLiteral("PRAGMA foreign_keys = OFF"));
-    // Readers at the counter never wait for the keeper writing a change, nor take the file's
-    // lock for each statement. The last connection to close folds the log back into the file,
-    // so a copy of the closed file (the clearing's backup) holds everything.
-    try {
-        entry.connection->run(QStringLiteral("PRAGMA journal_mode = WAL"));
-    } catch (const bo::DbFault &fault) {
-        qWarning() << "the till's catalogue copy keeps its rollback journal:" << fault.what;
-    }
-    // A thread that ends takes its connection with it; so does a thread object destroyed.
-    entry.finished = QObject::connect(thread, &QThread::finished, &threadWatch, [this, thread] { drop(thread); },
-                                      Qt::DirectConnection);
-    entry.destroyed = QObject::connect(thread, &QObject::destroyed, &threadWatch, [this, thread] { drop(thread); },
-                                       Qt::DirectConnection);
-    bo::Connection *created = entry.connection.get();
-    connections.insert(thread, entry);
-    return created;
-}
-
-void TillCatalogue::Impl::drop(QThread *thread)
-{
-    PerThread gone;
-    {
-        std::lock_guard<std::mutex> lock(connectionsMutex);
-        gone = connections.take(thread);
-    }
-    QObject::disconnect(gone.finished);
-    QObject::disconnect(gone.destroyed);
-}
-
-void TillCatalogue::Impl::dropAll()
-{
-    QHash<QThread *, PerThread> gone;
-    {
-        std::lock_guard<std::mutex> lock(connectionsMutex);
-        gone.swap(connections);
-        ++generation;
-    }
-    for (const PerThread &entry : qAsConst(gone)) {
-        QObject::disconnect(entry.finished);
-        QObject::disconnect(entry.destroyed);
-    }
-    gone.clear();
+    bo::Connection &db = connections.ofThisThread([this](const QString &name) {
+        auto made = std::make_shared<bo::Connection>(name, path);
+        if (!made->isOpen())
+            return made;
+        // The copy's rows arrive table by table and a row replaced is deleted first: the office
+        // keeps the rows consistent, the copy takes them as they come.
+        made->run(QStringLiteral("PRAGMA foreign_keys = OFF"));
+        // Readers at the counter never wait for the keeper writing a change, nor take the file's
+        // lock for each statement. The last connection to close folds the log back into the
+        // file, so a copy of the closed file (the clearing's backup) holds everything.
+        try {
+            made->run(QStringLiteral("PRAGMA journal_mode = WAL"));
+        } catch (const bo::DbFault &fault) {
+            qWarning() << "the till's catalogue copy keeps its rollback journal:" << fault.what;
+        }
+        return made;
+    });
+    return db.isOpen() ? &db : nullptr;
 }
 
 void TillCatalogue::Impl::prepareSchema(bo::Connection &db)
@@ -329,7 +277,7 @@ void TillCatalogue::setFile(const QString &path)
         std::unique_lock<std::shared_mutex> life(d->lifeLock);
         if (path == d->path)
             return;
-        d->dropAll();
+        d->connections.dropAll();
         d->path = path;
     }
     std::shared_lock<std::shared_mutex> life(d->lifeLock);
@@ -752,5 +700,5 @@ TillCatalogue::Outcome TillCatalogue::download(const Post &post, const QString &
 void TillCatalogue::close()
 {
     std::unique_lock<std::shared_mutex> life(d->lifeLock);
-    d->dropAll();
+    d->connections.dropAll();
 }

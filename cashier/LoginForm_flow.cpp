@@ -22,6 +22,7 @@
 #include "SynchronousData.h"
 #include "SysInitTask.h"
 #include "UserLoginInfo.h"
+#include "WireDocuments.h"
 #include "loaddataform.h"
 
 #include <QDateTime>
@@ -86,8 +87,8 @@ void LoginForm::login()
     // A till the store has retired is let in only to deliver what it still keeps.
     // It declares what it keeps, by key: the office takes those and nothing else from it.
     const QStringList kept = ledger.keptKeys();
-    report.insert(QStringLiteral("ClientKeptCount"), kept.size());
-    report.insert(QStringLiteral("ClientKeptKeys"), QJsonArray::fromStringList(kept));
+    report.insert(QLatin1String(wire::KeptCountKey), kept.size());
+    report.insert(QLatin1String(wire::KeptKeysKey), QJsonArray::fromStringList(kept));
     logic->userLogin(ui->userName->text().trimmed(), ui->password->text().trimmed(), loginType,
                      lastContactId, lastLoginName, report);
     qDebug() << "正在登录";
@@ -115,7 +116,7 @@ void LoginForm::login_handler1(QJsonObject *login_data)
     loginBusy = false;
 
     const QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
-    if (ServerReply::isBoolSuccess(reply) && data.value(QStringLiteral("DeviceRetired")).toBool()) {
+    if (ServerReply::isBoolSuccess(reply) && data.value(QLatin1String(wire::DeviceRetiredKey)).toBool()) {
         deliverKeptAndStop(reply.value(QStringLiteral("Message")).toString());
         return;
     }
@@ -170,7 +171,7 @@ void LoginForm::deliverKeptAndStop(const QString &message)
             // What was delivered and what the office refused (a bill sold after the till was
             // retired) stay on screen with the retirement until the cashier has read them: the
             // drawer holds their money.
-            QStringList told{message.trimmed().isEmpty() ? QStringLiteral("本机已停用，请联系管理员") : message};
+            QStringList told{message.trimmed().isEmpty() ? QString::fromUtf8(wire::RetiredMessage) : message};
             const QString sent = PendingBills::outcomeText(outcome);
             if (!sent.isEmpty())
                 told << sent;

@@ -261,7 +261,7 @@ QJsonObject deliveryLogin(Context &c, const Row &store, const Row &sob, const Ro
                        {QStringLiteral("UserLoginName"),
                         employee ? t(store, "merchant_login") + QLatin1Char(':') + userName : userName},
                        {QStringLiteral("Token"), token},
-                       {QStringLiteral("TokenHeader"), QLatin1String(TokenHeader)},
+                       {QLatin1String(wire::TokenHeaderKey), QLatin1String(TokenHeader)},
                        {QLatin1String(DeviceRetiredKey), true}};
 }
 
@@ -297,7 +297,7 @@ Answer userLogin(Context &c)
     bool knownTill = false;
     bool retired = false;
     QString retiredAt;
-    QString deviceId = tillDevice(c.db, contactId, c.text("DeviceKey"),
+    QString deviceId = tillDevice(c.db, contactId, c.text(wire::DeviceKeyKey),
                                         c.overNetwork ? TillOrigin::Network : TillOrigin::OwnTill, &retired, &knownTill,
                                         &retiredAt);
     if (retired) {
@@ -343,7 +343,7 @@ Answer userLogin(Context &c)
     // The till's token for every request after this one, bound to the store, the till and
     // the user; the books keep only its digest.
     record.insert(QStringLiteral("Token"), openSession(c.db, contactId, deviceId, t(user, "user_id")));
-    record.insert(QStringLiteral("TokenHeader"), QLatin1String(TokenHeader));
+    record.insert(QLatin1String(wire::TokenHeaderKey), QLatin1String(TokenHeader));
     record.insert(QStringLiteral("ConsultantName"), t(store, "consultant_name"));
     record.insert(QStringLiteral("ConsultantTel"), t(store, "consultant_tel"));
     record.insert(QStringLiteral("IsAdmin"), user.value(QStringLiteral("is_admin")).toInt() == 1);

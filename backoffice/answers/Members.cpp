@@ -354,7 +354,7 @@ Answer addClientReceive(Context &c)
     const QString contactId = c.store();
     const QString userId = c.text("CreateUserId");
     const QString deviceId = c.text("DeviceId");
-    const QString clientKey = c.text("ClientReceiveKey").trimmed();
+    const QString clientKey = c.text(wire::ReceiveKey).trimmed();
     const QString clientId = c.text("ClientId");
 
     // Everything the top-up is decided against, read at once under the store's lock.

@@ -128,7 +128,7 @@ Answer querySaleDetail(Context &c)
         return Answer::fail(QStringLiteral("销售单不存在"));
     const QJsonObject bill = parsedJson(row.value(QStringLiteral("bill_json")));
     QJsonObject data = bill;
-    data.remove(QStringLiteral("ClientBillKey"));
+    data.remove(QLatin1String(wire::BillKey));
     data.insert(QStringLiteral("BillType"), 1);
     data.insert(QStringLiteral("WriteBack"), row.value(QStringLiteral("write_back")).toInt());
     data.insert(QStringLiteral("SaleId"), row.value(QStringLiteral("sale_id")).toString());
@@ -259,22 +259,154 @@ QHash<QString, SoldLine> soldLines(Connection &db, const QString &saleId, QStrin
     return lines;
 }
 
-// Takes goods back. The whole return is checked before anything changes; any breach refuses
-// it whole (the dispatcher rolls back). A return under a key already booked is answered
-// with what was booked and changes nothing.
-Answer addSaleReturn(Context &c)
+// Why the return's tenders are refused (empty: they are not): cash, bank card and stored value
+// only ("payType": their digits, each once), adding up to what was refunded. digits: the
+// tenders it used.
+QString tenderRefusal(const Context &c, QSet<QChar> *digits)
 {
-    const QString contactId = c.store();
-    const QString userId = c.text("UserId");
-    const QString deviceId = c.text("DeviceId");
-    const QString clientKey = c.text("ClientBillKey").trimmed();
-    const QString saleId = c.text("SaleId").trimmed();
-    const QString clientId = c.text("ClientId").trimmed();
-    const QJsonArray lines = c.params.value(QStringLiteral("ProductList")).toArray();
+    const QJsonObject &params = c.params;
+    const QString payType = c.text("payType").trimmed();
+    for (const QChar d : payType) {
+        if (d < QLatin1Char('1') || d > QLatin1Char('3') || digits->contains(d))
+            return QStringLiteral("退款方式不正确");
+        digits->insert(d);
+    }
+    if (digits->isEmpty())
+        return QStringLiteral("退款方式不正确");
+    const double cash = jsonNumber(params, "CashAmt");
+    const double bank = jsonNumber(params, "BankAmt");
+    const double pre = jsonNumber(params, "PreAmt");
+    const double rece = jsonNumber(params, "ReceAmt");
+    const double due = jsonNumber(params, "FAReceAmt");
+    if (cash < 0 || bank < 0 || pre < 0 || rece < 0 || due < 0
+        || (!digits->contains(QLatin1Char('1')) && cash > MoneyEpsilon)
+        || (!digits->contains(QLatin1Char('2')) && bank > MoneyEpsilon)
+        || (!digits->contains(QLatin1Char('3')) && pre > MoneyEpsilon)
+        || std::fabs(cash + bank + pre - rece) > MoneyEpsilon)
+        return QStringLiteral("退款金额与退款方式不符");
+    return QString();
+}
 
-    // Everything the return is decided against but the bill's lines, read at once under the
-    // store's lock.
-    CounterDocument doc(c, userId, deviceId, "return");
+// A line of the return as checked, with the sold line it comes back from (a return without
+// its bill: none).
+struct CheckedLine
+{
+    QJsonObject line;
+    QString saleLineId;
+    QString productId;
+    QString unitId;
+    double count;
+};
+
+// Why the return's lines are refused (empty: they are not). Every line: a count above 0, never
+// more than is left of the sold line, never more money than it was sold for; a return without
+// its bill (sold: null) takes back goods the store has. What each takes of its sold line
+// into takenPerLine.
+QString checkLines(const Context &c, const CounterDocument &doc, const QJsonArray &lines,
+                   const QHash<QString, SoldLine> *sold, QList<CheckedLine> *checked,
+                   QHash<QString, double> *takenPerLine)
+{
+    // The refund before rounding, spread over the lines by their amounts after the return's
+    // bill discount: what the window takes off the whole (a full reduction) lands on the
+    // lines too, and a refund above the lines' amounts raises every line's share.
+    double linesAfter = 0;
+    for (const QJsonValue &entry : lines)
+        linesAfter += lineAfterAmt(entry.toObject());
+    const double refundBeforeRounding = jsonNumber(c.params, "FAReceAmt") - jsonNumber(c.params, "FractionAmt");
+    const auto refundShare = [&](const QJsonObject &line) {
+        return linesAfter > MoneyEpsilon ? lineAfterAmt(line) * refundBeforeRounding / linesAfter
+                                         : refundBeforeRounding / lines.size();
+    };
+    QHash<QString, double> refundedPerLine;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QJsonObject line = lines.at(i).toObject();
+        const double count = jsonNumber(line, "ReturnCount");
+        const double amt = jsonNumber(line, "ReturnAmt");
+        if (!(count > 0) || amt < 0)
+            return QStringLiteral("退货数量必须大于0");
+        CheckedLine item{line, jsonText(line.value(QStringLiteral("Id"))).trimmed(),
+                         jsonText(line.value(QStringLiteral("ProductId"))), jsonText(line.value(QStringLiteral("UnitId"))),
+                         count};
+        if (sold) {
+            const auto at = sold->constFind(item.saleLineId);
+            if (at == sold->constEnd())
+                return QStringLiteral("退货商品不在原销售单中");
+            const double taken = takenPerLine->value(item.saleLineId) + count;
+            if (taken > at->left + CountEpsilon)
+                return QStringLiteral("退货数量大于未退货数量");
+            takenPerLine->insert(item.saleLineId, taken);
+            const QJsonObject &soldLine = at->line;
+            if (soldLine.contains(QStringLiteral("AfterAmt"))) {
+                // Never more back than the line took, after the whole-bill discount and the
+                // full reduction, less what earlier returns already refunded of it.
+                if (!refundedPerLine.contains(item.saleLineId))
+                    refundedPerLine.insert(item.saleLineId, at->refunded);
+                const double share = refundShare(line);
+                item.line.insert(QLatin1String(RefundKey), std::round(share * 100) / 100);
+                const double refunded = refundedPerLine.value(item.saleLineId) + share;
+                refundedPerLine.insert(item.saleLineId, refunded);
+                if (cents(refunded) > cents(jsonNumber(soldLine, "AfterAmt")))
+                    return QStringLiteral("退货金额大于原销售实收金额");
+            } else if (amt > count * jsonNumber(soldLine, "DiscountPrice") + MoneyEpsilon) {
+                // A bill stored without what its lines took: its prices are all there is.
+                return QStringLiteral("退货金额大于原销售金额");
+            }
+            item.productId = at->productId;
+            item.unitId = at->unitId;
+        } else if (doc.value(QStringLiteral("product_%1").arg(i)).isNull()) {
+            return QStringLiteral("商品不存在");
+        }
+        checked->append(item);
+    }
+    return QString();
+}
+
+// Every tender the return used is booked to an account: the one the counter names, else the
+// store's own for that tender (as for a sale); a tender it did not use names none.
+void nameTenderAccounts(const QJsonObject &params, const QString &contactId, const QSet<QChar> &digits,
+                        QJsonObject *stored)
+{
+    const struct { QChar digit; const char *key; const char *suffix; } accounts[] = {
+        {QLatin1Char('1'), "CashAccountId", "cash"},
+        {QLatin1Char('2'), "BankAccountId", "bank"},
+        {QLatin1Char('3'), "PreAccountId", "prepaid"}};
+    for (const auto &account : accounts) {
+        const QString named = jsonText(params.value(QLatin1String(account.key))).trimmed();
+        stored->insert(QLatin1String(account.key),
+                       !digits.contains(account.digit) ? QString()
+                           : named.isEmpty()           ? tenderAccountId(contactId, QLatin1String(account.suffix))
+                                                       : named);
+    }
+}
+
+// What is left of each line the return took from, to a thousandth (the finest count a counter
+// shows), and the bill's state as those leave it.
+void writeWhatIsLeft(Writes &writes, const QString &saleId, const QHash<QString, SoldLine> &sold,
+                     const QStringList &billLines, const QHash<QString, double> &takenPerLine)
+{
+    RowSet left("r", {{"line_id", "TEXT"}, {"no_return_count", "REAL"}});
+    double soldAll = 0;
+    double leftAll = 0;
+    for (const QString &lineId : billLines) {
+        const SoldLine &l = sold[lineId];
+        double stays = l.left;
+        if (takenPerLine.contains(lineId)) {
+            stays = std::round((l.left - takenPerLine.value(lineId)) * 1000.0) / 1000.0;
+            left.append({lineId, stays});
+        }
+        soldAll += l.sold;
+        leftAll += stays;
+    }
+    writes.over(left, QStringLiteral("UPDATE sale_line SET no_return_count = r.no_return_count FROM %1"
+                                     " WHERE sale_line.line_id = r.line_id"));
+    writes.add(QStringLiteral("UPDATE sale_bill SET bill_state = ? WHERE sale_id = ?"), {billStateOf(soldAll, leftAll), saleId});
+}
+
+// Everything the return is decided against but the bill's lines, read at once under the
+// store's lock.
+void readForReturn(CounterDocument &doc, const QString &contactId, const QString &clientKey, const QString &saleId,
+                   const QString &clientId, const QJsonArray &lines)
+{
     if (!clientKey.isEmpty())
         doc.reads.add(QStringLiteral("kept_answer"), QStringLiteral("SELECT answer_json FROM return_client_key"
                                                                     " WHERE contact_id = ? AND client_key = ?"),
@@ -293,6 +425,64 @@ Answer addSaleReturn(Context &c)
                       QStringLiteral("SELECT 1 FROM product WHERE contact_id = ? AND product_id = ?"),
                       {contactId, jsonText(lines.at(i).toObject().value(QStringLiteral("ProductId")))});
     doc.read();
+}
+
+// Why the return's member is refused (empty: she is not): one the store knows, the one whose
+// stored value it refunds, the bill's own where it comes back from one (saleMember).
+QString memberRefusal(const CounterDocument &doc, const QString &clientId, bool fromBill, const QString &saleMember,
+                      double pre)
+{
+    if (!clientId.isEmpty() && !doc.memberFound())
+        return QStringLiteral("会员不存在");
+    if (pre > MoneyEpsilon) {
+        if (clientId.isEmpty())
+            return QStringLiteral("退款到储值卡须有会员");
+        if (fromBill && saleMember != clientId)
+            return QStringLiteral("只能退款到原单会员的储值卡");
+    }
+    // What comes back of a bill goes onto the account the bill moved, never another member's:
+    // another's account would gain what the bill's member still owes for goods that all came
+    // back. A return may leave the member off (the refund then goes out as money); a free
+    // return names whom it likes.
+    if (fromBill && !clientId.isEmpty() && saleMember != clientId)
+        return QStringLiteral("退货会员须是原销售单的会员");
+    return QString();
+}
+
+// The return's lines, and the goods they bring back into stock.
+void writeReturnLines(Writes &writes, const QString &contactId, const QString &returnId,
+                      const QList<CheckedLine> &checked)
+{
+    RowSet returnLines("r", {{"line_id", "TEXT"}, {"return_id", "TEXT"}, {"sale_line_id", "TEXT"}, {"product_id", "TEXT"},
+                             {"unit_id", "TEXT"}, {"return_count", "REAL"}, {"line_json", "TEXT"}});
+    QList<StockLine> stock;
+    for (const CheckedLine &item : checked) {
+        returnLines.append({newId(), returnId, item.saleLineId, item.productId, item.unitId, item.count,
+                            compactJson(item.line)});
+        stock << StockLine{item.productId, item.unitId, item.count};
+    }
+    writes.over(returnLines, QStringLiteral("INSERT INTO return_line(line_id, return_id, sale_line_id, product_id,"
+                                            " unit_id, return_count, line_json) SELECT r.line_id, r.return_id,"
+                                            " r.sale_line_id, r.product_id, r.unit_id, r.return_count, r.line_json"
+                                            " FROM %1"));
+    moveStock(writes, contactId, stock, StockMove::Back);
+}
+
+// Takes goods back. The whole return is checked before anything changes; any breach refuses
+// it whole (the dispatcher rolls back). A return under a key already booked is answered
+// with what was booked and changes nothing.
+Answer addSaleReturn(Context &c)
+{
+    const QString contactId = c.store();
+    const QString userId = c.text("UserId");
+    const QString deviceId = c.text("DeviceId");
+    const QString clientKey = c.text(wire::BillKey).trimmed();
+    const QString saleId = c.text("SaleId").trimmed();
+    const QString clientId = c.text("ClientId").trimmed();
+    const QJsonArray lines = c.params.value(QStringLiteral("ProductList")).toArray();
+
+    CounterDocument doc(c, userId, deviceId, "return");
+    readForReturn(doc, contactId, clientKey, saleId, clientId, lines);
 
     const QString refused = doc.unknownCounter();
     if (!refused.isEmpty())
@@ -313,102 +503,21 @@ Answer addSaleReturn(Context &c)
         return Answer::fail(QStringLiteral("原销售单不存在"));
     const QString saleMember = doc.value("sale_member").toString().trimmed();
 
-    // Tenders: cash, bank card and stored value only, adding up to what was refunded.
-    const QString payType = c.text("payType").trimmed();
     QSet<QChar> digits;
-    for (const QChar d : payType) {
-        if (d < QLatin1Char('1') || d > QLatin1Char('3') || digits.contains(d))
-            return Answer::fail(QStringLiteral("退款方式不正确"));
-        digits.insert(d);
-    }
-    if (digits.isEmpty())
-        return Answer::fail(QStringLiteral("退款方式不正确"));
-    const double cash = jsonNumber(c.params, "CashAmt");
-    const double bank = jsonNumber(c.params, "BankAmt");
+    if (const QString wrong = tenderRefusal(c, &digits); !wrong.isEmpty())
+        return Answer::fail(wrong);
     const double pre = jsonNumber(c.params, "PreAmt");
-    const double rece = jsonNumber(c.params, "ReceAmt");
     const double due = jsonNumber(c.params, "FAReceAmt");
-    if (cash < 0 || bank < 0 || pre < 0 || rece < 0 || due < 0
-        || (!digits.contains(QLatin1Char('1')) && cash > MoneyEpsilon)
-        || (!digits.contains(QLatin1Char('2')) && bank > MoneyEpsilon)
-        || (!digits.contains(QLatin1Char('3')) && pre > MoneyEpsilon)
-        || std::fabs(cash + bank + pre - rece) > MoneyEpsilon)
-        return Answer::fail(QStringLiteral("退款金额与退款方式不符"));
-    if (!clientId.isEmpty() && !doc.memberFound())
-        return Answer::fail(QStringLiteral("会员不存在"));
-    if (pre > MoneyEpsilon) {
-        if (clientId.isEmpty())
-            return Answer::fail(QStringLiteral("退款到储值卡须有会员"));
-        if (fromBill && saleMember != clientId)
-            return Answer::fail(QStringLiteral("只能退款到原单会员的储值卡"));
-    }
-    // What comes back of a bill goes onto the account the bill moved, never another member's:
-    // another's account would gain what the bill's member still owes for goods that all came
-    // back. A return may leave the member off (the refund then goes out as money); a free
-    // return names whom it likes.
-    if (fromBill && !clientId.isEmpty() && saleMember != clientId)
-        return Answer::fail(QStringLiteral("退货会员须是原销售单的会员"));
+    if (const QString wrong = memberRefusal(doc, clientId, fromBill, saleMember, pre); !wrong.isEmpty())
+        return Answer::fail(wrong);
 
-    // The refund before rounding, spread over the lines by their amounts after the return's
-    // bill discount: what the window takes off the whole (a full reduction) lands on the
-    // lines too, and a refund above the lines' amounts raises every line's share.
-    double linesAfter = 0;
-    for (const QJsonValue &entry : lines)
-        linesAfter += lineAfterAmt(entry.toObject());
-    const double refundBeforeRounding = due - jsonNumber(c.params, "FractionAmt");
-    const auto refundShare = [&](const QJsonObject &line) {
-        return linesAfter > MoneyEpsilon ? lineAfterAmt(line) * refundBeforeRounding / linesAfter
-                                         : refundBeforeRounding / lines.size();
-    };
-
-    // Every line: a count above 0, never more than is left of the sold line, never more
-    // money than it was sold for.
-    struct Checked { QJsonObject line; QString saleLineId; QString productId; QString unitId; double count; };
-    QList<Checked> checked;
+    QList<CheckedLine> checked;
     QHash<QString, double> takenPerLine;
-    QHash<QString, double> refundedPerLine;
     QStringList billLines;
     const QHash<QString, SoldLine> sold = fromBill ? soldLines(c.db, saleId, &billLines) : QHash<QString, SoldLine>();
-    for (int i = 0; i < lines.size(); ++i) {
-        const QJsonObject line = lines.at(i).toObject();
-        const double count = jsonNumber(line, "ReturnCount");
-        const double amt = jsonNumber(line, "ReturnAmt");
-        if (!(count > 0) || amt < 0)
-            return Answer::fail(QStringLiteral("退货数量必须大于0"));
-        Checked item{line, jsonText(line.value(QStringLiteral("Id"))).trimmed(),
-                     jsonText(line.value(QStringLiteral("ProductId"))), jsonText(line.value(QStringLiteral("UnitId"))),
-                     count};
-        if (fromBill) {
-            const auto at = sold.constFind(item.saleLineId);
-            if (at == sold.constEnd())
-                return Answer::fail(QStringLiteral("退货商品不在原销售单中"));
-            const double taken = takenPerLine.value(item.saleLineId) + count;
-            if (taken > at->left + CountEpsilon)
-                return Answer::fail(QStringLiteral("退货数量大于未退货数量"));
-            takenPerLine.insert(item.saleLineId, taken);
-            const QJsonObject &soldLine = at->line;
-            if (soldLine.contains(QStringLiteral("AfterAmt"))) {
-                // Never more back than the line took, after the whole-bill discount and the
-                // full reduction, less what earlier returns already refunded of it.
-                if (!refundedPerLine.contains(item.saleLineId))
-                    refundedPerLine.insert(item.saleLineId, at->refunded);
-                const double share = refundShare(line);
-                item.line.insert(QLatin1String(RefundKey), std::round(share * 100) / 100);
-                const double refunded = refundedPerLine.value(item.saleLineId) + share;
-                refundedPerLine.insert(item.saleLineId, refunded);
-                if (cents(refunded) > cents(jsonNumber(soldLine, "AfterAmt")))
-                    return Answer::fail(QStringLiteral("退货金额大于原销售实收金额"));
-            } else if (amt > count * jsonNumber(soldLine, "DiscountPrice") + MoneyEpsilon) {
-                // A bill stored without what its lines took: its prices are all there is.
-                return Answer::fail(QStringLiteral("退货金额大于原销售金额"));
-            }
-            item.productId = at->productId;
-            item.unitId = at->unitId;
-        } else if (doc.value(QStringLiteral("product_%1").arg(i)).isNull()) {
-            return Answer::fail(QStringLiteral("商品不存在"));
-        }
-        checked.append(item);
-    }
+    if (const QString wrong = checkLines(c, doc, lines, fromBill ? &sold : nullptr, &checked, &takenPerLine);
+        !wrong.isEmpty())
+        return Answer::fail(wrong);
 
     // Booked when it was refunded: a return the counter kept and posts late still belongs
     // to that day, in the login period open when it lands; a time the office's clock says it
@@ -449,19 +558,7 @@ Answer addSaleReturn(Context &c)
     stored.insert(QLatin1String(OwedClearedKey), double(cleared) / 100.0);
     if (!clientId.isEmpty())
         stored.insert(QLatin1String(DocumentRules::PointsTakenBackKey), double(pointsBack));
-    // Every tender the return used is booked to an account: the one the counter names, else
-    // the store's own for that tender (as for a sale); a tender it did not use names none.
-    const struct { QChar digit; const char *key; const char *suffix; } accounts[] = {
-        {QLatin1Char('1'), "CashAccountId", "cash"},
-        {QLatin1Char('2'), "BankAccountId", "bank"},
-        {QLatin1Char('3'), "PreAccountId", "prepaid"}};
-    for (const auto &account : accounts) {
-        const QString named = jsonText(c.params.value(QLatin1String(account.key))).trimmed();
-        stored.insert(QLatin1String(account.key),
-                      !digits.contains(account.digit) ? QString()
-                          : named.isEmpty()           ? tenderAccountId(contactId, QLatin1String(account.suffix))
-                                                      : named);
-    }
+    nameTenderAccounts(c.params, contactId, digits, &stored);
     stored.insert(QStringLiteral("ReturnId"), returnId);
     stored.insert(QStringLiteral("ReturnNo"), returnNo);
     stored.insert(QStringLiteral("CreateDate"), createDate);
@@ -471,40 +568,9 @@ Answer addSaleReturn(Context &c)
                        .arg(doc.bookingPlace()),
                    {returnId, contactId, c.text("SOBId"), returnNo, saleId, userId, deviceId, clientId, shiftId,
                     createDate, cents(due), compactJson(stored), doc.bookedAt()});
-    RowSet returnLines("r", {{"line_id", "TEXT"}, {"return_id", "TEXT"}, {"sale_line_id", "TEXT"}, {"product_id", "TEXT"},
-                             {"unit_id", "TEXT"}, {"return_count", "REAL"}, {"line_json", "TEXT"}});
-    QList<StockLine> stock;
-    for (const Checked &item : qAsConst(checked)) {
-        returnLines.append({newId(), returnId, item.saleLineId, item.productId, item.unitId, item.count,
-                            compactJson(item.line)});
-        stock << StockLine{item.productId, item.unitId, item.count};
-    }
-    doc.writes.over(returnLines, QStringLiteral("INSERT INTO return_line(line_id, return_id, sale_line_id, product_id,"
-                                                " unit_id, return_count, line_json) SELECT r.line_id, r.return_id,"
-                                                " r.sale_line_id, r.product_id, r.unit_id, r.return_count, r.line_json"
-                                                " FROM %1"));
-    moveStock(doc.writes, contactId, stock, StockMove::Back);
-    if (fromBill) {
-        // What is left of each line the return took from, to a thousandth (the finest count a
-        // counter shows), and the bill's state as those leave it.
-        RowSet left("r", {{"line_id", "TEXT"}, {"no_return_count", "REAL"}});
-        double soldAll = 0;
-        double leftAll = 0;
-        for (const QString &lineId : qAsConst(billLines)) {
-            const SoldLine &l = sold[lineId];
-            double stays = l.left;
-            if (takenPerLine.contains(lineId)) {
-                stays = std::round((l.left - takenPerLine.value(lineId)) * 1000.0) / 1000.0;
-                left.append({lineId, stays});
-            }
-            soldAll += l.sold;
-            leftAll += stays;
-        }
-        doc.writes.over(left, QStringLiteral("UPDATE sale_line SET no_return_count = r.no_return_count FROM %1"
-                                             " WHERE sale_line.line_id = r.line_id"));
-        doc.writes.add(QStringLiteral("UPDATE sale_bill SET bill_state = ? WHERE sale_id = ?"),
-                       {billStateOf(soldAll, leftAll), saleId});
-    }
+    writeReturnLines(doc.writes, contactId, returnId, checked);
+    if (fromBill)
+        writeWhatIsLeft(doc.writes, saleId, sold, billLines, takenPerLine);
     // All that went onto the account moves the balance: what cleared the debt lessens it, the
     // rest is stored value. The points the return takes back come off.
     if (!clientId.isEmpty())

@@ -127,7 +127,7 @@ Answer addSale(Context &c)
     const QString contactId = c.store();
     const QString userId = c.text("UserId");
     const QString deviceId = c.text("DeviceId");
-    const QString clientKey = c.text("ClientBillKey").trimmed();
+    const QString clientKey = c.text(wire::BillKey).trimmed();
     const QString clientId = c.text("ClientId").trimmed();
 
     // Everything the bill is decided against, read at once under the store's lock.
@@ -314,7 +314,7 @@ Answer getLastSaleDetail(Context &c)
 // key never finds another store's answer.
 QString followUpKey(Context &c)
 {
-    const QString key = c.text("ClientBillKey").trimmed();
+    const QString key = c.text(wire::BillKey).trimmed();
     return key.isEmpty() ? key : c.store() + QLatin1Char('/') + key;
 }
 
@@ -350,7 +350,7 @@ Answer ticketUsed(Context &c)
     if (!repeated.isUndefined())
         return Answer::ok(repeated);
     const bool delivery = c.caller && c.caller->deliveryOnly();
-    const QString key = c.text("ClientBillKey").trimmed();
+    const QString key = c.text(wire::BillKey).trimmed();
     // The till the office runs in names no store: its books are all its stores'.
     const QString named = QStringLiteral("SELECT b.bill_json, b.device_id FROM sale_client_key k JOIN sale_bill b"
                                          " ON b.sale_id = k.sale_id WHERE k.client_key = ? AND ")

@@ -4,15 +4,13 @@
 // it copies this file instead.
 //
 //   make_backoffice_seed OUTPUT
+#include "BoDatabase.h"
 #include "BoDemoBills.h"
 #include "EmbeddedBackOffice.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -44,46 +42,30 @@ int main(int argc, char *argv[])
     // One self-contained file: the write-ahead log folded in, then compacted into place.
     const QString partial = output + QStringLiteral(".part");
     QFile::remove(partial);
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("seed"));
-        db.setDatabaseName(source);
-        if (db.open()) {
-            QSqlQuery query(db);
-            ok = query.exec(QStringLiteral("SELECT count(*) FROM meta WHERE key = 'seeded_at'"))
-                 && query.next() && query.value(0).toInt() == 1;
-            if (!ok)
-                err << "the demo stores were not seeded\n";
-            if (ok) {
-                query.prepare(QStringLiteral("VACUUM INTO ?"));
-                query.addBindValue(partial);
-                ok = query.exec();
-                if (!ok)
-                    err << "VACUUM INTO failed: " << query.lastError().text() << '\n';
+    try {
+        {
+            bo::Connection db(QStringLiteral("seed"), source);
+            if (!db.isOpen()) {
+                err << "cannot open " << source << ": " << db.lastOpenError() << '\n';
+                return 1;
             }
-        } else {
-            err << "cannot open " << source << ": " << db.lastError().text() << '\n';
+            if (db.scalar(QStringLiteral("SELECT count(*) FROM meta WHERE key = 'seeded_at'")).toInt() != 1) {
+                err << "the demo stores were not seeded\n";
+                return 1;
+            }
+            db.exec(QStringLiteral("VACUUM INTO ?"), {partial});
         }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("seed"));
-    // Already in the journal mode the back office runs in, so that opening the copy does
-    // not rewrite it first.
-    if (ok) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("wal"));
-        db.setDatabaseName(partial);
-        QSqlQuery query(db);
-        ok = db.open() && query.exec(QStringLiteral("PRAGMA journal_mode = WAL")) && query.next()
-             && query.value(0).toString() == QLatin1String("wal");
-        if (!ok)
-            err << "cannot switch the seed to WAL: " << query.lastError().text() << '\n';
-        query.finish();
-        query = QSqlQuery();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("wal"));
-    if (!ok)
+        // Already in the journal mode the back office runs in, so that opening the copy does
+        // not rewrite it first.
+        bo::Connection db(QStringLiteral("wal"), partial);
+        if (db.scalar(QStringLiteral("PRAGMA journal_mode = WAL")).toString() != QLatin1String("wal")) {
+            err << "cannot switch the seed to WAL\n";
+            return 1;
+        }
+    } catch (const bo::DbFault &fault) {
+        err << "the seed was not written: " << fault.what << '\n';
         return 1;
+    }
     QFile::remove(output);
     if (!QFile::rename(partial, output)) {
         err << "cannot write " << output << '\n';

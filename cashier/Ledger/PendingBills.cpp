@@ -146,6 +146,8 @@ PendingBills::PendingBills(const QString &path)
     m_open = query.exec(QLatin1String(wire::ledger::CreatePending)) && migrate() && createAcknowledged();
     if (!m_open)
         qCritical() << Q_FUNC_INFO << __FILE__ << __LINE__ << "pending bills table" << query.lastError().text();
+    else
+        m_reader = std::make_unique<wire::ledger::Reader>(wire::ledger::Reader::OwnConnection{m_connection});
 }
 
 // A file of an earlier version holds sales waiting to be sent: the new columns say so.
@@ -167,6 +169,7 @@ bool PendingBills::migrate()
 
 PendingBills::~PendingBills()
 {
+    m_reader.reset();
     dropSqlConnection(m_connection);
 }
 
@@ -265,27 +268,24 @@ QList<PendingBills::Entry> PendingBills::select(const QString &where, const QVar
     QList<Entry> found;
     if (!m_open)
         return found;
-    QSqlQuery query(QSqlDatabase::database(m_connection));
-    query.prepare(QStringLiteral("SELECT seq, client_key, kind, state, settled_at, kept_at, message, bill_json,"
-                                 " follow_up, printed FROM pending_bill WHERE ")
-                  + where + QStringLiteral(" ORDER BY sent_back DESC, seq"));
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!execOrLog(query))
+    QList<wire::ledger::Pending> rows;
+    if (!m_reader->pending(&rows, {where, values, wire::ledger::Rows::Order::SentBackFirst})) {
+        qCritical() << Q_FUNC_INFO << m_reader->fault();
         return found;
-    while (query.next()) {
+    }
+    for (const wire::ledger::Pending &row : qAsConst(rows)) {
         Entry e;
-        e.number = query.value(0).toInt();
-        e.key = query.value(1).toString();
-        e.kind = query.value(2).toString();
-        e.state = stateNamed(query.value(3).toString());
-        e.settledAt = StringUtil::str2DateTime(query.value(4).toString());
+        e.number = row.seq;
+        e.key = row.key;
+        e.kind = row.kind;
+        e.state = stateNamed(row.state);
+        e.settledAt = StringUtil::str2DateTime(row.settled);
         if (!e.settledAt.isValid())   // kept by an earlier version: it was settled when kept
-            e.settledAt = QDateTime::fromString(query.value(5).toString(), Qt::ISODateWithMs);
-        e.message = query.value(6).toString();
-        e.document = parsed(query.value(7));
-        e.followUp = parsed(query.value(8));
-        e.printed = query.value(9).toInt() != 0;
+            e.settledAt = QDateTime::fromString(row.keptAt, Qt::ISODateWithMs);
+        e.message = row.message;
+        e.document = parsed(row.document);
+        e.followUp = parsed(row.followUp);
+        e.printed = row.printed != 0;
         found.append(e);
     }
     return found;

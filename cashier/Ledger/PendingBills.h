@@ -11,6 +11,11 @@
 #include <QString>
 #include <QSqlDatabase>
 #include <functional>
+#include <memory>
+
+namespace wire::ledger {
+class Reader;
+}
 
 // The counter's ledger of settled documents the back office has not booked yet: sales,
 // returns, top-ups and the cancels of mobile payment orders, each a kind of its own with its
@@ -77,10 +82,10 @@ public:
     PendingBills &operator=(const PendingBills &) = delete;
 
     static QString defaultPath();
-    static QString keyName() { return QStringLiteral("ClientBillKey"); }
-    static QString settleTimeName() { return QStringLiteral("ClientSettleTime"); }
+    static QString keyName() { return QLatin1String(wire::BillKey); }
+    static QString settleTimeName() { return QLatin1String(wire::SettleTimeKey); }
     // Marks a document posted from the ledger, kept since it was settled.
-    static QString keptName() { return QStringLiteral("ClientKept"); }
+    static QString keptName() { return QLatin1String(wire::KeptKey); }
     static QString timeText(const QDateTime &time);
     // A fresh counter key for a document's first save attempt.
     static QString newClientKey();
@@ -216,6 +221,8 @@ private:
     QString m_connection;
     QString m_path;
     bool m_open = false;
+    // Its rows read through the one reader of a ledger file, on its own connection.
+    std::unique_ptr<wire::ledger::Reader> m_reader;
     // When this object last forgot what is older than keepDays(): the setting is read and the
     // old ones forgotten once an hour, not with every bill.
     QDateTime m_lastPruned;

@@ -140,16 +140,14 @@ QList<PendingBills::Acknowledged> PendingBills::acknowledged(const QString &cont
     QList<Acknowledged> found;
     if (!m_open)
         return found;
-    QSqlQuery query(QSqlDatabase::database(m_connection));
-    query.prepare(QStringLiteral("SELECT client_key, kind, number, acknowledged_at, document, follow_up, reply"
-                                 " FROM acknowledged WHERE contact_id = ? ORDER BY seq"));
-    query.addBindValue(contactId);
-    if (!run(query))
+    QList<wire::ledger::Acknowledged> rows;
+    if (!m_reader->acknowledged(&rows, {QStringLiteral("contact_id = ?"), {contactId}})) {
+        qCritical() << Q_FUNC_INFO << m_reader->fault();
         return found;
-    while (query.next())
-        found.append(Acknowledged{query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
-                                  QDateTime::fromString(query.value(3).toString(), Qt::ISODateWithMs),
-                                  parsed(query.value(4)), parsed(query.value(5)), parsed(query.value(6))});
+    }
+    for (const wire::ledger::Acknowledged &row : qAsConst(rows))
+        found.append(Acknowledged{row.key, row.kind, row.number, QDateTime::fromString(row.acknowledgedAt, Qt::ISODateWithMs),
+                                  parsed(row.document), parsed(row.followUp), parsed(row.reply)});
     return found;
 }
 
@@ -158,14 +156,15 @@ QJsonObject PendingBills::lastKeyReport(const QString &contactId) const
     if (!m_open)
         return QJsonObject();
     // One row by the store's index, however many days are kept.
-    QSqlQuery query(QSqlDatabase::database(m_connection));
-    query.prepare(QStringLiteral("SELECT kind, client_key FROM acknowledged WHERE contact_id = ? ORDER BY seq DESC LIMIT 1"));
-    query.addBindValue(contactId);
-    if (!run(query) || !query.next())
+    QList<wire::ledger::Acknowledged> last;
+    if (!m_reader->acknowledged(&last, {QStringLiteral("contact_id = ?"), {contactId}, wire::ledger::Rows::Order::NewestOnly})) {
+        qCritical() << Q_FUNC_INFO << m_reader->fault();
+        return QJsonObject();
+    }
+    if (last.isEmpty())
         return QJsonObject();
     QJsonObject report{{QLatin1String(wire::LastAcknowledgedKey),
-                        QJsonObject{{QStringLiteral("Kind"), query.value(0).toString()},
-                                    {QStringLiteral("Key"), query.value(1).toString()}}}};
+                        QJsonObject{{QStringLiteral("Kind"), last.first().kind}, {QStringLiteral("Key"), last.first().key}}}};
     addRestoreSeen(contactId, &report);
     return report;
 }
@@ -213,17 +212,14 @@ QList<PendingBills::Unprinted> PendingBills::unprintedSales(const QString &conta
     QList<Unprinted> found;
     if (!m_open)
         return found;
-    QSqlQuery query(QSqlDatabase::database(m_connection));
     // Booked, or kept for sending (a bill of a till that ended during its save is kept at the
     // next start); never the open cart's, whose receipt its window prints.
-    query.prepare(QStringLiteral(
-        "SELECT client_key, number, document, reply FROM acknowledged WHERE contact_id = ? AND kind = 'sale'"
-        " AND printed = 0 ORDER BY seq"));
-    query.addBindValue(contactId);
-    if (run(query))
-        while (query.next())
-            found.append(Unprinted{query.value(0).toString(), query.value(1).toString(), parsed(query.value(2)),
-                                   parsed(query.value(3))});
+    QList<wire::ledger::Acknowledged> booked;
+    if (m_reader->acknowledged(&booked, {QStringLiteral("contact_id = ? AND kind = 'sale' AND printed = 0"), {contactId}}))
+        for (const wire::ledger::Acknowledged &row : qAsConst(booked))
+            found.append(Unprinted{row.key, row.number, parsed(row.document), parsed(row.reply)});
+    else
+        qCritical() << Q_FUNC_INFO << m_reader->fault();
     for (const Entry &e : select(QStringLiteral("state = 'waiting' AND kind = 'sale' AND printed = 0 AND contact_id = ?"),
                                  {contactId}))
         found.append(Unprinted{e.key, QString(), e.document, QJsonObject()});

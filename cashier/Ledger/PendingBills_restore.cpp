@@ -2,6 +2,8 @@
 // gave back for, and the device its documents were booked at.
 #include "Ledger/PendingBills.h"
 
+#include "WireLedger.h"
+
 #include <QJsonDocument>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -17,14 +19,10 @@ QString PendingBills::restoreSeen(const QString &contactId) const
 {
     if (!m_open)
         return QString();
-    QSqlQuery query(QSqlDatabase::database(m_connection));
-    query.prepare(QStringLiteral("SELECT restore_id FROM restore_seen WHERE contact_id = ?"));
-    query.addBindValue(contactId);
-    if (!query.exec()) {
-        qCritical() << Q_FUNC_INFO << query.lastError().text();
-        return QString();
-    }
-    return query.next() ? query.value(0).toString() : QString();
+    QString seen;
+    if (!m_reader->restoreSeen(contactId, &seen))
+        qCritical() << Q_FUNC_INFO << m_reader->fault();
+    return seen;
 }
 
 void PendingBills::addRestoreSeen(const QString &contactId, QJsonObject *report) const
@@ -38,12 +36,11 @@ void PendingBills::addBookedDevice(const QString &contactId, QJsonObject *report
 {
     if (!m_open)
         return;
-    QSqlQuery query(QSqlDatabase::database(m_connection));
-    query.prepare(QStringLiteral("SELECT document FROM acknowledged WHERE contact_id = ? ORDER BY seq DESC LIMIT 1"));
-    query.addBindValue(contactId);
-    if (!query.exec() || !query.next())
+    QList<wire::ledger::Acknowledged> last;
+    if (!m_reader->acknowledged(&last, {QStringLiteral("contact_id = ?"), {contactId}, wire::ledger::Rows::Order::NewestOnly})
+        || last.isEmpty())
         return;
-    const QString device = QJsonDocument::fromJson(query.value(0).toString().toUtf8())
+    const QString device = QJsonDocument::fromJson(last.first().document.toUtf8())
                                .object()
                                .value(QStringLiteral("DeviceId"))
                                .toString();

@@ -59,6 +59,10 @@ private slots:
 private:
     // The shown bill's figures and lines taken away (its detail did not read).
     void clearDetailFigures();
+    // The shown bill's detail, part by part.
+    void showBillFigures(const QJsonObject &d, bool returnBill);
+    void showBillMember(const QJsonObject &d);
+    void showBillTenders(const QJsonObject &d);
     void stepThroughBills(int step);
     void openCurrentBill();
     void switchPeriod(int period);

@@ -93,7 +93,15 @@ void SaleReportForm::getSaleDetailList(QListWidgetItem *current, QListWidgetItem
         Common::banner(3, ReportRules::unreadableNotice(), this);
         return;
     }
-    const QJsonObject &d = saleDetail;
+    showBillFigures(saleDetail, returnBill);
+    showBillMember(saleDetail);
+    showBillTenders(saleDetail);
+    loadSaleDetailRows(saleDetail.value(QStringLiteral("ProductList")).toArray(), billType);
+}
+
+// The bill's amounts, its rounding and its discounts.
+void SaleReportForm::showBillFigures(const QJsonObject &d, bool returnBill)
+{
     if (returnBill) {
         ui->lblAmount->setText(money(numberOf(d, "ReturnAmt")));
         ui->label_13->setText(QStringLiteral("扣除积分："));
@@ -132,7 +140,12 @@ void SaleReportForm::getSaleDetailList(QListWidgetItem *current, QListWidgetItem
     }
     ui->lblSaleAmt->setText(money(numberOf(d, "FAReceAmt")));
     ui->lblCount->setText(Common::formatNumberByDigit(numberOf(d, "ProductCount"), AppProperty::CountPlace));
+}
 
+// The bill's member (a guest's bill names none): her card, points, name and what she owes or
+// holds now.
+void SaleReportForm::showBillMember(const QJsonObject &d)
+{
     const QString code = textOf(d, "ClientCode");
     const bool member = !code.trimmed().isEmpty();
     if (member) {
@@ -177,7 +190,11 @@ void SaleReportForm::getSaleDetailList(QListWidgetItem *current, QListWidgetItem
                                          .arg(shown.length() > 8 ? 13 : 14));
         ui->lbbalance->setAlignment(Qt::AlignCenter);
     }
+}
 
+// What each tender took; only the tenders the bill used are shown.
+void SaleReportForm::showBillTenders(const QJsonObject &d)
+{
     ui->lblcashamt->setText(money(numberOf(d, "CashAmt")));
     ui->lblcardamt->setText(money(numberOf(d, "BankAmt")));
     ui->lblpreamt->setText(money(numberOf(d, "PreAmt")));
@@ -198,7 +215,6 @@ void SaleReportForm::getSaleDetailList(QListWidgetItem *current, QListWidgetItem
         r.amount->setVisible(payType.contains(r.digit));
     }
     ui->lbltotalamt->setText(Common::formatNumber(numberOf(d, "TotalAmt")));
-    loadSaleDetailRows(d.value(QStringLiteral("ProductList")).toArray(), billType);
 }
 
 void SaleReportForm::clearDetailFigures()

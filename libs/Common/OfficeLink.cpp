@@ -1,6 +1,7 @@
 #include "OfficeLink.h"
 
 #include "PeerBytes.h"
+#include "WireDocuments.h"
 #include "WireEnvelope.h"
 
 #include <QDebug>
@@ -49,8 +50,8 @@ constexpr qint64 CheckFloorMs = 1000;
 // How long the link waits, as it is ended, for requests still under way.
 constexpr auto EndingWait = std::chrono::seconds(2);
 
-const char LoginService[] = "WSModule";
-const char LoginMethod[] = "userLogin";
+constexpr const char *LoginService = StandIn::Service;
+constexpr const char *LoginMethod = StandIn::Login.method;
 
 // The polls an idle till sends every few seconds. Each goes on a connection closed right
 // after its answer: kept, it would hold one of the server's threads through the server's
@@ -407,7 +408,7 @@ void OfficeLink::Impl::captureLogin(const std::string &body)
     {
         std::lock_guard<std::mutex> lock(sessionMutex);
         token = given.toStdString();
-        tokenHeader = reply.value(QLatin1String(wire::DataKey)).toObject().value(QStringLiteral("TokenHeader")).toString().toStdString();
+        tokenHeader = reply.value(QLatin1String(wire::DataKey)).toObject().value(QLatin1String(wire::TokenHeaderKey)).toString().toStdString();
         sessionEndSaid = false;
     }
     // A login that got through is the session: one owed from an offline login is not sent.
@@ -624,7 +625,7 @@ bool OfficeLink::Impl::sendOwedLogin(const QString &params, QString *why)
     }
     // A till retired while it was away may still deliver what it kept, from its login window
     // (which the refusal takes it back to), never from the selling window it is in.
-    const bool retired = reply.value(QStringLiteral("Data")).toObject().value(QStringLiteral("DeviceRetired")).toBool();
+    const bool retired = reply.value(QLatin1String(wire::DataKey)).toObject().value(QLatin1String(wire::DeviceRetiredKey)).toBool();
     if (outcome.status == 200 && ServerReply::isTextOrBoolSuccess(reply) && !retired) {
         captureLogin(outcome.body);
         qDebug() << "the login let in while the back office was away is the office's now";

@@ -1,6 +1,7 @@
 #include "UserLoginInfo.h"
 
 #include "APPConstants.h"
+#include "WireDocuments.h"
 
 #include <QRegularExpression>
 
@@ -27,7 +28,7 @@ void UserLoginInfo::fillFromLoginData(const QJsonObject &data)
     ContactLogo = text("ContactLogo");
     PayPicUrl = text("PayPicUrl");
     Token = text("Token");
-    TokenHeader = text("TokenHeader");
+    TokenHeader = text(wire::TokenHeaderKey);
     ConsultantName = text("ConsultantName");
     ConsultantTel = text("ConsultantTel");
 }

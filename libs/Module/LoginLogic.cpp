@@ -6,6 +6,7 @@
 #include "PasswordHash.h"
 #include "StandInRoutes.h"
 #include "StringUtil.h"
+#include "WireDocuments.h"
 #include "SysDataDBHelper.h"
 #include "TillKey.h"
 #include "UserLoginInfo.h"
@@ -104,7 +105,7 @@ void LoginLogic::userLogin(const QString &user, const QString &password, int log
                                      {QStringLiteral("LoginType"), loginType},
                                      {QStringLiteral("ContactId"), contactId},
                                      {QStringLiteral("BossLoginName"), bossLoginName},
-                                     {QStringLiteral("DeviceKey"), tillKey}};
+                                     {QLatin1String(wire::DeviceKeyKey), tillKey}};
             for (auto it = report.begin(); it != report.end(); ++it)
                 if (!params.contains(it.key()))
                     params.insert(it.key(), it.value());
@@ -164,7 +165,7 @@ void LoginLogic::userLogin(const QString &user, const QString &password, int log
                 return failure(badIdsMessage(data));
             // A retired till let in to deliver what it kept: no login of the program's, and
             // nothing kept for an offline login.
-            if (data.value(QStringLiteral("DeviceRetired")).toBool())
+            if (data.value(QLatin1String(wire::DeviceRetiredKey)).toBool())
                 return QJsonObject{{QStringLiteral("IsSuccess"), true},
                                    {QStringLiteral("Message"), reply.value(QStringLiteral("Message")).toString()},
                                    {QStringLiteral("Data"), data}};
@@ -175,7 +176,7 @@ void LoginLogic::userLogin(const QString &user, const QString &password, int log
             // session's token: a secret of this login alone, it is never written to the disk.
             QJsonObject kept = data;
             kept.remove(QStringLiteral("Token"));
-            kept.remove(QStringLiteral("TokenHeader"));
+            kept.remove(QLatin1String(wire::TokenHeaderKey));
             db.exeSQL(QStringLiteral("insert or replace into sys_local_data (login_name, login_data, pwd_hash) "
                                      "values (?, ?, ?)"),
                       {stored, StringUtil::QJsonToQString(kept), PasswordHash::make(password)});

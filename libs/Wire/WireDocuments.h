@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WireRequests.h"
+
 #include <QString>
 
 // The counter's documents as both sides of the wire know them: what the till keeps in its
@@ -31,6 +33,18 @@ inline constexpr char BooksRestoreKey[] = "BooksRestoreId";
 inline constexpr char RestoreSeenKey[] = "ClientRestoreSeen";
 inline constexpr char ReportedDeviceKey[] = "ClientDeviceId";
 
+// A login's keys. The till's own key of its machine, which the office knows its device by.
+inline constexpr char DeviceKeyKey[] = "DeviceKey";
+// What a retired till still keeps, told at its login: how many documents, and the key of each
+// ("ClientBillKey", "ClientReceiveKey"); the office lets it in to deliver those alone, its
+// answer marked with the retirement (with the message a till shows where the office gave none).
+inline constexpr char KeptCountKey[] = "ClientKeptCount";
+inline constexpr char KeptKeysKey[] = "ClientKeptKeys";
+inline constexpr char DeviceRetiredKey[] = "DeviceRetired";
+inline constexpr char RetiredMessage[] = "本机已停用，请联系管理员";
+// The name of the header the till sends its login's token in, as the login's answer gives it.
+inline constexpr char TokenHeaderKey[] = "TokenHeader";
+
 // One kind of the counter's documents.
 struct DocumentKind
 {
@@ -59,9 +73,9 @@ inline constexpr DocumentKind TopUpDocument{"topup", "receive", "WSClient", "add
                                             "AmtCurReceive", "CreateUserId", "ReceiveNo", "ReceiveId", "CZ"};
 // The cancel of a mobile payment order the till never learnt the end of: done once the
 // gateway says the order is closed or its money given back. The office numbers none.
-inline constexpr DocumentKind PayOrderDocument{"payorder", nullptr, "WSModule", "onlinePay", "Pay/OnlinePay",
-                                               "支付撤销单", "payment cancel", BillKey, "money", "UserId", nullptr,
-                                               nullptr, nullptr};
+inline constexpr DocumentKind PayOrderDocument{"payorder", nullptr, StandIn::Service, StandIn::OnlinePay.method,
+                                               StandIn::OnlinePay.route, "支付撤销单", "payment cancel", BillKey, "money",
+                                               "UserId", nullptr, nullptr, nullptr};
 
 inline constexpr const DocumentKind *Documents[] = {&SaleDocument, &ReturnDocument, &TopUpDocument, &PayOrderDocument};
 

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 // The till's ledger file ("assets/pending_bills.db" in its home folder) as every reader of it
 // knows it: the till's ledger writes it (PendingBills), the operator's `--collect` reads a dead
@@ -81,37 +82,67 @@ inline constexpr AddedColumn AddedColumns[] = {
 struct Pending
 {
     int seq = 0;
-    QString key, contactId, kind, state, message, settled, document, followUp;
+    QString key, contactId, kind, state, message, settled, document, followUp, keptAt;
+    int printed = 1;
 };
 // One row of the acknowledged table.
 struct Acknowledged
 {
     int seq = 0;
-    QString key, contactId, kind, number, document, reply, followUp;
+    QString key, contactId, kind, number, document, reply, followUp, acknowledgedAt;
 };
 
-// A ledger file opened to read, never written (another program may hold it).
+// Which rows a read takes (where: a condition of the caller's own text over the table's
+// columns, never outside input, its values bound to its "?"s; empty: every row), and in what
+// order.
+struct Rows
+{
+    enum class Order
+    {
+        Kept,            // oldest first
+        SentBackFirst,   // those sent back first, then oldest first (the ledger's sending order)
+        NewestOnly       // the newest alone
+    };
+    QString where;
+    QVariantList values;
+    Order order = Order::Kept;
+};
+
+// A ledger file opened to read, never written (another program may hold it); or the ledger's
+// own connection, read where it writes (OwnConnection: the name of an open Qt SQL connection,
+// left open).
 class Reader
 {
 public:
     explicit Reader(const QString &path);
+    struct OwnConnection
+    {
+        QString name;
+    };
+    explicit Reader(const OwnConnection &own);
     ~Reader();
     Reader(const Reader &) = delete;
     Reader &operator=(const Reader &) = delete;
 
-    // Empty while it reads; else why not (no such file, a file that does not open, a
-    // statement that failed).
+    // Empty while it reads; else why not (no such file, a file that does not open, the last
+    // statement failed).
     QString fault() const { return m_fault; }
     // Whether it holds a ledger's pending table (a till that never kept a document may hold none).
     bool holdsLedger() const { return !m_columns.isEmpty(); }
     // The pending rows, oldest first (only those in state, when given). False, with fault()
     // saying why, when they cannot be read (a file without the table included): never no rows.
     bool pending(QList<Pending> *rows, const QString &state = QString());
+    bool pending(QList<Pending> *rows, const Rows &which);
     // The acknowledged rows, oldest first; none in a file of a release before them.
-    bool acknowledged(QList<Acknowledged> *rows);
+    bool acknowledged(QList<Acknowledged> *rows, const Rows &which = Rows());
+    // The restore of the store's books the till last sent back to (empty: none).
+    bool restoreSeen(const QString &contactId, QString *restoreId);
 
 private:
+    void readColumns();
     QString m_connection;
+    bool m_own = false;
+    QString m_openFault;
     QString m_fault;
     QStringList m_columns;
 };

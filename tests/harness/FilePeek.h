@@ -71,7 +71,15 @@ public:
             q.bindValue(i, values.at(i));
         if (!q.exec())
             qWarning() << "FilePeek:" << sql << q.lastError().text();
-        return bo::rowsOf(q);
+        QList<QVariantList> out;
+        const int columns = q.record().count();
+        while (q.next()) {
+            QVariantList row;
+            for (int c = 0; c < columns; ++c)
+                row << q.value(c);
+            out << row;
+        }
+        return out;
     }
     bool exec(const QString &sql, const QVariantList &values = {})
     {
