@@ -46,6 +46,9 @@ const char *const AnsweredOffline[][2] = {
 // would never get the members changed before it, nor the prices' new columns.
 constexpr int CopyLayout = 3;
 
+// How many times one download asks again for what changed while it paged (see download).
+constexpr int CatchUpRounds = 3;
+
 // The copy holds the store's members (names, phone numbers): the owner's alone, as the
 // office's own books.
 void ownerOnly(const QString &path)
@@ -650,7 +653,7 @@ TillCatalogue::Outcome TillCatalogue::download(const Post &post, const QString &
         return outcome;
     }
     ownerOnly(d->path);
-    const qint64 reached = qMax(plan.upto, plan.since);
+    qint64 reached = qMax(plan.upto, plan.since);
     QString keptTemplates;
     try {
         db->begin();
@@ -664,13 +667,43 @@ TillCatalogue::Outcome TillCatalogue::download(const Post &post, const QString &
             db->rollback();
             return outcome;
         }
-        const Take take{ask, outcome, contactId, plan.since, plan.upto, plan.total(), progress, stop};
         qint64 done = 0;
-        for (const QString &table : downloadOrder(plan.since == 0)) {
-            if (qint64(plan.counts.value(table).toDouble()) > 0 && !takeTable(*db, take, table, &done)) {
+        const auto takeRange = [&](const DownloadPlan &range) {
+            const Take take{ask, outcome, contactId, range.since, range.upto, plan.total(), progress, stop};
+            for (const QString &table : downloadOrder(range.since == 0))
+                if (qint64(range.counts.value(table).toDouble()) > 0 && !takeTable(*db, take, table, &done))
+                    return false;
+            return true;
+        };
+        if (!takeRange(plan)) {
+            db->rollback();
+            return outcome;
+        }
+        // A row the store changed while the pages came (a bill moving a product's stock) took a
+        // mark past the range and was not in its page. A copy downloaded whole holds no older
+        // form of it: until the next check the counter would find no such product. So the same
+        // download takes what changed meanwhile, a few rounds at most (each is short).
+        for (int round = 0; round < CatchUpRounds; ++round) {
+            DownloadPlan meanwhile;
+            meanwhile.sameStore = true;
+            meanwhile.since = reached;
+            meanwhile.heldTemplates = keptTemplates;
+            if (!askHead(ask, contactId, &meanwhile) || meanwhile.since == 0) {
+                // Not reached, or books replaced under the download: the next check starts again.
                 db->rollback();
                 return outcome;
             }
+            if (meanwhile.upto <= reached && !meanwhile.templatesChanged)
+                break;
+            if (meanwhile.templatesChanged && !takeTemplates(*db, ask, contactId, &keptTemplates, &outcome.rows)) {
+                db->rollback();
+                return outcome;
+            }
+            if (meanwhile.upto > reached && !takeRange(meanwhile)) {
+                db->rollback();
+                return outcome;
+            }
+            reached = qMax(reached, meanwhile.upto);
         }
         db->exec(QStringLiteral("INSERT OR REPLACE INTO catalogue_copy(id, contact_id, mark, layout, templates)"
                                 " VALUES (1, ?, ?, ?, ?)"),

@@ -460,6 +460,36 @@ private slots:
         QVERIFY(outcome.why.isEmpty());
         QCOMPARE(price(restarted, water), QStringLiteral("3.25"));
     }
+    // A sale elsewhere moves a product's stock while a till's copy is downloaded whole (after a
+    // restore, a new till): its row takes a mark past the pages' range. The copy, which holds
+    // no older form of it, still finds the product when the download is done.
+    void aProductChangedWhileDownloadedWholeIsInTheCopy()
+    {
+        TillCatalogue copy;
+        copy.setFile(QDir(m_dir.path()).filePath("whole-meanwhile.db"));
+        const QString water = QStringLiteral("6902345678903");
+        bool moved = false;
+        const TillCatalogue::Post office = post();
+        const TillCatalogue::Post moving = [&](const QString &s, const QString &m, const QString &p, const QString &r) {
+            if (!moved && parsed(p).value("Table").toString() == QLatin1String("product")) {
+                moved = true;
+                const QJsonValue seen = head();
+                m_books->begin();
+                m_books->exec("UPDATE product SET cur_store_count = cur_store_count - 1 WHERE contact_id = ? AND product_id ="
+                              " (SELECT product_id FROM product_unit WHERE contact_id = ? AND bar_code = ?)",
+                              {Store, Store, water});
+                m_books->commit();
+                if (!QTest::qWaitFor([&] { return head() != seen; }, 10000))
+                    qWarning() << "the office's head did not move";
+            }
+            return office(s, m, p, r);
+        };
+        const TillCatalogue::Outcome outcome = copy.download(moving, Store);
+        QVERIFY(moved);
+        QVERIFY(outcome.done);
+        // Found, with the stock as the office holds it now.
+        QVERIFY(same(copy, lookUp(water)));
+    }
     // The store's receipt templates come down with the catalogue and the copy answers the print
     // thread's question as the office does: a template the office adds or changes reaches the
     // copy with the next check, and a check that finds nothing changed is still one request. An
