@@ -473,13 +473,21 @@ private slots:
         const TillCatalogue::Post moving = [&](const QString &s, const QString &m, const QString &p, const QString &r) {
             if (!moved && parsed(p).value("Table").toString() == QLatin1String("product")) {
                 moved = true;
-                const QJsonValue seen = head();
+                const qint64 seen = qint64(head().toObject().value("Mark").toDouble());
+                // The head as the till asks it, past the mark it was given (a server may keep a
+                // store's head a moment: the wait is for the office to tell the move).
+                const auto headPast = [&] {
+                    return qint64(serve("WSModule", "downloadCatalogue", "Sync/DownloadCatalogue",
+                                        {{"ContactId", Store}, {"Since", double(seen)}})
+                                      .value("Data").toObject().value("Mark").toDouble())
+                        > seen;
+                };
                 m_books->begin();
                 m_books->exec("UPDATE product SET cur_store_count = cur_store_count - 1 WHERE contact_id = ? AND product_id ="
                               " (SELECT product_id FROM product_unit WHERE contact_id = ? AND bar_code = ?)",
                               {Store, Store, water});
                 m_books->commit();
-                if (!QTest::qWaitFor([&] { return head() != seen; }, 10000))
+                if (!QTest::qWaitFor(headPast, 10000))
                     qWarning() << "the office's head did not move";
             }
             return office(s, m, p, r);
