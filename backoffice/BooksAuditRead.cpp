@@ -3,6 +3,7 @@
 #include "BoMoney.h"
 #include "BoSchema.h"
 #include "DocumentRules.h"
+#include "WireDocuments.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -201,7 +202,7 @@ Bill soldBill(const bo::Record &row)
     b.shiftId = row.value("shift_id").toString();
     b.createDate = dateOf(row.value("create_date"));
     b.voided = row.value("write_back").toInt() == 1;
-    b.key = bill.value(QLatin1String("ClientBillKey")).toString();
+    b.key = bill.value(QLatin1String(wire::BillKey)).toString();
     b.rowDue = centsOrNone(row.value("fa_rece_amt_cents"));
     b.rowNo = row.value("row_no").toLongLong();
     for (const char *column : {"cash_cents", "bank_cents", "pre_cents", "alipay_cents", "wechat_cents"})
@@ -212,7 +213,7 @@ Bill soldBill(const bo::Record &row)
     b.bookedAt = dateOf(row.value("booked_at"));
     b.document = bill;
     b.row = row;
-    b.kept = bill.contains(QLatin1String("ClientKept")) && numberOf(bill, "ClientKept") != 0;
+    b.kept = bill.contains(QLatin1String(wire::KeptKey)) && numberOf(bill, wire::KeptKey) != 0;
     return b;
 }
 
@@ -247,7 +248,7 @@ Return returnOf(const bo::Record &row)
     if (document.contains(QLatin1String("DiscountRate")))
         r.rate = numberOf(document, "DiscountRate");
     r.favAmt = centsOf(document, "FavAmt");
-    r.key = document.value(QLatin1String("ClientBillKey")).toString();
+    r.key = document.value(QLatin1String(wire::BillKey)).toString();
     if (document.contains(QLatin1String("OwedClearedAmt")))
         r.owedWritten = centsOf(document, "OwedClearedAmt");
     r.listed = centsOf(document, "ReturnAmt");

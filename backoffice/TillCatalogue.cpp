@@ -4,6 +4,7 @@
 #include "BoChangeMarks.h"
 #include "BoDatabase.h"
 #include "BoRoutes.h"
+#include "WireRequests.h"
 #include "BoSchema.h"
 #include "BoThreadConnections.h"
 
@@ -24,8 +25,8 @@ const char *const Answered[][2] = {
     {"WSProduct", "queryProductCanPointMain"}, {"WSProduct", "queryProductCanPointAndDiscount"},
     {"WSProduct", "queryProductDiscount"},     {"WSProduct", "queryProductClassList"},
     {"WSProduct", "getClassLocation"},         {"WSProduct", "queryProductList"},
-    {"WSSale", "judgeProductIsGiving"},        {"WSModule", "queryNoCodeProduct"},
-    {"WSModule", "getSysConfig"},              {"WSModule", "getScaleConfig"},
+    {"WSSale", "judgeProductIsGiving"},        {StandIn::Service, StandIn::NoCodeProduct.method},
+    {StandIn::Service, StandIn::SysConfig.method}, {StandIn::Service, StandIn::ScaleConfig.method},
     {"WSPrint", "getPrintTemplate"},
 };
 
@@ -38,7 +39,7 @@ const char TemplateTable[] = "print_template";
 const char *const AnsweredOffline[][2] = {
     {"WSClient", "getClientInfoByPhoneOrCode"},
     {"WSClient", "getClientInfoByClientId"},
-    {"WSModule", "getClientInfo"},
+    {StandIn::Service, StandIn::ClientPoint.method},
 };
 
 // What rows the copy holds: 2 since it keeps the store's members, 3 since it keeps prices in
@@ -398,7 +399,7 @@ struct CatalogueAsk
     // The reply's data; false when the office was not reached (why left empty) or refused.
     bool operator()(const QJsonObject &params, QJsonObject *data) const
     {
-        const QString text = post(QStringLiteral("WSModule"), QStringLiteral("downloadCatalogue"),
+        const QString text = post(QLatin1String(StandIn::Service), QStringLiteral("downloadCatalogue"),
                                   replyText(params), QStringLiteral("Sync/DownloadCatalogue"));
         outcome.bytes += text.toUtf8().size();
         const QJsonObject reply = parsed(text);

@@ -11,6 +11,7 @@
 #include "RequestLanes.h"
 #include "RequestLog.h"
 #include "TlsChecks.h"
+#include "WireRequests.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -929,7 +930,7 @@ private:
             answer.body = failureText(answer.why).toStdString();
             return send(std::move(answer));
         }
-        const bool login = service == bo::StandInService && method == "userLogin";
+        const bool login = service == bo::StandInService && method == StandIn::Login.method;
         if (m_tokenLive || login)
             return submit(service, method, login);
         afterTheAddressWaits([this, service, method] { submit(service, method, false); });
@@ -955,7 +956,7 @@ private:
         if (login) {
             const QJsonObject params =
                 QJsonDocument::fromJson(QByteArray::fromStdString(m_request.body().text)).object();
-            deviceKey = params.value(QStringLiteral("DeviceKey")).toString();
+            deviceKey = params.value(QLatin1String(wire::DeviceKeyKey)).toString();
             account = params.value(QStringLiteral("LoginType")).toVariant().toString() + QLatin1Char('|')
                 + params.value(QStringLiteral("UserName")).toString().left(MostQuoted);
         }
@@ -997,7 +998,7 @@ private:
             self->later([self, what] { self->busy(what); });
         };
         bool taken = true;
-        if (service == bo::StandInService && method == "editPassword") {
+        if (service == bo::StandInService && method == StandIn::EditPassword.method) {
             // The old password's check is a hash: it waits its turn with the logins' (the
             // token's till first), never holding a books' worker meanwhile.
             taken = m_front.loginLane.submit(m_tokenLive ? "token|" + m_token : m_peer, std::move(lane), m_tokenLive);

@@ -9,6 +9,7 @@
 #include "Sale/SaleReceipt.h"
 #include "Sale/TableModelFactory.h"
 #include "UserLoginInfo.h"
+#include "WireDocuments.h"
 
 #include <QAbstractItemModel>
 #include <QJsonArray>
@@ -295,7 +296,7 @@ QJsonObject withPayment(const QJsonObject &bill, const QJsonObject &payment, con
     posted.insert(QStringLiteral("payType"), payment.value(QStringLiteral("payType")).toString());
     posted.insert(QStringLiteral("ProductCount"), productCountText.toDouble());
     posted.insert(QStringLiteral("FullReduAmt"), fullReduceTotal);
-    posted.insert(QStringLiteral("ClientBillKey"), clientKey);
+    posted.insert(QLatin1String(wire::BillKey), clientKey);
     // The coupons it used go with it: the office marks those, and only those, once it is booked.
     QJsonArray coupons;
     for (const QJsonValue &coupon : payment.value(QStringLiteral("CouponIdList")).toArray())
