@@ -682,9 +682,10 @@ TillCatalogue::Outcome TillCatalogue::download(const Post &post, const QString &
         }
         // A row the store changed while the pages came (a bill moving a product's stock) took a
         // mark past the range and was not in its page. A copy downloaded whole holds no older
-        // form of it: until the next check the counter would find no such product. So the same
-        // download takes what changed meanwhile, a few rounds at most (each is short).
-        for (int round = 0; round < CatchUpRounds; ++round) {
+        // form of it: until the next check the counter would find no such product. So a whole
+        // download takes what changed meanwhile, a few rounds at most (each is short); a partial
+        // one keeps the row's older form until the next check brings it, as it always has.
+        for (int round = 0; plan.since == 0 && round < CatchUpRounds; ++round) {
             DownloadPlan meanwhile;
             meanwhile.sameStore = true;
             meanwhile.since = reached;
