@@ -472,6 +472,11 @@ void TestPrintReceipts::otherReceiptRules_data()
     QTest::newRow("top-up owing") << owes << QStringList{"实时欠款(元)：30.00"} << QStringList{"实时余额"};
     QTest::newRow("top-up even, 80") << even << QStringList{"实时欠款(元)：0.00", "赠送(元) ：0.00"}
                                      << QStringList{"实时余额", "结算账户"};
+    QJsonObject kept = topUpBill(1);
+    kept.insert("AccountPending", true);
+    kept.insert("ReceiveNo", "待上传，上传后生成");
+    QTest::newRow("top-up kept unbooked") << kept << QStringList{"实时余额(元)：上传后更新", "待上传，上传后生成"}
+                                          << QStringList{"150.00", "实时欠款"};
     QTest::newRow("coupon") << couponBill(1) << QStringList{"有效期：2016-03-01至2016-03-31", "<barcode>QJ20160301</barcode>"}
                             << QStringList{"\r\n\r\n"};
     QJsonObject plainStore = shiftBill(1);

@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextCodec>
 #include <QtTest>
 #include <memory>
 
@@ -98,6 +99,8 @@ private slots:
     void paidThenSaveFails_data();
     void paidThenSaveFails();
     void paidUnsavedGoesToTheLedgerOnClose();
+    void keptTopUpLeavesWithItsSlip_data();
+    void keptTopUpLeavesWithItsSlip();
     void newMemberRoad();
     void ledgerKeepsBothKindsInOrder();
 
@@ -679,6 +682,7 @@ void TestTopUp::paidUnsavedGoesToTheLedgerOnClose()
     const QString key = TopUpSeam::receiveKey(*f);
     QTest::keyClick(field(f, "tx_balance"), Qt::Key_Escape);
     QTRY_VERIFY(!f);
+    QTRY_VERIFY(QTextCodec::codecForName("GBK")->toUnicode(m_spooler->printed()).contains(QStringLiteral("待上传")));
     PendingBills ledger;
     QCOMPARE(ledger.entry(key).state, PendingBills::State::Waiting);
 
@@ -689,6 +693,48 @@ void TestTopUp::paidUnsavedGoesToTheLedgerOnClose()
     QCOMPARE(m_office->requestsFor("addClientReceive").last().route, QStringLiteral("Client/addClientReceive"));
     QCOMPARE(ledger.count(), 0);
     QCOMPARE(m_pay->names().count("alipayBarcode"), 1);
+}
+
+void TestTopUp::keptTopUpLeavesWithItsSlip_data()
+{
+    QTest::addColumn<bool>("keep");
+    QTest::newRow("kept") << true;
+    QTest::newRow("voided") << false;
+}
+
+// Cash taken, the save failed, the dialog closed: a kept top-up leaves with its slip at once
+// (no number yet, the account after it the office's to say), as a kept sale and return do;
+// the sending rounds print nothing later. A voided one prints nothing.
+void TestTopUp::keptTopUpLeavesWithItsSlip()
+{
+    QFETCH(bool, keep);
+    m_office->onText("addClientReceive", "");
+    QPointer<ClientPayForm> f = open("40");
+    confirm(f);
+    const QString key = TopUpSeam::receiveKey(*f);
+    QVERIFY(TopUpSeam::paidUnsaved(*f));
+    QCOMPARE(m_spooler->printed(), QByteArray());
+    m_dialogs->queueConfirmAnswer(keep ? 1 : 0);
+    QTest::keyClick(field(f, "tx_balance"), Qt::Key_Escape);
+    QTRY_VERIFY(!f);
+    QTextCodec *gbk = QTextCodec::codecForName("GBK");
+    if (!keep) {
+        QCOMPARE(m_spooler->printed(), QByteArray());
+        return;
+    }
+    QTRY_VERIFY(!m_spooler->printed().isEmpty());
+    const QString slip = gbk->toUnicode(m_spooler->printed());
+    QVERIFY2(slip.contains(QStringLiteral("待上传")), qPrintable(slip));
+    QVERIFY2(slip.contains(QStringLiteral("上传后更新")), qPrintable(slip));
+    QVERIFY2(slip.contains(QStringLiteral("储值金额(元)：100.00")), qPrintable(slip));
+    QVERIFY2(!slip.contains(QStringLiteral("CZ")), qPrintable(slip));
+
+    PendingBills ledger;
+    QCOMPARE(ledger.entry(key).state, PendingBills::State::Waiting);
+    m_office->onText("addClientReceive", SavedReply);
+    const int printedBefore = m_spooler->jobs().size();
+    QCOMPARE(ledger.postPending().sent, 1);
+    QCOMPARE(m_spooler->jobs().size(), printedBefore);
 }
 
 // Opened by the new-member form after it saved a member: the success notice shows on the

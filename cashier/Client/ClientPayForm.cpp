@@ -391,6 +391,7 @@ void ClientPayForm::on_pb_close_clicked()
                             QStringLiteral("保留待传"), QStringLiteral("作废"))
             == 1) {
             // Kept after its save failed: a warning, as for a sale in that case.
+            printKept();
             Common::banner(2, QStringLiteral("本次充值已保留，将自动上传"), noticeOn);
         } else {
             if (!ledger().setState(receiveKey, PendingBills::State::Void, QStringLiteral("收银员作废")))
@@ -398,6 +399,8 @@ void ClientPayForm::on_pb_close_clicked()
             paidUnsaved = false;
             Common::banner(2, QStringLiteral("本次充值已作废，不会上传；如后台已收到此充值，请在后台冲回"), noticeOn);
         }
+    } else if (paidUnsaved) {
+        printKept();   // paid by phone: never given up, kept for the sending rounds
     }
     const QJsonObject closed{{QStringLiteral("Balance"), balance}, {QStringLiteral("ps"), QStringLiteral("close")}};
     // Gone before the report: whoever hears it must not take this window for an open one

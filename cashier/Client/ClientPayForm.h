@@ -81,6 +81,9 @@ private:
     void startOnlinePay();
     void loadKeypadStyle();
     void SaveData();
+    // The slip of a top-up as booked (data: the office's reply) or, printKept, as kept unbooked.
+    void printReceipt(const QJsonObject &request, const QJsonObject &data, int way, const TopUpRules::TopUp &t);
+    void printKept();
 
     void choosePayType(int type);
     void chooseMobile(int type, int enabled);

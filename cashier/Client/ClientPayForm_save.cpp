@@ -9,6 +9,7 @@
 #include "Print/Print.h"
 #include "AuxiliaryScreen/CustomerDisplayFeed.h"
 #include "Ledger/PendingBills.h"
+#include "Sale/SaleReceipt.h"
 #include "ServerRequest.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
@@ -31,6 +32,42 @@ PendingBills &ClientPayForm::ledger()
     if (!bills)
         bills.reset(new PendingBills);
     return *bills;
+}
+
+void ClientPayForm::printReceipt(const QJsonObject &request, const QJsonObject &data, int way,
+                                 const TopUpRules::TopUp &t)
+{
+    const bool printing = !printSet.isEmpty() && printAfterTopUp;
+    const QJsonObject receipt = TopUpRules::receipt(request, data, ui->lbl_memberno->text(),
+                                                    ui->lbl_membername->text(), way, t,
+                                                    printing ? printSet : QJsonObject());
+    if (printing) {
+        printer->setPrintType(1);
+        printer->setPrintData(QJsonArray{receipt});
+    } else {
+        printer->setPrintType(2);
+    }
+    printStarted = true;
+    printer->start();
+}
+
+void ClientPayForm::printKept()
+{
+    // The customer paid and leaves now: the slip goes with her as a kept sale's and a kept
+    // return's do, its number and her account the office's to give once it books it. The
+    // sending rounds print nothing later.
+    if (printStarted)
+        return;
+    TopUpRules::TopUp t;
+    t.balance = balance;
+    t.amount = keyAmount;
+    t.gift = keyGift;
+    QJsonObject request = TopUpRules::request(loggedInCounter(), clientId, t, keyPayType);
+    printReceipt(request,
+                 QJsonObject{{QStringLiteral("ReceiveNo"), SaleReceipt::notBookedNumber()},
+                             {QStringLiteral("CreateDate"), settleTime},
+                             {QStringLiteral("AccountPending"), true}},
+                 keyPayType, t);
 }
 
 void ClientPayForm::SaveData()
@@ -96,18 +133,7 @@ void ClientPayForm::SaveData()
     balance = t.balance;
     const QString amountText = ui->tx_balance->text();
     const QString giftText = ui->tx_giving->text();
-    const bool printing = !printSet.isEmpty() && printAfterTopUp;
-    const QJsonObject receipt = TopUpRules::receipt(request, data, ui->lbl_memberno->text(),
-                                                    ui->lbl_membername->text(), way, t,
-                                                    printing ? printSet : QJsonObject());
-    if (printing) {
-        printer->setPrintType(1);
-        printer->setPrintData(QJsonArray{receipt});
-    } else {
-        printer->setPrintType(2);
-    }
-    printStarted = true;
-    printer->start();
+    printReceipt(request, data, way, t);
 
     if (weChatMark == QLatin1String("1"))
         sendMsgToServer(ActionURL::PUSHMESSAGE_ACTION,

@@ -155,6 +155,10 @@ QJsonObject receipt(QJsonObject request, const QJsonObject &replyData, const QSt
         return request;
     request.insert(QStringLiteral("PrintSet"), printSet);
     request.insert(QStringLiteral("BillType"), 3);
+    if (replyData.value(QStringLiteral("AccountPending")).toBool()) {
+        request.insert(QStringLiteral("AccountPending"), true);
+        return request;
+    }
     request.insert(QStringLiteral("RemainAmt"), t.remainAmt());
     request.insert(QStringLiteral("RemainArrears"), t.remainArrears());
     return request;

@@ -61,7 +61,8 @@ struct Counter {
 QJsonObject request(const Counter &counter, const QString &clientId, const TopUp &t, int payWay);
 
 // The receipt (bill type 3) of a saved top-up: the request with what the reply and the
-// dialog add. printSet empty: the keys of a printed receipt are left out.
+// dialog add. printSet empty: the keys of a printed receipt are left out. A reply marked
+// "AccountPending" (a top-up kept unbooked) leaves the account after it to the office.
 QJsonObject receipt(QJsonObject request, const QJsonObject &replyData, const QString &shownCode,
                     const QString &shownName, int payWay, const TopUp &t, const QJsonObject &printSet);
 

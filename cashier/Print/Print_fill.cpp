@@ -278,7 +278,11 @@ void Print::fillClientPayHeader()
     replaceField(QStringLiteral("#{储值金额}"), formatMoney(num(bill, "AmtCurReceive")));
     replaceField(QStringLiteral("#{赠送金额}"), formatMoney(num(bill, "FavAmt")));
     replaceField(QStringLiteral("#{结算账户}"), text(bill, "AccountName"));
-    if (num(bill, "RemainAmt") > 0) {
+    if (bill.value(QStringLiteral("AccountPending")).toBool()) {
+        // Kept unbooked: the account after it is the office's to say once it books it.
+        replaceField(QStringLiteral("#{实时余额}"), QStringLiteral("上传后更新"));
+        replaceField(QStringLiteral("#{实时欠款}"), QString());
+    } else if (num(bill, "RemainAmt") > 0) {
         replaceField(QStringLiteral("#{实时余额}"), formatMoney(num(bill, "RemainAmt")));
         replaceField(QStringLiteral("#{实时欠款}"), QString());
     } else {
