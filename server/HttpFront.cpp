@@ -737,6 +737,14 @@ private:
         }
     }
 
+    static_assert(LoginBodyLimit >= bo::DeclaredKeysMax * 40 + 64 * 1024,
+                  "a login declaring every key it may must fit");
+    static bool isLogin(const Request &request)
+    {
+        static const std::string login = std::string("/") + StandIn::Service + '/' + StandIn::Login.method;
+        return request.method() == http::verb::post && pathOf(request.target()) == login;
+    }
+
     static int fieldCount(const Request &request) { return int(std::distance(request.begin(), request.end())); }
 
     void headerRead(const beast::error_code &ec)
@@ -751,6 +759,10 @@ private:
         // What the request is decided on is read from its header alone, and kept: a field a
         // chunked body's trailer would add is refused, never taken.
         m_token = std::string(request[EmbeddedBackOffice::TokenHeaderName]);
+        // A login opens a session: a token it still carries (a till's ended one, the server
+        // restarted since) is no part of it and never the reason it is refused.
+        if (isLogin(request))
+            m_token.clear();
         m_route = std::string(request["X-Route"]);
         m_fields = fieldCount(request);
         m_tokenLive = m_front.tokens.has(m_token);
@@ -814,7 +826,7 @@ private:
         Request &request = m_parser->get();
         // A stranger's body is counted as it arrives, never for what the header announces.
         if (!m_tokenLive && !m_parser->is_done()) {
-            m_bodyLimit = m_token.empty() ? StrangerBodyLimit : BodyLimit;
+            m_bodyLimit = !m_token.empty() ? BodyLimit : isLogin(request) ? LoginBodyLimit : StrangerBodyLimit;
             const auto length = m_parser->content_length();
             if (length && *length > std::uint64_t(m_bodyLimit))
                 return refuse(413, tooLarge(m_bodyLimit));

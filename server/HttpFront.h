@@ -50,6 +50,10 @@ inline constexpr int BodyLimit = 1024 * 1024;
 // read as a stranger's, up to BodyLimit. Strangers' bodies are counted as they arrive, and
 // held until answered, against what one address and all strangers may hold.
 inline constexpr int StrangerBodyLimit = 8 * 1024;
+// A login has no token yet, and declares by key what its till still keeps (up to the
+// office's 10,000 declared keys): a till that sold a busy day away from the office and was
+// started again must still get in to send it. Counted as it arrives like every stranger's.
+inline constexpr int LoginBodyLimit = 512 * 1024;
 inline constexpr int StrangersBytesPerAddress = 2 * 1024 * 1024;
 inline constexpr int StrangersBodyBytes = 16 * 1024 * 1024;
 inline constexpr int RequestDeadlineMs = 10000;

@@ -24,6 +24,8 @@
 #include <QHostAddress>
 #include <QImage>
 #include <QJsonDocument>
+#include <QJsonArray>
+#include <QUuid>
 #include <QJsonObject>
 #include <QNetworkInterface>
 #include <QProcess>
@@ -218,6 +220,8 @@ private slots:
     void theLogSaysWhatCameAsOneLine();
     void qrPicturesReachATillOnAnotherMachine();
     void askingWithoutALoginIsSlowedPerAddress();
+    void aLoginIsALoginWhateverItCarries_data();
+    void aLoginIsALoginWhateverItCarries();
 
     // The program on the server.
     void tillChoosesTheServerByItsSettings();
@@ -325,6 +329,50 @@ void TestServerWire::businessRequestWithoutALiveToken()
     const QJsonObject reply = json(result->body);
     QVERIFY(!textSuccess(reply));
     QVERIFY(!reply.value("Message").toString().isEmpty());
+}
+
+void TestServerWire::aLoginIsALoginWhateverItCarries_data()
+{
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<int>("keptKeys");
+    QTest::addColumn<bool>("served");
+    QTest::newRow("no token") << QString() << 0 << true;
+    QTest::newRow("a token no login handed out") << "forged-or-ended" << 0 << true;
+    // A till started again after a busy day away declares every bill it keeps.
+    QTest::newRow("600 kept keys") << QString() << 600 << true;
+    QTest::newRow("10,000 kept keys, an ended token") << "forged-or-ended" << 10000 << true;
+    QTest::newRow("past what a login may declare") << QString() << 14000 << false;
+}
+
+// A login opens a session: the token it carries is no reason to refuse it, and it may be as
+// large as the keys a till may declare; beyond that it is refused like any large body.
+void TestServerWire::aLoginIsALoginWhateverItCarries()
+{
+    QFETCH(QString, token);
+    QFETCH(int, keptKeys);
+    QFETCH(bool, served);
+    QJsonObject params = json(loginParams());
+    QJsonArray keys;
+    for (int i = 0; i < keptKeys; ++i)
+        keys.append(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    params.insert("ClientKeptCount", keptKeys);
+    params.insert("ClientKeptKeys", keys);
+    auto client = rawClient(*m_server);
+    const auto result = rawPost(*client, "/WSModule/userLogin", StringUtil::QJsonToQString(params).toStdString(),
+                                "Login/UserLogin", token.toStdString());
+    QVERIFY2(result, httplib::to_string(result.error()).c_str());
+    if (!served) {
+        QCOMPARE(result->status, 413);
+        return;
+    }
+    QCOMPARE(result->status, 200);
+    const QJsonObject data = json(result->body).value("Data").toObject();
+    QVERIFY2(!data.value("Token").toString().isEmpty(), result->body.c_str());
+    handedOut << data.value("Token").toString();
+    // Any other request without a token stays small.
+    const auto large = rawPost(*client, "/WSModule/getVersion", std::string(9 * 1024, ' ') + "{}", "Version/GetVersion");
+    QVERIFY(large);
+    QCOMPARE(large->status, 413);
 }
 
 void TestServerWire::badRequestsAreRefusedAndOthersServed_data()
@@ -1113,9 +1161,12 @@ void TestServerWire::linkCarriesTheLoginToken()
     link.post("WSSale", "saveBill", "{}", "Sale/SaveBill");
     QCOMPARE(tokenOfLast(), QStringLiteral("t1"));
 
-    // A refused login keeps the session there is; the next login replaces it.
+    // A refused login keeps the session there is; the next login replaces it. A login never
+    // carries the last session's token: ended (a retirement, a restore) and the server
+    // restarted since, it would be what the login is refused for.
     fake.answer(200, R"({"IsSuccess":"false","Message":"用户名或密码错误"})");
     link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin");
+    QCOMPARE(tokenOfLast(), QString());
     fake.answer(200, R"({"IsSuccess":"true"})");
     link.post("WSSale", "saveBill", "{}", "Sale/SaveBill");
     QCOMPARE(tokenOfLast(), QStringLiteral("t1"));

@@ -528,8 +528,11 @@ QString OfficeLink::Impl::exchange(const QString &service, const QString &method
                                    const QString &route, quint64 startEpoch)
 {
     httplib::Headers headers{{"X-Route", route.toStdString()}};
+    const bool login = service == QLatin1String(LoginService) && method == QLatin1String(LoginMethod);
     bool inSession = false;
-    {
+    if (!login) {
+        // A login opens a session of its own: the last one's token (ended, perhaps, by a
+        // retirement or a restore) is neither sent with it nor ended by its answer.
         std::lock_guard<std::mutex> lock(sessionMutex);
         inSession = !token.empty() && !tokenHeader.empty();
         if (inSession)
@@ -572,7 +575,7 @@ QString OfficeLink::Impl::exchange(const QString &service, const QString &method
     }
     if (!poll)
         giveBack(std::move(outcome.client));
-    if (status == 200 && service == QLatin1String(LoginService) && method == QLatin1String(LoginMethod))
+    if (status == 200 && login)
         captureLogin(body);
     return QString::fromStdString(body);
 }
