@@ -340,9 +340,19 @@ void TestReportWindows::queryFailuresAreShown()
     auto *query = new SaleReportForm(m_window.get());
     QVERIFY(m_dialogs->hasBanner(3, "金额查询失败"));
     QCOMPARE(text(query, "lbltotalamt"), QStringLiteral("3.00"));
+    // The footer shows the tenders the bill used, and none without a bill.
+    const auto tendersShown = [query] {
+        QStringList shown;
+        for (const char *name : {"label_19", "label_20", "label_21", "label", "label_3"})
+            if (WidgetDriver::findIn<QLabel>(query, name)->isVisibleTo(query))
+                shown << WidgetDriver::findIn<QLabel>(query, name)->text();
+        return shown;
+    };
+    QCOMPARE(tendersShown().size(), 1);
     auto *list = WidgetDriver::findIn<QListWidget>(query, "listwidSaleList");
     list->setCurrentRow(1);
     QVERIFY(m_dialogs->hasBanner(3, "单据不存在"));
+    QCOMPARE(tendersShown(), QStringList());
     // The previous bill is not reprinted in its place.
     QTest::keyClick(query, Qt::Key_F12);
     QVERIFY(!m_dialogs->hasBanner(1, "已提交打印"));
@@ -351,6 +361,11 @@ void TestReportWindows::queryFailuresAreShown()
     m_office->onFailure("queryBillList", "列表查询失败");
     QTest::mouseClick(WidgetDriver::findIn<QPushButton>(query, "pbThisWorkSale"), Qt::LeftButton);
     QVERIFY(m_dialogs->hasBanner(3, "列表查询失败"));
+    // Opened while the list cannot be read: no bill, no tender rows.
+    auto *unread = new SaleReportForm(m_window.get());
+    QCOMPARE(WidgetDriver::findIn<QListWidget>(unread, "listwidSaleList")->count(), 0);
+    for (const char *name : {"label_19", "label_20", "label_21", "label", "label_3"})
+        QVERIFY2(!WidgetDriver::findIn<QLabel>(unread, name)->isVisibleTo(unread), name);
 }
 
 void TestReportWindows::noticeFailuresAreShown()

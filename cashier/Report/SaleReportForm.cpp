@@ -82,6 +82,7 @@ SaleReportForm::SaleReportForm(QWidget *parent) : QWidget(parent), ui(new Ui::Sa
     connect(ui->pbsalelist, &QPushButton::clicked, this, &SaleReportForm::hideSaleStatisticForm);
     connect(ui->btnprevpage, &QPushButton::clicked, this, &SaleReportForm::getPrevPage);
     connect(ui->btnnextpage, &QPushButton::clicked, this, &SaleReportForm::getNextPage);
+    showTenderRows(QString());
     connectDetail(true);
     connect(ui->pbPrint, &QPushButton::clicked, this, &SaleReportForm::toPrintBill);
     connect(ui->pbSaleReturn, &QPushButton::clicked, this, &SaleReportForm::toSaleReturn);

@@ -59,6 +59,7 @@ private slots:
 private:
     // The shown bill's figures and lines taken away (its detail did not read).
     void clearDetailFigures();
+    void showTenderRows(const QString &used);
     // The shown bill's detail, part by part.
     void showBillFigures(const QJsonObject &d, bool returnBill);
     void showBillMember(const QJsonObject &d);

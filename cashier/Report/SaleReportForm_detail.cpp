@@ -78,8 +78,10 @@ void SaleReportForm::getSaleDetailList(QListWidgetItem *current, QListWidgetItem
     const QJsonObject reply =
         ServerReply::post(QStringLiteral("WSSale"), method, params, QStringLiteral("Sale/QuerySaleDetail"));
     if (!ServerReply::isSuccess(reply)) {
-        // Nothing of another bill may stay behind for F12 or F7.
+        // Nothing of another bill may stay behind for F12 or F7, nor on the screen under
+        // this bill's row.
         saleDetail = QJsonObject();
+        clearDetailFigures();
         Common::banner(3, ReportRules::failureNotice(reply), this);
         return;
     }
@@ -201,6 +203,14 @@ void SaleReportForm::showBillTenders(const QJsonObject &d)
     ui->lblalipayamt->setText(money(numberOf(d, "AlipayAmt")));
     ui->lblwechatamt->setText(money(numberOf(d, "WeChatAmt")));
     payType = ReportRules::payTypeOf(d);
+    showTenderRows(payType);
+    ui->lbltotalamt->setText(Common::formatNumber(numberOf(d, "TotalAmt")));
+}
+
+// The tender rows of the used ones (by digit); none while no bill is shown, where all five
+// would lie over one another in the footer.
+void SaleReportForm::showTenderRows(const QString &used)
+{
     const struct {
         QChar digit;
         QWidget *caption;
@@ -211,10 +221,9 @@ void SaleReportForm::showBillTenders(const QJsonObject &d)
                 {QLatin1Char('4'), ui->label, ui->lblalipayamt},
                 {QLatin1Char('5'), ui->label_3, ui->lblwechatamt}};
     for (const auto &r : rows) {
-        r.caption->setVisible(payType.contains(r.digit));
-        r.amount->setVisible(payType.contains(r.digit));
+        r.caption->setVisible(used.contains(r.digit));
+        r.amount->setVisible(used.contains(r.digit));
     }
-    ui->lbltotalamt->setText(Common::formatNumber(numberOf(d, "TotalAmt")));
 }
 
 void SaleReportForm::clearDetailFigures()
@@ -224,6 +233,7 @@ void SaleReportForm::clearDetailFigures()
                           ui->lblintegral, ui->lbbalance, ui->lblcashamt, ui->lblcardamt, ui->lblpreamt,
                           ui->lblalipayamt, ui->lblwechatamt, ui->lbltotalamt})
         label->clear();
+    showTenderRows(QString());
 }
 
 void SaleReportForm::loadSaleDetailRows(const QJsonArray &lines, const QString &billType)
