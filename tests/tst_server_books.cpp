@@ -13,7 +13,7 @@
 #include "BoDatabase.h"
 #include "BoSchema.h"
 #include "EmbeddedBackOffice.h"
-#include "DocumentRules.h"
+#include "EarlierDemo.h"
 #include "FilePeek.h"
 #include "FolderFiles.h"
 #include "LoadTills.h"
@@ -407,23 +407,7 @@ void TestServerBooks::checkOfBooksOfTheReleaseBeforeUpgraded()
     QVERIFY2(!books.isEmpty(), qPrintable(why));
     {
         FilePeek db(books);
-        for (const char *table : {"sale_bill", "sale_return", "client_receive"})
-            QVERIFY(db.exec(QStringLiteral("UPDATE %1 SET shift_id = ''").arg(QLatin1String(table))));
-        QVERIFY(db.exec(QStringLiteral("DELETE FROM shift_handover")));
-        QVERIFY(db.exec(QStringLiteral("DELETE FROM user_shift")));
-        for (const char *key : {"CashAccountId", "BankAccountId", "PreAccountId", "AlipayAccountId", "WeChatAccountId"})
-            db.dropJsonKey(QStringLiteral("sale_return"), QStringLiteral("return_id"), QStringLiteral("return_json"), key);
-        // It booked them without moving stock: the stock as it left it.
-        const QString perPiece = QString::fromLatin1(DocumentRules::StockPerPieceSql).arg(QLatin1Char('u'));
-        QVERIFY(db.exec(QStringLiteral(
-            "UPDATE product SET cur_store_count = cur_store_count"
-            " + COALESCE((SELECT SUM(l.sale_count * %1) FROM sale_line l JOIN sale_bill d ON d.sale_id = l.sale_id"
-            " LEFT JOIN product_unit u ON u.contact_id = d.contact_id AND u.unit_id = l.unit_id"
-            " WHERE d.contact_id = product.contact_id AND l.product_id = product.product_id), 0)"
-            " - COALESCE((SELECT SUM(l.return_count * %1) FROM return_line l JOIN sale_return d ON d.return_id = l.return_id"
-            " LEFT JOIN product_unit u ON u.contact_id = d.contact_id AND u.unit_id = l.unit_id"
-            " WHERE d.contact_id = product.contact_id AND l.product_id = product.product_id), 0)").arg(perPiece)));
-        QVERIFY(db.exec(QStringLiteral("DELETE FROM meta WHERE key = 'earlier_releases_booked_through'")));
+        QVERIFY(asEarlierReleasesBookedTheDemo(db));
         QVERIFY(db.exec(QStringLiteral("UPDATE meta SET value = ? WHERE key = 'schema_version'"),
                         {QString::number(bo::SchemaVersion - 1)}));
     }
