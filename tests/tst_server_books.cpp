@@ -396,9 +396,9 @@ void TestServerBooks::checkOfTheDemoBooksAndAfterADay()
 }
 
 // The release before booked its demo's days in no login period, and their returns to no
-// tender account. Such books brought up to date by a server's start check clean: what an
-// earlier release booked so is the books' opening. A document booked after the upgrade is
-// held to the rule, whatever its number.
+// tender account. Such books check clean, before a server of this release opened them and
+// once its start brought them up to date: what an earlier release booked so is the books'
+// opening. A document booked after the upgrade is held to the rule, whatever its number.
 void TestServerBooks::checkOfBooksOfTheReleaseBeforeUpgraded()
 {
     QTemporaryDir dir;
@@ -410,13 +410,17 @@ void TestServerBooks::checkOfBooksOfTheReleaseBeforeUpgraded()
         QVERIFY(asEarlierReleasesBookedTheDemo(db));
         QVERIFY(db.exec(QStringLiteral("UPDATE meta SET value = ? WHERE key = 'schema_version'"),
                         {QString::number(bo::SchemaVersion - 1)}));
+        QCOMPARE(db.value(QStringLiteral("SELECT (SELECT COUNT(*) FROM sale_bill WHERE shift_id = '')"
+                                         " + (SELECT COUNT(*) FROM sale_return WHERE shift_id = '')"
+                                         " + (SELECT COUNT(*) FROM client_receive WHERE shift_id = '')"))
+                     .toInt(),
+                 26);
     }
+    // Not yet opened by this release (a copy of a till's books before its update): all they
+    // hold is the earlier release's.
     QString said;
-    QCOMPARE(ServerProcess::command(onBooks(books, dir) << "--check", &said), 1);
-    const QStringList before = findingsIn(said);
-    QCOMPARE(before.filter(QStringLiteral(" is in no login period")).size(), 26);
-    QCOMPARE(before.filter(QStringLiteral("booked to no CashAccountId")).size(), 4);
-    QVERIFY2(!before.filter(QStringLiteral("moved without a document")).isEmpty(), qPrintable(before.join(QLatin1Char('\n'))));
+    QCOMPARE(ServerProcess::command(onBooks(books, dir) << "--check", &said), 0);
+    QCOMPARE(findingsIn(said), QStringList());
 
     {
         ServerProcess server(onBooks(books, dir) << "--listen" << "127.0.0.1:0", dir.filePath(QStringLiteral("server.log")));
