@@ -102,6 +102,7 @@ private slots:
     void secondServerRefusedBeforeTouchingTheBooks();
     void startThatCannotServeSaysTheCause_data();
     void startThatCannotServeSaysTheCause();
+    void startOnADatabaseThatDoesNotAnswerSaysWhy();
     void commandsOnBooksThatAreNotThere_data();
     void commandsOnBooksThatAreNotThere();
     void tillsBooksReadWithoutAByteWrittenBesideThem();
@@ -243,6 +244,25 @@ void TestServerBooks::startThatCannotServeSaysTheCause()
     QVERIFY(!QFileInfo::exists(dir.filePath("missing")));
     QCOMPARE(filesOf(dir.path()), before);
     QFile::setPermissions(dir.filePath("shut"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// PostgreSQL books at an address where no database answers (a port mistyped in the
+// connection text): the start's refusal names the books and the database's own words.
+void TestServerBooks::startOnADatabaseThatDoesNotAnswerSaysWhy()
+{
+    QTemporaryDir dir;
+    QString said;
+    QCOMPARE(ServerProcess::command({"--listen", "127.0.0.1:0", "--postgres", "host=127.0.0.1 port=1 dbname=books user=shop",
+                                     "--data", dir.filePath(QStringLiteral("data"))},
+                                    &said),
+             1);
+    const QStringList refused = said.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^backoffice-server: ")));
+    QVERIFY2(refused.size() == 1
+                 && refused.first().startsWith(QLatin1String("backoffice-server: the books in PostgreSQL cannot be served:"
+                                                             " the books cannot be read: "))
+                 && refused.first().contains(QLatin1String("Connection refused")),
+             qPrintable(refused.join(QLatin1Char('\n'))));
+    QVERIFY2(!said.contains(QLatin1String("listening on")), qPrintable(said));
 }
 
 void TestServerBooks::commandsOnBooksThatAreNotThere_data()
