@@ -280,7 +280,8 @@ struct Books
     // The books keep the office's booking order: each member's documents are read in it.
     bool ordered = false;
     // The place in it up to which releases before this one booked, as the office recorded it
-    // the first time it opened the books ("earlier_releases_booked_through"); -1 where none is.
+    // the first time it opened the books ("earlier_releases_booked_through"); every place in
+    // books of an earlier version it has not opened yet; -1 where none is.
     qint64 earlierReleasesThrough = -1;
     // The kept documents the office refused as they landed, with their cause and place in
     // the booking order; and the keys it refused ("key/cause") the counter's ledger may name.

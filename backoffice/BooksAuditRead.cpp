@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <cmath>
+#include <limits>
 
 namespace BooksAudit::detail {
 
@@ -339,6 +340,10 @@ Books::Books(const QString &officeDb)
              readOf(db, "meta", QStringLiteral("SELECT value FROM meta WHERE key = 'earlier_releases_booked_through'")))
             earlierReleasesThrough = row.value("value").toLongLong();
     }
+    // Books of an earlier version no office of this release has opened yet (a copy of a till's
+    // books before its update, taken by --backup) hold only what those releases booked.
+    if (version > 0 && version < bo::SchemaVersion && earlierReleasesThrough < 0)
+        earlierReleasesThrough = std::numeric_limits<qint64>::max();
     // Money kept as yuan (books before 5) is not read as if it were cents: the office brings
     // such books up to date as it opens them.
     const QStringList billColumns = db.columnsOf(QStringLiteral("sale_bill"));

@@ -661,6 +661,9 @@ void EmbeddedBackOffice::open(const std::function<void()> &upgrading)
     } catch (const bo::DbFault &fault) {
         db.rollback();
         qCritical() << "back office not initialised" << fault.what;
+        // The operator reads the engine's own words (a database that does not answer, a role
+        // refused) on the command's first line, not in the log alone.
+        said += QStringLiteral(": ") + fault.what.simplified();
     }
     d->booksFault = QStringLiteral("后台数据无法打开：") + cause;
     d->booksFaultInEnglish = said;

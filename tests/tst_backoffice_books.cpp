@@ -10,8 +10,11 @@
 // a SQLite file can be (garbage in its place, a folder) stays SQLite's.
 #include "AppProperty.h"
 #include "BoDatabase.h"
+#include "BoDemoBills.h"
 #include "BoRoutes.h"
 #include "BoSchema.h"
+#include "BooksAudit.h"
+#include "EarlierDemo.h"
 #include "EmbeddedOffice.h"
 #include "FilePeek.h"
 #include "LogCapture.h"
@@ -224,6 +227,8 @@ private slots:
     void catalogueUpgradeKeepsEveryCent_data();
     void catalogueUpgradeKeepsEveryCent();
     void acknowledgedIsOnTheDisk();
+    void earlierReleasesDemoChecksCleanOnceUpgraded_data();
+    void earlierReleasesDemoChecksCleanOnceUpgraded();
 
 private:
     // The office's books: its folder's file, or the folder's database on the tests' cluster.
@@ -671,6 +676,47 @@ void TestBackOfficeBooks::catalogueUpgradeKeepsEveryCent()
 
 // A document the office acknowledged survives a power cut: SQLite books are written through
 // to the disk at each commit, not only at checkpoints.
+void TestBackOfficeBooks::earlierReleasesDemoChecksCleanOnceUpgraded_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::newRow("the release before") << Current - 1;
+    QTest::newRow("money in yuan") << 4;
+    QTest::newRow("no booking order") << 2;
+}
+
+// Books of an earlier release with its demo's days as it booked them (in no login period, its
+// returns to no tender account, no stock moved), brought up to date by the office's start:
+// checked from their first day, as the operator's check and the nightly backup read them, they
+// are clean. A bill the office books after that in no login period is named all the same.
+void TestBackOfficeBooks::earlierReleasesDemoChecksCleanOnceUpgraded()
+{
+    QFETCH(int, version);
+    m_office.reset();
+    // The demo's bills and returns, as the shipped seed carries them.
+    QVERIFY(bo::seedDemoSaleBills(dbPath()));
+    {
+        FilePeek db(dbPath());
+        QVERIFY(asEarlierReleasesBookedTheDemo(db));
+    }
+    asPreviousRelease(dbPath(), version);
+    startAgain();
+    FilePeek db(dbPath());
+    QCOMPARE(versionOf(db), Current);
+    QVERIFY(db.value("SELECT COUNT(*) FROM sale_bill WHERE shift_id = ''").toInt() > 0);
+    const QStringList clean = BooksAudit::audit(dbPath(), QString(), BooksAudit::openingsOfFirstDay());
+    QVERIFY2(clean.isEmpty(), qPrintable(clean.join('\n')));
+
+    QVERIFY(!openPeriod().isEmpty());
+    const QString saleId = sellOwing(1, 1, 0, 0, QString());
+    QVERIFY(!saleId.isEmpty());
+    QVERIFY(db.exec("UPDATE sale_bill SET shift_id = '' WHERE sale_id = ?", {saleId}));
+    const QString number = db.value("SELECT sale_no FROM sale_bill WHERE sale_id = ?", {saleId}).toString();
+    const QStringList after = BooksAudit::audit(dbPath(), QString(), BooksAudit::openingsOfFirstDay())
+                                  .filter(QLatin1String(" is in no login period"));
+    QVERIFY2(after.size() == 1 && after.first().contains(QStringLiteral("sale %1 at ").arg(number)),
+             qPrintable(after.join('\n')));
+}
+
 void TestBackOfficeBooks::acknowledgedIsOnTheDisk()
 {
     if (TestBooks::onPostgres())

@@ -114,6 +114,23 @@ public:
             office.reset(new EmbeddedBackOffice(EmbeddedBackOffice::BooksFile{m_books}));
     }
     QString path() const { return office->databasePath(); }
+    // The server's mark of how far it served these books, where a server of them keeps it.
+    QString servedMark() const
+    {
+        return TestBooks::onPostgres() ? bo::servedMarkIn(dir.path()) : bo::servedMarkOf(m_books);
+    }
+    // The operator's copy of the books into copy, and that copy put back in their place with
+    // the office stopped, as README's backup and restore make them; the office starts again.
+    bool backUp(const QString &copy) const { return ServerProcess::backUp(m_books, copy); }
+    bool putBack(const QString &copy)
+    {
+        office.reset();
+        m_books = ServerProcess::putBack(m_books, copy);
+        if (m_books.isEmpty())
+            return false;
+        reopen();
+        return true;
+    }
 
     QJsonObject served(const char *service, const char *method, const char *route, const QJsonObject &params,
                        const QString &token = QString(), const QString &peer = OwnTill, int *status = nullptr)
@@ -1165,17 +1182,11 @@ void TestBackOfficeTillKeys::tillSetUpAfterTheCopyGivesItsBillsBackThroughItsFol
 void TestBackOfficeTillKeys::tillSetUpAfterTheCopyGivesItsBillsBackThroughItsFolder()
 {
     QFETCH(bool, loggedInSince);
-    if (TestBooks::onPostgres())
-        QSKIP("the books put back here are a SQLite file");
     Books b;
-    const QString books = b.path();
-    const QString mark = bo::servedMarkOf(books);
+    const QString mark = b.servedMark();
     QVERIFY(b.office->keepServedMark(mark).isEmpty());
-    const QString copy = b.dir.filePath(QStringLiteral("copy.db"));
-    b.office.reset();
-    QVERIFY(QFile::copy(books, copy));
-    b.reopen();
-    QVERIFY(b.office->keepServedMark(mark).isEmpty());
+    const QString copy = b.dir.filePath(QStringLiteral("copy"));
+    QVERIFY(b.backUp(copy));
 
     const QString key = newKey();
     const Till till = b.atWork(key);
@@ -1191,11 +1202,7 @@ void TestBackOfficeTillKeys::tillSetUpAfterTheCopyGivesItsBillsBackThroughItsFol
     }
     QVERIFY(b.office->keepServedMark(mark).isEmpty());
 
-    b.office.reset();
-    for (const char *suffix : {"", "-wal", "-shm"})
-        QFile::remove(books + QLatin1String(suffix));
-    QVERIFY(QFile::copy(copy, books));
-    b.reopen();
+    QVERIFY(b.putBack(copy));
     const QString said = b.office->keepServedMark(mark);
     QVERIFY2(said.contains(QLatin1String("the books came back older than this office served them")), qPrintable(said));
     QString out;

@@ -887,29 +887,13 @@ bool TestE2eTwoTills::freshBooks(const QString &name)
 
 bool TestE2eTwoTills::backUp(const QString &copy)
 {
-    if (TestBooks::onPostgres())
-        return QProcess::execute(QStringLiteral("pg_dump"), {QStringLiteral("--format=custom"), QStringLiteral("--file=") + copy,
-                                                             TestBooks::conninfoOf(m_books)})
-            == 0;
-    QString said;
-    return ServerProcess::command({QStringLiteral("--books"), m_books, QStringLiteral("--backup"), copy}, &said) == 0;
+    return ServerProcess::backUp(m_books, copy);
 }
 
 bool TestE2eTwoTills::putBack(const QString &copy)
 {
-    if (TestBooks::onPostgres()) {
-        m_books = TestBooks::freshPostgres();
-        return !m_books.isEmpty()
-            && QProcess::execute(QStringLiteral("pg_restore"), {QStringLiteral("--no-owner"),
-                                                                QStringLiteral("--dbname=") + TestBooks::conninfoOf(m_books), copy})
-            == 0;
-    }
-    for (const char *part : {"", "-wal", "-shm"})
-        QFile::remove(m_books + QLatin1String(part));
-    for (const char *part : {"", "-wal"})
-        if (QFileInfo::exists(copy + QLatin1String(part)) && !QFile::copy(copy + QLatin1String(part), m_books + QLatin1String(part)))
-            return false;
-    return true;
+    m_books = ServerProcess::putBack(m_books, copy);
+    return !m_books.isEmpty();
 }
 
 std::unique_ptr<ServerProcess> TestE2eTwoTills::startServer(const QString &listen, int which)

@@ -13,7 +13,7 @@
 #include "BoDatabase.h"
 #include "BoSchema.h"
 #include "EmbeddedBackOffice.h"
-#include "DocumentRules.h"
+#include "EarlierDemo.h"
 #include "FilePeek.h"
 #include "FolderFiles.h"
 #include "LoadTills.h"
@@ -102,6 +102,7 @@ private slots:
     void secondServerRefusedBeforeTouchingTheBooks();
     void startThatCannotServeSaysTheCause_data();
     void startThatCannotServeSaysTheCause();
+    void startOnADatabaseThatDoesNotAnswerSaysWhy();
     void commandsOnBooksThatAreNotThere_data();
     void commandsOnBooksThatAreNotThere();
     void tillsBooksReadWithoutAByteWrittenBesideThem();
@@ -243,6 +244,25 @@ void TestServerBooks::startThatCannotServeSaysTheCause()
     QVERIFY(!QFileInfo::exists(dir.filePath("missing")));
     QCOMPARE(filesOf(dir.path()), before);
     QFile::setPermissions(dir.filePath("shut"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// PostgreSQL books at an address where no database answers (a port mistyped in the
+// connection text): the start's refusal names the books and the database's own words.
+void TestServerBooks::startOnADatabaseThatDoesNotAnswerSaysWhy()
+{
+    QTemporaryDir dir;
+    QString said;
+    QCOMPARE(ServerProcess::command({"--listen", "127.0.0.1:0", "--postgres", "host=127.0.0.1 port=1 dbname=books user=shop",
+                                     "--data", dir.filePath(QStringLiteral("data"))},
+                                    &said),
+             1);
+    const QStringList refused = said.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^backoffice-server: ")));
+    QVERIFY2(refused.size() == 1
+                 && refused.first().startsWith(QLatin1String("backoffice-server: the books in PostgreSQL cannot be served:"
+                                                             " the books cannot be read: "))
+                 && refused.first().contains(QLatin1String("Connection refused")),
+             qPrintable(refused.join(QLatin1Char('\n'))));
+    QVERIFY2(!said.contains(QLatin1String("listening on")), qPrintable(said));
 }
 
 void TestServerBooks::commandsOnBooksThatAreNotThere_data()
@@ -396,9 +416,9 @@ void TestServerBooks::checkOfTheDemoBooksAndAfterADay()
 }
 
 // The release before booked its demo's days in no login period, and their returns to no
-// tender account. Such books brought up to date by a server's start check clean: what an
-// earlier release booked so is the books' opening. A document booked after the upgrade is
-// held to the rule, whatever its number.
+// tender account. Such books check clean, before a server of this release opened them and
+// once its start brought them up to date: what an earlier release booked so is the books'
+// opening. A document booked after the upgrade is held to the rule, whatever its number.
 void TestServerBooks::checkOfBooksOfTheReleaseBeforeUpgraded()
 {
     QTemporaryDir dir;
@@ -407,32 +427,20 @@ void TestServerBooks::checkOfBooksOfTheReleaseBeforeUpgraded()
     QVERIFY2(!books.isEmpty(), qPrintable(why));
     {
         FilePeek db(books);
-        for (const char *table : {"sale_bill", "sale_return", "client_receive"})
-            QVERIFY(db.exec(QStringLiteral("UPDATE %1 SET shift_id = ''").arg(QLatin1String(table))));
-        QVERIFY(db.exec(QStringLiteral("DELETE FROM shift_handover")));
-        QVERIFY(db.exec(QStringLiteral("DELETE FROM user_shift")));
-        for (const char *key : {"CashAccountId", "BankAccountId", "PreAccountId", "AlipayAccountId", "WeChatAccountId"})
-            db.dropJsonKey(QStringLiteral("sale_return"), QStringLiteral("return_id"), QStringLiteral("return_json"), key);
-        // It booked them without moving stock: the stock as it left it.
-        const QString perPiece = QString::fromLatin1(DocumentRules::StockPerPieceSql).arg(QLatin1Char('u'));
-        QVERIFY(db.exec(QStringLiteral(
-            "UPDATE product SET cur_store_count = cur_store_count"
-            " + COALESCE((SELECT SUM(l.sale_count * %1) FROM sale_line l JOIN sale_bill d ON d.sale_id = l.sale_id"
-            " LEFT JOIN product_unit u ON u.contact_id = d.contact_id AND u.unit_id = l.unit_id"
-            " WHERE d.contact_id = product.contact_id AND l.product_id = product.product_id), 0)"
-            " - COALESCE((SELECT SUM(l.return_count * %1) FROM return_line l JOIN sale_return d ON d.return_id = l.return_id"
-            " LEFT JOIN product_unit u ON u.contact_id = d.contact_id AND u.unit_id = l.unit_id"
-            " WHERE d.contact_id = product.contact_id AND l.product_id = product.product_id), 0)").arg(perPiece)));
-        QVERIFY(db.exec(QStringLiteral("DELETE FROM meta WHERE key = 'earlier_releases_booked_through'")));
+        QVERIFY(asEarlierReleasesBookedTheDemo(db));
         QVERIFY(db.exec(QStringLiteral("UPDATE meta SET value = ? WHERE key = 'schema_version'"),
                         {QString::number(bo::SchemaVersion - 1)}));
+        QCOMPARE(db.value(QStringLiteral("SELECT (SELECT COUNT(*) FROM sale_bill WHERE shift_id = '')"
+                                         " + (SELECT COUNT(*) FROM sale_return WHERE shift_id = '')"
+                                         " + (SELECT COUNT(*) FROM client_receive WHERE shift_id = '')"))
+                     .toInt(),
+                 26);
     }
+    // Not yet opened by this release (a copy of a till's books before its update): all they
+    // hold is the earlier release's.
     QString said;
-    QCOMPARE(ServerProcess::command(onBooks(books, dir) << "--check", &said), 1);
-    const QStringList before = findingsIn(said);
-    QCOMPARE(before.filter(QStringLiteral(" is in no login period")).size(), 26);
-    QCOMPARE(before.filter(QStringLiteral("booked to no CashAccountId")).size(), 4);
-    QVERIFY2(!before.filter(QStringLiteral("moved without a document")).isEmpty(), qPrintable(before.join(QLatin1Char('\n'))));
+    QCOMPARE(ServerProcess::command(onBooks(books, dir) << "--check", &said), 0);
+    QCOMPARE(findingsIn(said), QStringList());
 
     {
         ServerProcess server(onBooks(books, dir) << "--listen" << "127.0.0.1:0", dir.filePath(QStringLiteral("server.log")));

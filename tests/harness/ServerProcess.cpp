@@ -7,10 +7,39 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 QString ServerProcess::program()
 {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("backoffice-server"));
+}
+
+bool ServerProcess::backUp(const QString &books, const QString &copy)
+{
+    if (bo::engineOf(books) == bo::Engine::PostgreSQL)
+        return QProcess::execute(QStringLiteral("pg_dump"), {QStringLiteral("--format=custom"), QStringLiteral("--file=") + copy,
+                                                             TestBooks::conninfoOf(books)})
+            == 0;
+    return command({QStringLiteral("--books"), books, QStringLiteral("--backup"), copy}) == 0;
+}
+
+QString ServerProcess::putBack(const QString &books, const QString &copy)
+{
+    if (bo::engineOf(books) == bo::Engine::PostgreSQL) {
+        const QString restored = TestBooks::freshPostgres();
+        return !restored.isEmpty()
+                && QProcess::execute(QStringLiteral("pg_restore"),
+                                     {QStringLiteral("--no-owner"), QStringLiteral("--dbname=") + TestBooks::conninfoOf(restored), copy})
+                    == 0
+            ? restored
+            : QString();
+    }
+    for (const char *part : {"", "-wal", "-shm"})
+        QFile::remove(books + QLatin1String(part));
+    for (const char *part : {"", "-wal"})
+        if (QFileInfo::exists(copy + QLatin1String(part)) && !QFile::copy(copy + QLatin1String(part), books + QLatin1String(part)))
+            return QString();
+    return books;
 }
 
 int ServerProcess::command(const QStringList &arguments, QString *said, const QByteArray &input)

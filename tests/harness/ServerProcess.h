@@ -31,6 +31,14 @@ public:
     // One of the server's commands that run and end (a copy, a backup, a password): its exit
     // code, with what it wrote on stdout and stderr in *said; input is written to its stdin.
     static int command(const QStringList &arguments, QString *said = nullptr, const QByteArray &input = {});
+    // The operator's copy of the books as README makes it: the server's --backup of SQLite
+    // books, pg_dump of PostgreSQL's. True when it was made.
+    static bool backUp(const QString &books, const QString &copy);
+    // The copy put back in the books' place with no server on them, as README restores it: the
+    // SQLite file (its -wal and -shm gone) replaced by the copy (and a -wal beside a copy taken
+    // by hand); on PostgreSQL a new database the dump is restored into (pg_restore). The books
+    // text now, empty when they were not put back.
+    static QString putBack(const QString &books, const QString &copy);
 
     ServerProcess(const QStringList &arguments, const QString &logFile);
     ~ServerProcess();

@@ -16,6 +16,7 @@
 //   load_run [--tills 1,8,32] [--seconds 20] [--documents 2000] [--seed 1] [--stores 1]
 //   load_run --postgres CONNINFO [--servers 1,2,4] [--stores 8,1] [--also-sqlite] [--rounds 1] ...
 //   load_run --server http://127.0.0.1:PORT --books FILE [--tills N] ...   a server given
+//   load_run --server https://HOST:PORT --pin SHA256 --books FILE ...      one with its certificate pinned
 //
 // --also-sqlite runs SQLite books with one server beside each PostgreSQL turn (the same tills
 // and stores), for the comparison in one run. Run as the office's tests run on PostgreSQL
@@ -60,6 +61,7 @@ struct Options
     quint32 seed = 1;
     QString server;   // given: no server of our own
     QString books;
+    QString pin;      // an https:// server's certificate, its SHA-256
     bool postgres = false;
     bool alsoSqlite = false;
 };
@@ -165,6 +167,8 @@ bool parse(const QStringList &args, Options &o)
             o.server = value;
         } else if (name == QLatin1String("--books")) {
             o.books = value;
+        } else if (name == QLatin1String("--pin")) {
+            o.pin = value;
         } else if (name == QLatin1String("--postgres")) {
             // Named as the office's tests name their cluster, so that its databases are
             // made and dropped the one way (TestBooks).
@@ -247,6 +251,7 @@ Outcome runOnce(const Options &o, bool postgres, int stores, int serverCount, in
 
     LoadTills::Plan plan;
     plan.urls = urls;
+    plan.certSha256 = o.pin;
     plan.stores = LoadTills::chainStores(stores);
     plan.tills = tills;
     plan.msecs = qint64(o.seconds) * 1000;
@@ -344,7 +349,7 @@ int main(int argc, char *argv[])
     if (!parse(QCoreApplication::arguments(), options)) {
         std::fprintf(stderr, "usage: load_run [--tills 1,8,32] [--seconds 20] [--documents 2000] [--seed 1] [--stores 1]\n"
                              "                [--rounds 1] [--postgres CONNINFO [--servers 1,2,4] [--also-sqlite]\n"
-                             "                 | --server http://127.0.0.1:PORT --books FILE]\n");
+                             "                 | --server http(s)://HOST:PORT [--pin SHA256] --books FILE]\n");
         return 2;
     }
     if (options.postgres) {
