@@ -325,7 +325,15 @@ struct TillRun
     QString fault;
 };
 
-TillRun tillOnce(const QString &url, const QString &pin, quint32 seed)
+// A till logging in and saving its bills. Its link decides the office away when a request and
+// then a question of its health go unanswered for its own guess of a slow link (1.5 s): on a
+// machine of two cores shared by the server, its books, the probe's senders and the till, a
+// moment without a core (the books waiting their turn) is longer than that, though the office
+// answers. Beside a probe (loginWithinMs > 0) a login the link gave up on is asked again, on a
+// new link, for as long as the probe's bound allows: the login's time is then counted from the
+// first attempt and judged against the bound, as a cashier waiting for it would. A refusal is
+// never asked again.
+TillRun tillOnce(const QString &url, const QString &pin, quint32 seed, qint64 loginWithinMs = 0)
 {
     LoadTills::Plan plan;
     plan.urls = QStringList{url};
@@ -336,17 +344,23 @@ TillRun tillOnce(const QString &url, const QString &pin, quint32 seed)
     plan.lostReplyPercent = 0;
     plan.seed = seed;
     TillRun till;
-    LoadTills::Run run(plan);
     QElapsedTimer login;
     login.start();
-    if (!run.start()) {
-        till.fault = run.figures().faults.join('\n');
-        return till;
+    std::unique_ptr<LoadTills::Run> run;
+    for (;;) {
+        run = std::make_unique<LoadTills::Run>(plan);
+        if (run->start())
+            break;
+        if (run->noAnswers() == 0 || login.elapsed() >= loginWithinMs) {
+            till.fault = run->figures().faults.join('\n');
+            return till;
+        }
+        qInfo("the till's link gave up on the office after %lld ms: its login is asked again", login.elapsed());
     }
     till.loginMs = login.elapsed();
-    if (!run.finish(Hang))
+    if (!run->finish(Hang))
         till.fault = QStringLiteral("the till's documents were not all answered");
-    const LoadTills::Figures figures = run.figures();
+    const LoadTills::Figures figures = run->figures();
     if (!figures.faults.isEmpty())
         till.fault = figures.faults.join('\n');
     else if (figures.noAnswers > 0)
@@ -367,13 +381,19 @@ double sharedCores()
     return std::max(1.0, 4.0 / std::max(1, cores));
 }
 
+// The most a login may take beside a probe: a second more than alone (see above).
+qint64 loginBoundMs(qint64 aloneMs)
+{
+    return aloneMs + qint64(1000 * sharedCores());
+}
+
 // Whether a login took at most a second more than alone (in *why, what it took). A login
 // hashes its password at the program's rounds, some ten times slower under the sanitizer
 // (seconds of a core): its time is the plain build's to judge.
 bool withinASecond(const char *login, qint64 ms, qint64 aloneMs, QString *why)
 {
     *why = QStringLiteral("%1 took %2 ms, %3 ms alone").arg(QLatin1String(login)).arg(ms).arg(aloneMs);
-    if (ms < aloneMs + 1000 * sharedCores())
+    if (ms < loginBoundMs(aloneMs))
         return true;
 #ifdef __SANITIZE_ADDRESS__
     qInfo("sanitized: %s", qPrintable(*why));
@@ -1021,7 +1041,7 @@ void TestServerProbes::probe()
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
-    const TillRun beside = tillOnce(server.url, server.pin, ++seed);
+    const TillRun beside = tillOnce(server.url, server.pin, ++seed, loginBoundMs(alone.loginMs));
     const Login newBeside = plain ? logInFrom(newTillAddress(), port) : Login();
     sampling = false;
     sampler.join();
