@@ -73,13 +73,19 @@ conninfo() {
   echo "export BO_TEST_POSTGRES='host=127.0.0.1 port=$port dbname=postgres user=$owner'"
 }
 
-# A port nobody listens on, starting from one derived from the folder's name so that two
+# A port nobody listens on, starting from one derived from the folder's name (and the try)
 # work trees on one machine rarely try the same one first.
+# Below the range the system hands out to outgoing connections: the tests' own clients use
+# that up quickly, and a port one of them holds is taken without anybody listening on it.
 free_port() {
-  local port=$(( 20000 + $(printf '%s' "$dir" | cksum | cut -d' ' -f1) % 20000 ))
+  local low=32768
+  read -r low _ < /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || low=32768
+  [ "$low" -gt 21000 ] || low=32768
+  local span=$(( low - 20000 ))
+  local port=$(( 20000 + ($(printf '%s' "$dir" | cksum | cut -d' ' -f1) + ${1:-0} * 997) % span ))
   local tries=0
   while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do
-    port=$(( port + 1 )); tries=$(( tries + 1 ))
+    port=$(( 20000 + (port - 20000 + 1) % span )); tries=$(( tries + 1 ))
     [ "$tries" -lt 200 ] || { echo "pg.sh: no free port found" >&2; exit 1; }
   done
   echo "$port"
@@ -96,8 +102,9 @@ case "$action" in
       "${as_owner[@]}" "$bin/initdb" -D "$cdir" -U "$owner" --auth=trust --encoding=UTF8 --locale=C \
         >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; exit 1; }
     fi
-    if ! running "$cdir"; then
-      port=$(free_port)
+    attempt=0
+    while ! running "$cdir"; do
+      port=$(free_port "$attempt")
       # The socket beside the cluster, unless its path is too long for one.
       sockets="$cdir"
       [ ${#cdir} -lt 90 ] || sockets=""
@@ -110,9 +117,13 @@ fsync = off
 synchronous_commit = off
 full_page_writes = off
 EOF
-      "${as_owner[@]}" "$bin/pg_ctl" -D "$cdir" -l "$cdir/server.log" -w -t 60 start >/dev/null \
-        || { tail -n 20 "$cdir/server.log" >&2; exit 1; }
-    fi
+      "${as_owner[@]}" "$bin/pg_ctl" -D "$cdir" -l "$cdir/server.log" -w -t 60 start >/dev/null && break
+      # Taken between the look and the start: another port, a few times.
+      attempt=$(( attempt + 1 ))
+      if [ "$attempt" -ge 5 ] || ! tail -n 20 "$cdir/server.log" | grep -q "already in use"; then
+        tail -n 20 "$cdir/server.log" >&2; exit 1
+      fi
+    done
     conninfo "$cdir"
     ;;
   stop)
