@@ -74,9 +74,9 @@ conninfo() {
 }
 
 # A port nobody listens on, starting from one derived from the folder's name (and the try)
-# work trees on one machine rarely try the same one first.
-# Below the range the system hands out to outgoing connections: the tests' own clients use
-# that up quickly, and a port one of them holds is taken without anybody listening on it.
+# so that two work trees on one machine rarely try the same one first. Below the range the
+# system hands out to outgoing connections: the tests' own clients use that up quickly, and a
+# port one of them holds is taken without anybody listening on it.
 free_port() {
   local low=32768
   read -r low _ < /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || low=32768
