@@ -32,6 +32,11 @@ public:
     // code, with what it wrote on stdout and stderr in *said; input is written to its stdin.
     static int command(const QStringList &arguments, QString *said = nullptr, const QByteArray &input = {});
 
+    // A certificate for 127.0.0.1 made by openssl (cert.pem and key.pem in dir), to serve
+    // https with ("--cert", "--key"): its pin (the SHA-256 of the certificate, in hex), or
+    // empty when openssl could not make one.
+    static QString makeCertificate(const QString &dir);
+
     ServerProcess(const QStringList &arguments, const QString &logFile);
     ~ServerProcess();
     ServerProcess(const ServerProcess &) = delete;
