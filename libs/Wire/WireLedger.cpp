@@ -186,6 +186,27 @@ bool Reader::acknowledged(QList<Acknowledged> *rows, const Rows &which)
     return true;
 }
 
+bool Reader::acknowledgedNumbers(QStringList *numbers, const Rows &which)
+{
+    numbers->clear();
+    m_fault = m_openFault;
+    if (!m_fault.isEmpty())
+        return false;
+    QSqlDatabase db = QSqlDatabase::database(m_connection);
+    if (db.record(QLatin1String(AcknowledgedTable)).isEmpty())
+        return true;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    const QString sql = QStringLiteral("SELECT number FROM acknowledged%1%2")
+                            .arg(which.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + which.where,
+                                 orderOf(which));
+    if (!run(query, sql, which.values, &m_fault))
+        return false;
+    while (query.next())
+        numbers->append(query.value(0).toString());
+    return true;
+}
+
 bool Reader::restoreSeen(const QString &contactId, QString *restoreId)
 {
     restoreId->clear();

@@ -135,6 +135,9 @@ public:
     bool pending(QList<Pending> *rows, const Rows &which);
     // The acknowledged rows, oldest first; none in a file of a release before them.
     bool acknowledged(QList<Acknowledged> *rows, const Rows &which = Rows());
+    // Their printed numbers alone, in the same order: what a login reports, read without the
+    // documents' texts.
+    bool acknowledgedNumbers(QStringList *numbers, const Rows &which = Rows());
     // The restore of the store's books the till last sent back to (empty: none).
     bool restoreSeen(const QString &contactId, QString *restoreId);
 
