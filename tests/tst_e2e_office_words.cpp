@@ -505,13 +505,12 @@ void TestE2eOfficeWords::aBillSavedAsItsServerEndsIsKeptInTrueWords()
     QVERIFY2(line->text().startsWith(QStringLiteral("当前为离线状态：无法连接后台服务（")), qPrintable(line->text()));
 }
 
-// The first member's bill of a till's first login, the office there: her stored value is
-// proposed, as on every later bill, never cash alone as while the office is away.
+// The first member's bill of a till's first login, the office there, settled as soon as she is
+// named: her stored value is proposed, as on every later bill, never cash alone as while the
+// office is away.
 void TestE2eOfficeWords::aFreshTillsFirstMemberBillOffersHerStoredValue()
 {
     enterMember(m_sale, ZhaoXue);
-    QTRY_VERIFY(!WidgetDriver::textOf(m_sale, "lbl_balance").isEmpty());
-    QVERIFY2(WidgetDriver::textOf(m_sale, "lbl_balance") != QStringLiteral("离线"), qPrintable(words(0)));
     SellingCounter::scan(Water);
     QVERIFY(WidgetDriver::click(m_sale, "checkoutButton"));
     QPointer<Checkout> dialog = m_sale->findChild<Checkout *>();
