@@ -327,6 +327,8 @@ private:
     // Rate <-> amount, the field emptied and focused: the mode button's work, also when the
     // window puts a retrieved bill's discount back.
     void switchBillDiscountMode();
+    // The whole-bill discount field's input check for the mode it is in.
+    void maskDiscountField();
     void calcIntegral();
     void clearSaleData();
     void setDeleteBtnEnabled(bool enabled);
