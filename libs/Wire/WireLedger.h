@@ -20,6 +20,8 @@ namespace wire {
 QString readOnlyUri(const QString &file);
 }
 
+class QSqlQuery;
+
 namespace wire::ledger {
 
 inline constexpr char FilePath[] = "assets/pending_bills.db";   // in the till's home folder
@@ -143,6 +145,9 @@ public:
 
 private:
     void readColumns();
+    // The acknowledged rows' columns as which picks them, run in *query (not run when the file
+    // holds no such table); false, with fault() saying why, when they cannot be read.
+    bool selectAcknowledged(QSqlQuery *query, const QString &columns, const Rows &which);
     QString m_connection;
     bool m_own = false;
     QString m_openFault;
