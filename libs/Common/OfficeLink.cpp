@@ -527,8 +527,10 @@ OfficeLink::Impl::Outcome OfficeLink::Impl::send(const std::string &path, httpli
     // A kept connection the office let go of as the request left (it closed it idle, it was
     // restarted) lost the request unread: a request the office takes twice as once (a poll, a
     // document under its key) goes once more, on a new connection. Any other might have been
-    // taken before the connection closed, and is never sent twice.
-    const bool lost = !result && !replyBegan
+    // taken before the connection closed, and is never sent twice; one that waited out its
+    // time met an office that hangs, not a closed connection.
+    const qint64 firstMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+    const bool lost = !result && !replyBegan && firstMs + 50 < settings.timeoutMs
                       && (result.error() == httplib::Error::Read || result.error() == httplib::Error::Write);
     if (kept && lost && repeatable) {
         qWarning() << "back office closed a kept connection unanswered, the request goes again on a new one";
